@@ -1,0 +1,81 @@
+#include "claApplication.h"
+
+#include "claException.h"
+#include "claUserInterface.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+claApplication* gApp = nullptr;
+}
+
+claApplication& App() {
+  if (!gApp) throw claNilObjectException(QStringLiteral("The application object does not exist."));
+  return *gApp;
+}
+
+claApplication::claApplication(int& argc, char** argv)
+    : QApplication(argc, argv), mUserInterface(std::make_unique<claUserInterface>()) {
+  gApp = this;
+  setApplicationName(QStringLiteral("Solvanto"));
+  setApplicationDisplayName(QStringLiteral("Solvanto"));
+  setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
+  setOrganizationName(QStringLiteral("Solvanto"));
+}
+
+claApplication::~claApplication() {
+  if (gApp == this) gApp = nullptr;
+}
+
+bool claApplication::FindDataFolder() {
+  QStringList candidates;
+  const QString env = qEnvironmentVariable("SOLVANTO_DATA_DIR");
+  if (!env.isEmpty()) candidates << env;
+  const QString exeDir = applicationDirPath();
+  candidates << exeDir + QStringLiteral("/data") << exeDir + QStringLiteral("/../share/solvanto/data");
+  for (const QString& c : candidates) {
+    if (QFileInfo(c + QStringLiteral("/Multilingual")).isDir()) {
+      mDataFolder = QDir(QFileInfo(c).canonicalFilePath());
+      return true;
+    }
+  }
+  return false;
+}
+
+QString claApplication::ShortVersion() const {
+  const QStringList parts = applicationVersion().split(QLatin1Char('.'));
+  return parts.size() >= 2 ? parts[0] + QLatin1Char('.') + parts[1] : applicationVersion();
+}
+
+QString claApplication::LongVersion() const { return applicationVersion(); }
+
+QString claApplication::GetAppName(bool) const {
+  const QString name = QFileInfo(applicationFilePath()).fileName().section(QLatin1Char('.'), 0, 0);
+  if (name.isEmpty()) return applicationName();
+  return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
+  if (ui) mUserInterface = std::move(ui);
+}
+
+void claApplication::Error(const QString& text) {
+  if (QThread::currentThread() == thread()) {
+    mUserInterface->ShowError(text);
+    return;
+  }
+  QMetaObject::invokeMethod(this, [this, text] { mUserInterface->ShowError(text); }, Qt::BlockingQueuedConnection);
+}
+
+bool claApplication::notify(QObject* receiver, QEvent* event) {
+  // What escapes an event handler is shown and the program carries on.
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const claException& e) {
+    mUserInterface->ShowError(e.Message());
+  } catch (const std::exception& e) {
+    mUserInterface->ShowError(QString::fromUtf8(e.what()));
+  }
+  return false;
+}

@@ -1,0 +1,203 @@
+#include "claBinaryStream.h"
+
+#include "claException.h"
+
+#include <QIODevice>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+constexpr qint64 kChunk = 64 * 1024;
+}
+
+QByteArray claTruncateUtf8(const QByteArray& utf8, qsizetype maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8;
+  qsizetype cut = maxBytes;
+  // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
+  while (cut > 0 && (static_cast<quint8>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return utf8.left(cut);
+}
+
+claBinaryStream::claBinaryStream(QByteArray* buffer) : mOut(buffer) {
+  if (!buffer) throw claNilObjectException(QStringLiteral("No buffer for the stream."));
+}
+
+claBinaryStream::claBinaryStream(const QByteArray& bytes) : mIn(bytes) {}
+
+claBinaryStream::claBinaryStream(QIODevice* device) : mDevice(device) {
+  if (!device) throw claNilObjectException(QStringLiteral("No device for the stream."));
+}
+
+claBinaryStream::~claBinaryStream() {
+  // A destructor must not throw; callers that care about write errors call Flush or Close first.
+  try {
+    if (mDevice && !mWriteBuffer.isEmpty()) Flush();
+  } catch (...) {
+  }
+}
+
+void claBinaryStream::Put(const void* data, qint64 size) {
+  if (mOut) {
+    mOut->append(static_cast<const char*>(data), size);
+    return;
+  }
+  if (!mDevice) throw claIOException(QStringLiteral("The stream is not open for writing."));
+  mWriteBuffer.append(static_cast<const char*>(data), size);
+  if (mWriteBuffer.size() >= kChunk) Flush();
+}
+
+void claBinaryStream::Flush() {
+  if (!mDevice || mWriteBuffer.isEmpty()) return;
+  const qint64 written = mDevice->write(mWriteBuffer);
+  if (written != mWriteBuffer.size()) {
+    mWriteBuffer.clear();
+    throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
+  }
+  mDeviceConsumed += written;
+  mWriteBuffer.clear();
+}
+
+void claBinaryStream::Close() {
+  if (mClosed) return;
+  Flush();
+  mClosed = true;
+}
+
+bool claBinaryStream::Refill(qint64 wanted) {
+  if (!mDevice) return false;
+  // Keep the unread tail, then append fresh device bytes.
+  if (mInPos > 0) {
+    mDeviceConsumed += mInPos;
+    mIn.remove(0, mInPos);
+    mInPos = 0;
+  }
+  while (mIn.size() < wanted) {
+    const qint64 want = std::max(kChunk, wanted - mIn.size());
+    const qsizetype before = mIn.size();
+    mIn.resize(before + want);
+    const qint64 got = mDevice->read(mIn.data() + before, want);
+    if (got <= 0) {
+      mIn.resize(before);
+      if (got < 0 || !mDevice->waitForReadyRead(0)) return mIn.size() >= wanted;
+      continue;
+    }
+    mIn.resize(before + got);
+  }
+  return true;
+}
+
+void claBinaryStream::ThrowEnd(qint64 wanted) const {
+  throw claIOException(QStringLiteral("The data ends early: %1 bytes wanted at byte %2, %3 left.")
+                           .arg(wanted)
+                           .arg(Position())
+                           .arg(std::max<qint64>(0, Remaining())));
+}
+
+const char* claBinaryStream::Peek(qint64 size) {
+  if (mIn.size() - mInPos < size && !Refill(size)) ThrowEnd(size);
+  return mIn.constData() + mInPos;
+}
+
+void claBinaryStream::Take(void* data, qint64 size) {
+  const char* p = Peek(size);
+  std::memcpy(data, p, size);
+  mInPos += size;
+}
+
+qint64 claBinaryStream::Remaining() const {
+  qint64 buffered = mIn.size() - mInPos;
+  if (mDevice && mDevice->isReadable()) {
+    if (mDevice->isSequential())
+      buffered += mDevice->bytesAvailable();
+    else
+      buffered += std::max<qint64>(0, mDevice->size() - mDevice->pos());
+  }
+  return buffered;
+}
+
+qint64 claBinaryStream::Position() const {
+  if (mOut) return mOut->size();
+  if (mDevice) return mDeviceConsumed + mInPos + mWriteBuffer.size();
+  return mInPos;
+}
+
+void claBinaryStream::WriteInt32(qint32 v) {
+  const qint32 le = qToLittleEndian(v);
+  Put(&le, 4);
+}
+void claBinaryStream::WriteUInt32(quint32 v) {
+  const quint32 le = qToLittleEndian(v);
+  Put(&le, 4);
+}
+void claBinaryStream::WriteInt64(qint64 v) {
+  const qint64 le = qToLittleEndian(v);
+  Put(&le, 8);
+}
+void claBinaryStream::WriteUInt64(quint64 v) {
+  const quint64 le = qToLittleEndian(v);
+  Put(&le, 8);
+}
+void claBinaryStream::WriteDouble(double v) {
+  quint64 bits;
+  std::memcpy(&bits, &v, 8);
+  WriteUInt64(bits);
+}
+void claBinaryStream::WriteBoolean(bool v) { WriteByte(v ? 1 : 0); }
+void claBinaryStream::WriteByte(quint8 v) { Put(&v, 1); }
+void claBinaryStream::WriteBytes(const char* data, qint64 size) {
+  if (size > 0) Put(data, size);
+}
+void claBinaryStream::WritePString(const QByteArray& utf8) {
+  const QByteArray cut = claTruncateUtf8(utf8, 255);
+  WriteByte(static_cast<quint8>(cut.size()));
+  WriteBytes(cut);
+}
+
+qint32 claBinaryStream::ReadInt32() {
+  qint32 v;
+  Take(&v, 4);
+  return qFromLittleEndian(v);
+}
+quint32 claBinaryStream::ReadUInt32() {
+  quint32 v;
+  Take(&v, 4);
+  return qFromLittleEndian(v);
+}
+qint64 claBinaryStream::ReadInt64() {
+  qint64 v;
+  Take(&v, 8);
+  return qFromLittleEndian(v);
+}
+quint64 claBinaryStream::ReadUInt64() {
+  quint64 v;
+  Take(&v, 8);
+  return qFromLittleEndian(v);
+}
+double claBinaryStream::ReadDouble() {
+  const quint64 bits = ReadUInt64();
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+bool claBinaryStream::ReadBoolean() { return ReadByte() != 0; }
+quint8 claBinaryStream::ReadByte() {
+  quint8 v;
+  Take(&v, 1);
+  return v;
+}
+QByteArray claBinaryStream::ReadBytes(qint64 size) {
+  if (size < 0) throw claIOException(QStringLiteral("Negative length %1 at byte %2.").arg(size).arg(Position()));
+  if (size == 0) return QByteArray();
+  // Checked before allocating: a length field of a damaged file must not reserve gigabytes.
+  if (mDevice == nullptr && mIn.size() - mInPos < size) ThrowEnd(size);
+  if (mDevice && Remaining() < size) ThrowEnd(size);
+  if (!mDevice && mInPos == 0 && size == mIn.size()) {
+    mInPos = size;
+    return mIn;  // the whole input: share it
+  }
+  const char* p = Peek(size);
+  QByteArray out(p, size);
+  mInPos += size;
+  return out;
+}
+QByteArray claBinaryStream::ReadPString() { return ReadBytes(ReadByte()); }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+class QIODevice;
+
+// The binary stream of every record the program writes: project files, design files, undo journal.
+// Numbers are little-endian. Reads are checked against what remains, so a damaged or hostile file
+// ends in a claIOException instead of a crash, a hang or a huge allocation.
+//
+// Three backings: a growable memory buffer (writing), given bytes (reading), or a QIODevice (both).
+// Memory backings work on the bytes directly; a device is buffered in 64 KiB chunks.
+class claBinaryStream {
+ public:
+  // Writes append to *buffer, which must outlive the stream.
+  explicit claBinaryStream(QByteArray* buffer);
+  // Reads the given bytes (shared, not copied).
+  explicit claBinaryStream(const QByteArray& bytes);
+  // Reads or writes the open device, which must outlive the stream. Not owned.
+  explicit claBinaryStream(QIODevice* device);
+  ~claBinaryStream();
+
+  claBinaryStream(const claBinaryStream&) = delete;
+  claBinaryStream& operator=(const claBinaryStream&) = delete;
+
+  void WriteInt32(qint32 v);
+  void WriteUInt32(quint32 v);
+  void WriteInt64(qint64 v);
+  void WriteUInt64(quint64 v);
+  void WriteDouble(double v);
+  void WriteBoolean(bool v);
+  void WriteByte(quint8 v);
+  void WriteBytes(const char* data, qint64 size);
+  void WriteBytes(const QByteArray& bytes) { WriteBytes(bytes.constData(), bytes.size()); }
+  // One length byte, then the bytes. Longer text is cut at 255 bytes on a UTF-8 character boundary.
+  void WritePString(const QByteArray& utf8);
+  void WritePString(const QString& text) { WritePString(text.toUtf8()); }
+
+  qint32 ReadInt32();
+  quint32 ReadUInt32();
+  qint64 ReadInt64();
+  quint64 ReadUInt64();
+  double ReadDouble();
+  bool ReadBoolean();
+  quint8 ReadByte();
+  // Exactly size bytes; fewer remaining is an error, checked before anything is allocated.
+  QByteArray ReadBytes(qint64 size);
+  QByteArray ReadPString();
+
+  // Bytes left to read; for a sequential device only what is already known to be there.
+  qint64 Remaining() const;
+  bool EndOfFile() const { return Remaining() <= 0; }
+  // Bytes read or written so far.
+  qint64 Position() const;
+
+  // Pushes buffered writes to the device; errors raise claIOException.
+  void Flush();
+  void Close();
+
+ private:
+  void Put(const void* data, qint64 size);
+  void Take(void* data, qint64 size);
+  const char* Peek(qint64 size);
+  bool Refill(qint64 wanted);
+  [[noreturn]] void ThrowEnd(qint64 wanted) const;
+
+  QByteArray* mOut = nullptr;     // memory writing
+  QByteArray mIn;                 // memory reading, or the device read buffer
+  qint64 mInPos = 0;
+  QIODevice* mDevice = nullptr;
+  QByteArray mWriteBuffer;        // device writing
+  qint64 mDeviceConsumed = 0;     // bytes of the device consumed into mIn before mInPos
+  bool mClosed = false;
+};
+
+// Cuts UTF-8 text to at most maxBytes without splitting a character.
+QByteArray claTruncateUtf8(const QByteArray& utf8, qsizetype maxBytes);

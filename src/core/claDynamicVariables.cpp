@@ -1,0 +1,294 @@
+#include "claDynamicVariables.h"
+
+#include "claBinaryStream.h"
+#include "claException.h"
+#include "claProject.h"
+#include "claUndoManager.h"
+
+namespace {
+thread_local qint64 tVarSet = 0;
+
+// Smallest record entry: Int32 tag and the key's length byte.
+constexpr qint64 kMinEntryBytes = 5;
+}  // namespace
+
+QString claDynamicVariables::FoldKey(QStringView key) {
+  // Keys are ASCII nearly always; fold those without the Unicode tables.
+  QString folded(key.size(), Qt::Uninitialized);
+  QChar* out = folded.data();
+  for (qsizetype i = 0; i < key.size(); ++i) {
+    const char16_t c = key[i].unicode();
+    if (c >= 0x80) return key.toString().toCaseFolded();
+    out[i] = (c >= 'A' && c <= 'Z') ? QChar(c + 32) : QChar(c);
+  }
+  return folded;
+}
+
+qint64 claDynamicVariables::VarSet() { return tVarSet; }
+void claDynamicVariables::SetVarSet(qint64 set) { tVarSet = set; }
+
+QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
+  return QString::number(set) + QLatin1Char('_') + key;
+}
+
+claDynamicVariables::claDynamicVariables(claProject* project) : mProject(project) {}
+claDynamicVariables::~claDynamicVariables() = default;
+
+qsizetype claDynamicVariables::Find(QStringView key) const {
+  const auto it = mIndex.constFind(FoldKey(key));
+  return it == mIndex.cend() ? -1 : it.value();
+}
+
+const QString& claDynamicVariables::Key(qsizetype i) const {
+  if (i < 0 || i >= Count())
+    throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
+  return mEntries[i].key;
+}
+
+const claValue& claDynamicVariables::ValueAt(qsizetype i) const {
+  if (i < 0 || i >= Count())
+    throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
+  return mEntries[i].value;
+}
+
+claValue claDynamicVariables::Lookup(QStringView key, const claValue& fallback) const {
+  const qsizetype i = Find(key);
+  return i < 0 ? fallback : mEntries[i].value;
+}
+
+void claDynamicVariables::Remove(QStringView key) {
+  const QString folded = FoldKey(key);
+  const auto it = mIndex.find(folded);
+  if (it == mIndex.end()) throw claKeyNotFoundException(key.toString());
+  const qsizetype removed = it.value();
+  mIndex.erase(it);
+  mEntries.erase(mEntries.begin() + removed);
+  for (auto& index : mIndex)
+    if (index > removed) --index;
+}
+
+void claDynamicVariables::Assign(QStringView key, const claValue& v) {
+  QString folded = FoldKey(key);
+  const auto it = mIndex.constFind(folded);
+  if (it != mIndex.cend()) {
+    mEntries[it.value()].value = v;
+    return;
+  }
+  mIndex.insert(std::move(folded), Count());
+  mEntries.push_back(Entry{key.toString(), v});
+}
+
+QStringList claDynamicVariables::Keys() const {
+  QStringList keys;
+  keys.reserve(Count());
+  for (const Entry& e : mEntries) keys.append(e.key);
+  return keys;
+}
+
+void claDynamicVariables::Clear() {
+  mEntries.clear();
+  mIndex.clear();
+}
+
+claValue claDynamicVariables::Value(QStringView key) const {
+  const qint64 set = VarSet();
+  if (set != 0) {
+    const qsizetype o = Find(OverrideKey(set, key));
+    if (o >= 0) return mEntries[o].value;
+  }
+  const qsizetype i = Find(key);
+  if (i < 0) throw claKeyNotFoundException(key.toString());
+  return mEntries[i].value;
+}
+
+void claDynamicVariables::ValueXXX(QStringView key, const claValue& v) {
+  const qint64 set = VarSet();
+  if (set == 0)
+    Assign(key, v);
+  else
+    Assign(OverrideKey(set, key), v);
+}
+
+bool claDynamicVariables::HasKeyVs(QStringView key) const { return HasKey(OverrideKey(VarSet(), key)); }
+
+void claDynamicVariables::RemoveVs(QStringView key) { Remove(OverrideKey(VarSet(), key)); }
+
+void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
+  claUndoManager* journal = nullptr;
+  if (mProject) {
+    journal = mProject->UndoManager();
+    if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
+    journal->ChangeProperty1(*this, key, Value(key));
+  }
+  mModified = true;
+  ValueXXX(key, v);
+  if (mProject) {
+    // The journal is read anew: the first call may have replaced it.
+    journal = mProject->UndoManager();
+    if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
+    journal->ChangeProperty2(*this, key, Value(key));
+  }
+}
+
+void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
+  if (!HasKey(key)) Assign(key, v);
+}
+
+void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool critical) {
+  if (HasKey(key)) return;
+  Assign(key, v);
+  const QString folded = FoldKey(key);
+  mDesignValues.insert(folded, v);
+  if (critical) mDesignValueCritical.insert(folded, key.toString());
+}
+
+void claDynamicVariables::SetSave(QStringView key, const claDynamicVariables& source, QStringView sourceKey) {
+  const claValue own = Value(key);
+  Assign(key, source.Lookup(sourceKey, own));
+}
+
+void claDynamicVariables::CopyValuesToDyn(claDynamicVariables* target) const {
+  if (!target) throw claNilObjectException(QStringLiteral("No store to copy the values into."));
+  // Dates are values here, so every copy is independent of the source already.
+  for (const Entry& e : mEntries) target->Assign(e.key, Value(e.key));
+  for (auto it = mDesignValueCritical.cbegin(); it != mDesignValueCritical.cend(); ++it)
+    target->mDesignValueCritical.insert(it.key(), it.value());
+}
+
+std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claProject* project) const {
+  auto copy = std::make_unique<claDynamicVariables>(project);
+  CopyValuesToDyn(copy.get());
+  return copy;
+}
+
+bool claDynamicVariables::HasDesignValue(QStringView key) const { return mDesignValues.contains(FoldKey(key)); }
+
+bool claDynamicVariables::IsDesignValueCritical(QStringView key) const {
+  return mDesignValueCritical.contains(FoldKey(key));
+}
+
+QStringList claDynamicVariables::DesignValueCriticalKeys() const { return mDesignValueCritical.values(); }
+
+// --- The record -----------------------------------------------------------------------------
+
+void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, bool design) const {
+  const qsizetype i = Find(key);
+  if (i < 0) throw claKeyNotFoundException(key.toString());
+  const Entry& e = mEntries[i];
+  const claValue& v = e.value;
+  qint32 tag = TagInteger;
+  switch (v.GetKind()) {
+    case claValue::Kind::Integer: tag = TagInteger; break;
+    case claValue::Kind::Double: tag = TagDouble; break;
+    case claValue::Kind::Date: tag = TagDate; break;
+    case claValue::Kind::String: tag = TagString; break;
+    case claValue::Kind::Boolean: tag = TagBoolean; break;
+    case claValue::Kind::Color: tag = v.ToColor().IsOpaque() ? TagColor : TagColorAlpha; break;
+  }
+  stream.WriteInt32(tag);
+  stream.WritePString(e.key.toUtf8());
+  switch (tag) {
+    case TagInteger: stream.WriteInt32(static_cast<qint32>(static_cast<quint32>(v.ToInt64()))); break;
+    case TagDouble: stream.WriteDouble(v.ToDouble()); break;
+    case TagDate: stream.WriteDouble(v.ToDate().seconds); break;
+    case TagString:
+      if (design && mDesignValueCritical.contains(FoldKey(e.key))) {
+        stream.WriteInt32(0);
+      } else {
+        const QByteArray* bytes = v.StringPtr();
+        stream.WriteInt32(static_cast<qint32>(bytes->size()));
+        stream.WriteBytes(*bytes);
+      }
+      break;
+    case TagBoolean: stream.WriteBoolean(v.ToBoolean()); break;
+    case TagColor:
+    case TagColorAlpha: {
+      const claColor c = v.ToColor();
+      stream.WriteInt32(c.Red());
+      stream.WriteInt32(c.Green());
+      stream.WriteInt32(c.Blue());
+      if (tag == TagColorAlpha) stream.WriteInt32(c.Alpha());
+      break;
+    }
+  }
+}
+
+void claDynamicVariables::Save(claBinaryStream& stream, bool design) const {
+  stream.WriteInt32(static_cast<qint32>(Count()));
+  for (const Entry& e : mEntries) SaveValue(stream, e.key, design);
+}
+
+namespace {
+int ReadComponent(claBinaryStream& stream) {
+  const qint32 c = stream.ReadInt32();
+  if (c < 0 || c > 255)
+    throw claFormatException(
+        QStringLiteral("The record is damaged: colour component %1 at byte %2.").arg(c).arg(stream.Position() - 4));
+  return c;
+}
+}  // namespace
+
+void claDynamicVariables::LoadValue(claBinaryStream& stream, bool design) {
+  const qint64 start = stream.Position();
+  const qint32 tag = stream.ReadInt32();
+  const QString key = QString::fromUtf8(stream.ReadPString());
+  switch (tag) {
+    case TagInteger: Assign(key, qint64(stream.ReadInt32())); break;
+    case TagDouble: Assign(key, stream.ReadDouble()); break;
+    case TagDate: Assign(key, claDate{stream.ReadDouble()}); break;
+    case TagString: {
+      const qint32 n = stream.ReadInt32();
+      if (n < 0)
+        throw claFormatException(
+            QStringLiteral("The record is damaged: negative text length at byte %1.").arg(stream.Position() - 4));
+      Assign(key, stream.ReadBytes(n));
+      break;
+    }
+    case TagBoolean: Assign(key, stream.ReadByte() != 0); break;
+    case TagColor:
+    case TagColorAlpha: {
+      const int r = ReadComponent(stream);
+      const int g = ReadComponent(stream);
+      const int b = ReadComponent(stream);
+      const int a = tag == TagColorAlpha ? ReadComponent(stream) : 0;
+      Assign(key, claColor(r, g, b, a));
+      break;
+    }
+    default:
+      // The program never writes another kind, and an entry of an unknown kind has no length to
+      // skip: whatever follows would be misread. Only damage produces one.
+      throw claFormatException(
+          QStringLiteral("The record is damaged: unknown value kind %1 at byte %2.").arg(tag).arg(start));
+  }
+  if (design) {
+    const auto it = mDesignValues.constFind(FoldKey(key));
+    if (it != mDesignValues.cend()) Assign(key, it.value());
+  }
+}
+
+void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
+  const qint64 start = stream.Position();
+  const qint32 count = stream.ReadInt32();
+  if (count <= 0) return;
+  if (count > stream.Remaining() / kMinEntryBytes)
+    throw claFormatException(QStringLiteral("The record is damaged: %1 entries announced at byte %2, but only %3 bytes follow.")
+                                 .arg(count)
+                                 .arg(start)
+                                 .arg(stream.Remaining()));
+  mEntries.reserve(mEntries.size() + count);
+  for (qint32 i = 0; i < count; ++i) LoadValue(stream, design);
+}
+
+QByteArray claDynamicVariables::Serialize(bool design) const {
+  QByteArray bytes;
+  claBinaryStream stream(&bytes);
+  Save(stream, design);
+  stream.Close();
+  return bytes;
+}
+
+void claDynamicVariables::DeSerialize(const QByteArray& bytes, bool design) {
+  claBinaryStream stream(bytes);
+  Load(stream, design);
+  stream.Close();
+}

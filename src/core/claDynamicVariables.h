@@ -1,0 +1,120 @@
+#pragma once
+
+#include "claValue.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class claBinaryStream;
+class claProject;
+
+// The typed key/value store in which every model object keeps its settings.
+//
+// Keys compare without regard to letter case but keep the case they were first stored with.
+// Entries enumerate in insertion order, so records written from the same store are byte-identical
+// from run to run. Reading an absent key through Value() is an error: owners register a default
+// for every key they read (SetDefault) before a record is loaded over them.
+//
+// While a responsive variant set S is active (VarSet() != 0), the entry "S_key" overrides "key"
+// for Value() and ValueXXX(). The active set is per thread, so a build's set 0 never leaks into
+// the editor and the editor's set never into a build.
+class claDynamicVariables {
+ public:
+  explicit claDynamicVariables(claProject* project = nullptr);
+  ~claDynamicVariables();
+  claDynamicVariables(const claDynamicVariables&) = delete;
+  claDynamicVariables& operator=(const claDynamicVariables&) = delete;
+
+  // --- The plain dictionary: the key itself, no variant-set rule, no undo, Modified unchanged.
+  qsizetype Count() const { return static_cast<qsizetype>(mEntries.size()); }
+  const QString& Key(qsizetype i) const;
+  const claValue& ValueAt(qsizetype i) const;
+  bool HasKey(QStringView key) const { return Find(key) >= 0; }
+  claValue Lookup(QStringView key, const claValue& fallback) const;
+  void Remove(QStringView key);
+  void Assign(QStringView key, const claValue& v);  // the plain assignment of loaders and repairs
+  QStringList Keys() const;
+  void Clear();
+
+  // --- The store's own operations.
+  claValue Value(QStringView key) const;  // variant-set rule; absent key throws
+  void ValueXXX(QStringView key, const claValue& v);
+  bool HasKeyVs(QStringView key) const;
+  void RemoveVs(QStringView key);
+  // The editing path: records the entry before and after in the project's undo journal.
+  void SetValue(QStringView key, const claValue& v);
+  void SetDefault(QStringView key, const claValue& v);
+  void SetDesign(QStringView key, const claValue& v, bool critical);
+  void SetSave(QStringView key, const claDynamicVariables& source, QStringView sourceKey);
+  void CopyValuesToDyn(claDynamicVariables* target) const;
+  std::unique_ptr<claDynamicVariables> Duplicate(claProject* project) const;
+
+  // Typed reads through Value() (variant-set rule).
+  qint64 GetInt(QStringView key) const { return Value(key).ToInt64(); }
+  double GetDouble(QStringView key) const { return Value(key).ToDouble(); }
+  bool GetBool(QStringView key) const { return Value(key).ToBoolean(); }
+  QString GetString(QStringView key) const { return Value(key).ToString(); }
+  QByteArray GetBytes(QStringView key) const { return Value(key).ToBytes(); }
+  claColor GetColor(QStringView key) const { return Value(key).ToColor(); }
+  claDate GetDate(QStringView key) const { return Value(key).ToDate(); }
+
+  // --- The binary record.
+  void Save(claBinaryStream& stream, bool design) const;
+  void Load(claBinaryStream& stream, bool design);
+  void SaveValue(claBinaryStream& stream, QStringView key, bool design) const;
+  void LoadValue(claBinaryStream& stream, bool design);
+  QByteArray Serialize(bool design) const;
+  void DeSerialize(const QByteArray& bytes, bool design);
+
+  // --- State.
+  claProject* Project() const { return mProject; }
+  void SetProject(claProject* project) { mProject = project; }
+  bool Modified() const { return mModified; }
+  void SetModified(bool modified) { mModified = modified; }
+  bool HasDesignValue(QStringView key) const;
+  bool IsDesignValueCritical(QStringView key) const;
+  qsizetype DesignValueCount() const { return mDesignValues.size(); }
+  QStringList DesignValueCriticalKeys() const;
+
+  // The active responsive variant set of this thread; 0 when none is.
+  static qint64 VarSet();
+  static void SetVarSet(qint64 set);
+  static QString OverrideKey(qint64 set, QStringView key);
+
+  // Record tags.
+  enum Tag : qint32 { TagInteger = 2, TagDouble = 5, TagDate = 7, TagString = 8, TagBoolean = 11,
+                      TagColor = 16, TagColorAlpha = 99 };
+
+  static QString FoldKey(QStringView key);
+
+ private:
+  struct Entry {
+    QString key;
+    claValue value;
+  };
+  qsizetype Find(QStringView key) const;
+
+  std::vector<Entry> mEntries;
+  QHash<QString, qsizetype> mIndex;  // folded key -> index into mEntries
+  QHash<QString, claValue> mDesignValues;           // folded key -> design default
+  QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
+  claProject* mProject = nullptr;                   // not owned
+  bool mModified = false;
+};
+
+// Sets a thread's variant set for a scope and restores the previous one, also on an exception.
+class claVarSetScope {
+ public:
+  explicit claVarSetScope(qint64 set) : mPrevious(claDynamicVariables::VarSet()) {
+    claDynamicVariables::SetVarSet(set);
+  }
+  ~claVarSetScope() { claDynamicVariables::SetVarSet(mPrevious); }
+  claVarSetScope(const claVarSetScope&) = delete;
+  claVarSetScope& operator=(const claVarSetScope&) = delete;
+
+ private:
+  qint64 mPrevious;
+};

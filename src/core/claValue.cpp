@@ -1,0 +1,77 @@
+#include "claValue.h"
+
+#include <cmath>
+
+qint64 claValue::ToInt64() const {
+  switch (GetKind()) {
+    case Kind::Integer: return std::get<qint64>(mData);
+    case Kind::Double: {
+      const double d = std::get<double>(mData);
+      return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
+    }
+    case Kind::Date: return static_cast<qint64>(std::trunc(std::get<claDate>(mData).seconds));
+    case Kind::String: {
+      const QByteArray t = std::get<QByteArray>(mData).trimmed();
+      bool ok = false;
+      const qint64 v = t.toLongLong(&ok);
+      if (ok) return v;
+      const double d = t.toDouble(&ok);
+      return ok && std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
+    }
+    case Kind::Boolean: return std::get<bool>(mData) ? 1 : 0;
+    case Kind::Color: return std::get<claColor>(mData).packed;
+  }
+  return 0;
+}
+
+double claValue::ToDouble() const {
+  switch (GetKind()) {
+    case Kind::Integer: return static_cast<double>(std::get<qint64>(mData));
+    case Kind::Double: return std::get<double>(mData);
+    case Kind::Date: return std::get<claDate>(mData).seconds;
+    case Kind::String: {
+      bool ok = false;
+      const double d = std::get<QByteArray>(mData).trimmed().toDouble(&ok);
+      return ok ? d : 0.0;
+    }
+    case Kind::Boolean: return std::get<bool>(mData) ? 1.0 : 0.0;
+    case Kind::Color: return std::get<claColor>(mData).packed;
+  }
+  return 0.0;
+}
+
+bool claValue::ToBoolean() const {
+  switch (GetKind()) {
+    case Kind::Boolean: return std::get<bool>(mData);
+    case Kind::String: {
+      const QByteArray t = std::get<QByteArray>(mData).trimmed().toLower();
+      return t == "true" || (t != "false" && t != "" && t != "0");
+    }
+    default: return ToDouble() != 0.0;
+  }
+}
+
+claColor claValue::ToColor() const {
+  if (GetKind() == Kind::Color) return std::get<claColor>(mData);
+  return claColor(static_cast<quint32>(ToInt64()));
+}
+
+claDate claValue::ToDate() const {
+  if (GetKind() == Kind::Date) return std::get<claDate>(mData);
+  return claDate{ToDouble()};
+}
+
+QByteArray claValue::ToBytes() const {
+  switch (GetKind()) {
+    case Kind::Integer: return QByteArray::number(std::get<qint64>(mData));
+    case Kind::Double: return QByteArray::number(std::get<double>(mData), 'g', 17);
+    case Kind::Date: return QByteArray::number(std::get<claDate>(mData).seconds, 'g', 17);
+    case Kind::String: return std::get<QByteArray>(mData);
+    case Kind::Boolean: return std::get<bool>(mData) ? "True" : "False";
+    case Kind::Color: {
+      const claColor c = std::get<claColor>(mData);
+      return "&h" + QByteArray::number(c.packed, 16).rightJustified(8, '0').toUpper();
+    }
+  }
+  return QByteArray();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "claColor.h"
+
+#include <QByteArray>
+#include <QString>
+#include <variant>
+
+// The value of one property store entry: one of the six kinds the model keeps.
+// Strings are bytes (UTF-8 text as a rule, but the form item keeps binary records in them);
+// QByteArray is implicitly shared, so copying a value never copies its bytes.
+class claValue {
+ public:
+  enum class Kind { Integer, Double, Date, String, Boolean, Color };
+
+  claValue() : mData(qint64(0)) {}
+  claValue(qint64 v) : mData(v) {}
+  claValue(int v) : mData(qint64(v)) {}
+  claValue(double v) : mData(v) {}
+  claValue(claDate v) : mData(v) {}
+  claValue(const QByteArray& v) : mData(v) {}
+  claValue(QByteArray&& v) : mData(std::move(v)) {}
+  claValue(const char* utf8) : mData(QByteArray(utf8)) {}
+  claValue(const QString& text) : mData(text.toUtf8()) {}
+  claValue(bool v) : mData(v) {}
+  claValue(claColor v) : mData(v) {}
+
+  Kind GetKind() const { return static_cast<Kind>(mData.index()); }
+  bool IsInteger() const { return GetKind() == Kind::Integer; }
+  bool IsDouble() const { return GetKind() == Kind::Double; }
+  bool IsDate() const { return GetKind() == Kind::Date; }
+  bool IsString() const { return GetKind() == Kind::String; }
+  bool IsBoolean() const { return GetKind() == Kind::Boolean; }
+  bool IsColor() const { return GetKind() == Kind::Color; }
+
+  // Conversions as the model reads values: numbers convert among themselves and from text;
+  // text of any value is its plain form. A double becoming an integer is truncated toward zero.
+  qint64 ToInt64() const;
+  int ToInt() const { return static_cast<int>(ToInt64()); }
+  double ToDouble() const;
+  bool ToBoolean() const;
+  claColor ToColor() const;
+  claDate ToDate() const;
+  QByteArray ToBytes() const;
+  QString ToString() const { return QString::fromUtf8(ToBytes()); }
+
+  const QByteArray* StringPtr() const { return std::get_if<QByteArray>(&mData); }
+
+  friend bool operator==(const claValue& a, const claValue& b) { return a.mData == b.mData; }
+
+ private:
+  std::variant<qint64, double, claDate, QByteArray, bool, claColor> mData;
+};
