@@ -2,6 +2,7 @@
 
 #include "claException.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QtEndian>
 #include <cstring>
@@ -55,6 +56,9 @@ void claBinaryStream::Flush() {
   }
   mDeviceConsumed += written;
   mWriteBuffer.clear();
+  // A file keeps its own buffer; a full disk shows only when that buffer is flushed.
+  if (auto* file = qobject_cast<QFileDevice*>(mDevice); file && !file->flush())
+    throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));
 }
 
 void claBinaryStream::Close() {

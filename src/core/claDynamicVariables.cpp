@@ -174,7 +174,10 @@ QStringList claDynamicVariables::DesignValueCriticalKeys() const { return mDesig
 void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, bool design) const {
   const qsizetype i = Find(key);
   if (i < 0) throw claKeyNotFoundException(key.toString());
-  const Entry& e = mEntries[i];
+  SaveEntry(stream, mEntries[i], design);
+}
+
+void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, bool design) const {
   const claValue& v = e.value;
   qint32 tag = TagInteger;
   switch (v.GetKind()) {
@@ -192,7 +195,7 @@ void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, bo
     case TagDouble: stream.WriteDouble(v.ToDouble()); break;
     case TagDate: stream.WriteDouble(v.ToDate().seconds); break;
     case TagString:
-      if (design && mDesignValueCritical.contains(FoldKey(e.key))) {
+      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(FoldKey(e.key))) {
         stream.WriteInt32(0);
       } else {
         const QByteArray* bytes = v.StringPtr();
@@ -215,7 +218,7 @@ void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, bo
 
 void claDynamicVariables::Save(claBinaryStream& stream, bool design) const {
   stream.WriteInt32(static_cast<qint32>(Count()));
-  for (const Entry& e : mEntries) SaveValue(stream, e.key, design);
+  for (const Entry& e : mEntries) SaveEntry(stream, e, design);
 }
 
 namespace {
@@ -281,6 +284,7 @@ void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
 
 QByteArray claDynamicVariables::Serialize(bool design) const {
   QByteArray bytes;
+  bytes.reserve(4 + Count() * 32);
   claBinaryStream stream(&bytes);
   Save(stream, design);
   stream.Close();

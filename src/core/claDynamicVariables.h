@@ -96,6 +96,7 @@ class claDynamicVariables {
     claValue value;
   };
   qsizetype Find(QStringView key) const;
+  void SaveEntry(claBinaryStream& stream, const Entry& e, bool design) const;
 
   std::vector<Entry> mEntries;
   QHash<QString, qsizetype> mIndex;  // folded key -> index into mEntries

@@ -6,14 +6,196 @@
 
 #include <gtest/gtest.h>
 
-TEST(PropertyStore, KeysCompareWithoutCase) {
+namespace {
+// A journal that counts its two entry points, to check the order of the editing path.
+class CountingJournal : public claUndoManager {
+ public:
+  void ChangeProperty1(const claDynamicVariables& s, QStringView k, const claValue& v) override {
+    calls.append(QStringLiteral("1:%1=%2").arg(k.toString(), s.Value(k).ToString()));
+    claUndoManager::ChangeProperty1(s, k, v);
+  }
+  void ChangeProperty2(const claDynamicVariables& s, QStringView k, const claValue& v) override {
+    calls.append(QStringLiteral("2:%1=%2").arg(k.toString(), s.Value(k).ToString()));
+    claUndoManager::ChangeProperty2(s, k, v);
+  }
+  QStringList calls;
+};
+}  // namespace
+
+TEST(PropertyStore, KeysCompareWithoutCaseAndKeepTheirFirstCase) {
   claDynamicVariables d;
   d.Assign(u"MaxFilenameLength", qint64(255));
   EXPECT_EQ(d.GetInt(u"MaxFileNameLength"), 255);
   d.Assign(u"Id", qint64(4));
   d.SetDefault(u"ID", qint64(9));
   EXPECT_EQ(d.GetInt(u"id"), 4);
+  d.Assign(u"MAXFILENAMELENGTH", qint64(100));
   EXPECT_EQ(d.Count(), 2);
   EXPECT_EQ(d.Key(0), QStringLiteral("MaxFilenameLength"));
+  EXPECT_EQ(d.GetInt(u"maxfilenamelength"), 100);
   EXPECT_THROW(d.Value(u"Missing"), claKeyNotFoundException);
+  EXPECT_THROW(d.Remove(u"Missing"), claKeyNotFoundException);
+  EXPECT_THROW(d.Key(5), claOutOfBoundsException);
+}
+
+TEST(PropertyStore, EnumeratesInInsertionOrderAfterRemovals) {
+  claDynamicVariables d;
+  for (const char* k : {"Zeta", "alpha", "Mid", "beta", "Omega"}) d.Assign(QString::fromLatin1(k), QByteArray(k));
+  d.Remove(u"MID");
+  EXPECT_EQ(d.Keys(), (QStringList{"Zeta", "alpha", "beta", "Omega"}));
+  EXPECT_EQ(d.GetBytes(u"omega"), QByteArray("Omega"));  // the index still finds entries after the removed one
+  d.Assign(u"Mid", qint64(1));
+  EXPECT_EQ(d.Key(4), QStringLiteral("Mid"));
+}
+
+TEST(PropertyStore, VariantSetOverrides) {
+  claDynamicVariables d;
+  d.Assign(u"Width", qint64(100));
+  d.Assign(u"2_Width", qint64(300));
+  {
+    claVarSetScope off(0);
+    EXPECT_EQ(d.GetInt(u"Width"), 100);
+    EXPECT_TRUE(d.HasKeyVs(u"Width") == d.HasKey(u"0_Width"));
+  }
+  d.Remove(u"2_Width");
+  {
+    claVarSetScope set(2);
+    EXPECT_EQ(d.GetInt(u"Width"), 100);  // no override yet: the key's own value
+    d.ValueXXX(u"Width", qint64(300));
+    EXPECT_TRUE(d.HasKey(u"2_Width"));
+    EXPECT_TRUE(d.HasKeyVs(u"width"));
+    EXPECT_EQ(d.GetInt(u"Width"), 300);
+  }
+  EXPECT_EQ(d.GetInt(u"Width"), 100);  // the scope restored set 0, and Width itself was never touched
+  {
+    claVarSetScope negative(-1);
+    EXPECT_EQ(claDynamicVariables::OverrideKey(-1, u"Width"), QStringLiteral("-1_Width"));
+    d.ValueXXX(u"Width", qint64(7));
+    EXPECT_TRUE(d.HasKey(u"-1_Width"));
+    d.RemoveVs(u"Width");
+    EXPECT_FALSE(d.HasKey(u"-1_Width"));
+    EXPECT_THROW(d.RemoveVs(u"Width"), claKeyNotFoundException);
+  }
+}
+
+TEST(PropertyStore, VariantSetIsPerThread) {
+  claVarSetScope set(3);
+  qint64 seenByWorker = -99;
+  std::thread worker([&] { seenByWorker = claDynamicVariables::VarSet(); });
+  worker.join();
+  EXPECT_EQ(seenByWorker, 0);
+  EXPECT_EQ(claDynamicVariables::VarSet(), 3);
+}
+
+TEST(PropertyStore, SetValueWithoutProjectMarksModifiedOnly) {
+  claDynamicVariables d;
+  d.Assign(u"Name", QByteArray("a"));
+  EXPECT_FALSE(d.Modified());
+  d.SetValue(u"Name", QByteArray("b"));
+  EXPECT_TRUE(d.Modified());
+  EXPECT_EQ(d.GetString(u"Name"), QStringLiteral("b"));
+}
+
+TEST(PropertyStore, SetValueRecordsBeforeAndAfterInTheJournal) {
+  claProject project;
+  auto journal = std::make_unique<CountingJournal>();
+  CountingJournal* j = journal.get();
+  project.SetUndoManager(std::move(journal));
+  claDynamicVariables d(&project);
+  d.Assign(u"Id", qint64(12));
+  d.Assign(u"Width", qint64(10));
+  d.SetValue(u"width", qint64(20));
+  EXPECT_EQ(j->calls, (QStringList{"1:width=10", "2:width=20"}));
+  EXPECT_EQ(j->RecordCount(), 1);
+  EXPECT_TRUE(d.Modified());
+
+  // The record: "PROPERTY", the owner's Id, the key, the captured length, the entry before and after.
+  claBinaryStream in(j->JournalBytes());
+  EXPECT_EQ(in.ReadPString(), QByteArray("PROPERTY"));
+  EXPECT_EQ(in.ReadInt32(), 12);
+  EXPECT_EQ(in.ReadUInt32(), 0u);
+  EXPECT_EQ(in.ReadPString(), QByteArray("width"));
+  const quint64 blockLength = in.ReadUInt64();
+  claDynamicVariables before, after;
+  before.LoadValue(in, false);
+  after.LoadValue(in, false);
+  EXPECT_EQ(blockLength, 4u + 1u + 5u + 4u);
+  EXPECT_EQ(before.GetInt(u"Width"), 10);
+  EXPECT_EQ(after.GetInt(u"Width"), 20);
+  EXPECT_TRUE(in.EndOfFile());
+}
+
+TEST(PropertyStore, SetValueFailuresChangeNothing) {
+  claProject project;
+  claDynamicVariables d(&project);
+  EXPECT_THROW(d.SetValue(u"Absent", qint64(1)), claKeyNotFoundException);
+  EXPECT_FALSE(d.HasKey(u"Absent"));
+  EXPECT_FALSE(d.Modified());
+
+  d.Assign(u"Width", qint64(1));
+  project.SetUndoManager(nullptr);
+  EXPECT_THROW(d.SetValue(u"Width", qint64(2)), claNilObjectException);
+  EXPECT_EQ(d.GetInt(u"Width"), 1);
+  EXPECT_FALSE(d.Modified());
+}
+
+TEST(PropertyStore, JournalRecordsNothingWhileWriting) {
+  claProject project;
+  claDynamicVariables d(&project);
+  d.Assign(u"Width", qint64(1));
+  project.UndoManager()->SetWriting(true);
+  d.SetValue(u"Width", qint64(2));
+  project.UndoManager()->SetWriting(false);
+  EXPECT_EQ(project.UndoManager()->RecordCount(), 0);
+  EXPECT_EQ(d.GetInt(u"Width"), 2);
+}
+
+TEST(PropertyStore, DesignDefaultsAndCriticalMarks) {
+  claDynamicVariables d;
+  d.Assign(u"Existing", QByteArray("x"));
+  d.SetDesign(u"Existing", QByteArray("y"), true);
+  EXPECT_EQ(d.GetBytes(u"Existing"), QByteArray("x"));
+  EXPECT_FALSE(d.HasDesignValue(u"Existing"));
+  EXPECT_FALSE(d.IsDesignValueCritical(u"Existing"));
+
+  d.SetDesign(u"SmtpPassword", QByteArray(""), true);
+  d.SetDesign(u"BlogBlogName", QByteArray("My blog"), false);
+  EXPECT_TRUE(d.IsDesignValueCritical(u"smtppassword"));
+  EXPECT_TRUE(d.HasDesignValue(u"BlogBlogName"));
+  EXPECT_FALSE(d.IsDesignValueCritical(u"BlogBlogName"));
+}
+
+TEST(PropertyStore, SetSaveTakesTheSourceValueWhenPresent) {
+  claDynamicVariables d, old;
+  d.Assign(u"HasShape", false);
+  d.SetSave(u"HasShape", old, u"HasFillColor");
+  EXPECT_FALSE(d.GetBool(u"HasShape"));
+  old.Assign(u"HasFillColor", true);
+  d.SetSave(u"HasShape", old, u"HasFillColor");
+  EXPECT_TRUE(d.GetBool(u"HasShape"));
+  EXPECT_THROW(d.SetSave(u"Missing", old, u"HasFillColor"), claKeyNotFoundException);
+}
+
+TEST(PropertyStore, DuplicateCopiesValuesAndCriticalMarksUnderTheActiveSet) {
+  claProject a, b;
+  claDynamicVariables d(&a);
+  d.Assign(u"Id", qint64(5));
+  d.Assign(u"Created", claDate{1000.0});
+  d.Assign(u"Width", qint64(100));
+  d.Assign(u"2_Width", qint64(300));
+  d.SetDesign(u"SmtpUser", QByteArray("me"), true);
+  std::unique_ptr<claDynamicVariables> copy;
+  {
+    claVarSetScope set(2);
+    copy = d.Duplicate(&b);
+  }
+  EXPECT_EQ(copy->Project(), &b);
+  EXPECT_EQ(copy->GetInt(u"Id"), 5);
+  EXPECT_EQ(copy->GetInt(u"Width"), 300);
+  EXPECT_EQ(copy->GetInt(u"2_Width"), 300);
+  EXPECT_TRUE(copy->IsDesignValueCritical(u"SmtpUser"));
+  EXPECT_EQ(copy->DesignValueCount(), 0);
+  copy->Assign(u"Created", claDate{2000.0});
+  EXPECT_EQ(d.GetDate(u"Created").seconds, 1000.0);
+  EXPECT_THROW(d.CopyValuesToDyn(nullptr), claNilObjectException);
 }

@@ -1,0 +1,57 @@
+#include "claCodeSnippets.h"
+
+#include "claBinaryStream.h"
+#include "claCodeSnippet.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+
+claCodeSnippet::claCodeSnippet(std::unique_ptr<claDynamicVariables> record) : mDyn(std::move(record)) {
+  if (!mDyn) throw claNilObjectException(QStringLiteral("A code snippet needs a record."));
+  mDyn->SetDefault(u"Code", QByteArray());
+  mDyn->SetDefault(u"Before", QByteArray());
+  mDyn->SetDefault(u"After", QByteArray());
+}
+
+claCodeSnippet::~claCodeSnippet() = default;
+
+claCodeSnippets::claCodeSnippets(claProject* project, std::unique_ptr<claDynamicVariables> record)
+    : mDyn(std::move(record)), mBase(project) {
+  if (!mDyn) throw claNilObjectException(QStringLiteral("A snippet list needs a record."));
+  mDyn->SetDefault(u"NotAllocatedCode", QByteArray());
+}
+
+claCodeSnippets::~claCodeSnippets() = default;
+
+void claCodeSnippets::Save(claBinaryStream& stream) const {
+  mDyn->Save(stream, false);
+  stream.WriteInt32(static_cast<qint32>(Snippet.size()) - 1);
+  for (const auto& snippet : Snippet) snippet->Dyn().Save(stream, false);
+}
+
+void claCodeSnippets::Load(claBinaryStream& stream) {
+  Snippet.clear();
+  mDyn->Load(stream, false);
+  const qint32 upper = stream.ReadInt32();
+  if (upper < 0) return;
+  // Every snippet record holds at least its Int32 count.
+  if (qint64(upper) + 1 > stream.Remaining() / 4)
+    throw claFormatException(QStringLiteral("The page's code snippets are damaged: %1 announced, %2 bytes follow.")
+                                 .arg(qint64(upper) + 1)
+                                 .arg(stream.Remaining()));
+  Snippet.reserve(size_t(upper) + 1);
+  for (qint32 i = 0; i <= upper; ++i) Snippet.push_back(LoadSnippet(stream));
+}
+
+std::unique_ptr<claCodeSnippet> claCodeSnippets::LoadSnippet(claBinaryStream& stream) {
+  auto record = std::make_unique<claDynamicVariables>(nullptr);
+  record->Load(stream, false);
+  return std::make_unique<claCodeSnippet>(std::move(record));
+}
+
+std::unique_ptr<claCodeSnippets> claCodeSnippets::Duplicate() const {
+  auto copy = std::make_unique<claCodeSnippets>(mBase, mDyn->Duplicate(mBase));
+  copy->Snippet.reserve(Snippet.size());
+  for (const auto& snippet : Snippet)
+    copy->Snippet.push_back(std::make_unique<claCodeSnippet>(snippet->Dyn().Duplicate(nullptr)));
+  return copy;
+}

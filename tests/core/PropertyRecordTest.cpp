@@ -1,0 +1,222 @@
+#include "claBinaryStream.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+// A store with every kind of value, override keys and non-ASCII text.
+void FillAllKinds(claDynamicVariables& d) {
+  d.Assign(u"Id", qint64(7));
+  d.Assign(u"Negative", qint64(-2147483648LL));
+  d.Assign(u"Ratio", 0.1);
+  d.Assign(u"Created", claDate{1767225600.5});
+  d.Assign(u"Name", QString::fromUtf8("Grüße"));
+  d.Assign(u"Empty", QByteArray());
+  d.Assign(u"Binary", QByteArray("\x00\x01\xff", 3));
+  d.Assign(u"Visible", true);
+  d.Assign(u"Hidden", false);
+  d.Assign(u"Red", claColor(255, 0, 0));
+  d.Assign(u"HalfRed", claColor(255, 0, 0, 128));
+  d.Assign(u"2_Width", qint64(300));
+  d.Assign(u"-1_Width", qint64(200));
+}
+
+void ExpectSameEntries(const claDynamicVariables& a, const claDynamicVariables& b) {
+  ASSERT_EQ(a.Count(), b.Count());
+  for (qsizetype i = 0; i < a.Count(); ++i) {
+    EXPECT_EQ(a.Key(i), b.Key(i));
+    EXPECT_TRUE(a.ValueAt(i) == b.ValueAt(i)) << a.Key(i).toStdString();
+  }
+}
+}  // namespace
+
+TEST(PropertyRecord, EntriesHaveTheirExactBytes) {
+  struct Case {
+    const char* name;
+    claValue value;
+    QByteArray bytes;  // the entry under key "Id"
+  } cases[] = {
+      {"integer", qint64(7), Hex("02000000" "024964" "07000000")},
+      {"integer cut to 32 bits", qint64(4294967295LL), Hex("02000000" "024964" "ffffffff")},
+      {"opaque red", claColor(255, 0, 0), Hex("10000000" "024964" "ff000000" "00000000" "00000000")},
+      {"red, transparency 128", claColor(255, 0, 0, 128),
+       Hex("63000000" "024964" "ff000000" "00000000" "00000000" "80000000")},
+      {"empty text", QByteArray(), Hex("08000000" "024964" "00000000")},
+      {"text length counts bytes", QString::fromUtf8("aü"), Hex("08000000" "024964" "03000000" "61c3bc")},
+      {"true", true, Hex("0b000000" "024964" "01")},
+      {"double", 1.5, Hex("05000000" "024964" "000000000000f83f")},
+      {"date", claDate{1.5}, Hex("07000000" "024964" "000000000000f83f")},
+  };
+  for (const Case& c : cases) {
+    claDynamicVariables d;
+    d.Assign(u"Id", c.value);
+    QByteArray out;
+    claBinaryStream s(&out);
+    d.SaveValue(s, u"Id", false);
+    EXPECT_EQ(out.toHex(), c.bytes.toHex()) << c.name;
+
+    claDynamicVariables back;
+    claBinaryStream in(out);
+    back.LoadValue(in, false);
+    EXPECT_TRUE(in.EndOfFile()) << c.name;
+    if (QByteArrayView(c.name) == "integer cut to 32 bits")
+      EXPECT_EQ(back.GetInt(u"Id"), -1);
+    else
+      EXPECT_TRUE(back.Value(u"Id") == c.value) << c.name;
+  }
+}
+
+TEST(PropertyRecord, EmptyStoreIsTheCountAlone) {
+  claDynamicVariables d;
+  EXPECT_EQ(d.Serialize(false).toHex(), QByteArray("00000000"));
+  claDynamicVariables target;
+  target.Assign(u"Keep", qint64(1));
+  target.DeSerialize(d.Serialize(false), false);
+  EXPECT_EQ(target.Count(), 1);
+}
+
+TEST(PropertyRecord, AllKindsRoundTripExactlyAndByteIdentically) {
+  claDynamicVariables d;
+  FillAllKinds(d);
+  const QByteArray bytes = d.Serialize(false);
+  EXPECT_TRUE(bytes.startsWith(Hex("0d000000")));  // 13 entries
+  claDynamicVariables back;
+  back.DeSerialize(bytes, false);
+  ExpectSameEntries(d, back);
+  EXPECT_EQ(back.Serialize(false), bytes);  // saved again: the same bytes
+}
+
+TEST(PropertyRecord, LoadMergesIntoDefaults) {
+  claDynamicVariables source;
+  source.Assign(u"width", qint64(5));
+  claDynamicVariables owner;
+  owner.SetDefault(u"Width", qint64(1));
+  owner.SetDefault(u"Height", qint64(2));
+  owner.DeSerialize(source.Serialize(false), false);
+  EXPECT_EQ(owner.GetInt(u"Width"), 5);
+  EXPECT_EQ(owner.GetInt(u"Height"), 2);
+  EXPECT_EQ(owner.Count(), 2);
+}
+
+TEST(PropertyRecord, DesignFlagEmptiesCriticalTextsAndRestoresDesignDefaults) {
+  claDynamicVariables shop;
+  shop.SetDesign(u"ShopSmtpPassword", QByteArray(""), true);
+  shop.SetDesign(u"BlogBlogName", QByteArray("Blog"), false);
+  shop.Assign(u"ShopSmtpPassword", QByteArray("secret"));
+  shop.Assign(u"BlogBlogName", QByteArray("Typed name"));
+
+  EXPECT_FALSE(shop.Serialize(true).contains("secret"));
+  EXPECT_TRUE(shop.Serialize(true).contains("Typed name"));  // non-critical values are written
+  EXPECT_TRUE(shop.Serialize(false).contains("secret"));
+
+  claDynamicVariables asDesign;
+  asDesign.SetDesign(u"BlogBlogName", QByteArray("Blog"), false);
+  asDesign.DeSerialize(shop.Serialize(false), true);
+  EXPECT_EQ(asDesign.GetBytes(u"BlogBlogName"), QByteArray("Blog"));
+  claDynamicVariables asProject;
+  asProject.SetDesign(u"BlogBlogName", QByteArray("Blog"), false);
+  asProject.DeSerialize(shop.Serialize(false), false);
+  EXPECT_EQ(asProject.GetBytes(u"BlogBlogName"), QByteArray("Typed name"));
+}
+
+TEST(PropertyRecord, OversizedKeyIsCutOnACharacterBoundary) {
+  claDynamicVariables d;
+  const QString key = QString(254, QLatin1Char('k')) + QString::fromUtf8("ü");  // 256 bytes
+  d.Assign(key, qint64(1));
+  claDynamicVariables back;
+  back.DeSerialize(d.Serialize(false), false);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.Key(0), QString(254, QLatin1Char('k')));
+}
+
+// Damaged records must end in a clear error: never a crash, a hang or a huge allocation.
+TEST(PropertyRecord, DamagedRecordsRaiseALoadError) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"count larger than the data", Hex("ffffff7f")},
+      {"count of two, one entry", Hex("02000000" "02000000" "024964" "07000000")},
+      {"unknown tag", Hex("01000000" "03000000" "024964" "07000000")},
+      {"flipped tag", Hex("01000000" "02000001" "024964" "07000000")},
+      {"key longer than the data", Hex("01000000" "02000000" "ff4964")},
+      {"huge text length", Hex("01000000" "08000000" "024964" "ffffff7f" "61")},
+      {"negative text length", Hex("01000000" "08000000" "024964" "feffffff")},
+      {"colour component out of range", Hex("01000000" "10000000" "024964" "00010000" "00000000" "00000000")},
+      {"short colour", Hex("01000000" "63000000" "024964" "ff000000" "00000000" "00000000")},
+  };
+  for (const Case& c : cases) {
+    claDynamicVariables d;
+    try {
+      d.DeSerialize(c.bytes, false);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const claException& e) {
+      EXPECT_FALSE(e.Message().isEmpty()) << c.name;
+    }
+  }
+}
+
+TEST(PropertyRecord, EveryTruncationOfAValidRecordFailsCleanly) {
+  claDynamicVariables d;
+  FillAllKinds(d);
+  const QByteArray bytes = d.Serialize(false);
+  for (qsizetype n = 0; n < bytes.size(); ++n) {
+    claDynamicVariables back;
+    EXPECT_THROW(back.DeSerialize(bytes.left(n), false), claException) << "cut at " << n;
+  }
+}
+
+TEST(PropertyRecord, RandomCorruptionNeverCrashes) {
+  claDynamicVariables d;
+  FillAllKinds(d);
+  const QByteArray bytes = d.Serialize(false);
+  QRandomGenerator rng(20261217);
+  int failures = 0;
+  for (int round = 0; round < 5000; ++round) {
+    QByteArray damaged = bytes;
+    const int flips = 1 + rng.bounded(4);
+    for (int f = 0; f < flips; ++f) damaged[rng.bounded(int(damaged.size()))] = char(rng.bounded(256));
+    claDynamicVariables back;
+    try {
+      back.DeSerialize(damaged, false);
+    } catch (const claException&) {
+      ++failures;
+    }
+    EXPECT_LE(back.Count(), 13 + 13);  // never more entries than the input can hold
+  }
+  EXPECT_GT(failures, 0);
+}
+
+TEST(BinaryStream, ReadsAndWritesThroughADevice) {
+  QByteArray storage;
+  {
+    QBuffer buffer(&storage);
+    buffer.open(QIODevice::WriteOnly);
+    claBinaryStream out(&buffer);
+    for (int i = 0; i < 100000; ++i) out.WriteInt32(i);  // crosses the 64 KiB chunk
+    out.WritePString(QByteArray("end"));
+    out.Close();
+  }
+  EXPECT_EQ(storage.size(), 400000 + 4);
+  QBuffer buffer(&storage);
+  buffer.open(QIODevice::ReadOnly);
+  claBinaryStream in(&buffer);
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(in.ReadInt32(), i);
+  EXPECT_EQ(in.ReadPString(), QByteArray("end"));
+  EXPECT_TRUE(in.EndOfFile());
+  EXPECT_THROW(in.ReadByte(), claIOException);
+}
+
+TEST(BinaryStream, FailedDeviceWriteIsReported) {
+  QFile file(QStringLiteral("/dev/full"));
+  if (!file.open(QIODevice::WriteOnly)) GTEST_SKIP() << "no /dev/full";
+  claBinaryStream out(&file);
+  out.WriteBytes(QByteArray(100, 'x'));
+  EXPECT_THROW(out.Close(), claIOException);
+}
