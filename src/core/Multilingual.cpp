@@ -108,7 +108,7 @@ void Multilingual::Initialize(const QDir& multilingualFolder, const QString& lan
 
   QString chosen = languageName;
   if (!IsLanguageFolder(multilingualFolder, chosen)) {
-    if (!languageName.isEmpty()) {
+    if (!languageName.isEmpty() && languageName != QLatin1String(kDefaultLanguageFolder)) {
       qWarning("Language folder \"%s\" not found in %s; using \"%s\".", qPrintable(languageName),
                qPrintable(multilingualFolder.absolutePath()), kDefaultLanguageFolder);
     }
