@@ -3,6 +3,7 @@
 #include "claErrorMessage.h"
 #include "claException.h"
 #include "claUserInterface.h"
+#include "Multilingual.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -55,6 +56,20 @@ QString claApplication::GetAppName(bool) const {
   const QString name = QFileInfo(applicationFilePath()).fileName().section(QLatin1Char('.'), 0, 0);
   if (name.isEmpty()) return applicationName();
   return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+QString claApplication::Language(const QString& language) const {
+  QString folderName;
+  if (language.isEmpty()) {
+    const QString folder = Multilingual::LanguageFolder();
+    if (!folder.isEmpty()) folderName = QFileInfo(folder).fileName();
+  } else {
+    const QDir multilingual(mDataFolder.filePath(QStringLiteral("Multilingual")));
+    folderName = Multilingual::SystemLanguage(multilingual, language);
+    if (!QFileInfo(multilingual.filePath(folderName)).isDir()) folderName.clear();
+  }
+  const QString code = Multilingual::LanguageCode(folderName);
+  return code.isEmpty() ? QStringLiteral("en") : code;
 }
 
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {

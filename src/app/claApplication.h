@@ -28,6 +28,10 @@ class claApplication : public QApplication {
   // The program's name in title case, as texts and file names show it.
   QString GetAppName(bool flag = false) const;
 
+  // The interface language code ("en", "de") for `language` (a locale name; empty for the
+  // language the program runs in), taken from the language folder's name; "en" when none fits.
+  QString Language(const QString& language = {}) const;
+
   // Reports an error to the user from any thread through a claErrorMessage; returns once the box
   // has been dismissed. The latest such message is kept in ErrorExecutor until the next error.
   void Error(const QString& text);
