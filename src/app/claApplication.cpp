@@ -1,8 +1,10 @@
 #include "claApplication.h"
 
+#include "claAppearance.h"
 #include "claException.h"
 #include "claUserInterface.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QThread>
 
@@ -22,6 +24,7 @@ claApplication::claApplication(int& argc, char** argv)
   setApplicationDisplayName(QStringLiteral("Solvanto"));
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
+  mAppearance = std::make_unique<claAppearance>(palette());
 }
 
 claApplication::~claApplication() {
@@ -78,4 +81,12 @@ bool claApplication::notify(QObject* receiver, QEvent* event) {
     mUserInterface->ShowError(QString::fromUtf8(e.what()));
   }
   return false;
+}
+
+std::shared_ptr<const claUiColor> claApplication::UiColor() const { return mAppearance->UiColor(); }
+
+bool claApplication::event(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
+    mAppearance->PaletteChanged(palette());
+  return QApplication::event(event);
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <memory>
 
+class claAppearance;
+class claUiColor;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -35,9 +37,16 @@ class claApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The current appearance colours; replaced (not changed) when the system's appearance changes.
+  std::shared_ptr<const claUiColor> UiColor() const;
+
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   QDir mDataFolder;
   std::unique_ptr<claUserInterface> mUserInterface;
+  std::unique_ptr<claAppearance> mAppearance;
 };
 
 // The application object; a missing one is a claNilObjectException.
