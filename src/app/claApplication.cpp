@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QPalette>
 #include <QThread>
 
 namespace {

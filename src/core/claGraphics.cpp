@@ -88,7 +88,10 @@ QPainterPath OvalPath(const QRectF& r) {
 
 }  // namespace
 
-claGraphics::claGraphics(QPainter& g, double scale) : Scal(scale), mG(&g) {}
+claGraphics::claGraphics(QPainter& g, double scale) : Scal(scale), mG(&g) {
+  // Shapes, text and scaled pictures look alike on every surface the wrapper draws on.
+  g.setRenderHints(kRenderHints);
+}
 
 claGraphics::claGraphics(QPaintDevice& device, double scale)
     : Scal(scale), mG(nullptr), mOwnPainter(std::make_unique<QPainter>()) {

@@ -3,6 +3,7 @@
 #include "claColor.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
@@ -12,7 +13,7 @@ class QImage;
 class QPaintDevice;
 class QPainter;
 class QRectF;
-class QStringList;
+
 class claGraphicsClip;
 
 // Everything the page editor draws goes through this wrapper. Callers work in page units; the
