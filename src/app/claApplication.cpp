@@ -1,11 +1,14 @@
 #include "claApplication.h"
 
 #include "claErrorMessage.h"
+#include "claAppearance.h"
 #include "claException.h"
 #include "claUserInterface.h"
 #include "Multilingual.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QPalette>
 #include <QThread>
 
 namespace {
@@ -24,6 +27,7 @@ claApplication::claApplication(int& argc, char** argv)
   setApplicationDisplayName(QStringLiteral("Solvanto"));
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
+  mAppearance = std::make_unique<claAppearance>(palette());
 }
 
 claApplication::~claApplication() {
@@ -97,4 +101,12 @@ bool claApplication::notify(QObject* receiver, QEvent* event) {
     mUserInterface->ShowError(QString::fromUtf8(e.what()));
   }
   return false;
+}
+
+std::shared_ptr<const claUiColor> claApplication::UiColor() const { return mAppearance->UiColor(); }
+
+bool claApplication::event(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
+    mAppearance->PaletteChanged(palette());
+  return QApplication::event(event);
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 class claMainThreadExecutor;
+class claAppearance;
+class claUiColor;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -43,12 +45,19 @@ class claApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The current appearance colours; replaced (not changed) when the system's appearance changes.
+  std::shared_ptr<const claUiColor> UiColor() const;
+
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   QDir mDataFolder;
   std::unique_ptr<claUserInterface> mUserInterface;
   // Errors arrive from any thread, so the latest message is swapped under a lock.
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
+  std::unique_ptr<claAppearance> mAppearance;
 };
 
 // The application object; a missing one is a claNilObjectException.
