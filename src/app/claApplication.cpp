@@ -1,6 +1,7 @@
 #include "claApplication.h"
 
 #include "claException.h"
+#include "claGraphicsLibrary.h"
 #include "claUserInterface.h"
 
 #include <QFileInfo>
@@ -16,7 +17,9 @@ claApplication& App() {
 }
 
 claApplication::claApplication(int& argc, char** argv)
-    : QApplication(argc, argv), mUserInterface(std::make_unique<claUserInterface>()) {
+    : QApplication(argc, argv),
+      mUserInterface(std::make_unique<claUserInterface>()),
+      mGraphicsLibrary(std::make_unique<claGraphicsLibrary>()) {
   gApp = this;
   setApplicationName(QStringLiteral("Solvanto"));
   setApplicationDisplayName(QStringLiteral("Solvanto"));

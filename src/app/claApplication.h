@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+class claGraphicsLibrary;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -33,11 +34,15 @@ class claApplication : public QApplication {
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
 
+  // The picture operations and codecs of the program run.
+  claGraphicsLibrary& GraphicsLibrary() const { return *mGraphicsLibrary; }
+
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
   QDir mDataFolder;
   std::unique_ptr<claUserInterface> mUserInterface;
+  std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
 };
 
 // The application object; a missing one is a claNilObjectException.
