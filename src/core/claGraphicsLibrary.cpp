@@ -99,10 +99,18 @@ QImage JoinMasked(const QImage& colour, const QImage& mask) {
 
 namespace {
 
+// Division by the box size, as a multiplication: the blur's inner loops run once per pixel and pass.
+struct Divider {
+  explicit Divider(int n) : factor((quint64(1) << 32) / quint64(n) + 1), half(quint32(n) / 2) {}
+  uchar operator()(quint32 sum) const { return uchar((quint64(sum + half) * factor) >> 32); }  // rounded
+  quint64 factor;
+  quint32 half;
+};
+
 // One box pass along rows: out[x] = mean of in[x - k .. x + k], pixels beyond the row counting 0.
 void BoxRows(QImage& plane, int k) {
   const int w = plane.width();
-  const int n = 2 * k + 1;
+  const Divider divide(2 * k + 1);
   std::vector<uchar> line(size_t(w), 0);
   for (int y = 0; y < plane.height(); ++y) {
     uchar* row = plane.scanLine(y);
@@ -111,7 +119,7 @@ void BoxRows(QImage& plane, int k) {
     for (int x = 0; x < std::min(k, w); ++x) sum += line[size_t(x)];
     for (int x = 0; x < w; ++x) {
       if (x + k < w) sum += line[size_t(x + k)];
-      row[x] = uchar((sum + n / 2) / n);
+      row[x] = divide(quint32(sum));
       if (x - k >= 0) sum -= line[size_t(x - k)];
     }
   }
@@ -121,9 +129,9 @@ void BoxRows(QImage& plane, int k) {
 void BoxColumns(QImage& plane, int k) {
   const int w = plane.width();
   const int h = plane.height();
-  const int n = 2 * k + 1;
+  const Divider divide(2 * k + 1);
   const QImage source = plane.copy();
-  std::vector<int> sums(size_t(w), 0);
+  std::vector<quint32> sums(size_t(w), 0);
   for (int y = 0; y < std::min(k, h); ++y) {
     const uchar* row = source.constScanLine(y);
     for (int x = 0; x < w; ++x) sums[size_t(x)] += row[x];
@@ -134,7 +142,7 @@ void BoxColumns(QImage& plane, int k) {
       for (int x = 0; x < w; ++x) sums[size_t(x)] += add[x];
     }
     uchar* out = plane.scanLine(y);
-    for (int x = 0; x < w; ++x) out[x] = uchar((sums[size_t(x)] + n / 2) / n);
+    for (int x = 0; x < w; ++x) out[x] = divide(sums[size_t(x)]);
     if (y - k >= 0) {
       const uchar* remove = source.constScanLine(y - k);
       for (int x = 0; x < w; ++x) sums[size_t(x)] -= remove[x];

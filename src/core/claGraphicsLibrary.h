@@ -59,7 +59,8 @@ class claGraphicsLibrary {
   virtual QImage ColorizeIcon(const QImage& icon, const QColor& colour, const QWindow* window);
   QImage ColorizeIcon(const QImage& icon, const QColor& colour, double scaleFactor);
 
-  // "png" or "jpg" bytes (the encoder's default quality); empty for no picture or another name.
+  // "png" or "jpg" bytes (the encoder's default quality; names in any case); empty for no picture or
+  // another name.
   // An encoder failure throws claIOException.
   virtual QByteArray PictureToBin(const QImage& picture, const QString& format);
   // Decodes SVG (rasterised into the box width x height; 0 x 0 = its own size, doubled with
