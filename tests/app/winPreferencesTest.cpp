@@ -187,9 +187,11 @@ TEST_F(PreferencesWindow, AutosaveSwitchDrivesFieldAndDocumentTimers) {
   EXPECT_FALSE(mTimer1.isSingleShot());
 
   // A timer that already matches is not restarted.
-  QThread::msleep(30);
+  mTimer1.setTimerType(Qt::PreciseTimer);
+  mTimer1.start();
+  QThread::msleep(100);
   winPreferences::SetAutosave(*mPrefs);
-  EXPECT_LE(mTimer1.remainingTime(), 60000 - 20);
+  EXPECT_LE(mTimer1.remainingTime(), 60000 - 90);
 }
 
 TEST_F(PreferencesWindow, OneSharedWindowUntilItCloses) {
