@@ -5,6 +5,7 @@
 
 class claDynamicVariables;
 class claUndoManager;
+class claEditor;
 
 // The root of a website document: its site settings, id counter and undo journal.
 class claProject {
@@ -20,6 +21,11 @@ class claProject {
   claUndoManager* UndoManager() const { return mUndoManager.get(); }
   void SetUndoManager(std::unique_ptr<claUndoManager> journal);
 
+  // The page canvas of the document window that shows the project; none while no window does.
+  // Not owned: the window owns its canvas.
+  claEditor* Editor() const { return mEditor; }
+  void SetEditor(claEditor* editor) { mEditor = editor; }
+
   // Hands out the next element id from "IdCounter"; bookkeeping, so no undo record.
   qint64 GetId();
 
@@ -30,4 +36,5 @@ class claProject {
  private:
   std::unique_ptr<claDynamicVariables> mDyn;
   std::unique_ptr<claUndoManager> mUndoManager;
+  claEditor* mEditor = nullptr;
 };
