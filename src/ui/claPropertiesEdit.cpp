@@ -46,7 +46,7 @@ int claPropertiesEdit::ContentHeight() const {
   return total;
 }
 
-int claPropertiesEdit::ScrollOffset() const { return mBar && mBar->isVisible() ? mBar->value() : 0; }
+int claPropertiesEdit::ScrollOffset() const { return mBar && !mBar->isHidden() ? mBar->value() : 0; }
 
 int claPropertiesEdit::SectionTop(qsizetype section) const {
   int top = -ScrollOffset();
@@ -67,7 +67,7 @@ void claPropertiesEdit::FitToContent() {
     mBar->setVisible(true);
   } else {
     if (sibling && width() != mBar->x() + mBar->width() - x()) resize(mBar->x() + mBar->width() - x(), height());
-    if (mBar->isVisible()) {
+    if (!mBar->isHidden()) {
       mBar->setMaximum(0);
       mBar->setVisible(false);
     }
