@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+claMedia::claMedia(claProject* project) : mProject(project) {}
 claMedia::~claMedia() = default;
 
 qint64 claMedia::AddMedia(const QString& file, bool, bool, bool) {

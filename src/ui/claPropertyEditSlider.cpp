@@ -97,7 +97,7 @@ bool claPropertyEditSlider::MouseDown(int px, int py) {
   mStartValue = ReadValue(mValue, claValue(qint64(0)));
   WriteLive(PointerToValue(px, mSliderLeft, mSliderWidth, mMaxValue));
   Change();
-  if (Base() && Base()->Editor()) Base()->Editor()->Refresh(true);
+  if (Base() && Base()->Editor) Base()->Editor->Refresh(true);
   if (Parent()) Parent()->Refresh(false);
   mPressed = true;
   return true;
@@ -132,7 +132,7 @@ void claPropertyEditSlider::MouseUp(int px, int py) {
       OpenUndoStep();
       Dyn()->SetValue(mValue, target);
       Change();
-      if (Base() && Base()->Editor()) Base()->Editor()->UpdateSelection(true);
+      if (Base() && Base()->Editor) Base()->Editor->UpdateSelection(true);
       Dyn()->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
       ElementEdited();
     }

@@ -1,5 +1,9 @@
 #include "claPropertyStyle.h"
 
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claUiColor.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -7,12 +11,16 @@
 namespace claPropertyStyle {
 
 QColor Get(Color which) {
-  // Until the application's appearance record exists, the values it gives in every appearance.
+  // The appearance colours are read at every drawing; without an application object (a test
+  // painting offscreen) a fresh record gives the same values.
+  std::shared_ptr<const claUiColor> ui;
+  if (auto* app = qobject_cast<claApplication*>(QCoreApplication::instance())) ui = app->UiColor();
+  if (!ui) ui = std::make_shared<const claUiColor>();
   switch (which) {
-    case Color::BorderGrey: return QColor(165, 165, 165);
-    case Color::PropertiesBackground: return QColor(248, 244, 243);
-    case Color::PropertiesSectionBackground: return QColor(0, 105, 217);
-    case Color::PropertiesSectionText: return QColor(255, 255, 255);
+    case Color::BorderGrey: return ui->BorderGrey.ToQColor();
+    case Color::PropertiesBackground: return ui->PropertiesBackground.ToQColor();
+    case Color::PropertiesSectionBackground: return ui->PropertiesSectionBackground.ToQColor();
+    case Color::PropertiesSectionText: return ui->PropertiesSectionText.ToQColor();
     case Color::Text: return QColor(0, 0, 0);
     case Color::DisabledText: return QColor(150, 150, 150);
     case Color::DarkBevel: return QColor(128, 128, 128);
@@ -61,6 +69,6 @@ void DrawLine(QPainter& g, const QString& text, double x, double top, double hei
   g.drawText(QPointF(x, baseline), shown);
 }
 
-QString Text(const char* key) { return QString::fromLatin1(key); }
+QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
 }  // namespace claPropertyStyle

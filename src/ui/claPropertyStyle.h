@@ -10,8 +10,7 @@ class QRectF;
 // What the property panel's drawing shares: its colours, its pictures, its two text sizes and the
 // one-line text placement of its rows.
 //
-// The appearance colours are read here and nowhere else in the panel, so that the application's
-// appearance record replaces this one function when it arrives.
+// The appearance colours are read here and nowhere else in the panel.
 namespace claPropertyStyle {
 
 enum class Color {

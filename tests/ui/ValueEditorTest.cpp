@@ -110,7 +110,7 @@ TEST(TextEditor, TabMovesToTheNextTextRowOfTheSectionAfterACommitThatRebuildsThe
   TestEditor canvas;
   canvas.SetProperties(&f.panel);
   f.panel.SetEditor(&canvas);
-  f.project.SetEditor(&canvas);
+  f.project.Editor = &canvas;
   f.Dyn().SetDefault(u"A", claValue("a"));
   f.Dyn().SetDefault(u"B", claValue("b"));
   canvas.builder = [&](claProperties& content) {
@@ -151,6 +151,7 @@ TEST(TextEditor, AbsentKeyReadsAsEmptyInsteadOfFailingThePaint) {
 TEST(CheckboxEditor, ToggleIsOneStepAndEnablesTheRowsItControls) {
   PanelFixture f;
   f.Dyn().SetDefault(u"On", false);
+  f.Dyn().Assign(u"ModificationDate", claDate{1.0});
   f.Dyn().SetDefault(u"T", claValue("t"));
   auto* section = f.AddSection(QStringLiteral("S"));
   auto* box = section->Append(std::make_unique<claPropertyEditCheckbox>(&f.Dyn(), QStringLiteral("On"),
@@ -168,7 +169,7 @@ TEST(CheckboxEditor, ToggleIsOneStepAndEnablesTheRowsItControls) {
   EXPECT_TRUE(text->Enabled());
   EXPECT_EQ(f.Records(), 1);
   EXPECT_EQ(f.Steps(), 1);
-  EXPECT_TRUE(f.Dyn().HasKey(u"ModificationDate"));
+  EXPECT_GT(f.Dyn().GetDate(u"ModificationDate").seconds, 1.0e9);
 }
 
 namespace {
@@ -199,6 +200,7 @@ class ScriptedPopup : public claPropertyEditPopup {
 TEST(CheckboxEditor, ACancelledToggleRestoresTheValueInTheSameStep) {
   PanelFixture f;
   f.Dyn().SetDefault(u"On", false);
+  f.Dyn().Assign(u"ModificationDate", claDate{1.0});
   auto* box = f.AddSection(QStringLiteral("S"))->Append(
       std::make_unique<RefusingCheckbox>(&f.Dyn(), QStringLiteral("On"), QStringLiteral("On"), &f.project, false));
   f.Layout();
@@ -207,7 +209,7 @@ TEST(CheckboxEditor, ACancelledToggleRestoresTheValueInTheSameStep) {
   EXPECT_FALSE(f.Dyn().GetBool(u"On"));
   EXPECT_EQ(f.Records(), 2);
   EXPECT_EQ(f.Steps(), 1);
-  EXPECT_FALSE(f.Dyn().HasKey(u"ModificationDate"));
+  EXPECT_EQ(f.Dyn().GetDate(u"ModificationDate"), claDate{1.0});
   (void)box;
 }
 

@@ -1,0 +1,36 @@
+#include "claErrorMessage.h"
+
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claUserInterface.h"
+
+namespace {
+
+claErrorMessage::TextSource& TextSourceSlot() {
+  static claErrorMessage::TextSource source;
+  return source;
+}
+
+QString LocalText(const QString& key) {
+  const claErrorMessage::TextSource& source = TextSourceSlot();
+  if (source) return source(key);
+  // Before the language table is loaded (or for a key it lacks) the key itself is better than nothing.
+  const QString text = Multilingual::GetString(key);
+  return text.isEmpty() ? key : text;
+}
+
+}  // namespace
+
+claErrorMessage::claErrorMessage(const QString& message, claUserInterface* ui)
+    : mMessage(message), mUserInterface(ui) {
+  Run();
+}
+
+void claErrorMessage::SetTextSource(TextSource source) { TextSourceSlot() = std::move(source); }
+
+void claErrorMessage::Event_RunInMainThread() {
+  claUserInterface& ui = mUserInterface ? *mUserInterface : App().UserInterface();
+  ui.Beep();
+  ui.ShowErrorMessage(QStringLiteral("Solvanto"), LocalText(QStringLiteral("AppErrorMessage")), mMessage,
+                      LocalText(QStringLiteral("ButtonOK")));
+}
