@@ -10,6 +10,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
+  php-cli chromium nodejs
 )
 
 missing=()

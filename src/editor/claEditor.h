@@ -34,6 +34,12 @@ class claEditor : public QWidget {
 
   int UpdateSelectionCount() const { return mUpdateSelectionCount; }
 
+  // Tells the document window that the document has unsaved changes.
+  void CallSetSaveChanges() { Q_EMIT SetSaveChanges(); }
+
+ Q_SIGNALS:
+  void SetSaveChanges();
+
  protected:
   // Fills the emptied content for the current selection; sets its open-state record first.
   virtual void FillProperties(claProperties& content);

@@ -2,6 +2,7 @@
 
 #include "claDynamicVariables.h"
 #include "claPageArea.h"
+#include "claProject.h"
 #include "claUsedMedia.h"
 
 claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id, qint64 parent,
@@ -30,3 +31,17 @@ void claPage::UseMedia(claUsedMedia& used) {
 }
 
 bool claPage::UseCookies() const { return false; }
+
+QString claPage::GetSuffix() const {
+  const QString php = QStringLiteral("php");
+  // Areas and the redirect part register their keys with their own classes; until every page
+  // carries them, a missing key reads as off.
+  for (size_t i = 1; i < Area.size(); ++i) {
+    const claDynamicVariables& a = Area[i]->Dyn();
+    if (a.Lookup(u"Blog", false).ToBoolean() || a.Lookup(u"Guestbook", false).ToBoolean()) return php;
+  }
+  if (mDyn->GetBool(u"HasPasswordProtection") || (mProject && mProject->GetPasswordProtecionParent(this))) return php;
+  for (int n = 1; n <= 10; ++n)
+    if (mDyn->Lookup(QStringLiteral("HasRedirect%1").arg(n), false).ToBoolean()) return php;
+  return mProject ? mProject->Dyn().GetString(u"CodeFileSuffix") : QStringLiteral("html");
+}

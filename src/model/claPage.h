@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,11 @@ class claPage {
   claProject* Project() const { return mProject; }
 
   std::vector<std::unique_ptr<claPageArea>> Area;  // [0] empty
+
+  // The extension of the page's file without the dot: "php" when the page needs server code (a
+  // blog or guestbook area, its own or an inherited password protection, a redirect), else the
+  // project's "CodeFileSuffix".
+  QString GetSuffix() const;
 
   void UseMedia(claUsedMedia& used);
   bool UseCookies() const;
