@@ -58,6 +58,15 @@ class claApplication : public QApplication {
   bool Started() const { return mStarted; }
   void SetStarted(bool started) { mStarted = started; }
 
+  // Copies a file, or a folder with everything in it (".DS_Store" items and symbolic links are
+  // skipped), keeping modification dates. Into an existing destination folder it goes under
+  // `newName`, or the source's name when that is empty; an existing destination file is replaced
+  // (or, with `newName`, the copy goes beside it); a missing destination is the copy itself, or
+  // with `newName` the copy goes beside it. Throws claIOException when anything cannot be copied.
+  static void CopyFile(const QString& source, const QString& destination, const QString& newName);
+  // The names of the items of `folder`, not recursive, in ascending order.
+  static QStringList GetFolderContentSorted(const QString& folder);
+
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const;
 

@@ -25,6 +25,8 @@ class claTextFile {
 
   void Write(QStringView text);
   void WriteLine(QStringView text);
+  void Write(const QString& text) { Write(QStringView(text)); }
+  void WriteLine(const QString& text) { WriteLine(QStringView(text)); }
 
   // Lets the attached snippet engine place the page's code snippets into the text, converts it to
   // the file's encoding, writes it and sets the date. Throws claIOException on a failed write; the
