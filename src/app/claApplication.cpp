@@ -1,5 +1,6 @@
 #include "claApplication.h"
 
+#include "claErrorMessage.h"
 #include "claException.h"
 #include "claUserInterface.h"
 
@@ -61,11 +62,14 @@ void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
 }
 
 void claApplication::Error(const QString& text) {
-  if (QThread::currentThread() == thread()) {
-    mUserInterface->ShowError(text);
-    return;
-  }
-  QMetaObject::invokeMethod(this, [this, text] { mUserInterface->ShowError(text); }, Qt::BlockingQueuedConnection);
+  auto message = std::make_shared<claErrorMessage>(text);
+  QMutexLocker lock(&mErrorExecutorMutex);
+  mErrorExecutor = std::move(message);
+}
+
+std::shared_ptr<claMainThreadExecutor> claApplication::ErrorExecutor() const {
+  QMutexLocker lock(&mErrorExecutorMutex);
+  return mErrorExecutor;
 }
 
 bool claApplication::notify(QObject* receiver, QEvent* event) {

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QMutex>
 #include <memory>
 
+class claMainThreadExecutor;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -26,8 +28,10 @@ class claApplication : public QApplication {
   // The program's name in title case, as texts and file names show it.
   QString GetAppName(bool flag = false) const;
 
-  // Reports an error to the user from any thread; returns once it has been dismissed.
+  // Reports an error to the user from any thread through a claErrorMessage; returns once the box
+  // has been dismissed. The latest such message is kept in ErrorExecutor until the next error.
   void Error(const QString& text);
+  std::shared_ptr<claMainThreadExecutor> ErrorExecutor() const;
 
   // The one way the program talks to the user in message boxes. Tests install one that answers.
   claUserInterface& UserInterface() const { return *mUserInterface; }
@@ -38,6 +42,9 @@ class claApplication : public QApplication {
  private:
   QDir mDataFolder;
   std::unique_ptr<claUserInterface> mUserInterface;
+  // Errors arrive from any thread, so the latest message is swapped under a lock.
+  mutable QMutex mErrorExecutorMutex;
+  std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
 };
 
 // The application object; a missing one is a claNilObjectException.

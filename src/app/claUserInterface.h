@@ -10,5 +10,9 @@ class claUserInterface {
  public:
   virtual ~claUserInterface() = default;
   virtual void ShowError(const QString& text, QWidget* parent = nullptr);
+  // The application-modal error box: stop icon, `message` with `explanation` below it and one
+  // button captioned `buttonCaption`; returns when it has been closed.
+  virtual void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
+                                const QString& buttonCaption);
   virtual void Beep();
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Text helpers without state. Positions are 1-based UTF-16 positions of QString (so callers can
+// hand them to QString::mid/left after subtracting 1); 0 means "not found".
+namespace StringUtils {
+
+// True when `text` begins with `prefix`, letters compared without regard to case.
+bool StartsWith(const QString& text, const QString& prefix);
+
+// Position of the last occurrence of `find` in `text` that ends at or before position `start`;
+// `start` -1 searches the whole text. 0 when there is none, when `find` is empty, or when
+// `start` lies before the text; a `start` past the end counts as the end.
+qsizetype InStrReverse(qsizetype start, const QString& text, const QString& find);
+
+// The characters of `text` in reverse order. A surrogate pair is one character and stays whole,
+// so the result is valid text again.
+QString Reverse(const QString& text);
+
+}  // namespace StringUtils

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "claMainThreadExecutor.h"
+
+#include <QString>
+#include <functional>
+
+class claUserInterface;
+
+// The program's error message box, shown on the main thread from whichever thread reports the
+// error; the constructor returns when the box has been dismissed. App().Error creates one for
+// every error it reports.
+class claErrorMessage : public claMainThreadExecutor {
+ public:
+  // `ui` is where the box goes; null means App().UserInterface(), looked up on the main thread.
+  explicit claErrorMessage(const QString& message, claUserInterface* ui = nullptr);
+
+  const QString& Message() const { return mMessage; }
+
+  // Where the localised texts "AppErrorMessage" and "ButtonOK" come from (a key in, the text
+  // out). Set once at start-up on the main thread; until then the keys themselves are shown.
+  using TextSource = std::function<QString(const QString& key)>;
+  static void SetTextSource(TextSource source);
+
+ protected:
+  void Event_RunInMainThread() override;
+
+ private:
+  QString mMessage;
+  claUserInterface* mUserInterface;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+class claDynamicVariables;
+class claProject;
+class claPropertyEditSection;
+class claUsedMedia;
+
+// The base of the reusable blocks of settings (borders, paddings, backgrounds, text styles, shop
+// settings, ...). A part keeps no values of its own: it reads and writes its owner's store under a
+// key prefix, so its settings are saved, loaded, copied and undone with the owner's, and one owner
+// can carry several parts of one class under different prefixes.
+//
+// The store is the owner's and outlives the part (an owner holds its parts), so it is not owned here.
+class claItemPart {
+ public:
+  claItemPart(claDynamicVariables* store, const QString& prefix, claProject* project);
+  virtual ~claItemPart();
+  claItemPart(const claItemPart&) = delete;
+  claItemPart& operator=(const claItemPart&) = delete;
+
+  claDynamicVariables* Dyn() const { return mDyn; }
+  const QString& Prefix() const { return mPrefix; }
+  claProject* Base() const { return mBase; }
+
+  // The store key of the part's setting `name`: the prefix directly followed by the name.
+  QString KeyOf(QStringView name) const { return mPrefix + name; }
+
+  void CallBuildProperties(claPropertyEditSection* section, bool flag) { Event_BuildProperties(section, flag); }
+  // Base is replaced before the handler runs, so the handler already sees the new project.
+  void CallSetBase(claProject* project) {
+    mBase = project;
+    Event_SetBase(project);
+  }
+  void CallUseMedia(claUsedMedia* used) { Event_UseMedia(used); }
+  void CallLoaded() { Event_Loaded(); }
+  void CallClearBuffer() { Event_ClearBuffer(); }
+
+ protected:
+  virtual void Event_BuildProperties(claPropertyEditSection* section, bool flag) {}
+  virtual void Event_SetBase(claProject* project) {}
+  virtual void Event_UseMedia(claUsedMedia* used) {}
+  virtual void Event_Loaded() {}
+  virtual void Event_ClearBuffer() {}
+
+ private:
+  claDynamicVariables* mDyn;
+  QString mPrefix;
+  claProject* mBase;
+};
