@@ -1,10 +1,14 @@
 #include "claApplication.h"
 
 #include "claErrorMessage.h"
+#include "claAppearance.h"
 #include "claException.h"
 #include "claUserInterface.h"
+#include "Multilingual.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QPalette>
 #include <QThread>
 
 namespace {
@@ -23,6 +27,7 @@ claApplication::claApplication(int& argc, char** argv)
   setApplicationDisplayName(QStringLiteral("Solvanto"));
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
+  mAppearance = std::make_unique<claAppearance>(palette());
 }
 
 claApplication::~claApplication() {
@@ -57,6 +62,20 @@ QString claApplication::GetAppName(bool) const {
   return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
+QString claApplication::Language(const QString& language) const {
+  QString folderName;
+  if (language.isEmpty()) {
+    const QString folder = Multilingual::LanguageFolder();
+    if (!folder.isEmpty()) folderName = QFileInfo(folder).fileName();
+  } else {
+    const QDir multilingual(mDataFolder.filePath(QStringLiteral("Multilingual")));
+    folderName = Multilingual::SystemLanguage(multilingual, language);
+    if (!QFileInfo(multilingual.filePath(folderName)).isDir()) folderName.clear();
+  }
+  const QString code = Multilingual::LanguageCode(folderName);
+  return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
   if (ui) mUserInterface = std::move(ui);
 }
@@ -82,4 +101,12 @@ bool claApplication::notify(QObject* receiver, QEvent* event) {
     mUserInterface->ShowError(QString::fromUtf8(e.what()));
   }
   return false;
+}
+
+std::shared_ptr<const claUiColor> claApplication::UiColor() const { return mAppearance->UiColor(); }
+
+bool claApplication::event(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
+    mAppearance->PaletteChanged(palette());
+  return QApplication::event(event);
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 class claMainThreadExecutor;
+class claAppearance;
+class claUiColor;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -28,6 +30,10 @@ class claApplication : public QApplication {
   // The program's name in title case, as texts and file names show it.
   QString GetAppName(bool flag = false) const;
 
+  // The interface language code ("en", "de") for `language` (a locale name; empty for the
+  // language the program runs in), taken from the language folder's name; "en" when none fits.
+  QString Language(const QString& language = {}) const;
+
   // Reports an error to the user from any thread through a claErrorMessage; returns once the box
   // has been dismissed. The latest such message is kept in ErrorExecutor until the next error.
   void Error(const QString& text);
@@ -39,12 +45,19 @@ class claApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The current appearance colours; replaced (not changed) when the system's appearance changes.
+  std::shared_ptr<const claUiColor> UiColor() const;
+
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   QDir mDataFolder;
   std::unique_ptr<claUserInterface> mUserInterface;
   // Errors arrive from any thread, so the latest message is swapped under a lock.
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
+  std::unique_ptr<claAppearance> mAppearance;
 };
 
 // The application object; a missing one is a claNilObjectException.

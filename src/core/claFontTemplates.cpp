@@ -1,0 +1,4 @@
+#include "claFontTemplates.h"
+
+claFontTemplates::claFontTemplates(claProject* project) : mProject(project) {}
+claFontTemplates::~claFontTemplates() = default;

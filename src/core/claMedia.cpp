@@ -1,0 +1,4 @@
+#include "claMedia.h"
+
+claMedia::claMedia(claProject* project) : mProject(project) {}
+claMedia::~claMedia() = default;
