@@ -3,6 +3,7 @@
 #include "claErrorMessage.h"
 #include "claAppearance.h"
 #include "claException.h"
+#include "claGraphicsLibrary.h"
 #include "claUserInterface.h"
 #include "Multilingual.h"
 
@@ -21,7 +22,9 @@ claApplication& App() {
 }
 
 claApplication::claApplication(int& argc, char** argv)
-    : QApplication(argc, argv), mUserInterface(std::make_unique<claUserInterface>()) {
+    : QApplication(argc, argv),
+      mUserInterface(std::make_unique<claUserInterface>()),
+      mGraphicsLibrary(std::make_unique<claGraphicsLibrary>()) {
   gApp = this;
   setApplicationName(QStringLiteral("Solvanto"));
   setApplicationDisplayName(QStringLiteral("Solvanto"));

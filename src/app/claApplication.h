@@ -10,6 +10,7 @@
 class claMainThreadExecutor;
 class claAppearance;
 class claUiColor;
+class claGraphicsLibrary;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -43,6 +44,9 @@ class claApplication : public QApplication {
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
 
+  // The picture operations and codecs of the program run.
+  claGraphicsLibrary& GraphicsLibrary() const { return *mGraphicsLibrary; }
+
   bool notify(QObject* receiver, QEvent* event) override;
 
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
@@ -58,6 +62,7 @@ class claApplication : public QApplication {
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
   std::unique_ptr<claAppearance> mAppearance;
+  std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
 };
 
 // The application object; a missing one is a claNilObjectException.
