@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class QAction;
+class QKeyEvent;
+class QMimeData;
 class claProject;
 
 // The picture well: holds one picture, put in by clicking (open-file dialog), dropping or pasting,
