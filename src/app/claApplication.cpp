@@ -4,6 +4,7 @@
 #include "claAppearance.h"
 #include "claException.h"
 #include "claGraphicsLibrary.h"
+#include "claPreferences.h"
 #include "claUserInterface.h"
 #include "Multilingual.h"
 
@@ -77,6 +78,15 @@ QString claApplication::Language(const QString& language) const {
   }
   const QString code = Multilingual::LanguageCode(folderName);
   return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
+claPreferences& claApplication::Preferences() {
+  if (!mPreferences) mPreferences = std::make_unique<claPreferences>(GetAppName(false), LongVersion());
+  return *mPreferences;
+}
+
+void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences) {
+  mPreferences = std::move(preferences);
 }
 
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class claMainThreadExecutor;
+class claPreferences;
 class claAppearance;
 class claUiColor;
 class claGraphicsLibrary;
@@ -49,6 +50,14 @@ class claApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The one settings record of the run, made with its defaults at first use (before any window);
+  // the start-up sequence loads it. SetPreferences replaces it (tests).
+  claPreferences& Preferences();
+  void SetPreferences(std::unique_ptr<claPreferences> preferences);
+  // Set once the start-up sequence has loaded the settings; only then are they saved at quit.
+  bool Started() const { return mStarted; }
+  void SetStarted(bool started) { mStarted = started; }
+
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const;
 
@@ -63,6 +72,8 @@ class claApplication : public QApplication {
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
   std::unique_ptr<claAppearance> mAppearance;
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
+  std::unique_ptr<claPreferences> mPreferences;
+  bool mStarted = false;
 };
 
 // The application object; a missing one is a claNilObjectException.

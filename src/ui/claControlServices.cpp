@@ -3,6 +3,7 @@
 #include "claApplication.h"
 #include "claFileTypes.h"
 #include "claGraphicsLibrary.h"
+#include "claPreferences.h"
 #include "claSoundPlayer.h"
 #include "claUiColor.h"
 
@@ -65,9 +66,17 @@ QDir claControlServices::DataFolder() {
   return QDir();
 }
 
-QString claControlServices::SettingsPathLastComponent() { return mSettingsPathLastComponent; }
+QString claControlServices::SettingsPathLastComponent() {
+  if (claApplication* app = Application()) return app->Preferences().PathLastComponent;
+  return mSettingsPathLastComponent;
+}
 
-void claControlServices::SetSettingsPathLastComponent(const QString& path) { mSettingsPathLastComponent = path; }
+void claControlServices::SetSettingsPathLastComponent(const QString& path) {
+  if (claApplication* app = Application())
+    app->Preferences().PathLastComponent = path;
+  else
+    mSettingsPathLastComponent = path;
+}
 
 // A project gets its document window, media library and animation editor from subsystems that
 // bind them here when they exist; until then a project offers none of them.

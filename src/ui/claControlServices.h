@@ -52,6 +52,6 @@ class claControlServices {
   virtual void SaveAnimationEdit(claProject* project);
 
  private:
-  // Held here until the application binds the field to its settings record.
+  // Where the field is kept while no application object (and so no settings record) exists.
   QString mSettingsPathLastComponent;
 };

@@ -1,4 +1,6 @@
+#include "claApplication.h"
 #include "claControlTestSupport.h"
+#include "claPreferences.h"
 #include "claDynamicVariables.h"
 #include "claIconCanvas.h"
 #include "claProject.h"
@@ -127,6 +129,7 @@ TEST(claIconCanvas, ReleaseOpensDialogOnlyStrictlyInside) {
 
 TEST(claIconCanvas, ChosenPictureIsAddedAndItsFolderRemembered) {
   claScopedFakeServices services;
+  const QString settingsBefore = App().Preferences().PathLastComponent;
   QTemporaryDir folder;
   const QString png = folder.filePath(QStringLiteral("big.png"));
   ASSERT_TRUE(Filled(1024, 512, Qt::red).save(png));
@@ -139,7 +142,7 @@ TEST(claIconCanvas, ChosenPictureIsAddedAndItsFolderRemembered) {
   EXPECT_EQ(w.well->Icon.size(), QSize(512, 256));
   EXPECT_EQ(w.actions, 1);
   const QString native = QDir::toNativeSeparators(folder.path());
-  EXPECT_EQ(services->SettingsPathLastComponent(), native);
+  EXPECT_EQ(App().Preferences().PathLastComponent, native) << "the settings record remembers it";
   EXPECT_EQ(project.Dyn().GetString(u"PathLastComponent"), native);
   EXPECT_EQ(project.UndoManager()->RecordCount(), undoRecords) << "remembering a folder is no edit";
 
@@ -159,6 +162,7 @@ TEST(claIconCanvas, ChosenPictureIsAddedAndItsFolderRemembered) {
   // A cancelled dialog changes nothing either.
   Click(w.well, {50, 50});
   EXPECT_EQ(w.actions, 1);
+  App().Preferences().PathLastComponent = settingsBefore;
 }
 
 TEST(claIconCanvas, DialogStartsInProjectFolderThenDocumentFolderThenSettingsFolder) {
@@ -184,6 +188,7 @@ TEST(claIconCanvas, DialogStartsInProjectFolderThenDocumentFolderThenSettingsFol
     Well w;
     w.well->Base = &project;
     Click(w.well, {50, 50});
+    services->SetSettingsPathLastComponent(QString());
     ASSERT_EQ(services->openFileFolders.size(), 1) << c.name;
     EXPECT_EQ(QDir(services->openFileFolders[0]).canonicalPath(), QDir(c.expected).canonicalPath()) << c.name;
     EXPECT_EQ(services->openFileFolders[0].isEmpty(), c.expected.isEmpty()) << c.name;
