@@ -2,7 +2,10 @@
 
 #include "claErrorMessage.h"
 #include "claException.h"
+#include "claPasswordManager.h"
+#include "claQtKeychain.h"
 #include "claUserInterface.h"
+#include "winEnterPassword.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -55,6 +58,13 @@ QString claApplication::GetAppName(bool) const {
   const QString name = QFileInfo(applicationFilePath()).fileName().section(QLatin1Char('.'), 0, 0);
   if (name.isEmpty()) return applicationName();
   return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+claPasswordManager& claApplication::PasswordManager() {
+  if (!mPasswordManager)
+    mPasswordManager = std::make_unique<claPasswordManager>(std::make_unique<claQtKeychain>(), &winEnterPassword::Ask,
+                                                            [this](const QString& text) { Error(text); });
+  return *mPasswordManager;
 }
 
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class claMainThreadExecutor;
+class claPasswordManager;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -37,6 +38,9 @@ class claApplication : public QApplication {
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
 
+  // The one password manager of the run (desktop keychain, password prompt), made at first use.
+  claPasswordManager& PasswordManager();
+
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
@@ -45,6 +49,7 @@ class claApplication : public QApplication {
   // Errors arrive from any thread, so the latest message is swapped under a lock.
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
+  std::unique_ptr<claPasswordManager> mPasswordManager;
 };
 
 // The application object; a missing one is a claNilObjectException.
