@@ -13,13 +13,20 @@ QRect claScreenPlacement::AvailableArea() {
 }
 
 QSize claScreenPlacement::FrameExtra(const QWidget* window) {
+  // The frame of the last window the window system told us about: windows of one program get the
+  // same decoration, so it is the best guess for a window that is not shown yet.
+  static QSize lastKnown;
   if (window) {
     if (const QWindow* handle = window->windowHandle()) {
       const QMargins m = handle->frameMargins();
-      if (!m.isNull()) return QSize(m.left() + m.right(), m.top() + m.bottom());
+      if (!m.isNull()) {
+        lastKnown = QSize(m.left() + m.right(), m.top() + m.bottom());
+        return lastKnown;
+      }
     }
   }
-  // Before the first show the window system has not told the frame yet.
+  if (lastKnown.isValid()) return lastKnown;
+  // Before any window was shown: a title bar.
   const QStyle* style = window ? window->style() : QApplication::style();
   return QSize(0, style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0);
 }

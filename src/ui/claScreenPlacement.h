@@ -15,7 +15,7 @@ class claScreenPlacement {
   static QRect AvailableArea();
 
   // What the frame adds to the client size of `window`: the real margins once the window system
-  // has told them, before that an estimate of a title bar.
+  // has told them; before that those of the last window shown, or a title bar.
   static QSize FrameExtra(const QWidget* window);
 
   // The remembered size limited to the available area; `minimum` wins over the limit.
