@@ -75,16 +75,14 @@ void claPasswordManager::KeepForThisRun(const QString& service, const QString& a
   // The delete may have gone through before the add failed: what the keychain holds is unknown.
   mPasswords.remove(key);
   mRunOnly.insert(key, password);
-  if (unreachable) {
-    // No keychain is reachable for the whole run; once is enough.
-    if (mToldUnreachable) return;
-    mToldUnreachable = true;
+  // Told once a run: a keychain that failed once (QtKeychain reports a missing backend as a plain
+  // failure too) fails again for the next account, and the message says what becomes of them.
+  if (mToldStoreFailed) return;
+  mToldStoreFailed = true;
+  if (unreachable)
     Tell(Multilingual::GetString(QStringLiteral("PasswordKeychainUnavailable"), service, account));
-    return;
-  }
-  if (mToldStoreFailed.contains(key)) return;
-  mToldStoreFailed.insert(key);
-  Tell(Multilingual::GetString(QStringLiteral("PasswordKeychainStoreFailed"), service, account, reason));
+  else
+    Tell(Multilingual::GetString(QStringLiteral("PasswordKeychainStoreFailed"), service, account, reason));
 }
 
 void claPasswordManager::Tell(const QString& text) const {

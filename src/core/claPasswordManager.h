@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -45,7 +44,7 @@ class claPasswordManager {
   // Never fails because of the keychain.
   QString GetPassword(const QString& service, const QString& account, bool ask);
   // Saves the password in the keychain unless it is recorded as held there already.
-  // Never fails because of the keychain; a failure is told to the user once.
+  // Never fails because of the keychain; the first failure of the run is told to the user.
   void SetPassword(const QString& service, const QString& account, const QString& password);
   // The same for the hosting account.
   QString GetPassword(const QString& account, bool ask);
@@ -69,6 +68,5 @@ class claPasswordManager {
   TellFunction mTell;
   QHash<QString, QString> mPasswords;
   QHash<QString, QString> mRunOnly;
-  bool mToldUnreachable = false;
-  QSet<QString> mToldStoreFailed;
+  bool mToldStoreFailed = false;
 };

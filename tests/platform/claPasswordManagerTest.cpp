@@ -142,9 +142,9 @@ TEST_F(PasswordManager, FailedStoreIsNotRecordedIsToldOnceAndLastsForTheRun) {
   EXPECT_EQ(manager->GetPassword(server, user, true), QStringLiteral("s3cret"));
   EXPECT_TRUE(prompts.isEmpty());
 
-  // Another account's failure is its own news.
+  // The keychain failing for another account is no news.
   manager->SetPassword(server, QStringLiteral("other"), QStringLiteral("x"));
-  EXPECT_EQ(told.size(), 2);
+  EXPECT_EQ(told.size(), 1);
 
   // Once the keychain takes it, it is recorded.
   keychain->addStatus = claKeychain::Status::Ok;
