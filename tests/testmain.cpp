@@ -1,11 +1,23 @@
-// Shared main of every test executable: a QApplication on the offscreen platform, so widget and
-// picture tests run without a display.
-#include <QApplication>
+// Shared main of every test executable: the program's application object on the offscreen
+// platform, with a user interface that records messages instead of showing boxes.
+#include "claApplication.h"
+#include "claTestUserInterface.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+claTestUserInterface* gTestUi = nullptr;
+}
+
+claTestUserInterface& TestUserInterface() { return *gTestUi; }
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  claApplication app(argc, argv);
+  auto ui = std::make_unique<claTestUserInterface>();
+  gTestUi = ui.get();
+  app.SetUserInterface(std::move(ui));
+  app.SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

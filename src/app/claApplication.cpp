@@ -1,13 +1,20 @@
 #include "claApplication.h"
 
 #include "claErrorMessage.h"
+#include "claAppearance.h"
 #include "claException.h"
+#include "claGraphicsLibrary.h"
+#include "claPreferences.h"
+#include "claPreferencesSizes.h"
+#include "claUserInterface.h"
+#include "Multilingual.h"
 #include "claPasswordManager.h"
 #include "claQtKeychain.h"
-#include "claUserInterface.h"
 #include "winEnterPassword.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QPalette>
 #include <QThread>
 
 namespace {
@@ -20,12 +27,15 @@ claApplication& App() {
 }
 
 claApplication::claApplication(int& argc, char** argv)
-    : QApplication(argc, argv), mUserInterface(std::make_unique<claUserInterface>()) {
+    : QApplication(argc, argv),
+      mUserInterface(std::make_unique<claUserInterface>()),
+      mGraphicsLibrary(std::make_unique<claGraphicsLibrary>()) {
   gApp = this;
   setApplicationName(QStringLiteral("Solvanto"));
   setApplicationDisplayName(QStringLiteral("Solvanto"));
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
+  mAppearance = std::make_unique<claAppearance>(palette());
 }
 
 claApplication::~claApplication() {
@@ -67,6 +77,37 @@ claPasswordManager& claApplication::PasswordManager() {
   return *mPasswordManager;
 }
 
+QString claApplication::Language(const QString& language) const {
+  QString folderName;
+  if (language.isEmpty()) {
+    const QString folder = Multilingual::LanguageFolder();
+    if (!folder.isEmpty()) folderName = QFileInfo(folder).fileName();
+  } else {
+    const QDir multilingual(mDataFolder.filePath(QStringLiteral("Multilingual")));
+    folderName = Multilingual::SystemLanguage(multilingual, language);
+    if (!QFileInfo(multilingual.filePath(folderName)).isDir()) folderName.clear();
+  }
+  const QString code = Multilingual::LanguageCode(folderName);
+  return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
+claPreferences& claApplication::Preferences() {
+  if (!mPreferences) SetPreferences(std::make_unique<claPreferences>(GetAppName(false), LongVersion()));
+  return *mPreferences;
+}
+
+void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences) {
+  // The window bases keep their sizes in the record; the old adapter goes before its record.
+  claRememberedSizes::SetCurrent(nullptr);
+  mRememberedSizes.reset();
+  mPreferences = std::move(preferences);
+  if (!mPreferences) return;
+  mPreferences->Environment.PasswordManagerGetSave = [this] { return PasswordManager().GetSave(); };
+  mPreferences->Environment.PasswordManagerSetLoad = [this](const QString& text) { PasswordManager().SetLoad(text); };
+  mRememberedSizes = std::make_unique<claPreferencesSizes>(*mPreferences);
+  claRememberedSizes::SetCurrent(mRememberedSizes.get());
+}
+
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
   if (ui) mUserInterface = std::move(ui);
 }
@@ -92,4 +133,12 @@ bool claApplication::notify(QObject* receiver, QEvent* event) {
     mUserInterface->ShowError(QString::fromUtf8(e.what()));
   }
   return false;
+}
+
+std::shared_ptr<const claUiColor> claApplication::UiColor() const { return mAppearance->UiColor(); }
+
+bool claApplication::event(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
+    mAppearance->PaletteChanged(palette());
+  return QApplication::event(event);
 }

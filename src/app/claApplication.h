@@ -8,7 +8,12 @@
 #include <memory>
 
 class claMainThreadExecutor;
+class claPreferences;
+class claAppearance;
+class claUiColor;
+class claGraphicsLibrary;
 class claPasswordManager;
+class claPreferencesSizes;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -29,6 +34,10 @@ class claApplication : public QApplication {
   // The program's name in title case, as texts and file names show it.
   QString GetAppName(bool flag = false) const;
 
+  // The interface language code ("en", "de") for `language` (a locale name; empty for the
+  // language the program runs in), taken from the language folder's name; "en" when none fits.
+  QString Language(const QString& language = {}) const;
+
   // Reports an error to the user from any thread through a claErrorMessage; returns once the box
   // has been dismissed. The latest such message is kept in ErrorExecutor until the next error.
   void Error(const QString& text);
@@ -38,10 +47,27 @@ class claApplication : public QApplication {
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
 
+  // The picture operations and codecs of the program run.
+  claGraphicsLibrary& GraphicsLibrary() const { return *mGraphicsLibrary; }
+
   // The one password manager of the run (desktop keychain, password prompt), made at first use.
   claPasswordManager& PasswordManager();
 
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // The one settings record of the run, made with its defaults at first use (before any window);
+  // the start-up sequence loads it. SetPreferences replaces it (tests).
+  claPreferences& Preferences();
+  void SetPreferences(std::unique_ptr<claPreferences> preferences);
+  // Set once the start-up sequence has loaded the settings; only then are they saved at quit.
+  bool Started() const { return mStarted; }
+  void SetStarted(bool started) { mStarted = started; }
+
+  // The current appearance colours; replaced (not changed) when the system's appearance changes.
+  std::shared_ptr<const claUiColor> UiColor() const;
+
+ protected:
+  bool event(QEvent* event) override;
 
  private:
   QDir mDataFolder;
@@ -49,7 +75,13 @@ class claApplication : public QApplication {
   // Errors arrive from any thread, so the latest message is swapped under a lock.
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
+  std::unique_ptr<claAppearance> mAppearance;
+  std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
+  std::unique_ptr<claPreferences> mPreferences;
+  bool mStarted = false;
+
   std::unique_ptr<claPasswordManager> mPasswordManager;
+  std::unique_ptr<claPreferencesSizes> mRememberedSizes;
 };
 
 // The application object; a missing one is a claNilObjectException.

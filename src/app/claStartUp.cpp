@@ -1,20 +1,77 @@
 #include "claStartUp.h"
 
+#include "Multilingual.h"
 #include "claApplication.h"
+#include "claException.h"
+#include "claMenuBar.h"
+#include "claPreferences.h"
+#include "claUserInterface.h"
+#include "winPreferences.h"
 
+#include <QAction>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <cstdio>
+
+namespace {
+
+// Start-up failures end the program: said on stderr for logs and terminals, and in a message box
+// when there is a screen to show one on.
+int Fail(claApplication& app, const QString& message, int status) {
+  std::fprintf(stderr, "%s\n", qPrintable(message));
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+    app.UserInterface().Beep();
+    app.UserInterface().ShowError(message);
+  }
+  return status;
+}
+
+void OpenMainWindow(claApplication& app) {
+  auto* window = new QMainWindow;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(QStringLiteral("Solvanto"));
+
+  auto* menuBar = new claMenuBar(window);
+  Multilingual::LocalizeMenu(*menuBar, app.GetAppName(false));
+  const QString languageCode = app.Language();
+  menuBar->EnableMenuItems(languageCode);
+  QObject::connect(menuBar, &claMenuBar::MenusAboutToShow, menuBar,
+                   [menuBar, languageCode] { menuBar->EnableMenuItems(languageCode); });
+  QObject::connect(menuBar->Item(QStringLiteral("EditPreferences")), &QAction::triggered, menuBar,
+                   [] { winPreferences::ShowShared(); });
+  window->setMenuBar(menuBar);
+
+  window->resize(1024, 700);
+  window->show();
+}
+
+}  // namespace
 
 namespace claStartUp {
 int Run(claApplication& app) {
   if (!app.FindDataFolder()) {
-    std::fprintf(stderr, "Solvanto cannot find its data folder beside the program.\n");
-    return 2;
+    return Fail(app, QStringLiteral("Solvanto cannot find its data folder beside the program."), 2);
   }
-  auto* window = new QMainWindow;
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->resize(1024, 700);
-  window->show();
+  try {
+    // The interface follows the system's language at every start.
+    const QDir multilingual(app.DataFolder().filePath(QStringLiteral("Multilingual")));
+    const QString language = Multilingual::SystemLanguage(multilingual);
+    // The settings load before anything reads them; their messages need the language texts.
+    Multilingual::Initialize(multilingual, language);
+    claPreferences& preferences = app.Preferences();
+    preferences.Load();
+    preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
+    // Settings reach their file at quit, and only from a run that had loaded them.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] {
+      if (app.Started()) app.Preferences().Save();
+    });
+    OpenMainWindow(app);
+    app.SetStarted(true);
+  } catch (const claException& e) {
+    return Fail(app, e.Message(), 3);
+  }
   return 0;
 }
 }  // namespace claStartUp

@@ -1,5 +1,6 @@
 #include "claErrorMessage.h"
 
+#include "Multilingual.h"
 #include "claApplication.h"
 #include "claUserInterface.h"
 
@@ -12,7 +13,10 @@ claErrorMessage::TextSource& TextSourceSlot() {
 
 QString LocalText(const QString& key) {
   const claErrorMessage::TextSource& source = TextSourceSlot();
-  return source ? source(key) : key;
+  if (source) return source(key);
+  // Before the language table is loaded (or for a key it lacks) the key itself is better than nothing.
+  const QString text = Multilingual::GetString(key);
+  return text.isEmpty() ? key : text;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "Multilingual.h"
+#include "claTestUserInterface.h"
 #include "claErrorMessage.h"
 #include "claException.h"
 #include "claMainThreadExecutor.h"
@@ -273,24 +275,19 @@ TEST_F(ErrorMessageTest, ErrorsFromWorkerAppearOnMainThreadInOrder) {
   EXPECT_EQ(ui.beeps, 2);
 }
 
-TEST_F(ErrorMessageTest, WithoutTextSourceShowsTheKeys) {
+TEST_F(ErrorMessageTest, WithoutTextSourceUsesTheLanguageTableOrTheKey) {
   claErrorMessage::SetTextSource({});
+  Multilingual::LoadLanguageText(u"AppErrorMessage: Something went wrong.\n");
   claErrorMessage error(QStringLiteral("x"), &ui);
   ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].message, QStringLiteral("AppErrorMessage"));
-  EXPECT_EQ(ui.boxes[0].button, QStringLiteral("ButtonOK"));
+  EXPECT_EQ(ui.boxes[0].message, QStringLiteral("Something went wrong."));
+  EXPECT_EQ(ui.boxes[0].button, QStringLiteral("ButtonOK"));  // a key the table lacks shows itself
+  Multilingual::LoadLanguageText(u"");
 }
 
-TEST(ErrorMessage, MissingApplicationObjectIsReportedToTheWorker) {
-  // Tests run without the program's application object, so App() fails on the main thread; the
-  // worker that reported the error must learn of it instead of hanging.
-  bool nilObject = false;
-  RunOnWorker([&] {
-    try {
-      claErrorMessage error(QStringLiteral("lost"));
-    } catch (const claNilObjectException&) {
-      nilObject = true;
-    }
-  });
-  EXPECT_TRUE(nilObject);
+TEST(ErrorMessage, WorkerErrorIsShownThroughTheApplicationOnTheMainThread) {
+  TestUserInterface().Clear();
+  RunOnWorker([&] { claErrorMessage error(QStringLiteral("lost")); });
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages()[0].endsWith(QStringLiteral("lost")));
 }

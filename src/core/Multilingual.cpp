@@ -1,0 +1,261 @@
+#include "Multilingual.h"
+
+#include "claDynamicVariables.h"
+#include "claException.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QObject>
+
+#include <vector>
+
+namespace {
+
+struct Entry {
+  QString key;
+  QString value;
+};
+
+// The table in file order, and an index from the folded key to the first entry of that key.
+struct Table {
+  std::vector<Entry> entries;
+  QHash<QString, qsizetype> index;
+  QString languageFolder;
+
+  void Clear() {
+    entries.clear();
+    index.clear();
+  }
+  void Append(QString key, QString value) {
+    QString folded = claDynamicVariables::FoldKey(key);
+    if (!index.contains(folded)) index.insert(std::move(folded), qsizetype(entries.size()));
+    entries.push_back({std::move(key), std::move(value)});
+  }
+};
+
+Table& TheTable() {
+  static Table table;
+  return table;
+}
+
+const QString kPlatformPrefix = QStringLiteral("linux");
+
+// Calls `accept(key, value)` for each entry line of a language file, in file order.
+template <typename Accept>
+void ParseLines(QStringView text, Accept&& accept) {
+  if (text.startsWith(QChar(0xFEFF))) text = text.mid(1);
+  bool inComment = false;
+  qsizetype start = 0;
+  while (start <= text.size()) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = text.size();
+    QStringView line = text.mid(start, end - start);
+    start = end + 1;
+    // Files edited on Windows end their lines in CR LF.
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+
+    if (line == u"/*") {
+      inComment = true;
+      continue;
+    }
+    if (line == u"*/") {
+      inComment = false;
+      continue;
+    }
+    if (inComment || line.isEmpty() || line.startsWith(u"//")) continue;
+
+    const qsizetype colon = line.indexOf(u": ");
+    if (colon < 0) continue;  // nothing usable on a line without a separator
+    const QStringView keyPart = line.left(colon);
+    const QStringView value = line.mid(colon + 2);
+    if (!keyPart.contains(QLatin1Char(' '))) {
+      accept(keyPart, value);
+      continue;
+    }
+    const QList<QStringView> words = keyPart.split(QLatin1Char(' '));
+    if (words[0].compare(kPlatformPrefix, Qt::CaseInsensitive) != 0) continue;
+    if (words.size() < 2 || words[1].isEmpty()) continue;
+    accept(words[1], value);
+  }
+}
+
+void ReplaceFirst(QString& text, QStringView marker, const QString& argument) {
+  const qsizetype at = text.indexOf(marker);
+  if (at >= 0) text.replace(at, marker.size(), argument);
+}
+
+// A usable language folder holds its table.
+bool IsLanguageFolder(const QDir& multilingualFolder, const QString& name) {
+  return !name.isEmpty() && QFileInfo(multilingualFolder.filePath(name + QStringLiteral("/strings.txt"))).isFile();
+}
+
+QString DeriveKey(QStringView item) {
+  // A menu's title item is named after the menu and "Menu" ("FileMenu" takes "MenuFile").
+  if (item.endsWith(u"Menu")) return QStringLiteral("Menu") + item.chopped(4);
+  return QStringLiteral("Menu") + item;
+}
+
+}  // namespace
+
+void Multilingual::Initialize(const QDir& multilingualFolder, const QString& languageName) {
+  Table& table = TheTable();
+  table.Clear();
+  table.languageFolder.clear();
+
+  QString chosen = languageName;
+  if (!IsLanguageFolder(multilingualFolder, chosen)) {
+    if (!languageName.isEmpty() && languageName != QLatin1String(kDefaultLanguageFolder)) {
+      qWarning("Language folder \"%s\" not found in %s; using \"%s\".", qPrintable(languageName),
+               qPrintable(multilingualFolder.absolutePath()), kDefaultLanguageFolder);
+    }
+    chosen = QString::fromLatin1(kDefaultLanguageFolder);
+    if (!IsLanguageFolder(multilingualFolder, chosen)) {
+      throw claIOException(
+          QStringLiteral("Internal Language Error. The language \"%1\" was not found in the ressources.\n\n"
+                         "Please delete this app and install it again.")
+              .arg(languageName.isEmpty() ? chosen : languageName));
+    }
+  }
+  const QString folder = QFileInfo(multilingualFolder.filePath(chosen)).absoluteFilePath();
+  LoadLanguageFile(folder + QStringLiteral("/strings.txt"));
+  table.languageFolder = folder;
+}
+
+void Multilingual::LoadLanguageFile(const QString& path) {
+  TheTable().Clear();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw claIOException(QStringLiteral("The language file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw claIOException(QStringLiteral("The language file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+  }
+  LoadLanguageText(QString::fromUtf8(bytes));
+}
+
+void Multilingual::LoadLanguageText(QStringView text) {
+  Table& table = TheTable();
+  table.Clear();
+  ParseLines(text, [&table](QStringView key, QStringView value) { table.Append(key.toString(), value.toString()); });
+}
+
+QString Multilingual::GetString(const QString& key, const QString& p1, const QString& p2, const QString& p3,
+                                const QString& p4) {
+  const Table& table = TheTable();
+  const auto it = table.index.constFind(claDynamicVariables::FoldKey(key));
+  if (it == table.index.constEnd()) return {};
+  QString text = table.entries[size_t(*it)].value;
+  if (!text.contains(u"<!%PLACEHOLDER#") && !text.contains(u"\\n")) return text;
+  ReplaceFirst(text, u"<!%PLACEHOLDER#1%!>", p1);
+  ReplaceFirst(text, u"<!%PLACEHOLDER#2%!>", p2);
+  ReplaceFirst(text, u"<!%PLACEHOLDER#3%!>", p3);
+  ReplaceFirst(text, u"<!%PLACEHOLDER#4%!>", p4);
+  // Arguments are resolved before this, so a "\n" they bring becomes a line end as well.
+  text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+  return text;
+}
+
+QString Multilingual::SystemLanguage(const QDir& multilingualFolder, const QString& language) {
+  QHash<QString, QString> folders;
+  QFile file(multilingualFolder.filePath(QStringLiteral("languages.txt")));
+  if (file.open(QIODevice::ReadOnly)) {
+    const QString text = QString::fromUtf8(file.readAll());
+    ParseLines(text, [&folders](QStringView code, QStringView folder) {
+      const QString folded = claDynamicVariables::FoldKey(code);
+      if (!folders.contains(folded)) folders.insert(folded, folder.toString());
+    });
+  }
+
+  // Locale names come as "de-CH" from uiLanguages() and "de_CH" from name(); the table uses "_".
+  const QStringList wanted = language.isEmpty() ? QLocale::system().uiLanguages() : QStringList{language};
+  for (QString name : wanted) {
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    for (const QString& candidate : {name, name.section(QLatin1Char('_'), 0, 0)}) {
+      const auto it = folders.constFind(claDynamicVariables::FoldKey(candidate));
+      if (it != folders.constEnd()) return *it;
+    }
+  }
+  return QString::fromLatin1(kDefaultLanguageFolder);
+}
+
+QString Multilingual::LanguageFolder() { return TheTable().languageFolder; }
+
+QString Multilingual::LanguageCode(const QString& languageFolderName) {
+  const qsizetype blank = languageFolderName.indexOf(QLatin1Char(' '));
+  return blank < 0 ? languageFolderName : languageFolderName.mid(blank + 1);
+}
+
+const QList<Multilingual::MenuCaption>& Multilingual::MenuCaptions() {
+  static const QList<MenuCaption> captions = [] {
+    // Items whose key does not follow "Menu" + item name, and those that show the program's name.
+    const QHash<QString, std::pair<QString, bool>> exceptions = {
+        {QStringLiteral("EditPasteAndMatchStyle"), {QStringLiteral("MenuEditPastAndMatchStyle"), false}},
+        {QStringLiteral("EditClear"), {QStringLiteral("MenuEditDelete"), false}},
+        {QStringLiteral("EditDuplicate"), {QStringLiteral("MenuEditDublicate"), false}},
+        {QStringLiteral("EditDeselectAll"), {QStringLiteral("MenuEditDeSelectAll"), false}},
+        {QStringLiteral("EditPreferences"), {QStringLiteral("MenuAppPreferences"), false}},
+        {QStringLiteral("FormatBringForward"), {QStringLiteral("MenuBringForward"), false}},
+        {QStringLiteral("FormatBringToFront"), {QStringLiteral("MenuBringToFront"), false}},
+        {QStringLiteral("FormatSendBackward"), {QStringLiteral("MenuSendBackward"), false}},
+        {QStringLiteral("FormatSendToBack"), {QStringLiteral("MenuSendToBack"), false}},
+        {QStringLiteral("FormatPreview"), {QStringLiteral("MenuViewPreview"), false}},
+        {QStringLiteral("WindowTools"), {QStringLiteral("MenuWindowItems"), false}},
+        {QStringLiteral("HelpAboutApp"), {QStringLiteral("MenuAppAbout"), true}},
+        {QStringLiteral("HelpHelp"), {QStringLiteral("MenuHelpHelp"), true}},
+        {QStringLiteral("HelpAppManual"), {QStringLiteral("MenuHelpAppManual"), true}},
+        {QStringLiteral("HelpAppNews"), {QStringLiteral("MenuHelpAppNews"), true}},
+        {QStringLiteral("HelpAppTutorial"), {QStringLiteral("MenuHelpAppTutorial"), true}},
+    };
+    static const char* const kItems[] = {
+        "FileMenu", "FileNew", "FileOpen", "FileOpenRecent", "FileClose", "FileSave", "FileSaveAs",
+        "FileRevertToSaved", "FileExport", "ExportDesign", "ExportWebsite", "FilePublishWebsite",
+        "FilePublishWebsiteAs", "FilePageSetup", "FilePrint", "FileQuit",
+        "EditMenu", "EditCut", "EditCopy", "EditPaste", "EditPasteAndMatchStyle", "EditClear", "EditDuplicate",
+        "EditSelectAll", "EditDeselectAll", "EditPreferences",
+        "ArrangeMenu", "FormatBringForward", "FormatBringToFront", "FormatSendBackward", "FormatSendToBack",
+        "ArrangeAlignObjects", "AlignObjectsLeft", "AlignObjectsCenter", "AlignObjectsRight", "AlignObjectsBottom",
+        "AlignObjectsTop", "AlignObjectsMiddle", "ArrangeDistributeObjects", "DistributeObjectsHorizontally",
+        "DistributeObjectsVertically", "DistributeObjectsEvenly", "FormatLock", "FormatUnlock", "FormatGroup",
+        "FormatUngroup",
+        "ViewMenu", "ViewDesign", "ViewCode", "FormatPreview", "ViewPreviewInBrowser", "WindowProject",
+        "WindowTools", "WindowProperties", "FormatAlignmentGuides", "FormatLockAlignmentGuides",
+        "ViewShowDistanceMeasurements", "ViewEnterFullScreen", "ViewHideToolbar",
+        "WindowMenu", "WindowMinimize", "WindowZoom", "WindowBringAllToFront",
+        "HelpAboutApp", "HelpMenu", "HelpHelp", "HelpSearchForUpdates", "HelpTrevaluxNews", "HelpAppManual",
+        "HelpAppNews", "HelpAppTutorial", "HelpTrevaluxSupport",
+    };
+    QList<MenuCaption> list;
+    for (const char* item : kItems) {
+      const QString name = QString::fromLatin1(item);
+      const auto it = exceptions.constFind(name);
+      if (it != exceptions.constEnd()) {
+        list.append({name, it->first, it->second});
+      } else {
+        list.append({name, DeriveKey(name), false});
+      }
+    }
+    return list;
+  }();
+  return captions;
+}
+
+void Multilingual::LocalizeMenu(QObject& menuBar, const QString& appName) {
+  QHash<QString, QAction*> actions;
+  for (QAction* action : menuBar.findChildren<QAction*>()) {
+    if (!action->objectName().isEmpty() && !actions.contains(action->objectName())) {
+      actions.insert(action->objectName(), action);
+    }
+  }
+  for (const MenuCaption& caption : MenuCaptions()) {
+    QAction* action = actions.value(caption.item);
+    if (!action) {
+      throw claNilObjectException(QStringLiteral("The menu bar has no item \"%1\".").arg(caption.item));
+    }
+    action->setText(GetString(caption.key, caption.takesAppName ? appName : QString()));
+  }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+class QDir;
+class QObject;
+
+// The language table: every text the user sees, and every localised text an export writes, is
+// looked up here by key.
+//
+// File format of "strings.txt" (UTF-8, one entry a line, "Key: value", split at the first ": "):
+// whole-line "/*" ... "*/" comment blocks (not nested), "//" line comments, empty lines skipped.
+// A key part holding a blank is a platform-prefixed line ("LINUX MenuFileQuit: Quit"). This is the
+// Linux build: it takes the lines whose prefix is "LINUX" (any letter case) and skips every other
+// prefix ("MAC", "WIN", ...), so one file can carry the wording of each desktop.
+// Keys compare without letter case; the line nearer the top wins.
+//
+// Threads: Initialize (and LoadLanguageFile) run once on the main thread during start-up, before
+// any worker exists; afterwards the table is only read, so lookups from builds and publishing
+// threads take no lock. Loading a table while workers run is not supported.
+class Multilingual {
+ public:
+  Multilingual() = delete;
+
+  // The built-in language folder, used when the system's language has no folder of its own.
+  static constexpr const char* kDefaultLanguageFolder = "01 en";
+
+  // Selects the language folder `languageName` in `multilingualFolder` and loads its
+  // "strings.txt". A missing folder (or one without "strings.txt") falls back to "01 en".
+  // Throws claIOException when neither exists or the file cannot be read; the table is then empty.
+  // Menu bars are built after this and localised with LocalizeMenu.
+  static void Initialize(const QDir& multilingualFolder, const QString& languageName);
+
+  // Replaces the whole table by the entries of `path`; throws claIOException when it cannot be read
+  // (the table is left empty).
+  static void LoadLanguageFile(const QString& path);
+  // The same from text already in memory.
+  static void LoadLanguageText(QStringView text);
+
+  // The text of `key` with up to four arguments filled in: argument n replaces the first
+  // "<!%PLACEHOLDER#n%!>", in the order 1 to 4, each on the result of the one before; then every
+  // two-character "\n" becomes a line end. A key the table does not hold gives the empty text.
+  static QString GetString(const QString& key, const QString& p1 = {}, const QString& p2 = {},
+                           const QString& p3 = {}, const QString& p4 = {});
+
+  // The language folder name for `language` (a locale name such as "de" or "pt_BR"; empty means
+  // the user's preferred system languages), from the table "languages.txt" of
+  // `multilingualFolder`; "01 en" when the table has none.
+  static QString SystemLanguage(const QDir& multilingualFolder, const QString& language = {});
+
+  // The folder of the current language (absolute path); empty until Initialize succeeded.
+  static QString LanguageFolder();
+  // The language code of a folder name ("02 de" -> "de").
+  static QString LanguageCode(const QString& languageFolderName);
+
+  // Sets the caption of each menu bar item from its key. Items are found by object name among
+  // the QActions below `menuBar` (a menu's title is its menuAction()). An item the menu bar does
+  // not have throws claNilObjectException; the items before it keep their new captions.
+  static void LocalizeMenu(QObject& menuBar, const QString& appName);
+
+  struct MenuCaption {
+    QString item;
+    QString key;
+    bool takesAppName;
+  };
+  // The items LocalizeMenu sets, in its order, with their keys.
+  static const QList<MenuCaption>& MenuCaptions();
+};

@@ -1,0 +1,128 @@
+#include "Multilingual.h"
+#include "claException.h"
+#include "claMenuBar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMultilingual = QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual");
+
+// A table in which every menu key's text is the key itself, and the program's name where it goes.
+void LoadKeyEchoTable() {
+  QString text;
+  for (const Multilingual::MenuCaption& c : Multilingual::MenuCaptions()) {
+    text += c.key + ": " + c.key + " <!%PLACEHOLDER#1%!>\n";
+  }
+  Multilingual::LoadLanguageText(text);
+}
+
+}  // namespace
+
+TEST(MenuBar, CaptionsComeFromTheirKeys) {
+  LoadKeyEchoTable();
+  claMenuBar bar;
+  Multilingual::LocalizeMenu(bar, "Solvanto");
+
+  struct Case {
+    const char* item;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"FileMenu", "MenuFile "},
+      {"FileNew", "MenuFileNew "},
+      {"FileOpenRecent", "MenuFileOpenRecent "},
+      {"ExportDesign", "MenuExportDesign "},
+      {"HelpMenu", "MenuHelp "},
+      {"ArrangeAlignObjects", "MenuArrangeAlignObjects "},
+      {"EditPasteAndMatchStyle", "MenuEditPastAndMatchStyle "},
+      {"EditClear", "MenuEditDelete "},
+      {"EditDuplicate", "MenuEditDublicate "},
+      {"EditDeselectAll", "MenuEditDeSelectAll "},
+      {"EditPreferences", "MenuAppPreferences "},
+      {"FormatBringForward", "MenuBringForward "},
+      {"FormatBringToFront", "MenuBringToFront "},
+      {"FormatSendBackward", "MenuSendBackward "},
+      {"FormatSendToBack", "MenuSendToBack "},
+      {"FormatPreview", "MenuViewPreview "},
+      {"WindowTools", "MenuWindowItems "},
+      {"HelpAboutApp", "MenuAppAbout Solvanto"},
+      {"HelpHelp", "MenuHelpHelp Solvanto"},
+      {"HelpAppManual", "MenuHelpAppManual Solvanto"},
+      {"HelpAppNews", "MenuHelpAppNews Solvanto"},
+      {"HelpAppTutorial", "MenuHelpAppTutorial Solvanto"},
+      {"HelpTrevaluxNews", "MenuHelpTrevaluxNews "},
+      // Items the table does not caption keep their own.
+      {"HelpReleaseNotes", "Release Notes"},
+      {"HelpSolvantoMarsk", "Solvanto-Community"},
+      {"EditFind", "Find…"},
+      {"EditFindagain", "Find Again"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bar.Item(c.item)->text(), QString::fromUtf8(c.caption)) << c.item;
+  }
+  // A menu's title is its action's text.
+  EXPECT_EQ(bar.Item("EditMenu")->menu()->title(), "MenuEdit ");
+}
+
+TEST(MenuBar, EnglishAndGermanCaptions) {
+  claMenuBar bar;
+  Multilingual::LoadLanguageFile(kMultilingual + "/01 en/strings.txt");
+  Multilingual::LocalizeMenu(bar, "Solvanto");
+  EXPECT_EQ(bar.Item("FileMenu")->text(), "File");
+  EXPECT_EQ(bar.Item("HelpAboutApp")->text(), "About Solvanto");
+  EXPECT_EQ(bar.Item("FileQuit")->text(), "Quit");
+
+  Multilingual::LoadLanguageFile(kMultilingual + "/02 de/strings.txt");
+  Multilingual::LocalizeMenu(bar, "Solvanto");
+  EXPECT_EQ(bar.Item("FileMenu")->text(), "Datei");
+  EXPECT_EQ(bar.Item("HelpAboutApp")->text(), QString::fromUtf8("Über Solvanto"));
+  // The German table words Quit for this desktop in a "LINUX" line above the general one.
+  EXPECT_EQ(bar.Item("FileQuit")->text(), "Beenden");
+}
+
+TEST(MenuBar, MissingKeyGivesAnEmptyCaption) {
+  Multilingual::LoadLanguageText(u"MenuFile: File");
+  claMenuBar bar;
+  Multilingual::LocalizeMenu(bar, "Solvanto");
+  EXPECT_EQ(bar.Item("FileMenu")->text(), "File");
+  EXPECT_EQ(bar.Item("FileNew")->text(), QString());
+  EXPECT_EQ(bar.Item("HelpReleaseNotes")->text(), "Release Notes");
+}
+
+TEST(MenuBar, MissingItemStopsLocalizingThere) {
+  Multilingual::LoadLanguageText(u"MenuFile: File\nMenuFileNew: New\nMenuFileOpen: Open");
+  QMenuBar bar;
+  QMenu* file = bar.addMenu("f");
+  file->menuAction()->setObjectName("FileMenu");
+  file->addAction("n")->setObjectName("FileNew");
+  QAction* later = file->addAction("c");
+  later->setObjectName("FileClose");
+  try {
+    Multilingual::LocalizeMenu(bar, "Solvanto");
+    FAIL() << "LocalizeMenu accepted a menu bar without FileOpen";
+  } catch (const claNilObjectException& e) {
+    EXPECT_TRUE(e.Message().contains("FileOpen")) << e.Message().toStdString();
+  }
+  EXPECT_EQ(file->title(), "File");
+  EXPECT_EQ(bar.findChild<QAction*>("FileNew")->text(), "New");
+  EXPECT_EQ(later->text(), "c");
+}
+
+TEST(MenuBar, ItemLookupAndHiddenItems) {
+  claMenuBar bar;
+  EXPECT_THROW(bar.Item("FileFrobnicate"), claNilObjectException);
+  for (const Multilingual::MenuCaption& c : Multilingual::MenuCaptions()) {
+    EXPECT_TRUE(bar.HasItem(c.item)) << c.item.toStdString();
+  }
+
+  bar.EnableMenuItems("de");
+  EXPECT_FALSE(bar.Item("EditFind")->isVisible());
+  EXPECT_FALSE(bar.Item("EditFindagain")->isVisible());
+  EXPECT_TRUE(bar.Item("HelpSolvantoMarsk")->isVisible());
+  bar.EnableMenuItems("en");
+  EXPECT_FALSE(bar.Item("HelpSolvantoMarsk")->isVisible());
+  EXPECT_FALSE(bar.Item("EditFind")->isVisible());
+}

@@ -1,0 +1,42 @@
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+  int status;
+  QString stderrText;
+};
+
+// Starts the program with `dataFolder` as its data folder and waits for it to end.
+Outcome RunProgram(const QString& dataFolder) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SOLVANTO_DATA_DIR", dataFolder);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});
+  if (!process.waitForFinished(20000)) {
+    process.kill();
+    process.waitForFinished();
+    return {-1, "did not end"};
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+// A program whose language texts are gone must not start with empty captions and report success.
+TEST(StartUp, WithoutAnyLanguageFolderEndsWithAnErrorStatus) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkpath("Multilingual/02 de"));
+
+  const Outcome outcome = RunProgram(dir.path());
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_GT(outcome.status, 0) << outcome.stderrText.toStdString();
+  EXPECT_TRUE(outcome.stderrText.contains("Internal Language Error")) << outcome.stderrText.toStdString();
+}

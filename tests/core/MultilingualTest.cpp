@@ -1,0 +1,189 @@
+#include "Multilingual.h"
+#include "claException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString P1 = QStringLiteral("<!%PLACEHOLDER#1%!>");
+const QString P2 = QStringLiteral("<!%PLACEHOLDER#2%!>");
+const QString P3 = QStringLiteral("<!%PLACEHOLDER#3%!>");
+const QString P4 = QStringLiteral("<!%PLACEHOLDER#4%!>");
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+struct LookupCase {
+  const char* name;
+  QString file;
+  QString key;
+  QString expected;
+};
+
+}  // namespace
+
+TEST(Multilingual, ParsesLanguageFiles) {
+  const LookupCase cases[] = {
+      {"plain entry", "A: 1", "A", "1"},
+      {"comment block skipped", "/*\nA: 1\n*/\nB: 2", "A", ""},
+      {"line after comment block read", "/*\nA: 1\n*/\nB: 2", "B", "2"},
+      {"blocks do not nest", "/*\n/*\nA: 1\n*/\nB: 2\n*/\nC: 3", "B", "2"},
+      {"text after /* is an entry", "/*A: 1\nB: 2", "/*A", "1"},
+      {"text after /* opens no block", "/*A: 1\nB: 2", "B", "2"},
+      {"line comment", "//A: 1\nA: 2", "A", "2"},
+      {"empty lines", "\n\nA: 1\n\n", "A", "1"},
+      {"own platform prefix", "LINUX Quit: L", "Quit", "L"},
+      {"prefix in any case", "linux Quit: l", "Quit", "l"},
+      {"other platforms skipped", "MAC Quit: M\nWIN Quit: W", "Quit", ""},
+      {"three words take the second", "LINUX Quit extra: L", "Quit", "L"},
+      {"blank inside a key skipped", "Two Words: x", "Two", ""},
+      {"blank before the colon skipped", "Key : x", "Key", ""},
+      {"first line wins", "A: 1\nA: 2", "A", "1"},
+      {"plain before prefixed", "A: plain\nLINUX A: linux", "A", "plain"},
+      {"prefixed before plain", "LINUX A: linux\nA: plain", "A", "linux"},
+      {"first wins across letter case", "key: 1\nKEY: 2", "Key", "1"},
+      {"keys compare without case", "ButtonOK: OK", "ButtonOk", "OK"},
+      {"case beyond ASCII folds", QStringLiteral("Äpfel: a"), QStringLiteral("äPFEL"), "a"},
+      {"only the first separator splits", "A: b: c", "A", "b: c"},
+      {"empty value", "A: \nB: 2", "A", ""},
+      {"second blank belongs to the value", "A:  x", "A", " x"},
+      {"no separator carries no entry", "A:x\nA: y", "A", "y"},
+      {"CR LF line ends", "A: 1\r\nB: 2\r\n", "A", "1"},
+      {"byte order mark", QStringLiteral("\uFEFFA: 1"), "A", "1"},
+      {"missing key", "A: 1", "B", ""},
+  };
+  for (const LookupCase& c : cases) {
+    Multilingual::LoadLanguageText(c.file);
+    EXPECT_EQ(Multilingual::GetString(c.key), c.expected) << c.name;
+  }
+}
+
+TEST(Multilingual, FillsPlaceholdersAndLineEnds) {
+  struct Case {
+    const char* name;
+    QString value;
+    QStringList args;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"one argument", "Open " + P1 + "?", {"a.svp"}, "Open a.svp?"},
+      {"first occurrence only", P1 + " and " + P1, {"x"}, "x and " + P1},
+      {"each marker its argument", P2 + "-" + P1 + "-" + P4 + "-" + P3, {"a", "b", "c", "d"}, "b-a-d-c"},
+      {"empty argument removes its marker", "[" + P1 + "]", {""}, "[]"},
+      {"argument brings a later marker", "<" + P1 + ">", {"1" + P2, "2"}, "<12>"},
+      {"argument brings an earlier marker", "<" + P2 + ">", {"1", P1}, "<" + P1 + ">"},
+      {"line ends in the value", "a\\nb\\nc", {}, "a\nb\nc"},
+      {"line ends in arguments", "<" + P1 + ">", {"x\\ny"}, "<x\ny>"},
+      {"backslash before \\n stays", "a\\\\nb", {}, "a\\\nb"},
+  };
+  for (const Case& c : cases) {
+    Multilingual::LoadLanguageText(QString(QStringLiteral("Key: ") + c.value));
+    const QStringList a = c.args + QStringList{"", "", "", ""};
+    EXPECT_EQ(Multilingual::GetString("Key", a[0], a[1], a[2], a[3]), c.expected) << c.name;
+  }
+  Multilingual::LoadLanguageText(QStringLiteral("Other: 1"));
+  EXPECT_EQ(Multilingual::GetString("Key", "a", "b", "c", "d"), QString());
+}
+
+TEST(Multilingual, LoadingReplacesTheWholeTable) {
+  Multilingual::LoadLanguageText(u"A: 1");
+  Multilingual::LoadLanguageText(u"B: 2");
+  EXPECT_EQ(Multilingual::GetString("A"), QString());
+  EXPECT_EQ(Multilingual::GetString("B"), "2");
+
+  // An unreadable file leaves nothing of the previous table behind.
+  EXPECT_THROW(Multilingual::LoadLanguageFile("/nonexistent/strings.txt"), claIOException);
+  EXPECT_EQ(Multilingual::GetString("B"), QString());
+}
+
+TEST(Multilingual, InitializeFallsBackToTheBuiltInLanguage) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QDir root(dir.path());
+  WriteFile(root.filePath("01 en/strings.txt"), "Hello: Hello");
+  WriteFile(root.filePath("02 de/strings.txt"), "Hello: Hallo");
+  QDir().mkpath(root.filePath("03 fr"));  // a folder without its table is not a language
+
+  struct Case {
+    QString requested;
+    QString folder;
+    QString hello;
+  };
+  const Case cases[] = {
+      {"02 de", "02 de", "Hallo"},
+      {"01 en", "01 en", "Hello"},
+      {"", "01 en", "Hello"},
+      {"09 xx", "01 en", "Hello"},
+      {"03 fr", "01 en", "Hello"},
+  };
+  for (const Case& c : cases) {
+    Multilingual::Initialize(root, c.requested);
+    EXPECT_EQ(QFileInfo(Multilingual::LanguageFolder()).fileName(), c.folder) << c.requested.toStdString();
+    EXPECT_TRUE(QFileInfo(Multilingual::LanguageFolder()).isAbsolute());
+    EXPECT_EQ(Multilingual::GetString("hello"), c.hello) << c.requested.toStdString();
+  }
+}
+
+TEST(Multilingual, InitializeWithoutAnyLanguageFails) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  WriteFile(QDir(dir.path()).filePath("02 de/strings.txt"), "Hello: Hallo");
+  Multilingual::LoadLanguageText(u"Hello: stale");
+  try {
+    Multilingual::Initialize(QDir(dir.path()), "04 it");
+    FAIL() << "Initialize succeeded without a usable language folder";
+  } catch (const claIOException& e) {
+    EXPECT_TRUE(e.Message().startsWith("Internal Language Error. The language \"04 it\" was not found"))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(Multilingual::LanguageFolder(), QString());
+  EXPECT_EQ(Multilingual::GetString("Hello"), QString());
+}
+
+TEST(Multilingual, SystemLanguageMapsLocalesToFolders) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QDir root(dir.path());
+  WriteFile(root.filePath("languages.txt"),
+            "// system language: folder\nen: 01 en\nde: 02 de\npt: 04 pt\npt_BR: 05 pt-br\nde: 09 duplicate\n");
+  const std::pair<QString, QString> cases[] = {
+      {"de", "02 de"},       {"DE", "02 de"},       {"de_CH", "02 de"}, {"de-AT", "02 de"},
+      {"pt_BR", "05 pt-br"}, {"pt-br", "05 pt-br"}, {"pt_PT", "04 pt"}, {"fr_FR", "01 en"},
+  };
+  for (const auto& [language, folder] : cases) {
+    EXPECT_EQ(Multilingual::SystemLanguage(root, language), folder) << language.toStdString();
+  }
+  EXPECT_FALSE(Multilingual::SystemLanguage(root).isEmpty());
+
+  QTemporaryDir empty;
+  EXPECT_EQ(Multilingual::SystemLanguage(QDir(empty.path()), "de"), "01 en");
+}
+
+TEST(Multilingual, LanguageCodeOfAFolderName) {
+  EXPECT_EQ(Multilingual::LanguageCode("02 de"), "de");
+  EXPECT_EQ(Multilingual::LanguageCode("05 pt-br"), "pt-br");
+  EXPECT_EQ(Multilingual::LanguageCode(""), "");
+}
+
+// Every key the program asks for has a text in each shipped language, so no caption comes out empty.
+TEST(Multilingual, ShippedLanguagesHoldEveryKey) {
+  QStringList keys = {"ButtonOK",         "ButtonCancel",  "AppErrorMessage", "ProjectLoadException",
+                      "ProjectSaveException", "AppOpenHigerVersionError", "LoadingFile"};
+  for (const Multilingual::MenuCaption& c : Multilingual::MenuCaptions()) keys << c.key;
+  const QDir multilingual(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual"));
+  for (const QString folder : {"01 en", "02 de"}) {
+    Multilingual::LoadLanguageFile(multilingual.filePath(folder + "/strings.txt"));
+    for (const QString& key : keys) {
+      EXPECT_FALSE(Multilingual::GetString(key).isEmpty()) << folder.toStdString() << ": " << key.toStdString();
+    }
+  }
+  EXPECT_EQ(Multilingual::SystemLanguage(multilingual, "de_DE"), "02 de");
+  EXPECT_EQ(Multilingual::SystemLanguage(multilingual, "en_GB"), "01 en");
+}
