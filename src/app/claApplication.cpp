@@ -3,6 +3,8 @@
 #include "claErrorMessage.h"
 #include "claAppearance.h"
 #include "claException.h"
+#include "claGraphicsLibrary.h"
+#include "claPreferences.h"
 #include "claUserInterface.h"
 #include "Multilingual.h"
 
@@ -21,7 +23,9 @@ claApplication& App() {
 }
 
 claApplication::claApplication(int& argc, char** argv)
-    : QApplication(argc, argv), mUserInterface(std::make_unique<claUserInterface>()) {
+    : QApplication(argc, argv),
+      mUserInterface(std::make_unique<claUserInterface>()),
+      mGraphicsLibrary(std::make_unique<claGraphicsLibrary>()) {
   gApp = this;
   setApplicationName(QStringLiteral("Solvanto"));
   setApplicationDisplayName(QStringLiteral("Solvanto"));
@@ -74,6 +78,15 @@ QString claApplication::Language(const QString& language) const {
   }
   const QString code = Multilingual::LanguageCode(folderName);
   return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
+claPreferences& claApplication::Preferences() {
+  if (!mPreferences) mPreferences = std::make_unique<claPreferences>(GetAppName(false), LongVersion());
+  return *mPreferences;
+}
+
+void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences) {
+  mPreferences = std::move(preferences);
 }
 
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {

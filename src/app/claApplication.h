@@ -8,8 +8,10 @@
 #include <memory>
 
 class claMainThreadExecutor;
+class claPreferences;
 class claAppearance;
 class claUiColor;
+class claGraphicsLibrary;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -43,7 +45,18 @@ class claApplication : public QApplication {
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
 
+  // The picture operations and codecs of the program run.
+  claGraphicsLibrary& GraphicsLibrary() const { return *mGraphicsLibrary; }
+
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // The one settings record of the run, made with its defaults at first use (before any window);
+  // the start-up sequence loads it. SetPreferences replaces it (tests).
+  claPreferences& Preferences();
+  void SetPreferences(std::unique_ptr<claPreferences> preferences);
+  // Set once the start-up sequence has loaded the settings; only then are they saved at quit.
+  bool Started() const { return mStarted; }
+  void SetStarted(bool started) { mStarted = started; }
 
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const;
@@ -58,6 +71,9 @@ class claApplication : public QApplication {
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
   std::unique_ptr<claAppearance> mAppearance;
+  std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
+  std::unique_ptr<claPreferences> mPreferences;
+  bool mStarted = false;
 };
 
 // The application object; a missing one is a claNilObjectException.

@@ -4,8 +4,12 @@
 #include "claApplication.h"
 #include "claException.h"
 #include "claMenuBar.h"
+#include "claPreferences.h"
 #include "claUserInterface.h"
+#include "winPreferences.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <cstdio>
@@ -35,6 +39,8 @@ void OpenMainWindow(claApplication& app) {
   menuBar->EnableMenuItems(languageCode);
   QObject::connect(menuBar, &claMenuBar::MenusAboutToShow, menuBar,
                    [menuBar, languageCode] { menuBar->EnableMenuItems(languageCode); });
+  QObject::connect(menuBar->Item(QStringLiteral("EditPreferences")), &QAction::triggered, menuBar,
+                   [] { winPreferences::ShowShared(); });
   window->setMenuBar(menuBar);
 
   window->resize(1024, 700);
@@ -51,8 +57,18 @@ int Run(claApplication& app) {
   try {
     // The interface follows the system's language at every start.
     const QDir multilingual(app.DataFolder().filePath(QStringLiteral("Multilingual")));
-    Multilingual::Initialize(multilingual, Multilingual::SystemLanguage(multilingual));
+    const QString language = Multilingual::SystemLanguage(multilingual);
+    // The settings load before anything reads them; their messages need the language texts.
+    Multilingual::Initialize(multilingual, language);
+    claPreferences& preferences = app.Preferences();
+    preferences.Load();
+    preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
+    // Settings reach their file at quit, and only from a run that had loaded them.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] {
+      if (app.Started()) app.Preferences().Save();
+    });
     OpenMainWindow(app);
+    app.SetStarted(true);
   } catch (const claException& e) {
     return Fail(app, e.Message(), 3);
   }

@@ -4,6 +4,7 @@
 #include "claException.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 claMedia::claMedia(claProject* project) : mProject(project) {}
 claMedia::~claMedia() = default;
@@ -49,3 +50,14 @@ qint64 claMedia::DuplicateMedia(claMedia* target, qint64 key) const {
   target->Picture[newKey] = picture == Picture.end() ? QImage() : picture->second;
   return newKey;
 }
+qint64 claMedia::AddMedia(const QString& file, bool, bool, bool) {
+  const QFileInfo info(file);
+  if (!info.isFile() || !info.isReadable()) return -1;
+  if (info.size() > kMaximumImportBytes) return 0;
+  mNames.insert(++mLastKey, info.fileName());
+  return mLastKey;
+}
+
+void claMedia::AddMediaDone() {}
+
+QString claMedia::GetName(qint64 key) const { return mNames.value(key); }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QString>
 #include <map>
 #include <memory>
 
@@ -10,14 +12,19 @@ class claProject;
 
 // The media library of a project: every file under an integer key (from 1), with a metadata
 // record and a slot for its decoded picture. Entries enumerate in key order.
+//
+// The import entry points below are what the property panel's file editor uses; their import
+// dialogs, picture preparation and clean-up come with the media subsystem, which overrides them.
 class claMedia {
  public:
   explicit claMedia(claProject* project);
-  ~claMedia();
+  virtual ~claMedia();
   claMedia(const claMedia&) = delete;
   claMedia& operator=(const claMedia&) = delete;
 
   claProject* Project() const { return mProject; }
+
+  static constexpr qint64 kMaximumImportBytes = 300ll * 1024 * 1024;
 
   std::map<qint64, QByteArray> Media;                               // key -> file bytes
   std::map<qint64, std::unique_ptr<claDynamicVariables>> MetaData;  // key -> "Key", "Name", "Comment", ...
@@ -32,6 +39,16 @@ class claMedia {
   // this library does not hold gives 0 and leaves `target` alone.
   qint64 DuplicateMedia(claMedia* target, qint64 key) const;
 
+  // Imports the file and answers its new key (1 or more); 0 for a file over 300 MiB, -1 when the
+  // file cannot be read or the import was cancelled.
+  virtual qint64 AddMedia(const QString& file, bool several, bool nonRetina, bool asPicture);
+  // Ends an import run.
+  virtual void AddMediaDone();
+  // The entry's file name; empty when the library holds no entry under the key.
+  virtual QString GetName(qint64 key) const;
+
  private:
   claProject* mProject;
+  QHash<qint64, QString> mNames;
+  qint64 mLastKey = 0;
 };

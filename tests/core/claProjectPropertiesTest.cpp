@@ -121,7 +121,9 @@ TEST_F(ProjectProperties, CommitCleansUpAndJournalsTheChange) {
     EXPECT_EQ(result.stored, c.stored) << c.key << " " << c.typed.ToBytes().constData();
     EXPECT_EQ(p.Dyn().Value(QString::fromLatin1(c.key)).ToBytes(), c.expected.ToBytes()) << c.key;
     EXPECT_EQ(p.UndoManager()->RecordCount(), c.stored ? 1 : 0) << c.key;
-    if (c.stored) EXPECT_GE(p.Dyn().GetDate(u"ModificationDate").seconds, before);
+    if (c.stored) {
+      EXPECT_GE(p.Dyn().GetDate(u"ModificationDate").seconds, before);
+    }
     EXPECT_EQ(result.rebuild, c.stored && row.rebuilds) << c.key;
   }
 }

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "claColor.h"
+
+#include <QList>
+#include <QPair>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The program's settings record: one per run, held by the application object. Every part reads
+// and writes its fields directly; Load fills it once during start-up and Save writes it back
+// once at quit, into one file per program version ("<program> <long version> Preferences" in the
+// program's folder of the user's configuration folder).
+//
+// Load checks what it reads: values of the wrong kind keep their defaults, and the few values
+// that could harm the program (autosave period, FTP port, guide precision, panel sizes) are
+// brought into their ranges. Between load and save nothing is checked; the preferences window
+// checks what the user types.
+class claPreferences {
+ public:
+  // Ranges of the values the record keeps sane.
+  static constexpr qint64 kAlignmentGuidePrecisionMin = 2;
+  static constexpr qint64 kAlignmentGuidePrecisionMax = 10;
+  // Autosave writes the whole project; more often than this the program would do little else.
+  static constexpr qint64 kAutosaveSecondsMin = 10;
+  // A day; also keeps the timer's milliseconds within its range.
+  static constexpr qint64 kAutosaveSecondsMax = 86400;
+  static constexpr qint64 kFtpPortMin = 1;
+  static constexpr qint64 kFtpPortMax = 65535;
+  static constexpr qint64 kFtpPortDefault = 21;
+
+  // Program name and long version name the settings file; without them the application's.
+  claPreferences();
+  claPreferences(const QString& appName, const QString& longVersion);
+  virtual ~claPreferences();
+  claPreferences(const claPreferences&) = delete;
+  claPreferences& operator=(const claPreferences&) = delete;
+
+  // Fills the record from the settings file. A missing, unreadable or foreign file, or Shift
+  // held at this moment, leaves the defaults; it never fails.
+  virtual void Load();
+  // Writes the record to the settings file atomically; a failure is reported to the user and
+  // leaves the previous file. Answers whether the file was written.
+  virtual bool Save();
+
+  // The folder for the program's own files besides the settings (autosave folder, clip package
+  // list), in the user's data folder; created when missing.
+  QString UserDataFolder() const;
+
+  // What the record needs of its surroundings; tests replace them.
+  struct Hooks {
+    std::function<bool()> ShiftHeld;         // whether Shift is down at this moment
+    std::function<void()> PlayResetSound;    // a Shift reset is heard
+    std::function<void(const QString&)> ShowError;  // a message to the user
+    std::function<QString()> PasswordManagerGetSave;  // "PwmContent" to save
+    std::function<void(const QString&)> PasswordManagerSetLoad;  // "PwmContent" as loaded
+    std::function<QSize()> ScreenSize;       // the largest available screen area
+  };
+  Hooks Environment;
+
+  // Adds or replaces a bookmark; keys compare without regard to case.
+  void SetBookmark(const QString& key, const QString& data);
+
+  // --- The settings, in declaration order.
+  QString Language;
+  QString File;  // the settings file; not stored
+  qint64 AlignmentGuidePrecision = 6;
+  QStringList RecentFiles;
+  bool SearchForUpdates = true;
+  bool AlignmentGuidesSnapIn = true;
+  bool AlignmentGuidesTemplate = true;
+  bool AlignmentGuidesUse = true;
+  qint64 WindowMenuWindowWidth = 980;
+  qint64 WindowMenuWindowHeight = 620;
+  qint64 ResizableDialogWidth = 0;  // 0: none remembered
+  qint64 ResizableDialogHeight = 0;
+  bool FtpSsl = false;
+  QStringList FtpRecentServer;  // parallel to FtpRecentUser and FtpRecentWorkingDirectoryPath
+  QStringList FtpRecentUser;
+  bool ImportMediaReduce = true;
+  double ImportMediaReduceWidth = 500.0;
+  double ImportMediaReduceHeight = 500.0;
+  bool PropertiesClose = true;
+  bool DebugMode = false;
+  qint64 UndoCount = 50;
+  QString PreferencesVersion;  // not stored
+  QStringList FtpRecentWorkingDirectoryPath;
+  QString InternalErrorMail;
+  bool InternalErrorSendProject = true;
+  qint64 ApplicationStartCount = 0;
+  qint64 ProjectWidth = 170;
+  bool SoundEffects = true;
+  qint64 ToolsHeight = 180;
+  qint64 PropertiesWidth = 210;
+  bool ImportMediaRotate = false;
+  qint64 ImportMediaRotateValue = 0;
+  bool ImportMediaFlipHorizontal = false;
+  bool ImportMediaFlipVertical = false;
+  bool AppStoreVoted = false;
+  claDate LastNewsDate;  // seconds since 1970 UTC; starts at 1 January of the year 0, local time
+  QString PrefFolder;    // the settings folder; not stored
+  bool ShowDistanceMeasurements = true;
+  bool DesignMobile = true;
+  // Bookmark data by key, in the order they were added. This platform has no security-scoped
+  // bookmarks; the collection is kept so that the file format stays whole.
+  QList<QPair<QString, QString>> SecurytyScopedBookmarks;
+  qint64 FtpPort = kFtpPortDefault;
+  QStringList PublishedServer;  // parallel to PublishedUser and PublishedWorkingDirectoryPath
+  QStringList PublishedUser;
+  QStringList PublishedWorkingDirectoryPath;
+  bool PublishSavePassword = true;
+  qint64 PublishTab = 0;
+  QString PublishTrevaluxUser;
+  QString PathLastProject;
+  QString PathLastComponent;
+  qint64 MetaTagsTab = 0;
+  bool UseOldTextEditor = true;
+  bool trevaluxCloudRegistered = false;  // key "TrevaluxCloudRegistered"
+  bool Autosave = true;
+  qint64 AutosaveSeconds = 60;
+
+  // The date the record starts LastNewsDate with, earlier than any news.
+  static claDate EarliestNewsDate();
+
+ private:
+  void Constructor(const QString& appName, const QString& longVersion);
+  void ReadFrom(const class claPreferencesXml& xml);
+  void Validate();
+
+  QString mAppName;
+  QString mLongVersion;
+};

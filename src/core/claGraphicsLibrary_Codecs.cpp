@@ -1,0 +1,273 @@
+// Encoding and decoding of pictures, and picture files.
+
+#include "claException.h"
+#include "claGraphicsLibrary.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSvgRenderer>
+#include <QTimeZone>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The size of the last SVG decoded, per thread: see OrgWidth().
+thread_local qint64 tOrgWidth = 0;
+thread_local qint64 tOrgHeight = 0;
+
+// Decoders hand back straight alpha, which is the masked kind here; decoded pictures are alpha pictures.
+QImage AsAlphaPicture(const QImage& decoded) {
+  if (decoded.isNull() || decoded.format() == QImage::Format_ARGB32_Premultiplied) return decoded;
+  return decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Whether a raster of this size stays within the memory that Qt's own decoders may take for one
+// picture; an SVG states its size itself, so a few bytes could otherwise ask for gigabytes.
+bool WithinAllocationLimit(qint64 width, qint64 height) {
+  if (width < 1 || height < 1 || width > INT_MAX || height > INT_MAX) return false;
+  const qint64 limitMb = QImageReader::allocationLimit();
+  return limitMb <= 0 || width * height * 4 <= limitMb * 1024 * 1024;
+}
+
+// "<?xml" opens most SVG files, but the prolog is optional: a file may start right at its root
+// element, after a byte order mark or blanks.
+bool LooksLikeSvg(const QByteArray& bytes) {
+  if (bytes.startsWith("<?xml")) return true;
+  qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  while (start < bytes.size() && QByteArrayView(" \t\r\n").contains(bytes.at(start))) ++start;
+  const QByteArrayView rest = QByteArrayView(bytes).sliced(start);
+  return rest.startsWith("<svg") || rest.startsWith("<?xml");
+}
+
+QString FormatName(const QString& format) {
+  const QString name = format.toLower();
+  if (name == u"png") return QStringLiteral("png");
+  if (name == u"jpg") return QStringLiteral("jpeg");
+  return {};
+}
+
+struct SvgRoot {
+  QString width;
+  QString height;
+  QString viewBox;
+};
+
+// The attributes of the root element. Reading them as XML (rather than searching the text for
+// ' width="') keeps a nested element's width from being taken for the drawing's.
+std::optional<SvgRoot> ReadSvgRoot(const QByteArray& bytes) {
+  QXmlStreamReader xml(bytes);
+  while (!xml.atEnd()) {
+    if (xml.readNext() == QXmlStreamReader::StartElement) {
+      if (xml.name() != u"svg") return std::nullopt;
+      const QXmlStreamAttributes attributes = xml.attributes();
+      return SvgRoot{attributes.value(QStringLiteral("width")).toString(), attributes.value(QStringLiteral("height")).toString(),
+                     attributes.value(QStringLiteral("viewBox")).toString()};
+    }
+  }
+  return std::nullopt;
+}
+
+// A length attribute in pixels: a number, or a number with an absolute CSS unit (px, pt, pc, mm,
+// cm, in) converted at 96 pixels an inch. A percentage or anything else says nothing of the
+// drawing's own size and gives no value.
+std::optional<double> LengthInPixels(const QString& value) {
+  static const QRegularExpression pattern(
+      QStringLiteral("^\\s*([+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)\\s*(px|pt|pc|mm|cm|in)?\\s*$"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = pattern.match(value);
+  if (!match.hasMatch()) return std::nullopt;
+  const double number = match.captured(1).toDouble();
+  const QString unit = match.captured(2).toLower();
+  double factor = 1.0;
+  if (unit == u"pt") factor = 96.0 / 72.0;
+  else if (unit == u"pc") factor = 16.0;
+  else if (unit == u"mm") factor = 96.0 / 25.4;
+  else if (unit == u"cm") factor = 96.0 / 2.54;
+  else if (unit == u"in") factor = 96.0;
+  return number * factor;
+}
+
+// Field index (0-based) of the viewBox "min-x min-y width height", whose numbers SVG separates
+// by blanks and/or a comma.
+std::optional<double> ViewBoxField(const QString& viewBox, int index) {
+  static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+  const QStringList fields = viewBox.trimmed().split(separators, Qt::SkipEmptyParts);
+  if (fields.size() != 4) return std::nullopt;
+  bool ok = false;
+  const double value = fields[index].toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The drawing's own size in one dimension: its attribute, or else its viewBox field.
+std::optional<qint64> OwnSize(const QString& attribute, const QString& viewBox, int viewBoxIndex) {
+  std::optional<double> value = LengthInPixels(attribute);
+  if (!value) value = ViewBoxField(viewBox, viewBoxIndex);
+  if (!value || *value < 0 || *value > double(INT_MAX)) return std::nullopt;
+  return qRound64(*value);
+}
+
+QImage DecodeSvg(const QByteArray& bytes, qint64 width, qint64 height, bool doubleResolution) {
+  const std::optional<SvgRoot> root = ReadSvgRoot(bytes);
+  if (!root) return {};
+  const qint64 factor = doubleResolution ? 2 : 1;
+  const std::optional<qint64> ownWidth = OwnSize(root->width, root->viewBox, 2);
+  if (!ownWidth) return {};
+  tOrgWidth = *ownWidth * factor;
+  const std::optional<qint64> ownHeight = OwnSize(root->height, root->viewBox, 3);
+  if (!ownHeight) return {};
+  tOrgHeight = *ownHeight * factor;
+  const qint64 w0 = *ownWidth;
+  const qint64 h0 = *ownHeight;
+
+  QSvgRenderer renderer(bytes);
+  if (!renderer.isValid()) return {};
+
+  width = std::max<qint64>(width, 0);
+  height = std::max<qint64>(height, 0);
+  qint64 w = 0;
+  qint64 h = 0;
+  if (width > 0 || height > 0) {
+    if (w0 <= 0 || h0 <= 0) {
+      // Without its own proportions the drawing fills the box; a box given by one side is square.
+      w = width > 0 ? width : height;
+      h = height > 0 ? height : width;
+    } else if (width > 0) {
+      w = width;
+      h = qint64(double(width) / double(w0) * double(h0));
+      if (height > 0 && height < h) {
+        w = qint64(double(height) / double(h) * double(width));
+        h = height;
+      }
+    } else {
+      h = height;
+      w = qint64(double(height) / double(h0) * double(w0));
+    }
+    // A very thin drawing still gets a row or a column.
+    w = std::max<qint64>(w, 1);
+    h = std::max<qint64>(h, 1);
+  } else if (w0 > 0 && h0 > 0) {
+    w = w0 * factor;
+    h = h0 * factor;
+  } else if (w0 > 0 || h0 > 0) {
+    return {};  // one side of no length: nothing to rasterise
+  } else {
+    const QSize own = renderer.defaultSize();
+    w = qint64(own.width()) * factor;
+    h = qint64(own.height()) * factor;
+  }
+  if (!WithinAllocationLimit(w, h)) return {};
+
+  QImage raster(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+  if (raster.isNull()) return {};
+  raster.fill(Qt::transparent);
+  {
+    QPainter painter(&raster);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    renderer.render(&painter, QRectF(0, 0, double(w), double(h)));
+  }
+
+  const qint64 canvasW = std::max(width, w);
+  const qint64 canvasH = std::max(height, h);
+  if (canvasW == w && canvasH == h) return raster;
+  if (!WithinAllocationLimit(canvasW, canvasH)) return {};
+  QImage canvas(int(canvasW), int(canvasH), QImage::Format_ARGB32_Premultiplied);
+  if (canvas.isNull()) return {};
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  painter.drawImage(QPoint(int((canvasW - w) * 0.5), int((canvasH - h) * 0.5)), raster);
+  return canvas;
+}
+
+QImage DecodeGif(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "gif");
+  return AsAlphaPicture(reader.read());
+}
+
+}  // namespace
+
+qint64 claGraphicsLibrary::OrgWidth() const { return tOrgWidth; }
+qint64 claGraphicsLibrary::OrgHeight() const { return tOrgHeight; }
+
+QByteArray claGraphicsLibrary::PictureToBin(const QImage& picture, const QString& format) {
+  const QString name = FormatName(format);
+  if (picture.isNull() || name.isEmpty()) return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, name.toLatin1());
+  if (!writer.write(picture))
+    throw claIOException(QStringLiteral("The picture could not be encoded as %1: %2").arg(format, writer.errorString()));
+  return bytes;
+}
+
+QImage claGraphicsLibrary::BinToPicture(const QByteArray& bytes, qint64 width, qint64 height, bool doubleResolution) {
+  tOrgWidth = 0;
+  tOrgHeight = 0;
+  try {
+    if (LooksLikeSvg(bytes)) return DecodeSvg(bytes, width, height, doubleResolution);
+    if (bytes.startsWith("GIF")) return DecodeGif(bytes);
+    return AsAlphaPicture(QImage::fromData(bytes));
+  } catch (...) {
+    // Bytes come from files and the clipboard: whatever cannot be decoded is no picture.
+    return {};
+  }
+}
+
+QImage claGraphicsLibrary::OpenAsPicture(const QString& path) {
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    tOrgWidth = 0;
+    tOrgHeight = 0;
+    return {};
+  }
+  const QByteArray bytes = file.readAll();
+  file.close();
+  return BinToPicture(bytes, 0, 0, false);
+}
+
+bool claGraphicsLibrary::SaveAsPicture(const QString& path, const QString& format, const QImage& picture,
+                                       std::optional<claDate> date, int quality) {
+  try {
+    // An unknown format writes nothing, which is no success.
+    const QString name = FormatName(format);
+    if (name.isEmpty() || picture.isNull() || path.isEmpty()) return false;
+
+    // Written beside and renamed over, so a failed write never leaves half a picture behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&file, name.toLatin1());
+    if (name == u"jpeg") writer.setQuality(quality);
+    if (!writer.write(picture)) {
+      file.cancelWriting();
+      return false;
+    }
+    if (!file.commit()) return false;
+
+    if (date) {
+      // Linux file systems keep a creation time that no call can set, so only the modification
+      // time takes the date; asking for the creation time too would fail every dated save.
+      const QDateTime when =
+          QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date->seconds * 1000.0)), QTimeZone::utc());
+      QFile written(path);
+      if (!written.open(QIODevice::ReadOnly)) return false;
+      if (!written.setFileTime(when, QFileDevice::FileModificationTime)) return false;
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}

@@ -1,0 +1,221 @@
+#include "Multilingual.h"
+#include "claPreferences.h"
+#include "winPreferences.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+class PreferencesWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mDir.isValid());
+    mOldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", mDir.path().toUtf8());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    mPrefs = std::make_unique<claPreferences>(QStringLiteral("Solvanto"), QStringLiteral("4.6"));
+    mPrefs->Environment.ShiftHeld = [this] { return mShift; };
+    winPreferences::DocumentAutosaveTimers = [this] { return QList<QTimer*>{&mTimer1, nullptr, &mTimer2}; };
+  }
+  void TearDown() override {
+    winPreferences::DocumentAutosaveTimers = nullptr;
+    qputenv("XDG_CONFIG_HOME", mOldConfig);
+  }
+
+  // An open window over the test's record; closed (and deleted) with the test.
+  winPreferences* Open() {
+    mWindow = std::make_unique<winPreferences>(mPrefs.get());
+    mWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    mWindow->show();
+    return mWindow.get();
+  }
+
+  QTemporaryDir mDir;
+  QByteArray mOldConfig;
+  std::unique_ptr<claPreferences> mPrefs;
+  std::unique_ptr<winPreferences> mWindow;
+  bool mShift = false;
+  QTimer mTimer1, mTimer2;
+};
+}  // namespace
+
+TEST_F(PreferencesWindow, OpensWithoutShiftInTheNormalLayoutAndFillsEveryControl) {
+  mPrefs->SearchForUpdates = false;
+  mPrefs->AlignmentGuidesSnapIn = false;
+  mPrefs->AlignmentGuidePrecision = 8;
+  mPrefs->SoundEffects = false;
+  mPrefs->FtpPort = 2121;
+  mPrefs->DebugMode = true;
+  mPrefs->ApplicationStartCount = 17;
+  mPrefs->UseOldTextEditor = false;
+  mPrefs->AutosaveSeconds = 120;
+  winPreferences* w = Open();
+
+  EXPECT_EQ(w->size(), QSize(623, 336));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Preferences"));
+  EXPECT_FALSE(w->groAdvanced()->isVisibleTo(w));
+  EXPECT_FALSE(w->cheDebugMode()->isVisibleTo(w));
+  EXPECT_FALSE(w->cheSearchForUpdates()->isChecked());
+  EXPECT_TRUE(w->cheShowAlignmentGuidesOfTemplates()->isChecked());
+  EXPECT_FALSE(w->cheSnapAlignmentGuidesIn()->isChecked());
+  EXPECT_EQ(w->staSnapAlignmentGuidesIn()->text(),
+            Multilingual::GetString(QStringLiteral("PreferencesSnapAlignmentGuidesInExplanationFalse")));
+  EXPECT_EQ(w->sliAlignmentGuidesMagnetic()->value(), 8);
+  EXPECT_FALSE(w->cheSound()->isChecked());
+  EXPECT_TRUE(w->chePropertiesClose()->isChecked());
+  EXPECT_EQ(w->txtFtpPort()->text(), QStringLiteral("2121"));
+  // The hidden group is filled too.
+  EXPECT_TRUE(w->cheDebugMode()->isChecked());
+  EXPECT_EQ(w->staApplicationStartCounter()->text(), QStringLiteral("17"));
+  EXPECT_FALSE(w->cheUseOldTextEditor()->isChecked());
+  EXPECT_TRUE(w->cheAutosave()->isChecked());
+  EXPECT_TRUE(w->txtAutosave()->isEnabled());
+  EXPECT_EQ(w->txtAutosave()->text(), QStringLiteral("120"));
+  // Opening brought the document timers in line with the record.
+  EXPECT_TRUE(mTimer1.isActive());
+  EXPECT_EQ(mTimer2.interval(), 120000);
+  EXPECT_FALSE(mTimer2.isSingleShot());
+  // No visible field starts with the keyboard focus.
+  EXPECT_EQ(w->focusWidget(), w);
+}
+
+TEST_F(PreferencesWindow, ShiftShowsTheAdvancedGroupOnce) {
+  mShift = true;
+  winPreferences* w = Open();
+  EXPECT_EQ(w->size(), QSize(623, 545));
+  EXPECT_TRUE(w->groAdvanced()->isVisibleTo(w));
+  EXPECT_TRUE(w->cheAutosave()->isVisibleTo(w));
+  EXPECT_EQ(w->groAdvanced()->geometry().bottom() + 1, 525);
+  // Shown again while open: nothing is reloaded and the layout stays.
+  mShift = false;
+  mPrefs->FtpPort = 4000;
+  w->hide();
+  w->show();
+  EXPECT_EQ(w->size(), QSize(623, 545));
+  EXPECT_EQ(w->txtFtpPort()->text(), QStringLiteral("21"));
+}
+
+TEST_F(PreferencesWindow, CheckBoxesWriteTheirFieldsAtOnce) {
+  winPreferences* w = Open();
+  const struct {
+    QCheckBox* box;
+    bool claPreferences::*field;
+  } rows[] = {{w->cheSearchForUpdates(), &claPreferences::SearchForUpdates},
+              {w->cheShowAlignmentGuidesOfTemplates(), &claPreferences::AlignmentGuidesTemplate},
+              {w->cheSnapAlignmentGuidesIn(), &claPreferences::AlignmentGuidesSnapIn},
+              {w->cheSound(), &claPreferences::SoundEffects},
+              {w->chePropertiesClose(), &claPreferences::PropertiesClose},
+              {w->cheDebugMode(), &claPreferences::DebugMode},
+              {w->cheUseOldTextEditor(), &claPreferences::UseOldTextEditor},
+              {w->cheAutosave(), &claPreferences::Autosave}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.box->objectName().toStdString());
+    const bool before = (*mPrefs).*row.field;
+    row.box->click();
+    EXPECT_EQ((*mPrefs).*row.field, !before);
+    row.box->click();
+    EXPECT_EQ((*mPrefs).*row.field, before);
+  }
+  w->cheSnapAlignmentGuidesIn()->setChecked(false);
+  EXPECT_EQ(w->staSnapAlignmentGuidesIn()->text(),
+            Multilingual::GetString(QStringLiteral("PreferencesSnapAlignmentGuidesInExplanationFalse")));
+}
+
+TEST_F(PreferencesWindow, SliderEndsAndOutOfRangePrecision) {
+  mPrefs->AlignmentGuidePrecision = 15;
+  winPreferences* w = Open();
+  EXPECT_EQ(w->sliAlignmentGuidesMagnetic()->value(), 10);
+  EXPECT_EQ(mPrefs->AlignmentGuidePrecision, 10);
+  w->sliAlignmentGuidesMagnetic()->setValue(2);
+  EXPECT_EQ(mPrefs->AlignmentGuidePrecision, 2);
+  w->sliAlignmentGuidesMagnetic()->triggerAction(QSlider::SliderToMaximum);
+  EXPECT_EQ(mPrefs->AlignmentGuidePrecision, 10);
+}
+
+TEST_F(PreferencesWindow, NumberFieldsTakeOnlyNumbersInRange) {
+  winPreferences* w = Open();
+  QLineEdit* port = w->txtFtpPort();
+  const struct {
+    const char* text;
+    qint64 stored;
+  } ports[] = {{"2121", 2121}, {"abc", 2121}, {"", 2121}, {"21.9", 21}, {"0", 21}, {"70000", 21},
+               {"-7", 21}, {" 990 ", 990}, {"99999999999999999999999", 990}, {"80x", 990}};
+  for (const auto& row : ports) {
+    port->setText(QString::fromLatin1(row.text));
+    EXPECT_EQ(mPrefs->FtpPort, row.stored) << row.text;
+  }
+  // Leaving the field with text that was not taken shows the port in force.
+  port->setText(QStringLiteral("abc"));
+  Q_EMIT port->editingFinished();
+  EXPECT_EQ(port->text(), QStringLiteral("990"));
+
+  // Typing 90 into the emptied autosave field: 9 is too short a period, 90 is taken.
+  QLineEdit* autosave = w->txtAutosave();
+  autosave->clear();
+  autosave->insert(QStringLiteral("9"));
+  EXPECT_EQ(mPrefs->AutosaveSeconds, 60);
+  autosave->insert(QStringLiteral("0"));
+  EXPECT_EQ(mPrefs->AutosaveSeconds, 90);
+  EXPECT_EQ(mTimer1.interval(), 90000);
+  autosave->setText(QStringLiteral("0"));
+  EXPECT_EQ(mPrefs->AutosaveSeconds, 90);
+  EXPECT_EQ(mTimer1.interval(), 90000);
+}
+
+TEST_F(PreferencesWindow, AutosaveSwitchDrivesFieldAndDocumentTimers) {
+  winPreferences* w = Open();
+  ASSERT_TRUE(mTimer1.isActive());
+  w->cheAutosave()->click();
+  EXPECT_FALSE(mPrefs->Autosave);
+  EXPECT_FALSE(w->txtAutosave()->isEnabled());
+  EXPECT_FALSE(mTimer1.isActive());
+  EXPECT_FALSE(mTimer2.isActive());
+  w->cheAutosave()->click();
+  EXPECT_TRUE(w->txtAutosave()->isEnabled());
+  EXPECT_TRUE(mTimer1.isActive());
+  EXPECT_EQ(mTimer1.interval(), 60000);
+  EXPECT_FALSE(mTimer1.isSingleShot());
+
+  // A timer that already matches is not restarted.
+  mTimer1.setTimerType(Qt::PreciseTimer);
+  mTimer1.start();
+  QThread::msleep(100);
+  winPreferences::SetAutosave(*mPrefs);
+  EXPECT_LE(mTimer1.remainingTime(), 60000 - 90);
+}
+
+TEST_F(PreferencesWindow, OneSharedWindowUntilItCloses) {
+  // The shared window edits the application's record; keep the test's folder for it.
+  winPreferences* first = winPreferences::Shared();
+  EXPECT_EQ(winPreferences::Shared(), first);
+  QPointer<winPreferences> guard(first);
+  first->show();
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(guard.isNull());
+  winPreferences* second = winPreferences::Shared();
+  EXPECT_FALSE(second == nullptr);
+  delete second;
+}
+
+TEST_F(PreferencesWindow, PageRepairButtonRunsTheRepairWhenThereIsOne) {
+  int runs = 0;
+  winPreferences::CleanPagesCommand = [&] { ++runs; };
+  winPreferences* w = Open();
+  EXPECT_EQ(w->PushButton1()->text(), QStringLiteral("Clean"));
+  w->PushButton1()->click();
+  EXPECT_EQ(runs, 1);
+  winPreferences::CleanPagesCommand = nullptr;
+  winPreferences other(mPrefs.get());
+  EXPECT_FALSE(other.PushButton1()->isEnabled());
+}
