@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPalette>
 #include <QThread>
+#include <cmath>
 
 namespace {
 claApplication* gApp = nullptr;
@@ -74,6 +75,14 @@ QString claApplication::Language(const QString& language) const {
   }
   const QString code = Multilingual::LanguageCode(folderName);
   return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
+QString claApplication::FormatByteString(qint64 n) {
+  // std::llround rounds halves away from zero.
+  if (n <= 1024) return Multilingual::GetString(QStringLiteral("AppBytes"), QString::number(n));
+  if (n < 1048576)
+    return Multilingual::GetString(QStringLiteral("AppKB"), QString::number(std::llround(double(n) / 1024.0)));
+  return Multilingual::GetString(QStringLiteral("AppMB"), QString::number(std::llround(double(n) / 1048576.0)));
 }
 
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {

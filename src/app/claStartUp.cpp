@@ -5,6 +5,7 @@
 #include "claException.h"
 #include "claMenuBar.h"
 #include "claUserInterface.h"
+#include "winMediaDialogs.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -52,6 +53,7 @@ int Run(claApplication& app) {
     // The interface follows the system's language at every start.
     const QDir multilingual(app.DataFolder().filePath(QStringLiteral("Multilingual")));
     Multilingual::Initialize(multilingual, Multilingual::SystemLanguage(multilingual));
+    claMediaDialogs::Install(std::make_unique<winMediaDialogs>());
     OpenMainWindow(app);
   } catch (const claException& e) {
     return Fail(app, e.Message(), 3);

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class claDynamicVariables;
+class claMedia;
 
 // The undo journal of one project. Every edit through claDynamicVariables::SetValue lands here as
 // one "PROPERTY" record: the owner's identity, the key, the entry before and the entry after.
@@ -21,6 +23,15 @@ class claUndoManager {
   virtual void ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& before);
   // Completes the record with the entry as it is after the change.
   virtual void ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue& after);
+
+  // Opens a new named step: a "STOPSTEP" record with the name. Nothing while Writing is set.
+  // The file-backed journal adds redo truncation and the Undo/Redo menu texts.
+  virtual void StopStep(const QString& name);
+  // Records the removal of a media entry: a "DELETEMEDIA" record followed by the entry unit that
+  // claMedia::SaveMedia writes, so that claMedia::LoadMedia can put it back. Call it while the entry
+  // still exists. Nothing while Writing is set.
+  virtual void ChangeDeleteMedia(const claMedia& media, qint64 key);
+  const QStringList& StepNames() const { return mStepNames; }
 
   // Set while a step is replayed or a record written: edits made then are not recorded.
   bool Writing() const { return mWriting; }
@@ -40,4 +51,5 @@ class claUndoManager {
   QByteArray mBlock;  // the entry captured by ChangeProperty1
   QByteArray mJournal;
   int mRecordCount = 0;
+  QStringList mStepNames;
 };
