@@ -146,7 +146,7 @@ QString claMedia::GetUniquePictureName(claCreateWebsite& build, qint64, const QS
     digest = hash.result();
   }
   const QString stem = name.section(QLatin1Char('.'), 0, 0);
-  auto fileName = [&](int n) { return stem + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + extension; };
+  auto fileName = [&](int n) -> QString { return stem + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + extension; };
   // Numbered per output name: photo.jpg and photo.png both derive photo_N.png, and must not share N.
   claCreateWebsite::PictureNumbers& numbers = build.UniquePictureName[QString(stem + QLatin1Char('.') + extension).toCaseFolded()];
   int n = numbers.numbers.value(digest, 0);
