@@ -246,3 +246,36 @@ TEST_F(MediaTest, PruneRefusesToRunOffTheMainThread) {
   claMedia clipboard(nullptr);
   EXPECT_THROW(clipboard.DeleteNotUsedMedia(), claNilObjectException);
 }
+
+TEST_F(MediaTest, SectionThroughAFileKeepsLargeEntriesAndTheirPositions) {
+  claProject project;
+  QByteArray big(300000, '\0');
+  for (int i = 0; i < big.size(); ++i) big[i] = char(i * 7);
+  AddEntry(project.Media(), QStringLiteral("small.bin"), "tiny");
+  AddEntry(project.Media(), QStringLiteral("big.bin"), big);
+  AddEntry(project.Media(), QStringLiteral("after.bin"), "tail");
+  const QString path = Folder() + QStringLiteral("/section.bin");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    claBinaryStream stream(&file);
+    stream.WriteInt32(12345);  // what comes before the section in a project file
+    project.Media().Save(stream, false);
+    stream.Close();
+  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray all = file.readAll();
+  file.seek(0);
+  claBinaryStream stream(&file);
+  EXPECT_EQ(stream.ReadInt32(), 12345);
+  claProject reopened;
+  reopened.Media().Load(stream);
+  EXPECT_EQ(reopened.Media().GetMedia(2), big);
+  EXPECT_EQ(reopened.Media().GetMedia(3), QByteArray("tail"));
+  for (qint64 key : {1, 2, 3}) {
+    const qint64 position = reopened.Media().MetaData(key)->GetInt(u"Position");
+    EXPECT_EQ(all.mid(position, 4), reopened.Media().GetMedia(key).left(4)) << key;
+  }
+  EXPECT_TRUE(stream.EndOfFile());
+}
