@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPalette>
 #include <QThread>
+#include <cmath>
 
 namespace {
 claApplication* gApp = nullptr;
@@ -106,6 +107,14 @@ void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences)
   mPreferences->Environment.PasswordManagerSetLoad = [this](const QString& text) { PasswordManager().SetLoad(text); };
   mRememberedSizes = std::make_unique<claPreferencesSizes>(*mPreferences);
   claRememberedSizes::SetCurrent(mRememberedSizes.get());
+}
+
+QString claApplication::FormatByteString(qint64 n) {
+  // std::llround rounds halves away from zero.
+  if (n <= 1024) return Multilingual::GetString(QStringLiteral("AppBytes"), QString::number(n));
+  if (n < 1048576)
+    return Multilingual::GetString(QStringLiteral("AppKB"), QString::number(std::llround(double(n) / 1024.0)));
+  return Multilingual::GetString(QStringLiteral("AppMB"), QString::number(std::llround(double(n) / 1048576.0)));
 }
 
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {

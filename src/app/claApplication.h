@@ -43,6 +43,10 @@ class claApplication : public QApplication {
   void Error(const QString& text);
   std::shared_ptr<claMainThreadExecutor> ErrorExecutor() const;
 
+  // A byte count as the user reads it: "AppBytes" up to 1024, "AppKB" up to 1048575, "AppMB" above,
+  // the number rounded to the nearest whole (halves away from zero).
+  static QString FormatByteString(qint64 n);
+
   // The one way the program talks to the user in message boxes. Tests install one that answers.
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
