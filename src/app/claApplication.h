@@ -12,6 +12,8 @@ class claPreferences;
 class claAppearance;
 class claUiColor;
 class claGraphicsLibrary;
+class claPasswordManager;
+class claPreferencesSizes;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -41,12 +43,19 @@ class claApplication : public QApplication {
   void Error(const QString& text);
   std::shared_ptr<claMainThreadExecutor> ErrorExecutor() const;
 
+  // A byte count as the user reads it: "AppBytes" up to 1024, "AppKB" up to 1048575, "AppMB" above,
+  // the number rounded to the nearest whole (halves away from zero).
+  static QString FormatByteString(qint64 n);
+
   // The one way the program talks to the user in message boxes. Tests install one that answers.
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
 
   // The picture operations and codecs of the program run.
   claGraphicsLibrary& GraphicsLibrary() const { return *mGraphicsLibrary; }
+
+  // The one password manager of the run (desktop keychain, password prompt), made at first use.
+  claPasswordManager& PasswordManager();
 
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -83,6 +92,9 @@ class claApplication : public QApplication {
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;
+
+  std::unique_ptr<claPasswordManager> mPasswordManager;
+  std::unique_ptr<claPreferencesSizes> mRememberedSizes;
 };
 
 // The application object; a missing one is a claNilObjectException.

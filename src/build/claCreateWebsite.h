@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -48,13 +50,22 @@ class claCreateWebsite {
   std::unique_ptr<claTextFile> StyleFile;                 // "global_style.css" in the support folder
   // Raised by the build-error dialogs; once true the run stops at the site build's next check.
   std::atomic<bool> CancelBuild{false};
-  QHash<QString, QString> UniquePictureName;  // kept by the unique naming of exported pictures
+  // Numbering of derived pictures per output name (stem and extension, letter case ignored):
+  // MD5 of the picture -> number, and the next number to hand out; kept by claMedia.
+  struct PictureNumbers {
+    QHash<QByteArray, int> numbers;
+    int next = 1;
+  };
+  QHash<QString, PictureNumbers> UniquePictureName;
   QHash<QString, QString> UniqueFileName;     // kept by the unique naming of generated support files
+  // Absolute paths of the media files this run has written.
+  QSet<QString> WrittenFiles;
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 
   // --- Folders (made on first use).
   virtual QString GetProjectFolder() const { return mProjectFolder; }
+  const QString& OutputFolder() const { return mProjectFolder; }
   virtual QString GetSupportFolder();
   virtual QString GetMediaFolder();
   // The folder "saved" in the support folder, where the site's scripts keep visitor data; made
@@ -84,6 +95,10 @@ class claCreateWebsite {
   const QStringList& PageUrlPlaceholderFiles() const { return mPlaceholderFiles; }
 
   // --- Build errors (reported on the main thread; the caller waits).
+  // Problems that do not need an answer (a media file that could not be written): collected, and
+  // a run that recorded one has failed. Any thread.
+  void ReportError(const QString& text);
+  QStringList Errors() const;
   virtual void BuildError(const QString& message, const QString& explanation, bool showInfoLink);
   virtual void BuildError(const QString& message, claDynamicVariables* store, const QString& key,
                           const QString& caption, qint64 type, const QString& defaultValue, const QString& cueText,
@@ -137,6 +152,8 @@ class claCreateWebsite {
   std::unique_ptr<claShowBuildError> mShowBuildError;
   std::unique_ptr<claShowPropertyBuildError> mShowPropertyBuildError;
   QHash<QString, QString> mLastBuildErrorData;  // folded key -> value
+  mutable QMutex mErrorsMutex;
+  QStringList mErrors;
   QStringList mPlaceholderFiles;                // in the order first recorded
   QSet<QString> mPlaceholderFileSet;
   QSet<QString> mEnsuredFolders;                // folders this run already made or found

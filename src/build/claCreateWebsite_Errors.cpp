@@ -28,3 +28,13 @@ void claCreateWebsite::RequiresAdminPassword() {
              QStringLiteral("AdminPassword"), Multilingual::GetString(QStringLiteral("ProjectPropertyAdminPassword")), 0,
              QString(), QString(), QString(), QString());
 }
+
+void claCreateWebsite::ReportError(const QString& text) {
+  QMutexLocker lock(&mErrorsMutex);
+  mErrors << text;
+}
+
+QStringList claCreateWebsite::Errors() const {
+  QMutexLocker lock(&mErrorsMutex);
+  return mErrors;
+}
