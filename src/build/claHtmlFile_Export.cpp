@@ -195,7 +195,6 @@ void claHtmlFile::ExportHeadScripts(claCreateWebsite& website, bool absolute) {
                   Html::GetHtmlAttributeString(fonts) + u"\" rel=\"stylesheet\">");
   }
 
-  if (Page) ExportCookieNotice(website, absolute);
 }
 
 void claHtmlFile::ExportEnd(claCreateWebsite& website, bool absolute) {
@@ -245,5 +244,3 @@ void claHtmlFile::ExportEnd(claCreateWebsite& website, bool absolute) {
   f.WriteLine(u"</html>");
   f.Close();
 }
-
-void claHtmlFile::ExportCookieNotice(claCreateWebsite& website, bool absolute) {}

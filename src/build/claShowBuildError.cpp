@@ -8,7 +8,8 @@
 #include "winBuildError.h"
 
 #include <QLabel>
-#include <QPushButton>
+#include "claDialogButton.h"
+#include "claLabelLink.h"
 
 claShowBuildError::claShowBuildError(claCreateWebsite* website, const QString& message, const QString& explanation,
                                      bool showInfoLink)

@@ -14,7 +14,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include "claDialogButton.h"
+#include "claLabelLink.h"
 #include <QUrl>
 
 claShowPropertyBuildError::claShowPropertyBuildError(claCreateWebsite* website, const QString& message,
@@ -74,14 +75,14 @@ void claShowPropertyBuildError::Event_RunInMainThread() {
     const bool isPageUrl = TheProperty.compare(u"PageUrl", Qt::CaseInsensitive) == 0;
     if (isPageUrl) dialog.SetValueCheck(&IsUsablePageUrl);
     dialog.pusCancel()->show();
-    if (!CancelButtonCaption.isEmpty()) dialog.pusCancel()->setText(CancelButtonCaption);
+    dialog.CancelCaption = CancelButtonCaption;
     dialog.txtProperty()->setText(Default);
     dialog.txtProperty()->setPlaceholderText(CueText);
     if (Parent && Parent->HasLastBuildErrorData(TheProperty))
       dialog.txtProperty()->setText(Parent->LastBuildErrorData(TheProperty));
     dialog.txtProperty()->setFocus();
 
-    QPushButton* pressed = dialog.ShowModal();
+    claDialogButton* pressed = dialog.ShowModal();
     if (pressed != dialog.ActionButton()) {
       if (Parent) Parent->CancelBuild = true;
       dialog.close();
