@@ -60,7 +60,8 @@ QString claCreateWebsite::GetHtmlAttributeString(const QString& text) {
 QString claCreateWebsite::GetJavaScriptString(const QString& text) {
   QString out;
   out.reserve(text.size() + 8);
-  for (const QChar c : text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
     switch (c.unicode()) {
       case u'\\': out.append(u"\\\\"); break;
       case u'"': out.append(u"\\\""); break;
@@ -68,8 +69,11 @@ QString claCreateWebsite::GetJavaScriptString(const QString& text) {
       case u'\n': out.append(u"\\n"); break;
       case u'\r': out.append(u"\\r"); break;
       case 0: out.append(u"\\x00"); break;
-      // "</script>" or "<!--" inside a script element would end or change it.
-      case u'<': out.append(u"\\x3C"); break;
+      // "</script>" or "<!--" inside a script element would end or change it. The address tokens
+      // ("<!%PLACEHOLDER#...") stay as they are, so the upload finds them; "<!%" is neither.
+      case u'<':
+        out.append(QStringView(text).mid(i).startsWith(u"<!%PLACEHOLDER#") ? u"<" : u"\\x3C");
+        break;
       case 0x2028: out.append(u"\\u2028"); break;
       case 0x2029: out.append(u"\\u2029"); break;
       default: out.append(c);
