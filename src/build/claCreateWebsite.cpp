@@ -1,5 +1,6 @@
 #include "claCreateWebsite.h"
 
+#include "claApplication.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claProject.h"
@@ -123,4 +124,22 @@ QString claCreateWebsite::LastBuildErrorData(const QString& key) const {
 
 void claCreateWebsite::SetLastBuildErrorData(const QString& key, const QString& value) {
   mLastBuildErrorData.insert(claDynamicVariables::FoldKey(key), value);
+}
+
+QString claCreateWebsite::RequireSupportResource(const QString& name) {
+  const auto known = mSupportResources.constFind(name);
+  if (known != mSupportResources.cend()) return *known;
+  if (!IsSafePathSegment(name))
+    throw claFormatException(QStringLiteral("\"%1\" is not a plain support file name.").arg(name));
+  const QString support = GetSupportFolder();
+  const QString target = support + QLatin1Char('/') + name;
+  if (!QFileInfo::exists(target)) claApplication::CopyFile(App().DataFolder().filePath(name), support, QString());
+  mSupportResources.insert(name, target);
+  return target;
+}
+
+const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder) {
+  auto it = mFolderContent.find(folder);
+  if (it == mFolderContent.end()) it = mFolderContent.insert(folder, claApplication::GetFolderContentSorted(folder));
+  return *it;
 }

@@ -132,6 +132,13 @@ class claCreateWebsite {
   virtual QString GetCdateParam() const;
   const QDateTime& BuildDate() const { return mBuildDate; }
 
+  // Support resources of the run: the copy of `name` (a file or folder of the data folder) in the
+  // support folder, copied when it is not there; an existing copy is never replaced. Looked at on
+  // the disk once per run.
+  QString RequireSupportResource(const QString& name);
+  // The names in a support folder, sorted; read once per run.
+  const QStringList& SupportFolderContent(const QString& folder);
+
   // One plain file or folder name: not empty, not "." or "..", no "/", "\" or control characters.
   static bool IsSafePathSegment(const QString& name);
 
@@ -141,6 +148,7 @@ class claCreateWebsite {
 
  private:
   QString EnsureFolder(const QString& parent, const QString& name);
+  claPage* PageById(qint64 id);
   QString UrlPath(const QString& item) const;
   bool UseShortPaths() const;
 
@@ -157,6 +165,12 @@ class claCreateWebsite {
   QStringList mPlaceholderFiles;                // in the order first recorded
   QSet<QString> mPlaceholderFileSet;
   QSet<QString> mEnsuredFolders;                // folders this run already made or found
+  QHash<QString, QString> mSupportResources;    // name -> its copy in the support folder
+  QHash<QString, QStringList> mFolderContent;
+  // The project's pages by id and their suffixes, for this run: the document is blocked while it
+  // is built, so neither changes, and the site's page loop needs no search per page and ancestor.
+  QHash<qint64, claPage*> mPageById;
+  mutable QHash<const claPage*, QString> mSuffix;
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
   QSet<QString> mPreexisting;

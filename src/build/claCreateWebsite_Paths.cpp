@@ -19,8 +19,20 @@ bool claCreateWebsite::UseShortPaths() const { return Project->Dyn().GetBool(u"U
 
 QString claCreateWebsite::GetCodeFileSuffix(const claPage* page) const {
   if (Preview) return QStringLiteral("html");
-  if (page) return page->GetSuffix();
+  if (page) {
+    auto it = mSuffix.constFind(page);
+    if (it == mSuffix.cend()) it = mSuffix.insert(page, page->GetSuffix());
+    return *it;
+  }
   return Project->Dyn().GetString(u"CodeFileSuffix");
+}
+
+claPage* claCreateWebsite::PageById(qint64 id) {
+  if (mPageById.isEmpty()) {
+    // The first page of an id wins, as in the project's own search.
+    for (size_t i = Project->Page.size(); i-- > 1;) mPageById.insert(Project->Page[i]->Dyn().GetInt(u"Id"), Project->Page[i].get());
+  }
+  return mPageById.value(id, nullptr);
 }
 
 QString claCreateWebsite::GetFileOfPage(const claPage* page) {
@@ -32,7 +44,7 @@ QString claCreateWebsite::GetFileOfPage(const claPage* page) {
   for (const claPage* current = page; chain.size() <= limit;) {
     const qint64 parent = current->Dyn().GetInt(u"Parent");
     if (parent == 0) break;
-    current = Project->GetPage(parent);
+    current = PageById(parent);
     if (!current || std::find(chain.begin(), chain.end(), current) != chain.end()) break;
     chain.push_back(current);
   }
@@ -62,9 +74,26 @@ QString claCreateWebsite::GetFileOfPage(const claPage* page) {
 
 // The item's file address without "file:///", percent-encoded as in a link; a folder ends with "/".
 QString claCreateWebsite::UrlPath(const QString& item) const {
-  QString path = QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded);
-  if (path.startsWith(u"file:///")) path.remove(0, 8);
-  else if (path.startsWith(u"file://")) path.remove(0, 7);
+  // Characters a path keeps as they are in a file URL; everything else is percent-encoded, byte by
+  // byte of its UTF-8 form.
+  static const QByteArray kKeep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
+  const QString absolute = QDir::cleanPath(QFileInfo(item).absoluteFilePath());
+  QString path;
+  path.reserve(absolute.size() + 8);
+  bool plain = true;
+  for (const QChar c : absolute) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+          (u < 128 && kKeep.contains(char(u))))) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain)
+    path = absolute;
+  else
+    path = QString::fromLatin1(absolute.toUtf8().toPercentEncoding(kKeep));
+  if (path.startsWith(u'/')) path.remove(0, 1);
   if (path.startsWith(u"private/var/")) path.remove(0, 8);
   if (QFileInfo(item).isDir() && !path.endsWith(u'/')) path.append(u'/');
   return path;

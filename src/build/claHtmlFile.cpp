@@ -1,6 +1,5 @@
 #include "claHtmlFile.h"
 
-#include "claApplication.h"
 #include "claCreateWebsite.h"
 
 #include <QFileInfo>
@@ -122,9 +121,5 @@ void claHtmlFile::WriteJavascriptWindowLoadedLine(const QString& text) {
 void claHtmlFile::WriteJavascriptWindowLoaded(const QString& text) { mJavaScriptWindowLoaded.append(text); }
 
 QString claHtmlFile::RequireSupportResource(claCreateWebsite& website, const QString& name) {
-  const QString support = website.GetSupportFolder();
-  const QString target = support + QLatin1Char('/') + name;
-  if (!QFileInfo::exists(target))
-    claApplication::CopyFile(App().DataFolder().filePath(name), support, QString());
-  return target;
+  return website.RequireSupportResource(name);
 }

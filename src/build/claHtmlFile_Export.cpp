@@ -93,7 +93,7 @@ void claHtmlFile::ExportStart(claCreateWebsite& website, bool absolute) {
   }
 
   const QString jquery = RequireSupportResource(website, QStringLiteral("jquery"));
-  const QStringList items = claApplication::GetFolderContentSorted(jquery);
+  const QStringList& items = website.SupportFolderContent(jquery);
   for (const QString& name : items) {
     if (name.endsWith(u".css")) {
       f.WriteLine(QStringLiteral("<link type=\"text/css\" href=\"") +

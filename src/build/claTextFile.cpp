@@ -7,10 +7,9 @@
 #include <QStringEncoder>
 
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
-    : mOutputFile(file), mDate(date), mEnc(encoding) {
-  QFile f(file);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw claIOException(QStringLiteral("Cannot create the file %1: %2").arg(file, f.errorString()));
+    : mOutputFile(file), mStream(std::make_unique<QFile>(file)), mDate(date), mEnc(encoding) {
+  if (!mStream->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw claIOException(QStringLiteral("Cannot create the file %1: %2").arg(file, mStream->errorString()));
 }
 
 claTextFile::~claTextFile() = default;
@@ -19,12 +18,13 @@ void claTextFile::AppendCrLf(QString& out, QStringView text) {
   out.reserve(out.size() + text.size() + text.size() / 32 + 2);
   qsizetype start = 0;
   const qsizetype n = text.size();
+  const char16_t* data = text.utf16();
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = text[i].unicode();
-    if (c != u'\r' && c != u'\n') continue;
+    const char16_t c = data[i];
+    if (c > u'\r' || (c != u'\r' && c != u'\n')) continue;
     out.append(text.mid(start, i - start));
     out.append(u"\r\n");
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
     start = i + 1;
   }
   out.append(text.mid(start));
@@ -45,8 +45,8 @@ void claTextFile::Close() {
   }
   QStringEncoder encoder(mEnc);
   const QByteArray bytes = encoder.encode(Buffer);
-  QFile out(mOutputFile);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
+  QFile& out = *mStream;
+  if (!out.isOpen() || out.write(bytes) != bytes.size() || !out.flush())
     throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, out.errorString()));
   // After the last byte is flushed, or the write would stamp the time again.
   if (mDate.isValid()) out.setFileTime(mDate, QFileDevice::FileModificationTime);

@@ -5,6 +5,8 @@
 #include <QStringConverter>
 #include <memory>
 
+class QFile;
+
 class claPlaceCodeSnippetEngineTextFile;
 
 // The buffered output text file of a build run: a generated page, the site stylesheet or a
@@ -47,6 +49,7 @@ class claTextFile {
 
  private:
   QString mOutputFile;
+  std::unique_ptr<QFile> mStream;  // open from construction to Close
   QDateTime mDate;
   QStringConverter::Encoding mEnc;
   bool mClosed = false;

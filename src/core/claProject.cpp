@@ -167,7 +167,9 @@ claPage* claProject::GetPasswordProtecionParent(const claPage* page) const {
   claPage* current = GetPage(parent);
   while (current && visited.insert(current).second) {
     if (current->Dyn().GetBool(u"HasPasswordProtection")) return current;
-    current = GetPage(current->Dyn().GetInt(u"Parent"));
+    // Parent 0 is the top: no page carries it, so the walk ends without a search of every page.
+    const qint64 next = current->Dyn().GetInt(u"Parent");
+    current = next == 0 ? nullptr : GetPage(next);
   }
   return nullptr;
 }
