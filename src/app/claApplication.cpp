@@ -5,8 +5,12 @@
 #include "claException.h"
 #include "claGraphicsLibrary.h"
 #include "claPreferences.h"
+#include "claPreferencesSizes.h"
 #include "claUserInterface.h"
 #include "Multilingual.h"
+#include "claPasswordManager.h"
+#include "claQtKeychain.h"
+#include "winEnterPassword.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -66,6 +70,13 @@ QString claApplication::GetAppName(bool) const {
   return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
+claPasswordManager& claApplication::PasswordManager() {
+  if (!mPasswordManager)
+    mPasswordManager = std::make_unique<claPasswordManager>(std::make_unique<claQtKeychain>(), &winEnterPassword::Ask,
+                                                            [this](const QString& text) { Error(text); });
+  return *mPasswordManager;
+}
+
 QString claApplication::Language(const QString& language) const {
   QString folderName;
   if (language.isEmpty()) {
@@ -81,12 +92,20 @@ QString claApplication::Language(const QString& language) const {
 }
 
 claPreferences& claApplication::Preferences() {
-  if (!mPreferences) mPreferences = std::make_unique<claPreferences>(GetAppName(false), LongVersion());
+  if (!mPreferences) SetPreferences(std::make_unique<claPreferences>(GetAppName(false), LongVersion()));
   return *mPreferences;
 }
 
 void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences) {
+  // The window bases keep their sizes in the record; the old adapter goes before its record.
+  claRememberedSizes::SetCurrent(nullptr);
+  mRememberedSizes.reset();
   mPreferences = std::move(preferences);
+  if (!mPreferences) return;
+  mPreferences->Environment.PasswordManagerGetSave = [this] { return PasswordManager().GetSave(); };
+  mPreferences->Environment.PasswordManagerSetLoad = [this](const QString& text) { PasswordManager().SetLoad(text); };
+  mRememberedSizes = std::make_unique<claPreferencesSizes>(*mPreferences);
+  claRememberedSizes::SetCurrent(mRememberedSizes.get());
 }
 
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {

@@ -12,6 +12,8 @@ class claPreferences;
 class claAppearance;
 class claUiColor;
 class claGraphicsLibrary;
+class claPasswordManager;
+class claPreferencesSizes;
 class claUserInterface;
 
 // The application object, reached from everywhere through App().
@@ -48,6 +50,9 @@ class claApplication : public QApplication {
   // The picture operations and codecs of the program run.
   claGraphicsLibrary& GraphicsLibrary() const { return *mGraphicsLibrary; }
 
+  // The one password manager of the run (desktop keychain, password prompt), made at first use.
+  claPasswordManager& PasswordManager();
+
   bool notify(QObject* receiver, QEvent* event) override;
 
   // The one settings record of the run, made with its defaults at first use (before any window);
@@ -74,6 +79,9 @@ class claApplication : public QApplication {
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;
+
+  std::unique_ptr<claPasswordManager> mPasswordManager;
+  std::unique_ptr<claPreferencesSizes> mRememberedSizes;
 };
 
 // The application object; a missing one is a claNilObjectException.

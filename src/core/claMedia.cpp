@@ -1,21 +1,73 @@
 #include "claMedia.h"
 
+#include "claDynamicVariables.h"
 #include "claApplication.h"
+#include "claException.h"
 #include "claGraphicsLibrary.h"
 
 #include <QPainter>
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+
 claMedia::claMedia(claProject* project) : mProject(project) {}
 claMedia::~claMedia() = default;
 
-QByteArray claMedia::GetMedia(qint64 key) const {
-  const auto it = mEntries.find(key);
-  return it == mEntries.end() ? QByteArray() : it->second.bytes;
+qint64 claMedia::GetKey() const {
+  qint64 key = 1;
+  // Keys enumerate in ascending order, so the first gap is the answer.
+  for (const auto& [existing, bytes] : Media) {
+    if (existing < key) continue;
+    if (existing != key) break;
+    ++key;
+  }
+  return key;
 }
 
+qint64 claMedia::DuplicateMedia(claMedia* target, qint64 key) const {
+  const auto source = Media.find(key);
+  if (source == Media.end()) return 0;
+  if (!target) throw claNilObjectException(QStringLiteral("No media library to copy a file into."));
+
+  const auto metaOf = [](const claMedia& library, qint64 k) -> claDynamicVariables* {
+    const auto it = library.MetaData.find(k);
+    return it == library.MetaData.end() ? nullptr : it->second.get();
+  };
+  const claDynamicVariables* sourceMeta = metaOf(*this, key);
+  const QByteArray digest = QCryptographicHash::hash(source->second, QCryptographicHash::Md5);
+  for (const auto& [targetKey, bytes] : target->Media) {
+    if (bytes.size() != source->second.size()) continue;  // cannot match; spares the hashing
+    if (QCryptographicHash::hash(bytes, QCryptographicHash::Md5) != digest) continue;
+    if (claDynamicVariables* meta = metaOf(*target, targetKey))
+      meta->Assign(u"Comment", sourceMeta ? sourceMeta->Lookup(u"Comment", QByteArray()) : claValue(QByteArray()));
+    return targetKey;
+  }
+
+  const qint64 newKey = target->GetKey();
+  target->Media[newKey] = source->second;  // implicitly shared: no copy of the bytes
+  if (sourceMeta) {
+    auto meta = sourceMeta->Duplicate(target->Project());
+    meta->Assign(u"Key", newKey);
+    target->MetaData[newKey] = std::move(meta);
+  }
+  const auto picture = Picture.find(key);
+  target->Picture[newKey] = picture == Picture.end() ? QImage() : picture->second;
+  return newKey;
+}
+qint64 claMedia::AddMedia(const QString& file, bool, bool, bool) {
+  const QFileInfo info(file);
+  if (!info.isFile() || !info.isReadable()) return -1;
+  if (info.size() > kMaximumImportBytes) return 0;
+  mNames.insert(++mLastKey, info.fileName());
+  return mLastKey;
+}
+
+void claMedia::AddMediaDone() {}
+
 QString claMedia::GetName(qint64 key) const {
-  const auto it = mEntries.find(key);
-  return it == mEntries.end() ? QString() : it->second.name;
+  if (const QString name = mNames.value(key); !name.isEmpty()) return name;
+  const auto meta = MetaData.find(key);
+  return meta == MetaData.end() || !meta->second ? QString() : meta->second->Lookup(u"Name", QByteArray()).ToString();
 }
 
 QString claMedia::GetType(qint64 key) const {
@@ -23,24 +75,15 @@ QString claMedia::GetType(qint64 key) const {
   return type == u"jpeg" ? QStringLiteral("jpg") : type;
 }
 
-qint64 claMedia::InsertMedia(const QByteArray& bytes, const QString& fileName, const QImage& picture,
-                             const QString&) {
-  qint64 key = 1;
-  while (mEntries.count(key)) ++key;
-  mEntries[key] = Entry{bytes, fileName};
-  if (!picture.isNull()) mPictures.insert(key, picture);
-  return key;
-}
-
 QImage claMedia::GetPicture(qint64 key, int width, int height) {
   if (key < 1) return QImage();
-  if (const auto cached = mPictures.constFind(key); cached != mPictures.constEnd()) return *cached;
+  if (const auto cached = Picture.find(key); cached != Picture.end() && !cached->second.isNull()) return cached->second;
   QImage picture;
-  if (const auto it = mEntries.find(key); it != mEntries.end())
-    picture = App().GraphicsLibrary().BinToPicture(it->second.bytes, width, height,
+  if (const auto bytes = Media.find(key); bytes != Media.end())
+    picture = App().GraphicsLibrary().BinToPicture(bytes->second, width, height,
                                                    width < 1 && height < 1 && GetType(key) == u"svg");
   if (picture.isNull()) picture = DamagedFileIcon();
-  mPictures.insert(key, picture);
+  Picture[key] = picture;
   return picture;
 }
 
@@ -56,13 +99,4 @@ QImage claMedia::DamagedFileIcon() {
     return image;
   }();
   return icon;
-}
-
-qint64 claMedia::DuplicateMedia(claMedia& target, qint64 key) {
-  const auto it = mEntries.find(key);
-  if (it == mEntries.end()) return 0;
-  if (&target == this) return key;
-  for (const auto& [targetKey, entry] : target.mEntries)
-    if (entry.name == it->second.name && entry.bytes == it->second.bytes) return targetKey;
-  return target.InsertMedia(it->second.bytes, it->second.name, QImage(), QString());
 }

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
 #include "claMedia.h"
 #include "claProject.h"
 #include "claUsedMedia.h"
@@ -67,13 +68,14 @@ void claBackground::Event_UseMedia(claUsedMedia* used) {
   for (const QString& key : MediaKeys()) used->Count(Dyn()->GetInt(key));
 }
 
-void claBackground::Duplicate(claDynamicVariables& target, claMedia& sourceMedia, claMedia& targetMedia) {
+void claBackground::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const {
+  if (!sourceMedia) throw claNilObjectException(QStringLiteral("No media library to copy a background from."));
   // Every media key is carried over, the video sources and the poster too: a copy that kept the
   // source library's keys would show nothing, or another file, in the target project.
   for (const QString& key : MediaKeys()) {
     if (!Dyn()->HasKey(key)) continue;
     const qint64 id = Dyn()->Lookup(key, qint64(0)).ToInt64();
-    target.Assign(key, id > 0 ? sourceMedia.DuplicateMedia(targetMedia, id) : qint64(0));
+    target.Assign(key, id > 0 ? sourceMedia->DuplicateMedia(targetMedia, id) : qint64(0));
   }
 }
 

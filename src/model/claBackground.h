@@ -40,7 +40,7 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   void CreateBuffer(const QImage& picture, qint64 mode);
 
   // Rewrites the media keys of the copied record in `target` to keys of `targetMedia`.
-  void Duplicate(claDynamicVariables& target, claMedia& sourceMedia, claMedia& targetMedia);
+  void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
   QString GetRepeat() const;
   static QString GetMimeType(const QString& fileName, bool oggAsVideo);
 

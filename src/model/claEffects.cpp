@@ -4,6 +4,7 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
 #include "claMedia.h"
 #include "claPadding.h"
 #include "claProject.h"
@@ -68,13 +69,14 @@ void claEffects::Event_UseMedia(claUsedMedia* used) {
     if (b) b->CallUseMedia(used);
 }
 
-void claEffects::Duplicate(claDynamicVariables& target, claMedia& sourceMedia, claMedia& targetMedia) {
+void claEffects::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const {
+  if (!sourceMedia) throw claNilObjectException(QStringLiteral("No media library to copy effects from."));
   for (claBackground* b : {ActiveBackground, HoverBackground, VisitedBackground})
     if (b) b->Duplicate(target, sourceMedia, targetMedia);
   for (const char16_t* name : {u"HoverPicture", u"ActivePicture"}) {
     const QString key = KeyOf(name);
     if (!Dyn()->HasKey(key)) continue;
-    target.Assign(key, sourceMedia.DuplicateMedia(targetMedia, Dyn()->Lookup(key, qint64(0)).ToInt64()));
+    target.Assign(key, sourceMedia->DuplicateMedia(targetMedia, Dyn()->Lookup(key, qint64(0)).ToInt64()));
   }
 }
 

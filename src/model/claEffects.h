@@ -37,7 +37,7 @@ class claEffects : public claItemPart, public claPropertyRowSource {
 
   // Copies the state pictures and the state backgrounds' media into `targetMedia` and rewrites
   // their keys in the copied record `target`.
-  void Duplicate(claDynamicVariables& target, claMedia& sourceMedia, claMedia& targetMedia);
+  void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 

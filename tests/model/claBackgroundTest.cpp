@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include "MediaEntry.h"
 #include "PrintQt.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ QImage Solid(int w, int h, QColor c) {
 }
 
 qint64 AddPicture(claProject& project, const QImage& image, const QString& name = QStringLiteral("p.png")) {
-  return project.Media().InsertMedia(Png(image), name, QImage(), QString());
+  return AddEntry(project.Media(), Png(image), name);
 }
 
 QStringList RowKeys(const claPropertyRows& rows) {
@@ -91,10 +92,10 @@ TEST(Background, CountsEveryMediaKeyWhateverItsSwitch) {
 // pasted video background showed nothing or another project's file.
 TEST(Background, DuplicateCarriesPictureVideosAndPosterIntoTheTargetLibrary) {
   claProject source, target;
-  target.Media().InsertMedia("other", QStringLiteral("taken.mp4"), QImage(), QString());  // key 1 is taken there
+  AddEntry(target.Media(), "other", QStringLiteral("taken.mp4"));  // key 1 is taken there
   const qint64 picture = AddPicture(source, Solid(4, 4, Qt::red));
-  const qint64 video = source.Media().InsertMedia("video bytes", QStringLiteral("clip.mp4"), QImage(), QString());
-  const qint64 alt = source.Media().InsertMedia("webm bytes", QStringLiteral("clip.webm"), QImage(), QString());
+  const qint64 video = AddEntry(source.Media(), "video bytes", QStringLiteral("clip.mp4"));
+  const qint64 alt = AddEntry(source.Media(), "webm bytes", QStringLiteral("clip.webm"));
   const qint64 poster = AddPicture(source, Solid(4, 4, Qt::blue), QStringLiteral("poster.png"));
   claDynamicVariables d;
   claBackground bg(&d, QStringLiteral("P"), &source, true, claColor(), true, true);
@@ -106,11 +107,11 @@ TEST(Background, DuplicateCarriesPictureVideosAndPosterIntoTheTargetLibrary) {
 
   claDynamicVariables copy;
   d.CopyValuesToDyn(&copy);
-  bg.Duplicate(copy, source.Media(), target.Media());
+  bg.Duplicate(copy, &source.Media(), &target.Media());
   const auto same = [&](QStringView key, qint64 sourceId) {
     const qint64 id = copy.GetInt(key);
     EXPECT_EQ(target.Media().GetName(id), source.Media().GetName(sourceId)) << key.toString().toStdString();
-    EXPECT_EQ(target.Media().GetMedia(id), source.Media().GetMedia(sourceId));
+    EXPECT_EQ(target.Media().Media.at(id), source.Media().Media.at(sourceId));
   };
   same(u"PBackgroundImage", picture);
   same(u"PBackgroundVideoId", video);

@@ -7,6 +7,7 @@
 #include "claProject.h"
 #include "claUsedMedia.h"
 
+#include "MediaEntry.h"
 #include "PrintQt.h"
 
 #include <gtest/gtest.h>
@@ -102,14 +103,14 @@ TEST(Effects, EventsReachPresentStatePartsInOrder) {
 
 TEST(Effects, CountsAndCopiesStatePicturesAndStateBackgroundMedia) {
   claProject source, target;
-  target.Media().InsertMedia("x", QStringLiteral("x.png"), QImage(), QString());
+  AddEntry(target.Media(), "x", QStringLiteral("x.png"));
   claDynamicVariables d;
   d.SetDefault(u"BHoverPicture", qint64(0));
   d.SetDefault(u"BActivePicture", qint64(0));
   claEffects effects(&d, QStringLiteral("B"), &source);
   effects.HoverBackground = new claBackground(&d, QStringLiteral("BHover"), &source, true, claColor(), true, false);
-  const qint64 hover = source.Media().InsertMedia("hover", QStringLiteral("hover.png"), QImage(), QString());
-  const qint64 bgPicture = source.Media().InsertMedia("bg", QStringLiteral("bg.png"), QImage(), QString());
+  const qint64 hover = AddEntry(source.Media(), "hover", QStringLiteral("hover.png"));
+  const qint64 bgPicture = AddEntry(source.Media(), "bg", QStringLiteral("bg.png"));
   d.Assign(u"BHoverPicture", hover);
   d.Assign(u"BHoverBackgroundImage", bgPicture);
 
@@ -121,7 +122,7 @@ TEST(Effects, CountsAndCopiesStatePicturesAndStateBackgroundMedia) {
 
   claDynamicVariables copy;
   d.CopyValuesToDyn(&copy);
-  effects.Duplicate(copy, source.Media(), target.Media());
+  effects.Duplicate(copy, &source.Media(), &target.Media());
   EXPECT_EQ(target.Media().GetName(copy.GetInt(u"BHoverPicture")), QStringLiteral("hover.png"));
   EXPECT_EQ(target.Media().GetName(copy.GetInt(u"BHoverBackgroundImage")), QStringLiteral("bg.png"));
   EXPECT_EQ(copy.GetInt(u"BActivePicture"), 0);
