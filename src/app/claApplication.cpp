@@ -1,5 +1,8 @@
 #include "claApplication.h"
 
+#include "claPropertyRows.h"
+#include "claPropertyRowsPanel.h"
+
 #include "claErrorMessage.h"
 #include "claAppearance.h"
 #include "claException.h"
@@ -36,6 +39,8 @@ claApplication::claApplication(int& argc, char** argv)
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
   mAppearance = std::make_unique<claAppearance>(palette());
+  // Item parts describe their property rows as data; the panel turns them into rows.
+  claPropertyRows::SetSink(&claPropertyRowsPanel::Deliver);
 }
 
 claApplication::~claApplication() {
