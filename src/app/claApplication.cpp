@@ -1,7 +1,9 @@
 #include "claApplication.h"
 
+#include "claLink.h"
 #include "claPropertyRows.h"
 #include "claPropertyRowsPanel.h"
+#include "winLink.h"
 
 #include "claErrorMessage.h"
 #include "claAppearance.h"
@@ -41,6 +43,8 @@ claApplication::claApplication(int& argc, char** argv)
   mAppearance = std::make_unique<claAppearance>(palette());
   // Item parts describe their property rows as data; the panel turns them into rows.
   claPropertyRows::SetSink(&claPropertyRowsPanel::Deliver);
+  // A link is edited in a fresh dialog each time.
+  claLink::SetDialogFactory([] { return std::make_unique<winLink>(); });
 }
 
 claApplication::~claApplication() {

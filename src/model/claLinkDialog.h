@@ -27,6 +27,9 @@ class claLinkDialog {
   virtual void SetSelectedPage(const QVariant& tag) = 0;
   virtual QVariant SelectedPage() const = 0;  // invalid when none is selected
   // The page-element popup keeps a selected tag even when no row carries it.
+  virtual void AddElementRow(const QString& caption, const QVariant& tag, bool enabled) = 0;
+  virtual void AddElementSeparator() = 0;
+  virtual void DeleteAllElementRows() = 0;
   virtual void SetSelectedElement(const QVariant& tag) = 0;
   virtual QVariant SelectedElement() const = 0;
 
@@ -57,4 +60,6 @@ class claLinkPageChoice {
   virtual bool EditorShowsPageOrArea(claProject* project) = 0;
   // Adds the pages below `level` depth-first and selects the link's page.
   virtual void AddToPagePopup(claLink& link, claLinkDialog& dialog, qint64 level) = 0;
+  // The chosen page changed: rebuild the page-element rows for it and select the element tag 0.
+  virtual void PageChanged(claLink& link, claLinkDialog& dialog) = 0;
 };

@@ -38,6 +38,9 @@ class FakeLinkDialog : public claLinkDialog {
     element = qint64(0);  // the element popup is rebuilt for the page
   }
   QVariant SelectedPage() const override { return page; }
+  void AddElementRow(const QString&, const QVariant&, bool) override {}
+  void AddElementSeparator() override {}
+  void DeleteAllElementRows() override {}
   void SetSelectedElement(const QVariant& tag) override { element = tag; }
   QVariant SelectedElement() const override { return element; }
   void Choose(Kind k) override { chosen = k; }
@@ -62,6 +65,7 @@ class FakePages : public claLinkPageChoice {
  public:
   bool showsPage = true;
   bool EditorShowsPageOrArea(claProject*) override { return showsPage; }
+  void PageChanged(claLink&, claLinkDialog&) override {}
   void AddToPagePopup(claLink& link, claLinkDialog& dialog, qint64) override {
     for (qint64 id : {1, 12}) {
       dialog.AddPageRow(QStringLiteral("page"), id, true);
