@@ -2,6 +2,8 @@
 
 #include "claErrorMessage.h"
 #include "claAppearance.h"
+#include "claClipboard.h"
+#include "claDragItemStore.h"
 #include "claException.h"
 #include "claGraphicsLibrary.h"
 #include "claPreferences.h"
@@ -150,4 +152,14 @@ bool claApplication::event(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
     mAppearance->PaletteChanged(palette());
   return QApplication::event(event);
+}
+
+claClipboard& claApplication::ClipBoard() {
+  if (!mClipBoard) mClipBoard = std::make_unique<claClipboard>();
+  return *mClipBoard;
+}
+
+claDragItemStore& claApplication::DragItem() {
+  if (!mDragItem) mDragItem = std::make_unique<claDragItemStore>();
+  return *mDragItem;
 }

@@ -15,6 +15,8 @@ class claGraphicsLibrary;
 class claPasswordManager;
 class claPreferencesSizes;
 class claUserInterface;
+class claClipboard;
+class claDragItemStore;
 
 // The application object, reached from everywhere through App().
 class claApplication : public QApplication {
@@ -57,6 +59,10 @@ class claApplication : public QApplication {
   // The one password manager of the run (desktop keychain, password prompt), made at first use.
   claPasswordManager& PasswordManager();
 
+  // The program's own clipboard and drag store for live project objects, shared by all documents.
+  claClipboard& ClipBoard();
+  claDragItemStore& DragItem();
+
   bool notify(QObject* receiver, QEvent* event) override;
 
   // The one settings record of the run, made with its defaults at first use (before any window);
@@ -80,6 +86,8 @@ class claApplication : public QApplication {
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
   std::unique_ptr<claAppearance> mAppearance;
+  std::unique_ptr<claClipboard> mClipBoard;
+  std::unique_ptr<claDragItemStore> mDragItem;
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;
