@@ -7,6 +7,8 @@
 
 #include "claErrorMessage.h"
 #include "claAppearance.h"
+#include "claClipboard.h"
+#include "claDragItemStore.h"
 #include "claException.h"
 #include "claGraphicsLibrary.h"
 #include "claPreferences.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QPalette>
 #include <QThread>
+#include <cmath>
 
 namespace {
 claApplication* gApp = nullptr;
@@ -117,6 +120,14 @@ void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences)
   claRememberedSizes::SetCurrent(mRememberedSizes.get());
 }
 
+QString claApplication::FormatByteString(qint64 n) {
+  // std::llround rounds halves away from zero.
+  if (n <= 1024) return Multilingual::GetString(QStringLiteral("AppBytes"), QString::number(n));
+  if (n < 1048576)
+    return Multilingual::GetString(QStringLiteral("AppKB"), QString::number(std::llround(double(n) / 1024.0)));
+  return Multilingual::GetString(QStringLiteral("AppMB"), QString::number(std::llround(double(n) / 1048576.0)));
+}
+
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
   if (ui) mUserInterface = std::move(ui);
 }
@@ -150,4 +161,14 @@ bool claApplication::event(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
     mAppearance->PaletteChanged(palette());
   return QApplication::event(event);
+}
+
+claClipboard& claApplication::ClipBoard() {
+  if (!mClipBoard) mClipBoard = std::make_unique<claClipboard>();
+  return *mClipBoard;
+}
+
+claDragItemStore& claApplication::DragItem() {
+  if (!mDragItem) mDragItem = std::make_unique<claDragItemStore>();
+  return *mDragItem;
 }

@@ -15,6 +15,8 @@ class claGraphicsLibrary;
 class claPasswordManager;
 class claPreferencesSizes;
 class claUserInterface;
+class claClipboard;
+class claDragItemStore;
 
 // The application object, reached from everywhere through App().
 class claApplication : public QApplication {
@@ -43,6 +45,10 @@ class claApplication : public QApplication {
   void Error(const QString& text);
   std::shared_ptr<claMainThreadExecutor> ErrorExecutor() const;
 
+  // A byte count as the user reads it: "AppBytes" up to 1024, "AppKB" up to 1048575, "AppMB" above,
+  // the number rounded to the nearest whole (halves away from zero).
+  static QString FormatByteString(qint64 n);
+
   // The one way the program talks to the user in message boxes. Tests install one that answers.
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
@@ -52,6 +58,10 @@ class claApplication : public QApplication {
 
   // The one password manager of the run (desktop keychain, password prompt), made at first use.
   claPasswordManager& PasswordManager();
+
+  // The program's own clipboard and drag store for live project objects, shared by all documents.
+  claClipboard& ClipBoard();
+  claDragItemStore& DragItem();
 
   bool notify(QObject* receiver, QEvent* event) override;
 
@@ -76,6 +86,8 @@ class claApplication : public QApplication {
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
   std::unique_ptr<claAppearance> mAppearance;
+  std::unique_ptr<claClipboard> mClipBoard;
+  std::unique_ptr<claDragItemStore> mDragItem;
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;

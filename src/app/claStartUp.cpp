@@ -6,6 +6,7 @@
 #include "claMenuBar.h"
 #include "claPreferences.h"
 #include "claUserInterface.h"
+#include "winMediaDialogs.h"
 #include "winPreferences.h"
 
 #include <QAction>
@@ -67,6 +68,7 @@ int Run(claApplication& app) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] {
       if (app.Started()) app.Preferences().Save();
     });
+    claMediaDialogs::Install(std::make_unique<winMediaDialogs>());
     OpenMainWindow(app);
     app.SetStarted(true);
   } catch (const claException& e) {

@@ -43,6 +43,16 @@ void claBinaryStream::Put(const void* data, qint64 size) {
     return;
   }
   if (!mDevice) throw claIOException(QStringLiteral("The stream is not open for writing."));
+  if (size >= kChunk) {
+    // A large block (media bytes) goes to the device as it is, not through a copy in the buffer.
+    Flush();
+    if (mDevice->write(static_cast<const char*>(data), size) != size)
+      throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
+    mDeviceConsumed += size;
+    if (auto* file = qobject_cast<QFileDevice*>(mDevice); file && !file->flush())
+      throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));
+    return;
+  }
   mWriteBuffer.append(static_cast<const char*>(data), size);
   if (mWriteBuffer.size() >= kChunk) Flush();
 }
@@ -198,6 +208,22 @@ QByteArray claBinaryStream::ReadBytes(qint64 size) {
   if (!mDevice && mInPos == 0 && size == mIn.size()) {
     mInPos = size;
     return mIn;  // the whole input: share it
+  }
+  if (mDevice && size >= kChunk) {
+    // A large block (media bytes) is read straight into its own buffer: one copy in memory, not two.
+    QByteArray out;
+    out.resize(size);
+    const qint64 buffered = std::min<qint64>(mIn.size() - mInPos, size);
+    std::memcpy(out.data(), mIn.constData() + mInPos, buffered);
+    mInPos += buffered;
+    qint64 got = buffered;
+    while (got < size) {
+      const qint64 n = mDevice->read(out.data() + got, size - got);
+      if (n < 0 || (n == 0 && !mDevice->waitForReadyRead(0))) ThrowEnd(size - got);
+      got += n;
+    }
+    mDeviceConsumed += size - buffered;
+    return out;
   }
   const char* p = Peek(size);
   QByteArray out(p, size);

@@ -2,6 +2,7 @@
 
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
+#include "claMedia.h"
 
 namespace {
 // Clears the Writing flag however the write ends.
@@ -52,12 +53,27 @@ void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringVi
   ++mRecordCount;
 }
 
-void claUndoManager::StopStep(const QString& name) {
-  if (mWriting) return;
-  mStepNames.append(name);
-}
-
 void claUndoManager::SavePosition(const QByteArray& kind) {
   claBinaryStream stream(&mJournal);
   stream.WritePString(kind);
+}
+
+void claUndoManager::StopStep(const QString& name) {
+  if (mWriting) return;
+  WritingGuard guard(*this);
+  SavePosition("STOPSTEP");
+  claBinaryStream stream(&mJournal);
+  stream.WritePString(name);
+  stream.Close();
+  mStepNames << name;
+}
+
+void claUndoManager::ChangeDeleteMedia(const claMedia& media, qint64 key) {
+  if (mWriting) return;
+  WritingGuard guard(*this);
+  SavePosition("DELETEMEDIA");
+  claBinaryStream stream(&mJournal);
+  media.SaveMedia(stream, key);
+  stream.Close();
+  ++mRecordCount;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class claDynamicVariables;
+class claMedia;
 
 // The undo journal of one project. Every edit through claDynamicVariables::SetValue lands here as
 // one "PROPERTY" record: the owner's identity, the key, the entry before and the entry after.
@@ -23,9 +24,13 @@ class claUndoManager {
   // Completes the record with the entry as it is after the change.
   virtual void ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue& after);
 
-  // Opens a new named step: the edits journaled afterwards belong to it until the next call.
-  // The file-backed journal writes the step boundary; this one keeps the names only.
+  // Opens a new named step: a "STOPSTEP" record with the name. Nothing while Writing is set.
+  // The file-backed journal adds redo truncation and the Undo/Redo menu texts.
   virtual void StopStep(const QString& name);
+  // Records the removal of a media entry: a "DELETEMEDIA" record followed by the entry unit that
+  // claMedia::SaveMedia writes, so that claMedia::LoadMedia can put it back. Call it while the entry
+  // still exists. Nothing while Writing is set.
+  virtual void ChangeDeleteMedia(const claMedia& media, qint64 key);
   const QStringList& StepNames() const { return mStepNames; }
 
   // Set while a step is replayed or a record written: edits made then are not recorded.

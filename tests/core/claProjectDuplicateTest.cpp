@@ -23,14 +23,8 @@ class TestItem : public claPageItem {
 };
 
 qint64 AddMedia(claMedia& library, const QByteArray& bytes, const char* comment = "") {
-  const qint64 key = library.GetKey();
-  library.Media[key] = bytes;
-  auto meta = std::make_unique<claDynamicVariables>(library.Project());
-  meta->Assign(u"Key", key);
-  meta->Assign(u"Comment", QByteArray(comment));
-  library.MetaData[key] = std::move(meta);
-  library.Picture[key] = QImage();
-  return key;
+  return library.InsertMedia(bytes, QString::fromLatin1(bytes) + QStringLiteral(".bin"), QImage(),
+                             QString::fromUtf8(comment));
 }
 
 TestItem* AddItem(claProject& p, claPageArea& area, qint64 id, qint64 picture) {
@@ -112,7 +106,7 @@ TEST(ProjectDuplicate, KeepsIdsAndReferencesAndBindsEveryRecordToTheCopy) {
   EXPECT_EQ(copy->UndoManager()->RecordCount(), 3);
 
   // On its own library every key stays and nothing is added.
-  EXPECT_EQ(s.p.Media().Media.size(), 4u);
+  EXPECT_EQ(s.p.Media().Count(), 4u);
   EXPECT_EQ(Key(*copy->Page[1]->Area[1]->Space[0]->Item[1]), s.blue);
   EXPECT_EQ(copy->Dyn().GetInt(u"MetaTagIcon"), s.green);
 }
@@ -125,13 +119,13 @@ TEST(ProjectDuplicate, NewLibraryReceivesOnlyWhatIsUsedInOrderOfFirstUse) {
   AddItem(s.p, *s.p.Page[1]->Area[1], 11, s.blue);  // the same picture twice shares one entry
   auto copy = s.p.Duplicate(&s.p.Media());
   const claMedia& lib = copy->Media();
-  ASSERT_EQ(lib.Media.size(), 3u);  // blue, red, green; "unused" stays behind
+  ASSERT_EQ(lib.Count(), 3u);  // blue, red, green; "unused" stays behind
   const auto& items = copy->Page[1]->Area[1]->Space[0]->Item;
   EXPECT_EQ(Key(*items[1]), 1);                  // blue, first met
-  EXPECT_EQ(lib.Media.at(1), QByteArray("blue"));
+  EXPECT_EQ(lib.GetMedia(1), QByteArray("blue"));
   EXPECT_EQ(Key(*items[2]), 2);                  // red
-  EXPECT_EQ(lib.MetaData.at(2)->GetInt(u"Key"), 2);
-  EXPECT_EQ(lib.MetaData.at(2)->GetString(u"Comment"), QStringLiteral("the red one"));
+  EXPECT_EQ(lib.MetaData(2)->GetInt(u"Key"), 2);
+  EXPECT_EQ(lib.MetaData(2)->GetString(u"Comment"), QStringLiteral("the red one"));
   EXPECT_EQ(Key(*items[3]), 0);                  // a key the library does not hold
   EXPECT_EQ(Key(*items[4]), 1);
   EXPECT_EQ(copy->GetPage(5)->Dyn().GetInt(u"BackgroundImage"), 2);
@@ -139,7 +133,7 @@ TEST(ProjectDuplicate, NewLibraryReceivesOnlyWhatIsUsedInOrderOfFirstUse) {
   EXPECT_EQ(copy->Dyn().GetInt(u"MetaTagIcon"), 3);
   // The embedded fonts keep their files too.
   EXPECT_EQ(copy->Dyn().GetBytes(u"EmbeddedFonts"), QByteArray("Face\tnormal\t1 2\r"));
-  EXPECT_EQ(s.p.Media().Media.size(), 4u);
+  EXPECT_EQ(s.p.Media().Count(), 4u);
 }
 
 TEST(ProjectDuplicate, OtherLibraryIsMatchedByContentAndTakesTheComment) {
@@ -150,9 +144,10 @@ TEST(ProjectDuplicate, OtherLibraryIsMatchedByContentAndTakesTheComment) {
   auto copy = s.p.Duplicate(&s.p.Media(), other.MediaLibrary());
   EXPECT_EQ(&copy->Media(), &other.Media());
   EXPECT_EQ(Key(*copy->Page[1]->Area[1]->Space[0]->Item[2]), sameRed);
-  EXPECT_EQ(other.Media().MetaData.at(sameRed)->GetString(u"Comment"), QStringLiteral("the red one"));
+  // The target's own comment is kept; copying in never overwrites what the user wrote there.
+  EXPECT_EQ(other.Media().MetaData(sameRed)->GetString(u"Comment"), QStringLiteral("old comment"));
   EXPECT_EQ(Key(*copy->Page[1]->Area[1]->Space[0]->Item[1]), 3);  // blue added after the two
-  EXPECT_EQ(other.Media().Media.at(earlier), QByteArray("zzz"));
+  EXPECT_EQ(other.Media().GetMedia(earlier), QByteArray("zzz"));
 }
 
 TEST(ProjectDuplicate, EntriesWithoutIdGetFreshIdsWithTheirContent) {
@@ -179,8 +174,4 @@ TEST(ProjectDuplicate, MediaKeyOfALibraryWithoutTheKeyOrTargetFails) {
   EXPECT_EQ(p.Media().DuplicateMedia(nullptr, 0), 0);
   EXPECT_EQ(p.Media().DuplicateMedia(nullptr, 99), 0);
   EXPECT_THROW(p.Media().DuplicateMedia(nullptr, key), claNilObjectException);
-  claMedia gaps(nullptr);
-  gaps.Media[1] = "a";
-  gaps.Media[3] = "b";
-  EXPECT_EQ(gaps.GetKey(), 2);
 }

@@ -111,7 +111,7 @@ TEST(Background, DuplicateCarriesPictureVideosAndPosterIntoTheTargetLibrary) {
   const auto same = [&](QStringView key, qint64 sourceId) {
     const qint64 id = copy.GetInt(key);
     EXPECT_EQ(target.Media().GetName(id), source.Media().GetName(sourceId)) << key.toString().toStdString();
-    EXPECT_EQ(target.Media().Media.at(id), source.Media().Media.at(sourceId));
+    EXPECT_EQ(target.Media().GetMedia(id), source.Media().GetMedia(sourceId));
   };
   same(u"PBackgroundImage", picture);
   same(u"PBackgroundVideoId", video);
