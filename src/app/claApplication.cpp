@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -122,4 +123,14 @@ bool claApplication::event(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
     mAppearance->PaletteChanged(palette());
   return QApplication::event(event);
+}
+
+QString claApplication::TempFolder() {
+  QMutexLocker lock(&mTempFolderMutex);
+  if (!mTempFolder) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Solvanto-XXXXXX"));
+    if (!folder->isValid()) return QString();
+    mTempFolder = std::move(folder);
+  }
+  return mTempFolder->path();
 }

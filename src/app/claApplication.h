@@ -13,6 +13,7 @@ class claAppearance;
 class claUiColor;
 class claGraphicsLibrary;
 class claUserInterface;
+class QTemporaryDir;
 
 // The application object, reached from everywhere through App().
 class claApplication : public QApplication {
@@ -58,6 +59,10 @@ class claApplication : public QApplication {
   bool Started() const { return mStarted; }
   void SetStarted(bool started) { mStarted = started; }
 
+  // The program run's temporary folder, private to the user (0700): made on first use, removed with
+  // its contents when the application ends. Empty when it cannot be made.
+  QString TempFolder();
+
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const;
 
@@ -74,6 +79,8 @@ class claApplication : public QApplication {
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;
+  QMutex mTempFolderMutex;
+  std::unique_ptr<QTemporaryDir> mTempFolder;
 };
 
 // The application object; a missing one is a claNilObjectException.

@@ -1,5 +1,7 @@
 #include "claPage.h"
 
+#include "claCodeSnippets.h"
+#include "claCodeSnippet.h"
 #include "claDynamicVariables.h"
 #include "claPageArea.h"
 #include "claUsedMedia.h"
@@ -20,6 +22,7 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   mDyn->SetDefault(u"HasPasswordProtection", false);
   mDyn->SetDefault(u"DisableContent", false);
   mDyn->SetDefault(u"MenuPicture", qint64(0));
+  mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
 }
 
 claPage::~claPage() = default;

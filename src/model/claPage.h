@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 #include <vector>
 
+class claCodeSnippets;
 class claDynamicVariables;
 class claPageArea;
 class claProject;
@@ -20,6 +22,10 @@ class claPage {
   claProject* Project() const { return mProject; }
 
   std::vector<std::unique_ptr<claPageArea>> Area;  // [0] empty
+  qint64 SelectedArea = 0;                         // index in Area of the selected area; 0 for none
+
+  // The user's code placed into the page's generated code.
+  claCodeSnippets& Snippets() const { return *mSnippets; }
 
   void UseMedia(claUsedMedia& used);
   bool UseCookies() const;
@@ -27,4 +33,5 @@ class claPage {
  private:
   claProject* mProject;
   std::unique_ptr<claDynamicVariables> mDyn;
+  std::unique_ptr<claCodeSnippets> mSnippets;
 };
