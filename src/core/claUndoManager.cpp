@@ -79,14 +79,14 @@ bool claUndoManager::EnsureFile() {
   }
   const QString name = QStringLiteral("SolvantoUndoRedoStoreFile") + QString::number(mWebsiteId);
   if (folder.isEmpty()) {
-    WriteFailed(Text("AppFileSaveErrorNoPermissions", QDir::tempPath() + QLatin1Char('/') + name));
+    WriteFailed(Text("AppFileSaveErrorNoPermissions", QDir::tempPath() + QLatin1Char('/') + name), Records() - 1);
     return false;
   }
   // A unique name per manager: the website number alone is drawn from a million and is shared by
   // every open copy of one project. QTemporaryFile creates it exclusively with mode 0600.
   auto file = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/') + name + QStringLiteral("-XXXXXX"));
   if (!file->open()) {
-    WriteFailed(Text("AppFileSaveError", file->fileTemplate(), file->errorString()));
+    WriteFailed(Text("AppFileSaveError", file->fileTemplate(), file->errorString()), Records() - 1);
     return false;
   }
   file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -104,7 +104,14 @@ bool claUndoManager::WritePending() {
   if (!ok) {
     const QString reason = mFile->errorString();
     mFile->resize(static_cast<qint64>(mWrittenEnd));
-    WriteFailed(Text("UndoJournalWriteError", reason));
+    // The records still in memory did not reach the file.
+    qsizetype firstLost = Records();
+    for (qsizetype i = 0; i < Records(); ++i)
+      if (mEntries[i].pos >= mWrittenEnd) {
+        firstLost = i;
+        break;
+      }
+    WriteFailed(Text("UndoJournalWriteError", reason), firstLost);
     return false;
   }
   mWrittenEnd += static_cast<quint64>(mPending.size());
@@ -181,7 +188,7 @@ void claUndoManager::Reclaim() {
   if (!mFile) return;
   const quint64 dead = mEntries.empty() ? mEnd : mEntries.front().pos;
   const quint64 live = mEnd - dead;
-  if (dead < kReclaimFloor || dead < live) return;
+  if (dead < std::min<quint64>(kReclaimFloor, static_cast<quint64>(mSizeLimit)) || dead < live) return;
   if (!WritePending()) return;
   try {
     quint64 from = dead;
@@ -203,7 +210,7 @@ void claUndoManager::Reclaim() {
     mEnd = mWrittenEnd = 0;
     mPending.resize(0);
     mFile->resize(0);
-    WriteFailed(Text("UndoJournalWriteError", e.Message()));
+    WriteFailed(Text("UndoJournalWriteError", e.Message()), Records());
     mStepBroken = false;
     return;
   }
@@ -212,20 +219,14 @@ void claUndoManager::Reclaim() {
   mWrittenEnd -= dead;
 }
 
-// A record could not be written: the step it belongs to is dropped whole, and the rest of that
-// step is not recorded. Told once until a write succeeds again.
-void claUndoManager::WriteFailed(const QString& reason) {
-  qsizetype firstLost = Records();
-  for (qsizetype i = 0; i < Records(); ++i)
-    if (mEntries[i].pos >= mWrittenEnd) {
-      firstLost = i;
-      break;
-    }
-  // The open step is lost as well: its record that failed is missing.
-  firstLost = std::min(firstLost, Records() - 1);
-  qsizetype s = std::max<qsizetype>(firstLost, 0);
-  while (s > 0 && !mEntries[s].step) --s;
-  DropFrom(s);
+// A record could not be written: the step it belongs to is dropped whole (from the record
+// `firstLost` on), and the rest of that step is not recorded. Told once until a write succeeds.
+void claUndoManager::WriteFailed(const QString& reason, qsizetype firstLost) {
+  if (firstLost >= 0 && firstLost < Records()) {
+    qsizetype s = firstLost;
+    while (s > 0 && !mEntries[s].step) --s;
+    DropFrom(s);
+  }
   mStepBroken = true;
   mBlockPending = false;
   if (!mFailureTold) {
@@ -260,7 +261,7 @@ void claUndoManager::Record(const char* tag, Body&& body, const QString& name, b
   } catch (const std::exception& e) {
     // The object could not be serialised: without this record the step cannot be undone whole.
     DropFrom(mPos + 1);
-    WriteFailed(Text("UndoJournalWriteError", QString::fromUtf8(e.what())));
+    WriteFailed(Text("UndoJournalWriteError", QString::fromUtf8(e.what())), Records() - 1);
     return;
   }
   Commit(name, step);

@@ -127,7 +127,7 @@ class claUndoManager {
   void Reclaim();
   quint64 EndOf(qsizetype index) const;
   QByteArray ReadRange(quint64 from, quint64 to);
-  void WriteFailed(const QString& reason);
+  void WriteFailed(const QString& reason, qsizetype firstLost);
   void ReplayFailed(const QString& reason);
   qint64 EffectiveDepth() const;
   bool OwnerOf(const claDynamicVariables& store, qint32& id, qint32& mediaKey) const;
