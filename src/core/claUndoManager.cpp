@@ -256,7 +256,7 @@ void claUndoManager::Record(const char* tag, Body&& body, const QString& name, b
   try {
     claBinaryStream stream(&mRecord);
     stream.SetBigEndian(true);
-    stream.WritePString(QByteArray(tag));
+    stream.WritePString(QByteArray::fromRawData(tag, static_cast<qsizetype>(qstrlen(tag))));
     body(stream);
   } catch (const std::exception& e) {
     // The object could not be serialised: without this record the step cannot be undone whole.
@@ -339,13 +339,14 @@ void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringVi
   WritingGuard guard(*this);
   // The editing path writes the override of the active variant set; that entry is what changes.
   const qint64 set = claDynamicVariables::VarSet();
-  mBlockKey = set != 0 ? claDynamicVariables::OverrideKey(set, key) : key.toString();
+  mBlockKey = set != 0 ? claDynamicVariables::OverrideKey(set, key) : QString();
+  const QStringView changed = set != 0 ? QStringView(mBlockKey) : key;
   mBlock.resize(0);
   mBlockPending = true;
-  if (!store.HasKey(mBlockKey)) return;  // absent before: undo removes it again
+  if (set != 0 && !store.HasKey(changed)) return;  // absent before: undo removes it again
   claBinaryStream stream(&mBlock);
   stream.SetBigEndian(true);
-  store.SaveValue(stream, mBlockKey, false);
+  store.SaveValue(stream, changed, false);
 }
 
 void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue&) {
@@ -355,17 +356,16 @@ void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringVi
   qint32 mediaKey = 0;
   // A store with none of the owner keys cannot be found again by a replay: nothing to record.
   if (!OwnerOf(store, owner, mediaKey)) return;
-  const QString changed = mBlockKey;
+  const QStringView changed = mBlockKey.isEmpty() ? key : QStringView(mBlockKey);
   Record("PROPERTY", [&](claBinaryStream& s) {
     s.WriteInt32(owner);
     s.WriteInt32(mediaKey);
-    s.WritePString(changed);
+    s.WritePString(changed.toUtf8());
     s.WriteUInt64(static_cast<quint64>(mBlock.size()));
     s.WriteBytes(mBlock);
     store.SaveValue(s, changed, false);
   });
   mBlock.resize(0);
-  Q_UNUSED(key);
 }
 
 void claUndoManager::ChangeDeleteMedia(const claMedia& media, qint64 key) {
