@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
 
@@ -162,4 +163,14 @@ claClipboard& claApplication::ClipBoard() {
 claDragItemStore& claApplication::DragItem() {
   if (!mDragItem) mDragItem = std::make_unique<claDragItemStore>();
   return *mDragItem;
+}
+
+QString claApplication::TempFolder() {
+  QMutexLocker lock(&mTempFolderMutex);
+  if (!mTempFolder) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Solvanto-XXXXXX"));
+    if (!folder->isValid()) return QString();
+    mTempFolder = std::move(folder);
+  }
+  return mTempFolder->path();
 }

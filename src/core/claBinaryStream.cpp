@@ -136,20 +136,20 @@ qint64 claBinaryStream::Position() const {
 }
 
 void claBinaryStream::WriteInt32(qint32 v) {
-  const qint32 le = qToLittleEndian(v);
-  Put(&le, 4);
+  const qint32 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 4);
 }
 void claBinaryStream::WriteUInt32(quint32 v) {
-  const quint32 le = qToLittleEndian(v);
-  Put(&le, 4);
+  const quint32 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 4);
 }
 void claBinaryStream::WriteInt64(qint64 v) {
-  const qint64 le = qToLittleEndian(v);
-  Put(&le, 8);
+  const qint64 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 8);
 }
 void claBinaryStream::WriteUInt64(quint64 v) {
-  const quint64 le = qToLittleEndian(v);
-  Put(&le, 8);
+  const quint64 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 8);
 }
 void claBinaryStream::WriteDouble(double v) {
   quint64 bits;
@@ -170,22 +170,22 @@ void claBinaryStream::WritePString(const QByteArray& utf8) {
 qint32 claBinaryStream::ReadInt32() {
   qint32 v;
   Take(&v, 4);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 quint32 claBinaryStream::ReadUInt32() {
   quint32 v;
   Take(&v, 4);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 qint64 claBinaryStream::ReadInt64() {
   qint64 v;
   Take(&v, 8);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 quint64 claBinaryStream::ReadUInt64() {
   quint64 v;
   Take(&v, 8);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 double claBinaryStream::ReadDouble() {
   const quint64 bits = ReadUInt64();

@@ -1,6 +1,8 @@
 #include "claPage.h"
 
 #include "claBackground.h"
+#include "claCodeSnippets.h"
+#include "claCodeSnippet.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claPageArea.h"
@@ -30,6 +32,7 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   mRedirect = std::make_unique<claRedirect>(mDyn.get(), QString(), project);
   mPasswordProtectionBackground = std::make_unique<claBackground>(mDyn.get(), QStringLiteral("PasswordProtection"), project);
   mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project);
+  mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
 }
 
 claPage::~claPage() = default;
