@@ -39,7 +39,11 @@ claBinaryStream::~claBinaryStream() {
 
 void claBinaryStream::Put(const void* data, qint64 size) {
   if (mOut) {
-    mOut->append(static_cast<const char*>(data), size);
+    // QByteArray::append goes through a general insert; small fields are written directly.
+    const qsizetype at = mOut->size();
+    if (mOut->capacity() < at + size) mOut->reserve(std::max<qsizetype>(64, (at + size) * 2));
+    mOut->resize(at + size);
+    std::memcpy(mOut->data() + at, data, size);
     return;
   }
   if (!mDevice) throw claIOException(QStringLiteral("The stream is not open for writing."));
