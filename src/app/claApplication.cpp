@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
 
@@ -171,4 +172,14 @@ claClipboard& claApplication::ClipBoard() {
 claDragItemStore& claApplication::DragItem() {
   if (!mDragItem) mDragItem = std::make_unique<claDragItemStore>();
   return *mDragItem;
+}
+
+QString claApplication::TempFolder() {
+  QMutexLocker lock(&mTempFolderMutex);
+  if (!mTempFolder) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Solvanto-XXXXXX"));
+    if (!folder->isValid()) return QString();
+    mTempFolder = std::move(folder);
+  }
+  return mTempFolder->path();
 }

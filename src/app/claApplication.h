@@ -17,6 +17,7 @@ class claPreferencesSizes;
 class claUserInterface;
 class claClipboard;
 class claDragItemStore;
+class QTemporaryDir;
 
 // The application object, reached from everywhere through App().
 class claApplication : public QApplication {
@@ -73,6 +74,10 @@ class claApplication : public QApplication {
   bool Started() const { return mStarted; }
   void SetStarted(bool started) { mStarted = started; }
 
+  // The program run's temporary folder, private to the user (0700): made on first use, removed with
+  // its contents when the application ends. Empty when it cannot be made.
+  QString TempFolder();
+
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const;
 
@@ -94,6 +99,8 @@ class claApplication : public QApplication {
 
   std::unique_ptr<claPasswordManager> mPasswordManager;
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;
+  QMutex mTempFolderMutex;
+  std::unique_ptr<QTemporaryDir> mTempFolder;
 };
 
 // The application object; a missing one is a claNilObjectException.

@@ -1,6 +1,8 @@
 #include "claMenuBar.h"
 
+#include "Multilingual.h"
 #include "claException.h"
+#include "claUndoManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +39,14 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   });
 
   QMenu* edit = AddMenu(QStringLiteral("EditMenu"));
+  // Enabled only by EnableUndoItems, which also captions them with the step's name.
+  QAction* undo = AddItem(edit, QStringLiteral("EditUndo"));
+  undo->setShortcut(QKeySequence::Undo);
+  undo->setEnabled(false);
+  QAction* redo = AddItem(edit, QStringLiteral("EditRedo"));
+  redo->setShortcut(QKeySequence::Redo);
+  redo->setEnabled(false);
+  edit->addSeparator();
   AddItem(edit, QStringLiteral("EditCut"));
   AddItem(edit, QStringLiteral("EditCopy"));
   AddItem(edit, QStringLiteral("EditPaste"));
@@ -156,4 +166,17 @@ void claMenuBar::EnableMenuItems(const QString& languageCode) {
   Item(QStringLiteral("EditFind"))->setVisible(false);
   Item(QStringLiteral("EditFindagain"))->setVisible(false);
   Item(QStringLiteral("HelpSolvantoMarsk"))->setVisible(languageCode == QLatin1String("de"));
+}
+
+void claMenuBar::EnableUndoItems(const claUndoManager* journal, bool designShown) {
+  const QString plainUndo = Multilingual::GetString(QStringLiteral("MenuEditUndo"));
+  const QString plainRedo = Multilingual::GetString(QStringLiteral("MenuEditRedo"));
+  const QString undo = journal ? journal->GetUndoMenuTitle() : plainUndo;
+  const QString redo = journal ? journal->GetRedoMenuTitle() : plainRedo;
+  QAction* undoItem = Item(QStringLiteral("EditUndo"));
+  QAction* redoItem = Item(QStringLiteral("EditRedo"));
+  undoItem->setText(undo);
+  redoItem->setText(redo);
+  undoItem->setEnabled(designShown && undo != plainUndo);
+  redoItem->setEnabled(designShown && redo != plainRedo);
 }

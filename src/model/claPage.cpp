@@ -1,6 +1,8 @@
 #include "claPage.h"
 
 #include "claBackground.h"
+#include "claCodeSnippets.h"
+#include "claCodeSnippet.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claPageArea.h"
@@ -32,6 +34,7 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
                                                                   claColor(255, 255, 255, 64), true, false);
   mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(0xe2, 0xe2, 0xe2), false, true);
   mBackground->IsPageBackground = true;
+  mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
 }
 
 claPage::~claPage() = default;
