@@ -1,6 +1,7 @@
 #include "claPage.h"
 
 #include "claBackground.h"
+#include "claCodeSnippets.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claPageArea.h"
@@ -30,6 +31,7 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   mRedirect = std::make_unique<claRedirect>(mDyn.get(), QString(), project);
   mPasswordProtectionBackground = std::make_unique<claBackground>(mDyn.get(), QStringLiteral("PasswordProtection"), project);
   mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project);
+  mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
 }
 
 claPage::~claPage() = default;
@@ -56,6 +58,7 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
     copy->Area.push_back(
         Area[i]->Duplicate(project, source, target, id != 0 ? Area[i]->Dyn().GetInt(u"Id") : 0, QString()));
   mPasswordProtectionBackground->Duplicate(copy->Dyn(), source, target);
+  copy->mSnippets = mSnippets->Duplicate(project);
   return copy;
 }
 

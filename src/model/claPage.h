@@ -5,6 +5,7 @@
 #include <vector>
 
 class claBackground;
+class claCodeSnippets;
 class claDynamicVariables;
 class claMedia;
 class claPageArea;
@@ -29,6 +30,8 @@ class claPage {
   claRedirect& Redirect() const { return *mRedirect; }
   claBackground& Background() const { return *mBackground; }
   claBackground& PasswordProtectionBackground() const { return *mPasswordProtectionBackground; }
+  // The user's own code placed into the page's generated code; a record of its own.
+  claCodeSnippets& Snippets() const { return *mSnippets; }
 
   std::vector<std::unique_ptr<claPageArea>> Area;  // [0] empty
   qint64 SelectedArea = 0;                         // index in Area of the selected area
@@ -54,4 +57,5 @@ class claPage {
   std::unique_ptr<claRedirect> mRedirect;
   std::unique_ptr<claBackground> mBackground;
   std::unique_ptr<claBackground> mPasswordProtectionBackground;
+  std::unique_ptr<claCodeSnippets> mSnippets;
 };
