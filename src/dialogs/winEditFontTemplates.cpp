@@ -71,7 +71,9 @@ winEditFontTemplates::winEditFontTemplates(claFontTemplatesDialog& model, QWidge
   connect(mList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
     if (mFilling) return;
     const int row = mList->indexOfTopLevelItem(item);
-    mModel.FinishRename(row, item->text(0));
+    // The next rename of this cell falls back to the name accepted now, also when it starts
+    // from the keyboard without a click.
+    if (mModel.FinishRename(row, item->text(0))) mModel.ClickName(row);
     mFilling = true;
     if (row >= 0 && row < mModel.lstFont.size()) item->setText(0, mModel.lstFont[row].text);
     mFilling = false;
