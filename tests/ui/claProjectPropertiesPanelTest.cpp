@@ -90,9 +90,9 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
 
   // Every description row becomes one row. Of the parts' places in the first section only the
   // font templates add a row so far; meta tags and embedded fonts add none yet.
-  const auto specs = claProjectProperties::Build(project);
+  const auto described = claProjectProperties::Build(project);
   claPropertyEditSection& general = Section(1);
-  EXPECT_EQ(general.RowCount(), qsizetype(specs[0].rows.size()) - 2);
+  EXPECT_EQ(general.RowCount(), qsizetype(described[0].rows.size()) - 2);
   bool fontTemplates = false;
   for (qsizetype i = 1; i <= general.RowCount(); ++i)
     fontTemplates |= dynamic_cast<claPropertyEditButtonFontTemplates*>(general.Row(i)) != nullptr;
