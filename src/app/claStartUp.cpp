@@ -4,8 +4,10 @@
 #include "claApplication.h"
 #include "claException.h"
 #include "claMenuBar.h"
+#include "claFontUi.h"
 #include "claPreferences.h"
 #include "claUserInterface.h"
+#include "winFontDialogs.h"
 #include "winMediaDialogs.h"
 #include "winPreferences.h"
 
@@ -69,6 +71,7 @@ int Run(claApplication& app) {
       if (app.Started()) app.Preferences().Save();
     });
     claMediaDialogs::Install(std::make_unique<winMediaDialogs>());
+    claFontUi::Install(std::make_unique<winFontDialogs>());
     OpenMainWindow(app);
     app.SetStarted(true);
   } catch (const claException& e) {

@@ -61,6 +61,7 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
     copy->Area.push_back(
         Area[i]->Duplicate(project, source, target, id != 0 ? Area[i]->Dyn().GetInt(u"Id") : 0, QString()));
   mPasswordProtectionBackground->Duplicate(copy->Dyn(), source, target);
+  copy->mSnippets = mSnippets->Duplicate(project);
   return copy;
 }
 

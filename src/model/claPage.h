@@ -30,6 +30,8 @@ class claPage {
   claRedirect& Redirect() const { return *mRedirect; }
   claBackground& Background() const { return *mBackground; }
   claBackground& PasswordProtectionBackground() const { return *mPasswordProtectionBackground; }
+  // The user's own code placed into the page's generated code; a record of its own.
+  claCodeSnippets& Snippets() const { return *mSnippets; }
 
   std::vector<std::unique_ptr<claPageArea>> Area;  // [0] empty
   qint64 SelectedArea = 0;                         // index in Area of the selected area; 0 for none
@@ -45,9 +47,6 @@ class claPage {
   // ids from `project`.
   std::unique_ptr<claPage> Duplicate(claProject* project, qint64 parent, claMedia* source, claMedia* target,
                                      qint64 id, const QString& name) const;
-  // The user's code placed into the page's generated code.
-  claCodeSnippets& Snippets() const { return *mSnippets; }
-
   void UseMedia(claUsedMedia& used);
   bool UseCookies() const;
 
