@@ -15,7 +15,9 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   AddItem(file, QStringLiteral("FileOpen"));
   AddSubmenu(file, QStringLiteral("FileOpenRecent"));
   file->addSeparator();
-  AddItem(file, QStringLiteral("FileClose"));
+  // Each Window-menu window binds its close handler to this item (claWindowMenuWindow::BindFileClose).
+  QAction* close = AddItem(file, QStringLiteral("FileClose"));
+  close->setShortcut(QKeySequence::Close);
   AddItem(file, QStringLiteral("FileSave"));
   AddItem(file, QStringLiteral("FileSaveAs"));
   AddItem(file, QStringLiteral("FileRevertToSaved"));
@@ -109,6 +111,8 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   AddItem(window, QStringLiteral("WindowZoom"));
   window->addSeparator();
   AddItem(window, QStringLiteral("WindowBringAllToFront"));
+  // The entries of the open windows follow this separator (claWindowMenuWindow::AttachWindowMenu).
+  window->addSeparator();
 
   // On this desktop the About item has no application menu to go to; it ends the Help menu.
   QMenu* help = AddMenu(QStringLiteral("HelpMenu"));
