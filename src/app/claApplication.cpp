@@ -1,7 +1,14 @@
 #include "claApplication.h"
 
+#include "claLink.h"
+#include "claPropertyRows.h"
+#include "claPropertyRowsPanel.h"
+#include "winLink.h"
+
 #include "claErrorMessage.h"
 #include "claAppearance.h"
+#include "claClipboard.h"
+#include "claDragItemStore.h"
 #include "claException.h"
 #include "claGraphicsLibrary.h"
 #include "claPreferences.h"
@@ -15,6 +22,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
 
@@ -37,6 +45,10 @@ claApplication::claApplication(int& argc, char** argv)
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
   mAppearance = std::make_unique<claAppearance>(palette());
+  // Item parts describe their property rows as data; the panel turns them into rows.
+  claPropertyRows::SetSink(&claPropertyRowsPanel::Deliver);
+  // A link is edited in a fresh dialog each time.
+  claLink::SetDialogFactory([] { return std::make_unique<winLink>(); });
 }
 
 claApplication::~claApplication() {
@@ -150,4 +162,24 @@ bool claApplication::event(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
     mAppearance->PaletteChanged(palette());
   return QApplication::event(event);
+}
+
+claClipboard& claApplication::ClipBoard() {
+  if (!mClipBoard) mClipBoard = std::make_unique<claClipboard>();
+  return *mClipBoard;
+}
+
+claDragItemStore& claApplication::DragItem() {
+  if (!mDragItem) mDragItem = std::make_unique<claDragItemStore>();
+  return *mDragItem;
+}
+
+QString claApplication::TempFolder() {
+  QMutexLocker lock(&mTempFolderMutex);
+  if (!mTempFolder) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Solvanto-XXXXXX"));
+    if (!folder->isValid()) return QString();
+    mTempFolder = std::move(folder);
+  }
+  return mTempFolder->path();
 }

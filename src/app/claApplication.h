@@ -15,6 +15,9 @@ class claGraphicsLibrary;
 class claPasswordManager;
 class claPreferencesSizes;
 class claUserInterface;
+class claClipboard;
+class claDragItemStore;
+class QTemporaryDir;
 
 // The application object, reached from everywhere through App().
 class claApplication : public QApplication {
@@ -57,6 +60,10 @@ class claApplication : public QApplication {
   // The one password manager of the run (desktop keychain, password prompt), made at first use.
   claPasswordManager& PasswordManager();
 
+  // The program's own clipboard and drag store for live project objects, shared by all documents.
+  claClipboard& ClipBoard();
+  claDragItemStore& DragItem();
+
   bool notify(QObject* receiver, QEvent* event) override;
 
   // The one settings record of the run, made with its defaults at first use (before any window);
@@ -75,6 +82,9 @@ class claApplication : public QApplication {
   static void CopyFile(const QString& source, const QString& destination, const QString& newName);
   // The names of the items of `folder`, not recursive, in ascending order.
   static QStringList GetFolderContentSorted(const QString& folder);
+  // The program run's temporary folder, private to the user (0700): made on first use, removed with
+  // its contents when the application ends. Empty when it cannot be made.
+  QString TempFolder();
 
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const;
@@ -89,12 +99,16 @@ class claApplication : public QApplication {
   mutable QMutex mErrorExecutorMutex;
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
   std::unique_ptr<claAppearance> mAppearance;
+  std::unique_ptr<claClipboard> mClipBoard;
+  std::unique_ptr<claDragItemStore> mDragItem;
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;
 
   std::unique_ptr<claPasswordManager> mPasswordManager;
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;
+  QMutex mTempFolderMutex;
+  std::unique_ptr<QTemporaryDir> mTempFolder;
 };
 
 // The application object; a missing one is a claNilObjectException.

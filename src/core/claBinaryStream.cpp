@@ -39,7 +39,11 @@ claBinaryStream::~claBinaryStream() {
 
 void claBinaryStream::Put(const void* data, qint64 size) {
   if (mOut) {
-    mOut->append(static_cast<const char*>(data), size);
+    // QByteArray::append goes through a general insert; small fields are written directly.
+    const qsizetype at = mOut->size();
+    if (mOut->capacity() < at + size) mOut->reserve(std::max<qsizetype>(64, (at + size) * 2));
+    mOut->resize(at + size);
+    std::memcpy(mOut->data() + at, data, size);
     return;
   }
   if (!mDevice) throw claIOException(QStringLiteral("The stream is not open for writing."));
@@ -136,20 +140,20 @@ qint64 claBinaryStream::Position() const {
 }
 
 void claBinaryStream::WriteInt32(qint32 v) {
-  const qint32 le = qToLittleEndian(v);
-  Put(&le, 4);
+  const qint32 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 4);
 }
 void claBinaryStream::WriteUInt32(quint32 v) {
-  const quint32 le = qToLittleEndian(v);
-  Put(&le, 4);
+  const quint32 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 4);
 }
 void claBinaryStream::WriteInt64(qint64 v) {
-  const qint64 le = qToLittleEndian(v);
-  Put(&le, 8);
+  const qint64 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 8);
 }
 void claBinaryStream::WriteUInt64(quint64 v) {
-  const quint64 le = qToLittleEndian(v);
-  Put(&le, 8);
+  const quint64 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 8);
 }
 void claBinaryStream::WriteDouble(double v) {
   quint64 bits;
@@ -170,22 +174,22 @@ void claBinaryStream::WritePString(const QByteArray& utf8) {
 qint32 claBinaryStream::ReadInt32() {
   qint32 v;
   Take(&v, 4);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 quint32 claBinaryStream::ReadUInt32() {
   quint32 v;
   Take(&v, 4);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 qint64 claBinaryStream::ReadInt64() {
   qint64 v;
   Take(&v, 8);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 quint64 claBinaryStream::ReadUInt64() {
   quint64 v;
   Take(&v, 8);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 double claBinaryStream::ReadDouble() {
   const quint64 bits = ReadUInt64();

@@ -34,8 +34,25 @@ QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
 claDynamicVariables::claDynamicVariables(claProject* project) : mProject(project) {}
 claDynamicVariables::~claDynamicVariables() = default;
 
+namespace {
+// Folds a key for a lookup into a buffer reused by the thread, so a read allocates nothing.
+// Valid until the next lookup on the same thread; keys stored in an index are folded by FoldKey.
+const QString& FoldForLookup(QStringView key) {
+  thread_local QString scratch;
+  for (qsizetype i = 0; i < key.size(); ++i)
+    if (key[i].unicode() >= 0x80) return scratch = key.toString().toCaseFolded();
+  scratch.resize(key.size());
+  QChar* out = scratch.data();
+  for (qsizetype i = 0; i < key.size(); ++i) {
+    const char16_t c = key[i].unicode();
+    out[i] = (c >= 'A' && c <= 'Z') ? QChar(c + 32) : QChar(c);
+  }
+  return scratch;
+}
+}  // namespace
+
 qsizetype claDynamicVariables::Find(QStringView key) const {
-  const auto it = mIndex.constFind(FoldKey(key));
+  const auto it = mIndex.constFind(FoldForLookup(key));
   return it == mIndex.cend() ? -1 : it.value();
 }
 
@@ -161,10 +178,10 @@ std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claProject* 
   return copy;
 }
 
-bool claDynamicVariables::HasDesignValue(QStringView key) const { return mDesignValues.contains(FoldKey(key)); }
+bool claDynamicVariables::HasDesignValue(QStringView key) const { return mDesignValues.contains(FoldForLookup(key)); }
 
 bool claDynamicVariables::IsDesignValueCritical(QStringView key) const {
-  return mDesignValueCritical.contains(FoldKey(key));
+  return mDesignValueCritical.contains(FoldForLookup(key));
 }
 
 QStringList claDynamicVariables::DesignValueCriticalKeys() const { return mDesignValueCritical.values(); }
@@ -195,7 +212,7 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, boo
     case TagDouble: stream.WriteDouble(v.ToDouble()); break;
     case TagDate: stream.WriteDouble(v.ToDate().seconds); break;
     case TagString:
-      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(FoldKey(e.key))) {
+      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(FoldForLookup(e.key))) {
         stream.WriteInt32(0);
       } else {
         const QByteArray* bytes = v.StringPtr();
@@ -264,7 +281,7 @@ void claDynamicVariables::LoadValue(claBinaryStream& stream, bool design) {
           QStringLiteral("The record is damaged: unknown value kind %1 at byte %2.").arg(tag).arg(start));
   }
   if (design) {
-    const auto it = mDesignValues.constFind(FoldKey(key));
+    const auto it = mDesignValues.constFind(FoldForLookup(key));
     if (it != mDesignValues.cend()) Assign(key, it.value());
   }
 }

@@ -76,6 +76,9 @@ class claMedia {
   // Removes every entry that nothing in the project counts, each recorded in the undo journal
   // (within the open step) before it goes. Main thread only; the project's explicit save calls it.
   void DeleteNotUsedMedia();
+  // Removes one entry with its name, comments and cached picture; the undo journal's replay of an
+  // insertion uses it. Nothing when the key is not held.
+  void RemoveMedia(qint64 key) { RemoveEntry(key); }
   // Releases every decoded picture; the slots stay.
   void ResetMemory();
 

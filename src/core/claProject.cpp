@@ -48,7 +48,7 @@ claProject::claProject(claEditor* editor, winDocument* window, std::unique_ptr<c
   mDyn->SetProject(this);
   mDyn->SetDefault(u"WebsiteId", NewWebsiteId());
   // The journal is named after "WebsiteId", so it comes after it.
-  mUndoManager = std::make_unique<claUndoManager>();
+  mUndoManager = std::make_unique<claUndoManager>(this);
   mMedia = std::make_shared<claMedia>(this);
   mFontTemplates = std::make_unique<claFontTemplates>(this);
   mMetaTags = std::make_unique<claMetaTags>(mDyn.get(), QString(), this);

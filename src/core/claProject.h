@@ -24,6 +24,7 @@ class claPage;
 class claPageArea;
 class claItemView;
 class claPrivacy;
+class claPropertiesOpen;
 class claUndoManager;
 class claUsedMedia;
 class winDocument;
@@ -72,6 +73,10 @@ class claProject {
   qint64 FileVersion = 9;             // format version of the file the project was read from
   bool OpenOldFontHack = false;       // true only while a file of format 2 or lower is read
   std::atomic<bool> CancelSave{false};  // set by autosave to stop a running save; read by its worker
+  // Which sections of the project's property panel are open. The panel builder makes it at the
+  // first build (the record type belongs to the panel framework) and every rebuild shares it, so
+  // the user's open sections survive rebuilds. Lives as long as the project; never saved.
+  std::shared_ptr<claPropertiesOpen> PropertiesOpen;
 
   // Hands out the next element id from "IdCounter". Bookkeeping: no undo record. One atomic step,
   // since loading and builds run on worker threads.

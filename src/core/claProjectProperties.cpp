@@ -224,9 +224,7 @@ QString claProjectProperties::IdentifierOnly(const QString& text) {
   return QString(text).remove(kOthers);
 }
 
-claProjectProperties::CommitResult claProjectProperties::Commit(claProject& project, const claPropertyRowSpec& row,
-                                                                const claValue& typed) {
-  claDynamicVariables& d = project.Dyn();
+std::optional<claValue> claProjectProperties::CleanValue(const claPropertyRowSpec& row, const claValue& typed) {
   claValue value = typed;
   switch (row.kind) {
     case Kind::Popup:
@@ -248,7 +246,8 @@ claProjectProperties::CommitResult claProjectProperties::Commit(claProject& proj
       if (row.textType == Row::TypeInteger) {
         bool ok = false;
         const double number = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(number)) return {};
+        // Beyond the 64-bit range llround has no answer.
+        if (!ok || !std::isfinite(number) || std::fabs(number) > 9.0e18) return std::nullopt;
         qint64 whole = std::llround(number);
         // A limit of 0 or less would refuse every page name; beyond 255 no file system follows.
         if (QString::compare(row.key, u"MaxFilenameLength", Qt::CaseInsensitive) == 0)
@@ -267,17 +266,25 @@ claProjectProperties::CommitResult claProjectProperties::Commit(claProject& proj
       if (row.textType == Row::TypeIdentifier) text = IdentifierOnly(text);
       // These become names in the built site: "../x" or "a/b" would write outside its folder.
       if (IsFileNameKey(row.key)) {
-        if (!claProject::IsSafePathSegment(text)) return {};
+        if (!claProject::IsSafePathSegment(text)) return std::nullopt;
         if (QString::compare(row.key, u"CodeFileSuffix", Qt::CaseInsensitive) == 0 && text.contains(QLatin1Char('.')))
-          return {};
+          return std::nullopt;
       }
       value = text;
       break;
     }
     default:
-      return {};  // rows that edit no value of the record
+      return std::nullopt;  // rows that edit no value of the record
   }
-  d.SetValue(row.key, value);
+  return value;
+}
+
+claProjectProperties::CommitResult claProjectProperties::Commit(claProject& project, const claPropertyRowSpec& row,
+                                                                const claValue& typed) {
+  const std::optional<claValue> value = CleanValue(row, typed);
+  if (!value) return {};
+  claDynamicVariables& d = project.Dyn();
+  d.SetValue(row.key, *value);
   d.Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
   return {true, row.rebuilds};
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,9 @@ class claProjectProperties {
   // then the journaled store, then the record's modification stamp. File and folder names of the
   // built site must be single safe names; "MaxFilenameLength" is kept within 1 to 255.
   static CommitResult Commit(claProject& project, const claPropertyRowSpec& row, const claValue& typed);
+  // The value Commit would store for `typed`, without storing it; nothing when the row refuses
+  // it or edits no value. Lets an editor row tell an edit that changes nothing from one that does.
+  static std::optional<claValue> CleanValue(const claPropertyRowSpec& row, const claValue& typed);
 
   // The clean-ups of the special text rows, applied to the text as typed.
   static QString NormalisePageUrl(const QString& text);

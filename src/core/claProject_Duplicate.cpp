@@ -3,6 +3,7 @@
 #include "claDynamicVariables.h"
 #include "claEmbeddedFonts.h"
 #include "claException.h"
+#include "claFontTemplates.h"
 #include "claItemView.h"
 #include "claMedia.h"
 #include "claMetaTags.h"
@@ -18,6 +19,9 @@ std::unique_ptr<claProject> claProject::Duplicate(claMedia* source, std::shared_
   if (!source) throw claNilObjectException(QStringLiteral("No media library to copy the project from."));
   // The copy's constructor binds the record to the copy; its journal is the copy's own.
   auto copy = std::make_unique<claProject>(Editor, BaseWindow, mDyn->Duplicate(nullptr));
+  // The copy's text styles replace the built-in set its constructor made; ids and names stay, so
+  // every "TemplateFont" of the copied pages and items still names its template.
+  copy->mFontTemplates = mFontTemplates->Duplicate(copy.get());
   copy->ItemView = ItemView;
   copy->Information = Information;
   copy->PreviewPicture = PreviewPicture;

@@ -1,13 +1,13 @@
 #include "winEditMedia.h"
 
 #include "Multilingual.h"
+#include "claDialogButton.h"
 #include "claMediaListEditor.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,9 +15,9 @@ namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 }  // namespace
 
-winEditMedia::winEditMedia(claMediaListEditor& list, QWidget* parent) : QDialog(parent), mList(list) {
+winEditMedia::winEditMedia(claMediaListEditor& list, QWidget* parent) : claDialogWindow(parent), mList(list) {
   setWindowTitle(Text("EmbeddedMediaTitle"));
-  setModal(true);
+  SetResizeable(true);
   mTable = new QTableWidget(0, 2, this);
   mTable->setHorizontalHeaderLabels({Text("EmbeddedMediaHeadingName"), Text("EmbeddedMediaHeadingSize")});
   mTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -32,9 +32,10 @@ winEditMedia::winEditMedia(claMediaListEditor& list, QWidget* parent) : QDialog(
   heading->setFont(bold);
   mComment = new QPlainTextEdit(this);
   mComment->setEnabled(false);
-  auto* ok = new QPushButton(Text("ButtonOK"), this);
-  auto* cancel = new QPushButton(Text("ButtonCancel"), this);
-  ok->setDefault(true);
+  // Captioned by the dialog base when it opens.
+  mOK = new claDialogButton(this);
+  mCancel = new claDialogButton(this);
+  mOK->setDefault(true);
 
   auto* side = new QVBoxLayout;
   side->addWidget(heading);
@@ -44,16 +45,15 @@ winEditMedia::winEditMedia(claMediaListEditor& list, QWidget* parent) : QDialog(
   top->addLayout(side, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
+  buttons->addWidget(mCancel);
+  buttons->addWidget(mOK);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
-  resize(640, 400);
+  setMinimumSize(600, 250);
+  resize(704, 349);
 
   Fill();
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(mComment, &QPlainTextEdit::textChanged, this, [this] {
     if (!mFilling) mList.SetCommentText(mComment->toPlainText());
   });
@@ -97,4 +97,13 @@ void winEditMedia::Fill() {
   mFilling = false;
 }
 
-bool winEditMedia::Run() { return exec() == QDialog::Accepted; }
+void winEditMedia::Event_Open() {
+  SetActionButton(mOK);
+  SetCancelButton(mCancel);
+}
+
+bool winEditMedia::Run() {
+  const claDialogButton* pressed = ShowModal();
+  close();
+  return pressed && pressed == mOK;
+}

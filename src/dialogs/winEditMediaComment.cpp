@@ -1,32 +1,42 @@
 #include "winEditMediaComment.h"
 
 #include "Multilingual.h"
+#include "claDialogButton.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-winEditMediaComment::winEditMediaComment(const QString& text, QWidget* parent) : QDialog(parent) {
+winEditMediaComment::winEditMediaComment(const QString& text, QWidget* parent) : claDialogWindow(parent) {
   setWindowTitle(Multilingual::GetString(QStringLiteral("MediaCommentTitle")));
-  setModal(true);
   mText = new QPlainTextEdit(this);
   mText->setTabChangesFocus(false);
   mText->setPlainText(text);
   mText->selectAll();
-  auto* ok = new QPushButton(Multilingual::GetString(QStringLiteral("ButtonOK")), this);
-  auto* cancel = new QPushButton(Multilingual::GetString(QStringLiteral("ButtonCancel")), this);
-  ok->setDefault(true);
+  // Captioned by the dialog base when it opens.
+  mOK = new claDialogButton(this);
+  mCancel = new claDialogButton(this);
+  mOK->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
+  buttons->addWidget(mCancel);
+  buttons->addWidget(mOK);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(mText, 1);
   layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  resize(420, 220);
+  // Not resizable: the base fixes this size when the dialog opens.
+  resize(577, 241);
+}
+
+void winEditMediaComment::Event_Open() {
+  SetActionButton(mOK);
+  SetCancelButton(mCancel);
+}
+
+bool winEditMediaComment::Run() {
+  const claDialogButton* pressed = ShowModal();
+  close();
+  return pressed && pressed == mOK;
 }
 
 QString winEditMediaComment::Text() const { return mText->toPlainText(); }

@@ -18,7 +18,7 @@ bool winMediaDialogs::RunMediaList(claMediaListEditor& list) {
 
 bool winMediaDialogs::RunComment(QString& text) {
   winEditMediaComment window(text, QApplication::activeWindow());
-  if (window.exec() != QDialog::Accepted) return false;
+  if (!window.Run()) return false;
   text = window.Text();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "winMediaImport.h"
 
 #include "Multilingual.h"
+#include "claDialogButton.h"
 #include "claMedia.h"
 
 #include <QButtonGroup>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -23,9 +23,9 @@ QString Text(const char* key) { return Multilingual::GetString(QString::fromLati
 constexpr int kPreviewSize = 160;
 }  // namespace
 
-winMediaImport::winMediaImport(claMediaImportDialog& model, QWidget* parent) : QDialog(parent), mModel(model) {
+winMediaImport::winMediaImport(claMediaImportDialog& model, QWidget* parent)
+    : claDialogWindow(parent), mModel(model) {
   setWindowTitle(Text("MediaImportTitle"));
-  setModal(true);
   mPreview = new QLabel(this);
   mPreview->setFixedSize(kPreviewSize, kPreviewSize);
   mPreview->setAlignment(Qt::AlignCenter);
@@ -49,9 +49,11 @@ winMediaImport::winMediaImport(claMediaImportDialog& model, QWidget* parent) : Q
   mFlipHorizontal = new QCheckBox(Text("MediaImportFlipHorizontal"), this);
   mFlipVertical = new QCheckBox(Text("MediaImportFlipVertical"), this);
   mForAll = new QCheckBox(Text("MediaImportForAll"), this);
-  mOK = new QPushButton(Text("ButtonOK"), this);
-  mCancel = new QPushButton(Text("ButtonCancel"), this);
-  mStop = new QPushButton(Text("ButtonCancel"), this);
+  // OK and Cancel get their captions from the dialog base when the dialog opens.
+  mOK = new claDialogButton(this);
+  mCancel = new claDialogButton(this);
+  mStop = new claDialogButton(this);
+  mStop->SetW(this);
   mOK->setDefault(true);
 
   auto* form = new QFormLayout;
@@ -88,16 +90,17 @@ winMediaImport::winMediaImport(claMediaImportDialog& model, QWidget* parent) : Q
   layout->addLayout(top);
   layout->addLayout(buttons);
 
-  connect(mOK, &QPushButton::clicked, this, [this] {
+  mOK->SetActionHandler([this] {
     ToModel();
-    if (mModel.CheckMediaName()) {
-      FromModel();  // the last accepted name is back
-      return;
-    }
-    Finish(claMediaImportDialog::Button::OK);
+    if (!mModel.CheckMediaName()) return false;
+    FromModel();  // the last accepted name is back; the dialog stays open
+    return true;
   });
-  connect(mCancel, &QPushButton::clicked, this, [this] { Finish(claMediaImportDialog::Button::Cancel); });
-  connect(mStop, &QPushButton::clicked, this, [this] { Finish(claMediaImportDialog::Button::Stop); });
+  for (claDialogButton* button : {mCancel, mStop})
+    button->SetActionHandler([this] {
+      ToModel();
+      return false;
+    });
   for (QCheckBox* box : {mResize, mRotate, mFlipHorizontal, mFlipVertical})
     connect(box, &QCheckBox::toggled, this, &winMediaImport::OptionsChanged);
   connect(rotations, &QButtonGroup::idClicked, this, &winMediaImport::OptionsChanged);
@@ -132,7 +135,6 @@ void winMediaImport::FromModel() {
   mForAll->setVisible(mModel.MultipleFiles);
   mForAll->setChecked(mModel.ForAll);
   mStop->setVisible(mModel.MultipleFiles);
-  mCancel->setText(Text(mModel.MultipleFiles ? "ButtonSkip" : "ButtonCancel"));
   const QImage preview = mModel.Image.isNull()
                              ? QImage()
                              : (mModel.ChangesPicture() ? claMedia::ResizeMedia(mModel.Image, true, kPreviewSize, kPreviewSize,
@@ -166,14 +168,22 @@ void winMediaImport::OptionsChanged() {
   FromModel();
 }
 
-void winMediaImport::Finish(claMediaImportDialog::Button button) {
-  ToModel();
-  mPressed = button;
-  accept();
+void winMediaImport::Event_Open() {
+  SetActionButton(mOK);
+  SetCancelButton(mCancel);
+}
+
+void winMediaImport::Event_ChangeButtonCaption() {
+  // With several files, Cancel skips this one and Stop cancels the rest.
+  if (mModel.MultipleFiles) mCancel->setText(Text("ButtonSkip"));
+  mStop->setText(Text("ButtonCancel"));
 }
 
 claMediaImportDialog::Button winMediaImport::Run() {
-  mPressed = claMediaImportDialog::Button::None;
-  exec();
-  return mPressed;
+  const claDialogButton* pressed = ShowModal();
+  close();
+  if (!pressed) return claMediaImportDialog::Button::None;
+  if (pressed == mOK) return claMediaImportDialog::Button::OK;
+  if (pressed == mStop) return claMediaImportDialog::Button::Stop;
+  return claMediaImportDialog::Button::Cancel;
 }

@@ -1,6 +1,8 @@
 #include "claPage.h"
 
 #include "claBackground.h"
+#include "claCodeSnippets.h"
+#include "claCodeSnippet.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claPageArea.h"
@@ -28,8 +30,11 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   mDyn->SetDefault(u"DisableContent", false);
   mDyn->SetDefault(u"MenuPicture", qint64(0));
   mRedirect = std::make_unique<claRedirect>(mDyn.get(), QString(), project);
-  mPasswordProtectionBackground = std::make_unique<claBackground>(mDyn.get(), QStringLiteral("PasswordProtection"), project);
-  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project);
+  mPasswordProtectionBackground = std::make_unique<claBackground>(mDyn.get(), QStringLiteral("PasswordProtection"), project, true,
+                                                                  claColor(255, 255, 255, 64), true, false);
+  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(0xe2, 0xe2, 0xe2), false, true);
+  mBackground->IsPageBackground = true;
+  mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
 }
 
 claPage::~claPage() = default;
@@ -56,6 +61,7 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
     copy->Area.push_back(
         Area[i]->Duplicate(project, source, target, id != 0 ? Area[i]->Dyn().GetInt(u"Id") : 0, QString()));
   mPasswordProtectionBackground->Duplicate(copy->Dyn(), source, target);
+  copy->mSnippets = mSnippets->Duplicate(project);
   return copy;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 class claBackground;
+class claCodeSnippets;
 class claDynamicVariables;
 class claMedia;
 class claPageArea;
@@ -29,9 +30,11 @@ class claPage {
   claRedirect& Redirect() const { return *mRedirect; }
   claBackground& Background() const { return *mBackground; }
   claBackground& PasswordProtectionBackground() const { return *mPasswordProtectionBackground; }
+  // The user's own code placed into the page's generated code; a record of its own.
+  claCodeSnippets& Snippets() const { return *mSnippets; }
 
   std::vector<std::unique_ptr<claPageArea>> Area;  // [0] empty
-  qint64 SelectedArea = 0;                         // index in Area of the selected area
+  qint64 SelectedArea = 0;                         // index in Area of the selected area; 0 for none
   bool EditSeletedArea = false;                    // the selected area is in editing mode
 
   // The extension of the page's file without the dot: "php" when the page needs server code (a
@@ -44,7 +47,6 @@ class claPage {
   // ids from `project`.
   std::unique_ptr<claPage> Duplicate(claProject* project, qint64 parent, claMedia* source, claMedia* target,
                                      qint64 id, const QString& name) const;
-
   void UseMedia(claUsedMedia& used);
   bool UseCookies() const;
 
@@ -54,4 +56,5 @@ class claPage {
   std::unique_ptr<claRedirect> mRedirect;
   std::unique_ptr<claBackground> mBackground;
   std::unique_ptr<claBackground> mPasswordProtectionBackground;
+  std::unique_ptr<claCodeSnippets> mSnippets;
 };

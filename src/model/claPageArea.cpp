@@ -23,7 +23,7 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   mDyn->SetDefault(u"Guestbook", false);
   mDyn->SetDefault(u"MultiSpaceLeftPictureId", qint64(0));
   mDyn->SetDefault(u"MultiSpaceRightPictureId", qint64(0));
-  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project);
+  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(255, 255, 255), true, true);
   Space.push_back(std::make_unique<claSpace>(this));
   Selected.emplace_back();
 }

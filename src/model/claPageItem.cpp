@@ -21,7 +21,7 @@ claPageItem::claPageItem(claProject* project, std::unique_ptr<claDynamicVariable
   mDyn->SetDefault(u"Opacity", qint64(100));
   mDyn->SetDefault(u"Rotation", qint64(0));
   mDyn->SetDefault(u"HtmlId", QByteArray());
-  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project);
+  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, false, claColor(255, 255, 255), true, true);
 }
 
 claPageItem::~claPageItem() = default;

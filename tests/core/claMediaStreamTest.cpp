@@ -206,21 +206,18 @@ TEST_F(MediaTest, PruneRemovesUnusedEntriesIntoTheJournalAndKeepsWhatTemplatesUs
   AddEntry(m, QStringLiteral("unused2.bin"), "four");
   UsePicture(project, 2);
   UsePicture(project, 3, true);
+  project.UndoManager()->StopStep(QStringLiteral("UndoDelete"));
   m.DeleteNotUsedMedia();
   EXPECT_EQ(m.Keys(), (QList<qint64>{2, 3}));
   EXPECT_EQ(m.GetKey(), 1);
 
-  // The journal holds both removals as entry units, last key first.
-  const QByteArray journal = project.UndoManager()->JournalBytes();
-  claBinaryStream s(journal);
-  claMedia restored(&project);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(s.ReadPString(), QByteArray("DELETEMEDIA"));
-    restored.LoadMedia(s);
-  }
-  EXPECT_EQ(restored.Keys(), (QList<qint64>{1, 4}));
-  EXPECT_EQ(restored.GetComment(1, 0, false), QStringLiteral("Gone"));
-  EXPECT_EQ(restored.GetMedia(4), QByteArray("four"));
+  // The journal holds both removals: undoing the step brings them back with key, name and bytes.
+  project.UndoManager()->Undo();
+  EXPECT_EQ(m.Keys(), (QList<qint64>{1, 2, 3, 4}));
+  EXPECT_EQ(m.GetComment(1, 0, false), QStringLiteral("Gone"));
+  EXPECT_EQ(m.GetMedia(4), QByteArray("four"));
+  project.UndoManager()->Redo();
+  EXPECT_EQ(m.Keys(), (QList<qint64>{2, 3}));
 
   // Everything used: nothing changes, nothing is journaled.
   const QByteArray before = project.UndoManager()->JournalBytes();

@@ -1,5 +1,9 @@
 #include "claDynamicVariables.h"
+#include "claCodeSnippet.h"
+#include "claCodeSnippets.h"
 #include "claException.h"
+#include "claFont.h"
+#include "claFontTemplates.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -174,4 +178,50 @@ TEST(ProjectDuplicate, MediaKeyOfALibraryWithoutTheKeyOrTargetFails) {
   EXPECT_EQ(p.Media().DuplicateMedia(nullptr, 0), 0);
   EXPECT_EQ(p.Media().DuplicateMedia(nullptr, 99), 0);
   EXPECT_THROW(p.Media().DuplicateMedia(nullptr, key), claNilObjectException);
+}
+
+// The copy takes the source's text styles (user templates and edited built-ins) and every page's
+// code snippets; both are its own, so edits of the copy never reach the source or its journal.
+TEST(ProjectDuplicate, CopiesTextStylesAndPageCodeSnippetsAsItsOwn) {
+  Site s;
+  claFontTemplates& templates = s.p.FontTemplates();
+  auto [style, store] = templates.NewTemplateStyle();
+  store->Assign(u"Size", qint64(31));
+  const qint64 user = templates.AddFont(std::move(style), std::move(store), QStringLiteral("Body"));
+  templates.GetFont(-5)->Dyn()->Assign(u"Size", qint64(44));
+  for (claPage* page : {s.p.Page[1].get(), s.p.TemplatePage[1].get()}) {
+    auto record = std::make_unique<claDynamicVariables>(nullptr);
+    record->Assign(u"Code", QString(QStringLiteral("<b>") + page->Dyn().GetString(u"Name") + QStringLiteral("</b>")));
+    page->Snippets().Snippet.push_back(std::make_unique<claCodeSnippet>(std::move(record)));
+    page->Snippets().Dyn().Assign(u"NotAllocatedCode", QByteArray("lost"));
+  }
+
+  auto copy = s.p.Duplicate(&s.p.Media());
+  claFontTemplates& copied = copy->FontTemplates();
+  EXPECT_EQ(copied.Ids(), templates.Ids());
+  ASSERT_NE(copied.GetFont(user), nullptr);
+  EXPECT_EQ(copied.FontName(user), QStringLiteral("Body"));
+  EXPECT_EQ(copied.GetFont(user)->Dyn()->GetInt(u"Size"), 31);
+  EXPECT_EQ(copied.GetFont(-5)->Dyn()->GetInt(u"Size"), 44);
+  EXPECT_EQ(copied.Base(), copy.get());
+  copied.GetFont(user)->Dyn()->Assign(u"Size", qint64(12));
+  EXPECT_EQ(templates.GetFont(user)->Dyn()->GetInt(u"Size"), 31);
+
+  const std::pair<claPage*, claPage*> pages[] = {{s.p.Page[1].get(), copy->Page[1].get()},
+                                                 {s.p.TemplatePage[1].get(), copy->TemplatePage[1].get()}};
+  for (const auto& [from, to] : pages) {
+    SCOPED_TRACE(from->Dyn().GetString(u"Name").toStdString());
+    claCodeSnippets& snippets = to->Snippets();
+    ASSERT_NE(&snippets, &from->Snippets());
+    ASSERT_EQ(snippets.Snippet.size(), 1u);
+    EXPECT_EQ(snippets.Snippet[0]->Dyn().GetString(u"Code"), from->Snippets().Snippet[0]->Dyn().GetString(u"Code"));
+    EXPECT_EQ(snippets.Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("lost"));
+    EXPECT_EQ(snippets.Base(), copy.get());
+    EXPECT_EQ(snippets.Dyn().Project(), copy.get());
+  }
+  // An edit through the copy's snippet list lands in the copy's journal only.
+  const int sourceRecords = s.p.UndoManager()->RecordCount();
+  copy->Page[1]->Snippets().Dyn().SetValue(u"NotAllocatedCode", claValue("changed"));
+  EXPECT_EQ(s.p.UndoManager()->RecordCount(), sourceRecords);
+  EXPECT_EQ(s.p.Page[1]->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("lost"));
 }
