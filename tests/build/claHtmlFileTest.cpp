@@ -40,7 +40,7 @@ QString Stable(QString text) {
   return text;
 }
 
-QString GoldenFolder() { return QStringLiteral(SOLVANTO_TEST_DATA "/../build/golden/"); }
+QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/build/golden/"); }
 
 void ExpectGolden(const QString& name, const QString& actual) {
   const QString path = GoldenFolder() + name;
