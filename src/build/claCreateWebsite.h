@@ -117,6 +117,9 @@ class claCreateWebsite {
   // Text placed into a double-quoted HTML attribute where blanks must stay blanks (addresses,
   // identifiers, language codes): & < > " ' become entities.
   static QString GetHtmlAttributeString(const QString& text);
+  // An address placed into a double-quoted HTML attribute: escaped as above, except that the
+  // address tokens of a publish run stay as they are, so that the upload finds and replaces them.
+  static QString GetHtmlAddressString(const QString& address);
   // Text placed between the quotes (single or double) of a JavaScript string inside a script
   // element: the string gives back exactly `text`, and it can neither close the string nor the
   // script element.

@@ -57,6 +57,32 @@ QString claCreateWebsite::GetHtmlAttributeString(const QString& text) {
   return out;
 }
 
+QString claCreateWebsite::GetHtmlAddressString(const QString& address) {
+  if (!address.contains(u"<!%PLACEHOLDER#")) return GetHtmlAttributeString(address);
+  QString out;
+  out.reserve(address.size() + 8);
+  qsizetype start = 0;
+  while (start < address.size()) {
+    qsizetype at = address.indexOf(u"<!%PLACEHOLDER#", start);
+    QString token;
+    while (at >= 0) {
+      const QStringView rest = QStringView(address).mid(at);
+      if (rest.startsWith(kPageUrlPathToken)) token = kPageUrlPathToken;
+      else if (rest.startsWith(kPageUrlToken)) token = kPageUrlToken;
+      if (!token.isEmpty()) break;
+      at = address.indexOf(u"<!%PLACEHOLDER#", at + 1);
+    }
+    if (at < 0) {
+      out.append(GetHtmlAttributeString(address.mid(start)));
+      break;
+    }
+    out.append(GetHtmlAttributeString(address.mid(start, at - start)));
+    out.append(token);
+    start = at + token.size();
+  }
+  return out;
+}
+
 QString claCreateWebsite::GetJavaScriptString(const QString& text) {
   QString out;
   out.reserve(text.size() + 8);

@@ -94,6 +94,7 @@ class claHtmlFile {
   // The stretches of ExportFile, in document order.
   void ExportStart(claCreateWebsite& website, bool absolute);
   void ExportHeadScripts(claCreateWebsite& website, bool absolute);
+  void ExportCookieNotice(claCreateWebsite& website, bool absolute);
   void ExportEnd(claCreateWebsite& website, bool absolute);
   QString Address(claCreateWebsite& website, const QString& target, bool absolute) const;
   void AppendHeader(const QString& text);

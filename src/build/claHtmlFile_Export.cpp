@@ -3,6 +3,14 @@
 
 #include "Multilingual.h"
 #include "claApplication.h"
+#include "claBackground.h"
+#include "claBorder.h"
+#include "claButton.h"
+#include "claCookies.h"
+#include "claFont.h"
+#include "claLink.h"
+#include "claPadding.h"
+#include "claPrivacy.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
@@ -44,7 +52,7 @@ QString ScriptNumber(const QString& cell) {
 }  // namespace
 
 QString claHtmlFile::Address(claCreateWebsite& website, const QString& target, bool absolute) const {
-  return Html::GetHtmlAttributeString(website.GetPathToFile(File->OutputFile(), target, absolute, true));
+  return Html::GetHtmlAddressString(website.GetPathToFile(File->OutputFile(), target, absolute, true));
 }
 
 void claHtmlFile::ExportFile(claCreateWebsite& website) {
@@ -195,6 +203,59 @@ void claHtmlFile::ExportHeadScripts(claCreateWebsite& website, bool absolute) {
                   Html::GetHtmlAttributeString(fonts) + u"\" rel=\"stylesheet\">");
   }
 
+  ExportCookieNotice(website, absolute);
+}
+
+// The notice's settings become script variables that the notice's support script reads. Texts
+// the user typed are HTML for the script (escaped as such) inside single-quoted or double-quoted
+// script strings (escaped again as such); the fixed markup around them holds neither quote nor
+// backslash of its own kind.
+void claHtmlFile::ExportCookieNotice(claCreateWebsite& website, bool absolute) {
+  if (!Page) return;
+  claProject* project = Base ? Base : Page->Project();
+  if (!project) return;
+  claCookies& cookies = Page->Dyn().Lookup(u"CookiesUsePageSettings", false).ToBoolean() ? Page->Cookies()
+                                                                                      : project->Cookies();
+  const claDynamicVariables& d = *cookies.Dyn();
+  const auto key = [&cookies](QStringView name) { return cookies.KeyOf(name); };
+  const qint64 show = d.GetInt(key(u"ShowWarning"));
+  if (!(show == 2 || (show == 1 && project->UseCookies()))) return;
+
+  claTextFile& f = *File;
+  const auto js = [](const QString& text) { return Html::GetJavaScriptString(text); };
+  const QString paddingTop = QString::number(d.GetInt(key(u"PaddingTop")));
+  const QString paddingLeft = QString::number(d.GetInt(key(u"PaddingLeft")));
+  f.WriteLine(u"<script>");
+  f.WriteLine(QStringLiteral("var cookiesWarningMessage=\"") + js(Html::GetHtmlString(d.GetString(key(u"WarningMessage")))) +
+              u"\";");
+  const QString css = cookies.Background().Export(*this, website, false) + cookies.Border().Export() +
+                      cookies.Font().Export(true) + cookies.Font().ExportParagraph(true) + cookies.Padding().Export();
+  f.WriteLine(QStringLiteral("var cookiesWarningClass='") + js(website.Style->AddStyle(0, QStringLiteral("cookies"), css)) +
+              u"';");
+  f.WriteLine(QStringLiteral("var cookiesWarningPaddingTop=") + paddingTop + u';');
+  f.WriteLine(QStringLiteral("var cookiesWarningPosition=") + QString::number(d.GetInt(key(u"Position"))) + u';');
+  const QString buttonClass = js(cookies.Button().Export(*this, website));
+  const QString margins = QStringLiteral("style=\"margin-top:") + paddingTop + u"px; margin-left:" + paddingLeft + u"px;\">";
+  f.WriteLine(QStringLiteral("var cookiesWarningButtonOk='<span class=\"") + buttonClass + u"\" id=\"cookiesWarningOk\" " +
+              margins + js(Html::GetHtmlString(d.GetString(key(u"OkButtonCaption")))) + u"</span>';");
+  claPrivacy& privacy = cookies.Privacy();
+  if (privacy.HasPrivacyLink()) {
+    privacy.SetPrivacyLink();
+    claLink& link = privacy.PrivacyLink();
+    const QString address = link.GetAdress(*this, website);
+    const QString params = link.GetParams();
+    f.WriteLine(QStringLiteral("var cookiesWarningButtonInfo='<a href=\"") + js(address) + u'"' + js(params) +
+                u" class=\"" + buttonClass + u"\"  " + margins +
+                js(Html::GetHtmlString(privacy.GetPrivacyLinkCaption())) + u"</a>';");
+  } else {
+    f.WriteLine(u"var cookiesWarningButtonInfo='';");
+  }
+  f.WriteLine(QStringLiteral("var cookieId='") + QString::number(project->Dyn().GetInt(u"WebsiteId")) + u"';");
+  f.WriteLine(u"</script>");
+  const QString folder = RequireSupportResource(website, QStringLiteral("cookiesWarning"));
+  f.WriteLine(QStringLiteral("<link rel=\"stylesheet\" href=\"") + Address(website, folder + u"/style.css", absolute) +
+              u"\">");
+  f.WriteLine(QStringLiteral("<script src=\"") + Address(website, folder + u"/script.js", absolute) + u"\"></script>");
 }
 
 void claHtmlFile::ExportEnd(claCreateWebsite& website, bool absolute) {

@@ -9,7 +9,9 @@
 #include <QString>
 #include <functional>
 
+class claCreateWebsite;
 class claGraphics;
+class claHtmlFile;
 class claMedia;
 
 // One background of its owner: a colour with transparency, a picture of the project's media
@@ -38,6 +40,12 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   // the page background).
   void Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, qint64 dx, qint64 dy);
   void CreateBuffer(const QImage& picture, qint64 mode);
+
+  // The CSS declarations of the background for its owner's element, one per line; writes the
+  // media files into the build's media folder. With a video, VideoCode receives the markup of the
+  // video layer (empty otherwise), the page's head the support script, and the build's registry
+  // the layer's two classes. preload also registers the picture with the page's preload list.
+  virtual QString Export(claHtmlFile& html, claCreateWebsite& website, bool preload);
 
   // Rewrites the media keys of the copied record in `target` to keys of `targetMedia`.
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;

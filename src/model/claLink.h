@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+class claCreateWebsite;
+class claHtmlFile;
 class claLinkDialog;
 class claLinkPageChoice;
 class claProject;
@@ -31,6 +33,12 @@ class claLink {
   // dialog use, so that no exported link loses its file to pruning.
   void UseMedia(claUsedMedia& used) const;
 
+  // The address of the link as seen from the page being written, ready to stand between the
+  // double quotes of an attribute (escaped, with no quotes of its own); empty when the link has
+  // none. Leaves the target and title attributes that go with it in Params. A media file linked
+  // to is written into the site's media folder.
+  virtual QString GetAdress(claHtmlFile& html, claCreateWebsite& website);
+
   // Lets the user change the value in the link dialog; true (and Link changed) when confirmed.
   virtual bool Edit();
   // The editing itself, on a given dialog (the one Edit makes, or a test's).
@@ -46,6 +54,10 @@ class claLink {
   // A custom address may be written into a page as it is only when it cannot run code there: no
   // "javascript:", "vbscript:" or "data:" scheme, however spelt (case, blanks, control characters).
   static bool IsSafeCustomAddress(const QString& address);
+  // The "mailto:" address of what the user typed as an e-mail address (recipients separated by
+  // commas, optionally followed by "?" and header fields), percent-encoded; empty when a
+  // recipient is not of the form name@domain, so that no typed text can leave the attribute.
+  static QString MailAddress(const QString& typed);
 
   // Installed by the dialog layer and the page model.
   using DialogFactory = std::function<std::unique_ptr<claLinkDialog>()>;

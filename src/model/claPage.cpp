@@ -3,6 +3,7 @@
 #include "claBackground.h"
 #include "claCodeSnippets.h"
 #include "claCodeSnippet.h"
+#include "claCookies.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claPageArea.h"
@@ -35,6 +36,9 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(0xe2, 0xe2, 0xe2), false, true);
   mBackground->IsPageBackground = true;
   mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
+  mDyn->SetDefault(u"CookiesUsePageSettings", false);
+  mCookies = std::make_unique<claCookies>(mDyn.get(), QStringLiteral("Cookies"), project);
+  mDyn->SetDefault(u"UseAbsolutePaths", false);
 }
 
 claPage::~claPage() = default;
@@ -61,12 +65,15 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
     copy->Area.push_back(
         Area[i]->Duplicate(project, source, target, id != 0 ? Area[i]->Dyn().GetInt(u"Id") : 0, QString()));
   mPasswordProtectionBackground->Duplicate(copy->Dyn(), source, target);
+  mCookies->Duplicate(copy->Dyn(), source, target);
   copy->mSnippets = mSnippets->Duplicate(project);
   return copy;
 }
 
 void claPage::UseMedia(claUsedMedia& used) {
   used.Count(mDyn->GetInt(u"MenuPicture"));
+  // Counted whether the page uses its own notice or not: switching it on again must find them.
+  mCookies->CallUseMedia(&used);
   for (size_t i = 1; i < Area.size(); ++i) Area[i]->UseMedia(used);
 }
 

@@ -6,6 +6,7 @@
 
 class claBackground;
 class claCodeSnippets;
+class claCookies;
 class claDynamicVariables;
 class claMedia;
 class claPageArea;
@@ -30,6 +31,8 @@ class claPage {
   claRedirect& Redirect() const { return *mRedirect; }
   claBackground& Background() const { return *mBackground; }
   claBackground& PasswordProtectionBackground() const { return *mPasswordProtectionBackground; }
+  // The page's own cookie notice settings, in force while "CookiesUsePageSettings" is on.
+  claCookies& Cookies() const { return *mCookies; }
   // The user's own code placed into the page's generated code; a record of its own.
   claCodeSnippets& Snippets() const { return *mSnippets; }
 
@@ -57,4 +60,5 @@ class claPage {
   std::unique_ptr<claBackground> mBackground;
   std::unique_ptr<claBackground> mPasswordProtectionBackground;
   std::unique_ptr<claCodeSnippets> mSnippets;
+  std::unique_ptr<claCookies> mCookies;
 };

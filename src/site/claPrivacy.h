@@ -2,8 +2,38 @@
 
 #include "claItemPart.h"
 
-// The privacy link settings of a site.
+#include <QString>
+#include <memory>
+
+class claLink;
+class claMedia;
+
+// One link to the site's privacy policy: the owner's own ("HasPrivacyLink", "PrivacyLink",
+// "PrivacyLinkCaption" under the prefix), or, while the owner has none switched on, the project's.
+// The project's own part is the fallback of every other and has none of its own.
 class claPrivacy : public claItemPart {
  public:
-  using claItemPart::claItemPart;
+  claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project);
+  ~claPrivacy() override;
+
+  // A working object: SetPrivacyLink loads the link in force into it, media counting its own.
+  claLink& PrivacyLink() const { return *mPrivacyLink; }
+
+  bool HasPrivacyLink() const;
+  QString GetPrivacyLinkCaption() const;
+  // Loads the link value in force into PrivacyLink; leaves it unchanged when there is none.
+  void SetPrivacyLink();
+  // Carries a linked media file into `targetMedia` and rewrites the link in the copied record.
+  void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
+
+ protected:
+  void Event_SetBase(claProject* project) override;
+  void Event_UseMedia(claUsedMedia* used) override;
+
+ private:
+  bool OwnSwitch() const;
+  // The project's part, read directly one level deep; throws when there is no project.
+  const claPrivacy& ProjectPart() const;
+
+  std::unique_ptr<claLink> mPrivacyLink;
 };

@@ -148,6 +148,9 @@ TEST_F(HtmlFile, ThePageDocumentOfAFixturePageMatchesTheGoldenFiles) {
   project.Dyn().Assign(u"GoogleAnalytics", QByteArray("UA-1234-5"));
   project.Dyn().Assign(u"GoogleFonts", QByteArray("Roboto:400,700|Open+Sans"));
   project.Dyn().Assign(u"SmartText", QByteArray("total\ta\t0\t500\t5\t1.5\t0"));
+  project.Dyn().Assign(u"WebsiteId", qint64(4711));
+  project.Dyn().Assign(u"CookiesWarningMessage", QStringLiteral("We bake \"cookies\" & <keep> them."));
+  project.Dyn().Assign(u"CookiesOkButtonCaption", QStringLiteral("That's fine"));
   html->Title = QStringLiteral("Fish & <Chips>");
   html->HtmlStyle = QStringLiteral("html1");
   html->BodyStyle = QStringLiteral("body1");
@@ -169,7 +172,7 @@ TEST_F(HtmlFile, ThePageDocumentOfAFixturePageMatchesTheGoldenFiles) {
   ExpectGolden(QStringLiteral("document_start.html"), document.left(head));
   ExpectGolden(QStringLiteral("document_head.html"), document.mid(head, end - head));
   ExpectGolden(QStringLiteral("document_end.html"), document.mid(end));
-  for (const char* copied : {"jquery", "spinner", "curtain", "overlay", "changeImage.js", "smartText.js"})
+  for (const char* copied : {"jquery", "spinner", "curtain", "overlay", "changeImage.js", "smartText.js", "cookiesWarning"})
     EXPECT_TRUE(QFileInfo::exists(site->GetSupportFolder() + "/" + copied)) << copied;
 }
 

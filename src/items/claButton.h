@@ -1,0 +1,48 @@
+#pragma once
+
+#include "claItemPart.h"
+
+#include <QString>
+#include <memory>
+
+class claCreateWebsite;
+class claEffects;
+class claFont;
+class claHtmlFile;
+class claMedia;
+class claPadding;
+
+// The look of a push button: box size, corner radius, border, fill, caption font and alignment,
+// padding, and the hover, active and visited looks, in the owner's store under the part's prefix.
+// The states keep one fill colour and one border each in the button's own keys; of the effects
+// part's state parts the button fills the paddings and fonts.
+class claButton : public claItemPart {
+ public:
+  claButton(claDynamicVariables* store, const QString& prefix, claProject* project);
+  ~claButton() override;
+
+  claPadding& Padding() const { return *mPadding; }
+  claFont& Font() const { return *mFont; }
+  claEffects& Effects() const { return *mEffects; }
+
+  // Registers the normal, link, visited, hover and active blocks of the button as one class of the
+  // build's registry and answers its name (beginning "buttonLink"). Writes nothing into the page.
+  virtual QString Export(claHtmlFile& file, claCreateWebsite& build);
+  virtual QString ExportActive(claHtmlFile& file, claCreateWebsite& build, qint64 a, qint64 b);
+
+  // Carries the media of the state parts into `targetMedia` and rewrites their keys in the copied
+  // record `target`.
+  void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
+
+ protected:
+  void Event_SetBase(claProject* project) override;
+  void Event_UseMedia(claUsedMedia* used) override;
+  void Event_Loaded() override;
+
+ private:
+  QString PassCss(const QString& state) const;
+
+  std::unique_ptr<claPadding> mPadding;
+  std::unique_ptr<claFont> mFont;
+  std::unique_ptr<claEffects> mEffects;  // owns the state paddings and fonts
+};

@@ -1,0 +1,112 @@
+// The address of a link in an exported page.
+#include "claLink.h"
+
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claHtmlFile.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claTextFile.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+bool IsHex(QChar c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Percent-encodes every character outside `keep` (and outside letters, digits and "-._~"); a "%"
+// that already starts an escape stays, so an address typed encoded is not encoded twice.
+QString Encode(const QString& text, const QByteArray& keep) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'%' && i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) {
+      out.append(c);
+      continue;
+    }
+    out.append(QString::fromLatin1(QUrl::toPercentEncoding(QString(c), keep)));
+  }
+  return out;
+}
+}  // namespace
+
+QString claLink::MailAddress(const QString& typed) {
+  // A recipient: one "@", no blanks, controls, quotes, angle brackets or other characters that
+  // the address syntax reserves; the domain has no empty label.
+  static const QRegularExpression kRecipient(QStringLiteral(
+      "^[^\\s\\x00-\\x1f\\x7f@\"<>()\\[\\]\\\\,;:]+@[^\\s\\x00-\\x1f\\x7f@\"<>()\\[\\]\\\\,;:/?#%.]+"
+      "(\\.[^\\s\\x00-\\x1f\\x7f@\"<>()\\[\\]\\\\,;:/?#%.]+)*$"));
+  const QString text = typed.trimmed();
+  const qsizetype question = text.indexOf(u'?');
+  const QString recipients = question < 0 ? text : text.left(question);
+  const QStringList list = recipients.split(u',');
+  QStringList encoded;
+  for (const QString& r : list) {
+    const QString recipient = r.trimmed();
+    if (!kRecipient.match(recipient).hasMatch()) return {};
+    encoded << Encode(recipient, QByteArrayLiteral("!$&'*+=^_`{|}@"));
+  }
+  QString address = QStringLiteral("mailto:") + encoded.join(u',');
+  if (question >= 0) address += u'?' + Encode(text.mid(question + 1), QByteArrayLiteral("!$&'()*+,;=:@/?"));
+  return address;
+}
+
+QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
+  using Web = claCreateWebsite;
+  const QString value = Link;
+  Params = NumericValue(Field(value, 2)) == 1.0 ? QStringLiteral(" target=\"_blank\"") : QString();
+  const double kind = NumericValue(Field(value, 1));
+  const QString target = Field(value, 3);
+
+  const QString from = html.File ? html.File->OutputFile() : QString();
+  bool abs = html.UseAbsolutePaths;
+  if (html.Page) abs = abs || html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean();
+
+  if (kind == 0.0) {
+    const qint64 id = IntegerValue(target);
+    const claPage* page = id == -1 ? html.Page : (Base ? Base->GetPage(id) : nullptr);
+    if (!page) return {};
+    const QString file = website.GetFileOfPage(page);
+    if (file.isEmpty()) return {};
+    const QString element = Field(value, 4);
+    if (element == u"1") {
+      // The page's feed beside it, always as a full address: the site's address, then the path
+      // from the site's root. The site address already holds its own path part, so it is not
+      // added a second time.
+      const QFileInfo info(file);
+      const QString xml = info.absolutePath() + u'/' + info.fileName().section(u'.', 0, 0) + QStringLiteral(".xml");
+      QString site = website.GetPageUrl(from, false, false);
+      while (site.endsWith(u'/')) site.chop(1);
+      return Web::GetHtmlAddressString(site + u'/' +
+                                       website.GetPathToFile(website.GetProjectFolder(), xml, false, true));
+    }
+    const QString path = Web::GetHtmlAddressString(website.GetPathToFile(from, file, abs, true));
+    if (element.isEmpty() || element == u"0") return path;
+    if (element == u"2") return path + QStringLiteral("?deactivateredirect");
+    // Anchor and animation names are element ids; as a fragment they are percent-encoded.
+    return path + u'#' + Web::GetHtmlAttributeString(Encode(element, QByteArrayLiteral("!$&'()*+,;=:@/?")));
+  }
+  if (kind == 1.0) return Web::GetHtmlAttributeString(MailAddress(target));
+  if (kind == 2.0) {
+    const qint64 key = IntegerValue(target);
+    if (key <= 0) return {};
+    claMedia* media = Base ? &Base->Media() : nullptr;
+    const QString exported = media ? media->ExportMedia(website.GetMediaFolder(), key, &website) : QString();
+    Params += QStringLiteral(" title=\"") + Web::GetHtmlString(media ? media->GetComment(key, 0, false) : QString()) +
+              u'"';
+    return Web::GetHtmlAddressString(website.GetPathToFile(from, exported, abs, true));
+  }
+  if (kind == 3.0) {
+    // A script address would run in the visitor's browser; such a link gets no address. Blanks
+    // inside an address are part of it and stay blanks.
+    const QString address = target.trimmed();
+    if (!IsSafeCustomAddress(address)) return {};
+    return Web::GetHtmlAttributeString(address);
+  }
+  return {};
+}

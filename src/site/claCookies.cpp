@@ -1,0 +1,78 @@
+#include "claCookies.h"
+
+#include "Multilingual.h"
+#include "claBackground.h"
+#include "claBorder.h"
+#include "claButton.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claFont.h"
+#include "claPadding.h"
+#include "claPrivacy.h"
+
+namespace {
+const claColor kGrey(0x66, 0x66, 0x66);
+}
+
+// The notice's own values are registered before each sub-part is made, so they win over the
+// sub-parts' defaults (its button is 150 x 30 with radius 3, not 140 x 40 with 10).
+claCookies::claCookies(claDynamicVariables* store, const QString& prefix, claProject* project)
+    : claItemPart(store, prefix, project) {
+  if (!store) throw claNilObjectException(QStringLiteral("No record for the cookie notice."));
+  claDynamicVariables& d = *store;
+  const auto set = [&](QStringView name, const claValue& value) { d.SetDefault(KeyOf(name), value); };
+  set(u"ShowWarning", qint64(1));
+  set(u"Position", qint64(1));
+  d.SetDesign(KeyOf(u"WarningMessage"),
+              Multilingual::GetString(QStringLiteral("CookiesPropertyCookiesWarningDefault")), false);
+  set(u"FontColorEnabled", true);
+  set(u"FontColor", claColor(0, 0, 0));
+  mFont = std::make_unique<claFont>(store, prefix + QStringLiteral("Font"), project, true, false);
+  for (const char16_t* side : {u"PaddingLeft", u"PaddingTop", u"PaddingRight", u"PaddingBottom"})
+    set(side, qint64(25));
+  mPadding = std::make_unique<claPadding>(store, prefix, project, false);
+  mBackground = std::make_unique<claBackground>(store, prefix, project, true, claColor(255, 255, 255, 13), true, false);
+  set(u"BorderTopWidth", qint64(1));
+  set(u"BorderTopColor", kGrey);
+  set(u"BorderBottomWidth", qint64(1));
+  set(u"BorderBottomColor", kGrey);
+  mBorder = std::make_unique<claBorder>(store, prefix, project, 0, 0, 0, 0, false);
+  d.SetDesign(KeyOf(u"OkButtonCaption"),
+              Multilingual::GetString(QStringLiteral("CookiesPropertyCookiesOkButtonDefault")), false);
+  set(u"ButtonWidth", qint64(150));
+  set(u"ButtonHeight", qint64(30));
+  set(u"ButtonPaddingTop", qint64(7));
+  set(u"ButtonBorderArc", qint64(3));
+  set(u"ButtonBorderWidth", qint64(1));
+  set(u"ButtonBorderColor", kGrey);
+  set(u"ButtonBackgroundColor", claColor(255, 255, 255));
+  set(u"ButtonColorEnabled", true);
+  set(u"ButtonColor", claColor(0, 0, 0));
+  set(u"ButtonSize", qint64(14));
+  set(u"ButtonHoverBackgroundColor", kGrey);
+  mButton = std::make_unique<claButton>(store, prefix + QStringLiteral("Button"), project);
+  mPrivacy = std::make_unique<claPrivacy>(store, prefix + QStringLiteral("Privacy"), project);
+}
+
+claCookies::~claCookies() = default;
+
+void claCookies::Event_SetBase(claProject* project) {
+  mBackground->CallSetBase(project);
+  mBorder->CallSetBase(project);
+  mButton->CallSetBase(project);
+  mFont->CallSetBase(project);
+  mPadding->CallSetBase(project);
+  mPrivacy->CallSetBase(project);
+}
+
+void claCookies::Event_UseMedia(claUsedMedia* used) {
+  mBackground->CallUseMedia(used);
+  mButton->CallUseMedia(used);
+  mPrivacy->CallUseMedia(used);
+}
+
+void claCookies::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const {
+  mBackground->Duplicate(target, sourceMedia, targetMedia);
+  mButton->Duplicate(target, sourceMedia, targetMedia);
+  mPrivacy->Duplicate(target, sourceMedia, targetMedia);
+}

@@ -1,0 +1,67 @@
+#include "claPrivacy.h"
+
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claLink.h"
+#include "claMedia.h"
+#include "claProject.h"
+
+claPrivacy::claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project)
+    : claItemPart(store, prefix, project) {
+  if (!store) throw claNilObjectException(QStringLiteral("No record for the privacy link."));
+  store->SetDefault(KeyOf(u"HasPrivacyLink"), false);
+  store->SetDefault(KeyOf(u"PrivacyLink"), QByteArray());
+  store->SetDesign(KeyOf(u"PrivacyLinkCaption"),
+                   Multilingual::GetString(QStringLiteral("PrivacyDefaultPrivacyLinkCaption")), false);
+  mPrivacyLink = std::make_unique<claLink>(project);
+}
+
+claPrivacy::~claPrivacy() = default;
+
+bool claPrivacy::OwnSwitch() const { return Dyn()->GetBool(KeyOf(u"HasPrivacyLink")); }
+
+const claPrivacy& claPrivacy::ProjectPart() const {
+  if (!Base()) throw claNilObjectException(QStringLiteral("The privacy link has no project to fall back to."));
+  return Base()->Privacy();
+}
+
+bool claPrivacy::HasPrivacyLink() const {
+  if (OwnSwitch()) return true;
+  return ProjectPart().OwnSwitch();
+}
+
+QString claPrivacy::GetPrivacyLinkCaption() const {
+  if (OwnSwitch()) return Dyn()->GetString(KeyOf(u"PrivacyLinkCaption"));
+  const claPrivacy& project = ProjectPart();
+  if (project.OwnSwitch()) return project.Dyn()->GetString(project.KeyOf(u"PrivacyLinkCaption"));
+  return {};
+}
+
+void claPrivacy::SetPrivacyLink() {
+  if (OwnSwitch()) {
+    mPrivacyLink->Link = Dyn()->GetString(KeyOf(u"PrivacyLink"));
+    return;
+  }
+  const claPrivacy& project = ProjectPart();
+  if (project.OwnSwitch()) mPrivacyLink->Link = project.Dyn()->GetString(project.KeyOf(u"PrivacyLink"));
+}
+
+void claPrivacy::Event_SetBase(claProject* project) { mPrivacyLink->SetBase(project); }
+
+void claPrivacy::Event_UseMedia(claUsedMedia* used) {
+  mPrivacyLink->Link = Dyn()->GetString(KeyOf(u"PrivacyLink"));
+  mPrivacyLink->UseMedia(*used);
+}
+
+void claPrivacy::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const {
+  // A copy that kept the source library's key would link another file, or none, in the target.
+  const QString key = KeyOf(u"PrivacyLink");
+  if (!sourceMedia || !target.HasKey(key)) return;
+  QStringList fields = target.GetString(key).split(u'\t');
+  if (fields.size() < 3 || claLink::NumericValue(fields[0]) != 2.0) return;
+  const qint64 id = claLink::IntegerValue(fields[2]);
+  if (id <= 0) return;
+  fields[2] = QString::number(sourceMedia->DuplicateMedia(targetMedia, id));
+  target.Assign(key, fields.join(u'\t'));
+}
