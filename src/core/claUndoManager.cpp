@@ -52,6 +52,11 @@ void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringVi
   ++mRecordCount;
 }
 
+void claUndoManager::StopStep(const QString& name) {
+  if (mWriting) return;
+  mStepNames.append(name);
+}
+
 void claUndoManager::SavePosition(const QByteArray& kind) {
   claBinaryStream stream(&mJournal);
   stream.WritePString(kind);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class claDynamicVariables;
 
@@ -21,6 +22,11 @@ class claUndoManager {
   virtual void ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& before);
   // Completes the record with the entry as it is after the change.
   virtual void ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue& after);
+
+  // Opens a new named step: the edits journaled afterwards belong to it until the next call.
+  // The file-backed journal writes the step boundary; this one keeps the names only.
+  virtual void StopStep(const QString& name);
+  const QStringList& StepNames() const { return mStepNames; }
 
   // Set while a step is replayed or a record written: edits made then are not recorded.
   bool Writing() const { return mWriting; }
@@ -40,4 +46,5 @@ class claUndoManager {
   QByteArray mBlock;  // the entry captured by ChangeProperty1
   QByteArray mJournal;
   int mRecordCount = 0;
+  QStringList mStepNames;
 };

@@ -1,0 +1,330 @@
+#include "claFont.h"
+
+#include "ColorLibrary.h"
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claFontList.h"
+#include "claFontTemplates.h"
+#include "claFontUi.h"
+#include "claGraphics.h"
+#include "claProject.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr QChar kSeparator(13);
+const QLatin1String kEndOfLine("\n");
+
+bool IsStyleSwitch(QStringView key) {
+  for (const char16_t* k : {claFont::kBold, claFont::kItalic, claFont::kUnderline, claFont::kStrike})
+    if (key.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool IsParagraphKey(QStringView key) {
+  return key.compare(QStringView(claFont::kLineSpace), Qt::CaseInsensitive) == 0 ||
+         key.compare(QStringView(claFont::kAlignment), Qt::CaseInsensitive) == 0;
+}
+
+QString EnableKeyOf(QStringView key) {
+  if (IsStyleSwitch(key)) return QString::fromUtf16(claFont::kStyleEnabled);
+  return key.toString() + QLatin1String("Enabled");
+}
+
+// Generic families are CSS keywords: quoted, they would name a font called "sans-serif" and the
+// fallback would never apply.
+bool IsGenericFamily(const QString& name) {
+  static const QStringList generic{QStringLiteral("serif"),   QStringLiteral("sans-serif"),
+                                   QStringLiteral("monospace"), QStringLiteral("cursive"),
+                                   QStringLiteral("fantasy"), QStringLiteral("system-ui")};
+  return generic.contains(name, Qt::CaseInsensitive);
+}
+
+// A font name as a single-quoted CSS string. Names come from project files and the user, so
+// quotes, backslashes, line ends and angle brackets (a "</style>" would end the style element)
+// are escaped and cannot leave the string.
+QString CssString(const QString& name) {
+  QString out;
+  out.reserve(name.size() + 2);
+  out += QLatin1Char('\'');
+  for (const QChar c : name) {
+    const char16_t u = c.unicode();
+    if (u == '\'' || u == '\\') {
+      out += QLatin1Char('\\');
+      out += c;
+    } else if (u < 0x20 || u == 0x7F || u == '<' || u == '>') {
+      out += QLatin1Char('\\') + QString::number(u, 16) + QLatin1Char(' ');
+    } else {
+      out += c;
+    }
+  }
+  out += QLatin1Char('\'');
+  return out;
+}
+
+struct WeightRow {
+  const char* text;
+  int weight;
+};
+// First match wins, so "ExtraLight" is listed before "Light".
+constexpr WeightRow kWeights[] = {{"Thin", 100},     {"Hairline", 100}, {"UltraLight", 100}, {"ExtraLight", 100},
+                                  {"Light", 300},    {"Book", 300},     {"Medium", 500},     {"SemiBold", 600},
+                                  {"DemiBold", 600}, {"Heavy", 800},    {"Black", 800},      {"ExtraBold", 800},
+                                  {"UltraBold", 900}, {"Fat", 900},     {"Poster", 900}};
+
+int DetectWeight(QString name) {
+  name.remove(QLatin1Char(' '));
+  name.remove(QLatin1Char('-'));
+  for (const WeightRow& row : kWeights)
+    if (name.contains(QLatin1String(row.text), Qt::CaseInsensitive)) return row.weight;
+  return 0;
+}
+
+bool SameValue(const claValue& a, const claValue& b) {
+  if (a.IsString() && b.IsString()) return a.ToString().compare(b.ToString(), Qt::CaseInsensitive) == 0;
+  const bool aNumber = a.IsInteger() || a.IsDouble();
+  const bool bNumber = b.IsInteger() || b.IsDouble();
+  if (aNumber && bNumber) {
+    if (a.IsInteger() && b.IsInteger()) return a.ToInt64() == b.ToInt64();
+    return a.ToDouble() == b.ToDouble();
+  }
+  return a == b;
+}
+}  // namespace
+
+QString claFont::DefaultFontList() {
+  return QStringLiteral("Helvetica Neue") + kSeparator + QStringLiteral("Helvetica") + kSeparator +
+         QStringLiteral("Arial") + kSeparator + QStringLiteral("sans-serif");
+}
+
+claFont::claFont(claDynamicVariables* store, const QString& prefix, claProject* project, bool hasParagraph,
+                 bool hasTextAlignJustified)
+    : claItemPart(store, prefix, project) {
+  if (!store) throw claNilObjectException(QStringLiteral("A text style needs its owner's store."));
+  const bool flag = project && project->OpenOldFontHack;
+  claDynamicVariables& d = *store;
+  for (const char16_t* k :
+       {kFontEnabled, kColorEnabled, kSizeEnabled, kStyleEnabled, kLineSpaceEnabled, kAlignmentEnabled})
+    d.SetDefault(KeyOf(k), flag);
+  d.SetDefault(KeyOf(kFont), DefaultFontList());
+  d.SetDefault(KeyOf(kColor), claColor());
+  d.SetDefault(KeyOf(kSize), kDefaultSize);
+  for (const char16_t* k : {kBold, kItalic, kUnderline, kStrike}) d.SetDefault(KeyOf(k), false);
+  d.SetDefault(KeyOf(kTemplateFont), qint64(0));
+  mHasParagraph = hasParagraph;
+  mHasTextAlignJustified = hasTextAlignJustified;
+  if (hasParagraph) {
+    d.SetDefault(KeyOf(kLineSpace), kDefaultLineSpace);
+    d.SetDefault(KeyOf(kAlignment), qint64(0));
+  }
+}
+
+claFont::~claFont() = default;
+
+// --- Effective values -------------------------------------------------------------------------
+
+const claFont* claFont::MasterTemplate() const {
+  return Base() ? Base()->FontTemplates().GetFont(claFontTemplates::kMaster) : nullptr;
+}
+
+claValue claFont::GetAttribute(QStringView key) const {
+  std::vector<const claFont*> asked;
+  return Resolve(key, asked);
+}
+
+claValue claFont::OwnValueOrDefault(QStringView key) const {
+  const QString k = KeyOf(key);
+  if (Dyn()->HasKey(k) || Dyn()->HasKeyVs(k)) return Dyn()->Value(k);
+  // Only a style without paragraph values lacks keys, and only these two.
+  if (key.compare(QStringView(kLineSpace), Qt::CaseInsensitive) == 0) return kDefaultLineSpace;
+  if (key.compare(QStringView(kAlignment), Qt::CaseInsensitive) == 0) return qint64(0);
+  return Dyn()->Value(k);  // a key no style has: the store's key-not-found error
+}
+
+claValue claFont::Resolve(QStringView key, std::vector<const claFont*>& asked) const {
+  if (std::find(asked.begin(), asked.end(), this) != asked.end()) {
+    // A damaged file may have templates that name each other: end at the master template, or,
+    // when the master itself is in the loop, at what this style stores.
+    const claFont* master = MasterTemplate();
+    if (master && std::find(asked.begin(), asked.end(), master) == asked.end()) return master->Resolve(key, asked);
+    return OwnValueOrDefault(key);
+  }
+  asked.push_back(this);
+
+  // A style without paragraph values takes them from elsewhere whatever its flags say; nothing
+  // is written, since reads also run on build threads.
+  const bool ownGroup = mHasParagraph || !IsParagraphKey(key);
+  if (ownGroup && Dyn()->GetBool(KeyOf(EnableKeyOf(key)))) return Dyn()->Value(KeyOf(key));
+  if (ParentFont) return ParentFont->Resolve(key, asked);
+  if (Base()) {
+    const claFontTemplates& templates = Base()->FontTemplates();
+    const claFont* source = templates.GetFont(Dyn()->GetInt(KeyOf(kTemplateFont)));
+    if (!source) source = templates.GetFont(claFontTemplates::kMaster);
+    if (source) return source->Resolve(key, asked);
+  }
+  // A style of no project (a clipboard's, a test's) has no templates to ask.
+  return OwnValueOrDefault(key);
+}
+
+QStringList claFont::FontFamilies() const { return GetAttribute(kFont).ToString().split(kSeparator); }
+
+// --- CSS ------------------------------------------------------------------------------------------
+
+QString claFont::Export(bool withLineSpace) const {
+  const std::shared_ptr<const claFontList> catalogue = claFontList::Current();
+  QStringList entries;
+  int weight = 0;
+  bool first = true;
+  for (const QString& name : FontFamilies()) {
+    if (name.isEmpty()) continue;
+    if (IsGenericFamily(name)) {
+      entries << name.toLower();
+    } else {
+      const std::optional<QString> ps = catalogue->FontPsName(name);
+      if (ps && ps->compare(name, Qt::CaseInsensitive) != 0) entries << CssString(*ps);
+      entries << CssString(name);
+      const std::optional<QString> family = catalogue->FontFamily(name);
+      if (family && family->compare(name, Qt::CaseInsensitive) != 0) entries << CssString(*family);
+    }
+    if (first) weight = DetectWeight(name);
+    first = false;
+  }
+
+  const qint64 size = Size();
+  const bool bold = GetAttribute(kBold).ToBoolean();
+  const bool italic = GetAttribute(kItalic).ToBoolean();
+  const bool underline = GetAttribute(kUnderline).ToBoolean();
+  const bool strike = GetAttribute(kStrike).ToBoolean();
+
+  QString css;
+  css.reserve(256);
+  css += QLatin1String("font-family:") + entries.join(QLatin1Char(',')) + QLatin1Char(';') + kEndOfLine;
+  css += QLatin1String("font-size:") + QString::number(size) + QLatin1String("px;") + kEndOfLine;
+  css += QLatin1String("color:") + ColorLibrary::GetCodeOfColor(GetAttribute(kColor).ToColor(), true) +
+         QLatin1Char(';') + kEndOfLine;
+  css += QLatin1String("line-height:") + QString::number(withLineSpace ? size + LineSpace() : size) +
+         QLatin1String("px;") + kEndOfLine;
+  if (weight > 0)
+    css += QLatin1String("font-weight:") + QString::number(weight) + QLatin1Char(';') + kEndOfLine;
+  else
+    css += (bold ? QLatin1String("font-weight:bold;") : QLatin1String("font-weight:normal;")) + kEndOfLine;
+  css += (italic ? QLatin1String("font-style:italic;") : QLatin1String("font-style:normal;")) + kEndOfLine;
+  if (underline || strike) {
+    QStringList words;
+    if (underline) words << QStringLiteral("underline");
+    if (strike) words << QStringLiteral("line-through");
+    css += QLatin1String("text-decoration:") + words.join(QLatin1Char(' ')) + QLatin1Char(';') + kEndOfLine;
+  } else {
+    css += QLatin1String("text-decoration:none;") + kEndOfLine;
+  }
+  return css;
+}
+
+QString claFont::ExportParagraph(bool withLineSpace) const {
+  QString css;
+  switch (GetAttribute(kAlignment).ToInt64()) {
+    case 0: css += QLatin1String("text-align:left;") + kEndOfLine; break;
+    case 1: css += QLatin1String("text-align:center;") + kEndOfLine; break;
+    case 2: css += QLatin1String("text-align:right;") + kEndOfLine; break;
+    case 3:
+      css += (mHasTextAlignJustified ? QLatin1String("text-align:justify;") : QLatin1String("text-align:left;")) +
+             kEndOfLine;
+      break;
+    default: break;
+  }
+  const qint64 size = Size();
+  css += QLatin1String("line-height:") + QString::number(withLineSpace ? size + LineSpace() : size) +
+         QLatin1String("px;") + kEndOfLine;
+  return css;
+}
+
+// --- Comparison -------------------------------------------------------------------------------
+
+bool claFont::Equals(const claFont& other) const {
+  const claDynamicVariables& a = *Dyn();
+  const claDynamicVariables& b = *other.Dyn();
+  auto same = [&](const char16_t* k) { return SameValue(a.Value(KeyOf(k)), b.Value(other.KeyOf(k))); };
+  for (const char16_t* k : {kFontEnabled, kFont, kColorEnabled, kColor, kSizeEnabled, kSize, kStyleEnabled, kBold,
+                            kItalic, kUnderline, kStrike, kTemplateFont})
+    if (!same(k)) return false;
+  if (a.HasKey(KeyOf(kLineSpace)) && b.HasKey(other.KeyOf(kLineSpace)))
+    if (!same(kLineSpaceEnabled) || !same(kLineSpace)) return false;
+  if (a.HasKey(KeyOf(kAlignment)) && b.HasKey(other.KeyOf(kAlignment)))
+    if (!same(kAlignmentEnabled) || !same(kAlignment)) return false;
+  return true;
+}
+
+// --- Drawing ------------------------------------------------------------------------------------
+
+QString claFont::GetFontForGraphics() const {
+  const std::shared_ptr<const claFontList> catalogue = claFontList::Current();
+  for (const QString& name : FontFamilies()) {
+    if (name.isEmpty()) continue;
+    if (catalogue->FontPsName(name)) return name;
+    if (const std::optional<QString> activated = claFontList::ActivatedFont(name)) return *activated;
+  }
+  return QString();
+}
+
+void claFont::SetGraphics(claGraphics& g) const {
+  g.TextFont = GetFontForGraphics();
+  g.ForeColor = GetAttribute(kColor).ToColor();
+  g.TextSize = Size();
+  g.Bold = GetAttribute(kBold).ToBoolean();
+  g.Italic = GetAttribute(kItalic).ToBoolean();
+  g.Underline = GetAttribute(kUnderline).ToBoolean();
+  g.Strike = GetAttribute(kStrike).ToBoolean();
+}
+
+void claFont::DrawCursor(claGraphics& g, qint64 x, qint64 y, qint64 height) const {
+  g.ForeColor = claColor(0, 0, 0);
+  g.FillRect(x, y, 1, height);
+}
+
+void claFont::DrawString(claGraphics& g, const QString& text, qint64 x, qint64 y, qint64 height,
+                         qint64 spaceWidth, bool showCursor, qint64 selStart, qint64 selLength) const {
+  const claColor remembered = g.ForeColor;
+  QString first = text, selected, last;
+  if (selLength >= 1) {
+    const qint64 start = std::clamp<qint64>(selStart, 0, text.size());
+    first = text.left(start);
+    selected = text.mid(start, selLength);
+    last = text.mid(std::min<qint64>(start + selLength, text.size()));
+  }
+  // Halves round away from zero, as the line layout of the callers does.
+  const qint64 top = qint64(std::round((double(height) - double(g.TextHeight())) * 0.5));
+  const qint64 baseline = y + g.TextAscent() + top;
+
+  g.DrawString(first, x, baseline, 0, false);
+  if (!selected.isEmpty()) {
+    double extra = 0;
+    if (spaceWidth >= 1 && selected.endsWith(QLatin1Char(' ')))
+      extra = std::trunc(double(spaceWidth) - g.StringWidth(QStringLiteral(" ")));
+    const double firstWidth = g.StringWidth(first);
+    g.ForeColor = claColor::FromQColor(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    g.FillRect(x + qint64(firstWidth), y, qint64(g.StringWidth(selected) + extra + 1), height);
+    g.ForeColor = remembered;
+    g.DrawString(selected, qint64(double(x) + firstWidth), baseline, 0, false);
+  }
+  if (!last.isEmpty()) g.DrawString(last, qint64(double(x) + g.StringWidth(first + selected)), baseline, 0, false);
+  if (showCursor && selStart >= 0 && selStart < text.size() && selLength <= 0) {
+    DrawCursor(g, qint64(double(x) + g.StringWidth(text.left(selStart))), y, height);
+    g.ForeColor = remembered;
+  }
+}
+
+// --- Property row ---------------------------------------------------------------------------------
+
+QString claFont::PropertyCaption() const {
+  return PropertyDescription.isEmpty() ? Multilingual::GetString(QStringLiteral("FontPropertyFontStyle"))
+                                       : PropertyDescription;
+}
+
+void claFont::Event_BuildProperties(claPropertyEditSection* section, bool) {
+  if (!section) throw claNilObjectException(QStringLiteral("No property section for the text style row."));
+  claFontUi::Current().AppendFontRow(*section, *this, PropertyCaption());
+}

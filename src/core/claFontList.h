@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The catalogue of installed fonts that text styles consult for CSS names and for drawing.
+//
+// Three tables, keyed without regard to letter case: a font name (a family, or a face written as
+// the family, a blank and the style) to its PostScript name and to its family, and a PostScript
+// name back to the font name. A family maps to itself in the first two.
+//
+// One catalogue is current for the whole program. It is built from the system's font database on
+// first use and then only read, also from build threads; tests install a fixed one.
+class claFontList {
+ public:
+  void Add(const QString& name, const QString& psName, const QString& family);
+
+  std::optional<QString> FontPsName(const QString& name) const;
+  std::optional<QString> FontFamily(const QString& name) const;
+  std::optional<QString> FontName(const QString& psName) const;
+  qsizetype Count() const { return mPsName.size(); }
+
+  // The system's families and their faces. PostScript names are not offered by Qt, so every font
+  // name stands for its own PostScript name.
+  static std::shared_ptr<const claFontList> FromSystem();
+
+  static std::shared_ptr<const claFontList> Current();
+  static void SetCurrent(std::shared_ptr<const claFontList> list);
+
+  // The embedded web fonts activated on this computer: the family name that a project's web font
+  // declares to the name of the installed font that appeared when its file was activated. Filled
+  // by the embedded fonts as activations finish; read by text styles that draw. Shared by all
+  // projects, since activation is for the program.
+  static std::optional<QString> ActivatedFont(const QString& family);
+  static void SetActivatedFont(const QString& family, const QString& installedName);
+  static void ClearActivatedFonts();
+
+ private:
+  struct Names {
+    QString name;
+    QString value;
+  };
+  QHash<QString, Names> mPsName;   // folded font name -> PostScript name
+  QHash<QString, Names> mFamily;   // folded font name -> family
+  QHash<QString, Names> mName;     // folded PostScript name -> font name
+};

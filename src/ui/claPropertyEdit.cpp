@@ -1,0 +1,187 @@
+#include "claPropertyEdit.h"
+
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claException.h"
+#include "claProject.h"
+#include "claPropertiesEdit.h"
+#include "claPropertyEditCheckbox.h"
+#include "claPropertyEditSection.h"
+#include "claPropertyField.h"
+#include "claPropertyStyle.h"
+#include "claUndoManager.h"
+
+#include <QDateTime>
+#include <QPainter>
+
+using claPropertyStyle::Color;
+
+claPropertyEdit::claPropertyEdit(claDynamicVariables* record, const QString& caption, claProject* project,
+                                 const QString& checkBoxKey, bool variantAware)
+    : mDyn(record),
+      mHasCheckbox(!checkBoxKey.isEmpty()),
+      mCaption(caption),
+      mChecked(checkBoxKey),
+      mBase(project),
+      mMqAcessible(variantAware) {}
+
+claPropertyEdit::~claPropertyEdit() = default;
+
+claValue claPropertyEdit::ReadValue(const QString& key, const claValue& fallback) const {
+  if (!mDyn) return fallback;
+  try {
+    return mDyn->Value(key);
+  } catch (const claKeyNotFoundException&) {
+    qWarning("Property row \"%s\" reads the key \"%s\", which its owner did not register.", qPrintable(mCaption),
+             qPrintable(key));
+    return fallback;
+  }
+}
+
+bool claPropertyEdit::CheckboxValue() const { return mHasCheckbox && ReadValue(mChecked, false).ToBoolean(); }
+
+bool claPropertyEdit::IsActive() const { return mEnabled && (!mHasCheckbox || CheckboxValue()); }
+
+QColor claPropertyEdit::ValueTextColor() const {
+  return claPropertyStyle::Get(IsActive() ? Color::Text : Color::DisabledText);
+}
+
+void claPropertyEdit::OpenUndoStep() {
+  claProject* project = mDyn ? mDyn->Project() : nullptr;
+  if (project && project->UndoManager()) project->UndoManager()->StopStep(claPropertyStyle::Text("UndoModification"));
+}
+
+void claPropertyEdit::AfterEdit() {
+  if (mBase && mBase->Editor) mBase->Editor->UpdateSelection(true);
+  if (mDyn) mDyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+}
+
+void claPropertyEdit::Update(QPainter&, int, int, int, int) {}
+bool claPropertyEdit::ChangeValue(const QString&) { return false; }
+bool claPropertyEdit::CheckboxAction(bool) { return false; }
+bool claPropertyEdit::SetFocus() { return false; }
+bool claPropertyEdit::MouseDown(int, int) { return false; }
+void claPropertyEdit::MouseDrag(int, int) {}
+void claPropertyEdit::MouseUp(int, int) {}
+bool claPropertyEdit::HasValueMq() { return false; }
+void claPropertyEdit::RemoveValueMq() {}
+
+int claPropertyEdit::Event_GetHeight() { return kRowHeight; }
+
+int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
+  const bool variantSet = claDynamicVariables::VarSet() >= 1;
+  if (variantSet) {
+    mLeft = kVariantButtonWidth;
+    if (mMqAcessible && mShowMqButton) {
+      const bool due = (mHasCheckbox && mDyn && mDyn->HasKeyVs(mChecked)) || HasValueMq();
+      if (due) {
+        const QString name = mMqClick ? QStringLiteral("picDeleteMqValueActive") : QStringLiteral("picDeleteMqValue");
+        const QImage& picture = claPropertyStyle::Picture(name);
+        claPropertyStyle::DrawCell(g, QRectF(x, y, picture.width() / 2.0, picture.height() / 2.0), name,
+                                   QRectF(0, 0, picture.width(), picture.height()));
+      }
+    } else if (!mMqAcessible) {
+      g.setOpacity(0.5);
+    }
+  }
+
+  g.setPen(claPropertyStyle::Get(mEnabled ? Color::Text : Color::DisabledText));
+  claPropertyStyle::SetTextSize(g, 10);
+  const bool checkboxKind = dynamic_cast<claPropertyEditCheckbox*>(this) != nullptr;
+  int start = x + mLeft;
+  int available = width / 2 - mLeft - 6;
+  if (mHasCheckbox) {
+    start = x + mLeft + 16;
+    available = checkboxKind ? width - 18 - mLeft : width / 2 - mLeft - 22;
+  }
+  claPropertyStyle::DrawLine(g, mCaption, start, y, kRowHeight, available);
+
+  if (mHasCheckbox) {
+    const bool checked = CheckboxValue();
+    const int row = !mEnabled ? 0 : (mCheckboxPressed ? 64 : 32);
+    claPropertyStyle::DrawCell(g, QRectF(x - 2 + mLeft, y + 3, 16, 16), QStringLiteral("picPropertyCheckbox"),
+                               QRectF(checked ? 32 : 0, row, 32, 32));
+  }
+
+  const int v = width / 2;
+  Update(g, v, y, v, kRowHeight);
+  g.setOpacity(1.0);
+  return kRowHeight;
+}
+
+void claPropertyEdit::Event_AddEnableItem(claPropertyEdit* row) {
+  if (!row || row == this) return;
+  mEnableItems.push_back(row);
+  row->SetEnabled(CheckboxValue());
+}
+
+bool claPropertyEdit::Event_ChangeValue(const QString& text) {
+  if (!ChangeValue(text)) return false;
+  AfterEdit();
+  return true;
+}
+
+bool claPropertyEdit::Event_SetFocus() {
+  if (!mEnabled || (mHasCheckbox && !CheckboxValue())) return false;
+  return SetFocus();
+}
+
+bool claPropertyEdit::Event_MouseDown(int x, int y) {
+  if (claDynamicVariables::VarSet() >= 1 && !mMqAcessible) return false;
+  if (!mEnabled) return false;
+  if (mLeft > 0 && x < mLeft) {
+    if (!mShowMqButton) return false;
+    mMqClick = true;
+    if (Parent()) Parent()->Invalidate(false);
+    return true;
+  }
+  if (x < Width() / 2 || dynamic_cast<claPropertyEditCheckbox*>(this)) {
+    if (!mHasCheckbox) return false;
+    mCheckboxPressed = true;
+    if (Parent()) Parent()->Invalidate(false);
+    return true;
+  }
+  if (mHasCheckbox && !CheckboxValue()) return false;
+  if (MouseDown(x, y)) return true;
+  claPropertiesEdit* panel = Panel();
+  if (panel && panel->Field() && panel->Field()->isVisible()) return false;
+  AfterEdit();
+  return false;
+}
+
+void claPropertyEdit::Event_MouseDrag(int x, int y) {
+  if (!mCheckboxPressed && !mMqClick) MouseDrag(x, y);
+}
+
+void claPropertyEdit::ToggleCheckbox() {
+  const bool d = CheckboxValue();
+  OpenUndoStep();
+  mDyn->SetValue(mChecked, !d);
+  if (CheckboxAction(!d)) {
+    mDyn->SetValue(mChecked, d);
+    return;
+  }
+  for (claPropertyEdit* row : mEnableItems) row->SetEnabled(!d);
+  AfterEdit();
+  ElementEdited();
+}
+
+void claPropertyEdit::Event_MouseUp(int x, int y) {
+  if (mMqClick) {
+    if (mHasCheckbox && mDyn && mDyn->HasKeyVs(mChecked)) mDyn->RemoveVs(mChecked);
+    RemoveValueMq();
+    mMqClick = false;
+    ElementEdited();
+    if (Parent()) Parent()->Invalidate(false);
+    return;
+  }
+  if (mCheckboxPressed) {
+    // Cleared first, so that a toggle that fails leaves no box drawn pressed.
+    mCheckboxPressed = false;
+    if (mDyn) ToggleCheckbox();
+    if (Parent()) Parent()->Invalidate(false);
+    return;
+  }
+  MouseUp(x, y);
+  AfterEdit();
+}

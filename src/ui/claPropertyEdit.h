@@ -1,0 +1,97 @@
+#pragma once
+
+#include "claPropertyElement.h"
+#include "claValue.h"
+
+#include <QString>
+#include <vector>
+
+class claDynamicVariables;
+class claProject;
+
+// The base of every value editor: a 22-pixel row with a caption in its left half (the caption
+// column) and one value of the bound record in its right half (the value column), drawn and edited
+// by the kind. The base owns what the kinds share: the caption, the optional enabling check box
+// (a Boolean key of the bound record that also enables further rows), the variant value button
+// while a responsive variant set is active, the routing of presses, and the steps after a change
+// (the canvas rebuilds its selection, the record's "ModificationDate" is stamped).
+//
+// Every change goes through the record's SetValue inside one named undo step. An edit that would
+// write the value already stored writes nothing, opens no step and reports no change.
+class claPropertyEdit : public claPropertyElement {
+ public:
+  claPropertyEdit(claDynamicVariables* record, const QString& caption, claProject* project,
+                  const QString& checkBoxKey, bool variantAware);
+  ~claPropertyEdit() override;
+
+  static constexpr int kRowHeight = 22;
+  static constexpr int kVariantButtonWidth = 20;
+
+  claDynamicVariables* Dyn() const { return mDyn; }
+  claProject* Base() const { return mBase; }
+  const QString& Caption() const { return mCaption; }
+  bool HasCheckbox() const { return mHasCheckbox; }
+  const QString& Checked() const { return mChecked; }
+  bool Enabled() const { return mEnabled; }
+  void SetEnabled(bool enabled) { mEnabled = enabled; }
+  bool MqAcessible() const { return mMqAcessible; }
+  bool ShowMqButton() const { return mShowMqButton; }
+  void SetShowMqButton(bool show) { mShowMqButton = show; }
+  int Left() const { return mLeft; }
+  const std::vector<claPropertyEdit*>& EnableItems() const { return mEnableItems; }
+
+  // The Boolean at the check-box key (the active variant set's own value when it has one).
+  bool CheckboxValue() const;
+  // Enabled, and the enabling check box (if any) ticked: the value can be edited.
+  bool IsActive() const;
+
+  // Reads a key of the bound record; a key the owner forgot to register reads as the fallback and
+  // is reported to the developer instead of breaking the paint.
+  claValue ReadValue(const QString& key, const claValue& fallback) const;
+
+ protected:
+  // The kinds' events. Coordinates: x in panel coordinates, y from the row's top.
+  virtual void Update(QPainter& g, int x, int y, int width, int height);
+  // Converts and writes typed text; answers whether anything was written.
+  virtual bool ChangeValue(const QString& text);
+  // After a toggle of the enabling check box was written; true cancels it.
+  virtual bool CheckboxAction(bool value);
+  virtual bool SetFocus();
+  virtual bool MouseDown(int x, int y);
+  virtual void MouseDrag(int x, int y);
+  virtual void MouseUp(int x, int y);
+  virtual bool HasValueMq();
+  virtual void RemoveValueMq();
+
+  // Opens the undo step of an edit when the bound record belongs to a project.
+  void OpenUndoStep();
+  // The steps after a change: the canvas rebuilds the panel, "ModificationDate" is stamped.
+  void AfterEdit();
+  // Text colour of the value: normal when the row is active, disabled otherwise.
+  QColor ValueTextColor() const;
+
+  int Event_Update(QPainter& g, int left, int top, int width) override;
+  bool Event_ChangeValue(const QString& text) override;
+  void Event_AddEnableItem(claPropertyEdit* row) override;
+  int Event_GetHeight() override;
+  bool Event_SetFocus() override;
+  bool Event_MouseDown(int x, int y) override;
+  void Event_MouseDrag(int x, int y) override;
+  void Event_MouseUp(int x, int y) override;
+
+ private:
+  void ToggleCheckbox();
+
+  claDynamicVariables* mDyn;
+  bool mHasCheckbox;
+  QString mCaption;
+  QString mChecked;
+  bool mEnabled = true;
+  std::vector<claPropertyEdit*> mEnableItems;  // rows of the same content; not owned
+  claProject* mBase;
+  bool mCheckboxPressed = false;
+  bool mMqAcessible;
+  int mLeft = 0;
+  bool mMqClick = false;
+  bool mShowMqButton = true;
+};

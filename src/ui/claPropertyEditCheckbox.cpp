@@ -1,0 +1,5 @@
+#include "claPropertyEditCheckbox.h"
+
+claPropertyEditCheckbox::claPropertyEditCheckbox(claDynamicVariables* record, const QString& caption,
+                                                 const QString& key, claProject* project, bool variantAware)
+    : claPropertyEdit(record, caption, project, key, variantAware) {}

@@ -1,0 +1,139 @@
+#include "claPropertyEditText.h"
+
+#include "claDynamicVariables.h"
+#include "claPropertiesEdit.h"
+#include "claPropertyField.h"
+#include "claPropertyStyle.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QRegularExpression>
+#include <cmath>
+
+using claPropertyStyle::Color;
+
+claPropertyEditText::claPropertyEditText(claDynamicVariables* record, const QString& caption, const QString& key,
+                                         qint64 type, claProject* project, const QString& checkBoxKey,
+                                         bool variantAware)
+    : claPropertyEdit(record, caption, project, checkBoxKey, variantAware), mText(key), mType(type) {}
+
+bool claPropertyEditText::ParseNumber(const QString& text, double& value) {
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::DefaultNumberOptions);  // accept the thousands separators the row shows
+  bool ok = false;
+  const double v = c.toDouble(text.trimmed(), &ok);
+  if (!ok || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+QString claPropertyEditText::CleanIdentifier(const QString& text) {
+  static const QRegularExpression others(QStringLiteral("[^a-zA-Z0-9_-]+"));
+  QString result = text;
+  return result.remove(others);
+}
+
+QString claPropertyEditText::FormatNumber(double value, int decimals) {
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::DefaultNumberOptions);
+  return c.toString(value, 'f', decimals);
+}
+
+QString claPropertyEditText::GetText(bool masked) const {
+  const claValue stored = ReadValue(mText, claValue(QByteArray()));
+  switch (mType) {
+    case TypeText:
+    case TypeIdentifier: return stored.ToString();
+    case TypeInteger: return QString::number(stored.ToInt64());
+    case TypeDecimal:
+    case TypeOneDecimal: {
+      const double v = stored.ToDouble();
+      if (masked) return FormatNumber(v, mType == TypeDecimal ? 2 : 1);
+      return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
+    }
+    case TypePassword: {
+      const QString text = stored.ToString();
+      if (!masked) return text;
+      return QString(static_cast<qsizetype>(text.toUcs4().size()), QChar(0x2022));
+    }
+    default: return QString();
+  }
+}
+
+void claPropertyEditText::Update(QPainter& g, int x, int y, int w, int h) {
+  g.fillRect(QRect(x + 3, y + 3, w - 6, h - 6), Qt::white);
+  g.setPen(claPropertyStyle::Get(Color::DarkBevel));
+  g.setBrush(Qt::NoBrush);
+  g.drawRect(QRectF(x + 2.5, y + 2.5, w - 5, h - 5));
+  mFieldLeft = x + 2;
+  mFieldTop = y + 2;
+  mFieldWidth = w - 4;
+  mFieldHeight = h - 4;
+  g.setPen(ValueTextColor());
+  claPropertyStyle::SetTextSize(g, 10);
+  claPropertyStyle::DrawLine(g, GetText(true), x + 4, y, h, w - 8);
+}
+
+void claPropertyEditText::ShowField() {
+  claPropertiesEdit* panel = Panel();
+  claPropertyField* field = panel ? panel->Field() : nullptr;
+  if (!field) return;
+  mOpenedText = GetText(false);
+  field->Open(this, FieldRect(), mOpenedText, mType == TypePassword);
+}
+
+bool claPropertyEditText::SetFocus() {
+  ShowField();
+  Action();
+  return true;
+}
+
+bool claPropertyEditText::MouseDown(int, int) {
+  ShowField();
+  Action();
+  return false;
+}
+
+bool claPropertyEditText::ChangeValue(const QString& text) {
+  if (text == mOpenedText) return false;
+  claValue value;
+  switch (mType) {
+    case TypeText:
+    case TypeIdentifier:
+    case TypePassword: value = claValue(text); break;
+    case TypeInteger: {
+      double number = 0;
+      if (!ParseNumber(text, number) || std::fabs(number) > 9.0e18) return false;
+      value = claValue(static_cast<qint64>(std::llround(number)));
+      break;
+    }
+    case TypeDecimal:
+    case TypeOneDecimal: {
+      double number = 0;
+      if (!ParseNumber(text, number)) return false;
+      value = claValue(number);
+      break;
+    }
+    default: return false;
+  }
+  if (!Dyn() || ReadValue(mText, claValue(QByteArray())) == value) return false;
+
+  OpenUndoStep();
+  Dyn()->SetValue(mText, value);
+  ValueChanged();
+  if (mType == TypeIdentifier) {
+    const QString stored = ReadValue(mText, claValue(QByteArray())).ToString();
+    const QString cleaned = CleanIdentifier(stored);
+    if (cleaned != stored) Dyn()->SetValue(mText, cleaned);
+  }
+  return true;
+}
+
+bool claPropertyEditText::HasValueMq() { return Dyn() && Dyn()->HasKeyVs(mText); }
+
+void claPropertyEditText::RemoveValueMq() {
+  if (Dyn() && Dyn()->HasKeyVs(mText)) Dyn()->RemoveVs(mText);
+}
+
+void claPropertyEditText::Action() {}
+void claPropertyEditText::ValueChanged() {}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "claPropertyEdit.h"
+
+// The value editor of a typed setting: text, whole number, decimal (a price), one-decimal number,
+// identifier or password. Its row shows the value in a white box; a press on the box or the
+// keyboard focus opens the panel's in-place text field over it.
+//
+// Numbers are shown and read in one fixed form, whatever the user's locale: "." for decimals and
+// "," for thousands in the row; the field opens with the full-precision number without grouping,
+// so committing it unchanged never rounds a stored price.
+class claPropertyEditText : public claPropertyEdit {
+ public:
+  enum ValueType : qint64 { TypeText = 0, TypeInteger = 1, TypeDecimal = 2, TypeOneDecimal = 3,
+                            TypeIdentifier = 4, TypePassword = 5 };
+
+  claPropertyEditText(claDynamicVariables* record, const QString& caption, const QString& key, qint64 type,
+                      claProject* project, const QString& checkBoxKey, bool variantAware);
+
+  const QString& Text() const { return mText; }
+  qint64 Type() const { return mType; }
+
+  // The stored value as the row shows it (masked) or as the field opens with it.
+  QString GetText(bool masked) const;
+  // Opens the in-place text field over the box.
+  void ShowField();
+  QRect FieldRect() const { return QRect(mFieldLeft, mFieldTop, mFieldWidth, mFieldHeight); }
+
+  // Reads a number typed in the fixed form; thousands separators are accepted, anything else
+  // that is not a finite number is refused.
+  static bool ParseNumber(const QString& text, double& value);
+  // Removes every character other than ASCII letters, digits, "_" and "-".
+  static QString CleanIdentifier(const QString& text);
+  static QString FormatNumber(double value, int decimals);
+
+ protected:
+  // The subclasses' events: editing begins (the stored value is still the old one); the new value
+  // has been written (before the identifier clean-up, which a handler may prepare).
+  virtual void Action();
+  virtual void ValueChanged();
+
+  void Update(QPainter& g, int x, int y, int width, int height) override;
+  bool ChangeValue(const QString& text) override;
+  bool SetFocus() override;
+  bool MouseDown(int x, int y) override;
+  bool HasValueMq() override;
+  void RemoveValueMq() override;
+
+ private:
+  QString mText;
+  qint64 mType;
+  int mFieldLeft = 0;
+  int mFieldTop = 0;
+  int mFieldHeight = 0;
+  int mFieldWidth = 0;
+  QString mOpenedText;  // what the field was opened with: committing it unchanged writes nothing
+};

@@ -1,0 +1,103 @@
+#include "claStylesheets.h"
+
+#include <gtest/gtest.h>
+
+TEST(CssRegistry, HashOfTheWorkedExample) {
+  EXPECT_EQ(claStylesheets::CalculateHash(QStringLiteral("right:299px;")), QStringLiteral("4dd72bc8f669de2"));
+  claStylesheets css;
+  EXPECT_EQ(css.AddStyle(42, QStringLiteral("picture"), QStringLiteral("right:299px;")),
+            QStringLiteral("picture4dd72bc8f669de2"));
+}
+
+TEST(CssRegistry, EqualBlocksShareOneNameAndOneRule) {
+  claStylesheets css;
+  const QString a = css.AddStyle(1, QStringLiteral("pageItem"), QStringLiteral("left:0;"));
+  EXPECT_EQ(css.AddStyle(2, QStringLiteral("pageItem"), QStringLiteral("  left:0;\n")), a);  // trimmed, other owner
+  const QString b = css.AddStyle(1, QStringLiteral("shape"), QStringLiteral("left:0;"));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(css.RuleCount(), 1);
+  EXPECT_EQ(css.ExportStyle(), QStringLiteral(".%1, .%2 {\n\tleft:0;\n}\n").arg(a, b));
+  EXPECT_EQ(css.ExportStyle(), css.ExportStyle());
+}
+
+TEST(CssRegistry, BlocksDifferingInCaseAreDifferentRules) {
+  claStylesheets css;
+  const QString lower = css.AddStyle(1, QStringLiteral("p"), QStringLiteral("background:url(media/a.jpg);"));
+  const QString upper = css.AddStyle(1, QStringLiteral("p"), QStringLiteral("background:url(media/A.jpg);"));
+  EXPECT_NE(lower, upper);
+  EXPECT_EQ(css.RuleCount(), 2);
+  EXPECT_TRUE(css.ExportStyle().contains(QStringLiteral("url(media/A.jpg)")));
+}
+
+TEST(CssRegistry, MultiLineBlocksAreIndentedAndEmptyRegistryIsEmpty) {
+  claStylesheets css;
+  EXPECT_EQ(css.ExportStyle(), QString());
+  const QString n = css.AddStyle(1, QStringLiteral("x"), QStringLiteral("a:1;\nb:2;"));
+  EXPECT_EQ(css.ExportStyle(), QStringLiteral(".%1 {\n\ta:1;\n\tb:2;\n}\n").arg(n));
+  claStylesheets empty;
+  const QString e = empty.AddStyle(1, QStringLiteral("x"), QStringLiteral("   "));
+  EXPECT_EQ(empty.ExportStyle(), QStringLiteral(".%1 {\n\t\n}\n").arg(e));
+}
+
+namespace {
+// Every text hashes alike, so each new text collides with the names before it.
+class CollidingRegistry : public claStylesheets {
+ protected:
+  QString HashText(const QString&) const override { return QStringLiteral("abc"); }
+};
+}  // namespace
+
+TEST(CssRegistry, TakenNamesAreExtendedByOwnerIdThenCounter) {
+  CollidingRegistry css;
+  EXPECT_EQ(css.AddStyle(42, QStringLiteral("p"), QStringLiteral("a:1;")), QStringLiteral("pabc"));
+  EXPECT_EQ(css.AddStyle(42, QStringLiteral("p"), QStringLiteral("b:2;")), QStringLiteral("pabc42"));
+  EXPECT_EQ(css.AddStyle(42, QStringLiteral("p"), QStringLiteral("c:3;")), QStringLiteral("pabc421"));
+  EXPECT_EQ(css.AddStyle(42, QStringLiteral("p"), QStringLiteral("d:4;")), QStringLiteral("pabc422"));
+  EXPECT_EQ(css.AddStyle(42, QStringLiteral("p"), QStringLiteral("b:2;")), QStringLiteral("pabc42"));  // known text
+  // A text whose first name is taken gets a name per owner; both select its one rule.
+  const QString other = css.AddStyle(7, QStringLiteral("p"), QStringLiteral("b:2;"));
+  EXPECT_EQ(other, QStringLiteral("pabc7"));
+  EXPECT_TRUE(css.ExportStyle().contains(QStringLiteral(".pabc42, .pabc7 {\n\tb:2;")));
+}
+
+TEST(CssRegistry, LinkStatesKeepTheirCascadeOrderAfterSharedRules) {
+  claStylesheets css;
+  // A block that equals a later hover block is registered first as a plain rule.
+  const QString plain = css.AddStyle(1, QStringLiteral("text"), QStringLiteral("color:#ff0000;"));
+  css.AddPseudoStyle(QString(), QStringLiteral("color:#000000;"));
+  css.AddPseudoStyle(QStringLiteral("link"), QStringLiteral("color:#0000ff;"));
+  css.AddPseudoStyle(QStringLiteral("visited"), QStringLiteral("color:#0000ff;"));
+  css.AddPseudoStyle(QStringLiteral("hover"), QStringLiteral("color:#ff0000;"));
+  css.AddPseudoStyle(QStringLiteral("active"), QStringLiteral("color:#00ff00;"));
+  const QString link = css.AddPseudoStyleDone(1, QStringLiteral("link"));
+  const QString out = css.ExportStyle();
+  const auto at = [&](const QString& s) { return out.indexOf(s); };
+  ASSERT_GE(at(QStringLiteral(".%1:link").arg(link)), 0);
+  EXPECT_LT(at(QStringLiteral(".%1 {").arg(plain)), at(QStringLiteral(".%1:link").arg(link)));
+  EXPECT_LT(at(QStringLiteral(".%1:link").arg(link)), at(QStringLiteral(".%1:visited").arg(link)));
+  EXPECT_LT(at(QStringLiteral(".%1:visited").arg(link)), at(QStringLiteral(".%1:hover").arg(link)));
+  EXPECT_LT(at(QStringLiteral(".%1:hover").arg(link)), at(QStringLiteral(".%1:active").arg(link)));
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1 {\n\tcolor:#000000;").arg(link)));  // plain state: bare selector
+
+  // The same group on another page: same name, no second set of state rules.
+  const qsizetype before = css.RuleCount();
+  css.AddPseudoStyle(QString(), QStringLiteral("color:#000000;"));
+  css.AddPseudoStyle(QStringLiteral("link"), QStringLiteral("color:#0000ff;"));
+  css.AddPseudoStyle(QStringLiteral("visited"), QStringLiteral("color:#0000ff;"));
+  css.AddPseudoStyle(QStringLiteral("hover"), QStringLiteral("color:#ff0000;"));
+  css.AddPseudoStyle(QStringLiteral("active"), QStringLiteral("color:#00ff00;"));
+  EXPECT_EQ(css.AddPseudoStyleDone(2, QStringLiteral("link")), link);
+  EXPECT_EQ(css.RuleCount(), before);
+}
+
+TEST(CssRegistry, EmptyGroupsReturnANameAndAddNoRule) {
+  claStylesheets css;
+  EXPECT_FALSE(css.AddPseudoStyleDone(1, QStringLiteral("link")).isEmpty());
+  css.AddStyleMq(QString());
+  EXPECT_EQ(css.AddStyleMqDone(1, QStringLiteral("html")), QStringLiteral("html") + claStylesheets::CalculateHash(QString()));
+  EXPECT_EQ(css.RuleCount(), 0);
+  EXPECT_FALSE(css.NextMq());
+  css.AddStyleMq(QStringLiteral("margin:0;"));
+  const QString mq = css.AddStyleMqDone(1, QStringLiteral("html"));
+  EXPECT_EQ(css.ExportStyle(), QStringLiteral(".%1 {\n\tmargin:0;\n}\n").arg(mq));
+}
