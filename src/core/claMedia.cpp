@@ -16,3 +16,10 @@ qint64 claMedia::AddMedia(const QString& file, bool, bool, bool) {
 void claMedia::AddMediaDone() {}
 
 QString claMedia::GetName(qint64 key) const { return mNames.value(key); }
+
+qint64 claMedia::DuplicateMedia(claMedia* target, qint64 key) const {
+  if (!mNames.contains(key)) return 0;
+  if (!target || target == this) return key;
+  target->mNames.insert(++target->mLastKey, mNames.value(key));
+  return target->mLastKey;
+}

@@ -25,6 +25,10 @@ class claMedia {
   // The entry's file name; empty when the library holds no entry under the key.
   virtual QString GetName(qint64 key) const;
 
+  // The key under which this library's entry `key` is found in `target`, copying it there when it
+  // is another library; 0 when this library holds no entry under the key.
+  qint64 DuplicateMedia(claMedia* target, qint64 key) const;
+
  private:
   claProject* mProject;
   QHash<qint64, QString> mNames;
