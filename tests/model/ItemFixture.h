@@ -7,6 +7,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claSpace.h"
+#include "claPage.h"
 #include "claUsedMedia.h"
 
 #include <QStringList>
