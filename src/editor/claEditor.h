@@ -154,7 +154,7 @@ class claEditor : public QWidget {
   // Repaints the canvas at once.
   virtual void Refresh(bool eraseBackground);
   // Repaints only the given box of the canvas (the blinking caret).
-  void RefreshRect(const QRect& box);
+  virtual void RefreshRect(const QRect& box);
   void RefreshVarSets();
 
   // --- Painting. Paints the whole canvas into `g`: on screen, or with printing into a picture.

@@ -54,8 +54,9 @@ claEditorPart* claEditor::CommandReceiver() const {
 
 bool claEditor::AcceptsDrag(const QMimeData* data) {
   if (!data) return false;
-  if (data->hasFormat(QLatin1String(kPrivateDragType)) || data->hasImage() || data->hasText()) return true;
-  if (!data->hasUrls()) return false;
+  if (data->hasFormat(QLatin1String(kPrivateDragType)) || data->hasImage()) return true;
+  // Dropped files come with their names as text too: the file types decide for them.
+  if (!data->hasUrls()) return data->hasText();
   for (const QUrl& url : data->urls()) {
     const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
     if (!url.isLocalFile() || !(suffix == "gif" || suffix == "jpg" || suffix == "jpeg" || suffix == "png" || suffix == "svg"))
