@@ -57,6 +57,8 @@ struct EditorFixture {
     barY->setGeometry(width - 16, 0, 16, height);
     barX->setRange(0, 100000);
     barY->setRange(0, 100000);
+    barX->hide();
+    barY->hide();
     canvas->SetBars(barX, barY);
     canvas->SetProject(&project);
     project.Editor = canvas;
