@@ -35,7 +35,20 @@ claDynamicVariables::claDynamicVariables(claProject* project) : mProject(project
 claDynamicVariables::~claDynamicVariables() = default;
 
 qsizetype claDynamicVariables::Find(QStringView key) const {
-  const auto it = mIndex.constFind(FoldKey(key));
+  // Every read of a setting comes here (dozens per item and paint), so an ASCII key is folded
+  // into a buffer of this thread that keeps its capacity, instead of a new string each time.
+  thread_local QString folded;
+  folded.resize(key.size());
+  QChar* out = folded.data();
+  for (qsizetype i = 0; i < key.size(); ++i) {
+    const char16_t c = key[i].unicode();
+    if (c >= 0x80) {
+      const auto it = mIndex.constFind(FoldKey(key));
+      return it == mIndex.cend() ? -1 : it.value();
+    }
+    out[i] = (c >= 'A' && c <= 'Z') ? QChar(c + 32) : QChar(c);
+  }
+  const auto it = mIndex.constFind(folded);
   return it == mIndex.cend() ? -1 : it.value();
 }
 
@@ -63,6 +76,7 @@ void claDynamicVariables::Remove(QStringView key) {
   const qsizetype removed = it.value();
   mIndex.erase(it);
   mEntries.erase(mEntries.begin() + removed);
+  ++mGeneration;
   for (auto& index : mIndex)
     if (index > removed) --index;
 }
@@ -72,10 +86,12 @@ void claDynamicVariables::Assign(QStringView key, const claValue& v) {
   const auto it = mIndex.constFind(folded);
   if (it != mIndex.cend()) {
     mEntries[it.value()].value = v;
+    ++mGeneration;
     return;
   }
   mIndex.insert(std::move(folded), Count());
   mEntries.push_back(Entry{key.toString(), v});
+  ++mGeneration;
 }
 
 QStringList claDynamicVariables::Keys() const {
@@ -87,6 +103,7 @@ QStringList claDynamicVariables::Keys() const {
 
 void claDynamicVariables::Clear() {
   mEntries.clear();
+  ++mGeneration;
   mIndex.clear();
 }
 

@@ -33,8 +33,8 @@ claBackground::claBackground(claDynamicVariables* store, const QString& prefix, 
 
 void claBackground::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, qint64, qint64) const {
   if (width <= 0 || height <= 0) return;
-  if (Dyn()->GetBool(KeyOf(u"HasBackgroundColor"))) {
-    g.ForeColor = Dyn()->GetColor(KeyOf(u"BackgroundColor"));
+  if (Dyn()->GetBool(Key(u"HasBackgroundColor"))) {
+    g.ForeColor = Dyn()->GetColor(Key(u"BackgroundColor"));
     g.FillRect(x, y, width, height);
   }
 }

@@ -19,21 +19,19 @@ claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProje
 
 void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) const {
   const claDynamicVariables& d = *Dyn();
-  const qint64 L = d.GetInt(KeyOf(u"BorderLeftWidth"));
-  const claColor cl = d.GetColor(KeyOf(u"BorderLeftColor"));
-  const qint64 R = d.GetInt(KeyOf(u"BorderRightWidth"));
-  const claColor cr = d.GetColor(KeyOf(u"BorderRightColor"));
-  const qint64 T = d.GetInt(KeyOf(u"BorderTopWidth"));
-  const claColor ct = d.GetColor(KeyOf(u"BorderTopColor"));
-  const qint64 B = d.GetInt(KeyOf(u"BorderBottomWidth"));
-  const claColor cb = d.GetColor(KeyOf(u"BorderBottomColor"));
+  const qint64 L = d.GetInt(Key(u"BorderLeftWidth"));
+  const qint64 R = d.GetInt(Key(u"BorderRightWidth"));
+  const qint64 T = d.GetInt(Key(u"BorderTopWidth"));
+  const qint64 B = d.GetInt(Key(u"BorderBottomWidth"));
+  if (L < 1 && R < 1 && T < 1 && B < 1) return;
   const qint64 x0 = x, y0 = y, x1 = x + width, y1 = y + height;
-  auto side = [&g](const claColor& c, std::vector<qint64> points) {
-    g.ForeColor = c;
+  // A side's colour is read only when the side is drawn.
+  auto side = [&](QStringView colourKey, std::vector<qint64> points) {
+    g.ForeColor = d.GetColor(Key(colourKey));
     g.FillPolygon(points);
   };
-  if (R >= 1) side(cr, {0, x1 - R, y0 + T, x1, y0, x1, y1, x1 - R, y1 - B});
-  if (L >= 1) side(cl, {0, x0, y0, x0 + L, y0 + T, x0 + L, y1 - B, x0, y1});
-  if (T >= 1) side(ct, {0, x0, y0, x1, y0, x1 - R, y0 + T, x0 + L, y0 + T});
-  if (B >= 1) side(cb, {0, x0 + L, y1 - B, x1 - R, y1 - B, x1, y1, x0, y1});
+  if (R >= 1) side(u"BorderRightColor", {0, x1 - R, y0 + T, x1, y0, x1, y1, x1 - R, y1 - B});
+  if (L >= 1) side(u"BorderLeftColor", {0, x0, y0, x0 + L, y0 + T, x0 + L, y1 - B, x0, y1});
+  if (T >= 1) side(u"BorderTopColor", {0, x0, y0, x1, y0, x1 - R, y0 + T, x0 + L, y0 + T});
+  if (B >= 1) side(u"BorderBottomColor", {0, x0 + L, y1 - B, x1 - R, y1 - B, x1, y1, x0, y1});
 }

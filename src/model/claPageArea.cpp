@@ -78,24 +78,7 @@ void claPageArea::UpdateBack(claGraphics& g, qint64 x, qint64 y, qint64 width, q
 
 void claPageArea::Update(claGraphics& g, qint64 x, qint64 y, qint64, qint64, bool printing) {
   auto& items = Item();
-  for (size_t i = 1; i < items.size(); ++i) {
-    claPageItem& item = *items[i];
-    item.CallCalculateMinMax();
-    const claDynamicVariables& d = item.Dyn();
-    item.DrawX = x + d.GetInt(u"Left");
-    item.DrawY = y + d.GetInt(u"Top");
-    item.DrawWidth = d.GetInt(u"Width");
-    item.DrawHeight = d.GetInt(u"Height");
-    const qint64 bl = d.GetInt(u"BorderLeftWidth"), bt = d.GetInt(u"BorderTopWidth");
-    const qint64 pl = d.GetInt(u"PaddingLeft"), pt = d.GetInt(u"PaddingTop");
-    item.DrawContentX = item.DrawX + bl + pl;
-    item.DrawContentY = item.DrawY + bt + pt;
-    item.DrawContentWidth = item.DrawWidth - bl - pl - d.GetInt(u"PaddingRight") - d.GetInt(u"BorderRightWidth");
-    item.DrawContentHeight = item.DrawHeight - bt - pt - d.GetInt(u"PaddingBottom") - d.GetInt(u"BorderBottomWidth");
-    item.Graphics = &g;
-    item.UpdateBackground(g, item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight);
-    item.CallUpdate(g, item.DrawContentX, item.DrawContentY, item.DrawContentWidth, item.DrawContentHeight, printing);
-  }
+  for (size_t i = 1; i < items.size(); ++i) items[i]->Draw(g, x, y, printing);
 }
 
 void claPageArea::UpdateTop(claGraphics& g, qint64, qint64, qint64, qint64, bool printing) {

@@ -99,6 +99,10 @@ class claPageItem : public claEditorPart {
   bool CallIsEditable() { return Event_IsEditable(); }
   // Raises the item's frame to what its content needs; see the source for the variant-set rule.
   void CallCalculateMinMax();
+  // A container's drawing of the item at its content origin (x, y): the size limits, the drawing
+  // geometry from the settings, the frame's border and background, then the content. The same
+  // as those four steps one by one, with each setting read once.
+  void Draw(claGraphics& g, qint64 x, qint64 y, bool printing);
   void SetModified();
   void CallFillDragItem(QMimeData* drag) { Event_FillDragItem(drag); }
   QString CallGetSearchIndexContent();
@@ -144,6 +148,27 @@ class claPageItem : public claEditorPart {
   void Event_ClearBuffer() final;
 
  private:
+  struct Frame {
+    qint64 left, top, width, height;
+    qint64 borderLeft, borderTop, borderRight, borderBottom;
+    qint64 paddingLeft, paddingTop, paddingRight, paddingBottom;
+    bool keepAspectRatio;
+  };
+  Frame ReadFrame() const;
+  // The size-limit correction on a frame just read; answers whether it wrote.
+  bool ApplyLimits(Frame& frame);
+  void LimitsChanged();
+
+  // The frame of the last drawing and what it was read under: a repaint of an unchanged item
+  // reads none of its settings again.
+  struct FrameCache {
+    Frame frame;
+    quint64 generation = 0;
+    qint64 varSet = 0;
+    qint64 minWidth = 0, minHeight = 0;
+    bool valid = false;
+  } mFrameCache;
+
   claProject* mBase = nullptr;
   std::unique_ptr<claDynamicVariables> mDyn;
   std::unique_ptr<claBackground> mBackground;

@@ -1,6 +1,9 @@
 #include "ItemFixture.h"
 #include "claEditor.h"
 #include "claUndoManager.h"
+#include "claGraphics.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -86,4 +89,33 @@ TEST(ItemLimits, ACorrectionIsNoUndoStepButMarksTheDocumentChanged) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(f.project.UndoManager()->RecordCount(), records);
   f.project.Editor = nullptr;
+}
+
+// Repeated drawing keeps what it read, but every change of the store, the variant set or the
+// type's minimum is seen at the next drawing.
+TEST(ItemLimits, DrawingSeesEveryChangeSinceTheLastDrawing) {
+  ItemFixture f;
+  auto item = f.NewItem(1);
+  item->Dyn().Assign(u"Width", qint64(100));
+  item->Dyn().Assign(u"Height", qint64(50));
+  item->Dyn().Assign(u"Left", qint64(7));
+  QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+  claGraphics g(image, 1.0);
+  item->Draw(g, 10, 20, false);
+  EXPECT_EQ(item->DrawX, 17);
+  EXPECT_EQ(item->DrawWidth, 100);
+  item->Dyn().Assign(u"PaddingLeft", qint64(4));
+  item->Draw(g, 10, 20, false);
+  EXPECT_EQ(item->DrawContentX, 21);
+  item->minWidth = 150;
+  item->Draw(g, 10, 20, false);
+  EXPECT_EQ(item->DrawWidth, 154);
+  item->Dyn().Assign(u"2_Width", qint64(300));
+  {
+    claVarSetScope set(2);
+    item->Draw(g, 10, 20, false);
+    EXPECT_EQ(item->DrawWidth, 300);
+  }
+  item->Draw(g, 10, 20, false);
+  EXPECT_EQ(item->DrawWidth, 154);
 }
