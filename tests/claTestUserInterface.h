@@ -13,7 +13,29 @@ class claTestUserInterface : public claUserInterface {
                         const QString& buttonCaption) override {
     Record(message + QLatin1Char('\n') + explanation);
   }
-  void Beep() override {}
+  void Beep() override {
+    QMutexLocker lock(&mMutex);
+    ++mBeeps;
+  }
+  // Records the question and answers it with the answer set by SetQuestionAnswer (true: the action).
+  bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
+                    const QString& cancelCaption) override {
+    QMutexLocker lock(&mMutex);
+    mQuestions << message + QLatin1Char('\n') + explanation;
+    return mQuestionAnswer;
+  }
+  void SetQuestionAnswer(bool action) {
+    QMutexLocker lock(&mMutex);
+    mQuestionAnswer = action;
+  }
+  QStringList Questions() const {
+    QMutexLocker lock(&mMutex);
+    return mQuestions;
+  }
+  int Beeps() const {
+    QMutexLocker lock(&mMutex);
+    return mBeeps;
+  }
 
   QStringList Messages() const {
     QMutexLocker lock(&mMutex);
@@ -22,6 +44,9 @@ class claTestUserInterface : public claUserInterface {
   void Clear() {
     QMutexLocker lock(&mMutex);
     mMessages.clear();
+    mQuestions.clear();
+    mBeeps = 0;
+    mQuestionAnswer = true;
   }
 
  private:
@@ -31,6 +56,9 @@ class claTestUserInterface : public claUserInterface {
   }
   mutable QMutex mMutex;
   QStringList mMessages;
+  QStringList mQuestions;
+  bool mQuestionAnswer = true;
+  int mBeeps = 0;
 };
 
 // The test user interface installed in the application of every test executable.

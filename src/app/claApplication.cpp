@@ -1,17 +1,30 @@
 #include "claApplication.h"
 
+#include "claLink.h"
+#include "claPropertyRows.h"
+#include "claPropertyRowsPanel.h"
+#include "winLink.h"
+
 #include "claErrorMessage.h"
 #include "claAppearance.h"
+#include "claClipboard.h"
+#include "claDragItemStore.h"
 #include "claException.h"
 #include "claGraphicsLibrary.h"
 #include "claPreferences.h"
+#include "claPreferencesSizes.h"
 #include "claUserInterface.h"
 #include "Multilingual.h"
+#include "claPasswordManager.h"
+#include "claQtKeychain.h"
+#include "winEnterPassword.h"
 
 #include <QEvent>
 #include <QFileInfo>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 
 namespace {
 claApplication* gApp = nullptr;
@@ -32,6 +45,10 @@ claApplication::claApplication(int& argc, char** argv)
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
   mAppearance = std::make_unique<claAppearance>(palette());
+  // Item parts describe their property rows as data; the panel turns them into rows.
+  claPropertyRows::SetSink(&claPropertyRowsPanel::Deliver);
+  // A link is edited in a fresh dialog each time.
+  claLink::SetDialogFactory([] { return std::make_unique<winLink>(); });
 }
 
 claApplication::~claApplication() {
@@ -66,6 +83,13 @@ QString claApplication::GetAppName(bool) const {
   return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
+claPasswordManager& claApplication::PasswordManager() {
+  if (!mPasswordManager)
+    mPasswordManager = std::make_unique<claPasswordManager>(std::make_unique<claQtKeychain>(), &winEnterPassword::Ask,
+                                                            [this](const QString& text) { Error(text); });
+  return *mPasswordManager;
+}
+
 QString claApplication::Language(const QString& language) const {
   QString folderName;
   if (language.isEmpty()) {
@@ -81,12 +105,28 @@ QString claApplication::Language(const QString& language) const {
 }
 
 claPreferences& claApplication::Preferences() {
-  if (!mPreferences) mPreferences = std::make_unique<claPreferences>(GetAppName(false), LongVersion());
+  if (!mPreferences) SetPreferences(std::make_unique<claPreferences>(GetAppName(false), LongVersion()));
   return *mPreferences;
 }
 
 void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences) {
+  // The window bases keep their sizes in the record; the old adapter goes before its record.
+  claRememberedSizes::SetCurrent(nullptr);
+  mRememberedSizes.reset();
   mPreferences = std::move(preferences);
+  if (!mPreferences) return;
+  mPreferences->Environment.PasswordManagerGetSave = [this] { return PasswordManager().GetSave(); };
+  mPreferences->Environment.PasswordManagerSetLoad = [this](const QString& text) { PasswordManager().SetLoad(text); };
+  mRememberedSizes = std::make_unique<claPreferencesSizes>(*mPreferences);
+  claRememberedSizes::SetCurrent(mRememberedSizes.get());
+}
+
+QString claApplication::FormatByteString(qint64 n) {
+  // std::llround rounds halves away from zero.
+  if (n <= 1024) return Multilingual::GetString(QStringLiteral("AppBytes"), QString::number(n));
+  if (n < 1048576)
+    return Multilingual::GetString(QStringLiteral("AppKB"), QString::number(std::llround(double(n) / 1024.0)));
+  return Multilingual::GetString(QStringLiteral("AppMB"), QString::number(std::llround(double(n) / 1048576.0)));
 }
 
 void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
@@ -122,4 +162,24 @@ bool claApplication::event(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
     mAppearance->PaletteChanged(palette());
   return QApplication::event(event);
+}
+
+claClipboard& claApplication::ClipBoard() {
+  if (!mClipBoard) mClipBoard = std::make_unique<claClipboard>();
+  return *mClipBoard;
+}
+
+claDragItemStore& claApplication::DragItem() {
+  if (!mDragItem) mDragItem = std::make_unique<claDragItemStore>();
+  return *mDragItem;
+}
+
+QString claApplication::TempFolder() {
+  QMutexLocker lock(&mTempFolderMutex);
+  if (!mTempFolder) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Solvanto-XXXXXX"));
+    if (!folder->isValid()) return QString();
+    mTempFolder = std::move(folder);
+  }
+  return mTempFolder->path();
 }

@@ -1,6 +1,8 @@
 #include "claMenuBar.h"
 
+#include "Multilingual.h"
 #include "claException.h"
+#include "claUndoManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +15,9 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   AddItem(file, QStringLiteral("FileOpen"));
   AddSubmenu(file, QStringLiteral("FileOpenRecent"));
   file->addSeparator();
-  AddItem(file, QStringLiteral("FileClose"));
+  // Each Window-menu window binds its close handler to this item (claWindowMenuWindow::BindFileClose).
+  QAction* close = AddItem(file, QStringLiteral("FileClose"));
+  close->setShortcut(QKeySequence::Close);
   AddItem(file, QStringLiteral("FileSave"));
   AddItem(file, QStringLiteral("FileSaveAs"));
   AddItem(file, QStringLiteral("FileRevertToSaved"));
@@ -37,6 +41,14 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   });
 
   QMenu* edit = AddMenu(QStringLiteral("EditMenu"));
+  // Enabled only by EnableUndoItems, which also captions them with the step's name.
+  QAction* undo = AddItem(edit, QStringLiteral("EditUndo"));
+  undo->setShortcut(QKeySequence::Undo);
+  undo->setEnabled(false);
+  QAction* redo = AddItem(edit, QStringLiteral("EditRedo"));
+  redo->setShortcut(QKeySequence::Redo);
+  redo->setEnabled(false);
+  edit->addSeparator();
   AddItem(edit, QStringLiteral("EditCut"));
   AddItem(edit, QStringLiteral("EditCopy"));
   AddItem(edit, QStringLiteral("EditPaste"));
@@ -99,6 +111,8 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   AddItem(window, QStringLiteral("WindowZoom"));
   window->addSeparator();
   AddItem(window, QStringLiteral("WindowBringAllToFront"));
+  // The entries of the open windows follow this separator (claWindowMenuWindow::AttachWindowMenu).
+  window->addSeparator();
 
   // On this desktop the About item has no application menu to go to; it ends the Help menu.
   QMenu* help = AddMenu(QStringLiteral("HelpMenu"));
@@ -156,4 +170,17 @@ void claMenuBar::EnableMenuItems(const QString& languageCode) {
   Item(QStringLiteral("EditFind"))->setVisible(false);
   Item(QStringLiteral("EditFindagain"))->setVisible(false);
   Item(QStringLiteral("HelpSolvantoMarsk"))->setVisible(languageCode == QLatin1String("de"));
+}
+
+void claMenuBar::EnableUndoItems(const claUndoManager* journal, bool designShown) {
+  const QString plainUndo = Multilingual::GetString(QStringLiteral("MenuEditUndo"));
+  const QString plainRedo = Multilingual::GetString(QStringLiteral("MenuEditRedo"));
+  const QString undo = journal ? journal->GetUndoMenuTitle() : plainUndo;
+  const QString redo = journal ? journal->GetRedoMenuTitle() : plainRedo;
+  QAction* undoItem = Item(QStringLiteral("EditUndo"));
+  QAction* redoItem = Item(QStringLiteral("EditRedo"));
+  undoItem->setText(undo);
+  redoItem->setText(redo);
+  undoItem->setEnabled(designShown && undo != plainUndo);
+  redoItem->setEnabled(designShown && redo != plainRedo);
 }

@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenu;
+class claUndoManager;
 
 // The menu bar of a main window. Every item is a QAction whose object name is the item's name
 // ("FileNew"); a menu's title is its menuAction(), named after the menu ("FileMenu"). Captions
@@ -23,6 +24,11 @@ class claMenuBar : public QMenuBar {
   // Run every time the menus are shown: the find items are always hidden, and the community
   // site's item, whose caption is German, is there only while the interface language is German.
   void EnableMenuItems(const QString& languageCode);
+
+  // Captions EditUndo and EditRedo with the journal's titles, which name the step they would take
+  // back or bring back; each is enabled only when its title names a step and the design page is
+  // shown. Without a journal both show the plain texts and are disabled.
+  void EnableUndoItems(const claUndoManager* journal, bool designShown);
 
  Q_SIGNALS:
   // Emitted before any of its menus opens, so the owner can enable the items.

@@ -4,14 +4,18 @@
 #include "claApplication.h"
 #include "claException.h"
 #include "claMenuBar.h"
+#include "claFontUi.h"
 #include "claPreferences.h"
 #include "claUserInterface.h"
+#include "winFontDialogs.h"
+#include "claWindowMenuWindow.h"
+#include "winMediaDialogs.h"
 #include "winPreferences.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMainWindow>
+#include <QMenu>
 #include <cstdio>
 
 namespace {
@@ -28,9 +32,13 @@ int Fail(claApplication& app, const QString& message, int status) {
   return status;
 }
 
-void OpenMainWindow(claApplication& app) {
-  auto* window = new QMainWindow;
-  window->setAttribute(Qt::WA_DeleteOnClose);
+}  // namespace
+
+namespace claStartUp {
+
+claWindowMenuWindow* OpenMainWindow(claApplication& app) {
+  auto* window = new claWindowMenuWindow;
+  window->setObjectName(QStringLiteral("winMain"));
   window->setWindowTitle(QStringLiteral("Solvanto"));
 
   auto* menuBar = new claMenuBar(window);
@@ -41,15 +49,20 @@ void OpenMainWindow(claApplication& app) {
                    [menuBar, languageCode] { menuBar->EnableMenuItems(languageCode); });
   QObject::connect(menuBar->Item(QStringLiteral("EditPreferences")), &QAction::triggered, menuBar,
                    [] { winPreferences::ShowShared(); });
+  claWindowMenuWindow::AttachWindowMenu(menuBar->Item(QStringLiteral("WindowMenu"))->menu());
+  window->BindFileClose(menuBar->Item(QStringLiteral("FileClose")));
   window->setMenuBar(menuBar);
 
+  // The size it opens at when no window size is remembered; the base applies the remembered one.
   window->resize(1024, 700);
   window->show();
+  return window;
 }
 
-}  // namespace
+void AtQuit(claApplication& app) {
+  if (app.Started()) app.Preferences().Save();
+}
 
-namespace claStartUp {
 int Run(claApplication& app) {
   if (!app.FindDataFolder()) {
     return Fail(app, QStringLiteral("Solvanto cannot find its data folder beside the program."), 2);
@@ -64,9 +77,9 @@ int Run(claApplication& app) {
     preferences.Load();
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     // Settings reach their file at quit, and only from a run that had loaded them.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] {
-      if (app.Started()) app.Preferences().Save();
-    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
+    claMediaDialogs::Install(std::make_unique<winMediaDialogs>());
+    claFontUi::Install(std::make_unique<winFontDialogs>());
     OpenMainWindow(app);
     app.SetStarted(true);
   } catch (const claException& e) {

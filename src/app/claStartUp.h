@@ -1,9 +1,19 @@
 #pragma once
 
 class claApplication;
+class claWindowMenuWindow;
 
 // The start-up sequence of the program: data folder, language, menus, first window.
 namespace claStartUp {
 // Returns 0 when the program can enter its event loop, otherwise the exit status.
 int Run(claApplication& app);
-}
+
+// The program's first window, with the menu bar: a Window-menu window (so the Window menu lists
+// it and File > Close closes it) that stands in as the start window until the document window
+// exists. It deletes itself when closed.
+claWindowMenuWindow* OpenMainWindow(claApplication& app);
+
+// The last step of a run, at quit: the settings reach their file, but only from a run whose
+// start-up had loaded them.
+void AtQuit(claApplication& app);
+}  // namespace claStartUp

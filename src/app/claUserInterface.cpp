@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 void claUserInterface::ShowError(const QString& text, QWidget* parent) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
@@ -16,4 +17,16 @@ void claUserInterface::ShowErrorMessage(const QString& title, const QString& mes
   box.setInformativeText(explanation);
   box.setDefaultButton(box.addButton(buttonCaption, QMessageBox::AcceptRole));
   box.exec();
+}
+
+bool claUserInterface::ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
+                                    const QString& cancelCaption) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
+  box.setInformativeText(explanation);
+  QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == action;
 }

@@ -15,4 +15,8 @@ class claUserInterface {
   virtual void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                                 const QString& buttonCaption);
   virtual void Beep();
+  // A modal question with the caution icon: `message`, `explanation` below it, an action button and
+  // a cancel button, which is the default (Return cancels). True when the action button was pressed.
+  virtual bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
+                            const QString& cancelCaption);
 };

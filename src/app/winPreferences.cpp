@@ -4,15 +4,14 @@
 #include "claApplication.h"
 #include "claPreferences.h"
 #include "claPreferencesXml.h"
+#include "claScreenPlacement.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 
@@ -46,10 +45,8 @@ W* Place(W* widget, int left, int top, int width, int height, QWidget* group = n
 }  // namespace
 
 winPreferences::winPreferences(claPreferences* preferences, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      mPrefs(preferences ? *preferences : App().Preferences()) {
+    : claWindowMenuWindow(parent), mPrefs(preferences ? *preferences : App().Preferences()) {
   setObjectName(QStringLiteral("winPreferences"));
-  setAttribute(Qt::WA_DeleteOnClose);
   Layout();
   CreateControls();
   AddMenuHandlers();
@@ -70,14 +67,20 @@ void winPreferences::ShowShared() {
 }
 
 void winPreferences::Layout() {
+  // A document window with the close button only; neither resizable nor zoomable.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setCentralWidget(new QWidget(this));
+  centralWidget()->setObjectName(QStringLiteral("content"));
   setFixedSize(kWidth, kHeight);
   // The window itself holds the first keyboard focus, so no field starts focused.
   setFocusPolicy(Qt::StrongFocus);
 }
 
 void winPreferences::CreateControls() {
+  // Positions are in the content area, which the central widget covers whole.
+  QWidget* const content = centralWidget();
   // The group first, so the controls created after it lie above it.
-  mGroAdvanced = Place(new QGroupBox(Text("PreferencesAdvanced"), this), 21, 331, 582, kGroupHeight);
+  mGroAdvanced = Place(new QGroupBox(Text("PreferencesAdvanced"), content), 21, 331, 582, kGroupHeight);
   mGroAdvanced->setObjectName(QStringLiteral("groAdvanced"));
   mGroAdvanced->hide();
   QGroupBox* g = mGroAdvanced;
@@ -96,11 +99,11 @@ void winPreferences::CreateControls() {
   mTxtAutosave->setEnabled(false);
   mLabel14 = Place(new QLabel(Text("PreferencesAutosaveSeconds"), g), 374, 486, 56, 20, g);
 
-  mChePropertiesClose = Place(new QCheckBox(Text("PreferencesPropertiesClose"), this), 19, 202, 584, 20);
-  mCheSound = Place(new QCheckBox(Text("PreferencesUseSoundEffects"), this), 19, 170, 578, 20);
+  mChePropertiesClose = Place(new QCheckBox(Text("PreferencesPropertiesClose"), content), 19, 202, 584, 20);
+  mCheSound = Place(new QCheckBox(Text("PreferencesUseSoundEffects"), content), 19, 170, 578, 20);
   mStaAlignmentGuidesMagneticHigh =
-      Place(new QLabel(Text("PreferencesAlignmentGuidePrecisionHigh"), this), 503, 138, 100, 20);
-  mSliAlignmentGuidesMagnetic = Place(new QSlider(Qt::Horizontal, this), 132, 141, 347, 20);
+      Place(new QLabel(Text("PreferencesAlignmentGuidePrecisionHigh"), content), 503, 138, 100, 20);
+  mSliAlignmentGuidesMagnetic = Place(new QSlider(Qt::Horizontal, content), 132, 141, 347, 20);
   mSliAlignmentGuidesMagnetic->setRange(static_cast<int>(claPreferences::kAlignmentGuidePrecisionMin),
                                         static_cast<int>(claPreferences::kAlignmentGuidePrecisionMax));
   mSliAlignmentGuidesMagnetic->setSingleStep(1);
@@ -110,19 +113,19 @@ void winPreferences::CreateControls() {
   mSliAlignmentGuidesMagnetic->setTracking(false);
   mSliAlignmentGuidesMagnetic->setValue(mSliAlignmentGuidesMagnetic->minimum());
   mStaAlignmentGuidesMagneticLow =
-      Place(new QLabel(Text("PreferencesAlignmentGuidePrecisionLow"), this), 25, 138, 86, 20);
-  mStaAlignemntGuidesMagnetic = Place(new QLabel(Text("PreferencesAlignmentGuideMagnetic"), this), 25, 106, 573, 20);
+      Place(new QLabel(Text("PreferencesAlignmentGuidePrecisionLow"), content), 25, 138, 86, 20);
+  mStaAlignemntGuidesMagnetic = Place(new QLabel(Text("PreferencesAlignmentGuideMagnetic"), content), 25, 106, 573, 20);
   mStaSnapAlignmentGuidesIn =
-      Place(new QLabel(Text("PreferencesSnapAlignmentGuidesInExplanationTrue"), this), 38, 78, 560, 20);
+      Place(new QLabel(Text("PreferencesSnapAlignmentGuidesInExplanationTrue"), content), 38, 78, 560, 20);
   QFont small = mStaSnapAlignmentGuidesIn->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   mStaSnapAlignmentGuidesIn->setFont(small);
-  mCheSnapAlignmentGuidesIn = Place(new QCheckBox(Text("PreferencesSnapAlignmentGuidesIn"), this), 19, 46, 579, 20);
+  mCheSnapAlignmentGuidesIn = Place(new QCheckBox(Text("PreferencesSnapAlignmentGuidesIn"), content), 19, 46, 579, 20);
   mCheShowAlignmentGuidesOfTemplates =
-      Place(new QCheckBox(Text("PreferencesShowAlignmentGuidesOnAllPages"), this), 19, 14, 579, 20);
-  mCheSearchForUpdates = Place(new QCheckBox(Text("PreferencesSearchForUpdates"), this), 20, 299, 578, 20);
-  mLabel13 = Place(new QLabel(Text("PreferencesFtpPort"), this), 20, 267, 414, 20);
-  mTxtFtpPort = Place(new QLineEdit(this), 517, 266, 86, 22);
+      Place(new QCheckBox(Text("PreferencesShowAlignmentGuidesOnAllPages"), content), 19, 14, 579, 20);
+  mCheSearchForUpdates = Place(new QCheckBox(Text("PreferencesSearchForUpdates"), content), 20, 299, 578, 20);
+  mLabel13 = Place(new QLabel(Text("PreferencesFtpPort"), content), 20, 267, 414, 20);
+  mTxtFtpPort = Place(new QLineEdit(content), 517, 266, 86, 22);
 
   const std::pair<QWidget*, const char*> names[] = {
       {mLabel12, "Label12"}, {mLabel1, "Label1"}, {mPushButton1, "PushButton1"},
@@ -166,20 +169,14 @@ void winPreferences::CreateControls() {
 }
 
 void winPreferences::AddMenuHandlers() {
-  // File > Close while this window is in front closes it.
+  // The menu bar lives in the main window on this desktop, so this window carries its own File >
+  // Close item (its shortcut), handled by the base like every Window-menu window's.
   auto* close = new QAction(this);
   close->setObjectName(QStringLiteral("FileClose"));
   close->setShortcut(QKeySequence::Close);
   close->setShortcutContext(Qt::WindowShortcut);
-  connect(close, &QAction::triggered, this, &QWidget::close);
   addAction(close);
-}
-
-void winPreferences::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (mOpened) return;
-  mOpened = true;
-  Event_Open();
+  BindFileClose(close);
 }
 
 void winPreferences::Event_Open() {
@@ -188,9 +185,11 @@ void winPreferences::Event_Open() {
   if (mPrefs.Environment.ShiftHeld && mPrefs.Environment.ShiftHeld()) {
     setFixedSize(kWidth, kHeight + kGroupHeight + 15);
     mGroAdvanced->show();
+    // The base centred the normal layout; grown downwards from there, the taller window would
+    // reach past the bottom of a small screen and hide the autosave row.
+    move(claScreenPlacement::CentredPosition(size(), claScreenPlacement::FrameExtra(this),
+                                             claScreenPlacement::AvailableArea()));
   }
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 
   // Each control takes its field; its handler then runs as after a change by the user, which
   // writes the same value back and applies the side effects (explanation text, autosave timers).

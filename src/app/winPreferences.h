@@ -1,8 +1,9 @@
 #pragma once
 
+#include "claWindowMenuWindow.h"
+
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 
 class QCheckBox;
@@ -17,8 +18,9 @@ class claPreferences;
 // The preferences window: edits the settings record directly, with no OK or Cancel; every
 // change is in the record at once and reaches the file at quit. Holding Shift while it opens
 // shows the advanced group (debug mode, old text editor, autosave, start counter, page repair).
-// There is at most one; Shared() returns it.
-class winPreferences : public QWidget {
+// There is at most one; Shared() returns it. The controls stand at fixed positions in the central
+// widget, which is the whole content area (the window has no menu, tool or status bar).
+class winPreferences : public claWindowMenuWindow {
   Q_OBJECT
  public:
   // The window edits `preferences`, or the application's record when none is given.
@@ -68,12 +70,11 @@ class winPreferences : public QWidget {
   static constexpr int kHeight = 336;
 
  protected:
-  // Title, layout by Shift, and the controls filled from the record; once, at the first show.
-  virtual void Event_Open();
+  // Title, layout by Shift, and the controls filled from the record; the base raises it once,
+  // at the first show.
+  void Event_Open() override;
   // The window's size is its own and is never remembered.
-  virtual bool Event_DontRememberSize() { return true; }
-
-  void showEvent(QShowEvent* event) override;
+  bool Event_DontRememberSize() override { return true; }
 
  private:
   void Layout();
@@ -95,7 +96,6 @@ class winPreferences : public QWidget {
   void RestoreNumberFields();
 
   claPreferences& mPrefs;
-  bool mOpened = false;
 
   QGroupBox* mGroAdvanced = nullptr;
   QLabel* mLabel12 = nullptr;

@@ -128,9 +128,15 @@ void WriteRule(QString& out, const claStylesheet& rule) {
     out += QLatin1Char('.') + rule.Name[i];
   }
   out += QLatin1String(" {\n\t");
-  QString block = rule.Block;
-  block.replace(QLatin1Char('\n'), QLatin1String("\n\t"));
-  out += block;
+  // Every line of the block indented by one tab, appended piece by piece without a copy.
+  const QString& block = rule.Block;
+  qsizetype from = 0;
+  for (qsizetype nl = block.indexOf(QLatin1Char('\n')); nl >= 0; nl = block.indexOf(QLatin1Char('\n'), from)) {
+    out += QStringView(block).mid(from, nl + 1 - from);
+    out += QLatin1Char('\t');
+    from = nl + 1;
+  }
+  out += QStringView(block).mid(from);
   out += QLatin1String("\n}\n");
 }
 }  // namespace

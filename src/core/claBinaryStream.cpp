@@ -39,10 +39,24 @@ claBinaryStream::~claBinaryStream() {
 
 void claBinaryStream::Put(const void* data, qint64 size) {
   if (mOut) {
-    mOut->append(static_cast<const char*>(data), size);
+    // QByteArray::append goes through a general insert; small fields are written directly.
+    const qsizetype at = mOut->size();
+    if (mOut->capacity() < at + size) mOut->reserve(std::max<qsizetype>(64, (at + size) * 2));
+    mOut->resize(at + size);
+    std::memcpy(mOut->data() + at, data, size);
     return;
   }
   if (!mDevice) throw claIOException(QStringLiteral("The stream is not open for writing."));
+  if (size >= kChunk) {
+    // A large block (media bytes) goes to the device as it is, not through a copy in the buffer.
+    Flush();
+    if (mDevice->write(static_cast<const char*>(data), size) != size)
+      throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
+    mDeviceConsumed += size;
+    if (auto* file = qobject_cast<QFileDevice*>(mDevice); file && !file->flush())
+      throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));
+    return;
+  }
   mWriteBuffer.append(static_cast<const char*>(data), size);
   if (mWriteBuffer.size() >= kChunk) Flush();
 }
@@ -126,20 +140,20 @@ qint64 claBinaryStream::Position() const {
 }
 
 void claBinaryStream::WriteInt32(qint32 v) {
-  const qint32 le = qToLittleEndian(v);
-  Put(&le, 4);
+  const qint32 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 4);
 }
 void claBinaryStream::WriteUInt32(quint32 v) {
-  const quint32 le = qToLittleEndian(v);
-  Put(&le, 4);
+  const quint32 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 4);
 }
 void claBinaryStream::WriteInt64(qint64 v) {
-  const qint64 le = qToLittleEndian(v);
-  Put(&le, 8);
+  const qint64 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 8);
 }
 void claBinaryStream::WriteUInt64(quint64 v) {
-  const quint64 le = qToLittleEndian(v);
-  Put(&le, 8);
+  const quint64 out = mBigEndian ? qToBigEndian(v) : qToLittleEndian(v);
+  Put(&out, 8);
 }
 void claBinaryStream::WriteDouble(double v) {
   quint64 bits;
@@ -160,22 +174,22 @@ void claBinaryStream::WritePString(const QByteArray& utf8) {
 qint32 claBinaryStream::ReadInt32() {
   qint32 v;
   Take(&v, 4);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 quint32 claBinaryStream::ReadUInt32() {
   quint32 v;
   Take(&v, 4);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 qint64 claBinaryStream::ReadInt64() {
   qint64 v;
   Take(&v, 8);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 quint64 claBinaryStream::ReadUInt64() {
   quint64 v;
   Take(&v, 8);
-  return qFromLittleEndian(v);
+  return mBigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
 }
 double claBinaryStream::ReadDouble() {
   const quint64 bits = ReadUInt64();
@@ -198,6 +212,22 @@ QByteArray claBinaryStream::ReadBytes(qint64 size) {
   if (!mDevice && mInPos == 0 && size == mIn.size()) {
     mInPos = size;
     return mIn;  // the whole input: share it
+  }
+  if (mDevice && size >= kChunk) {
+    // A large block (media bytes) is read straight into its own buffer: one copy in memory, not two.
+    QByteArray out;
+    out.resize(size);
+    const qint64 buffered = std::min<qint64>(mIn.size() - mInPos, size);
+    std::memcpy(out.data(), mIn.constData() + mInPos, buffered);
+    mInPos += buffered;
+    qint64 got = buffered;
+    while (got < size) {
+      const qint64 n = mDevice->read(out.data() + got, size - got);
+      if (n < 0 || (n == 0 && !mDevice->waitForReadyRead(0))) ThrowEnd(size - got);
+      got += n;
+    }
+    mDeviceConsumed += size - buffered;
+    return out;
   }
   const char* p = Peek(size);
   QByteArray out(p, size);

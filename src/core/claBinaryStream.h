@@ -7,7 +7,8 @@
 class QIODevice;
 
 // The binary stream of every record the program writes: project files, design files, undo journal.
-// Numbers are little-endian. Reads are checked against what remains, so a damaged or hostile file
+// Numbers are little-endian unless the stream is switched to big-endian (the undo journal's
+// records, nested store and object records included, are big-endian). Reads are checked against what remains, so a damaged or hostile file
 // ends in a claIOException instead of a crash, a hang or a huge allocation.
 //
 // Three backings: a growable memory buffer (writing), given bytes (reading), or a QIODevice (both).
@@ -21,6 +22,10 @@ class claBinaryStream {
   // Reads or writes the open device, which must outlive the stream. Not owned.
   explicit claBinaryStream(QIODevice* device);
   ~claBinaryStream();
+
+  // Byte order of every number written or read from now on; little-endian by default.
+  void SetBigEndian(bool bigEndian) { mBigEndian = bigEndian; }
+  bool BigEndian() const { return mBigEndian; }
 
   claBinaryStream(const claBinaryStream&) = delete;
   claBinaryStream& operator=(const claBinaryStream&) = delete;
@@ -73,6 +78,7 @@ class claBinaryStream {
   QByteArray mWriteBuffer;        // device writing
   qint64 mDeviceConsumed = 0;     // bytes of the device consumed into mIn before mInPos
   bool mClosed = false;
+  bool mBigEndian = false;
 };
 
 // Cuts UTF-8 text to at most maxBytes without splitting a character.

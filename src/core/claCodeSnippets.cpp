@@ -48,8 +48,10 @@ std::unique_ptr<claCodeSnippet> claCodeSnippets::LoadSnippet(claBinaryStream& st
   return std::make_unique<claCodeSnippet>(std::move(record));
 }
 
-std::unique_ptr<claCodeSnippets> claCodeSnippets::Duplicate() const {
-  auto copy = std::make_unique<claCodeSnippets>(mBase, mDyn->Duplicate(mBase));
+std::unique_ptr<claCodeSnippets> claCodeSnippets::Duplicate() const { return Duplicate(mBase); }
+
+std::unique_ptr<claCodeSnippets> claCodeSnippets::Duplicate(claProject* project) const {
+  auto copy = std::make_unique<claCodeSnippets>(project, mDyn->Duplicate(project));
   copy->Snippet.reserve(Snippet.size());
   for (const auto& snippet : Snippet)
     copy->Snippet.push_back(std::make_unique<claCodeSnippet>(snippet->Dyn().Duplicate(nullptr)));

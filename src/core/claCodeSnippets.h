@@ -29,7 +29,11 @@ class claCodeSnippets {
   // Replaces the snippets with those of the stream; merges the list's own record.
   void Load(claBinaryStream& stream);
   static std::unique_ptr<claCodeSnippet> LoadSnippet(claBinaryStream& stream);
+  // A deep copy of the list for the same project; snippets keep their values.
   std::unique_ptr<claCodeSnippets> Duplicate() const;
+  // The same, for the page of a copied project: the list's record belongs to `project`, so edits
+  // of the copy are journaled there and never in the source's journal.
+  std::unique_ptr<claCodeSnippets> Duplicate(claProject* project) const;
 
  private:
   std::unique_ptr<claDynamicVariables> mDyn;

@@ -34,21 +34,25 @@ QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
 claDynamicVariables::claDynamicVariables(claProject* project) : mProject(project) {}
 claDynamicVariables::~claDynamicVariables() = default;
 
-qsizetype claDynamicVariables::Find(QStringView key) const {
-  // Every read of a setting comes here (dozens per item and paint), so an ASCII key is folded
-  // into a buffer of this thread that keeps its capacity, instead of a new string each time.
-  thread_local QString folded;
-  folded.resize(key.size());
-  QChar* out = folded.data();
+namespace {
+// Folds a key for a lookup into a buffer reused by the thread, so a read allocates nothing.
+// Valid until the next lookup on the same thread; keys stored in an index are folded by FoldKey.
+const QString& FoldForLookup(QStringView key) {
+  thread_local QString scratch;
+  for (qsizetype i = 0; i < key.size(); ++i)
+    if (key[i].unicode() >= 0x80) return scratch = key.toString().toCaseFolded();
+  scratch.resize(key.size());
+  QChar* out = scratch.data();
   for (qsizetype i = 0; i < key.size(); ++i) {
     const char16_t c = key[i].unicode();
-    if (c >= 0x80) {
-      const auto it = mIndex.constFind(FoldKey(key));
-      return it == mIndex.cend() ? -1 : it.value();
-    }
     out[i] = (c >= 'A' && c <= 'Z') ? QChar(c + 32) : QChar(c);
   }
-  const auto it = mIndex.constFind(folded);
+  return scratch;
+}
+}  // namespace
+
+qsizetype claDynamicVariables::Find(QStringView key) const {
+  const auto it = mIndex.constFind(FoldForLookup(key));
   return it == mIndex.cend() ? -1 : it.value();
 }
 
@@ -178,10 +182,10 @@ std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claProject* 
   return copy;
 }
 
-bool claDynamicVariables::HasDesignValue(QStringView key) const { return mDesignValues.contains(FoldKey(key)); }
+bool claDynamicVariables::HasDesignValue(QStringView key) const { return mDesignValues.contains(FoldForLookup(key)); }
 
 bool claDynamicVariables::IsDesignValueCritical(QStringView key) const {
-  return mDesignValueCritical.contains(FoldKey(key));
+  return mDesignValueCritical.contains(FoldForLookup(key));
 }
 
 QStringList claDynamicVariables::DesignValueCriticalKeys() const { return mDesignValueCritical.values(); }
@@ -212,7 +216,7 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, boo
     case TagDouble: stream.WriteDouble(v.ToDouble()); break;
     case TagDate: stream.WriteDouble(v.ToDate().seconds); break;
     case TagString:
-      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(FoldKey(e.key))) {
+      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(FoldForLookup(e.key))) {
         stream.WriteInt32(0);
       } else {
         const QByteArray* bytes = v.StringPtr();
@@ -281,7 +285,7 @@ void claDynamicVariables::LoadValue(claBinaryStream& stream, bool design) {
           QStringLiteral("The record is damaged: unknown value kind %1 at byte %2.").arg(tag).arg(start));
   }
   if (design) {
-    const auto it = mDesignValues.constFind(FoldKey(key));
+    const auto it = mDesignValues.constFind(FoldForLookup(key));
     if (it != mDesignValues.cend()) Assign(key, it.value());
   }
 }

@@ -1,36 +1,171 @@
 #pragma once
 
+#include "claColor.h"
+
+#include <QByteArray>
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QString>
+#include <map>
+#include <memory>
 
+class claBinaryStream;
+class claCreateWebsite;
+class claDynamicVariables;
+class claMediaImportDialog;
 class claProject;
+class claUsedMedia;
 
-// The media library of a project.
+// The media library of a project: every file the website uses, held in memory as raw bytes with a
+// metadata record ("Key", "Name", "Comment", "Comment<itemId>", "CreationDate", "Length", "Position")
+// under an integer key from 1 upward. Owners store only keys; 0 and below mean "no media".
 //
-// The import entry points below are what the property panel's file editor uses; their import
-// dialogs, picture preparation and clean-up come with the media subsystem, which overrides them.
+// Bytes are QByteArrays and shared implicitly: a duplicate into another library, a GetMedia answer
+// or an export hands out the same buffer, never a copy.
+//
+// Threads: editing, import and the dialogs run on the main thread; Load on the thread that opens the
+// project; Save writes without changing anything, so an autosave may serialise the library; the site
+// build calls ResetMemory, ExportMedia and GetUniquePictureName while the document is blocked.
+// There is no lock: only one thread works on a project's library at a time.
 class claMedia {
  public:
   explicit claMedia(claProject* project);
-  virtual ~claMedia();
+  ~claMedia();
+  claMedia(const claMedia&) = delete;
+  claMedia& operator=(const claMedia&) = delete;
+
   claProject* Project() const { return mProject; }
 
-  static constexpr qint64 kMaximumImportBytes = 300ll * 1024 * 1024;
+  // --- Entries.
+  bool HasEntry(qint64 key) const { return mEntries.count(key) != 0; }
+  qsizetype Count() const { return static_cast<qsizetype>(mEntries.size()); }
+  // The keys in the library's enumeration order (ascending).
+  QList<qint64> Keys() const;
+  // The entry's metadata record; nullptr when there is no entry.
+  claDynamicVariables* MetaData(qint64 key) const;
+  // The smallest key from 1 upward that no entry holds; keys of removed entries come back.
+  qint64 GetKey() const;
 
-  // Imports the file and answers its new key (1 or more); 0 for a file over 300 MiB, -1 when the
-  // file cannot be read or the import was cancelled.
-  virtual qint64 AddMedia(const QString& file, bool several, bool nonRetina, bool asPicture);
-  // Ends an import run.
-  virtual void AddMediaDone();
-  // The entry's file name; empty when the library holds no entry under the key.
-  virtual QString GetName(qint64 key) const;
+  QByteArray GetMedia(qint64 key) const;  // empty for no entry
+  QString GetName(qint64 key) const;      // empty for no entry
+  // The comment the item shows: "Comment<itemId>" when the record has it, else "Comment"; stored
+  // carriage returns become "\n" (keepLineBreaks) or one space.
+  QString GetComment(qint64 key, qint64 itemId, bool keepLineBreaks) const;
+  // "CreationDate"; now when the entry or its date is missing. Never fails.
+  claDate GetCreationDate(qint64 key) const;
+  // The second piece of the name split at full stops, lower case, "jpeg" as "jpg"; empty without one.
+  QString GetType(qint64 key) const;
+  // The MD5 digest of the entry's bytes, kept until the entry goes.
+  QByteArray Digest(qint64 key) const;
 
-  // The key under which this library's entry `key` is found in `target`, copying it there when it
-  // is another library; 0 when this library holds no entry under the key.
-  qint64 DuplicateMedia(claMedia* target, qint64 key) const;
+  // --- The project file section and the journal's entry unit.
+  // Writes the section as it is. It does not prune: an explicit save calls DeleteNotUsedMedia on the
+  // main thread first, an autosave must not change the library or the journal. Stops after the
+  // unit during which the project's CancelSave became set. `flag` has no effect.
+  void Save(claBinaryStream& stream, bool flag = false) const;
+  // Reads the section in the form the project's FileVersion calls for (6 and lower: the old fixed
+  // record). Counts and lengths are checked against what remains; damage raises
+  // claFormatException or claIOException.
+  void Load(claBinaryStream& stream);
+  void SaveMedia(claBinaryStream& stream, qint64 key) const;
+  // Reads one entry unit and stores it under the key its record holds, replacing an entry there.
+  void LoadMedia(claBinaryStream& stream);
+
+  // --- Use counting and pruning.
+  // Removes every entry that nothing in the project counts, each recorded in the undo journal
+  // (within the open step) before it goes. Main thread only; the project's explicit save calls it.
+  void DeleteNotUsedMedia();
+  // Removes one entry with its name, comments and cached picture; the undo journal's replay of an
+  // insertion uses it. Nothing when the key is not held.
+  void RemoveMedia(qint64 key) { RemoveEntry(key); }
+  // Releases every decoded picture; the slots stay.
+  void ResetMemory();
+
+  // --- Import (main thread).
+  // Imports a file: key of the entry that holds it, 0 when skipped (too large, or the user skipped),
+  // -1 when a series is to stop (stop button, undecodable picture, large-media warning declined).
+  qint64 AddMedia(const QString& filePath, bool multipleFiles, bool nonRetina, bool decodePictures);
+  // Ends an import action: closes a dialog kept hidden for a series and re-arms the size warning.
+  void AddMediaDone();
+  // Asks once per import action when `length` bytes exceed the limit of the file's kind; true when
+  // the user declined to go on.
+  bool ShowLargeDataWarning(const QString& filePath, qint64 length);
+  // The size above which a file of that name's kind is large.
+  static qint64 LargeDataLimit(const QString& fileName);
+  static constexpr qint64 kMaxImportBytes = 314572800;  // 300 MiB; a file of exactly this size passes
+
+  // --- Names.
+  QString GetCorrectedFilename(const QString& baseName, const QString& extension, const QByteArray& bytes) const;
+  bool IsFilenameValidBasicCheck(const QString& name, const QString& extension) const;
+  bool IsFilenameValid(const QString& name, const QString& extension, const QByteArray& bytes) const;
+  // A name that may become a file name in an exported folder: one non-empty path segment without
+  // "/", "\\", "..", control characters or a leading full stop.
+  static bool IsSafeFileName(const QString& name);
+
+  // --- Insertion and resizing.
+  qint64 InsertMedia(const QByteArray& bytes, const QString& fileName, const QImage& picture, const QString& comment);
+  static QImage ResizeMedia(const QImage& picture, bool limitSize, int maxWidth, int maxHeight, int rotation,
+                            bool flipHorizontal, bool flipVertical);
+
+  // --- Pictures.
+  // The decoded picture of the entry, cached: a null image for no media (key below 1), the
+  // damaged-file icon for a missing entry or bytes that do not decode. SVG documents are rasterised
+  // to fit width x height (both below 1: their own size, doubled) and kept until another box is asked.
+  QImage GetPicture(qint64 key, int width, int height);
+  // How many decodings the library has run (all libraries of the process); for diagnostics.
+  static qint64 PictureDecodings();
+  static QImage DamagedFileIcon();
+
+  // --- Export (the build's thread).
+  // Writes the entry's bytes under its name into `folder` and answers the file's path; empty when
+  // there is no entry. Within one build (given `build`) a file is written once per folder; a file
+  // left by an earlier export is replaced. Failures go to the build's errors (or App().Error).
+  QString ExportMedia(const QString& folder, qint64 key, claCreateWebsite* build = nullptr) const;
+  // The file name for a picture derived from the entry named `name`: its stem, "_", a number that
+  // is the same for identical pictures within the build, and the extension.
+  QString GetUniquePictureName(claCreateWebsite& build, qint64 key, const QString& name, const QImage& picture,
+                               const QString& extension) const;
+
+  // --- Duplication: the key under which `target` holds an entry with the same bytes as this
+  // library's `key` (reused or copied there); 0 when this library has no such entry.
+  qint64 DuplicateMedia(claMedia& target, qint64 key);
+  // The same for callers holding a possibly missing target: a missing target is an error only
+  // when this library holds the key.
+  qint64 DuplicateMedia(claMedia* target, qint64 key);
+
+  // --- Editors (main thread).
+  bool ShowMediaEditor();
+  void EditMediaComment(qint64 key, qint64 itemId);
+
 
  private:
-  claProject* mProject;
-  QHash<qint64, QString> mNames;
-  qint64 mLastKey = 0;
+  struct Entry {
+    QByteArray bytes;
+    std::unique_ptr<claDynamicVariables> meta;
+    QImage picture;            // null: not decoded or released
+    int pictureWidth = 0;      // the box the cached raster was made for (0 x 0: its own size)
+    int pictureHeight = 0;
+    mutable QByteArray digest; // MD5 of bytes, computed on first need
+  };
+
+  void StoreEntry(qint64 key, QByteArray bytes, std::unique_ptr<claDynamicVariables> meta, const QImage& picture);
+  void RemoveEntry(qint64 key);
+  // The first entry whose bytes have this digest, 0 for none.
+  qint64 FindByDigest(const QByteArray& digest) const;
+  // The project's "MaxFileNameLength", or -1 for a library without a project (no limit).
+  qint64 MaxFileNameLength() const;
+  bool NameClashes(const QString& name, const QByteArray& digest) const;
+  void RepairName(claDynamicVariables& meta, const QByteArray& bytes) const;
+  void LoadOldForm(claBinaryStream& stream);
+  void CloseImportDialog();
+
+  claProject* mProject;  // not owned; null for the clipboard's library
+  std::map<qint64, Entry> mEntries;
+  QHash<qint64, int> mOrgWidth;   // natural size of SVG entries at their last decoding; never cleared
+  QHash<qint64, int> mOrgHeight;
+  std::unique_ptr<claUsedMedia> mUsedMedia;
+  std::unique_ptr<claMediaImportDialog> mImportDialog;  // kept hidden across a series under ForAllChoosen
+  bool mForAllChoosen = false;
+  bool mLargeDataWarningShown = false;
 };

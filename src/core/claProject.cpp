@@ -48,8 +48,8 @@ claProject::claProject(claEditor* editor, winDocument* window, std::unique_ptr<c
   mDyn->SetProject(this);
   mDyn->SetDefault(u"WebsiteId", NewWebsiteId());
   // The journal is named after "WebsiteId", so it comes after it.
-  mUndoManager = std::make_unique<claUndoManager>();
-  mMedia = std::make_unique<claMedia>(this);
+  mUndoManager = std::make_unique<claUndoManager>(this);
+  mMedia = std::make_shared<claMedia>(this);
   mFontTemplates = std::make_unique<claFontTemplates>(this);
   mMetaTags = std::make_unique<claMetaTags>(mDyn.get(), QString(), this);
   RegisterSiteSettings();
@@ -167,7 +167,9 @@ claPage* claProject::GetPasswordProtecionParent(const claPage* page) const {
   claPage* current = GetPage(parent);
   while (current && visited.insert(current).second) {
     if (current->Dyn().GetBool(u"HasPasswordProtection")) return current;
-    current = GetPage(current->Dyn().GetInt(u"Parent"));
+    // Parent 0 is the top: no page carries it, so the walk ends without a search of every page.
+    const qint64 next = current->Dyn().GetInt(u"Parent");
+    current = next == 0 ? nullptr : GetPage(next);
   }
   return nullptr;
 }

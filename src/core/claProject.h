@@ -6,7 +6,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+#include "claEditorSelection.h"
 
 class claAnimation;
 class claCartProperties;
@@ -19,7 +22,9 @@ class claMedia;
 class claMetaTags;
 class claPage;
 class claPageArea;
+class claItemView;
 class claPrivacy;
+class claPropertiesOpen;
 class claUndoManager;
 class claUsedMedia;
 class winDocument;
@@ -47,6 +52,8 @@ class claProject {
   std::vector<std::unique_ptr<claPageArea>> TemplateArea;  // [0] empty
 
   claMedia& Media() { return *mMedia; }
+  // Shared, since a copy of a project may be made onto another document's library.
+  const std::shared_ptr<claMedia>& MediaLibrary() const { return mMedia; }
   claFontTemplates& FontTemplates() { return *mFontTemplates; }
   claMetaTags& MetaTags() { return *mMetaTags; }
   claAnimation& Animation() { return *mAnimation; }
@@ -59,12 +66,17 @@ class claProject {
   void SetUndoManager(std::unique_ptr<claUndoManager> journal);
 
   claEditor* Editor = nullptr;        // back reference to the window's canvas, not owned
+  claItemView* ItemView = nullptr;    // the window's project list and canvas as ShowItemById needs them; not owned
   winDocument* BaseWindow = nullptr;  // back reference, not owned
   QString Information;                // the descriptive text the project file carries
   QImage PreviewPicture;              // null when the file had none
   qint64 FileVersion = 9;             // format version of the file the project was read from
   bool OpenOldFontHack = false;       // true only while a file of format 2 or lower is read
   std::atomic<bool> CancelSave{false};  // set by autosave to stop a running save; read by its worker
+  // Which sections of the project's property panel are open. The panel builder makes it at the
+  // first build (the record type belongs to the panel framework) and every rebuild shares it, so
+  // the user's open sections survive rebuilds. Lives as long as the project; never saved.
+  std::shared_ptr<claPropertiesOpen> PropertiesOpen;
 
   // Hands out the next element id from "IdCounter". Bookkeeping: no undo record. One atomic step,
   // since loading and builds run on worker threads.
@@ -85,6 +97,41 @@ class claProject {
   // The nearest ancestor of `page` that asks for a password; ends on a parent loop.
   claPage* GetPasswordProtecionParent(const claPage* page) const;
 
+  // --- Names. Page and alias names become file and folder names of the exported site; names
+  // compare without regard to letter case and are counted in characters.
+  // The first name under `parent` that no page there carries: the base (or the localised default
+  // page name when `base` is empty), else the base with "_1", "_2", ...
+  QString GetDefaultNamePage(qint64 parent, const QString& base = {}) const;
+  QString GetDefaultNameTemplatePage() const;
+  QString GetDefaultNameTemplateArea() const;
+  // `name` as typed for the page `ownId` under `parent`: with its suffix for a page, without any
+  // dot for a directory, a page with sub-pages or an external link. An unknown page refuses.
+  bool IsNameValidPage(const QString& name, qint64 ownId, qint64 parent) const;
+  bool IsNameValidTemplatePage(const QString& name, qint64 ownId) const;
+  bool IsNameValidTemplateArea(const QString& name, qint64 ownId) const;
+  bool IsNameValidAlias(const QString& name, qint64 ownId, qint64 parent) const;
+  // The first variant of a dropped file or folder name that IsNameValidAlias accepts under
+  // `parent` (stem_1.ext, stem_2.ext, ..., the stem shortened to fit the length limit); empty when
+  // the name cannot become a safe file name.
+  QString GetCorrectedAliasName(const QString& name, qint64 parent) const;
+  // Whether `name` can stand as one file or folder name: not empty, not "." or "..", no path
+  // separator and no control character.
+  static bool IsSafePathSegment(const QString& name);
+
+  // The page written as its path from the site root ("/dir/page.html", "/dir/"), or the start
+  // page's label for ids below 2. An id no page carries gives an empty label.
+  QString GetListPageName(qint64 id) const;
+
+  // A separate copy of the whole document that keeps every id. Media keys are carried from
+  // `source` into `target`, which becomes the copy's library; without one the copy gets a new
+  // library of its own. Nothing changes in this project.
+  std::unique_ptr<claProject> Duplicate(claMedia* source, std::shared_ptr<claMedia> target = nullptr) const;
+
+  // Finds the object carrying `id` (pages with their areas and items, area templates with their
+  // items, page templates with their areas and items), brings it into view through ItemView and
+  // names it. A negative id stands for the project itself. Nothing found: no selection.
+  std::optional<claEditorSelection> ShowItemById(qint64 id, bool refresh);
+
   // Counts every media reference of the project into `used` (does not reset it first).
   void UseMedia(claUsedMedia& used);
 
@@ -93,10 +140,11 @@ class claProject {
 
  private:
   void RegisterSiteSettings();
+  qint64 MaxFilenameLength() const;
 
   std::unique_ptr<claDynamicVariables> mDyn;
   std::unique_ptr<claUndoManager> mUndoManager;
-  std::unique_ptr<claMedia> mMedia;
+  std::shared_ptr<claMedia> mMedia;
   std::unique_ptr<claFontTemplates> mFontTemplates;
   std::unique_ptr<claMetaTags> mMetaTags;
   std::unique_ptr<claAnimation> mAnimation;

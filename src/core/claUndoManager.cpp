@@ -1,63 +1,413 @@
 #include "claUndoManager.h"
 
+#include "Multilingual.h"
+#include "claApplication.h"
 #include "claBinaryStream.h"
+#include "claCodeSnippet.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPreferences.h"
+#include "claProject.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <limits>
 
 namespace {
-// Clears the Writing flag however the write ends.
+// Records gather in memory and go to the file in chunks of this size, or before a replay reads.
+constexpr qsizetype kWriteChunk = 64 * 1024;
+// Dead bytes before the oldest live record are reclaimed once they outweigh the live ones and this.
+constexpr quint64 kReclaimFloor = 1024 * 1024;
+
 class WritingGuard {
  public:
   explicit WritingGuard(claUndoManager& m) : mManager(m) { mManager.SetWriting(true); }
   ~WritingGuard() { mManager.SetWriting(false); }
+  WritingGuard(const WritingGuard&) = delete;
+  WritingGuard& operator=(const WritingGuard&) = delete;
 
  private:
   claUndoManager& mManager;
 };
+
+void Tell(const QString& text) {
+  try {
+    App().Error(text);
+  } catch (const claException&) {
+    qWarning("%s", qPrintable(text));  // no application object (benchmarks): the log is all there is
+  }
+}
+
+QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+  return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+}
+
+qint32 ToInt32(qint64 v, const char* what) {
+  if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+    throw claFormatException(QStringLiteral("The %1 %2 does not fit the journal's 32-bit field.")
+                                 .arg(QString::fromLatin1(what))
+                                 .arg(v));
+  return static_cast<qint32>(v);
+}
+
+void WriteLongText(claBinaryStream& s, const QByteArray& utf8) {
+  s.WriteUInt64(static_cast<quint64>(utf8.size()));
+  s.WriteBytes(utf8);
+}
 }  // namespace
 
-claUndoManager::claUndoManager() = default;
-claUndoManager::~claUndoManager() = default;
-
-void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& before) {
-  if (mWriting) return;
-  WritingGuard guard(*this);
-  mBlock.clear();
-  mBlock.reserve(key.size() * 3 + before.ToBytes().size() + 10);
-  claBinaryStream stream(&mBlock);
-  store.SaveValue(stream, key, false);
-  stream.Close();
+claUndoManager::claUndoManager(claProject* project) : mBase(project) {
+  // The file's name carries the website number the project held when its journal began.
+  if (mBase && mBase->Dyn().HasKey(u"WebsiteId")) mWebsiteId = mBase->Dyn().GetInt(u"WebsiteId");
 }
 
-void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue& after) {
-  if (mWriting) return;
-  WritingGuard guard(*this);
-  SavePosition("PROPERTY");
-  claBinaryStream stream(&mJournal);
-  if (store.HasKey(u"Id")) {
-    stream.WriteInt32(static_cast<qint32>(store.Value(u"Id").ToInt64()));
-    stream.WriteUInt32(0);
-  } else if (store.HasKey(u"WebsiteId")) {
-    stream.WriteInt32(-1);
-    stream.WriteUInt32(0);
-  } else if (store.HasKey(u"Key")) {
-    stream.WriteInt32(-2);
-    stream.WriteInt32(static_cast<qint32>(store.Value(u"Key").ToInt64()));
+claUndoManager::~claUndoManager() = default;  // the temporary file removes itself
+
+bool claUndoManager::Recording() const { return mBase && !mWriting && !mStepBroken; }
+
+// --- The file -----------------------------------------------------------------------------------
+
+bool claUndoManager::EnsureFile() {
+  if (mFile) return true;
+  QString folder;
+  try {
+    folder = App().TempFolder();
+  } catch (const claException&) {
+    folder = QDir::tempPath();
   }
-  stream.WritePString(key.toUtf8());
-  stream.WriteUInt64(static_cast<quint64>(mBlock.size()));
-  stream.WriteBytes(mBlock);
-  store.SaveValue(stream, key, false);
-  stream.Close();
-  mBlock.clear();
-  ++mRecordCount;
+  const QString name = QStringLiteral("SolvantoUndoRedoStoreFile") + QString::number(mWebsiteId);
+  if (folder.isEmpty()) {
+    WriteFailed(Text("AppFileSaveErrorNoPermissions", QDir::tempPath() + QLatin1Char('/') + name), Records() - 1);
+    return false;
+  }
+  // A unique name per manager: the website number alone is drawn from a million and is shared by
+  // every open copy of one project. QTemporaryFile creates it exclusively with mode 0600.
+  auto file = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/') + name + QStringLiteral("-XXXXXX"));
+  if (!file->open()) {
+    WriteFailed(Text("AppFileSaveError", file->fileTemplate(), file->errorString()), Records() - 1);
+    return false;
+  }
+  file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  mFile = std::move(file);
+  return true;
 }
+
+QString claUndoManager::JournalFileName() const { return mFile ? mFile->fileName() : QString(); }
+
+bool claUndoManager::WritePending() {
+  if (mPending.isEmpty()) return true;
+  if (!mFile) return false;
+  const bool ok = mFile->seek(static_cast<qint64>(mWrittenEnd)) && mFile->write(mPending) == mPending.size() &&
+                  mFile->flush();
+  if (!ok) {
+    const QString reason = mFile->errorString();
+    mFile->resize(static_cast<qint64>(mWrittenEnd));
+    // The records still in memory did not reach the file.
+    qsizetype firstLost = Records();
+    for (qsizetype i = 0; i < Records(); ++i)
+      if (mEntries[i].pos >= mWrittenEnd) {
+        firstLost = i;
+        break;
+      }
+    WriteFailed(Text("UndoJournalWriteError", reason), firstLost);
+    return false;
+  }
+  mWrittenEnd += static_cast<quint64>(mPending.size());
+  mPending.resize(0);
+  mFailureTold = false;
+  return true;
+}
+
+quint64 claUndoManager::EndOf(qsizetype index) const {
+  return index + 1 < Records() ? mEntries[index + 1].pos : mEnd;
+}
+
+QByteArray claUndoManager::ReadRange(quint64 from, quint64 to) {
+  if (to < from || !mFile) throw claIOException(QStringLiteral("The journal has no such records."));
+  if (!mFile->seek(static_cast<qint64>(from)))
+    throw claIOException(QStringLiteral("The journal could not be read: %1").arg(mFile->errorString()));
+  const QByteArray bytes = mFile->read(static_cast<qint64>(to - from));
+  if (bytes.size() != static_cast<qsizetype>(to - from))
+    throw claIOException(QStringLiteral("The journal ends early: %1 of %2 bytes at byte %3.")
+                             .arg(bytes.size())
+                             .arg(to - from)
+                             .arg(from));
+  return bytes;
+}
+
+// Forgets the records from `index` on: the file ends where the first of them started.
+void claUndoManager::DropFrom(qsizetype index) {
+  if (index >= Records()) return;
+  for (qsizetype i = index; i < Records(); ++i)
+    if (mEntries[i].step) --mStepCount;
+  mEnd = mEntries[index].pos;
+  mEntries.resize(index);
+  if (mEnd < mWrittenEnd) {
+    mWrittenEnd = mEnd;
+    mPending.resize(0);
+    if (mFile) mFile->resize(static_cast<qint64>(mEnd));
+  } else {
+    mPending.resize(static_cast<qsizetype>(mEnd - mWrittenEnd));
+  }
+  mPos = std::min<qint64>(mPos, Records() - 1);
+}
+
+qint64 claUndoManager::EffectiveDepth() const {
+  if (mDepth > 0) return mDepth;
+  try {
+    return std::max<qint64>(1, App().Preferences().UndoCount);
+  } catch (const claException&) {
+    return 50;
+  }
+}
+
+// Drops the oldest applied steps beyond the depth and the size limit; the newest step stays.
+void claUndoManager::DropOldest() {
+  const qint64 depth = EffectiveDepth();
+  for (;;) {
+    if (mEntries.empty() || mPos < 0) break;
+    const qint64 groups = mStepCount + (mEntries.front().step ? 0 : 1);
+    const bool tooMany = groups > depth;
+    const bool tooLarge = static_cast<qint64>(mEnd - mEntries.front().pos) > mSizeLimit;
+    if (groups <= 1 || (!tooMany && !tooLarge)) break;
+    // The oldest group: a step opening and its records, or the records before the first opening.
+    qsizetype j = mEntries.front().step ? 1 : 0;
+    while (j < Records() && !mEntries[j].step) ++j;
+    if (j > mPos + 1) break;  // only applied steps are dropped
+    if (mEntries.front().step) --mStepCount;
+    mEntries.erase(mEntries.begin(), mEntries.begin() + j);
+    mPos -= j;
+  }
+  Reclaim();
+}
+
+// Moves the live records to the start of the file once the dead bytes before them dominate.
+void claUndoManager::Reclaim() {
+  if (!mFile) return;
+  const quint64 dead = mEntries.empty() ? mEnd : mEntries.front().pos;
+  const quint64 live = mEnd - dead;
+  if (dead < std::min<quint64>(kReclaimFloor, static_cast<quint64>(mSizeLimit)) || dead < live) return;
+  if (!WritePending()) return;
+  try {
+    quint64 from = dead;
+    quint64 to = 0;
+    while (from < mWrittenEnd) {
+      const quint64 n = std::min<quint64>(mWrittenEnd - from, 4 * kWriteChunk);
+      const QByteArray chunk = ReadRange(from, from + n);
+      if (!mFile->seek(static_cast<qint64>(to)) || mFile->write(chunk) != chunk.size())
+        throw claIOException(mFile->errorString());
+      from += n;
+      to += n;
+    }
+    if (!mFile->flush() || !mFile->resize(static_cast<qint64>(live))) throw claIOException(mFile->errorString());
+  } catch (const claException& e) {
+    // The live records may be half moved: none of them can be trusted any more.
+    mEntries.clear();
+    mStepCount = 0;
+    mPos = -1;
+    mEnd = mWrittenEnd = 0;
+    mPending.resize(0);
+    mFile->resize(0);
+    WriteFailed(Text("UndoJournalWriteError", e.Message()), Records());
+    mStepBroken = false;
+    return;
+  }
+  for (Entry& e : mEntries) e.pos -= dead;
+  mEnd -= dead;
+  mWrittenEnd -= dead;
+}
+
+// A record could not be written: the step it belongs to is dropped whole (from the record
+// `firstLost` on), and the rest of that step is not recorded. Told once until a write succeeds.
+void claUndoManager::WriteFailed(const QString& reason, qsizetype firstLost) {
+  if (firstLost >= 0 && firstLost < Records()) {
+    qsizetype s = firstLost;
+    while (s > 0 && !mEntries[s].step) --s;
+    DropFrom(s);
+  }
+  mStepBroken = true;
+  mBlockPending = false;
+  if (!mFailureTold) {
+    mFailureTold = true;
+    Tell(reason.isEmpty() ? Text("UndoJournalWriteError") : reason);
+  }
+}
+
+bool claUndoManager::Commit(const QString& name, bool step) {
+  if (!EnsureFile()) return false;
+  // A new record cuts the redo tail.
+  if (mPos + 1 < Records()) DropFrom(mPos + 1);
+  mEntries.push_back(Entry{mEnd, name, step});
+  ++mPos;
+  if (step) ++mStepCount;
+  mPending.append(mRecord);
+  mEnd += static_cast<quint64>(mRecord.size());
+  if (mPending.size() >= kWriteChunk && !WritePending()) return false;
+  DropOldest();
+  return true;
+}
+
+template <typename Body>
+void claUndoManager::Record(const char* tag, Body&& body, const QString& name, bool step) {
+  WritingGuard guard(*this);
+  mRecord.resize(0);
+  try {
+    claBinaryStream stream(&mRecord);
+    stream.SetBigEndian(true);
+    stream.WritePString(QByteArray::fromRawData(tag, static_cast<qsizetype>(qstrlen(tag))));
+    body(stream);
+  } catch (const std::exception& e) {
+    // The object could not be serialised: without this record the step cannot be undone whole.
+    DropFrom(mPos + 1);
+    WriteFailed(Text("UndoJournalWriteError", QString::fromUtf8(e.what())), Records() - 1);
+    return;
+  }
+  Commit(name, step);
+}
+
+// --- Steps and titles -----------------------------------------------------------------------------
 
 void claUndoManager::StopStep(const QString& name) {
-  if (mWriting) return;
-  mStepNames.append(name);
+  if (!mBase || mWriting) return;
+  mStepBroken = false;
+  mBlockPending = false;
+  Record("STOPSTEP", [](claBinaryStream&) {}, name, true);
 }
 
-void claUndoManager::SavePosition(const QByteArray& kind) {
-  claBinaryStream stream(&mJournal);
-  stream.WritePString(kind);
+QString claUndoManager::GetUndoMenuTitle() const {
+  if (mUndoLock || mPos < 0) return Text("MenuEditUndo");
+  qint64 n = mPos;
+  while (n >= 0 && mEntries[n].name.isEmpty()) --n;
+  if (n < 0) return Text("MenuEditUndo");
+  return Text("MenuEditUndoEnabled", mEntries[n].name);
+}
+
+QString claUndoManager::GetRedoMenuTitle() const {
+  if (mUndoLock || mPos >= Records() - 1) return Text("MenuEditRedo");
+  for (qsizetype i = mPos + 1; i < Records(); ++i)
+    if (!mEntries[i].name.isEmpty()) return Text("MenuEditRedoEnabled", mEntries[i].name);
+  return Text("MenuEditRedo");
+}
+
+int claUndoManager::RecordCount() const {
+  int n = 0;
+  for (const Entry& e : mEntries) n += e.step ? 0 : 1;
+  return n;
+}
+
+QStringList claUndoManager::StepNames() const {
+  QStringList names;
+  for (const Entry& e : mEntries)
+    if (e.step) names << e.name;
+  return names;
+}
+
+QByteArray claUndoManager::JournalBytes() {
+  if (mEntries.empty() || !WritePending()) return QByteArray();
+  return ReadRange(mEntries.front().pos, mEnd);
+}
+
+// --- Recorders ------------------------------------------------------------------------------------
+
+bool claUndoManager::OwnerOf(const claDynamicVariables& store, qint32& id, qint32& mediaKey) const {
+  mediaKey = 0;
+  // The project's own record also holds an "Id" (0): it is known by identity, not by its keys.
+  if (mBase && &store == &mBase->Dyn()) {
+    id = -1;
+    return true;
+  }
+  if (store.HasKey(u"Id")) {
+    id = ToInt32(store.Lookup(u"Id", claValue()).ToInt64(), "id");
+    return true;
+  }
+  if (store.HasKey(u"WebsiteId")) {
+    id = -1;
+    return true;
+  }
+  if (store.HasKey(u"Key")) {
+    id = -2;
+    mediaKey = ToInt32(store.Lookup(u"Key", claValue()).ToInt64(), "media key");
+    return true;
+  }
+  return false;
+}
+
+void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue&) {
+  if (!Recording()) return;
+  WritingGuard guard(*this);
+  // The editing path writes the override of the active variant set; that entry is what changes.
+  const qint64 set = claDynamicVariables::VarSet();
+  mBlockKey = set != 0 ? claDynamicVariables::OverrideKey(set, key) : QString();
+  const QStringView changed = set != 0 ? QStringView(mBlockKey) : key;
+  mBlock.resize(0);
+  mBlockPending = true;
+  if (set != 0 && !store.HasKey(changed)) return;  // absent before: undo removes it again
+  claBinaryStream stream(&mBlock);
+  stream.SetBigEndian(true);
+  store.SaveValue(stream, changed, false);
+}
+
+void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue&) {
+  if (!Recording() || !mBlockPending) return;
+  mBlockPending = false;
+  qint32 owner = 0;
+  qint32 mediaKey = 0;
+  // A store with none of the owner keys cannot be found again by a replay: nothing to record.
+  if (!OwnerOf(store, owner, mediaKey)) return;
+  const QStringView changed = mBlockKey.isEmpty() ? key : QStringView(mBlockKey);
+  Record("PROPERTY", [&](claBinaryStream& s) {
+    s.WriteInt32(owner);
+    s.WriteInt32(mediaKey);
+    s.WritePString(changed.toUtf8());
+    s.WriteUInt64(static_cast<quint64>(mBlock.size()));
+    s.WriteBytes(mBlock);
+    store.SaveValue(s, changed, false);
+  });
+  mBlock.resize(0);
+}
+
+void claUndoManager::ChangeDeleteMedia(const claMedia& media, qint64 key) {
+  if (!Recording()) return;
+  Record("DELETEMEDIA", [&](claBinaryStream& s) { media.SaveMedia(s, key); });
+}
+
+void claUndoManager::ChangeAddCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position) {
+  if (!Recording()) return;
+  Record("ADDCODESNIPPET", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(page.Dyn().GetInt(u"Id"), "page id"));
+    s.WriteInt32(ToInt32(position, "position"));
+    snippet.Dyn().Save(s, false);
+  });
+}
+
+void claUndoManager::ChangeRemoveCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position) {
+  if (!Recording()) return;
+  Record("REMOVECODESNIPPET", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(page.Dyn().GetInt(u"Id"), "page id"));
+    s.WriteInt32(ToInt32(position, "position"));
+    snippet.Dyn().Save(s, false);
+  });
+}
+
+void claUndoManager::ChangeText1(const QString& text, qint64 selStart, qint64 selEnd) {
+  if (!Recording()) return;
+  mOldText = text.toUtf8();
+  mOldTextSelStart = selStart;
+  mOldTextSelLength = selEnd;
+}
+
+void claUndoManager::ChangeText2(qint64 itemId, const QString& text, qint64 selStart, qint64 selEnd) {
+  if (!Recording()) return;
+  Record("TEXT", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(itemId, "item id"));
+    WriteLongText(s, mOldText);
+    s.WriteInt32(ToInt32(mOldTextSelStart, "selection"));
+    s.WriteInt32(ToInt32(mOldTextSelLength, "selection"));
+    WriteLongText(s, text.toUtf8());
+    s.WriteInt32(ToInt32(selStart, "selection"));
+    s.WriteInt32(ToInt32(selEnd, "selection"));
+  });
+  mOldText.clear();
 }

@@ -5,46 +5,156 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
+class claBinaryStream;
+class claCodeSnippet;
 class claDynamicVariables;
+class claJournalChange;
+class claMedia;
+class claPage;
+class claPageArea;
+class claProject;
+class QFile;
 
-// The undo journal of one project. Every edit through claDynamicVariables::SetValue lands here as
-// one "PROPERTY" record: the owner's identity, the key, the entry before and the entry after.
+// The undo journal of one project.
 //
-// This class keeps the journal in memory; the file-backed journal with named steps and replay
-// derives from it and keeps these two entry points.
+// Every journaled change (SetValue on a store of the project, and the recorders the editing code
+// calls when it adds or removes objects or edits a text) is one tagged record in a journal file;
+// the editing code opens a named step (StopStep) before its changes, and Undo and Redo replay one
+// step backwards or forwards. Records are big-endian and carry no length: the manager keeps each
+// record's start offset in memory, so a record's extent is the gap to the next one.
+//
+// The file is private to this manager: it lives in the run's temporary folder under a name no
+// other document can draw (two open copies of one project never share it), is readable by the
+// user only, is made at the first record and removed with the manager.
+//
+// Bounded: the oldest steps go when there are more than the undo-depth preference allows or the
+// live records exceed the size limit; their bytes are reclaimed once they outweigh the live ones.
+//
+// Failures never leave the journal half-trusted: a record that cannot be written drops the step
+// it belongs to (and the rest of that step is not recorded); a step whose records are damaged or
+// no longer fit the model is not replayed at all, the changes made before the fault are taken
+// back, and the history beyond it is forgotten. Each failure is told once, in words, through
+// App().Error; the next step records again.
+//
+// Main thread only. `Writing` keeps the journal from recording while it writes or replays.
 class claUndoManager {
  public:
-  claUndoManager();
+  // Without a project the manager keeps no journal: the recorders, Undo and Redo do nothing.
+  explicit claUndoManager(claProject* project = nullptr);
   virtual ~claUndoManager();
+  claUndoManager(const claUndoManager&) = delete;
+  claUndoManager& operator=(const claUndoManager&) = delete;
 
-  // Captures the entry of exactly `key` before a change. `before` only sizes the capture.
+  // Takes back the newest applied step, newest record first.
+  virtual void Undo();
+  // Applies the oldest step of the redo tail again, oldest record first. Nothing without a tail.
+  virtual void Redo();
+
+  claProject* Base() const { return mBase; }
+  void SetBase(claProject* project) { mBase = project; }
+
+  // The Edit menu's titles: the plain texts when there is nothing to take back or bring back (or
+  // an item is edited in place), else the texts naming the step.
+  virtual QString GetUndoMenuTitle() const;
+  virtual QString GetRedoMenuTitle() const;
+
+  // --- Recorders.
+  // Captures the entry that the change will overwrite: the key itself, or its override in the
+  // active responsive variant set (absent when the set has none yet). `before` is not used.
   virtual void ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& before);
-  // Completes the record with the entry as it is after the change.
+  // Writes the "PROPERTY" record with the captured entry and the entry as it is now.
   virtual void ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue& after);
-
-  // Opens a new named step: the edits journaled afterwards belong to it until the next call.
-  // The file-backed journal writes the step boundary; this one keeps the names only.
+  // Opens a new step named `name` (a localised text): the records after it belong to it.
   virtual void StopStep(const QString& name);
-  const QStringList& StepNames() const { return mStepNames; }
+  // Records a media entry before the library drops it.
+  virtual void ChangeDeleteMedia(const claMedia& media, qint64 key);
+  virtual void ChangeAddCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position);
+  virtual void ChangeRemoveCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position);
+  // A text item's text and selection before an edit (the start of a run of typing included)...
+  virtual void ChangeText1(const QString& text, qint64 selStart, qint64 selEnd);
+  // ...and after it: one "TEXT" record with both sides in full.
+  virtual void ChangeText2(qint64 itemId, const QString& text, qint64 selStart, qint64 selEnd);
 
-  // Set while a step is replayed or a record written: edits made then are not recorded.
+  // --- State.
   bool Writing() const { return mWriting; }
   void SetWriting(bool writing) { mWriting = writing; }
+  // Set while an item is edited in place: both menu titles are then the plain texts.
+  bool UndoLock() const { return mUndoLock; }
+  void SetUndoLock(bool lock) { mUndoLock = lock; }
 
-  // The journal's bytes and the number of records written so far.
-  const QByteArray& JournalBytes() const { return mJournal; }
-  int RecordCount() const { return mRecordCount; }
+  // Index of the last applied record; -1 when none is.
+  qint64 Pos() const { return mPos; }
+  // Records in the journal, step openings included.
+  qsizetype Records() const { return static_cast<qsizetype>(mEntries.size()); }
+  // The change records (step openings not counted) and the names of the steps in the journal.
+  int RecordCount() const;
+  QStringList StepNames() const;
+  // The journal's live bytes, oldest record first (tests).
+  QByteArray JournalBytes();
+  // The journal file's path; empty until the first record made it.
+  QString JournalFileName() const;
 
- protected:
-  // Starts a record of the given kind; the record's fields follow in the journal stream.
-  virtual void SavePosition(const QByteArray& kind);
-  QByteArray& Journal() { return mJournal; }
+  // The most bytes of live records kept; older steps go first. The newest step always stays.
+  void SetSizeLimit(qint64 bytes) { mSizeLimit = bytes; }
+  qint64 SizeLimit() const { return mSizeLimit; }
+  static constexpr qint64 kDefaultSizeLimit = 1024ll * 1024 * 1024;
+  // The number of steps kept; 0 reads the undo-depth preference.
+  void SetDepth(qint64 steps) { mDepth = steps; }
+
+  // Overridable for tests: what a "TEXT" record does to its text item. The replay calls it with the
+  // side it restores.
+  virtual void ApplyText(qint64 itemId, const QByteArray& styledText, qint64 selFrom, qint64 selTo);
 
  private:
+  struct Entry {
+    quint64 pos = 0;  // start offset in the file
+    QString name;     // the step's display name for a step opening, else empty
+    bool step = false;
+  };
+
+  bool Recording() const;
+  // Builds one record through `body` and appends it; a failure drops the open step.
+  template <typename Body>
+  void Record(const char* tag, Body&& body, const QString& name = QString(), bool step = false);
+  bool Commit(const QString& name, bool step);
+  bool EnsureFile();
+  bool WritePending();
+  void DropFrom(qsizetype index);
+  void DropOldest();
+  void Reclaim();
+  quint64 EndOf(qsizetype index) const;
+  QByteArray ReadRange(quint64 from, quint64 to);
+  void WriteFailed(const QString& reason, qsizetype firstLost);
+  void ReplayFailed(const QString& reason);
+  qint64 EffectiveDepth() const;
+  bool OwnerOf(const claDynamicVariables& store, qint32& id, qint32& mediaKey) const;
+  void CloseRefresh();
+  void ReplayStep(bool undo);
+  void ForgetAfterFailure(bool undo);
+
+  claProject* mBase = nullptr;
+  qint64 mWebsiteId = 0;
+  std::unique_ptr<QFile> mFile;
+  std::vector<Entry> mEntries;
+  qint64 mPos = -1;
+  quint64 mEnd = 0;          // end of the last record
+  quint64 mWrittenEnd = 0;   // bytes before this offset are in the file; [mWrittenEnd, mEnd) is mPending
+  QByteArray mPending;
+  QByteArray mRecord;        // the record being built
+  QByteArray mBlock;         // the entry captured by ChangeProperty1
+  QString mBlockKey;
+  bool mBlockPending = false;
+  bool mUndoLock = false;
   bool mWriting = false;
-  QByteArray mBlock;  // the entry captured by ChangeProperty1
-  QByteArray mJournal;
-  int mRecordCount = 0;
-  QStringList mStepNames;
+  QByteArray mOldText;
+  qint64 mOldTextSelStart = 0;
+  qint64 mOldTextSelLength = 0;
+  bool mStepBroken = false;       // a record of the open step was lost: the step is not recorded
+  bool mFailureTold = false;      // a write failure has been told; cleared by the next good record
+  qint64 mSizeLimit = kDefaultSizeLimit;
+  qint64 mDepth = 0;
+  qint64 mStepCount = 0;
 };

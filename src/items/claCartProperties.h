@@ -2,8 +2,13 @@
 
 #include "claItemPart.h"
 
+class claMedia;
+
 // The shop settings of a project, under the key prefix "GlobalCart".
 class claCartProperties : public claItemPart {
  public:
-  using claItemPart::claItemPart;
+  claCartProperties(claDynamicVariables* store, const QString& prefix, claProject* project);
+
+  // Carries the shop button picture into `target` and stores its key there in `record`.
+  void Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const;
 };

@@ -2,30 +2,70 @@
 
 #include "claColor.h"
 #include "claItemPart.h"
+#include "claPropertyRows.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
 
 class claGraphics;
 class claMedia;
 
-// One background under the owner's prefix: a colour, a picture of the media library with its
-// repeat, position and attachment, and where the owner allows it a video. The colour is drawn
-// here; the picture tiles and the video placeholder come with the background drawing.
-class claBackground : public claItemPart {
+// One background of its owner: a colour with transparency, a picture of the project's media
+// library with repeat mode, position and attachment, and where the owner allows it a video with up
+// to four further sources, sound and a poster. Settings live in the owner's store under the
+// part's prefix; the part object holds the owner's fixed options, the drawing cache and the markup
+// of the last video export.
+class claBackground : public claItemPart, public claPropertyRowSource {
  public:
-  claBackground(claDynamicVariables* store, const QString& prefix, claProject* project, bool hasColour = false,
-                claColor colour = claColor(255, 255, 255, 0), bool canDisableColour = true, bool allowVideo = false);
+  claBackground(claDynamicVariables* store, const QString& prefix, claProject* project, bool hasColor,
+                claColor color, bool canDisableColor, bool allowVideo);
+
+  // Drawing cache (tile block of repeat modes 0 to 3), written only by CreateBuffer.
+  QImage Buffer;
+  QImage BufferedPic;  // compared by identity (cacheKey)
+  qint64 BufferedRepeat = 0;
 
   bool CanDisableBackgroundColor() const { return mCanDisableBackgroundColor; }
   bool AllowVideoBackground() const { return mAllowVideoBackground; }
+  QString VideoCode;  // markup of the last video export, written by the export
+  bool DontShowLinesInProperties = false;
+  bool IsPageBackground = false;
 
-  // Paints the background into the box (page units); scrollX/Y lay out a picture that is not fixed.
-  void Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, qint64 scrollX, qint64 scrollY) const;
+  // Paints into (x, y, width, height) of g in page units, and nothing outside it; dx, dy say how
+  // far that rectangle's origin lies past the picture's anchor (the canvas' scroll position for
+  // the page background).
+  void Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, qint64 dx, qint64 dy);
+  void CreateBuffer(const QImage& picture, qint64 mode);
 
-  // Carries the background picture into `target`: stores under this part's "BackgroundImage" in
-  // `record` the key the picture has there. Video and poster keys are not carried.
-  void Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const;
+  // Rewrites the media keys of the copied record in `target` to keys of `targetMedia`.
+  void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
+  QString GetRepeat() const;
+  static QString GetMimeType(const QString& fileName, bool oggAsVideo);
+
+  // The stored positions as CSS keywords; anything else (a damaged or crafted file) reads as the
+  // default, so that no stored text reaches a stylesheet unchecked.
+  QString PositionHorizontal() const;
+  QString PositionVertical() const;
+
+  // The keys of every media file the background may refer to, in counting order.
+  QStringList MediaKeys() const;
+
+  void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
+
+  // The control size of the project's page canvas, which the fixed attachment measures from. The
+  // editor installs the source; without one the fixed picture is placed like a scrolling one.
+  using CanvasSizeSource = std::function<QSize(claProject*)>;
+  static void SetCanvasSizeSource(CanvasSizeSource source);
+
+  // The double-resolution media tool icon drawn on a video without poster.
+  static QImage picToolIconMedia();
 
  protected:
+  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
   void Event_UseMedia(claUsedMedia* used) override;
+  void Event_Loaded() override;
 
  private:
   bool mCanDisableBackgroundColor;

@@ -1,37 +1,114 @@
 #include "claBorder.h"
 
+#include "ColorLibrary.h"
+#include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
+#include "claPadding.h"
 
-claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 left,
-                     qint64 right, qint64 top, qint64 bottom, bool changeSize)
+#include <vector>
+
+namespace {
+const claColor kBlack(0, 0, 0, 0);
+constexpr const char16_t* kSides[] = {u"Left", u"Right", u"Top", u"Bottom"};
+
+struct Side {
+  qint64 width;
+  claColor color;
+};
+}  // namespace
+
+claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 leftWidth,
+                     qint64 rightWidth, qint64 topWidth, qint64 bottomWidth, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  const claColor black(0, 0, 0, 0);
-  store->SetDefault(KeyOf(u"BorderLeftWidth"), left);
-  store->SetDefault(KeyOf(u"BorderLeftColor"), black);
-  store->SetDefault(KeyOf(u"BorderRightWidth"), right);
-  store->SetDefault(KeyOf(u"BorderRightColor"), black);
-  store->SetDefault(KeyOf(u"BorderTopWidth"), top);
-  store->SetDefault(KeyOf(u"BorderTopColor"), black);
-  store->SetDefault(KeyOf(u"BorderBottomWidth"), bottom);
-  store->SetDefault(KeyOf(u"BorderBottomColor"), black);
+  const qint64 widths[] = {leftWidth, rightWidth, topWidth, bottomWidth};
+  for (int i = 0; i < 4; ++i) {
+    const QString side = QString::fromUtf16(kSides[i]);
+    Dyn()->SetDefault(KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Width"))), widths[i]);
+    Dyn()->SetDefault(KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Color"))), kBlack);
+  }
 }
 
-void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) const {
-  const claDynamicVariables& d = *Dyn();
-  const qint64 L = d.GetInt(Key(u"BorderLeftWidth"));
-  const qint64 R = d.GetInt(Key(u"BorderRightWidth"));
-  const qint64 T = d.GetInt(Key(u"BorderTopWidth"));
-  const qint64 B = d.GetInt(Key(u"BorderBottomWidth"));
-  if (L < 1 && R < 1 && T < 1 && B < 1) return;
+void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) {
+  const qint64 L = Dyn()->GetInt(KeyOf(u"BorderLeftWidth"));
+  const claColor cl = Dyn()->GetColor(KeyOf(u"BorderLeftColor"));
+  const qint64 R = Dyn()->GetInt(KeyOf(u"BorderRightWidth"));
+  const claColor cr = Dyn()->GetColor(KeyOf(u"BorderRightColor"));
+  const qint64 T = Dyn()->GetInt(KeyOf(u"BorderTopWidth"));
+  const claColor ct = Dyn()->GetColor(KeyOf(u"BorderTopColor"));
+  const qint64 B = Dyn()->GetInt(KeyOf(u"BorderBottomWidth"));
+  const claColor cb = Dyn()->GetColor(KeyOf(u"BorderBottomColor"));
   const qint64 x0 = x, y0 = y, x1 = x + width, y1 = y + height;
-  // A side's colour is read only when the side is drawn.
-  auto side = [&](QStringView colourKey, std::vector<qint64> points) {
-    g.ForeColor = d.GetColor(Key(colourKey));
-    g.FillPolygon(points);
+
+  const auto side = [&g](claColor color, std::vector<qint64> corners) {
+    g.ForeColor = color;
+    corners.insert(corners.begin(), 0);  // element 0 is not read
+    g.FillPolygon(corners);
   };
-  if (R >= 1) side(u"BorderRightColor", {0, x1 - R, y0 + T, x1, y0, x1, y1, x1 - R, y1 - B});
-  if (L >= 1) side(u"BorderLeftColor", {0, x0, y0, x0 + L, y0 + T, x0 + L, y1 - B, x0, y1});
-  if (T >= 1) side(u"BorderTopColor", {0, x0, y0, x1, y0, x1 - R, y0 + T, x0 + L, y0 + T});
-  if (B >= 1) side(u"BorderBottomColor", {0, x0 + L, y1 - B, x1 - R, y1 - B, x1, y1, x0, y1});
+  if (R >= 1) side(cr, {x1 - R, y0 + T, x1, y0, x1, y1, x1 - R, y1 - B});
+  if (L >= 1) side(cl, {x0, y0, x0 + L, y0 + T, x0 + L, y1 - B, x0, y1});
+  if (T >= 1) side(ct, {x0, y0, x1, y0, x1 - R, y0 + T, x0 + L, y0 + T});
+  if (B >= 1) side(cb, {x0 + L, y1 - B, x1 - R, y1 - B, x1, y1, x0, y1});
+}
+
+QString claBorder::Export() const {
+  Side s[4];
+  for (int i = 0; i < 4; ++i) {
+    const QString side = QString::fromUtf16(kSides[i]);
+    s[i].width = CssLength(Dyn()->GetInt(KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Width")))));
+    s[i].color = Dyn()->GetColor(KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Color"))));
+  }
+  const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
+  const auto px = [](qint64 w) -> QString { return QString::number(w) + QStringLiteral("px"); };
+  const auto code = [](claColor c) -> QString { return ColorLibrary::GetCodeOfColor(c, true); };
+
+  QString out = QStringLiteral("border-width:");
+  if (l.width == r.width && r.width == t.width && t.width == b.width)
+    out += px(t.width);
+  else if (l.width == r.width && t.width == b.width)
+    out += px(t.width) + u' ' + px(l.width);
+  else
+    out += px(t.width) + u' ' + px(r.width) + u' ' + px(b.width) + u' ' + px(l.width);
+  out += QStringLiteral(";\nborder-style:solid;\nborder-color:");
+  if (l.color == r.color && r.color == t.color && t.color == b.color)
+    out += code(t.color);
+  else if (l.color == r.color && t.color == b.color)
+    out += code(t.color) + u' ' + code(l.color);
+  else
+    out += code(t.color) + u' ' + code(r.color) + u' ' + code(b.color) + u' ' + code(l.color);
+  out += QStringLiteral(";\n");
+  return out;
+}
+
+void claBorder::BuildPropertyRows(claPropertyRows& rows, bool) {
+  for (const char16_t* sideName : kSides) {
+    const QString side = QString::fromUtf16(sideName);
+    const bool horizontal = side == u"Left" || side == u"Right";
+    const QString widthName = QStringLiteral("Border") + side + QStringLiteral("Width");
+    const QString colorName = QStringLiteral("Border") + side + QStringLiteral("Color");
+
+    claPropertyRow width;
+    width.kind = horizontal ? claPropertyRow::Kind::TextWidthReduce : claPropertyRow::Kind::TextHeightReduce;
+    width.store = Dyn();
+    width.captionKey = QStringLiteral("Border") + widthName;
+    width.caption = Multilingual::GetString(width.captionKey);
+    width.key = KeyOf(widthName);
+    width.changeSize = mChangeSize;
+    width.minimum = 0;
+    rows.Append(std::move(width));
+
+    claPropertyRow color;
+    color.kind = claPropertyRow::Kind::Color;
+    color.store = Dyn();
+    color.captionKey = QStringLiteral("Border") + colorName;
+    color.caption = Multilingual::GetString(color.captionKey);
+    color.key = KeyOf(colorName);
+    rows.Append(std::move(color));
+  }
+}
+
+void claBorder::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
+  claPropertyRows rows;
+  BuildPropertyRows(rows, flag);
+  rows.Deliver(section);
 }

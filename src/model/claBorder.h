@@ -1,20 +1,35 @@
 #pragma once
 
 #include "claItemPart.h"
+#include "claPropertyRows.h"
+
+#include <QString>
 
 class claGraphics;
 
-// A solid border with its own width and colour on each side, under the owner's prefix.
-class claBorder : public claItemPart {
+// A solid border with its own width and colour on each side, kept in the owner's store under the
+// part's prefix.
+class claBorder : public claItemPart, public claPropertyRowSource {
  public:
-  claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 left, qint64 right,
-            qint64 top, qint64 bottom, bool changeSize);
+  // The widths are the defaults of the four sides; changeSize as for claPadding (left and right
+  // move "Width", top and bottom "Height").
+  claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 leftWidth,
+            qint64 rightWidth, qint64 topWidth, qint64 bottomWidth, bool changeSize);
 
   bool ChangeSize() const { return mChangeSize; }
 
-  // Draws the border inside the box (page units): each side a quadrilateral from the outer to the
-  // inner corners, so that neighbouring sides meet on the diagonals.
-  void Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) const;
+  // Draws the four sides inside the box (page units) as quadrilaterals meeting on the diagonals,
+  // right, left, top, bottom; a side narrower than 1 is not drawn.
+  void Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
+
+  // "border-width", "border-style:solid" and "border-color", each a line; widths and colours
+  // each in the shortest of the one-, two- and four-value forms.
+  QString Export() const;
+
+  void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
+
+ protected:
+  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
 
  private:
   bool mChangeSize;

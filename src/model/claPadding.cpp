@@ -1,9 +1,47 @@
 #include "claPadding.h"
 
+#include "Multilingual.h"
 #include "claDynamicVariables.h"
+
+namespace {
+constexpr const char16_t* kNames[] = {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"};
+}
+
+qint64 CssLength(qint64 pixels) { return pixels < 0 ? 0 : pixels; }
 
 claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claProject* project, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  for (QStringView name : {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"})
-    store->SetDefault(KeyOf(name), qint64(0));
+  for (const char16_t* name : kNames) Dyn()->SetDefault(KeyOf(name), qint64(0));
+}
+
+QString claPadding::Export() const {
+  const auto px = [this](const char16_t* name) {
+    return QString::number(CssLength(Dyn()->GetInt(KeyOf(name))));
+  };
+  const QString top = px(u"PaddingTop"), right = px(u"PaddingRight"), bottom = px(u"PaddingBottom"),
+                left = px(u"PaddingLeft");
+  return QStringLiteral("padding:") + top + QStringLiteral("px ") + right + QStringLiteral("px ") + bottom +
+         QStringLiteral("px ") + left + QStringLiteral("px;\n");
+}
+
+void claPadding::BuildPropertyRows(claPropertyRows& rows, bool) {
+  for (const char16_t* name : kNames) {
+    const QString n = QString::fromUtf16(name);
+    claPropertyRow row;
+    row.kind = (n == u"PaddingLeft" || n == u"PaddingRight") ? claPropertyRow::Kind::TextWidthReduce
+                                                              : claPropertyRow::Kind::TextHeightReduce;
+    row.store = Dyn();
+    row.captionKey = n;  // every padding part shows the same captions, whatever its prefix
+    row.caption = Multilingual::GetString(n);
+    row.key = KeyOf(name);
+    row.changeSize = mChangeSize;
+    row.minimum = 0;
+    rows.Append(std::move(row));
+  }
+}
+
+void claPadding::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
+  claPropertyRows rows;
+  BuildPropertyRows(rows, flag);
+  rows.Deliver(section);
 }

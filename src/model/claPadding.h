@@ -1,15 +1,31 @@
 #pragma once
 
 #include "claItemPart.h"
+#include "claPropertyRows.h"
 
-// Four paddings (left, right, top, bottom) in whole pixels under the owner's prefix.
-class claPadding : public claItemPart {
+#include <QString>
+
+// Four paddings of the owner, in whole pixels, kept in the owner's store under the part's prefix.
+class claPadding : public claItemPart, public claPropertyRowSource {
  public:
-  // changeSize: editing a padding in the panel also changes the owner's "Width" or "Height".
+  // changeSize: editing a padding also moves the owner's unprefixed "Width" or "Height" by the
+  // same amount (page items, whose content keeps its size).
   claPadding(claDynamicVariables* store, const QString& prefix, claProject* project, bool changeSize);
 
   bool ChangeSize() const { return mChangeSize; }
 
+  // "padding:" top right bottom left, each with "px", as one declaration and a line end.
+  QString Export() const;
+
+  void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
+
+ protected:
+  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+
  private:
   bool mChangeSize;
 };
+
+// A length that goes into CSS: a negative one is not valid there, and a browser would drop the
+// whole declaration, so it is written as 0.
+qint64 CssLength(qint64 pixels);

@@ -4,6 +4,8 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
+#include "claMedia.h"
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claPropertiesOpen.h"
@@ -22,17 +24,38 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   mDyn->Assign(u"Name", name);
   mDyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
   mDyn->SetDefault(u"TemplateArea", qint64(0));
+  mDyn->SetDefault(u"Blog", false);
+  mDyn->SetDefault(u"Guestbook", false);
+  mDyn->SetDefault(u"MultiSpaceLeftPictureId", qint64(0));
+  mDyn->SetDefault(u"MultiSpaceRightPictureId", qint64(0));
   mDyn->SetDefault(u"Height", qint64(0));
   mDyn->SetDefault(u"Width", qint64(0));
   for (QStringView k : {u"MarginLeft", u"MarginRight", u"MarginTop", u"MarginBottom"}) mDyn->SetDefault(k, qint64(0));
-  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(255, 255, 255, 0),
-                                                true, true);
+  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(255, 255, 255), true, true);
   mBorder = std::make_unique<claBorder>(mDyn.get(), QString(), project, 0, 0, 0, 0, true);
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
   Space.push_back(std::make_unique<claSpace>(this));
+  Selected.emplace_back();
 }
 
 claPageArea::~claPageArea() = default;
+
+std::unique_ptr<claPageArea> claPageArea::Duplicate(claProject* project, claMedia* source, claMedia* target,
+                                                    qint64 id, const QString& name) const {
+  if (!source) throw claNilObjectException(QStringLiteral("No media library to copy an area from."));
+  if (!project) throw claNilObjectException(QStringLiteral("No project to copy an area into."));
+  // The copy's store belongs to the project it is copied into, so its edits are journaled there.
+  auto copy = std::make_unique<claPageArea>(project, mDyn->Duplicate(project), id != 0 ? id : project->GetId(), name);
+  mBackground->Duplicate(copy->Dyn(), source, target);
+  copy->Space.clear();
+  copy->Space.reserve(Space.size());
+  for (const auto& space : Space) copy->Space.push_back(space->Duplicate(project, source, target, id != 0 ? 1 : 0, copy.get()));
+  copy->SpacePos = SpacePos;
+  for (size_t i = 1; i < AlignmentGuide.size(); ++i) copy->AlignmentGuide.push_back(AlignmentGuide[i]->Duplicate());
+  for (const char16_t* key : {u"MultiSpaceLeftPictureId", u"MultiSpaceRightPictureId"})
+    copy->Dyn().Assign(QStringView(key), source->DuplicateMedia(target, mDyn->GetInt(QStringView(key))));
+  return copy;
+}
 
 std::vector<std::unique_ptr<claPageItem>>& claPageArea::Item() {
   const size_t pos = SpacePos >= 0 && size_t(SpacePos) < Space.size() ? size_t(SpacePos) : 0;

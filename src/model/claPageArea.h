@@ -11,6 +11,7 @@ class claBackground;
 class claBorder;
 class claDynamicVariables;
 class claGraphics;
+class claMedia;
 class claPageItem;
 class claProject;
 class claPropertiesOpen;
@@ -39,7 +40,7 @@ class claPageArea : public claEditorPart {
   qint64 SpacePos = 0;                           // index of the shown space
   // The item list of the shown space (the space's own list, not a copy).
   std::vector<std::unique_ptr<claPageItem>>& Item();
-  std::vector<claPageItem*> Selected{nullptr};  // [0] empty; items of the shown space
+  std::vector<claPageItem*> Selected;            // [0] empty; items of the shown space
   // The area's own editing flag: the page sets it while it edits the area. It hides the editor
   // part's flag of the same name, which the dispatchers keep.
   bool Edit = false;
@@ -72,6 +73,11 @@ class claPageArea : public claEditorPart {
   virtual void Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
   // The area's top layer: the items' editing aids above all items.
   virtual void UpdateTop(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
+
+  // A copy for `project` with its media carried from `source` into `target`. It takes `id` when
+  // that is not 0 (and its items keep theirs), else fresh ids from `project`.
+  std::unique_ptr<claPageArea> Duplicate(claProject* project, claMedia* source, claMedia* target, qint64 id,
+                                         const QString& name) const;
 
   // Clears the in-place editing of the first selected item and empties the selection; no repaint.
   void DeselectAll();

@@ -79,6 +79,9 @@ std::unique_ptr<claPageItem> claPageItem::CallDuplicate(claProject* project, cla
                                                         qint64 id) {
   std::unique_ptr<claPageItem> copy = Event_Duplicate(project, source, target);
   if (!copy) throw claNilObjectException(QStringLiteral("This item cannot be copied."));
+  // Some item types copy their store for their own project; edits of the copy must land in the
+  // journal of the project it now belongs to.
+  if (project) copy->Dyn().SetProject(project);
   mBackground->Duplicate(copy->Dyn(), source, target);
   copy->Dyn().Assign(u"Id", (id != 0 || !project) ? id : project->GetId());
   return copy;

@@ -2,8 +2,16 @@
 
 #include "claItemPart.h"
 
-// The web fonts a site embeds; its value lives in the project key "EmbeddedFonts".
+class claMedia;
+
+// The web fonts a site embeds; its value lives in the project key "EmbeddedFonts": one font face
+// a line (lines separated by CR), the third TAB field of a line holding the media keys of the
+// face's files separated by blanks.
 class claEmbeddedFonts : public claItemPart {
  public:
   using claItemPart::claItemPart;
+
+  // Carries the font files of every face into `target` and stores the value with their keys
+  // there in `record`, so a copy onto another library keeps its fonts.
+  void Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const;
 };

@@ -1,6 +1,10 @@
 #include "Multilingual.h"
 #include "claException.h"
 #include "claMenuBar.h"
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claUndoManager.h"
 
 #include <QAction>
 #include <QMenu>
@@ -125,4 +129,33 @@ TEST(MenuBar, ItemLookupAndHiddenItems) {
   bar.EnableMenuItems("en");
   EXPECT_FALSE(bar.Item("HelpSolvantoMarsk")->isVisible());
   EXPECT_FALSE(bar.Item("EditFind")->isVisible());
+}
+
+TEST(MenuBar, UndoAndRedoItemsNameTheirStep) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  claProject project;
+  auto* page = new claPage(&project, nullptr, 3, 0, QStringLiteral("Home"));
+  project.Page.emplace_back(page);
+  claMenuBar bar;
+  QAction* undo = bar.Item("EditUndo");
+  QAction* redo = bar.Item("EditRedo");
+  EXPECT_FALSE(undo->isEnabled());
+
+  bar.EnableUndoItems(project.UndoManager(), true);
+  EXPECT_EQ(undo->text(), "Undo");
+  EXPECT_FALSE(undo->isEnabled());
+  project.UndoManager()->StopStep(Multilingual::GetString("UndoMove"));
+  page->Dyn().SetValue(u"Name", QStringLiteral("Start"));
+  bar.EnableUndoItems(project.UndoManager(), true);
+  EXPECT_EQ(undo->text(), "Undo Move");
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  bar.EnableUndoItems(project.UndoManager(), false);  // the code page is shown
+  EXPECT_FALSE(undo->isEnabled());
+
+  project.UndoManager()->Undo();
+  bar.EnableUndoItems(project.UndoManager(), true);
+  EXPECT_EQ(redo->text(), "Redo Move");
+  EXPECT_TRUE(redo->isEnabled());
+  EXPECT_FALSE(undo->isEnabled());
 }

@@ -1,7 +1,10 @@
 #include "Multilingual.h"
 #include "claPreferences.h"
+#include "claRememberedSizes.h"
+#include "claScreenPlacement.h"
 #include "winPreferences.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -218,4 +221,42 @@ TEST_F(PreferencesWindow, PageRepairButtonRunsTheRepairWhenThereIsOne) {
   winPreferences::CleanPagesCommand = nullptr;
   winPreferences other(mPrefs.get());
   EXPECT_FALSE(other.PushButton1()->isEnabled());
+}
+
+TEST_F(PreferencesWindow, ListedInTheWindowMenuWhileOpenAndClosedByItsFileCloseItem) {
+  QPointer<winPreferences> w = new winPreferences(mPrefs.get());
+  EXPECT_FALSE(claWindowMenuWindow::OpenWindows().contains(w.data()));
+  w->show();
+  EXPECT_TRUE(claWindowMenuWindow::OpenWindows().contains(w.data()));
+  ASSERT_NE(w->MenuItem(), nullptr);
+  auto* fileClose = w->findChild<QAction*>(QStringLiteral("FileClose"));
+  ASSERT_NE(fileClose, nullptr);
+  EXPECT_EQ(fileClose->shortcut(), QKeySequence(QKeySequence::Close));
+  fileClose->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull());
+  EXPECT_TRUE(claWindowMenuWindow::OpenWindows().isEmpty());
+}
+
+// The remembered size is the document windows'; the preferences window must neither take it nor
+// overwrite it.
+TEST_F(PreferencesWindow, KeepsItsOwnSizeAndLeavesTheRememberedOneAlone) {
+  claRememberedSizes sizes;
+  sizes.SetWindowMenuWindowSize(QSize(700, 500));
+  claRememberedSizes::SetCurrent(&sizes);
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift);
+    mShift = shift;
+    winPreferences w(mPrefs.get());
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    // The frame as the opening sees it, before the window system reports the real one.
+    const QSize frame = claScreenPlacement::FrameExtra(&w);
+    w.show();
+    EXPECT_EQ(w.size(), QSize(623, shift ? 545 : 336));
+    EXPECT_EQ(w.centralWidget()->geometry(), QRect(QPoint(0, 0), w.size()));
+    // Centred with the size it opened at, the advanced layout included.
+    EXPECT_EQ(w.pos(), claScreenPlacement::CentredPosition(w.size(), frame, claScreenPlacement::AvailableArea()));
+  }
+  EXPECT_EQ(sizes.WindowMenuWindowSize(), QSize(700, 500));
+  claRememberedSizes::SetCurrent(nullptr);
 }

@@ -10,6 +10,7 @@ namespace {
 // A journal that counts its two entry points, to check the order of the editing path.
 class CountingJournal : public claUndoManager {
  public:
+  using claUndoManager::claUndoManager;
   void ChangeProperty1(const claDynamicVariables& s, QStringView k, const claValue& v) override {
     calls.append(QStringLiteral("1:%1=%2").arg(k.toString(), s.Value(k).ToString()));
     claUndoManager::ChangeProperty1(s, k, v);
@@ -98,7 +99,7 @@ TEST(PropertyStore, SetValueWithoutProjectMarksModifiedOnly) {
 
 TEST(PropertyStore, SetValueRecordsBeforeAndAfterInTheJournal) {
   claProject project;
-  auto journal = std::make_unique<CountingJournal>();
+  auto journal = std::make_unique<CountingJournal>(&project);
   CountingJournal* j = journal.get();
   project.SetUndoManager(std::move(journal));
   claDynamicVariables d(&project);
@@ -111,6 +112,7 @@ TEST(PropertyStore, SetValueRecordsBeforeAndAfterInTheJournal) {
 
   // The record: "PROPERTY", the owner's Id, the key, the captured length, the entry before and after.
   claBinaryStream in(j->JournalBytes());
+  in.SetBigEndian(true);
   EXPECT_EQ(in.ReadPString(), QByteArray("PROPERTY"));
   EXPECT_EQ(in.ReadInt32(), 12);
   EXPECT_EQ(in.ReadUInt32(), 0u);
@@ -119,6 +121,7 @@ TEST(PropertyStore, SetValueRecordsBeforeAndAfterInTheJournal) {
   claDynamicVariables before, after;
   before.LoadValue(in, false);
   after.LoadValue(in, false);
+  // the journal's own byte order throughout
   EXPECT_EQ(blockLength, 4u + 1u + 5u + 4u);
   EXPECT_EQ(before.GetInt(u"Width"), 10);
   EXPECT_EQ(after.GetInt(u"Width"), 20);

@@ -103,6 +103,7 @@ TEST_F(FontEditor, LinkTemplateWritesNoParagraphKeys) {
 TEST_F(FontEditor, ItemStyleIsOneUndoStepAndRoundTripsUnchanged) {
   claProject p;
   ItemStyle item(&p);
+  item.store.Assign(u"Id", qint64(7));  // an item's store: the journal finds it again by its id
   item.store.Assign(u"TextFontEnabled", true);
   item.store.Assign(u"TextFont", QString(QStringLiteral("Georgia") + CR + "Times" + CR + "serif"));
   item.store.Assign(u"TextAlignmentEnabled", true);

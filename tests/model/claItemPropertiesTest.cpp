@@ -52,8 +52,12 @@ TEST(ItemProperties, TheCommonSectionComesFirstThenTheTypes) {
   item->CallBuildPropertiesSelected(&content);
   ASSERT_EQ(content.SectionCount(), 2);
   EXPECT_EQ(content.Section(1)->Title(), Multilingual::GetString("ItemPropertyItem"));
-  // The parts add no rows of their own yet, so their separators follow each other.
-  EXPECT_EQ(Kinds(*content.Section(1)), "T-TTSSC---LL-AA");
+  // Identifier, position and size, then the padding, background and border rows, each block
+  // after a separator, then opacity, rotation and the two animations.
+  const QString kinds = Kinds(*content.Section(1));
+  EXPECT_TRUE(kinds.startsWith("T-TTSSC-TTTT-")) << kinds.toStdString();
+  EXPECT_TRUE(kinds.endsWith("LL-AA")) << kinds.toStdString();
+  EXPECT_EQ(kinds.count('-'), 5) << kinds.toStdString();
   EXPECT_EQ(content.Open(), item->PropertiesOpen);
   EXPECT_EQ(item->typeSections, 1);
 }

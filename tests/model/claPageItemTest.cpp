@@ -78,14 +78,9 @@ TEST(PageItem, LoadGivesAnItemWithoutIdTheProjectsNextAndReducesIdentifiers) {
 
 TEST(PageItem, DuplicateGivesTheCopyItsIdAndCarriesTheBackgroundPicture) {
   ItemFixture f;
-  QTemporaryDir dir;
-  QFile file(dir.filePath("a.png"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("png");
-  file.close();
   claMedia source(&f.project), target(&f.project);
-  const qint64 key = source.AddMedia(file.fileName(), false, false, true);
-  target.AddMedia(file.fileName(), false, false, true);  // the target's next key differs
+  target.InsertMedia("other", QStringLiteral("b.png"), QImage(), QString());  // the target's keys differ
+  const qint64 key = source.InsertMedia("png", QStringLiteral("a.png"), QImage(), QString());
 
   auto item = f.NewItem(3);
   item->Dyn().Assign(u"Left", qint64(77));
@@ -103,7 +98,7 @@ TEST(PageItem, DuplicateGivesTheCopyItsIdAndCarriesTheBackgroundPicture) {
     EXPECT_EQ(copy->Dyn().GetInt(u"Id"), c.expected < 0 ? next : c.expected) << c.name;
     EXPECT_GE(copy->Dyn().GetDate(u"ModificationDate").seconds, before - 1) << c.name;
     EXPECT_EQ(copy->Dyn().GetInt(u"Left"), 77) << c.name;
-    EXPECT_NE(copy->Dyn().GetInt(u"BackgroundImage"), 0) << c.name;
+    EXPECT_EQ(copy->Dyn().GetInt(u"BackgroundImage"), 2) << c.name;  // the same bytes are found again
     EXPECT_EQ(target.GetName(copy->Dyn().GetInt(u"BackgroundImage")), "a.png");
   }
   auto noCopy = claPageItem::New<NoCopyItem>(&f.project, nullptr, 1);

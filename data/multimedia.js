@@ -1,0 +1,41 @@
+/* Videos of exported pages.
+   Background videos (video.backgroundVideo) play muted, loop and inline, with their poster shown
+   until the first frame is there; browsers only start videos by themselves when they are muted.
+   A video that should be heard (class "videoNotMuted") starts muted as well and gets its sound at
+   the visitor's first gesture on the page (a click, a key, a touch), which browsers require. */
+(function () {
+	"use strict";
+	var gestureEvents = ["pointerdown", "keydown", "touchstart"];
+	function start(video) {
+		var playing = video.play();
+		if (playing && typeof playing.catch === "function") playing.catch(function () {});
+	}
+	function prepare(video) {
+		video.muted = true;
+		video.defaultMuted = true;
+		video.setAttribute("muted", "");
+		video.setAttribute("playsinline", "");
+		video.playsInline = true;
+		if (video.classList.contains("backgroundVideo")) video.loop = true;
+		start(video);
+	}
+	function unmuteOnGesture() {
+		var videos = document.querySelectorAll("video.videoNotMuted");
+		if (!videos.length) return;
+		function unmute() {
+			for (var i = 0; i < videos.length; i++) {
+				videos[i].muted = false;
+				start(videos[i]);
+			}
+			gestureEvents.forEach(function (name) { document.removeEventListener(name, unmute, true); });
+		}
+		gestureEvents.forEach(function (name) { document.addEventListener(name, unmute, true); });
+	}
+	function init() {
+		var videos = document.querySelectorAll("video.backgroundVideo, video.videoNotMuted");
+		for (var i = 0; i < videos.length; i++) prepare(videos[i]);
+		unmuteOnGesture();
+	}
+	if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", init);
+	else init();
+})();

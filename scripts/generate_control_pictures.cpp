@@ -1,0 +1,111 @@
+// Draws the pictures of the small custom controls (mini button backgrounds, window toolbar add
+// icon, media file button icons) at double resolution and writes them as PNG files. Run once when
+// a picture's look changes; the program loads the committed files and never draws them itself.
+//
+//   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
+//       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/genpics data/pictures
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+
+namespace {
+
+QImage NewPicture(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+// Background of a 22 x 22 point mini button at 44 x 44 pixels: a rounded square with a soft
+// vertical gradient and a one-point border.
+QImage MiniButton(QColor top, QColor bottom, QColor border) {
+  QImage image = NewPicture(44, 44);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient fill(0, 0, 0, 44);
+  fill.setColorAt(0, top);
+  fill.setColorAt(1, bottom);
+  p.setBrush(fill);
+  p.setPen(QPen(border, 2));
+  p.drawRoundedRect(QRectF(1, 1, 42, 42), 7, 7);
+  return image;
+}
+
+// The add icon: a plus sign of 16 x 16 points, black ink on transparent.
+QImage IconAdd() {
+  QImage image = NewPicture(32, 32);
+  QPainter p(&image);
+  p.fillRect(QRect(14, 6, 4, 20), Qt::black);
+  p.fillRect(QRect(6, 14, 20, 4), Qt::black);
+  return image;
+}
+
+// One document sheet with a folded corner inside a 32 x 32 cell starting at x0.
+void DrawSheet(QPainter& p, int x0, bool withFile) {
+  QPainterPath sheet;
+  sheet.moveTo(x0 + 7, 3);
+  sheet.lineTo(x0 + 19, 3);
+  sheet.lineTo(x0 + 26, 10);
+  sheet.lineTo(x0 + 26, 29);
+  sheet.lineTo(x0 + 7, 29);
+  sheet.closeSubpath();
+  if (withFile) {
+    p.setPen(QPen(QColor(60, 60, 60), 2));
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPath(sheet);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(x0 + 19, 3), QPointF(x0 + 19, 10), QPointF(x0 + 26, 10)}));
+    p.setPen(QPen(QColor(40, 110, 220), 2));
+    for (int y = 15; y <= 25; y += 5) p.drawLine(QPointF(x0 + 11, y), QPointF(x0 + 22, y));
+  } else {
+    QPen dashed(QColor(150, 150, 150), 2);
+    dashed.setDashPattern({2, 2});
+    p.setPen(dashed);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(sheet);
+  }
+}
+
+// Two icons side by side: the left for no file chosen, the right for a chosen file.
+QImage IconButtonFile() {
+  QImage image = NewPicture(64, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  DrawSheet(p, 0, false);
+  DrawSheet(p, 32, true);
+  return image;
+}
+
+bool Save(const QImage& image, const QDir& folder, const char* name) {
+  const QString path = folder.filePath(QString::fromLatin1(name));
+  if (!image.save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  const QDir folder(QString::fromLocal8Bit(argv[1]));
+  bool ok = true;
+  ok &= Save(MiniButton(QColor(255, 255, 255), QColor(236, 236, 236), QColor(178, 178, 178)), folder,
+             "picMiniButton.png");
+  ok &= Save(MiniButton(QColor(206, 206, 206), QColor(192, 192, 192), QColor(140, 140, 140)), folder,
+             "picMiniButtonPressed.png");
+  ok &= Save(MiniButton(QColor(248, 248, 248), QColor(244, 244, 244), QColor(218, 218, 218)), folder,
+             "picMiniButtonDisabled.png");
+  ok &= Save(IconAdd(), folder, "picIconAdd.png");
+  ok &= Save(IconButtonFile(), folder, "picIconButtonFile.png");
+  return ok ? 0 : 1;
+}

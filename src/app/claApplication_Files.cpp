@@ -1,0 +1,47 @@
+// File operations of the application object.
+#include "claApplication.h"
+
+#include "claException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+void CopyItem(const QFileInfo& source, const QString& target) {
+  if (source.fileName() == u".DS_Store" || source.isSymLink()) return;
+  if (source.isDir()) {
+    if (!QDir().mkpath(target)) throw claIOException(QStringLiteral("Cannot create the folder %1.").arg(target));
+    const QDir dir(source.absoluteFilePath());
+    for (const QFileInfo& child :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+      CopyItem(child, target + QLatin1Char('/') + child.fileName());
+    return;
+  }
+  if (QFileInfo::exists(target) && !QFile::remove(target))
+    throw claIOException(QStringLiteral("Cannot replace the file %1.").arg(target));
+  QFile in(source.absoluteFilePath());
+  if (!in.copy(target))
+    throw claIOException(QStringLiteral("Cannot copy %1 to %2: %3").arg(source.absoluteFilePath(), target, in.errorString()));
+  QFile out(target);
+  if (out.open(QIODevice::ReadWrite)) out.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+}
+}  // namespace
+
+void claApplication::CopyFile(const QString& source, const QString& destination, const QString& newName) {
+  const QFileInfo src(source);
+  if (!src.exists()) throw claIOException(QStringLiteral("The file %1 does not exist.").arg(source));
+  const QFileInfo dest(destination);
+  QString target;
+  if (dest.isDir())
+    target = dest.absoluteFilePath() + QLatin1Char('/') + (newName.isEmpty() ? src.fileName() : newName);
+  else if (newName.isEmpty())
+    target = dest.absoluteFilePath();
+  else
+    target = dest.absolutePath() + QLatin1Char('/') + newName;
+  CopyItem(src, target);
+}
+
+QStringList claApplication::GetFolderContentSorted(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}

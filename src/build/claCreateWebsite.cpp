@@ -1,0 +1,145 @@
+#include "claCreateWebsite.h"
+
+#include "claApplication.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claProject.h"
+#include "claShowBuildError.h"
+#include "claShowPropertyBuildError.h"
+#include "claSolvantoInfoFile.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+const QString claCreateWebsite::kPageUrlToken = QStringLiteral("<!%PLACEHOLDER#PAGEURL%!>");
+const QString claCreateWebsite::kPageUrlPathToken = QStringLiteral("<!%PLACEHOLDER#PAGEURLPATH%!>");
+
+claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, bool publish, bool preview,
+                                   bool exportRun, bool codeTab)
+    : Project(project), Preview(preview), Publish(publish), Export(exportRun), CodeTab(codeTab) {
+  if (!project) throw claNilObjectException(QStringLiteral("A build needs a project."));
+  mProjectFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+
+  // What the output root held before the run decides what a cancelled run may delete.
+  const QFileInfo root(mProjectFolder);
+  if (!root.exists()) {
+    mRootWasOurs = true;
+  } else {
+    QDirIterator it(mProjectFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(mProjectFolder);
+    while (it.hasNext()) mPreexisting.insert(base.relativeFilePath(it.next()));
+    mRootWasOurs = mPreexisting.isEmpty();
+  }
+  // An existing folder keeps everything in it; the context empties nothing.
+  if (!QDir().mkpath(mProjectFolder))
+    throw claIOException(QStringLiteral("Cannot create the output folder %1.").arg(mProjectFolder));
+  mEnsuredFolders.insert(mProjectFolder);
+
+  Style = std::make_unique<claStylesheets>(project);
+  StyleFile = std::make_unique<claTextFile>(GetSupportFolder() + QStringLiteral("/global_style.css"),
+                                            QDateTime::currentDateTime(), project->GetCodeFileEncoding());
+  mBuildDate = QDateTime::currentDateTime();
+}
+
+claCreateWebsite::~claCreateWebsite() = default;
+
+bool claCreateWebsite::IsSafePathSegment(const QString& name) {
+  if (name.isEmpty() || name == u"." || name == u"..") return false;
+  for (const QChar c : name)
+    if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) return false;
+  return true;
+}
+
+QString claCreateWebsite::EnsureFolder(const QString& parent, const QString& name) {
+  if (!IsSafePathSegment(name))
+    throw claFormatException(
+        QStringLiteral("\"%1\" is not a plain folder name; the site cannot be written there.").arg(name));
+  const QString path = parent + QLatin1Char('/') + name;
+  if (!mEnsuredFolders.contains(path)) {
+    // A folder that cannot be made shows up as a failed write of the file that goes into it.
+    QDir().mkpath(path);
+    mEnsuredFolders.insert(path);
+  }
+  return path;
+}
+
+QString claCreateWebsite::GetSupportFolder() {
+  if (mSupportFolder.isEmpty()) mSupportFolder = EnsureFolder(GetProjectFolder(), Project->GetSupportFolderName());
+  return mSupportFolder;
+}
+
+QString claCreateWebsite::GetMediaFolder() {
+  if (mMediaFolder.isEmpty()) mMediaFolder = EnsureFolder(GetProjectFolder(), Project->GetMediaFolderName());
+  return mMediaFolder;
+}
+
+QString claCreateWebsite::GetSavedFolder() {
+  mSavedFolder = GetSupportFolder() + QStringLiteral("/saved");
+  if (!QFileInfo::exists(mSavedFolder)) {
+    // Visitor data (guestbook entries, counters) is written by the site's scripts, which run as the
+    // owner of the files on the usual hosts; nobody else needs to write here.
+    if (QDir().mkpath(mSavedFolder)) ::chmod(QFile::encodeName(mSavedFolder).constData(), 0755);
+  }
+  return mSavedFolder;
+}
+
+void claCreateWebsite::DeleteOwnOutput() {
+  if (mRootWasOurs) {
+    QDir(mProjectFolder).removeRecursively();
+    return;
+  }
+  // Deepest entries first, so folders are empty when their turn comes.
+  QStringList created;
+  const QDir base(mProjectFolder);
+  QDirIterator it(mProjectFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!mPreexisting.contains(base.relativeFilePath(path))) created.append(path);
+  }
+  std::sort(created.begin(), created.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& path : created) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+      QDir().rmdir(path);  // only when empty: it may hold files the user had put there before
+    else
+      QFile::remove(path);
+  }
+}
+
+bool claCreateWebsite::HasLastBuildErrorData(const QString& key) const {
+  return mLastBuildErrorData.contains(claDynamicVariables::FoldKey(key));
+}
+
+QString claCreateWebsite::LastBuildErrorData(const QString& key) const {
+  return mLastBuildErrorData.value(claDynamicVariables::FoldKey(key));
+}
+
+void claCreateWebsite::SetLastBuildErrorData(const QString& key, const QString& value) {
+  mLastBuildErrorData.insert(claDynamicVariables::FoldKey(key), value);
+}
+
+QString claCreateWebsite::RequireSupportResource(const QString& name) {
+  const auto known = mSupportResources.constFind(name);
+  if (known != mSupportResources.cend()) return *known;
+  if (!IsSafePathSegment(name))
+    throw claFormatException(QStringLiteral("\"%1\" is not a plain support file name.").arg(name));
+  const QString support = GetSupportFolder();
+  const QString target = support + QLatin1Char('/') + name;
+  if (!QFileInfo::exists(target)) claApplication::CopyFile(App().DataFolder().filePath(name), support, QString());
+  mSupportResources.insert(name, target);
+  return target;
+}
+
+const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder) {
+  auto it = mFolderContent.find(folder);
+  if (it == mFolderContent.end()) it = mFolderContent.insert(folder, claApplication::GetFolderContentSorted(folder));
+  return *it;
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QDateTime>
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class claDynamicVariables;
+class claPage;
+class claProject;
+class claShowBuildError;
+class claShowPropertyBuildError;
+class claSolvantoInfoFile;
+class claStylesheets;
+class claTextFile;
+
+// The context of one build run (a preview, an export to a folder, the preparation of a publish, or
+// the one-page build of the code view). The site build creates it and hands it to every exporter:
+// it knows the output folders and run flags, owns the run's CSS class registry and the site
+// stylesheet file, forms every address between output files, reports build problems to the user,
+// and holds the escaping rules for text that goes into HTML, JavaScript and PHP.
+//
+// Files and folders are plain absolute paths. Paths compare exactly: file names on Linux are
+// case-sensitive, so "About.html" and "about.html" are two files.
+//
+// Threads: used by the build job's thread. The build-error dialogs run on the main thread while
+// that thread waits, and write CancelBuild and the remembered answers; the publish upload calls
+// GetPageUrl and PageUrlPlaceHolderReplace on the main thread after the job has ended.
+class claCreateWebsite {
+ public:
+  claCreateWebsite(claProject* project, const QString& folder, bool publish, bool preview, bool exportRun = false,
+                   bool codeTab = false);
+  virtual ~claCreateWebsite();
+  claCreateWebsite(const claCreateWebsite&) = delete;
+  claCreateWebsite& operator=(const claCreateWebsite&) = delete;
+
+  claProject* Project = nullptr;  // not owned
+  bool Preview = false;
+  bool Publish = false;
+  bool Export = false;
+  bool CodeTab = false;
+  std::unique_ptr<claStylesheets> Style;
+  std::unique_ptr<claSolvantoInfoFile> SolvantoInfoFile;  // made by the site build at the end of a run
+  std::unique_ptr<claTextFile> StyleFile;                 // "global_style.css" in the support folder
+  // Raised by the build-error dialogs; once true the run stops at the site build's next check.
+  std::atomic<bool> CancelBuild{false};
+  // Numbering of derived pictures per output name (stem and extension, letter case ignored):
+  // MD5 of the picture -> number, and the next number to hand out; kept by claMedia.
+  struct PictureNumbers {
+    QHash<QByteArray, int> numbers;
+    int next = 1;
+  };
+  QHash<QString, PictureNumbers> UniquePictureName;
+  QHash<QString, QString> UniqueFileName;     // kept by the unique naming of generated support files
+  // Absolute paths of the media files this run has written.
+  QSet<QString> WrittenFiles;
+  // Code snippets that found no place in their page's new code: output file, a TAB, the code.
+  QStringList UnplacedCodeSnippets;
+
+  // --- Folders (made on first use).
+  virtual QString GetProjectFolder() const { return mProjectFolder; }
+  const QString& OutputFolder() const { return mProjectFolder; }
+  virtual QString GetSupportFolder();
+  virtual QString GetMediaFolder();
+  // The folder "saved" in the support folder, where the site's scripts keep visitor data; made
+  // owner-writable only (0755): the web server's user is the owner on a typical host.
+  virtual QString GetSavedFolder();
+
+  // Deletes what this run wrote: the whole output root when the run made it or found it empty,
+  // otherwise only the files and folders that did not exist when the run began. A folder the user
+  // chose keeps everything that was in it before. Symbolic links are removed, never followed.
+  void DeleteOwnOutput();
+
+  // --- Page files and addresses.
+  virtual QString GetCodeFileSuffix(const claPage* page) const;
+  // The page's output file; makes the folders above it. Throws claFormatException when a page or
+  // folder name is not one plain file name ("..", "a/b", control characters), since that would
+  // write outside the site.
+  virtual QString GetFileOfPage(const claPage* page);
+  virtual QString GetPathToFile(const QString& from, const QString& to, bool absolute, bool shortPaths);
+  virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
+  virtual QString GetPageUrlPath(const QString& file, bool required);
+  // Rewrites every file that holds address tokens; answers the recorded files that could not be
+  // rewritten (vanished or no longer writable), so the caller can tell the user.
+  virtual QStringList PageUrlPlaceHolderReplace();
+  virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest);
+  // Records that `file` holds address tokens and must be rewritten once the address is known.
+  void RecordPlaceholderFile(const QString& file);
+  const QStringList& PageUrlPlaceholderFiles() const { return mPlaceholderFiles; }
+
+  // --- Build errors (reported on the main thread; the caller waits).
+  // Problems that do not need an answer (a media file that could not be written): collected, and
+  // a run that recorded one has failed. Any thread.
+  void ReportError(const QString& text);
+  QStringList Errors() const;
+  virtual void BuildError(const QString& message, const QString& explanation, bool showInfoLink);
+  virtual void BuildError(const QString& message, claDynamicVariables* store, const QString& key,
+                          const QString& caption, qint64 type, const QString& defaultValue, const QString& cueText,
+                          const QString& cancelCaption, const QString& explanation);
+  virtual void RequiresAdminPassword();
+  claShowBuildError* ShowBuildError() const { return mShowBuildError.get(); }
+  claShowPropertyBuildError* ShowPropertyBuildError() const { return mShowPropertyBuildError.get(); }
+  // The value last confirmed for a property key in this run (keys ignore letter case).
+  bool HasLastBuildErrorData(const QString& key) const;
+  QString LastBuildErrorData(const QString& key) const;
+  void SetLastBuildErrorData(const QString& key, const QString& value);
+
+  // --- Strings for generated code.
+  // Text placed into HTML element content or a double-quoted attribute.
+  static QString GetHtmlString(const QString& text);
+  // Text placed into a double-quoted HTML attribute where blanks must stay blanks (addresses,
+  // identifiers, language codes): & < > " ' become entities.
+  static QString GetHtmlAttributeString(const QString& text);
+  // Text placed between the quotes (single or double) of a JavaScript string inside a script
+  // element: the string gives back exactly `text`, and it can neither close the string nor the
+  // script element.
+  static QString GetJavaScriptString(const QString& text);
+  // Text placed into a double-quoted string of generated PHP or JavaScript code; every line end
+  // becomes one "\n".
+  virtual QString GetPhpArgumentString(const QString& text) const;
+  // Text placed into a double-quoted PHP string, line ends kept.
+  virtual QString GetPhpString(const QString& text) const;
+  // User text shown as HTML from a double-quoted PHP string; line ends become "<br>".
+  virtual QString GetHtmlPhpString(const QString& text) const;
+  // The cache-busting query of the run: "?cdate=" and the build's date as fourteen digits.
+  virtual QString GetCdateParam() const;
+  const QDateTime& BuildDate() const { return mBuildDate; }
+
+  // Support resources of the run: the copy of `name` (a file or folder of the data folder) in the
+  // support folder, copied when it is not there; an existing copy is never replaced. Looked at on
+  // the disk once per run.
+  QString RequireSupportResource(const QString& name);
+  // The names in a support folder, sorted; read once per run.
+  const QStringList& SupportFolderContent(const QString& folder);
+
+  // One plain file or folder name: not empty, not "." or "..", no "/", "\" or control characters.
+  static bool IsSafePathSegment(const QString& name);
+
+  // The address tokens that stand for the site's address while it is not settled.
+  static const QString kPageUrlToken;
+  static const QString kPageUrlPathToken;
+
+ private:
+  QString EnsureFolder(const QString& parent, const QString& name);
+  claPage* PageById(qint64 id);
+  QString UrlPath(const QString& item) const;
+  bool UseShortPaths() const;
+
+  QString mProjectFolder;
+  QString mSupportFolder;
+  QString mMediaFolder;
+  QString mSavedFolder;
+  QDateTime mBuildDate;
+  std::unique_ptr<claShowBuildError> mShowBuildError;
+  std::unique_ptr<claShowPropertyBuildError> mShowPropertyBuildError;
+  QHash<QString, QString> mLastBuildErrorData;  // folded key -> value
+  mutable QMutex mErrorsMutex;
+  QStringList mErrors;
+  QStringList mPlaceholderFiles;                // in the order first recorded
+  QSet<QString> mPlaceholderFileSet;
+  QSet<QString> mEnsuredFolders;                // folders this run already made or found
+  QHash<QString, QString> mSupportResources;    // name -> its copy in the support folder
+  QHash<QString, QStringList> mFolderContent;
+  // The project's pages by id and their suffixes, for this run: the document is blocked while it
+  // is built, so neither changes, and the site's page loop needs no search per page and ancestor.
+  QHash<qint64, claPage*> mPageById;
+  mutable QHash<const claPage*, QString> mSuffix;
+  // What the output root held before the run, relative paths; used by DeleteOwnOutput.
+  bool mRootWasOurs = false;
+  QSet<QString> mPreexisting;
+};

@@ -1,0 +1,40 @@
+// Build errors: reported on the main thread while the build waits.
+#include "claCreateWebsite.h"
+
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claProject.h"
+#include "claShowBuildError.h"
+#include "claShowPropertyBuildError.h"
+
+void claCreateWebsite::BuildError(const QString& message, const QString& explanation, bool showInfoLink) {
+  // A cancelled run shows nothing more: at most one dialog per run.
+  if (CancelBuild) return;
+  mShowBuildError = std::make_unique<claShowBuildError>(this, message, explanation, showInfoLink);
+}
+
+void claCreateWebsite::BuildError(const QString& message, claDynamicVariables* store, const QString& key,
+                                  const QString& caption, qint64 type, const QString& defaultValue,
+                                  const QString& cueText, const QString& cancelCaption, const QString& explanation) {
+  if (CancelBuild) return;
+  mShowPropertyBuildError = std::make_unique<claShowPropertyBuildError>(
+      this, message, store, key, caption, type, defaultValue, cueText, cancelCaption, explanation);
+}
+
+void claCreateWebsite::RequiresAdminPassword() {
+  claDynamicVariables& d = Project->Dyn();
+  if (!d.GetString(u"AdminPassword").isEmpty()) return;
+  BuildError(Multilingual::GetString(QStringLiteral("ProjectMissingAdminPasswordError")), &d,
+             QStringLiteral("AdminPassword"), Multilingual::GetString(QStringLiteral("ProjectPropertyAdminPassword")), 0,
+             QString(), QString(), QString(), QString());
+}
+
+void claCreateWebsite::ReportError(const QString& text) {
+  QMutexLocker lock(&mErrorsMutex);
+  mErrors << text;
+}
+
+QStringList claCreateWebsite::Errors() const {
+  QMutexLocker lock(&mErrorsMutex);
+  return mErrors;
+}

@@ -1,0 +1,229 @@
+// Page files and addresses between output files.
+#include "claCreateWebsite.h"
+
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claSolvantoInfoFile.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QUrl>
+
+bool claCreateWebsite::UseShortPaths() const { return Project->Dyn().GetBool(u"UseShortPaths"); }
+
+QString claCreateWebsite::GetCodeFileSuffix(const claPage* page) const {
+  if (Preview) return QStringLiteral("html");
+  if (page) {
+    auto it = mSuffix.constFind(page);
+    if (it == mSuffix.cend()) it = mSuffix.insert(page, page->GetSuffix());
+    return *it;
+  }
+  return Project->Dyn().GetString(u"CodeFileSuffix");
+}
+
+claPage* claCreateWebsite::PageById(qint64 id) {
+  if (mPageById.isEmpty()) {
+    // The first page of an id wins, as in the project's own search.
+    for (size_t i = Project->Page.size(); i-- > 1;) mPageById.insert(Project->Page[i]->Dyn().GetInt(u"Id"), Project->Page[i].get());
+  }
+  return mPageById.value(id, nullptr);
+}
+
+QString claCreateWebsite::GetFileOfPage(const claPage* page) {
+  if (!page) return {};
+  // The page and its ancestors, the page first. A damaged file may link parents in a loop; a
+  // tree never has a chain longer than the project's page count, so the walk ends there.
+  std::vector<const claPage*> chain{page};
+  const size_t limit = Project->Page.size();
+  for (const claPage* current = page; chain.size() <= limit;) {
+    const qint64 parent = current->Dyn().GetInt(u"Parent");
+    if (parent == 0) break;
+    current = PageById(parent);
+    if (!current || std::find(chain.begin(), chain.end(), current) != chain.end()) break;
+    chain.push_back(current);
+  }
+
+  auto isFolder = [](const claPage* p) {
+    return p->Dyn().GetBool(u"HasSubPages") || p->Dyn().GetBool(u"Directory");
+  };
+  // From the topmost page below the start page down to the page itself; the last element
+  // (normally the start page) is never a folder.
+  QString folder = GetProjectFolder();
+  for (size_t i = chain.size() - 1; i-- > 0;)
+    if (isFolder(chain[i])) folder = EnsureFolder(folder, chain[i]->Dyn().GetString(u"Name"));
+
+  const claDynamicVariables& d = page->Dyn();
+  QString name;
+  if (!d.GetString(u"Alias").isEmpty())
+    name = d.GetString(u"Name");
+  else if (isFolder(page))
+    name = Project->GetIndexFileName() + QLatin1Char('.') + GetCodeFileSuffix(page);
+  else
+    name = d.GetString(u"Name") + QLatin1Char('.') + GetCodeFileSuffix(page);
+  if (!IsSafePathSegment(name))
+    throw claFormatException(
+        QStringLiteral("\"%1\" is not a plain file name; the page cannot be written there.").arg(name));
+  return folder + QLatin1Char('/') + name;
+}
+
+// The item's file address without "file:///", percent-encoded as in a link; a folder ends with "/".
+QString claCreateWebsite::UrlPath(const QString& item) const {
+  // Characters a path keeps as they are in a file URL; everything else is percent-encoded, byte by
+  // byte of its UTF-8 form.
+  static const QByteArray kKeep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
+  const QString absolute = QDir::cleanPath(QFileInfo(item).absoluteFilePath());
+  QString path;
+  path.reserve(absolute.size() + 8);
+  bool plain = true;
+  for (const QChar c : absolute) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+          (u < 128 && kKeep.contains(char(u))))) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain)
+    path = absolute;
+  else
+    path = QString::fromLatin1(absolute.toUtf8().toPercentEncoding(kKeep));
+  if (path.startsWith(u'/')) path.remove(0, 1);
+  if (path.startsWith(u"private/var/")) path.remove(0, 8);
+  if (QFileInfo(item).isDir() && !path.endsWith(u'/')) path.append(u'/');
+  return path;
+}
+
+QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& to, bool absolute, bool shortPaths) {
+  if (fromItem.isEmpty() || to.isEmpty()) return {};
+  QString from = fromItem;
+  const bool makeAbsolute = absolute && !Preview;
+  if (makeAbsolute) {
+    from = GetProjectFolder();
+    // The page that receives the path token must be rewritten once the address is known.
+    if (Publish && !QFileInfo(fromItem).isDir()) RecordPlaceholderFile(fromItem);
+  }
+  const bool shorten = !Preview && shortPaths && UseShortPaths();
+  const QString fromPath = UrlPath(from);
+  const QString toPath = UrlPath(to);
+  const QString indexName = Project->GetIndexFileName();
+
+  if (fromPath == toPath) {
+    if (shorten && QFileInfo(from).fileName().startsWith(indexName + QLatin1Char('.'))) return {};
+    return QFileInfo(to).fileName();
+  }
+
+  const QStringList fromFields = fromPath.split(u'/');
+  const QStringList toFields = toPath.split(u'/');
+  qsizetype i = 0;
+  while (i < fromFields.size() && i < toFields.size() && fromFields[i] == toFields[i]) ++i;
+  QString address;
+  const qsizetype ups = fromFields.size() - i - 1;
+  address.reserve(toPath.size() + 3 * std::max<qsizetype>(ups, 0));
+  for (qsizetype k = 0; k < ups; ++k) address.append(u"../");
+  for (qsizetype k = i; k < toFields.size(); ++k) {
+    address.append(toFields[k]);
+    address.append(u'/');
+  }
+  address.chop(1);
+
+  if (shorten) {
+    const qsizetype slash = address.lastIndexOf(u'/');
+    const QString lastField = address.mid(slash + 1);
+    if (!lastField.isEmpty() && lastField.startsWith(indexName)) {
+      const QString toFolder = QFileInfo(to).absolutePath();
+      const QString fromFolder = QFileInfo(from).absolutePath();
+      if (toFolder != fromFolder)
+        address = address.left(slash + 1);
+      else if (QDir::cleanPath(toFolder) == GetProjectFolder())
+        address = QStringLiteral("./");
+      else
+        address = QStringLiteral("../") + QUrl::toPercentEncoding(QFileInfo(toFolder).fileName());
+    }
+  }
+
+  if (makeAbsolute) return GetPageUrlPath(GetProjectFolder(), false) + QLatin1Char('/') + address;
+  return address;
+}
+
+void claCreateWebsite::RecordPlaceholderFile(const QString& file) {
+  if (file.isEmpty() || QFileInfo(file).isDir()) return;
+  const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+  if (mPlaceholderFileSet.contains(path)) return;
+  mPlaceholderFileSet.insert(path);
+  mPlaceholderFiles.append(path);
+}
+
+QString claCreateWebsite::GetPageUrl(const QString& file, bool required, bool checkFailed) {
+  if (!required && Publish) {
+    RecordPlaceholderFile(file);
+    return kPageUrlToken;
+  }
+  claDynamicVariables& d = Project->Dyn();
+  auto text = [](const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); };
+  if (checkFailed) {
+    BuildError(text("ProjectErrorPageUrlCheckFail"), &d, QStringLiteral("PageUrl"), text("ProjectPropertyPageUrl"), 0,
+               d.GetString(u"PageUrl"), QStringLiteral("https://"), text("ButtonIgnore"),
+               text("ProjectErrorPageUrlCheckFailExplanation"));
+  } else if (!Preview && d.GetString(u"PageUrl").isEmpty()) {
+    BuildError(text("ProjectErrorMissingPageUrl"), &d, QStringLiteral("PageUrl"), text("ProjectPropertyPageUrl"), 0,
+               QString(), QStringLiteral("https://"), QString(),
+               required ? text("BildErrorEnterValuePublish") : QString());
+  }
+  return d.GetString(u"PageUrl");
+}
+
+QString claCreateWebsite::GetPageUrlPath(const QString& file, bool required) {
+  if (!required && Publish) {
+    RecordPlaceholderFile(file);
+    return kPageUrlPathToken;
+  }
+  const QString url = GetPageUrl(QString(), true, false);
+  // Past the "//" of "http://" and "https://".
+  const qsizetype slash = url.indexOf(u'/', 8);
+  return slash < 0 ? QString() : url.mid(slash);
+}
+
+QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
+  QStringList failed;
+  for (const QString& path : std::as_const(mPlaceholderFiles)) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable() || !info.isWritable()) {
+      failed.append(path);
+      continue;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+      failed.append(path);
+      continue;
+    }
+    QStringDecoder decoder(Project->GetCodeFileEncoding());
+    QString text = decoder.decode(in.readAll());
+    in.close();
+    if (text.contains(kPageUrlToken)) text.replace(kPageUrlToken, GetPageUrl(QString(), true, false));
+    if (text.contains(kPageUrlPathToken)) text.replace(kPageUrlPathToken, GetPageUrlPath(QString(), true));
+    claTextFile out(path, info.lastModified(), Project->GetCodeFileEncoding());
+    out.Write(text);
+    out.Close();
+  }
+  return failed;
+}
+
+void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest) {
+  const QDir dir(folder);
+  // Sorted, so that two runs over the same output enter the same items in the same order; links
+  // are not followed, so a link to a folder above cannot make the walk endless.
+  const QFileInfoList items =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& item : items) {
+    const QString path = item.absoluteFilePath();
+    if (!item.isHidden() && !item.fileName().startsWith(u'.'))
+      manifest.AddFile(path, GetPathToFile(GetProjectFolder(), path, false, false));
+    if (item.isDir() && !item.isSymLink()) FillSolvantoInfoFile(path, manifest);
+  }
+}

@@ -1,0 +1,142 @@
+// Escaping of user text for generated HTML, JavaScript and PHP.
+#include "claCreateWebsite.h"
+
+namespace {
+// Every line end (CR LF, lone CR, lone LF) of `text` becomes `replacement`.
+QString ReplaceLineEnds(const QString& text, QStringView replacement) {
+  QString out;
+  out.reserve(text.size() + 8);
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c == u'\r') {
+      if (i + 1 < n && text[i + 1] == u'\n') ++i;
+      out.append(replacement);
+    } else if (c == u'\n') {
+      out.append(replacement);
+    } else {
+      out.append(c);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+QString claCreateWebsite::GetHtmlString(const QString& text) {
+  QString out;
+  out.reserve(text.size() + text.size() / 8 + 8);
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'&': out.append(u"&amp;"); break;
+      case u'<': out.append(u"&lt;"); break;
+      case u'>': out.append(u"&gt;"); break;
+      case u'"': out.append(u"&quot;"); break;
+      default: out.append(c);
+    }
+  }
+  // Runs of blanks would collapse in HTML; every second blank of a run becomes a fixed one.
+  if (out.startsWith(u' ')) out.replace(0, 1, QStringLiteral("&nbsp;"));
+  if (out.contains(u"  ")) out.replace(QStringLiteral("  "), QStringLiteral(" &nbsp;"));
+  return out;
+}
+
+QString claCreateWebsite::GetHtmlAttributeString(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'&': out.append(u"&amp;"); break;
+      case u'<': out.append(u"&lt;"); break;
+      case u'>': out.append(u"&gt;"); break;
+      case u'"': out.append(u"&quot;"); break;
+      case u'\'': out.append(u"&#39;"); break;
+      case 0: out.append(u"&#xFFFD;"); break;  // HTML has no NUL character
+      default: out.append(c);
+    }
+  }
+  return out;
+}
+
+QString claCreateWebsite::GetJavaScriptString(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    switch (c.unicode()) {
+      case u'\\': out.append(u"\\\\"); break;
+      case u'"': out.append(u"\\\""); break;
+      case u'\'': out.append(u"\\'"); break;
+      case u'\n': out.append(u"\\n"); break;
+      case u'\r': out.append(u"\\r"); break;
+      case 0: out.append(u"\\x00"); break;
+      // "</script>" or "<!--" inside a script element would end or change it. The address tokens
+      // ("<!%PLACEHOLDER#...") stay as they are, so the upload finds them; "<!%" is neither.
+      case u'<':
+        out.append(QStringView(text).mid(i).startsWith(u"<!%PLACEHOLDER#") ? u"<" : u"\\x3C");
+        break;
+      case 0x2028: out.append(u"\\u2028"); break;
+      case 0x2029: out.append(u"\\u2029"); break;
+      default: out.append(c);
+    }
+  }
+  return out;
+}
+
+// Used in double-quoted strings of PHP and of JavaScript alike, so every escape is one that both
+// read the same way: "\x27" rather than "\'" (which PHP's double quotes keep as two characters),
+// "\$" so that PHP does not read a variable, "\x3C" so that a "</script>" cannot end a script
+// element. All line ends become "\n", whatever kind the text mixes.
+QString claCreateWebsite::GetPhpArgumentString(const QString& text) const {
+  QString out;
+  out.reserve(text.size() + 8);
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    switch (c.unicode()) {
+      case u'\\': out.append(u"\\\\"); break;
+      case u'\r':
+        if (i + 1 < n && text[i + 1] == u'\n') ++i;
+        out.append(u"\\n");
+        break;
+      case u'\n': out.append(u"\\n"); break;
+      case u'"': out.append(u"\\\""); break;
+      case u'\'': out.append(u"\\x27"); break;
+      case u'$': out.append(u"\\$"); break;
+      case u'<': out.append(u"\\x3C"); break;
+      case 0: out.append(u"\\x00"); break;
+      default: out.append(c);
+    }
+  }
+  return out;
+}
+
+QString claCreateWebsite::GetPhpString(const QString& text) const {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'\\': out.append(u"\\\\"); break;
+      case u'"': out.append(u"\\\""); break;
+      case u'$': out.append(u"\\$"); break;
+      case 0: out.append(u"\\x00"); break;
+      default: out.append(c);
+    }
+  }
+  return out;
+}
+
+// Line ends are turned into "<br>" before anything is escaped, so that a backslash and an "n"
+// typed by the user stay what they are.
+QString claCreateWebsite::GetHtmlPhpString(const QString& text) const {
+  const QStringList lines = ReplaceLineEnds(GetHtmlString(text), u"\n").split(u'\n');
+  QString out;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0) out.append(u"<br>");
+    out.append(GetPhpArgumentString(lines[i]));
+  }
+  return out;
+}
+
+QString claCreateWebsite::GetCdateParam() const {
+  return QStringLiteral("?cdate=") + mBuildDate.toString(QStringLiteral("yyyyMMddHHmmss"));
+}

@@ -1,0 +1,125 @@
+#include "claHtmlFile.h"
+
+#include "claCreateWebsite.h"
+
+#include <QFileInfo>
+
+namespace {
+constexpr qsizetype kGram = 8;
+
+quint64 GramHash(const QChar* p) {
+  quint64 h = 1469598103934665603ULL;
+  for (qsizetype i = 0; i < kGram; ++i) h = (h ^ p[i].unicode()) * 1099511628211ULL;
+  return h;
+}
+}  // namespace
+
+claHtmlFile::claHtmlFile(claTextFile* file, claPage* page, claProject* project)
+    : File(file), Page(page), Base(project) {}
+
+claHtmlFile::~claHtmlFile() = default;
+
+void claHtmlFile::WriteLine(const QString& text) {
+  mBodyText.append(text);
+  mBodyText.append(u'\n');
+}
+
+void claHtmlFile::Write(const QString& text) { mBodyText.append(text); }
+
+void claHtmlFile::WriteBefore(const QString& text) { mBefore.push_back(text); }
+
+QString claHtmlFile::BodyText() const {
+  if (mBefore.empty()) return mBodyText;
+  QString all;
+  qsizetype size = mBodyText.size();
+  for (const QString& t : mBefore) size += t.size();
+  all.reserve(size);
+  for (auto it = mBefore.rbegin(); it != mBefore.rend(); ++it) all.append(*it);
+  all.append(mBodyText);
+  return all;
+}
+
+void claHtmlFile::AppendHeader(const QString& text) {
+  mHeaderCode.append(text);
+  // The folded copy follows only once a Once test has asked for it.
+  if (mFoldedActive) mHeaderFolded.append(text.toCaseFolded());
+}
+
+bool claHtmlFile::HeaderContains(const QString& text) {
+  if (text.isEmpty()) return true;
+  if (!mFoldedActive) {
+    mHeaderFolded = mHeaderCode.toCaseFolded();
+    mFoldedActive = true;
+  }
+  const QString needle = text.toCaseFolded();
+  if (needle.size() > mHeaderFolded.size()) return false;
+  if (needle.size() >= kGram) {
+    // Index the windows that arrived since the last test, then look for a window of the text that
+    // the head lacks.
+    for (qsizetype i = std::max<qsizetype>(0, mGramsIndexed - kGram + 1); i + kGram <= mHeaderFolded.size(); ++i)
+      mHeaderGrams.insert(GramHash(mHeaderFolded.constData() + i));
+    mGramsIndexed = mHeaderFolded.size();
+    for (qsizetype i = 0; i + kGram <= needle.size(); i += kGram / 2)
+      if (!mHeaderGrams.contains(GramHash(needle.constData() + i))) return false;
+    if (!mHeaderGrams.contains(GramHash(needle.constData() + needle.size() - kGram))) return false;
+  }
+  return mHeaderFolded.contains(needle);
+}
+
+void claHtmlFile::WriteHeaderLine(const QString& text) { AppendHeader(text + u'\n'); }
+
+void claHtmlFile::WriteHeader(const QString& text) { AppendHeader(text); }
+
+void claHtmlFile::WriteHeaderLineOnce(const QString& text) {
+  const QString line = text + u'\n';
+  if (!HeaderContains(line)) AppendHeader(line);
+}
+
+void claHtmlFile::WriteHeaderOnce(const QString& text) {
+  if (mHeaderCode.isEmpty() || !HeaderContains(text)) AppendHeader(text);
+}
+
+void claHtmlFile::AddBodyParams(const QString& text) { mBodyParams.append(text); }
+
+void claHtmlFile::WriteAtFirst(const QString& text) { mAtFirstCode.append(text); }
+
+void claHtmlFile::WriteAtFirstLine(const QString& text) {
+  mAtFirstCode.append(text);
+  mAtFirstCode.append(u'\n');
+}
+
+void claHtmlFile::PreloadImage(const QString& file) {
+  if (file.isEmpty()) return;
+  // Linux file names are case-sensitive: "A.jpg" and "a.jpg" are two pictures.
+  const QString path = QFileInfo(file).absoluteFilePath();
+  if (mPreloadSet.contains(path)) return;
+  mPreloadSet.insert(path);
+  mPreloadImages.append(path);
+}
+
+void claHtmlFile::WriteJavascriptLine(const QString& text) {
+  mJavaScript.append(text);
+  mJavaScript.append(u'\n');
+}
+
+void claHtmlFile::WriteJavascript(const QString& text) { mJavaScript.append(text); }
+
+void claHtmlFile::WriteJavascriptDocumentReady(const QString& text) { mJavaScriptDocumentReady.append(text); }
+
+void claHtmlFile::WriteJavascriptDocumentReadyLine(const QString& text) {
+  mJavaScriptDocumentReady.append(u'\t');
+  mJavaScriptDocumentReady.append(text);
+  mJavaScriptDocumentReady.append(u'\n');
+}
+
+void claHtmlFile::WriteJavascriptWindowLoadedLine(const QString& text) {
+  mJavaScriptWindowLoaded.append(u'\t');
+  mJavaScriptWindowLoaded.append(text);
+  mJavaScriptWindowLoaded.append(u'\n');
+}
+
+void claHtmlFile::WriteJavascriptWindowLoaded(const QString& text) { mJavaScriptWindowLoaded.append(text); }
+
+QString claHtmlFile::RequireSupportResource(claCreateWebsite& website, const QString& name) {
+  return website.RequireSupportResource(name);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <unordered_set>
+#include <vector>
+
+class claCreateWebsite;
+class claPage;
+class claProject;
+class claTextFile;
+
+// The assembler of one HTML document of an exported site. While a page, its areas and its items
+// export themselves, nothing is written to the page's file: each appends to the buffer its piece
+// belongs to (body, head code, code before the document, page scripts, body attributes), registers
+// images to preload and raises flags for shared support scripts. ExportFile then writes the whole
+// document in one fixed order, links the support files the flags ask for (copying missing ones
+// into the site), and closes the output file.
+//
+// The collecting operations end their lines with "\n"; the output file turns every line end of the
+// buffers it writes into CR LF.
+//
+// Used by the one thread that builds the document; no locks.
+class claHtmlFile {
+ public:
+  claHtmlFile(claTextFile* file, claPage* page, claProject* project);
+  virtual ~claHtmlFile();
+  claHtmlFile(const claHtmlFile&) = delete;
+  claHtmlFile& operator=(const claHtmlFile&) = delete;
+
+  QString Title;             // escaped into the title element
+  QString BodyStyle;         // class of the body element
+  claTextFile* File = nullptr;  // the output file; not owned
+  claPage* Page = nullptr;      // may be null (gallery picture pages, statistics pages)
+  claProject* Base = nullptr;   // may be null (statistics pages)
+  qint64 FeedItemCounter = 0;
+  bool RequiresSpinner = false;
+  bool RequiresCurtain = false;
+  bool HasCart = false;
+  bool DisableContent = false;  // the document is the code before it and nothing else
+  bool RequiresChangeImage = false;
+  bool RequiresOverlay = false;
+  QString HtmlStyle;  // class of the html element
+  bool HasBlogGuestbook = false;
+  bool UseAbsolutePaths = false;  // absolute addresses whatever the page says
+
+  virtual void WriteLine(const QString& text);
+  // Writes the document and closes the output file. A failure (a support file that cannot be
+  // copied, a failed write) is raised; the output file then stays unwritten.
+  virtual void ExportFile(claCreateWebsite& website);
+  virtual void Write(const QString& text);
+  virtual void WriteHeaderLine(const QString& text);
+  virtual void WriteHeader(const QString& text);
+  // Append unless the head code already contains the text (the text and a line end), anywhere and
+  // in any letter case.
+  virtual void WriteHeaderLineOnce(const QString& text);
+  virtual void WriteHeaderOnce(const QString& text);
+  // Each addition carries its own trailing blank; they go directly in front of "class=".
+  virtual void AddBodyParams(const QString& text);
+  virtual void WriteAtFirst(const QString& text);
+  virtual void WriteAtFirstLine(const QString& text);
+  // Registers an image file once (paths compare exactly); an empty path is ignored.
+  virtual void PreloadImage(const QString& file);
+  virtual void WriteBefore(const QString& text);
+  virtual void WriteJavascriptLine(const QString& text);
+  virtual void WriteJavascript(const QString& text);
+  virtual void WriteJavascriptDocumentReady(const QString& text);
+  virtual void WriteJavascriptDocumentReadyLine(const QString& text);
+  virtual void WriteJavascriptWindowLoadedLine(const QString& text);
+  virtual void WriteJavascriptWindowLoaded(const QString& text);
+
+  // The support resource `name` (a file or folder of the data folder) inside the site's support
+  // folder, copied there from the data folder when it is not there yet; an existing copy is never
+  // replaced. Answers its path in the output.
+  static QString RequireSupportResource(claCreateWebsite& website, const QString& name);
+
+  // What the buffers hold (for the page export's own checks and for tests).
+  QString BodyText() const;
+  const QString& HeaderCode() const { return mHeaderCode; }
+  const QString& BodyParams() const { return mBodyParams; }
+  const QString& AtFirstCode() const { return mAtFirstCode; }
+  const QStringList& PreloadImages() const { return mPreloadImages; }
+  const QString& JavaScriptDocumentReady() const { return mJavaScriptDocumentReady; }
+  const QString& JavaScript() const { return mJavaScript; }
+  const QString& JavaScriptWindowLoaded() const { return mJavaScriptWindowLoaded; }
+
+  // The settings of the outside services; their public values.
+  static const QString kAnalyticsScriptHost;
+  static const QString kWebFontHost;
+  static const QString kMakerAddress;
+
+ private:
+  // The stretches of ExportFile, in document order.
+  void ExportStart(claCreateWebsite& website, bool absolute);
+  void ExportHeadScripts(claCreateWebsite& website, bool absolute);
+  void ExportEnd(claCreateWebsite& website, bool absolute);
+  QString Address(claCreateWebsite& website, const QString& target, bool absolute) const;
+  void AppendHeader(const QString& text);
+  bool HeaderContains(const QString& text);
+
+  std::vector<QString> mBefore;  // WriteBefore texts, latest last
+  QString mBodyText;
+  QString mHeaderCode;
+  QString mBodyParams;
+  QString mAtFirstCode;
+  QStringList mPreloadImages;
+  QSet<QString> mPreloadSet;
+  QString mJavaScriptDocumentReady;
+  QString mJavaScript;
+  QString mJavaScriptWindowLoaded;
+
+  // Once tests: HeaderCode case-folded, and the set of its 8-character windows, extended lazily.
+  // A text with a window the set lacks cannot occur, so most new head lines are appended without
+  // a search through the head.
+  QString mHeaderFolded;
+  std::unordered_set<quint64> mHeaderGrams;
+  qsizetype mGramsIndexed = 0;
+  bool mFoldedActive = false;
+};

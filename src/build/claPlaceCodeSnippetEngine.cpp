@@ -1,0 +1,54 @@
+#include "claPlaceCodeSnippetEngine.h"
+
+#include "claCodeSnippet.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+
+qint64 claPlaceCodeSnippetEngine::CheckUnique(const QString& text) const {
+  if (text.isEmpty()) return -1;
+  const qsizetype first = Text.indexOf(text, 0, Qt::CaseInsensitive);
+  if (first < 0) return -1;
+  return Text.indexOf(text, first + 1, Qt::CaseInsensitive) < 0 ? 1 : 0;
+}
+
+bool claPlaceCodeSnippetEngine::FindAnchor(const QString& anchorText, bool fromEnd, QString& anchor) const {
+  anchor.clear();
+  for (qsizetype k = 2; k <= anchorText.size(); ++k) {
+    anchor = fromEnd ? anchorText.right(k) : anchorText.left(k);
+    const qint64 unique = CheckUnique(anchor);
+    if (unique == 1) return true;
+    if (unique == -1) return false;  // a longer candidate cannot occur either
+  }
+  return false;
+}
+
+void claPlaceCodeSnippetEngine::PlaceCodeSnippets() {
+  if (!Snippet) return;
+  // The list may not change while snippets are placed, but its size is read anew each time.
+  for (size_t i = 0; i < Snippet->size(); ++i) {
+    claCodeSnippet* snippet = (*Snippet)[i].get();
+    if (!snippet) throw claNilObjectException(QStringLiteral("A code snippet of the page is missing."));
+    const QString beforeText = snippet->Dyn().GetString(u"Before");
+    const QString afterText = snippet->Dyn().GetString(u"After");
+    QString before;
+    QString after;
+    bool placeable = false;
+    if (FindAnchor(beforeText, true, before)) {
+      placeable = true;
+    } else if (FindAnchor(afterText, false, after)) {
+      before.clear();
+      placeable = true;
+    } else {
+      placeable = CheckUnique(before + after) == 1;
+    }
+    Event_PlaceCodeSnippet(*snippet, before, after, placeable);
+  }
+}
+
+qsizetype claPlaceCodeSnippetEngine::InsertionPoint(const QString& target, const QString& before,
+                                                    const QString& after) {
+  if (!before.isEmpty() && !after.isEmpty())
+    return target.indexOf(before + after, 0, Qt::CaseInsensitive) + before.size();
+  if (!before.isEmpty()) return target.indexOf(before, 0, Qt::CaseInsensitive) + before.size();
+  return target.indexOf(after, 0, Qt::CaseInsensitive);
+}

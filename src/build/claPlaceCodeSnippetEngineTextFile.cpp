@@ -1,0 +1,30 @@
+#include "claPlaceCodeSnippetEngineTextFile.h"
+
+#include "claCodeSnippet.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claTextFile.h"
+
+claPlaceCodeSnippetEngineTextFile::claPlaceCodeSnippetEngineTextFile(claTextFile* file, claCreateWebsite* website)
+    : File(file) {
+  c = website;
+}
+
+void claPlaceCodeSnippetEngineTextFile::Event_PlaceCodeSnippet(claCodeSnippet& snippet, const QString& before,
+                                                               const QString& after, bool placeable) {
+  if (!File) throw claNilObjectException(QStringLiteral("The code snippets have no output file."));
+  const QString code = snippet.Dyn().GetString(u"Code");
+  QString& buffer = File->Buffer;
+  if (buffer.isEmpty()) {
+    buffer = code;
+  } else if (!placeable) {
+    // The generated code changed so much that the snippet's place is gone. The code is left out of
+    // this file, but the build keeps a note of it so that the loss can be told.
+    if (c) c->UnplacedCodeSnippets.append(File->OutputFile() + QLatin1Char('\t') + code);
+  } else {
+    const qsizetype h = InsertionPoint(buffer, before, after);
+    buffer.insert(h, code);
+  }
+  Text = buffer;
+}

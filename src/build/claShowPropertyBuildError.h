@@ -1,0 +1,40 @@
+#pragma once
+
+#include "claMainThreadExecutor.h"
+
+#include <QString>
+
+class claCreateWebsite;
+class claDynamicVariables;
+
+// A build-error report about a missing or wrong setting: the user types the value on the main
+// thread while the reporting build thread waits. OK stores it (and remembers it for the rest of the
+// run); any other way of closing cancels the build run. Constructing the object shows the report.
+class claShowPropertyBuildError : public claMainThreadExecutor {
+ public:
+  claShowPropertyBuildError(claCreateWebsite* website, const QString& message, claDynamicVariables* store,
+                            const QString& key, const QString& caption, qint64 type, const QString& defaultValue,
+                            const QString& cueText, const QString& cancelCaption, const QString& explanation);
+
+  qint64 Type = 0;
+  QString PropertyName;  // the field's label
+  QString TheProperty;   // the key
+  claDynamicVariables* Dyn = nullptr;  // not owned
+  QString Message;
+  claCreateWebsite* Parent = nullptr;  // not owned
+  QString Default;
+  QString CueText;
+  QString CancelButtonCaption;
+  QString Explanation;
+
+  // "PageUrl" as a full address: a scheme in front when it has none, one trailing "/" removed.
+  static QString NormalisePageUrl(const QString& value);
+  // Whether a typed site address can be used: a web address with a host, nothing in it that a
+  // page would have to escape.
+  static bool IsUsablePageUrl(const QString& value);
+  // Keys whose values are secrets: typed masked, and kept out of the undo journal.
+  static bool IsSecretKey(const QString& key);
+
+ protected:
+  void Event_RunInMainThread() override;
+};

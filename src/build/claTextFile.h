@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringConverter>
+#include <memory>
+
+class QFile;
+
+class claPlaceCodeSnippetEngineTextFile;
+
+// The buffered output text file of a build run: a generated page, the site stylesheet or a
+// rewritten file. Text collects in memory and reaches the disk only in Close(), in one write, so a
+// build that fails half-way through a document leaves the file empty instead of half-written.
+//
+// Every line of an exported text file ends with CR LF: WriteLine adds it, Write converts every line
+// end of its text (CR LF, lone CR, lone LF) to it.
+class claTextFile {
+ public:
+  // Creates (or empties) the file at once, so later documents of the run find it; throws
+  // claIOException when the file cannot be created. `date` becomes the file's modification date
+  // when it is closed.
+  claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding);
+  ~claTextFile();
+  claTextFile(const claTextFile&) = delete;
+  claTextFile& operator=(const claTextFile&) = delete;
+
+  void Write(QStringView text);
+  void WriteLine(QStringView text);
+  void Write(const QString& text) { Write(QStringView(text)); }
+  void WriteLine(const QString& text) { WriteLine(QStringView(text)); }
+
+  // Lets the attached snippet engine place the page's code snippets into the text, converts it to
+  // the file's encoding, writes it and sets the date. Throws claIOException on a failed write; the
+  // text stays in Buffer then. A second call does nothing.
+  void Close();
+
+  const QString& OutputFile() const { return mOutputFile; }
+  QStringConverter::Encoding Enc() const { return mEnc; }
+  const QDateTime& Date() const { return mDate; }
+  bool IsClosed() const { return mClosed; }
+
+  QString Buffer;  // everything written so far; the snippet engine edits it in Close()
+  // Attached by the site build in builds of all pages; owned by the file.
+  std::unique_ptr<claPlaceCodeSnippetEngineTextFile> PlaceCodeSnippetsEngine;
+
+  // Appends `text` to `out` with every line end turned into CR LF.
+  static void AppendCrLf(QString& out, QStringView text);
+
+ private:
+  QString mOutputFile;
+  std::unique_ptr<QFile> mStream;  // open from construction to Close
+  QDateTime mDate;
+  QStringConverter::Encoding mEnc;
+  bool mClosed = false;
+};

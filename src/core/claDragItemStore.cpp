@@ -1,0 +1,40 @@
+#include "claDragItemStore.h"
+
+#include "claMedia.h"
+
+#include <QDrag>
+#include <QMimeData>
+
+claDragItemStore::claDragItemStore() : mMedia(std::make_shared<claMedia>(nullptr)) {}
+claDragItemStore::~claDragItemStore() = default;
+
+QString claDragItemStore::AddItem(std::any value) {
+  ++mCounter;
+  const QString key = QStringLiteral("SolvantoDragItem") + QString::number(mCounter);
+  mStore.insert(key.toCaseFolded(), std::move(value));
+  return key;
+}
+
+std::any claDragItemStore::GetItem(const QString& key) const { return mStore.value(key.toCaseFolded()); }
+
+void claDragItemStore::RemoveItem(const QString& key) { mStore.remove(key.toCaseFolded()); }
+
+Qt::DropAction claDragItemStore::Drag(QDrag* drag, Qt::DropActions actions) {
+  Qt::DropAction result = Qt::IgnoreAction;
+  if (drag) result = drag->exec(actions);
+  DragEnded();
+  return result;
+}
+
+QString claDragItemStore::MimeType() { return QStringLiteral("application/x-solvanto-") + QLatin1String(kDragType); }
+
+void claDragItemStore::AddKey(QMimeData& data, const QString& key) {
+  QStringList keys = Keys(data);
+  keys.append(key);
+  data.setData(MimeType(), keys.join(QLatin1Char('\n')).toUtf8());
+}
+
+QStringList claDragItemStore::Keys(const QMimeData& data) {
+  if (!data.hasFormat(MimeType())) return {};
+  return QString::fromUtf8(data.data(MimeType())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}

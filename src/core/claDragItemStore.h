@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <any>
+#include <memory>
+
+class QDrag;
+class QMimeData;
+class claMedia;
+
+// Parks the objects of a drag inside the program: the drag itself carries only their keys, as
+// raw data of the private type "SVTP", and the view that receives the drop takes the objects back
+// by key while the drag is still running.
+//
+// Parked values are released when their drag ends, whatever its outcome: values of a cancelled
+// drag would otherwise stay alive (with everything they hold) until some later drop.
+class claDragItemStore {
+ public:
+  claDragItemStore();
+  ~claDragItemStore();
+  claDragItemStore(const claDragItemStore&) = delete;
+  claDragItemStore& operator=(const claDragItemStore&) = delete;
+
+  claMedia& Media() const { return *mMedia; }
+
+  // Parks `value` under a new key "SolvantoDragItem<n>" and returns the key.
+  QString AddItem(std::any value);
+  // The value parked under `key` (letter case ignored); empty when there is none.
+  std::any GetItem(const QString& key) const;
+  void RemoveItem(const QString& key);
+  qsizetype Count() const { return mStore.size(); }
+
+  // Runs the drag (returns once the user dropped or cancelled), then releases every parked value.
+  Qt::DropAction Drag(QDrag* drag, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
+  // Ends a drag that was run elsewhere: releases every parked value.
+  void DragEnded() { mStore.clear(); }
+
+  // The private drag type and its MIME form.
+  static constexpr const char* kDragType = "SVTP";
+  static QString MimeType();
+  static void AddKey(QMimeData& data, const QString& key);
+  static QStringList Keys(const QMimeData& data);
+
+ private:
+  QHash<QString, std::any> mStore;  // folded key -> value
+  qint64 mCounter = 0;
+  std::shared_ptr<claMedia> mMedia;
+};

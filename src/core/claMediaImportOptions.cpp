@@ -1,0 +1,6 @@
+#include "claMediaImportOptions.h"
+
+claMediaImportOptions& claMediaImportOptions::Current() {
+  static claMediaImportOptions options;
+  return options;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The picture options of the media import that carry over from one import to the next, under the
+// names and defaults of the program's preferences. They live here until the preferences record is
+// part of the application; then Current() is to read and write App().Preferences() instead.
+struct claMediaImportOptions {
+  bool ImportMediaReduce = true;
+  double ImportMediaReduceWidth = 500.0;  // display pixels
+  double ImportMediaReduceHeight = 500.0;
+  bool ImportMediaRotate = false;
+  qint64 ImportMediaRotateValue = 0;  // 0, 1, 2: 90, 180, 270 degrees
+  bool ImportMediaFlipHorizontal = false;
+  bool ImportMediaFlipVertical = false;
+
+  // The process's options; main thread only, like the import.
+  static claMediaImportOptions& Current();
+};

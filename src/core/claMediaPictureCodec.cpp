@@ -1,0 +1,76 @@
+#include "claMediaPictureCodec.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTransform>
+#include <cmath>
+
+QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, int height, bool highResolution,
+                                          int* orgWidth, int* orgHeight) {
+  if (orgWidth) *orgWidth = 0;
+  if (orgHeight) *orgHeight = 0;
+  if (bytes.startsWith("<?xml")) {
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid()) return {};
+    QSize declared = renderer.defaultSize();
+    if (declared.isEmpty()) return {};
+    if (highResolution) declared *= 2;
+    if (orgWidth) *orgWidth = declared.width();
+    if (orgHeight) *orgHeight = declared.height();
+    QSize size = declared;
+    if (width >= 1 || height >= 1) {
+      const double proportionalHeight = double(width) * declared.height() / declared.width();
+      if (std::lround(proportionalHeight) <= height)
+        size = QSize(width, std::max(1L, std::lround(proportionalHeight)));
+      else
+        size = QSize(std::max(1L, std::lround(double(height) * declared.width() / declared.height())), height);
+    }
+    if (size.width() < 1 || size.height() < 1) return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+  }
+  QImage image = QImage::fromData(bytes);
+  if (image.isNull()) return {};
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return image;
+}
+
+QByteArray claMediaPictureCodec::PictureToBin(const QImage& picture, const QString& format) {
+  if (picture.isNull()) return {};
+  const QString f = format.toLower();
+  if (f != QLatin1String("png") && f != QLatin1String("jpg")) return {};
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, f == QLatin1String("png") ? "png" : "jpeg");
+  if (!writer.write(picture)) return {};
+  return out;
+}
+
+QImage claMediaPictureCodec::ResizePicture(const QImage& picture, int width, int height, double angle) {
+  if (picture.isNull() || width < 1 || height < 1) return {};
+  QImage out;
+  if (picture.size() == QSize(width, height))
+    out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  else
+    out = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (angle > 0) {
+    const double turns = angle / 90.0;
+    // Quarter turns are exact; other angles go through the smooth transform.
+    out = out.transformed(QTransform().rotate(angle),
+                          turns == std::floor(turns) ? Qt::FastTransformation : Qt::SmoothTransformation);
+  }
+  return out;
+}
+
+QImage claMediaPictureCodec::FlipPicture(const QImage& picture, bool horizontal, bool vertical) {
+  if (!horizontal && !vertical) return picture;
+  return picture.mirrored(horizontal, vertical);
+}

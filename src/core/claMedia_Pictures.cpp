@@ -1,0 +1,167 @@
+// Decoded pictures of the entries, and writing entries and derived pictures into an exported site.
+#include "claMedia.h"
+
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claMediaPictureCodec.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+#include <atomic>
+
+namespace {
+std::atomic<qint64> gDecodings{0};
+}  // namespace
+
+qint64 claMedia::PictureDecodings() { return gDecodings.load(); }
+
+QImage claMedia::DamagedFileIcon() {
+  static const QImage icon = [] {
+    QImage fromData;
+    try {
+      const QString path = App().DataFolder().filePath(QStringLiteral("picIconFileDamaged.png"));
+      if (QFileInfo::exists(path)) fromData.load(path);
+    } catch (const claException&) {
+    }
+    if (!fromData.isNull()) return fromData.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Drawn when the resource is missing: a sheet with a red cross.
+    QImage drawn(32, 32, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(120, 120, 120), 1.5));
+    p.setBrush(QColor(245, 245, 245));
+    p.drawRect(QRectF(6.5, 3.5, 19, 25));
+    p.setPen(QPen(QColor(210, 30, 30), 3));
+    p.drawLine(QPointF(10, 9), QPointF(22, 23));
+    p.drawLine(QPointF(22, 9), QPointF(10, 23));
+    return drawn;
+  }();
+  return icon;
+}
+
+QImage claMedia::GetPicture(qint64 key, int width, int height) {
+  if (key < 1) return {};
+  const auto it = mEntries.find(key);
+  if (it == mEntries.end()) return DamagedFileIcon();
+  Entry& e = it->second;
+  if (!e.picture.isNull() && GetType(key) == QLatin1String("svg")) {
+    // A raster stays while it is asked for the box it was made for or it has the asked size; a
+    // box of other proportions than the drawing thus does not rasterise again at every repaint.
+    bool fits = e.pictureWidth == std::max(0, width) && e.pictureHeight == std::max(0, height);
+    if (!fits && width >= 1 && height >= 1) fits = e.picture.width() == width && e.picture.height() == height;
+    if (!fits && (width < 1 || height < 1)) {
+      fits = !mOrgWidth.contains(key) || !mOrgHeight.contains(key) ||
+             (e.picture.width() == mOrgWidth.value(key) && e.picture.height() == mOrgHeight.value(key));
+    }
+    if (!fits) e.picture = QImage();
+  }
+  if (e.picture.isNull()) {
+    int orgWidth = 0, orgHeight = 0;
+    ++gDecodings;
+    e.picture = claMediaPictureCodec::BinToPicture(e.bytes, width, height, true, &orgWidth, &orgHeight);
+    e.pictureWidth = std::max(0, width);
+    e.pictureHeight = std::max(0, height);
+    if (orgWidth >= 1 && orgHeight >= 1) {
+      mOrgWidth.insert(key, orgWidth);
+      mOrgHeight.insert(key, orgHeight);
+    }
+  }
+  return e.picture.isNull() ? DamagedFileIcon() : e.picture;
+}
+
+QString claMedia::ExportMedia(const QString& folder, qint64 key, claCreateWebsite* build) const {
+  const auto it = mEntries.find(key);
+  if (it == mEntries.end()) return {};
+  if (folder.isEmpty()) throw claNilObjectException(QStringLiteral("No folder to write the media file into."));
+  auto report = [build](const QString& text) {
+    if (build)
+      build->ReportError(text);
+    else
+      App().Error(text);
+  };
+  const QString name = it->second.meta->GetString(u"Name");
+  if (!IsSafeFileName(name)) {
+    // Loading repairs such names; a name set since must still never leave the folder.
+    report(Multilingual::GetString(QStringLiteral("MediaExportUnsafeName"), name));
+    return {};
+  }
+  const QString path = QDir(folder).filePath(name);
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  // Several items of one build use the same entry: one write per folder. A file of that name
+  // that this build did not write is left from an earlier export and is replaced.
+  if (build && build->WrittenFiles.contains(absolute)) return path;
+
+  QSaveFile file(path);
+  bool written = file.open(QIODevice::WriteOnly);
+  if (written) {
+    written = file.write(it->second.bytes) == it->second.bytes.size();
+    written = file.commit() && written;
+  }
+  if (!written) {
+    const QFileInfo target(path);
+    const bool noPermission = file.error() == QFileDevice::PermissionsError ||
+                              (target.exists() && !target.isWritable()) ||
+                              !QFileInfo(QDir(folder).absolutePath()).isWritable();
+    if (noPermission)
+      report(Multilingual::GetString(QStringLiteral("AppFileSaveErrorNoPermissions"), name));
+    else
+      report(Multilingual::GetString(QStringLiteral("AppFileSaveError"), name, QString::number(int(file.error()))));
+    return path;
+  }
+  // The same entry gets the same file dates in every build.
+  const QDateTime created = QDateTime::fromMSecsSinceEpoch(qint64(GetCreationDate(key).seconds * 1000.0));
+  QFile dated(path);
+  if (dated.open(QIODevice::ReadWrite)) {
+    dated.setFileTime(created, QFileDevice::FileModificationTime);
+    dated.setFileTime(created, QFileDevice::FileBirthTime);  // most Linux file systems refuse; harmless
+    dated.close();
+  }
+  if (build) build->WrittenFiles.insert(absolute);
+  return path;
+}
+
+QString claMedia::GetUniquePictureName(claCreateWebsite& build, qint64, const QString& name, const QImage& picture,
+                                       const QString& extension) const {
+  if (picture.isNull()) return {};
+  QByteArray digest;
+  const QByteArray encoded = claMediaPictureCodec::PictureToBin(picture, extension);
+  if (!encoded.isEmpty()) {
+    digest = QCryptographicHash::hash(encoded, QCryptographicHash::Md5);
+  } else {
+    // No encoding for this extension: the pixels tell the pictures apart.
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const qint32 size[2] = {pixels.width(), pixels.height()};
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(size), sizeof size));
+    for (int y = 0; y < pixels.height(); ++y)
+      hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4));
+    digest = hash.result();
+  }
+  const QString stem = name.section(QLatin1Char('.'), 0, 0);
+  auto fileName = [&](int n) -> QString { return stem + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + extension; };
+  // Numbered per output name: photo.jpg and photo.png both derive photo_N.png, and must not share N.
+  claCreateWebsite::PictureNumbers& numbers = build.UniquePictureName[QString(stem + QLatin1Char('.') + extension).toCaseFolded()];
+  int n = numbers.numbers.value(digest, 0);
+  if (n == 0) {
+    n = numbers.next;
+    // The media folder also receives the entries under their own names; a derived picture must not
+    // take one of them. Each skip passes one entry, so the search ends.
+    auto takenByEntry = [this](const QString& candidate) {
+      for (const auto& [key, entry] : mEntries)
+        if (entry.meta->GetString(u"Name").compare(candidate, Qt::CaseInsensitive) == 0) return true;
+      return false;
+    };
+    while (takenByEntry(fileName(n))) ++n;
+    numbers.numbers.insert(digest, n);
+    numbers.next = n + 1;
+  }
+  return fileName(n);
+}

@@ -1,0 +1,414 @@
+// Undo and Redo: one step of the journal read back, checked whole, then applied as a unit.
+#include "claUndoManager.h"
+
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claBinaryStream.h"
+#include "claCodeSnippet.h"
+#include "claCodeSnippets.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claException.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+
+#include <QFile>
+#include <functional>
+
+class claJournalChange {
+ public:
+  virtual ~claJournalChange() = default;
+  // The replay's direction...
+  virtual void Apply() = 0;
+  // ...and back, to take an applied change back when a later one of the same step fails.
+  virtual void Revert() = 0;
+};
+
+namespace {
+
+struct Owner {
+  claPage* page = nullptr;
+  claPageArea* area = nullptr;
+  claDynamicVariables* dyn = nullptr;
+};
+
+qint64 IdOf(const claDynamicVariables& d) { return d.Lookup(u"Id", claValue(qint64(0))).ToInt64(); }
+
+bool FindInPages(const std::vector<std::unique_ptr<claPage>>& pages, qint64 id, Owner& found) {
+  for (size_t i = 1; i < pages.size(); ++i) {
+    claPage* page = pages[i].get();
+    if (IdOf(page->Dyn()) == id) {
+      found = Owner{page, nullptr, &page->Dyn()};
+      return true;
+    }
+    for (size_t a = 1; a < page->Area.size(); ++a)
+      if (IdOf(page->Area[a]->Dyn()) == id) {
+        found = Owner{page, page->Area[a].get(), &page->Area[a]->Dyn()};
+        return true;
+      }
+  }
+  return false;
+}
+
+// The object that carries `id`: pages with their areas, area templates, template pages with their
+// areas. Ids of -1 and below stand for the project itself.
+Owner FindOwner(claProject& project, qint64 id) {
+  if (id < 0) return Owner{nullptr, nullptr, &project.Dyn()};
+  Owner found;
+  if (FindInPages(project.Page, id, found)) return found;
+  for (size_t i = 1; i < project.TemplateArea.size(); ++i)
+    if (IdOf(project.TemplateArea[i]->Dyn()) == id)
+      return Owner{nullptr, project.TemplateArea[i].get(), &project.TemplateArea[i]->Dyn()};
+  if (FindInPages(project.TemplatePage, id, found)) return found;
+  throw claNilObjectException(QStringLiteral("No object with the id %1 is in the project.").arg(id));
+}
+
+claPage& FindPage(claProject& project, qint64 id) {
+  const Owner o = FindOwner(project, id);
+  if (!o.page || o.area) throw claNilObjectException(QStringLiteral("No page with the id %1 is in the project.").arg(id));
+  return *o.page;
+}
+
+class WritingGuard {
+ public:
+  explicit WritingGuard(claUndoManager& m) : mManager(m) { mManager.SetWriting(true); }
+  ~WritingGuard() { mManager.SetWriting(false); }
+  WritingGuard(const WritingGuard&) = delete;
+  WritingGuard& operator=(const WritingGuard&) = delete;
+
+ private:
+  claUndoManager& mManager;
+};
+
+// The journal's records are big-endian throughout, nested store and object records included.
+class JournalStream : public claBinaryStream {
+ public:
+  explicit JournalStream(const QByteArray& bytes) : claBinaryStream(bytes) { SetBigEndian(true); }
+};
+
+void CheckEnd(claBinaryStream& s, const char* what) {
+  if (!s.EndOfFile())
+    throw claFormatException(QStringLiteral("The %1 record has %2 bytes too many.")
+                                 .arg(QString::fromLatin1(what))
+                                 .arg(s.Remaining()));
+}
+
+QByteArray ReadLongText(claBinaryStream& s) {
+  const quint64 n = s.ReadUInt64();
+  if (n > static_cast<quint64>(s.Remaining()))
+    throw claFormatException(QStringLiteral("A text of %1 bytes is announced, %2 follow.").arg(n).arg(s.Remaining()));
+  return s.ReadBytes(static_cast<qint64>(n));
+}
+
+// A property entry as the store writes it: exactly one entry, of the record's key.
+void CheckEntry(const QByteArray& entry, const QString& key) {
+  claDynamicVariables scratch;
+  JournalStream s(entry);
+  scratch.LoadValue(s, false);
+  CheckEnd(s, "property");
+  if (claDynamicVariables::FoldKey(scratch.Key(0)) != claDynamicVariables::FoldKey(key))
+    throw claFormatException(QStringLiteral("The property record of \"%1\" holds \"%2\".").arg(key, scratch.Key(0)));
+}
+
+class PropertyChange : public claJournalChange {
+ public:
+  PropertyChange(claProject& p, qint64 owner, qint64 mediaKey, QString key, QByteArray target, QByteArray other)
+      : mProject(p), mOwner(owner), mMediaKey(mediaKey), mKey(std::move(key)), mTarget(std::move(target)),
+        mOther(std::move(other)) {}
+  void Apply() override { Set(mTarget); }
+  void Revert() override { Set(mOther); }
+
+ private:
+  claDynamicVariables& Store() {
+    if (mOwner == -2) {
+      claDynamicVariables* meta = mProject.Media().MetaData(mMediaKey);
+      if (!meta) throw claKeyNotFoundException(QStringLiteral("media %1").arg(mMediaKey));
+      return *meta;
+    }
+    return *FindOwner(mProject, mOwner).dyn;
+  }
+  // Puts the entry back directly, not through the editing path: no record, no Modified flag.
+  void Set(const QByteArray& entry) {
+    claDynamicVariables& store = Store();
+    if (entry.isEmpty()) {
+      // The entry did not exist on this side (a variant set's first own value): it goes again.
+      if (store.HasKey(mKey)) store.Remove(mKey);
+      return;
+    }
+    JournalStream s(entry);
+    store.LoadValue(s, false);
+  }
+
+  claProject& mProject;
+  qint64 mOwner;
+  qint64 mMediaKey;
+  QString mKey;
+  QByteArray mTarget;
+  QByteArray mOther;
+};
+
+struct TextSide {
+  QByteArray text;
+  qint64 from = 0;
+  qint64 to = 0;
+};
+
+class TextChange : public claJournalChange {
+ public:
+  TextChange(claUndoManager& m, qint64 item, TextSide target, TextSide other)
+      : mManager(m), mItem(item), mTarget(std::move(target)), mOther(std::move(other)) {}
+  void Apply() override { mManager.ApplyText(mItem, mTarget.text, mTarget.from, mTarget.to); }
+  void Revert() override { mManager.ApplyText(mItem, mOther.text, mOther.from, mOther.to); }
+
+ private:
+  claUndoManager& mManager;
+  qint64 mItem;
+  TextSide mTarget;
+  TextSide mOther;
+};
+
+// A deleted media entry: undo puts it back from the record, redo drops it again.
+class MediaChange : public claJournalChange {
+ public:
+  MediaChange(claProject& p, qint64 key, QByteArray unit, bool restore)
+      : mProject(p), mKey(key), mUnit(std::move(unit)), mRestore(restore) {}
+  void Apply() override { mRestore ? Put() : Take(); }
+  void Revert() override { mRestore ? Take() : Put(); }
+
+ private:
+  void Put() {
+    if (mProject.Media().HasEntry(mKey))
+      throw claFormatException(QStringLiteral("The media library already holds an entry %1.").arg(mKey));
+    JournalStream s(mUnit);
+    mProject.Media().LoadMedia(s);
+  }
+  void Take() {
+    if (!mProject.Media().HasEntry(mKey)) throw claKeyNotFoundException(QStringLiteral("media %1").arg(mKey));
+    mProject.Media().RemoveMedia(mKey);
+  }
+
+  claProject& mProject;
+  qint64 mKey;
+  QByteArray mUnit;
+  bool mRestore;
+};
+
+// An object inserted into or removed from one of the model's lists at a recorded index. A removed
+// object is kept, so taking the change back puts the very same object in again.
+template <typename T>
+class ListChange : public claJournalChange {
+ public:
+  using List = std::vector<std::unique_ptr<T>>;
+  ListChange(std::function<List&()> list, std::function<std::unique_ptr<T>()> build, qint64 index, size_t first,
+             bool insert)
+      : mList(std::move(list)), mBuild(std::move(build)), mIndex(index), mFirst(first), mInsert(insert) {}
+  void Apply() override { mInsert ? Insert() : Remove(); }
+  void Revert() override { mInsert ? Remove() : Insert(); }
+  std::function<void()> AfterRemove;
+
+ private:
+  void Insert() {
+    List& list = mList();
+    if (mIndex < static_cast<qint64>(mFirst) || mIndex > static_cast<qint64>(list.size()))
+      throw claOutOfBoundsException(QStringLiteral("Position %1 lies outside a list of %2.").arg(mIndex).arg(list.size()));
+    std::unique_ptr<T> object = mHeld ? std::move(mHeld) : mBuild();
+    list.insert(list.begin() + mIndex, std::move(object));
+  }
+  void Remove() {
+    List& list = mList();
+    if (mIndex < static_cast<qint64>(mFirst) || mIndex >= static_cast<qint64>(list.size()))
+      throw claOutOfBoundsException(QStringLiteral("Position %1 lies outside a list of %2.").arg(mIndex).arg(list.size()));
+    mHeld = std::move(list[mIndex]);
+    list.erase(list.begin() + mIndex);
+    if (AfterRemove) AfterRemove();
+  }
+
+  std::function<List&()> mList;
+  std::function<std::unique_ptr<T>()> mBuild;
+  qint64 mIndex;
+  size_t mFirst;
+  bool mInsert;
+  std::unique_ptr<T> mHeld;
+};
+
+// Reads one record whole and checks it before anything is changed. `undo` picks the side applied.
+std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QByteArray& record, bool undo) {
+  claProject& project = *manager.Base();
+  JournalStream s(record);
+  const QByteArray tag = s.ReadPString();
+  if (tag == "PROPERTY") {
+    const qint64 owner = s.ReadInt32();
+    const qint64 mediaKey = s.ReadInt32();
+    const QString key = QString::fromUtf8(s.ReadPString());
+    const quint64 oldLength = s.ReadUInt64();
+    if (oldLength > static_cast<quint64>(s.Remaining()))
+      throw claFormatException(QStringLiteral("The old value of \"%1\" claims %2 bytes, %3 follow.")
+                                   .arg(key)
+                                   .arg(oldLength)
+                                   .arg(s.Remaining()));
+    QByteArray before = s.ReadBytes(static_cast<qint64>(oldLength));
+    QByteArray after = s.ReadBytes(s.Remaining());
+    if (!before.isEmpty()) CheckEntry(before, key);
+    CheckEntry(after, key);
+    if (owner == -2 && mediaKey < 1) throw claFormatException(QStringLiteral("A media property names no entry."));
+    return std::make_unique<PropertyChange>(project, owner, mediaKey, key, undo ? before : after, undo ? after : before);
+  }
+  if (tag == "TEXT") {
+    const qint64 item = s.ReadInt32();
+    TextSide before;
+    before.text = ReadLongText(s);
+    before.from = s.ReadInt32();
+    before.to = s.ReadInt32();
+    TextSide after;
+    after.text = ReadLongText(s);
+    after.from = s.ReadInt32();
+    after.to = s.ReadInt32();
+    CheckEnd(s, "text");
+    return std::make_unique<TextChange>(manager, item, undo ? before : after, undo ? after : before);
+  }
+  if (tag == "DELETEMEDIA") {
+    QByteArray unit = s.ReadBytes(s.Remaining());
+    claDynamicVariables meta;
+    JournalStream u(unit);
+    meta.Load(u, false);
+    const claValue key = meta.Lookup(u"Key", claValue());
+    const claValue length = meta.Lookup(u"Length", claValue());
+    if (!meta.HasKey(u"Key") || !key.IsInteger() || key.ToInt64() < 1 || !meta.HasKey(u"Length") ||
+        !length.IsInteger() || length.ToInt64() != u.Remaining())
+      throw claFormatException(QStringLiteral("The deleted media entry's record does not match its bytes."));
+    return std::make_unique<MediaChange>(project, key.ToInt64(), std::move(unit), undo);
+  }
+  if (tag == "ADDCODESNIPPET" || tag == "REMOVECODESNIPPET") {
+    const qint64 pageId = s.ReadInt32();
+    const qint64 index = s.ReadInt32();
+    QByteArray store = s.ReadBytes(s.Remaining());
+    claDynamicVariables scratch;
+    JournalStream check(store);
+    scratch.Load(check, false);
+    CheckEnd(check, "code snippet");
+    const bool insert = (tag == "ADDCODESNIPPET") != undo;
+    using Snippets = std::vector<std::unique_ptr<claCodeSnippet>>;
+    return std::make_unique<ListChange<claCodeSnippet>>(
+        [&project, pageId]() -> Snippets& { return FindPage(project, pageId).Snippets().Snippet; },
+        [store]() {
+          JournalStream r(store);
+          return claCodeSnippets::LoadSnippet(r);
+        },
+        index, 0, insert);
+  }
+  throw claFormatException(QStringLiteral("Unknown record kind \"%1\".").arg(QString::fromUtf8(tag.left(40))));
+}
+
+}  // namespace
+
+void claUndoManager::ApplyText(qint64 itemId, const QByteArray&, qint64, qint64) {
+  // Text items come with the page model; until then no text item can be found.
+  throw claNilObjectException(QStringLiteral("No text item with the id %1 is in the project.").arg(itemId));
+}
+
+void claUndoManager::Undo() { ReplayStep(true); }
+void claUndoManager::Redo() { ReplayStep(false); }
+
+void claUndoManager::CloseRefresh() {
+  if (!mBase || !mBase->Editor) return;
+  mBase->Editor->Refresh(false);
+  mBase->Editor->UpdateSelection(true);
+}
+
+void claUndoManager::ReplayFailed(const QString& reason) {
+  QString text = Multilingual::GetString(QStringLiteral("UndoJournalReplayError"), reason);
+  if (text.isEmpty()) text = reason;
+  try {
+    App().Error(text);
+  } catch (const claException&) {
+    qWarning("%s", qPrintable(text));
+  }
+}
+
+void claUndoManager::ReplayStep(bool undo) {
+  if (!mBase || mWriting) return;
+  if (!undo && mPos >= Records() - 1) return;  // no redo tail: nothing to bring back
+  WritingGuard guard(*this);
+
+  // The records of the step, in the order they are applied, and where the walk ends.
+  qsizetype first = 0;
+  qsizetype last = -1;
+  qint64 newPos = mPos;
+  if (undo) {
+    if (mPos >= 0) {
+      qsizetype opening = mPos;
+      while (opening >= 0 && !mEntries[opening].step) --opening;
+      first = opening + 1;
+      last = mPos;
+      newPos = opening < 0 ? -1 : opening - 1;
+    }
+  } else {
+    first = mPos + 1;
+    if (mEntries[first].step) ++first;
+    last = first;
+    while (last < Records() && !mEntries[last].step) ++last;
+    newPos = last - 1;
+    --last;
+  }
+
+  std::vector<std::unique_ptr<claJournalChange>> changes;
+  try {
+    if (first <= last) {
+      if (!WritePending()) {
+        CloseRefresh();
+        return;
+      }
+      const quint64 base = mEntries[first].pos;
+      const QByteArray bytes = ReadRange(base, EndOf(last));
+      changes.reserve(static_cast<size_t>(last - first + 1));
+      for (qsizetype k = 0; k <= last - first; ++k) {
+        const qsizetype i = undo ? last - k : first + k;
+        const qsizetype from = static_cast<qsizetype>(mEntries[i].pos - base);
+        const qsizetype to = static_cast<qsizetype>(EndOf(i) - base);
+        changes.push_back(ParseRecord(*this, bytes.sliced(from, to - from), undo));
+      }
+    }
+  } catch (const claException& e) {
+    ForgetAfterFailure(undo);
+    ReplayFailed(e.Message());
+    CloseRefresh();
+    return;
+  }
+
+  size_t applied = 0;
+  try {
+    for (; applied < changes.size(); ++applied) changes[applied]->Apply();
+  } catch (const claException& e) {
+    // The step does not fit the model: what it changed so far is taken back, newest first.
+    QString reason = e.Message();
+    while (applied > 0) {
+      try {
+        changes[--applied]->Revert();
+      } catch (const claException& back) {
+        reason += QLatin1Char('\n') + back.Message();
+      }
+    }
+    ForgetAfterFailure(undo);
+    ReplayFailed(reason);
+    CloseRefresh();
+    return;
+  }
+  mPos = newPos;
+  CloseRefresh();
+}
+
+// A step that cannot be replayed blocks the way: undo cannot go past it, redo cannot go beyond it.
+void claUndoManager::ForgetAfterFailure(bool undo) {
+  if (!undo) {
+    DropFrom(mPos + 1);
+    return;
+  }
+  qsizetype drop = mPos + 1;
+  for (qsizetype i = 0; i < drop; ++i)
+    if (mEntries[i].step) --mStepCount;
+  mEntries.erase(mEntries.begin(), mEntries.begin() + drop);
+  mPos = -1;
+  Reclaim();
+}

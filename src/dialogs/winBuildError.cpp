@@ -1,0 +1,117 @@
+#include "winBuildError.h"
+
+#include "Multilingual.h"
+#include "claDialogButton.h"
+#include "claLabelLink.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+// The world logo at the dialog's left: a globe of meridians and parallels.
+class GlobeCanvas : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const QColor line(0x2a, 0x6f, 0xb8);
+    p.setPen(QPen(line, 2));
+    p.setBrush(QColor(0xd8, 0xea, 0xfb));
+    p.drawEllipse(r);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(line, 1.2));
+    for (double f : {0.35, 0.7})
+      p.drawEllipse(QRectF(r.center().x() - r.width() * f / 2, r.top(), r.width() * f, r.height()));
+    p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+    p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+    for (double f : {0.25, 0.75}) {
+      const double y = r.top() + r.height() * f;
+      const double half = std::sqrt(std::max(0.0, 0.25 - (f - 0.5) * (f - 0.5))) * r.width();
+      p.drawLine(QPointF(r.center().x() - half, y), QPointF(r.center().x() + half, y));
+    }
+  }
+};
+}  // namespace
+
+winBuildError::winBuildError(QWidget* parent) : claDialogWindow(parent) {
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                 Qt::CustomizeWindowHint);
+  resize(588, 185);
+  SetResizeable(false);
+
+  mError = new QLabel(this);
+  mError->setGeometry(107, 14, 461, 37);
+  mError->setWordWrap(true);
+  mError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  mError->setTextFormat(Qt::PlainText);
+  QFont bold = mError->font();
+  bold.setBold(true);
+  mError->setFont(bold);
+
+  mCanvas = new GlobeCanvas(this);
+  mCanvas->setGeometry(20, 14, 68, 68);
+  mCanvas->setFocusPolicy(Qt::NoFocus);
+
+  mExplanation = new QLabel(this);
+  mExplanation->setGeometry(107, 63, 461, 69);
+  mExplanation->setWordWrap(true);
+  mExplanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  mExplanation->setTextFormat(Qt::PlainText);
+
+  mInfoLink = new claLabelLink(this);
+  mInfoLink->setGeometry(107, 112, 265, 20);
+  mInfoLink->setTextFormat(Qt::PlainText);
+  // The address is a localised text, so each language can point to its own page.
+  mInfoLink->setText(Multilingual::GetString(QStringLiteral("BildErrorCloudInfo")));
+  mInfoLink->Url = Multilingual::GetString(QStringLiteral("TrevaluxCloudInfoLink"));
+  QFont underlined = mInfoLink->font();
+  underlined.setUnderline(true);
+  mInfoLink->setFont(underlined);
+  mInfoLink->hide();
+
+  mOK = new claDialogButton(this);
+  mOK->setGeometry(454, 145, 114, 20);
+  mOK->setEnabled(false);
+  mOK->setDefault(true);
+
+  mCancel = new claDialogButton(this);
+  mCancel->setGeometry(335, 145, 107, 20);
+  mCancel->hide();
+
+  mProperty = new QLabel(this);
+  mProperty->setGeometry(107, 112, 170, 20);
+  mProperty->setTextFormat(Qt::PlainText);
+  mProperty->hide();
+
+  mText = new QLineEdit(this);
+  mText->setGeometry(262, 111, 306, 22);
+  mText->hide();
+  connect(mText, &QLineEdit::textChanged, this, &winBuildError::txtProperty_TextChange);
+}
+
+winBuildError::~winBuildError() = default;
+
+void winBuildError::Event_Open() {
+  setWindowTitle(Multilingual::GetString(QStringLiteral("BuildErrorTitle")));
+  SetActionButton(mOK);
+  SetCancelButton(mCancel);
+}
+
+void winBuildError::Event_ChangeButtonCaption() {
+  if (!CancelCaption.isEmpty()) mCancel->setText(CancelCaption);
+}
+
+void winBuildError::SetValueCheck(std::function<bool(const QString&)> check) {
+  mValueCheck = std::move(check);
+  txtProperty_TextChange(mText->text());
+}
+
+void winBuildError::txtProperty_TextChange(const QString& text) {
+  mOK->setEnabled(mValueCheck ? mValueCheck(text) : !text.isEmpty());
+}

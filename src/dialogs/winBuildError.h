@@ -1,0 +1,57 @@
+#pragma once
+
+#include "claDialogWindow.h"
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+class claDialogButton;
+class claLabelLink;
+
+// The modal dialog in which a build problem is reported: a globe on the left, a bold headline, an
+// explanation and either an information link or a labelled text field with OK and Cancel. The
+// reporters (claShowBuildError, claShowPropertyBuildError) fill it, run it and read the answer;
+// each report gets a dialog of its own.
+//
+// Main thread only.
+class winBuildError : public claDialogWindow {
+  Q_OBJECT
+ public:
+  explicit winBuildError(QWidget* parent = nullptr);
+  ~winBuildError() override;
+
+  QLabel* staError() const { return mError; }
+  QWidget* Canvas1() const { return mCanvas; }
+  QLabel* staExplanation() const { return mExplanation; }
+  claLabelLink* staInfoLink() const { return mInfoLink; }
+  claDialogButton* pusOK() const { return mOK; }
+  claDialogButton* pusCancel() const { return mCancel; }
+  QLabel* staProperty() const { return mProperty; }
+  QLineEdit* txtProperty() const { return mText; }
+
+  // The caption of the cancel button when not empty; the dialog's standard caption otherwise.
+  // Applied when the dialog opens, after the base has given the buttons their standard captions.
+  QString CancelCaption;
+
+  // OK is enabled while the field's text passes this test; by default while it is not empty.
+  void SetValueCheck(std::function<bool(const QString&)> check);
+
+ protected:
+  void Event_Open() override;
+  void Event_ChangeButtonCaption() override;
+
+ private:
+  void txtProperty_TextChange(const QString& text);
+
+  QLabel* mError = nullptr;
+  QWidget* mCanvas = nullptr;
+  QLabel* mExplanation = nullptr;
+  claLabelLink* mInfoLink = nullptr;
+  claDialogButton* mOK = nullptr;
+  claDialogButton* mCancel = nullptr;
+  QLabel* mProperty = nullptr;
+  QLineEdit* mText = nullptr;
+  std::function<bool(const QString&)> mValueCheck;
+};

@@ -1,0 +1,181 @@
+#include "claLink.h"
+
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claDynamicVariables.h"
+#include "claLinkDialog.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claUsedMedia.h"
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+std::mutex gFactoryMutex;
+claLink::DialogFactory gDialogFactory;
+std::atomic<claLinkPageChoice*> gPageChoice{nullptr};
+const QChar kTab(u'\t');
+}  // namespace
+
+claLink::claLink(claProject* project) : Base(project) {}
+claLink::~claLink() = default;
+
+QString claLink::Field(const QString& value, int position) {
+  if (position < 1) return QString();
+  return value.section(kTab, position - 1, position - 1);
+}
+
+double claLink::NumericValue(const QString& text) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  const qsizetype start = i;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+  const qsizetype digitsStart = i;
+  while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+  qsizetype digits = i - digitsStart;
+  if (i < n && text[i] == u'.') {
+    const qsizetype f = ++i;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+    digits += i - f;
+  }
+  if (digits == 0) return 0.0;
+  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    qsizetype j = i + 1;
+    if (j < n && (text[j] == u'+' || text[j] == u'-')) ++j;
+    const qsizetype e = j;
+    while (j < n && text[j].isDigit() && text[j].unicode() < 128) ++j;
+    if (j > e) i = j;
+  }
+  bool ok = false;
+  const double v = text.mid(start, i - start).toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0.0;
+}
+
+qint64 claLink::IntegerValue(const QString& text) {
+  const double v = NumericValue(text);
+  if (v >= 9.2e18 || v <= -9.2e18) return 0;
+  return static_cast<qint64>(v);
+}
+
+bool claLink::NewWindow() const { return NumericValue(Field(Link, 2)) == 1.0; }
+
+void claLink::UseMedia(claUsedMedia& used) const {
+  if (NumericValue(Field(Link, 1)) == 2.0) used.Count(IntegerValue(Field(Link, 3)));
+}
+
+bool claLink::IsSafeCustomAddress(const QString& address) {
+  // Browsers drop blanks and control characters inside a scheme, so they are dropped before the
+  // comparison too.
+  QString scheme;
+  for (const QChar c : address) {
+    if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.unicode() == 0xa0 || c.unicode() == 0xfeff) continue;
+    if (c == u':') break;
+    if (c == u'/' || c == u'?' || c == u'#') return true;  // no scheme at all: a relative address
+    scheme += c.toLower();
+    if (scheme.size() > 32) return true;
+  }
+  if (!address.contains(u':')) return true;
+  return scheme != u"javascript" && scheme != u"vbscript" && scheme != u"data";
+}
+
+void claLink::SetDialogFactory(DialogFactory factory) {
+  std::lock_guard lock(gFactoryMutex);
+  gDialogFactory = std::move(factory);
+}
+
+void claLink::SetPageChoice(claLinkPageChoice* choice) { gPageChoice.store(choice); }
+
+claLinkPageChoice* claLink::PageChoice() { return gPageChoice.load(); }
+
+bool claLink::Edit() {
+  DialogFactory factory;
+  {
+    std::lock_guard lock(gFactoryMutex);
+    factory = gDialogFactory;
+  }
+  if (!factory) return false;
+  std::unique_ptr<claLinkDialog> dialog = factory();
+  if (!dialog) return false;
+  return EditIn(*dialog);
+}
+
+bool claLink::EditIn(claLinkDialog& dialog) {
+  using Kind = claLinkDialog::Kind;
+  const QString value = Link;
+  dialog.SetLink(this);
+  dialog.SetMedia(Base ? &Base->Media() : nullptr);
+  if (FrameContent) {
+    dialog.SetEmailKindEnabled(false);
+    dialog.SetNewWindowEnabled(false);
+  }
+
+  claLinkPageChoice* pages = PageChoice();
+  if (pages && Base && pages->EditorShowsPageOrArea(Base)) {
+    dialog.AddPageRow(Multilingual::GetString(QStringLiteral("EditLinkCurrentPage")), qint64(-1), true);
+    dialog.AddPageSeparator();
+  }
+  const QString target = Field(value, 3);
+  if (IntegerValue(target) == -1) dialog.SetSelectedPage(qint64(-1));
+  if (pages && Base && Base->Page.size() > 1 && Base->Page[1])
+    pages->AddToPagePopup(*this, dialog, Base->Page[1]->Dyn().GetInt(u"Parent"));
+  if (!dialog.SelectedPage().isValid()) dialog.SetSelectedPage(qint64(1));
+
+  // Selecting the page rebuilt the element popup; the stored element is chosen only now.
+  const QString element = Field(value, 4);
+  if (element == u"0" || element == u"1" || element == u"2")
+    dialog.SetSelectedElement(qint64(element.toInt()));
+  else
+    dialog.SetSelectedElement(element);
+
+  if (IntegerValue(value) != -1) {
+    switch (IntegerValue(Field(value, 1))) {
+      case 0: dialog.Choose(Kind::Internal); break;
+      case 1:
+        dialog.Choose(Kind::Email);
+        dialog.SetEmail(target);
+        break;
+      case 2:
+        dialog.Choose(Kind::File);
+        dialog.SetFileId(IntegerValue(target));
+        break;
+      case 3:
+        dialog.Choose(Kind::Custom);
+        dialog.SetCustom(target);
+        break;
+      default: break;
+    }
+    if (IntegerValue(Field(value, 2)) == 1) dialog.SetNewWindow(true);
+  }
+
+  bool confirmed = dialog.Run();
+  QString result;
+  if (confirmed) {
+    const QString nw = dialog.NewWindow() ? QStringLiteral("1") : QStringLiteral("0");
+    const auto tagText = [](const QVariant& tag) {
+      return tag.typeId() == QMetaType::QString ? tag.toString() : QString::number(tag.toLongLong());
+    };
+    switch (dialog.Chosen()) {
+      case Kind::Internal:
+        result = QStringLiteral("0\t") + nw + kTab + tagText(dialog.SelectedPage()) + kTab +
+                 (dialog.SelectedElement().isValid() ? tagText(dialog.SelectedElement()) : QString());
+        break;
+      case Kind::Email: result = QStringLiteral("1\t") + nw + kTab + dialog.Email(); break;
+      case Kind::File: result = QStringLiteral("2\t") + nw + kTab + QString::number(dialog.FileId()); break;
+      default:
+        // A script address would run in the visitor's browser from the published site.
+        if (!IsSafeCustomAddress(dialog.Custom())) {
+          App().Error(Multilingual::GetString(QStringLiteral("EditLinkUnsafeAddress")));
+          confirmed = false;
+          break;
+        }
+        result = QStringLiteral("3\t") + nw + kTab + dialog.Custom();
+        break;
+    }
+  }
+  dialog.Close();
+  if (confirmed) Link = result;
+  return confirmed;
+}

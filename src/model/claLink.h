@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class claLinkDialog;
+class claLinkPageChoice;
+class claProject;
+class claUsedMedia;
+
+// The working copy of one link value: four TAB-separated fields — kind ("0" page, "1" e-mail,
+// "2" media file, "3" custom address), new window ("1"), target (page id or -1 for the page being
+// written, address, media key) and, for pages, the page element ("0"/empty the page, "1" the
+// page's ".xml" sibling, "2" redirects off, else an anchor or animation name). The value lives in
+// the owner's store; the owner assigns it to Link before each use and stores it back after Edit.
+class claLink {
+ public:
+  explicit claLink(claProject* project);
+  virtual ~claLink();
+
+  QString Link;
+  claProject* Base = nullptr;
+  QString Params;
+  bool FrameContent = false;
+
+  void SetBase(claProject* project) { Base = project; }
+  QString GetParams() const { return Params; }
+  bool NewWindow() const;
+  // Counts the media file of a media link, by the same numeric kind rule the address and the
+  // dialog use, so that no exported link loses its file to pruning.
+  void UseMedia(claUsedMedia& used) const;
+
+  // Lets the user change the value in the link dialog; true (and Link changed) when confirmed.
+  virtual bool Edit();
+  // The editing itself, on a given dialog (the one Edit makes, or a test's).
+  bool EditIn(claLinkDialog& dialog);
+
+  // Fields by position from 1; beyond the end the empty text.
+  static QString Field(const QString& value, int position);
+  // The number at the start of the text (blanks skipped, sign, digits, fraction, exponent),
+  // 0 when the text does not start with one.
+  static double NumericValue(const QString& text);
+  static qint64 IntegerValue(const QString& text);
+
+  // A custom address may be written into a page as it is only when it cannot run code there: no
+  // "javascript:", "vbscript:" or "data:" scheme, however spelt (case, blanks, control characters).
+  static bool IsSafeCustomAddress(const QString& address);
+
+  // Installed by the dialog layer and the page model.
+  using DialogFactory = std::function<std::unique_ptr<claLinkDialog>()>;
+  static void SetDialogFactory(DialogFactory factory);
+  static void SetPageChoice(claLinkPageChoice* choice);
+  static claLinkPageChoice* PageChoice();
+};

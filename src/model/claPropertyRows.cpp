@@ -1,0 +1,44 @@
+#include "claPropertyRows.h"
+
+#include "claDynamicVariables.h"
+#include "claException.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+std::atomic<claPropertyRows::Sink> gSink{nullptr};
+}
+
+void claPropertyRows::AppendPart(claItemPart* part, bool flag) {
+  if (!part) return;
+  claPropertyRow row;
+  row.kind = claPropertyRow::Kind::PartRows;
+  row.part = part;
+  row.partFlag = flag;
+  mRows.push_back(std::move(row));
+}
+
+void claPropertyRows::SetSink(Sink sink) { gSink.store(sink); }
+
+claPropertyRows::Sink claPropertyRows::CurrentSink() { return gSink.load(); }
+
+void claPropertyRows::Deliver(claPropertyEditSection* section) const {
+  if (Sink sink = gSink.load(); sink && section) sink(section, *this);
+}
+
+qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, double entered) {
+  using Kind = claPropertyRow::Kind;
+  if (!row.store) throw claNilObjectException(QStringLiteral("The row is bound to no record."));
+  if (!std::isfinite(entered)) entered = 0.0;
+  // Whole numbers, half away from zero, kept inside the 64-bit range.
+  const double rounded = std::clamp(std::round(entered), -9.0e18, 9.0e18);
+  const qint64 value = std::max(static_cast<qint64>(rounded), row.minimum);
+  row.store->SetValue(row.key, value);
+  if (row.changeSize && (row.kind == Kind::TextWidthReduce || row.kind == Kind::TextHeightReduce)) {
+    const QString sizeKey = row.kind == Kind::TextWidthReduce ? QStringLiteral("Width") : QStringLiteral("Height");
+    row.store->SetValue(sizeKey, row.store->GetInt(sizeKey) + (value - remembered));
+  }
+  return value;
+}

@@ -1,0 +1,18 @@
+#include "claSolvantoInfoFile.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+void claSolvantoInfoFile::AddFile(const QString& item, const QString& path) {
+  const QFileInfo info(item);
+  Entry e;
+  e.ModificationDate = info.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  e.IsFolder = info.isDir();
+  const QFileDevice::Permissions p = info.permissions();
+  e.Permissions = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
+                  ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
+                  ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
+                  ((p & QFileDevice::ReadOther) ? 04 : 0) | ((p & QFileDevice::WriteOther) ? 02 : 0) |
+                  ((p & QFileDevice::ExeOther) ? 01 : 0);
+  mEntries.insert(path, e);
+}

@@ -1,0 +1,87 @@
+#include "claControlServices.h"
+
+#include "claApplication.h"
+#include "claFileTypes.h"
+#include "claGraphicsLibrary.h"
+#include "claPreferences.h"
+#include "claSoundPlayer.h"
+#include "claUiColor.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+
+namespace {
+
+std::unique_ptr<claControlServices>& Slot() {
+  static std::unique_ptr<claControlServices> services;
+  return services;
+}
+
+claApplication* Application() { return qobject_cast<claApplication*>(QCoreApplication::instance()); }
+
+}  // namespace
+
+claControlServices::~claControlServices() = default;
+
+claControlServices& claControlServices::Current() {
+  std::unique_ptr<claControlServices>& slot = Slot();
+  if (!slot) slot = std::make_unique<claControlServices>();
+  return *slot;
+}
+
+std::unique_ptr<claControlServices> claControlServices::SetCurrent(std::unique_ptr<claControlServices> services) {
+  std::unique_ptr<claControlServices> previous = std::move(Slot());
+  Slot() = std::move(services);
+  return previous;
+}
+
+QString claControlServices::GetOpenFile(QWidget* parent, const QString& fileTypes, const QString& initialFolder) {
+  const QString folder = !initialFolder.isEmpty() && QDir(initialFolder).exists() ? initialFolder : QString();
+  return QFileDialog::getOpenFileName(parent, QString(), folder, claFileTypes::NameFilter(fileTypes));
+}
+
+bool claControlServices::ChooseColor(QWidget* parent, claColor start, claColor& chosen) {
+  const QColor picked = QColorDialog::getColor(start.ToQColor(), parent, QString(), QColorDialog::ShowAlphaChannel);
+  if (!picked.isValid()) return false;
+  chosen = claColor::FromQColor(picked);
+  return true;
+}
+
+QImage claControlServices::OpenAsPicture(const QString& path) {
+  if (claApplication* app = Application()) return app->GraphicsLibrary().OpenAsPicture(path);
+  claGraphicsLibrary library;
+  return library.OpenAsPicture(path);
+}
+
+std::unique_ptr<claSound> claControlServices::OpenSound(const QString& path) { return claSoundPlayer::Open(path); }
+
+std::shared_ptr<const claUiColor> claControlServices::UiColor() {
+  if (claApplication* app = Application()) return app->UiColor();
+  static const auto fixed = std::make_shared<const claUiColor>();
+  return fixed;
+}
+
+QDir claControlServices::DataFolder() {
+  if (claApplication* app = Application()) return app->DataFolder();
+  return QDir();
+}
+
+QString claControlServices::SettingsPathLastComponent() {
+  if (claApplication* app = Application()) return app->Preferences().PathLastComponent;
+  return mSettingsPathLastComponent;
+}
+
+void claControlServices::SetSettingsPathLastComponent(const QString& path) {
+  if (claApplication* app = Application())
+    app->Preferences().PathLastComponent = path;
+  else
+    mSettingsPathLastComponent = path;
+}
+
+// A project gets its document window, media library and animation editor from subsystems that
+// bind them here when they exist; until then a project offers none of them.
+QString claControlServices::ProjectFile(claProject*) { return {}; }
+
+claMediaImportService* claControlServices::ProjectMedia(claProject*) { return nullptr; }
+
+void claControlServices::SaveAnimationEdit(claProject*) {}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "claColor.h"
+
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <memory>
+
+class QWidget;
+class claMediaImportService;
+class claProject;
+class claSound;
+class claUiColor;
+
+// What the small custom controls need of the rest of the program: the platform's modal file and
+// colour dialogs, picture decoding, sound playback, the appearance colours, the data folder, one
+// field of the settings record and what a project offers (its media library, the file of its
+// document window, its animation editor). One object per program run; the application installs
+// one bound to its own objects, and tests install one that answers dialogs and records calls.
+class claControlServices {
+ public:
+  virtual ~claControlServices();
+
+  static claControlServices& Current();
+  // Installs `services` (nullptr: the default one) and returns the one it replaces.
+  static std::unique_ptr<claControlServices> SetCurrent(std::unique_ptr<claControlServices> services);
+
+  // The modal open-file dialog admitting the ";"-separated file type names ("" = every file),
+  // starting in `initialFolder` when that exists. Returns the chosen file, "" when cancelled.
+  virtual QString GetOpenFile(QWidget* parent, const QString& fileTypes, const QString& initialFolder);
+  // The modal colour picker starting at `start`; false when cancelled.
+  virtual bool ChooseColor(QWidget* parent, claColor start, claColor& chosen);
+  // The picture of a GIF, JPEG, PNG or SVG file; a null image for anything that cannot be read.
+  virtual QImage OpenAsPicture(const QString& path);
+  // The sound of a file, ready to play; nullptr when it cannot be opened.
+  virtual std::unique_ptr<claSound> OpenSound(const QString& path);
+  // The current appearance colours.
+  virtual std::shared_ptr<const claUiColor> UiColor();
+  // The folder of the program's resource files ("sounds" lies in it).
+  virtual QDir DataFolder();
+
+  // The settings field "PathLastComponent": the folder a picture was last chosen from.
+  virtual QString SettingsPathLastComponent();
+  virtual void SetSettingsPathLastComponent(const QString& path);
+
+  // The file of the project's document window; "" while it has none.
+  virtual QString ProjectFile(claProject* project);
+  // The project's media library; nullptr while the project has none.
+  virtual claMediaImportService* ProjectMedia(claProject* project);
+  // Writes the open animation editor's settings into the project.
+  virtual void SaveAnimationEdit(claProject* project);
+
+ private:
+  // Where the field is kept while no application object (and so no settings record) exists.
+  QString mSettingsPathLastComponent;
+};

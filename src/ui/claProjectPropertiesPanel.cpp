@@ -1,0 +1,150 @@
+#include "claProjectPropertiesPanel.h"
+
+#include "claCookies.h"
+#include "claDynamicVariables.h"
+#include "claEmbeddedFonts.h"
+#include "claFontTemplates.h"
+#include "claMedia.h"
+#include "claMetaTags.h"
+#include "claPrivacy.h"
+#include "claProject.h"
+#include "claProjectProperties.h"
+#include "claProperties.h"
+#include "claPropertiesOpen.h"
+#include "claPropertyEditButton.h"
+#include "claPropertyEditCheckbox.h"
+#include "claPropertyEditPopup.h"
+#include "claPropertyEditSection.h"
+#include "claPropertyEditText.h"
+#include "claPropertyMessage.h"
+#include "claPropertySeperator.h"
+
+namespace {
+using Kind = claPropertyRowSpec::Kind;
+
+// Rows marked to rebuild get the project as their base: the framework then has the canvas build
+// the panel again after each change, so conditional rows follow at once.
+claProject* BaseOf(claProject& project, const claPropertyRowSpec& desc) { return desc.rebuilds ? &project : nullptr; }
+
+// A text row whose edits go through Commit: the special rows' clean-ups, the refusal of unsafe
+// file names, and the modification stamp.
+class CommitTextRow : public claPropertyEditText {
+ public:
+  CommitTextRow(claProject& project, claPropertyRowSpec desc)
+      : claPropertyEditText(&project.Dyn(), desc.caption, desc.key, desc.textType, BaseOf(project, desc), QString(),
+                            false),
+        mProject(project),
+        mRow(std::move(desc)) {}
+
+ protected:
+  bool ChangeValue(const QString& text) override {
+    // Decided before the undo step opens, so a refused or unchanged value leaves no empty step.
+    const std::optional<claValue> cleaned = claProjectProperties::CleanValue(mRow, claValue(text));
+    if (!cleaned || ReadValue(mRow.key, claValue(QByteArray())) == *cleaned) return false;
+    OpenUndoStep();
+    return claProjectProperties::Commit(mProject, mRow, claValue(text)).stored;
+  }
+
+ private:
+  claProject& mProject;
+  claPropertyRowSpec mRow;
+};
+
+// An information row whose link opens only web addresses.
+class LinkMessageRow : public claPropertyMessage {
+ public:
+  explicit LinkMessageRow(const claPropertyRowSpec& desc)
+      : claPropertyMessage(desc.caption, desc.info, desc.link.isEmpty() ? QString() : desc.link.toString()) {}
+
+ protected:
+  void ShowURL(const QString& link) override { claProjectProperties::OpenLink(QUrl(link)); }
+};
+
+// The button that opens the project's media library.
+class MediaRow : public claPropertyEditButton {
+ public:
+  MediaRow(claProject& project, const claPropertyRowSpec& desc)
+      : claPropertyEditButton(nullptr, desc.caption, desc.buttonCaption, nullptr, QString()), mProject(project) {}
+
+ protected:
+  bool Action() override { return mProject.Media().ShowMediaEditor(); }
+
+ private:
+  claProject& mProject;
+};
+
+void AppendRow(claProject& project, claPropertyEditSection& section, const claPropertyRowSpec& desc) {
+  claDynamicVariables* d = &project.Dyn();
+  switch (desc.kind) {
+    case Kind::Text:
+    case Kind::TextPageUrl:
+    case Kind::TextGoogleAnalyticsId:
+    case Kind::TextGoogleWebmasterToolsId:
+    case Kind::TextGoogleFonts:
+    case Kind::TextTypekitId:
+      section.Append(std::make_unique<CommitTextRow>(project, desc));
+      return;
+    case Kind::Popup: {
+      // The framework's popup stores the chosen entry's integer, which is what Commit stores.
+      auto row = std::make_unique<claPropertyEditPopup>(d, desc.caption, desc.key, BaseOf(project, desc), QString(),
+                                                        false);
+      for (const auto& [value, caption] : desc.popupEntries) row->AddRow(claValue(value), caption);
+      section.Append(std::move(row));
+      return;
+    }
+    case Kind::Checkbox:
+      // The framework's check box stores the Boolean in the undo step, as Commit would.
+      section.Append(std::make_unique<claPropertyEditCheckbox>(d, desc.caption, desc.key, BaseOf(project, desc), false));
+      return;
+    case Kind::Media:
+      section.Append(std::make_unique<MediaRow>(project, desc));
+      return;
+    case Kind::ValueList: {
+      // The value-list dialog is not there yet: the row shows where it goes and stays disabled,
+      // leaving the stored table untouched.
+      auto row = std::make_unique<claPropertyEditButton>(d, desc.caption, desc.buttonCaption, nullptr, QString());
+      row->SetEnabled(false);
+      section.Append(std::move(row));
+      return;
+    }
+    case Kind::Message:
+      section.Append(std::make_unique<LinkMessageRow>(desc));
+      return;
+    case Kind::MessagePHP:
+      section.Append(std::make_unique<claPropertyMessagePHP>());
+      return;
+    case Kind::Separator:
+      section.Append(std::make_unique<claPropertySeperator>(desc.caption));
+      return;
+    case Kind::SectionSeparator:
+      section.AddSeperator();
+      return;
+    case Kind::MetaTagsRows:
+      project.MetaTags().CallBuildProperties(&section, false);
+      return;
+    case Kind::FontTemplatesRows:
+      project.FontTemplates().BuildProperties(&section);
+      return;
+    case Kind::EmbeddedFontsRows:
+      project.EmbeddedFonts().CallBuildProperties(&section, false);
+      return;
+    case Kind::CookiesRows:
+      project.Cookies().CallBuildProperties(&section, false);
+      return;
+    case Kind::PrivacyRows:
+      project.Privacy().CallBuildProperties(&section, false);
+      return;
+  }
+}
+}  // namespace
+
+void claProjectPropertiesPanel::BuildProperties(claProject& project, claProperties& properties) {
+  if (!project.PropertiesOpen) project.PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
+  properties.SetOpen(project.PropertiesOpen);
+  for (const claPropertySectionSpec& desc : claProjectProperties::Build(project)) {
+    // Appended only once complete: a failing row drops the section under construction.
+    auto section = std::make_unique<claPropertyEditSection>(desc.title);
+    for (const claPropertyRowSpec& row : desc.rows) AppendRow(project, *section, row);
+    properties.AddSection(std::move(section));
+  }
+}

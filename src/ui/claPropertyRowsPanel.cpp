@@ -1,0 +1,74 @@
+#include "claPropertyRowsPanel.h"
+
+#include "claItemPart.h"
+#include "claPropertyEditCheckbox.h"
+#include "claPropertyEditColor.h"
+#include "claPropertyEditFile.h"
+#include "claPropertyEditPopup.h"
+#include "claPropertyEditSection.h"
+#include "claPropertyEditText.h"
+#include "claPropertyEditTextSizeReduce.h"
+#include "claPropertyMessage.h"
+#include "claPropertyRows.h"
+#include "claPropertySeperator.h"
+
+#include <memory>
+
+namespace claPropertyRowsPanel {
+
+void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
+  using Kind = claPropertyRow::Kind;
+  for (const claPropertyRow& r : rows.Rows()) {
+    claPropertyEdit* edit = nullptr;
+    switch (r.kind) {
+      case Kind::Line: section->AddSeperator(); break;
+      case Kind::Heading: section->Append(std::make_unique<claPropertySeperator>(r.caption)); break;
+      case Kind::Checkbox:
+        edit = section->Append(std::make_unique<claPropertyEditCheckbox>(r.store, r.caption, r.key, r.project, r.mqAcessible));
+        break;
+      case Kind::Text:
+        edit = section->Append(std::make_unique<claPropertyEditText>(r.store, r.caption, r.key, r.textType, r.project,
+                                                                     r.checkboxKey, r.mqAcessible));
+        break;
+      // The opacity slider of the switchable colour row comes with the background editors; until
+      // then the colour row with its on/off check box edits the same keys.
+      case Kind::SliderColor:
+      case Kind::Color:
+        edit = section->Append(std::make_unique<claPropertyEditColor>(r.store, r.caption, r.key, r.project,
+                                                                      r.checkboxKey, r.mqAcessible));
+        break;
+      case Kind::Popup: {
+        auto popup = std::make_unique<claPropertyEditPopup>(r.store, r.caption, r.key, r.project, r.checkboxKey,
+                                                            r.mqAcessible);
+        for (const claPropertyPopupEntry& e : r.entries) {
+          if (e.separator)
+            popup->AddSeperator();
+          else
+            popup->AddRow(e.value, e.caption);
+        }
+        edit = section->Append(std::move(popup));
+        break;
+      }
+      // The clip row belongs to the background editors, which are not part of the panel yet.
+      case Kind::PopupBackground: break;
+      // Until the video row (which also makes the poster) exists, a plain file row edits the video.
+      case Kind::FileVideoBackground:
+      case Kind::File:
+        edit = section->Append(std::make_unique<claPropertyEditFile>(r.store, r.caption, r.key, r.media, r.fileTypes,
+                                                                     r.project, r.checkboxKey, r.nonRetina,
+                                                                     r.mqAcessible));
+        break;
+      case Kind::Message: section->Append(std::make_unique<claPropertyMessage>(r.caption, r.info, r.link)); break;
+      case Kind::TextWidthReduce:
+      case Kind::TextHeightReduce:
+        edit = section->Append(std::make_unique<claPropertyEditTextSizeReduce>(r));
+        break;
+      case Kind::PartRows:
+        if (r.part) r.part->CallBuildProperties(section, r.partFlag);
+        break;
+    }
+    if (edit && !r.showMqButton) edit->SetShowMqButton(false);
+  }
+}
+
+}  // namespace claPropertyRowsPanel

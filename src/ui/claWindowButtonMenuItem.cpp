@@ -1,0 +1,14 @@
+#include "claWindowButtonMenuItem.h"
+
+#include "claWindowButton.h"
+
+claWindowButtonMenuItem::claWindowButtonMenuItem(const QString& text, qint64 tag, QObject* owner)
+    : QAction(text, owner) {
+  setData(tag);
+  connect(this, &QAction::triggered, this, [this] { Event_Action(); });
+}
+
+bool claWindowButtonMenuItem::Event_Action() {
+  if (Parent) Parent->CallMenuAction(data().toLongLong());
+  return false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// A small site for the output writer's tests: a project in a temporary folder and helpers to add
+// pages and read what a build wrote.
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claProject.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class BuildFixture : public ::testing::Test {
+ protected:
+  QTemporaryDir temp;
+  claProject project;
+
+  QString Out() const { return temp.path() + QStringLiteral("/out"); }
+
+  claPage* AddPage(qint64 id, qint64 parent, const QString& name, bool subPages = false) {
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, parent, name));
+    claPage* page = project.Page.back().get();
+    page->Dyn().Assign(u"HasSubPages", subPages);
+    return page;
+  }
+
+  std::unique_ptr<claCreateWebsite> Context(bool publish = false, bool preview = false) {
+    return std::make_unique<claCreateWebsite>(&project, Out(), publish, preview);
+  }
+
+  static QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+};

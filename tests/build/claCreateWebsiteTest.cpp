@@ -1,0 +1,287 @@
+// The build context: output folders, page files, addresses between files and address tokens.
+#include "BuildFixture.h"
+#include "claException.h"
+#include "claSolvantoInfoFile.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace {
+int Mode(const QString& path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st.st_mode & 07777;
+}
+}  // namespace
+
+using CreateWebsiteFolders = BuildFixture;
+
+TEST_F(CreateWebsiteFolders, APreviewContextMakesTheRootTheSupportFolderAndAnEmptySiteStylesheetOnly) {
+  auto c = Context(false, true);
+  EXPECT_TRUE(c->Preview);
+  EXPECT_FALSE(c->Publish);
+  EXPECT_EQ(QDir(Out()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"support"});
+  EXPECT_EQ(QDir(Out() + "/support").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"global_style.css"});
+  EXPECT_EQ(QFileInfo(Out() + "/support/global_style.css").size(), 0);
+  EXPECT_FALSE(QFileInfo::exists(Out() + "/media"));  // the media folder waits for its first use
+  EXPECT_EQ(c->GetMediaFolder(), Out() + "/media");
+  EXPECT_TRUE(QFileInfo(Out() + "/media").isDir());
+}
+
+TEST_F(CreateWebsiteFolders, TheSupportFolderIsResolvedOnce) {
+  auto c = Context();
+  const QString first = c->GetSupportFolder();
+  QDir(first).removeRecursively();
+  EXPECT_EQ(c->GetSupportFolder(), first);
+  EXPECT_FALSE(QFileInfo::exists(first));
+}
+
+// Visitor data must not be writable by every user of the server.
+TEST_F(CreateWebsiteFolders, TheSavedFolderIsMadeOwnerWritableOnlyAndAnExistingOneKeepsItsMode) {
+  auto c = Context();
+  const QString saved = c->GetSavedFolder();
+  EXPECT_EQ(saved, Out() + "/support/saved");
+  EXPECT_EQ(Mode(saved), 0755);
+  ::chmod(QFile::encodeName(saved).constData(), 0700);
+  c->GetSavedFolder();
+  EXPECT_EQ(Mode(saved), 0700);
+}
+
+// A cancelled export into a folder the user chose must not take the user's files with it.
+TEST_F(CreateWebsiteFolders, DeletingTheOutputOfACancelledRunRemovesOnlyWhatTheRunMade) {
+  QDir().mkpath(Out() + "/mine");
+  WriteFile(Out() + "/mine/notes.txt", "keep");
+  WriteFile(Out() + "/index.html", "old");
+  auto c = Context();
+  WriteFile(Out() + "/index.html", "new");  // replaced by the run: stays, as replaced
+  AddPage(1, 0, "home", true);
+  claPage* page = AddPage(2, 1, "team");
+  claPage* about = AddPage(3, 1, "about", true);
+  page->Dyn().Assign(u"Parent", qint64(3));
+  claTextFile file(c->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  file.Close();
+  ASSERT_TRUE(QFileInfo::exists(Out() + "/about/team.html"));
+  Q_UNUSED(about);
+  c->DeleteOwnOutput();
+  EXPECT_EQ(Read(Out() + "/mine/notes.txt"), "keep");
+  EXPECT_TRUE(QFileInfo::exists(Out() + "/index.html"));
+  EXPECT_FALSE(QFileInfo::exists(Out() + "/about"));
+  EXPECT_FALSE(QFileInfo::exists(Out() + "/support"));
+}
+
+TEST_F(CreateWebsiteFolders, DeletingTheOutputOfARunThatMadeItsRootRemovesTheRoot) {
+  auto c = Context();
+  c->GetMediaFolder();
+  c->DeleteOwnOutput();
+  EXPECT_FALSE(QFileInfo::exists(Out()));
+}
+
+using PageFiles = BuildFixture;
+
+TEST_F(PageFiles, PagesBecomeFoldersAndFilesOfTheSiteTree) {
+  claPage* start = AddPage(1, 0, "home", true);
+  claPage* about = AddPage(2, 1, "about", true);
+  claPage* team = AddPage(3, 2, "team");
+  claPage* members = AddPage(4, 1, "members");
+  members->Dyn().Assign(u"HasPasswordProtection", true);
+  claPage* folder = AddPage(5, 1, "docs");
+  folder->Dyn().Assign(u"Directory", true);
+  claPage* alias = AddPage(6, 1, "brochure.pdf");
+  alias->Dyn().Assign(u"Alias", QByteArray("file:///somewhere/brochure.pdf"));
+  claPage* plain = AddPage(7, 3, "deep");  // below a page without sub-pages
+  auto c = Context();
+
+  struct Case {
+    claPage* page;
+    QString file;
+  };
+  const Case cases[] = {
+      {start, "index.html"},          {about, "about/index.html"}, {team, "about/team.html"},
+      {members, "members.php"},       {folder, "docs/index.html"}, {alias, "brochure.pdf"},
+      {plain, "about/deep.html"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(c->GetFileOfPage(k.page), Out() + "/" + k.file) << k.file.toStdString();
+  EXPECT_TRUE(QFileInfo(Out() + "/docs").isDir());  // made although nothing is written yet
+  EXPECT_EQ(c->GetFileOfPage(nullptr), QString());
+
+  start->Dyn().Assign(u"HasSubPages", false);
+  EXPECT_EQ(c->GetFileOfPage(start), Out() + "/home.html");
+}
+
+TEST_F(PageFiles, APreviewGivesEveryPageTheHtmlSuffix) {
+  claPage* members = AddPage(4, 1, "members");
+  members->Dyn().Assign(u"HasPasswordProtection", true);
+  auto c = Context(false, true);
+  EXPECT_EQ(c->GetFileOfPage(members), Out() + "/members.html");
+}
+
+// A damaged file with a parent loop once made the walk endless.
+TEST_F(PageFiles, AParentLoopEndsTheWalk) {
+  AddPage(2, 3, "a", true);
+  claPage* b = AddPage(3, 2, "b", true);
+  auto c = Context();
+  const QString file = c->GetFileOfPage(b);
+  EXPECT_TRUE(file.startsWith(Out() + "/")) << file.toStdString();
+  EXPECT_TRUE(file.endsWith("/index.html"));
+}
+
+// A page name is one file name: it can never reach outside the output folder.
+TEST_F(PageFiles, UnsafePageAndFolderNamesAreRefused) {
+  for (const QString& name : {QStringLiteral(".."), QStringLiteral("a/../../etc"), QStringLiteral("x\ny")}) {
+    project.Page.clear();
+    project.Page.emplace_back();
+    AddPage(1, 0, "home", true);
+    claPage* folder = AddPage(2, 1, name, true);
+    claPage* child = AddPage(3, 2, "child");
+    auto c = Context();
+    EXPECT_THROW(c->GetFileOfPage(child), claFormatException) << name.toStdString();
+    EXPECT_THROW(c->GetFileOfPage(folder), claFormatException);
+  }
+  EXPECT_FALSE(QFileInfo::exists(temp.path() + "/etc"));
+}
+
+using Addresses = BuildFixture;
+
+TEST_F(Addresses, RelativeShortAndAbsoluteAddressesBetweenOutputFiles) {
+  AddPage(1, 0, "home", true);
+  AddPage(2, 1, "about", true);
+  AddPage(3, 2, "team");
+  AddPage(4, 1, "contact");
+  auto c = Context();
+  const QString team = c->GetFileOfPage(project.GetPage(3));
+  const QString aboutIndex = c->GetFileOfPage(project.GetPage(2));
+  const QString rootIndex = c->GetFileOfPage(project.GetPage(1));
+  const QString contact = c->GetFileOfPage(project.GetPage(4));
+  const QString support = c->GetSupportFolder();
+  const QString style = c->StyleFile->OutputFile();
+
+  struct Case {
+    QString from, to;
+    bool shortPaths;
+    QString address;
+  };
+  project.Dyn().Assign(u"UseShortPaths", true);
+  const Case cases[] = {
+      {team, aboutIndex, false, "index.html"},
+      {team, rootIndex, false, "../index.html"},
+      {team, support, false, "../support/"},
+      {team, style, false, "../support/global_style.css"},
+      {team, aboutIndex, true, "../about"},
+      {team, rootIndex, true, "../"},
+      {contact, rootIndex, true, "./"},
+      {contact, aboutIndex, true, "about/"},
+      {team, team, false, "team.html"},
+      {rootIndex, rootIndex, true, ""},
+      {team, QString(), false, ""},
+      {team, Out() + "/about/indexes.html", true, "../about"},  // a prefix test on the bare name
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(c->GetPathToFile(k.from, k.to, false, k.shortPaths), k.address) << k.to.toStdString();
+
+  project.Dyn().Assign(u"PageUrl", QByteArray("https://example.com/site"));
+  EXPECT_EQ(c->GetPathToFile(contact, team, true, false), "/site/about/team.html");
+  project.Dyn().Assign(u"PageUrl", QByteArray("https://example.com"));
+  EXPECT_EQ(c->GetPathToFile(contact, team, true, false), "/about/team.html");
+}
+
+// Linux file names are case-sensitive: two names differing in case are two files.
+TEST_F(Addresses, PathsDifferingOnlyInCaseAreDifferentFiles) {
+  auto c = Context();
+  EXPECT_EQ(c->GetPathToFile(Out() + "/About.html", Out() + "/about.html", false, false), "about.html");
+  EXPECT_EQ(c->GetPathToFile(Out() + "/A/x.html", Out() + "/a/y.html", false, false), "../a/y.html");
+}
+
+TEST_F(Addresses, APreviewKeepsAddressesRelativeAndLong) {
+  AddPage(1, 0, "home", true);
+  AddPage(4, 1, "contact");
+  project.Dyn().Assign(u"UseShortPaths", true);
+  project.Dyn().Assign(u"PageUrl", QByteArray("https://example.com/site"));
+  auto c = Context(false, true);
+  const QString contact = c->GetFileOfPage(project.GetPage(4));
+  EXPECT_EQ(c->GetPathToFile(contact, c->GetFileOfPage(project.GetPage(1)), true, true), "index.html");
+}
+
+TEST_F(Addresses, NamesWithBlanksAndQuotesArePercentEncoded) {
+  auto c = Context();
+  EXPECT_EQ(c->GetPathToFile(Out() + "/a.html", Out() + "/my \"file\".html", false, false), "my%20%22file%22.html");
+}
+
+TEST_F(Addresses, ThePathPartOfTheSiteAddress) {
+  auto c = Context(false, true);
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://example.com", ""}, {"http://example.com/a/b", "/a/b"}, {"", ""}, {"https://x.org/", "/"}};
+  for (const auto& [url, path] : cases) {
+    project.Dyn().Assign(u"PageUrl", QByteArray(url));
+    EXPECT_EQ(c->GetPageUrlPath(QString(), false), QString::fromLatin1(path)) << url;
+  }
+}
+
+using AddressTokens = BuildFixture;
+
+// Absolute addresses in a publish run carry the path token; the page that receives it must be
+// rewritten, or the token would be published.
+TEST_F(AddressTokens, EveryFileThatReceivesATokenIsRecordedAndRewrittenWithItsDate) {
+  AddPage(1, 0, "home", true);
+  AddPage(2, 1, "about", true);
+  AddPage(3, 2, "team");
+  auto c = Context(true, false);
+  const QString team = c->GetFileOfPage(project.GetPage(3));
+  const QString robots = Out() + "/robots.txt";
+  const QDateTime date = QDateTime::currentDateTime().addDays(-3);
+
+  claTextFile page(team, date, QStringConverter::Utf8);
+  page.WriteLine(QStringLiteral("<a href=\"") + c->GetPathToFile(team, team, true, false) + u"\">");
+  claTextFile text(robots, date, QStringConverter::Utf8);
+  text.WriteLine(QStringLiteral("Sitemap: ") + c->GetPageUrl(robots, false, false) + u"/sitemap.xml");
+  page.Close();
+  text.Close();
+  EXPECT_EQ(Read(team), "<a href=\"<!%PLACEHOLDER#PAGEURLPATH%!>/about/team.html\">\r\n");
+  EXPECT_EQ(c->PageUrlPlaceholderFiles(), (QStringList{team, robots}));
+
+  project.Dyn().Assign(u"PageUrl", QByteArray("https://example.com/site"));
+  EXPECT_TRUE(c->PageUrlPlaceHolderReplace().isEmpty());
+  EXPECT_EQ(Read(team), "<a href=\"/site/about/team.html\">\r\n");
+  EXPECT_EQ(Read(robots), "Sitemap: https://example.com/site/sitemap.xml\r\n");
+  EXPECT_EQ(QFileInfo(team).lastModified().toSecsSinceEpoch(), date.toSecsSinceEpoch());
+
+  QFile::remove(robots);
+  EXPECT_EQ(c->PageUrlPlaceHolderReplace(), QStringList{robots});  // told, not skipped silently
+}
+
+TEST_F(AddressTokens, OutsideAPublishRunTheAddressIsWrittenAsItIs) {
+  project.Dyn().Assign(u"PageUrl", QByteArray("https://example.com"));
+  auto c = Context();
+  EXPECT_EQ(c->GetPageUrl(Out() + "/robots.txt", false, false), "https://example.com");
+  EXPECT_TRUE(c->PageUrlPlaceholderFiles().isEmpty());
+}
+
+TEST_F(AddressTokens, TheManifestListsVisibleItemsAndTheVisibleContentOfHiddenFolders) {
+  auto c = Context();
+  QDir().mkpath(Out() + "/.hidden");
+  WriteFile(Out() + "/.hidden/inside.txt", "x");
+  WriteFile(Out() + "/.secret", "x");
+  WriteFile(Out() + "/index.html", "x");
+  claSolvantoInfoFile manifest;
+  c->FillSolvantoInfoFile(c->GetProjectFolder(), manifest);
+  EXPECT_EQ(manifest.Entries().keys(),
+            (QStringList{".hidden/inside.txt", "index.html", "support/", "support/global_style.css"}));
+  EXPECT_TRUE(manifest.Entries().value("support/").IsFolder);
+}
+
+TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndTheSameThroughoutARun) {
+  QTemporaryDir temp;
+  claProject project;
+  claCreateWebsite c(&project, temp.path(), false, false);
+  const QString first = c.GetCdateParam();
+  EXPECT_TRUE(QRegularExpression("^\\?cdate=[0-9]{14}$").match(first).hasMatch()) << first.toStdString();
+  QThread::msleep(1100);
+  EXPECT_EQ(c.GetCdateParam(), first);
+  claCreateWebsite later(&project, temp.path(), false, false);
+  EXPECT_NE(later.GetCdateParam(), first);
+}

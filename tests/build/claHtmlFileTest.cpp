@@ -1,0 +1,281 @@
+// The HTML document assembler: its collecting operations and the document ExportFile writes.
+#include "BuildFixture.h"
+#include "claApplication.h"
+#include "claException.h"
+#include "claHtmlFile.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+class HtmlFile : public BuildFixture {
+ protected:
+  std::unique_ptr<claCreateWebsite> site;
+  std::unique_ptr<claTextFile> file;
+  std::unique_ptr<claHtmlFile> html;
+  claPage* page = nullptr;
+
+  void Open(bool withPage = true, bool withProject = true, bool preview = false, bool publish = false) {
+    AddPage(1, 0, "home", true);
+    page = AddPage(2, 1, "contact");
+    site = std::make_unique<claCreateWebsite>(&project, Out(), publish, preview);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(),
+                                         QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), withPage ? page : nullptr, withProject ? &project : nullptr);
+  }
+  QString Export() {
+    html->ExportFile(*site);
+    return QString::fromUtf8(Read(file->OutputFile()));
+  }
+  static QStringList Lines(const QString& text) { return text.split(QStringLiteral("\r\n")); }
+};
+
+// Replaces what changes from run to run and from version to version.
+QString Stable(QString text) {
+  text.replace(QRegularExpression(QStringLiteral("\\?cdate=[0-9]{14}")), QStringLiteral("?cdate=@CDATE@"));
+  text.replace(App().LongVersion(), QStringLiteral("@VERSION@"));
+  return text;
+}
+
+QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/build/golden/"); }
+
+void ExpectGolden(const QString& name, const QString& actual) {
+  const QString path = GoldenFolder() + name;
+  if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
+    QDir().mkpath(GoldenFolder());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(actual.toUtf8());
+    return;
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "missing golden file " << path.toStdString()
+                                           << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
+  EXPECT_EQ(actual.toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << name.toStdString();
+}
+}  // namespace
+
+TEST_F(HtmlFile, WriteBeforePutsTheLatestTextFirst) {
+  Open();
+  html->WriteLine(QStringLiteral("A"));
+  html->WriteBefore(QStringLiteral("B"));
+  html->WriteBefore(QStringLiteral("C"));
+  EXPECT_EQ(html->BodyText(), QStringLiteral("CBA\n"));
+}
+
+TEST_F(HtmlFile, OnceTestsFindTheTextAnywhereInTheHeadInAnyLetterCase) {
+  Open();
+  html->WriteHeaderLine(QStringLiteral("<script src=\"support/Animation.js\"></script>"));
+  const struct {
+    const char* text;
+    bool line;
+    bool appended;
+  } cases[] = {
+      {"<SCRIPT src=\"support/animation.js\"></script>", true, false},  // other letter case
+      {"animation.js\"></script>", true, false},                      // the tail of a longer line
+      {"src=\"support", false, false},                                // inside a line
+      {"<link rel=\"stylesheet\" href=\"a.css\">", true, true},
+      {"<link rel=\"stylesheet\" href=\"a.css\">", true, false},
+      {"<meta name=\"x\">", false, true},
+  };
+  for (const auto& k : cases) {
+    const QString before = html->HeaderCode();
+    if (k.line)
+      html->WriteHeaderLineOnce(QString::fromUtf8(k.text));
+    else
+      html->WriteHeaderOnce(QString::fromUtf8(k.text));
+    EXPECT_EQ(html->HeaderCode() != before, k.appended) << k.text;
+  }
+  html->WriteHeaderLine(QStringLiteral("x"));
+  html->WriteHeaderLine(QStringLiteral("x"));
+  EXPECT_TRUE(html->HeaderCode().endsWith(QStringLiteral("x\nx\n")));
+}
+
+TEST_F(HtmlFile, AnEmptyLineOnceAddsALineEndOnlyToAHeadWithoutOne) {
+  Open();
+  html->WriteHeader(QStringLiteral("no line end"));
+  html->WriteHeaderLineOnce(QString());
+  EXPECT_EQ(html->HeaderCode(), QStringLiteral("no line end\n"));
+  html->WriteHeaderLineOnce(QString());
+  EXPECT_EQ(html->HeaderCode(), QStringLiteral("no line end\n"));
+}
+
+TEST_F(HtmlFile, ManyDistinctOnceLinesAreAllKeptAndRepeatsDropped) {
+  Open();
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 500; ++i) html->WriteHeaderLineOnce(QStringLiteral("<script src=\"support/item%1.js\"></script>").arg(i));
+  EXPECT_EQ(html->HeaderCode().count(u'\n'), 500);
+}
+
+TEST_F(HtmlFile, ImagesArePreloadedOncePerExactPath) {
+  Open();
+  html->PreloadImage(Out() + "/media/a.jpg");
+  html->PreloadImage(Out() + "/media/a.jpg");
+  html->PreloadImage(Out() + "/media/A.jpg");  // another file on Linux
+  html->PreloadImage(QString());
+  EXPECT_EQ(html->PreloadImages(), (QStringList{Out() + "/media/a.jpg", Out() + "/media/A.jpg"}));
+}
+
+TEST_F(HtmlFile, ScriptLinesGetTheirTabsAndLineEnds) {
+  Open();
+  html->WriteJavascriptLine(QStringLiteral("a"));
+  html->WriteJavascriptDocumentReadyLine(QStringLiteral("b"));
+  html->WriteJavascriptWindowLoadedLine(QStringLiteral("c"));
+  html->AddBodyParams(QStringLiteral("id=\"x\" "));
+  EXPECT_EQ(html->JavaScript(), QStringLiteral("a\n"));
+  EXPECT_EQ(html->JavaScriptDocumentReady(), QStringLiteral("\tb\n"));
+  EXPECT_EQ(html->JavaScriptWindowLoaded(), QStringLiteral("\tc\n"));
+  EXPECT_TRUE(Export().contains(QStringLiteral("<body id=\"x\" class=\"\">\r\n")));
+}
+
+TEST_F(HtmlFile, ADisabledPageIsItsPrologueAloneAndCopiesNoSupportFile) {
+  Open();
+  html->WriteAtFirstLine(QStringLiteral("<?php header('Location: x'); ?>"));
+  html->Write(QStringLiteral("body"));
+  html->DisableContent = true;
+  EXPECT_EQ(Export(), QStringLiteral("<?php header('Location: x'); ?>\r\n"));
+  EXPECT_FALSE(QFileInfo::exists(site->GetSupportFolder() + "/jquery"));
+}
+
+TEST_F(HtmlFile, ThePageDocumentOfAFixturePageMatchesTheGoldenFiles) {
+  Open();
+  project.Dyn().Assign(u"MetaTagLanguage", QByteArray("en"));
+  page->Dyn().Assign(u"MetaTagLanguage", QByteArray("de"));
+  project.Dyn().Assign(u"GoogleWebmasterTools", QByteArray("abc-123"));
+  project.Dyn().Assign(u"GoogleAnalytics", QByteArray("UA-1234-5"));
+  project.Dyn().Assign(u"GoogleFonts", QByteArray("Roboto:400,700|Open+Sans"));
+  project.Dyn().Assign(u"SmartText", QByteArray("total\ta\t0\t500\t5\t1.5\t0"));
+  html->Title = QStringLiteral("Fish & <Chips>");
+  html->HtmlStyle = QStringLiteral("html1");
+  html->BodyStyle = QStringLiteral("body1");
+  html->RequiresSpinner = html->RequiresCurtain = html->RequiresOverlay = html->RequiresChangeImage = true;
+  html->WriteAtFirstLine(QStringLiteral("<?php session_start(); ?>"));
+  html->WriteHeaderLine(QStringLiteral("<meta name=\"fixture\" content=\"head\">"));
+  html->WriteJavascriptDocumentReadyLine(QStringLiteral("ready();"));
+  html->WriteJavascriptWindowLoadedLine(QStringLiteral("loaded();"));
+  html->WriteJavascriptLine(QStringLiteral("var free = 1;"));
+  html->WriteLine(QStringLiteral("<div class=\"pageContent\">We sold {TOTAL} fish.</div>"));
+  html->PreloadImage(Out() + "/media/hover.png");
+  html->PreloadImage(Out() + "/media/second.png");
+  const QString document = Stable(Export());
+
+  const qsizetype head = document.indexOf(QStringLiteral("<meta name=\"fixture\""));
+  const qsizetype end = document.indexOf(QStringLiteral("</head>\r\n")) + 9;
+  ASSERT_GT(head, 0);
+  ASSERT_GT(end, head);
+  ExpectGolden(QStringLiteral("document_start.html"), document.left(head));
+  ExpectGolden(QStringLiteral("document_head.html"), document.mid(head, end - head));
+  ExpectGolden(QStringLiteral("document_end.html"), document.mid(end));
+  for (const char* copied : {"jquery", "spinner", "curtain", "overlay", "changeImage.js", "smartText.js"})
+    EXPECT_TRUE(QFileInfo::exists(site->GetSupportFolder() + "/" + copied)) << copied;
+}
+
+TEST_F(HtmlFile, AStatisticsPageWithoutPageOrProjectHasTheSkeletonOnly) {
+  Open(false, false);
+  const QStringList lines = Lines(Export());
+  EXPECT_EQ(lines[1], QStringLiteral("<html class=\"\">"));
+  EXPECT_TRUE(lines[6].startsWith(QStringLiteral("<meta name=\"generator\" content=\"Solvanto ")));
+  EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("global_style.css")));
+  EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("<script type=\"text/javascript\">"))).mid(0, 3),
+            (QStringList{"<script type=\"text/javascript\">", "var pathToSupport=\"support/\";", "</script>"}));
+}
+
+// Language codes, the verification value and the font query land in attributes; none may close it.
+TEST_F(HtmlFile, ValuesPlacedInAttributesCannotLeaveThem) {
+  Open();
+  page->Dyn().Assign(u"MetaTagLanguage", QByteArray("de\"><script>x()</script>"));
+  project.Dyn().Assign(u"GoogleWebmasterTools", QByteArray("a\"><script>x()</script>"));
+  project.Dyn().Assign(u"GoogleFonts", QByteArray("Roboto\"><script>x()</script>"));
+  project.Dyn().Assign(u"GoogleAnalytics", QByteArray("UA-1';x();'"));
+  project.Dyn().Assign(u"SmartText", QByteArray("n'm\"<\t');x();//\t1\t2\t3);x(\t1\t0"));
+  const QString document = Export();
+  EXPECT_EQ(document.count(QStringLiteral("<script>x()")), 0);
+  EXPECT_TRUE(document.contains(QStringLiteral("lang=\"de&quot;&gt;&lt;script&gt;")));
+  EXPECT_TRUE(document.contains(QStringLiteral("var gaProperty = 'UA-1\\';x();\\'';")));
+  EXPECT_TRUE(document.contains(QStringLiteral("\taddSmartText('n\\'m\\\"\\x3C', '\\');x();//', '1', '2', 0, 1, 0);")));
+}
+
+TEST_F(HtmlFile, SmartTextPlaceholdersInAnyCaseBecomeSpansAndUnknownOnesStay) {
+  Open();
+  project.Dyn().Assign(u"SmartText", QByteArray("total\ta\t0\t500\t5\t1.5\t0\rTOTAL\tb\t9\t9\t1\t1\t1\r"));
+  html->Write(QStringLiteral("{Total} {other} {}"));
+  const QString document = Export();
+  EXPECT_TRUE(document.contains(QStringLiteral("\taddSmartText('total', 'a', '0', '500', 5, 1.5, 0);")));
+  EXPECT_TRUE(document.contains(QStringLiteral("\taddSmartText('TOTAL', 'b', '9', '9', 1, 1, 1);")));
+  EXPECT_TRUE(document.contains(QStringLiteral("\taddSmartText('', '', '', '', 0, 0, 0);")));  // the empty last row
+  EXPECT_TRUE(document.contains(QStringLiteral(
+      "<span class=\"smartTexttotal smartText\">0</span> {other} <span class=\"smartText smartText\"></span>")));
+}
+
+TEST_F(HtmlFile, StatisticsInAPreviewLinkTheSpinnerButNoStatisticsScript) {
+  Open(true, true, true);
+  project.Dyn().Assign(u"IncludeStats", true);
+  project.Dyn().Assign(u"GoogleAnalytics", QByteArray("UA-1-1"));
+  const QString document = Export();
+  EXPECT_TRUE(document.contains(QStringLiteral("support/spinner/script.js")));
+  EXPECT_FALSE(document.contains(QStringLiteral("stats.js")));
+  EXPECT_FALSE(document.contains(QStringLiteral("analytics.js")));
+  EXPECT_TRUE(document.contains(QStringLiteral("var previewMessage=\"")));
+}
+
+TEST_F(HtmlFile, AnExistingSupportFolderIsNotReplacedAndTheJQueryFolderIsListedByName) {
+  Open();
+  const QString jquery = site->GetSupportFolder() + "/jquery";
+  QDir().mkpath(jquery);
+  for (const char* name : {"b.css", "a.css", "b.js", "a.js"}) WriteFile(jquery + "/" + name, "x");
+  const QString document = Export();
+  EXPECT_EQ(document.count(QStringLiteral("rel=\"stylesheet\">\r\n<script")), 1);
+  EXPECT_TRUE(document.contains(QStringLiteral(
+      "<link type=\"text/css\" href=\"support/jquery/a.css\" rel=\"stylesheet\">\r\n"
+      "<script type=\"text/javascript\" src=\"support/jquery/a.js\"></script>\r\n"
+      "<script type=\"text/javascript\" src=\"support/jquery/b.js\"></script>\r\n")));
+  EXPECT_FALSE(QFileInfo::exists(jquery + "/jquery-window-load.js"));
+}
+
+TEST_F(HtmlFile, AnalyticsWithoutAnonymisingWritesTheLoaderAlone) {
+  Open();
+  project.Dyn().Assign(u"GoogleAnalytics", QByteArray("UA-1-1"));
+  project.Dyn().Assign(u"GoogleAnalyticsAnonymizeIp", false);
+  const QString document = Export();
+  EXPECT_FALSE(document.contains(QStringLiteral("gaProperty")));
+  EXPECT_FALSE(document.contains(QStringLiteral("anonymizeIp")));
+  EXPECT_TRUE(document.contains(QStringLiteral("ga('create', 'UA-1-1', 'auto');")));
+}
+
+TEST_F(HtmlFile, AbsoluteAddressesOfAPublishRunCarryTheTokenAndThePageIsRecorded) {
+  Open(true, true, false, true);
+  page->Dyn().Assign(u"UseAbsolutePaths", true);
+  const QString document = Export();
+  EXPECT_TRUE(document.contains(QStringLiteral("var pathToSupport=\"<!%PLACEHOLDER#PAGEURLPATH%!>/support/\";")));
+  EXPECT_TRUE(site->PageUrlPlaceholderFiles().contains(file->OutputFile()));
+  project.Dyn().Assign(u"PageUrl", QByteArray("https://example.com/site"));
+  site->PageUrlPlaceHolderReplace();
+  const QString published = QString::fromUtf8(Read(file->OutputFile()));
+  EXPECT_FALSE(published.contains(QStringLiteral("<!%PLACEHOLDER")));
+  EXPECT_TRUE(published.contains(QStringLiteral("var pathToSupport=\"/site/support/\";")));
+}
+
+// A failure half-way leaves the page unwritten rather than half-written.
+TEST_F(HtmlFile, AFailedSupportCopyEndsTheDocumentWithNothingWritten) {
+  Open();
+  const QDir data = App().DataFolder();
+  App().SetDataFolder(QDir(temp.path()));
+  html->Write(QStringLiteral("body"));
+  EXPECT_THROW(html->ExportFile(*site), claIOException);
+  App().SetDataFolder(data);
+  EXPECT_EQ(Read(file->OutputFile()), QByteArray());
+}
+
+TEST_F(HtmlFile, ThePreloadBlockUsesOneRegisteredClass) {
+  Open();
+  html->PreloadImage(Out() + "/media/a.png");
+  const QString document = Export();
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("<div class=\"(preloadImages[^\"]+)\">\r\n<img src=\"media/a.png\" alt=\"\" />\r\n</div>\r\n</body>"))
+          .match(document);
+  ASSERT_TRUE(m.hasMatch()) << document.toStdString();
+  EXPECT_TRUE(site->Style->ExportStyle().contains(m.captured(1)));
+}

@@ -1,0 +1,248 @@
+// The font windows offscreen: each run is ended by a click queued before ShowModal, and the
+// model's state is checked in the controls and, after the click, in the style's record.
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claFontTemplates.h"
+#include "claFontUi.h"
+#include "claMiniButton.h"
+#include "claProject.h"
+#include "claPropertyEditButtonFont.h"
+#include "claPropertyEditButtonFontTemplates.h"
+#include "claPropertyEditSection.h"
+#include "claTestUserInterface.h"
+#include "claUndoManager.h"
+#include "claColorField.h"
+#include "claDialogButton.h"
+#include "ui/claControlTestSupport.h"
+#include "winEditFontTemplates.h"
+#include "winFont.h"
+#include "winFontDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+const QChar CR(13);
+
+class FontWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    mPrevious = claFontUi::Install(std::make_unique<winFontDialogs>());
+    TestUserInterface().Clear();
+  }
+  void TearDown() override { claFontUi::Install(std::move(mPrevious)); }
+
+  // Plays the user's part in the next modal window of type W once it shows.
+  template <class W>
+  static void When(std::function<void(W&)> user) {
+    QTimer::singleShot(0, qApp, [user] {
+      auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
+      ASSERT_NE(window, nullptr) << "no modal window of the expected kind";
+      user(*window);
+    });
+  }
+  static void ClickMini(claMiniButton* b) { Click(b, QPoint(11, 11)); }
+
+ private:
+  std::unique_ptr<claFontUi> mPrevious;
+};
+
+struct ItemStyle {
+  explicit ItemStyle(claProject* p) : store(p), style(&store, QStringLiteral("Text"), p, true, true) {}
+  claDynamicVariables store;
+  claFont style;
+};
+}  // namespace
+
+TEST_F(FontWindows, StyleReachesTheControlsAndOkWritesTheEditsInOneStep) {
+  claProject p;
+  ItemStyle item(&p);
+  claDynamicVariables& d = item.store;
+  d.Assign(u"TextFontEnabled", true);
+  d.Assign(u"TextFont", QString(QStringLiteral("Georgia") + CR + QStringLiteral("Times") + CR + QStringLiteral("serif")));
+  d.Assign(u"TextSizeEnabled", true);
+  d.Assign(u"TextSize", qint64(18));
+  d.Assign(u"TextAlignmentEnabled", true);
+  d.Assign(u"TextAlignment", qint64(2));
+  const int stepsBefore = int(p.UndoManager()->StepNames().size());
+
+  QHash<QString, bool> changes;
+  bool checked = false;
+  When<winFont>([&](winFont& w) {
+    EXPECT_EQ(w.height(), 401);  // template row and paragraph group
+    EXPECT_TRUE(w.popFontTemplate()->isVisible());
+    EXPECT_TRUE(w.groParagraph()->isVisible());
+    EXPECT_TRUE(w.canAlignment(3)->isVisible());  // this style offers justified text
+    EXPECT_GT(w.groStyle()->y(), 32);              // moved below the template row
+    EXPECT_TRUE(w.cheFont()->isChecked());
+    EXPECT_TRUE(w.cheFont()->isEnabled());
+    EXPECT_EQ(w.comFont()->currentText(), QStringLiteral("Georgia"));
+    EXPECT_TRUE(w.comFont()->isEnabled());
+    EXPECT_EQ(w.comSize()->currentText(), QStringLiteral("18"));
+    EXPECT_FALSE(w.cheColor()->isChecked());
+    EXPECT_FALSE(w.canColor()->isEnabled());  // a clear group's controls are disabled
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.canAlignment(i)->Value, i == 2) << i;
+    EXPECT_EQ(w.popFontTemplate()->currentIndex(), 0);  // the master template
+    // The user: a new size, bold on (style group ticked first), centred text.
+    w.comSize()->setEditText(QStringLiteral("24"));
+    w.cheStyle()->setChecked(true);
+    EXPECT_TRUE(w.canBold()->isEnabled());
+    ClickMini(w.canBold());
+    ClickMini(w.canAlignment(1));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.canAlignment(i)->Value, i == 1) << i;
+    checked = true;
+    w.pusOK()->click();
+  });
+  EXPECT_TRUE(item.style.ShowFontEditor(&changes, claFont::kNoTemplate));
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(d.GetInt(u"TextSize"), 24);
+  EXPECT_TRUE(d.GetBool(u"TextStyleEnabled"));
+  EXPECT_TRUE(d.GetBool(u"TextBold"));
+  EXPECT_EQ(d.GetInt(u"TextAlignment"), 1);
+  EXPECT_EQ(d.GetString(u"TextFont"),
+            QString(QStringLiteral("Georgia") + CR + QStringLiteral("Times") + CR + QStringLiteral("serif")));
+  for (const char* group : {"Size", "Style", "Alignment"}) EXPECT_TRUE(changes.value(QString::fromLatin1(group))) << group;
+  EXPECT_FALSE(changes.contains(QStringLiteral("Color")));
+  EXPECT_EQ(int(p.UndoManager()->StepNames().size()), stepsBefore + 1);
+}
+
+TEST_F(FontWindows, CancelWritesNothingButKeepsTheTouchedGroups) {
+  claProject p;
+  ItemStyle item(&p);
+  item.store.Assign(u"TextSizeEnabled", true);
+  item.store.Assign(u"TextSize", qint64(18));
+  QHash<QString, bool> changes;
+  When<winFont>([](winFont& w) {
+    w.comSize()->setEditText(QStringLiteral("30"));
+    w.pusCancel()->click();
+  });
+  EXPECT_FALSE(item.style.ShowFontEditor(&changes, claFont::kNoTemplate));
+  EXPECT_EQ(item.store.GetInt(u"TextSize"), 18);
+  EXPECT_TRUE(changes.value(QStringLiteral("Size")));
+}
+
+TEST_F(FontWindows, MasterTemplateShowsEveryGroupTickedAndLocked) {
+  claProject p;
+  When<winFont>([](winFont& w) {
+    EXPECT_EQ(w.height(), 369);
+    EXPECT_FALSE(w.popFontTemplate()->isVisible());
+    EXPECT_FALSE(w.staFontTemplate()->isVisible());
+    for (QCheckBox* box : {w.cheFont(), w.cheSize(), w.cheColor(), w.cheStyle(), w.cheAlignment(), w.cheLineSpace()}) {
+      EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+      EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
+    }
+    w.pusOK()->click();
+  });
+  EXPECT_TRUE(p.FontTemplates().GetFont(0)->ShowFontEditor(nullptr, 0));
+}
+
+TEST_F(FontWindows, StyleRowRunsTheDialogAndReportsOnlyAConfirmedEdit) {
+  claProject p;
+  ItemStyle item(&p);
+  claPropertyEditSection section(QStringLiteral("Text"));
+  item.style.CallBuildProperties(&section, false);
+  ASSERT_EQ(section.RowCount(), 1);
+  auto* row = dynamic_cast<claPropertyEditButtonFont*>(section.Row(1));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Font(), &item.style);
+  EXPECT_EQ(row->Caption(), Multilingual::GetString(QStringLiteral("FontPropertyFontStyle")));
+
+  // A press and release on the button runs the dialog; the row's record keeps what was touched.
+  for (const bool ok : {false, true}) {
+    When<winFont>([ok](winFont& w) {
+      w.cheColor()->setChecked(true);
+      (ok ? w.pusOK() : w.pusCancel())->click();
+    });
+    row->CallMouseDown(250, 5);
+    row->CallMouseUp(250, 5);
+    EXPECT_EQ(item.store.GetBool(u"TextColorEnabled"), ok);
+  }
+  EXPECT_TRUE(row->FontChanged().value(QStringLiteral("Color")));
+}
+
+TEST_F(FontWindows, TemplateDialogAddsRenamesEditsAndRemovesThroughItsButtons) {
+  claProject p;
+  claFontTemplates& t = p.FontTemplates();
+  const qsizetype builtIns = t.Count();
+  bool sawEditor = false;
+  When<winEditFontTemplates>([&](winEditFontTemplates& w) {
+    QTreeWidget* list = w.lstFont();
+    ASSERT_EQ(list->topLevelItemCount(), builtIns);
+    EXPECT_TRUE(list->topLevelItem(0)->font(0).italic());
+    EXPECT_EQ(list->topLevelItem(0)->text(0), Multilingual::GetString(QStringLiteral("FontTemplatesMasterTemplate")));
+    EXPECT_FALSE(list->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(w.canAdd()->isEnabled());
+    EXPECT_FALSE(w.canEdit()->isEnabled());
+    EXPECT_FALSE(w.canRemove()->isEnabled());
+
+    // Add: a new last row, selected, upright, editable; remove becomes available.
+    ClickMini(w.canAdd());
+    ASSERT_EQ(list->topLevelItemCount(), builtIns + 1);
+    QTreeWidgetItem* added = list->topLevelItem(int(builtIns));
+    EXPECT_TRUE(added->isSelected());
+    EXPECT_FALSE(added->font(0).italic());
+    EXPECT_TRUE(added->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(w.canRemove()->isEnabled());
+    const qint64 id = added->data(0, Qt::UserRole).toLongLong();
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(t.FontName(id), Multilingual::GetString(QStringLiteral("FontTemplatesDefaultFontTemplateName")));
+
+    // Rename in place: a valid name is stored at once; a clash is refused and the old name returns.
+    added->setText(0, QStringLiteral("Body"));
+    EXPECT_EQ(t.FontName(id), QStringLiteral("Body"));
+    added->setText(0, QStringLiteral("MASTERFONT"));
+    EXPECT_EQ(added->text(0), QStringLiteral("Body"));
+    EXPECT_EQ(t.FontName(id), QStringLiteral("Body"));
+
+    // Edit opens the text style dialog on the selected template; its OK writes the template.
+    When<winFont>([&](winFont& f) {
+      sawEditor = true;
+      EXPECT_EQ(f.height(), 401);  // a user template gets the template row
+      f.cheSize()->setChecked(true);
+      f.comSize()->setEditText(QStringLiteral("31"));
+      f.pusOK()->click();
+    });
+    ClickMini(w.canEdit());
+    EXPECT_TRUE(t.GetFont(id)->Dyn()->GetBool(u"SizeEnabled"));
+    EXPECT_EQ(t.GetFont(id)->Dyn()->GetInt(u"Size"), 31);
+
+    // Duplicate copies the values under a fresh default name and id.
+    ClickMini(w.canDuplicate());
+    ASSERT_EQ(list->topLevelItemCount(), builtIns + 2);
+    const qint64 copy = list->topLevelItem(int(builtIns) + 1)->data(0, Qt::UserRole).toLongLong();
+    EXPECT_EQ(copy, 2);
+    EXPECT_EQ(t.GetFont(copy)->Dyn()->GetInt(u"Size"), 31);
+
+    // Remove asks first: declined keeps the template, accepted removes it and selects the row above.
+    TestUserInterface().SetQuestionAnswer(false);
+    ClickMini(w.canRemove());
+    EXPECT_NE(t.GetFont(copy), nullptr);
+    TestUserInterface().SetQuestionAnswer(true);
+    ClickMini(w.canRemove());
+    EXPECT_EQ(t.GetFont(copy), nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), builtIns + 1);
+    EXPECT_TRUE(list->topLevelItem(int(builtIns))->isSelected());
+    EXPECT_EQ(TestUserInterface().Questions().size(), 2);
+    w.pusOK()->click();
+  });
+  claPropertyEditSection section(QStringLiteral("Project"));
+  t.BuildProperties(&section);
+  auto* row = dynamic_cast<claPropertyEditButtonFontTemplates*>(section.Row(1));
+  ASSERT_NE(row, nullptr);
+  row->CallMouseDown(250, 5);
+  row->CallMouseUp(250, 5);
+  EXPECT_TRUE(sawEditor);
+  EXPECT_EQ(t.FontName(1), QStringLiteral("Body"));
+  // Closing writes the shown names of the built-in rows except the master's.
+  EXPECT_EQ(t.FontName(-1), Multilingual::GetString(QStringLiteral("FontTemplatesLinkTemplate")));
+  EXPECT_EQ(t.FontName(0), QStringLiteral("MasterFont"));
+}

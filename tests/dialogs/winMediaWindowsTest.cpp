@@ -1,0 +1,174 @@
+// The media windows on the modal dialog base: which button ended them, the captions the base
+// gives, and what the caller reads afterwards.
+#include "Multilingual.h"
+#include "claDialogButton.h"
+#include "claDynamicVariables.h"
+#include "claMedia.h"
+#include "claMediaImportDialog.h"
+#include "claMediaListEditor.h"
+#include "claProject.h"
+#include "claRememberedSizes.h"
+#include "winEditMedia.h"
+#include "winEditMediaComment.h"
+#include "winMediaImport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Ending { OK, Cancel, Escape, CloseBox };
+
+// Runs `step` inside the modal show that starts next.
+void During(std::function<void()> step) { QTimer::singleShot(0, qApp, std::move(step)); }
+
+claDialogButton* ButtonCaptioned(QWidget& window, const QString& caption) {
+  for (claDialogButton* button : window.findChildren<claDialogButton*>())
+    if (button->text() == caption) return button;
+  return nullptr;
+}
+
+void End(QDialog& window, Ending ending) {
+  switch (ending) {
+    case Ending::OK:
+      ButtonCaptioned(window, QStringLiteral("OK"))->click();
+      break;
+    case Ending::Cancel:
+      ButtonCaptioned(window, QStringLiteral("Cancel"))->click();
+      break;
+    case Ending::Escape: {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&window, &escape);
+      break;
+    }
+    case Ending::CloseBox:
+      window.close();
+      break;
+  }
+}
+
+class MediaWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    claRememberedSizes::SetCurrent(&mSizes);
+  }
+  void TearDown() override { claRememberedSizes::SetCurrent(nullptr); }
+
+  claRememberedSizes mSizes;
+};
+
+const struct {
+  Ending ending;
+  bool confirmed;
+} kEndings[] = {{Ending::OK, true}, {Ending::Cancel, false}, {Ending::Escape, false}, {Ending::CloseBox, false}};
+
+}  // namespace
+
+TEST_F(MediaWindows, CommentDialogConfirmsOnlyWithOkAndKeepsItsDesignedSize) {
+  for (const auto& row : kEndings) {
+    SCOPED_TRACE(int(row.ending));
+    winEditMediaComment window(QStringLiteral("old"));
+    QSize shownSize;
+    During([&] {
+      shownSize = window.size();
+      window.findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("new"));
+      End(window, row.ending);
+    });
+    EXPECT_EQ(window.Run(), row.confirmed);
+    EXPECT_EQ(window.Text(), QStringLiteral("new"));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(shownSize, QSize(577, 241));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+  }
+}
+
+TEST_F(MediaWindows, MediaListConfirmsOnlyWithOkAndSharesTheRememberedDialogSize) {
+  claProject project;
+  project.Media().InsertMedia("bytes", QStringLiteral("a.bin"), QImage(), QString());
+  mSizes.SetResizableDialogSize(QSize(750, 420));
+  for (const auto& row : kEndings) {
+    SCOPED_TRACE(int(row.ending));
+    claMediaListEditor list(&project.Media());
+    winEditMedia window(list);
+    QSize shownSize;
+    During([&] {
+      shownSize = window.size();
+      End(window, row.ending);
+    });
+    EXPECT_EQ(window.Run(), row.confirmed);
+    EXPECT_EQ(shownSize, QSize(750, 420));
+  }
+  // A size the user gives it is the next resizable dialog's, but never below its minimum.
+  claMediaListEditor list(&project.Media());
+  winEditMedia window(list);
+  During([&] {
+    window.resize(820, 470);
+    End(window, Ending::Cancel);
+  });
+  window.Run();
+  EXPECT_EQ(mSizes.ResizableDialogSize(), QSize(820, 470));
+  mSizes.SetResizableDialogSize(QSize(100, 100));
+  winEditMedia small(list);
+  QSize smallSize;
+  During([&] {
+    smallSize = small.size();
+    End(small, Ending::Cancel);
+  });
+  small.Run();
+  EXPECT_EQ(smallSize, QSize(600, 250));
+}
+
+TEST_F(MediaWindows, ImportOfSeveralFilesOffersSkipAndStopAndWritesTheControlsOnEveryButton) {
+  claProject project;
+  const struct {
+    const char* caption;  // of the button pressed; nullptr: the close box
+    claMediaImportDialog::Button answer;
+    bool forAllRead;  // the apply-to-all box reached the model
+  } rows[] = {{"OK", claMediaImportDialog::Button::OK, true},
+              {"Skip", claMediaImportDialog::Button::Cancel, true},
+              {"Cancel", claMediaImportDialog::Button::Stop, true},
+              {nullptr, claMediaImportDialog::Button::None, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.caption ? row.caption : "close box");
+    claMediaImportDialog model(&project.Media());
+    model.Data = model.DefaultData = "bytes";
+    model.Name = model.StoredMediaName = QStringLiteral("file.bin");
+    model.MultipleFiles = true;
+    winMediaImport window(model);
+    QStringList captions;
+    During([&] {
+      for (claDialogButton* button : window.findChildren<claDialogButton*>())
+        if (button->isVisible()) captions << button->text();
+      for (QCheckBox* box : window.findChildren<QCheckBox*>())
+        if (box->text() == Multilingual::GetString(QStringLiteral("MediaImportForAll"))) box->setChecked(true);
+      if (row.caption) ButtonCaptioned(window, QString::fromLatin1(row.caption))->click();
+      else window.close();
+    });
+    EXPECT_EQ(window.Run(), row.answer);
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Cancel"), QStringLiteral("OK"), QStringLiteral("Skip")}));
+    EXPECT_EQ(model.ForAll, row.forAllRead);
+  }
+}
+
+TEST_F(MediaWindows, ImportOfOneFileHasNoStopAndEscapeCancels) {
+  claProject project;
+  claMediaImportDialog model(&project.Media());
+  model.Data = model.DefaultData = "bytes";
+  model.Name = model.StoredMediaName = QStringLiteral("file.bin");
+  winMediaImport window(model);
+  bool stopShown = true;
+  During([&] {
+    stopShown = window.StopButton()->isVisible();
+    End(window, Ending::Escape);
+  });
+  EXPECT_EQ(window.Run(), claMediaImportDialog::Button::Cancel);
+  EXPECT_FALSE(stopShown);
+  EXPECT_EQ(window.CancelButton()->text(), QStringLiteral("Cancel"));
+}

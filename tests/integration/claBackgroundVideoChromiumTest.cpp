@@ -1,0 +1,185 @@
+// A page with a muted background video, assembled by the document assembler with the support
+// files of the data folder, opened in headless Chromium: the poster shows first, then the video
+// plays muted and loops.
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claHtmlFile.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// Writes a VP8 video in WebM of `frames` frames at 10 a second, alternating red and blue.
+bool WriteWebm(const QString& path, int frames) {
+  const int w = 64, h = 48;
+  const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_VP8);
+  if (!encoder) return false;
+  const QByteArray name = QFile::encodeName(path);
+  AVFormatContext* out = nullptr;
+  if (avformat_alloc_output_context2(&out, nullptr, "webm", name.constData()) < 0) return false;
+  AVStream* stream = avformat_new_stream(out, nullptr);
+  AVCodecContext* codec = avcodec_alloc_context3(encoder);
+  codec->width = w;
+  codec->height = h;
+  codec->time_base = AVRational{1, 10};
+  codec->framerate = AVRational{10, 1};
+  codec->pix_fmt = AV_PIX_FMT_YUV420P;
+  codec->gop_size = 10;
+  codec->bit_rate = 200000;
+  if (out->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  bool ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
+            avcodec_parameters_from_context(stream->codecpar, codec) >= 0 &&
+            avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0;
+  stream->time_base = codec->time_base;
+  ok = ok && avformat_write_header(out, nullptr) >= 0;
+  AVFrame* frame = av_frame_alloc();
+  frame->format = codec->pix_fmt;
+  frame->width = w;
+  frame->height = h;
+  ok = ok && av_frame_get_buffer(frame, 0) >= 0;
+  SwsContext* scaler =
+      sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_packet(codec, packet) == 0) {
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      ok = ok && av_interleaved_write_frame(out, packet) >= 0;
+    }
+  };
+  for (int i = 0; ok && i < frames; ++i) {
+    QImage picture(w, h, QImage::Format_RGBA8888);
+    picture.fill(i % 2 ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    const uint8_t* source[4] = {picture.constBits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+    ok = av_frame_make_writable(frame) >= 0;
+    sws_scale(scaler, source, strides, 0, h, frame->data, frame->linesize);
+    frame->pts = i;
+    ok = ok && avcodec_send_frame(codec, frame) >= 0;
+    drain();
+  }
+  avcodec_send_frame(codec, nullptr);
+  drain();
+  ok = ok && av_write_trailer(out) >= 0;
+  av_packet_free(&packet);
+  sws_freeContext(scaler);
+  av_frame_free(&frame);
+  avcodec_free_context(&codec);
+  avio_closep(&out->pb);
+  avformat_free_context(out);
+  return ok;
+}
+
+QString Chromium() {
+  for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!path.isEmpty()) return path;
+  }
+  return {};
+}
+
+// Reports on the browser's console what happened to the video: the state when the document was
+// parsed, and the events of the playback. Chromium prints console messages on its error output.
+const char* kProbe = R"(<pre id="probe"></pre>
+<script>
+(function () {
+  var video = document.querySelector("video.backgroundVideo");
+  var probe = document.getElementById("probe");
+  var state = { posterFirst: video.readyState < 2 && /poster\.png$/.test(video.poster),
+                posterLoaded: false, playing: false, mutedWhilePlaying: false, loop: false, looped: false };
+  var poster = new Image();
+  poster.onload = function () { state.posterLoaded = poster.naturalWidth === 64; write(); };
+  poster.src = video.poster;
+  var last = 0;
+  function write() { probe.textContent = JSON.stringify(state); console.log("PROBE " + probe.textContent); }
+  var nearEnd = false;
+  video.addEventListener("playing", function () {
+    state.playing = true; state.mutedWhilePlaying = video.muted; state.loop = video.loop; write();
+    // Straight to the last frames, so the loop comes soon.
+    if (!nearEnd && video.duration > 0.3) { nearEnd = true; video.currentTime = video.duration - 0.15; }
+  });
+  // At its end a looping video seeks back to the start by itself.
+  video.addEventListener("seeking", function () {
+    if (nearEnd && video.currentTime + 0.2 < last) { state.looped = true; write(); }
+  });
+  video.addEventListener("timeupdate", function () { last = Math.max(last, video.currentTime); });
+  write();
+})();
+</script>
+)";
+}  // namespace
+
+TEST(BackgroundVideoInChromium, ThePosterShowsFirstThenTheVideoPlaysMutedAndLoops) {
+  const QString chromium = Chromium();
+  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/install.sh)";
+  QTemporaryDir temp;
+  const QString out = temp.path() + QStringLiteral("/site");
+  QDir().mkpath(out + QStringLiteral("/media"));
+  if (!WriteWebm(out + QStringLiteral("/media/video.webm"), 8)) GTEST_SKIP() << "this FFmpeg build has no VP8 encoder";
+  QImage poster(64, 48, QImage::Format_RGB32);
+  poster.fill(Qt::green);
+  ASSERT_TRUE(poster.save(out + QStringLiteral("/media/poster.png")));
+
+  claProject project;
+  project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
+  claPage* page = project.Page.back().get();
+  claCreateWebsite site(&project, out, false, true);
+  claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile html(&file, page, &project);
+  // No autoplay, muted or loop attributes: the support script "multimedia.js" must do it all.
+  const QString multimedia = claHtmlFile::RequireSupportResource(site, QStringLiteral("multimedia.js"));
+  html.WriteHeaderLineOnce(QStringLiteral("<script type=\"text/javascript\" src=\"") +
+                           site.GetPathToFile(file.OutputFile(), multimedia, false, true) + u"\"></script>");
+  html.WriteLine(QStringLiteral(
+      "<div class=\"backgroundVideoContainer\"><video class=\"backgroundVideo\" "
+      "preload=\"auto\" poster=\"media/poster.png\"><source src=\"media/video.webm\" type=\"video/webm\"></video></div>"));
+  html.Write(QString::fromUtf8(kProbe));
+  html.ExportFile(site);
+
+  QProcess p;
+  p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                     QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                     QStringLiteral("--user-data-dir=") + temp.path() + QStringLiteral("/profile"),
+                     QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
+                     QUrl::fromLocalFile(file.OutputFile()).toString()});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  const QStringList facts = {"\"posterFirst\":true", "\"posterLoaded\":true", "\"playing\":true",
+                             "\"mutedWhilePlaying\":true", "\"loop\":true", "\"looped\":true"};
+  // The browser runs until it is stopped: wait in real time for the playback to loop.
+  QString log;
+  QString probe;
+  QElapsedTimer clock;
+  clock.start();
+  auto allSeen = [&] {
+    return std::all_of(facts.begin(), facts.end(), [&](const QString& f) { return probe.contains(f); });
+  };
+  while (clock.elapsed() < 30000 && p.state() == QProcess::Running && !allSeen()) {
+    p.waitForReadyRead(200);
+    log += QString::fromUtf8(p.readAllStandardError());
+    const qsizetype at = log.lastIndexOf(QStringLiteral("PROBE {"));
+    if (at >= 0) probe = log.mid(at + 6, log.indexOf(u'}', at) - at - 5);
+  }
+  p.kill();
+  p.waitForFinished(10000);
+  ASSERT_FALSE(probe.isEmpty()) << log.right(2000).toStdString();
+  for (const QString& fact : facts) EXPECT_TRUE(probe.contains(fact)) << fact.toStdString() << " in " << probe.toStdString();
+}

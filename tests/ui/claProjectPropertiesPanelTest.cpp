@@ -1,0 +1,179 @@
+// The project's property panel built from the project's row descriptions on the panel framework;
+// edits go through the row descriptions' commit. Also leaves a screenshot of a new project's panel.
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claFontUi.h"
+#include "claProject.h"
+#include "claProjectProperties.h"
+#include "claProjectPropertiesPanel.h"
+#include "claProperties.h"
+#include "claPropertiesEdit.h"
+#include "claPropertiesOpen.h"
+#include "claPropertyEditButton.h"
+#include "claPropertyEditButtonFontTemplates.h"
+#include "claPropertyEditCheckbox.h"
+#include "claPropertyEditPopup.h"
+#include "claPropertyEditSection.h"
+#include "claPropertyEditText.h"
+#include "claPropertyField.h"
+#include "claPropertyMessage.h"
+#include "claUndoManager.h"
+#include "winFontDialogs.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+// The canvas of a window whose selection is the project.
+class ProjectEditor : public claEditor {
+ public:
+  explicit ProjectEditor(claProject& project) : mProject(project) {}
+
+ protected:
+  void FillProperties(claProperties& content) override { claProjectPropertiesPanel::BuildProperties(mProject, content); }
+
+ private:
+  claProject& mProject;
+};
+
+class ProjectPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    mPrevious = claFontUi::Install(std::make_unique<winFontDialogs>());
+    panel.resize(320, 820);
+    field = new claPropertyField(&panel);
+    panel.SetField(field);
+    panel.SetEditor(&editor);
+    editor.SetProperties(&panel);
+    project.Editor = &editor;
+    editor.UpdateSelection(false);
+    panel.EnsureLaidOut();
+  }
+  void TearDown() override {
+    project.Editor = nullptr;
+    claFontUi::Install(std::move(mPrevious));
+  }
+
+  claPropertyEditSection& Section(qsizetype i) { return *panel.Properties().Section(i); }
+  // The first editor row of a section bound to `key`.
+  template <class Row>
+  Row* Find(qsizetype section, const QString& key) {
+    claPropertyEditSection& s = Section(section);
+    for (qsizetype i = 1; i <= s.RowCount(); ++i) {
+      if (auto* text = dynamic_cast<claPropertyEditText*>(s.Row(i)); text && text->Text() == key)
+        return dynamic_cast<Row*>(text);
+      if (auto* box = dynamic_cast<claPropertyEditCheckbox*>(s.Row(i)); box && box->Checked() == key)
+        return dynamic_cast<Row*>(box);
+      if (auto* popup = dynamic_cast<claPropertyEditPopup*>(s.Row(i)); popup && popup->Value() == key)
+        return dynamic_cast<Row*>(popup);
+    }
+    return nullptr;
+  }
+
+  claProject project;
+  ProjectEditor editor{project};
+  claPropertiesEdit panel;
+  claPropertyField* field = nullptr;
+
+ private:
+  std::unique_ptr<claFontUi> mPrevious;
+};
+}  // namespace
+
+TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen) {
+  claProperties& content = panel.Properties();
+  ASSERT_EQ(content.SectionCount(), 6);
+  EXPECT_EQ(content.Open(), project.PropertiesOpen);
+  for (qsizetype i = 1; i <= 6; ++i) EXPECT_EQ(content.IsOpen(i), i == 1) << i;
+
+  // Every description row becomes one row. Of the parts' places in the first section only the
+  // font templates add a row so far; meta tags and embedded fonts add none yet.
+  const auto described = claProjectProperties::Build(project);
+  claPropertyEditSection& general = Section(1);
+  EXPECT_EQ(general.RowCount(), qsizetype(described[0].rows.size()) - 2);
+  bool fontTemplates = false;
+  for (qsizetype i = 1; i <= general.RowCount(); ++i)
+    fontTemplates |= dynamic_cast<claPropertyEditButtonFontTemplates*>(general.Row(i)) != nullptr;
+  EXPECT_TRUE(fontTemplates);
+  EXPECT_NE(Find<claPropertyEditCheckbox>(1, QStringLiteral("RobotsTxtDisallowMedia")), nullptr);
+  EXPECT_EQ(Section(2).RowCount(), 1);  // statistics off: only its check box
+  EXPECT_EQ(Find<claPropertyEditCheckbox>(3, QStringLiteral("GoogleAnalyticsAnonymizeIp")), nullptr);
+  auto* jpeg = Find<claPropertyEditPopup>(1, QStringLiteral("JpegExportQuality"));
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_EQ(jpeg->Menu().size(), 4u);
+  EXPECT_TRUE(jpeg->Choose(2));  // "High"
+  EXPECT_EQ(project.Dyn().GetInt(u"JpegExportQuality"), 80);
+
+  // The screenshot, with the Google section opened as well.
+  content.Open()->SetOpen(3, true);
+  panel.FitToContent();
+  QImage picture(panel.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::white);
+  {
+    QPainter g(&picture);
+    panel.Paint(g);
+  }
+  const QPixmap grabbed = panel.grab();
+  EXPECT_FALSE(grabbed.isNull());
+  EXPECT_TRUE(grabbed.save(QStringLiteral("/work/wt/wire4-project-panel.png")));
+}
+
+TEST_F(ProjectPanel, TextRowsCommitTheirCleanUpsAndRefuseUnsafeNames) {
+  claDynamicVariables& d = project.Dyn();
+  struct Case {
+    const char* key;
+    const char* typed;
+    bool changed;
+    claValue stored;
+  };
+  const Case cases[] = {
+      {"IndexFileName", "../index", false, d.Value(u"IndexFileName")},  // would write outside the site
+      {"MediaFolderName", "a/b", false, d.Value(u"MediaFolderName")},
+      {"IndexFileName", "start", true, claValue("start")},
+      {"MaxFilenameLength", "0", true, claValue(qint64(1))},  // kept within 1 to 255
+      {"MaxFilenameLength", "abc", false, claValue(qint64(1))},
+      {"CodeFileSuffix", "php.x", false, d.Value(u"CodeFileSuffix")},
+      {"GoogleWebmasterTools", "<meta name=\"v\" content=\"tok-1\" />", true, claValue("tok-1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const qsizetype section = QString::fromLatin1(c.key).startsWith(u"Google") ? 3 : 1;
+    auto* row = Find<claPropertyEditText>(section, QString::fromLatin1(c.key));
+    ASSERT_NE(row, nullptr);
+    const int steps = int(project.UndoManager()->StepNames().size());
+    EXPECT_EQ(row->CallChangeValue(QString::fromLatin1(c.typed)), c.changed);
+    EXPECT_EQ(d.Value(QString::fromLatin1(c.key)), c.stored);
+    // A refused value opens no undo step; a stored one exactly one.
+    EXPECT_EQ(int(project.UndoManager()->StepNames().size()), steps + (c.changed ? 1 : 0));
+  }
+}
+
+TEST_F(ProjectPanel, RebuildingRowsKeepTheOpenSectionsAndFollowTheirConditions) {
+  Section(1);
+  panel.Properties().Open()->SetOpen(2, true);
+  auto* stats = Find<claPropertyEditCheckbox>(2, QStringLiteral("IncludeStats"));
+  ASSERT_NE(stats, nullptr);
+  panel.EnsureLaidOut();
+  // A press on the box in the row's left part toggles it; the row rebuilds the panel.
+  const int before = editor.UpdateSelectionCount();
+  stats->CallMouseDown(10, 5);
+  stats->CallMouseUp(10, 5);
+  EXPECT_TRUE(project.Dyn().GetBool(u"IncludeStats"));
+  EXPECT_GT(editor.UpdateSelectionCount(), before);
+  ASSERT_EQ(panel.Properties().SectionCount(), 6);
+  EXPECT_EQ(Section(2).RowCount(), 12);  // the box, nine texts, the address, the PHP notice
+  EXPECT_TRUE(panel.Properties().IsOpen(2));
+
+  // The site address rebuilds too: the statistics address follows it.
+  auto* url = Find<claPropertyEditText>(1, QStringLiteral("PageUrl"));
+  ASSERT_NE(url, nullptr);
+  EXPECT_TRUE(url->CallChangeValue(QStringLiteral("https://example.org/")));
+  EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), QStringLiteral("https://example.org"));
+  auto* address = dynamic_cast<claPropertyMessage*>(Section(2).Row(11));
+  ASSERT_NE(address, nullptr);
+  EXPECT_TRUE(address->Message().contains(QStringLiteral("example.org/")));
+  EXPECT_FALSE(address->Message().contains(QStringLiteral("https://")));
+  EXPECT_TRUE(address->Link().startsWith(QStringLiteral("https://example.org/")));
+}
