@@ -222,11 +222,20 @@ void claHtmlFile::ExportCookieNotice(claCreateWebsite& website, bool absolute) {
   if (!(show == 2 || (show == 1 && project->UseCookies()))) return;
 
   claTextFile& f = *File;
-  const auto js = [](const QString& text) { return Html::GetJavaScriptString(text); };
+  // Inside the single-quoted strings double quotes stay as they are, so that the markup reads
+  // as markup; everything else is escaped as in any script string.
+  const auto js = [](const QString& text) {
+    const QStringList pieces = text.split(u'"');
+    QStringList escaped;
+    escaped.reserve(pieces.size());
+    for (const QString& piece : pieces) escaped << Html::GetJavaScriptString(piece);
+    return escaped.join(u'"');
+  };
   const QString paddingTop = QString::number(d.GetInt(key(u"PaddingTop")));
   const QString paddingLeft = QString::number(d.GetInt(key(u"PaddingLeft")));
   f.WriteLine(u"<script>");
-  f.WriteLine(QStringLiteral("var cookiesWarningMessage=\"") + js(Html::GetHtmlString(d.GetString(key(u"WarningMessage")))) +
+  f.WriteLine(QStringLiteral("var cookiesWarningMessage=\"") +
+              Html::GetJavaScriptString(Html::GetHtmlString(d.GetString(key(u"WarningMessage")))) +
               u"\";");
   const QString css = cookies.Background().Export(*this, website, false) + cookies.Border().Export() +
                       cookies.Font().Export(true) + cookies.Font().ExportParagraph(true) + cookies.Padding().Export();
