@@ -1,5 +1,5 @@
 /* Videos of exported pages.
-   Background videos (video.backgroundVideo) play muted, loop and inline, with their poster shown
+   Background videos (class names beginning "videoBackground") play muted, loop and inline, with their poster shown
    until the first frame is there; browsers only start videos by themselves when they are muted.
    A video that should be heard (class "videoNotMuted") starts muted as well and gets its sound at
    the visitor's first gesture on the page (a click, a key, a touch), which browsers require. */
@@ -10,13 +10,18 @@
 		var playing = video.play();
 		if (playing && typeof playing.catch === "function") playing.catch(function () {});
 	}
+	function isBackground(video) {
+		return Array.prototype.some.call(video.classList, function (name) {
+			return name.indexOf("videoBackground") === 0 && name.indexOf("videoBackgroundContainer") !== 0;
+		});
+	}
 	function prepare(video) {
 		video.muted = true;
 		video.defaultMuted = true;
 		video.setAttribute("muted", "");
 		video.setAttribute("playsinline", "");
 		video.playsInline = true;
-		if (video.classList.contains("backgroundVideo")) video.loop = true;
+		if (isBackground(video)) video.loop = true;
 		start(video);
 	}
 	function unmuteOnGesture() {
@@ -32,8 +37,9 @@
 		gestureEvents.forEach(function (name) { document.addEventListener(name, unmute, true); });
 	}
 	function init() {
-		var videos = document.querySelectorAll("video.backgroundVideo, video.videoNotMuted");
-		for (var i = 0; i < videos.length; i++) prepare(videos[i]);
+		var videos = document.querySelectorAll("video");
+		for (var i = 0; i < videos.length; i++)
+			if (isBackground(videos[i]) || videos[i].classList.contains("videoNotMuted")) prepare(videos[i]);
 		unmuteOnGesture();
 	}
 	if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", init);

@@ -1,13 +1,17 @@
 // A page with a muted background video, assembled by the document assembler with the support
 // files of the data folder, opened in headless Chromium: the poster shows first, then the video
 // plays muted and loops.
+#include "claBackground.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
+#include "claMedia.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claStylesheets.h"
 #include "claTextFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,7 +105,7 @@ QString Chromium() {
 const char* kProbe = R"(<pre id="probe"></pre>
 <script>
 (function () {
-  var video = document.querySelector("video.backgroundVideo");
+  var video = document.querySelector("video[class^=videoBackground]");
   var probe = document.getElementById("probe");
   var state = { posterFirst: video.readyState < 2 && /poster\.png$/.test(video.poster),
                 posterLoaded: false, playing: false, mutedWhilePlaying: false, loop: false, looped: false };
@@ -132,11 +136,16 @@ TEST(BackgroundVideoInChromium, ThePosterShowsFirstThenTheVideoPlaysMutedAndLoop
   if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/install.sh)";
   QTemporaryDir temp;
   const QString out = temp.path() + QStringLiteral("/site");
-  QDir().mkpath(out + QStringLiteral("/media"));
-  if (!WriteWebm(out + QStringLiteral("/media/video.webm"), 8)) GTEST_SKIP() << "this FFmpeg build has no VP8 encoder";
-  QImage poster(64, 48, QImage::Format_RGB32);
-  poster.fill(Qt::green);
-  ASSERT_TRUE(poster.save(out + QStringLiteral("/media/poster.png")));
+  const QString video = temp.path() + QStringLiteral("/video.webm");
+  if (!WriteWebm(video, 8)) GTEST_SKIP() << "this FFmpeg build has no VP8 encoder";
+  QFile videoFile(video);
+  ASSERT_TRUE(videoFile.open(QIODevice::ReadOnly));
+  QImage posterPicture(64, 48, QImage::Format_RGB32);
+  posterPicture.fill(Qt::green);
+  QByteArray posterBytes;
+  QBuffer posterBuffer(&posterBytes);
+  posterBuffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(posterPicture.save(&posterBuffer, "PNG"));
 
   claProject project;
   project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
@@ -144,15 +153,20 @@ TEST(BackgroundVideoInChromium, ThePosterShowsFirstThenTheVideoPlaysMutedAndLoop
   claCreateWebsite site(&project, out, false, true);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, page, &project);
-  // No autoplay, muted or loop attributes: the support script "multimedia.js" must do it all.
-  const QString multimedia = claHtmlFile::RequireSupportResource(site, QStringLiteral("multimedia.js"));
-  html.WriteHeaderLineOnce(QStringLiteral("<script type=\"text/javascript\" src=\"") +
-                           site.GetPathToFile(file.OutputFile(), multimedia, false, true) + u"\"></script>");
-  html.WriteLine(QStringLiteral(
-      "<div class=\"backgroundVideoContainer\"><video class=\"backgroundVideo\" "
-      "preload=\"auto\" poster=\"media/poster.png\"><source src=\"media/video.webm\" type=\"video/webm\"></video></div>"));
+  // The page's own background with a video and its poster, exported as a build does it; no
+  // markup of the test's own.
+  claDynamicVariables& d = page->Dyn();
+  d.Assign(u"BackgroundHasVideo", true);
+  d.Assign(u"BackgroundVideoId", project.Media().InsertMedia(videoFile.readAll(), QStringLiteral("video.webm"), QImage(), QString()));
+  d.Assign(u"BackgroundVideoHasPoster", true);
+  d.Assign(u"BackgroundVideoPosterId", project.Media().InsertMedia(posterBytes, QStringLiteral("poster.png"), QImage(), QString()));
+  page->Background().Export(html, site, false);
+  ASSERT_FALSE(page->Background().VideoCode.isEmpty());
+  html.Write(page->Background().VideoCode);
   html.Write(QString::fromUtf8(kProbe));
   html.ExportFile(site);
+  site.StyleFile->Write(site.Style->ExportStyle());
+  site.StyleFile->Close();
 
   QProcess p;
   p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
