@@ -32,7 +32,8 @@ claDate LatestDate(claPageArea& area, std::unordered_set<const claPageArea*>& pa
     if (result.seconds < d.seconds) result = d;
   };
   if (claProject* project = area.Project()) {
-    claPageArea* t = project->GetTemplateArea(area.Dyn().GetInt(u"TemplateArea"));
+    const qint64 id = area.Dyn().GetInt(u"TemplateArea");
+    claPageArea* t = id != 0 ? project->GetTemplateArea(id) : nullptr;
     // The template's own walk covers the rest of its chain.
     if (t && !passed.count(t)) later(LatestDate(*t, passed));
   }
