@@ -8,6 +8,7 @@
 #include "claCaptcha.h"
 #include "claDynamicVariables.h"
 #include "claEffects.h"
+#include "claException.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claFormFields.h"
@@ -532,14 +533,12 @@ bool claPageArea::Event_MenuEditPasteAndMatchStyle() {
 
 bool claPageArea::Event_EditActivate(int, int) { return !IsBlog() && !IsGuestbook(); }
 
-template <class F>
-void claPageArea::ForEachNotifiedPart(F f) const {
-  for (claItemPart* part : std::initializer_list<claItemPart*>{
-           mBackground.get(), mBlogFont.get(), mBlogH1Font.get(), mBlogH1Effects.get(), mBlogLinkEffects.get(),
-           mBlogLinkFont.get(), mBlogPadding.get(), mBlogTeaserFont.get(), mBorder.get(), mGuestbookFont.get(),
-           mGuestbookLinkFont.get(), mGuestbookLinkEffects.get(), mGuestbookPadding.get(),
-           mMultiSpaceLeftButtonEffects.get(), mMultiSpaceRightButtonEffects.get()})
-    f(part);
+std::array<claItemPart*, 15> claPageArea::NotifiedParts() const {
+  return {mBackground.get(),         mBlogFont.get(),          mBlogH1Font.get(),
+          mBlogH1Effects.get(),      mBlogLinkEffects.get(),   mBlogLinkFont.get(),
+          mBlogPadding.get(),        mBlogTeaserFont.get(),    mBorder.get(),
+          mGuestbookFont.get(),      mGuestbookLinkFont.get(), mGuestbookLinkEffects.get(),
+          mGuestbookPadding.get(),   mMultiSpaceLeftButtonEffects.get(), mMultiSpaceRightButtonEffects.get()};
 }
 
 void claPageArea::Event_ClearBuffer() {
@@ -549,7 +548,7 @@ void claPageArea::Event_ClearBuffer() {
     if (claPageArea* t = id != 0 ? mProject->GetTemplateArea(id) : nullptr; t && t != this) t->CallClearBuffer();
   }
   for (const auto& space : Space) space->ClearBuffer();
-  ForEachNotifiedPart([](claItemPart* p) { p->CallClearBuffer(); });
+  for (claItemPart* part : NotifiedParts()) part->CallClearBuffer();
 }
 
 // A keyboard nudge is journaled when the key comes up: one step for the horizontal moves and one

@@ -3,6 +3,7 @@
 #include "claEditorPart.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ class claEffects;
 class claFont;
 class claFormFields;
 class claGraphics;
+class claItemPart;
 class claMedia;
 class claPadding;
 class claPageItem;
@@ -210,8 +212,8 @@ class claPageArea : public claEditorPart {
   // An effects part with its three state fonts (prefix + state), each falling back to `parent`.
   std::unique_ptr<claEffects> MakeLinkEffects(const QString& prefix, claFont* parent);
   void SetLinkParents(claFont& linkFont, claEffects& effects, claProject* project);
-  template <class F>
-  void ForEachNotifiedPart(F f) const;
+  // The parts that are told of loading and of dropped drawings, in that order.
+  std::array<claItemPart*, 15> NotifiedParts() const;
 
   claProject* mProject;
   std::unique_ptr<claDynamicVariables> mDyn;

@@ -74,5 +74,5 @@ void claPageArea::Load(claBinaryStream& stream, bool design) {
 
 void claPageArea::Loaded() {
   for (const auto& space : Space) space->Loaded();
-  ForEachNotifiedPart([](claItemPart* p) { p->CallLoaded(); });
+  for (claItemPart* part : NotifiedParts()) part->CallLoaded();
 }

@@ -94,7 +94,7 @@ TEST(PageAreaCopy, IntoAnotherProjectThePicturesAndButtonEffectsMediaMoveAlong) 
   area->Dyn().Assign(u"MultiSpaceRightPictureId", AddPicture(source, "right", "r.png"));
   // The effects parts copy their state pictures only where the owner created those keys.
   area->Dyn().Assign(u"MultiSpaceLeftPictureHoverPicture", AddPicture(source, "hover", "h.png"));
-  area->Dyn().Assign(u"BackgroundVideoId", qint64(99));  // not named by the copy: stays as it was
+  area->Dyn().Assign(u"BlogLinkHoverPicture", qint64(99));  // not named by the copy: stays as it was
 
   auto copy = area->Duplicate(&into.project, &source, &target, 0, QString());
   const claDynamicVariables& d = copy->Dyn();
@@ -102,7 +102,7 @@ TEST(PageAreaCopy, IntoAnotherProjectThePicturesAndButtonEffectsMediaMoveAlong) 
     ASSERT_TRUE(target.HasEntry(d.GetInt(key))) << QString::fromUtf16(key).toStdString();
   }
   EXPECT_EQ(d.GetInt(u"MultiSpaceRightPictureId"), sameContent);
-  EXPECT_EQ(d.GetInt(u"BackgroundVideoId"), 99);
+  EXPECT_EQ(d.GetInt(u"BlogLinkHoverPicture"), 99);
   EXPECT_EQ(copy->Base(), &into.project);
 }
 
@@ -118,7 +118,7 @@ TEST(PageAreaCopy, TheClipboardCopyNeedsNoProjectButANewCopyDoes) {
   AreaFixture f;
   auto area = f.NewArea();
   f.AddItem(*area, 0);
-  claMedia clipboard;
+  claMedia clipboard(nullptr);
   auto parked = area->Duplicate(nullptr, &f.project.Media(), &clipboard, area->Id(), QString());
   EXPECT_EQ(parked->Id(), area->Id());
   EXPECT_EQ(parked->Base(), nullptr);

@@ -9,6 +9,7 @@
 #include "claFontTemplates.h"
 #include "claFormFields.h"
 #include "claPadding.h"
+#include "claPropertiesOpen.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
