@@ -90,9 +90,14 @@ struct StreamScene {
       item->Dyn().Assign(u"HtmlId", QByteArray(QByteArray("item") + QByteArray::number(i)));
       space.Item.push_back(std::move(item));
     }
-    claBinaryStream s(&bytes);
-    space.SaveItems(s, space.Item, false);
-    s.Close();
+    {
+      claBinaryStream s(&bytes);
+      space.SaveItems(s, space.Item, false);
+      s.Close();
+    }
+    // Saved as a project is saved: the items as they were read from a file.
+    claBinaryStream in(bytes);
+    space.Item = space.LoadItems(in, false);
     const claDynamicVariables& sample = space.Item[1]->Dyn();
     for (int i = 0; record.Serialize(false).size() < bytes.size(); ++i)
       for (qsizetype k = 0; k < sample.Count(); ++k)

@@ -210,7 +210,22 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, boo
     case claValue::Kind::Color: tag = v.ToColor().IsOpaque() ? TagColor : TagColorAlpha; break;
   }
   stream.WriteInt32(tag);
-  stream.WritePString(e.key.toUtf8());
+  // Keys are short ASCII names nearly always: written straight from a stack buffer, without a
+  // UTF-8 conversion and a new array per entry.
+  const qsizetype n = e.key.size();
+  char ascii[256];
+  bool plain = n < 256;
+  for (qsizetype i = 0; plain && i < n; ++i) {
+    const char16_t c = e.key[i].unicode();
+    plain = c < 0x80;
+    ascii[i] = char(c);
+  }
+  if (plain) {
+    stream.WriteByte(static_cast<quint8>(n));
+    stream.WriteBytes(ascii, n);
+  } else {
+    stream.WritePString(e.key.toUtf8());
+  }
   switch (tag) {
     case TagInteger: stream.WriteInt32(static_cast<qint32>(static_cast<quint32>(v.ToInt64()))); break;
     case TagDouble: stream.WriteDouble(v.ToDouble()); break;

@@ -138,7 +138,6 @@ class claMedia {
   bool ShowMediaEditor();
   void EditMediaComment(qint64 key, qint64 itemId);
 
-
  private:
   struct Entry {
     QByteArray bytes;
