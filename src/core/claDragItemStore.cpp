@@ -38,3 +38,19 @@ QStringList claDragItemStore::Keys(const QMimeData& data) {
   if (!data.hasFormat(MimeType())) return {};
   return QString::fromUtf8(data.data(MimeType())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+namespace {
+QString DropSizeType() { return QStringLiteral("application/x-solvanto-dropsize"); }
+}  // namespace
+
+void claDragItemStore::SetDropSize(QMimeData& data, qint64 width, qint64 height) {
+  data.setData(DropSizeType(), QByteArray::number(width) + ' ' + QByteArray::number(height));
+}
+
+QSize claDragItemStore::DropSize(const QMimeData& data) {
+  const QList<QByteArray> parts = data.data(DropSizeType()).split(' ');
+  if (parts.size() != 2) return QSize(0, 0);
+  bool okW = false, okH = false;
+  const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+  return okW && okH ? QSize(w, h) : QSize(0, 0);
+}

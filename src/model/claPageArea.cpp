@@ -30,6 +30,10 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   mDyn->SetDefault(u"MultiSpaceRightPictureId", qint64(0));
   mDyn->SetDefault(u"Height", qint64(0));
   mDyn->SetDefault(u"Width", qint64(0));
+  mDyn->SetDefault(u"StretchBackgroundToBorder", false);
+  mDyn->SetDefault(u"MultiSpace", false);
+  mDyn->SetDefault(u"BlogHasNewsletter", false);
+  mDyn->SetDefault(u"HtmlId", QByteArray());
   for (QStringView k : {u"MarginLeft", u"MarginRight", u"MarginTop", u"MarginBottom"}) mDyn->SetDefault(k, qint64(0));
   mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(255, 255, 255), true, true);
   mBorder = std::make_unique<claBorder>(mDyn.get(), QString(), project, 0, 0, 0, 0, true);

@@ -8,6 +8,7 @@
 
 #include "claAlignmentGuide.h"
 class claBackground;
+class claBinaryStream;
 class claBorder;
 class claDynamicVariables;
 class claGraphics;
@@ -49,6 +50,8 @@ class claPageArea : public claEditorPart {
   claAlignmentGuide* DragAlignmentGuide = nullptr;
   qint64 DragAlignmentGuideCorrection = 0;
 
+  bool IsInView = false;
+
   qint64 DrawX = 0;
   qint64 DrawY = 0;
   qint64 DrawWidth = 0;
@@ -57,6 +60,13 @@ class claPageArea : public claEditorPart {
   qint64 DrawContentY = 0;
   qint64 DrawContentWidth = 0;
   qint64 DrawContentHeight = 0;
+
+  // Binds the area and every item of every space to `project`.
+  void SetBase(claProject* project);
+  // The area record: the store, the last space index, each space's item list, the guides.
+  void Save(claBinaryStream& stream, bool design) const;
+  void Load(claBinaryStream& stream, bool design);
+  void Loaded();
 
   // The end of the area's "TemplateArea" chain: the first area on it without a template; the
   // area itself when it has none or an id names no template area. A chain that comes back to an
