@@ -26,7 +26,11 @@ Qt::DropAction claDragItemStore::Drag(QDrag* drag, Qt::DropActions actions) {
   return result;
 }
 
-QString claDragItemStore::MimeType() { return QStringLiteral("application/x-solvanto-") + QLatin1String(kDragType); }
+// Lower case, as MIME types are written and as the canvas tests for them: Qt compares formats
+// exactly, so "SVTP" in capitals would be refused by every drop target.
+QString claDragItemStore::MimeType() {
+  return QStringLiteral("application/x-solvanto-") + QString::fromLatin1(kDragType).toLower();
+}
 
 void claDragItemStore::AddKey(QMimeData& data, const QString& key) {
   QStringList keys = Keys(data);
