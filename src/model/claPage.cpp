@@ -242,8 +242,7 @@ void claPage::CopyToClipboard() {
   claClipboard& clipboard = App().ClipBoard();
   // The clipboard's copy belongs to no project; its media live in the clipboard's own library.
   std::unique_ptr<claPageArea> copy =
-      area->Duplicate(mProject, &mProject->Media(), &clipboard.Media(), area->Dyn().GetInt(u"Id"), QString());
-  copy->SetBase(nullptr);
+      area->Duplicate(nullptr, &mProject->Media(), &clipboard.Media(), area->Dyn().GetInt(u"Id"), QString());
   clipboard.SetItem(std::shared_ptr<claPageArea>(std::move(copy)), QString::fromLatin1(claClipboard::kPageArea));
 }
 
