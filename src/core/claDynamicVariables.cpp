@@ -80,6 +80,7 @@ void claDynamicVariables::Remove(QStringView key) {
   const qsizetype removed = it.value();
   mIndex.erase(it);
   mEntries.erase(mEntries.begin() + removed);
+  ++mGeneration;
   for (auto& index : mIndex)
     if (index > removed) --index;
 }
@@ -89,10 +90,12 @@ void claDynamicVariables::Assign(QStringView key, const claValue& v) {
   const auto it = mIndex.constFind(folded);
   if (it != mIndex.cend()) {
     mEntries[it.value()].value = v;
+    ++mGeneration;
     return;
   }
   mIndex.insert(std::move(folded), Count());
   mEntries.push_back(Entry{key.toString(), v});
+  ++mGeneration;
 }
 
 QStringList claDynamicVariables::Keys() const {
@@ -104,6 +107,7 @@ QStringList claDynamicVariables::Keys() const {
 
 void claDynamicVariables::Clear() {
   mEntries.clear();
+  ++mGeneration;
   mIndex.clear();
 }
 

@@ -73,6 +73,8 @@ class claDynamicVariables {
   claProject* Project() const { return mProject; }
   void SetProject(claProject* project) { mProject = project; }
   bool Modified() const { return mModified; }
+  // Changes with every write to the store, so that a reader can keep what it derived from it.
+  quint64 Generation() const { return mGeneration; }
   void SetModified(bool modified) { mModified = modified; }
   bool HasDesignValue(QStringView key) const;
   bool IsDesignValueCritical(QStringView key) const;
@@ -104,6 +106,7 @@ class claDynamicVariables {
   QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
   claProject* mProject = nullptr;                   // not owned
   bool mModified = false;
+  quint64 mGeneration = 0;
 };
 
 // Sets a thread's variant set for a scope and restores the previous one, also on an exception.

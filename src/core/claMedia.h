@@ -138,6 +138,7 @@ class claMedia {
   bool ShowMediaEditor();
   void EditMediaComment(qint64 key, qint64 itemId);
 
+
  private:
   struct Entry {
     QByteArray bytes;

@@ -1,22 +1,217 @@
 #include "claEditor.h"
 
+#include "claApplication.h"
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claPreferences.h"
+#include "claProject.h"
 #include "claProperties.h"
 #include "claPropertiesEdit.h"
+#include "claPropertiesOpen.h"
+#include "claUpdateScrollbars.h"
 
-claEditor::claEditor(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+#include <QImage>
+#include <QPainter>
+
+claEditor::claEditor(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAcceptDrops(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 claEditor::~claEditor() = default;
 
+void claEditor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!mOpened) Event_Open();
+}
+
+void claEditor::Event_Open() {
+  mOpened = true;
+  claPreferences& preferences = App().Preferences();
+  AlignmentGuideUse = preferences.AlignmentGuidesUse;
+  DistanceMeasurementsShow = preferences.ShowDistanceMeasurements;
+  Q_EMIT Open();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and panel
+
+void claEditor::SetItem(claPage* page, claPageArea* area, bool refresh) {
+  if (mPage && mPage->EditSeletedArea) {
+    if (claPageArea* edited = mPage->SelectedAreaObject()) edited->CallEditDeactivate(0, 0);
+    mPage->StopEdit();
+  } else if (!mPage && mArea && mArea->Selected.size() > 1 && mArea->Selected[1] && mArea->Selected[1]->Edit) {
+    mArea->Selected[1]->CallEditDeactivate(0, 0);
+    mArea->DeselectAll();
+  }
+  if (page != mPage || area != mArea) {
+    if (mBarX) mBarX->setValue(0);
+    if (mBarY) mBarY->setValue(0);
+  }
+  mPage = page;
+  mArea = area;
+  if (mPage)
+    mPage->CallClearBuffer();
+  else if (mArea)
+    mArea->CallClearBuffer();
+  UpdateSelection(refresh);
+  Q_EMIT ItemChanged(mPage, mArea);
+}
+
+void claEditor::FillProperties(claProperties& content) {
+  if (mPage) {
+    mPage->CallBuildProperties(&content);
+    mPage->CallBuildTools(mTools);
+  } else if (mArea) {
+    mArea->CallBuildProperties(&content);
+    mArea->CallBuildTools(mTools);
+  }
+  // With nothing shown the panel holds the project's site settings; their builder comes with
+  // the project's property sections.
+}
+
 void claEditor::UpdateSelection(bool refresh) {
   ++mUpdateSelectionCount;
-  if (!mProperties) return;
-  claProperties& content = mProperties->Properties();
-  content.DeleteAllRows();
-  FillProperties(content);
-  content.OpenDefaultWhenAllClosed();
-  if (refresh) mProperties->repaint();
+  if (mProperties) {
+    claProperties& content = mProperties->Properties();
+    content.DeleteAllRows();
+    FillProperties(content);
+    // Missing flags of sections past the record's end read as closed.
+    content.OpenDefaultWhenAllClosed();
+  }
+  if (!refresh) return;
+  if (mProperties) mProperties->Refresh(false);
+  if (mPagesList) mPagesList->update();
+  if (!mTextEdit || !mTextEdit->isVisible()) setFocus(Qt::OtherFocusReason);
+  Refresh(false);
+}
+
+void claEditor::DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing) {
+  if (printing) return;
+  const QColor highlight = palette().color(QPalette::Highlight);
+  const QColor grey(150, 150, 150);
+  const QColor mask(0, 0, 0, 128);
+  auto outline = [&g](int a, int b, int w, int h, const QColor& c) {
+    g.fillRect(a, b, w, 1, c);
+    g.fillRect(a, b + h - 1, w, 1, c);
+    g.fillRect(a, b, 1, h, c);
+    g.fillRect(a + w - 1, b, 1, h, c);
+  };
+  auto handles = [&](auto draw) {
+    draw(x - 7.0, y - 7.0);
+    draw(double(x + width), y - 7.0);
+    draw(x - 7.0, double(y + height));
+    draw(double(x + width), double(y + height));
+    const double my = y + (height - 7) * 0.5, mx = x + (width - 7) * 0.5;
+    if (height >= 10) {
+      draw(x - 7.0, my);
+      draw(double(x + width), my);
+    }
+    if (width >= 10) {
+      draw(mx, y - 7.0);
+      draw(mx, double(y + height));
+    }
+  };
+  switch (kind) {
+    case 0:
+      g.fillRect(x, y - 4, width, 4, highlight);
+      g.fillRect(x, y + height, width, 4, highlight);
+      g.fillRect(x + width, y - 4, 4, height + 8, highlight);
+      g.fillRect(x - 4, y - 4, 4, height + 8, highlight);
+      break;
+    case 1:
+    case 3:
+      g.fillRect(x, y - 1, width, 1, highlight);
+      g.fillRect(x, y + height, width, 1, highlight);
+      g.fillRect(x + width, y - 1, 1, height + 2, highlight);
+      g.fillRect(x - 1, y - 1, 1, height + 2, highlight);
+      if (kind == 1)
+        handles([&g](double hx, double hy) {
+          const int ix = int(hx), iy = int(hy);  // toward zero
+          g.fillRect(ix, iy, 7, 7, Qt::black);
+          g.fillRect(ix + 1, iy + 1, 5, 5, Qt::white);
+        });
+      else
+        handles([&g](double hx, double hy) { g.drawImage(QPointF(hx, hy), LockedSelectionPicture()); });
+      break;
+    case 2: {
+      const int W = this->width(), H = this->height();
+      g.fillRect(16, 16, x - 16, H - 16, mask);
+      g.fillRect(x, 16, width, y - 16, mask);
+      g.fillRect(x + width, 16, W - width - x, H - 16, mask);
+      g.fillRect(x, y + height, width, H - height - y, mask);
+      outline(x - 1, y - 1, width + 2, height + 2, grey);
+      break;
+    }
+    case 4:
+      g.fillRect(x, y, width, height, mask);
+      outline(x, y, width, height, grey);
+      break;
+    default:
+      break;
+  }
+}
+
+void claEditor::ClearBuffer() {
+  if (mPage)
+    mPage->CallClearBuffer();
+  else if (mArea)
+    mArea->CallClearBuffer();
 }
 
 void claEditor::Refresh(bool) { repaint(); }
 
-void claEditor::FillProperties(claProperties&) {}
+void claEditor::RefreshRect(const QRect& box) { repaint(box); }
+
+// The window's variant-set popup is filled from the project once responsive variant sets exist;
+// until then there are no names to report.
+void claEditor::RefreshVarSets() {}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures. Their content is ours to choose: drawn once, kept for the run.
+
+const QImage& claEditor::LogoPicture() {
+  static const QImage picture = [] {
+    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xA5, 0xA5, 0xA5));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(20, 10, 160, 100), 16, 16);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(40, 30, 120, 14), 4, 4);
+    p.drawRoundedRect(QRectF(40, 54, 80, 14), 4, 4);
+    p.drawRoundedRect(QRectF(40, 78, 100, 14), 4, 4);
+    return image;
+  }();
+  return picture;
+}
+
+const QImage& claEditor::TransparentBackgroundPicture() {
+  static const QImage picture = [] {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(0, 0, 8, 8, QColor(0xCC, 0xCC, 0xCC));
+    p.fillRect(8, 8, 8, 8, QColor(0xCC, 0xCC, 0xCC));
+    return image;
+  }();
+  return picture;
+}
+
+const QImage& claEditor::LockedSelectionPicture() {
+  static const QImage picture = [] {
+    QImage image(7, 7, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x80, 0x80, 0x80));
+    QPainter p(&image);
+    p.fillRect(1, 1, 5, 5, QColor(0xE0, 0xE0, 0xE0));
+    p.fillRect(3, 2, 1, 3, QColor(0x80, 0x80, 0x80));
+    return image;
+  }();
+  return picture;
+}

@@ -26,6 +26,15 @@ class claItemPart {
 
   // The store key of the part's setting `name`: the prefix directly followed by the name.
   QString KeyOf(QStringView name) const { return mPrefix + name; }
+  // The same for reads on hot paths: with the empty prefix the bare name, without building a string.
+  struct PrefixedKey {
+    QString built;
+    QStringView view;
+    operator QStringView() const { return built.isNull() ? view : QStringView(built); }
+  };
+  PrefixedKey Key(QStringView name) const {
+    return mPrefix.isEmpty() ? PrefixedKey{QString(), name} : PrefixedKey{mPrefix + name, QStringView()};
+  }
 
   void CallBuildProperties(claPropertyEditSection* section, bool flag) { Event_BuildProperties(section, flag); }
   // Base is replaced before the handler runs, so the handler already sees the new project.

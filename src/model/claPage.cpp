@@ -4,9 +4,11 @@
 #include "claCodeSnippets.h"
 #include "claCodeSnippet.h"
 #include "claDynamicVariables.h"
+#include "claEditor.h"
 #include "claException.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claPropertiesOpen.h"
 #include "claRedirect.h"
 #include "claUsedMedia.h"
 
@@ -29,12 +31,16 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   mDyn->SetDefault(u"HasPasswordProtection", false);
   mDyn->SetDefault(u"DisableContent", false);
   mDyn->SetDefault(u"MenuPicture", qint64(0));
+  mDyn->SetDefault(u"Width", qint64(1000));
+  mDyn->SetDefault(u"Alignment", qint64(1));
+  for (QStringView k : {u"MarginLeft", u"MarginRight", u"MarginTop", u"MarginBottom"}) mDyn->SetDefault(k, qint64(15));
   mRedirect = std::make_unique<claRedirect>(mDyn.get(), QString(), project);
   mPasswordProtectionBackground = std::make_unique<claBackground>(mDyn.get(), QStringLiteral("PasswordProtection"), project, true,
                                                                   claColor(255, 255, 255, 64), true, false);
   mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(0xe2, 0xe2, 0xe2), false, true);
   mBackground->IsPageBackground = true;
   mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
+  PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
 }
 
 claPage::~claPage() = default;
@@ -75,4 +81,55 @@ bool claPage::UseCookies() const {
   for (size_t i = 1; i < Area.size(); ++i)
     if (Area[i]->UseCookies()) return true;
   return false;
+}
+
+claPageArea* claPage::SelectedAreaObject() const {
+  return SelectedArea >= 1 && size_t(SelectedArea) < Area.size() ? Area[size_t(SelectedArea)].get() : nullptr;
+}
+
+void claPage::StopEdit() {
+  EditSeletedArea = false;
+  if (claPageArea* area = SelectedAreaObject()) area->Edit = false;
+  if (mProject && mProject->Editor) mProject->Editor->Refresh(false);
+}
+
+qint64 claPage::GetPageHeight() {
+  qint64 height = 0;
+  for (size_t i = 1; i < Area.size(); ++i) height += Area[i]->GetAreaHeight();
+  return height;
+}
+
+void claPage::Update(claGraphics& g, qint64 contentX, qint64 contentY, qint64 contentWidth, qint64 alignment,
+                     bool printing) {
+  qint64 y = contentY;
+  for (size_t i = 1; i < Area.size(); ++i) {
+    claPageArea& area = *Area[i];
+    const claDynamicVariables& t = area.GetTemplateArea()->Dyn();
+    const qint64 width = t.GetInt(u"Width");
+    const qint64 height = area.GetAreaHeight();
+    const qint64 x = contentX;
+    area.DrawX = x;
+    area.DrawY = y;
+    area.DrawWidth = width;
+    area.DrawHeight = height;
+    area.DrawContentX = x + t.GetInt(u"MarginLeft") + t.GetInt(u"BorderLeftWidth");
+    area.DrawContentY = y + t.GetInt(u"MarginTop") + t.GetInt(u"BorderTopWidth");
+    area.DrawContentWidth = width - t.GetInt(u"MarginLeft") - t.GetInt(u"BorderLeftWidth") - t.GetInt(u"MarginRight") -
+                            t.GetInt(u"BorderRightWidth");
+    area.DrawContentHeight = height - t.GetInt(u"MarginTop") - t.GetInt(u"BorderTopWidth") -
+                             t.GetInt(u"MarginBottom") - t.GetInt(u"BorderBottomWidth");
+    area.GetTemplateArea()->UpdateBack(g, area.DrawX, area.DrawY, area.DrawWidth, area.DrawHeight, printing);
+    area.Update(g, area.DrawContentX, area.DrawContentY, area.DrawContentWidth, area.DrawContentHeight, printing);
+    y += height;
+  }
+}
+
+void claPage::UpdateTop(claGraphics& g, qint64& rulerX, qint64& rulerY, bool printing) {
+  for (size_t i = 1; i < Area.size(); ++i) {
+    claPageArea& area = *Area[i];
+    area.UpdateTop(g, area.DrawContentX, area.DrawContentY, area.DrawContentWidth, area.DrawContentHeight, printing);
+  }
+  claPageArea* edited = EditSeletedArea ? SelectedAreaObject() : nullptr;
+  rulerX = edited ? edited->DrawContentX : DrawContentX;
+  rulerY = edited ? edited->DrawContentY : DrawContentY;
 }

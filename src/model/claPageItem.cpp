@@ -1,16 +1,32 @@
 #include "claPageItem.h"
 
 #include "claBackground.h"
+#include "claBorder.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claPadding.h"
 #include "claProject.h"
+#include "claProperties.h"
+#include "claPropertiesOpen.h"
+#include "claPropertyElement.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
-claPageItem::claPageItem(claProject* project, std::unique_ptr<claDynamicVariables> store, qint64 id)
-    : mBase(project), mDyn(store ? std::move(store) : std::make_unique<claDynamicVariables>(project)) {
+namespace {
+claDate Now() { return claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0}; }
+}  // namespace
+
+claPageItem::claPageItem() = default;
+claPageItem::~claPageItem() = default;
+
+void claPageItem::Constructor(claProject* project, std::unique_ptr<claDynamicVariables> store, qint64 id) {
+  mBase = project;
+  mDyn = store ? std::move(store) : std::make_unique<claDynamicVariables>(project);
+  PropertiesOpen = std::make_shared<claPropertiesOpen>(2);
+  Event_ConstructBefore();
   mDyn->Assign(u"Id", id);
-  mDyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+  mDyn->Assign(u"ModificationDate", Now());
   mDyn->SetDefault(u"Left", qint64(0));
   mDyn->SetDefault(u"Top", qint64(0));
   mDyn->SetDefault(u"Height", qint64(0));
@@ -21,10 +37,43 @@ claPageItem::claPageItem(claProject* project, std::unique_ptr<claDynamicVariable
   mDyn->SetDefault(u"Opacity", qint64(100));
   mDyn->SetDefault(u"Rotation", qint64(0));
   mDyn->SetDefault(u"HtmlId", QByteArray());
-  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, false, claColor(255, 255, 255), true, true);
+  mPadding = std::make_unique<claPadding>(mDyn.get(), QString(), project, true);
+  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, false, claColor(255, 255, 255, 0),
+                                                true, true);
+  mBorder = std::make_unique<claBorder>(mDyn.get(), QString(), project, 0, 0, 0, 0, true);
+  mDyn->SetDefault(u"HasAnimationMouseOver", false);
+  mDyn->SetDefault(u"AnimationMouseOver", QByteArray());
+  mDyn->SetDefault(u"HasAnimationMouseOut", false);
+  mDyn->SetDefault(u"AnimationMouseOut", QByteArray());
+  MinWidth = 1;
+  MinHeight = 1;
+  Event_Construct();
 }
 
-claPageItem::~claPageItem() = default;
+void claPageItem::CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) {
+  Event_Update(g, x, y, width, height, printing);
+}
+
+void claPageItem::CallUpdateTop(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) {
+  Event_UpdateTop(g, x, y, width, height, printing);
+}
+
+void claPageItem::UpdateBackground(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) {
+  mBorder->Update(g, x, y, width, height);
+  const qint64 l = mDyn->GetInt(u"BorderLeftWidth");
+  const qint64 t = mDyn->GetInt(u"BorderTopWidth");
+  const qint64 r = mDyn->GetInt(u"BorderRightWidth");
+  const qint64 b = mDyn->GetInt(u"BorderBottomWidth");
+  mBackground->Update(g, x + l, y + t, width - l - r, height - t - b, 0, 0);
+}
+
+void claPageItem::CallSetBase(claProject* project) {
+  mBase = project;
+  mBackground->CallSetBase(project);
+  mBorder->CallSetBase(project);
+  mPadding->CallSetBase(project);
+  Event_SetBase(project);
+}
 
 std::unique_ptr<claPageItem> claPageItem::CallDuplicate(claProject* project, claMedia* source, claMedia* target,
                                                         qint64 id) {
@@ -36,4 +85,56 @@ std::unique_ptr<claPageItem> claPageItem::CallDuplicate(claProject* project, cla
   mBackground->Duplicate(copy->Dyn(), source, target);
   copy->Dyn().Assign(u"Id", (id != 0 || !project) ? id : project->GetId());
   return copy;
+}
+
+void claPageItem::CallUseMedia(claUsedMedia* used) {
+  mBackground->CallUseMedia(used);
+  Event_UseMedia(used);
+}
+
+void claPageItem::CallLoad(bool design) {
+  Event_Load(design);
+  if (mDyn->GetInt(u"Id") == 0) {
+    if (!mBase) throw claNilObjectException(QStringLiteral("An item without a project cannot be given an id."));
+    mDyn->Assign(u"Id", mBase->GetId());
+  }
+  // These texts are written into the exported page as an element id, an anchor name and script
+  // names; a record from a shared design or a damaged file may hold anything.
+  for (QStringView key : {u"HtmlId", u"AnimationMouseOver", u"AnimationMouseOut"}) {
+    const QString text = mDyn->Lookup(key, claValue()).ToString();
+    const QString clean = CleanIdentifier(text);
+    if (clean != text) mDyn->Assign(key, clean);
+  }
+}
+
+void claPageItem::CallSave(bool design) { Event_Save(design); }
+
+void claPageItem::CallLoaded() {
+  Event_Loaded();
+  mBackground->CallLoaded();
+  mBorder->CallLoaded();
+  mPadding->CallLoaded();
+}
+
+void claPageItem::SetModified() { mDyn->Assign(u"ModificationDate", Now()); }
+
+QString claPageItem::CallGetSearchIndexContent() { return Event_GetSearchIndexContent().trimmed(); }
+
+void claPageItem::Event_BuildProperties(claProperties* properties) {
+  properties->SetOpen(std::make_shared<claPropertiesOpen>(1));
+  Event_ItemBuildProperties(properties);
+}
+
+void claPageItem::Event_ClearBuffer() {
+  Event_ItemClearBuffer();
+  mBackground->CallClearBuffer();
+  mBorder->CallClearBuffer();
+  mPadding->CallClearBuffer();
+}
+
+QString claPageItem::CleanIdentifier(const QString& text) {
+  static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9_-]+"));
+  QString clean = text;
+  clean.remove(unsafe);
+  return clean;
 }

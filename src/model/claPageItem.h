@@ -1,46 +1,178 @@
 #pragma once
 
-#include <QtGlobal>
+#include "claEditorPart.h"
+
+#include <QString>
 #include <memory>
+#include <vector>
 
+class QMimeData;
 class claBackground;
+class claBorder;
+class claCreateWebsite;
 class claDynamicVariables;
+class claGraphics;
+class claHtmlFile;
 class claMedia;
+class claPadding;
 class claProject;
+class claPropertiesOpen;
+class claPropertyElement;
+class claUsedMedia;
 
-// The base of every page item type. An item keeps all its settings in its store; the item types
-// take part by handling the Event_ handlers, which the Call operations raise.
-class claPageItem {
+// The base of every page item type. An item keeps every saved setting in its store (Dyn), the
+// keys of its background, border and padding parts included (empty prefix). The item types take
+// part only by handling the Event_ handlers, which the Call operations raise around the common
+// work; none of them replaces a Call operation.
+//
+// Items are made in two steps, the object and then Constructor, because the construct events
+// must reach the item type's handlers; New does both.
+//
+// "Width" and "Height" are the outer frame, borders and paddings included; the drawing fields
+// are canvas pixels set by the container before each drawing.
+class claPageItem : public claEditorPart {
  public:
-  // Binds the item to `project` and `store` and stamps "Id" and "ModificationDate" whatever the
-  // store held; every other key keeps a value the store already has.
-  claPageItem(claProject* project, std::unique_ptr<claDynamicVariables> store, qint64 id);
-  virtual ~claPageItem();
-  claPageItem(const claPageItem&) = delete;
-  claPageItem& operator=(const claPageItem&) = delete;
+  ~claPageItem() override;
+
+  template <class T>
+  static std::unique_ptr<T> New(claProject* project, std::unique_ptr<claDynamicVariables> store, qint64 id) {
+    std::unique_ptr<T> item(new T());
+    item->Constructor(project, std::move(store), id);
+    return item;
+  }
+
+  // Binds the item to `project` and `store` (a fresh store when none is given), stamps "Id" and
+  // "ModificationDate" whatever the store held and registers the common defaults, so a store
+  // that was filled before keeps its values.
+  void Constructor(claProject* project, std::unique_ptr<claDynamicVariables> store, qint64 id);
 
   claDynamicVariables& Dyn() { return *mDyn; }
   const claDynamicVariables& Dyn() const { return *mDyn; }
   claProject* Base() const { return mBase; }
   claBackground& Background() const { return *mBackground; }
+  claBorder& Border() const { return *mBorder; }
+  claPadding& Padding() const { return *mPadding; }
+  // The type name of the item's class, as written in front of its record.
+  const QString& Type() const { return mType; }
 
-  // A copy of the item for `project` with its media carried from `source` into `target`. The copy
-  // keeps `id` when it is not 0 (or there is no project), else it takes the project's next id.
-  // Throws when the item's type makes no copy.
+  // Geometry of the last drawing pass, canvas pixels; not saved.
+  qint64 DrawY = 0;
+  qint64 DrawX = 0;
+  qint64 DrawContentY = 0;
+  qint64 DrawContentX = 0;
+  qint64 DrawContentWidth = 0;
+  qint64 DrawContentHeight = 0;
+  qint64 DrawWidth = 0;
+  qint64 DrawHeight = 0;
+  // The smallest content size the item type accepts; recomputed by the type before drawing.
+  qint64 MinWidth = 1;
+  qint64 MinHeight = 1;
+  // The open sections of the item's panel, kept for the item's life; default section 2, the
+  // first section of the item's type.
+  std::shared_ptr<claPropertiesOpen> PropertiesOpen;
+  // The button that starts editing the content, made by the area for a selected editable item;
+  // the item type moves it into its rows.
+  std::unique_ptr<claPropertyElement> EditStartButton;
+  claGraphics* Graphics = nullptr;  // the area's drawing wrapper of the current pass; not owned
+  bool IsInView = false;
+
+  // The items a group holds (element 0 empty), so that the item stream reaches them without the
+  // base knowing the group's class; none for every other type.
+  virtual std::vector<std::unique_ptr<claPageItem>>* GroupItems() { return nullptr; }
+
+  void CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
+  void CallUpdateTop(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
+  // Border along the frame, background inside the border; the padding lies inside the background.
+  void UpdateBackground(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
+  void CallSetBase(claProject* project);
+  // A copy for `project` with its media carried from `source` into `target`. The copy keeps `id`
+  // when it is not 0 (or there is no project), else it takes the project's next id. Throws when
+  // the item's type makes no copy.
   std::unique_ptr<claPageItem> CallDuplicate(claProject* project, claMedia* source, claMedia* target, qint64 id);
-  // Whether the item needs the cookie notice on the exported site.
-  bool CallUseCookies() const { return Event_UseCookies(); }
+  // The panel of a selected item: the common section, then the type's sections.
+  void CallBuildPropertiesSelected(claProperties* properties);
+  void CallUseMedia(claUsedMedia* used);
+  // After the record was read: the type's conversions, a fresh id for an item read with "Id" 0,
+  // and the identifiers that reach the exported page reduced to their safe characters.
+  void CallLoad(bool design);
+  void CallSave(bool design);
+  bool CallIsEditable() { return Event_IsEditable(); }
+  // Raises the item's frame to what its content needs; see the source for the variant-set rule.
+  void CallCalculateMinMax();
+  // A container's drawing of the item at its content origin (x, y): the size limits, the drawing
+  // geometry from the settings, the frame's border and background, then the content. The same
+  // as those four steps one by one, with each setting read once.
+  void Draw(claGraphics& g, qint64 x, qint64 y, bool printing);
+  void SetModified();
+  void CallFillDragItem(QMimeData* drag) { Event_FillDragItem(drag); }
+  QString CallGetSearchIndexContent();
+  void CallLoaded();
+  bool CallUseCookies() { return Event_UseCookies(); }
+
+  // The identifier rule of "HtmlId" and animation names: every run of characters other than ASCII
+  // letters, digits, "_" and "-" removed.
+  static QString CleanIdentifier(const QString& text);
 
  protected:
-  // The item type's copy: a new item of its class over a copy of this item's store, with the
-  // media keys of its own settings carried over. None when the type cannot be copied.
+  claPageItem();
+
+  // Set by the type's Construct handler.
+  void SetType(const QString& type) { mType = type; }
+
+  // The item events, raised only by the operations above.
+  virtual void Event_Construct() {}
   virtual std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
     return nullptr;
   }
-  virtual bool Event_UseCookies() const { return false; }
+  virtual void Event_Export(claHtmlFile* file, claCreateWebsite* website, qint64 contentWidth, qint64 contentHeight) {}
+  virtual void Event_BuildPropertiesSelected(claProperties* properties) {}
+  virtual void Event_UseMedia(claUsedMedia* used) {}
+  virtual void Event_SetBase(claProject* project) {}
+  virtual void Event_Load(bool design) {}
+  virtual void Event_Save(bool design) {}
+  virtual void Event_UpdateTop(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) {}
+  virtual void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) {}
+  virtual bool Event_IsEditable() { return false; }
+  // The item's own BuildProperties and ClearBuffer events: the base handles the editor part's
+  // events of those names and hands them on through these.
+  virtual void Event_ItemBuildProperties(claProperties* properties) {}
+  virtual void Event_CalculateMinMax() {}
+  virtual void Event_FillDragItem(QMimeData* drag) {}
+  virtual QString Event_GetSearchIndexContent() { return QString(); }
+  virtual void Event_Loaded() {}
+  virtual void Event_ItemClearBuffer() {}
+  virtual bool Event_UseCookies() { return false; }
+  virtual void Event_ConstructBefore() {}
+
+  void Event_BuildProperties(claProperties* properties) final;
+  void Event_ClearBuffer() final;
 
  private:
-  claProject* mBase;
+  struct Frame {
+    qint64 left, top, width, height;
+    qint64 borderLeft, borderTop, borderRight, borderBottom;
+    qint64 paddingLeft, paddingTop, paddingRight, paddingBottom;
+    bool keepAspectRatio;
+  };
+  Frame ReadFrame() const;
+  // The size-limit correction on a frame just read; answers whether it wrote.
+  bool ApplyLimits(Frame& frame);
+  void LimitsChanged();
+
+  // The frame of the last drawing and what it was read under: a repaint of an unchanged item
+  // reads none of its settings again.
+  struct FrameCache {
+    Frame frame;
+    quint64 generation = 0;
+    qint64 varSet = 0;
+    qint64 minWidth = 0, minHeight = 0;
+    bool valid = false;
+  } mFrameCache;
+
+  claProject* mBase = nullptr;
   std::unique_ptr<claDynamicVariables> mDyn;
   std::unique_ptr<claBackground> mBackground;
+  std::unique_ptr<claBorder> mBorder;
+  std::unique_ptr<claPadding> mPadding;
+  QString mType;
 };

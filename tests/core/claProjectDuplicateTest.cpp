@@ -17,12 +17,9 @@
 namespace {
 // An item type that copies its store, as the item types do.
 class TestItem : public claPageItem {
- public:
-  using claPageItem::claPageItem;
-
  protected:
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia*, claMedia*) override {
-    return std::make_unique<TestItem>(project, Dyn().Duplicate(Base()), 0);
+    return claPageItem::New<TestItem>(project, Dyn().Duplicate(Base()), 0);
   }
 };
 
@@ -32,7 +29,7 @@ qint64 AddMedia(claMedia& library, const QByteArray& bytes, const char* comment 
 }
 
 TestItem* AddItem(claProject& p, claPageArea& area, qint64 id, qint64 picture) {
-  auto item = std::make_unique<TestItem>(&p, nullptr, id);
+  auto item = claPageItem::New<TestItem>(&p, nullptr, id);
   item->Dyn().Assign(u"BackgroundImage", picture);
   area.Space[0]->Item.push_back(std::move(item));
   return static_cast<TestItem*>(area.Space[0]->Item.back().get());

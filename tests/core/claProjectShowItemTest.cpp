@@ -39,9 +39,11 @@ class RecordingView : public claItemView {
   claProject& mProject;
 };
 
+class PlainItem : public claPageItem {};
+
 claPageItem* AddItem(claProject& p, claPageArea& area, size_t space, qint64 id) {
   while (area.Space.size() <= space) area.Space.push_back(std::make_unique<claSpace>(&area));
-  area.Space[space]->Item.push_back(std::make_unique<claPageItem>(&p, nullptr, id));
+  area.Space[space]->Item.push_back(claPageItem::New<PlainItem>(&p, nullptr, id));
   return area.Space[space]->Item.back().get();
 }
 

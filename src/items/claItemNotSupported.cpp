@@ -1,0 +1,75 @@
+#include "claItemNotSupported.h"
+
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claDynamicVariables.h"
+#include "claProperties.h"
+#include "claPropertyEditSection.h"
+#include "claPropertyMessage.h"
+
+std::unique_ptr<claItemNotSupported> claItemNotSupported::NewPending(claProject* project,
+                                                                     std::unique_ptr<claDynamicVariables> store,
+                                                                     const QString& pendingType) {
+  std::unique_ptr<claItemNotSupported> item(new claItemNotSupported());
+  item->mPendingType = pendingType;
+  item->Constructor(project, std::move(store), 0);
+  return item;
+}
+
+std::vector<std::unique_ptr<claPageItem>>* claItemNotSupported::GroupItems() {
+  return IsPendingGroup() ? &mItems : nullptr;
+}
+
+bool claItemNotSupported::IsPendingGroup() const {
+  return mPendingType.compare(QLatin1String("Group"), Qt::CaseInsensitive) == 0;
+}
+
+void claItemNotSupported::Event_Construct() {
+  if (!mPendingType.isEmpty()) {
+    SetType(mPendingType);
+    return;
+  }
+  SetType(QStringLiteral("NotSupported"));
+  Dyn().SetDefault(u"Type", QByteArray());
+}
+
+std::unique_ptr<claPageItem> claItemNotSupported::Event_Duplicate(claProject* project, claMedia* source,
+                                                                  claMedia* target) {
+  std::unique_ptr<claItemNotSupported> copy(new claItemNotSupported());
+  copy->mPendingType = mPendingType;
+  copy->Constructor(project, Dyn().Duplicate(project), 0);
+  for (size_t i = 1; i < mItems.size(); ++i) copy->mItems.push_back(mItems[i]->CallDuplicate(project, source, target, 0));
+  return copy;
+}
+
+void claItemNotSupported::Event_BuildPropertiesSelected(claProperties* properties) {
+  const QString type = mPendingType.isEmpty() ? Dyn().GetString(u"Type") : mPendingType;
+  QString title, message;
+  if (type.compare(QLatin1String("Comments"), Qt::CaseInsensitive) == 0) {
+    title = Multilingual::GetString(QStringLiteral("NotSupportedPropertyNoLongerSupportedItem"));
+    message = Multilingual::GetString(QStringLiteral("NotSupportedPropertyNoLongerSupportedItemComments"));
+  } else {
+    title = Multilingual::GetString(QStringLiteral("NotSupportedPropertyNotSupportedItem"));
+    message = Multilingual::GetString(QStringLiteral("NotSupportedPropertyNotSupportedItemMessage"),
+                                      App().LongVersion(), type);
+  }
+  auto section = std::make_unique<claPropertyEditSection>(title);
+  section->Append(std::make_unique<claPropertyMessage>(message, false, QString()));
+  properties->AddSection(std::move(section));
+}
+
+void claItemNotSupported::Event_SetBase(claProject* project) {
+  for (size_t i = 1; i < mItems.size(); ++i) mItems[i]->CallSetBase(project);
+}
+
+void claItemNotSupported::Event_UseMedia(claUsedMedia* used) {
+  for (size_t i = 1; i < mItems.size(); ++i) mItems[i]->CallUseMedia(used);
+}
+
+void claItemNotSupported::Event_Loaded() {
+  for (size_t i = 1; i < mItems.size(); ++i) mItems[i]->CallLoaded();
+}
+
+void claItemNotSupported::Event_ItemClearBuffer() {
+  for (size_t i = 1; i < mItems.size(); ++i) mItems[i]->CallClearBuffer();
+}

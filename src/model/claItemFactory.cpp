@@ -1,0 +1,47 @@
+#include "claItemFactory.h"
+
+#include "claDynamicVariables.h"
+#include "claItemNotSupported.h"
+
+#include <array>
+
+namespace {
+using Creator = std::unique_ptr<claPageItem> (*)(claProject*, std::unique_ptr<claDynamicVariables>);
+
+struct Entry {
+  const char* name;
+  Creator create;  // none while the type's class does not exist in this build
+};
+
+// Each item type adds its creator here when its class arrives, e.g.
+// {"Text", [](claProject* p, auto s) -> std::unique_ptr<claPageItem> { return claPageItem::New<claItemText>(p, std::move(s), 0); }}
+const std::array<Entry, 20> kTypes = {{
+    {"Shape", nullptr},     {"Text", nullptr},    {"Picture", nullptr},         {"Frame", nullptr},
+    {"Menu", nullptr},      {"Media", nullptr},   {"Code", nullptr},            {"Counter", nullptr},
+    {"Gallery", nullptr},   {"Form", nullptr},    {"Path", nullptr},            {"Product", nullptr},
+    {"Cart", nullptr},      {"Group", nullptr},   {"Search", nullptr},          {"SocialMarketing", nullptr},
+    {"Animation", nullptr}, {"LinkShape", nullptr}, {"Button", nullptr},        {"3d", nullptr},
+}};
+
+const Entry* Find(const QString& name) {
+  for (const Entry& e : kTypes)
+    if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0) return &e;
+  return nullptr;
+}
+}  // namespace
+
+QString claItemFactory::KnownType(const QString& name) {
+  const Entry* e = Find(name);
+  return e ? QString::fromLatin1(e->name) : QString();
+}
+
+std::unique_ptr<claPageItem> claItemFactory::Create(const QString& name, claProject* project,
+                                                    std::unique_ptr<claDynamicVariables> store) {
+  if (const Entry* e = Find(name)) {
+    if (e->create) return e->create(project, std::move(store));
+    return claItemNotSupported::NewPending(project, std::move(store), QString::fromLatin1(e->name));
+  }
+  auto item = claPageItem::New<claItemNotSupported>(project, std::move(store), 0);
+  item->Dyn().Assign(u"Type", name);
+  return item;
+}

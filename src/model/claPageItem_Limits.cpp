@@ -1,0 +1,91 @@
+#include "claBackground.h"
+#include "claBorder.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claPropertiesEdit.h"
+
+#include <cmath>
+
+claPageItem::Frame claPageItem::ReadFrame() const {
+  const claDynamicVariables& d = *mDyn;
+  return Frame{d.GetInt(u"Left"),           d.GetInt(u"Top"),           d.GetInt(u"Width"),
+               d.GetInt(u"Height"),         d.GetInt(u"BorderLeftWidth"), d.GetInt(u"BorderTopWidth"),
+               d.GetInt(u"BorderRightWidth"), d.GetInt(u"BorderBottomWidth"), d.GetInt(u"PaddingLeft"),
+               d.GetInt(u"PaddingTop"),     d.GetInt(u"PaddingRight"),  d.GetInt(u"PaddingBottom"),
+               d.GetBool(u"KeepAspectRatio")};
+}
+
+// The frame ("Width", "Height", borders and paddings included) never drops below what the
+// content needs. Reads go through the active responsive variant set, and so do the corrections:
+// a variant's size is corrected in that variant, never by overwriting the base layout. With a
+// locked aspect ratio the other dimension follows, except from a dimension of 0, whose ratio has
+// no value: the other one then keeps its size and its own step enforces its own minimum.
+bool claPageItem::ApplyLimits(Frame& f) {
+  claDynamicVariables& d = *mDyn;
+  bool changed = false;
+  const qint64 rw = f.borderLeft + MinWidth + f.paddingLeft + f.paddingRight + f.borderRight;
+  if (f.width < rw) {
+    if (f.keepAspectRatio && f.width != 0) {
+      f.height = qint64(std::llround(double(rw) / double(f.width) * double(f.height)));
+      d.ValueXXX(u"Height", f.height);
+    }
+    f.width = rw;
+    d.ValueXXX(u"Width", rw);
+    changed = true;
+  }
+  const qint64 rh = f.borderTop + MinHeight + f.paddingTop + f.paddingBottom + f.borderBottom;
+  if (f.height < rh) {
+    if (f.keepAspectRatio && f.height != 0) {
+      f.width = qint64(std::llround(double(rh) / double(f.height) * double(f.width)));
+      d.ValueXXX(u"Width", f.width);
+    }
+    f.height = rh;
+    d.ValueXXX(u"Height", rh);
+    changed = true;
+  }
+  return changed;
+}
+
+// A correction is no undo step, but the document is marked as changed, so a corrected file is
+// not closed without the question to save it; the panel shows the corrected size.
+void claPageItem::LimitsChanged() {
+  if (!mBase || !mBase->Editor) return;
+  claEditor* editor = mBase->Editor;
+  if (editor->Properties()) editor->Properties()->Refresh(false);
+  editor->CallSetSaveChanges();
+}
+
+void claPageItem::CallCalculateMinMax() {
+  Event_CalculateMinMax();
+  Frame frame = ReadFrame();
+  if (ApplyLimits(frame)) LimitsChanged();
+}
+
+void claPageItem::Draw(claGraphics& g, qint64 x, qint64 y, bool printing) {
+  Event_CalculateMinMax();
+  FrameCache& c = mFrameCache;
+  const qint64 varSet = claDynamicVariables::VarSet();
+  if (!c.valid || c.generation != mDyn->Generation() || c.varSet != varSet || c.minWidth != MinWidth ||
+      c.minHeight != MinHeight) {
+    c.frame = ReadFrame();
+    if (ApplyLimits(c.frame)) LimitsChanged();
+    c = FrameCache{c.frame, mDyn->Generation(), varSet, MinWidth, MinHeight, true};
+  }
+  const Frame& f = c.frame;
+  DrawX = x + f.left;
+  DrawY = y + f.top;
+  DrawWidth = f.width;
+  DrawHeight = f.height;
+  DrawContentX = DrawX + f.borderLeft + f.paddingLeft;
+  DrawContentY = DrawY + f.borderTop + f.paddingTop;
+  DrawContentWidth = DrawWidth - f.borderLeft - f.paddingLeft - f.paddingRight - f.borderRight;
+  DrawContentHeight = DrawHeight - f.borderTop - f.paddingTop - f.paddingBottom - f.borderBottom;
+  Graphics = &g;
+  if (f.borderLeft >= 1 || f.borderTop >= 1 || f.borderRight >= 1 || f.borderBottom >= 1)
+    mBorder->Update(g, DrawX, DrawY, DrawWidth, DrawHeight);
+  mBackground->Update(g, DrawX + f.borderLeft, DrawY + f.borderTop, DrawWidth - f.borderLeft - f.borderRight,
+                      DrawHeight - f.borderTop - f.borderBottom, 0, 0);
+  CallUpdate(g, DrawContentX, DrawContentY, DrawContentWidth, DrawContentHeight, printing);
+}
