@@ -72,6 +72,10 @@ class claProject {
   QString Information;                // the descriptive text the project file carries
   QImage PreviewPicture;              // null when the file had none
   qint64 FileVersion = 9;             // format version of the file the project was read from
+  // True only while the project's own file is read. Area records of files of format 5 and lower
+  // lack the space count; records the program writes afterwards (the undo journal's) never do,
+  // although FileVersion keeps the old number for as long as the document is open.
+  bool ReadingFile = false;
   bool OpenOldFontHack = false;       // true only while a file of format 2 or lower is read
   std::atomic<bool> CancelSave{false};  // set by autosave to stop a running save; read by its worker
   // Which sections of the project's property panel are open. The panel builder makes it at the

@@ -1,60 +1,380 @@
 #include "claPageArea.h"
 
+#include "Multilingual.h"
 #include "claAlignmentGuide.h"
 #include "claBackground.h"
 #include "claBorder.h"
+#include "claButton.h"
+#include "claCaptcha.h"
 #include "claDynamicVariables.h"
+#include "claEffects.h"
 #include "claException.h"
-#include "claMedia.h"
+#include "claFont.h"
+#include "claFontTemplates.h"
+#include "claFormFields.h"
+#include "claItemView.h"
+#include "claPadding.h"
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claPropertiesOpen.h"
 #include "claSpace.h"
+#include "claUndoManager.h"
 #include "claUsedMedia.h"
 
 #include <QDateTime>
 #include <algorithm>
-#include <unordered_set>
 
+namespace {
+
+// How a key of the constructor's tables is written.
+enum class Path { Default, Design, DesignCritical };
+
+// One key of the area's data model. A localised default names its language key in `text`; the
+// value is fetched at construction, so a design opened later shows the opener's language.
+struct KeyDefault {
+  const char16_t* key;
+  claValue value;
+  Path path = Path::Default;
+  const char* text = nullptr;
+};
+
+void Register(claDynamicVariables& d, std::initializer_list<KeyDefault> keys) {
+  for (const KeyDefault& k : keys) {
+    const claValue v = k.text ? claValue(Multilingual::GetString(QString::fromLatin1(k.text))) : k.value;
+    switch (k.path) {
+      case Path::Default:
+        d.SetDefault(k.key, v);
+        break;
+      case Path::Design:
+        d.SetDesign(k.key, v, false);
+        break;
+      case Path::DesignCritical:
+        d.SetDesign(k.key, v, true);
+        break;
+    }
+  }
+}
+
+KeyDefault Text(const char16_t* key, const char* languageKey, Path path = Path::Default) {
+  return KeyDefault{key, claValue(), path, languageKey};
+}
+KeyDefault DesignText(const char16_t* key, const char* languageKey) { return Text(key, languageKey, Path::Design); }
+
+const claColor kBlack(0, 0, 0);
+
+double Now() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+}  // namespace
+
+// The order of the steps is part of the data model: every value the area presets for a part
+// goes in before that part, whose own defaults then leave it alone.
 claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id,
                          const QString& name)
     : mProject(project), mDyn(record ? std::move(record) : std::make_unique<claDynamicVariables>(project)) {
-  mDyn->SetProject(project);
-  mDyn->Assign(u"Id", id);
-  mDyn->Assign(u"Name", name);
-  mDyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
-  mDyn->SetDefault(u"TemplateArea", qint64(0));
-  mDyn->SetDefault(u"Blog", false);
-  mDyn->SetDefault(u"Guestbook", false);
-  mDyn->SetDefault(u"MultiSpaceLeftPictureId", qint64(0));
-  mDyn->SetDefault(u"MultiSpaceRightPictureId", qint64(0));
-  mDyn->SetDefault(u"Height", qint64(0));
-  mDyn->SetDefault(u"Width", qint64(0));
-  for (QStringView k : {u"MarginLeft", u"MarginRight", u"MarginTop", u"MarginBottom"}) mDyn->SetDefault(k, qint64(0));
-  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(255, 255, 255), true, true);
-  mBorder = std::make_unique<claBorder>(mDyn.get(), QString(), project, 0, 0, 0, 0, true);
+  MinWidth = 10;
+  MinHeight = 10;
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
-  Space.push_back(std::make_unique<claSpace>(this));
   Selected.emplace_back();
+  Space.push_back(std::make_unique<claSpace>(this));
+  SkipToSpace(0);
+
+  mDyn->Assign(u"Id", id);
+  mDyn->Assign(u"ModificationDate", claDate{Now()});
+  mDyn->Assign(u"Name", name);
+  ConstructGeneral();
+  ConstructMultiSpace();
+  mCaptcha = std::make_unique<claCaptcha>(mDyn.get(), QString(), project);
+  ConstructBlog();
+  ConstructGuestbook();
 }
 
 claPageArea::~claPageArea() = default;
 
-std::unique_ptr<claPageArea> claPageArea::Duplicate(claProject* project, claMedia* source, claMedia* target,
-                                                    qint64 id, const QString& name) const {
-  if (!source) throw claNilObjectException(QStringLiteral("No media library to copy an area from."));
-  if (!project) throw claNilObjectException(QStringLiteral("No project to copy an area into."));
-  // The copy's store belongs to the project it is copied into, so its edits are journaled there.
-  auto copy = std::make_unique<claPageArea>(project, mDyn->Duplicate(project), id != 0 ? id : project->GetId(), name);
-  mBackground->Duplicate(copy->Dyn(), source, target);
-  copy->Space.clear();
-  copy->Space.reserve(Space.size());
-  for (const auto& space : Space) copy->Space.push_back(space->Duplicate(project, source, target, id != 0 ? 1 : 0, copy.get()));
-  copy->SpacePos = SpacePos;
-  for (size_t i = 1; i < AlignmentGuide.size(); ++i) copy->AlignmentGuide.push_back(AlignmentGuide[i]->Duplicate());
-  for (const char16_t* key : {u"MultiSpaceLeftPictureId", u"MultiSpaceRightPictureId"})
-    copy->Dyn().Assign(QStringView(key), source->DuplicateMedia(target, mDyn->GetInt(QStringView(key))));
-  return copy;
+void claPageArea::ConstructGeneral() {
+  Register(*mDyn, {
+                      {u"HtmlId", QString()},
+                      {u"TemplateArea", qint64(0)},
+                      {u"Height", qint64(0)},
+                      {u"Width", qint64(0)},
+                      {u"MarginLeft", qint64(0)},
+                      {u"MarginRight", qint64(0)},
+                      {u"MarginTop", qint64(0)},
+                      {u"MarginBottom", qint64(0)},
+                      {u"StretchBackgroundToBorder", false},
+                  });
+  mBackground =
+      std::make_unique<claBackground>(mDyn.get(), QString(), mProject, true, claColor(255, 255, 255), true, true);
+  mBorder = std::make_unique<claBorder>(mDyn.get(), QString(), mProject, 0, 0, 0, 0, true);
+}
+
+void claPageArea::ConstructMultiSpace() {
+  Register(*mDyn, {
+                      {u"MultiSpace", false},
+                      {u"MultiSpaceAnimationType", qint64(0)},
+                      {u"MultiSpaceHasControls", true},
+                      {u"MultiSpaceHideControls", false},
+                      {u"MultiSpaceShowPages", true},
+                      {u"MultiSpacePagesColor", claColor(0, 0, 0, 0x66)},
+                      {u"MultiSpaceHasDiashow", false},
+                      {u"MultiSpaceDiashowSpeed", qint64(10)},
+                      {u"MultiSpaceHasLeftPicture", false},
+                      {u"MultiSpaceLeftPictureId", qint64(0)},
+                      {u"MultiSpaceLeftPictureHoverPicture", qint64(0)},
+                      {u"MultiSpaceLeftPictureActivePicture", qint64(0)},
+                  });
+  mMultiSpaceLeftButtonEffects =
+      std::make_unique<claEffects>(mDyn.get(), QStringLiteral("MultiSpaceLeftPicture"), mProject);
+  Register(*mDyn, {
+                      {u"MultiSpaceHasRightPicture", false},
+                      {u"MultiSpaceRightPictureId", qint64(0)},
+                      {u"MultiSpaceRightPictureHoverPicture", qint64(0)},
+                      {u"MultiSpaceRightPictureActivePicture", qint64(0)},
+                  });
+  mMultiSpaceRightButtonEffects =
+      std::make_unique<claEffects>(mDyn.get(), QStringLiteral("MultiSpaceRightPicture"), mProject);
+}
+
+std::unique_ptr<claEffects> claPageArea::MakeLinkEffects(const QString& prefix, claFont* parent) {
+  auto effects = std::make_unique<claEffects>(mDyn.get(), prefix, mProject);
+  // Each state font is stored and linked before the next is made.
+  auto state = [&](const char* name) {
+    auto* font = new claFont(mDyn.get(), prefix + QLatin1String(name), mProject, false, false);
+    font->ParentFont = parent;
+    return font;
+  };
+  effects->HoverFont = state("Hover");
+  effects->ActiveFont = state("Active");
+  effects->VisitedFont = state("Visited");
+  return effects;
+}
+
+void claPageArea::ConstructBlog() {
+  claDynamicVariables& d = *mDyn;
+  Register(d, {
+                  {u"Blog", false},
+                  {u"BlogPaddingLeft", qint64(15)},
+                  {u"BlogPaddingRight", qint64(15)},
+                  {u"BlogPaddingTop", qint64(15)},
+                  {u"BlogPaddingBottom", qint64(15)},
+              });
+  mBlogPadding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Blog"), mProject, false);
+  Register(d, {
+                  DesignText(u"BlogBlogName", "BlogPropertyDefaultBlogBlogName"),
+                  DesignText(u"BlogBlogDescription", "BlogPropertyDefaultBlogBlogDescription"),
+                  Text(u"BlogDataSource", "BlogPropertyDefaultBlogDataSource"),
+                  {u"BlogHasCategory", false},
+                  {u"BlogCategory", QString()},
+                  {u"BlogShowEntries", qint64(5)},
+                  {u"BlogShowEntriesXml", qint64(10)},
+                  {u"BlogPicMaxWidth", qint64(500)},
+                  {u"BlogPicMaxHeight", qint64(500)},
+                  {u"BlogShowAdminLogin", true},
+                  {u"BlogHasComments", true},
+                  {u"BlogHasCommentsReply", true},
+                  {u"BlogHasTeaser", true},
+                  {u"BlogHasRssFeed", true},
+                  {u"BlogHasBlogFunctionality", true},
+              });
+  Register(d, {
+                  DesignText(u"BlogDateFormat", "BlogPropertyDefaultDateFormat"),
+                  DesignText(u"BlogStringPostedCategoryDate", "BlogPropertyDefaultPostedCategoryDate"),
+                  DesignText(u"BlogStringPostedDate", "BlogPropertyDefaultPostedDate"),
+                  DesignText(u"BlogStringAddEntry", "BlogPropertyDefaultAddEntry"),
+                  DesignText(u"BlogStringEditEntry", "BlogPropertyDefaultEditEntry"),
+                  DesignText(u"BlogStringDeleteEntry", "BlogPropertyDefaultDeleteEntry"),
+                  DesignText(u"BlogStringSaveEntry", "BlogPropertyDefaultSaveEntry"),
+                  DesignText(u"BlogStringAdminLogin", "BlogPropertyDefaultAdminLogin"),
+                  DesignText(u"BlogStringAdminLogout", "BlogPropertyDefaultAdminLogout"),
+                  DesignText(u"BlogString1Comment", "BlogPropertyDefault1Comment"),
+                  DesignText(u"BlogStringComments", "BlogPropertyDefaultComments"),
+                  DesignText(u"BlogStringButtonComment", "BlogPropertyDefaultButtonComment"),
+                  DesignText(u"BlogStringButtonAnswer", "BlogPropertyDefaultButtonAnswer"),
+                  DesignText(u"BlogStringDeleteComment", "BlogPropertyDefaultDeleteComment"),
+                  DesignText(u"BlogStringLoadMoreEntries", "BlogPropertyDefaultLoadMoreEntries"),
+                  DesignText(u"BlogStringCommentName", "BlogPropertyDefaultCommentName"),
+                  DesignText(u"BlogStringCommentEmail", "BlogPropertyDefaultCommentEmail"),
+                  DesignText(u"BlogStringCommentMessage", "BlogPropertyDefaultCommentMessage"),
+                  DesignText(u"BlogStringErrorMessage", "BlogPropertyDefaultErrorMessage"),
+                  DesignText(u"BlogStringDeleteEntryQuestion", "BlogPropertyDefaultDeleteEntryQuestion"),
+                  DesignText(u"BlogStringDeleteCommentQuestion", "BlogPropertyDefaultDeleteCommentQuestion"),
+                  DesignText(u"BlogStringAddLinkAddress", "BlogPropertyDefaultAddLinkAddress"),
+                  DesignText(u"BlogStringBold", "BlogPropertyDefaultBold"),
+                  DesignText(u"BlogStringItalic", "BlogPropertyDefaultItalic"),
+                  DesignText(u"BlogStringUnderline", "BlogPropertyDefaultUnderline"),
+                  DesignText(u"BlogStringStrike", "BlogPropertyDefaultStrike"),
+                  DesignText(u"BlogStringLeft", "BlogPropertyDefaultLeft"),
+                  DesignText(u"BlogStringCenter", "BlogPropertyDefaultCenter"),
+                  DesignText(u"BlogStringRight", "BlogPropertyDefaultRight"),
+                  DesignText(u"BlogStringJustify", "BlogPropertyDefaultJustify"),
+                  DesignText(u"BlogStringUl", "BlogPropertyDefaultUl"),
+                  DesignText(u"BlogStringOl", "BlogPropertyDefaultOl"),
+                  DesignText(u"BlogStringImage", "BlogPropertyDefaultImage"),
+                  DesignText(u"BlogStringLink", "BlogPropertyDefaultLink"),
+                  DesignText(u"BlogStringPlaceholderBlog", "BlogPropertyDefaultPlaceholderBlog"),
+                  DesignText(u"BlogStringPlaceholderHeadline", "BlogPropertyDefaultPlaceholderHeadline"),
+                  DesignText(u"BlogStringPlaceholderTeaser", "BlogPropertyDefaultPlaceholderTeaser"),
+                  DesignText(u"BlogStringPlaceholderCategory", "BlogPropertyDefaultPlaceholderCategory"),
+                  DesignText(u"BlogStringPlaceholderDate", "BlogPropertyDefaultPlaceholderDate"),
+                  DesignText(u"BlogStringCommentNameDate", "BlogPropertyDefaultCommentNameDate"),
+              });
+  mBlogFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogFont"), mProject, true, true);
+  mBlogTeaserFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogTeaserFont"), mProject, true, true);
+  mBlogLinkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogLink"), mProject, false, false);
+  mBlogLinkFont->ParentFont = mBlogFont.get();
+  Register(d, {
+                  {u"BlogLinkHoverChangeFont", true},
+                  {u"BlogLinkActiveChangeFont", true},
+              });
+  mBlogLinkEffects = MakeLinkEffects(QStringLiteral("BlogLink"), mBlogLinkFont.get());
+  Register(d, {
+                  {u"BlogH1StyleEnabled", true},
+                  {u"BlogH1Bold", true},
+                  {u"BlogH1SizeEnabled", true},
+                  {u"BlogH1Size", qint64(28)},
+                  {u"BlogH1ColorEnabled", true},
+                  {u"BlogH1Color", kBlack},
+              });
+  mBlogH1Font = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogH1"), mProject, false, false);
+  mBlogH1Font->ParentFont = mBlogFont.get();
+  // The visited state has no underline and no change-font preset: the parts' own defaults apply.
+  Register(d, {
+                  {u"BlogH1HoverStyleEnabled", true},
+                  {u"BlogH1HoverBold", true},
+                  {u"BlogH1HoverUnderline", true},
+                  {u"BlogH1HoverSizeEnabled", true},
+                  {u"BlogH1HoverSize", qint64(28)},
+                  {u"BlogH1HoverColorEnabled", true},
+                  {u"BlogH1HoverColor", kBlack},
+                  {u"BlogH1HoverChangeFont", true},
+                  {u"BlogH1ActiveStyleEnabled", true},
+                  {u"BlogH1ActiveBold", true},
+                  {u"BlogH1ActiveUnderline", true},
+                  {u"BlogH1ActiveSizeEnabled", true},
+                  {u"BlogH1ActiveSize", qint64(28)},
+                  {u"BlogH1ActiveColorEnabled", true},
+                  {u"BlogH1ActiveColor", kBlack},
+                  {u"BlogH1ActiveChangeFont", true},
+                  {u"BlogH1VisitedStyleEnabled", true},
+                  {u"BlogH1VisitedBold", true},
+                  {u"BlogH1VisitedSizeEnabled", true},
+                  {u"BlogH1VisitedSize", qint64(28)},
+                  {u"BlogH1VisitedColorEnabled", true},
+                  {u"BlogH1VisitedColor", kBlack},
+              });
+  // The headline's states fall back to the blog's link style, not to the headline style.
+  mBlogH1Effects = MakeLinkEffects(QStringLiteral("BlogH1"), mBlogLinkFont.get());
+  Register(d, {
+                  {u"BlogHasNewsletter", false},
+                  {u"BlogNewsletterSenderAddress", QString()},
+                  {u"BlogUseSmtp", false, Path::Design},
+                  {u"BlogSmtpServer", QString(), Path::DesignCritical},
+                  {u"BlogSmtpUser", QString(), Path::DesignCritical},
+                  {u"BlogSmtpPassword", QString(), Path::DesignCritical},
+                  Text(u"BlogNewsletterSubject", "BlogDefaultNewsletterSubject"),
+                  Text(u"BlogNewsletterStringRecipients", "BlogDefaultNewsletterStringRecipients"),
+                  Text(u"BlogNewsletterStringShowRecipients", "BlogDefaultNewsletterStringShowRecipients"),
+                  Text(u"BlogNewsletterStringDeleteAddress", "BlogDefaultNewsletterStringDeleteAddress"),
+                  Text(u"BlogNewsletterStringSendQuestion", "BlogDefaultNewsletterStringSendQuestion"),
+                  Text(u"BlogNewsletterStringDeleteQuestion", "BlogDefaultNewsletterStringDeleteQuestion"),
+                  Text(u"BlogNewsletterStringCancelExplanation1", "BlogDefaultNewsletterStringCancelExplanation1"),
+                  Text(u"BlogNewsletterStringCancelExplanation2", "BlogDefaultNewsletterStringCancelExplanation2"),
+                  Text(u"BlogNewsletterStringCancelExplanationLinkText",
+                       "BlogDefaultNewsletterStringCancelExplanationLinkText"),
+                  Text(u"BlogNewsletterStringNewsletterAlreadyCanceled",
+                       "BlogDefaultNewsletterStringNewsletterAlreadyCanceled"),
+                  Text(u"BlogNewsletterStringNewsletterSend", "BlogDefaultNewsletterStringNewsletterSend"),
+                  Text(u"BlogNewsletterStringNewsletterSent", "BlogDefaultNewsletterStringNewsletterSent"),
+                  Text(u"BlogStringInvisible", "BlogDefaultStringInvisible"),
+              });
+}
+
+void claPageArea::ConstructGuestbook() {
+  claDynamicVariables& d = *mDyn;
+  Register(d, {
+                  {u"Guestbook", false},
+                  {u"GuestbookPaddingLeft", qint64(15)},
+                  {u"GuestbookPaddingRight", qint64(15)},
+                  {u"GuestbookPaddingTop", qint64(15)},
+                  {u"GuestbookPaddingBottom", qint64(15)},
+              });
+  mGuestbookPadding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Guestbook"), mProject, false);
+  Register(d, {
+                  Text(u"GuestbookDataSource", "GuestbookPropertyDefaultGuestbookDataSource"),
+                  {u"GuestbookShowAdminLogin", true},
+                  {u"GuestbookHasCommentsReply", true},
+                  DesignText(u"GuestbookDateFormat", "GuestbookPropertyDefaultDateFormat"),
+                  DesignText(u"GuestbookStringAdminLogin", "GuestbookPropertyDefaultAdminLogin"),
+                  DesignText(u"GuestbookStringAdminLogout", "GuestbookPropertyDefaultAdminLogout"),
+                  DesignText(u"GuestbookStringButtonComment", "GuestbookPropertyDefaultButtonComment"),
+                  DesignText(u"GuestbookStringButtonAnswer", "GuestbookPropertyDefaultButtonAnswer"),
+                  DesignText(u"GuestbookStringDeleteComment", "GuestbookPropertyDefaultDeleteComment"),
+                  DesignText(u"GuestbookStringCommentName", "GuestbookPropertyDefaultCommentName"),
+                  DesignText(u"GuestbookStringCommentEmail", "GuestbookPropertyDefaultCommentEmail"),
+                  DesignText(u"GuestbookStringCommentMessage", "GuestbookPropertyDefaultCommentMessage"),
+                  DesignText(u"GuestbookStringErrorMessage", "GuestbookPropertyDefaultErrorMessage"),
+                  DesignText(u"GuestbookStringDeleteCommentQuestion", "GuestbookPropertyDefaultDeleteCommentQuestion"),
+                  // The guestbook shares the blog's wording of this line.
+                  DesignText(u"GuestbookStringCommentNameDate", "BlogPropertyDefaultCommentNameDate"),
+              });
+  mGuestbookFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookFont"), mProject, true, true);
+  mGuestbookLinkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookLink"), mProject, false, false);
+  mGuestbookLinkFont->ParentFont = mGuestbookFont.get();
+  Register(d, {
+                  {u"GuestbookLinkHoverChangeFont", true},
+                  {u"GuestbookLinkActiveChangeFont", true},
+              });
+  mGuestbookLinkEffects = MakeLinkEffects(QStringLiteral("GuestbookLink"), mGuestbookLinkFont.get());
+  mGuestbookFields = std::make_unique<claFormFields>(mDyn.get(), QStringLiteral("GuestbookField"), mProject);
+  Register(d, {
+                  {u"GuestbookButtonWidth", qint64(230)},
+                  {u"GuestbookButtonHeight", qint64(35)},
+                  {u"GuestbookButtonPaddingTop", qint64(9)},
+                  {u"GuestbookButtonBorderArc", qint64(3)},
+                  {u"GuestbookButtonBorderWidth", qint64(1)},
+                  {u"GuestbookButtonBorderColor", claColor(0x66, 0x66, 0x66)},
+                  {u"GuestbookButtonBackgroundColor", claColor(0xFF, 0xFF, 0xFF)},
+                  {u"GuestbookButtonColorEnabled", true},
+                  {u"GuestbookButtonColor", kBlack},
+                  {u"GuestbookButtonSize", qint64(16)},
+                  {u"GuestbookButtonHoverBackgroundColor", claColor(0x66, 0x66, 0x66)},
+              });
+  mGuestbookButton = std::make_unique<claButton>(mDyn.get(), QStringLiteral("GuestbookButton"), mProject);
+}
+
+qint64 claPageArea::Id() const { return mDyn->GetInt(u"Id"); }
+qint64 claPageArea::Width() const { return mDyn->GetInt(u"Width"); }
+qint64 claPageArea::Height() const { return mDyn->GetInt(u"Height"); }
+qint64 claPageArea::TemplateAreaId() const { return mDyn->GetInt(u"TemplateArea"); }
+bool claPageArea::IsBlog() const { return mDyn->GetBool(u"Blog"); }
+bool claPageArea::IsGuestbook() const { return mDyn->GetBool(u"Guestbook"); }
+bool claPageArea::IsMultiSpace() const { return mDyn->GetBool(u"MultiSpace"); }
+
+void claPageArea::SetLinkParents(claFont& linkFont, claEffects& effects, claProject* project) {
+  claFontTemplates& t = project->FontTemplates();
+  linkFont.ParentFont = t.GetFont(-1);
+  static_cast<claFont*>(effects.HoverFont)->ParentFont = t.GetFont(-2);
+  static_cast<claFont*>(effects.ActiveFont)->ParentFont = t.GetFont(-3);
+  static_cast<claFont*>(effects.VisitedFont)->ParentFont = t.GetFont(-4);
+}
+
+void claPageArea::SetBase(claProject* project) {
+  mProject = project;
+  mDyn->SetProject(project);
+  for (const auto& space : Space) space->SetBase(project);
+  for (claItemPart* part : std::initializer_list<claItemPart*>{
+           mBackground.get(), mBorder.get(), mMultiSpaceLeftButtonEffects.get(), mMultiSpaceRightButtonEffects.get(),
+           mCaptcha.get(), mBlogPadding.get(), mBlogFont.get(), mBlogTeaserFont.get(), mBlogLinkFont.get(),
+           mBlogLinkEffects.get(), mBlogH1Font.get(), mBlogH1Effects.get()})
+    part->CallSetBase(project);
+  if (!project) throw claNilObjectException(QStringLiteral("An area can only be bound to a project."));
+  SetLinkParents(*mBlogLinkFont, *mBlogLinkEffects, project);
+  SetLinkParents(*mBlogH1Font, *mBlogH1Effects, project);
+  for (claItemPart* part : std::initializer_list<claItemPart*>{mGuestbookPadding.get(), mGuestbookFont.get(),
+                                                               mGuestbookLinkFont.get(), mGuestbookLinkEffects.get()})
+    part->CallSetBase(project);
+  SetLinkParents(*mGuestbookLinkFont, *mGuestbookLinkEffects, project);
+  mGuestbookFields->CallSetBase(project);
+  mGuestbookButton->CallSetBase(project);
 }
 
 std::vector<std::unique_ptr<claPageItem>>& claPageArea::Item() {
@@ -62,32 +382,20 @@ std::vector<std::unique_ptr<claPageItem>>& claPageArea::Item() {
   return Space[pos]->Item;
 }
 
-claPageArea* claPageArea::GetTemplateArea() {
-  claPageArea* area = this;
-  std::unordered_set<const claPageArea*> passed{this};
-  while (mProject) {
-    const qint64 id = area->Dyn().GetInt(u"TemplateArea");
-    if (id == 0) return area;
-    claPageArea* next = mProject->GetTemplateArea(id);
-    if (!next) return this;
-    if (!passed.insert(next).second) return next;
-    area = next;
+void claPageArea::SkipToSpace(qint64 n) {
+  if (SpacePos >= 0) {
+    if (Space.back()->Count() > 0) {
+      Space.push_back(std::make_unique<claSpace>(this));
+    } else {
+      while (Space.size() > 1 && Space[Space.size() - 2]->Count() == 0) Space.pop_back();
+    }
   }
-  return area;
+  DeselectAll();
+  const qint64 last = static_cast<qint64>(Space.size()) - 1;
+  SpacePos = n < 0 ? last : (n > last ? 0 : n);
 }
 
-qint64 claPageArea::GetAreaHeight() {
-  claPageArea* t = GetTemplateArea();
-  const claDynamicVariables& d = t->Dyn();
-  qint64 height = d.GetInt(u"Height");
-  for (const auto& space : Space)
-    for (size_t i = 1; i < space->Item.size(); ++i) {
-      const claDynamicVariables& item = space->Item[i]->Dyn();
-      height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
-    }
-  return height + d.GetInt(u"MarginTop") + d.GetInt(u"BorderTopWidth") + d.GetInt(u"BorderBottomWidth") +
-         d.GetInt(u"MarginBottom");
-}
+void claPageArea::SetModified() { mDyn->Assign(u"ModificationDate", claDate{Now()}); }
 
 void claPageArea::UpdateBack(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
   const claDynamicVariables& d = *mDyn;
@@ -113,9 +421,154 @@ void claPageArea::UpdateTop(claGraphics& g, qint64, qint64, qint64, qint64, bool
   }
 }
 
+qint64 claPageArea::GetAreaHeight() {
+  claPageArea* t = GetTemplateArea();
+  const claDynamicVariables& d = t->Dyn();
+  qint64 height = d.GetInt(u"Height");
+  for (const auto& space : Space)
+    for (size_t i = 1; i < space->Item.size(); ++i) {
+      const claDynamicVariables& item = space->Item[i]->Dyn();
+      height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
+    }
+  return height + d.GetInt(u"MarginTop") + d.GetInt(u"BorderTopWidth") + d.GetInt(u"BorderBottomWidth") +
+         d.GetInt(u"MarginBottom");
+}
+
 void claPageArea::DeselectAll() {
   if (Selected.size() > 1 && Selected[1]) Selected[1]->claEditorPart::Edit = false;
   while (Selected.size() > 1) Selected.pop_back();
+}
+
+void claPageArea::SelectionChanged() {
+  if (mProject && mProject->ItemView) mProject->ItemView->UpdateSelection(true);
+}
+
+claPageItem* claPageArea::EditedItem() const {
+  return Selected.size() > 1 && Selected[1] && Selected[1]->claEditorPart::Edit ? Selected[1] : nullptr;
+}
+
+bool claPageArea::IsSelected(const claPageItem* item) const {
+  return std::find(Selected.begin() + 1, Selected.end(), item) != Selected.end();
+}
+
+void claPageArea::ClearDragVariables() {
+  ActionOldLeft.resize(1);
+  ActionOldTop.resize(1);
+  ActionOldWidth.resize(1);
+  ActionOldHeight.resize(1);
+  ActionDrag = false;
+  ActionSelect = false;
+  ActionItemEdited = false;
+  ActionResizeLeft = ActionResizeTop = ActionResizeRight = ActionResizeBottom = false;
+  ActionResizeTopLeft = ActionResizeBottomLeft = ActionResizeTopRight = ActionResizeBottomRight = false;
+}
+
+void claPageArea::StartEdit(int x, int y) {
+  if (Selected.size() < 2 || !Selected[1]) return;
+  // The dispatcher sets the item's own editing flag when it accepts.
+  if (Selected[1]->CallEditActivate(x, y)) {
+    ClearDragVariables();
+    SelectionChanged();
+  }
+}
+
+void claPageArea::StopEdit(int, int) {
+  if (Selected.size() > 1 && Selected[1]) Selected[1]->claEditorPart::Edit = false;
+  SelectionChanged();
+}
+
+void claPageArea::Event_DoubleClick(int x, int y) {
+  if (claPageItem* item = EditedItem()) return item->CallDoubleClick(x, y);
+  if (Selected.size() == 2 && Selected[1] && !Selected[1]->Dyn().Lookup(u"Locked", false).ToBoolean())
+    StartEdit(x, y);
+}
+
+bool claPageArea::Event_DragEnter(const QMimeData* drag, int action) {
+  if (claPageItem* item = EditedItem()) return item->CallDragEnter(drag, action);
+  return false;
+}
+
+void claPageArea::Event_DragExit(const QMimeData* drag, int action) {
+  if (claPageItem* item = EditedItem()) item->CallDragExit(drag, action);
+}
+
+bool claPageArea::Event_DragOver(int x, int y, const QMimeData* drag, int action) {
+  if (claPageItem* item = EditedItem()) return item->CallDragOver(x, y, drag, action);
+  return false;
+}
+
+void claPageArea::Event_MouseEnter() {
+  if (claPageItem* item = EditedItem()) item->CallMouseEnter();
+}
+
+void claPageArea::Event_MouseExit() {
+  if (claPageItem* item = EditedItem()) item->CallMouseExit();
+}
+
+bool claPageArea::Event_MouseWheel(int x, int y, int deltaX, int deltaY) {
+  if (claPageItem* item = EditedItem()) return item->CallMouseWheel(x, y, deltaX, deltaY);
+  return false;
+}
+
+bool claPageArea::Event_MenuEditSelectAll() {
+  if (claPageItem* item = EditedItem()) return item->CallMenuEditSelectAll();
+  DeselectAll();
+  auto& items = Item();
+  for (size_t i = 1; i < items.size(); ++i) Selected.push_back(items[i].get());
+  SelectionChanged();
+  return false;
+}
+
+bool claPageArea::Event_MenuEditDeselectAll() {
+  if (claPageItem* item = EditedItem()) return item->CallMenuEditDeselectAll();
+  DeselectAll();
+  SelectionChanged();
+  return false;
+}
+
+bool claPageArea::Event_MenuEditPasteAndMatchStyle() {
+  if (claPageItem* item = EditedItem()) return item->CallMenuEditPasteAndMatchStyle();
+  return false;
+}
+
+bool claPageArea::Event_EditActivate(int, int) { return !IsBlog() && !IsGuestbook(); }
+
+std::array<claItemPart*, 15> claPageArea::NotifiedParts() const {
+  return {mBackground.get(),         mBlogFont.get(),          mBlogH1Font.get(),
+          mBlogH1Effects.get(),      mBlogLinkEffects.get(),   mBlogLinkFont.get(),
+          mBlogPadding.get(),        mBlogTeaserFont.get(),    mBorder.get(),
+          mGuestbookFont.get(),      mGuestbookLinkFont.get(), mGuestbookLinkEffects.get(),
+          mGuestbookPadding.get(),   mMultiSpaceLeftButtonEffects.get(), mMultiSpaceRightButtonEffects.get()};
+}
+
+void claPageArea::Event_ClearBuffer() {
+  if (mProject) {
+    const qint64 id = TemplateAreaId();
+    // A template naming itself would recurse without end.
+    if (claPageArea* t = id != 0 ? mProject->GetTemplateArea(id) : nullptr; t && t != this) t->CallClearBuffer();
+  }
+  for (const auto& space : Space) space->ClearBuffer();
+  for (claItemPart* part : NotifiedParts()) part->CallClearBuffer();
+}
+
+// A keyboard nudge is journaled when the key comes up: one step for the horizontal moves and one
+// for the vertical ones, each from the kept position to the current one.
+void claPageArea::Event_KeyUp(const QString&) {
+  claUndoManager* journal = mProject ? mProject->UndoManager() : nullptr;
+  const auto record = [&](std::vector<qint64>& old, QStringView key) {
+    if (old.size() < 2) return;
+    if (journal) {
+      journal->StopStep(Multilingual::GetString(QStringLiteral("UndoMove")));
+      for (size_t i = 1; i < old.size() && i < Selected.size(); ++i) {
+        claDynamicVariables& d = Selected[i]->Dyn();
+        journal->ChangeProperty1(d, key, claValue(old[i]));
+        journal->ChangeProperty2(d, key, d.Value(key));
+      }
+    }
+    old.resize(1);
+  };
+  record(ActionOldLeft, u"Left");
+  record(ActionOldTop, u"Top");
 }
 
 void claPageArea::UseMedia(claUsedMedia& used) {

@@ -3,15 +3,25 @@
 #include "claEditorPart.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "claAlignmentGuide.h"
+#include "claColor.h"
 class claBackground;
+class claBinaryStream;
 class claBorder;
+class claButton;
+class claCaptcha;
 class claDynamicVariables;
+class claEffects;
+class claFont;
+class claFormFields;
 class claGraphics;
+class claItemPart;
 class claMedia;
+class claPadding;
 class claPageItem;
 class claProject;
 class claPropertiesOpen;
@@ -20,10 +30,17 @@ class claUsedMedia;
 
 // A horizontal band of a page holding items in one or more spaces; also an area template.
 //
+// Every saved setting lives in the store (Dyn); the style parts keep none of their own and read
+// and write that store under their prefixes. The constructor is the one place that lays the
+// settings down, for new areas, areas about to be loaded and copies alike.
+//
 // The drawing fields are canvas pixels, written by whoever lays the area out before it draws
 // (the page, or the canvas when it shows an area template alone).
 class claPageArea : public claEditorPart {
  public:
+  // Registers every key of the area with its default; a record that already holds a key (a copy)
+  // keeps its value, except "Id", "ModificationDate" and "Name", which are always stamped. A null
+  // record gives a fresh one. The project may be null (palette entries bind later with SetBase).
   claPageArea(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id, const QString& name);
   ~claPageArea() override;
   claPageArea(const claPageArea&) = delete;
@@ -33,10 +50,37 @@ class claPageArea : public claEditorPart {
   const claDynamicVariables& Dyn() const { return *mDyn; }
   claProject* Project() const { return mProject; }
   claProject* Base() const { return mProject; }
+
+  // The style parts, all on Dyn.
   claBackground& Background() const { return *mBackground; }
   claBorder& Border() const { return *mBorder; }
+  claEffects& MultiSpaceLeftButtonEffects() const { return *mMultiSpaceLeftButtonEffects; }
+  claEffects& MultiSpaceRightButtonEffects() const { return *mMultiSpaceRightButtonEffects; }
+  claCaptcha& Captcha() const { return *mCaptcha; }
+  claPadding& BlogPadding() const { return *mBlogPadding; }
+  claFont& BlogFont() const { return *mBlogFont; }
+  claFont& BlogTeaserFont() const { return *mBlogTeaserFont; }
+  claFont& BlogLinkFont() const { return *mBlogLinkFont; }
+  claEffects& BlogLinkEffects() const { return *mBlogLinkEffects; }
+  claFont& BlogH1Font() const { return *mBlogH1Font; }
+  claEffects& BlogH1Effects() const { return *mBlogH1Effects; }
+  claPadding& GuestbookPadding() const { return *mGuestbookPadding; }
+  claFont& GuestbookFont() const { return *mGuestbookFont; }
+  claFont& GuestbookLinkFont() const { return *mGuestbookLinkFont; }
+  claEffects& GuestbookLinkEffects() const { return *mGuestbookLinkEffects; }
+  claFormFields& GuestbookFields() const { return *mGuestbookFields; }
+  claButton& GuestbookButton() const { return *mGuestbookButton; }
 
-  std::vector<std::unique_ptr<claSpace>> Space;  // from index 0: the first space; a new area has one
+  // Typed readers of the settings read most often.
+  qint64 Id() const;
+  qint64 Width() const;
+  qint64 Height() const;
+  qint64 TemplateAreaId() const;
+  bool IsBlog() const;
+  bool IsGuestbook() const;
+  bool IsMultiSpace() const;
+
+  std::vector<std::unique_ptr<claSpace>> Space;  // from index 0: the first space; never empty
   qint64 SpacePos = 0;                           // index of the shown space
   // The item list of the shown space (the space's own list, not a copy).
   std::vector<std::unique_ptr<claPageItem>>& Item();
@@ -48,6 +92,10 @@ class claPageArea : public claEditorPart {
   std::vector<std::unique_ptr<claAlignmentGuide>> AlignmentGuide{1};  // [0] empty
   claAlignmentGuide* DragAlignmentGuide = nullptr;
   qint64 DragAlignmentGuideCorrection = 0;
+  // The smallest width and height the area is drawn with.
+  qint64 MinWidth = 10;
+  qint64 MinHeight = 10;
+  bool IsInView = false;
 
   qint64 DrawX = 0;
   qint64 DrawY = 0;
@@ -58,13 +106,41 @@ class claPageArea : public claEditorPart {
   qint64 DrawContentWidth = 0;
   qint64 DrawContentHeight = 0;
 
+  // Binds the area, every item of every space and every part to `project`; the blog and
+  // guestbook link styles then fall back to the project's link styles (ids -1 to -4).
+  void SetBase(claProject* project);
+
+  // Shows space n (below 0: the last; past the last: space 0) with an empty selection. Unless
+  // SpacePos is negative it first keeps the list in editing form: one empty space at the end,
+  // never two.
+  void SkipToSpace(qint64 n);
+
   // The end of the area's "TemplateArea" chain: the first area on it without a template; the
   // area itself when it has none or an id names no template area. A chain that comes back to an
-  // area it passed (a damaged file) ends there.
+  // area it passed (a damaged file) ends at the last area before the repeat.
   claPageArea* GetTemplateArea();
+  // Stamps "ModificationDate" with the current time; no undo step, nothing else marked.
+  void SetModified();
+  // The latest of the area's own date, its template chain's (with their items) and the dates of
+  // the items of the shown space.
+  claDate GetModificationDate();
   // The outer height: the template's "Height" grown to the lowest item bottom of every space,
   // plus the template's margins and border widths.
   qint64 GetAreaHeight();
+
+  // The area record: the store, the last space index, each space's item list, the guides.
+  void Save(claBinaryStream& stream, bool design) const;
+  // Reads one record into a freshly constructed area of a project. A damaged record (a count
+  // that the remaining bytes cannot hold, a negative count) is a claFormatException; the caller
+  // discards the area then.
+  void Load(claBinaryStream& stream, bool design);
+  // After the whole project was read: the items and the parts make their repairs.
+  void Loaded();
+
+  // A copy for `project` with its media carried from `source` into `target`. It takes `id` when
+  // that is not 0 (and its items keep theirs), else fresh ids from `project`.
+  std::unique_ptr<claPageArea> Duplicate(claProject* project, claMedia* source, claMedia* target, qint64 id,
+                                         const QString& name) const;
 
   // Background and border inside the margins of the outer box.
   virtual void UpdateBack(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
@@ -74,20 +150,89 @@ class claPageArea : public claEditorPart {
   // The area's top layer: the items' editing aids above all items.
   virtual void UpdateTop(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
 
-  // A copy for `project` with its media carried from `source` into `target`. It takes `id` when
-  // that is not 0 (and its items keep theirs), else fresh ids from `project`.
-  std::unique_ptr<claPageArea> Duplicate(claProject* project, claMedia* source, claMedia* target, qint64 id,
-                                         const QString& name) const;
-
   // Clears the in-place editing of the first selected item and empties the selection; no repaint.
   void DeselectAll();
+  // Asks the project's view to rebuild the panel and tools for the selection.
+  void SelectionChanged();
+  // In-place editing of the first selected item, when it accepts.
+  void StartEdit(int x, int y);
+  void StopEdit(int x, int y);
 
   void UseMedia(claUsedMedia& used);
   bool UseCookies() const;
 
+ protected:
+  // The events the area answers itself or hands to its item in in-place editing.
+  void Event_DoubleClick(int x, int y) override;
+  bool Event_DragEnter(const QMimeData* drag, int action) override;
+  void Event_DragExit(const QMimeData* drag, int action) override;
+  bool Event_DragOver(int x, int y, const QMimeData* drag, int action) override;
+  void Event_MouseEnter() override;
+  void Event_MouseExit() override;
+  bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) override;
+  bool Event_MenuEditSelectAll() override;
+  bool Event_MenuEditDeselectAll() override;
+  bool Event_MenuEditPasteAndMatchStyle() override;
+  bool Event_EditActivate(int x, int y) override;
+  void Event_ClearBuffer() override;
+  void Event_KeyUp(const QString& key) override;
+
+  // The first selected item while it is edited in place; none otherwise.
+  claPageItem* EditedItem() const;
+  bool IsSelected(const claPageItem* item) const;
+  void ClearDragVariables();
+
+  // Drag state of the pointer and keyboard actions; the old-geometry lists run parallel to
+  // Selected (element 0 empty) or hold only element 0.
+  bool ActionDrag = false;
+  qint64 ActionStartX = 0;
+  qint64 ActionStartY = 0;
+  bool ActionResizeLeft = false;
+  bool ActionResizeTop = false;
+  bool ActionResizeRight = false;
+  bool ActionResizeBottom = false;
+  bool ActionResizeTopLeft = false;
+  bool ActionResizeBottomLeft = false;
+  bool ActionResizeTopRight = false;
+  bool ActionResizeBottomRight = false;
+  std::vector<qint64> ActionOldLeft{0};
+  std::vector<qint64> ActionOldTop{0};
+  std::vector<qint64> ActionOldWidth{0};
+  std::vector<qint64> ActionOldHeight{0};
+  bool ActionSelect = false;
+  qint64 ActionSelectX = 0;
+  qint64 ActionSelectY = 0;
+  bool ActionItemEdited = false;
+
  private:
+  void ConstructGeneral();
+  void ConstructMultiSpace();
+  void ConstructBlog();
+  void ConstructGuestbook();
+  // An effects part with its three state fonts (prefix + state), each falling back to `parent`.
+  std::unique_ptr<claEffects> MakeLinkEffects(const QString& prefix, claFont* parent);
+  void SetLinkParents(claFont& linkFont, claEffects& effects, claProject* project);
+  // The parts that are told of loading and of dropped drawings, in that order.
+  std::array<claItemPart*, 15> NotifiedParts() const;
+
   claProject* mProject;
   std::unique_ptr<claDynamicVariables> mDyn;
   std::unique_ptr<claBackground> mBackground;
   std::unique_ptr<claBorder> mBorder;
+  std::unique_ptr<claEffects> mMultiSpaceLeftButtonEffects;
+  std::unique_ptr<claEffects> mMultiSpaceRightButtonEffects;
+  std::unique_ptr<claCaptcha> mCaptcha;
+  std::unique_ptr<claPadding> mBlogPadding;
+  std::unique_ptr<claFont> mBlogFont;
+  std::unique_ptr<claFont> mBlogTeaserFont;
+  std::unique_ptr<claFont> mBlogLinkFont;
+  std::unique_ptr<claEffects> mBlogLinkEffects;
+  std::unique_ptr<claFont> mBlogH1Font;
+  std::unique_ptr<claEffects> mBlogH1Effects;
+  std::unique_ptr<claPadding> mGuestbookPadding;
+  std::unique_ptr<claFont> mGuestbookFont;
+  std::unique_ptr<claFont> mGuestbookLinkFont;
+  std::unique_ptr<claEffects> mGuestbookLinkEffects;
+  std::unique_ptr<claFormFields> mGuestbookFields;
+  std::unique_ptr<claButton> mGuestbookButton;
 };

@@ -1,0 +1,78 @@
+#include "claPageArea.h"
+
+#include "claAlignmentGuide.h"
+#include "claBinaryStream.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claItemPart.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claSpace.h"
+
+namespace {
+// The least a space takes in a record (its item count) and what a guide takes.
+constexpr qint64 kSpaceBytes = 4;
+constexpr qint64 kGuideBytes = 8;
+
+bool Cancelled(const claProject* project) { return project && project->CancelSave.load(); }
+}  // namespace
+
+// A save that CancelSave stops leaves the record cut short; the save that owns the stream
+// abandons its output then.
+void claPageArea::Save(claBinaryStream& stream, bool design) const {
+  mDyn->Save(stream, design);
+  stream.WriteInt32(static_cast<qint32>(Space.size()) - 1);
+  for (const auto& space : Space) {
+    space->SaveItems(stream, space->Item, design);
+    if (Cancelled(mProject)) return;
+  }
+  stream.WriteInt32(static_cast<qint32>(AlignmentGuide.size()) - 1);
+  for (size_t i = 1; i < AlignmentGuide.size(); ++i) {
+    stream.WriteInt32(static_cast<qint32>(AlignmentGuide[i]->Pos));
+    stream.WriteInt32(static_cast<qint32>(AlignmentGuide[i]->Alignment));
+    if (Cancelled(mProject)) return;
+  }
+}
+
+void claPageArea::Load(claBinaryStream& stream, bool design) {
+  if (!mProject) throw claNilObjectException(QStringLiteral("An area can only be read into a project."));
+  mDyn->Load(stream, design);
+  if (mDyn->GetInt(u"Id") == 0) mDyn->Assign(u"Id", mProject->GetId());
+
+  // Files of format 5 and lower kept exactly one space and no count for it.
+  const bool oneSpace = mProject->ReadingFile && mProject->FileVersion < 6;
+  const qint64 at = stream.Position();
+  const qint32 last = oneSpace ? 0 : stream.ReadInt32();
+  // Every space needs its item count and the guide count follows: a count the rest cannot hold
+  // is damage, and refusing it here keeps a hostile count from allocating.
+  if (last < -1 || static_cast<qint64>(last) + 1 > (stream.Remaining() - 4) / kSpaceBytes)
+    throw claFormatException(QStringLiteral("The area record is damaged: %1 spaces announced at byte %2, but only %3 bytes follow.")
+                                 .arg(qint64(last) + 1)
+                                 .arg(at)
+                                 .arg(stream.Remaining()));
+  for (qint32 i = 0; i <= last; ++i) {
+    if (static_cast<size_t>(i) >= Space.size()) Space.push_back(std::make_unique<claSpace>(this));
+    claSpace& space = *Space[static_cast<size_t>(i)];
+    space.Item = space.LoadItems(stream, design);
+  }
+  SkipToSpace(0);
+
+  const qint64 guidesAt = stream.Position();
+  const qint32 guides = stream.ReadInt32();
+  if (guides < 0 || guides > stream.Remaining() / kGuideBytes)
+    throw claFormatException(QStringLiteral("The area record is damaged: %1 guides announced at byte %2, but only %3 bytes follow.")
+                                 .arg(guides)
+                                 .arg(guidesAt)
+                                 .arg(stream.Remaining()));
+  AlignmentGuide.reserve(AlignmentGuide.size() + static_cast<size_t>(guides));
+  for (qint32 i = 0; i < guides; ++i) {
+    const qint64 pos = stream.ReadInt32();
+    const qint64 alignment = stream.ReadInt32();
+    AlignmentGuide.push_back(std::make_unique<claAlignmentGuide>(pos, alignment));
+  }
+}
+
+void claPageArea::Loaded() {
+  for (const auto& space : Space) space->Loaded();
+  for (claItemPart* part : NotifiedParts()) part->CallLoaded();
+}

@@ -1,0 +1,51 @@
+#include "claPageArea.h"
+
+#include "claDynamicVariables.h"
+#include "claPageItem.h"
+#include "claProject.h"
+
+#include <unordered_set>
+
+// A chain that comes back to an area already passed has no end; like a chain that names a
+// missing template, it leaves the area showing its own content.
+claPageArea* claPageArea::GetTemplateArea() {
+  claPageArea* area = this;
+  std::unordered_set<const claPageArea*> passed{this};
+  while (mProject) {
+    const qint64 id = area->Dyn().GetInt(u"TemplateArea");
+    if (id == 0) return area;
+    claPageArea* next = mProject->GetTemplateArea(id);
+    if (!next || !passed.insert(next).second) return this;
+    area = next;
+  }
+  return area;
+}
+
+namespace {
+
+// The latest date of `area`, its template chain and its shown items. `passed` holds the areas whose
+// dates are already being taken, so a loop of templates is walked once.
+claDate LatestDate(claPageArea& area, std::unordered_set<const claPageArea*>& passed) {
+  passed.insert(&area);
+  claDate result = area.Dyn().GetDate(u"ModificationDate");
+  const auto later = [&result](claDate d) {
+    if (result.seconds < d.seconds) result = d;
+  };
+  if (claProject* project = area.Project()) {
+    const qint64 id = area.Dyn().GetInt(u"TemplateArea");
+    claPageArea* t = id != 0 ? project->GetTemplateArea(id) : nullptr;
+    // The template's own walk covers the rest of its chain.
+    if (t && !passed.count(t)) later(LatestDate(*t, passed));
+  }
+  auto& items = area.Item();
+  for (size_t i = 1; i < items.size(); ++i) later(items[i]->Dyn().GetDate(u"ModificationDate"));
+  return result;
+}
+
+}  // namespace
+
+
+claDate claPageArea::GetModificationDate() {
+  std::unordered_set<const claPageArea*> passed;
+  return LatestDate(*this, passed);
+}
