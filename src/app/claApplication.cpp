@@ -3,6 +3,7 @@
 #include "claLink.h"
 #include "claPropertyRows.h"
 #include "claPropertyRowsPanel.h"
+#include "claPageLinkChoice.h"
 #include "winLink.h"
 
 #include "claErrorMessage.h"
@@ -49,6 +50,7 @@ claApplication::claApplication(int& argc, char** argv)
   claPropertyRows::SetSink(&claPropertyRowsPanel::Deliver);
   // A link is edited in a fresh dialog each time.
   claLink::SetDialogFactory([] { return std::make_unique<winLink>(); });
+  claPageLinkChoice::Install();
 }
 
 claApplication::~claApplication() {

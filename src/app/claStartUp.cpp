@@ -4,6 +4,7 @@
 #include "claApplication.h"
 #include "claException.h"
 #include "claMenuBar.h"
+#include "claOrphanPageRepair.h"
 #include "claFontUi.h"
 #include "claPreferences.h"
 #include "claUserInterface.h"
@@ -76,6 +77,8 @@ int Run(claApplication& app) {
     claPreferences& preferences = app.Preferences();
     preferences.Load();
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
+    // The preferences' maintenance button cleans the open documents' unconnected pages.
+    winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
     // Settings reach their file at quit, and only from a run that had loaded them.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
     claMediaDialogs::Install(std::make_unique<winMediaDialogs>());

@@ -26,7 +26,11 @@ Qt::DropAction claDragItemStore::Drag(QDrag* drag, Qt::DropActions actions) {
   return result;
 }
 
-QString claDragItemStore::MimeType() { return QStringLiteral("application/x-solvanto-") + QLatin1String(kDragType); }
+// Lower case, as MIME types are written and as the canvas tests for them: Qt compares formats
+// exactly, so "SVTP" in capitals would be refused by every drop target.
+QString claDragItemStore::MimeType() {
+  return QStringLiteral("application/x-solvanto-") + QString::fromLatin1(kDragType).toLower();
+}
 
 void claDragItemStore::AddKey(QMimeData& data, const QString& key) {
   QStringList keys = Keys(data);
@@ -37,4 +41,20 @@ void claDragItemStore::AddKey(QMimeData& data, const QString& key) {
 QStringList claDragItemStore::Keys(const QMimeData& data) {
   if (!data.hasFormat(MimeType())) return {};
   return QString::fromUtf8(data.data(MimeType())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+namespace {
+QString DropSizeType() { return QStringLiteral("application/x-solvanto-dropsize"); }
+}  // namespace
+
+void claDragItemStore::SetDropSize(QMimeData& data, qint64 width, qint64 height) {
+  data.setData(DropSizeType(), QByteArray::number(width) + ' ' + QByteArray::number(height));
+}
+
+QSize claDragItemStore::DropSize(const QMimeData& data) {
+  const QList<QByteArray> parts = data.data(DropSizeType()).split(' ');
+  if (parts.size() != 2) return QSize(0, 0);
+  bool okW = false, okH = false;
+  const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+  return okW && okH ? QSize(w, h) : QSize(0, 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSize>
 #include <QString>
 #include <any>
 #include <memory>
@@ -41,6 +42,10 @@ class claDragItemStore {
   static QString MimeType();
   static void AddKey(QMimeData& data, const QString& key);
   static QStringList Keys(const QMimeData& data);
+  // The size of the dragged rectangle (a palette tool's own size), which a drop gives the new
+  // object; 0 by 0 when the drag names none.
+  static void SetDropSize(QMimeData& data, qint64 width, qint64 height);
+  static QSize DropSize(const QMimeData& data);
 
  private:
   QHash<QString, std::any> mStore;  // folded key -> value

@@ -70,6 +70,7 @@ class claProject {
   claItemView* ItemView = nullptr;    // the window's project list and canvas as ShowItemById needs them; not owned
   winDocument* BaseWindow = nullptr;  // back reference, not owned
   QString Information;                // the descriptive text the project file carries
+  QString File;  // the project file the document was read from or last saved to; empty for a new one
   QImage PreviewPicture;              // null when the file had none
   qint64 FileVersion = 9;             // format version of the file the project was read from
   // True only while the project's own file is read. Area records of files of format 5 and lower

@@ -4,6 +4,7 @@
 #include "claApplication.h"
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
+#include "claPageArea.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMedia.h"
@@ -371,6 +372,32 @@ void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringVi
 void claUndoManager::ChangeDeleteMedia(const claMedia& media, qint64 key) {
   if (!Recording()) return;
   Record("DELETEMEDIA", [&](claBinaryStream& s) { media.SaveMedia(s, key); });
+}
+
+void claUndoManager::ChangeAddArea(const claPageArea& area, const claPage& page, qint64 position) {
+  if (!Recording()) return;
+  Record("ADDAREA", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(page.Dyn().GetInt(u"Id"), "page id"));
+    s.WriteInt32(ToInt32(position, "position"));
+    area.Save(s, false);
+  });
+}
+
+void claUndoManager::ChangeRemoveArea(const claPageArea& area, const claPage& page, qint64 position) {
+  if (!Recording()) return;
+  Record("REMOVEAREA", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(page.Dyn().GetInt(u"Id"), "page id"));
+    s.WriteInt32(ToInt32(position, "position"));
+    area.Save(s, false);
+  });
+}
+
+void claUndoManager::ChangeRemovePage(claPage& page, qint64 position) {
+  if (!Recording()) return;
+  Record("REMOVEPAGE", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(position, "position"));
+    page.Save(s, false);
+  });
 }
 
 void claUndoManager::ChangeAddCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position) {

@@ -71,6 +71,11 @@ class claUndoManager {
   virtual void StopStep(const QString& name);
   // Records a media entry before the library drops it.
   virtual void ChangeDeleteMedia(const claMedia& media, qint64 key);
+  // An area added to or removed from a page at `position`, with the area's record as it is now.
+  virtual void ChangeAddArea(const claPageArea& area, const claPage& page, qint64 position);
+  virtual void ChangeRemoveArea(const claPageArea& area, const claPage& page, qint64 position);
+  // A page removed from the project's page list at `position`, with the page's record.
+  virtual void ChangeRemovePage(claPage& page, qint64 position);
   virtual void ChangeAddCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position);
   virtual void ChangeRemoveCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position);
   // A text item's text and selection before an edit (the start of a run of typing included)...

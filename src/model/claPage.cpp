@@ -1,58 +1,338 @@
 #include "claPage.h"
 
+#include "Multilingual.h"
+#include "claApplication.h"
 #include "claBackground.h"
+#include "claBinaryStream.h"
+#include "claBorder.h"
+#include "claClipboard.h"
 #include "claCodeSnippets.h"
-#include "claCodeSnippet.h"
+#include "claCookies.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claException.h"
+#include "claFont.h"
+#include "claLink.h"
+#include "claMedia.h"
+#include "claMetaTags.h"
+#include "claPadding.h"
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claPropertiesOpen.h"
 #include "claRedirect.h"
+#include "claUndoManager.h"
 #include "claUsedMedia.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
+namespace {
+
+QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
+
+claDate Now() { return claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0}; }
+
+}  // namespace
+
+// The keys are registered in the order the page record has always carried them, so that records
+// written by this program and read back compare byte for byte.
 claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id, qint64 parent,
                  const QString& name)
     : mProject(project), mDyn(record ? std::move(record) : std::make_unique<claDynamicVariables>(project)) {
   Area.emplace_back();
-  mDyn->SetProject(project);
-  mDyn->Assign(u"Id", id);
-  mDyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
-  mDyn->Assign(u"Name", name);
-  mDyn->SetDefault(u"HasSubPages", false);
-  mDyn->SetDefault(u"TemplatePage", qint64(0));
-  mDyn->Assign(u"Parent", parent);
-  mDyn->SetDefault(u"Alias", QByteArray());
-  mDyn->SetDefault(u"Directory", false);
-  mDyn->SetDefault(u"IsExternalMenuLink", false);
-  mDyn->SetDefault(u"HasPasswordProtection", false);
-  mDyn->SetDefault(u"DisableContent", false);
-  mDyn->SetDefault(u"MenuPicture", qint64(0));
-  mDyn->SetDefault(u"Width", qint64(1000));
-  mDyn->SetDefault(u"Alignment", qint64(1));
-  for (QStringView k : {u"MarginLeft", u"MarginRight", u"MarginTop", u"MarginBottom"}) mDyn->SetDefault(k, qint64(15));
-  mRedirect = std::make_unique<claRedirect>(mDyn.get(), QString(), project);
-  mPasswordProtectionBackground = std::make_unique<claBackground>(mDyn.get(), QStringLiteral("PasswordProtection"), project, true,
-                                                                  claColor(255, 255, 255, 64), true, false);
-  mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, true, claColor(0xe2, 0xe2, 0xe2), false, true);
-  mBackground->IsPageBackground = true;
-  mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
+  claDynamicVariables& d = *mDyn;
+  d.SetProject(project);
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
+
+  d.Assign(u"Id", id);
+  d.Assign(u"ModificationDate", Now());
+  d.Assign(u"Name", name);
+
+  d.SetDefault(u"Title", Text("PageDefaultTitle"));
+  d.SetDefault(u"Alias", QByteArray());
+  d.SetDefault(u"AliasIsFolder", false);
+  d.SetDefault(u"HasMenuTitle", true);
+  d.SetDefault(u"MenuTitle", Text("PageDefaultMenuTitle"));
+  d.SetDefault(u"HasMenuPicture", false);
+  d.SetDefault(u"MenuPicture", qint64(0));
+  d.SetDefault(u"Directory", false);
+  d.SetDefault(u"IsExternalMenuLink", false);
+  d.SetDefault(u"UseExternalMenuLink", true);
+  d.SetDefault(u"ExternalMenuLink", QByteArray());
+  mExternalMenuLink = std::make_unique<claLink>(project);
+
+  d.SetDefault(u"HasSubPages", false);
+  d.SetDefault(u"TemplatePage", qint64(0));
+  d.SetDefault(u"Width", qint64(1000));
+  d.SetDefault(u"Alignment", qint64(1));
+  d.Assign(u"Parent", parent);
+  for (QStringView k : {u"MarginLeft", u"MarginRight", u"MarginTop", u"MarginBottom"}) d.SetDefault(k, qint64(15));
+  d.SetDefault(u"FixFirstRow", false);
+  d.SetDefault(u"FixLastRow", false);
+
+  // A design file never carries a page password: both are critical design values.
+  d.SetDefault(u"HasPasswordProtection", false);
+  d.SetDefault(u"PasswordProtectionType", qint64(0));
+  d.SetDesign(u"PasswordProtectionPassword", QByteArray(), true);
+  d.SetDesign(u"PasswordProtectionPasswordList", QByteArray(), true);
+  d.SetDefault(u"PasswordProtectionFontSizeEnabled", true);
+  d.SetDefault(u"PasswordProtectionFontSize", qint64(18));
+  d.SetDefault(u"PasswordProtectionPlaceholderUsername",
+               Text("PagePropertyPasswordProtectionDefaultPlaceholderUsername"));
+  d.SetDefault(u"PasswordProtectionPlaceholderPassword",
+               Text("PagePropertyPasswordProtectionDefaultPlaceholderPassword"));
+  d.SetDefault(u"PasswordProtectionFontAlignmentEnabled", true);
+  d.SetDefault(u"PasswordProtectionFontAlignment", qint64(1));
+  mPasswordProtectionFont =
+      std::make_unique<claFont>(&d, QStringLiteral("PasswordProtectionFont"), project, true, false);
+
+  d.SetDefault(u"PasswordProtectionCaption", Text("PagePasswordProtectionDefaultCaption"));
+  d.SetDefault(u"PasswordProtectionOkButton", Text("PagePasswordProtectionDefaultOk"));
+  d.SetDefault(u"PasswordProtectionHasCancelButton", true);
+  d.SetDefault(u"PasswordProtectionCancelButton", Text("PagePasswordProtectionDefaultCancel"));
+  d.SetDefault(u"PasswordProtectionDisplayErrorColor", claColor(255, 0, 0));
+  for (QStringView k : {u"PasswordProtectionPaddingLeft", u"PasswordProtectionPaddingTop",
+                        u"PasswordProtectionPaddingRight", u"PasswordProtectionPaddingBottom"})
+    d.SetDefault(k, qint64(30));
+  const QString login = QStringLiteral("PasswordProtection");
+  mPasswordProtectionPadding = std::make_unique<claPadding>(&d, login, project, false);
+  mPasswordProtectionBackground =
+      std::make_unique<claBackground>(&d, login, project, true, claColor(255, 255, 255, 64), true, false);
+  mPasswordProtectionBorder = std::make_unique<claBorder>(&d, login, project, 0, 0, 0, 0, false);
+
+  d.SetDefault(u"Active", true);
+  mRedirect = std::make_unique<claRedirect>(&d, QString(), project);
+
+  d.SetDefault(u"MobileHideBrowserControls", false);
+  d.SetDefault(u"MobileDeactiveZoom", false);
+  d.SetDefault(u"MobileBlackStatusBar", false);
+  d.SetDefault(u"DisableContent", false);
+  d.SetDefault(u"ExcludeFromSearch", false);
+
+  mBackground = std::make_unique<claBackground>(&d, QString(), project, true, claColor(0xe2, 0xe2, 0xe2), false, true);
+  mBackground->IsPageBackground = true;
+  mMetaTags = std::make_unique<claMetaTags>(&d, QString(), project);
+  mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
+
+  d.SetDefault(u"CookiesUsePageSettings", false);
+  mCookies = std::make_unique<claCookies>(&d, QStringLiteral("Cookies"), project);
+  d.SetDefault(u"UseAbsolutePaths", false);
 }
 
 claPage::~claPage() = default;
 
-QString claPage::GetSuffix() const {
-  const QString php = QStringLiteral("php");
-  for (size_t i = 1; i < Area.size(); ++i)
-    if (Area[i]->Dyn().GetBool(u"Blog") || Area[i]->Dyn().GetBool(u"Guestbook")) return php;
-  if (mDyn->GetBool(u"HasPasswordProtection") || mProject->GetPasswordProtecionParent(this)) return php;
-  if (mRedirect->HasRedirect()) return php;
-  return mProject->Dyn().GetString(u"CodeFileSuffix");
+// Every part is bound again, not only those that read the project: a part left on the old project
+// would journal into it, or reach it after it closed.
+void claPage::SetBase(claProject* project) {
+  mProject = project;
+  mDyn->SetProject(project);
+  for (size_t i = 1; i < Area.size(); ++i) Area[i]->SetBase(project);
+  mBackground->CallSetBase(project);
+  mMetaTags->CallSetBase(project);
+  mPasswordProtectionFont->CallSetBase(project);
+  mRedirect->CallSetBase(project);
+  mPasswordProtectionBackground->CallSetBase(project);
+  mCookies->CallSetBase(project);
+  mPasswordProtectionPadding->CallSetBase(project);
+  mPasswordProtectionBorder->CallSetBase(project);
+  mExternalMenuLink->SetBase(project);
 }
+
+claEditor* claPage::Editor() const { return mProject ? mProject->Editor : nullptr; }
+
+claPageArea* claPage::SelectedAreaObject() const {
+  return SelectedArea >= 1 && size_t(SelectedArea) < Area.size() ? Area[size_t(SelectedArea)].get() : nullptr;
+}
+
+// Undo and redo may take the edited area away behind the page's back; the page then leaves area
+// editing mode instead of relaying events to an area that is gone.
+claPageArea* claPage::EditedArea() const {
+  if (!EditSeletedArea) return nullptr;
+  claPageArea* area = SelectedAreaObject();
+  if (!area) {
+    auto* self = const_cast<claPage*>(this);
+    self->EditSeletedArea = false;
+    self->SelectedArea = 0;
+  }
+  return area;
+}
+
+bool claPage::IsSitePage() const { return mDyn->GetInt(u"Parent") >= 1 || mDyn->GetInt(u"Id") == 1; }
+
+void claPage::SetCursorShape(bool openHand) {
+  if (claEditor* editor = Editor()) editor->setCursor(openHand ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
+void claPage::Journaled() {
+  if (claEditor* editor = Editor()) {
+    editor->CallSetUndoStep();
+    editor->CallSetSaveChanges();
+  }
+  SetModified();
+}
+
+void claPage::StopStep(const char* key) {
+  if (mProject && mProject->UndoManager()) mProject->UndoManager()->StopStep(Text(key));
+}
+
+void claPage::SetModified() { mDyn->Assign(u"ModificationDate", Now()); }
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+qint64 claPage::GetPageAreaOfPosition(qint64 x, qint64 y) {
+  for (size_t b = 1; b < Area.size(); ++b) {
+    claPageArea& a = *Area[b];
+    const claDynamicVariables& t = a.GetTemplateArea()->Dyn();
+    const qint64 w = t.GetInt(u"Width");
+    const qint64 h = t.GetInt(u"MarginTop") + t.GetInt(u"BorderTopWidth") + a.DrawContentHeight +
+                     t.GetInt(u"MarginBottom") + t.GetInt(u"BorderBottomWidth");
+    if (a.DrawX < x && x < a.DrawX + w && a.DrawY < y && y < a.DrawY + h) return qint64(b);
+  }
+  return 0;
+}
+
+void claPage::ChangeSelection(qint64 index) {
+  SelectedArea = index;
+  claEditor* editor = Editor();
+  if (editor) editor->UpdateSelection(true);
+  if (!EditSeletedArea && index >= 1) SetCursorShape(true);
+  if (editor) editor->Refresh(false);
+}
+
+void claPage::StartEdit(bool refresh) {
+  claPageArea* area = SelectedAreaObject();
+  if (!area) return;  // editing needs an area; a stale index must not open the mode on nothing
+  EditSeletedArea = true;
+  area->Edit = true;
+  SetCursorShape(false);
+  if (claEditor* editor = Editor()) {
+    editor->UpdateSelection(refresh);
+    if (refresh) editor->Refresh(false);
+  }
+}
+
+void claPage::StopEdit() {
+  EditSeletedArea = false;
+  if (claPageArea* area = SelectedAreaObject()) area->Edit = false;
+  ChangeSelection(SelectedAreaObject() ? SelectedArea : 0);
+  if (claEditor* editor = Editor()) editor->Refresh(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Area list changes
+
+void claPage::InsertArea(std::unique_ptr<claPageArea> area, qint64 index) {
+  const qint64 n = qint64(Area.size()) - 1;
+  index = std::clamp<qint64>(index, 1, n + 1);
+  if (mProject && mProject->UndoManager()) mProject->UndoManager()->ChangeAddArea(*area, *this, index);
+  Area.insert(Area.begin() + index, std::move(area));
+}
+
+void claPage::RemoveAreaAt(qint64 index) {
+  if (mProject && mProject->UndoManager()) mProject->UndoManager()->ChangeRemoveArea(*Area[size_t(index)], *this, index);
+  Area.erase(Area.begin() + index);
+}
+
+void claPage::CopyToClipboard() {
+  claPageArea* area = SelectedAreaObject();
+  if (!area || !mProject) return;
+  claClipboard& clipboard = App().ClipBoard();
+  // The clipboard's copy belongs to no project; its media live in the clipboard's own library.
+  std::unique_ptr<claPageArea> copy =
+      area->Duplicate(mProject, &mProject->Media(), &clipboard.Media(), area->Dyn().GetInt(u"Id"), QString());
+  copy->SetBase(nullptr);
+  clipboard.SetItem(std::shared_ptr<claPageArea>(std::move(copy)), QString::fromLatin1(claClipboard::kPageArea));
+}
+
+void claPage::PasteFromClipboard() {
+  claClipboard& clipboard = App().ClipBoard();
+  if (!mProject || !clipboard.Contains(QString::fromLatin1(claClipboard::kPageArea))) return;
+  const auto* held = std::any_cast<std::shared_ptr<claPageArea>>(&clipboard.GetItem());
+  if (!held || !*held) return;
+  claPageArea& source = **held;
+  source.SetBase(mProject);
+  std::unique_ptr<claPageArea> copy = source.Duplicate(mProject, &clipboard.Media(), &mProject->Media(), 0, QString());
+  copy->SetBase(mProject);
+  const qint64 index = SelectedArea >= 1 ? SelectedArea : qint64(Area.size());
+  InsertArea(std::move(copy), index);
+  ChangeSelection(qint64(Area.size()) - 1);
+  Journaled();
+}
+
+void claPage::DeleteSelection() {
+  if (!SelectedAreaObject()) return;
+  RemoveAreaAt(SelectedArea);
+  ChangeSelection(0);
+  Journaled();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record
+
+QString claPage::ProjectFilePath(const claProject* project) { return project ? project->File : QString(); }
+
+void claPage::StoreAliasRelative() {
+  const QString alias = mDyn->GetString(u"Alias");
+  if (alias.isEmpty() || !alias.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) || !mProject) return;
+  const QString projectFile = ProjectFilePath(mProject);
+  if (projectFile.isEmpty()) return;  // no folder to be relative to yet: the address stays as entered
+  const QUrl url(alias);
+  if (!url.isValid() || !url.isLocalFile()) return;  // a malformed address keeps its value
+  const QString file = url.toLocalFile();
+  if (file.isEmpty()) return;
+  mDyn->Assign(u"Alias", QDir(QFileInfo(projectFile).absolutePath()).relativeFilePath(file));
+}
+
+void claPage::Save(claBinaryStream& stream, bool design) {
+  StoreAliasRelative();
+  mDyn->Save(stream, design);
+  stream.WriteInt32(qint32(Area.size()) - 1);
+  for (size_t i = 1; i < Area.size(); ++i) Area[i]->Save(stream, design);
+  mSnippets->Save(stream);
+}
+
+void claPage::Load(claBinaryStream& stream, bool design) {
+  Load(stream, design, !mProject || mProject->FileVersion >= 8);
+}
+
+void claPage::Load(claBinaryStream& stream, bool design, bool withSnippets) {
+  Area.resize(1);
+  SelectedArea = 0;
+  EditSeletedArea = false;
+  mDyn->Load(stream, design);
+  const qint32 count = stream.ReadInt32();
+  // An area record takes at least its store's entry count and its space count.
+  if (count < 0 || count > stream.Remaining() / 8)
+    throw claFormatException(QStringLiteral("The page \"%1\" names %2 areas, more than its record holds.")
+                                 .arg(mDyn->GetString(u"Name"))
+                                 .arg(count));
+  std::vector<std::unique_ptr<claPageArea>> areas(1);
+  areas.reserve(size_t(count) + 1);
+  for (qint32 i = 0; i < count; ++i) areas.push_back(LoadArea(stream, design));
+  Area = std::move(areas);
+  if (withSnippets) mSnippets->Load(stream);
+}
+
+std::unique_ptr<claPageArea> claPage::LoadArea(claBinaryStream& stream, bool design) {
+  auto area = std::make_unique<claPageArea>(mProject, std::make_unique<claDynamicVariables>(mProject), 0, QString());
+  area->Load(stream, design);
+  return area;
+}
+
+void claPage::Loaded() {
+  for (size_t i = 1; i < Area.size(); ++i) Area[i]->Loaded();
+  mBackground->CallLoaded();
+  mMetaTags->CallLoaded();
+  mPasswordProtectionFont->CallLoaded();
+  mRedirect->CallLoaded();
+  mPasswordProtectionBackground->CallLoaded();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Duplication and media
 
 std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, claMedia* source, claMedia* target,
                                             qint64 id, const QString& name) const {
@@ -68,12 +348,33 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
         Area[i]->Duplicate(project, source, target, id != 0 ? Area[i]->Dyn().GetInt(u"Id") : 0, QString()));
   mPasswordProtectionBackground->Duplicate(copy->Dyn(), source, target);
   copy->mSnippets = mSnippets->Duplicate(project);
+  // Between two libraries the menu picture and the head pictures move along, or the copy would
+  // name entries its library does not hold (or holds as other files).
+  if (target && target != source) {
+    copy->Dyn().Assign(u"MenuPicture", source->DuplicateMedia(target, mDyn->GetInt(u"MenuPicture")));
+    mMetaTags->Duplicate(copy->Dyn(), source, target);
+  }
   return copy;
 }
 
 void claPage::UseMedia(claUsedMedia& used) {
   used.Count(mDyn->GetInt(u"MenuPicture"));
+  mBackground->CallUseMedia(&used);
   for (size_t i = 1; i < Area.size(); ++i) Area[i]->UseMedia(used);
+  mExternalMenuLink->Link = mDyn->GetString(u"ExternalMenuLink");
+  mExternalMenuLink->UseMedia(used);
+  mPasswordProtectionBackground->CallUseMedia(&used);
+  mCookies->CallUseMedia(&used);
+  mMetaTags->CallUseMedia(&used);
+}
+
+QString claPage::GetSuffix() const {
+  const QString php = QStringLiteral("php");
+  for (size_t i = 1; i < Area.size(); ++i)
+    if (Area[i]->Dyn().GetBool(u"Blog") || Area[i]->Dyn().GetBool(u"Guestbook")) return php;
+  if (mDyn->GetBool(u"HasPasswordProtection") || mProject->GetPasswordProtecionParent(this)) return php;
+  if (mRedirect->HasRedirect()) return php;
+  return mProject->Dyn().GetString(u"CodeFileSuffix");
 }
 
 bool claPage::UseCookies() const {
@@ -81,55 +382,4 @@ bool claPage::UseCookies() const {
   for (size_t i = 1; i < Area.size(); ++i)
     if (Area[i]->UseCookies()) return true;
   return false;
-}
-
-claPageArea* claPage::SelectedAreaObject() const {
-  return SelectedArea >= 1 && size_t(SelectedArea) < Area.size() ? Area[size_t(SelectedArea)].get() : nullptr;
-}
-
-void claPage::StopEdit() {
-  EditSeletedArea = false;
-  if (claPageArea* area = SelectedAreaObject()) area->Edit = false;
-  if (mProject && mProject->Editor) mProject->Editor->Refresh(false);
-}
-
-qint64 claPage::GetPageHeight() {
-  qint64 height = 0;
-  for (size_t i = 1; i < Area.size(); ++i) height += Area[i]->GetAreaHeight();
-  return height;
-}
-
-void claPage::Update(claGraphics& g, qint64 contentX, qint64 contentY, qint64 contentWidth, qint64 alignment,
-                     bool printing) {
-  qint64 y = contentY;
-  for (size_t i = 1; i < Area.size(); ++i) {
-    claPageArea& area = *Area[i];
-    const claDynamicVariables& t = area.GetTemplateArea()->Dyn();
-    const qint64 width = t.GetInt(u"Width");
-    const qint64 height = area.GetAreaHeight();
-    const qint64 x = contentX;
-    area.DrawX = x;
-    area.DrawY = y;
-    area.DrawWidth = width;
-    area.DrawHeight = height;
-    area.DrawContentX = x + t.GetInt(u"MarginLeft") + t.GetInt(u"BorderLeftWidth");
-    area.DrawContentY = y + t.GetInt(u"MarginTop") + t.GetInt(u"BorderTopWidth");
-    area.DrawContentWidth = width - t.GetInt(u"MarginLeft") - t.GetInt(u"BorderLeftWidth") - t.GetInt(u"MarginRight") -
-                            t.GetInt(u"BorderRightWidth");
-    area.DrawContentHeight = height - t.GetInt(u"MarginTop") - t.GetInt(u"BorderTopWidth") -
-                             t.GetInt(u"MarginBottom") - t.GetInt(u"BorderBottomWidth");
-    area.GetTemplateArea()->UpdateBack(g, area.DrawX, area.DrawY, area.DrawWidth, area.DrawHeight, printing);
-    area.Update(g, area.DrawContentX, area.DrawContentY, area.DrawContentWidth, area.DrawContentHeight, printing);
-    y += height;
-  }
-}
-
-void claPage::UpdateTop(claGraphics& g, qint64& rulerX, qint64& rulerY, bool printing) {
-  for (size_t i = 1; i < Area.size(); ++i) {
-    claPageArea& area = *Area[i];
-    area.UpdateTop(g, area.DrawContentX, area.DrawContentY, area.DrawContentWidth, area.DrawContentHeight, printing);
-  }
-  claPageArea* edited = EditSeletedArea ? SelectedAreaObject() : nullptr;
-  rulerX = edited ? edited->DrawContentX : DrawContentX;
-  rulerY = edited ? edited->DrawContentY : DrawContentY;
 }

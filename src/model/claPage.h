@@ -7,23 +7,42 @@
 #include <vector>
 
 class claBackground;
+class claBinaryStream;
+class claBorder;
 class claCodeSnippets;
+class claCookies;
 class claDynamicVariables;
+class claEditor;
+class claFont;
 class claGraphics;
+class claLink;
 class claMedia;
+class claMetaTags;
+class claPadding;
 class claPageArea;
 class claProject;
 class claPropertiesOpen;
 class claRedirect;
 class claUsedMedia;
 
-// One page of a site, or a page template.
+// One page of a site, or a page template: its settings (all in Dyn), its areas in rows, its parts,
+// and the editing of whole areas on the canvas.
 //
-// The drawing fields are canvas pixels, written by the canvas before the page draws itself.
+// Outside area editing mode the page handles its areas as blocks: select, drag to reorder, copy,
+// cut, paste, duplicate, delete, drop new ones from the palette. In area editing mode
+// (EditSeletedArea) it is a relay: every pointer, key, drag and command event goes to the
+// selected area and its answer comes back unchanged.
+//
+// Area lists keep element 0 empty; indexes (SelectedArea, DragArea, PreviousDrag) are positions in
+// Area, 0 meaning none. Every change of Area made by the editing is journaled first, inside a step
+// the caller opened.
+//
+// The drawing fields are canvas pixels: the page's own are written by the canvas before the page
+// draws, the areas' by Update; between two paints they describe the layout last painted.
 class claPage : public claEditorPart {
  public:
-  // Stamps "Id", "Parent", "Name" and "ModificationDate" whatever the record held; other keys
-  // keep their values.
+  // Stamps "Id", "Parent", "Name" and "ModificationDate" whatever the record held; every other key
+  // keeps a value the record already has, else gets its default. A null record gets a fresh one.
   claPage(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id, qint64 parent,
           const QString& name);
   ~claPage() override;
@@ -34,16 +53,31 @@ class claPage : public claEditorPart {
   const claDynamicVariables& Dyn() const { return *mDyn; }
   claProject* Project() const { return mProject; }
   claProject* Base() const { return mProject; }
-  claRedirect& Redirect() const { return *mRedirect; }
+
+  // The parts, all on Dyn except the snippets, which keep a record of their own.
   claBackground& Background() const { return *mBackground; }
-  claBackground& PasswordProtectionBackground() const { return *mPasswordProtectionBackground; }
-  // The user's own code placed into the page's generated code; a record of its own.
+  claMetaTags& MetaTags() const { return *mMetaTags; }
+  claLink& ExternalMenuLink() const { return *mExternalMenuLink; }
+  claRedirect& Redirect() const { return *mRedirect; }
+  claFont& PasswordProtectionFont() const { return *mPasswordProtectionFont; }
   claCodeSnippets& Snippets() const { return *mSnippets; }
+  claPadding& PasswordProtectionPadding() const { return *mPasswordProtectionPadding; }
+  claBackground& PasswordProtectionBackground() const { return *mPasswordProtectionBackground; }
+  claBorder& PasswordProtectionBorder() const { return *mPasswordProtectionBorder; }
+  claCookies& Cookies() const { return *mCookies; }
 
   std::vector<std::unique_ptr<claPageArea>> Area;  // [0] empty
   qint64 SelectedArea = 0;                         // index in Area of the selected area; 0 for none
-  bool EditSeletedArea = false;                    // the selected area is in editing mode
+  bool EditSeletedArea = false;                    // area editing mode on the selected area
+  // Insertion index of an area dragged over the page: k inserts before area k, n + 1 appends;
+  // 0 while nothing is dragged over it.
+  qint64 DragArea = 0;
+  // While the selected area is moved with the mouse: the index it had before its latest move; 0
+  // until the first move of the gesture.
+  qint64 PreviousDrag = 0;
+  bool AllowDrag = false;  // a press outside area editing mode lets the next drags move the area
   std::shared_ptr<claPropertiesOpen> PropertiesOpen;
+  qint64 FixedLinePlaceHolderHeight = 0;
 
   qint64 DrawContentX = 0;
   qint64 DrawContentY = 0;
@@ -54,37 +88,142 @@ class claPage : public claEditorPart {
   qint64 DrawMarginTop = 0;
   qint64 DrawMarginBottom = 0;
 
+  // Binds the page, its areas and the parts that read the project to `project`.
+  virtual void SetBase(claProject* project);
+
+  // --- Layout and drawing.
+  // Lays the areas out in rows from (x, y) within `width` and draws them: every area's boxes,
+  // its background band, whether it is in view, then its content.
+  virtual void Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 alignment, bool printing);
+  // Above the areas: shade, selection frame, insertion bar and distances, or in area editing mode
+  // the edited area's own overlay. Sets the ruler origin to the content box the user works in.
+  virtual void UpdateTop(claGraphics& g, qint64& originX, qint64& originY, bool printing);
+  // The height the page's rows need, rows broken by the template page's (or the page's) "Width".
+  virtual qint64 GetPageHeight();
+  // The row that starts at `start`: returns its width; sets the alignment offset, its height, whether
+  // it is the last row, its last index and whether an area of it stretches its background.
+  qint64 CalculateAreaLine(qint64 start, qint64 width, qint64& offset, qint64& height, qint64 alignment,
+                           bool& lastRow, qint64& lastIndex, bool& stretch);
+  // One distance label with caps, shown when the canvas shows measurements and the gap exceeds 18.
+  void DrawDistance(claGraphics& g, qint64 position, qint64 from, qint64 to, bool vertical);
+
+  // --- Selection.
+  // The index of the first area whose outer box strictly contains the point; 0 for none.
+  qint64 GetPageAreaOfPosition(qint64 x, qint64 y);
+  virtual void ChangeSelection(qint64 index);
+  virtual void StartEdit(bool refresh);
+  virtual void StopEdit();
   // The selected area (none when SelectedArea names no area).
   claPageArea* SelectedAreaObject() const;
-  // Ends the in-place editing of the selected area and repaints the canvas.
-  void StopEdit();
-  // The height the page's rows of areas need.
-  virtual qint64 GetPageHeight();
-  // Lays the areas out from the content origin, one row each, and draws them with their items.
-  virtual void Update(claGraphics& g, qint64 contentX, qint64 contentY, qint64 contentWidth, qint64 alignment,
-                      bool printing);
-  // Draws the top layer of the areas and sets the ruler origin: the content origin of the area
-  // being edited, otherwise the page's.
-  virtual void UpdateTop(claGraphics& g, qint64& rulerX, qint64& rulerY, bool printing);
+
+  // --- Area clipboard and deletion; the callers open the undo step.
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void DeleteSelection();
+  // Inserts `area` (bound to the page's project) at `index` as the journal's "ADDAREA"; the
+  // caller opened the step. Shared by paste, duplicate and drop.
+  void InsertArea(std::unique_ptr<claPageArea> area, qint64 index);
+
+  // --- Record.
+  // The page record: store, area count, areas, snippets. An alias given as a "file://" address is
+  // stored relative to the project file first.
+  virtual void Save(claBinaryStream& stream, bool design);
+  // Reads one page record into a page constructed for it. A damaged record (an area count the
+  // remaining bytes cannot hold) is a claFormatException and leaves no area of it in the page.
+  virtual void Load(claBinaryStream& stream, bool design);
+  // The same with the snippets record read or not. Load reads it for files of format 8 and up;
+  // the undo journal, whose page records always carry it, passes true.
+  void Load(claBinaryStream& stream, bool design, bool withSnippets);
+  virtual std::unique_ptr<claPageArea> LoadArea(claBinaryStream& stream, bool design);
+  // After the whole project was read: areas and parts repair data of older versions.
+  virtual void Loaded();
+
+  // A copy for `project` under `parent` and `name`, with its media carried from `source` into
+  // `target`. It takes `id` when that is not 0 (and its areas and items keep theirs), else fresh
+  // ids from `project`.
+  virtual std::unique_ptr<claPage> Duplicate(claProject* project, qint64 parent, claMedia* source, claMedia* target,
+                                             qint64 id, const QString& name) const;
+  virtual void UseMedia(claUsedMedia& used);
+  // Stamps "ModificationDate" with now; no undo record, the document's state untouched.
+  virtual void SetModified();
 
   // The extension of the page's file without the dot: "php" when the page needs server code (a
   // blog or guestbook area, its own or an inherited password protection, a redirect), else the
   // project's "CodeFileSuffix".
   QString GetSuffix() const;
-
-  // A copy for `project` under `parent` and `name`, with its media carried from `source` into
-  // `target`. It takes `id` when that is not 0 (and its areas and items keep theirs), else fresh
-  // ids from `project`.
-  std::unique_ptr<claPage> Duplicate(claProject* project, qint64 parent, claMedia* source, claMedia* target,
-                                     qint64 id, const QString& name) const;
-  void UseMedia(claUsedMedia& used);
   bool UseCookies() const;
 
+  // Where the project file lies, for storing an alias relative to it; empty while the project has
+  // no file (the alias then stays absolute). Set by the document's file handling.
+  static QString ProjectFilePath(const claProject* project);
+
+ protected:
+  bool Event_DragOver(int x, int y, const QMimeData* drag, int action) override;
+  void Event_DropObject(const QMimeData* drag, int action) override;
+  void Event_MouseMove(int x, int y) override;
+  bool Event_MouseDown(int x, int y) override;
+  void Event_MouseDrag(int x, int y) override;
+  void Event_MouseUp(int x, int y) override;
+  bool Event_KeyDown(const QString& key) override;
+  void Event_DoubleClick(int x, int y) override;
+  void Event_ConstructContexualMenu(QMenu* base, int x, int y) override;
+  bool Event_DragEnter(const QMimeData* drag, int action) override;
+  void Event_DragExit(const QMimeData* drag, int action) override;
+  void Event_MouseEnter() override;
+  void Event_MouseExit() override;
+  void Event_EnableMenuItems() override;
+  bool Event_MenuEditCopy() override;
+  bool Event_MenuEditClear() override;
+  bool Event_MenuEditCut() override;
+  bool Event_MenuEditDeselectAll() override;
+  bool Event_MenuEditDuplicate() override;
+  bool Event_MenuEditPaste() override;
+  bool Event_MenuEditSelectAll() override;
+  bool Event_MenuFormatBringForward() override;
+  bool Event_MenuFormatBringToFront() override;
+  bool Event_MenuFormatSendBackward() override;
+  bool Event_MenuFormatSendToBack() override;
+  bool Event_MenuFormatLock() override;
+  bool Event_MenuFormatUnlock() override;
+  bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) override;
+  void Event_BuildTools(claTools* tools) override;
+  bool Event_MenuEditPasteAndMatchStyle() override;
+  bool Event_MenuFormatGroup() override;
+  bool Event_MenuFormatUngroup() override;
+  bool Event_MenuAlignObjectsBottom() override;
+  bool Event_MenuAlignObjectsCenter() override;
+  bool Event_MenuAlignObjectsLeft() override;
+  bool Event_MenuAlignObjectsMiddle() override;
+  bool Event_MenuAlignObjectsRight() override;
+  bool Event_MenuAlignObjectsTop() override;
+  bool Event_MenuDistributeObjectsEvenly() override;
+  bool Event_MenuDistributeObjectsHorizontally() override;
+  bool Event_MenuDistributeObjectsVertically() override;
+  void Event_ClearBuffer() override;
+  void Event_KeyUp(const QString& key) override;
+
  private:
+  claEditor* Editor() const;
+  // The selected area while the page is in area editing mode; none otherwise.
+  claPageArea* EditedArea() const;
+  // Whether the page is the start page or has a parent in the site's page tree.
+  bool IsSitePage() const;
+  void SetCursorShape(bool openHand);
+  void Journaled();  // the canvas's undo and saved state, then the page's modification stamp
+  void StopStep(const char* key);
+  void RemoveAreaAt(qint64 index);
+  void StoreAliasRelative();
+
   claProject* mProject;
   std::unique_ptr<claDynamicVariables> mDyn;
+  std::unique_ptr<claLink> mExternalMenuLink;
+  std::unique_ptr<claFont> mPasswordProtectionFont;
+  std::unique_ptr<claPadding> mPasswordProtectionPadding;
+  std::unique_ptr<claBackground> mPasswordProtectionBackground;
+  std::unique_ptr<claBorder> mPasswordProtectionBorder;
   std::unique_ptr<claRedirect> mRedirect;
   std::unique_ptr<claBackground> mBackground;
-  std::unique_ptr<claBackground> mPasswordProtectionBackground;
+  std::unique_ptr<claMetaTags> mMetaTags;
   std::unique_ptr<claCodeSnippets> mSnippets;
+  std::unique_ptr<claCookies> mCookies;
 };
