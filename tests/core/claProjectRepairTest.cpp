@@ -101,7 +101,6 @@ TEST(claProjectRepairTest, CorrectionDrawsFromThePresentCounterAndKeepsZeroMeani
   EXPECT_EQ(Get(a.Dyn(), u"Parent"), 0) << "a top page must not become a child of the old page 0";
   EXPECT_EQ(Get(c.Dyn(), u"Parent"), 22) << "the later of two equal old ids wins";
   EXPECT_EQ(Get(c.Dyn(), u"TemplatePage"), 99);
-  EXPECT_EQ(Get(c.Dyn(), u"TemplatePage"), 99);
 }
 
 namespace {
