@@ -12,6 +12,7 @@
 #include "claEditorSelection.h"
 
 class claAnimation;
+class claBinaryStream;
 class claCartProperties;
 class claCookies;
 class claDynamicVariables;
@@ -136,6 +137,31 @@ class claProject {
   // items, page templates with their areas and items), brings it into view through ItemView and
   // names it. A negative id stands for the project itself. Nothing found: no selection.
   std::optional<claEditorSelection> ShowItemById(qint64 id, bool refresh);
+
+  // --- The project file body: preview, information, the project record, pages, template pages,
+  // template areas, text styles and media, in that order; counts are the only framing.
+  // Writes the body. Stops early, without an error, once CancelSave is set: the caller then must
+  // not keep what was written. Errors of a record writer or of the stream pass to the caller.
+  void Save(claBinaryStream& stream, bool design);
+  // Reads the body from the project record on (the opener has read the header, the preview and the
+  // information), makes the repairs older formats need and tells every element that loading is
+  // done. Expects a project fresh from the constructor. A damaged body (ends early, wrong counts or
+  // tags, no pages, parents or templates in a loop) throws: the project is half-read then and is
+  // to be discarded, never shown or saved.
+  void Load(claBinaryStream& stream, bool design);
+
+  // --- Repairs of ids in files of older versions (silent, no journal, no modified mark).
+  // A record without an id counter: starts it at 1 and answers true.
+  bool CheckIdCounterOldVersionPart1();
+  // Whether the start page lacks id 1, an id repeats among pages, template pages and template
+  // areas, or the counter lies below the largest id.
+  bool CheckIdCounterOldVersionPart2() const;
+  // Gives the start page id 1 and every other page, template page and template area a fresh id,
+  // and rewrites the references to them.
+  void CorrectCounterOldVersion();
+  // Files of format 7 and lower: the old code fields of pages, templates, areas and items become
+  // the pages' code snippets and unplaced code.
+  virtual void ImportSnippets();
 
   // Counts every media reference of the project into `used` (does not reset it first).
   void UseMedia(claUsedMedia& used);

@@ -9,6 +9,8 @@
 #include "claException.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claSpace.h"
+#include "claPageItem.h"
 #include "claPreferences.h"
 #include "claProject.h"
 
@@ -397,6 +399,75 @@ void claUndoManager::ChangeRemovePage(claPage& page, qint64 position) {
   Record("REMOVEPAGE", [&](claBinaryStream& s) {
     s.WriteInt32(ToInt32(position, "position"));
     page.Save(s, false);
+  });
+}
+
+namespace {
+// The shown space of an area: the one its items are recorded against.
+const claSpace& ShownSpace(const claPageArea& area) {
+  if (area.SpacePos < 0 || area.SpacePos >= static_cast<qint64>(area.Space.size()))
+    throw claOutOfBoundsException(QStringLiteral("The area shows no space %1.").arg(area.SpacePos));
+  return *area.Space[static_cast<size_t>(area.SpacePos)];
+}
+}  // namespace
+
+void claUndoManager::ChangeAddItem(claPageItem& item, const claPageArea& area, qint64 position) {
+  if (!Recording()) return;
+  Record("ADDITEM", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(area.Dyn().GetInt(u"Id"), "area id"));
+    s.WriteInt32(ToInt32(area.SpacePos, "space"));
+    s.WriteInt32(ToInt32(position, "position"));
+    ShownSpace(area).SaveItem(s, item, false);
+  });
+}
+
+void claUndoManager::ChangeRemoveItem(claPageItem& item, const claPageArea& area, qint64 position) {
+  if (!Recording()) return;
+  Record("REMOVEITEM", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(area.Dyn().GetInt(u"Id"), "area id"));
+    s.WriteInt32(ToInt32(area.SpacePos, "space"));
+    s.WriteInt32(ToInt32(position, "position"));
+    ShownSpace(area).SaveItem(s, item, false);
+  });
+}
+
+void claUndoManager::ChangeAddPage(claPage& page, qint64 position) {
+  if (!Recording()) return;
+  Record("ADDPAGE", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(position, "position"));
+    page.Save(s, false);
+  });
+}
+
+void claUndoManager::ChangeAddTemplatePage(claPage& page, qint64 position) {
+  if (!Recording()) return;
+  Record("ADDTEMPLATEPAGE", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(position, "position"));
+    page.Save(s, false);
+  });
+}
+
+void claUndoManager::ChangeRemoveTemplatePage(claPage& page, qint64 position) {
+  if (!Recording()) return;
+  Record("REMOVETEMPLATEPAGE", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(position, "position"));
+    page.Save(s, false);
+  });
+}
+
+void claUndoManager::ChangeAddTemplateArea(const claPageArea& area, qint64 position) {
+  if (!Recording()) return;
+  Record("ADDTEMPLATEAREA", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(position, "position"));
+    area.Save(s, false);
+  });
+}
+
+void claUndoManager::ChangeRemoveTemplateArea(const claPageArea& area, qint64 position) {
+  if (!Recording()) return;
+  Record("REMOVETEMPLATEAREA", [&](claBinaryStream& s) {
+    s.WriteInt32(ToInt32(position, "position"));
+    area.Save(s, false);
   });
 }
 

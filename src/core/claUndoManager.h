@@ -15,6 +15,7 @@ class claJournalChange;
 class claMedia;
 class claPage;
 class claPageArea;
+class claPageItem;
 class claProject;
 class QFile;
 
@@ -76,6 +77,17 @@ class claUndoManager {
   virtual void ChangeRemoveArea(const claPageArea& area, const claPage& page, qint64 position);
   // A page removed from the project's page list at `position`, with the page's record.
   virtual void ChangeRemovePage(claPage& page, qint64 position);
+  // An item added to or removed from the shown space of `area`, at `position` of its item list;
+  // the record holds the whole item.
+  virtual void ChangeAddItem(claPageItem& item, const claPageArea& area, qint64 position);
+  virtual void ChangeRemoveItem(claPageItem& item, const claPageArea& area, qint64 position);
+  // A page added to the project's page list; page templates and area templates added to or
+  // removed from theirs. Each record holds the whole object.
+  virtual void ChangeAddPage(claPage& page, qint64 position);
+  virtual void ChangeAddTemplatePage(claPage& page, qint64 position);
+  virtual void ChangeRemoveTemplatePage(claPage& page, qint64 position);
+  virtual void ChangeAddTemplateArea(const claPageArea& area, qint64 position);
+  virtual void ChangeRemoveTemplateArea(const claPageArea& area, qint64 position);
   virtual void ChangeAddCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position);
   virtual void ChangeRemoveCodeSnippet(const claCodeSnippet& snippet, const claPage& page, qint64 position);
   // A text item's text and selection before an edit (the start of a run of typing included)...

@@ -12,6 +12,8 @@
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claPageItem.h"
+#include "claSpace.h"
 #include "claProject.h"
 
 #include <QFile>
@@ -32,22 +34,49 @@ struct Owner {
   claPage* page = nullptr;
   claPageArea* area = nullptr;
   claDynamicVariables* dyn = nullptr;
+  claPageItem* item = nullptr;
 };
 
 qint64 IdOf(const claDynamicVariables& d) { return d.Lookup(u"Id", claValue(qint64(0))).ToInt64(); }
+
+bool FindInItems(std::vector<std::unique_ptr<claPageItem>>& items, qint64 id, claPageItem*& found) {
+  for (size_t i = 1; i < items.size(); ++i) {
+    claPageItem* item = items[i].get();
+    if (!item) continue;
+    if (IdOf(item->Dyn()) == id) {
+      found = item;
+      return true;
+    }
+    if (auto* members = item->GroupItems(); members && FindInItems(*members, id, found)) return true;
+  }
+  return false;
+}
+
+// The area itself or an item of any of its spaces.
+bool FindInArea(claPage* page, claPageArea* area, qint64 id, Owner& found) {
+  if (IdOf(area->Dyn()) == id) {
+    found = Owner{page, area, &area->Dyn(), nullptr};
+    return true;
+  }
+  for (const auto& space : area->Space) {
+    claPageItem* item = nullptr;
+    if (space && FindInItems(space->Item, id, item)) {
+      found = Owner{page, area, &item->Dyn(), item};
+      return true;
+    }
+  }
+  return false;
+}
 
 bool FindInPages(const std::vector<std::unique_ptr<claPage>>& pages, qint64 id, Owner& found) {
   for (size_t i = 1; i < pages.size(); ++i) {
     claPage* page = pages[i].get();
     if (IdOf(page->Dyn()) == id) {
-      found = Owner{page, nullptr, &page->Dyn()};
+      found = Owner{page, nullptr, &page->Dyn(), nullptr};
       return true;
     }
     for (size_t a = 1; a < page->Area.size(); ++a)
-      if (IdOf(page->Area[a]->Dyn()) == id) {
-        found = Owner{page, page->Area[a].get(), &page->Area[a]->Dyn()};
-        return true;
-      }
+      if (FindInArea(page, page->Area[a].get(), id, found)) return true;
   }
   return false;
 }
@@ -59,8 +88,7 @@ Owner FindOwner(claProject& project, qint64 id) {
   Owner found;
   if (FindInPages(project.Page, id, found)) return found;
   for (size_t i = 1; i < project.TemplateArea.size(); ++i)
-    if (IdOf(project.TemplateArea[i]->Dyn()) == id)
-      return Owner{nullptr, project.TemplateArea[i].get(), &project.TemplateArea[i]->Dyn()};
+    if (FindInArea(nullptr, project.TemplateArea[i].get(), id, found)) return found;
   if (FindInPages(project.TemplatePage, id, found)) return found;
   throw claNilObjectException(QStringLiteral("No object with the id %1 is in the project.").arg(id));
 }
@@ -69,6 +97,18 @@ claPage& FindPage(claProject& project, qint64 id) {
   const Owner o = FindOwner(project, id);
   if (!o.page || o.area) throw claNilObjectException(QStringLiteral("No page with the id %1 is in the project.").arg(id));
   return *o.page;
+}
+
+claPageArea& FindArea(claProject& project, qint64 id) {
+  const Owner o = FindOwner(project, id);
+  if (!o.area || o.item) throw claNilObjectException(QStringLiteral("No area with the id %1 is in the project.").arg(id));
+  return *o.area;
+}
+
+claSpace& SpaceOf(claPageArea& area, qint64 index) {
+  if (index < 0 || index >= static_cast<qint64>(area.Space.size()) || !area.Space[static_cast<size_t>(index)])
+    throw claOutOfBoundsException(QStringLiteral("The area has no space %1.").arg(index));
+  return *area.Space[static_cast<size_t>(index)];
 }
 
 class WritingGuard {
@@ -206,7 +246,7 @@ class ListChange : public claJournalChange {
       : mList(std::move(list)), mBuild(std::move(build)), mIndex(index), mFirst(first), mInsert(insert) {}
   void Apply() override { mInsert ? Insert() : Remove(); }
   void Revert() override { mInsert ? Remove() : Insert(); }
-  std::function<void()> AfterRemove;
+  std::function<void(T*)> AfterRemove;
 
  private:
   void Insert() {
@@ -222,7 +262,7 @@ class ListChange : public claJournalChange {
       throw claOutOfBoundsException(QStringLiteral("Position %1 lies outside a list of %2.").arg(mIndex).arg(list.size()));
     mHeld = std::move(list[mIndex]);
     list.erase(list.begin() + mIndex);
-    if (AfterRemove) AfterRemove();
+    if (AfterRemove) AfterRemove(mHeld.get());
   }
 
   std::function<List&()> mList;
@@ -297,6 +337,93 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
           return claCodeSnippets::LoadSnippet(r);
         },
         index, 0, insert);
+  }
+  if (tag == "ADDITEM" || tag == "REMOVEITEM") {
+    const qint64 areaId = s.ReadInt32();
+    const qint64 spaceIndex = s.ReadInt32();
+    const qint64 index = s.ReadInt32();
+    QByteArray record = s.ReadBytes(s.Remaining());
+    const bool insert = (tag == "ADDITEM") != undo;
+    using Items = std::vector<std::unique_ptr<claPageItem>>;
+    // The area may come into being earlier in the same step: it is looked up when applied.
+    auto change = std::make_unique<ListChange<claPageItem>>(
+        [&project, areaId, spaceIndex]() -> Items& { return SpaceOf(FindArea(project, areaId), spaceIndex).Item; },
+        [&project, areaId, spaceIndex, record]() {
+          JournalStream r(record);
+          auto item = SpaceOf(FindArea(project, areaId), spaceIndex).LoadItem(r, false);
+          CheckEnd(r, "item");
+          return item;
+        },
+        index, 1, insert);
+    change->AfterRemove = [&project, areaId](claPageItem* gone) {
+      // A removed item must not stay selected: the selection would outlive it.
+      auto& selected = FindArea(project, areaId).Selected;
+      for (size_t i = selected.size(); i-- > 1;)
+        if (selected[i] == gone) selected.erase(selected.begin() + static_cast<qsizetype>(i));
+    };
+    return change;
+  }
+  if (tag == "ADDAREA" || tag == "REMOVEAREA") {
+    const qint64 pageId = s.ReadInt32();
+    const qint64 index = s.ReadInt32();
+    QByteArray record = s.ReadBytes(s.Remaining());
+    const bool insert = (tag == "ADDAREA") != undo;
+    using Areas = std::vector<std::unique_ptr<claPageArea>>;
+    auto change = std::make_unique<ListChange<claPageArea>>(
+        [&project, pageId]() -> Areas& { return FindPage(project, pageId).Area; },
+        [&project, pageId, record]() {
+          JournalStream r(record);
+          auto area = FindPage(project, pageId).LoadArea(r, false);
+          CheckEnd(r, "area");
+          return area;
+        },
+        index, 1, insert);
+    change->AfterRemove = [&project, pageId](claPageArea*) {
+      claPage& page = FindPage(project, pageId);
+      page.SelectedArea = 0;
+      page.EditSeletedArea = false;
+    };
+    return change;
+  }
+  if (tag == "ADDPAGE" || tag == "REMOVEPAGE" || tag == "ADDTEMPLATEPAGE" || tag == "REMOVETEMPLATEPAGE") {
+    const qint64 index = s.ReadInt32();
+    QByteArray record = s.ReadBytes(s.Remaining());
+    const bool templates = tag.contains("TEMPLATE");
+    const bool insert = tag.startsWith("ADD") != undo;
+    using Pages = std::vector<std::unique_ptr<claPage>>;
+    auto change = std::make_unique<ListChange<claPage>>(
+        [&project, templates]() -> Pages& { return templates ? project.TemplatePage : project.Page; },
+        [&project, record]() {
+          JournalStream r(record);
+          auto page = std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 0, 0,
+                                                QString());
+          page->Load(r, false);
+          CheckEnd(r, "page");
+          return page;
+        },
+        index, 1, insert);
+    change->AfterRemove = [&project](claPage*) {
+      // The window may show the page that went: it shows the project's own entry instead.
+      if (project.ItemView) project.ShowItemById(-1, false);
+    };
+    return change;
+  }
+  if (tag == "ADDTEMPLATEAREA" || tag == "REMOVETEMPLATEAREA") {
+    const qint64 index = s.ReadInt32();
+    QByteArray record = s.ReadBytes(s.Remaining());
+    const bool insert = (tag == "ADDTEMPLATEAREA") != undo;
+    using Areas = std::vector<std::unique_ptr<claPageArea>>;
+    return std::make_unique<ListChange<claPageArea>>(
+        [&project]() -> Areas& { return project.TemplateArea; },
+        [&project, record]() {
+          JournalStream r(record);
+          auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), 0,
+                                                    QString());
+          area->Load(r, false);
+          CheckEnd(r, "area template");
+          return area;
+        },
+        index, 1, insert);
   }
   throw claFormatException(QStringLiteral("Unknown record kind \"%1\".").arg(QString::fromUtf8(tag.left(40))));
 }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class claDynamicVariables;
+class claFont;
+class claGraphics;
+class claProject;
+
+// One run of a rich text: a stretch of text with one set of character and paragraph settings.
+//
+// The settings live in a store of the run's own (bound to no project, so restyling a run records
+// nothing in a journal; the rich text journals its whole text instead) and are read through Font,
+// a text style over that store with an empty prefix.
+//
+// The word arrays hold the words from index 1; index 0 exists and is never used, as the rich
+// text's layout walks them. WordDrawX, WordDrawY and WordDrawHeight belong to that layout: the run
+// only keeps them in step with the words.
+class claStyle {
+ public:
+  // `linkFont` is the owner's link style, shared and never copied; it may be null for a run that
+  // never carries a link.
+  claStyle(claProject* project, claFont* linkFont);
+  ~claStyle();
+  claStyle(const claStyle&) = delete;
+  claStyle& operator=(const claStyle&) = delete;
+
+  qint64 MaxWordWidth = 0;
+  double SpaceWidth = 0;
+  qint64 TempCharCount = -1;  // -1: not counted since the last SetText
+  std::vector<qint64> WordDrawHeight;
+  std::vector<qint64> WordDrawWidth;
+  std::vector<qint64> WordDrawX;
+  std::vector<qint64> WordDrawY;
+  QStringList WordText;
+  QString TempText;
+
+  claDynamicVariables& Dyn() const { return *mDyn; }
+  claFont& Font() const { return *mFont; }
+  claFont* LinkFont() const { return mLinkFont; }
+  // Number of words (the upper bound of the word arrays).
+  qsizetype WordCount() const { return WordText.size() - 1; }
+
+  // Measures every word (without its surrounding white space) and one blank in the effective font.
+  virtual void CalculateWidth(claGraphics& g);
+  // Characters of the text, counted as code points so that a character outside the basic plane
+  // counts once; cached until the next SetText.
+  virtual qint64 GetCharCount();
+  // An independent copy: own store, same text and word geometry, same link style object.
+  virtual std::unique_ptr<claStyle> Duplicate() const;
+  // Cuts the text into words; each word but possibly the last ends with exactly one blank,
+  // carriage return or tab, so the words joined give back the text.
+  virtual void SetText(const QString& text);
+  virtual QString GetText() const { return TempText; }
+  // Same formatting: the own styles' values, then the run keys, as stored.
+  virtual bool Equals(const claStyle& other) const;
+  virtual void SetGraphics(claGraphics& g);
+  // The effective style: the owner's link style and the project's link template for a link, the
+  // project's heading template for a heading, then the run's own style. The project's templates are
+  // shared objects whose parents this re-points: use the result before forming another run's.
+  // Throws claNilObjectException when the project lacks a template the chain needs.
+  virtual claFont* GetFontWithTemplates();
+  // The settings as data attributes for the web text editor: the four paragraph attributes (each
+  // followed by a blank), or all of them separated by blanks.
+  virtual QString GetStyle(bool paragraphOnly) const;
+
+ private:
+  void AppendWord(const QString& word);
+
+  std::unique_ptr<claDynamicVariables> mDyn;
+  std::unique_ptr<claFont> mFont;
+  claFont* mLinkFont = nullptr;  // the owner's; not owned
+  claProject* mProject = nullptr;
+};

@@ -1,0 +1,123 @@
+#include "claProjectFile.h"
+
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claBinaryStream.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claMedia.h"
+#include "claProject.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+const QByteArray kHeaderStart = "Solvanto Version ";
+const QByteArray kHeaderEnd = " Document";
+
+QString LongVersion() {
+  const QString version = QCoreApplication::applicationVersion();
+  return version.isEmpty() ? QStringLiteral(SOLVANTO_VERSION_TEXT) : version;
+}
+
+void Tell(const QString& text) {
+  try {
+    App().Error(text);
+  } catch (const claNilObjectException&) {
+    qWarning("%s", qPrintable(text));  // no application object (benchmarks)
+  }
+}
+
+QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+  return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+}
+}  // namespace
+
+QByteArray claProjectFile::HeaderText() { return kHeaderStart + LongVersion().toUtf8() + kHeaderEnd; }
+
+void claProjectFile::Write(claProject& project, QIODevice& device, bool design) {
+  claBinaryStream stream(&device);
+  stream.WritePString(HeaderText());
+  stream.WriteInt32(kFormatVersion);
+  project.Save(stream, design);
+  stream.Flush();
+}
+
+claProjectFile::SaveResult claProjectFile::Save(claProject& project, const QString& path, bool design,
+                                                bool explicitSave, QString* error) {
+  // A cancel concerns the save running when it was given, not this one.
+  project.CancelSave = false;
+  QString reason;
+  QSaveFile file(path);
+  try {
+    if (explicitSave) project.Media().DeleteNotUsedMedia();
+    if (!file.open(QIODevice::WriteOnly)) throw claIOException(file.errorString());
+    Write(project, file, design);
+    if (project.CancelSave) {
+      file.cancelWriting();
+      file.commit();  // discards the temporary file; the old file stays
+      return SaveResult::Cancelled;
+    }
+    if (!file.commit()) throw claIOException(file.errorString());
+    return SaveResult::Saved;
+  } catch (const std::exception& e) {
+    file.cancelWriting();
+    reason = QString::fromUtf8(e.what());
+  }
+  const QString text = Text("ProjectFileSaveError", QFileInfo(path).fileName(), reason);
+  if (error) *error = text;
+  Tell(text);
+  return SaveResult::Failed;
+}
+
+claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, const QString& name) {
+  ReadResult result;
+  try {
+    claBinaryStream stream(&device);
+    const QByteArray header = stream.ReadPString();
+    if (!header.startsWith(kHeaderStart) || !header.endsWith(kHeaderEnd)) {
+      result.error = Text("ProjectFileNotSolvanto", name);
+      return result;
+    }
+    result.version = stream.ReadInt32();
+    if (result.version > kFormatVersion) {
+      result.error = Text("AppOpenHigerVersionError", name);
+      return result;
+    }
+    if (result.version <= 1) {
+      result.error = Text("ProjectFileVersionOne", name);
+      return result;
+    }
+    auto project = std::make_unique<claProject>();
+    project->FileVersion = result.version;
+    project->OpenOldFontHack = result.version <= 2;
+    const qint32 previewLength = stream.ReadInt32();
+    if (previewLength < 0) throw claFormatException(QStringLiteral("The preview picture has a negative length."));
+    const QByteArray preview = stream.ReadBytes(previewLength);
+    // A preview that does not decode costs the file nothing but its preview.
+    if (!preview.isEmpty()) project->PreviewPicture = QImage::fromData(preview, "PNG");
+    project->Information = QString::fromUtf8(stream.ReadPString());
+    project->Load(stream, design);
+    project->OpenOldFontHack = false;
+    // A design becomes a new website: it must not share its number with the site it came from.
+    if (design) project->Dyn().Assign(u"WebsiteId", claProject::NewWebsiteId());
+    result.project = std::move(project);
+  } catch (const std::exception& e) {
+    result.project.reset();
+    result.error = Text("ProjectFileDamaged", name, QString::fromUtf8(e.what()));
+  }
+  return result;
+}
+
+std::unique_ptr<claProject> claProjectFile::Open(const QString& path, bool design) {
+  const QString name = QFileInfo(path).fileName();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Tell(Text("ProjectFileOpenError", name, file.errorString()));
+    return nullptr;
+  }
+  ReadResult result = Read(file, design, name);
+  if (!result.project) Tell(result.error);
+  return std::move(result.project);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QIODevice;
+class claProject;
+
+// Project and design files on disk: the header ("Solvanto Version <version> Document" as a short
+// string, then the format version as Int32) and the project's body after it.
+//
+// Saving goes to a temporary file beside the target that replaces it only once written whole, so
+// a failed or cancelled save leaves the old file as it was. Opening reads the whole file into a
+// fresh project and hands it over only when every record was read: a damaged file opens nothing
+// and is never written to.
+class claProjectFile {
+ public:
+  static constexpr qint32 kFormatVersion = 9;
+
+  enum class SaveResult { Saved, Cancelled, Failed };
+
+  // The header text of files this program writes.
+  static QByteArray HeaderText();
+
+  // Writes header and body to `device`. Errors pass to the caller.
+  static void Write(claProject& project, QIODevice& device, bool design);
+
+  // Saves to `path`. An explicit save first removes the media that nothing uses (journaled in the
+  // open step); an autosave leaves the library alone. Failed: told through App().Error with the
+  // reason, the old file kept. Cancelled (CancelSave set while writing): nothing told, old file kept.
+  static SaveResult Save(claProject& project, const QString& path, bool design, bool explicitSave = true,
+                         QString* error = nullptr);
+
+  // What reading a file gave: a project, or why there is none.
+  struct ReadResult {
+    std::unique_ptr<claProject> project;
+    QString error;        // the text shown to the user; empty when a project was read
+    qint32 version = 0;   // the file's format version, once read
+  };
+  // Reads a whole file from `device`; `name` is what messages call it. Tells nothing.
+  static ReadResult Read(QIODevice& device, bool design, const QString& name);
+  // Opens `path`; a refusal or failure is told through App().Error and gives null.
+  static std::unique_ptr<claProject> Open(const QString& path, bool design);
+};

@@ -1,0 +1,155 @@
+// The project file body: what follows the header of a project or design file.
+#include "claAnimation.h"
+#include "claBinaryStream.h"
+#include "claCartProperties.h"
+#include "claDynamicVariables.h"
+#include "claEmbeddedFonts.h"
+#include "claException.h"
+#include "claFontTemplates.h"
+#include "claMedia.h"
+#include "claMetaTags.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImageWriter>
+
+namespace {
+QByteArray RunningShortVersion() {
+  const QList<QByteArray> parts = QByteArray(SOLVANTO_VERSION_TEXT).split('.');
+  return parts.size() >= 2 ? parts[0] + '.' + parts[1] : QByteArray(SOLVANTO_VERSION_TEXT);
+}
+
+QByteArray EncodePng(const QImage& picture) {
+  if (picture.isNull()) return QByteArray();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(picture))
+    throw claIOException(QStringLiteral("The preview picture could not be encoded: %1").arg(writer.errorString()));
+  return bytes;
+}
+
+qint32 CountOf(size_t listSize, const char* what) {
+  const size_t n = listSize > 0 ? listSize - 1 : 0;
+  if (n > static_cast<size_t>(std::numeric_limits<qint32>::max()))
+    throw claFormatException(QStringLiteral("Too many %1 for a project file.").arg(QString::fromLatin1(what)));
+  return static_cast<qint32>(n);
+}
+
+qint32 ReadCount(claBinaryStream& stream, const char* what) {
+  const qint32 n = stream.ReadInt32();
+  if (n < 0) throw claFormatException(QStringLiteral("The file gives a negative number of %1.").arg(QString::fromLatin1(what)));
+  return n;
+}
+
+// A chain through `key` (a page's parent, a template's template) that comes back to an element
+// it passed would make every walk along it endless.
+template <typename T>
+void RequireNoLoops(const std::vector<std::unique_ptr<T>>& list, QStringView key, const char* what) {
+  QHash<qint64, size_t> byId;
+  for (size_t i = 1; i < list.size(); ++i) {
+    const qint64 id = list[i]->Dyn().GetInt(u"Id");
+    // Id 0 is what "none" holds; it names no element.
+    if (id != 0) byId.insert(id, i);
+  }
+  std::vector<quint8> state(list.size(), 0);  // 0 not seen, 1 on the walk, 2 ends well
+  std::vector<size_t> walk;
+  for (size_t i = 1; i < list.size(); ++i) {
+    walk.clear();
+    size_t j = i;
+    while (j != 0 && state[j] == 0) {
+      state[j] = 1;
+      walk.push_back(j);
+      const qint64 next = list[j]->Dyn().GetInt(key);
+      j = next == 0 ? 0 : byId.value(next, 0);
+    }
+    if (j != 0 && state[j] == 1)
+      throw claFormatException(QStringLiteral("The %1 of the file name each other in a loop.").arg(QString::fromLatin1(what)));
+    for (size_t k : walk) state[k] = 2;
+  }
+}
+}  // namespace
+
+void claProject::Save(claBinaryStream& stream, bool design) {
+  const QByteArray preview = EncodePng(PreviewPicture);
+  stream.WriteInt32(static_cast<qint32>(preview.size()));
+  stream.WriteBytes(preview);
+  stream.WritePString(Information);
+  Dyn().Assign(u"SolvantoVersion", RunningShortVersion());
+  Dyn().Save(stream, design);
+
+  stream.WriteInt32(CountOf(Page.size(), "pages"));
+  for (size_t i = 1; i < Page.size(); ++i) {
+    Page[i]->Save(stream, design);
+    if (CancelSave) return;
+  }
+  stream.WriteInt32(CountOf(TemplatePage.size(), "page templates"));
+  for (size_t i = 1; i < TemplatePage.size(); ++i) {
+    TemplatePage[i]->Save(stream, design);
+    if (CancelSave) return;
+  }
+  stream.WriteInt32(CountOf(TemplateArea.size(), "area templates"));
+  for (size_t i = 1; i < TemplateArea.size(); ++i) {
+    TemplateArea[i]->Save(stream, design);
+    if (CancelSave) return;
+  }
+  FontTemplates().Save(stream);
+  Media().Save(stream, false);
+}
+
+void claProject::Load(claBinaryStream& stream, bool design) {
+  claDynamicVariables& d = Dyn();
+  d.Load(stream, design);
+  if (design) {
+    d.Assign(u"LastPublishServer", QByteArray());
+    d.Assign(u"LastPublishUser", QByteArray());
+    d.Assign(u"LastPublishPath", QByteArray());
+  }
+  if (FileVersion <= 7) d.Assign(u"Retina", false);
+  bool repair = CheckIdCounterOldVersionPart1();
+
+  const qint32 pages = ReadCount(stream, "pages");
+  if (pages == 0) throw claFormatException(QStringLiteral("The project has no pages."));
+  for (qint32 i = 0; i < pages; ++i) {
+    auto page = std::make_unique<claPage>(this, std::make_unique<claDynamicVariables>(this), 0, 0, QString());
+    page->Load(stream, design);
+    Page.push_back(std::move(page));
+  }
+  const qint32 templatePages = ReadCount(stream, "page templates");
+  for (qint32 i = 0; i < templatePages; ++i) {
+    auto page = std::make_unique<claPage>(this, std::make_unique<claDynamicVariables>(this), 0, 0, QString());
+    page->Load(stream, design);
+    TemplatePage.push_back(std::move(page));
+  }
+  const qint32 templateAreas = ReadCount(stream, "area templates");
+  for (qint32 i = 0; i < templateAreas; ++i) {
+    auto area = std::make_unique<claPageArea>(this, std::make_unique<claDynamicVariables>(this), 0, QString());
+    area->Load(stream, design);
+    TemplateArea.push_back(std::move(area));
+  }
+  if (!repair) repair = CheckIdCounterOldVersionPart2();
+  FontTemplates().Load(stream);
+  Media().Load(stream);
+  if (repair) CorrectCounterOldVersion();
+  RequireNoLoops(Page, u"Parent", "parent pages");
+  RequireNoLoops(TemplatePage, u"TemplatePage", "page templates");
+  RequireNoLoops(TemplateArea, u"TemplateArea", "area templates");
+  if (FileVersion <= 7) ImportSnippets();
+
+  // The two statistics passwords older programs filled in by themselves are known to everyone:
+  // whatever program wrote the file, such a password counts as none.
+  const QByteArray admin = d.GetBytes(u"AdminPassword");
+  if (admin == "tulmeq407" || admin == "quilp") d.Assign(u"AdminPassword", QByteArray());
+
+  for (size_t i = 1; i < Page.size(); ++i) Page[i]->Loaded();
+  for (size_t i = 1; i < TemplatePage.size(); ++i) TemplatePage[i]->Loaded();
+  for (size_t i = 1; i < TemplateArea.size(); ++i) TemplateArea[i]->Loaded();
+  Animation().CallLoaded();
+  MetaTags().CallLoaded();
+  GlobalCartProperties().CallLoaded();
+  EmbeddedFonts().CallLoaded();
+}

@@ -1,0 +1,382 @@
+// Project and design files end to end: header, body, older formats, damage and atomic saving.
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claBinaryStream.h"
+#include "claCodeSnippets.h"
+#include "claDynamicVariables.h"
+#include "claFontTemplates.h"
+#include "claItemFactory.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claSpace.h"
+#include "claTestUserInterface.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+claTestUserInterface& Ui() { return static_cast<claTestUserInterface&>(App().UserInterface()); }
+
+// An item type of the tests whose save cancels the project's save once.
+class CancellingItem : public claPageItem {
+ public:
+  static inline bool Armed = false;
+
+ protected:
+  void Event_Construct() override { SetType(QStringLiteral("Shape")); }
+  void Event_Save(bool) override {
+    if (Armed) {
+      Armed = false;
+      Base()->CancelSave = true;
+    }
+  }
+};
+
+claPage& AddPage(claProject& p, std::vector<std::unique_ptr<claPage>>& list, qint64 parent = 0) {
+  list.push_back(std::make_unique<claPage>(&p, std::make_unique<claDynamicVariables>(&p), p.GetId(), parent,
+                                           QStringLiteral("page%1").arg(list.size())));
+  return *list.back();
+}
+claPageArea& AddArea(claProject& p, std::vector<std::unique_ptr<claPageArea>>& list) {
+  list.push_back(std::make_unique<claPageArea>(&p, std::make_unique<claDynamicVariables>(&p), p.GetId(), QString()));
+  return *list.back();
+}
+void AddItem(claProject& p, claPageArea& area, const QString& type) {
+  auto item = claItemFactory::Create(type, &p, std::make_unique<claDynamicVariables>(&p));
+  item->Dyn().Assign(u"Id", p.GetId());
+  area.Space.front()->Item.push_back(std::move(item));
+}
+
+// Pages with areas of every kind, a page template, an area template, items of every type the
+// factory knows and a placeholder, a snippet and a used media entry.
+std::unique_ptr<claProject> Fixture() {
+  auto p = std::make_unique<claProject>();
+  p->Information = QStringLiteral("A small site");
+  p->PreviewPicture = QImage(4, 3, QImage::Format_ARGB32);
+  p->PreviewPicture.fill(Qt::red);
+  claPage& start = AddPage(*p, p->Page);
+  AddPage(*p, p->Page, start.Dyn().GetInt(u"Id"));
+  claPage& templatePage = AddPage(*p, p->TemplatePage);
+  AddArea(*p, templatePage.Area);
+  claPageArea& templateArea = AddArea(*p, p->TemplateArea);
+  AddItem(*p, templateArea, QStringLiteral("Text"));
+  for (const char* kind : {"", "Blog", "Guestbook", "Newsletter"}) {
+    claPageArea& area = AddArea(*p, start.Area);
+    if (*kind) area.Dyn().Assign(QString::fromLatin1(kind), true);
+  }
+  for (const char* type : {"Shape", "Text", "Picture", "Frame", "Menu", "Media", "Code", "Counter", "Gallery", "Form",
+                           "Path", "Product", "Cart", "Search", "SocialMarketing", "Animation", "LinkShape", "Button",
+                           "3d", "SomethingNew"})
+    AddItem(*p, *start.Area[1], QString::fromLatin1(type));
+  start.Area[2]->Dyn().Assign(u"TemplateArea", templateArea.Dyn().GetInt(u"Id"));
+  // Areas in the form editing keeps them (one empty space after the last that holds items), as
+  // every area read from a file is.
+  for (auto* list : {&start.Area, &templatePage.Area, &p->TemplateArea})
+    for (size_t i = 1; i < list->size(); ++i) (*list)[i]->SkipToSpace(0);
+  start.Snippets().Dyn().Assign(u"NotAllocatedCode", QByteArray("<b>later</b>"));
+  const qint64 key = p->Media().InsertMedia(QByteArray(1000, 'x'), QStringLiteral("file.bin"), QImage(), QString());
+  start.Dyn().Assign(u"MenuPicture", key);
+  return p;
+}
+
+QByteArray Bytes(claProject& p, bool design = false) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  claProjectFile::Write(p, buffer, design);
+  return bytes;
+}
+
+claProjectFile::ReadResult Read(const QByteArray& bytes, bool design = false) {
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  return claProjectFile::Read(buffer, design, QStringLiteral("test.svp"));
+}
+
+QByteArray Header(qint32 version) {
+  QByteArray bytes;
+  claBinaryStream s(&bytes);
+  s.WritePString(claProjectFile::HeaderText());
+  s.WriteInt32(version);
+  s.Close();
+  return bytes;
+}
+
+class ProjectFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    Ui().Clear();
+  }
+};
+}  // namespace
+
+TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytes) {
+  // A project as the program holds it after opening a file it wrote: loading gives the master text
+  // style its type and each area its empty editing space, and each media entry notes the offset
+  // its bytes were read from, so a project built in memory settles after its second reading.
+  auto once = Read(Bytes(*Fixture()));
+  ASSERT_TRUE(once.project) << once.error.toStdString();
+  auto opened = Read(Bytes(*once.project));
+  ASSERT_TRUE(opened.project) << opened.error.toStdString();
+  const QByteArray first = Bytes(*opened.project);
+  auto read = Read(first);
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  EXPECT_EQ(read.version, 9);
+  const QByteArray second = Bytes(*read.project);
+  EXPECT_EQ(second, first);
+  claProject& p = *read.project;
+  ASSERT_EQ(p.Page.size(), 3u);
+  ASSERT_EQ(p.Page[1]->Area.size(), 5u);
+  EXPECT_EQ(p.Page[1]->Area[1]->Space.front()->Item.size(), 21u);
+  EXPECT_EQ(p.Information, QStringLiteral("A small site"));
+  EXPECT_EQ(p.PreviewPicture.size(), QSize(4, 3));
+  EXPECT_EQ(p.Page[1]->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<b>later</b>"));
+  EXPECT_EQ(p.Media().Count(), 1);
+  EXPECT_EQ(p.Dyn().GetString(u"SolvantoVersion"), App().ShortVersion());
+}
+
+TEST_F(ProjectFileTest, DesignBlanksCriticalValuesAndBecomesANewSite) {
+  auto project = Fixture();
+  project->Dyn().Assign(u"LastPublishServer", QByteArray("ftp.example.com"));
+  project->Dyn().Assign(u"AdminPassword", QByteArray("s3cret-pass"));
+  const QByteArray design = Bytes(*project, true);
+  EXPECT_FALSE(design.contains("s3cret-pass"));
+  EXPECT_FALSE(design.contains("ftp.example.com"));
+  auto read = Read(design, true);
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  EXPECT_EQ(read.project->Dyn().GetString(u"LastPublishServer"), QString());
+  EXPECT_EQ(read.project->Dyn().GetString(u"AdminPassword"), QString());
+
+  auto asProject = Read(Bytes(*project));
+  ASSERT_TRUE(asProject.project);
+  EXPECT_EQ(asProject.project->Dyn().GetString(u"LastPublishServer"), QStringLiteral("ftp.example.com"));
+}
+
+TEST_F(ProjectFileTest, HeadersThatCannotBeOpenedSayWhy) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+  } cases[] = {
+      {"newer format", Header(10), "newer version"},
+      {"version 1", Header(1), "Solvanto 1"},
+      {"version 0", Header(0), "Solvanto 1"},
+      {"foreign file", QByteArray("\x05hello\x09\0\0\0", 10), "not a Solvanto"},
+      {"empty file", QByteArray(), "damaged"},
+  };
+  for (const Case& c : cases) {
+    auto read = Read(c.bytes);
+    EXPECT_FALSE(read.project) << c.name;
+    EXPECT_TRUE(read.error.contains(QString::fromLatin1(c.says))) << c.name << ": " << read.error.toStdString();
+  }
+}
+
+TEST_F(ProjectFileTest, EveryTruncationIsRefusedAndNoCorruptionCrashes) {
+  // Every cut of a small project (a page and a media entry) is refused...
+  claProject small;
+  AddPage(small, small.Page);
+  small.Page[1]->Dyn().Assign(u"MenuPicture",
+                              small.Media().InsertMedia(QByteArray(64, 'm'), QStringLiteral("m.bin"), QImage(), QString()));
+  const QByteArray whole = Bytes(small);
+  ASSERT_TRUE(Read(whole).project);
+  for (qsizetype n = 0; n < whole.size(); ++n) {
+    auto read = Read(whole.left(n));
+    ASSERT_FALSE(read.project) << "a file cut after " << n << " of " << whole.size() << " bytes opened";
+    ASSERT_FALSE(read.error.isEmpty());
+  }
+  // ...and random damage to one with an area and items opens or is refused, never crashes or hangs.
+  AddItem(small, AddArea(small, small.Page[1]->Area), QStringLiteral("Shape"));
+  AddItem(small, AddArea(small, small.TemplateArea), QStringLiteral("Group"));
+  const QByteArray larger = Bytes(small);
+  QRandomGenerator random(4711);
+  for (int round = 0; round < 300; ++round) {
+    QByteArray damaged = larger;
+    const int flips = 1 + random.bounded(4);
+    for (int f = 0; f < flips; ++f)
+      damaged[random.bounded(static_cast<int>(damaged.size()))] = static_cast<char>(random.bounded(256));
+    if (round % 3 == 0) damaged.truncate(random.bounded(static_cast<int>(damaged.size())));
+    auto read = Read(damaged);
+    EXPECT_TRUE(read.project || !read.error.isEmpty()) << "round " << round;
+  }
+}
+
+TEST_F(ProjectFileTest, StructuralDamageIsRefused) {
+  {
+    claProject none;
+    auto read = Read(Bytes(none));
+    EXPECT_FALSE(read.project);
+    EXPECT_TRUE(read.error.contains(QStringLiteral("no pages")));
+  }
+  {
+    claProject loop;
+    claPage& a = AddPage(loop, loop.Page);
+    claPage& b = AddPage(loop, loop.Page, a.Dyn().GetInt(u"Id"));
+    claPage& c = AddPage(loop, loop.Page, b.Dyn().GetInt(u"Id"));
+    b.Dyn().Assign(u"Parent", c.Dyn().GetInt(u"Id"));
+    EXPECT_FALSE(Read(Bytes(loop)).project) << "parents in a loop";
+  }
+  {
+    claProject loop;
+    AddPage(loop, loop.Page);
+    claPageArea& x = AddArea(loop, loop.TemplateArea);
+    x.Dyn().Assign(u"TemplateArea", x.Dyn().GetInt(u"Id"));
+    EXPECT_FALSE(Read(Bytes(loop)).project) << "an area template naming itself";
+  }
+}
+
+TEST_F(ProjectFileTest, OldDefaultStatisticsPasswordsCountAsNoneWhateverTheVersion) {
+  struct Case {
+    const char* version;
+    const char* password;
+    const char* after;
+  } cases[] = {{"4.1", "quilp", ""}, {"10.0", "tulmeq407", ""}, {"4.6", "quilp", ""}, {"3.5", "mine", "mine"}};
+  for (const Case& c : cases) {
+    auto project = Fixture();
+    project->Dyn().Assign(u"AdminPassword", QByteArray(c.password));
+    QByteArray bytes = Bytes(*project);
+    // Save stamps the running version; put the case's version text in its place.
+    const QByteArray running = App().ShortVersion().toUtf8();
+    const qsizetype at = bytes.indexOf(QByteArray("SolvantoVersion"));
+    ASSERT_GT(at, 0);
+    const qsizetype value = bytes.indexOf(running, at);
+    bytes.replace(value - 4, 4 + running.size(), [&] {
+      QByteArray v;
+      claBinaryStream s(&v);
+      s.WriteInt32(static_cast<qint32>(qstrlen(c.version)));
+      s.WriteBytes(c.version, static_cast<qint64>(qstrlen(c.version)));
+      s.Close();
+      return v;
+    }());
+    auto read = Read(bytes);
+    ASSERT_TRUE(read.project) << c.version << " " << read.error.toStdString();
+    EXPECT_EQ(read.project->Dyn().GetString(u"AdminPassword"), QString::fromLatin1(c.after)) << c.version;
+  }
+}
+
+namespace {
+// A file of format 7 as older programs wrote it: page records without snippet lists, old code
+// fields, no id counter.
+QByteArray Version7File(bool retina) {
+  claProject p;
+  p.Dyn().Assign(u"Retina", retina);
+  p.Dyn().Assign(u"IdCounter", qint64(0));
+  p.Dyn().Assign(u"AdminPassword", QByteArray("quilp"));
+  QByteArray bytes = Header(7);
+  claBinaryStream s(&bytes);
+  s.WriteInt32(0);
+  s.WritePString(QByteArray("old"));
+  p.Dyn().Save(s, false);
+  s.WriteInt32(2);
+  for (qint64 id : {5, 9}) {
+    claDynamicVariables page;
+    page.Assign(u"Id", id);
+    page.Assign(u"Parent", qint64(id == 9 ? 5 : 0));
+    page.Assign(u"TemplatePage", qint64(0));
+    page.Assign(u"DisableContent", false);
+    page.Assign(u"HtmlHeaderCode", QByteArray(id == 5 ? "<meta x>" : ""));
+    page.Assign(u"HtmlBodyCode", QByteArray());
+    page.Assign(u"HtmlCssCode", QByteArray());
+    page.Save(s, false);
+    s.WriteInt32(0);  // no areas
+  }
+  s.WriteInt32(0);
+  s.WriteInt32(0);
+  p.FontTemplates().Save(s);
+  p.Media().Save(s);
+  s.Close();
+  return bytes;
+}
+}  // namespace
+
+TEST_F(ProjectFileTest, AFileOfFormatSevenLoadsWithItsRepairs) {
+  auto read = Read(Version7File(true));
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  claProject& p = *read.project;
+  EXPECT_EQ(read.version, 7);
+  EXPECT_FALSE(p.Dyn().GetBool(u"Retina"));
+  EXPECT_EQ(p.Page[1]->Dyn().GetInt(u"Id"), 1);
+  EXPECT_EQ(p.Page[2]->Dyn().GetInt(u"Id"), 2);
+  EXPECT_EQ(p.Page[2]->Dyn().GetInt(u"Parent"), 1);
+  EXPECT_EQ(p.Dyn().GetInt(u"IdCounter"), 2);
+  EXPECT_EQ(p.Page[1]->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<meta x>"));
+  EXPECT_EQ(p.Dyn().GetString(u"AdminPassword"), QString());
+  EXPECT_FALSE(p.OpenOldFontHack);
+  // The repaired project is written as format 9 and reads back as it is.
+  auto again = Read(Bytes(p));
+  ASSERT_TRUE(again.project);
+  EXPECT_EQ(Bytes(*again.project), Bytes(p));
+}
+
+TEST_F(ProjectFileTest, AFileOfFormatEightKeepsRetina) {
+  auto project = Fixture();
+  project->Dyn().Assign(u"Retina", false);
+  QByteArray bytes = Bytes(*project);
+  auto read7 = Read(bytes);
+  ASSERT_TRUE(read7.project);
+  EXPECT_FALSE(read7.project->Dyn().GetBool(u"Retina"));
+  project->Dyn().Assign(u"Retina", true);
+  bytes = Bytes(*project);
+  bytes.replace(Header(9), Header(8));
+  auto read8 = Read(bytes);
+  ASSERT_TRUE(read8.project) << read8.error.toStdString();
+  EXPECT_TRUE(read8.project->Dyn().GetBool(u"Retina"));
+}
+
+TEST_F(ProjectFileTest, FailedAndCancelledSavesLeaveTheOldFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("site.svp"));
+  auto project = Fixture();
+  ASSERT_EQ(claProjectFile::Save(*project, path, false), claProjectFile::SaveResult::Saved);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+
+  auto item = claPageItem::New<CancellingItem>(project.get(), std::make_unique<claDynamicVariables>(project.get()), 999);
+  project->Page[1]->Area[1]->Space.front()->Item.push_back(std::move(item));
+  CancellingItem::Armed = true;
+  EXPECT_EQ(claProjectFile::Save(*project, path, false), claProjectFile::SaveResult::Cancelled);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  file.close();
+  EXPECT_TRUE(Ui().Messages().isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("site.svp")}) << "no temporary file left";
+  EXPECT_EQ(claProjectFile::Save(*project, path, false), claProjectFile::SaveResult::Saved) << "the next save is whole";
+
+  QString error;
+  EXPECT_EQ(claProjectFile::Save(*project, dir.filePath(QStringLiteral("missing/site.svp")), false, true, &error),
+            claProjectFile::SaveResult::Failed);
+  EXPECT_EQ(Ui().Messages().size(), 1);
+  EXPECT_TRUE(error.contains(QStringLiteral("not saved")));
+}
+
+TEST_F(ProjectFileTest, AFailedOpenTellsOnceAndLeavesTheFileAsItWas) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("broken.svp"));
+  auto project = Fixture();
+  project->Dyn().Assign(u"AdminPassword", QByteArray("hunter22"));
+  QByteArray bytes = Bytes(*project);
+  bytes.chop(10);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  const QDateTime stamp = QFileInfo(path).lastModified();
+  EXPECT_EQ(claProjectFile::Open(path, false), nullptr);
+  ASSERT_EQ(Ui().Messages().size(), 1);
+  EXPECT_TRUE(Ui().Messages().front().contains(QStringLiteral("broken.svp")));
+  EXPECT_FALSE(Ui().Messages().front().contains(QStringLiteral("hunter22")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), bytes);
+  EXPECT_EQ(QFileInfo(path).lastModified(), stamp);
+}
