@@ -23,73 +23,19 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include "TestVideo.h"
 
 namespace {
 
 // Writes a VP8 video in WebM of `frames` frames at 10 a second, alternating red and blue.
 bool WriteWebm(const QString& path, int frames) {
-  const int w = 64, h = 48;
-  const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_VP8);
-  if (!encoder) return false;
-  const QByteArray name = QFile::encodeName(path);
-  AVFormatContext* out = nullptr;
-  if (avformat_alloc_output_context2(&out, nullptr, "webm", name.constData()) < 0) return false;
-  AVStream* stream = avformat_new_stream(out, nullptr);
-  AVCodecContext* codec = avcodec_alloc_context3(encoder);
-  codec->width = w;
-  codec->height = h;
-  codec->time_base = AVRational{1, 10};
-  codec->framerate = AVRational{10, 1};
-  codec->pix_fmt = AV_PIX_FMT_YUV420P;
-  codec->gop_size = 10;
-  codec->bit_rate = 200000;
-  if (out->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  bool ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
-            avcodec_parameters_from_context(stream->codecpar, codec) >= 0 &&
-            avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0;
-  stream->time_base = codec->time_base;
-  ok = ok && avformat_write_header(out, nullptr) >= 0;
-  AVFrame* frame = av_frame_alloc();
-  frame->format = codec->pix_fmt;
-  frame->width = w;
-  frame->height = h;
-  ok = ok && av_frame_get_buffer(frame, 0) >= 0;
-  SwsContext* scaler =
-      sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_packet(codec, packet) == 0) {
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      ok = ok && av_interleaved_write_frame(out, packet) >= 0;
-    }
-  };
-  for (int i = 0; ok && i < frames; ++i) {
-    QImage picture(w, h, QImage::Format_RGBA8888);
+  TestVideo webm;
+  webm.codecId = AV_CODEC_ID_VP8;
+  webm.container = "webm";
+  webm.bitRate = 200000;
+  return WriteTestVideo(path, frames, webm, [](int i, QImage& picture) {
     picture.fill(i % 2 ? QColor(0, 0, 255) : QColor(255, 0, 0));
-    const uint8_t* source[4] = {picture.constBits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
-    ok = av_frame_make_writable(frame) >= 0;
-    sws_scale(scaler, source, strides, 0, h, frame->data, frame->linesize);
-    frame->pts = i;
-    ok = ok && avcodec_send_frame(codec, frame) >= 0;
-    drain();
-  }
-  avcodec_send_frame(codec, nullptr);
-  drain();
-  ok = ok && av_write_trailer(out) >= 0;
-  av_packet_free(&packet);
-  sws_freeContext(scaler);
-  av_frame_free(&frame);
-  avcodec_free_context(&codec);
-  avio_closep(&out->pb);
-  avformat_free_context(out);
-  return ok;
+  });
 }
 
 QString Chromium() {

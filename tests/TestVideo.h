@@ -1,0 +1,85 @@
+#pragma once
+
+// Writes small videos for tests with FFmpeg's encoders, so no video fixture has to be committed.
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+struct TestVideo {
+  AVCodecID codecId = AV_CODEC_ID_MPEG4;
+  const char* container = "avi";
+  int bitRate = 0;  // 0: the encoder's default
+  int width = 64;
+  int height = 48;
+};
+
+// Writes `frames` frames at 10 a second, each drawn by `draw(index, picture)` onto an RGBA picture of
+// the video's size. False when this FFmpeg build cannot write the video.
+inline bool WriteTestVideo(const QString& path, int frames, const TestVideo& spec,
+                           const std::function<void(int, QImage&)>& draw) {
+  const int w = spec.width, h = spec.height;
+  const AVCodec* encoder = avcodec_find_encoder(spec.codecId);
+  if (!encoder) return false;
+  const QByteArray name = QFile::encodeName(path);
+  AVFormatContext* out = nullptr;
+  if (avformat_alloc_output_context2(&out, nullptr, spec.container, name.constData()) < 0) return false;
+  AVStream* stream = avformat_new_stream(out, nullptr);
+  AVCodecContext* codec = avcodec_alloc_context3(encoder);
+  codec->width = w;
+  codec->height = h;
+  codec->time_base = AVRational{1, 10};
+  codec->framerate = AVRational{10, 1};
+  codec->pix_fmt = AV_PIX_FMT_YUV420P;
+  codec->gop_size = 10;
+  if (spec.bitRate > 0) codec->bit_rate = spec.bitRate;
+  if (out->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  bool ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
+            avcodec_parameters_from_context(stream->codecpar, codec) >= 0 &&
+            avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0;
+  stream->time_base = codec->time_base;
+  ok = ok && avformat_write_header(out, nullptr) >= 0;
+
+  AVFrame* frame = av_frame_alloc();
+  frame->format = codec->pix_fmt;
+  frame->width = w;
+  frame->height = h;
+  ok = ok && av_frame_get_buffer(frame, 0) >= 0;
+  SwsContext* scaler =
+      sws_getContext(w, h, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_packet(codec, packet) == 0) {
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      ok = ok && av_interleaved_write_frame(out, packet) >= 0;
+    }
+  };
+  for (int i = 0; ok && i < frames; ++i) {
+    QImage picture(w, h, QImage::Format_RGBA8888);
+    draw(i, picture);
+    const uint8_t* source[4] = {picture.constBits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+    ok = av_frame_make_writable(frame) >= 0;
+    sws_scale(scaler, source, strides, 0, h, frame->data, frame->linesize);
+    frame->pts = i;
+    ok = ok && avcodec_send_frame(codec, frame) >= 0;
+    drain();
+  }
+  avcodec_send_frame(codec, nullptr);
+  drain();
+  ok = ok && av_write_trailer(out) >= 0;
+  av_packet_free(&packet);
+  sws_freeContext(scaler);
+  av_frame_free(&frame);
+  avcodec_free_context(&codec);
+  avio_closep(&out->pb);
+  avformat_free_context(out);
+  return ok;
+}
