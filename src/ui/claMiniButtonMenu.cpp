@@ -2,32 +2,26 @@
 
 #include "claMiniButton.h"
 #include "claMiniButtonMenuItem.h"
+#include "claMenuOffer.h"
 
 claMiniButtonMenu::claMiniButtonMenu(claMiniButton* parent) : QMenu(parent), Parent(parent) {}
 
 QAction* claMiniButtonMenu::AppendTo(QMenu* target) {
-  if (actions().isEmpty()) {
-    QAction* entry = target->addAction(title());
-    entry->setEnabled(isEnabled());
-    QPointer<claMiniButtonMenu> self(this);
-    QPointer<claMiniButton> button(Parent);
-    connect(entry, &QAction::triggered, target, [self, button] {
-      if (self)
-        self->Event_Action();
-      else if (button)
-        button->CallAction();
-    });
-    return entry;
-  }
-  QMenu* submenu = target->addMenu(title());
-  submenu->setEnabled(isEnabled());
-  for (QAction* action : actions()) {
-    if (auto* item = qobject_cast<claMiniButtonMenuItem*>(action))
-      submenu->addAction(item->Clone(submenu));
-    else if (action->isSeparator())
-      submenu->addSeparator();
-  }
-  return submenu->menuAction();
+  QPointer<claMiniButtonMenu> self(this);
+  QPointer<claMiniButton> button(Parent);
+  return claOfferMenuIn(
+      this, target,
+      [self, button] {
+        if (self)
+          self->Event_Action();
+        else if (button)
+          button->CallAction();
+      },
+      [](QAction* action, QMenu* into) -> QAction* {
+        auto* item = qobject_cast<claMiniButtonMenuItem*>(action);
+        if (!item) return nullptr;
+        return item->Clone(into);
+      });
 }
 
 bool claMiniButtonMenu::Event_Action() {
