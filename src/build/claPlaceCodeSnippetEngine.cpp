@@ -11,10 +11,29 @@ qint64 claPlaceCodeSnippetEngine::CheckUnique(const QString& text) const {
   return Text.indexOf(text, first + 1, Qt::CaseInsensitive) < 0 ? 1 : 0;
 }
 
+namespace {
+// UTF-16 units of the next whole character taken from `text`, `taken` units already taken from
+// its end (fromEnd) or its start.
+qsizetype NextCharacterUnits(const QString& text, qsizetype taken, bool fromEnd) {
+  const qsizetype n = text.size();
+  if (fromEnd) {
+    const qsizetype i = n - taken - 1;
+    return i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate() ? 2 : 1;
+  }
+  return taken + 1 < n && text[taken].isHighSurrogate() && text[taken + 1].isLowSurrogate() ? 2 : 1;
+}
+}  // namespace
+
 bool claPlaceCodeSnippetEngine::FindAnchor(const QString& anchorText, bool fromEnd, QString& anchor) const {
   anchor.clear();
-  for (qsizetype k = 2; k <= anchorText.size(); ++k) {
-    anchor = fromEnd ? anchorText.right(k) : anchorText.left(k);
+  // Candidates grow by whole characters: a candidate that began or ended inside a surrogate pair
+  // would match half of a different character in the text.
+  qsizetype units = 0;
+  qsizetype characters = 0;
+  while (units < anchorText.size()) {
+    units += NextCharacterUnits(anchorText, units, fromEnd);
+    if (++characters < 2) continue;
+    anchor = fromEnd ? anchorText.right(units) : anchorText.left(units);
     const qint64 unique = CheckUnique(anchor);
     if (unique == 1) return true;
     if (unique == -1) return false;  // a longer candidate cannot occur either

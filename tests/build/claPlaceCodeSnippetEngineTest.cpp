@@ -54,6 +54,11 @@ TEST_F(Snippets, AnchorsFixThePlaceOfTheCode) {
       {"letter case is ignored", "<DIV id=x>", "<div ", "", "<DIV [C]id=x>"},
       {"not placeable: a tail that is missing", "abc abc", "zz", "abc", "abc abc"},
       {"overlapping occurrences count", "aaaa", "aa", "", "aaaa"},
+      // U+1F200 and U+1F600 share their second UTF-16 unit; anchors grow by whole characters.
+      {"half of another character is no match", "\xF0\x9F\x88\x80" "ab ab", "\xF0\x9F\x98\x80" "ab", "",
+       "\xF0\x9F\x88\x80" "ab ab"},
+      {"one non-BMP character is too short an anchor", "a\xF0\x9F\x98\x80" "b", "\xF0\x9F\x98\x80", "",
+       "a\xF0\x9F\x98\x80" "b"},
   };
   for (const auto& k : cases) {
     list.clear();

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "claTextAreaSelectAll.h"
+
+#include <memory>
+
+class claPage;
+class claPlaceCodeSnippetEngineCodeTextArea;
+
+// The code view: a page's generated code in black, with the user's own code snippets of the page
+// placed into it in pure red. A stretch of text is snippet code exactly when its colour is
+// SnippetColor(); any other red counts as generated code.
+class claCodeTextArea : public claTextAreaSelectAll {
+  Q_OBJECT
+ public:
+  explicit claCodeTextArea(QWidget* parent = nullptr);
+  ~claCodeTextArea() override;
+
+  static QColor SnippetColor() { return QColor(255, 0, 0); }
+  static QColor CodeColor() { return QColor(0, 0, 0); }
+
+  claPage* Page = nullptr;  // the page whose code is shown; not owned, set by the owner before SetText
+  // Selection (characters) and scroll position, remembered while the user works so that showing
+  // fresh code does not move the user's place. They belong to the control, not to a page.
+  qint64 StoredSelStart = 0;
+  qint64 StoredSelLength = 0;
+  qint64 StoredScrollpositionX = 0;
+  qint64 StoredScrollposition = 0;
+  // The red text may differ from the page's list of snippets; only parsing the snippets clears it.
+  bool Modified = false;
+  // While set, text changes are no edits: Modified stays, no TextChange, nothing is remembered.
+  bool LockModified = false;
+  // Created when the control opens; refers back to this control.
+  std::unique_ptr<claPlaceCodeSnippetEngineCodeTextArea> PlaceCodeSnippetEngine;
+
+  // Runs the control's opening once: at its first show, or earlier when the owner asks.
+  void EnsureOpen();
+
+  // Shows `code`, the page's code as the build generated it, with Page's snippets placed into it,
+  // then puts the remembered scroll position and selection back. Unparsed edits are discarded.
+  virtual void SetText(const QString& code);
+
+ Q_SIGNALS:
+  // After each change of the text while LockModified is false; Modified is already set.
+  void TextChange();
+
+ protected:
+  virtual void Event_TextChange();
+  virtual void Event_Open();
+  virtual void Event_SelChange();
+  virtual void Event_LostFocus();
+
+  void showEvent(QShowEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  bool mOpen = false;
+};
