@@ -108,6 +108,12 @@ class claPageItem : public claEditorPart {
   QString CallGetSearchIndexContent();
   void CallLoaded();
   bool CallUseCookies() { return Event_UseCookies(); }
+  // Writes the item into the document `file` assembles: a positioned wrapper element with the
+  // item's box (classes registered in the build's registry), the content element holding what the
+  // type writes, and the page script's mouse hooks of the item's animations. Whatever a store read,
+  // a part, the registry or the type throws ends the call and reaches the build; what was written
+  // stays.
+  void CallExport(claHtmlFile& file, claCreateWebsite& website);
 
   // The identifier rule of "HtmlId" and animation names: every run of characters other than ASCII
   // letters, digits, "_" and "-" removed.
@@ -124,7 +130,8 @@ class claPageItem : public claEditorPart {
   virtual std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
     return nullptr;
   }
-  virtual void Event_Export(claHtmlFile* file, claCreateWebsite* website, qint64 contentWidth, qint64 contentHeight) {}
+  // Writes the item's own markup inside its content element; the size is that of the content box.
+  virtual void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight) {}
   virtual void Event_BuildPropertiesSelected(claProperties* properties) {}
   virtual void Event_UseMedia(claUsedMedia* used) {}
   virtual void Event_SetBase(claProject* project) {}

@@ -1,0 +1,102 @@
+// The wrapper every item stands in on an exported page.
+#include "claPageItem.h"
+
+#include "claAnimation.h"
+#include "claBackground.h"
+#include "claBorder.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claHtmlFile.h"
+#include "claPadding.h"
+#include "claProject.h"
+#include "claStylesheets.h"
+
+namespace {
+void Append(QString& css, const QString& line) {
+  css.append(line);
+  css.append(u'\n');
+}
+
+// A percentage as a fraction in its shortest decimal form (50 -> 0.5, 7 -> 0.07, 0 -> 0), exact and
+// never in exponent notation, whatever the stored integer.
+QString Fraction(qint64 percent) {
+  const bool negative = percent < 0;
+  const quint64 magnitude = negative ? quint64(0) - quint64(percent) : quint64(percent);
+  QString text = QString::number(magnitude / 100);
+  if (const quint64 rest = magnitude % 100; rest != 0) {
+    text += u'.';
+    text += QString::number(rest / 10);
+    if (rest % 10 != 0) text += QString::number(rest % 10);
+  }
+  return negative && magnitude != 0 ? u'-' + text : text;
+}
+}  // namespace
+
+void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
+  const claDynamicVariables& d = *mDyn;
+  const qint64 id = d.GetInt(u"Id");
+  const QString idText = QString::number(id);
+
+  // The identifier lands in an attribute and an anchor name. Records read from files are reduced to
+  // the identifier characters when they are loaded; a value that reached the store another way
+  // (a pasted record, a script) is held to the same rule here, so no value can leave the attribute.
+  const QString htmlId = CleanIdentifier(d.GetString(u"HtmlId"));
+  const QString idAttribute = htmlId.isEmpty() ? QString() : QStringLiteral(" id=\"") + htmlId + u'"';
+
+  const qint64 width = d.GetInt(u"Width") - d.GetInt(u"BorderLeftWidth") - d.GetInt(u"PaddingLeft") -
+                       d.GetInt(u"PaddingRight") - d.GetInt(u"BorderRightWidth");
+  const qint64 height = d.GetInt(u"Height") - d.GetInt(u"BorderTopWidth") - d.GetInt(u"PaddingTop") -
+                        d.GetInt(u"PaddingBottom") - d.GetInt(u"BorderBottomWidth");
+
+  QString css;
+  css.reserve(512);
+  Append(css, QStringLiteral("position:absolute;"));
+  Append(css, QStringLiteral("left:%1px;").arg(d.GetInt(u"Left")));
+  Append(css, QStringLiteral("top:%1px;").arg(d.GetInt(u"Top")));
+  Append(css, QStringLiteral("width:%1px;").arg(width));
+  Append(css, QStringLiteral("height:%1px;").arg(height));
+  Append(css, QStringLiteral("margin:0px;"));
+  if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
+    Append(css, QStringLiteral("opacity:") + Fraction(opacity) + u';');
+    Append(css, QStringLiteral("-ms-filter:\"alpha (opacity=%1)\";").arg(opacity));
+    Append(css, QStringLiteral("filter:alpha (opacity=%1);").arg(opacity));
+  }
+  QString rotationClass;
+  if (const qint64 rotation = d.GetInt(u"Rotation"); rotation >= 1) {
+    for (const char* prefix : {"", "-webkit-", "-moz-", "-o-", "-ms-"})
+      Append(css, QLatin1String(prefix) + QStringLiteral("transform: rotate(%1deg);").arg(rotation));
+    rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
+  }
+  css += mPadding->Export();
+  css += mBackground->Export(file, website, false);  // also refreshes VideoCode
+  css += mBorder->Export();
+
+  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), css);
+  file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +
+                 u'"' + idAttribute + u'>');
+  // The video layer, the anchor and the content start tag share one line.
+  if (!mBackground->VideoCode.isEmpty()) file.Write(mBackground->VideoCode);
+  if (!htmlId.isEmpty()) file.Write(QStringLiteral("<a name=\"") + htmlId + QStringLiteral("\"></a>"));
+
+  const QString contentClass = website.Style->AddStyle(
+      id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;\n"));
+  file.WriteLine(QStringLiteral("<div class=\"") + contentClass + QStringLiteral("\">"));
+  Event_Export(file, website, width, height);
+  file.WriteLine(QStringLiteral("</div>"));
+  file.WriteLine(QStringLiteral("</div>"));
+
+  const auto hook = [&](QStringView flagKey, QStringView nameKey, QLatin1String event) {
+    if (!d.GetBool(flagKey)) return;
+    // The name goes into a script line; only an identifier can name a trigger, and the empty name
+    // is the panel's "no animation".
+    const QString name = CleanIdentifier(d.GetString(nameKey));
+    if (name.isEmpty() || !mBase) return;
+    QString trigger;
+    if (!mBase->Animation().IsAnimationOnPage(file.Page, nullptr, name, &trigger)) return;
+    // The trigger's own spelling: names match in any letter case, script names only in one.
+    file.WriteJavascriptDocumentReadyLine(QStringLiteral("$('.pageItem") + idText + QStringLiteral("').") + event +
+                                          u'(' + claAnimation::GetFunctionName(trigger) + QStringLiteral(");"));
+  };
+  hook(u"HasAnimationMouseOver", u"AnimationMouseOver", QLatin1String("mouseenter"));
+  hook(u"HasAnimationMouseOut", u"AnimationMouseOut", QLatin1String("mouseleave"));
+}
