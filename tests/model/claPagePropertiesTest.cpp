@@ -24,6 +24,8 @@
 #include "claPropertySeperator.h"
 #include "winFontDialogs.h"
 
+#include <QDir>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -396,4 +398,38 @@ TEST(PageProperties, ControllingCheckBoxesAndTheTemplatePopupRebuildThePanel) {
   disable->CallMouseUp(1, 1);
   EXPECT_EQ(content.SectionCount(), 1);
   f.canvas->SetProperties(nullptr);
+}
+
+// With SOLVANTO_PAGE_PANEL_SCREENSHOT set, the picture is also written there for a look.
+TEST(PageProperties, PaintsThePanelOfAProtectedPage) {
+  PageFixture f;  // loads a few texts of its own; the program's language file follows
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  auto previous = claFontUi::Install(std::make_unique<winFontDialogs>());
+  f.project.Page.push_back(std::make_unique<claPage>(&f.project, nullptr, 2, 1, QStringLiteral("about")));
+  claPage& p = *f.project.Page.back();
+  p.Dyn().Assign(u"HasPasswordProtection", true);
+  p.Dyn().Assign(u"PasswordProtectionPassword", QStringLiteral("hunter2"));
+  p.PropertiesOpen->SetOpen(2, true);
+  QWidget window;
+  window.resize(340, 1500);
+  claPropertiesEdit panel(&window);
+  panel.setGeometry(0, 0, 329, 1500);
+  QScrollBar bar(Qt::Vertical, &window);
+  bar.setGeometry(329, 0, 11, 1500);
+  bar.hide();
+  panel.SetBar(&bar);
+  panel.SetField(new claPropertyField(&panel));
+  panel.SetPropertiesCloseSource([] { return false; });
+  f.canvas->SetProperties(&panel);
+  f.canvas->SetItem(&p, nullptr, false);
+  panel.FitToContent();
+  window.show();
+  panel.EnsureLaidOut();
+  const QImage shot = window.grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(QColor(shot.pixel(100, 5)), QColor(0, 105, 217));  // the page section's header band
+  const QString out = qEnvironmentVariable("SOLVANTO_PAGE_PANEL_SCREENSHOT");
+  if (!out.isEmpty()) shot.save(out);
+  f.canvas->SetProperties(nullptr);
+  claFontUi::Install(std::move(previous));
 }
