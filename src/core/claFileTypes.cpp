@@ -19,6 +19,10 @@ const claFileType& Png() {
   static const claFileType type{QStringLiteral("PNG Image"), {QStringLiteral("png")}};
   return type;
 }
+const claFileType& Svg() {
+  static const claFileType type{QStringLiteral("SVG Image"), {QStringLiteral("svg")}};
+  return type;
+}
 }  // namespace ImageTypes
 
 namespace AudioTypes {
@@ -40,7 +44,8 @@ QString All() { return claFileTypes::Join({Mp3(), Wav(), Ogg()}); }
 namespace claFileTypes {
 
 const claFileType* Find(const QString& name) {
-  for (const claFileType* type : {&ImageTypes::Gif(), &ImageTypes::Jpg(), &ImageTypes::Png(), &AudioTypes::Mp3(),
+  for (const claFileType* type : {&ImageTypes::Gif(), &ImageTypes::Jpg(), &ImageTypes::Png(), &ImageTypes::Svg(),
+                                  &AudioTypes::Mp3(),
                                   &AudioTypes::Wav(), &AudioTypes::Ogg()}) {
     if (type->Name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return type;
   }

@@ -16,6 +16,7 @@ namespace ImageTypes {
 const claFileType& Gif();
 const claFileType& Jpg();
 const claFileType& Png();
+const claFileType& Svg();
 }  // namespace ImageTypes
 
 namespace AudioTypes {

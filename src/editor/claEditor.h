@@ -170,6 +170,8 @@ class claEditor : public QWidget {
 
  Q_SIGNALS:
   void ItemChanged(claPage* page, claPageArea* area);
+  // The shown page's title changed; the window rebuilds its title bar text.
+  void TitleChanged();
   void Open();
   void SetUndoStep();
   void SetSaveChanges();

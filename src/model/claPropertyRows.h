@@ -8,6 +8,7 @@
 
 class claDynamicVariables;
 class claItemPart;
+class claLink;
 class claMedia;
 class claProject;
 class claPropertyEditSection;
@@ -40,6 +41,9 @@ struct claPropertyRow {
     TextWidthReduce,    // claPropertyEditTextWidthReduce: also moves the owner's "Width"
     TextHeightReduce,   // claPropertyEditTextHeightReduce: also moves the owner's "Height"
     PartRows,           // `part` appends its own rows here (CallBuildProperties(section, partFlag))
+    PhpMessage,         // claPropertyMessagePHP
+    LinkButton,         // claPropertyEditButtonLink on `link`, the link value under `key`
+    MetaTagsButton,     // claPropertyEditMetaTags on the meta tag `part`
   };
 
   Kind kind = Kind::Line;
@@ -62,6 +66,7 @@ struct claPropertyRow {
   QString prefix;
   claItemPart* part = nullptr;
   bool partFlag = false;
+  claLink* linkObject = nullptr;  // LinkButton rows
   bool info = false;  // Message rows
   QString link;       // Message rows
 };

@@ -76,3 +76,64 @@ void claCookies::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, c
   mButton->Duplicate(target, sourceMedia, targetMedia);
   mPrivacy->Duplicate(target, sourceMedia, targetMedia);
 }
+
+void claCookies::BuildPropertyRows(claPropertyRows& rows, bool) {
+  using Kind = claPropertyRow::Kind;
+  claDynamicVariables* d = Dyn();
+  auto text = [](const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); };
+  auto popup = [&](const char* caption, QStringView name, std::initializer_list<std::pair<qint64, const char*>> choices) {
+    claPropertyRow row;
+    row.kind = Kind::Popup;
+    row.store = d;
+    row.captionKey = QString::fromLatin1(caption);
+    row.caption = text(caption);
+    row.key = KeyOf(name);
+    for (const auto& [value, key] : choices) {
+      claPropertyPopupEntry e;
+      e.value = value;
+      e.captionKey = QString::fromLatin1(key);
+      e.caption = text(key);
+      row.entries.push_back(std::move(e));
+    }
+    rows.Append(std::move(row));
+  };
+  auto textRow = [&](const char* caption, QStringView name) {
+    claPropertyRow row;
+    row.kind = Kind::Text;
+    row.store = d;
+    row.captionKey = QString::fromLatin1(caption);
+    row.caption = text(caption);
+    row.key = KeyOf(name);
+    rows.Append(std::move(row));
+  };
+  popup("CookiesPropertyCookiesShowWarning", u"ShowWarning",
+        {{0, "CookiesPropertyCookiesShowWarningNo"}, {1, "CookiesPropertyCookiesShowWarningAuto"},
+         {2, "CookiesPropertyCookiesShowWarningYes"}});
+  // A notice that never shows offers only its switch.
+  if (d->GetInt(KeyOf(u"ShowWarning")) < 1) return;
+  textRow("CookiesPropertyCookiesWarning", u"WarningMessage");
+  popup("CookiesPropertyPosition", u"Position",
+        {{0, "CookiesPropertyPositionTop"}, {1, "CookiesPropertyPositionBottom"}});
+  rows.AppendPart(mFont.get(), false);
+  textRow("CookiesPropertyCookiesOkButton", u"OkButtonCaption");
+  rows.AddSeperator();
+  rows.AppendPart(mPrivacy.get(), false);
+  rows.AddSeperator();
+  rows.AppendPart(mBackground.get(), false);
+  rows.AddSeperator();
+  rows.AppendPart(mPadding.get(), false);
+  rows.AddSeperator();
+  rows.AppendPart(mBorder.get(), false);
+  claPropertyRow heading;
+  heading.kind = Kind::Heading;
+  heading.captionKey = QStringLiteral("CookiesPropertyCookiesButtonStyle");
+  heading.caption = text("CookiesPropertyCookiesButtonStyle");
+  rows.Append(std::move(heading));
+  rows.AppendPart(mButton.get(), false);
+}
+
+void claCookies::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
+  claPropertyRows rows;
+  BuildPropertyRows(rows, flag);
+  rows.Deliver(section);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claItemPart.h"
+#include "claPropertyRows.h"
 
 #include <memory>
 
@@ -30,7 +31,12 @@ class claCookies : public claItemPart {
 
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
 
+  // The show-notice popup; while the notice can show, its text, position, text style, OK caption,
+  // privacy link, look and the OK button's style.
+  void BuildPropertyRows(claPropertyRows& rows, bool flag);
+
  protected:
+  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;
 

@@ -3,6 +3,14 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMedia.h"
+#include "Multilingual.h"
+
+namespace {
+claMetaTags::Editor& InstalledEditor() {
+  static claMetaTags::Editor editor;
+  return editor;
+}
+}  // namespace
 
 claMetaTags::claMetaTags(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
@@ -16,4 +24,27 @@ void claMetaTags::Duplicate(claDynamicVariables& record, claMedia* source, claMe
     const QString key = KeyOf(QStringView(name));
     record.Assign(key, source->DuplicateMedia(target, Dyn()->GetInt(key)));
   }
+}
+
+void claMetaTags::SetEditor(Editor editor) { InstalledEditor() = std::move(editor); }
+
+bool claMetaTags::ShowEditor() {
+  const Editor& editor = InstalledEditor();
+  return editor ? editor(*this) : false;
+}
+
+void claMetaTags::BuildPropertyRows(claPropertyRows& rows, bool) {
+  claPropertyRow row;
+  row.kind = claPropertyRow::Kind::MetaTagsButton;
+  row.store = Dyn();
+  row.captionKey = QStringLiteral("MetaTagsPropertyMetaTags");
+  row.caption = Multilingual::GetString(row.captionKey);
+  row.part = this;
+  rows.Append(std::move(row));
+}
+
+void claMetaTags::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
+  claPropertyRows rows;
+  BuildPropertyRows(rows, flag);
+  rows.Deliver(section);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "claItemPart.h"
+#include "claPropertyRows.h"
+
+#include <functional>
 
 class claMedia;
 
@@ -11,4 +14,19 @@ class claMetaTags : public claItemPart {
 
   // Carries the site icon and the share picture into `target` and stores their keys there in `record`.
   void Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const;
+
+  // The project's tags, whose values the dialog of a page's tags shows as defaults; set by the
+  // owner before it builds the panel. Not owned.
+  claMetaTags* GlobalTags = nullptr;
+
+  // Opens the meta tag dialog on these tags; true when the user confirmed it and the dialog wrote
+  // the tags. Without an installed dialog nothing opens and nothing changes.
+  bool ShowEditor();
+  using Editor = std::function<bool(claMetaTags& tags)>;
+  static void SetEditor(Editor editor);
+
+  void BuildPropertyRows(claPropertyRows& rows, bool flag);
+
+ protected:
+  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
 };

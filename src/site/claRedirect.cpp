@@ -1,9 +1,15 @@
 #include "claRedirect.h"
 
+#include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claLink.h"
+
+namespace {
+QString Numbered(const char* name, int n) { return QString::fromLatin1(name) + QString::number(n); }
+}  // namespace
 
 claRedirect::claRedirect(claDynamicVariables* store, const QString& prefix, claProject* project)
-    : claItemPart(store, prefix, project) {
+    : claItemPart(store, prefix, project), mLink(std::make_unique<claLink>(project)) {
   for (int n = 1; n <= kRuleCount; ++n) {
     const QString number = QString::number(n);
     store->SetDefault(KeyOf(QString(QStringLiteral("HasRedirect") + number)), false);
@@ -12,8 +18,102 @@ claRedirect::claRedirect(claDynamicVariables* store, const QString& prefix, claP
   }
 }
 
+claRedirect::~claRedirect() = default;
+
 bool claRedirect::HasRedirect() const {
   for (int n = 1; n <= kRuleCount; ++n)
     if (Dyn()->GetBool(KeyOf(QString(QStringLiteral("HasRedirect") + QString::number(n))))) return true;
   return false;
+}
+
+void claRedirect::Event_SetBase(claProject* project) { mLink->SetBase(project); }
+
+const std::vector<std::pair<QString, QString>>& claRedirect::Conditions() {
+  static const std::vector<std::pair<QString, QString>> list = [] {
+    std::vector<std::pair<QString, QString>> l;
+    auto add = [&l](const QString& id, const QString& key) { l.emplace_back(id, key); };
+    auto sep = [&l] { l.emplace_back(QString(), QString()); };
+    add("always", "PagePropertyRedirectConditionAlways");
+    sep();
+    for (const char* d : {"Desktop", "Mobile", "Phone", "Tablet"})
+      add(QStringLiteral("device") + d, QStringLiteral("PagePropertyRedirectDevice") + d);
+    sep();
+    for (const char* s : {"Mac", "Windows", "Linux", "Ios", "Android", "Windowsphone"})
+      add(QStringLiteral("system") + s, QStringLiteral("PagePropertyRedirectSystem") + s);
+    sep();
+    for (const char* c : {"Http", "Https", "DomainWww", "DomainNotWww"})
+      add(QStringLiteral("connection") + c, QStringLiteral("PagePropertyRedirectConnection") + c);
+    sep();
+    for (const char* code : {"En", "De", "Da", "Ar", "Az", "Bg", "Bs", "Ca", "Cs", "El", "Es", "Et", "Fa",
+                             "Fi", "Fr", "He", "Hr", "Hu", "Hy", "Id", "Is", "It", "Ja", "Ko", "Lt", "Lv",
+                             "Nl", "No", "Pl", "Pt", "Ro", "Ru", "Sk", "Sl", "Sr", "Sv", "Th", "Tr", "Zh"})
+      add(QStringLiteral("language") + code, QStringLiteral("PagePropertyRedirectLanguage") + code);
+    return l;
+  }();
+  return list;
+}
+
+void claRedirect::BuildPropertyRows(claPropertyRows& rows, bool) {
+  using Kind = claPropertyRow::Kind;
+  claDynamicVariables* d = Dyn();
+  {
+    claPropertyRow note;
+    note.kind = Kind::Message;
+    note.captionKey = QStringLiteral("PagePropertyRedirectMessage");
+    note.caption = Multilingual::GetString(note.captionKey);
+    note.info = true;
+    rows.Append(std::move(note));
+  }
+  const QString linkCaption = Multilingual::GetString(QStringLiteral("PagePropertyRedirect"));
+  const QString conditionCaption = Multilingual::GetString(QStringLiteral("PagePropertyRedirectCondition"));
+  auto on = [&](int n) { return d->GetBool(KeyOf(Numbered("HasRedirect", n))); };
+  for (int n = 1; n <= kRuleCount; ++n) {
+    claPropertyRow link;
+    link.kind = Kind::LinkButton;
+    link.store = d;
+    link.captionKey = QStringLiteral("PagePropertyRedirect");
+    link.caption = linkCaption;
+    link.key = KeyOf(Numbered("RedirectLink", n));
+    link.checkboxKey = KeyOf(Numbered("HasRedirect", n));
+    link.linkObject = mLink.get();
+    link.project = Base();
+    rows.Append(std::move(link));
+    if (on(n)) {
+      claPropertyRow popup;
+      popup.kind = Kind::Popup;
+      popup.store = d;
+      popup.captionKey = QStringLiteral("PagePropertyRedirectCondition");
+      popup.caption = conditionCaption;
+      popup.key = KeyOf(Numbered("RedirectType", n));
+      for (const auto& [id, key] : Conditions()) {
+        claPropertyPopupEntry e;
+        if (id.isEmpty()) {
+          e.separator = true;
+        } else {
+          e.value = claValue(id);
+          e.captionKey = key;
+          e.caption = Multilingual::GetString(key);
+        }
+        popup.entries.push_back(std::move(e));
+      }
+      rows.Append(std::move(popup));
+    } else {
+      bool later = false;
+      for (int m = n + 1; m <= kRuleCount && !later; ++m) later = on(m);
+      if (!later) {
+        rows.AddSeperator();
+        break;
+      }
+    }
+    rows.AddSeperator();
+  }
+  claPropertyRow php;
+  php.kind = Kind::PhpMessage;
+  rows.Append(std::move(php));
+}
+
+void claRedirect::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
+  claPropertyRows rows;
+  BuildPropertyRows(rows, flag);
+  rows.Deliver(section);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "claItemPart.h"
+#include "claPropertyRows.h"
+
+#include <memory>
+
+class claLink;
 
 // The conditional redirects of a page: ten rules, each switched on by "HasRedirect" + n.
 class claRedirect : public claItemPart {
@@ -9,7 +14,25 @@ class claRedirect : public claItemPart {
 
   // Registers the rule keys with their defaults; values a loaded page already holds stay.
   claRedirect(claDynamicVariables* store, const QString& prefix, claProject* project);
+  ~claRedirect() override;
 
   // True as soon as one rule is switched on.
   bool HasRedirect() const;
+
+  // The link object every rule's button edits through; rebound to the rule's value before each use.
+  claLink& Link() const { return *mLink; }
+
+  // The information note, each rule's link button with its on/off box (the condition popup while
+  // the rule is on), up to one free rule after the last rule that is on, and the server note.
+  void BuildPropertyRows(claPropertyRows& rows, bool flag);
+  // The condition identifiers with their caption keys, in menu order; an empty identifier stands
+  // for a separator.
+  static const std::vector<std::pair<QString, QString>>& Conditions();
+
+ protected:
+  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+  void Event_SetBase(claProject* project) override;
+
+ private:
+  std::unique_ptr<claLink> mLink;
 };

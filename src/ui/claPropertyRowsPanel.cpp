@@ -1,6 +1,9 @@
 #include "claPropertyRowsPanel.h"
 
 #include "claItemPart.h"
+#include "claMetaTags.h"
+#include "claPropertyEditButtonLink.h"
+#include "claPropertyEditMetaTags.h"
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditColor.h"
 #include "claPropertyEditFile.h"
@@ -65,6 +68,15 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         break;
       case Kind::PartRows:
         if (r.part) r.part->CallBuildProperties(section, r.partFlag);
+        break;
+      case Kind::PhpMessage: section->Append(std::make_unique<claPropertyMessagePHP>()); break;
+      case Kind::LinkButton:
+        edit = section->Append(std::make_unique<claPropertyEditButtonLink>(r.store, r.caption, r.key, r.linkObject, QString(),
+                                                                           r.project, r.checkboxKey));
+        break;
+      case Kind::MetaTagsButton:
+        if (auto* tags = dynamic_cast<claMetaTags*>(r.part))
+          edit = section->Append(std::make_unique<claPropertyEditMetaTags>(r.store, r.caption, tags));
         break;
     }
     if (edit && !r.showMqButton) edit->SetShowMqButton(false);

@@ -88,11 +88,11 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
   EXPECT_EQ(content.Open(), project.PropertiesOpen);
   for (qsizetype i = 1; i <= 6; ++i) EXPECT_EQ(content.IsOpen(i), i == 1) << i;
 
-  // Every description row becomes one row. Of the parts' places in the first section only the
-  // font templates add a row so far; meta tags and embedded fonts add none yet.
+  // Every description row becomes one row. Of the parts' places in the first section the font
+  // templates and the meta tags add a row each; embedded fonts add none yet.
   const auto described = claProjectProperties::Build(project);
   claPropertyEditSection& general = Section(1);
-  EXPECT_EQ(general.RowCount(), qsizetype(described[0].rows.size()) - 2);
+  EXPECT_EQ(general.RowCount(), qsizetype(described[0].rows.size()) - 1);
   bool fontTemplates = false;
   for (qsizetype i = 1; i <= general.RowCount(); ++i)
     fontTemplates |= dynamic_cast<claPropertyEditButtonFontTemplates*>(general.Row(i)) != nullptr;

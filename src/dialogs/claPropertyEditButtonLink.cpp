@@ -1,0 +1,30 @@
+#include "claPropertyEditButtonLink.h"
+
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claLink.h"
+#include "claProject.h"
+
+claPropertyEditButtonLink::claPropertyEditButtonLink(claDynamicVariables* record, const QString& caption,
+                                                     const QString& linkKey, claLink* link,
+                                                     const QString& buttonCaption, claProject* project,
+                                                     const QString& checkBoxKey)
+    : claPropertyEditButton(record, caption, buttonCaption, project, checkBoxKey),
+      mLink(link),
+      mLinkProperty(linkKey) {}
+
+bool claPropertyEditButtonLink::Action() {
+  if (!mLink || !Dyn()) return false;
+  mLink->Link = ReadValue(mLinkProperty, claValue(QByteArray())).ToString();
+  if (!mLink->Edit()) return false;
+  OpenUndoStep();
+  Dyn()->SetValue(mLinkProperty, mLink->Link);
+  LinkAction();
+  return true;
+}
+
+bool claPropertyEditButtonLink::CheckboxAction(bool) {
+  if (mLink && mLink->Base && mLink->Base->Editor) mLink->Base->Editor->UpdateSelection(true);
+  LinkCheckBoxAction();
+  return false;
+}

@@ -1,0 +1,29 @@
+#include "claPropertyEditPageTemplate.h"
+
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claPage.h"
+#include "claProject.h"
+
+claPropertyEditPageTemplate::claPropertyEditPageTemplate(claDynamicVariables* record, const QString& caption,
+                                                         const QString& key, claProject* project, bool,
+                                                         const QString& checkBoxKey)
+    : claPropertyEditPopup(record, caption, key, project, checkBoxKey, true) {
+  AddRow(qint64(0), Multilingual::GetString(QStringLiteral("PagePropertyNone")));
+  AddSeperator();
+  if (!project) return;
+  for (size_t i = 1; i < project->TemplatePage.size(); ++i) {
+    const claPage* t = project->TemplatePage[i].get();
+    if (!t) continue;
+    AddRow(t->Dyn().Value(u"Id"), t->Dyn().Value(u"Name").ToString());
+  }
+  // A deleted template leaves its id behind; the page then shows without one. Bookkeeping, so no
+  // undo record and no stamp.
+  if (record && !project->GetTemplatePage(ReadValue(key, qint64(0)).ToInt64())) record->Assign(key, qint64(0));
+}
+
+bool claPropertyEditPageTemplate::PopupAction(const claValue&) {
+  if (Base() && Base()->Editor) Base()->Editor->UpdateSelection(true);
+  return false;
+}

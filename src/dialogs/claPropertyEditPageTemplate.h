@@ -1,0 +1,16 @@
+#pragma once
+
+#include "claPropertyEditPopup.h"
+
+// The page template of a page: "none" and every page template of the project. A stored id that
+// names no page template any more is set back to 0 while the row is built. A choice rebuilds the
+// panel at once, since the layout rows come and go with the template.
+class claPropertyEditPageTemplate : public claPropertyEditPopup {
+ public:
+  // `unused` is accepted for the callers' sake and has no effect.
+  claPropertyEditPageTemplate(claDynamicVariables* record, const QString& caption, const QString& key,
+                              claProject* project, bool unused, const QString& checkBoxKey);
+
+ protected:
+  bool PopupAction(const claValue& value) override;
+};

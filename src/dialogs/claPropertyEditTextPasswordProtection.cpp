@@ -1,0 +1,5 @@
+#include "claPropertyEditTextPasswordProtection.h"
+
+#include "claPropertyEditTextMenuTitle.h"
+
+void claPropertyEditTextPasswordProtection::ValueChanged() { claPropertyEditTextMenuTitle::StampProject(Base()); }

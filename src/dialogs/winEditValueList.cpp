@@ -1,0 +1,193 @@
+#include "winEditValueList.h"
+
+#include "Multilingual.h"
+#include "claControlPictures.h"
+#include "claDialogButton.h"
+#include "claMiniButton.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+namespace {
+QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
+
+claMiniButton* Mini(QWidget* parent, const char* name, const char* icon, const char* help) {
+  auto* button = new claMiniButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->Icon = claControlPictures::Resource(QString::fromLatin1(icon) + QStringLiteral(".png"));
+  button->SetHelpTag(Text(help));
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+constexpr qint64 kCheckbox = 6;
+
+// Secrets (the passwords of a password list) are neither shown nor typed in clear.
+class MaskedDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale&) const override {
+    return QString(static_cast<qsizetype>(value.toString().toUcs4().size()), QChar(0x2022));
+  }
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setEchoMode(QLineEdit::Password);
+    return editor;
+  }
+};
+}  // namespace
+
+winEditValueList::winEditValueList(QWidget* parent) : claDialogWindow(parent) {
+  setObjectName(QStringLiteral("winEditValueList"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  SetResizeable(true);
+  setMinimumSize(400, 250);
+  mList = new QTableWidget(this);
+  mList->setObjectName(QStringLiteral("lstValues"));
+  mList->setColumnCount(1);
+  mList->verticalHeader()->hide();
+  mList->setSortingEnabled(false);
+  mList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mList->horizontalHeader()->setStretchLastSection(true);
+  mList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed);
+  mAdd = Mini(this, "canAdd", "picIconAdd", "EditValueListHelpTagAdd");
+  mRemove = Mini(this, "canRemove", "picIconDelete", "EditValueListHelpTagRemove");
+  mRemove->setEnabled(false);
+  mCancel = new claDialogButton(this);
+  mCancel->setObjectName(QStringLiteral("pusCancel"));
+  mOK = new claDialogButton(this);
+  mOK->setObjectName(QStringLiteral("pusOK"));
+  mOK->setDefault(true);
+  resize(484, 366);
+
+  connect(mList, &QTableWidget::itemSelectionChanged, this, [this] { ShowRemoveState(); });
+  connect(mList, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
+    if (mFilling) return;
+    // A committed edit settles the rows: the blank entry row becomes a real one when its first
+    // cell was filled, and a fresh blank row follows.
+    Add();
+  });
+  connect(mAdd, &claMiniButton::Action, this, [this] {
+    Add();
+    const int last = mList->rowCount() - 1;
+    mList->clearSelection();
+    mList->selectRow(last);
+    if (QTableWidgetItem* cell = mList->item(last, 0)) mList->editItem(cell);
+  });
+  connect(mRemove, &claMiniButton::Action, this, [this] { Delete(); });
+}
+
+winEditValueList::~winEditValueList() = default;
+
+void winEditValueList::Event_Open() {
+  setWindowTitle(Text("EditValuesTitle"));
+  SetActionButton(mOK);
+  SetCancelButton(mCancel);
+}
+
+void winEditValueList::resizeEvent(QResizeEvent* event) {
+  const int w = event->size().width();
+  const int h = event->size().height();
+  mList->setGeometry(20, 14, w - 40, h - 66);
+  mAdd->setGeometry(20, h - 40, 22, 22);
+  mRemove->setGeometry(54, h - 40, 22, 22);
+  mCancel->setGeometry(w - 220, h - 40, 108, 20);
+  mOK->setGeometry(w - 100, h - 40, 80, 20);
+  claDialogWindow::resizeEvent(event);
+}
+
+bool winEditValueList::IsCheckColumn(int column) const {
+  return column >= 0 && column < mKinds.size() && mKinds[column] == kCheckbox;
+}
+
+void winEditValueList::SetColumns(const QStringList& header, const QVector<qint64>& kinds,
+                                  const QVector<int>& masked) {
+  mKinds = kinds;
+  mList->setColumnCount(static_cast<int>(header.size()));
+  mList->setHorizontalHeaderLabels(header);
+  for (int c : masked)
+    if (c >= 0 && c < header.size()) mList->setItemDelegateForColumn(c, new MaskedDelegate(mList));
+}
+
+void winEditValueList::AppendRow(const QStringList& cells) {
+  const int row = mList->rowCount();
+  mList->insertRow(row);
+  for (int c = 0; c < mList->columnCount(); ++c) {
+    const QString text = c < cells.size() ? cells[c] : QString();
+    auto* item = new QTableWidgetItem;
+    if (IsCheckColumn(c)) {
+      item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+      item->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+    } else {
+      item->setText(text);
+    }
+    mList->setItem(row, c, item);
+  }
+}
+
+void winEditValueList::SetRows(const QList<QStringList>& rows) {
+  mFilling = true;
+  mList->setRowCount(0);
+  for (const QStringList& cells : rows) AppendRow(cells);
+  AppendRow({});
+  mFilling = false;
+  ShowRemoveState();
+}
+
+QList<QStringList> winEditValueList::Rows() const {
+  QList<QStringList> rows;
+  for (int r = 0; r + 1 < mList->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < mList->columnCount(); ++c) {
+      const QTableWidgetItem* item = mList->item(r, c);
+      if (IsCheckColumn(c))
+        cells << QString(item && item->checkState() == Qt::Checked ? "1" : "0");
+      else
+        cells << (item ? item->text() : QString());
+    }
+    rows << cells;
+  }
+  return rows;
+}
+
+void winEditValueList::Add() {
+  mFilling = true;
+  for (int r = mList->rowCount() - 1; r >= 0; --r) {
+    const QTableWidgetItem* first = mList->item(r, 0);
+    if (!first || (IsCheckColumn(0) ? false : first->text().isEmpty())) mList->removeRow(r);
+  }
+  AppendRow({});
+  mFilling = false;
+  ShowRemoveState();
+}
+
+void winEditValueList::Delete() {
+  QList<int> selected;
+  for (const QModelIndex& index : mList->selectionModel()->selectedRows()) selected << index.row();
+  std::sort(selected.begin(), selected.end());
+  const int last = mList->rowCount() - 1;
+  mFilling = true;
+  for (auto it = selected.crbegin(); it != selected.crend(); ++it)
+    if (*it != last) mList->removeRow(*it);
+  mFilling = false;
+  if (!selected.isEmpty()) {
+    const int target = std::max(0, selected.first() - 1);
+    mList->clearSelection();
+    if (mList->rowCount() > 1) mList->selectRow(std::min(target, mList->rowCount() - 1));
+  }
+  ShowRemoveState();
+}
+
+void winEditValueList::ShowRemoveState() {
+  const QModelIndexList rows = mList->selectionModel() ? mList->selectionModel()->selectedRows() : QModelIndexList();
+  int first = -1;
+  for (const QModelIndex& index : rows) first = first < 0 ? index.row() : std::min(first, index.row());
+  mRemove->setEnabled(first >= 0 && first != mList->rowCount() - 1);
+}

@@ -1,0 +1,147 @@
+#include "claDynamicVariables.h"
+#include "claLink.h"
+#include "claProject.h"
+#include "claPropertyEditButtonLink.h"
+#include "claPropertyEditButtonValueList.h"
+#include "claUndoManager.h"
+#include "winEditValueList.h"
+
+#include <QLocale>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+struct StepLog : claUndoManager {
+  QStringList steps;
+  void StopStep(const QString& name) override { steps << name; }
+};
+
+// A value list row whose dialog is a function of the test.
+class ScriptedList : public claPropertyEditButtonValueList {
+ public:
+  using claPropertyEditButtonValueList::claPropertyEditButtonValueList;
+  std::function<bool(QList<QStringList>&)> answer;
+  bool Press() { return Action(); }
+
+ protected:
+  bool EditRows(QList<QStringList>& rows) override { return answer(rows); }
+};
+
+class ScriptedLink : public claLink {
+ public:
+  using claLink::claLink;
+  bool confirm = true;
+  QString typed;
+  QString seen;
+  bool Edit() override {
+    seen = Link;
+    if (confirm) Link = typed;
+    return confirm;
+  }
+};
+
+class PressableLink : public claPropertyEditButtonLink {
+ public:
+  using claPropertyEditButtonLink::claPropertyEditButtonLink;
+  bool Press() { return Action(); }
+};
+
+struct LocaleScope {
+  explicit LocaleScope(QLocale::Language l) : previous(QLocale()) { QLocale::setDefault(QLocale(l)); }
+  ~LocaleScope() { QLocale::setDefault(previous); }
+  QLocale previous;
+};
+}  // namespace
+
+TEST(ValueList, CellsConvertBetweenStoredAndShownForms) {
+  LocaleScope german(QLocale::German);
+  using L = claPropertyEditButtonValueList;
+  struct Case { const char* stored; qint64 kind; const char* shown; const char* back; };
+  const Case cases[] = {
+      {"a\u00e4 b", 0, "a\u00e4 b", "a\u00e4 b"}, {"x", 4, "x", "x"},
+      {"2.7", 1, "3", "3"},                       {"1234.5", 2, "1.234,50", "1234.5"},
+      {"7.0", 3, "7,0", "7"},                     {"abc", 2, "0,00", "0"},
+      {"", 1, "0", "0"},                          {"x", 5, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(L::GetText(QString::fromUtf8(c.stored), c.kind), QString::fromUtf8(c.shown)) << c.stored;
+    EXPECT_EQ(L::GetValue(L::GetText(QString::fromUtf8(c.stored), c.kind), c.kind), QString::fromUtf8(c.back))
+        << c.stored;
+  }
+}
+
+TEST(ValueList, ConfirmWritesTheTableInOneStepAndCancelWritesNothing) {
+  claProject project;
+  auto journal = std::make_unique<StepLog>();
+  StepLog* log = journal.get();
+  project.SetUndoManager(std::move(journal));
+  claDynamicVariables d(&project);
+  d.SetDefault(u"Tax", QStringLiteral("DE\t19\t1\rAT\t20\ttrue\rextra\t1\t1\tignored"));
+  ScriptedList row(&d, QStringLiteral("Tax"), QStringLiteral("Tax"), {"Country", "Rate", "On"}, {0, 3, 6}, nullptr,
+                   QString());
+  EXPECT_EQ(row.ShownRows(), (QList<QStringList>{{"DE", "19.0", "1"}, {"AT", "20.0", "0"}, {"extra", "1.0", "1"}}));
+
+  row.answer = [](QList<QStringList>& rows) {
+    rows.removeLast();
+    rows << QStringList{"CH\tx", "7.7"};  // a pasted tab must not split the row
+    return false;
+  };
+  EXPECT_FALSE(row.Press());
+  EXPECT_TRUE(log->steps.isEmpty());
+  row.answer = [](QList<QStringList>& rows) {
+    rows.removeLast();
+    rows << QStringList{"CH\tx", "7.7"};
+    return true;
+  };
+  EXPECT_TRUE(row.Press());
+  EXPECT_EQ(log->steps.size(), 1);
+  EXPECT_EQ(d.GetString(u"Tax"), QStringLiteral("DE\t19\t1\rAT\t20\t0\rCH x\t7.7\t0"));
+
+  row.answer = [](QList<QStringList>& rows) { rows.clear(); return true; };
+  EXPECT_TRUE(row.Press());
+  EXPECT_EQ(d.GetString(u"Tax"), QString());
+}
+
+TEST(ValueList, DialogKeepsOneBlankEntryRowAndMasksSecretColumns) {
+  winEditValueList dialog;
+  dialog.SetColumns({"User", "Password"}, {0, 0}, {1});
+  dialog.SetRows({{"anna", "pw"}, {"", "orphan"}});
+  EXPECT_EQ(dialog.lstValues()->rowCount(), 3);
+  EXPECT_EQ(dialog.Rows(), (QList<QStringList>{{"anna", "pw"}, {"", "orphan"}}));
+  dialog.Add();  // drops the row without a first cell, keeps one blank row at the end
+  EXPECT_EQ(dialog.Rows(), (QList<QStringList>{{"anna", "pw"}}));
+  EXPECT_EQ(dialog.lstValues()->rowCount(), 2);
+  auto* delegate = dialog.lstValues()->itemDelegateForColumn(1);
+  ASSERT_NE(delegate, nullptr);
+  dialog.lstValues()->selectRow(1);  // the blank row cannot be removed
+  dialog.Delete();
+  EXPECT_EQ(dialog.Rows().size(), 1);
+  dialog.lstValues()->selectRow(0);
+  dialog.Delete();
+  EXPECT_TRUE(dialog.Rows().isEmpty());
+  EXPECT_EQ(dialog.lstValues()->rowCount(), 1);
+}
+
+TEST(LinkButton, ConfirmedLinksAreWrittenWithAStepCancelledOnesNot) {
+  claProject project;
+  auto journal = std::make_unique<StepLog>();
+  StepLog* log = journal.get();
+  project.SetUndoManager(std::move(journal));
+  claDynamicVariables d(&project);
+  d.SetDefault(u"ExternalMenuLink", QStringLiteral("3\t1\thttps://old.example"));
+  d.SetDefault(u"UseExternalMenuLink", true);
+  ScriptedLink link(&project);
+  PressableLink row(&d, QStringLiteral("Link"), QStringLiteral("ExternalMenuLink"), &link, QString(), nullptr,
+                    QStringLiteral("UseExternalMenuLink"));
+  link.confirm = false;
+  EXPECT_FALSE(row.Press());
+  EXPECT_EQ(link.seen, QStringLiteral("3\t1\thttps://old.example"));
+  EXPECT_TRUE(log->steps.isEmpty());
+  link.confirm = true;
+  link.typed = QStringLiteral("3\t0\thttps://new.example");
+  EXPECT_TRUE(row.Press());
+  EXPECT_EQ(log->steps.size(), 1);
+  EXPECT_EQ(d.GetString(u"ExternalMenuLink"), link.typed);
+  EXPECT_FALSE(row.MqAcessible());
+  EXPECT_TRUE(row.HasCheckbox());
+}
