@@ -2,7 +2,6 @@
 
 #include "Multilingual.h"
 #include "claApplication.h"
-#include "claControlPictures.h"
 #include "claDialogButton.h"
 #include "claFontTemplatesDialog.h"
 #include "claMiniButton.h"
@@ -17,12 +16,7 @@ namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
 claMiniButton* Mini(QWidget* parent, const char* name, const char* icon, const char* help) {
-  auto* button = new claMiniButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->Icon = claControlPictures::Resource(QString::fromLatin1(icon) + QStringLiteral(".png"));
-  button->SetHelpTag(Text(help));
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
+  return claMiniButton::CreateListButton(parent, QString::fromLatin1(name), QString::fromLatin1(icon), Text(help));
 }
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "winEditValueList.h"
 
 #include "Multilingual.h"
-#include "claControlPictures.h"
 #include "claDialogButton.h"
 #include "claMiniButton.h"
 
@@ -16,12 +15,7 @@ namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
 claMiniButton* Mini(QWidget* parent, const char* name, const char* icon, const char* help) {
-  auto* button = new claMiniButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->Icon = claControlPictures::Resource(QString::fromLatin1(icon) + QStringLiteral(".png"));
-  button->SetHelpTag(Text(help));
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
+  return claMiniButton::CreateListButton(parent, QString::fromLatin1(name), QString::fromLatin1(icon), Text(help));
 }
 
 constexpr qint64 kCheckbox = 6;

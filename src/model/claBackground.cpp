@@ -116,12 +116,7 @@ void claBackground::BuildPropertyRows(claPropertyRows& rows, bool flag) {
   claDynamicVariables& d = *Dyn();
   claMedia* media = Base() ? &Base()->Media() : nullptr;
   const auto row = [&](Kind kind, const QString& captionKey, const QString& name, bool mq) {
-    claPropertyRow r;
-    r.kind = kind;
-    r.store = Dyn();
-    r.captionKey = captionKey;
-    r.caption = Multilingual::GetString(captionKey);
-    if (!name.isEmpty()) r.key = KeyOf(name);
+    claPropertyRow r = claPropertyRow::Bound(kind, Dyn(), captionKey, name.isEmpty() ? QString() : KeyOf(name));
     r.project = Base();
     r.mqAcessible = mq;
     r.media = media;

@@ -87,23 +87,15 @@ void claBorder::BuildPropertyRows(claPropertyRows& rows, bool) {
     const QString widthName = QStringLiteral("Border") + side + QStringLiteral("Width");
     const QString colorName = QStringLiteral("Border") + side + QStringLiteral("Color");
 
-    claPropertyRow width;
-    width.kind = horizontal ? claPropertyRow::Kind::TextWidthReduce : claPropertyRow::Kind::TextHeightReduce;
-    width.store = Dyn();
-    width.captionKey = QStringLiteral("Border") + widthName;
-    width.caption = Multilingual::GetString(width.captionKey);
-    width.key = KeyOf(widthName);
+    claPropertyRow width =
+        claPropertyRow::Bound(horizontal ? claPropertyRow::Kind::TextWidthReduce : claPropertyRow::Kind::TextHeightReduce,
+                              Dyn(), QStringLiteral("Border") + widthName, KeyOf(widthName));
     width.changeSize = mChangeSize;
     width.minimum = 0;
     rows.Append(std::move(width));
 
-    claPropertyRow color;
-    color.kind = claPropertyRow::Kind::Color;
-    color.store = Dyn();
-    color.captionKey = QStringLiteral("Border") + colorName;
-    color.caption = Multilingual::GetString(color.captionKey);
-    color.key = KeyOf(colorName);
-    rows.Append(std::move(color));
+    rows.Append(claPropertyRow::Bound(claPropertyRow::Kind::Color, Dyn(), QStringLiteral("Border") + colorName,
+                                      KeyOf(colorName)));
   }
 }
 

@@ -96,12 +96,7 @@ void claEffects::BuildState(claPropertyRows& rows, const QString& state, claItem
   if (!font && !background && !border && !padding && !picture) return;
 
   const auto row = [&](Kind kind, const QString& captionKey, const QString& k, claProject* project) {
-    claPropertyRow r;
-    r.kind = kind;
-    r.store = Dyn();
-    r.captionKey = captionKey;
-    r.caption = Multilingual::GetString(captionKey);
-    r.key = k;
+    claPropertyRow r = claPropertyRow::Bound(kind, Dyn(), captionKey, k);
     r.project = project;
     return r;
   };

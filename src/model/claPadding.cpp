@@ -27,13 +27,11 @@ QString claPadding::Export() const {
 void claPadding::BuildPropertyRows(claPropertyRows& rows, bool) {
   for (const char16_t* name : kNames) {
     const QString n = QString::fromUtf16(name);
-    claPropertyRow row;
-    row.kind = (n == u"PaddingLeft" || n == u"PaddingRight") ? claPropertyRow::Kind::TextWidthReduce
-                                                              : claPropertyRow::Kind::TextHeightReduce;
-    row.store = Dyn();
-    row.captionKey = n;  // every padding part shows the same captions, whatever its prefix
-    row.caption = Multilingual::GetString(n);
-    row.key = KeyOf(name);
+    // Every padding part shows the same captions, whatever its prefix.
+    claPropertyRow row = claPropertyRow::Bound((n == u"PaddingLeft" || n == u"PaddingRight")
+                                                   ? claPropertyRow::Kind::TextWidthReduce
+                                                   : claPropertyRow::Kind::TextHeightReduce,
+                                               Dyn(), n, KeyOf(name));
     row.changeSize = mChangeSize;
     row.minimum = 0;
     rows.Append(std::move(row));

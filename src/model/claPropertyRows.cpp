@@ -2,6 +2,7 @@
 
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "Multilingual.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,4 +42,23 @@ qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, doub
     row.store->SetValue(sizeKey, row.store->GetInt(sizeKey) + (value - remembered));
   }
   return value;
+}
+
+claPropertyPopupEntry claPropertyPopupEntry::Choice(claValue value, const QString& captionKey) {
+  claPropertyPopupEntry entry;
+  entry.value = std::move(value);
+  entry.captionKey = captionKey;
+  entry.caption = Multilingual::GetString(captionKey);
+  return entry;
+}
+
+claPropertyRow claPropertyRow::Bound(Kind kind, claDynamicVariables* store, const QString& captionKey,
+                                     const QString& key) {
+  claPropertyRow row;
+  row.kind = kind;
+  row.store = store;
+  row.captionKey = captionKey;
+  row.caption = Multilingual::GetString(captionKey);
+  row.key = key;
+  return row;
 }

@@ -19,6 +19,9 @@ struct claPropertyPopupEntry {
   QString captionKey;
   QString caption;
   bool separator = false;
+
+  // A choice shown with the localised text of `captionKey`.
+  static claPropertyPopupEntry Choice(claValue value, const QString& captionKey);
 };
 
 // One row of a property section, described as data. Item parts know no widgets: they say which
@@ -69,6 +72,11 @@ struct claPropertyRow {
   claLink* linkObject = nullptr;  // LinkButton rows
   bool info = false;  // Message rows
   QString link;       // Message rows
+
+  // A row of `kind` captioned with the localised text of `captionKey` and, when `key` is given,
+  // bound to that key of `store`.
+  static claPropertyRow Bound(Kind kind, claDynamicVariables* store, const QString& captionKey,
+                              const QString& key = QString());
 };
 
 // The rows a part appends to a section, in order.

@@ -80,31 +80,14 @@ void claCookies::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, c
 void claCookies::BuildPropertyRows(claPropertyRows& rows, bool) {
   using Kind = claPropertyRow::Kind;
   claDynamicVariables* d = Dyn();
-  auto text = [](const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); };
   auto popup = [&](const char* caption, QStringView name, std::initializer_list<std::pair<qint64, const char*>> choices) {
-    claPropertyRow row;
-    row.kind = Kind::Popup;
-    row.store = d;
-    row.captionKey = QString::fromLatin1(caption);
-    row.caption = text(caption);
-    row.key = KeyOf(name);
-    for (const auto& [value, key] : choices) {
-      claPropertyPopupEntry e;
-      e.value = value;
-      e.captionKey = QString::fromLatin1(key);
-      e.caption = text(key);
-      row.entries.push_back(std::move(e));
-    }
+    claPropertyRow row = claPropertyRow::Bound(Kind::Popup, d, QString::fromLatin1(caption), KeyOf(name));
+    for (const auto& [value, key] : choices)
+      row.entries.push_back(claPropertyPopupEntry::Choice(value, QString::fromLatin1(key)));
     rows.Append(std::move(row));
   };
   auto textRow = [&](const char* caption, QStringView name) {
-    claPropertyRow row;
-    row.kind = Kind::Text;
-    row.store = d;
-    row.captionKey = QString::fromLatin1(caption);
-    row.caption = text(caption);
-    row.key = KeyOf(name);
-    rows.Append(std::move(row));
+    rows.Append(claPropertyRow::Bound(Kind::Text, d, QString::fromLatin1(caption), KeyOf(name)));
   };
   popup("CookiesPropertyCookiesShowWarning", u"ShowWarning",
         {{0, "CookiesPropertyCookiesShowWarningNo"}, {1, "CookiesPropertyCookiesShowWarningAuto"},
@@ -124,11 +107,7 @@ void claCookies::BuildPropertyRows(claPropertyRows& rows, bool) {
   rows.AppendPart(mPadding.get(), false);
   rows.AddSeperator();
   rows.AppendPart(mBorder.get(), false);
-  claPropertyRow heading;
-  heading.kind = Kind::Heading;
-  heading.captionKey = QStringLiteral("CookiesPropertyCookiesButtonStyle");
-  heading.caption = text("CookiesPropertyCookiesButtonStyle");
-  rows.Append(std::move(heading));
+  rows.Append(claPropertyRow::Bound(Kind::Heading, nullptr, QStringLiteral("CookiesPropertyCookiesButtonStyle")));
   rows.AppendPart(mButton.get(), false);
 }
 

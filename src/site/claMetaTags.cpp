@@ -34,11 +34,8 @@ bool claMetaTags::ShowEditor() {
 }
 
 void claMetaTags::BuildPropertyRows(claPropertyRows& rows, bool) {
-  claPropertyRow row;
-  row.kind = claPropertyRow::Kind::MetaTagsButton;
-  row.store = Dyn();
-  row.captionKey = QStringLiteral("MetaTagsPropertyMetaTags");
-  row.caption = Multilingual::GetString(row.captionKey);
+  claPropertyRow row =
+      claPropertyRow::Bound(claPropertyRow::Kind::MetaTagsButton, Dyn(), QStringLiteral("MetaTagsPropertyMetaTags"));
   row.part = this;
   rows.Append(std::move(row));
 }

@@ -56,44 +56,26 @@ const std::vector<std::pair<QString, QString>>& claRedirect::Conditions() {
 void claRedirect::BuildPropertyRows(claPropertyRows& rows, bool) {
   using Kind = claPropertyRow::Kind;
   claDynamicVariables* d = Dyn();
-  {
-    claPropertyRow note;
-    note.kind = Kind::Message;
-    note.captionKey = QStringLiteral("PagePropertyRedirectMessage");
-    note.caption = Multilingual::GetString(note.captionKey);
-    note.info = true;
-    rows.Append(std::move(note));
-  }
-  const QString linkCaption = Multilingual::GetString(QStringLiteral("PagePropertyRedirect"));
-  const QString conditionCaption = Multilingual::GetString(QStringLiteral("PagePropertyRedirectCondition"));
+  claPropertyRow note = claPropertyRow::Bound(Kind::Message, nullptr, QStringLiteral("PagePropertyRedirectMessage"));
+  note.info = true;
+  rows.Append(std::move(note));
   auto on = [&](int n) { return d->GetBool(KeyOf(Numbered("HasRedirect", n))); };
   for (int n = 1; n <= kRuleCount; ++n) {
-    claPropertyRow link;
-    link.kind = Kind::LinkButton;
-    link.store = d;
-    link.captionKey = QStringLiteral("PagePropertyRedirect");
-    link.caption = linkCaption;
-    link.key = KeyOf(Numbered("RedirectLink", n));
+    claPropertyRow link = claPropertyRow::Bound(Kind::LinkButton, d, QStringLiteral("PagePropertyRedirect"),
+                                                KeyOf(Numbered("RedirectLink", n)));
     link.checkboxKey = KeyOf(Numbered("HasRedirect", n));
     link.linkObject = mLink.get();
     link.project = Base();
     rows.Append(std::move(link));
     if (on(n)) {
-      claPropertyRow popup;
-      popup.kind = Kind::Popup;
-      popup.store = d;
-      popup.captionKey = QStringLiteral("PagePropertyRedirectCondition");
-      popup.caption = conditionCaption;
-      popup.key = KeyOf(Numbered("RedirectType", n));
+      claPropertyRow popup = claPropertyRow::Bound(Kind::Popup, d, QStringLiteral("PagePropertyRedirectCondition"),
+                                                   KeyOf(Numbered("RedirectType", n)));
       for (const auto& [id, key] : Conditions()) {
         claPropertyPopupEntry e;
-        if (id.isEmpty()) {
+        if (id.isEmpty())
           e.separator = true;
-        } else {
-          e.value = claValue(id);
-          e.captionKey = key;
-          e.caption = Multilingual::GetString(key);
-        }
+        else
+          e = claPropertyPopupEntry::Choice(claValue(id), key);
         popup.entries.push_back(std::move(e));
       }
       rows.Append(std::move(popup));

@@ -13,6 +13,16 @@ const QColor kDisabledInk(0x97, 0x97, 0x97);
 constexpr int kCaptionPixelSize = 13;
 }  // namespace
 
+claMiniButton* claMiniButton::CreateListButton(QWidget* parent, const QString& name, const QString& iconName,
+                                               const QString& helpTag) {
+  auto* button = new claMiniButton(parent);
+  button->setObjectName(name);
+  button->Icon = claControlPictures::Resource(iconName + QStringLiteral(".png"));
+  button->SetHelpTag(helpTag);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
 claMiniButton::claMiniButton(QWidget* parent) : QWidget(parent) {
   resize(22, 22);
   // Transparent over its window, and the owner may not add a contextual menu.

@@ -18,6 +18,11 @@ class claMiniButton : public QWidget {
   explicit claMiniButton(QWidget* parent = nullptr);
   ~claMiniButton() override;
 
+  // A push button of the row under a list: an icon from the control pictures, a help tag, and no
+  // keyboard focus, so that the list keeps it while the user adds and removes entries.
+  static claMiniButton* CreateListButton(QWidget* parent, const QString& name, const QString& iconName,
+                                         const QString& helpTag);
+
   QImage Icon;
   bool Value = false;
   qint64 Type = PushButton;
