@@ -55,6 +55,28 @@ qint32 ToInt32(qint64 v, const char* what) {
   return static_cast<qint32>(v);
 }
 
+// A key or tag as a Pascal string. Short ASCII names (nearly all) are written as they are, without
+// a UTF-8 array per record; anything else takes the general path with its cut at 255 bytes.
+template <typename View>
+void WriteAsciiPString(claBinaryStream& s, View text) {
+  const qsizetype n = text.size();
+  if (n <= 255) {
+    char ascii[255];
+    bool plain = true;
+    for (qsizetype i = 0; plain && i < n; ++i) {
+      const char16_t c = QChar(text[i]).unicode();
+      plain = c < 0x80;
+      ascii[i] = char(c);
+    }
+    if (plain) {
+      s.WriteByte(static_cast<quint8>(n));
+      s.WriteBytes(ascii, n);
+      return;
+    }
+  }
+  s.WritePString(text.toString().toUtf8());
+}
+
 void WriteLongText(claBinaryStream& s, const QByteArray& utf8) {
   s.WriteUInt64(static_cast<quint64>(utf8.size()));
   s.WriteBytes(utf8);
@@ -238,15 +260,11 @@ void claUndoManager::WriteFailed(const QString& reason, qsizetype firstLost) {
   }
 }
 
-bool claUndoManager::Commit(const QString& name, bool step) {
-  if (!EnsureFile()) return false;
-  // A new record cuts the redo tail.
-  if (mPos + 1 < Records()) DropFrom(mPos + 1);
+bool claUndoManager::Commit(qsizetype start, const QString& name, bool step) {
   mEntries.push_back(Entry{mEnd, name, step});
   ++mPos;
   if (step) ++mStepCount;
-  mPending.append(mRecord);
-  mEnd += static_cast<quint64>(mRecord.size());
+  mEnd += static_cast<quint64>(mPending.size() - start);
   if (mPending.size() >= kWriteChunk && !WritePending()) return false;
   DropOldest();
   return true;
@@ -255,19 +273,22 @@ bool claUndoManager::Commit(const QString& name, bool step) {
 template <typename Body>
 void claUndoManager::Record(const char* tag, Body&& body, const QString& name, bool step) {
   WritingGuard guard(*this);
-  mRecord.resize(0);
+  if (!EnsureFile()) return;
+  // A new record cuts the redo tail; cut first, so the record can be built where it will stay.
+  if (mPos + 1 < Records()) DropFrom(mPos + 1);
+  const qsizetype start = mPending.size();
   try {
-    claBinaryStream stream(&mRecord);
+    claBinaryStream stream(&mPending);
     stream.SetBigEndian(true);
-    stream.WritePString(QByteArray::fromRawData(tag, static_cast<qsizetype>(qstrlen(tag))));
+    WriteAsciiPString(stream, QLatin1StringView(tag));
     body(stream);
   } catch (const std::exception& e) {
     // The object could not be serialised: without this record the step cannot be undone whole.
-    DropFrom(mPos + 1);
+    mPending.resize(start);
     WriteFailed(Text("UndoJournalWriteError", QString::fromUtf8(e.what())), Records() - 1);
     return;
   }
-  Commit(name, step);
+  Commit(start, name, step);
 }
 
 // --- Steps and titles -----------------------------------------------------------------------------
@@ -363,7 +384,7 @@ void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringVi
   Record("PROPERTY", [&](claBinaryStream& s) {
     s.WriteInt32(owner);
     s.WriteInt32(mediaKey);
-    s.WritePString(changed.toUtf8());
+    WriteAsciiPString(s, changed);
     s.WriteUInt64(static_cast<quint64>(mBlock.size()));
     s.WriteBytes(mBlock);
     store.SaveValue(s, changed, false);
