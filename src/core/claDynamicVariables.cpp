@@ -5,6 +5,9 @@
 #include "claProject.h"
 #include "claUndoManager.h"
 
+#include <QtEndian>
+#include <cstring>
+
 namespace {
 thread_local qint64 tVarSet = 0;
 
@@ -51,9 +54,36 @@ const QString& FoldForLookup(QStringView key) {
 }
 }  // namespace
 
+namespace {
+// Whether a stored key is `key` without regard to case. Characters that differ count as the same
+// only as ASCII letters of two cases; other differences outside ASCII are left to the index.
+bool SameAsciiKey(const QString& stored, QStringView key) {
+  if (stored.size() != key.size()) return false;
+  const char16_t* a = reinterpret_cast<const char16_t*>(stored.constData());
+  const char16_t* b = key.utf16();
+  for (qsizetype i = 0; i < key.size(); ++i) {
+    char16_t x = a[i];
+    char16_t y = b[i];
+    if (x == y) continue;
+    if (x >= 0x80 || y >= 0x80) return false;
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+}  // namespace
+
 qsizetype claDynamicVariables::Find(QStringView key) const {
+  const qsizetype newest = mLastFound[0].load(std::memory_order_relaxed);
+  if (newest < Count() && SameAsciiKey(mEntries[size_t(newest)].key, key)) return newest;
+  const qsizetype older = mLastFound[1].load(std::memory_order_relaxed);
+  if (older < Count() && SameAsciiKey(mEntries[size_t(older)].key, key)) return older;
   const auto it = mIndex.constFind(FoldForLookup(key));
-  return it == mIndex.cend() ? -1 : it.value();
+  if (it == mIndex.cend()) return -1;
+  mLastFound[1].store(newest, std::memory_order_relaxed);
+  mLastFound[0].store(it.value(), std::memory_order_relaxed);
+  return it.value();
 }
 
 const QString& claDynamicVariables::Key(qsizetype i) const {
@@ -86,14 +116,14 @@ void claDynamicVariables::Remove(QStringView key) {
 }
 
 void claDynamicVariables::Assign(QStringView key, const claValue& v) {
-  QString folded = FoldKey(key);
-  const auto it = mIndex.constFind(folded);
-  if (it != mIndex.cend()) {
-    mEntries[it.value()].value = v;
+  // An existing entry is found without folding the key into a new string.
+  const qsizetype i = Find(key);
+  if (i >= 0) {
+    mEntries[size_t(i)].value = v;
     ++mGeneration;
     return;
   }
-  mIndex.insert(std::move(folded), Count());
+  mIndex.insert(FoldKey(key), Count());
   mEntries.push_back(Entry{key.toString(), v});
   ++mGeneration;
 }
@@ -147,7 +177,9 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
     // The journal is read anew: the first call may have replaced it.
     journal = mProject->UndoManager();
     if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
-    journal->ChangeProperty2(*this, key, Value(key));
+    // Value(key) is `v` now: ValueXXX wrote the entry that Value reads (the set's override or the
+    // key itself), so it is not looked up again.
+    journal->ChangeProperty2(*this, key, v);
   }
 }
 
@@ -198,6 +230,55 @@ void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, bo
   SaveEntry(stream, mEntries[i], design);
 }
 
+namespace {
+// An entry's fixed-size fields gathered on the stack and handed to the stream in one write: an
+// entry is a handful of small fields, and each write of its own costs more than the bytes.
+class EntryFields {
+ public:
+  explicit EntryFields(bool bigEndian) : mBigEndian(bigEndian) {}
+  void Int32(qint32 v) {
+    const quint32 u = static_cast<quint32>(v);
+    const quint32 out = mBigEndian ? qToBigEndian(u) : qToLittleEndian(u);
+    Raw(&out, 4);
+  }
+  void Double(double v) {
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    const quint64 out = mBigEndian ? qToBigEndian(bits) : qToLittleEndian(bits);
+    Raw(&out, 8);
+  }
+  void Byte(quint8 v) { Raw(&v, 1); }
+  // The length byte and the key, when it is ASCII of at most 255 characters; else nothing.
+  bool AsciiKey(const QString& key) {
+    const qsizetype n = key.size();
+    if (n > 255) return false;
+    const char16_t* k = reinterpret_cast<const char16_t*>(key.constData());
+    char* out = mBytes + mSize + 1;
+    for (qsizetype i = 0; i < n; ++i) {
+      if (k[i] >= 0x80) return false;
+      out[i] = char(k[i]);
+    }
+    mBytes[mSize] = char(n);
+    mSize += 1 + n;
+    return true;
+  }
+  void Raw(const void* data, qsizetype n) {
+    std::memcpy(mBytes + mSize, data, size_t(n));
+    mSize += n;
+  }
+  void WriteTo(claBinaryStream& stream) {
+    stream.WriteBytes(mBytes, mSize);
+    mSize = 0;
+  }
+
+ private:
+  // Tag, length byte and a key of up to 255 bytes, then at most four 32-bit numbers.
+  char mBytes[4 + 1 + 255 + 16];
+  qsizetype mSize = 0;
+  bool mBigEndian;
+};
+}  // namespace
+
 void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, bool design) const {
   const claValue& v = e.value;
   qint32 tag = TagInteger;
@@ -209,47 +290,40 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, boo
     case claValue::Kind::Boolean: tag = TagBoolean; break;
     case claValue::Kind::Color: tag = v.ToColor().IsOpaque() ? TagColor : TagColorAlpha; break;
   }
-  stream.WriteInt32(tag);
-  // Keys are short ASCII names nearly always: written straight from a stack buffer, without a
-  // UTF-8 conversion and a new array per entry.
-  const qsizetype n = e.key.size();
-  char ascii[256];
-  bool plain = n < 256;
-  for (qsizetype i = 0; plain && i < n; ++i) {
-    const char16_t c = e.key[i].unicode();
-    plain = c < 0x80;
-    ascii[i] = char(c);
-  }
-  if (plain) {
-    stream.WriteByte(static_cast<quint8>(n));
-    stream.WriteBytes(ascii, n);
-  } else {
+  EntryFields out(stream.BigEndian());
+  out.Int32(tag);
+  // Keys are short ASCII names nearly always: copied straight into the fields, without a UTF-8
+  // conversion and a new array per entry.
+  if (!out.AsciiKey(e.key)) {
+    out.WriteTo(stream);
     stream.WritePString(e.key.toUtf8());
   }
+  const QByteArray* text = nullptr;
   switch (tag) {
-    case TagInteger: stream.WriteInt32(static_cast<qint32>(static_cast<quint32>(v.ToInt64()))); break;
-    case TagDouble: stream.WriteDouble(v.ToDouble()); break;
-    case TagDate: stream.WriteDouble(v.ToDate().seconds); break;
+    case TagInteger: out.Int32(static_cast<qint32>(static_cast<quint32>(v.ToInt64()))); break;
+    case TagDouble: out.Double(v.ToDouble()); break;
+    case TagDate: out.Double(v.ToDate().seconds); break;
     case TagString:
       if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(FoldForLookup(e.key))) {
-        stream.WriteInt32(0);
+        out.Int32(0);
       } else {
-        const QByteArray* bytes = v.StringPtr();
-        stream.WriteInt32(static_cast<qint32>(bytes->size()));
-        stream.WriteBytes(*bytes);
+        text = v.StringPtr();
+        out.Int32(static_cast<qint32>(text->size()));
       }
       break;
-    case TagBoolean: stream.WriteBoolean(v.ToBoolean()); break;
+    case TagBoolean: out.Byte(v.ToBoolean() ? 1 : 0); break;
     case TagColor:
     case TagColorAlpha: {
       const claColor c = v.ToColor();
-      stream.WriteInt32(c.Red());
-      stream.WriteInt32(c.Green());
-      stream.WriteInt32(c.Blue());
-      if (tag == TagColorAlpha) stream.WriteInt32(c.Alpha());
+      out.Int32(c.Red());
+      out.Int32(c.Green());
+      out.Int32(c.Blue());
+      if (tag == TagColorAlpha) out.Int32(c.Alpha());
       break;
     }
   }
+  out.WriteTo(stream);
+  if (text) stream.WriteBytes(*text);
 }
 
 void claDynamicVariables::Save(claBinaryStream& stream, bool design) const {

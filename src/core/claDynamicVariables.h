@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,11 @@ class claDynamicVariables {
   const claValue& ValueAt(qsizetype i) const;
   bool HasKey(QStringView key) const { return Find(key) >= 0; }
   claValue Lookup(QStringView key, const claValue& fallback) const;
+  // The key's value in place, or null when the store has no such key; valid until the next write.
+  const claValue* Get(QStringView key) const {
+    const qsizetype i = Find(key);
+    return i < 0 ? nullptr : &mEntries[size_t(i)].value;
+  }
   void Remove(QStringView key);
   void Assign(QStringView key, const claValue& v);  // the plain assignment of loaders and repairs
   QStringList Keys() const;
@@ -102,6 +108,10 @@ class claDynamicVariables {
 
   std::vector<Entry> mEntries;
   QHash<QString, qsizetype> mIndex;  // folded key -> index into mEntries
+  // The two entries Find returned last, newest first: the editing path asks for one key several
+  // times in a row, and for the owner's "Id" in between. Only hints, checked against the entry's
+  // key before use; atomic, as readers on other threads set them too.
+  mutable std::atomic<qsizetype> mLastFound[2] = {0, 0};
   QHash<QString, claValue> mDesignValues;           // folded key -> design default
   QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
   claProject* mProject = nullptr;                   // not owned

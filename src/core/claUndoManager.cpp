@@ -15,6 +15,8 @@
 #include "claProject.h"
 
 #include <QDir>
+#include <QtEndian>
+#include <cstring>
 #include <QTemporaryFile>
 #include <limits>
 
@@ -54,6 +56,49 @@ qint32 ToInt32(qint64 v, const char* what) {
                                  .arg(v));
   return static_cast<qint32>(v);
 }
+
+// A record's fixed-size fields gathered on the stack and handed to the stream in one write (the
+// journal's numbers are big-endian): a record is a handful of small fields, and each write of its
+// own costs more than the bytes.
+class Fields {
+ public:
+  void Int32(qint32 v) {
+    const quint32 out = qToBigEndian(static_cast<quint32>(v));
+    Raw(&out, 4);
+  }
+  void UInt64(quint64 v) {
+    const quint64 out = qToBigEndian(v);
+    Raw(&out, 8);
+  }
+  // A key or tag as a Pascal string. Short ASCII names (nearly all) are copied as they are, without
+  // a UTF-8 array per record; anything else takes the stream's general path with its cut at 255 bytes.
+  template <typename View>
+  void PString(claBinaryStream& s, View text) {
+    const qsizetype n = text.size();
+    bool plain = n <= 255;
+    for (qsizetype i = 0; plain && i < n; ++i) plain = QChar(text[i]).unicode() < 0x80;
+    if (!plain) {
+      WriteTo(s);
+      s.WritePString(text.toString().toUtf8());
+      return;
+    }
+    mBytes[mSize++] = char(n);
+    for (qsizetype i = 0; i < n; ++i) mBytes[mSize++] = char(QChar(text[i]).unicode());
+  }
+  void WriteTo(claBinaryStream& s) {
+    s.WriteBytes(mBytes, mSize);
+    mSize = 0;
+  }
+
+ private:
+  void Raw(const void* data, qsizetype n) {
+    std::memcpy(mBytes + mSize, data, size_t(n));
+    mSize += n;
+  }
+  // Two 32-bit numbers, a name of up to 255 bytes with its length byte, a 64-bit length.
+  char mBytes[4 + 4 + 1 + 255 + 8];
+  qsizetype mSize = 0;
+};
 
 void WriteLongText(claBinaryStream& s, const QByteArray& utf8) {
   s.WriteUInt64(static_cast<quint64>(utf8.size()));
@@ -238,15 +283,11 @@ void claUndoManager::WriteFailed(const QString& reason, qsizetype firstLost) {
   }
 }
 
-bool claUndoManager::Commit(const QString& name, bool step) {
-  if (!EnsureFile()) return false;
-  // A new record cuts the redo tail.
-  if (mPos + 1 < Records()) DropFrom(mPos + 1);
+bool claUndoManager::Commit(qsizetype start, const QString& name, bool step) {
   mEntries.push_back(Entry{mEnd, name, step});
   ++mPos;
   if (step) ++mStepCount;
-  mPending.append(mRecord);
-  mEnd += static_cast<quint64>(mRecord.size());
+  mEnd += static_cast<quint64>(mPending.size() - start);
   if (mPending.size() >= kWriteChunk && !WritePending()) return false;
   DropOldest();
   return true;
@@ -255,19 +296,24 @@ bool claUndoManager::Commit(const QString& name, bool step) {
 template <typename Body>
 void claUndoManager::Record(const char* tag, Body&& body, const QString& name, bool step) {
   WritingGuard guard(*this);
-  mRecord.resize(0);
+  if (!EnsureFile()) return;
+  // A new record cuts the redo tail; cut first, so the record can be built where it will stay.
+  if (mPos + 1 < Records()) DropFrom(mPos + 1);
+  const qsizetype start = mPending.size();
   try {
-    claBinaryStream stream(&mRecord);
+    claBinaryStream stream(&mPending);
     stream.SetBigEndian(true);
-    stream.WritePString(QByteArray::fromRawData(tag, static_cast<qsizetype>(qstrlen(tag))));
+    Fields head;
+    head.PString(stream, QLatin1StringView(tag));
+    head.WriteTo(stream);
     body(stream);
   } catch (const std::exception& e) {
     // The object could not be serialised: without this record the step cannot be undone whole.
-    DropFrom(mPos + 1);
+    mPending.resize(start);
     WriteFailed(Text("UndoJournalWriteError", QString::fromUtf8(e.what())), Records() - 1);
     return;
   }
-  Commit(name, step);
+  Commit(start, name, step);
 }
 
 // --- Steps and titles -----------------------------------------------------------------------------
@@ -321,17 +367,17 @@ bool claUndoManager::OwnerOf(const claDynamicVariables& store, qint32& id, qint3
     id = -1;
     return true;
   }
-  if (store.HasKey(u"Id")) {
-    id = ToInt32(store.Lookup(u"Id", claValue()).ToInt64(), "id");
+  if (const claValue* own = store.Get(u"Id")) {
+    id = ToInt32(own->ToInt64(), "id");
     return true;
   }
   if (store.HasKey(u"WebsiteId")) {
     id = -1;
     return true;
   }
-  if (store.HasKey(u"Key")) {
+  if (const claValue* key = store.Get(u"Key")) {
     id = -2;
-    mediaKey = ToInt32(store.Lookup(u"Key", claValue()).ToInt64(), "media key");
+    mediaKey = ToInt32(key->ToInt64(), "media key");
     return true;
   }
   return false;
@@ -361,10 +407,12 @@ void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringVi
   if (!OwnerOf(store, owner, mediaKey)) return;
   const QStringView changed = mBlockKey.isEmpty() ? key : QStringView(mBlockKey);
   Record("PROPERTY", [&](claBinaryStream& s) {
-    s.WriteInt32(owner);
-    s.WriteInt32(mediaKey);
-    s.WritePString(changed.toUtf8());
-    s.WriteUInt64(static_cast<quint64>(mBlock.size()));
+    Fields head;
+    head.Int32(owner);
+    head.Int32(mediaKey);
+    head.PString(s, changed);
+    head.UInt64(static_cast<quint64>(mBlock.size()));
+    head.WriteTo(s);
     s.WriteBytes(mBlock);
     store.SaveValue(s, changed, false);
   });

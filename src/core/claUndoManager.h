@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -133,10 +134,12 @@ class claUndoManager {
   };
 
   bool Recording() const;
-  // Builds one record through `body` and appends it; a failure drops the open step.
+  // Builds one record through `body` straight at the end of the pending bytes and appends it; a
+  // failure drops the open step.
   template <typename Body>
   void Record(const char* tag, Body&& body, const QString& name = QString(), bool step = false);
-  bool Commit(const QString& name, bool step);
+  // Takes the record built in the pending bytes from `start` on into the journal.
+  bool Commit(qsizetype start, const QString& name, bool step);
   bool EnsureFile();
   bool WritePending();
   void DropFrom(qsizetype index);
@@ -155,12 +158,13 @@ class claUndoManager {
   claProject* mBase = nullptr;
   qint64 mWebsiteId = 0;
   std::unique_ptr<QFile> mFile;
-  std::vector<Entry> mEntries;
+  // Steps leave at the front (depth, size limit) and at the back (redo tail cut): a deque keeps
+  // both ends cheap however long the journal is.
+  std::deque<Entry> mEntries;
   qint64 mPos = -1;
   quint64 mEnd = 0;          // end of the last record
   quint64 mWrittenEnd = 0;   // bytes before this offset are in the file; [mWrittenEnd, mEnd) is mPending
-  QByteArray mPending;
-  QByteArray mRecord;        // the record being built
+  QByteArray mPending;       // also holds the record being built, past mEnd, until it is committed
   QByteArray mBlock;         // the entry captured by ChangeProperty1
   QString mBlockKey;
   bool mBlockPending = false;

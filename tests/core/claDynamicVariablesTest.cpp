@@ -49,6 +49,50 @@ TEST(PropertyStore, EnumeratesInInsertionOrderAfterRemovals) {
   EXPECT_EQ(d.Key(4), QStringLiteral("Mid"));
 }
 
+// Reads remember the entries they found last; the hint must never answer for another key, after
+// removals shift the entries, with keys in another case, or with keys outside ASCII.
+TEST(PropertyStore, RepeatedReadsFindTheRightEntryAfterRemovalsAndInAnyCase) {
+  claDynamicVariables d;
+  d.Assign(u"Id", qint64(1));
+  d.Assign(u"Width", qint64(2));
+  d.Assign(u"\u00c4pfel", qint64(3));  // "Äpfel"
+  d.Assign(u"Height", qint64(4));
+  EXPECT_EQ(d.GetInt(u"Width"), 2);
+  EXPECT_EQ(d.GetInt(u"Height"), 4);
+  d.Remove(u"id");  // Width and Height move one place forward
+  const struct {
+    const char16_t* key;
+    qint64 value;
+  } reads[] = {{u"Height", 4}, {u"WIDTH", 2}, {u"height", 4}, {u"\u00e4PFEL", 3}, {u"Width", 2}};
+  for (const auto& r : reads) EXPECT_EQ(d.GetInt(r.key), r.value) << QString::fromUtf16(r.key).toStdString();
+  EXPECT_FALSE(d.HasKey(u"Id"));
+  EXPECT_FALSE(d.HasKey(u"Widt"));
+  EXPECT_EQ(d.Get(u"Id"), nullptr);
+  ASSERT_NE(d.Get(u"HEIGHT"), nullptr);
+  EXPECT_EQ(d.Get(u"HEIGHT")->ToInt64(), 4);
+  d.Assign(u"WIDTH", qint64(7));  // the existing entry, its first case kept
+  EXPECT_EQ(d.Keys(), (QStringList{"Width", QString::fromUtf16(u"\u00c4pfel"), "Height"}));
+  EXPECT_EQ(d.GetInt(u"width"), 7);
+}
+
+// An entry written into a buffer that shares its bytes with another array leaves that array as it was.
+TEST(PropertyStore, SavingIntoASharedBufferLeavesTheOtherCopyAlone) {
+  claDynamicVariables d;
+  d.Assign(u"Width", qint64(5));
+  QByteArray buffer("head");
+  buffer.reserve(256);
+  const QByteArray copy = buffer;
+  {
+    claBinaryStream s(&buffer);
+    d.SaveValue(s, u"Width", false);
+    d.SaveValue(s, u"Width", false);  // the second into the buffer now owned alone
+  }
+  EXPECT_EQ(copy, QByteArray("head"));
+  const QByteArray entry = QByteArray::fromHex("02000000") + QByteArray("\x05Width", 6) + QByteArray::fromHex("05000000");
+  EXPECT_EQ(buffer, QByteArray("head") + entry + entry);
+  EXPECT_EQ(buffer.constData()[buffer.size()], '\0');
+}
+
 TEST(PropertyStore, VariantSetOverrides) {
   claDynamicVariables d;
   d.Assign(u"Width", qint64(100));
