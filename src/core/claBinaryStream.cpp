@@ -208,7 +208,8 @@ QByteArray claBinaryStream::ReadBytes(qint64 size) {
   if (size == 0) return QByteArray();
   // Checked before allocating: a length field of a damaged file must not reserve gigabytes.
   if (mDevice == nullptr && mIn.size() - mInPos < size) ThrowEnd(size);
-  if (mDevice && Remaining() < size) ThrowEnd(size);
+  // Asking a file for its size costs a system call: only when the buffer cannot answer.
+  if (mDevice && mIn.size() - mInPos < size && Remaining() < size) ThrowEnd(size);
   if (!mDevice && mInPos == 0 && size == mIn.size()) {
     mInPos = size;
     return mIn;  // the whole input: share it
@@ -235,3 +236,10 @@ QByteArray claBinaryStream::ReadBytes(qint64 size) {
   return out;
 }
 QByteArray claBinaryStream::ReadPString() { return ReadBytes(ReadByte()); }
+QByteArrayView claBinaryStream::ReadView(qint64 size) {
+  if (size < 0) throw claIOException(QStringLiteral("Negative length %1 at byte %2.").arg(size).arg(Position()));
+  if (size == 0) return QByteArrayView();
+  const char* p = Peek(size);
+  mInPos += size;
+  return QByteArrayView(p, size);
+}
