@@ -57,7 +57,11 @@ void claBinaryStream::Put(const void* data, qint64 size) {
       throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));
     return;
   }
-  mWriteBuffer.append(static_cast<const char*>(data), size);
+  // As above: fields go straight into a buffer that holds a chunk and one more field.
+  const qsizetype at = mWriteBuffer.size();
+  if (mWriteBuffer.capacity() < at + size) mWriteBuffer.reserve(std::max<qsizetype>(2 * kChunk, at + size));
+  mWriteBuffer.resize(at + size);
+  std::memcpy(mWriteBuffer.data() + at, data, size);
   if (mWriteBuffer.size() >= kChunk) Flush();
 }
 
@@ -69,7 +73,7 @@ void claBinaryStream::Flush() {
     throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
   }
   mDeviceConsumed += written;
-  mWriteBuffer.clear();
+  mWriteBuffer.resize(0);  // keeps its room for the next chunk
   // A file keeps its own buffer; a full disk shows only when that buffer is flushed.
   if (auto* file = qobject_cast<QFileDevice*>(mDevice); file && !file->flush())
     throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));

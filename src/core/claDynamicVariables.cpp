@@ -6,6 +6,7 @@
 #include "claUndoManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -59,9 +60,37 @@ struct claDynamicVariables::KeyTable {
     static KeyTable* table = new KeyTable;
     return *table;
   }
+
+  // The names a thread used last, by where their text lies: keys are literals of the code nearly
+  // always, at fixed addresses, so a name is found again without hashing, folding or locking.
+  // The text is compared as well, since other text can come to lie at the same address.
+  struct Recent {
+    const char16_t* text = nullptr;
+    const KeyName* name = nullptr;
+  };
+  static Recent& RecentSlot(const char16_t* text) {
+    thread_local std::array<Recent, 1024> recent;
+    const auto address = reinterpret_cast<quintptr>(text);
+    return recent[(quint64(address >> 1) * 0x9E3779B97F4A7C15ull) >> 54];
+  }
+  static const KeyName* RecentName(QStringView key) {
+    const Recent& r = RecentSlot(key.utf16());
+    if (!r.name || r.text != key.utf16() || r.name->text.size() != key.size() ||
+        std::memcmp(r.name->text.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) != 0)
+      return nullptr;
+    return r.name;
+  }
 };
 
 const claDynamicVariables::KeyName* claDynamicVariables::Intern(QStringView key) {
+  if (key.isNull()) key = QStringView(u"");
+  if (const KeyName* recent = KeyTable::RecentName(key)) return recent;
+  const KeyName* found = InternShared(key);
+  KeyTable::RecentSlot(key.utf16()) = KeyTable::Recent{key.utf16(), found};
+  return found;
+}
+
+const claDynamicVariables::KeyName* claDynamicVariables::InternShared(QStringView key) {
   KeyTable& table = KeyTable::Instance();
   {
     std::shared_lock read(table.lock);
@@ -92,7 +121,7 @@ const claDynamicVariables::KeyName* claDynamicVariables::InternUtf8(QByteArrayVi
     const auto it = table.byUtf8.find(bytes);
     if (it != table.byUtf8.end()) return it->second;
   }
-  const KeyName* name = Intern(QString::fromUtf8(utf8));
+  const KeyName* name = InternShared(QString::fromUtf8(utf8));
   std::unique_lock write(table.lock);
   return table.byUtf8.try_emplace(std::string(bytes), name).first->second;
 }
@@ -138,6 +167,7 @@ const QString& FoldForLookup(QStringView key) {
 
 qsizetype claDynamicVariables::Find(QStringView key) const {
   if (mSlots.empty()) return -1;
+  if (const KeyName* recent = KeyTable::RecentName(key)) return FindName(recent);
   const QString& folded = FoldForLookup(key);
   const size_t hash = qHash(folded, Seed());
   const size_t mask = mSlots.size() - 1;
@@ -221,11 +251,12 @@ void claDynamicVariables::Remove(QStringView key) {
 }
 
 void claDynamicVariables::Assign(QStringView key, const claValue& v) {
-  const qsizetype i = Find(key);
+  const KeyName* name = Intern(key);
+  const qsizetype i = FindName(name);
   if (i >= 0)
     mEntries[i].value = v;
   else
-    Insert(Intern(key), v);
+    Insert(name, v);
   ++mGeneration;
 }
 
@@ -283,14 +314,15 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
 }
 
 void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
-  if (Find(key) >= 0) return;
-  Insert(Intern(key), v);
+  const KeyName* name = Intern(key);
+  if (FindName(name) >= 0) return;
+  Insert(name, v);
   ++mGeneration;
 }
 
 void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool critical) {
-  if (Find(key) >= 0) return;
   const KeyName* name = Intern(key);
+  if (FindName(name) >= 0) return;
   Insert(name, v);
   ++mGeneration;
   mDesignValues.insert(name->folded, v);

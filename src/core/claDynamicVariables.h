@@ -104,6 +104,7 @@ class claDynamicVariables {
     claValue value;
   };
   static const KeyName* Intern(QStringView key);
+  static const KeyName* InternShared(QStringView key);
   static const KeyName* InternUtf8(QByteArrayView utf8);
   qsizetype Find(QStringView key) const;
   qsizetype FindName(const KeyName* name) const;
