@@ -21,8 +21,8 @@ thread_local qint64 tVarSet = 0;
 // Smallest record entry: Int32 tag and the key's length byte.
 constexpr qint64 kMinEntryBytes = 5;
 
-// The index hashes with a seed of the process, as QHash does, so that a file cannot be made to
-// collide its keys on purpose. Taken once: every key's hash is kept.
+// Key hashes take a seed of the process, as QHash does, so that a file cannot be made to collide
+// its keys on purpose. Taken once: every key's hash is kept.
 size_t Seed() {
   static const size_t seed = qGlobalQHashSeed();
   return seed;
@@ -30,11 +30,11 @@ size_t Seed() {
 
 struct TextHash {
   using is_transparent = void;
-  size_t operator()(std::u16string_view v) const { return qHash(QStringView(v.data(), qsizetype(v.size())), 0); }
+  size_t operator()(std::u16string_view v) const { return qHash(QStringView(v.data(), qsizetype(v.size())), Seed()); }
 };
 struct BytesHash {
   using is_transparent = void;
-  size_t operator()(std::string_view v) const { return qHash(QByteArrayView(v.data(), qsizetype(v.size())), 0); }
+  size_t operator()(std::string_view v) const { return qHash(QByteArrayView(v.data(), qsizetype(v.size())), Seed()); }
 };
 
 std::u16string_view ViewOf(QStringView key) { return {key.utf16(), size_t(key.size())}; }
