@@ -67,7 +67,11 @@ void claBinaryStream::Put(const void* data, qint64 size) {
       throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));
     return;
   }
-  mWriteBuffer.append(static_cast<const char*>(data), size);
+  // As above: fields go straight into a buffer that holds a chunk and one more field.
+  const qsizetype at = mWriteBuffer.size();
+  if (mWriteBuffer.capacity() < at + size) mWriteBuffer.reserve(std::max<qsizetype>(2 * kChunk, at + size));
+  mWriteBuffer.resize(at + size);
+  std::memcpy(mWriteBuffer.data() + at, data, size);
   if (mWriteBuffer.size() >= kChunk) Flush();
 }
 
@@ -79,7 +83,7 @@ void claBinaryStream::Flush() {
     throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
   }
   mDeviceConsumed += written;
-  mWriteBuffer.clear();
+  mWriteBuffer.resize(0);  // keeps its room for the next chunk
   // A file keeps its own buffer; a full disk shows only when that buffer is flushed.
   if (auto* file = qobject_cast<QFileDevice*>(mDevice); file && !file->flush())
     throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));
@@ -218,7 +222,8 @@ QByteArray claBinaryStream::ReadBytes(qint64 size) {
   if (size == 0) return QByteArray();
   // Checked before allocating: a length field of a damaged file must not reserve gigabytes.
   if (mDevice == nullptr && mIn.size() - mInPos < size) ThrowEnd(size);
-  if (mDevice && Remaining() < size) ThrowEnd(size);
+  // Asking a file for its size costs a system call: only when the buffer cannot answer.
+  if (mDevice && mIn.size() - mInPos < size && Remaining() < size) ThrowEnd(size);
   if (!mDevice && mInPos == 0 && size == mIn.size()) {
     mInPos = size;
     return mIn;  // the whole input: share it
@@ -245,3 +250,10 @@ QByteArray claBinaryStream::ReadBytes(qint64 size) {
   return out;
 }
 QByteArray claBinaryStream::ReadPString() { return ReadBytes(ReadByte()); }
+QByteArrayView claBinaryStream::ReadView(qint64 size) {
+  if (size < 0) throw claIOException(QStringLiteral("Negative length %1 at byte %2.").arg(size).arg(Position()));
+  if (size == 0) return QByteArrayView();
+  const char* p = Peek(size);
+  mInPos += size;
+  return QByteArrayView(p, size);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 
@@ -53,6 +54,8 @@ class claBinaryStream {
   // Exactly size bytes; fewer remaining is an error, checked before anything is allocated.
   QByteArray ReadBytes(qint64 size);
   QByteArray ReadPString();
+  // The next size bytes without a copy (meant for short fields); valid until the next read.
+  QByteArrayView ReadView(qint64 size);
 
   // Bytes left to read; for a sequential device only what is already known to be there.
   qint64 Remaining() const;

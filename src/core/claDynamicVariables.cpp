@@ -6,14 +6,126 @@
 #include "claUndoManager.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 thread_local qint64 tVarSet = 0;
 
 // Smallest record entry: Int32 tag and the key's length byte.
 constexpr qint64 kMinEntryBytes = 5;
+
+// Key hashes take a seed of the process, as QHash does, so that a file cannot be made to collide
+// its keys on purpose. Taken once: every key's hash is kept.
+size_t Seed() {
+  static const size_t seed = qGlobalQHashSeed();
+  return seed;
+}
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view v) const { return qHash(QStringView(v.data(), qsizetype(v.size())), Seed()); }
+};
+struct BytesHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view v) const { return qHash(QByteArrayView(v.data(), qsizetype(v.size())), Seed()); }
+};
+
+std::u16string_view ViewOf(QStringView key) { return {key.utf16(), size_t(key.size())}; }
 }  // namespace
+
+struct claDynamicVariables::KeyName {
+  QString text;       // as first stored
+  QString folded;     // what keys compare by
+  size_t hash = 0;    // of folded, with Seed()
+  QByteArray record;  // the key as a record holds it: length byte and UTF-8 bytes
+  bool cut = false;   // longer than a record holds: the record has a shortened form
+};
+
+// Every key name of the process, by its text and by the record bytes it was read from (which
+// differ from the text's own bytes only for damaged UTF-8).
+struct claDynamicVariables::KeyTable {
+  std::shared_mutex lock;
+  std::unordered_map<std::u16string, const KeyName*, TextHash, std::equal_to<>> byText;
+  std::unordered_map<std::string, const KeyName*, BytesHash, std::equal_to<>> byUtf8;
+
+  static KeyTable& Instance() {
+    // Never destroyed: stores of static objects may still be torn down after it.
+    static KeyTable* table = new KeyTable;
+    return *table;
+  }
+
+  // The names a thread used last, by where their text lies: keys are literals of the code nearly
+  // always, at fixed addresses, so a name is found again without hashing, folding or locking.
+  // The text is compared as well, since other text can come to lie at the same address.
+  struct Recent {
+    const char16_t* text = nullptr;
+    const KeyName* name = nullptr;
+  };
+  static Recent& RecentSlot(const char16_t* text) {
+    thread_local std::array<Recent, 1024> recent;
+    const auto address = reinterpret_cast<quintptr>(text);
+    return recent[(quint64(address >> 1) * 0x9E3779B97F4A7C15ull) >> 54];
+  }
+  static const KeyName* RecentName(QStringView key) {
+    const Recent& r = RecentSlot(key.utf16());
+    if (!r.name || r.text != key.utf16() || r.name->text.size() != key.size() ||
+        std::memcmp(r.name->text.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) != 0)
+      return nullptr;
+    return r.name;
+  }
+};
+
+const claDynamicVariables::KeyName* claDynamicVariables::Intern(QStringView key) {
+  if (key.isNull()) key = QStringView(u"");
+  if (const KeyName* recent = KeyTable::RecentName(key)) return recent;
+  const KeyName* found = InternShared(key);
+  KeyTable::RecentSlot(key.utf16()) = KeyTable::Recent{key.utf16(), found};
+  return found;
+}
+
+const claDynamicVariables::KeyName* claDynamicVariables::InternShared(QStringView key) {
+  KeyTable& table = KeyTable::Instance();
+  {
+    std::shared_lock read(table.lock);
+    const auto it = table.byText.find(ViewOf(key));
+    if (it != table.byText.end()) return it->second;
+  }
+  auto name = std::make_unique<KeyName>();
+  name->text = key.toString();
+  name->folded = FoldKey(key);
+  name->hash = qHash(name->folded, Seed());
+  const QByteArray utf8 = name->text.toUtf8();
+  const QByteArray stored = claTruncateUtf8(utf8, 255);
+  name->cut = stored.size() != utf8.size();
+  name->record.reserve(stored.size() + 1);
+  name->record.append(static_cast<char>(stored.size()));
+  name->record.append(stored);
+  std::unique_lock write(table.lock);
+  const auto [it, added] = table.byText.try_emplace(std::u16string(ViewOf(key)), name.get());
+  if (added) name.release();
+  return it->second;
+}
+
+const claDynamicVariables::KeyName* claDynamicVariables::InternUtf8(QByteArrayView utf8) {
+  KeyTable& table = KeyTable::Instance();
+  const std::string_view bytes(utf8.data(), size_t(utf8.size()));
+  {
+    std::shared_lock read(table.lock);
+    const auto it = table.byUtf8.find(bytes);
+    if (it != table.byUtf8.end()) return it->second;
+  }
+  const KeyName* name = InternShared(QString::fromUtf8(utf8));
+  std::unique_lock write(table.lock);
+  return table.byUtf8.try_emplace(std::string(bytes), name).first->second;
+}
 
 QString claDynamicVariables::FoldKey(QStringView key) {
   // Keys are ASCII nearly always; fold those without the Unicode tables.
@@ -54,42 +166,70 @@ const QString& FoldForLookup(QStringView key) {
 }
 }  // namespace
 
-namespace {
-// Whether a stored key is `key` without regard to case. Characters that differ count as the same
-// only as ASCII letters of two cases; other differences outside ASCII are left to the index.
-bool SameAsciiKey(const QString& stored, QStringView key) {
-  if (stored.size() != key.size()) return false;
-  const char16_t* a = reinterpret_cast<const char16_t*>(stored.constData());
-  const char16_t* b = key.utf16();
-  for (qsizetype i = 0; i < key.size(); ++i) {
-    char16_t x = a[i];
-    char16_t y = b[i];
-    if (x == y) continue;
-    if (x >= 0x80 || y >= 0x80) return false;
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
+qsizetype claDynamicVariables::Find(QStringView key) const {
+  if (mSlots.empty()) return -1;
+  if (const KeyName* recent = KeyTable::RecentName(key)) return FindName(recent);
+  const QString& folded = FoldForLookup(key);
+  const size_t hash = qHash(folded, Seed());
+  const size_t mask = mSlots.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const qint32 i = mSlots[at];
+    if (i < 0) return -1;
+    const KeyName* k = mEntries[i].key;
+    if (k->hash == hash && k->folded == folded) return i;
   }
-  return true;
+}
+
+qsizetype claDynamicVariables::FindName(const KeyName* name) const {
+  if (mSlots.empty()) return -1;
+  const size_t mask = mSlots.size() - 1;
+  for (size_t at = name->hash & mask;; at = (at + 1) & mask) {
+    const qint32 i = mSlots[at];
+    if (i < 0) return -1;
+    const KeyName* k = mEntries[i].key;
+    if (k == name || (k->hash == name->hash && k->folded == name->folded)) return i;
+  }
+}
+
+namespace {
+// Slots for n entries: at most three quarters used, so a probe always ends at a free one.
+size_t SlotsFor(qsizetype n) {
+  size_t slots = 16;
+  while (size_t(n) * 4 > slots * 3) slots *= 2;
+  return slots;
 }
 }  // namespace
 
-qsizetype claDynamicVariables::Find(QStringView key) const {
-  const qsizetype newest = mLastFound[0].load(std::memory_order_relaxed);
-  if (newest < Count() && SameAsciiKey(mEntries[size_t(newest)].key, key)) return newest;
-  const qsizetype older = mLastFound[1].load(std::memory_order_relaxed);
-  if (older < Count() && SameAsciiKey(mEntries[size_t(older)].key, key)) return older;
-  const auto it = mIndex.constFind(FoldForLookup(key));
-  if (it == mIndex.cend()) return -1;
-  mLastFound[1].store(newest, std::memory_order_relaxed);
-  mLastFound[0].store(it.value(), std::memory_order_relaxed);
-  return it.value();
+void claDynamicVariables::RebuildIndex(size_t slots) {
+  mSlots.assign(slots, -1);
+  const size_t mask = slots - 1;
+  for (qsizetype i = 0; i < Count(); ++i) {
+    size_t at = mEntries[i].key->hash & mask;
+    while (mSlots[at] >= 0) at = (at + 1) & mask;
+    mSlots[at] = static_cast<qint32>(i);
+  }
+}
+
+qsizetype claDynamicVariables::Insert(const KeyName* name, claValue value) {
+  const qsizetype i = Count();
+  if (i >= std::numeric_limits<qint32>::max())
+    throw claOutOfBoundsException(QStringLiteral("A property store holds at most %1 entries.").arg(i));
+  mEntries.push_back(Entry{name, std::move(value)});
+  if (SlotsFor(i + 1) > mSlots.size()) {
+    RebuildIndex(SlotsFor(i + 1));
+  } else {
+    const size_t mask = mSlots.size() - 1;
+    size_t at = name->hash & mask;
+    while (mSlots[at] >= 0) at = (at + 1) & mask;
+    mSlots[at] = static_cast<qint32>(i);
+  }
+  return i;
 }
 
 const QString& claDynamicVariables::Key(qsizetype i) const {
   if (i < 0 || i >= Count())
     throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
-  return mEntries[i].key;
+  return mEntries[i].key->text;
 }
 
 const claValue& claDynamicVariables::ValueAt(qsizetype i) const {
@@ -104,41 +244,34 @@ claValue claDynamicVariables::Lookup(QStringView key, const claValue& fallback) 
 }
 
 void claDynamicVariables::Remove(QStringView key) {
-  const QString folded = FoldKey(key);
-  const auto it = mIndex.find(folded);
-  if (it == mIndex.end()) throw claKeyNotFoundException(key.toString());
-  const qsizetype removed = it.value();
-  mIndex.erase(it);
+  const qsizetype removed = Find(key);
+  if (removed < 0) throw claKeyNotFoundException(key.toString());
   mEntries.erase(mEntries.begin() + removed);
   ++mGeneration;
-  for (auto& index : mIndex)
-    if (index > removed) --index;
+  RebuildIndex(mSlots.size());
 }
 
 void claDynamicVariables::Assign(QStringView key, const claValue& v) {
-  // An existing entry is found without folding the key into a new string.
-  const qsizetype i = Find(key);
-  if (i >= 0) {
-    mEntries[size_t(i)].value = v;
-    ++mGeneration;
-    return;
-  }
-  mIndex.insert(FoldKey(key), Count());
-  mEntries.push_back(Entry{key.toString(), v});
+  const KeyName* name = Intern(key);
+  const qsizetype i = FindName(name);
+  if (i >= 0)
+    mEntries[i].value = v;
+  else
+    Insert(name, v);
   ++mGeneration;
 }
 
 QStringList claDynamicVariables::Keys() const {
   QStringList keys;
   keys.reserve(Count());
-  for (const Entry& e : mEntries) keys.append(e.key);
+  for (const Entry& e : mEntries) keys.append(e.key->text);
   return keys;
 }
 
 void claDynamicVariables::Clear() {
   mEntries.clear();
   ++mGeneration;
-  mIndex.clear();
+  mSlots.clear();
 }
 
 claValue claDynamicVariables::Value(QStringView key) const {
@@ -184,15 +317,19 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
 }
 
 void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
-  if (!HasKey(key)) Assign(key, v);
+  const KeyName* name = Intern(key);
+  if (FindName(name) >= 0) return;
+  Insert(name, v);
+  ++mGeneration;
 }
 
 void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool critical) {
-  if (HasKey(key)) return;
-  Assign(key, v);
-  const QString folded = FoldKey(key);
-  mDesignValues.insert(folded, v);
-  if (critical) mDesignValueCritical.insert(folded, key.toString());
+  const KeyName* name = Intern(key);
+  if (FindName(name) >= 0) return;
+  Insert(name, v);
+  ++mGeneration;
+  mDesignValues.insert(name->folded, v);
+  if (critical) mDesignValueCritical.insert(name->folded, name->text);
 }
 
 void claDynamicVariables::SetSave(QStringView key, const claDynamicVariables& source, QStringView sourceKey) {
@@ -203,7 +340,7 @@ void claDynamicVariables::SetSave(QStringView key, const claDynamicVariables& so
 void claDynamicVariables::CopyValuesToDyn(claDynamicVariables* target) const {
   if (!target) throw claNilObjectException(QStringLiteral("No store to copy the values into."));
   // Dates are values here, so every copy is independent of the source already.
-  for (const Entry& e : mEntries) target->Assign(e.key, Value(e.key));
+  for (const Entry& e : mEntries) target->Assign(e.key->text, Value(e.key->text));
   for (auto it = mDesignValueCritical.cbegin(); it != mDesignValueCritical.cend(); ++it)
     target->mDesignValueCritical.insert(it.key(), it.value());
 }
@@ -248,31 +385,14 @@ class EntryFields {
     Raw(&out, 8);
   }
   void Byte(quint8 v) { Raw(&v, 1); }
-  // The length byte and the key, when it is ASCII of at most 255 characters; else nothing.
-  bool AsciiKey(const QString& key) {
-    const qsizetype n = key.size();
-    if (n > 255) return false;
-    const char16_t* k = reinterpret_cast<const char16_t*>(key.constData());
-    char* out = mBytes + mSize + 1;
-    for (qsizetype i = 0; i < n; ++i) {
-      if (k[i] >= 0x80) return false;
-      out[i] = char(k[i]);
-    }
-    mBytes[mSize] = char(n);
-    mSize += 1 + n;
-    return true;
-  }
   void Raw(const void* data, qsizetype n) {
     std::memcpy(mBytes + mSize, data, size_t(n));
     mSize += n;
   }
-  void WriteTo(claBinaryStream& stream) {
-    stream.WriteBytes(mBytes, mSize);
-    mSize = 0;
-  }
+  void WriteTo(claBinaryStream& stream) { stream.WriteBytes(mBytes, mSize); }
 
  private:
-  // Tag, length byte and a key of up to 255 bytes, then at most four 32-bit numbers.
+  // Tag, a key record (length byte and at most 255 bytes), then at most four 32-bit numbers.
   char mBytes[4 + 1 + 255 + 16];
   qsizetype mSize = 0;
   bool mBigEndian;
@@ -292,19 +412,14 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, boo
   }
   EntryFields out(stream.BigEndian());
   out.Int32(tag);
-  // Keys are short ASCII names nearly always: copied straight into the fields, without a UTF-8
-  // conversion and a new array per entry.
-  if (!out.AsciiKey(e.key)) {
-    out.WriteTo(stream);
-    stream.WritePString(e.key.toUtf8());
-  }
+  out.Raw(e.key->record.constData(), e.key->record.size());
   const QByteArray* text = nullptr;
   switch (tag) {
     case TagInteger: out.Int32(static_cast<qint32>(static_cast<quint32>(v.ToInt64()))); break;
     case TagDouble: out.Double(v.ToDouble()); break;
     case TagDate: out.Double(v.ToDate().seconds); break;
     case TagString:
-      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(FoldForLookup(e.key))) {
+      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(e.key->folded)) {
         out.Int32(0);
       } else {
         text = v.StringPtr();
@@ -342,29 +457,51 @@ int ReadComponent(claBinaryStream& stream) {
 }  // namespace
 
 void claDynamicVariables::LoadValue(claBinaryStream& stream, bool design) {
+  qsizetype hint = Count();
+  LoadEntry(stream, design, hint);
+}
+
+// `hint` is where the entry is expected: a store filled with its owner's defaults meets the keys
+// of a record in the order it wrote them, so the key is compared there before it is looked up.
+void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint) {
   const qint64 start = stream.Position();
   const qint32 tag = stream.ReadInt32();
-  const QString key = QString::fromUtf8(stream.ReadPString());
+  const QByteArrayView keyBytes = stream.ReadView(stream.ReadByte());
+  const KeyName* name = nullptr;
+  qsizetype at = -1;
+  if (hint < Count()) {
+    const KeyName* expected = mEntries[hint].key;
+    if (!expected->cut && expected->record.size() == keyBytes.size() + 1 &&
+        std::memcmp(expected->record.constData() + 1, keyBytes.data(), keyBytes.size()) == 0) {
+      name = expected;
+      at = hint;
+    }
+  }
+  if (!name) {
+    name = InternUtf8(keyBytes);
+    at = FindName(name);
+  }
+  claValue value;
   switch (tag) {
-    case TagInteger: Assign(key, qint64(stream.ReadInt32())); break;
-    case TagDouble: Assign(key, stream.ReadDouble()); break;
-    case TagDate: Assign(key, claDate{stream.ReadDouble()}); break;
+    case TagInteger: value = qint64(stream.ReadInt32()); break;
+    case TagDouble: value = stream.ReadDouble(); break;
+    case TagDate: value = claDate{stream.ReadDouble()}; break;
     case TagString: {
       const qint32 n = stream.ReadInt32();
       if (n < 0)
         throw claFormatException(
             QStringLiteral("The record is damaged: negative text length at byte %1.").arg(stream.Position() - 4));
-      Assign(key, stream.ReadBytes(n));
+      value = stream.ReadBytes(n);
       break;
     }
-    case TagBoolean: Assign(key, stream.ReadByte() != 0); break;
+    case TagBoolean: value = stream.ReadByte() != 0; break;
     case TagColor:
     case TagColorAlpha: {
       const int r = ReadComponent(stream);
       const int g = ReadComponent(stream);
       const int b = ReadComponent(stream);
       const int a = tag == TagColorAlpha ? ReadComponent(stream) : 0;
-      Assign(key, claColor(r, g, b, a));
+      value = claColor(r, g, b, a);
       break;
     }
     default:
@@ -374,9 +511,15 @@ void claDynamicVariables::LoadValue(claBinaryStream& stream, bool design) {
           QStringLiteral("The record is damaged: unknown value kind %1 at byte %2.").arg(tag).arg(start));
   }
   if (design) {
-    const auto it = mDesignValues.constFind(FoldForLookup(key));
-    if (it != mDesignValues.cend()) Assign(key, it.value());
+    const auto it = mDesignValues.constFind(name->folded);
+    if (it != mDesignValues.cend()) value = it.value();
   }
+  if (at >= 0)
+    mEntries[at].value = std::move(value);
+  else
+    at = Insert(name, std::move(value));
+  ++mGeneration;
+  hint = at + 1;
 }
 
 void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
@@ -388,8 +531,19 @@ void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
                                  .arg(count)
                                  .arg(start)
                                  .arg(stream.Remaining()));
-  mEntries.reserve(mEntries.size() + count);
-  for (qint32 i = 0; i < count; ++i) LoadValue(stream, design);
+  // A record written by the same kind of owner holds the owner's defaults and perhaps more, so
+  // the store ends with as many entries as the larger of the two, nearly always. The defaults
+  // grew the list by doubling: what they left unused is given back.
+  const qsizetype expected = std::max<qsizetype>(Count(), count);
+  if (mEntries.capacity() < size_t(expected) || mEntries.capacity() > size_t(expected + expected / 4 + 8)) {
+    std::vector<Entry> exact;
+    exact.reserve(expected);
+    std::move(mEntries.begin(), mEntries.end(), std::back_inserter(exact));
+    mEntries.swap(exact);
+  }
+  if (SlotsFor(expected) > mSlots.size()) RebuildIndex(SlotsFor(expected));
+  qsizetype hint = 0;
+  for (qint32 i = 0; i < count; ++i) LoadEntry(stream, design, hint);
 }
 
 QByteArray claDynamicVariables::Serialize(bool design) const {

@@ -2,10 +2,10 @@
 
 #include "claValue.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -99,19 +99,28 @@ class claDynamicVariables {
   static QString FoldKey(QStringView key);
 
  private:
+  // One per distinct key text in the process, shared by every store that holds the key and never
+  // freed: an entry keeps a pointer instead of its own copies of the text, the folded text and
+  // the bytes the record holds. Immutable once made, so threads read it without a lock.
+  struct KeyName;
+  struct KeyTable;
   struct Entry {
-    QString key;
+    const KeyName* key;
     claValue value;
   };
+  static const KeyName* Intern(QStringView key);
+  static const KeyName* InternShared(QStringView key);
+  static const KeyName* InternUtf8(QByteArrayView utf8);
   qsizetype Find(QStringView key) const;
+  qsizetype FindName(const KeyName* name) const;
+  qsizetype Insert(const KeyName* name, claValue value);  // a key the store does not hold yet
+  void RebuildIndex(size_t slots);
+  void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);
   void SaveEntry(claBinaryStream& stream, const Entry& e, bool design) const;
 
   std::vector<Entry> mEntries;
-  QHash<QString, qsizetype> mIndex;  // folded key -> index into mEntries
-  // The two entries Find returned last, newest first: the editing path asks for one key several
-  // times in a row, and for the owner's "Id" in between. Only hints, checked against the entry's
-  // key before use; atomic, as readers on other threads set them too.
-  mutable std::atomic<qsizetype> mLastFound[2] = {0, 0};
+  // Open addressing by folded key: indexes into mEntries, -1 where free; a power of two in size.
+  std::vector<qint32> mSlots;
   QHash<QString, claValue> mDesignValues;           // folded key -> design default
   QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
   claProject* mProject = nullptr;                   // not owned

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
@@ -219,4 +221,55 @@ TEST(BinaryStream, FailedDeviceWriteIsReported) {
   claBinaryStream out(&file);
   out.WriteBytes(QByteArray(100, 'x'));
   EXPECT_THROW(out.Close(), claIOException);
+}
+
+// A record read over its owner's defaults meets them in any order and case, twice, or not at all.
+TEST(PropertyRecord, LoadOverDefaultsInAnyOrderAndCase) {
+  claDynamicVariables source;
+  source.Assign(u"height", qint64(20));
+  source.Assign(u"Width", qint64(10));
+  source.Assign(u"Extra", QByteArray("x"));
+  source.Assign(u"Depth", qint64(30));
+  claDynamicVariables owner;
+  for (const char16_t* k : {u"Width", u"Height", u"Depth", u"Colour"}) owner.SetDefault(k, qint64(1));
+  owner.DeSerialize(source.Serialize(false), false);
+  EXPECT_EQ(owner.Keys(), (QStringList{"Width", "Height", "Depth", "Colour", "Extra"}));
+  EXPECT_EQ(owner.GetInt(u"WIDTH"), 10);
+  EXPECT_EQ(owner.GetInt(u"height"), 20);
+  EXPECT_EQ(owner.GetInt(u"depth"), 30);
+  EXPECT_EQ(owner.GetInt(u"Colour"), 1);
+  EXPECT_EQ(owner.GetBytes(u"extra"), QByteArray("x"));
+
+  // The same key twice: the later entry wins, as with two assignments.
+  QByteArray twice = source.Serialize(false);
+  twice.replace("Depth", "Width");
+  claDynamicVariables again;
+  again.DeSerialize(twice, false);
+  EXPECT_EQ(again.Count(), 3);
+  EXPECT_EQ(again.GetInt(u"Width"), 30);
+
+  // Stores share one copy of each key's text.
+  EXPECT_EQ(owner.Key(0).constData(), again.Key(1).constData());
+}
+
+// Stores filled on several threads at once, with keys new to the process.
+TEST(PropertyRecord, StoresOnSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kKeys = 3000;
+  std::vector<QByteArray> records(kThreads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t)
+    workers.emplace_back([t, &records] {
+      claDynamicVariables d;
+      for (int i = 0; i < kKeys; ++i) d.Assign(QStringLiteral("ThreadKey%1").arg((i * 7 + t) % kKeys), qint64(i));
+      claDynamicVariables back;
+      back.DeSerialize(d.Serialize(false), false);
+      records[t] = back.Serialize(false);
+    });
+  for (std::thread& w : workers) w.join();
+  for (int t = 0; t < kThreads; ++t) {
+    claDynamicVariables d;
+    for (int i = 0; i < kKeys; ++i) d.Assign(QStringLiteral("ThreadKey%1").arg((i * 7 + t) % kKeys), qint64(i));
+    EXPECT_EQ(records[t], d.Serialize(false)) << t;
+  }
 }
