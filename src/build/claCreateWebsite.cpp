@@ -143,3 +143,8 @@ const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder)
   if (it == mFolderContent.end()) it = mFolderContent.insert(folder, claApplication::GetFolderContentSorted(folder));
   return *it;
 }
+
+bool claCreateWebsite::ProjectUsesCookies() {
+  if (!mProjectUsesCookies) mProjectUsesCookies = Project && Project->UseCookies();
+  return *mProjectUsesCookies;
+}

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class claDynamicVariables;
@@ -92,6 +93,9 @@ class claCreateWebsite {
   virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest);
   // Records that `file` holds address tokens and must be rewritten once the address is known.
   void RecordPlaceholderFile(const QString& file);
+  // Whether the run's project sets cookies (claProject::UseCookies), asked once per run: the answer
+  // walks every page, and every page document asks it for its cookie notice.
+  bool ProjectUsesCookies();
   const QStringList& PageUrlPlaceholderFiles() const { return mPlaceholderFiles; }
 
   // --- Build errors (reported on the main thread; the caller waits).
@@ -166,6 +170,7 @@ class claCreateWebsite {
   mutable QMutex mErrorsMutex;
   QStringList mErrors;
   QStringList mPlaceholderFiles;                // in the order first recorded
+  std::optional<bool> mProjectUsesCookies;  // asked once per run
   QSet<QString> mPlaceholderFileSet;
   QSet<QString> mEnsuredFolders;                // folders this run already made or found
   QHash<QString, QString> mSupportResources;    // name -> its copy in the support folder

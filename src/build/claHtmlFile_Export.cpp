@@ -219,7 +219,10 @@ void claHtmlFile::ExportCookieNotice(claCreateWebsite& website, bool absolute) {
   const claDynamicVariables& d = *cookies.Dyn();
   const auto key = [&cookies](QStringView name) { return cookies.KeyOf(name); };
   const qint64 show = d.GetInt(key(u"ShowWarning"));
-  if (!(show == 2 || (show == 1 && project->UseCookies()))) return;
+  if (show != 2) {
+    if (show != 1) return;
+    if (!(project == website.Project ? website.ProjectUsesCookies() : project->UseCookies())) return;
+  }
 
   claTextFile& f = *File;
   // Inside the single-quoted strings double quotes stay as they are, so that the markup reads
