@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringEncoder>
+#include <algorithm>
 
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
     : mOutputFile(file), mStream(std::make_unique<QFile>(file)), mDate(date), mEnc(encoding) {
@@ -15,7 +16,10 @@ claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConv
 claTextFile::~claTextFile() = default;
 
 void claTextFile::AppendCrLf(QString& out, QStringView text) {
-  out.reserve(out.size() + text.size() + text.size() / 32 + 2);
+  // Room grows geometrically: a reserve of just what this piece needs would copy the whole
+  // buffer again for every small piece written.
+  const qsizetype needed = out.size() + text.size() + text.size() / 32 + 2;
+  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
   qsizetype start = 0;
   const qsizetype n = text.size();
   const char16_t* data = text.utf16();
