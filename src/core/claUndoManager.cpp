@@ -100,6 +100,20 @@ class Fields {
   qsizetype mSize = 0;
 };
 
+// Appends in place when the unshared buffer has room, as the stream does: QByteArray::append goes
+// through a general insert, which costs more than the few bytes of a record's head.
+void AppendTo(QByteArray& bytes, const char* data, qsizetype size) {
+  QByteArray::DataPointer& d = bytes.data_ptr();
+  if (!d.needsDetach() && d.freeSpaceAtEnd() > size) {
+    char* end = d.data() + d.size;
+    std::memcpy(end, data, size_t(size));
+    d.size += size;
+    end[size] = '\0';
+    return;
+  }
+  bytes.append(data, size);
+}
+
 void WriteLongText(claBinaryStream& s, const QByteArray& utf8) {
   s.WriteUInt64(static_cast<quint64>(utf8.size()));
   s.WriteBytes(utf8);
@@ -301,7 +315,9 @@ void claUndoManager::WriteFailed(const QString& reason, qsizetype firstLost) {
 
 quint32 claUndoManager::InternName(const QString& name) {
   if (name.isEmpty()) return 0;
-  if (mNames[mLastName] == name) return mLastName;  // steps of one kind come in runs
+  // Steps of one kind come in runs, mostly with the very same text.
+  const QString& last = mNames[mLastName];
+  if (last.size() == name.size() && (last.constData() == name.constData() || last == name)) return mLastName;
   for (size_t i = 1; i < mNames.size(); ++i)
     if (mNames[i] == name) return mLastName = static_cast<quint32>(i);
   if (mNames.size() >= mNamesCompactAt) {
@@ -338,7 +354,7 @@ bool claUndoManager::Commit(qsizetype start, quint32 name, bool step) {
 }
 
 bool claUndoManager::BeginRecord() {
-  if (!EnsureFile()) return false;
+  if (!mFile && !EnsureFile()) return false;
   // A new record cuts the redo tail, and is built where it will stay. A record begun before the
   // cut moves along to the new end.
   if (mPos + 1 < Records()) {
@@ -378,8 +394,14 @@ void claUndoManager::Record(const char* tag, Body&& body, const QString& name, b
 void claUndoManager::StopStep(const QString& name) {
   if (!mBase || mWriting) return;
   mStepBroken = false;
-  mBlockPending = false;
-  Record("STOPSTEP", [](claBinaryStream&) {}, name, true);
+  WritingGuard guard(*this);
+  DropPartial();
+  if (!BeginRecord()) return;
+  // The opening is the tag alone: its bytes are written as they stand.
+  static constexpr char kOpening[] = "\x08" "STOPSTEP";
+  const qsizetype start = mPending.size();
+  AppendTo(mPending, kOpening, sizeof kOpening - 1);
+  Commit(start, InternName(name), true);
 }
 
 QString claUndoManager::GetUndoMenuTitle() const {
@@ -455,16 +477,19 @@ void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringVi
   DropPartial();
   // The editing path writes the override of the active variant set; that entry is what changes.
   const qint64 set = claDynamicVariables::VarSet();
-  mBlockKey = set != 0 ? claDynamicVariables::OverrideKey(set, key) : QString();
+  if (set != 0)
+    mBlockKey = claDynamicVariables::OverrideKey(set, key);
+  else if (!mBlockKey.isEmpty())
+    mBlockKey.clear();
   const QStringView changed = set != 0 ? QStringView(mBlockKey) : key;
   const qsizetype start = mPending.size();
   try {
     claBinaryStream stream(&mPending);
     stream.SetBigEndian(true);
+    // The tag, then the owner and media key as zeros: ChangeProperty2 fills them in.
+    static constexpr char kHead[kPropertyOwnerAt + 8] = "\x08" "PROPERTY";
+    AppendTo(mPending, kHead, sizeof kHead);
     Fields head;
-    head.PString(stream, QLatin1StringView("PROPERTY"));
-    head.Int32(0);  // owner and media key: ChangeProperty2
-    head.Int32(0);
     head.PString(stream, changed);
     head.UInt64(0);  // the length of the entry before, below
     head.WriteTo(stream);
