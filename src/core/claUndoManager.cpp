@@ -95,10 +95,24 @@ class Fields {
     std::memcpy(mBytes + mSize, data, size_t(n));
     mSize += n;
   }
-  // Two 32-bit numbers, a name of up to 255 bytes with its length byte, a 64-bit length.
-  char mBytes[4 + 4 + 1 + 255 + 8];
+  // A tag and a name of up to 255 bytes each with its length byte, two 32-bit numbers, a 64-bit length.
+  char mBytes[2 * (1 + 255) + 4 + 4 + 8];
   qsizetype mSize = 0;
 };
+
+// Appends in place when the unshared buffer has room, as the stream does: QByteArray::append goes
+// through a general insert, which costs more than the few bytes of a record's head.
+void AppendTo(QByteArray& bytes, const char* data, qsizetype size) {
+  QByteArray::DataPointer& d = bytes.data_ptr();
+  if (!d.needsDetach() && d.freeSpaceAtEnd() > size) {
+    char* end = d.data() + d.size;
+    std::memcpy(end, data, size_t(size));
+    d.size += size;
+    end[size] = '\0';
+    return;
+  }
+  bytes.append(data, size);
+}
 
 void WriteLongText(claBinaryStream& s, const QByteArray& utf8) {
   s.WriteUInt64(static_cast<quint64>(utf8.size()));
@@ -145,10 +159,12 @@ bool claUndoManager::EnsureFile() {
 QString claUndoManager::JournalFileName() const { return mFile ? mFile->fileName() : QString(); }
 
 bool claUndoManager::WritePending() {
-  if (mPending.isEmpty()) return true;
+  // Only committed records go to the file; a record still being built stays behind in memory.
+  const qsizetype committed = Committed();
+  if (committed == 0) return true;
   if (!mFile) return false;
-  const bool ok = mFile->seek(static_cast<qint64>(mWrittenEnd)) && mFile->write(mPending) == mPending.size() &&
-                  mFile->flush();
+  const bool ok = mFile->seek(static_cast<qint64>(mWrittenEnd)) &&
+                  mFile->write(mPending.constData(), committed) == committed && mFile->flush();
   if (!ok) {
     const QString reason = mFile->errorString();
     mFile->resize(static_cast<qint64>(mWrittenEnd));
@@ -162,8 +178,11 @@ bool claUndoManager::WritePending() {
     WriteFailed(Text("UndoJournalWriteError", reason), firstLost);
     return false;
   }
-  mWrittenEnd += static_cast<quint64>(mPending.size());
-  mPending.resize(0);
+  mWrittenEnd += static_cast<quint64>(committed);
+  if (mPending.size() == committed)
+    mPending.resize(0);
+  else
+    mPending.remove(0, committed);
   mFailureTold = false;
   return true;
 }
@@ -187,6 +206,7 @@ QByteArray claUndoManager::ReadRange(quint64 from, quint64 to) {
 
 // Forgets the records from `index` on: the file ends where the first of them started.
 void claUndoManager::DropFrom(qsizetype index) {
+  DropPartial();
   if (index >= Records()) return;
   for (qsizetype i = index; i < Records(); ++i)
     if (mEntries[i].step) --mStepCount;
@@ -197,9 +217,15 @@ void claUndoManager::DropFrom(qsizetype index) {
     mPending.resize(0);
     if (mFile) mFile->resize(static_cast<qint64>(mEnd));
   } else {
-    mPending.resize(static_cast<qsizetype>(mEnd - mWrittenEnd));
+    mPending.resize(Committed());
   }
   mPos = std::min<qint64>(mPos, Records() - 1);
+}
+
+// Drops the bytes of a record being built, if any.
+void claUndoManager::DropPartial() {
+  mBlockPending = false;
+  if (mPending.size() > Committed()) mPending.resize(Committed());
 }
 
 qint64 claUndoManager::EffectiveDepth() const {
@@ -214,6 +240,7 @@ qint64 claUndoManager::EffectiveDepth() const {
 // Drops the oldest applied steps beyond the depth and the size limit; the newest step stays.
 void claUndoManager::DropOldest() {
   const qint64 depth = EffectiveDepth();
+  bool dropped = false;
   for (;;) {
     if (mEntries.empty() || mPos < 0) break;
     const qint64 groups = mStepCount + (mEntries.front().step ? 0 : 1);
@@ -227,8 +254,10 @@ void claUndoManager::DropOldest() {
     if (mEntries.front().step) --mStepCount;
     mEntries.erase(mEntries.begin(), mEntries.begin() + j);
     mPos -= j;
+    dropped = true;
   }
-  Reclaim();
+  // Dead bytes only grow when records leave the front.
+  if (dropped) Reclaim();
 }
 
 // Moves the live records to the start of the file once the dead bytes before them dominate.
@@ -257,6 +286,7 @@ void claUndoManager::Reclaim() {
     mPos = -1;
     mEnd = mWrittenEnd = 0;
     mPending.resize(0);
+    mBlockPending = false;
     mFile->resize(0);
     WriteFailed(Text("UndoJournalWriteError", e.Message()), Records());
     mStepBroken = false;
@@ -276,29 +306,72 @@ void claUndoManager::WriteFailed(const QString& reason, qsizetype firstLost) {
     DropFrom(s);
   }
   mStepBroken = true;
-  mBlockPending = false;
+  DropPartial();
   if (!mFailureTold) {
     mFailureTold = true;
     Tell(reason.isEmpty() ? Text("UndoJournalWriteError") : reason);
   }
 }
 
-bool claUndoManager::Commit(qsizetype start, const QString& name, bool step) {
+quint32 claUndoManager::InternName(const QString& name) {
+  if (name.isEmpty()) return 0;
+  // Steps of one kind come in runs, mostly with the very same text.
+  const QString& last = mNames[mLastName];
+  if (last.size() == name.size() && (last.constData() == name.constData() || last == name)) return mLastName;
+  for (size_t i = 1; i < mNames.size(); ++i)
+    if (mNames[i] == name) return mLastName = static_cast<quint32>(i);
+  if (mNames.size() >= mNamesCompactAt) {
+    // Keep only the names live steps use, renumbered in the order met.
+    std::vector<QString> live{QString()};
+    std::vector<quint32> renumber(mNames.size(), 0);
+    for (Entry& e : mEntries) {
+      if (e.name == 0) continue;
+      if (renumber[e.name] == 0) {
+        renumber[e.name] = static_cast<quint32>(live.size());
+        live.push_back(std::move(mNames[e.name]));
+      }
+      e.name = renumber[e.name];
+    }
+    mNames = std::move(live);
+    mNamesCompactAt = std::max<size_t>(64, 2 * mNames.size());
+  }
+  mNames.push_back(name);
+  return mLastName = static_cast<quint32>(mNames.size() - 1);
+}
+
+bool claUndoManager::Commit(qsizetype start, quint32 name, bool step) {
   mEntries.push_back(Entry{mEnd, name, step});
   ++mPos;
   if (step) ++mStepCount;
   mEnd += static_cast<quint64>(mPending.size() - start);
   if (mPending.size() >= kWriteChunk && !WritePending()) return false;
-  DropOldest();
+  // Old steps go only once there are more groups than the depth or more bytes than the limit; the
+  // common record crosses neither, and is told so without a call.
+  const Entry& front = mEntries.front();
+  const qint64 groups = mStepCount + (front.step ? 0 : 1);
+  if (groups > 1 && (static_cast<qint64>(mEnd - front.pos) > mSizeLimit || groups > EffectiveDepth())) DropOldest();
+  return true;
+}
+
+bool claUndoManager::BeginRecord() {
+  if (!mFile && !EnsureFile()) return false;
+  // A new record cuts the redo tail, and is built where it will stay. A record begun before the
+  // cut moves along to the new end.
+  if (mPos + 1 < Records()) {
+    const QByteArray partial = mPending.mid(Committed());
+    const bool pending = mBlockPending;
+    DropFrom(mPos + 1);
+    mPending.append(partial);
+    mBlockPending = pending;
+  }
   return true;
 }
 
 template <typename Body>
 void claUndoManager::Record(const char* tag, Body&& body, const QString& name, bool step) {
   WritingGuard guard(*this);
-  if (!EnsureFile()) return;
-  // A new record cuts the redo tail; cut first, so the record can be built where it will stay.
-  if (mPos + 1 < Records()) DropFrom(mPos + 1);
+  DropPartial();
+  if (!BeginRecord()) return;
   const qsizetype start = mPending.size();
   try {
     claBinaryStream stream(&mPending);
@@ -313,7 +386,7 @@ void claUndoManager::Record(const char* tag, Body&& body, const QString& name, b
     WriteFailed(Text("UndoJournalWriteError", QString::fromUtf8(e.what())), Records() - 1);
     return;
   }
-  Commit(start, name, step);
+  Commit(start, step ? InternName(name) : 0, step);
 }
 
 // --- Steps and titles -----------------------------------------------------------------------------
@@ -321,22 +394,28 @@ void claUndoManager::Record(const char* tag, Body&& body, const QString& name, b
 void claUndoManager::StopStep(const QString& name) {
   if (!mBase || mWriting) return;
   mStepBroken = false;
-  mBlockPending = false;
-  Record("STOPSTEP", [](claBinaryStream&) {}, name, true);
+  WritingGuard guard(*this);
+  DropPartial();
+  if (!BeginRecord()) return;
+  // The opening is the tag alone: its bytes are written as they stand.
+  static constexpr char kOpening[] = "\x08" "STOPSTEP";
+  const qsizetype start = mPending.size();
+  AppendTo(mPending, kOpening, sizeof kOpening - 1);
+  Commit(start, InternName(name), true);
 }
 
 QString claUndoManager::GetUndoMenuTitle() const {
   if (mUndoLock || mPos < 0) return Text("MenuEditUndo");
   qint64 n = mPos;
-  while (n >= 0 && mEntries[n].name.isEmpty()) --n;
+  while (n >= 0 && mEntries[n].name == 0) --n;
   if (n < 0) return Text("MenuEditUndo");
-  return Text("MenuEditUndoEnabled", mEntries[n].name);
+  return Text("MenuEditUndoEnabled", mNames[mEntries[n].name]);
 }
 
 QString claUndoManager::GetRedoMenuTitle() const {
   if (mUndoLock || mPos >= Records() - 1) return Text("MenuEditRedo");
   for (qsizetype i = mPos + 1; i < Records(); ++i)
-    if (!mEntries[i].name.isEmpty()) return Text("MenuEditRedoEnabled", mEntries[i].name);
+    if (mEntries[i].name != 0) return Text("MenuEditRedoEnabled", mNames[mEntries[i].name]);
   return Text("MenuEditRedo");
 }
 
@@ -349,7 +428,7 @@ int claUndoManager::RecordCount() const {
 QStringList claUndoManager::StepNames() const {
   QStringList names;
   for (const Entry& e : mEntries)
-    if (e.step) names << e.name;
+    if (e.step) names << mNames[e.name];
   return names;
 }
 
@@ -383,40 +462,84 @@ bool claUndoManager::OwnerOf(const claDynamicVariables& store, qint32& id, qint3
   return false;
 }
 
+namespace {
+// A "PROPERTY" record: the tag, the owner's id and media key, the changed key, the length of the
+// entry before the change, that entry and the entry after it.
+constexpr qsizetype kPropertyOwnerAt = 1 + 8;  // the owner's fields follow the tag "PROPERTY"
+}  // namespace
+
+// The record is begun here, straight in the pending bytes past the committed ones, with the entry
+// before the change written from the store as it is; ChangeProperty2 fills in the owner (known
+// only after the change, which may be to the owner's own id) and adds the entry after it.
 void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue&) {
   if (!Recording()) return;
   WritingGuard guard(*this);
+  DropPartial();
   // The editing path writes the override of the active variant set; that entry is what changes.
   const qint64 set = claDynamicVariables::VarSet();
-  mBlockKey = set != 0 ? claDynamicVariables::OverrideKey(set, key) : QString();
+  if (set != 0)
+    mBlockKey = claDynamicVariables::OverrideKey(set, key);
+  else if (!mBlockKey.isEmpty())
+    mBlockKey.clear();
   const QStringView changed = set != 0 ? QStringView(mBlockKey) : key;
-  mBlock.resize(0);
+  const qsizetype start = mPending.size();
+  try {
+    claBinaryStream stream(&mPending);
+    stream.SetBigEndian(true);
+    // The tag, then the owner and media key as zeros: ChangeProperty2 fills them in.
+    static constexpr char kHead[kPropertyOwnerAt + 8] = "\x08" "PROPERTY";
+    AppendTo(mPending, kHead, sizeof kHead);
+    Fields head;
+    head.PString(stream, changed);
+    head.UInt64(0);  // the length of the entry before, below
+    head.WriteTo(stream);
+    const qsizetype before = mPending.size();
+    // Absent before (only an override can be): undo removes it again.
+    if (set == 0 || store.HasKey(changed)) store.SaveValue(stream, changed, false);
+    const quint64 length = qToBigEndian(static_cast<quint64>(mPending.size() - before));
+    std::memcpy(mPending.data() + before - 8, &length, 8);
+  } catch (...) {
+    mPending.resize(start);
+    throw;
+  }
   mBlockPending = true;
-  if (set != 0 && !store.HasKey(changed)) return;  // absent before: undo removes it again
-  claBinaryStream stream(&mBlock);
-  stream.SetBigEndian(true);
-  store.SaveValue(stream, changed, false);
 }
 
 void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue&) {
   if (!Recording() || !mBlockPending) return;
-  mBlockPending = false;
   qint32 owner = 0;
   qint32 mediaKey = 0;
+  bool known = false;
+  try {
+    known = OwnerOf(store, owner, mediaKey);
+  } catch (...) {
+    DropPartial();
+    throw;
+  }
   // A store with none of the owner keys cannot be found again by a replay: nothing to record.
-  if (!OwnerOf(store, owner, mediaKey)) return;
+  if (!known) {
+    DropPartial();
+    return;
+  }
+  WritingGuard guard(*this);
+  if (!BeginRecord()) return;
+  mBlockPending = false;
+  const qsizetype start = Committed();
+  if (mPending.size() < start + kPropertyOwnerAt + 8) return;  // the begun record was dropped since
   const QStringView changed = mBlockKey.isEmpty() ? key : QStringView(mBlockKey);
-  Record("PROPERTY", [&](claBinaryStream& s) {
-    Fields head;
-    head.Int32(owner);
-    head.Int32(mediaKey);
-    head.PString(s, changed);
-    head.UInt64(static_cast<quint64>(mBlock.size()));
-    head.WriteTo(s);
-    s.WriteBytes(mBlock);
-    store.SaveValue(s, changed, false);
-  });
-  mBlock.resize(0);
+  try {
+    const quint32 ids[2] = {qToBigEndian(static_cast<quint32>(owner)), qToBigEndian(static_cast<quint32>(mediaKey))};
+    std::memcpy(mPending.data() + start + kPropertyOwnerAt, ids, sizeof ids);
+    claBinaryStream stream(&mPending);
+    stream.SetBigEndian(true);
+    store.SaveValue(stream, changed, false);
+  } catch (const std::exception& e) {
+    // Without this record the step cannot be undone whole.
+    mPending.resize(start);
+    WriteFailed(Text("UndoJournalWriteError", QString::fromUtf8(e.what())), Records() - 1);
+    return;
+  }
+  Commit(start, 0, false);
 }
 
 void claUndoManager::ChangeDeleteMedia(const claMedia& media, qint64 key) {

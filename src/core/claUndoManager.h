@@ -127,9 +127,11 @@ class claUndoManager {
   virtual void ApplyText(qint64 itemId, const QByteArray& styledText, qint64 selFrom, qint64 selTo);
 
  private:
+  // One per record, so kept small: a step's name is an index into mNames (0: no name), not a
+  // string of its own.
   struct Entry {
-    quint64 pos = 0;  // start offset in the file
-    QString name;     // the step's display name for a step opening, else empty
+    quint64 pos = 0;   // start offset in the file
+    quint32 name = 0;  // the step's display name for a step opening, else 0
     bool step = false;
   };
 
@@ -138,8 +140,15 @@ class claUndoManager {
   // failure drops the open step.
   template <typename Body>
   void Record(const char* tag, Body&& body, const QString& name = QString(), bool step = false);
+  // Readies the journal for a record built past the committed bytes: the file is there and the
+  // redo tail is cut. False when the file cannot be made (told, and the bytes built are dropped).
+  bool BeginRecord();
   // Takes the record built in the pending bytes from `start` on into the journal.
-  bool Commit(qsizetype start, const QString& name, bool step);
+  bool Commit(qsizetype start, quint32 name, bool step);
+  // The pending bytes that belong to committed records; any after them are a record being built.
+  qsizetype Committed() const { return static_cast<qsizetype>(mEnd - mWrittenEnd); }
+  void DropPartial();
+  quint32 InternName(const QString& name);
   bool EnsureFile();
   bool WritePending();
   void DropFrom(qsizetype index);
@@ -165,8 +174,14 @@ class claUndoManager {
   quint64 mEnd = 0;          // end of the last record
   quint64 mWrittenEnd = 0;   // bytes before this offset are in the file; [mWrittenEnd, mEnd) is mPending
   QByteArray mPending;       // also holds the record being built, past mEnd, until it is committed
-  QByteArray mBlock;         // the entry captured by ChangeProperty1
+  // The distinct step names met so far; index 0 is the empty name. Compacted to the names of the
+  // live steps once it has doubled since the last time, so a long run cannot grow it without end.
+  std::vector<QString> mNames{QString()};
+  quint32 mLastName = 0;
+  size_t mNamesCompactAt = 64;
   QString mBlockKey;
+  // ChangeProperty1 built the head of a "PROPERTY" record and the entry before the change past the
+  // committed pending bytes; ChangeProperty2 completes it.
   bool mBlockPending = false;
   bool mUndoLock = false;
   bool mWriting = false;

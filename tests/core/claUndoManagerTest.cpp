@@ -207,6 +207,50 @@ TEST_F(UndoJournal, DepthKeepsTheNewestSteps) {
   EXPECT_EQ(page->Dyn().GetInt(u"Width"), 6);
 }
 
+TEST_F(UndoJournal, ManyDistinctStepNamesStayWithTheirSteps) {
+  // More distinct names than the name table holds before it is compacted, and again after.
+  J().SetDepth(40);
+  for (int i = 1; i <= 300; ++i) {
+    J().StopStep(QStringLiteral("Step %1").arg(i % 150));  // names come back after a while
+    page->Dyn().SetValue(u"Width", qint64(i));
+  }
+  QStringList expected;
+  for (int i = 261; i <= 300; ++i) expected << QStringLiteral("Step %1").arg(i % 150);
+  EXPECT_EQ(J().StepNames(), expected);
+  EXPECT_EQ(J().GetUndoMenuTitle(), QStringLiteral("Undo Step 0"));
+  J().Undo();
+  EXPECT_EQ(J().GetUndoMenuTitle(), QStringLiteral("Undo Step 149"));
+  EXPECT_EQ(J().GetRedoMenuTitle(), QStringLiteral("Redo Step 0"));
+}
+
+// ChangeProperty1 begins the record in memory and ChangeProperty2 completes it: what happens in
+// between (the journal written out and read, the redo tail cut) leaves it whole.
+TEST_F(UndoJournal, PropertyRecordBegunBeforeAWriteOrACutIsRecordedWhole) {
+  claDynamicVariables& d = page->Dyn();
+  J().StopStep(QStringLiteral("A"));
+  d.SetValue(u"Width", qint64(1));
+  J().StopStep(QStringLiteral("B"));
+  J().ChangeProperty1(d, u"Width", claValue());
+  EXPECT_EQ(J().JournalBytes().count("PROPERTY"), 1);  // only what is complete
+  d.Assign(u"Width", qint64(50));
+  J().ChangeProperty2(d, u"Width", claValue());
+  EXPECT_EQ(J().JournalBytes().count("PROPERTY"), 2);
+  J().Undo();
+  EXPECT_EQ(d.GetInt(u"Width"), 1);
+
+  // "B" is the redo tail now: the record completed after it cuts it and joins step "A".
+  J().ChangeProperty1(d, u"Width", claValue());
+  d.Assign(u"Width", qint64(60));
+  J().ChangeProperty2(d, u"Width", claValue());
+  EXPECT_EQ(J().StepNames(), QStringList{"A"});
+  EXPECT_EQ(J().JournalBytes().count("PROPERTY"), 2);
+  J().Undo();
+  EXPECT_EQ(d.GetInt(u"Width"), 100);
+  J().Redo();
+  EXPECT_EQ(d.GetInt(u"Width"), 60);
+  EXPECT_TRUE(Messages().isEmpty());
+}
+
 TEST_F(UndoJournal, SizeLimitKeepsTheFileSmall) {
   J().SetSizeLimit(256 * 1024);
   const QByteArray big(100 * 1024, 'x');
