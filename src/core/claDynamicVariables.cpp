@@ -76,9 +76,12 @@ struct claDynamicVariables::KeyTable {
   }
   static const KeyName* RecentName(QStringView key) {
     const Recent& r = RecentSlot(key.utf16());
-    if (!r.name || r.text != key.utf16() || r.name->text.size() != key.size() ||
-        std::memcmp(r.name->text.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) != 0)
-      return nullptr;
+    if (!r.name || r.text != key.utf16() || r.name->text.size() != key.size()) return nullptr;
+    // Keys are a few characters: a plain loop beats a call to memcmp here.
+    const char16_t* a = reinterpret_cast<const char16_t*>(r.name->text.utf16());
+    const char16_t* b = key.utf16();
+    for (qsizetype i = 0, n = key.size(); i < n; ++i)
+      if (a[i] != b[i]) return nullptr;
     return r.name;
   }
 };
@@ -176,7 +179,11 @@ qsizetype claDynamicVariables::Find(QStringView key) const {
     const qint32 i = mSlots[at];
     if (i < 0) return -1;
     const KeyName* k = mEntries[i].key;
-    if (k->hash == hash && k->folded == folded) return i;
+    if (k->hash == hash && k->folded == folded) {
+      // Found again by its address next time, when the text is the key's own spelling.
+      if (!key.isEmpty() && QStringView(k->text) == key) KeyTable::RecentSlot(key.utf16()) = KeyTable::Recent{key.utf16(), k};
+      return i;
+    }
   }
 }
 
@@ -298,6 +305,26 @@ bool claDynamicVariables::HasKeyVs(QStringView key) const { return HasKey(Overri
 void claDynamicVariables::RemoveVs(QStringView key) { Remove(OverrideKey(VarSet(), key)); }
 
 void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
+  if (VarSet() == 0) {
+    // The common edit changes the key itself: it is found once for the record of the value
+    // before, the write and the record after. The journal only reads the store.
+    const qsizetype i = Find(key);
+    if (i < 0) throw claKeyNotFoundException(key.toString());
+    if (mProject) {
+      claUndoManager* journal = mProject->UndoManager();
+      if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
+      journal->ChangeProperty1(*this, key, mEntries[size_t(i)].value);
+    }
+    mModified = true;
+    mEntries[size_t(i)].value = v;
+    ++mGeneration;
+    if (mProject) {
+      claUndoManager* journal = mProject->UndoManager();
+      if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
+      journal->ChangeProperty2(*this, key, v);
+    }
+    return;
+  }
   claUndoManager* journal = nullptr;
   if (mProject) {
     journal = mProject->UndoManager();
