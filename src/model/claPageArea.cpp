@@ -561,8 +561,13 @@ void claPageArea::Event_KeyUp(const QString&) {
       journal->StopStep(Multilingual::GetString(QStringLiteral("UndoMove")));
       for (size_t i = 1; i < old.size() && i < Selected.size(); ++i) {
         claDynamicVariables& d = Selected[i]->Dyn();
+        // The journal takes the value before from the store: the kept value goes back in for
+        // that moment, or the step would hold the new position twice and undo nothing.
+        const claValue now = d.Value(key);
+        d.ValueXXX(key, claValue(old[i]));
         journal->ChangeProperty1(d, key, claValue(old[i]));
-        journal->ChangeProperty2(d, key, d.Value(key));
+        d.ValueXXX(key, now);
+        journal->ChangeProperty2(d, key, now);
       }
     }
     old.resize(1);

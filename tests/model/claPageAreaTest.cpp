@@ -9,6 +9,8 @@
 #include "claFontTemplates.h"
 #include "claFormFields.h"
 #include "claPadding.h"
+#include "claPage.h"
+#include "claUndoManager.h"
 #include "claPropertiesOpen.h"
 
 #include <QDateTime>
@@ -240,4 +242,52 @@ TEST_F(PageAreaSettings, PaletteAreasOfEveryKindAreBuiltWithoutAProjectAndBoundL
 TEST_F(PageAreaSettings, BindingWithoutAProjectFailsAtTheLinkStyles) {
   auto area = f.NewArea();
   EXPECT_THROW(area->SetBase(nullptr), claNilObjectException);
+}
+
+namespace {
+// An area whose nudge has begun: the positions kept when the first arrow key went down.
+class NudgedArea : public claPageArea {
+ public:
+  using claPageArea::claPageArea;
+  void Keep(std::vector<qint64> left, std::vector<qint64> top) {
+    ActionOldLeft = std::move(left);
+    ActionOldTop = std::move(top);
+  }
+  size_t KeptCount() const { return ActionOldLeft.size(); }
+};
+}  // namespace
+
+TEST(PageAreaNudge, KeyUpRecordsTheKeptPositionsSoThatUndoMovesTheItemsBack) {
+  AreaFixture f;
+  f.project.Page.push_back(std::make_unique<claPage>(&f.project, nullptr, 1, 0, QStringLiteral("index")));
+  claPage& page = *f.project.Page.back();
+  auto nudged = std::make_unique<NudgedArea>(&f.project, std::make_unique<claDynamicVariables>(&f.project),
+                                             f.project.GetId(), QString());
+  NudgedArea& area = *nudged;
+  page.Area.push_back(std::move(nudged));
+  claPageItem* a = f.AddItem(area, 0);
+  claPageItem* b = f.AddItem(area, 0);
+  area.Selected = {nullptr, a, b};
+  // A nudge moved both items right by 5 and down by 2 after their positions were kept.
+  area.Keep({0, 10, 40}, {0, 20, 60});
+  a->Dyn().Assign(u"Left", qint64(15));
+  a->Dyn().Assign(u"Top", qint64(22));
+  b->Dyn().Assign(u"Left", qint64(45));
+  b->Dyn().Assign(u"Top", qint64(62));
+  area.CallKeyUp(QStringLiteral("Right"));
+  EXPECT_EQ(area.KeptCount(), 1u);
+  EXPECT_EQ(a->Dyn().GetInt(u"Left"), 15);  // recording leaves the new positions in place
+
+  claUndoManager& journal = *f.project.UndoManager();
+  journal.Undo();  // the vertical move
+  EXPECT_EQ(a->Dyn().GetInt(u"Top"), 20);
+  EXPECT_EQ(b->Dyn().GetInt(u"Top"), 60);
+  EXPECT_EQ(a->Dyn().GetInt(u"Left"), 15);
+  journal.Undo();  // the horizontal move
+  EXPECT_EQ(a->Dyn().GetInt(u"Left"), 10);
+  EXPECT_EQ(b->Dyn().GetInt(u"Left"), 40);
+  journal.Redo();
+  journal.Redo();
+  EXPECT_EQ(a->Dyn().GetInt(u"Left"), 15);
+  EXPECT_EQ(b->Dyn().GetInt(u"Top"), 62);
 }
