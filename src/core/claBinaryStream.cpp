@@ -37,23 +37,27 @@ claBinaryStream::~claBinaryStream() {
   }
 }
 
+void claBinaryStream::Append(QByteArray& bytes, const void* data, qint64 size) {
+  // QByteArray::append goes through a general insert; small fields are written directly. With
+  // room after the bytes of an unshared buffer, they go in place (and the terminating zero
+  // after them) without the checks of a resize.
+  QByteArray::DataPointer& d = bytes.data_ptr();
+  if (!d.needsDetach() && d.freeSpaceAtEnd() > size) {
+    char* end = d.data() + d.size;
+    std::memcpy(end, data, size_t(size));
+    d.size += size;
+    end[size] = '\0';
+    return;
+  }
+  const qsizetype at = bytes.size();
+  if (bytes.capacity() < at + size) bytes.reserve(std::max<qsizetype>(64, (at + size) * 2));
+  bytes.resize(at + size);
+  std::memcpy(bytes.data() + at, data, size_t(size));
+}
+
 void claBinaryStream::Put(const void* data, qint64 size) {
   if (mOut) {
-    // QByteArray::append goes through a general insert; small fields are written directly. With
-    // room after the bytes of an unshared buffer, they go in place (and the terminating zero
-    // after them) without the checks of a resize.
-    QByteArray::DataPointer& d = mOut->data_ptr();
-    if (!d.needsDetach() && d.freeSpaceAtEnd() > size) {
-      char* end = d.data() + d.size;
-      std::memcpy(end, data, size_t(size));
-      d.size += size;
-      end[size] = '\0';
-      return;
-    }
-    const qsizetype at = mOut->size();
-    if (mOut->capacity() < at + size) mOut->reserve(std::max<qsizetype>(64, (at + size) * 2));
-    mOut->resize(at + size);
-    std::memcpy(mOut->data() + at, data, size);
+    Append(*mOut, data, size);
     return;
   }
   if (!mDevice) throw claIOException(QStringLiteral("The stream is not open for writing."));

@@ -51,6 +51,10 @@ class claBinaryStream {
   double ReadDouble();
   bool ReadBoolean();
   quint8 ReadByte();
+  // Appends to a byte array as the stream writes into one: in place when an unshared buffer has
+  // room, else growing it geometrically.
+  static void Append(QByteArray& bytes, const void* data, qint64 size);
+
   // Exactly size bytes; fewer remaining is an error, checked before anything is allocated.
   QByteArray ReadBytes(qint64 size);
   QByteArray ReadPString();

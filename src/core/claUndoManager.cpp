@@ -100,19 +100,7 @@ class Fields {
   qsizetype mSize = 0;
 };
 
-// Appends in place when the unshared buffer has room, as the stream does: QByteArray::append goes
-// through a general insert, which costs more than the few bytes of a record's head.
-void AppendTo(QByteArray& bytes, const char* data, qsizetype size) {
-  QByteArray::DataPointer& d = bytes.data_ptr();
-  if (!d.needsDetach() && d.freeSpaceAtEnd() > size) {
-    char* end = d.data() + d.size;
-    std::memcpy(end, data, size_t(size));
-    d.size += size;
-    end[size] = '\0';
-    return;
-  }
-  bytes.append(data, size);
-}
+void AppendTo(QByteArray& bytes, const char* data, qsizetype size) { claBinaryStream::Append(bytes, data, size); }
 
 void WriteLongText(claBinaryStream& s, const QByteArray& utf8) {
   s.WriteUInt64(static_cast<quint64>(utf8.size()));
