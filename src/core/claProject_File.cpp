@@ -102,6 +102,13 @@ void claProject::Save(claBinaryStream& stream, bool design) {
 }
 
 void claProject::Load(claBinaryStream& stream, bool design) {
+  // Records of the file follow the layout of its FileVersion; records the program writes later
+  // (the undo journal's) follow today's, so the readers must know which kind they read.
+  struct ReadingFileScope {
+    claProject& project;
+    explicit ReadingFileScope(claProject& p) : project(p) { project.ReadingFile = true; }
+    ~ReadingFileScope() { project.ReadingFile = false; }
+  } reading(*this);
   claDynamicVariables& d = Dyn();
   d.Load(stream, design);
   if (design) {

@@ -294,7 +294,9 @@ void claPage::Save(claBinaryStream& stream, bool design) {
 }
 
 void claPage::Load(claBinaryStream& stream, bool design) {
-  Load(stream, design, !mProject || mProject->FileVersion >= 8);
+  // Only the project's own file can hold records of format 7 and lower; a record the program
+  // wrote after opening such a file (the undo journal's) carries its snippets.
+  Load(stream, design, !mProject || !mProject->ReadingFile || mProject->FileVersion >= 8);
 }
 
 void claPage::Load(claBinaryStream& stream, bool design, bool withSnippets) {

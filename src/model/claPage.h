@@ -132,8 +132,8 @@ class claPage : public claEditorPart {
   // Reads one page record into a page constructed for it. A damaged record (an area count the
   // remaining bytes cannot hold) is a claFormatException and leaves no area of it in the page.
   virtual void Load(claBinaryStream& stream, bool design);
-  // The same with the snippets record read or not. Load reads it for files of format 8 and up;
-  // the undo journal, whose page records always carry it, passes true.
+  // The same with the snippets record read or not. Load reads it except while the project reads
+  // its own file of format 7 or lower, whose page records end after their areas.
   void Load(claBinaryStream& stream, bool design, bool withSnippets);
   virtual std::unique_ptr<claPageArea> LoadArea(claBinaryStream& stream, bool design);
   // After the whole project was read: areas and parts repair data of older versions.

@@ -173,6 +173,7 @@ TEST(claPageTest, OlderRecordsEndAfterTheirAreasAndTheNextRecordFollows) {
     s.WriteInt32(0x5a5a5a5a);
   }
   f.project.FileVersion = 7;
+  f.project.ReadingFile = true;  // the project reads its own file
   claPage old(&f.project, nullptr, 0, 0, QString());
   buffer.close();
   buffer.open(QIODevice::ReadOnly);
