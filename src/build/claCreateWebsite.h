@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QFileInfo;
 class claDynamicVariables;
 class claPage;
 class claProject;
@@ -157,6 +158,7 @@ class claCreateWebsite {
   QString EnsureFolder(const QString& parent, const QString& name);
   claPage* PageById(qint64 id);
   QString UrlPath(const QString& item);
+  static QString UrlPathOf(const QFileInfo& info, bool folder);
   bool UseShortPaths() const;
 
   QString mProjectFolder;

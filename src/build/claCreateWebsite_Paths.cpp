@@ -69,7 +69,14 @@ QString claCreateWebsite::GetFileOfPage(const claPage* page) {
   if (!IsSafePathSegment(name))
     throw claFormatException(
         QStringLiteral("\"%1\" is not a plain file name; the page cannot be written there.").arg(name));
-  return folder + QLatin1Char('/') + name;
+  const QString file = folder + QLatin1Char('/') + name;
+  // A page's output is a file: its address is known without asking the disk, which saves a look
+  // per document (a folder standing in the way makes the page's write fail in any case).
+  if (!mUrlPaths.contains(file)) {
+    const QFileInfo info(file);
+    if (info.isAbsolute()) mUrlPaths.insert(file, UrlPathOf(info, false));
+  }
+  return file;
 }
 
 // The item's file address without "file:///", percent-encoded as in a link; a folder ends with "/".
@@ -81,10 +88,16 @@ QString claCreateWebsite::UrlPath(const QString& item) {
   // never remembered.
   const auto known = mUrlPaths.constFind(item);
   if (known != mUrlPaths.cend()) return *known;
+  const QFileInfo info(item);
+  const QString path = UrlPathOf(info, info.isDir());  // QFileInfo keeps what it read for exists()
+  if (info.exists() && info.isAbsolute()) mUrlPaths.insert(item, path);
+  return path;
+}
+
+QString claCreateWebsite::UrlPathOf(const QFileInfo& info, bool folder) {
   // Characters a path keeps as they are in a file URL; everything else is percent-encoded, byte by
   // byte of its UTF-8 form.
   static const QByteArray kKeep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
-  const QFileInfo info(item);
   const QString absolute = QDir::cleanPath(info.absoluteFilePath());
   QString path;
   path.reserve(absolute.size() + 8);
@@ -103,9 +116,7 @@ QString claCreateWebsite::UrlPath(const QString& item) {
     path = QString::fromLatin1(absolute.toUtf8().toPercentEncoding(kKeep));
   if (path.startsWith(u'/')) path.remove(0, 1);
   if (path.startsWith(u"private/var/")) path.remove(0, 8);
-  // One look at the disk answers both questions (QFileInfo keeps what it read).
-  if (info.isDir() && !path.endsWith(u'/')) path.append(u'/');
-  if (info.exists() && info.isAbsolute()) mUrlPaths.insert(item, path);
+  if (folder && !path.endsWith(u'/')) path.append(u'/');
   return path;
 }
 
