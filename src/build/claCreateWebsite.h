@@ -12,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class QFileInfo;
 class claDynamicVariables;
 class claPage;
 class claProject;
@@ -158,7 +157,7 @@ class claCreateWebsite {
   QString EnsureFolder(const QString& parent, const QString& name);
   claPage* PageById(qint64 id);
   QString UrlPath(const QString& item);
-  static QString UrlPathOf(const QFileInfo& info, bool folder);
+  static QString UrlPathOf(const QString& item, bool folder);
   bool UseShortPaths() const;
 
   QString mProjectFolder;

@@ -72,10 +72,7 @@ QString claCreateWebsite::GetFileOfPage(const claPage* page) {
   const QString file = folder + QLatin1Char('/') + name;
   // A page's output is a file: its address is known without asking the disk, which saves a look
   // per document (a folder standing in the way makes the page's write fail in any case).
-  if (!mUrlPaths.contains(file)) {
-    const QFileInfo info(file);
-    if (info.isAbsolute()) mUrlPaths.insert(file, UrlPathOf(info, false));
-  }
+  if (QDir::isAbsolutePath(file) && !mUrlPaths.contains(file)) mUrlPaths.insert(file, UrlPathOf(file, false));
   return file;
 }
 
@@ -89,16 +86,17 @@ QString claCreateWebsite::UrlPath(const QString& item) {
   const auto known = mUrlPaths.constFind(item);
   if (known != mUrlPaths.cend()) return *known;
   const QFileInfo info(item);
-  const QString path = UrlPathOf(info, info.isDir());  // QFileInfo keeps what it read for exists()
+  const QString path = UrlPathOf(item, info.isDir());  // QFileInfo keeps what it read for exists()
   if (info.exists() && info.isAbsolute()) mUrlPaths.insert(item, path);
   return path;
 }
 
-QString claCreateWebsite::UrlPathOf(const QFileInfo& info, bool folder) {
+QString claCreateWebsite::UrlPathOf(const QString& item, bool folder) {
   // Characters a path keeps as they are in a file URL; everything else is percent-encoded, byte by
   // byte of its UTF-8 form.
   static const QByteArray kKeep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
-  const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+  // An absolute name only needs cleaning; the file system's own absolute form costs more.
+  const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(item) ? item : QFileInfo(item).absoluteFilePath());
   QString path;
   path.reserve(absolute.size() + 8);
   bool plain = true;
