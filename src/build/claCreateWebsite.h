@@ -156,7 +156,8 @@ class claCreateWebsite {
  private:
   QString EnsureFolder(const QString& parent, const QString& name);
   claPage* PageById(qint64 id);
-  QString UrlPath(const QString& item) const;
+  QString UrlPath(const QString& item);
+  static QString UrlPathOf(const QString& item, bool folder);
   bool UseShortPaths() const;
 
   QString mProjectFolder;
@@ -164,6 +165,7 @@ class claCreateWebsite {
   QString mMediaFolder;
   QString mSavedFolder;
   QDateTime mBuildDate;
+  mutable QString mCdateParam;  // GetCdateParam, made on first use
   std::unique_ptr<claShowBuildError> mShowBuildError;
   std::unique_ptr<claShowPropertyBuildError> mShowPropertyBuildError;
   QHash<QString, QString> mLastBuildErrorData;  // folded key -> value
@@ -179,6 +181,7 @@ class claCreateWebsite {
   // is built, so neither changes, and the site's page loop needs no search per page and ancestor.
   QHash<qint64, claPage*> mPageById;
   mutable QHash<const claPage*, QString> mSuffix;
+  QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
   QSet<QString> mPreexisting;

@@ -69,15 +69,34 @@ QString claCreateWebsite::GetFileOfPage(const claPage* page) {
   if (!IsSafePathSegment(name))
     throw claFormatException(
         QStringLiteral("\"%1\" is not a plain file name; the page cannot be written there.").arg(name));
-  return folder + QLatin1Char('/') + name;
+  const QString file = folder + QLatin1Char('/') + name;
+  // A page's output is a file: its address is known without asking the disk, which saves a look
+  // per document (a folder standing in the way makes the page's write fail in any case).
+  if (QDir::isAbsolutePath(file) && !mUrlPaths.contains(file)) mUrlPaths.insert(file, UrlPathOf(file, false));
+  return file;
 }
 
 // The item's file address without "file:///", percent-encoded as in a link; a folder ends with "/".
-QString claCreateWebsite::UrlPath(const QString& item) const {
+QString claCreateWebsite::UrlPath(const QString& item) {
+  // Every document asks for the addresses of its own file and of the same support files several
+  // times; an item already on the disk keeps its kind for the rest of the run (the run only adds
+  // files and folders), so its answer is remembered instead of asking the disk again. An item not
+  // there yet is looked at again next time. Relative names depend on the working folder and are
+  // never remembered.
+  const auto known = mUrlPaths.constFind(item);
+  if (known != mUrlPaths.cend()) return *known;
+  const QFileInfo info(item);
+  const QString path = UrlPathOf(item, info.isDir());  // QFileInfo keeps what it read for exists()
+  if (info.exists() && info.isAbsolute()) mUrlPaths.insert(item, path);
+  return path;
+}
+
+QString claCreateWebsite::UrlPathOf(const QString& item, bool folder) {
   // Characters a path keeps as they are in a file URL; everything else is percent-encoded, byte by
   // byte of its UTF-8 form.
   static const QByteArray kKeep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
-  const QString absolute = QDir::cleanPath(QFileInfo(item).absoluteFilePath());
+  // An absolute name only needs cleaning; the file system's own absolute form costs more.
+  const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(item) ? item : QFileInfo(item).absoluteFilePath());
   QString path;
   path.reserve(absolute.size() + 8);
   bool plain = true;
@@ -95,7 +114,7 @@ QString claCreateWebsite::UrlPath(const QString& item) const {
     path = QString::fromLatin1(absolute.toUtf8().toPercentEncoding(kKeep));
   if (path.startsWith(u'/')) path.remove(0, 1);
   if (path.startsWith(u"private/var/")) path.remove(0, 8);
-  if (QFileInfo(item).isDir() && !path.endsWith(u'/')) path.append(u'/');
+  if (folder && !path.endsWith(u'/')) path.append(u'/');
   return path;
 }
 
@@ -111,26 +130,40 @@ QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& 
   const bool shorten = !Preview && shortPaths && UseShortPaths();
   const QString fromPath = UrlPath(from);
   const QString toPath = UrlPath(to);
-  const QString indexName = Project->GetIndexFileName();
+  const QString indexName = shorten ? Project->GetIndexFileName() : QString();  // asked only to shorten
 
   if (fromPath == toPath) {
     if (shorten && QFileInfo(from).fileName().startsWith(indexName + QLatin1Char('.'))) return {};
     return QFileInfo(to).fileName();
   }
 
-  const QStringList fromFields = fromPath.split(u'/');
-  const QStringList toFields = toPath.split(u'/');
+  // The fields both paths share from the start, compared in place; then one "../" for each folder
+  // of `from` below them, and the rest of `to`.
+  const QStringView f(fromPath);
+  const QStringView t(toPath);
+  const qsizetype fromFields = f.count(u'/') + 1;
+  const qsizetype toFields = t.count(u'/') + 1;
   qsizetype i = 0;
-  while (i < fromFields.size() && i < toFields.size() && fromFields[i] == toFields[i]) ++i;
+  qsizetype fromAt = 0;
+  qsizetype toAt = 0;  // where field i of `to` starts
+  while (i < fromFields && i < toFields) {
+    qsizetype fromEnd = f.indexOf(u'/', fromAt);
+    if (fromEnd < 0) fromEnd = f.size();
+    qsizetype toEnd = t.indexOf(u'/', toAt);
+    if (toEnd < 0) toEnd = t.size();
+    if (f.sliced(fromAt, fromEnd - fromAt) != t.sliced(toAt, toEnd - toAt)) break;
+    ++i;
+    fromAt = fromEnd + 1;
+    toAt = toEnd + 1;
+  }
   QString address;
-  const qsizetype ups = fromFields.size() - i - 1;
+  const qsizetype ups = fromFields - i - 1;
   address.reserve(toPath.size() + 3 * std::max<qsizetype>(ups, 0));
   for (qsizetype k = 0; k < ups; ++k) address.append(u"../");
-  for (qsizetype k = i; k < toFields.size(); ++k) {
-    address.append(toFields[k]);
-    address.append(u'/');
-  }
-  address.chop(1);
+  if (i < toFields)
+    address.append(t.sliced(toAt));
+  else
+    address.chop(1);
 
   if (shorten) {
     const qsizetype slash = address.lastIndexOf(u'/');

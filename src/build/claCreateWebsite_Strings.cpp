@@ -164,5 +164,7 @@ QString claCreateWebsite::GetHtmlPhpString(const QString& text) const {
 }
 
 QString claCreateWebsite::GetCdateParam() const {
-  return QStringLiteral("?cdate=") + mBuildDate.toString(QStringLiteral("yyyyMMddHHmmss"));
+  // Every document links the stylesheet with it; the build's date does not change during the run.
+  if (mCdateParam.isEmpty()) mCdateParam = QStringLiteral("?cdate=") + mBuildDate.toString(QStringLiteral("yyyyMMddHHmmss"));
+  return mCdateParam;
 }

@@ -6,6 +6,7 @@
 
 namespace {
 constexpr qsizetype kGram = 8;
+constexpr qsizetype kIndexFrom = 4096;
 
 quint64 GramHash(const QChar* p) {
   quint64 h = 1469598103934665603ULL;
@@ -45,15 +46,26 @@ void claHtmlFile::AppendHeader(const QString& text) {
   if (mFoldedActive) mHeaderFolded.append(text.toCaseFolded());
 }
 
-bool claHtmlFile::HeaderContains(const QString& text) {
-  if (text.isEmpty()) return true;
+void claHtmlFile::AppendHeader(const QString& text, const QString& folded) {
+  mHeaderCode.append(text);
+  mHeaderFolded.append(folded);
+}
+
+QString claHtmlFile::FoldForHeaderTest(const QString& text) {
   if (!mFoldedActive) {
     mHeaderFolded = mHeaderCode.toCaseFolded();
     mFoldedActive = true;
   }
-  const QString needle = text.toCaseFolded();
+  return text.toCaseFolded();
+}
+
+bool claHtmlFile::HeaderContainsFolded(const QString& needle) {
+  if (needle.isEmpty()) return true;
   if (needle.size() > mHeaderFolded.size()) return false;
-  if (needle.size() >= kGram) {
+  // A head of a few kilobytes is searched directly, faster than its windows could be indexed (an
+  // index costs an allocation per window, and most pages have short heads); a longer head is
+  // indexed, so the search per line does not grow with it.
+  if (needle.size() >= kGram && mHeaderFolded.size() >= kIndexFrom) {
     // Index the windows that arrived since the last test, then look for a window of the text that
     // the head lacks.
     for (qsizetype i = std::max<qsizetype>(0, mGramsIndexed - kGram + 1); i + kGram <= mHeaderFolded.size(); ++i)
@@ -72,11 +84,13 @@ void claHtmlFile::WriteHeader(const QString& text) { AppendHeader(text); }
 
 void claHtmlFile::WriteHeaderLineOnce(const QString& text) {
   const QString line = text + u'\n';
-  if (!HeaderContains(line)) AppendHeader(line);
+  const QString folded = FoldForHeaderTest(line);
+  if (!HeaderContainsFolded(folded)) AppendHeader(line, folded);
 }
 
 void claHtmlFile::WriteHeaderOnce(const QString& text) {
-  if (mHeaderCode.isEmpty() || !HeaderContains(text)) AppendHeader(text);
+  const QString folded = FoldForHeaderTest(text);
+  if (mHeaderCode.isEmpty() || !HeaderContainsFolded(folded)) AppendHeader(text, folded);
 }
 
 void claHtmlFile::AddBodyParams(const QString& text) { mBodyParams.append(text); }

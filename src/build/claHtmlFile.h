@@ -3,7 +3,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <unordered_set>
 #include <vector>
 
 class claCreateWebsite;
@@ -98,7 +97,10 @@ class claHtmlFile {
   void ExportEnd(claCreateWebsite& website, bool absolute);
   QString Address(claCreateWebsite& website, const QString& target, bool absolute) const;
   void AppendHeader(const QString& text);
-  bool HeaderContains(const QString& text);
+  void AppendHeader(const QString& text, const QString& folded);  // folded: text case-folded
+  // The text case-folded, with the folded copy of the head brought up to date for the test.
+  QString FoldForHeaderTest(const QString& text);
+  bool HeaderContainsFolded(const QString& needle);
 
   std::vector<QString> mBefore;  // WriteBefore texts, latest last
   QString mBodyText;
@@ -111,11 +113,11 @@ class claHtmlFile {
   QString mJavaScript;
   QString mJavaScriptWindowLoaded;
 
-  // Once tests: HeaderCode case-folded, and the set of its 8-character windows, extended lazily.
-  // A text with a window the set lacks cannot occur, so most new head lines are appended without
-  // a search through the head.
+  // Once tests: HeaderCode case-folded, and (for a long head) the set of its 8-character windows,
+  // extended lazily. A text with a window the set lacks cannot occur, so most new head lines are
+  // appended without a search through the head.
   QString mHeaderFolded;
-  std::unordered_set<quint64> mHeaderGrams;
+  QSet<quint64> mHeaderGrams;
   qsizetype mGramsIndexed = 0;
   bool mFoldedActive = false;
 };

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
     : mOutputFile(file), mStream(std::make_unique<QFile>(file)), mDate(date), mEnc(encoding) {
@@ -15,23 +17,68 @@ claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConv
 
 claTextFile::~claTextFile() = default;
 
-void claTextFile::AppendCrLf(QString& out, QStringView text) {
-  // Room grows geometrically: a reserve of just what this piece needs would copy the whole
-  // buffer again for every small piece written.
-  const qsizetype needed = out.size() + text.size() + text.size() / 32 + 2;
-  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  const char16_t* data = text.utf16();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = data[i];
-    if (c > u'\r' || (c != u'\r' && c != u'\n')) continue;
-    out.append(text.mid(start, i - start));
-    out.append(u"\r\n");
-    if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n') ++i;
-    start = i + 1;
+namespace {
+// The position of the next CR or LF in s[from, n), or n. Four characters are tested at a time for
+// one below 14 (line ends, TABs and other controls are the only ones); only such a group is looked
+// at character by character. Documents are long runs of text between line ends.
+qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
+  constexpr quint64 kLow = 0x0001000100010001ULL;
+  constexpr quint64 kHigh = 0x8000800080008000ULL;
+  qsizetype i = from;
+  for (; i + 4 <= n; i += 4) {
+    quint64 x;
+    std::memcpy(&x, s + i, sizeof x);
+    if (((x - kLow * 14) & ~x & kHigh) == 0) continue;
+    for (qsizetype k = i; k < i + 4; ++k)
+      if (s[k] == u'\n' || s[k] == u'\r') return k;
   }
-  out.append(text.mid(start));
+  for (; i < n; ++i)
+    if (s[i] == u'\n' || s[i] == u'\r') return i;
+  return n;
+}
+}  // namespace
+
+void claTextFile::AppendCrLf(QString& out, QStringView text) {
+  const qsizetype n = text.size();
+  if (n == 0) return;
+  // A view into `out` itself would move when `out` grows.
+  const std::less<const QChar*> before;
+  if (!before(text.data(), out.constData()) && before(text.data(), out.constData() + out.capacity())) {
+    const QString copy = text.toString();
+    AppendCrLf(out, copy);
+    return;
+  }
+  // The text is copied run by run straight into room made at the end of `out`, without a call per
+  // line. Room grows geometrically: a reserve of just what this piece needs would copy the whole
+  // buffer again for every small piece written.
+  qsizetype at = out.size();
+  qsizetype room = at + n + n / 32 + 2;
+  const auto makeRoom = [&out, &room](qsizetype needed) {
+    if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+    out.resize(needed);
+    room = needed;
+    return reinterpret_cast<char16_t*>(out.data());
+  };
+  char16_t* dst = makeRoom(room);
+  const char16_t* const src = text.utf16();
+  qsizetype start = 0;
+  while (true) {
+    const qsizetype i = NextLineEnd(src, start, n);
+    if (i >= n) break;
+    const char16_t c = src[i];
+    const qsizetype run = i - start;
+    // The rest of the text fits when every later character takes one place and this line end two.
+    const qsizetype needed = at + run + 2 + (n - i - 1);
+    if (needed > room) dst = makeRoom(needed + n / 32 + 2);
+    std::memcpy(dst + at, src + start, size_t(run) * sizeof(char16_t));
+    at += run;
+    dst[at++] = u'\r';
+    dst[at++] = u'\n';
+    start = (c == u'\r' && i + 1 < n && src[i + 1] == u'\n') ? i + 2 : i + 1;
+  }
+  std::memcpy(dst + at, src + start, size_t(n - start) * sizeof(char16_t));
+  at += n - start;
+  out.resize(at);
 }
 
 void claTextFile::Write(QStringView text) { AppendCrLf(Buffer, text); }

@@ -4,6 +4,8 @@
 #include "claDynamicVariables.h"
 #include "claLink.h"
 
+#include <iterator>
+
 namespace {
 QString Numbered(const char* name, int n) { return QString::fromLatin1(name) + QString::number(n); }
 }  // namespace
@@ -21,8 +23,15 @@ claRedirect::claRedirect(claDynamicVariables* store, const QString& prefix, claP
 claRedirect::~claRedirect() = default;
 
 bool claRedirect::HasRedirect() const {
-  for (int n = 1; n <= kRuleCount; ++n)
-    if (Dyn()->GetBool(KeyOf(QString(QStringLiteral("HasRedirect") + QString::number(n))))) return true;
+  // Asked for every page of every build: the page's own rules (no prefix) are looked up by literal
+  // names, which the store finds again without building and hashing a key.
+  static constexpr const char16_t* kNames[] = {u"HasRedirect1", u"HasRedirect2", u"HasRedirect3", u"HasRedirect4",
+                                               u"HasRedirect5", u"HasRedirect6", u"HasRedirect7", u"HasRedirect8",
+                                               u"HasRedirect9", u"HasRedirect10"};
+  static_assert(std::size(kNames) == kRuleCount);
+  const bool plain = Prefix().isEmpty();
+  for (const char16_t* name : kNames)
+    if (plain ? Dyn()->GetBool(QStringView(name)) : Dyn()->GetBool(KeyOf(name))) return true;
   return false;
 }
 

@@ -207,6 +207,19 @@ TEST_F(Addresses, APreviewKeepsAddressesRelativeAndLong) {
   EXPECT_EQ(c->GetPathToFile(contact, c->GetFileOfPage(project.GetPage(1)), true, true), "index.html");
 }
 
+// Addresses of items already on the disk are remembered for the run; an item that is not there
+// yet is looked at again, so a folder made later still gets its trailing "/".
+TEST_F(Addresses, AFolderMadeAfterItsFirstAddressIsAddressedAsAFolder) {
+  auto c = Context();
+  const QString from = Out() + "/a.html";
+  const QString later = Out() + "/later";
+  EXPECT_EQ(c->GetPathToFile(from, later, false, false), "later");
+  ASSERT_TRUE(QDir().mkpath(later));
+  EXPECT_EQ(c->GetPathToFile(from, later, false, false), "later/");
+  EXPECT_EQ(c->GetPathToFile(from, later, false, false), "later/");
+  EXPECT_EQ(c->GetPathToFile(later + "/x.html", Out() + "/b.html", false, false), "../b.html");
+}
+
 TEST_F(Addresses, NamesWithBlanksAndQuotesArePercentEncoded) {
   auto c = Context();
   EXPECT_EQ(c->GetPathToFile(Out() + "/a.html", Out() + "/my \"file\".html", false, false), "my%20%22file%22.html");

@@ -108,6 +108,13 @@ TEST_F(HtmlFile, ManyDistinctOnceLinesAreAllKeptAndRepeatsDropped) {
   for (int round = 0; round < 2; ++round)
     for (int i = 0; i < 500; ++i) html->WriteHeaderLineOnce(QStringLiteral("<script src=\"support/item%1.js\"></script>").arg(i));
   EXPECT_EQ(html->HeaderCode().count(u'\n'), 500);
+  // A long head is searched through its index: still any letter case, and the tail of a line.
+  html->WriteHeaderLineOnce(QStringLiteral("<SCRIPT src=\"support/ITEM0.js\"></script>"));
+  html->WriteHeaderLineOnce(QStringLiteral("item499.js\"></script>"));
+  html->WriteHeaderOnce(QStringLiteral("t src=\"support/item25"));
+  EXPECT_EQ(html->HeaderCode().count(u'\n'), 500);
+  html->WriteHeaderLineOnce(QStringLiteral("<script src=\"support/item500.js\"></script>"));
+  EXPECT_EQ(html->HeaderCode().count(u'\n'), 501);
 }
 
 TEST_F(HtmlFile, ImagesArePreloadedOncePerExactPath) {

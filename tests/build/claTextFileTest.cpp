@@ -1,0 +1,81 @@
+// The output text file: every line end becomes CR LF, and the text reaches the disk only at Close.
+#include "claTextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST(TextFile, EveryKindOfLineEndBecomesCrLf) {
+  const struct {
+    const char16_t* text;
+    const char16_t* written;
+  } cases[] = {
+      {u"", u""},
+      {u"a", u"a"},
+      {u"a\nb", u"a\r\nb"},
+      {u"a\r\nb", u"a\r\nb"},
+      {u"a\rb", u"a\r\nb"},
+      {u"\r", u"\r\n"},
+      {u"\n\r", u"\r\n\r\n"},
+      {u"a\r\r\nb\n\nc\r", u"a\r\n\r\nb\r\n\r\nc\r\n"},
+      {u"\tx\u00e9\U0001F600\n", u"\tx\u00e9\U0001F600\r\n"},
+  };
+  for (const auto& k : cases) {
+    QString out = QStringLiteral("head|");
+    claTextFile::AppendCrLf(out, QStringView(k.text));
+    EXPECT_EQ(out, QStringLiteral("head|") + QString::fromUtf16(k.written)) << QString::fromUtf16(k.text).toStdString();
+  }
+  // Far more line ends than the room kept for them, in pieces of several sizes. A lone CR is never
+  // followed by a LF here, which would make one line end of the two.
+  QString text;
+  QString expected;
+  for (int i = 0; i < 300; ++i) {
+    const QString line = QString(i % 7, u'x') + u'y';
+    text += line + (i % 3 == 0 ? u"\r" : i % 3 == 1 ? u"\n" : u"\r\n");
+    expected += line + u"\r\n";
+  }
+  QString out;
+  for (int piece = 1; piece < 40; piece += 13) {
+    out.clear();
+    for (qsizetype at = 0; at < text.size();) {
+      // A piece never ends between the CR and the LF of one line end here.
+      qsizetype n = std::min<qsizetype>(piece, text.size() - at);
+      if (text[at + n - 1] == u'\r' && at + n < text.size() && text[at + n] == u'\n') ++n;
+      claTextFile::AppendCrLf(out, QStringView(text).mid(at, n));
+      at += n;
+    }
+    EXPECT_EQ(out, expected) << piece;
+  }
+}
+
+TEST(TextFile, TheBufferWrittenIntoItselfIsDoubled) {
+  QTemporaryDir temp;
+  claTextFile file(temp.filePath(QStringLiteral("a.txt")), QDateTime(), QStringConverter::Utf8);
+  file.Write(QStringLiteral("a\nb"));
+  file.Write(file.Buffer);
+  EXPECT_EQ(file.Buffer, QStringLiteral("a\r\nba\r\nb"));
+}
+
+TEST(TextFile, TheFileIsEmptyUntilCloseWritesItEncodedWithItsDate) {
+  QTemporaryDir temp;
+  const QString path = temp.filePath(QStringLiteral("page.html"));
+  const QDateTime date(QDate(2021, 3, 4), QTime(5, 6, 7));
+  claTextFile file(path, date, QStringConverter::Latin1);
+  file.WriteLine(QStringLiteral("caf\u00e9"));
+  file.Write(QStringLiteral("x\ny"));
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_EQ(Read(path), QByteArray());
+  file.Close();
+  EXPECT_EQ(Read(path), QByteArray("caf\xe9\r\nx\r\ny"));
+  EXPECT_EQ(QFileInfo(path).lastModified(), date);
+  file.Close();  // a second close does nothing
+  EXPECT_EQ(Read(path), QByteArray("caf\xe9\r\nx\r\ny"));
+}
