@@ -1,5 +1,6 @@
 // Project and design files end to end: header, body, older formats, damage and atomic saving.
 #include "Multilingual.h"
+#include "ProjectFileBytes.h"
 #include "claApplication.h"
 #include "claBinaryStream.h"
 #include "claCodeSnippets.h"
@@ -87,19 +88,10 @@ std::unique_ptr<claProject> Fixture() {
   return p;
 }
 
-QByteArray Bytes(claProject& p, bool design = false) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  claProjectFile::Write(p, buffer, design);
-  return bytes;
-}
+QByteArray Bytes(claProject& p, bool design = false) { return ProjectFileBytes(p, design); }
 
 claProjectFile::ReadResult Read(const QByteArray& bytes, bool design = false) {
-  QByteArray copy = bytes;
-  QBuffer buffer(&copy);
-  buffer.open(QIODevice::ReadOnly);
-  return claProjectFile::Read(buffer, design, QStringLiteral("test.svp"));
+  return ReadProjectFileBytes(bytes, design);
 }
 
 QByteArray Header(qint32 version) {

@@ -1,5 +1,6 @@
 // Files of every older format version the program opens: each is written here byte by byte in
 // the layout of its version, opened, checked for the repairs its version needs, and saved again.
+#include "ProjectFileBytes.h"
 #include "Multilingual.h"
 #include "claAlignmentGuide.h"
 #include "claApplication.h"
@@ -129,18 +130,10 @@ QByteArray OldFile(qint32 version) {
   return bytes;
 }
 
-QByteArray Bytes(claProject& p) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  claProjectFile::Write(p, buffer, false);
-  return bytes;
-}
+QByteArray Bytes(claProject& p) { return ProjectFileBytes(p); }
 
 claProjectFile::ReadResult Read(QByteArray bytes) {
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  return claProjectFile::Read(buffer, false, QStringLiteral("old.svp"));
+  return ReadProjectFileBytes(std::move(bytes), false, QStringLiteral("old.svp"));
 }
 
 // What a file of a version must look like once opened; each flag names the repair or old layout

@@ -1,5 +1,6 @@
 // The journal end to end on a loaded project: scripted edits of every recorded kind, a save, then
 // undo of everything gives the fixture back byte for byte, and redo of everything the saved state.
+#include "ProjectFileBytes.h"
 #include "Multilingual.h"
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
@@ -18,19 +19,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray Bytes(claProject& p) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  claProjectFile::Write(p, buffer, false);
-  return bytes;
-}
+QByteArray Bytes(claProject& p) { return ProjectFileBytes(p); }
 
 std::unique_ptr<claProject> Read(const QByteArray& bytes) {
-  QByteArray copy = bytes;
-  QBuffer buffer(&copy);
-  buffer.open(QIODevice::ReadOnly);
-  auto result = claProjectFile::Read(buffer, false, QStringLiteral("fixture.svp"));
+  auto result = ReadProjectFileBytes(bytes, false, QStringLiteral("fixture.svp"));
   if (!result.project) ADD_FAILURE() << result.error.toStdString();
   return std::move(result.project);
 }
