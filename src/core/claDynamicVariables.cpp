@@ -304,43 +304,32 @@ bool claDynamicVariables::HasKeyVs(QStringView key) const { return HasKey(Overri
 
 void claDynamicVariables::RemoveVs(QStringView key) { Remove(OverrideKey(VarSet(), key)); }
 
+claUndoManager& claDynamicVariables::Journal() const {
+  claUndoManager* journal = mProject->UndoManager();
+  if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
+  return *journal;
+}
+
 void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
-  if (VarSet() == 0) {
-    // The common edit changes the key itself: it is found once for the record of the value
-    // before, the write and the record after. The journal only reads the store.
-    const qsizetype i = Find(key);
-    if (i < 0) throw claKeyNotFoundException(key.toString());
-    if (mProject) {
-      claUndoManager* journal = mProject->UndoManager();
-      if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
-      journal->ChangeProperty1(*this, key, mEntries[size_t(i)].value);
-    }
-    mModified = true;
-    mEntries[size_t(i)].value = v;
-    ++mGeneration;
-    if (mProject) {
-      claUndoManager* journal = mProject->UndoManager();
-      if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
-      journal->ChangeProperty2(*this, key, v);
-    }
-    return;
-  }
-  claUndoManager* journal = nullptr;
+  // The common edit changes the key itself (no variant set active): it is found once for the
+  // record of the value before, the write and the record after. The journal only reads the store.
+  const qsizetype i = VarSet() == 0 ? Find(key) : -1;
   if (mProject) {
-    journal = mProject->UndoManager();
-    if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
-    journal->ChangeProperty1(*this, key, Value(key));
+    if (i >= 0)
+      Journal().ChangeProperty1(*this, key, mEntries[size_t(i)].value);
+    else
+      Journal().ChangeProperty1(*this, key, Value(key));
   }
   mModified = true;
-  ValueXXX(key, v);
-  if (mProject) {
-    // The journal is read anew: the first call may have replaced it.
-    journal = mProject->UndoManager();
-    if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
-    // Value(key) is `v` now: ValueXXX wrote the entry that Value reads (the set's override or the
-    // key itself), so it is not looked up again.
-    journal->ChangeProperty2(*this, key, v);
+  if (i >= 0) {
+    mEntries[size_t(i)].value = v;
+    ++mGeneration;
+  } else {
+    ValueXXX(key, v);
   }
+  // The journal is asked for anew: the first call may have replaced it. The value after is `v`:
+  // that is what was just written where Value reads.
+  if (mProject) Journal().ChangeProperty2(*this, key, v);
 }
 
 void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {

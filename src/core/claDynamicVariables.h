@@ -11,6 +11,7 @@
 
 class claBinaryStream;
 class claProject;
+class claUndoManager;
 
 // The typed key/value store in which every model object keeps its settings.
 //
@@ -112,6 +113,7 @@ class claDynamicVariables {
   static const KeyName* InternShared(QStringView key);
   static const KeyName* InternUtf8(QByteArrayView utf8);
   qsizetype Find(QStringView key) const;
+  claUndoManager& Journal() const;  // the project's journal; throws when it has none
   qsizetype FindName(const KeyName* name) const;
   qsizetype Insert(const KeyName* name, claValue value);  // a key the store does not hold yet
   void RebuildIndex(size_t slots);

@@ -26,17 +26,6 @@ constexpr qsizetype kWriteChunk = 64 * 1024;
 // Dead bytes before the oldest live record are reclaimed once they outweigh the live ones and this.
 constexpr quint64 kReclaimFloor = 1024 * 1024;
 
-class WritingGuard {
- public:
-  explicit WritingGuard(claUndoManager& m) : mManager(m) { mManager.SetWriting(true); }
-  ~WritingGuard() { mManager.SetWriting(false); }
-  WritingGuard(const WritingGuard&) = delete;
-  WritingGuard& operator=(const WritingGuard&) = delete;
-
- private:
-  claUndoManager& mManager;
-};
-
 void Tell(const QString& text) {
   try {
     App().Error(text);
@@ -357,7 +346,7 @@ bool claUndoManager::BeginRecord() {
 
 template <typename Body>
 void claUndoManager::Record(const char* tag, Body&& body, const QString& name, bool step) {
-  WritingGuard guard(*this);
+  claUndoWritingScope guard(*this);
   DropPartial();
   if (!BeginRecord()) return;
   const qsizetype start = mPending.size();
@@ -382,7 +371,7 @@ void claUndoManager::Record(const char* tag, Body&& body, const QString& name, b
 void claUndoManager::StopStep(const QString& name) {
   if (!mBase || mWriting) return;
   mStepBroken = false;
-  WritingGuard guard(*this);
+  claUndoWritingScope guard(*this);
   DropPartial();
   if (!BeginRecord()) return;
   // The opening is the tag alone: its bytes are written as they stand.
@@ -461,7 +450,7 @@ constexpr qsizetype kPropertyOwnerAt = 1 + 8;  // the owner's fields follow the 
 // only after the change, which may be to the owner's own id) and adds the entry after it.
 void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue&) {
   if (!Recording()) return;
-  WritingGuard guard(*this);
+  claUndoWritingScope guard(*this);
   DropPartial();
   // The editing path writes the override of the active variant set; that entry is what changes.
   const qint64 set = claDynamicVariables::VarSet();
@@ -509,7 +498,7 @@ void claUndoManager::ChangeProperty2(const claDynamicVariables& store, QStringVi
     DropPartial();
     return;
   }
-  WritingGuard guard(*this);
+  claUndoWritingScope guard(*this);
   if (!BeginRecord()) return;
   mBlockPending = false;
   const qsizetype start = Committed();

@@ -194,3 +194,16 @@ class claUndoManager {
   qint64 mDepth = 0;
   qint64 mStepCount = 0;
 };
+
+// Marks the journal as writing for a scope and clears the mark on every way out, so a failure
+// can never leave recording switched off for the rest of the run.
+class claUndoWritingScope {
+ public:
+  explicit claUndoWritingScope(claUndoManager& journal) : mJournal(journal) { mJournal.SetWriting(true); }
+  ~claUndoWritingScope() { mJournal.SetWriting(false); }
+  claUndoWritingScope(const claUndoWritingScope&) = delete;
+  claUndoWritingScope& operator=(const claUndoWritingScope&) = delete;
+
+ private:
+  claUndoManager& mJournal;
+};

@@ -111,17 +111,6 @@ claSpace& SpaceOf(claPageArea& area, qint64 index) {
   return *area.Space[static_cast<size_t>(index)];
 }
 
-class WritingGuard {
- public:
-  explicit WritingGuard(claUndoManager& m) : mManager(m) { mManager.SetWriting(true); }
-  ~WritingGuard() { mManager.SetWriting(false); }
-  WritingGuard(const WritingGuard&) = delete;
-  WritingGuard& operator=(const WritingGuard&) = delete;
-
- private:
-  claUndoManager& mManager;
-};
-
 // The journal's records are big-endian throughout, nested store and object records included.
 class JournalStream : public claBinaryStream {
  public:
@@ -457,7 +446,7 @@ void claUndoManager::ReplayFailed(const QString& reason) {
 void claUndoManager::ReplayStep(bool undo) {
   if (!mBase || mWriting) return;
   if (!undo && mPos >= Records() - 1) return;  // no redo tail: nothing to bring back
-  WritingGuard guard(*this);
+  claUndoWritingScope guard(*this);
 
   // The records of the step, in the order they are applied, and where the walk ends.
   qsizetype first = 0;

@@ -20,10 +20,7 @@ QAction* claWindowButtonMenu::AppendTo(QMenu* target) {
       [](QAction* action, QMenu* into) -> QAction* {
         auto* item = qobject_cast<claWindowButtonMenuItem*>(action);
         if (!item) return nullptr;
-        auto* copy = new claWindowButtonMenuItem(item->text(), item->Tag(), into);
-        copy->setEnabled(item->isEnabled());
-        copy->Parent = item->Parent;
-        return copy;
+        return item->Clone(into);
       });
 }
 

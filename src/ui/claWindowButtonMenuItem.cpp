@@ -12,3 +12,10 @@ bool claWindowButtonMenuItem::Event_Action() {
   if (Parent) Parent->CallMenuAction(data().toLongLong());
   return false;
 }
+
+claWindowButtonMenuItem* claWindowButtonMenuItem::Clone(QObject* owner) const {
+  auto* copy = new claWindowButtonMenuItem(text(), Tag(), owner);
+  copy->setEnabled(isEnabled());
+  copy->Parent = Parent;
+  return copy;
+}

@@ -12,6 +12,8 @@ class claWindowButtonMenuItem : public QAction {
   claWindowButtonMenuItem(const QString& text, qint64 tag, QObject* owner = nullptr);
 
   qint64 Tag() const { return data().toLongLong(); }
+  // The same entry, for offering the menu inside another one.
+  claWindowButtonMenuItem* Clone(QObject* owner) const;
 
   QPointer<claWindowButton> Parent;
 
