@@ -3,7 +3,9 @@
 // And head lines made unique: 10,000 and 40,000 distinct lines (the time per line must not grow) through WriteHeaderLineOnce, against a
 // QSet of the same lines.
 #include "BenchRatio.h"
-#include "claApplication.h"
+#include "claHost.h"
+
+#include <QGuiApplication>
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
@@ -145,8 +147,9 @@ BENCHMARK(HeadLinesOnce_Baseline)->Arg(10000)->Arg(40000)->Repetitions(3)->Repor
 // The assembler reads the data folder and the version from the application object.
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  claApplication app(argc, argv);
-  app.SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  QGuiApplication app(argc, argv);
+  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
+  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,7 +4,9 @@
 // process's peak resident memory during the run (VmHWM, reset before each benchmark): one copy of
 // the media bytes is 100 MB.
 #include "BenchRatio.h"
-#include "claApplication.h"
+#include "claHost.h"
+
+#include <QGuiApplication>
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
@@ -57,10 +59,10 @@ Fixture& Files() {
   static int argc = 1;
   static char name[] = "MediaImportBench";
   static char* argv[] = {name, nullptr};
-  static claApplication* app = [] {
+  static QGuiApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* a = new claApplication(argc, argv);
-    a->SetUserInterface(std::make_unique<GoOnUserInterface>());
+    auto* a = new QGuiApplication(argc, argv);
+    Host().SetUserInterface(std::make_unique<GoOnUserInterface>());
     claMediaDialogs::Install(std::make_unique<OkDialogs>());
     return a;
   }();

@@ -4,7 +4,9 @@
 //   same number of entries (what bench/PropertyRecordBench measures);
 // - the media section against QFile writing and reading the same bytes;
 // and the peak memory of the process beside the file's size.
-#include "claApplication.h"
+#include "claHost.h"
+
+#include <QGuiApplication>
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
@@ -134,7 +136,9 @@ std::pair<double, double> RecordEntriesPerSecond() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  claApplication app(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   // "--open <file>": opens the file in this fresh process and reports its peak memory.
   if (argc == 3 && QByteArray(argv[1]) == "--open") {
     auto opened = claProjectFile::Open(QString::fromLocal8Bit(argv[2]), false);

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install.sh"
+bash "$root/scripts/check-layers.sh"
 bash "$root/scripts/build.sh"
 build=${SOLVANTO_BUILD_DIR:-$root/build}
 export QT_QPA_PLATFORM=offscreen

@@ -8,7 +8,7 @@
 // Records every message instead of showing a box, so tests never block on a modal dialog.
 class claTestUserInterface : public claUserInterface {
  public:
-  void ShowError(const QString& text, QWidget*) override { Record(text); }
+  void ShowError(const QString& text) override { Record(text); }
   void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                         const QString& buttonCaption) override {
     Record(message + QLatin1Char('\n') + explanation);

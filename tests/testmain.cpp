@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
   gTestUi = ui.get();
   app.SetUserInterface(std::move(ui));
   app.SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
+  // Tests install the media and text style dialogs they exercise themselves (or fakes); without
+  // that, a dialog must not open modally in a test run.
+  app.MediaDialogs.reset();
+  app.FontUi.reset();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -14,7 +14,13 @@
 #include "claGraphicsLibrary.h"
 #include "claPreferences.h"
 #include "claPreferencesSizes.h"
-#include "claUserInterface.h"
+#include "claControlServices.h"
+#include "claDialogUserInterface.h"
+#include "claMediaDialogs.h"
+#include "claFontUi.h"
+#include "winBuildError.h"
+#include "winFontDialogs.h"
+#include "winMediaDialogs.h"
 #include "Multilingual.h"
 #include "claPasswordManager.h"
 #include "claQtKeychain.h"
@@ -29,7 +35,20 @@
 
 namespace {
 claApplication* gApp = nullptr;
-}
+
+// The small controls keep the folder of the last chosen file in the preferences, so it is the
+// user's and survives a restart, and open pictures through the program's picture library.
+class ApplicationControlServices : public claControlServices {
+ public:
+  explicit ApplicationControlServices(claApplication& app) : mApp(app) {}
+  QImage OpenAsPicture(const QString& path) override { return mApp.GraphicsLibrary().OpenAsPicture(path); }
+  QString SettingsPathLastComponent() override { return mApp.Preferences().PathLastComponent; }
+  void SetSettingsPathLastComponent(const QString& path) override { mApp.Preferences().PathLastComponent = path; }
+
+ private:
+  claApplication& mApp;
+};
+}  // namespace
 
 claApplication& App() {
   if (!gApp) throw claNilObjectException(QStringLiteral("The application object does not exist."));
@@ -37,44 +56,35 @@ claApplication& App() {
 }
 
 claApplication::claApplication(int& argc, char** argv)
-    : QApplication(argc, argv),
-      mUserInterface(std::make_unique<claUserInterface>()),
-      mGraphicsLibrary(std::make_unique<claGraphicsLibrary>()) {
+    : QApplication(argc, argv), mGraphicsLibrary(std::make_unique<claGraphicsLibrary>()) {
   gApp = this;
+  claHost::Install(this);
+  SetUserInterface(std::make_unique<claDialogUserInterface>());
   setApplicationName(QStringLiteral("Solvanto"));
   setApplicationDisplayName(QStringLiteral("Solvanto"));
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
   mAppearance = std::make_unique<claAppearance>(palette());
+  // The dialog services the document layers reach through the host, all installed here.
   // Item parts describe their property rows as data; the panel turns them into rows.
-  claPropertyRows::SetSink(&claPropertyRowsPanel::Deliver);
+  PropertyRows = &claPropertyRowsPanel::Deliver;
   // A link is edited in a fresh dialog each time.
-  claLink::SetDialogFactory([] { return std::make_unique<winLink>(); });
+  LinkDialogFactory = [] { return std::make_unique<winLink>(); };
   claPageLinkChoice::Install();
+  claControlServices::SetCurrent(std::make_unique<ApplicationControlServices>(*this));
+  MediaDialogs = std::make_shared<winMediaDialogs>();
+  FontUi = std::make_shared<winFontDialogs>();
+  // MetaTagsEditor stays empty until the meta tags window exists: the button then does nothing.
+  ErrorTextSource = [](const QString& key) {
+    const QString text = Multilingual::GetString(key);
+    return text.isEmpty() ? key : text;
+  };
 }
 
 claApplication::~claApplication() {
   if (gApp == this) gApp = nullptr;
-}
-
-bool claApplication::FindDataFolder() {
-  QStringList candidates;
-  const QString env = qEnvironmentVariable("SOLVANTO_DATA_DIR");
-  if (!env.isEmpty()) candidates << env;
-  const QString exeDir = applicationDirPath();
-  candidates << exeDir + QStringLiteral("/data") << exeDir + QStringLiteral("/../share/solvanto/data");
-  for (const QString& c : candidates) {
-    if (QFileInfo(c + QStringLiteral("/Multilingual")).isDir()) {
-      mDataFolder = QDir(QFileInfo(c).canonicalFilePath());
-      return true;
-    }
-  }
-  return false;
-}
-
-QString claApplication::ShortVersion() const {
-  const QStringList parts = applicationVersion().split(QLatin1Char('.'));
-  return parts.size() >= 2 ? parts[0] + QLatin1Char('.') + parts[1] : applicationVersion();
+  claControlServices::SetCurrent(nullptr);
+  claHost::Install(nullptr);
 }
 
 QString claApplication::LongVersion() const { return applicationVersion(); }
@@ -98,7 +108,7 @@ QString claApplication::Language(const QString& language) const {
     const QString folder = Multilingual::LanguageFolder();
     if (!folder.isEmpty()) folderName = QFileInfo(folder).fileName();
   } else {
-    const QDir multilingual(mDataFolder.filePath(QStringLiteral("Multilingual")));
+    const QDir multilingual(DataFolder().filePath(QStringLiteral("Multilingual")));
     folderName = Multilingual::SystemLanguage(multilingual, language);
     if (!QFileInfo(multilingual.filePath(folderName)).isDir()) folderName.clear();
   }
@@ -123,37 +133,15 @@ void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences)
   claRememberedSizes::SetCurrent(mRememberedSizes.get());
 }
 
-QString claApplication::FormatByteString(qint64 n) {
-  // std::llround rounds halves away from zero.
-  if (n <= 1024) return Multilingual::GetString(QStringLiteral("AppBytes"), QString::number(n));
-  if (n < 1048576)
-    return Multilingual::GetString(QStringLiteral("AppKB"), QString::number(std::llround(double(n) / 1024.0)));
-  return Multilingual::GetString(QStringLiteral("AppMB"), QString::number(std::llround(double(n) / 1048576.0)));
-}
-
-void claApplication::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
-  if (ui) mUserInterface = std::move(ui);
-}
-
-void claApplication::Error(const QString& text) {
-  auto message = std::make_shared<claErrorMessage>(text);
-  QMutexLocker lock(&mErrorExecutorMutex);
-  mErrorExecutor = std::move(message);
-}
-
-std::shared_ptr<claMainThreadExecutor> claApplication::ErrorExecutor() const {
-  QMutexLocker lock(&mErrorExecutorMutex);
-  return mErrorExecutor;
-}
 
 bool claApplication::notify(QObject* receiver, QEvent* event) {
   // What escapes an event handler is shown and the program carries on.
   try {
     return QApplication::notify(receiver, event);
   } catch (const claException& e) {
-    mUserInterface->ShowError(e.Message());
+    UserInterface().ShowError(e.Message());
   } catch (const std::exception& e) {
-    mUserInterface->ShowError(QString::fromUtf8(e.what()));
+    UserInterface().ShowError(QString::fromUtf8(e.what()));
   }
   return false;
 }
@@ -166,22 +154,18 @@ bool claApplication::event(QEvent* event) {
   return QApplication::event(event);
 }
 
-claClipboard& claApplication::ClipBoard() {
-  if (!mClipBoard) mClipBoard = std::make_unique<claClipboard>();
-  return *mClipBoard;
+qint64 claApplication::UndoDepth() const {
+  return std::max<qint64>(1, const_cast<claApplication*>(this)->Preferences().UndoCount);
 }
 
-claDragItemStore& claApplication::DragItem() {
-  if (!mDragItem) mDragItem = std::make_unique<claDragItemStore>();
-  return *mDragItem;
+bool claApplication::AlignmentGuidesUse() const {
+  return const_cast<claApplication*>(this)->Preferences().AlignmentGuidesUse;
 }
 
-QString claApplication::TempFolder() {
-  QMutexLocker lock(&mTempFolderMutex);
-  if (!mTempFolder) {
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Solvanto-XXXXXX"));
-    if (!folder->isValid()) return QString();
-    mTempFolder = std::move(folder);
-  }
-  return mTempFolder->path();
+bool claApplication::ShowDistanceMeasurements() const {
+  return const_cast<claApplication*>(this)->Preferences().ShowDistanceMeasurements;
+}
+
+bool claApplication::ShowBuildError(const claBuildErrorReport& report, QString* value) {
+  return winBuildError::ShowReport(report, value);
 }

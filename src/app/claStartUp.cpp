@@ -81,8 +81,6 @@ int Run(claApplication& app) {
     winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
     // Settings reach their file at quit, and only from a run that had loaded them.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
-    claMediaDialogs::Install(std::make_unique<winMediaDialogs>());
-    claFontUi::Install(std::make_unique<winFontDialogs>());
     OpenMainWindow(app);
     app.SetStarted(true);
   } catch (const claException& e) {

@@ -1,7 +1,17 @@
 #include "claClipboard.h"
 
+#include "claDragItemStore.h"
+#include "claHost.h"
 #include "claMedia.h"
 
+namespace {
+// Whatever host is in charge makes its clipboard and drag store from the types defined here.
+[[maybe_unused]] const bool kStoresRegistered = [] {
+  claHost::SetStoreFactories([] { return std::make_shared<claClipboard>(); },
+                             [] { return std::make_shared<claDragItemStore>(); });
+  return true;
+}();
+}  // namespace
 
 claClipboard::claClipboard() : mMedia(std::make_shared<claMedia>(nullptr)) {}
 claClipboard::~claClipboard() = default;

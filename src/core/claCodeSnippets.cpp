@@ -3,6 +3,7 @@
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
 #include "claDynamicVariables.h"
+#include "claProject.h"
 #include "claException.h"
 
 claCodeSnippet::claCodeSnippet(std::unique_ptr<claDynamicVariables> record) : mDyn(std::move(record)) {

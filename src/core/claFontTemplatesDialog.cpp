@@ -1,6 +1,6 @@
 #include "claFontTemplatesDialog.h"
 
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFont.h"
@@ -35,7 +35,7 @@ bool claFontTemplatesDialog::FinishRename(int row, const QString& text) {
     FontTemplates->SetFontName(id, text);
     return true;
   }
-  App().UserInterface().Beep();
+  Host().Beep();
   lstFont[row].text = StoredName;
   return false;
 }

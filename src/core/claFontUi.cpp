@@ -1,22 +1,19 @@
 #include "claFontUi.h"
 
 #include "claException.h"
-
-namespace {
-// Installed once at start-up on the main thread, and used only there.
-std::unique_ptr<claFontUi> gUi;
-}  // namespace
+#include "claHost.h"
 
 claFontUi::~claFontUi() = default;
 
 claFontUi& claFontUi::Current() {
-  if (!gUi) throw claNilObjectException(QStringLiteral("No user interface for text styles is installed."));
-  return *gUi;
+  claFontUi* ui = Host().FontUi.get();
+  if (!ui) throw claNilObjectException(QStringLiteral("No user interface for text styles is installed."));
+  return *ui;
 }
 
-bool claFontUi::IsInstalled() { return gUi != nullptr; }
+bool claFontUi::IsInstalled() { return Host().FontUi != nullptr; }
 
-std::unique_ptr<claFontUi> claFontUi::Install(std::unique_ptr<claFontUi> ui) {
-  std::swap(gUi, ui);
+std::shared_ptr<claFontUi> claFontUi::Install(std::shared_ptr<claFontUi> ui) {
+  std::swap(Host().FontUi, ui);
   return ui;
 }

@@ -37,9 +37,9 @@ class claFontUi {
   // drawn anew.
   virtual void ClearEditorBuffer(claProject& project) = 0;
 
-  // The installed services; claNilObjectException while none are.
+  // The services installed in the host; claNilObjectException while none are.
   static claFontUi& Current();
   static bool IsInstalled();
   // Replaces the installed services; answers the ones installed before.
-  static std::unique_ptr<claFontUi> Install(std::unique_ptr<claFontUi> ui);
+  static std::shared_ptr<claFontUi> Install(std::shared_ptr<claFontUi> ui);
 };

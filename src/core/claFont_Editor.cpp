@@ -90,7 +90,7 @@ bool claFont::ShowFontEditor(QHash<QString, bool>* changes, qint64 templateId) {
 
 void claFont::WriteBack(claFontDialog& dialog) {
   claDynamicVariables& d = *Dyn();
-  if (claProject* project = d.Project()) {
+  if (claProject* project = claProject::Of(d)) {
     if (claUndoManager* journal = project->UndoManager())
       journal->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
   }

@@ -1,6 +1,6 @@
 #include "claMedia.h"
 
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMediaDialogs.h"

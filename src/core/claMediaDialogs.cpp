@@ -1,17 +1,12 @@
 #include "claMediaDialogs.h"
 
 #include "claException.h"
-
-namespace {
-std::unique_ptr<claMediaDialogs>& Installed() {
-  static std::unique_ptr<claMediaDialogs> dialogs;
-  return dialogs;
-}
-}  // namespace
+#include "claHost.h"
 
 claMediaDialogs& claMediaDialogs::Instance() {
-  if (!Installed()) throw claNilObjectException(QStringLiteral("The media dialogs are not available."));
-  return *Installed();
+  claMediaDialogs* dialogs = Host().MediaDialogs.get();
+  if (!dialogs) throw claNilObjectException(QStringLiteral("The media dialogs are not available."));
+  return *dialogs;
 }
 
-void claMediaDialogs::Install(std::unique_ptr<claMediaDialogs> dialogs) { Installed() = std::move(dialogs); }
+void claMediaDialogs::Install(std::unique_ptr<claMediaDialogs> dialogs) { Host().MediaDialogs = std::move(dialogs); }

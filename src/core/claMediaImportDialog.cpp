@@ -1,6 +1,6 @@
 #include "claMediaImportDialog.h"
 
-#include "claApplication.h"
+#include "claHost.h"
 #include "claMedia.h"
 #include "claMediaImportOptions.h"
 #include "claMediaPictureCodec.h"
@@ -54,7 +54,7 @@ void claMediaImportDialog::CalculateData() {
   SplitAtLastStop(Name, &base, &extension);
   const QString corrected = Media->GetCorrectedFilename(base, extension, Data);
   if (corrected.compare(Name, Qt::CaseInsensitive) != 0) {
-    App().UserInterface().Beep();
+    Host().Beep();
     Name = corrected;
     NameWarningVisible = true;
   }
@@ -69,7 +69,7 @@ bool claMediaImportDialog::CheckMediaName() {
     return false;
   }
   Name = StoredMediaName;
-  App().UserInterface().Beep();
+  Host().Beep();
   return true;
 }
 

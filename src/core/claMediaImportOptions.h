@@ -4,7 +4,7 @@
 
 // The picture options of the media import that carry over from one import to the next, under the
 // names and defaults of the program's preferences. They live here until the preferences record is
-// part of the application; then Current() is to read and write App().Preferences() instead.
+// part of the application; then Current() is to read and write the preferences instead.
 struct claMediaImportOptions {
   bool ImportMediaReduce = true;
   double ImportMediaReduceWidth = 500.0;  // display pixels

@@ -1,7 +1,7 @@
 #include "claMediaListEditor.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
 #include "claProject.h"
@@ -17,7 +17,7 @@ claMediaListEditor::claMediaListEditor(claMedia* media) : mMedia(media) {
     Row row;
     row.key = key;
     row.name = meta->GetString(u"Name");
-    row.size = claApplication::FormatByteString(media->GetMedia(key).size());
+    row.size = claHost::FormatByteString(media->GetMedia(key).size());
     row.comment = meta->GetString(u"Comment");
     mRows << row;
   }
@@ -33,7 +33,7 @@ bool claMediaListEditor::EndEditName(int row, const QString& text) {
     mRows[row].name = text;
     return true;
   }
-  App().UserInterface().Beep();
+  Host().Beep();
   mRows[row].name = mStoredName;
   return false;
 }

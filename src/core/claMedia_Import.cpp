@@ -2,7 +2,7 @@
 #include "claMedia.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMediaDialogs.h"
@@ -92,7 +92,7 @@ bool claMedia::ShowLargeDataWarning(const QString& filePath, qint64 length) {
   mLargeDataWarningShown = true;
   QSize screen;
   if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
-  const bool go = App().UserInterface().ShowQuestion(
+  const bool go = Host().Question(
       Multilingual::GetString(QStringLiteral("MediaImportLargeDataWarning")),
       Multilingual::GetString(QStringLiteral("MediaImportLargeDataWarningExplanation"),
                               QString::number(screen.width()), QString::number(screen.height())),
@@ -114,7 +114,7 @@ qint64 claMedia::AddMedia(const QString& filePath, bool multipleFiles, bool nonR
   if (!info.exists())
     throw claIOException(QStringLiteral("The file \"%1\" does not exist.").arg(filePath));
   if (info.size() > kMaxImportBytes) {
-    App().Error(Multilingual::GetString(QStringLiteral("MediaImportImportFileToBigError"), fileName,
+    Host().Error(Multilingual::GetString(QStringLiteral("MediaImportImportFileToBigError"), fileName,
                                         QStringLiteral("300")));
     return 0;
   }
@@ -138,7 +138,7 @@ qint64 claMedia::AddMedia(const QString& filePath, bool multipleFiles, bool nonR
   if (decodePictures && (!pictureFormat.isEmpty() || kind == Kind::Gif || kind == Kind::Svg)) {
     picture = claMediaPictureCodec::BinToPicture(bytes, 0, 0, true, &naturalWidth, &naturalHeight);
     if (picture.isNull()) {
-      App().Error(Multilingual::GetString(QStringLiteral("MediaImportImportError")));
+      Host().Error(Multilingual::GetString(QStringLiteral("MediaImportImportError")));
       return -1;
     }
   }

@@ -2,7 +2,7 @@
 #include "claMedia.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -25,11 +25,8 @@ qint64 claMedia::PictureDecodings() { return gDecodings.load(); }
 QImage claMedia::DamagedFileIcon() {
   static const QImage icon = [] {
     QImage fromData;
-    try {
-      const QString path = App().DataFolder().filePath(QStringLiteral("picIconFileDamaged.png"));
-      if (QFileInfo::exists(path)) fromData.load(path);
-    } catch (const claException&) {
-    }
+    const QString path = Host().DataFolder().filePath(QStringLiteral("picIconFileDamaged.png"));
+    if (QFileInfo::exists(path)) fromData.load(path);
     if (!fromData.isNull()) return fromData.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Drawn when the resource is missing: a sheet with a red cross.
     QImage drawn(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -85,7 +82,7 @@ QString claMedia::ExportMedia(const QString& folder, qint64 key, claCreateWebsit
     if (build)
       build->ReportError(text);
     else
-      App().Error(text);
+      Host().Error(text);
   };
   const QString name = it->second.meta->GetString(u"Name");
   if (!IsSafeFileName(name)) {

@@ -1,7 +1,7 @@
 // The media section of the project file, the journal's entry unit, and pruning.
 #include "claMedia.h"
 
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -88,7 +88,7 @@ void claMedia::LoadMedia(claBinaryStream& stream) {
     // Keys below 1 mean "no media" to every owner: such an entry could never be used.
     key = GetKey();
     meta->Assign(u"Key", key);
-    App().Error(QStringLiteral("Media Loading Error: \"") + name + QLatin1Char('"'));
+    Host().Error(QStringLiteral("Media Loading Error: \"") + name + QLatin1Char('"'));
   }
   if (!meta->HasKey(u"Comment")) meta->Assign(u"Comment", QByteArray());
   RepairName(*meta, bytes);
@@ -114,7 +114,7 @@ void claMedia::LoadOldForm(claBinaryStream& stream) {
     if (parsed.isValid()) created = claDate{parsed.toMSecsSinceEpoch() / 1000.0};
     if (key < 1) {
       key = GetKey();
-      App().Error(QStringLiteral("Media Loading Error: \"") + name + QLatin1Char('"'));
+      Host().Error(QStringLiteral("Media Loading Error: \"") + name + QLatin1Char('"'));
     }
     meta->Assign(u"Key", key);
     meta->Assign(u"Name", name);

@@ -38,14 +38,14 @@ qint64 claProject::NewWebsiteId() {
   return static_cast<qint64>(std::llround(QRandomGenerator::global()->generateDouble() * 999999.0));
 }
 
-claProject::claProject(claEditor* editor, winDocument* window, std::unique_ptr<claDynamicVariables> record)
+claProject::claProject(claCanvasView* editor, winDocument* window, std::unique_ptr<claDynamicVariables> record)
     : Editor(editor), BaseWindow(window) {
   Page.emplace_back();
   TemplatePage.emplace_back();
   TemplateArea.emplace_back();
   FileVersion = 9;
   mDyn = record ? std::move(record) : std::make_unique<claDynamicVariables>();
-  mDyn->SetProject(this);
+  mDyn->SetOwner(this);
   mDyn->SetDefault(u"WebsiteId", NewWebsiteId());
   // The journal is named after "WebsiteId", so it comes after it.
   mUndoManager = std::make_unique<claUndoManager>(this);
@@ -122,6 +122,10 @@ claProject::~claProject() {
   mFontTemplates.reset();
   mMedia.reset();
 }
+
+claPropertyJournal* claProject::PropertyJournal() const { return mUndoManager.get(); }
+
+claProject* claProject::Of(const claDynamicVariables& store) { return dynamic_cast<claProject*>(store.Owner()); }
 
 void claProject::SetUndoManager(std::unique_ptr<claUndoManager> journal) { mUndoManager = std::move(journal); }
 

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "claEditorSelection.h"
+#include "claPropertyJournal.h"
 
 class claAnimation;
 class claBinaryStream;
 class claCartProperties;
 class claCookies;
 class claDynamicVariables;
-class claEditor;
+class claCanvasView;
 class claEmbeddedFonts;
 class claFontTemplates;
 class claMedia;
@@ -36,10 +37,10 @@ class winDocument;
 //
 // The three element lists keep an empty slot at index 0 and hold their elements from index 1, as
 // every walk over them and every file relies on.
-class claProject {
+class claProject : public claPropertyJournalOwner {
  public:
   // The record becomes the project's own and is bound to it; a null record gets a fresh one.
-  explicit claProject(claEditor* editor = nullptr, winDocument* window = nullptr,
+  explicit claProject(claCanvasView* editor = nullptr, winDocument* window = nullptr,
                       std::unique_ptr<claDynamicVariables> record = nullptr);
   virtual ~claProject();
   claProject(const claProject&) = delete;
@@ -64,9 +65,12 @@ class claProject {
   claEmbeddedFonts& EmbeddedFonts() { return *mEmbeddedFonts; }
 
   claUndoManager* UndoManager() const { return mUndoManager.get(); }
+  claPropertyJournal* PropertyJournal() const override;
+  // The project a store belongs to; none for a free store.
+  static claProject* Of(const claDynamicVariables& store);
   void SetUndoManager(std::unique_ptr<claUndoManager> journal);
 
-  claEditor* Editor = nullptr;        // back reference to the window's canvas, not owned
+  claCanvasView* Editor = nullptr;       // back reference to the window's canvas, not owned
   claItemView* ItemView = nullptr;    // the window's project list and canvas as ShowItemById needs them; not owned
   winDocument* BaseWindow = nullptr;  // back reference, not owned
   QString Information;                // the descriptive text the project file carries

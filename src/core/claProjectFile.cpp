@@ -1,13 +1,14 @@
 #include "claProjectFile.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMedia.h"
 #include "claProject.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,7 +24,7 @@ QString LongVersion() {
 
 void Tell(const QString& text) {
   try {
-    App().Error(text);
+    Host().Error(text);
   } catch (const claNilObjectException&) {
     qWarning("%s", qPrintable(text));  // no application object (benchmarks)
   }

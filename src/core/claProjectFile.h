@@ -27,7 +27,7 @@ class claProjectFile {
   static void Write(claProject& project, QIODevice& device, bool design);
 
   // Saves to `path`. An explicit save first removes the media that nothing uses (journaled in the
-  // open step); an autosave leaves the library alone. Failed: told through App().Error with the
+  // open step); an autosave leaves the library alone. Failed: told through Host().Error with the
   // reason, the old file kept. Cancelled (CancelSave set while writing): nothing told, old file kept.
   static SaveResult Save(claProject& project, const QString& path, bool design, bool explicitSave = true,
                          QString* error = nullptr);
@@ -40,6 +40,6 @@ class claProjectFile {
   };
   // Reads a whole file from `device`; `name` is what messages call it. Tells nothing.
   static ReadResult Read(QIODevice& device, bool design, const QString& name);
-  // Opens `path`; a refusal or failure is told through App().Error and gives null.
+  // Opens `path`; a refusal or failure is told through Host().Error and gives null.
   static std::unique_ptr<claProject> Open(const QString& path, bool design);
 };

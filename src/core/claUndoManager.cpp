@@ -1,7 +1,7 @@
 #include "claUndoManager.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
 #include "claPageArea.h"
@@ -11,7 +11,6 @@
 #include "claPage.h"
 #include "claSpace.h"
 #include "claPageItem.h"
-#include "claPreferences.h"
 #include "claProject.h"
 
 #include <QDir>
@@ -26,13 +25,7 @@ constexpr qsizetype kWriteChunk = 64 * 1024;
 // Dead bytes before the oldest live record are reclaimed once they outweigh the live ones and this.
 constexpr quint64 kReclaimFloor = 1024 * 1024;
 
-void Tell(const QString& text) {
-  try {
-    App().Error(text);
-  } catch (const claException&) {
-    qWarning("%s", qPrintable(text));  // no application object (benchmarks): the log is all there is
-  }
-}
+void Tell(const QString& text) { Host().Error(text); }
 
 QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
   return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
@@ -110,12 +103,7 @@ bool claUndoManager::Recording() const { return mBase && !mWriting && !mStepBrok
 
 bool claUndoManager::EnsureFile() {
   if (mFile) return true;
-  QString folder;
-  try {
-    folder = App().TempFolder();
-  } catch (const claException&) {
-    folder = QDir::tempPath();
-  }
+  const QString folder = Host().TempFolder();
   const QString name = QStringLiteral("SolvantoUndoRedoStoreFile") + QString::number(mWebsiteId);
   if (folder.isEmpty()) {
     WriteFailed(Text("AppFileSaveErrorNoPermissions", QDir::tempPath() + QLatin1Char('/') + name), Records() - 1);
@@ -207,11 +195,7 @@ void claUndoManager::DropPartial() {
 
 qint64 claUndoManager::EffectiveDepth() const {
   if (mDepth > 0) return mDepth;
-  try {
-    return std::max<qint64>(1, App().Preferences().UndoCount);
-  } catch (const claException&) {
-    return 50;
-  }
+  return std::max<qint64>(1, Host().UndoDepth());
 }
 
 // Drops the oldest applied steps beyond the depth and the size limit; the newest step stays.
@@ -446,9 +430,9 @@ constexpr qsizetype kPropertyOwnerAt = 1 + 8;  // the owner's fields follow the 
 }  // namespace
 
 // The record is begun here, straight in the pending bytes past the committed ones, with the entry
-// before the change written from the store as it is; ChangeProperty2 fills in the owner (known
+// before the change as the caller hands it over; ChangeProperty2 fills in the owner (known
 // only after the change, which may be to the owner's own id) and adds the entry after it.
-void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue&) {
+void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& before) {
   if (!Recording()) return;
   claUndoWritingScope guard(*this);
   DropPartial();
@@ -472,7 +456,7 @@ void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringVi
     head.WriteTo(stream);
     const qsizetype before = mPending.size();
     // Absent before (only an override can be): undo removes it again.
-    if (set == 0 || store.HasKey(changed)) store.SaveValue(stream, changed, false);
+    if (set == 0 || store.HasKey(changed)) store.SaveValue(stream, changed, before, false);
     const quint64 length = qToBigEndian(static_cast<quint64>(mPending.size() - before));
     std::memcpy(mPending.data() + before - 8, &length, 8);
   } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claPropertyJournal.h"
 #include "claValue.h"
 
 #include <QByteArray>
@@ -39,10 +40,10 @@ class QFile;
 // it belongs to (and the rest of that step is not recorded); a step whose records are damaged or
 // no longer fit the model is not replayed at all, the changes made before the fault are taken
 // back, and the history beyond it is forgotten. Each failure is told once, in words, through
-// App().Error; the next step records again.
+// Host().Error; the next step records again.
 //
 // Main thread only. `Writing` keeps the journal from recording while it writes or replays.
-class claUndoManager {
+class claUndoManager : public claPropertyJournal {
  public:
   // Without a project the manager keeps no journal: the recorders, Undo and Redo do nothing.
   explicit claUndoManager(claProject* project = nullptr);
@@ -66,9 +67,9 @@ class claUndoManager {
   // --- Recorders.
   // Captures the entry that the change will overwrite: the key itself, or its override in the
   // active responsive variant set (absent when the set has none yet). `before` is not used.
-  virtual void ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& before);
+  void ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& before) override;
   // Writes the "PROPERTY" record with the captured entry and the entry as it is now.
-  virtual void ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue& after);
+  void ChangeProperty2(const claDynamicVariables& store, QStringView key, const claValue& after) override;
   // Opens a new step named `name` (a localised text): the records after it belong to it.
   virtual void StopStep(const QString& name);
   // Records a media entry before the library drops it.

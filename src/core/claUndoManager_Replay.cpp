@@ -2,12 +2,12 @@
 #include "claUndoManager.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claException.h"
 #include "claMedia.h"
 #include "claPage.h"
@@ -436,11 +436,7 @@ void claUndoManager::CloseRefresh() {
 void claUndoManager::ReplayFailed(const QString& reason) {
   QString text = Multilingual::GetString(QStringLiteral("UndoJournalReplayError"), reason);
   if (text.isEmpty()) text = reason;
-  try {
-    App().Error(text);
-  } catch (const claException&) {
-    qWarning("%s", qPrintable(text));
-  }
+  Host().Error(text);
 }
 
 void claUndoManager::ReplayStep(bool undo) {

@@ -1,7 +1,7 @@
 #include "claPropertyEditButtonLink.h"
 
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claLink.h"
 #include "claProject.h"
 

@@ -2,7 +2,7 @@
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"

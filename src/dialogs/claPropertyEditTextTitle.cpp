@@ -1,9 +1,9 @@
 #include "claPropertyEditTextTitle.h"
 
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claProject.h"
 
 // The window's title is made from the page on the canvas; the canvas tells its window.
 void claPropertyEditTextTitle::ValueChanged() {
-  if (Base() && Base()->Editor) Q_EMIT Base()->Editor->TitleChanged();
+  if (Base() && Base()->Editor) Base()->Editor->CallTitleChanged();
 }

@@ -1,6 +1,8 @@
 #include "winBuildError.h"
 
 #include "Multilingual.h"
+#include "claBuildErrorDialogGate.h"
+#include "claHost.h"
 #include "claDialogButton.h"
 #include "claLabelLink.h"
 
@@ -114,4 +116,36 @@ void winBuildError::SetValueCheck(std::function<bool(const QString&)> check) {
 
 void winBuildError::txtProperty_TextChange(const QString& text) {
   mOK->setEnabled(mValueCheck ? mValueCheck(text) : !text.isEmpty());
+}
+
+bool winBuildError::ShowReport(const claBuildErrorReport& report, QString* value) {
+  claBuildErrorDialogGate::WaitForOpenDialog();
+  Host().Beep();
+  winBuildError dialog;
+  dialog.staError()->setText(report.message);
+  dialog.staExplanation()->setText(
+      Multilingual::GetString(report.asksValue ? QStringLiteral("BuildErrorEnterValue") : QStringLiteral("BuildErrorError")));
+  if (!report.explanation.isEmpty()) dialog.staExplanation()->setText(report.explanation);
+  if (!report.asksValue) {
+    if (report.showInfoLink) dialog.staInfoLink()->show();
+    dialog.pusOK()->setEnabled(true);
+    dialog.ShowModal();
+    dialog.close();
+    return false;
+  }
+  dialog.staProperty()->setText(report.caption);
+  dialog.staProperty()->show();
+  dialog.txtProperty()->show();
+  if (report.secret) dialog.txtProperty()->setEchoMode(QLineEdit::Password);
+  if (report.valueCheck) dialog.SetValueCheck(report.valueCheck);
+  dialog.pusCancel()->show();
+  dialog.CancelCaption = report.cancelCaption;
+  dialog.txtProperty()->setText(report.defaultValue);
+  dialog.txtProperty()->setPlaceholderText(report.cueText);
+  dialog.txtProperty()->setFocus();
+  claDialogButton* pressed = dialog.ShowModal();
+  const bool confirmed = pressed == dialog.ActionButton();
+  if (confirmed && value) *value = dialog.txtProperty()->text();
+  dialog.close();
+  return confirmed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claBuildErrorReport.h"
+
 #include "claDialogWindow.h"
 
 #include <functional>
@@ -20,6 +22,10 @@ class winBuildError : public claDialogWindow {
   Q_OBJECT
  public:
   explicit winBuildError(QWidget* parent = nullptr);
+
+  // Shows a build's error report modally, one at a time, after a beep. True when the report asks
+  // for a value and the user confirmed one (in `value`); false when it was closed any other way.
+  static bool ShowReport(const claBuildErrorReport& report, QString* value);
   ~winBuildError() override;
 
   QLabel* staError() const { return mError; }

@@ -1,7 +1,7 @@
 #include "winEditFontTemplates.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDialogButton.h"
 #include "claFontTemplatesDialog.h"
 #include "claMiniButton.h"
@@ -146,7 +146,7 @@ void winEditFontTemplates::ShowButtons() {
 void winEditFontTemplates::RemoveSelected() {
   if (!mModel.canRemoveEnabled || mModel.Selected < 0) return;
   const QString name = mModel.lstFont[mModel.Selected].text;
-  if (!App().UserInterface().ShowQuestion(Multilingual::GetString(QStringLiteral("FontTemplatesRemoveQuestion"), name),
+  if (!Host().Question(Multilingual::GetString(QStringLiteral("FontTemplatesRemoveQuestion"), name),
                                           Text("FontTemplatesRemoveExplanation"), Text("ButtonRemove"),
                                           Text("ButtonCancel")))
     return;

@@ -1,6 +1,6 @@
 #include "winFontDialogs.h"
 
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claFont.h"
 #include "claProject.h"
 #include "claPropertyEditButtonFont.h"

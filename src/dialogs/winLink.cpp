@@ -1,7 +1,7 @@
 #include "winLink.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claButtonFile.h"
 #include "claDialogButton.h"
 #include "claLink.h"
@@ -91,7 +91,7 @@ void winLink::ApplyEnabling(Kind kind, bool value) {
 
 bool winLink::CheckBeforeOK() {
   if (!radCustom->isChecked() || claLink::IsSafeCustomAddress(txtCustom->text())) return true;
-  App().Error(Multilingual::GetString(QStringLiteral("EditLinkUnsafeAddress")));
+  Host().Error(Multilingual::GetString(QStringLiteral("EditLinkUnsafeAddress")));
   txtCustom->setFocus();
   return false;
 }

@@ -1,17 +1,17 @@
 #include "claEditor.h"
 
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
-#include "claPreferences.h"
 #include "claProject.h"
 #include "claProperties.h"
 #include "claPropertiesEdit.h"
 #include "claPropertiesOpen.h"
 #include "claUpdateScrollbars.h"
 
+#include <QFocusEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -31,9 +31,8 @@ void claEditor::showEvent(QShowEvent* event) {
 
 void claEditor::Event_Open() {
   mOpened = true;
-  claPreferences& preferences = App().Preferences();
-  AlignmentGuideUse = preferences.AlignmentGuidesUse;
-  DistanceMeasurementsShow = preferences.ShowDistanceMeasurements;
+  AlignmentGuideUse = Host().AlignmentGuidesUse();
+  DistanceMeasurementsShow = Host().ShowDistanceMeasurements();
   Q_EMIT Open();
 }
 
@@ -88,6 +87,43 @@ void claEditor::UpdateSelection(bool refresh) {
   if (mPagesList) mPagesList->update();
   if (!mTextEdit || !mTextEdit->isVisible()) setFocus(Qt::OtherFocusReason);
   Refresh(false);
+}
+
+void claEditor::RefreshProperties() {
+  if (mProperties) mProperties->Refresh(false);
+}
+
+void claEditor::EnableMenuItem(const QString& name) {
+  if (mMenuBar && mMenuBar->HasItem(name)) mMenuBar->Item(name)->setEnabled(true);
+}
+
+void claEditor::focusInEvent(QFocusEvent* event) {
+  // While the in-place text editor is shown, typing belongs to it.
+  if (mTextEdit && mTextEdit->isVisible()) {
+    mTextEdit->setFocus(event->reason());
+    return;
+  }
+  QWidget::focusInEvent(event);
+}
+
+void claEditor::Show(qint64 id, bool refresh) {
+  if (!mProject) return;
+  if (claPage* page = mProject->GetPage(id)) {
+    SetItem(page, nullptr, refresh);
+  } else if (claPage* pageTemplate = mProject->GetTemplatePage(id)) {
+    SetItem(pageTemplate, nullptr, refresh);
+  } else if (claPageArea* area = mProject->GetTemplateArea(id)) {
+    SetItem(nullptr, area, refresh);
+  } else {
+    SetItem(nullptr, nullptr, refresh);
+  }
+}
+
+void claEditor::StartEdit(claPage& page, bool refresh) { page.StartEdit(refresh); }
+
+void claEditor::SkipToSpace(claPageArea& area, qint64 index) {
+  area.SkipToSpace(index);
+  area.DeselectAll();
 }
 
 void claEditor::DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing) {

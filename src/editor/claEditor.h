@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
+#include "claCanvasView.h"
 #include <functional>
 #include <memory>
 
@@ -28,15 +29,15 @@ class claUpdateScrollbars;
 // are turned into whole canvas pixels once, in the event handlers, and everything behind them
 // (pages, areas, items) works in those. The scroll bars are separate controls of the window,
 // attached by its Open handler; until both are there the canvas paints nothing.
-class claEditor : public QWidget {
+class claEditor : public QWidget, public claCanvasView {
   Q_OBJECT
  public:
   explicit claEditor(QWidget* parent = nullptr);
   ~claEditor() override;
 
   // --- What is shown. At most one of the two is set; both change only through SetItem.
-  claPage* Page() const { return mPage; }
-  claPageArea* Area() const { return mArea; }
+  claPage* Page() const override { return mPage; }
+  claPageArea* Area() const override { return mArea; }
 
   // --- The window's other controls and the project, attached by the window.
   claPropertiesEdit* Properties() const { return mProperties; }
@@ -143,16 +144,28 @@ class claEditor : public QWidget {
   void SetItem(claPage* page, claPageArea* area, bool refresh);
   // Empties the panel's content, lets what is shown fill it anew, opens the default section when
   // every section is closed; with refresh repaints the panels and the canvas.
-  virtual void UpdateSelection(bool refresh);
+  void UpdateSelection(bool refresh) override;
   int UpdateSelectionCount() const { return mUpdateSelectionCount; }
   // Draws a selection mark around the box: 0 highlight frame, 1 handle frame, 2 edit mask,
   // 3 locked frame, 4 marquee. Nothing while printing.
-  void DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing);
-  void CallSetUndoStep() { Q_EMIT SetUndoStep(); }
-  void CallSetSaveChanges() { Q_EMIT SetSaveChanges(); }
+  void DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing) override;
+  void CallSetUndoStep() override { Q_EMIT SetUndoStep(); }
+  void CallSetSaveChanges() override { Q_EMIT SetSaveChanges(); }
+  void CallTitleChanged() override { Q_EMIT TitleChanged(); }
+  void RefreshProperties() override;
+  void SetCursorShape(Qt::CursorShape shape) override { setCursor(shape); }
+  QSize CanvasSize() const override { return size(); }
+  bool ShowsDistanceMeasurements() const override { return DistanceMeasurementsShow; }
+  void EnableMenuItem(const QString& name) override;
+
+  // --- What the search by id asks of the canvas: the object of an id shown, editing started.
+  void Show(qint64 id, bool refresh) override;
+  claPage* ShownPage() const override { return mPage; }
+  void StartEdit(claPage& page, bool refresh) override;
+  void SkipToSpace(claPageArea& area, qint64 index) override;
   void ClearBuffer();
   // Repaints the canvas at once.
-  virtual void Refresh(bool eraseBackground);
+  void Refresh(bool eraseBackground) override;
   // Repaints only the given box of the canvas (the blinking caret).
   virtual void RefreshRect(const QRect& box);
   void RefreshVarSets();
@@ -184,6 +197,7 @@ class claEditor : public QWidget {
 
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

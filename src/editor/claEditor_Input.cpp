@@ -1,5 +1,6 @@
 #include "claDynamicVariables.h"
 #include "claEditor.h"
+#include "claContextMenu.h"
 #include "claMenuBar.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -171,10 +172,21 @@ bool claEditor::Event_ConstructContextualMenu(QMenu* base, int x, int y) {
       if (bar->HasItem(QString::fromLatin1(name))) bar->Item(QString::fromLatin1(name))->setData(QVariant());
   });
   base->addSeparator();
+  claContextMenu offered;
   if (mPage)
-    mPage->CallConstructContexualMenu(base, x, y);
+    mPage->CallConstructContexualMenu(&offered, x, y);
   else if (mArea)
-    mArea->CallConstructContexualMenu(base, x, y);
+    mArea->CallConstructContexualMenu(&offered, x, y);
+  for (const claContextMenu::Entry& e : offered.Entries()) {
+    if (e.separator) {
+      base->addSeparator();
+      continue;
+    }
+    QAction* entry = base->addAction(e.caption);
+    entry->setObjectName(e.name);
+    entry->setEnabled(e.enabled);
+    QObject::connect(entry, &QAction::triggered, entry, e.action);
+  }
   for (const char* name : {"HelpHelp", "HelpTrevaluxSupport", "HelpAppManual", "HelpTrevaluxNews", "HelpReleaseNotes"})
     copy(QString::fromLatin1(name));
   return true;

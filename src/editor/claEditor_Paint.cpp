@@ -1,4 +1,4 @@
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBackground.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
@@ -167,7 +167,7 @@ void claEditor::Update(QPainter& g, bool printing) {
 
 void claEditor::PaintRulers(QPainter& g) {
   const int W = width(), H = height();
-  const QColor grey = App().UiColor()->BorderGrey.ToQColor();
+  const QColor grey = Host().UiColor()->BorderGrey.ToQColor();
   const QColor red(255, 0, 0);
   QFont font = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
   font.setPixelSize(9);

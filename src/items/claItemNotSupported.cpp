@@ -1,7 +1,7 @@
 #include "claItemNotSupported.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claProperties.h"
 #include "claPropertyEditSection.h"
@@ -51,7 +51,7 @@ void claItemNotSupported::Event_BuildPropertiesSelected(claProperties* propertie
   } else {
     title = Multilingual::GetString(QStringLiteral("NotSupportedPropertyNotSupportedItem"));
     message = Multilingual::GetString(QStringLiteral("NotSupportedPropertyNotSupportedItemMessage"),
-                                      App().LongVersion(), type);
+                                      Host().LongVersion(), type);
   }
   auto section = std::make_unique<claPropertyEditSection>(title);
   section->Append(std::make_unique<claPropertyMessage>(message, false, QString()));

@@ -1,4 +1,4 @@
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBackground.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
@@ -34,7 +34,7 @@ void claBackground::SetCanvasSizeSource(CanvasSizeSource source) {
 
 QImage claBackground::picToolIconMedia() {
   static const QImage icon = [] {
-    QImage image(App().DataFolder().filePath(QStringLiteral("pictures/picToolIconMedia.png")));
+    QImage image(Host().DataFolder().filePath(QStringLiteral("pictures/picToolIconMedia.png")));
     return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }();
   return icon;

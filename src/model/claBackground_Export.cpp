@@ -2,7 +2,7 @@
 #include "claBackground.h"
 
 #include "ColorLibrary.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QMenu;
+class claContextMenu;
 class QMimeData;
 class claProperties;
 class claTools;
@@ -31,7 +31,7 @@ class claEditorPart {
   // one inside those classes; the dispatchers always keep this one.
   bool Edit = false;
 
-  void CallConstructContexualMenu(QMenu* base, int x, int y) { Event_ConstructContexualMenu(base, x, y); }
+  void CallConstructContexualMenu(claContextMenu* base, int x, int y) { Event_ConstructContexualMenu(base, x, y); }
   void CallDoubleClick(int x, int y) { Event_DoubleClick(x, y); }
   bool CallDragEnter(const QMimeData* drag, int action) { return Event_DragEnter(drag, action); }
   void CallDragExit(const QMimeData* drag, int action) { Event_DragExit(drag, action); }
@@ -82,7 +82,7 @@ class claEditorPart {
   void CallKeyUp(const QString& key) { Event_KeyUp(key); }
 
  protected:
-  virtual void Event_ConstructContexualMenu(QMenu* base, int x, int y) {}
+  virtual void Event_ConstructContexualMenu(claContextMenu* base, int x, int y) {}
   virtual void Event_DoubleClick(int x, int y) {}
   virtual bool Event_DragEnter(const QMimeData* drag, int action) { return false; }
   virtual void Event_DragExit(const QMimeData* drag, int action) {}

@@ -1,7 +1,7 @@
 #include "claLink.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claLinkDialog.h"
 #include "claPage.h"
@@ -13,9 +13,6 @@
 #include <mutex>
 
 namespace {
-std::mutex gFactoryMutex;
-claLink::DialogFactory gDialogFactory;
-std::atomic<claLinkPageChoice*> gPageChoice{nullptr};
 const QChar kTab(u'\t');
 }  // namespace
 
@@ -81,21 +78,14 @@ bool claLink::IsSafeCustomAddress(const QString& address) {
   return scheme != u"javascript" && scheme != u"vbscript" && scheme != u"data";
 }
 
-void claLink::SetDialogFactory(DialogFactory factory) {
-  std::lock_guard lock(gFactoryMutex);
-  gDialogFactory = std::move(factory);
-}
+void claLink::SetDialogFactory(DialogFactory factory) { Host().LinkDialogFactory = std::move(factory); }
 
-void claLink::SetPageChoice(claLinkPageChoice* choice) { gPageChoice.store(choice); }
+void claLink::SetPageChoice(claLinkPageChoice* choice) { Host().LinkPageChoice = choice; }
 
-claLinkPageChoice* claLink::PageChoice() { return gPageChoice.load(); }
+claLinkPageChoice* claLink::PageChoice() { return Host().LinkPageChoice; }
 
 bool claLink::Edit() {
-  DialogFactory factory;
-  {
-    std::lock_guard lock(gFactoryMutex);
-    factory = gDialogFactory;
-  }
+  const DialogFactory factory = Host().LinkDialogFactory;
   if (!factory) return false;
   std::unique_ptr<claLinkDialog> dialog = factory();
   if (!dialog) return false;
@@ -167,7 +157,7 @@ bool claLink::EditIn(claLinkDialog& dialog) {
       default:
         // A script address would run in the visitor's browser from the published site.
         if (!IsSafeCustomAddress(dialog.Custom())) {
-          App().Error(Multilingual::GetString(QStringLiteral("EditLinkUnsafeAddress")));
+          Host().Error(Multilingual::GetString(QStringLiteral("EditLinkUnsafeAddress")));
           confirmed = false;
           break;
         }

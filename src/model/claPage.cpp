@@ -1,7 +1,7 @@
 #include "claPage.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBackground.h"
 #include "claBinaryStream.h"
 #include "claBorder.h"
@@ -9,7 +9,7 @@
 #include "claCodeSnippets.h"
 #include "claCookies.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claException.h"
 #include "claFont.h"
 #include "claLink.h"
@@ -127,7 +127,7 @@ claPage::~claPage() = default;
 // would journal into it, or reach it after it closed.
 void claPage::SetBase(claProject* project) {
   mProject = project;
-  mDyn->SetProject(project);
+  mDyn->SetOwner(project);
   for (size_t i = 1; i < Area.size(); ++i) Area[i]->SetBase(project);
   mBackground->CallSetBase(project);
   mMetaTags->CallSetBase(project);
@@ -140,7 +140,7 @@ void claPage::SetBase(claProject* project) {
   mExternalMenuLink->SetBase(project);
 }
 
-claEditor* claPage::Editor() const { return mProject ? mProject->Editor : nullptr; }
+claCanvasView* claPage::Editor() const { return mProject ? mProject->Editor : nullptr; }
 
 claPageArea* claPage::SelectedAreaObject() const {
   return SelectedArea >= 1 && size_t(SelectedArea) < Area.size() ? Area[size_t(SelectedArea)].get() : nullptr;
@@ -162,11 +162,11 @@ claPageArea* claPage::EditedArea() const {
 bool claPage::IsSitePage() const { return mDyn->GetInt(u"Parent") >= 1 || mDyn->GetInt(u"Id") == 1; }
 
 void claPage::SetCursorShape(bool openHand) {
-  if (claEditor* editor = Editor()) editor->setCursor(openHand ? Qt::OpenHandCursor : Qt::ArrowCursor);
+  if (claCanvasView* editor = Editor()) editor->SetCursorShape(openHand ? Qt::OpenHandCursor : Qt::ArrowCursor);
 }
 
 void claPage::Journaled() {
-  if (claEditor* editor = Editor()) {
+  if (claCanvasView* editor = Editor()) {
     editor->CallSetUndoStep();
     editor->CallSetSaveChanges();
   }
@@ -196,7 +196,7 @@ qint64 claPage::GetPageAreaOfPosition(qint64 x, qint64 y) {
 
 void claPage::ChangeSelection(qint64 index) {
   SelectedArea = index;
-  claEditor* editor = Editor();
+  claCanvasView* editor = Editor();
   if (editor) editor->UpdateSelection(true);
   if (!EditSeletedArea && index >= 1) SetCursorShape(true);
   if (editor) editor->Refresh(false);
@@ -208,7 +208,7 @@ void claPage::StartEdit(bool refresh) {
   EditSeletedArea = true;
   area->Edit = true;
   SetCursorShape(false);
-  if (claEditor* editor = Editor()) {
+  if (claCanvasView* editor = Editor()) {
     editor->UpdateSelection(refresh);
     if (refresh) editor->Refresh(false);
   }
@@ -218,7 +218,7 @@ void claPage::StopEdit() {
   EditSeletedArea = false;
   if (claPageArea* area = SelectedAreaObject()) area->Edit = false;
   ChangeSelection(SelectedAreaObject() ? SelectedArea : 0);
-  if (claEditor* editor = Editor()) editor->Refresh(false);
+  if (claCanvasView* editor = Editor()) editor->Refresh(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -239,7 +239,7 @@ void claPage::RemoveAreaAt(qint64 index) {
 void claPage::CopyToClipboard() {
   claPageArea* area = SelectedAreaObject();
   if (!area || !mProject) return;
-  claClipboard& clipboard = App().ClipBoard();
+  claClipboard& clipboard = Host().ClipBoard();
   // The clipboard's copy belongs to no project; its media live in the clipboard's own library.
   std::unique_ptr<claPageArea> copy =
       area->Duplicate(nullptr, &mProject->Media(), &clipboard.Media(), area->Dyn().GetInt(u"Id"), QString());
@@ -247,7 +247,7 @@ void claPage::CopyToClipboard() {
 }
 
 void claPage::PasteFromClipboard() {
-  claClipboard& clipboard = App().ClipBoard();
+  claClipboard& clipboard = Host().ClipBoard();
   if (!mProject || !clipboard.Contains(QString::fromLatin1(claClipboard::kPageArea))) return;
   const auto* held = std::any_cast<std::shared_ptr<claPageArea>>(&clipboard.GetItem());
   if (!held || !*held) return;

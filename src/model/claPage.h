@@ -12,7 +12,7 @@ class claBorder;
 class claCodeSnippets;
 class claCookies;
 class claDynamicVariables;
-class claEditor;
+class claCanvasView;
 class claFont;
 class claGraphics;
 class claLink;
@@ -167,7 +167,7 @@ class claPage : public claEditorPart {
   void Event_MouseUp(int x, int y) override;
   bool Event_KeyDown(const QString& key) override;
   void Event_DoubleClick(int x, int y) override;
-  void Event_ConstructContexualMenu(QMenu* base, int x, int y) override;
+  void Event_ConstructContexualMenu(claContextMenu* base, int x, int y) override;
   bool Event_DragEnter(const QMimeData* drag, int action) override;
   void Event_DragExit(const QMimeData* drag, int action) override;
   void Event_MouseEnter() override;
@@ -205,7 +205,7 @@ class claPage : public claEditorPart {
   void Event_KeyUp(const QString& key) override;
 
  private:
-  claEditor* Editor() const;
+  claCanvasView* Editor() const;
   // The selected area while the page is in area editing mode; none otherwise.
   claPageArea* EditedArea() const;
   // Whether the page is the start page or has a parent in the site's page tree.

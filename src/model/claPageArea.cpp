@@ -359,7 +359,7 @@ void claPageArea::SetLinkParents(claFont& linkFont, claEffects& effects, claProj
 
 void claPageArea::SetBase(claProject* project) {
   mProject = project;
-  mDyn->SetProject(project);
+  mDyn->SetOwner(project);
   for (const auto& space : Space) space->SetBase(project);
   for (claItemPart* part : std::initializer_list<claItemPart*>{
            mBackground.get(), mBorder.get(), mMultiSpaceLeftButtonEffects.get(), mMultiSpaceRightButtonEffects.get(),
@@ -560,14 +560,9 @@ void claPageArea::Event_KeyUp(const QString&) {
     if (journal) {
       journal->StopStep(Multilingual::GetString(QStringLiteral("UndoMove")));
       for (size_t i = 1; i < old.size() && i < Selected.size(); ++i) {
-        claDynamicVariables& d = Selected[i]->Dyn();
-        // The journal takes the value before from the store: the kept value goes back in for
-        // that moment, or the step would hold the new position twice and undo nothing.
-        const claValue now = d.Value(key);
-        d.ValueXXX(key, claValue(old[i]));
+        const claDynamicVariables& d = Selected[i]->Dyn();
         journal->ChangeProperty1(d, key, claValue(old[i]));
-        d.ValueXXX(key, now);
-        journal->ChangeProperty2(d, key, now);
+        journal->ChangeProperty2(d, key, d.Value(key));
       }
     }
     old.resize(1);

@@ -81,7 +81,7 @@ std::unique_ptr<claPageItem> claPageItem::CallDuplicate(claProject* project, cla
   if (!copy) throw claNilObjectException(QStringLiteral("This item cannot be copied."));
   // Some item types copy their store for their own project; edits of the copy must land in the
   // journal of the project it now belongs to.
-  if (project) copy->Dyn().SetProject(project);
+  if (project) copy->Dyn().SetOwner(project);
   mBackground->Duplicate(copy->Dyn(), source, target);
   copy->Dyn().Assign(u"Id", (id != 0 || !project) ? id : project->GetId());
   return copy;

@@ -1,10 +1,9 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claPageItem.h"
 #include "claProject.h"
-#include "claPropertiesEdit.h"
 
 #include <cmath>
 
@@ -52,8 +51,8 @@ bool claPageItem::ApplyLimits(Frame& f) {
 // not closed without the question to save it; the panel shows the corrected size.
 void claPageItem::LimitsChanged() {
   if (!mBase || !mBase->Editor) return;
-  claEditor* editor = mBase->Editor;
-  if (editor->Properties()) editor->Properties()->Refresh(false);
+  claCanvasView* editor = mBase->Editor;
+  editor->RefreshProperties();
   editor->CallSetSaveChanges();
 }
 

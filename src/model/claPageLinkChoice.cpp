@@ -2,7 +2,7 @@
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claLink.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -63,7 +63,7 @@ void claPageLinkChoice::PageChanged(claLink& link, claLinkDialog& dialog) {
   const qint64 tag = selected.isValid() ? selected.toLongLong() : 0;
   claPage* page = nullptr;
   if (project && tag == -1) {
-    claEditor* editor = project->Editor;
+    claCanvasView* editor = project->Editor;
     page = editor ? editor->Page() : nullptr;
     if (!page)
       for (size_t i = 1; i < project->TemplateArea.size(); ++i) areas.push_back(project->TemplateArea[i].get());

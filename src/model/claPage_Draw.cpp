@@ -1,9 +1,9 @@
 // Layout of the page's areas in rows, and the overlay drawn above them.
 #include "claPage.h"
 
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claGraphics.h"
 #include "claPageArea.h"
 #include "claProject.h"
@@ -51,9 +51,9 @@ qint64 claPage::CalculateAreaLine(qint64 start, qint64 width, qint64& offset, qi
 
 void claPage::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 alignment, bool printing) {
   if (Area.size() < 2) return;
-  claEditor* editor = Editor();
-  const qint64 canvasWidth = editor ? editor->width() : 0;
-  const qint64 canvasHeight = editor ? editor->height() : 0;
+  claCanvasView* editor = Editor();
+  const qint64 canvasWidth = editor ? editor->CanvasSize().width() : 0;
+  const qint64 canvasHeight = editor ? editor->CanvasSize().height() : 0;
 
   qint64 offset = 0, rowHeight = 0, lastIndex = 0;
   bool lastRow = false, stretch = false;
@@ -126,7 +126,7 @@ qint64 claPage::GetPageHeight() {
 }
 
 void claPage::UpdateTop(claGraphics& g, qint64& originX, qint64& originY, bool printing) {
-  claEditor* editor = Editor();
+  claCanvasView* editor = Editor();
   if (claPageArea* edited = EditedArea()) {
     if (editor)
       editor->DrawSelection(g.g(), int(edited->DrawContentX), int(edited->DrawContentY), int(edited->DrawContentWidth),
@@ -166,15 +166,15 @@ void claPage::UpdateTop(claGraphics& g, qint64& originX, qint64& originY, bool p
     bottom = std::max(bottom, a.DrawY + a.DrawHeight);
   }
   if (bottom < DrawContentY + DrawContentHeight) {
-    const qint64 canvasWidth = editor ? editor->width() : 0;
+    const qint64 canvasWidth = editor ? editor->CanvasSize().width() : 0;
     DrawDistance(g, qint64(canvasWidth * 0.5), bottom, DrawContentY + DrawContentHeight, true);
   }
 }
 
 void claPage::DrawDistance(claGraphics& g, qint64 position, qint64 from, qint64 to, bool vertical) {
-  claEditor* editor = Editor();
-  if (!editor || !editor->DistanceMeasurementsShow || to - from <= 18) return;
-  g.ForeColor = App().UiColor()->BorderGrey;
+  claCanvasView* editor = Editor();
+  if (!editor || !editor->ShowsDistanceMeasurements() || to - from <= 18) return;
+  g.ForeColor = Host().UiColor()->BorderGrey;
   g.PenWidth = 1;
   g.PenHeight = 1;
   g.TextSize = 9;

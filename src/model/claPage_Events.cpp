@@ -3,7 +3,7 @@
 #include "claPage.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBackground.h"
 #include "claFont.h"
 #include "claMetaTags.h"
@@ -12,14 +12,12 @@
 #include "claClipboard.h"
 #include "claDragItemStore.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
-#include "claMenuBar.h"
+#include "claCanvasView.h"
+#include "claContextMenu.h"
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claTools.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QMimeData>
 #include <QThread>
 
@@ -27,7 +25,7 @@ namespace {
 
 // The area parked under `key` by a palette tool; none when the key parks something else.
 std::unique_ptr<claPageArea>* ParkedArea(const QString& key) {
-  const std::any value = App().DragItem().GetItem(key);
+  const std::any value = Host().DragItem().GetItem(key);
   const auto* holder = std::any_cast<claParkedArea>(&value);
   if (!holder || !*holder || !**holder) return nullptr;
   return holder->get();
@@ -84,7 +82,7 @@ void claPage::Event_MouseDrag(int x, int y) {
   InsertArea(std::move(area), t);
   ChangeSelection(t);
   Journaled();
-  if (claEditor* editor = Editor()) editor->Refresh(false);
+  if (claCanvasView* editor = Editor()) editor->Refresh(false);
 }
 
 void claPage::Event_MouseUp(int x, int y) {
@@ -162,7 +160,7 @@ bool claPage::Event_DragOver(int x, int y, const QMimeData* drag, int action) {
   if (!IsAreaDrag(drag)) return true;
   DragArea = GetPageAreaOfPosition(x, y);
   if (DragArea == 0) DragArea = qint64(Area.size());
-  if (claEditor* editor = Editor()) editor->Refresh(false);
+  if (claCanvasView* editor = Editor()) editor->Refresh(false);
   return false;
 }
 
@@ -174,7 +172,7 @@ void claPage::Event_DragExit(const QMimeData* drag, int action) {
   }
   if (DragArea == 0) return;
   DragArea = 0;
-  if (claEditor* editor = Editor()) editor->Refresh(false);
+  if (claCanvasView* editor = Editor()) editor->Refresh(false);
 }
 
 void claPage::Event_DropObject(const QMimeData* drag, int action) {
@@ -200,9 +198,9 @@ void claPage::Event_DropObject(const QMimeData* drag, int action) {
       InsertArea(std::move(area), index);
       ChangeSelection(index);
       DragArea = 0;
-      App().DragItem().RemoveItem(key);
+      Host().DragItem().RemoveItem(key);
       inserted = true;
-      if (claEditor* editor = Editor()) editor->Refresh(false);
+      if (claCanvasView* editor = Editor()) editor->Refresh(false);
       Journaled();
     }
     QThread::yieldCurrentThread();
@@ -210,7 +208,7 @@ void claPage::Event_DropObject(const QMimeData* drag, int action) {
   // A drop that inserted nothing leaves the document as it was: only the insertion bar goes.
   if (!inserted && DragArea != 0) {
     DragArea = 0;
-    if (claEditor* editor = Editor()) editor->Refresh(false);
+    if (claCanvasView* editor = Editor()) editor->Refresh(false);
   }
 }
 
@@ -222,14 +220,10 @@ void claPage::Event_EnableMenuItems() {
     edited->CallEnableMenuItems();
     return;
   }
-  claEditor* editor = Editor();
-  claMenuBar* bar = editor ? editor->MenuBar() : nullptr;
-  if (!bar) return;
-  auto enable = [bar](const char* name) {
-    const QString n = QString::fromLatin1(name);
-    if (bar->HasItem(n)) bar->Item(n)->setEnabled(true);
-  };
-  if (App().ClipBoard().Contains(QString::fromLatin1(claClipboard::kPageArea))) enable("EditPaste");
+  claCanvasView* editor = Editor();
+  if (!editor) return;
+  auto enable = [editor](const char* name) { editor->EnableMenuItem(QString::fromLatin1(name)); };
+  if (Host().ClipBoard().Contains(QString::fromLatin1(claClipboard::kPageArea))) enable("EditPaste");
   if (SelectedAreaObject())
     for (const char* name : {"EditCut", "EditClear", "EditCopy", "EditDuplicate", "EditDeselectAll"}) enable(name);
 }
@@ -259,7 +253,7 @@ bool claPage::Event_MenuEditClear() {
 
 bool claPage::Event_MenuEditPaste() {
   if (claPageArea* edited = EditedArea()) return edited->CallMenuEditPaste();
-  if (!App().ClipBoard().Contains(QString::fromLatin1(claClipboard::kPageArea))) return false;
+  if (!Host().ClipBoard().Contains(QString::fromLatin1(claClipboard::kPageArea))) return false;
   StopStep("UndoPaste");
   PasteFromClipboard();
   return false;
@@ -315,7 +309,7 @@ CLA_FORWARD(Event_MenuDistributeObjectsVertically, CallMenuDistributeObjectsVert
 
 #undef CLA_FORWARD
 
-void claPage::Event_ConstructContexualMenu(QMenu* base, int x, int y) {
+void claPage::Event_ConstructContexualMenu(claContextMenu* base, int x, int y) {
   if (claPageArea* edited = EditedArea()) {
     edited->CallConstructContexualMenu(base, x, y);
     return;
@@ -323,10 +317,9 @@ void claPage::Event_ConstructContexualMenu(QMenu* base, int x, int y) {
   claPageArea* selected = SelectedAreaObject();
   if (!base || !selected) return;
   if (selected->Dyn().GetBool(u"Blog") || selected->Dyn().GetBool(u"Guestbook")) return;
-  QAction* entry = base->addAction(Multilingual::GetString(QStringLiteral("ContexualMenuEditContent")));
-  entry->setObjectName(QStringLiteral("claMenuEditContentPageArea"));
-  QObject::connect(entry, &QAction::triggered, [this] { StartEdit(true); });
-  base->addSeparator();
+  base->AddEntry(QStringLiteral("claMenuEditContentPageArea"),
+                 Multilingual::GetString(QStringLiteral("ContexualMenuEditContent")), [this] { StartEdit(true); });
+  base->AddSeparator();
 }
 
 // ---------------------------------------------------------------------------------------------

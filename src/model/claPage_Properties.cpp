@@ -3,7 +3,7 @@
 #include "claBorder.h"
 #include "claCookies.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claFont.h"
 #include "claMetaTags.h"
 #include "claPadding.h"

@@ -2,15 +2,13 @@
 
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claHost.h"
 #include "Multilingual.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
-namespace {
-std::atomic<claPropertyRows::Sink> gSink{nullptr};
-}
 
 void claPropertyRows::AppendPart(claItemPart* part, bool flag) {
   if (!part) return;
@@ -21,12 +19,12 @@ void claPropertyRows::AppendPart(claItemPart* part, bool flag) {
   mRows.push_back(std::move(row));
 }
 
-void claPropertyRows::SetSink(Sink sink) { gSink.store(sink); }
+void claPropertyRows::SetSink(Sink sink) { Host().PropertyRows = sink; }
 
-claPropertyRows::Sink claPropertyRows::CurrentSink() { return gSink.load(); }
+claPropertyRows::Sink claPropertyRows::CurrentSink() { return Host().PropertyRows; }
 
 void claPropertyRows::Deliver(claPropertyEditSection* section) const {
-  if (Sink sink = gSink.load(); sink && section) sink(section, *this);
+  if (Sink sink = Host().PropertyRows; sink && section) sink(section, *this);
 }
 
 qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, double entered) {

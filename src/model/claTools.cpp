@@ -1,6 +1,6 @@
 #include "claTools.h"
 
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDragItemStore.h"
 #include "claDynamicVariables.h"
 #include "claPageArea.h"
@@ -15,7 +15,7 @@ constexpr qint64 kAreaToolHeight = 200;
 
 std::unique_ptr<QMimeData> claTool::callAction() const {
   auto data = std::make_unique<QMimeData>();
-  claDragItemStore& store = App().DragItem();
+  claDragItemStore& store = Host().DragItem();
   claDragItemStore::AddKey(*data, store.AddItem(MakeObject()));
   claDragItemStore::SetDropSize(*data, Width, Height);
   return data;

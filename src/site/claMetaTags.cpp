@@ -2,15 +2,10 @@
 
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claHost.h"
 #include "claMedia.h"
 #include "Multilingual.h"
 
-namespace {
-claMetaTags::Editor& InstalledEditor() {
-  static claMetaTags::Editor editor;
-  return editor;
-}
-}  // namespace
 
 claMetaTags::claMetaTags(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
@@ -26,10 +21,10 @@ void claMetaTags::Duplicate(claDynamicVariables& record, claMedia* source, claMe
   }
 }
 
-void claMetaTags::SetEditor(Editor editor) { InstalledEditor() = std::move(editor); }
+void claMetaTags::SetEditor(Editor editor) { Host().MetaTagsEditor = std::move(editor); }
 
 bool claMetaTags::ShowEditor() {
-  const Editor& editor = InstalledEditor();
+  const Editor editor = Host().MetaTagsEditor;
   return editor ? editor(*this) : false;
 }
 

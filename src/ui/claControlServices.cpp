@@ -1,9 +1,8 @@
 #include "claControlServices.h"
 
-#include "claApplication.h"
 #include "claFileTypes.h"
 #include "claGraphicsLibrary.h"
-#include "claPreferences.h"
+#include "claHost.h"
 #include "claSoundPlayer.h"
 #include "claUiColor.h"
 
@@ -16,8 +15,6 @@ std::unique_ptr<claControlServices>& Slot() {
   static std::unique_ptr<claControlServices> services;
   return services;
 }
-
-claApplication* Application() { return qobject_cast<claApplication*>(QCoreApplication::instance()); }
 
 }  // namespace
 
@@ -48,7 +45,6 @@ bool claControlServices::ChooseColor(QWidget* parent, claColor start, claColor& 
 }
 
 QImage claControlServices::OpenAsPicture(const QString& path) {
-  if (claApplication* app = Application()) return app->GraphicsLibrary().OpenAsPicture(path);
   claGraphicsLibrary library;
   return library.OpenAsPicture(path);
 }
@@ -56,27 +52,17 @@ QImage claControlServices::OpenAsPicture(const QString& path) {
 std::unique_ptr<claSound> claControlServices::OpenSound(const QString& path) { return claSoundPlayer::Open(path); }
 
 std::shared_ptr<const claUiColor> claControlServices::UiColor() {
-  if (claApplication* app = Application()) return app->UiColor();
-  static const auto fixed = std::make_shared<const claUiColor>();
-  return fixed;
+  return Host().UiColor();
 }
 
 QDir claControlServices::DataFolder() {
-  if (claApplication* app = Application()) return app->DataFolder();
-  return QDir();
+  return Host().DataFolder();
 }
 
-QString claControlServices::SettingsPathLastComponent() {
-  if (claApplication* app = Application()) return app->Preferences().PathLastComponent;
-  return mSettingsPathLastComponent;
-}
+// The application installs services that keep the folder in its preferences.
+QString claControlServices::SettingsPathLastComponent() { return mSettingsPathLastComponent; }
 
-void claControlServices::SetSettingsPathLastComponent(const QString& path) {
-  if (claApplication* app = Application())
-    app->Preferences().PathLastComponent = path;
-  else
-    mSettingsPathLastComponent = path;
-}
+void claControlServices::SetSettingsPathLastComponent(const QString& path) { mSettingsPathLastComponent = path; }
 
 // A project gets its document window, media library and animation editor from subsystems that
 // bind them here when they exist; until then a project offers none of them.

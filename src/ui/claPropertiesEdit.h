@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claPropertyField.h"
 #include <functional>
 #include <memory>
@@ -34,8 +34,13 @@ class claPropertiesEdit : public QWidget {
   void SetField(claPropertyField* field) { mField = field; }
   QScrollBar* Bar() const { return mBar; }
   void SetBar(QScrollBar* bar);
-  claEditor* Editor() const { return mEditor; }
-  void SetEditor(claEditor* editor) { mEditor = editor; }
+  // The canvas the panel belongs to: what a row asks of it, and the widget that takes the focus.
+  claCanvasView* Editor() const { return mEditorWidget ? mEditor : nullptr; }
+  QWidget* EditorWidget() const { return mEditorWidget; }
+  void SetEditor(QWidget* canvas) {
+    mEditorWidget = canvas;
+    mEditor = dynamic_cast<claCanvasView*>(canvas);
+  }
 
   // Where the preference "one section open at a time" comes from; read at every opening.
   // Without a source it is on, as in a new preferences record.
@@ -93,7 +98,8 @@ class claPropertiesEdit : public QWidget {
   std::unique_ptr<claProperties> mProperties;
   QPointer<claPropertyField> mField;
   QPointer<QScrollBar> mBar;
-  QPointer<claEditor> mEditor;
+  QPointer<QWidget> mEditorWidget;
+  claCanvasView* mEditor = nullptr;
   claPropertyEditSection* mSelectedSection = nullptr;
   std::weak_ptr<const void> mSelectedSectionLife;
   int mSelectedSectionTop = 0;

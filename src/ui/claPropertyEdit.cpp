@@ -1,7 +1,7 @@
 #include "claPropertyEdit.h"
 
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claException.h"
 #include "claProject.h"
 #include "claPropertiesEdit.h"
@@ -47,7 +47,7 @@ QColor claPropertyEdit::ValueTextColor() const {
 }
 
 void claPropertyEdit::OpenUndoStep() {
-  claProject* project = mDyn ? mDyn->Project() : nullptr;
+  claProject* project = mDyn ? claProject::Of(*mDyn) : nullptr;
   if (project && project->UndoManager()) project->UndoManager()->StopStep(claPropertyStyle::Text("UndoModification"));
 }
 

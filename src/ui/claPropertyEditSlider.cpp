@@ -1,7 +1,7 @@
 #include "claPropertyEditSlider.h"
 
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claProject.h"
 #include "claPropertiesEdit.h"
 #include "claPropertyEditSection.h"

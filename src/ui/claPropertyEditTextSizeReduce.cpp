@@ -1,11 +1,12 @@
 #include "claPropertyEditTextSizeReduce.h"
 
 #include "claDynamicVariables.h"
+#include "claProject.h"
 
 #include <cmath>
 
 claPropertyEditTextSizeReduce::claPropertyEditTextSizeReduce(const claPropertyRow& row)
-    : claPropertyEditText(row.store, row.caption, row.key, TypeInteger, row.store ? row.store->Project() : nullptr,
+    : claPropertyEditText(row.store, row.caption, row.key, TypeInteger, row.store ? claProject::Of(*row.store) : nullptr,
                           QString(), false),
       mRow(row) {}
 

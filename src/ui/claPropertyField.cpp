@@ -1,6 +1,6 @@
 #include "claPropertyField.h"
 
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claPropertiesEdit.h"
 #include "claPropertyEdit.h"
 #include "claProperties.h"
@@ -65,13 +65,8 @@ void claPropertyField::Commit() {
 void claPropertyField::MoveFocusAway() {
   claPropertyEdit* editor = TheProperty();
   claPropertiesEdit* panel = editor ? editor->Panel() : nullptr;
-  claEditor* canvas = panel ? panel->Editor() : nullptr;
-  if (canvas) {
-    if (canvas->TextEdit() && canvas->TextEdit()->isVisible())
-      canvas->TextEdit()->setFocus(Qt::OtherFocusReason);
-    else
-      canvas->setFocus(Qt::OtherFocusReason);
-  }
+  // The canvas hands the focus on to its in-place text editor while that is shown.
+  if (QWidget* canvas = panel ? panel->EditorWidget() : nullptr) canvas->setFocus(Qt::OtherFocusReason);
   // In a window that is not active no focus event arrives: the text is handed over all the same.
   Commit();
 }

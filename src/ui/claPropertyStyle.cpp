@@ -1,7 +1,7 @@
 #include "claPropertyStyle.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claUiColor.h"
 
 #include <QFontMetricsF>
@@ -11,10 +11,8 @@
 namespace claPropertyStyle {
 
 QColor Get(Color which) {
-  // The appearance colours are read at every drawing; without an application object (a test
-  // painting offscreen) a fresh record gives the same values.
-  std::shared_ptr<const claUiColor> ui;
-  if (auto* app = qobject_cast<claApplication*>(QCoreApplication::instance())) ui = app->UiColor();
+  // The appearance colours are read at every drawing.
+  std::shared_ptr<const claUiColor> ui = Host().UiColor();
   if (!ui) ui = std::make_shared<const claUiColor>();
   switch (which) {
     case Color::BorderGrey: return ui->BorderGrey.ToQColor();

@@ -1,4 +1,5 @@
 #include "claClipboard.h"
+#include "claHost.h"
 #include "claDragItemStore.h"
 #include "claMedia.h"
 
@@ -50,4 +51,13 @@ TEST(DragItemStore, KeysTravelAsPrivateRawData) {
   QMimeData other;
   other.setText(QStringLiteral("SolvantoDragItem1"));
   EXPECT_TRUE(claDragItemStore::Keys(other).isEmpty());
+}
+
+// Tools and workers without an application still share one clipboard and drag store per host.
+TEST(Clipboard, DefaultHostMakesOneClipboardAndDragStore) {
+  claHost host;
+  claClipboard& clipboard = host.ClipBoard();
+  EXPECT_EQ(&host.ClipBoard(), &clipboard);
+  EXPECT_EQ(&host.DragItem(), &host.DragItem());
+  EXPECT_FALSE(clipboard.Contains(QString::fromLatin1(claClipboard::kPageArea)));
 }

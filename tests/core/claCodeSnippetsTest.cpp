@@ -52,7 +52,7 @@ TEST(CodeSnippets, SnippetsRoundTripInOrderWithUnknownKeys) {
   EXPECT_EQ(back.Snippet[0]->Dyn().GetBytes(u"Code"), QByteArray("<b>1</b>"));
   EXPECT_EQ(back.Snippet[2]->Dyn().GetBytes(u"After"), QByteArray("d"));
   EXPECT_EQ(back.Snippet[1]->Dyn().GetInt(u"Extra"), 5);
-  EXPECT_EQ(back.Snippet[1]->Dyn().Project(), nullptr);  // records read from a file belong to no project
+  EXPECT_EQ(back.Snippet[1]->Dyn().Owner(), nullptr);  // records read from a file belong to no project
   EXPECT_EQ(back.Dyn().GetBytes(u"NotAllocatedCode"), QByteArray("<!-- loose -->"));
   EXPECT_EQ(SaveList(back), SaveList(list));
 }
@@ -96,8 +96,8 @@ TEST(CodeSnippets, DuplicateIsDeepAndKeepsTheBase) {
   auto copy = list.Duplicate();
   ASSERT_EQ(copy->Snippet.size(), 2u);
   EXPECT_EQ(copy->Base(), &project);
-  EXPECT_EQ(copy->Dyn().Project(), &project);
-  EXPECT_EQ(copy->Snippet[0]->Dyn().Project(), nullptr);
+  EXPECT_EQ(copy->Dyn().Owner(), &project);
+  EXPECT_EQ(copy->Snippet[0]->Dyn().Owner(), nullptr);
   EXPECT_EQ(copy->Dyn().GetBytes(u"NotAllocatedCode"), QByteArray("n"));
   copy->Snippet[0]->Dyn().Assign(u"Code", QByteArray("changed"));
   EXPECT_EQ(list.Snippet[0]->Dyn().GetBytes(u"Code"), QByteArray("a"));

@@ -1,6 +1,6 @@
 #include "MediaTestSupport.h"
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claProject.h"
 #include "claUndoManager.h"
 
@@ -22,7 +22,7 @@ TEST_F(MediaEditorsTest, ByteCountsAsText) {
     const char* text;
   } rows[] = {{0, "0 bytes"},      {1024, "1024 bytes"}, {1025, "1 KB"},    {1536, "2 KB"},
               {1048575, "1024 KB"}, {1048576, "1 MB"},    {1572864, "2 MB"}, {-5, "-5 bytes"}};
-  for (const auto& r : rows) EXPECT_EQ(claApplication::FormatByteString(r.n), QString::fromLatin1(r.text)) << r.n;
+  for (const auto& r : rows) EXPECT_EQ(claHost::FormatByteString(r.n), QString::fromLatin1(r.text)) << r.n;
 }
 
 TEST_F(MediaEditorsTest, ListRenamesKeepTheExtensionAndStayUnique) {

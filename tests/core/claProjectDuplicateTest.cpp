@@ -214,7 +214,7 @@ TEST(ProjectDuplicate, CopiesTextStylesAndPageCodeSnippetsAsItsOwn) {
     EXPECT_EQ(snippets.Snippet[0]->Dyn().GetString(u"Code"), from->Snippets().Snippet[0]->Dyn().GetString(u"Code"));
     EXPECT_EQ(snippets.Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("lost"));
     EXPECT_EQ(snippets.Base(), copy.get());
-    EXPECT_EQ(snippets.Dyn().Project(), copy.get());
+    EXPECT_EQ(snippets.Dyn().Owner(), copy.get());
   }
   // An edit through the copy's snippet list lands in the copy's journal only.
   const int sourceRecords = s.p.UndoManager()->RecordCount();

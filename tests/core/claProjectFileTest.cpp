@@ -1,7 +1,7 @@
 // Project and design files end to end: header, body, older formats, damage and atomic saving.
 #include "Multilingual.h"
 #include "ProjectFileBytes.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBinaryStream.h"
 #include "claCodeSnippets.h"
 #include "claDynamicVariables.h"
@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-claTestUserInterface& Ui() { return static_cast<claTestUserInterface&>(App().UserInterface()); }
+claTestUserInterface& Ui() { return static_cast<claTestUserInterface&>(Host().UserInterface()); }
 
 // An item type of the tests whose save cancels the project's save once.
 class CancellingItem : public claPageItem {
@@ -134,7 +134,7 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytes) {
   EXPECT_EQ(p.PreviewPicture.size(), QSize(4, 3));
   EXPECT_EQ(p.Page[1]->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<b>later</b>"));
   EXPECT_EQ(p.Media().Count(), 1);
-  EXPECT_EQ(p.Dyn().GetString(u"SolvantoVersion"), App().ShortVersion());
+  EXPECT_EQ(p.Dyn().GetString(u"SolvantoVersion"), Host().ShortVersion());
 }
 
 TEST_F(ProjectFileTest, DesignBlanksCriticalValuesAndBecomesANewSite) {
@@ -237,7 +237,7 @@ TEST_F(ProjectFileTest, OldDefaultStatisticsPasswordsCountAsNoneWhateverTheVersi
     project->Dyn().Assign(u"AdminPassword", QByteArray(c.password));
     QByteArray bytes = Bytes(*project);
     // Save stamps the running version; put the case's version text in its place.
-    const QByteArray running = App().ShortVersion().toUtf8();
+    const QByteArray running = Host().ShortVersion().toUtf8();
     const qsizetype at = bytes.indexOf(QByteArray("SolvantoVersion"));
     ASSERT_GT(at, 0);
     const qsizetype value = bytes.indexOf(running, at);

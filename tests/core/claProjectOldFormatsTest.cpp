@@ -3,7 +3,7 @@
 #include "ProjectFileBytes.h"
 #include "Multilingual.h"
 #include "claAlignmentGuide.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
@@ -285,7 +285,7 @@ class ProjectOldFormatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    static_cast<claTestUserInterface&>(App().UserInterface()).Clear();
+    static_cast<claTestUserInterface&>(Host().UserInterface()).Clear();
   }
 };
 
@@ -317,5 +317,5 @@ void OpenRepairAndResave(const Row& row) {
 
 TEST_F(ProjectOldFormatsTest, EachOlderVersionOpensRepairedAndSavesAsFormatNine) {
   for (const Row& row : kRows) OpenRepairAndResave(row);
-  EXPECT_TRUE(static_cast<claTestUserInterface&>(App().UserInterface()).Messages().isEmpty());
+  EXPECT_TRUE(static_cast<claTestUserInterface&>(Host().UserInterface()).Messages().isEmpty());
 }

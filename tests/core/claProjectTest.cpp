@@ -30,7 +30,7 @@ TEST(Project, NewProjectHasEmptyListsAndCountsIdsFromOne) {
   EXPECT_EQ(p.GetId(), 3);
   EXPECT_EQ(p.Dyn().GetInt(u"IdCounter"), 3);
   EXPECT_EQ(p.UndoManager()->RecordCount(), 0);
-  EXPECT_EQ(p.Dyn().Project(), &p);
+  EXPECT_EQ(p.Dyn().Owner(), &p);
   const qint64 website = p.Dyn().GetInt(u"WebsiteId");
   EXPECT_GE(website, 0);
   EXPECT_LE(website, 999999);
@@ -59,7 +59,7 @@ TEST(Project, GivenRecordKeepsRegisteredValuesButVersionAndDateAreReplaced) {
   record->Assign(u"SolvantoVersion", QByteArray("0.1"));
   record->Assign(u"ModificationDate", claDate{5.0});
   claProject p(nullptr, nullptr, std::move(record));
-  EXPECT_EQ(p.Dyn().Project(), &p);
+  EXPECT_EQ(p.Dyn().Owner(), &p);
   EXPECT_EQ(p.Dyn().GetInt(u"WebsiteId"), 4711);
   EXPECT_EQ(p.GetIndexFileName(), QStringLiteral("start"));
   EXPECT_NE(p.Dyn().GetString(u"SolvantoVersion"), QStringLiteral("0.1"));

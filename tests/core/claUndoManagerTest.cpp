@@ -441,3 +441,19 @@ TEST_F(UndoJournal, TextOfAnItemThatIsNotThereIsRefusedWhole) {
   EXPECT_EQ(Messages().size(), 1);
   EXPECT_EQ(page->Dyn().GetInt(u"Width"), 1);
 }
+
+// The journal records the value before a change as the caller hands it over: a change made
+// without the store's own SetValue (a nudge written as the pointer moved) is undone to the value
+// the caller kept, and the store is never written to for the record.
+TEST_F(UndoJournal, ValueBeforeComesFromTheCallerNotTheStore) {
+  J().StopStep(T("UndoMove"));
+  page->Dyn().Assign(u"Width", qint64(180));  // already moved, unjournaled
+  const quint64 generation = page->Dyn().Generation();
+  J().ChangeProperty1(page->Dyn(), u"Width", claValue(qint64(100)));
+  J().ChangeProperty2(page->Dyn(), u"Width", page->Dyn().Value(u"Width"));
+  EXPECT_EQ(page->Dyn().Generation(), generation);
+  J().Undo();
+  EXPECT_EQ(page->Dyn().GetInt(u"Width"), 100);
+  J().Redo();
+  EXPECT_EQ(page->Dyn().GetInt(u"Width"), 180);
+}

@@ -177,7 +177,7 @@ TEST_F(PageAreaSettings, LinkStylesFallBackInsideTheAreaUntilItIsBoundThenToTheP
   area.SetBase(&f.project);
   claFontTemplates& t = f.project.FontTemplates();
   EXPECT_EQ(area.Base(), &f.project);
-  EXPECT_EQ(area.Dyn().Project(), &f.project);
+  EXPECT_EQ(area.Dyn().Owner(), &f.project);
   for (claFont* link : {&area.BlogLinkFont(), &area.BlogH1Font(), &area.GuestbookLinkFont()})
     EXPECT_EQ(link->ParentFont, t.GetFont(-1));
   for (claEffects* e : {&area.BlogLinkEffects(), &area.BlogH1Effects(), &area.GuestbookLinkEffects()})

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QMenu>
+#include "claContextMenu.h"
 #include <QMimeData>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -610,19 +611,19 @@ TEST(claPageTest, ContextMenuOffersEditContentExceptForBlogAndGuestbook) {
   guestbook->Dyn().Assign(u"Guestbook", true);
   f.page->Area.emplace_back(plain);
   f.page->Area.emplace_back(guestbook);
-  QMenu none;
+  claContextMenu none;
   f.page->CallConstructContexualMenu(&none, 0, 0);
-  EXPECT_TRUE(none.actions().isEmpty());
+  EXPECT_TRUE(none.Entries().empty());
   f.page->ChangeSelection(2);
-  QMenu forGuestbook;
+  claContextMenu forGuestbook;
   f.page->CallConstructContexualMenu(&forGuestbook, 0, 0);
-  EXPECT_TRUE(forGuestbook.actions().isEmpty());
+  EXPECT_TRUE(forGuestbook.Entries().empty());
   f.page->ChangeSelection(1);
-  QMenu menu;
+  claContextMenu menu;
   f.page->CallConstructContexualMenu(&menu, 0, 0);
-  ASSERT_EQ(menu.actions().size(), 2);
-  EXPECT_TRUE(menu.actions()[1]->isSeparator());
-  menu.actions()[0]->trigger();
+  ASSERT_EQ(menu.Entries().size(), 2u);
+  EXPECT_TRUE(menu.Entries()[1].separator);
+  menu.Entries()[0].action();
   EXPECT_TRUE(f.page->EditSeletedArea);
 }
 

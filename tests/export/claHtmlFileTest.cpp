@@ -1,6 +1,6 @@
 // The HTML document assembler: its collecting operations and the document ExportFile writes.
 #include "BuildFixture.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claException.h"
 #include "claHtmlFile.h"
 #include "claStylesheets.h"
@@ -36,7 +36,7 @@ class HtmlFile : public BuildFixture {
 // Replaces what changes from run to run and from version to version.
 QString Stable(QString text) {
   text.replace(QRegularExpression(QStringLiteral("\\?cdate=[0-9]{14}")), QStringLiteral("?cdate=@CDATE@"));
-  text.replace(App().LongVersion(), QStringLiteral("@VERSION@"));
+  text.replace(Host().LongVersion(), QStringLiteral("@VERSION@"));
   return text;
 }
 
@@ -271,11 +271,11 @@ TEST_F(HtmlFile, AbsoluteAddressesOfAPublishRunCarryTheTokenAndThePageIsRecorded
 // A failure half-way leaves the page unwritten rather than half-written.
 TEST_F(HtmlFile, AFailedSupportCopyEndsTheDocumentWithNothingWritten) {
   Open();
-  const QDir data = App().DataFolder();
-  App().SetDataFolder(QDir(temp.path()));
+  const QDir data = Host().DataFolder();
+  Host().SetDataFolder(QDir(temp.path()));
   html->Write(QStringLiteral("body"));
   EXPECT_THROW(html->ExportFile(*site), claIOException);
-  App().SetDataFolder(data);
+  Host().SetDataFolder(data);
   EXPECT_EQ(Read(file->OutputFile()), QByteArray());
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 class claBinaryStream;
-class claProject;
-class claUndoManager;
+class claPropertyJournal;
+class claPropertyJournalOwner;
 
 // The typed key/value store in which every model object keeps its settings.
 //
@@ -25,7 +25,7 @@ class claUndoManager;
 // the editor and the editor's set never into a build.
 class claDynamicVariables {
  public:
-  explicit claDynamicVariables(claProject* project = nullptr);
+  explicit claDynamicVariables(claPropertyJournalOwner* owner = nullptr);
   ~claDynamicVariables();
   claDynamicVariables(const claDynamicVariables&) = delete;
   claDynamicVariables& operator=(const claDynamicVariables&) = delete;
@@ -57,7 +57,7 @@ class claDynamicVariables {
   void SetDesign(QStringView key, const claValue& v, bool critical);
   void SetSave(QStringView key, const claDynamicVariables& source, QStringView sourceKey);
   void CopyValuesToDyn(claDynamicVariables* target) const;
-  std::unique_ptr<claDynamicVariables> Duplicate(claProject* project) const;
+  std::unique_ptr<claDynamicVariables> Duplicate(claPropertyJournalOwner* owner) const;
 
   // Typed reads through Value() (variant-set rule).
   qint64 GetInt(QStringView key) const { return Value(key).ToInt64(); }
@@ -72,13 +72,17 @@ class claDynamicVariables {
   void Save(claBinaryStream& stream, bool design) const;
   void Load(claBinaryStream& stream, bool design);
   void SaveValue(claBinaryStream& stream, QStringView key, bool design) const;
+  // The entry of `key` as it is written, holding `value` instead of the stored one (an undo
+  // journal records the value before a change this way). The key must be present.
+  void SaveValue(claBinaryStream& stream, QStringView key, const claValue& value, bool design) const;
   void LoadValue(claBinaryStream& stream, bool design);
   QByteArray Serialize(bool design) const;
   void DeSerialize(const QByteArray& bytes, bool design);
 
   // --- State.
-  claProject* Project() const { return mProject; }
-  void SetProject(claProject* project) { mProject = project; }
+  // The document the store belongs to, whose journal records its edits; none for a free store.
+  claPropertyJournalOwner* Owner() const { return mOwner; }
+  void SetOwner(claPropertyJournalOwner* owner) { mOwner = owner; }
   bool Modified() const { return mModified; }
   // Changes with every write to the store, so that a reader can keep what it derived from it.
   quint64 Generation() const { return mGeneration; }
@@ -113,7 +117,7 @@ class claDynamicVariables {
   static const KeyName* InternShared(QStringView key);
   static const KeyName* InternUtf8(QByteArrayView utf8);
   qsizetype Find(QStringView key) const;
-  claUndoManager& Journal() const;  // the project's journal; throws when it has none
+  claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
   qsizetype FindName(const KeyName* name) const;
   qsizetype Insert(const KeyName* name, claValue value);  // a key the store does not hold yet
   void RebuildIndex(size_t slots);
@@ -125,7 +129,7 @@ class claDynamicVariables {
   std::vector<qint32> mSlots;
   QHash<QString, claValue> mDesignValues;           // folded key -> design default
   QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
-  claProject* mProject = nullptr;                   // not owned
+  claPropertyJournalOwner* mOwner = nullptr;        // not owned
   bool mModified = false;
   quint64 mGeneration = 0;
 };

@@ -1,9 +1,11 @@
-// File operations of the application object.
-#include "claApplication.h"
+// File and folder operations and byte counts the host offers every layer.
+#include "claHost.h"
 
+#include "Multilingual.h"
 #include "claException.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,7 +30,7 @@ void CopyItem(const QFileInfo& source, const QString& target) {
 }
 }  // namespace
 
-void claApplication::CopyFile(const QString& source, const QString& destination, const QString& newName) {
+void claHost::CopyFile(const QString& source, const QString& destination, const QString& newName) {
   const QFileInfo src(source);
   if (!src.exists()) throw claIOException(QStringLiteral("The file %1 does not exist.").arg(source));
   const QFileInfo dest(destination);
@@ -42,6 +44,14 @@ void claApplication::CopyFile(const QString& source, const QString& destination,
   CopyItem(src, target);
 }
 
-QStringList claApplication::GetFolderContentSorted(const QString& folder) {
+QStringList claHost::GetFolderContentSorted(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString claHost::FormatByteString(qint64 n) {
+  // std::llround rounds halves away from zero.
+  if (n <= 1024) return Multilingual::GetString(QStringLiteral("AppBytes"), QString::number(n));
+  if (n < 1048576)
+    return Multilingual::GetString(QStringLiteral("AppKB"), QString::number(std::llround(double(n) / 1024.0)));
+  return Multilingual::GetString(QStringLiteral("AppMB"), QString::number(std::llround(double(n) / 1048576.0)));
 }

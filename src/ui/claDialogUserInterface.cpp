@@ -1,17 +1,17 @@
-#include "claUserInterface.h"
+#include "claDialogUserInterface.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
-void claUserInterface::ShowError(const QString& text, QWidget* parent) {
-  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+void claDialogUserInterface::ShowError(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
   box.exec();
 }
 
-void claUserInterface::Beep() { QApplication::beep(); }
+void claDialogUserInterface::Beep() { QApplication::beep(); }
 
-void claUserInterface::ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
+void claDialogUserInterface::ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                                         const QString& buttonCaption) {
   QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::NoButton);
   box.setInformativeText(explanation);
@@ -19,7 +19,7 @@ void claUserInterface::ShowErrorMessage(const QString& title, const QString& mes
   box.exec();
 }
 
-bool claUserInterface::ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
+bool claDialogUserInterface::ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                                     const QString& cancelCaption) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
   box.setInformativeText(explanation);

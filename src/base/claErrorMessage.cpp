@@ -1,18 +1,14 @@
 #include "claErrorMessage.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claUserInterface.h"
 
 namespace {
 
-claErrorMessage::TextSource& TextSourceSlot() {
-  static claErrorMessage::TextSource source;
-  return source;
-}
 
 QString LocalText(const QString& key) {
-  const claErrorMessage::TextSource& source = TextSourceSlot();
+  const claErrorMessage::TextSource& source = Host().ErrorTextSource;
   if (source) return source(key);
   // Before the language table is loaded (or for a key it lacks) the key itself is better than nothing.
   const QString text = Multilingual::GetString(key);
@@ -26,10 +22,10 @@ claErrorMessage::claErrorMessage(const QString& message, claUserInterface* ui)
   Run();
 }
 
-void claErrorMessage::SetTextSource(TextSource source) { TextSourceSlot() = std::move(source); }
+void claErrorMessage::SetTextSource(TextSource source) { Host().ErrorTextSource = std::move(source); }
 
 void claErrorMessage::Event_RunInMainThread() {
-  claUserInterface& ui = mUserInterface ? *mUserInterface : App().UserInterface();
+  claUserInterface& ui = mUserInterface ? *mUserInterface : Host().UserInterface();
   ui.Beep();
   ui.ShowErrorMessage(QStringLiteral("Solvanto"), LocalText(QStringLiteral("AppErrorMessage")), mMessage,
                       LocalText(QStringLiteral("ButtonOK")));

@@ -1,6 +1,6 @@
 #include "claCreateWebsite.h"
 
-#include "claApplication.h"
+#include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claProject.h"
@@ -133,14 +133,14 @@ QString claCreateWebsite::RequireSupportResource(const QString& name) {
     throw claFormatException(QStringLiteral("\"%1\" is not a plain support file name.").arg(name));
   const QString support = GetSupportFolder();
   const QString target = support + QLatin1Char('/') + name;
-  if (!QFileInfo::exists(target)) claApplication::CopyFile(App().DataFolder().filePath(name), support, QString());
+  if (!QFileInfo::exists(target)) claHost::CopyFile(Host().DataFolder().filePath(name), support, QString());
   mSupportResources.insert(name, target);
   return target;
 }
 
 const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder) {
   auto it = mFolderContent.find(folder);
-  if (it == mFolderContent.end()) it = mFolderContent.insert(folder, claApplication::GetFolderContentSorted(folder));
+  if (it == mFolderContent.end()) it = mFolderContent.insert(folder, claHost::GetFolderContentSorted(folder));
   return *it;
 }
 

@@ -1,4 +1,4 @@
-#include "claUserInterface.h"
+#include "claDialogUserInterface.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,7 +35,7 @@ TEST(UserInterface, ErrorMessageBoxShowsStopIconTextsAndOneCaptionedButton) {
     if (QWidget* w = QApplication::activeModalWidget()) w->close();
   });
 
-  claUserInterface ui;
+  claDialogUserInterface ui;
   ui.ShowErrorMessage(QStringLiteral("Solvanto"), QStringLiteral("An error occurred."), QStringLiteral("Details"),
                       QStringLiteral("OK"));
 

@@ -2,14 +2,14 @@
 
 #include <QString>
 
-class QWidget;
-
-// Message boxes of the program. The default shows QMessageBox; tests install one that records
-// what was shown and answers questions without a display.
+// Message boxes of the program, reached through the host. This base answers without a display:
+// it logs what it would show and takes the default button (a question's cancel), so code below
+// the windows runs the same in tools, tests and workers. The windowed program installs one that
+// shows real boxes; tests install one that records and answers.
 class claUserInterface {
  public:
   virtual ~claUserInterface() = default;
-  virtual void ShowError(const QString& text, QWidget* parent = nullptr);
+  virtual void ShowError(const QString& text);
   // The application-modal error box: stop icon, `message` with `explanation` below it and one
   // button captioned `buttonCaption`; returns when it has been closed.
   virtual void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,

@@ -2,8 +2,7 @@
 
 #include "claBinaryStream.h"
 #include "claException.h"
-#include "claProject.h"
-#include "claUndoManager.h"
+#include "claPropertyJournal.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -149,7 +149,7 @@ QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
   return QString::number(set) + QLatin1Char('_') + key;
 }
 
-claDynamicVariables::claDynamicVariables(claProject* project) : mProject(project) {}
+claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwner(owner) {}
 claDynamicVariables::~claDynamicVariables() = default;
 
 namespace {
@@ -304,8 +304,8 @@ bool claDynamicVariables::HasKeyVs(QStringView key) const { return HasKey(Overri
 
 void claDynamicVariables::RemoveVs(QStringView key) { Remove(OverrideKey(VarSet(), key)); }
 
-claUndoManager& claDynamicVariables::Journal() const {
-  claUndoManager* journal = mProject->UndoManager();
+claPropertyJournal& claDynamicVariables::Journal() const {
+  claPropertyJournal* journal = mOwner->PropertyJournal();
   if (!journal) throw claNilObjectException(QStringLiteral("The project has no undo journal."));
   return *journal;
 }
@@ -314,7 +314,7 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
   // The common edit changes the key itself (no variant set active): it is found once for the
   // record of the value before, the write and the record after. The journal only reads the store.
   const qsizetype i = VarSet() == 0 ? Find(key) : -1;
-  if (mProject) {
+  if (mOwner) {
     if (i >= 0)
       Journal().ChangeProperty1(*this, key, mEntries[size_t(i)].value);
     else
@@ -329,7 +329,7 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
   }
   // The journal is asked for anew: the first call may have replaced it. The value after is `v`:
   // that is what was just written where Value reads.
-  if (mProject) Journal().ChangeProperty2(*this, key, v);
+  if (mOwner) Journal().ChangeProperty2(*this, key, v);
 }
 
 void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
@@ -361,8 +361,8 @@ void claDynamicVariables::CopyValuesToDyn(claDynamicVariables* target) const {
     target->mDesignValueCritical.insert(it.key(), it.value());
 }
 
-std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claProject* project) const {
-  auto copy = std::make_unique<claDynamicVariables>(project);
+std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJournalOwner* owner) const {
+  auto copy = std::make_unique<claDynamicVariables>(owner);
   CopyValuesToDyn(copy.get());
   return copy;
 }
@@ -381,6 +381,13 @@ void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, bo
   const qsizetype i = Find(key);
   if (i < 0) throw claKeyNotFoundException(key.toString());
   SaveEntry(stream, mEntries[i], design);
+}
+
+void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, const claValue& value,
+                                    bool design) const {
+  const qsizetype i = Find(key);
+  if (i < 0) throw claKeyNotFoundException(key.toString());
+  SaveEntry(stream, Entry{mEntries[size_t(i)].key, value}, design);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 #include "claHtmlFile.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
+#include "claHost.h"
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claButton.h"
@@ -88,7 +88,7 @@ void claHtmlFile::ExportStart(claCreateWebsite& website, bool absolute) {
               (f.Enc() == QStringConverter::Latin1 ? u"iso-8859-1" : u"utf-8") + u"\">");
   if (!(Base && Base->Dyn().GetBool(u"CodeHideSolvantoCredits")))
     f.WriteLine(QStringLiteral("<meta name=\"generator\" content=\"Solvanto ") +
-                Html::GetHtmlAttributeString(App().LongVersion()) + u' ' + kMakerAddress + u"\">");
+                Html::GetHtmlAttributeString(Host().LongVersion()) + u' ' + kMakerAddress + u"\">");
   f.WriteLine(u"<meta name=\"format-detection\" content=\"telephone=no\">");
 
   const bool stats = Base && Base->Dyn().GetBool(u"IncludeStats");

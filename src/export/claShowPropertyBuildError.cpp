@@ -1,21 +1,15 @@
 #include "claShowPropertyBuildError.h"
 
 #include "Multilingual.h"
-#include "claApplication.h"
-#include "claBuildErrorDialogGate.h"
+#include "claBuildErrorReport.h"
+#include "claHost.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claProject.h"
 #include "claUndoManager.h"
-#include "claUserInterface.h"
-#include "winBuildError.h"
 
 #include <QDateTime>
-#include <QLabel>
-#include <QLineEdit>
-#include "claDialogButton.h"
-#include "claLabelLink.h"
 #include <QUrl>
 
 claShowPropertyBuildError::claShowPropertyBuildError(claCreateWebsite* website, const QString& message,
@@ -62,37 +56,29 @@ bool claShowPropertyBuildError::IsSecretKey(const QString& key) {
 
 void claShowPropertyBuildError::Event_RunInMainThread() {
   try {
-    claBuildErrorDialogGate::WaitForOpenDialog();
-    App().UserInterface().Beep();
-    winBuildError dialog;
-    dialog.staError()->setText(Message);
-    dialog.staExplanation()->setText(Multilingual::GetString(QStringLiteral("BuildErrorEnterValue")));
-    if (!Explanation.isEmpty()) dialog.staExplanation()->setText(Explanation);
-    dialog.staProperty()->setText(PropertyName);
-    dialog.staProperty()->show();
-    dialog.txtProperty()->show();
-    if (IsSecretKey(TheProperty)) dialog.txtProperty()->setEchoMode(QLineEdit::Password);
+    claBuildErrorReport report;
+    report.message = Message;
+    report.explanation = Explanation;
+    report.asksValue = true;
+    report.caption = PropertyName;
+    report.secret = IsSecretKey(TheProperty);
     const bool isPageUrl = TheProperty.compare(u"PageUrl", Qt::CaseInsensitive) == 0;
-    if (isPageUrl) dialog.SetValueCheck(&IsUsablePageUrl);
-    dialog.pusCancel()->show();
-    dialog.CancelCaption = CancelButtonCaption;
-    dialog.txtProperty()->setText(Default);
-    dialog.txtProperty()->setPlaceholderText(CueText);
-    if (Parent && Parent->HasLastBuildErrorData(TheProperty))
-      dialog.txtProperty()->setText(Parent->LastBuildErrorData(TheProperty));
-    dialog.txtProperty()->setFocus();
+    if (isPageUrl) report.valueCheck = &IsUsablePageUrl;
+    report.cancelCaption = CancelButtonCaption;
+    // What the user typed for the same setting earlier in this run comes back.
+    report.defaultValue = Parent && Parent->HasLastBuildErrorData(TheProperty) ? Parent->LastBuildErrorData(TheProperty)
+                                                                                : Default;
+    report.cueText = CueText;
 
-    claDialogButton* pressed = dialog.ShowModal();
-    if (pressed != dialog.ActionButton()) {
+    QString value;
+    if (!Host().ShowBuildError(report, &value)) {
       if (Parent) Parent->CancelBuild = true;
-      dialog.close();
       return;
     }
-    QString value = dialog.txtProperty()->text();
     if (isPageUrl) value = NormalisePageUrl(value);
     if (Parent) Parent->SetLastBuildErrorData(TheProperty, value);
     if (Type == 0 && Dyn) {
-      claProject* project = Dyn->Project();
+      claProject* project = claProject::Of(*Dyn);
       if (IsSecretKey(TheProperty)) {
         // A password in the undo journal would be kept in clear beside the project; it is stored
         // without an undo step.
@@ -106,7 +92,6 @@ void claShowPropertyBuildError::Event_RunInMainThread() {
       Dyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
     }
     if (Parent && Parent->Project && Parent->Project->Editor) Parent->Project->Editor->CallSetSaveChanges();
-    dialog.close();
   } catch (...) {
     if (Parent) Parent->CancelBuild = true;
     throw;

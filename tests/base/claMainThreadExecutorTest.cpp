@@ -221,7 +221,7 @@ class RecordingUi : public claUserInterface {
   std::vector<Box> boxes;
   int beeps = 0;
 
-  void ShowError(const QString& text, QWidget*) override { ADD_FAILURE() << "plain box shown: " << text.toStdString(); }
+  void ShowError(const QString& text) override { ADD_FAILURE() << "plain box shown: " << text.toStdString(); }
   void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                         const QString& buttonCaption) override {
     boxes.push_back({title, message, explanation, buttonCaption, beeps, QThread::currentThread()});

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// What a build reports to the user while it waits: the message and why, and for a missing or
+// wrong setting the field the user types the value into. The host shows it on the main thread.
+struct claBuildErrorReport {
+  QString message;
+  QString explanation;  // empty: the general explanation of the kind of report
+  bool showInfoLink = false;
+
+  // A report that asks for a value.
+  bool asksValue = false;
+  QString caption;        // the field's label
+  QString defaultValue;   // what the field holds at first
+  QString cueText;        // the field's placeholder
+  QString cancelCaption;  // empty: the usual caption
+  bool secret = false;    // typed masked
+  // Whether a typed value can be taken; none accepts every value.
+  std::function<bool(const QString&)> valueCheck;
+};

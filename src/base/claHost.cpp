@@ -1,0 +1,164 @@
+#include "claHost.h"
+
+#include "claErrorMessage.h"
+#include "claException.h"
+#include "claUiColor.h"
+#include "claUserInterface.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+
+namespace {
+std::atomic<claHost*> gInstalled{nullptr};
+std::atomic<claHost::ClipboardFactory> gClipboardFactory{nullptr};
+std::atomic<claHost::DragItemFactory> gDragItemFactory{nullptr};
+
+claHost& DefaultHost() {
+  static claHost host;
+  return host;
+}
+}  // namespace
+
+claHost::claHost() : mUserInterface(std::make_unique<claUserInterface>()) {}
+
+claHost::~claHost() {
+  claHost* self = this;
+  gInstalled.compare_exchange_strong(self, nullptr);
+}
+
+claHost& claHost::Current() {
+  if (claHost* host = gInstalled.load()) return *host;
+  return DefaultHost();
+}
+
+void claHost::Install(claHost* host) { gInstalled.store(host); }
+
+void claHost::SetStoreFactories(ClipboardFactory clipboard, DragItemFactory dragItem) {
+  gClipboardFactory.store(clipboard);
+  gDragItemFactory.store(dragItem);
+}
+
+// --- Messages ---------------------------------------------------------------------------------
+
+void claHost::Error(const QString& text) {
+  // Without an application there is no main thread to show a box on (tools, benchmarks).
+  if (!QCoreApplication::instance()) {
+    mUserInterface->ShowError(text);
+    return;
+  }
+  auto message = std::make_shared<claErrorMessage>(text);
+  QMutexLocker lock(&mMutex);
+  mErrorExecutor = std::move(message);
+}
+
+std::shared_ptr<claMainThreadExecutor> claHost::ErrorExecutor() const {
+  QMutexLocker lock(&mMutex);
+  return mErrorExecutor;
+}
+
+bool claHost::Question(const QString& message, const QString& explanation, const QString& actionCaption,
+                       const QString& cancelCaption) {
+  return mUserInterface->ShowQuestion(message, explanation, actionCaption, cancelCaption);
+}
+
+void claHost::Beep() { mUserInterface->Beep(); }
+
+void claHost::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
+  if (ui) mUserInterface = std::move(ui);
+}
+
+bool claHost::ShowBuildError(const claBuildErrorReport&, QString*) {
+  // Nobody can answer: the report counts as closed without a value, which cancels the build.
+  return false;
+}
+
+// --- Folders and version ----------------------------------------------------------------------
+
+QDir claHost::DataFolder() const {
+  QMutexLocker lock(&mMutex);
+  if (!mHasDataFolder) {
+    lock.unlock();
+    // Tools and tests without an application find the folder the same way the program does.
+    const_cast<claHost*>(this)->FindDataFolder();
+    lock.relock();
+  }
+  return mDataFolder;
+}
+
+void claHost::SetDataFolder(const QDir& folder) {
+  QMutexLocker lock(&mMutex);
+  mDataFolder = folder;
+  mHasDataFolder = true;
+}
+
+bool claHost::FindDataFolder() {
+  QStringList candidates;
+  const QString env = qEnvironmentVariable("SOLVANTO_DATA_DIR");
+  if (!env.isEmpty()) candidates << env;
+  if (QCoreApplication::instance()) {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    candidates << exeDir + QStringLiteral("/data") << exeDir + QStringLiteral("/../share/solvanto/data");
+  }
+  for (const QString& c : candidates) {
+    if (QFileInfo(c + QStringLiteral("/Multilingual")).isDir()) {
+      SetDataFolder(QDir(QFileInfo(c).canonicalFilePath()));
+      return true;
+    }
+  }
+  return false;
+}
+
+QString claHost::TempFolder() {
+  QMutexLocker lock(&mMutex);
+  if (!mTempFolder) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Solvanto-XXXXXX"));
+    if (!folder->isValid()) return QString();
+    mTempFolder = std::move(folder);
+  }
+  return mTempFolder->path();
+}
+
+QString claHost::LongVersion() const { return QStringLiteral(SOLVANTO_VERSION_TEXT); }
+
+QString claHost::ShortVersion() const {
+  const QString version = LongVersion();
+  const QStringList parts = version.split(QLatin1Char('.'));
+  return parts.size() >= 2 ? parts[0] + QLatin1Char('.') + parts[1] : version;
+}
+
+// --- Settings ---------------------------------------------------------------------------------
+
+qint64 claHost::UndoDepth() const { return 50; }
+
+std::shared_ptr<const claUiColor> claHost::UiColor() const {
+  static const std::shared_ptr<const claUiColor> light = std::make_shared<const claUiColor>();
+  return light;
+}
+
+// --- Clipboard --------------------------------------------------------------------------------
+
+std::shared_ptr<claClipboard> claHost::NewClipBoard() {
+  if (ClipboardFactory make = gClipboardFactory.load()) return make();
+  return nullptr;
+}
+
+std::shared_ptr<claDragItemStore> claHost::NewDragItem() {
+  if (DragItemFactory make = gDragItemFactory.load()) return make();
+  return nullptr;
+}
+
+claClipboard& claHost::ClipBoard() {
+  QMutexLocker lock(&mMutex);
+  if (!mClipBoard) mClipBoard = NewClipBoard();
+  if (!mClipBoard) throw claNilObjectException(QStringLiteral("The program has no clipboard."));
+  return *mClipBoard;
+}
+
+claDragItemStore& claHost::DragItem() {
+  QMutexLocker lock(&mMutex);
+  if (!mDragItem) mDragItem = NewDragItem();
+  if (!mDragItem) throw claNilObjectException(QStringLiteral("The program has no drag store."));
+  return *mDragItem;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QDir>
+#include <QMutex>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+class claClipboard;
+class claDragItemStore;
+class claFontUi;
+class claLinkDialog;
+class claLinkPageChoice;
+class claMainThreadExecutor;
+class claMediaDialogs;
+class claMetaTags;
+class claPropertyEditSection;
+class claPropertyRows;
+class claUiColor;
+class claUserInterface;
+struct claBuildErrorReport;
+
+// What the document, its export and the layers below the windows need of the program around them:
+// messages to the user, the program's folders and version, its settings that the model reads,
+// the shared clipboard, and the dialog services that the window layers install. The application
+// object implements it; without one, a default host stands in that logs, answers every question
+// with its default button and finds the data folder itself, so tools, tests and worker code run
+// the same without a display.
+//
+// The slots for the dialog services are filled once at start-up, on the main thread, before any
+// window opens; they are read from any thread afterwards.
+class claHost {
+ public:
+  claHost();
+  virtual ~claHost();
+  claHost(const claHost&) = delete;
+  claHost& operator=(const claHost&) = delete;
+
+  // --- Messages. Error may be called from any thread: the box shows on the main thread and the
+  // call returns once it has been dismissed.
+  virtual void Error(const QString& text);
+  // The error message of the latest Error, kept until the next one.
+  std::shared_ptr<claMainThreadExecutor> ErrorExecutor() const;
+  bool Question(const QString& message, const QString& explanation, const QString& actionCaption,
+                const QString& cancelCaption);
+  void Beep();
+  // The message boxes; the default logs and answers with the default button.
+  claUserInterface& UserInterface() const { return *mUserInterface; }
+  void SetUserInterface(std::unique_ptr<claUserInterface> ui);
+
+  // Shows a build's error report on the main thread and returns once the user has closed it.
+  // True when the user gave a value (stored in `value`) for a report that asks for one; false
+  // when the report was closed any other way, which cancels the build. The default host cannot
+  // ask anybody and answers false.
+  virtual bool ShowBuildError(const claBuildErrorReport& report, QString* value);
+
+  // --- Folders and version.
+  // The folder of resource files; found beside the executable ("data"), or given by
+  // SOLVANTO_DATA_DIR. Empty until FindDataFolder() succeeded or one was set.
+  QDir DataFolder() const;
+  void SetDataFolder(const QDir& folder);
+  bool FindDataFolder();
+  // The program run's temporary folder, private to the user (0700): made on first use, removed with
+  // its contents when the host ends. Empty when it cannot be made.
+  QString TempFolder();
+  virtual QString LongVersion() const;
+  virtual QString ShortVersion() const;
+
+  // Copies a file, or a folder with everything in it (".DS_Store" items and symbolic links are
+  // skipped), keeping modification dates. Into an existing destination folder it goes under
+  // `newName`, or the source's name when that is empty; an existing destination file is replaced
+  // (or, with `newName`, the copy goes beside it); a missing destination is the copy itself, or
+  // with `newName` the copy goes beside it. Throws claIOException when anything cannot be copied.
+  static void CopyFile(const QString& source, const QString& destination, const QString& newName);
+  // The names of the items of `folder`, not recursive, in ascending order.
+  static QStringList GetFolderContentSorted(const QString& folder);
+  // A byte count as the user reads it: "AppBytes" up to 1024, "AppKB" up to 1048575, "AppMB" above,
+  // the number rounded to the nearest whole (halves away from zero).
+  static QString FormatByteString(qint64 n);
+
+  // --- Settings the document reads.
+  // How many steps the undo journal keeps (at least 1).
+  virtual qint64 UndoDepth() const;
+  // The editor's switches: alignment guides while dragging, distances to the neighbours.
+  virtual bool AlignmentGuidesUse() const { return true; }
+  virtual bool ShowDistanceMeasurements() const { return true; }
+  // The current appearance colours.
+  virtual std::shared_ptr<const claUiColor> UiColor() const;
+
+  // --- The program's own clipboard and drag store for live project objects, shared by all
+  // documents; made at first use.
+  claClipboard& ClipBoard();
+  claDragItemStore& DragItem();
+
+  // --- Dialog services, installed by the window layers (claApplication does it in one place).
+  // Turns the rows an item part describes into rows of a property section.
+  using PropertyRowSink = void (*)(claPropertyEditSection* section, const claPropertyRows& rows);
+  PropertyRowSink PropertyRows = nullptr;
+  // A new link dialog each time a link is edited.
+  std::function<std::unique_ptr<claLinkDialog>()> LinkDialogFactory;
+  // The pages, areas and items a link dialog offers.
+  claLinkPageChoice* LinkPageChoice = nullptr;
+  // The media list and import windows.
+  std::shared_ptr<claMediaDialogs> MediaDialogs;
+  // The text style dialogs and style rows.
+  std::shared_ptr<claFontUi> FontUi;
+  // The meta tags window; answers whether the user confirmed it.
+  std::function<bool(claMetaTags&)> MetaTagsEditor;
+  // Where the error box takes its localised texts from (a key in, the text out); none: the
+  // language table, or the key itself.
+  std::function<QString(const QString&)> ErrorTextSource;
+
+  // The host in charge: the one installed, else the default host.
+  static claHost& Current();
+  // Makes `host` the one in charge (null: back to the default). The caller keeps ownership.
+  static void Install(claHost* host);
+  // The layer that owns the clipboard types provides the default host's clipboard and drag store.
+  using ClipboardFactory = std::shared_ptr<claClipboard> (*)();
+  using DragItemFactory = std::shared_ptr<claDragItemStore> (*)();
+  static void SetStoreFactories(ClipboardFactory clipboard, DragItemFactory dragItem);
+
+ protected:
+  // A host whose clipboard types are known makes its own stores.
+  virtual std::shared_ptr<claClipboard> NewClipBoard();
+  virtual std::shared_ptr<claDragItemStore> NewDragItem();
+
+ private:
+  std::unique_ptr<claUserInterface> mUserInterface;
+  mutable QMutex mMutex;  // the error executor, the folders and the stores
+  std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
+  QDir mDataFolder;
+  bool mHasDataFolder = false;
+  std::unique_ptr<QTemporaryDir> mTempFolder;
+  std::shared_ptr<claClipboard> mClipBoard;
+  std::shared_ptr<claDragItemStore> mDragItem;
+};
+
+// The host in charge.
+inline claHost& Host() { return claHost::Current(); }

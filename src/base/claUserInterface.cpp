@@ -1,0 +1,19 @@
+#include "claUserInterface.h"
+
+#include <QDebug>
+
+void claUserInterface::ShowError(const QString& text) { qWarning().noquote() << "Error:" << text; }
+
+void claUserInterface::ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
+                                        const QString&) {
+  qWarning().noquote() << title + QStringLiteral(": ") + message + QLatin1Char(' ') + explanation;
+}
+
+void claUserInterface::Beep() {}
+
+bool claUserInterface::ShowQuestion(const QString& message, const QString& explanation, const QString&,
+                                    const QString&) {
+  // Nobody can answer: the cancel button is the default, and the default is what stands.
+  qWarning().noquote() << "Question answered with cancel:" << message + QLatin1Char(' ') + explanation;
+  return false;
+}

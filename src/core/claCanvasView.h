@@ -1,0 +1,42 @@
+#pragma once
+
+#include "claItemView.h"
+
+#include <QSize>
+#include <QString>
+#include <Qt>
+
+class QPainter;
+
+// What a page and its areas ask of the canvas that shows them: repaint, rebuild the panel for the
+// selection, the pointer's shape, the undo step and the changed state of the document, the
+// canvas's size, the selection marks, and which menu entries apply. The editor's canvas
+// implements it; the model knows the canvas only through this, so it runs without a window.
+class claCanvasView : public claItemView {
+ public:
+  // What is shown: one page, one area template or nothing.
+  virtual claPage* Page() const = 0;
+  virtual claPageArea* Area() const = 0;
+
+  // Repaints the whole canvas.
+  virtual void Refresh(bool eraseBackground) = 0;
+  // Redraws the property panel's rows from the values without rebuilding it.
+  virtual void RefreshProperties() = 0;
+  virtual void SetCursorShape(Qt::CursorShape shape) = 0;
+  // The document gained an undo step / has unsaved changes; the window updates its menus and title.
+  virtual void CallSetUndoStep() = 0;
+  virtual void CallSetSaveChanges() = 0;
+  // The shown page's title changed.
+  virtual void CallTitleChanged() = 0;
+
+  // The visible canvas in canvas pixels.
+  virtual QSize CanvasSize() const = 0;
+  // Draws a selection mark around the box: 0 highlight frame, 1 handle frame, 2 edit mask,
+  // 3 locked frame, 4 marquee. Nothing while printing.
+  virtual void DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing) = 0;
+  // Whether the distances to the neighbours of a dragged object are shown.
+  virtual bool ShowsDistanceMeasurements() const = 0;
+
+  // Marks the menu entry `name` as applicable while the menus are enabled for the shown object.
+  virtual void EnableMenuItem(const QString& name) = 0;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+// A contextual menu described as data: the model says which entries it offers and what choosing
+// one does; the canvas shows them as a menu. So the model builds menus without a widget.
+class claContextMenu {
+ public:
+  struct Entry {
+    QString name;     // the entry's object name, for tests and scripts
+    QString caption;  // empty for a separator
+    std::function<void()> action;
+    bool separator = false;
+    bool enabled = true;
+  };
+
+  void AddEntry(const QString& name, const QString& caption, std::function<void()> action, bool enabled = true) {
+    mEntries.push_back(Entry{name, caption, std::move(action), false, enabled});
+  }
+  void AddSeparator() { mEntries.push_back(Entry{QString(), QString(), {}, true, true}); }
+
+  const std::vector<Entry>& Entries() const { return mEntries; }
+  bool IsEmpty() const { return mEntries.empty(); }
+
+ private:
+  std::vector<Entry> mEntries;
+};

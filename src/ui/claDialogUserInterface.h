@@ -1,0 +1,14 @@
+#pragma once
+
+#include "claUserInterface.h"
+
+// The program's message boxes as real windows (QMessageBox), installed by the application.
+class claDialogUserInterface : public claUserInterface {
+ public:
+  void ShowError(const QString& text) override;
+  void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
+                        const QString& buttonCaption) override;
+  void Beep() override;
+  bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
+                    const QString& cancelCaption) override;
+};

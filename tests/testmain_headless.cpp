@@ -1,0 +1,27 @@
+// Shared main of the test executables of the layers below the windows: a GUI application object
+// on the offscreen platform (pictures and fonts need one, widgets do not), and the default host
+// with a user interface that records messages instead of showing boxes.
+#include "claHost.h"
+#include "claTestUserInterface.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace {
+claTestUserInterface* gTestUi = nullptr;
+}
+
+claTestUserInterface& TestUserInterface() { return *gTestUi; }
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("Solvanto"));
+  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
+  auto ui = std::make_unique<claTestUserInterface>();
+  gTestUi = ui.get();
+  Host().SetUserInterface(std::move(ui));
+  Host().SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
