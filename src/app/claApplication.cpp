@@ -1,8 +1,6 @@
 #include "claApplication.h"
 
 #include "claLink.h"
-#include "claPropertyRows.h"
-#include "claPropertyRowsPanel.h"
 #include "claPageLinkChoice.h"
 #include "winLink.h"
 
@@ -46,8 +44,6 @@ claApplication::claApplication(int& argc, char** argv)
   setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   setOrganizationName(QStringLiteral("Solvanto"));
   mAppearance = std::make_unique<claAppearance>(palette());
-  // Item parts describe their property rows as data; the panel turns them into rows.
-  claPropertyRows::SetSink(&claPropertyRowsPanel::Deliver);
   // A link is edited in a fresh dialog each time.
   claLink::SetDialogFactory([] { return std::make_unique<winLink>(); });
   claPageLinkChoice::Install();

@@ -4,7 +4,6 @@
 #include "claEditor.h"
 #include "claPageItem.h"
 #include "claProject.h"
-#include "claPropertiesEdit.h"
 
 #include <cmath>
 
@@ -52,9 +51,8 @@ bool claPageItem::ApplyLimits(Frame& f) {
 // not closed without the question to save it; the panel shows the corrected size.
 void claPageItem::LimitsChanged() {
   if (!mBase || !mBase->Editor) return;
-  claEditor* editor = mBase->Editor;
-  if (editor->Properties()) editor->Properties()->Refresh(false);
-  editor->CallSetSaveChanges();
+  mBase->Editor->RefreshProperties();
+  mBase->Editor->CallSetSaveChanges();
 }
 
 void claPageItem::CallCalculateMinMax() {

@@ -5,12 +5,7 @@
 #include "Multilingual.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-
-namespace {
-std::atomic<claPropertyRows::Sink> gSink{nullptr};
-}
 
 void claPropertyRows::AppendPart(claItemPart* part, bool flag) {
   if (!part) return;
@@ -19,14 +14,6 @@ void claPropertyRows::AppendPart(claItemPart* part, bool flag) {
   row.part = part;
   row.partFlag = flag;
   mRows.push_back(std::move(row));
-}
-
-void claPropertyRows::SetSink(Sink sink) { gSink.store(sink); }
-
-claPropertyRows::Sink claPropertyRows::CurrentSink() { return gSink.load(); }
-
-void claPropertyRows::Deliver(claPropertyEditSection* section) const {
-  if (Sink sink = gSink.load(); sink && section) sink(section, *this);
 }
 
 qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, double entered) {
