@@ -1,8 +1,6 @@
 #include "claApplication.h"
 
 #include "claLink.h"
-#include "claPropertyRows.h"
-#include "claPropertyRowsPanel.h"
 #include "claPageLinkChoice.h"
 #include "winLink.h"
 
@@ -66,8 +64,6 @@ claApplication::claApplication(int& argc, char** argv)
   setOrganizationName(QStringLiteral("Solvanto"));
   mAppearance = std::make_unique<claAppearance>(palette());
   // The dialog services the document layers reach through the host, all installed here.
-  // Item parts describe their property rows as data; the panel turns them into rows.
-  PropertyRows = &claPropertyRowsPanel::Deliver;
   // A link is edited in a fresh dialog each time.
   LinkDialogFactory = [] { return std::make_unique<winLink>(); };
   claPageLinkChoice::Install();

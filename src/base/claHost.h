@@ -15,8 +15,6 @@ class claLinkPageChoice;
 class claMainThreadExecutor;
 class claMediaDialogs;
 class claMetaTags;
-class claPropertyEditSection;
-class claPropertyRows;
 class claUiColor;
 class claUserInterface;
 struct claBuildErrorReport;
@@ -94,9 +92,6 @@ class claHost {
   claDragItemStore& DragItem();
 
   // --- Dialog services, installed by the window layers (claApplication does it in one place).
-  // Turns the rows an item part describes into rows of a property section.
-  using PropertyRowSink = void (*)(claPropertyEditSection* section, const claPropertyRows& rows);
-  PropertyRowSink PropertyRows = nullptr;
   // A new link dialog each time a link is edited.
   std::function<std::unique_ptr<claLinkDialog>()> LinkDialogFactory;
   // The pages, areas and items a link dialog offers.

@@ -8,6 +8,7 @@
 #include "claFontTemplates.h"
 #include "claFontUi.h"
 #include "claGraphics.h"
+#include "claPropertyRows.h"
 #include "claProject.h"
 
 #include <QGuiApplication>
@@ -324,7 +325,14 @@ QString claFont::PropertyCaption() const {
                                        : PropertyDescription;
 }
 
-void claFont::Event_BuildProperties(claPropertyEditSection* section, bool) {
-  if (!section) throw claNilObjectException(QStringLiteral("No property section for the text style row."));
-  claFontUi::Current().AppendFontRow(*section, *this, PropertyCaption());
+void claFont::Event_BuildProperties(claPropertyRows* rows, bool) {
+  if (!rows) throw claNilObjectException(QStringLiteral("No property section for the text style row."));
+  claPropertyRow row;
+  row.kind = claPropertyRow::Kind::FontButton;
+  row.store = Dyn();
+  if (PropertyDescription.isEmpty()) row.captionKey = QStringLiteral("FontPropertyFontStyle");
+  row.caption = PropertyCaption();
+  row.project = Base();
+  row.part = this;
+  rows->Append(std::move(row));
 }

@@ -112,7 +112,7 @@ class claFont : public claItemPart {
   static constexpr qint64 kMaxLineSpace = 10000;
 
  protected:
-  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
 
  private:
   claValue Resolve(QStringView key, std::vector<const claFont*>& asked) const;

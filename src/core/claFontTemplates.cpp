@@ -8,6 +8,7 @@
 #include "claFontTemplatesDialog.h"
 #include "claFontUi.h"
 #include "claProject.h"
+#include "claPropertyRows.h"
 
 #include <QRegularExpression>
 
@@ -270,9 +271,14 @@ QString claFontTemplates::PropertyCaption() const {
   return Multilingual::GetString(QStringLiteral("FontTemplatesPropertyFontTemplates"));
 }
 
-void claFontTemplates::BuildProperties(claPropertyEditSection* section) {
-  if (!section) throw claNilObjectException(QStringLiteral("No property section for the font templates row."));
-  claFontUi::Current().AppendFontTemplatesRow(*section, *this, PropertyCaption());
+void claFontTemplates::BuildProperties(claPropertyRows* rows) {
+  if (!rows) throw claNilObjectException(QStringLiteral("No property section for the font templates row."));
+  claPropertyRow row;
+  row.kind = claPropertyRow::Kind::FontTemplatesButton;
+  row.captionKey = QStringLiteral("FontTemplatesPropertyFontTemplates");
+  row.caption = PropertyCaption();
+  row.fontTemplates = this;
+  rows->Append(std::move(row));
 }
 
 bool claFontTemplates::PropertyButtonAction() {

@@ -9,7 +9,7 @@ class claBinaryStream;
 class claDynamicVariables;
 class claFont;
 class claProject;
-class claPropertyEditSection;
+class claPropertyRows;
 
 // The named text styles of a project. Id 0 is the master template, -1 to -4 the link templates
 // (normal, hover, active, visited), -5 to -10 the headline templates of levels 1 to 6, and 1 and
@@ -73,7 +73,7 @@ class claFontTemplates {
   std::unique_ptr<claFontTemplates> Duplicate(claProject* project) const;
 
   // The registry's row in the project's property panel.
-  void BuildProperties(claPropertyEditSection* section);
+  void BuildProperties(claPropertyRows* rows);
   QString PropertyCaption() const;
   // The action of the row's button; a change is reported after every run.
   bool PropertyButtonAction();

@@ -3,15 +3,12 @@
 #include <QString>
 #include <memory>
 
-class claFont;
 class claFontDialog;
-class claFontTemplates;
 class claFontTemplatesDialog;
 class claProject;
-class claPropertyEditSection;
 
-// What the text styles need from the windows around them: the two modal dialogs, the style rows
-// of the property panel and the page canvas. Core knows no widgets, so the user interface layer
+// What the text styles need from the windows around them: the two modal dialogs and the page
+// canvas. Core knows no widgets, so the user interface layer
 // installs one of these at start-up; tests install one that answers like a user.
 //
 // The dialog models (claFontDialog, claFontTemplatesDialog) hold every control's state and the
@@ -24,14 +21,6 @@ class claFontUi {
   virtual bool RunFontDialog(claFontDialog& dialog) = 0;
   // Runs the template dialog modally until it is closed; its actions change the registry at once.
   virtual void RunFontTemplatesDialog(claFontTemplatesDialog& dialog) = 0;
-
-  // Adds the button row of a text style to a property section; its action is
-  // claFont::PropertyButtonAction with the row's own record of touched groups.
-  virtual void AppendFontRow(claPropertyEditSection& section, claFont& style, const QString& caption) = 0;
-  // Adds the button row of the font template registry; its action is
-  // claFontTemplates::PropertyButtonAction.
-  virtual void AppendFontTemplatesRow(claPropertyEditSection& section, claFontTemplates& registry,
-                                      const QString& caption) = 0;
 
   // Makes the project's page canvas drop its cached drawings, so text drawn in a changed style is
   // drawn anew.

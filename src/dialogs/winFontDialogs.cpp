@@ -3,9 +3,6 @@
 #include "claCanvasView.h"
 #include "claFont.h"
 #include "claProject.h"
-#include "claPropertyEditButtonFont.h"
-#include "claPropertyEditButtonFontTemplates.h"
-#include "claPropertyEditSection.h"
 #include "winEditFontTemplates.h"
 #include "winFont.h"
 
@@ -20,15 +17,6 @@ bool winFontDialogs::RunFontDialog(claFontDialog& dialog) {
 void winFontDialogs::RunFontTemplatesDialog(claFontTemplatesDialog& dialog) {
   winEditFontTemplates window(dialog, QApplication::activeWindow());
   window.Run();
-}
-
-void winFontDialogs::AppendFontRow(claPropertyEditSection& section, claFont& style, const QString& caption) {
-  section.Append(std::make_unique<claPropertyEditButtonFont>(style.Dyn(), caption, &style, style.Base(), QString()));
-}
-
-void winFontDialogs::AppendFontTemplatesRow(claPropertyEditSection& section, claFontTemplates& registry,
-                                            const QString& caption) {
-  section.Append(std::make_unique<claPropertyEditButtonFontTemplates>(nullptr, caption, &registry, QString()));
 }
 
 void winFontDialogs::ClearEditorBuffer(claProject& project) {

@@ -9,6 +9,8 @@
 #include "claProperties.h"
 #include "claPropertiesEdit.h"
 #include "claPropertiesOpen.h"
+#include "claPropertySections.h"
+#include "claPropertySectionsPanel.h"
 #include "claUpdateScrollbars.h"
 
 #include <QFocusEvent>
@@ -62,15 +64,22 @@ void claEditor::SetItem(claPage* page, claPageArea* area, bool refresh) {
 }
 
 void claEditor::FillProperties(claProperties& content) {
+  claPropertySections sections;
   if (mPage) {
-    mPage->CallBuildProperties(&content);
+    mPage->CallBuildProperties(&sections);
+    claPropertySectionsPanel::Fill(content, sections);
     mPage->CallBuildTools(mTools);
   } else if (mArea) {
-    mArea->CallBuildProperties(&content);
+    mArea->CallBuildProperties(&sections);
+    claPropertySectionsPanel::Fill(content, sections);
     mArea->CallBuildTools(mTools);
   }
   // With nothing shown the panel holds the project's site settings; their builder comes with
   // the project's property sections.
+}
+
+void claEditor::RefreshProperties() {
+  if (mProperties) mProperties->Refresh(false);
 }
 
 void claEditor::UpdateSelection(bool refresh) {

@@ -3,9 +3,7 @@
 #include "Multilingual.h"
 #include "claHost.h"
 #include "claDynamicVariables.h"
-#include "claProperties.h"
-#include "claPropertyEditSection.h"
-#include "claPropertyMessage.h"
+#include "claPropertySections.h"
 
 std::unique_ptr<claItemNotSupported> claItemNotSupported::NewPending(claProject* project,
                                                                      std::unique_ptr<claDynamicVariables> store,
@@ -42,7 +40,7 @@ std::unique_ptr<claPageItem> claItemNotSupported::Event_Duplicate(claProject* pr
   return copy;
 }
 
-void claItemNotSupported::Event_BuildPropertiesSelected(claProperties* properties) {
+void claItemNotSupported::Event_BuildPropertiesSelected(claPropertySections* properties) {
   const QString type = mPendingType.isEmpty() ? Dyn().GetString(u"Type") : mPendingType;
   QString title, message;
   if (type.compare(QLatin1String("Comments"), Qt::CaseInsensitive) == 0) {
@@ -53,9 +51,10 @@ void claItemNotSupported::Event_BuildPropertiesSelected(claProperties* propertie
     message = Multilingual::GetString(QStringLiteral("NotSupportedPropertyNotSupportedItemMessage"),
                                       Host().LongVersion(), type);
   }
-  auto section = std::make_unique<claPropertyEditSection>(title);
-  section->Append(std::make_unique<claPropertyMessage>(message, false, QString()));
-  properties->AddSection(std::move(section));
+  claPropertyRow row;
+  row.kind = claPropertyRow::Kind::Message;
+  row.caption = message;
+  properties->AddSection(title)->Append(std::move(row));
 }
 
 void claItemNotSupported::Event_SetBase(claProject* project) {

@@ -23,7 +23,7 @@ class claItemNotSupported : public claPageItem {
  protected:
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
-  void Event_BuildPropertiesSelected(claProperties* properties) override;
+  void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;
   void Event_Loaded() override;

@@ -219,8 +219,6 @@ void claBackground::BuildPropertyRows(claPropertyRows& rows, bool flag) {
   rows.Append(std::move(poster));
 }
 
-void claBackground::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
-  claPropertyRows rows;
-  BuildPropertyRows(rows, flag);
-  rows.Deliver(section);
+void claBackground::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
 }

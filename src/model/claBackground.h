@@ -71,7 +71,7 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   static QImage picToolIconMedia();
 
  protected:
-  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
   void Event_UseMedia(claUsedMedia* used) override;
   void Event_Loaded() override;
 

@@ -99,8 +99,6 @@ void claBorder::BuildPropertyRows(claPropertyRows& rows, bool) {
   }
 }
 
-void claBorder::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
-  claPropertyRows rows;
-  BuildPropertyRows(rows, flag);
-  rows.Deliver(section);
+void claBorder::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
 }

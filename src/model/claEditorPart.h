@@ -4,7 +4,7 @@
 
 class claContextMenu;
 class QMimeData;
-class claProperties;
+class claPropertySections;
 class claTools;
 
 // The editing contract between the page canvas and what it shows: pages, page areas and page
@@ -64,7 +64,7 @@ class claEditorPart {
   // handler) Edit is cleared. Callers that end editing regardless pass a point outside the object.
   bool CallEditDeactivate(int x, int y);
   bool CallMouseWheel(int x, int y, int deltaX, int deltaY) { return Event_MouseWheel(x, y, deltaX, deltaY); }
-  void CallBuildProperties(claProperties* content) { Event_BuildProperties(content); }
+  void CallBuildProperties(claPropertySections* content) { Event_BuildProperties(content); }
   void CallBuildTools(claTools* tools) { Event_BuildTools(tools); }
   bool CallMenuEditPasteAndMatchStyle() { return Event_MenuEditPasteAndMatchStyle(); }
   bool CallMenuFormatUngroup() { return Event_MenuFormatUngroup(); }
@@ -112,7 +112,7 @@ class claEditorPart {
   virtual bool Event_EditActivate(int x, int y) { return false; }
   virtual bool Event_EditDeactivate(int x, int y) { return false; }
   virtual bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) { return false; }
-  virtual void Event_BuildProperties(claProperties* content) {}
+  virtual void Event_BuildProperties(claPropertySections* content) {}
   virtual void Event_BuildTools(claTools* tools) {}
   virtual bool Event_MenuEditPasteAndMatchStyle() { return false; }
   virtual bool Event_MenuFormatUngroup() { return false; }

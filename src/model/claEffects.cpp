@@ -153,8 +153,6 @@ void claEffects::BuildState(claPropertyRows& rows, const QString& state, claItem
   }
 }
 
-void claEffects::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
-  claPropertyRows rows;
-  BuildPropertyRows(rows, flag);
-  rows.Deliver(section);
+void claEffects::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
 }

@@ -42,7 +42,7 @@ class claEffects : public claItemPart, public claPropertyRowSource {
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 
  protected:
-  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;
   void Event_Loaded() override;

@@ -4,7 +4,7 @@
 
 class claDynamicVariables;
 class claProject;
-class claPropertyEditSection;
+class claPropertyRows;
 class claUsedMedia;
 
 // The base of the reusable blocks of settings (borders, paddings, backgrounds, text styles, shop
@@ -27,7 +27,8 @@ class claItemPart {
   // The store key of the part's setting `name`: the prefix directly followed by the name.
   QString KeyOf(QStringView name) const { return mPrefix + name; }
 
-  void CallBuildProperties(claPropertyEditSection* section, bool flag) { Event_BuildProperties(section, flag); }
+  // Appends the part's property rows; what `flag` selects is the part's own affair.
+  void CallBuildProperties(claPropertyRows* rows, bool flag) { Event_BuildProperties(rows, flag); }
   // Base is replaced before the handler runs, so the handler already sees the new project.
   void CallSetBase(claProject* project) {
     mBase = project;
@@ -38,7 +39,7 @@ class claItemPart {
   void CallClearBuffer() { Event_ClearBuffer(); }
 
  protected:
-  virtual void Event_BuildProperties(claPropertyEditSection* section, bool flag) {}
+  virtual void Event_BuildProperties(claPropertyRows* rows, bool flag) {}
   virtual void Event_SetBase(claProject* project) {}
   virtual void Event_UseMedia(claUsedMedia* used) {}
   virtual void Event_Loaded() {}

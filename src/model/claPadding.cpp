@@ -38,8 +38,6 @@ void claPadding::BuildPropertyRows(claPropertyRows& rows, bool) {
   }
 }
 
-void claPadding::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
-  claPropertyRows rows;
-  BuildPropertyRows(rows, flag);
-  rows.Deliver(section);
+void claPadding::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
 }

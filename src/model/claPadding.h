@@ -20,7 +20,7 @@ class claPadding : public claItemPart, public claPropertyRowSource {
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 
  protected:
-  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
 
  private:
   bool mChangeSize;

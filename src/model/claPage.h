@@ -21,7 +21,7 @@ class claMetaTags;
 class claPadding;
 class claPageArea;
 class claProject;
-class claProperties;
+class claPropertySections;
 class claPropertiesOpen;
 class claRedirect;
 class claUsedMedia;
@@ -188,7 +188,7 @@ class claPage : public claEditorPart {
   bool Event_MenuFormatUnlock() override;
   bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) override;
   void Event_BuildTools(claTools* tools) override;
-  void Event_BuildProperties(claProperties* content) override;
+  void Event_BuildProperties(claPropertySections* content) override;
   bool Event_MenuEditPasteAndMatchStyle() override;
   bool Event_MenuFormatGroup() override;
   bool Event_MenuFormatUngroup() override;

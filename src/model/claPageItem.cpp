@@ -6,9 +6,8 @@
 #include "claException.h"
 #include "claPadding.h"
 #include "claProject.h"
-#include "claProperties.h"
 #include "claPropertiesOpen.h"
-#include "claPropertyElement.h"
+#include "claPropertySections.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -120,7 +119,7 @@ void claPageItem::SetModified() { mDyn->Assign(u"ModificationDate", Now()); }
 
 QString claPageItem::CallGetSearchIndexContent() { return Event_GetSearchIndexContent().trimmed(); }
 
-void claPageItem::Event_BuildProperties(claProperties* properties) {
+void claPageItem::Event_BuildProperties(claPropertySections* properties) {
   properties->SetOpen(std::make_shared<claPropertiesOpen>(1));
   Event_ItemBuildProperties(properties);
 }

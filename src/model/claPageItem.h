@@ -17,7 +17,7 @@ class claMedia;
 class claPadding;
 class claProject;
 class claPropertiesOpen;
-class claPropertyElement;
+class claPropertySections;
 class claUsedMedia;
 
 // The base of every page item type. An item keeps every saved setting in its store (Dyn), the
@@ -70,9 +70,6 @@ class claPageItem : public claEditorPart {
   // The open sections of the item's panel, kept for the item's life; default section 2, the
   // first section of the item's type.
   std::shared_ptr<claPropertiesOpen> PropertiesOpen;
-  // The button that starts editing the content, made by the area for a selected editable item;
-  // the item type moves it into its rows.
-  std::unique_ptr<claPropertyElement> EditStartButton;
   claGraphics* Graphics = nullptr;  // the area's drawing wrapper of the current pass; not owned
   bool IsInView = false;
 
@@ -90,7 +87,7 @@ class claPageItem : public claEditorPart {
   // the item's type makes no copy.
   std::unique_ptr<claPageItem> CallDuplicate(claProject* project, claMedia* source, claMedia* target, qint64 id);
   // The panel of a selected item: the common section, then the type's sections.
-  void CallBuildPropertiesSelected(claProperties* properties);
+  void CallBuildPropertiesSelected(claPropertySections* properties);
   void CallUseMedia(claUsedMedia* used);
   // After the record was read: the type's conversions, a fresh id for an item read with "Id" 0,
   // and the identifiers that reach the exported page reduced to their safe characters.
@@ -132,7 +129,7 @@ class claPageItem : public claEditorPart {
   }
   // Writes the item's own markup inside its content element; the size is that of the content box.
   virtual void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight) {}
-  virtual void Event_BuildPropertiesSelected(claProperties* properties) {}
+  virtual void Event_BuildPropertiesSelected(claPropertySections* properties) {}
   virtual void Event_UseMedia(claUsedMedia* used) {}
   virtual void Event_SetBase(claProject* project) {}
   virtual void Event_Load(bool design) {}
@@ -142,7 +139,7 @@ class claPageItem : public claEditorPart {
   virtual bool Event_IsEditable() { return false; }
   // The item's own BuildProperties and ClearBuffer events: the base handles the editor part's
   // events of those names and hands them on through these.
-  virtual void Event_ItemBuildProperties(claProperties* properties) {}
+  virtual void Event_ItemBuildProperties(claPropertySections* properties) {}
   virtual void Event_CalculateMinMax() {}
   virtual void Event_FillDragItem(QMimeData* drag) {}
   virtual QString Event_GetSearchIndexContent() { return QString(); }
@@ -151,7 +148,7 @@ class claPageItem : public claEditorPart {
   virtual bool Event_UseCookies() { return false; }
   virtual void Event_ConstructBefore() {}
 
-  void Event_BuildProperties(claProperties* properties) final;
+  void Event_BuildProperties(claPropertySections* properties) final;
   void Event_ClearBuffer() final;
 
  private:

@@ -51,9 +51,8 @@ bool claPageItem::ApplyLimits(Frame& f) {
 // not closed without the question to save it; the panel shows the corrected size.
 void claPageItem::LimitsChanged() {
   if (!mBase || !mBase->Editor) return;
-  claCanvasView* editor = mBase->Editor;
-  editor->RefreshProperties();
-  editor->CallSetSaveChanges();
+  mBase->Editor->RefreshProperties();
+  mBase->Editor->CallSetSaveChanges();
 }
 
 void claPageItem::CallCalculateMinMax() {

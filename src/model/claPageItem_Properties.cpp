@@ -4,58 +4,59 @@
 #include "claDynamicVariables.h"
 #include "claPadding.h"
 #include "claPageItem.h"
-#include "claProperties.h"
-#include "claPropertyEditCheckbox.h"
-#include "claPropertyEditPopupAnimation.h"
-#include "claPropertyEditSection.h"
-#include "claPropertyEditSlider.h"
-#include "claPropertyEditText.h"
-#include "claPropertyEditTextItemSize.h"
-#include "claPropertyMessage.h"
+#include "claPropertySections.h"
 
 // The common section of a selected item, then its type's sections. A locked item shows only the
 // notice; a group has no box parts of its own to show.
-void claPageItem::CallBuildPropertiesSelected(claProperties* properties) {
+void claPageItem::CallBuildPropertiesSelected(claPropertySections* properties) {
+  using Kind = claPropertyRow::Kind;
   properties->SetOpen(PropertiesOpen);
-  auto owned = std::make_unique<claPropertyEditSection>(Multilingual::GetString(QStringLiteral("ItemPropertyItem")));
-  claPropertyEditSection* section = owned.get();
-  auto text = [](const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); };
+  claPropertyRows section;
   claDynamicVariables* d = mDyn.get();
+  auto row = [&](Kind kind, const QString& captionKey, const QString& key = QString()) -> claPropertyRow& {
+    return section.Append(claPropertyRow::Bound(kind, d, captionKey, key));
+  };
+  const QString title = Multilingual::GetString(QStringLiteral("ItemPropertyItem"));
   if (d->GetBool(u"Locked")) {
-    section->Append(std::make_unique<claPropertyMessage>(text("ItemPropertyLocked"), true, QString()));
-    properties->AddSection(std::move(owned));
+    section.Append(claPropertyRow::Bound(Kind::Message, nullptr, QStringLiteral("ItemPropertyLocked"))).info = true;
+    *properties->AddSection(title) = std::move(section);
     return;
   }
-  section->Append(std::make_unique<claPropertyEditText>(d, text("ItemPropertyIdentifer"), QStringLiteral("HtmlId"),
-                                                        claPropertyEditText::TypeIdentifier, mBase, QString(), false));
-  section->AddSeperator();
-  section->Append(std::make_unique<claPropertyEditText>(d, text("ItemPropertyLeft"), QStringLiteral("Left"),
-                                                        claPropertyEditText::TypeInteger, mBase, QString(), false));
-  section->Append(std::make_unique<claPropertyEditText>(d, text("ItemPropertyTop"), QStringLiteral("Top"),
-                                                        claPropertyEditText::TypeInteger, mBase, QString(), false));
-  section->Append(std::make_unique<claPropertyEditTextItemSize>(d, text("ItemPropertyWidth"), QStringLiteral("Width"), mBase));
-  section->Append(std::make_unique<claPropertyEditTextItemSize>(d, text("ItemPropertyHeight"), QStringLiteral("Height"), mBase));
-  section->Append(std::make_unique<claPropertyEditCheckbox>(d, text("ItemPropertyKeepAspectRatio"),
-                                                            QStringLiteral("KeepAspectRatio"), mBase, false));
+  auto text = [&](const char* captionKey, const char* key, int type) {
+    claPropertyRow& r = row(Kind::Text, QString::fromLatin1(captionKey), QString::fromLatin1(key));
+    r.textType = type;
+    r.project = mBase;
+  };
+  text("ItemPropertyIdentifer", "HtmlId", claPropertyRow::TypeIdentifier);
+  section.AddSeperator();
+  text("ItemPropertyLeft", "Left", claPropertyRow::TypeInteger);
+  text("ItemPropertyTop", "Top", claPropertyRow::TypeInteger);
+  row(Kind::TextItemSize, QStringLiteral("ItemPropertyWidth"), QStringLiteral("Width")).project = mBase;
+  row(Kind::TextItemSize, QStringLiteral("ItemPropertyHeight"), QStringLiteral("Height")).project = mBase;
+  row(Kind::Checkbox, QStringLiteral("ItemPropertyKeepAspectRatio"), QStringLiteral("KeepAspectRatio")).project = mBase;
   if (mType.compare(QLatin1String("Group"), Qt::CaseInsensitive) != 0) {
-    section->AddSeperator();
-    mPadding->CallBuildProperties(section, false);
-    section->AddSeperator();
-    mBackground->CallBuildProperties(section, false);
-    section->AddSeperator();
-    mBorder->CallBuildProperties(section, false);
+    section.AddSeperator();
+    mPadding->CallBuildProperties(&section, false);
+    section.AddSeperator();
+    mBackground->CallBuildProperties(&section, false);
+    section.AddSeperator();
+    mBorder->CallBuildProperties(&section, false);
   }
-  section->Append(std::make_unique<claPropertyEditSlider>(d, text("ItemPropertyOpacity"), QStringLiteral("Opacity"), 100,
-                                                          mBase, QString()));
-  section->Append(std::make_unique<claPropertyEditSlider>(d, text("ItemPropertyRotation"), QStringLiteral("Rotation"),
-                                                          360, mBase, QString()));
-  section->AddSeperator();
-  section->Append(std::make_unique<claPropertyEditPopupAnimation>(d, text("ItemPropertyAnimationOver"),
-                                                                  QStringLiteral("AnimationMouseOver"), mBase,
-                                                                  QStringLiteral("HasAnimationMouseOver")));
-  section->Append(std::make_unique<claPropertyEditPopupAnimation>(d, text("ItemPropertyAnimationOut"),
-                                                                  QStringLiteral("AnimationMouseOut"), mBase,
-                                                                  QStringLiteral("HasAnimationMouseOut")));
-  properties->AddSection(std::move(owned));
+  auto slider = [&](const char* captionKey, const char* key, qint64 maximum) {
+    claPropertyRow& r = row(Kind::Slider, QString::fromLatin1(captionKey), QString::fromLatin1(key));
+    r.maximum = maximum;
+    r.project = mBase;
+  };
+  slider("ItemPropertyOpacity", "Opacity", 100);
+  slider("ItemPropertyRotation", "Rotation", 360);
+  section.AddSeperator();
+  auto animation = [&](const char* captionKey, const char* key, const char* checkboxKey) {
+    claPropertyRow& r = row(Kind::PopupAnimation, QString::fromLatin1(captionKey), QString::fromLatin1(key));
+    r.project = mBase;
+    r.checkboxKey = QString::fromLatin1(checkboxKey);
+  };
+  animation("ItemPropertyAnimationOver", "AnimationMouseOver", "HasAnimationMouseOver");
+  animation("ItemPropertyAnimationOut", "AnimationMouseOut", "HasAnimationMouseOut");
+  *properties->AddSection(title) = std::move(section);
   Event_BuildPropertiesSelected(properties);
 }

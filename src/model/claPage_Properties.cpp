@@ -3,53 +3,23 @@
 #include "claBorder.h"
 #include "claCookies.h"
 #include "claDynamicVariables.h"
-#include "claCanvasView.h"
 #include "claFont.h"
 #include "claMetaTags.h"
 #include "claPadding.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
-#include "claProperties.h"
-#include "claPropertyEditButtonLink.h"
-#include "claPropertyEditButtonValueList.h"
-#include "claPropertyEditCheckbox.h"
-#include "claPropertyEditCheckboxPagePasswordProtection.h"
-#include "claPropertyEditColor.h"
-#include "claPropertyEditFileMenuPicture.h"
-#include "claPropertyEditPageTemplate.h"
-#include "claPropertyEditPopup.h"
-#include "claPropertyEditPopupAlignment.h"
-#include "claPropertyEditSection.h"
-#include "claPropertyEditText.h"
-#include "claPropertyEditTextMenuTitle.h"
-#include "claPropertyEditTextPasswordProtection.h"
-#include "claPropertyEditTextTitle.h"
-#include "claPropertyMessage.h"
+#include "claPropertySections.h"
 #include "claRedirect.h"
 
 namespace {
-QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 QString Key(const char* key) { return QString::fromLatin1(key); }
-
-// The protection type decides whether the single password or the list follows it; rebuilding at
-// once keeps the section from showing the row of the other type until the next rebuild.
-class ProtectionTypePopup : public claPropertyEditPopup {
- public:
-  using claPropertyEditPopup::claPropertyEditPopup;
-
- protected:
-  bool PopupAction(const claValue&) override {
-    if (Base() && Base()->Editor) Base()->Editor->UpdateSelection(true);
-    return false;
-  }
-};
 }  // namespace
 
 // The page answers for itself only while no area is selected. Which sections and rows appear
 // follows the page's kind and its switches at the moment of the build; the check boxes that
 // switch rows hold the project, so a toggle rebuilds the panel.
-void claPage::Event_BuildProperties(claProperties* content) {
+void claPage::Event_BuildProperties(claPropertySections* content) {
   if (!content) return;
   if (SelectedArea >= 1) {
     if (claPageArea* area = SelectedAreaObject()) area->CallBuildProperties(content);
@@ -57,64 +27,82 @@ void claPage::Event_BuildProperties(claProperties* content) {
   }
   content->SetOpen(PropertiesOpen);
 
+  using Kind = claPropertyRow::Kind;
   claDynamicVariables* d = mDyn.get();
   claProject* project = mProject;
-  auto menuRows = [&](claPropertyEditSection& s) {
-    s.Append(std::make_unique<claPropertyEditTextMenuTitle>(d, project));
-    if (d->GetBool(u"HasMenuTitle")) s.Append(std::make_unique<claPropertyEditFileMenuPicture>(d, project));
+  auto row = [&](claPropertyRows& s, Kind kind, const char* caption, const char* key = nullptr,
+                 claProject* base = nullptr) -> claPropertyRow& {
+    claPropertyRow& r = s.Append(claPropertyRow::Bound(kind, d, Key(caption), key ? Key(key) : QString()));
+    r.project = base;
+    return r;
   };
-  auto check = [&](claPropertyEditSection& s, const char* caption, const char* key, bool withProject) {
-    s.Append(std::make_unique<claPropertyEditCheckbox>(d, Text(caption), Key(key), withProject ? project : nullptr,
-                                                       false));
+  auto menuRows = [&](claPropertyRows& s) {
+    claPropertyRow& title = row(s, Kind::TextMenuTitle, "PagePropertyMenuTitle", "MenuTitle", project);
+    title.checkboxKey = Key("HasMenuTitle");
+    if (d->GetBool(u"HasMenuTitle"))
+      row(s, Kind::FileMenuPicture, "PagePropertyMenuPicture", "MenuPicture", project).checkboxKey =
+          Key("HasMenuPicture");
+  };
+  auto check = [&](claPropertyRows& s, const char* caption, const char* key, bool withProject) {
+    row(s, Kind::Checkbox, caption, key, withProject ? project : nullptr);
+  };
+  auto message = [&](claPropertyRows& s, const char* caption, bool info) {
+    claPropertyRow& r = row(s, Kind::Message, caption);
+    r.store = nullptr;
+    r.info = info;
+  };
+  auto php = [](claPropertyRows& s) {
+    claPropertyRow r;
+    r.kind = Kind::PhpMessage;
+    s.Append(std::move(r));
   };
 
   if (!d->GetString(u"Alias").isEmpty()) {
-    auto* s = content->AddSection(Text("PagePropertyAlias"));
-    menuRows(*s);
+    menuRows(*content->AddSection(Multilingual::GetString(Key("PagePropertyAlias"))));
     return;
   }
   if (d->GetBool(u"IsExternalMenuLink")) {
-    auto* s = content->AddSection(Text("PagePropertyMenuLink"));
-    menuRows(*s);
-    s->Append(std::make_unique<claPropertyEditButtonLink>(d, Text("PagePropertyUseMenuLink"), Key("ExternalMenuLink"),
-                                                          mExternalMenuLink.get(), QString(), nullptr,
-                                                          Key("UseExternalMenuLink")));
+    claPropertyRows& s = *content->AddSection(Multilingual::GetString(Key("PagePropertyMenuLink")));
+    menuRows(s);
+    claPropertyRow& link = row(s, Kind::LinkButton, "PagePropertyUseMenuLink", "ExternalMenuLink");
+    link.linkObject = mExternalMenuLink.get();
+    link.checkboxKey = Key("UseExternalMenuLink");
     return;
   }
 
   const bool inTree = IsSitePage();
   const bool disabled = d->GetBool(u"DisableContent");
 
-  auto page = std::make_unique<claPropertyEditSection>(Text("PagePropertyPage"));
-  claPropertyEditSection& p = *page;
+  claPropertyRows& p = *content->AddSection(Multilingual::GetString(Key("PagePropertyPage")));
   bool separatorDue = false;
   if (inTree) {
-    if (!disabled)
-      p.Append(std::make_unique<claPropertyEditTextTitle>(d, Text("PagePropertyTitle"), Key("Title"),
-                                                          claPropertyEditText::TypeText, project, QString(), false));
+    if (!disabled) row(p, Kind::TextTitle, "PagePropertyTitle", "Title", project);
     menuRows(p);
     if (d->GetInt(u"Id") >= 2) check(p, "PagePropertyDirectory", "Directory", true);
     if (!disabled) {
       mMetaTags->GlobalTags = project ? &project->MetaTags() : nullptr;
       mMetaTags->CallBuildProperties(&p, false);
-      // Built before the layout test below: it sets an id that names no template back to 0.
-      p.Append(std::make_unique<claPropertyEditPageTemplate>(d, Text("PagePropertyTemplagePage"), Key("TemplatePage"),
-                                                             project, false, QString()));
+      // A deleted template leaves its id behind; the page then shows without one, and the layout
+      // test below already sees that. Bookkeeping, so no undo record and no stamp.
+      if (project && !project->GetTemplatePage(d->GetInt(u"TemplatePage"))) d->Assign(u"TemplatePage", qint64(0));
+      row(p, Kind::PageTemplate, "PagePropertyTemplagePage", "TemplatePage", project);
       separatorDue = true;
     }
   }
   if (d->GetInt(u"TemplatePage") == 0 && !disabled) {
     if (separatorDue) p.AddSeperator();
-    p.Append(std::make_unique<claPropertyEditText>(d, Text("PagePropertyWidth"), Key("Width"),
-                                                   claPropertyEditText::TypeInteger, nullptr, QString(), true));
-    p.Append(std::make_unique<claPropertyEditPopupAlignment>(d, Text("PagePropertyAlignment"), Key("Alignment"),
-                                                             nullptr, QString(), true));
+    auto layout = [&](Kind kind, const char* caption, const char* key) -> claPropertyRow& {
+      claPropertyRow& r = row(p, kind, caption, key);
+      r.mqAcessible = true;
+      return r;
+    };
+    layout(Kind::Text, "PagePropertyWidth", "Width").textType = claPropertyRow::TypeInteger;
+    layout(Kind::PopupAlignment, "PagePropertyAlignment", "Alignment");
     p.AddSeperator();
     for (const char* side : {"Left", "Right", "Top", "Bottom"}) {
       const QByteArray caption = QByteArray("PagePropertyMargin") + side;
       const QByteArray key = QByteArray("Margin") + side;
-      p.Append(std::make_unique<claPropertyEditText>(d, Text(caption.constData()), Key(key.constData()),
-                                                     claPropertyEditText::TypeInteger, nullptr, QString(), true));
+      layout(Kind::Text, caption.constData(), key.constData()).textType = claPropertyRow::TypeInteger;
     }
     p.AddSeperator();
     mBackground->CallBuildProperties(&p, true);
@@ -127,78 +115,72 @@ void claPage::Event_BuildProperties(claProperties* content) {
     check(p, "PagePropertyDisableContent", "DisableContent", true);
     if (!disabled) check(p, "PagePropertyUseAbsolutePaths", "UseAbsolutePaths", false);
   }
-  content->AddSection(std::move(page));
 
   if (disabled || !inTree) return;
 
-  auto* w = content->AddSection(Text("PagePropertyPasswordProtection"));
+  claPropertyRows& w = *content->AddSection(Multilingual::GetString(Key("PagePropertyPasswordProtection")));
   if (project && project->GetPasswordProtecionParent(this)) {
-    w->Append(std::make_unique<claPropertyMessage>(Text("PagePropertyPasswordProtectionParentMessage"), true,
-                                                   QString()));
-    w->Append(std::make_unique<claPropertyMessagePHP>());
+    message(w, "PagePropertyPasswordProtectionParentMessage", true);
+    php(w);
   } else {
-    w->Append(std::make_unique<claPropertyEditCheckboxPagePasswordProtection>(
-        d, Text("PagePropertyPasswordProtectionPageHasPasswordProtection"), Key("HasPasswordProtection"), project,
-        false));
+    row(w, Kind::CheckboxPagePasswordProtection, "PagePropertyPasswordProtectionPageHasPasswordProtection",
+        "HasPasswordProtection", project);
     if (d->GetBool(u"HasPasswordProtection")) {
-      auto type = std::make_unique<ProtectionTypePopup>(d, Text("PagePropertyPasswordProtectionProtectionType"),
-                                                        Key("PasswordProtectionType"), project, QString(), false);
-      type->AddRow(qint64(0), Text("PagePropertyPasswordProtectionProtectionTypeSinglePassword"));
-      type->AddRow(qint64(1), Text("PagePropertyPasswordProtectionProtectionTypePasswordList"));
-      w->Append(std::move(type));
+      // The type decides whether the single password or the list follows it.
+      claPropertyRow& type = row(w, Kind::PopupRebuild, "PagePropertyPasswordProtectionProtectionType",
+                                 "PasswordProtectionType", project);
+      type.entries = {
+          claPropertyPopupEntry::Choice(qint64(0), Key("PagePropertyPasswordProtectionProtectionTypeSinglePassword")),
+          claPropertyPopupEntry::Choice(qint64(1), Key("PagePropertyPasswordProtectionProtectionTypePasswordList"))};
       const qint64 kind = d->GetInt(u"PasswordProtectionType");
       if (kind == 0) {
-        w->Append(std::make_unique<claPropertyEditTextPasswordProtection>(
-            d, Text("PagePropertyPasswordProtectionPassword"), Key("PasswordProtectionPassword"),
-            claPropertyEditText::TypePassword, project, QString(), false));
+        row(w, Kind::TextPasswordProtection, "PagePropertyPasswordProtectionPassword", "PasswordProtectionPassword",
+            project)
+            .textType = claPropertyRow::TypePassword;
       } else {
-        auto list = std::make_unique<claPropertyEditButtonValueList>(
-            d, Text("PagePropertyPasswordProtectionPasswordList"), Key("PasswordProtectionPasswordList"),
-            QStringList{Text("PagePropertyPasswordProtectionPasswordListUsername"),
-                        Text("PagePropertyPasswordProtectionPasswordListPassword")},
-            QVector<qint64>{0, 0}, project, QString());
-        list->SetMaskedColumns({1});  // the passwords
-        w->Append(std::move(list));
+        claPropertyRow& list = row(w, Kind::ValueListButton, "PagePropertyPasswordProtectionPasswordList",
+                                   "PasswordProtectionPasswordList", project);
+        list.columns = QStringList{Multilingual::GetString(Key("PagePropertyPasswordProtectionPasswordListUsername")),
+                                   Multilingual::GetString(Key("PagePropertyPasswordProtectionPasswordListPassword"))};
+        list.columnKinds = {claPropertyRow::ColumnText, claPropertyRow::ColumnText};
+        list.maskedColumns = {1};  // the passwords
       }
-      w->Append(std::make_unique<claPropertyMessage>(Text("PagePropertyPasswordProtectionWarning"), false, QString()));
-      w->Append(std::make_unique<claPropertyMessagePHP>());
-      w->AddSeperator();
-      mPasswordProtectionFont->CallBuildProperties(w, false);
-      w->Append(std::make_unique<claPropertyEditColor>(d, Text("PagePropertyPasswordProtectionErrorColor"),
-                                                       Key("PasswordProtectionDisplayErrorColor"), nullptr, QString(),
-                                                       false));
-      auto text = [&](const char* caption, const char* key, const QString& checkbox = QString()) {
-        w->Append(std::make_unique<claPropertyEditText>(d, Text(caption), Key(key), claPropertyEditText::TypeText,
-                                                        nullptr, checkbox, false));
+      message(w, "PagePropertyPasswordProtectionWarning", false);
+      php(w);
+      w.AddSeperator();
+      mPasswordProtectionFont->CallBuildProperties(&w, false);
+      row(w, Kind::Color, "PagePropertyPasswordProtectionErrorColor", "PasswordProtectionDisplayErrorColor");
+      auto text = [&](const char* caption, const char* key, const char* checkbox = nullptr) {
+        claPropertyRow& r = row(w, Kind::Text, caption, key);
+        r.textType = claPropertyRow::TypeText;
+        if (checkbox) r.checkboxKey = Key(checkbox);
       };
       text("PagePropertyPasswordProtectionCaption", "PasswordProtectionCaption");
       if (kind == 1) text("PagePropertyPasswordProtectionPlaceholderUsername", "PasswordProtectionPlaceholderUsername");
       text("PagePropertyPasswordProtectionPlaceholderPassword", "PasswordProtectionPlaceholderPassword");
       text("PagePropertyPasswordProtectionOk", "PasswordProtectionOkButton");
-      text("PagePropertyPasswordProtectionCancel", "PasswordProtectionCancelButton",
-           Key("PasswordProtectionHasCancelButton"));
-      w->AddSeperator();
-      mPasswordProtectionBackground->CallBuildProperties(w, false);
-      w->AddSeperator();
-      mPasswordProtectionPadding->CallBuildProperties(w, false);
-      w->AddSeperator();
-      mPasswordProtectionBorder->CallBuildProperties(w, false);
+      text("PagePropertyPasswordProtectionCancel", "PasswordProtectionCancelButton", "PasswordProtectionHasCancelButton");
+      w.AddSeperator();
+      mPasswordProtectionBackground->CallBuildProperties(&w, false);
+      w.AddSeperator();
+      mPasswordProtectionPadding->CallBuildProperties(&w, false);
+      w.AddSeperator();
+      mPasswordProtectionBorder->CallBuildProperties(&w, false);
     }
   }
 
-  auto* r = content->AddSection(Text("PagePropertyRedirect"));
-  mRedirect->CallBuildProperties(r, false);
+  mRedirect->CallBuildProperties(content->AddSection(Multilingual::GetString(Key("PagePropertyRedirect"))), false);
 
-  auto* m = content->AddSection(Text("PagePropertyMobileSettings"));
-  check(*m, "PagePropertyMobileHideBrowserControls", "MobileHideBrowserControls", true);
+  claPropertyRows& m = *content->AddSection(Multilingual::GetString(Key("PagePropertyMobileSettings")));
+  check(m, "PagePropertyMobileHideBrowserControls", "MobileHideBrowserControls", true);
   if (d->GetBool(u"MobileHideBrowserControls"))
-    check(*m, "PagePropertyMobileBlackStatusBar", "MobileBlackStatusBar", false);
-  m->Append(std::make_unique<claPropertyMessage>(Text("PagePropertyMobileBlackStatusBarMessage"), false, QString()));
-  m->AddSeperator();
-  check(*m, "PagePropertyMobileDeactiveZoom", "MobileDeactiveZoom", false);
+    check(m, "PagePropertyMobileBlackStatusBar", "MobileBlackStatusBar", false);
+  message(m, "PagePropertyMobileBlackStatusBarMessage", false);
+  m.AddSeperator();
+  check(m, "PagePropertyMobileDeactiveZoom", "MobileDeactiveZoom", false);
 
-  auto* c = content->AddSection(Text("PagePropertyCookies"));
-  c->Append(std::make_unique<claPropertyMessage>(Text("PagePropertyCookiesMessage"), true, QString()));
-  check(*c, "PagePropertyCookiesCustomSettings", "CookiesUsePageSettings", true);
-  if (d->GetBool(u"CookiesUsePageSettings")) mCookies->CallBuildProperties(c, false);
+  claPropertyRows& c = *content->AddSection(Multilingual::GetString(Key("PagePropertyCookies")));
+  message(c, "PagePropertyCookiesMessage", true);
+  check(c, "PagePropertyCookiesCustomSettings", "CookiesUsePageSettings", true);
+  if (d->GetBool(u"CookiesUsePageSettings")) mCookies->CallBuildProperties(&c, false);
 }

@@ -6,9 +6,7 @@
 #include "Multilingual.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-
 
 void claPropertyRows::AppendPart(claItemPart* part, bool flag) {
   if (!part) return;
@@ -17,14 +15,6 @@ void claPropertyRows::AppendPart(claItemPart* part, bool flag) {
   row.part = part;
   row.partFlag = flag;
   mRows.push_back(std::move(row));
-}
-
-void claPropertyRows::SetSink(Sink sink) { Host().PropertyRows = sink; }
-
-claPropertyRows::Sink claPropertyRows::CurrentSink() { return Host().PropertyRows; }
-
-void claPropertyRows::Deliver(claPropertyEditSection* section) const {
-  if (Sink sink = Host().PropertyRows; sink && section) sink(section, *this);
 }
 
 qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, double entered) {

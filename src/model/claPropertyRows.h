@@ -3,15 +3,17 @@
 #include "claValue.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <limits>
 #include <vector>
 
 class claDynamicVariables;
+class claFontTemplates;
 class claItemPart;
 class claLink;
 class claMedia;
 class claProject;
-class claPropertyEditSection;
 
 // One entry of a pop-up row: the value written to the row's key and the text shown for it.
 struct claPropertyPopupEntry {
@@ -43,11 +45,32 @@ struct claPropertyRow {
     Message,            // claPropertyMessage: text only
     TextWidthReduce,    // claPropertyEditTextWidthReduce: also moves the owner's "Width"
     TextHeightReduce,   // claPropertyEditTextHeightReduce: also moves the owner's "Height"
-    PartRows,           // `part` appends its own rows here (CallBuildProperties(section, partFlag))
+    PartRows,           // `part` appends its own rows here (CallBuildProperties(rows, partFlag) when shown)
     PhpMessage,         // claPropertyMessagePHP
     LinkButton,         // claPropertyEditButtonLink on `link`, the link value under `key`
     MetaTagsButton,     // claPropertyEditMetaTags on the meta tag `part`
+    TextTitle,          // claPropertyEditTextTitle: the page title, which the window shows as well
+    TextMenuTitle,      // claPropertyEditTextMenuTitle: "MenuTitle" with its "HasMenuTitle" box
+    FileMenuPicture,    // claPropertyEditFileMenuPicture: "MenuPicture"
+    PageTemplate,       // claPropertyEditPageTemplate: the project's page templates
+    PopupAlignment,     // claPropertyEditPopupAlignment
+    CheckboxPagePasswordProtection,  // claPropertyEditCheckboxPagePasswordProtection
+    TextPasswordProtection,          // claPropertyEditTextPasswordProtection
+    ValueListButton,    // claPropertyEditButtonValueList with `columns`, `columnKinds`, `maskedColumns`
+    PopupRebuild,       // a popup with `entries` whose choice has the canvas rebuild the panel
+    TextItemSize,       // claPropertyEditTextItemSize: "Width"/"Height" keeping the aspect ratio
+    Slider,             // claPropertyEditSlider from 0 to `maximum`
+    PopupAnimation,     // claPropertyEditPopupAnimation: the animations of the shown page
+    FontButton,         // claPropertyEditButtonFont on the text style `part`
+    FontTemplatesButton,  // claPropertyEditButtonFontTemplates on `fontTemplates`
   };
+
+  // What a text row accepts and how it shows it (`textType`).
+  enum TextType : int { TypeText = 0, TypeInteger = 1, TypeDecimal = 2, TypeOneDecimal = 3, TypeIdentifier = 4,
+                        TypePassword = 5 };
+  // How a value list shows and reads each column (`columnKinds`).
+  enum ColumnKind : qint64 { ColumnText = 0, ColumnInteger = 1, ColumnAmount = 2, ColumnRate = 3, ColumnText2 = 4,
+                             ColumnCheckbox = 6 };
 
   Kind kind = Kind::Line;
   claDynamicVariables* store = nullptr;
@@ -61,7 +84,8 @@ struct claPropertyRow {
   bool changeSize = false;  // reduce rows: follow the owner's size
   // Smallest whole number the row writes; lengths that end up in CSS cannot be negative.
   qint64 minimum = std::numeric_limits<qint64>::min();
-  int textType = 0;
+  int textType = TypeText;
+  qint64 maximum = 0;  // Slider rows
   std::vector<claPropertyPopupEntry> entries;
   QString fileTypes;  // accepted file types; empty accepts every file
   claMedia* media = nullptr;
@@ -72,6 +96,10 @@ struct claPropertyRow {
   claLink* linkObject = nullptr;  // LinkButton rows
   bool info = false;  // Message rows
   QString link;       // Message rows
+  QStringList columns;          // ValueListButton rows: the column captions
+  QVector<qint64> columnKinds;  // one ColumnKind per column
+  QVector<int> maskedColumns;   // columns shown as bullets (passwords)
+  claFontTemplates* fontTemplates = nullptr;  // FontTemplatesButton rows
 
   // A row of `kind` captioned with the localised text of `captionKey` and, when `key` is given,
   // bound to that key of `store`.
@@ -82,27 +110,25 @@ struct claPropertyRow {
 // The rows a part appends to a section, in order.
 class claPropertyRows {
  public:
-  void Append(claPropertyRow row) { mRows.push_back(std::move(row)); }
+  // Answers the appended row, for the options set after it was made.
+  claPropertyRow& Append(claPropertyRow row) {
+    mRows.push_back(std::move(row));
+    return mRows.back();
+  }
   void AddSeperator() { mRows.push_back(claPropertyRow{}); }
-  // A part that is not described here (a text style) appends its own rows at this place.
+  // The part's own rows at this place, asked for when the panel shows them, so a part whose
+  // rows depend on the moment of showing (a text style) is asked then.
   void AppendPart(claItemPart* part, bool flag);
 
   const std::vector<claPropertyRow>& Rows() const { return mRows; }
   qsizetype Count() const { return static_cast<qsizetype>(mRows.size()); }
   const claPropertyRow& operator[](qsizetype i) const { return mRows[static_cast<size_t>(i)]; }
 
-  // The property panel installs the function that turns rows into its row objects. Until one is
-  // installed (a build without the panel, or tests of the model), delivering appends nothing.
-  using Sink = void (*)(claPropertyEditSection* section, const claPropertyRows& rows);
-  static void SetSink(Sink sink);
-  static Sink CurrentSink();
-  void Deliver(claPropertyEditSection* section) const;
-
  private:
   std::vector<claPropertyRow> mRows;
 };
 
-// A part whose rows are described as data; its BuildProperties event delivers them.
+// A part whose rows are described as data; its BuildProperties event appends them.
 class claPropertyRowSource {
  public:
   virtual ~claPropertyRowSource() = default;

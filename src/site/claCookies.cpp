@@ -111,8 +111,6 @@ void claCookies::BuildPropertyRows(claPropertyRows& rows, bool) {
   rows.AppendPart(mButton.get(), false);
 }
 
-void claCookies::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
-  claPropertyRows rows;
-  BuildPropertyRows(rows, flag);
-  rows.Deliver(section);
+void claCookies::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
 }

@@ -36,7 +36,7 @@ class claCookies : public claItemPart {
   void BuildPropertyRows(claPropertyRows& rows, bool flag);
 
  protected:
-  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;
 

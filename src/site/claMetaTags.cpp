@@ -35,8 +35,6 @@ void claMetaTags::BuildPropertyRows(claPropertyRows& rows, bool) {
   rows.Append(std::move(row));
 }
 
-void claMetaTags::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
-  claPropertyRows rows;
-  BuildPropertyRows(rows, flag);
-  rows.Deliver(section);
+void claMetaTags::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
 }

@@ -28,5 +28,5 @@ class claMetaTags : public claItemPart {
   void BuildPropertyRows(claPropertyRows& rows, bool flag);
 
  protected:
-  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
 };

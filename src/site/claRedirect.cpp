@@ -103,8 +103,6 @@ void claRedirect::BuildPropertyRows(claPropertyRows& rows, bool) {
   rows.Append(std::move(php));
 }
 
-void claRedirect::Event_BuildProperties(claPropertyEditSection* section, bool flag) {
-  claPropertyRows rows;
-  BuildPropertyRows(rows, flag);
-  rows.Deliver(section);
+void claRedirect::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
 }

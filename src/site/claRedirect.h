@@ -30,7 +30,7 @@ class claRedirect : public claItemPart {
   static const std::vector<std::pair<QString, QString>>& Conditions();
 
  protected:
-  void Event_BuildProperties(claPropertyEditSection* section, bool flag) override;
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
   void Event_SetBase(claProject* project) override;
 
  private:

@@ -17,6 +17,8 @@
 #include "claPropertyEditSection.h"
 #include "claPropertyEditText.h"
 #include "claPropertyMessage.h"
+#include "claPropertyRows.h"
+#include "claPropertyRowsPanel.h"
 #include "claPropertySeperator.h"
 
 namespace {
@@ -73,6 +75,14 @@ class MediaRow : public claPropertyEditButton {
   claProject& mProject;
 };
 
+// The rows a part of the project describes, made at this place of the section.
+template <class Build>
+void AppendPartRows(claPropertyEditSection& section, Build build) {
+  claPropertyRows rows;
+  build(&rows);
+  claPropertyRowsPanel::Deliver(&section, rows);
+}
+
 void AppendRow(claProject& project, claPropertyEditSection& section, const claPropertyRowSpec& desc) {
   claDynamicVariables* d = &project.Dyn();
   switch (desc.kind) {
@@ -120,19 +130,19 @@ void AppendRow(claProject& project, claPropertyEditSection& section, const claPr
       section.AddSeperator();
       return;
     case Kind::MetaTagsRows:
-      project.MetaTags().CallBuildProperties(&section, false);
+      AppendPartRows(section, [&](claPropertyRows* rows) { project.MetaTags().CallBuildProperties(rows, false); });
       return;
     case Kind::FontTemplatesRows:
-      project.FontTemplates().BuildProperties(&section);
+      AppendPartRows(section, [&](claPropertyRows* rows) { project.FontTemplates().BuildProperties(rows); });
       return;
     case Kind::EmbeddedFontsRows:
-      project.EmbeddedFonts().CallBuildProperties(&section, false);
+      AppendPartRows(section, [&](claPropertyRows* rows) { project.EmbeddedFonts().CallBuildProperties(rows, false); });
       return;
     case Kind::CookiesRows:
-      project.Cookies().CallBuildProperties(&section, false);
+      AppendPartRows(section, [&](claPropertyRows* rows) { project.Cookies().CallBuildProperties(rows, false); });
       return;
     case Kind::PrivacyRows:
-      project.Privacy().CallBuildProperties(&section, false);
+      AppendPartRows(section, [&](claPropertyRows* rows) { project.Privacy().CallBuildProperties(rows, false); });
       return;
   }
 }

@@ -14,8 +14,49 @@
 #include "claPropertyMessage.h"
 #include "claPropertyRows.h"
 #include "claPropertySeperator.h"
+#include "claFont.h"
+#include "claPropertyEditButtonFont.h"
+#include "claPropertyEditButtonFontTemplates.h"
+#include "claPropertyEditButtonValueList.h"
+#include "claPropertyEditCheckboxPagePasswordProtection.h"
+#include "claPropertyEditFileMenuPicture.h"
+#include "claPropertyEditPageTemplate.h"
+#include "claPropertyEditPopupAlignment.h"
+#include "claPropertyEditPopupAnimation.h"
+#include "claPropertyEditPopupRebuild.h"
+#include "claPropertyEditSlider.h"
+#include "claPropertyEditTextItemSize.h"
+#include "claPropertyEditTextMenuTitle.h"
+#include "claPropertyEditTextPasswordProtection.h"
+#include "claPropertyEditTextTitle.h"
 
 #include <memory>
+
+// The model names the text and column types without knowing the row classes.
+constexpr bool Same(qint64 model, qint64 row) { return model == row; }
+static_assert(Same(claPropertyRow::TypeText, claPropertyEditText::TypeText) &&
+              Same(claPropertyRow::TypeInteger, claPropertyEditText::TypeInteger) &&
+              Same(claPropertyRow::TypeDecimal, claPropertyEditText::TypeDecimal) &&
+              Same(claPropertyRow::TypeOneDecimal, claPropertyEditText::TypeOneDecimal) &&
+              Same(claPropertyRow::TypeIdentifier, claPropertyEditText::TypeIdentifier) &&
+              Same(claPropertyRow::TypePassword, claPropertyEditText::TypePassword));
+static_assert(Same(claPropertyRow::ColumnText, claPropertyEditButtonValueList::KindText) &&
+              Same(claPropertyRow::ColumnInteger, claPropertyEditButtonValueList::KindInteger) &&
+              Same(claPropertyRow::ColumnAmount, claPropertyEditButtonValueList::KindAmount) &&
+              Same(claPropertyRow::ColumnRate, claPropertyEditButtonValueList::KindRate) &&
+              Same(claPropertyRow::ColumnText2, claPropertyEditButtonValueList::KindText2) &&
+              Same(claPropertyRow::ColumnCheckbox, claPropertyEditButtonValueList::KindCheckbox));
+
+namespace {
+void AddEntries(claPropertyEditPopup& popup, const claPropertyRow& r) {
+  for (const claPropertyPopupEntry& e : r.entries) {
+    if (e.separator)
+      popup.AddSeperator();
+    else
+      popup.AddRow(e.value, e.caption);
+  }
+}
+}  // namespace
 
 namespace claPropertyRowsPanel {
 
@@ -67,7 +108,11 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         edit = section->Append(std::make_unique<claPropertyEditTextSizeReduce>(r));
         break;
       case Kind::PartRows:
-        if (r.part) r.part->CallBuildProperties(section, r.partFlag);
+        if (r.part) {
+          claPropertyRows partRows;
+          r.part->CallBuildProperties(&partRows, r.partFlag);
+          Deliver(section, partRows);
+        }
         break;
       case Kind::PhpMessage: section->Append(std::make_unique<claPropertyMessagePHP>()); break;
       case Kind::LinkButton:
@@ -77,6 +122,67 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       case Kind::MetaTagsButton:
         if (auto* tags = dynamic_cast<claMetaTags*>(r.part))
           edit = section->Append(std::make_unique<claPropertyEditMetaTags>(r.store, r.caption, tags));
+        break;
+      case Kind::TextTitle:
+        edit = section->Append(std::make_unique<claPropertyEditTextTitle>(r.store, r.caption, r.key, r.textType,
+                                                                          r.project, r.checkboxKey, r.mqAcessible));
+        break;
+      case Kind::TextMenuTitle:
+        edit = section->Append(std::make_unique<claPropertyEditTextMenuTitle>(r.store, r.project));
+        break;
+      case Kind::FileMenuPicture:
+        edit = section->Append(std::make_unique<claPropertyEditFileMenuPicture>(r.store, r.project));
+        break;
+      case Kind::PageTemplate:
+        edit = section->Append(std::make_unique<claPropertyEditPageTemplate>(r.store, r.caption, r.key, r.project,
+                                                                             false, r.checkboxKey));
+        break;
+      case Kind::PopupAlignment:
+        edit = section->Append(std::make_unique<claPropertyEditPopupAlignment>(r.store, r.caption, r.key, r.project,
+                                                                               r.checkboxKey, r.mqAcessible));
+        break;
+      case Kind::CheckboxPagePasswordProtection:
+        edit = section->Append(std::make_unique<claPropertyEditCheckboxPagePasswordProtection>(
+            r.store, r.caption, r.key, r.project, r.mqAcessible));
+        break;
+      case Kind::TextPasswordProtection:
+        edit = section->Append(std::make_unique<claPropertyEditTextPasswordProtection>(
+            r.store, r.caption, r.key, r.textType, r.project, r.checkboxKey, r.mqAcessible));
+        break;
+      case Kind::ValueListButton: {
+        auto list = std::make_unique<claPropertyEditButtonValueList>(r.store, r.caption, r.key, r.columns,
+                                                                     r.columnKinds, r.project, r.checkboxKey);
+        list->SetMaskedColumns(r.maskedColumns);
+        edit = section->Append(std::move(list));
+        break;
+      }
+      case Kind::PopupRebuild: {
+        auto popup = std::make_unique<claPropertyEditPopupRebuild>(r.store, r.caption, r.key, r.project, r.checkboxKey,
+                                                                   r.mqAcessible);
+        AddEntries(*popup, r);
+        edit = section->Append(std::move(popup));
+        break;
+      }
+      case Kind::TextItemSize:
+        edit = section->Append(std::make_unique<claPropertyEditTextItemSize>(r.store, r.caption, r.key, r.project));
+        break;
+      case Kind::Slider:
+        edit = section->Append(std::make_unique<claPropertyEditSlider>(r.store, r.caption, r.key, r.maximum, r.project,
+                                                                       r.checkboxKey));
+        break;
+      case Kind::PopupAnimation:
+        edit = section->Append(std::make_unique<claPropertyEditPopupAnimation>(r.store, r.caption, r.key, r.project,
+                                                                               r.checkboxKey));
+        break;
+      case Kind::FontButton:
+        if (auto* style = dynamic_cast<claFont*>(r.part))
+          edit = section->Append(std::make_unique<claPropertyEditButtonFont>(r.store, r.caption, style, r.project,
+                                                                             QString()));
+        break;
+      case Kind::FontTemplatesButton:
+        if (r.fontTemplates)
+          edit = section->Append(std::make_unique<claPropertyEditButtonFontTemplates>(nullptr, r.caption,
+                                                                                      r.fontTemplates, QString()));
         break;
     }
     if (edit && !r.showMqButton) edit->SetShowMqButton(false);

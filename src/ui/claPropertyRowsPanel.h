@@ -3,8 +3,7 @@
 class claPropertyEditSection;
 class claPropertyRows;
 
-// Turns the rows that item parts describe as data into the property panel's row objects.
-// Installed as claPropertyRows' sink when the application starts.
+// Turns the rows that the model describes as data into the property panel's row objects.
 namespace claPropertyRowsPanel {
 void Deliver(claPropertyEditSection* section, const claPropertyRows& rows);
 }

@@ -23,8 +23,6 @@ class claScriptedFontUi : public claFontUi {
     return FontScript(dialog);
   }
   void RunFontTemplatesDialog(claFontTemplatesDialog& dialog) override { TemplatesScript(dialog); }
-  void AppendFontRow(claPropertyEditSection&, claFont&, const QString&) override {}
-  void AppendFontTemplatesRow(claPropertyEditSection&, claFontTemplates&, const QString&) override {}
   void ClearEditorBuffer(claProject&) override { ++ClearBufferCalls; }
 };
 

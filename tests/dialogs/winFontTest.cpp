@@ -10,6 +10,8 @@
 #include "claPropertyEditButtonFont.h"
 #include "claPropertyEditButtonFontTemplates.h"
 #include "claPropertyEditSection.h"
+#include "claPropertyRows.h"
+#include "claPropertyRowsPanel.h"
 #include "claTestUserInterface.h"
 #include "claUndoManager.h"
 #include "claColorField.h"
@@ -149,7 +151,9 @@ TEST_F(FontWindows, StyleRowRunsTheDialogAndReportsOnlyAConfirmedEdit) {
   claProject p;
   ItemStyle item(&p);
   claPropertyEditSection section(QStringLiteral("Text"));
-  item.style.CallBuildProperties(&section, false);
+  claPropertyRows rows;
+  item.style.CallBuildProperties(&rows, false);
+  claPropertyRowsPanel::Deliver(&section, rows);
   ASSERT_EQ(section.RowCount(), 1);
   auto* row = dynamic_cast<claPropertyEditButtonFont*>(section.Row(1));
   ASSERT_NE(row, nullptr);
@@ -235,7 +239,9 @@ TEST_F(FontWindows, TemplateDialogAddsRenamesEditsAndRemovesThroughItsButtons) {
     w.pusOK()->click();
   });
   claPropertyEditSection section(QStringLiteral("Project"));
-  t.BuildProperties(&section);
+  claPropertyRows rows;
+  t.BuildProperties(&rows);
+  claPropertyRowsPanel::Deliver(&section, rows);
   auto* row = dynamic_cast<claPropertyEditButtonFontTemplates*>(section.Row(1));
   ASSERT_NE(row, nullptr);
   row->CallMouseDown(250, 5);

@@ -40,7 +40,7 @@ class TestItem : public claPageItem {
   void Event_Save(bool design) override { events << QString("Save %1").arg(design); }
   void Event_Loaded() override { events << "Loaded"; }
   void Event_SetBase(claProject*) override { events << "SetBase"; }
-  void Event_ItemBuildProperties(claProperties*) override { events << "BuildProperties"; }
+  void Event_ItemBuildProperties(claPropertySections*) override { events << "BuildProperties"; }
   void Event_ItemClearBuffer() override { events << "ClearBuffer"; }
   QString Event_GetSearchIndexContent() override { return searchText; }
   bool Event_IsEditable() override { return editable; }

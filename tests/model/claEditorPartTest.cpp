@@ -9,7 +9,7 @@
 namespace {
 QMimeData* const kDrag = reinterpret_cast<QMimeData*>(0x10);
 QMenu* const kMenu = reinterpret_cast<QMenu*>(0x20);
-claProperties* const kContent = reinterpret_cast<claProperties*>(0x30);
+claPropertySections* const kContent = reinterpret_cast<claPropertySections*>(0x30);
 claTools* const kTools = reinterpret_cast<claTools*>(0x40);
 
 QString P(const void* p) { return QString::number(reinterpret_cast<quintptr>(p), 16); }
@@ -55,7 +55,7 @@ class Recorder : public claEditorPart {
   bool Event_EditActivate(int x, int y) override { return R(QString("EditActivate %1 %2").arg(x).arg(y)); }
   bool Event_EditDeactivate(int x, int y) override { return R(QString("EditDeactivate %1 %2").arg(x).arg(y)); }
   bool Event_MouseWheel(int x, int y, int dx, int dy) override { return R(QString("MouseWheel %1 %2 %3 %4").arg(x).arg(y).arg(dx).arg(dy)); }
-  void Event_BuildProperties(claProperties* c) override { R("BuildProperties " + P(c)); }
+  void Event_BuildProperties(claPropertySections* c) override { R("BuildProperties " + P(c)); }
   void Event_BuildTools(claTools* t) override { R("BuildTools " + P(t)); }
   bool Event_MenuEditPasteAndMatchStyle() override { return R("MenuEditPasteAndMatchStyle"); }
   bool Event_MenuFormatUngroup() override { return R("MenuFormatUngroup"); }

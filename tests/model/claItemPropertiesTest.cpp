@@ -10,6 +10,8 @@
 #include "claPropertyEditText.h"
 #include "claPropertyEditTextItemSize.h"
 #include "claPropertyMessage.h"
+#include "claPropertySections.h"
+#include "claPropertySectionsPanel.h"
 #include "claPropertySeperator.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +35,19 @@ QString Kinds(const claPropertyEditSection& s) {
   return out;
 }
 
+// The panel content made from what a selected item describes.
+void BuildSelected(claPageItem& item, claProperties& content) {
+  claPropertySections sections;
+  item.CallBuildPropertiesSelected(&sections);
+  claPropertySectionsPanel::Fill(content, sections);
+}
+
 class TypedItem : public TestItem {
  public:
   int typeSections = 0;
 
  protected:
-  void Event_BuildPropertiesSelected(claProperties* p) override {
+  void Event_BuildPropertiesSelected(claPropertySections* p) override {
     ++typeSections;
     p->AddSection(QStringLiteral("Type"));
   }
@@ -49,7 +58,7 @@ TEST(ItemProperties, TheCommonSectionComesFirstThenTheTypes) {
   ItemFixture f;
   auto item = claPageItem::New<TypedItem>(&f.project, nullptr, 1);
   claProperties content;
-  item->CallBuildPropertiesSelected(&content);
+  BuildSelected(*item, content);
   ASSERT_EQ(content.SectionCount(), 2);
   EXPECT_EQ(content.Section(1)->Title(), Multilingual::GetString("ItemPropertyItem"));
   // Identifier, position and size, then the padding, background and border rows, each block
@@ -67,14 +76,14 @@ TEST(ItemProperties, ALockedItemShowsOnlyTheNoticeAndAGroupNoBoxParts) {
   auto locked = claPageItem::New<TypedItem>(&f.project, nullptr, 1);
   locked->Dyn().Assign(u"Locked", true);
   claProperties content;
-  locked->CallBuildPropertiesSelected(&content);
+  BuildSelected(*locked, content);
   ASSERT_EQ(content.SectionCount(), 1);
   EXPECT_EQ(Kinds(*content.Section(1)), "M");
   EXPECT_EQ(locked->typeSections, 0);
 
   auto group = claItemFactory::Create("Group", &f.project, nullptr);
   claProperties groupContent;
-  group->CallBuildPropertiesSelected(&groupContent);
+  BuildSelected(*group, groupContent);
   EXPECT_EQ(Kinds(*groupContent.Section(1)), "T-TTSSCLL-AA");
 }
 
@@ -84,7 +93,7 @@ TEST(ItemProperties, SizeRowsScaleTheOtherDimensionOnlyWithTheRatioLocked) {
   item->Dyn().Assign(u"Width", qint64(50));
   item->Dyn().Assign(u"Height", qint64(100));
   claProperties content;
-  item->CallBuildPropertiesSelected(&content);
+  BuildSelected(*item, content);
   claPropertyEditSection* s = content.Section(1);
   auto* width = dynamic_cast<claPropertyEditTextItemSize*>(s->Row(5));
   ASSERT_TRUE(width);

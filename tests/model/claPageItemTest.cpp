@@ -4,6 +4,8 @@
 #include "claGraphics.h"
 #include "claProperties.h"
 #include "claPropertiesOpen.h"
+#include "claPropertySections.h"
+#include "claPropertySectionsPanel.h"
 #include "claUndoManager.h"
 #include "claUsedMedia.h"
 
@@ -129,8 +131,10 @@ TEST(PageItem, MediaAreCountedBackgroundFirstAndPassesReachTheParts) {
 TEST(PageItem, EditingPanelGetsAFreshRecordWithSectionOneOpen) {
   ItemFixture f;
   auto item = f.NewItem(1);
+  claPropertySections sections;
+  item->CallBuildProperties(&sections);
   claProperties content;
-  item->CallBuildProperties(&content);
+  claPropertySectionsPanel::Fill(content, sections);
   ASSERT_TRUE(content.Open());
   EXPECT_NE(content.Open(), item->PropertiesOpen);
   EXPECT_EQ(content.Open()->Default(), 1);

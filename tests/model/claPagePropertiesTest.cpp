@@ -21,6 +21,8 @@
 #include "claPropertyEditTextPasswordProtection.h"
 #include "claPropertyEditTextTitle.h"
 #include "claPropertyMessage.h"
+#include "claPropertySections.h"
+#include "claPropertySectionsPanel.h"
 #include "claPropertySeperator.h"
 #include "winFontDialogs.h"
 
@@ -89,8 +91,10 @@ struct PanelFixture : PageFixture {
     return *project.TemplatePage.back();
   }
   static std::unique_ptr<claProperties> Build(claPage& p) {
+    claPropertySections sections;
+    p.CallBuildProperties(&sections);
     auto c = std::make_unique<claProperties>();
-    p.CallBuildProperties(c.get());
+    claPropertySectionsPanel::Fill(*c, sections);
     return c;
   }
 };
@@ -346,8 +350,10 @@ TEST(PageProperties, ASelectedAreaFillsThePanelInstead) {
   PanelFixture f;
   f.AddArea(400, 100);
   f.page->SelectedArea = 1;
+  claPropertySections sections;
+  f.page->CallBuildProperties(&sections);
   claProperties content;
-  f.page->CallBuildProperties(&content);
+  claPropertySectionsPanel::Fill(content, sections);
   EXPECT_NE(content.Open(), f.page->PropertiesOpen);
   EXPECT_FALSE(Titles(content).contains("Page"));
 }

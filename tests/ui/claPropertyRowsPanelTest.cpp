@@ -9,6 +9,8 @@
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditSection.h"
 #include "claPropertyEditTextSizeReduce.h"
+#include "claPropertyRows.h"
+#include "claPropertyRowsPanel.h"
 #include "claPropertySeperator.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,9 @@ TEST(PropertyRowsPanel, PartsAppendTheirRowsToASectionOfThePanel) {
   d.SetDefault(u"Height", qint64(50));
   claPadding padding(&d, QString(), &project, true);
   claPropertyEditSection section(QStringLiteral("Padding"));
-  padding.CallBuildProperties(&section, false);
+  claPropertyRows rows;
+  padding.CallBuildProperties(&rows, false);
+  claPropertyRowsPanel::Deliver(&section, rows);
   ASSERT_EQ(section.RowCount(), 4);
   auto* top = dynamic_cast<claPropertyEditTextSizeReduce*>(section.Row(3));
   ASSERT_NE(top, nullptr);
@@ -38,7 +42,9 @@ TEST(PropertyRowsPanel, EffectsRowsNestTheStatePartsRows) {
   effects.HoverBackground = new claBackground(&d, QStringLiteral("EHover"), &project, true, claColor(), true, false);
   d.Assign(u"EHoverChangeBackground", true);
   claPropertyEditSection section(QStringLiteral("Effects"));
-  effects.CallBuildProperties(&section, true);
+  claPropertyRows rows;
+  effects.CallBuildProperties(&rows, true);
+  claPropertyRowsPanel::Deliver(&section, rows);
   // heading, switch, then the background's colour, picture (the clip row comes with the
   // background editors)
   ASSERT_EQ(section.RowCount(), 4);

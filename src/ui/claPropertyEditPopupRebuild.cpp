@@ -1,0 +1,9 @@
+#include "claPropertyEditPopupRebuild.h"
+
+#include "claEditor.h"
+#include "claProject.h"
+
+bool claPropertyEditPopupRebuild::PopupAction(const claValue&) {
+  if (Base() && Base()->Editor) Base()->Editor->UpdateSelection(true);
+  return false;
+}
