@@ -24,7 +24,7 @@ constexpr qint64 kBytes = 100 * 1024 * 1024;
 
 class GoOnUserInterface : public claUserInterface {
  public:
-  void ShowError(const QString&, QWidget*) override {}
+  void ShowError(const QString&) override {}
   void ShowErrorMessage(const QString&, const QString&, const QString&, const QString&) override {}
   void Beep() override {}
   bool ShowQuestion(const QString&, const QString&, const QString&, const QString&) override { return true; }

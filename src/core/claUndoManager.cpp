@@ -432,7 +432,7 @@ constexpr qsizetype kPropertyOwnerAt = 1 + 8;  // the owner's fields follow the 
 // The record is begun here, straight in the pending bytes past the committed ones, with the entry
 // before the change as the caller hands it over; ChangeProperty2 fills in the owner (known
 // only after the change, which may be to the owner's own id) and adds the entry after it.
-void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& before) {
+void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringView key, const claValue& valueBefore) {
   if (!Recording()) return;
   claUndoWritingScope guard(*this);
   DropPartial();
@@ -456,7 +456,7 @@ void claUndoManager::ChangeProperty1(const claDynamicVariables& store, QStringVi
     head.WriteTo(stream);
     const qsizetype before = mPending.size();
     // Absent before (only an override can be): undo removes it again.
-    if (set == 0 || store.HasKey(changed)) store.SaveValue(stream, changed, before, false);
+    if (set == 0 || store.HasKey(changed)) store.SaveValue(stream, changed, valueBefore, false);
     const quint64 length = qToBigEndian(static_cast<quint64>(mPending.size() - before));
     std::memcpy(mPending.data() + before - 8, &length, 8);
   } catch (...) {

@@ -21,7 +21,7 @@ void claCursorBlinkTimer::Deactivate() {
 
 void claCursorBlinkTimer::Event_Action() {
   CursorVisible = !CursorVisible;
-  claEditor* canvas = mBase ? mBase->Editor : nullptr;
+  auto* canvas = mBase ? dynamic_cast<claEditor*>(mBase->Editor) : nullptr;
   if (!canvas) return;
   if (CaretRect.isValid())
     canvas->RefreshRect(CaretRect);

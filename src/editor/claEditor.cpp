@@ -98,9 +98,6 @@ void claEditor::UpdateSelection(bool refresh) {
   Refresh(false);
 }
 
-void claEditor::RefreshProperties() {
-  if (mProperties) mProperties->Refresh(false);
-}
 
 void claEditor::EnableMenuItem(const QString& name) {
   if (mMenuBar && mMenuBar->HasItem(name)) mMenuBar->Item(name)->setEnabled(true);

@@ -146,14 +146,13 @@ class claEditor : public QWidget, public claCanvasView {
   // every section is closed; with refresh repaints the panels and the canvas.
   void UpdateSelection(bool refresh) override;
   int UpdateSelectionCount() const { return mUpdateSelectionCount; }
-  // Repaints the panel without rebuilding it, for values the model corrected by itself.
-  void RefreshProperties();
   // Draws a selection mark around the box: 0 highlight frame, 1 handle frame, 2 edit mask,
   // 3 locked frame, 4 marquee. Nothing while printing.
   void DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing) override;
   void CallSetUndoStep() override { Q_EMIT SetUndoStep(); }
   void CallSetSaveChanges() override { Q_EMIT SetSaveChanges(); }
   void CallTitleChanged() override { Q_EMIT TitleChanged(); }
+  // Repaints the panel without rebuilding it, for values the model corrected by itself.
   void RefreshProperties() override;
   void SetCursorShape(Qt::CursorShape shape) override { setCursor(shape); }
   QSize CanvasSize() const override { return size(); }

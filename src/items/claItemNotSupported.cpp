@@ -3,6 +3,7 @@
 #include "Multilingual.h"
 #include "claHost.h"
 #include "claDynamicVariables.h"
+#include "claProject.h"
 #include "claPropertySections.h"
 
 std::unique_ptr<claItemNotSupported> claItemNotSupported::NewPending(claProject* project,

@@ -43,7 +43,7 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
     : mProject(project), mDyn(record ? std::move(record) : std::make_unique<claDynamicVariables>(project)) {
   Area.emplace_back();
   claDynamicVariables& d = *mDyn;
-  d.SetProject(project);
+  d.SetOwner(project);
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
 
   d.Assign(u"Id", id);

@@ -1,6 +1,6 @@
 #include "claPropertyEditPopupRebuild.h"
 
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claProject.h"
 
 bool claPropertyEditPopupRebuild::PopupAction(const claValue&) {

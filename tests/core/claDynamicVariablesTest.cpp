@@ -236,7 +236,7 @@ TEST(PropertyStore, DuplicateCopiesValuesAndCriticalMarksUnderTheActiveSet) {
     claVarSetScope set(2);
     copy = d.Duplicate(&b);
   }
-  EXPECT_EQ(copy->Project(), &b);
+  EXPECT_EQ(copy->Owner(), &b);
   EXPECT_EQ(copy->GetInt(u"Id"), 5);
   EXPECT_EQ(copy->GetInt(u"Width"), 300);
   EXPECT_EQ(copy->GetInt(u"2_Width"), 300);

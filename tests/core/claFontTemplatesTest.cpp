@@ -60,7 +60,7 @@ TEST_F(FontTemplates, NewRegistryHoldsTheElevenBuiltIns) {
     EXPECT_EQ(f->HasParagraph(), r.paragraph) << r.id;
     EXPECT_EQ(f->HasTextAlignJustified(), r.justify) << r.id;
     EXPECT_EQ(f->Base(), &p);
-    EXPECT_EQ(f->Dyn()->Project(), nullptr);
+    EXPECT_EQ(f->Dyn()->Owner(), nullptr);
     EXPECT_TRUE(f->Dyn()->HasKey(u"Size"));
     EXPECT_FALSE(f->Dyn()->Modified());
   }
@@ -252,7 +252,7 @@ TEST_F(FontTemplates, AddRemoveAndIds) {
   const claFont& fresh = *t.GetFont(1);
   EXPECT_FALSE(fresh.Dyn()->GetBool(u"FontEnabled"));
   EXPECT_EQ(fresh.Dyn()->GetInt(u"TemplateFont"), 0);
-  EXPECT_EQ(fresh.Dyn()->Project(), nullptr);
+  EXPECT_EQ(fresh.Dyn()->Owner(), nullptr);
 }
 
 TEST_F(FontTemplates, DefaultNamesAndNameRules) {
@@ -307,7 +307,7 @@ TEST_F(FontTemplates, DuplicateIsIndependentAndBoundToNoProject) {
   }
   EXPECT_EQ(copy->FontName(1), "Mine");
   EXPECT_EQ(copy->GetFont(1)->Base(), &q);
-  EXPECT_EQ(copy->GetFont(1)->Dyn()->Project(), nullptr);
+  EXPECT_EQ(copy->GetFont(1)->Dyn()->Owner(), nullptr);
   copy->GetFont(1)->Dyn()->SetValue(u"Size", qint64(5));
   EXPECT_EQ(p.FontTemplates().GetFont(1)->Dyn()->GetInt(u"Size"), 31);
   EXPECT_EQ(p.UndoManager()->RecordCount(), 0);

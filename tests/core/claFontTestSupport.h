@@ -52,5 +52,5 @@ class FontFixture : public ::testing::Test {
   claScriptedFontUi* Ui = nullptr;
 
  private:
-  std::unique_ptr<claFontUi> mPreviousUi;
+  std::shared_ptr<claFontUi> mPreviousUi;
 };

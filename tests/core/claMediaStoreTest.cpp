@@ -191,7 +191,7 @@ TEST_F(MediaTest, DuplicateIntoAnotherLibrary) {
   const qint64 copy = s.DuplicateMedia(t, k);
   EXPECT_EQ(copy, 1);
   const claDynamicVariables* meta = t.MetaData(copy);
-  EXPECT_EQ(meta->Project(), &target);
+  EXPECT_EQ(meta->Owner(), &target);
   EXPECT_EQ(meta->GetInt(u"Key"), 1);
   EXPECT_EQ(meta->GetString(u"Name"), QStringLiteral("photo.jpg"));
   EXPECT_EQ(meta->GetString(u"Comment12"), QStringLiteral("Item twelve"));
@@ -219,7 +219,7 @@ TEST_F(MediaTest, DuplicateIntoTheClipboardHasNoProjectAndNoJournal) {
   const qint64 k = AddEntry(project.Media(), QStringLiteral("a.png"), "AAA");
   const qint64 c = project.Media().DuplicateMedia(clipboard, k);
   ASSERT_GT(c, 0);
-  EXPECT_EQ(clipboard.MetaData(c)->Project(), nullptr);
+  EXPECT_EQ(clipboard.MetaData(c)->Owner(), nullptr);
   const int records = project.UndoManager()->RecordCount();
   clipboard.MetaData(c)->SetValue(u"Comment", QStringLiteral("x"));
   EXPECT_EQ(project.UndoManager()->RecordCount(), records);

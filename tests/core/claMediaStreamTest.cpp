@@ -51,7 +51,7 @@ TEST_F(MediaTest, SectionRoundTripsToIdenticalBytes) {
   ASSERT_EQ(reopened.Media().Count(), 2);
   EXPECT_EQ(reopened.Media().GetMedia(2), QByteArray(1000, 'b'));
   EXPECT_EQ(reopened.Media().GetComment(2, 5, false), QStringLiteral("override"));
-  EXPECT_EQ(reopened.Media().MetaData(1)->Project(), &reopened);
+  EXPECT_EQ(reopened.Media().MetaData(1)->Owner(), &reopened);
   // "Position" is the offset of the entry's data in the stream it was read from.
   const qint64 position = reopened.Media().MetaData(1)->GetInt(u"Position");
   EXPECT_EQ(saved.mid(position, 4), QByteArray("AAAA"));

@@ -230,18 +230,18 @@ TEST_F(UndoJournal, PropertyRecordBegunBeforeAWriteOrACutIsRecordedWhole) {
   J().StopStep(QStringLiteral("A"));
   d.SetValue(u"Width", qint64(1));
   J().StopStep(QStringLiteral("B"));
-  J().ChangeProperty1(d, u"Width", claValue());
+  J().ChangeProperty1(d, u"Width", d.Value(u"Width"));  // the value before, as the store holds it
   EXPECT_EQ(J().JournalBytes().count("PROPERTY"), 1);  // only what is complete
   d.Assign(u"Width", qint64(50));
-  J().ChangeProperty2(d, u"Width", claValue());
+  J().ChangeProperty2(d, u"Width", d.Value(u"Width"));
   EXPECT_EQ(J().JournalBytes().count("PROPERTY"), 2);
   J().Undo();
   EXPECT_EQ(d.GetInt(u"Width"), 1);
 
   // "B" is the redo tail now: the record completed after it cuts it and joins step "A".
-  J().ChangeProperty1(d, u"Width", claValue());
+  J().ChangeProperty1(d, u"Width", d.Value(u"Width"));  // the value before, as the store holds it
   d.Assign(u"Width", qint64(60));
-  J().ChangeProperty2(d, u"Width", claValue());
+  J().ChangeProperty2(d, u"Width", d.Value(u"Width"));
   EXPECT_EQ(J().StepNames(), QStringList{"A"});
   EXPECT_EQ(J().JournalBytes().count("PROPERTY"), 2);
   J().Undo();

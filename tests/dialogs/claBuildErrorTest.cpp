@@ -1,5 +1,5 @@
 // Build errors: shown on the main thread in the build error dialog while the build waits.
-#include "BuildFixture.h"
+#include "export/BuildFixture.h"
 #include "Multilingual.h"
 #include "claDialogButton.h"
 #include "claEditor.h"

@@ -55,7 +55,7 @@ class FontWindows : public ::testing::Test {
   static void ClickMini(claMiniButton* b) { Click(b, QPoint(11, 11)); }
 
  private:
-  std::unique_ptr<claFontUi> mPrevious;
+  std::shared_ptr<claFontUi> mPrevious;
 };
 
 struct ItemStyle {

@@ -38,7 +38,7 @@ class Recording : public Base {
   void Event_EnableMenuItems() override { R("EnableMenuItems"); }
   bool Event_MenuEditCut() override { return R("MenuEditCut"); }
   bool Event_MenuFormatGroup() override { return R("MenuFormatGroup"); }
-  void Event_ConstructContexualMenu(QMenu*, int, int) override { R("ConstructContexualMenu"); }
+  void Event_ConstructContexualMenu(claContextMenu*, int, int) override { R("ConstructContexualMenu"); }
   void Event_ClearBuffer() override { R("ClearBuffer"); }
   void Event_BuildProperties(claPropertySections*) override { R("BuildProperties"); }
   bool Event_EditDeactivate(int x, int y) override { return R(QString("EditDeactivate %1 %2").arg(x).arg(y)); }

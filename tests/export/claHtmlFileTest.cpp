@@ -40,7 +40,7 @@ QString Stable(QString text) {
   return text;
 }
 
-QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/build/golden/"); }
+QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/export/golden/"); }
 
 void ExpectGolden(const QString& name, const QString& actual) {
   const QString path = GoldenFolder() + name;

@@ -326,7 +326,7 @@ TEST_F(ItemExport, GoldenBodyOfOneItem) {
   const QString actual = html->BodyText() + QStringLiteral("--- document ready\n") + html->JavaScriptDocumentReady() +
                          QStringLiteral("--- style\n") + site->Style->ExportStyle();
 
-  const QString path = QStringLiteral(SOLVANTO_TESTS_DIR "/build/golden/item_body.html");
+  const QString path = QStringLiteral(SOLVANTO_TESTS_DIR "/export/golden/item_body.html");
   if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -8,7 +8,7 @@
 
 namespace {
 QMimeData* const kDrag = reinterpret_cast<QMimeData*>(0x10);
-QMenu* const kMenu = reinterpret_cast<QMenu*>(0x20);
+claContextMenu* const kMenu = reinterpret_cast<claContextMenu*>(0x20);
 claPropertySections* const kContent = reinterpret_cast<claPropertySections*>(0x30);
 claTools* const kTools = reinterpret_cast<claTools*>(0x40);
 
@@ -25,7 +25,7 @@ class Recorder : public claEditorPart {
     log << e;
     return answer;
   }
-  void Event_ConstructContexualMenu(QMenu* m, int x, int y) override { R(QString("ConstructContexualMenu %1 %2 %3").arg(P(m)).arg(x).arg(y)); }
+  void Event_ConstructContexualMenu(claContextMenu* m, int x, int y) override { R(QString("ConstructContexualMenu %1 %2 %3").arg(P(m)).arg(x).arg(y)); }
   void Event_DoubleClick(int x, int y) override { R(QString("DoubleClick %1 %2").arg(x).arg(y)); }
   bool Event_DragEnter(const QMimeData* d, int a) override { return R(QString("DragEnter %1 %2").arg(P(d)).arg(a)); }
   void Event_DragExit(const QMimeData* d, int a) override { R(QString("DragExit %1 %2").arg(P(d)).arg(a)); }

@@ -81,7 +81,7 @@ struct PanelFixture : PageFixture {
     mPrevious = claFontUi::Install(std::make_unique<winFontDialogs>());
   }
   ~PanelFixture() { claFontUi::Install(std::move(mPrevious)); }
-  std::unique_ptr<claFontUi> mPrevious;
+  std::shared_ptr<claFontUi> mPrevious;
   claPage& AddPage(qint64 id, qint64 parent) {
     project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, parent, QStringLiteral("p%1").arg(id)));
     return *project.Page.back();

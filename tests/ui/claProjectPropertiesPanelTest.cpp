@@ -78,7 +78,7 @@ class ProjectPanel : public ::testing::Test {
   claPropertyField* field = nullptr;
 
  private:
-  std::unique_ptr<claFontUi> mPrevious;
+  std::shared_ptr<claFontUi> mPrevious;
 };
 }  // namespace
 
