@@ -3,7 +3,6 @@
 #include "claApplication.h"
 #include "claFileTypes.h"
 #include "claGraphicsLibrary.h"
-#include "claPreferences.h"
 #include "claSoundPlayer.h"
 #include "claUiColor.h"
 
@@ -18,6 +17,12 @@ std::unique_ptr<claControlServices>& Slot() {
 }
 
 claApplication* Application() { return qobject_cast<claApplication*>(QCoreApplication::instance()); }
+
+// Shared by every installed services object, so a replaced one keeps what the user chose.
+QString& RememberedFolder() {
+  static QString folder;
+  return folder;
+}
 
 }  // namespace
 
@@ -66,17 +71,9 @@ QDir claControlServices::DataFolder() {
   return QDir();
 }
 
-QString claControlServices::SettingsPathLastComponent() {
-  if (claApplication* app = Application()) return app->Preferences().PathLastComponent;
-  return mSettingsPathLastComponent;
-}
+QString claControlServices::SettingsPathLastComponent() { return RememberedFolder(); }
 
-void claControlServices::SetSettingsPathLastComponent(const QString& path) {
-  if (claApplication* app = Application())
-    app->Preferences().PathLastComponent = path;
-  else
-    mSettingsPathLastComponent = path;
-}
+void claControlServices::SetSettingsPathLastComponent(const QString& path) { RememberedFolder() = path; }
 
 // A project gets its document window, media library and animation editor from subsystems that
 // bind them here when they exist; until then a project offers none of them.
