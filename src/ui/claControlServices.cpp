@@ -58,6 +58,11 @@ QImage claControlServices::OpenAsPicture(const QString& path) {
   return library.OpenAsPicture(path);
 }
 
+QImage claControlServices::GetStillFromVideo(const QString& path) {
+  claGraphicsLibrary library;
+  return library.GetStillFromVideo(path);
+}
+
 std::unique_ptr<claSound> claControlServices::OpenSound(const QString& path) { return claSoundPlayer::Open(path); }
 
 std::shared_ptr<const claUiColor> claControlServices::UiColor() {

@@ -33,6 +33,8 @@ class claControlServices {
   virtual bool ChooseColor(QWidget* parent, claColor start, claColor& chosen);
   // The picture of a GIF, JPEG, PNG or SVG file; a null image for anything that cannot be read.
   virtual QImage OpenAsPicture(const QString& path);
+  // The frame at 0 seconds of a video file; a null image for anything that is no readable video.
+  virtual QImage GetStillFromVideo(const QString& path);
   // The sound of a file, ready to play; nullptr when it cannot be opened.
   virtual std::unique_ptr<claSound> OpenSound(const QString& path);
   // The current appearance colours.

@@ -32,6 +32,7 @@ class claPropertyEditFile : public claPropertyEdit {
   virtual QString ChooseFile(const QString& startFolder);
   // The project's document file, empty while it has none.
   virtual QString DocumentFile() const;
+  claMedia* Media() const { return mMedia; }
 
   void Update(QPainter& g, int x, int y, int width, int height) override;
   bool MouseDown(int x, int y) override;
