@@ -1,5 +1,5 @@
 // The project's property panel built from the project's row descriptions on the panel framework;
-// edits go through the row descriptions' commit. Also leaves a screenshot of a new project's panel.
+// edits go through the row descriptions' commit. Also renders a new project's panel to a picture file.
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
@@ -22,6 +22,7 @@
 #include "winFontDialogs.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,7 +118,9 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
   }
   const QPixmap grabbed = panel.grab();
   EXPECT_FALSE(grabbed.isNull());
-  EXPECT_TRUE(grabbed.save(QStringLiteral("/work/wt/wire4-project-panel.png")));
+  QTemporaryDir shots;
+  ASSERT_TRUE(shots.isValid());
+  EXPECT_TRUE(grabbed.save(shots.filePath(QStringLiteral("project-panel.png"))));
 }
 
 TEST_F(ProjectPanel, TextRowsCommitTheirCleanUpsAndRefuseUnsafeNames) {
