@@ -34,14 +34,11 @@
 namespace {
 claApplication* gApp = nullptr;
 
-// The small controls keep the folder of the last chosen file in the preferences, so it is the
-// user's and survives a restart, and open pictures through the program's picture library.
+// The small controls open pictures through the program's picture library.
 class ApplicationControlServices : public claControlServices {
  public:
   explicit ApplicationControlServices(claApplication& app) : mApp(app) {}
   QImage OpenAsPicture(const QString& path) override { return mApp.GraphicsLibrary().OpenAsPicture(path); }
-  QString SettingsPathLastComponent() override { return mApp.Preferences().PathLastComponent; }
-  void SetSettingsPathLastComponent(const QString& path) override { mApp.Preferences().PathLastComponent = path; }
 
  private:
   claApplication& mApp;

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claApplication.h"
+#include "claControlServices.h"
 #include "claException.h"
 #include "claMenuBar.h"
 #include "claOrphanPageRepair.h"
@@ -61,7 +62,10 @@ claWindowMenuWindow* OpenMainWindow(claApplication& app) {
 }
 
 void AtQuit(claApplication& app) {
-  if (app.Started()) app.Preferences().Save();
+  if (!app.Started()) return;
+  // The controls keep the user's last folder during the run; the record carries it to the next.
+  app.Preferences().PathLastComponent = claControlServices::Current().SettingsPathLastComponent();
+  app.Preferences().Save();
 }
 
 int Run(claApplication& app) {
@@ -77,6 +81,7 @@ int Run(claApplication& app) {
     claPreferences& preferences = app.Preferences();
     preferences.Load();
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
+    claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
     // The preferences' maintenance button cleans the open documents' unconnected pages.
     winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
     // Settings reach their file at quit, and only from a run that had loaded them.

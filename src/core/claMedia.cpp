@@ -1,5 +1,6 @@
 #include "claMedia.h"
 
+#include "Multilingual.h"
 #include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -8,6 +9,7 @@
 #include "claMediaListEditor.h"
 #include "claMediaPictureCodec.h"
 #include "claProject.h"
+#include "claUndoManager.h"
 #include "claUsedMedia.h"
 
 #include <QCryptographicHash>
@@ -306,16 +308,23 @@ bool claMedia::ShowMediaEditor() {
   return true;
 }
 
-void claMedia::EditMediaComment(qint64 key, qint64 itemId) {
+bool claMedia::EditMediaComment(qint64 key, qint64 itemId) {
   claDynamicVariables* meta = MetaData(key);
-  if (!meta) return;
+  if (!meta) return false;
   const QString overrideKey = QStringLiteral("Comment") + QString::number(itemId);
   const bool forAll = !meta->HasKey(overrideKey);
   QString text = forAll ? meta->GetString(u"Comment") : meta->Lookup(overrideKey, claValue()).ToString();
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  if (!claMediaDialogs::Instance().RunComment(text)) return;
+  if (!claMediaDialogs::Instance().RunComment(text)) return false;
   text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
   text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-  meta->Assign(forAll ? QStringLiteral("Comment") : overrideKey, text);
+  // Through the journal, so that Undo takes the comment back like any other edit and the record
+  // counts as changed; a plain assignment would leave the edit out of both.
+  if (mProject && mProject->UndoManager())
+    mProject->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+  // Media records are not per responsive variant: an active set must not write "3_Comment".
+  claVarSetScope noVariant(0);
+  meta->SetValue(forAll ? QStringLiteral("Comment") : overrideKey, text);
   if (mProject) mProject->Dyn().Assign(u"ModificationDate", Now());
+  return true;
 }

@@ -136,7 +136,9 @@ class claMedia {
 
   // --- Editors (main thread).
   bool ShowMediaEditor();
-  void EditMediaComment(qint64 key, qint64 itemId);
+  // One undo step; true when the user confirmed, so the caller marks its window's document changed
+  // as it does after the media list.
+  bool EditMediaComment(qint64 key, qint64 itemId);
 
  private:
   struct Entry {

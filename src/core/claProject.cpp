@@ -56,7 +56,6 @@ claProject::claProject(claCanvasView* editor, winDocument* window, std::unique_p
   mAnimation = std::make_unique<claAnimation>(mDyn.get(), QString(), this);
   mGlobalCartProperties = std::make_unique<claCartProperties>(mDyn.get(), QStringLiteral("GlobalCart"), this);
   mCookies = std::make_unique<claCookies>(mDyn.get(), QStringLiteral("Cookies"), this);
-  mDyn->SetDefault(u"PathLastComponent", QByteArray());
   mDyn->SetDefault(u"CodeHideSolvantoCredits", false);
   mPrivacy = std::make_unique<claPrivacy>(mDyn.get(), QStringLiteral("Privacy"), this);
   mDyn->SetDefault(u"EmbeddedFonts", QByteArray());

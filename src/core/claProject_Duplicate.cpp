@@ -1,5 +1,6 @@
 // Copying a whole document, and finding an object of it by id.
 #include "claCartProperties.h"
+#include "claCookies.h"
 #include "claDynamicVariables.h"
 #include "claEmbeddedFonts.h"
 #include "claException.h"
@@ -8,6 +9,7 @@
 #include "claMedia.h"
 #include "claMetaTags.h"
 #include "claPage.h"
+#include "claPrivacy.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claProject.h"
@@ -49,6 +51,8 @@ std::unique_ptr<claProject> claProject::Duplicate(claMedia* source, std::shared_
   claDynamicVariables& record = copy->Dyn();
   mGlobalCartProperties->Duplicate(record, source, library);
   mMetaTags->Duplicate(record, source, library);
+  mCookies->Duplicate(record, source, library);
+  mPrivacy->Duplicate(record, source, library);
   mEmbeddedFonts->Duplicate(record, source, library);
   return copy;
 }

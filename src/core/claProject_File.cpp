@@ -111,6 +111,9 @@ void claProject::Load(claBinaryStream& stream, bool design) {
   } reading(*this);
   claDynamicVariables& d = Dyn();
   d.Load(stream, design);
+  // Older files kept the folder a file was last chosen from, a folder of the machine that wrote
+  // them; the user's preferences keep it now, and a saved file must not pass it on.
+  if (d.HasKey(u"PathLastComponent")) d.Remove(u"PathLastComponent");
   if (design) {
     d.Assign(u"LastPublishServer", QByteArray());
     d.Assign(u"LastPublishUser", QByteArray());

@@ -349,10 +349,12 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
         Area[i]->Duplicate(project, source, target, id != 0 ? Area[i]->Dyn().GetInt(u"Id") : 0, QString()));
   mPasswordProtectionBackground->Duplicate(copy->Dyn(), source, target);
   copy->mSnippets = mSnippets->Duplicate(project);
-  // Between two libraries the menu picture and the head pictures move along, or the copy would
-  // name entries its library does not hold (or holds as other files).
+  // Between two libraries the menu picture, the cookie notice's pictures and linked file and the
+  // head pictures move along, or the copy would name entries its library does not hold (or holds
+  // as other files).
   if (target && target != source) {
     copy->Dyn().Assign(u"MenuPicture", source->DuplicateMedia(target, mDyn->GetInt(u"MenuPicture")));
+    mCookies->Duplicate(copy->Dyn(), source, target);
     mMetaTags->Duplicate(copy->Dyn(), source, target);
   }
   return copy;

@@ -16,6 +16,12 @@ std::unique_ptr<claControlServices>& Slot() {
   return services;
 }
 
+// Shared by every installed services object, so a replaced one keeps what the user chose.
+QString& RememberedFolder() {
+  static QString folder;
+  return folder;
+}
+
 }  // namespace
 
 claControlServices::~claControlServices() = default;
@@ -49,6 +55,11 @@ QImage claControlServices::OpenAsPicture(const QString& path) {
   return library.OpenAsPicture(path);
 }
 
+QImage claControlServices::GetStillFromVideo(const QString& path) {
+  claGraphicsLibrary library;
+  return library.GetStillFromVideo(path);
+}
+
 std::unique_ptr<claSound> claControlServices::OpenSound(const QString& path) { return claSoundPlayer::Open(path); }
 
 std::shared_ptr<const claUiColor> claControlServices::UiColor() {
@@ -59,10 +70,9 @@ QDir claControlServices::DataFolder() {
   return Host().DataFolder();
 }
 
-// The application installs services that keep the folder in its preferences.
-QString claControlServices::SettingsPathLastComponent() { return mSettingsPathLastComponent; }
+QString claControlServices::SettingsPathLastComponent() { return RememberedFolder(); }
 
-void claControlServices::SetSettingsPathLastComponent(const QString& path) { mSettingsPathLastComponent = path; }
+void claControlServices::SetSettingsPathLastComponent(const QString& path) { RememberedFolder() = path; }
 
 // A project gets its document window, media library and animation editor from subsystems that
 // bind them here when they exist; until then a project offers none of them.

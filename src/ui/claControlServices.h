@@ -33,6 +33,8 @@ class claControlServices {
   virtual bool ChooseColor(QWidget* parent, claColor start, claColor& chosen);
   // The picture of a GIF, JPEG, PNG or SVG file; a null image for anything that cannot be read.
   virtual QImage OpenAsPicture(const QString& path);
+  // The frame at 0 seconds of a video file; a null image for anything that is no readable video.
+  virtual QImage GetStillFromVideo(const QString& path);
   // The sound of a file, ready to play; nullptr when it cannot be opened.
   virtual std::unique_ptr<claSound> OpenSound(const QString& path);
   // The current appearance colours.
@@ -40,7 +42,9 @@ class claControlServices {
   // The folder of the program's resource files ("sounds" lies in it).
   virtual QDir DataFolder();
 
-  // The settings field "PathLastComponent": the folder a picture was last chosen from.
+  // The settings field "PathLastComponent": the folder a file was last chosen from, one for the
+  // user and the whole run (never in a project, as it names a folder of this computer). The
+  // application fills it from its preferences at start and writes it back into them at quit.
   virtual QString SettingsPathLastComponent();
   virtual void SetSettingsPathLastComponent(const QString& path);
 
@@ -50,8 +54,4 @@ class claControlServices {
   virtual claMediaImportService* ProjectMedia(claProject* project);
   // Writes the open animation editor's settings into the project.
   virtual void SaveAnimationEdit(claProject* project);
-
- private:
-  // Where the field is kept while no application object (and so no settings record) exists.
-  QString mSettingsPathLastComponent;
 };

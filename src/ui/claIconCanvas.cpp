@@ -126,13 +126,14 @@ bool claIconCanvas::Event_MouseDown(int, int) {
 
 QString claIconCanvas::StartingFolder() const {
   claControlServices& services = claControlServices::Current();
+  // The user's last folder stands where the project kept one: a project file must not carry a
+  // folder of this computer. A "PathLastComponent" that older files hold is left unread.
+  const QString settings = services.SettingsPathLastComponent();
+  if (!settings.isEmpty() && QFileInfo(settings).isDir()) return QDir::fromNativeSeparators(settings);
   if (Base) {
-    const QString remembered = Base->Dyn().Value(u"PathLastComponent").ToString();
-    if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return QDir::fromNativeSeparators(remembered);
     const QString projectFile = services.ProjectFile(Base);
     if (!projectFile.isEmpty() && QFileInfo::exists(projectFile)) return QFileInfo(projectFile).absolutePath();
   }
-  const QString settings = services.SettingsPathLastComponent();
   if (!settings.isEmpty()) return QDir::fromNativeSeparators(settings);
   return {};
 }
@@ -145,10 +146,7 @@ void claIconCanvas::Event_MouseUp(int x, int y) {
   const QImage picture = services.OpenAsPicture(file);
   if (picture.isNull()) return;
   AddPicture(picture);
-  const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-  services.SetSettingsPathLastComponent(folder);
-  // Remembered by plain assignment: no undo record, the document is not marked changed.
-  if (Base) Base->Dyn().Assign(u"PathLastComponent", folder);
+  services.SetSettingsPathLastComponent(QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
 }
 
 void claIconCanvas::mousePressEvent(QMouseEvent* event) {

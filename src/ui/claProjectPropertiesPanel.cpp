@@ -12,6 +12,7 @@
 #include "claProperties.h"
 #include "claPropertiesOpen.h"
 #include "claPropertyEditButton.h"
+#include "claPropertyEditButtonValueList.h"
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditSection.h"
@@ -110,10 +111,15 @@ void AppendRow(claProject& project, claPropertyEditSection& section, const claPr
       section.Append(std::make_unique<MediaRow>(project, desc));
       return;
     case Kind::ValueList: {
-      // The value-list dialog is not there yet: the row shows where it goes and stays disabled,
-      // leaving the stored table untouched.
-      auto row = std::make_unique<claPropertyEditButton>(d, desc.caption, desc.buttonCaption, nullptr, QString());
-      row->SetEnabled(false);
+      QStringList header;
+      QVector<qint64> kinds;
+      for (const claPropertyRowSpec::Column& column : desc.columns) {
+        header << column.title;
+        kinds << column.kind;
+      }
+      auto row = std::make_unique<claPropertyEditButtonValueList>(d, desc.caption, desc.key, header, kinds, &project,
+                                                                  QString());
+      row->SetButtonCaption(desc.buttonCaption);
       section.Append(std::move(row));
       return;
     }

@@ -1,5 +1,6 @@
 #include "claPropertyEditFile.h"
 
+#include "claControlServices.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
 #include "claProject.h"
@@ -15,10 +16,6 @@
 using claPropertyStyle::Color;
 
 namespace {
-QString& UserFolder() {
-  static QString folder;
-  return folder;
-}
 const QString kSheet = QStringLiteral("picPropertyFile");
 }  // namespace
 
@@ -32,8 +29,10 @@ claPropertyEditFile::claPropertyEditFile(claDynamicVariables* record, const QStr
       mHasFile(hasFile),
       mNonRetina(nonRetina) {}
 
-QString claPropertyEditFile::PathLastComponent() { return UserFolder(); }
-void claPropertyEditFile::SetPathLastComponent(const QString& folder) { UserFolder() = folder; }
+QString claPropertyEditFile::PathLastComponent() { return claControlServices::Current().SettingsPathLastComponent(); }
+void claPropertyEditFile::SetPathLastComponent(const QString& folder) {
+  claControlServices::Current().SetSettingsPathLastComponent(folder);
+}
 
 qint64 claPropertyEditFile::MediaKey() const { return ReadValue(mFileId, claValue(qint64(0))).ToInt64(); }
 
@@ -74,15 +73,12 @@ bool claPropertyEditFile::MouseDown(int x, int) {
 QString claPropertyEditFile::DocumentFile() const { return QString(); }
 
 QString claPropertyEditFile::StartFolder() const {
-  claProject* project = mMedia && mMedia->Project() ? mMedia->Project() : Base();
-  if (project) {
-    const QString remembered = project->Dyn().Lookup(u"PathLastComponent", claValue(QByteArray())).ToString();
-    if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return QDir::toNativeSeparators(remembered);
-  }
-  const QString document = DocumentFile();
-  if (!document.isEmpty() && QFileInfo::exists(document)) return QFileInfo(document).absolutePath();
+  // The user's last folder stands where the project kept one: a project file must not carry a
+  // folder of this computer. A "PathLastComponent" that older files hold is left unread.
   const QString user = PathLastComponent();
   if (!user.isEmpty() && QFileInfo(user).isDir()) return user;
+  const QString document = DocumentFile();
+  if (!document.isEmpty() && QFileInfo::exists(document)) return QFileInfo(document).absolutePath();
   return QString();
 }
 

@@ -18,11 +18,11 @@ class claPropertyEditFile : public claPropertyEdit {
   bool IsPressed() const { return mPressed; }
 
   // The folder from which a file was last chosen, remembered for the user (never in a project
-  // or design file, as it names a folder of this computer).
+  // or design file, as it names a folder of this computer); the same the picture wells use.
   static QString PathLastComponent();
   static void SetPathLastComponent(const QString& folder);
 
-  // Where the dialog starts: the project's remembered folder, the document's folder, the user's.
+  // Where the dialog starts: the user's last folder, else the document's folder.
   QString StartFolder() const;
 
  protected:
@@ -32,6 +32,7 @@ class claPropertyEditFile : public claPropertyEdit {
   virtual QString ChooseFile(const QString& startFolder);
   // The project's document file, empty while it has none.
   virtual QString DocumentFile() const;
+  claMedia* Media() const { return mMedia; }
 
   void Update(QPainter& g, int x, int y, int width, int height) override;
   bool MouseDown(int x, int y) override;

@@ -5,6 +5,7 @@
 #include "claProject.h"
 #include "claPropertiesEdit.h"
 #include "claPropertyEditSection.h"
+#include "claPropertyEditSliderColor.h"
 #include "claPropertyEditText.h"
 #include "claPropertyStyle.h"
 
@@ -176,16 +177,3 @@ void claPropertyEditSlider::OuterMouseDrag(int, int) {}
 void claPropertyEditSlider::OuterMouseUp(int, int) {}
 void claPropertyEditSlider::SliderUpdate(QPainter&, int, int, int, int) {}
 void claPropertyEditSlider::Change() {}
-
-claPropertyEditSliderColor::claPropertyEditSliderColor(claDynamicVariables* record, const QString& caption,
-                                                       const QString& key, claProject* project,
-                                                       const QString& checkboxKey)
-    : claPropertyEditSlider(record, caption, key, 100, project, checkboxKey) {}
-
-void claPropertyEditSliderColor::SliderUpdate(QPainter& g, int x, int y, int, int h) {
-  const claColor c = ReadValue(Value(), claValue(claColor())).ToColor();
-  g.setPen(claPropertyStyle::Get(claPropertyStyle::Color::DarkBevel));
-  g.setBrush(Qt::NoBrush);
-  g.drawRect(QRectF(x + 2.5, y + 2.5, 67, h - 5));
-  g.fillRect(QRect(x + 3, y + 3, 67, h - 6), QColor(c.Red(), c.Green(), c.Blue()));
-}

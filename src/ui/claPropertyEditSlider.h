@@ -61,13 +61,3 @@ class claPropertyEditSlider : public claPropertyEdit {
   claValue mStartValue;
   QString mOpenedText;
 };
-
-// A slider that edits a colour together with its opacity; it shows the colour left of the track.
-class claPropertyEditSliderColor : public claPropertyEditSlider {
- public:
-  claPropertyEditSliderColor(claDynamicVariables* record, const QString& caption, const QString& key,
-                             claProject* project, const QString& checkboxKey);
-
- protected:
-  void SliderUpdate(QPainter& g, int x, int y, int width, int height) override;
-};

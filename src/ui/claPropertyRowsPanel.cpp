@@ -1,5 +1,6 @@
 #include "claPropertyRowsPanel.h"
 
+#include "claBackground.h"
 #include "claItemPart.h"
 #include "claMetaTags.h"
 #include "claPropertyEditButtonLink.h"
@@ -7,8 +8,11 @@
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditColor.h"
 #include "claPropertyEditFile.h"
+#include "claPropertyEditFileVideoBackground.h"
 #include "claPropertyEditPopup.h"
+#include "claPropertyEditPopupBackground.h"
 #include "claPropertyEditSection.h"
+#include "claPropertyEditSliderColor.h"
 #include "claPropertyEditText.h"
 #include "claPropertyEditTextSizeReduce.h"
 #include "claPropertyMessage.h"
@@ -74,9 +78,10 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         edit = section->Append(std::make_unique<claPropertyEditText>(r.store, r.caption, r.key, r.textType, r.project,
                                                                      r.checkboxKey, r.mqAcessible));
         break;
-      // The opacity slider of the switchable colour row comes with the background editors; until
-      // then the colour row with its on/off check box edits the same keys.
       case Kind::SliderColor:
+        edit = section->Append(
+            std::make_unique<claPropertyEditSliderColor>(r.store, r.caption, r.key, r.project, r.checkboxKey));
+        break;
       case Kind::Color:
         edit = section->Append(std::make_unique<claPropertyEditColor>(r.store, r.caption, r.key, r.project,
                                                                       r.checkboxKey, r.mqAcessible));
@@ -93,10 +98,15 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         edit = section->Append(std::move(popup));
         break;
       }
-      // The clip row belongs to the background editors, which are not part of the panel yet.
-      case Kind::PopupBackground: break;
-      // Until the video row (which also makes the poster) exists, a plain file row edits the video.
+      case Kind::PopupBackground:
+        edit = section->Append(std::make_unique<claPropertyEditPopupBackground>(
+            r.store, r.caption, r.key, r.prefix, r.project, r.checkboxKey, r.mqAcessible));
+        break;
       case Kind::FileVideoBackground:
+        edit = section->Append(std::make_unique<claPropertyEditFileVideoBackground>(
+            r.store, r.caption, r.key, r.media, r.fileTypes, dynamic_cast<claBackground*>(r.part), r.project,
+            r.checkboxKey));
+        break;
       case Kind::File:
         edit = section->Append(std::make_unique<claPropertyEditFile>(r.store, r.caption, r.key, r.media, r.fileTypes,
                                                                      r.project, r.checkboxKey, r.nonRetina,

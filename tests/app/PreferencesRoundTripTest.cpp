@@ -1,6 +1,7 @@
 // The program's own start-up, menu bar, preferences window and quit step, run in this process on
 // the offscreen platform with a settings folder of the test's own.
 #include "claApplication.h"
+#include "claControlServices.h"
 #include "claMenuBar.h"
 #include "claPreferences.h"
 #include "claStartUp.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,4 +133,35 @@ TEST(PreferencesInTheProgram, ValuesChangedInTheWindowSurviveTheQuitAndTheNextSt
 
   app.SetStarted(false);
   app.SetPreferences(nullptr);
+}
+
+// The folder a file was last chosen from is the user's: the controls keep it during a run and the
+// settings file carries it to the next.
+TEST(PreferencesInTheProgram, LastChosenFolderSurvivesTheQuitAndTheNextStart) {
+  QTemporaryDir home, pictures;
+  ASSERT_TRUE(home.isValid());
+  const ScopedEnv config("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  const ScopedEnv data("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  const ScopedEnv dataFolder("SOLVANTO_DATA_DIR", SOLVANTO_DATA_FOLDER);
+  claApplication& app = App();
+  claControlServices& controls = claControlServices::Current();
+  const QString chosen = QDir::toNativeSeparators(pictures.path());
+  const auto startAndQuit = [&](const std::function<void()>& during) {
+    app.SetPreferences(std::make_unique<claPreferences>(app.GetAppName(false), app.LongVersion()));
+    ASSERT_EQ(claStartUp::Run(app), 0);
+    during();
+    claStartUp::AtQuit(app);
+    for (claWindowMenuWindow* window : claWindowMenuWindow::OpenWindows()) window->close();
+    Settle();
+    app.SetStarted(false);
+    app.SetPreferences(nullptr);
+  };
+
+  controls.SetSettingsPathLastComponent(QString());
+  startAndQuit([&] { controls.SetSettingsPathLastComponent(chosen); });
+  controls.SetSettingsPathLastComponent(QString());  // a new run knows only what the file kept
+  QString atStart;
+  startAndQuit([&] { atStart = controls.SettingsPathLastComponent(); });
+  EXPECT_EQ(atStart, chosen);
+  controls.SetSettingsPathLastComponent(QString());
 }

@@ -116,7 +116,7 @@ TEST_F(MediaEditorsTest, CommentEditorEditsTheSharedCommentOrTheItemsOverride) {
     text = QStringLiteral("Beach\nat night");
     return true;
   };
-  m.EditMediaComment(key, 5);
+  EXPECT_TRUE(m.EditMediaComment(key, 5));
   EXPECT_EQ(shown, QStringLiteral("Sun\nset"));
   EXPECT_EQ(m.MetaData(key)->GetString(u"Comment"), QStringLiteral("Beach\rat night"));
   EXPECT_FALSE(m.MetaData(key)->HasKey(u"Comment5"));
@@ -138,9 +138,44 @@ TEST_F(MediaEditorsTest, CommentEditorEditsTheSharedCommentOrTheItemsOverride) {
     text = QStringLiteral("ignored");
     return false;
   };
-  m.EditMediaComment(key, 5);
+  const int records = project.UndoManager()->RecordCount();
+  EXPECT_FALSE(m.EditMediaComment(key, 5));
   EXPECT_EQ(m.MetaData(key)->GetString(u"Comment"), QStringLiteral("Beach\rat night"));
   EXPECT_EQ(project.Dyn().GetDate(u"ModificationDate").seconds, 5.0);
-  m.EditMediaComment(99, 5);  // bad input: no such entry, nothing happens
-  EXPECT_EQ(project.UndoManager()->RecordCount(), 0);
+  EXPECT_FALSE(m.EditMediaComment(99, 5));  // bad input: no such entry, nothing happens
+  EXPECT_EQ(project.UndoManager()->RecordCount(), records);
+}
+
+// Each confirmed comment is one undo step of its own, which takes back exactly that comment.
+TEST_F(MediaEditorsTest, CommentEditIsOneUndoStepAndMarksTheRecordChanged) {
+  claProject project;
+  claMedia& m = project.Media();
+  const qint64 key = AddEntry(m, QStringLiteral("a.jpg"), "A", QStringLiteral("before"));
+  m.MetaData(key)->Assign(u"Comment7", QStringLiteral("own before"));
+  m.MetaData(key)->SetModified(false);
+  const struct {
+    qint64 item;
+    const char16_t* written;
+    const char* typed;
+    const char* before;
+  } rows[] = {{5, u"Comment", "shared after", "before"}, {7, u"Comment7", "own after", "own before"}};
+  claUndoManager& journal = *project.UndoManager();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.item);
+    Dialogs().comment = [&](QString& text) {
+      text = QString::fromLatin1(r.typed);
+      return true;
+    };
+    claVarSetScope variant(2);  // the editor's responsive variant must not reach media records
+    EXPECT_TRUE(m.EditMediaComment(key, r.item));
+    EXPECT_EQ(m.MetaData(key)->GetString(r.written), QString::fromLatin1(r.typed));
+    EXPECT_TRUE(m.MetaData(key)->Modified());
+  }
+  EXPECT_EQ(journal.StepNames(), (QStringList{QStringLiteral("Modification"), QStringLiteral("Modification")}));
+  EXPECT_EQ(journal.RecordCount(), 2);
+  journal.Undo();
+  EXPECT_EQ(m.MetaData(key)->GetString(u"Comment7"), QStringLiteral("own before"));
+  EXPECT_EQ(m.MetaData(key)->GetString(u"Comment"), QStringLiteral("shared after"));
+  journal.Undo();
+  EXPECT_EQ(m.MetaData(key)->GetString(u"Comment"), QStringLiteral("before"));
 }

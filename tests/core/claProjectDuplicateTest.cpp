@@ -4,6 +4,7 @@
 #include "claException.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
+#include "claLink.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -221,4 +222,56 @@ TEST(ProjectDuplicate, CopiesTextStylesAndPageCodeSnippetsAsItsOwn) {
   copy->Page[1]->Snippets().Dyn().SetValue(u"NotAllocatedCode", claValue("changed"));
   EXPECT_EQ(s.p.UndoManager()->RecordCount(), sourceRecords);
   EXPECT_EQ(s.p.Page[1]->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("lost"));
+}
+
+namespace {
+// The bytes a record's picture key, or the file of a media link, names in a library.
+QByteArray PictureOf(const claMedia& library, const claDynamicVariables& d, const char16_t* key) {
+  return library.GetMedia(d.GetInt(key));
+}
+QByteArray LinkedFileOf(const claMedia& library, const claDynamicVariables& d, const char16_t* key) {
+  return library.GetMedia(claLink::IntegerValue(claLink::Field(d.GetString(key), 3)));
+}
+QString MediaLink(qint64 key) { return QStringLiteral("2\t1\t%1\t").arg(key); }
+
+// A target whose keys differ from the source's, so a key kept from the source shows the wrong file.
+void FillOther(claProject& other) {
+  for (const char* bytes : {"o1", "o2", "o3", "o4", "o5", "o6"}) AddMedia(other.Media(), bytes);
+}
+}  // namespace
+
+// The cookie notice's picture and the privacy links (the project's and the notice's own) come
+// with a copy into another library, under the target's keys.
+TEST(ProjectDuplicate, CookieNoticeAndPrivacyFilesMoveIntoTheOtherLibrary) {
+  claProject source;
+  claMedia& m = source.Media();
+  source.Dyn().Assign(u"CookiesBackgroundImage", AddMedia(m, "notice-picture"));
+  source.Dyn().Assign(u"CookiesPrivacyPrivacyLink", MediaLink(AddMedia(m, "notice-policy")));
+  source.Dyn().Assign(u"PrivacyPrivacyLink", MediaLink(AddMedia(m, "site-policy")));
+  claProject other;
+  FillOther(other);
+
+  auto copy = source.Duplicate(&m, other.MediaLibrary());
+  const claDynamicVariables& d = copy->Dyn();
+  EXPECT_EQ(PictureOf(other.Media(), d, u"CookiesBackgroundImage"), QByteArray("notice-picture"));
+  EXPECT_EQ(LinkedFileOf(other.Media(), d, u"CookiesPrivacyPrivacyLink"), QByteArray("notice-policy"));
+  EXPECT_EQ(LinkedFileOf(other.Media(), d, u"PrivacyPrivacyLink"), QByteArray("site-policy"));
+  EXPECT_EQ(other.Media().Count(), 9u);
+  // The source keeps its own keys.
+  EXPECT_EQ(PictureOf(m, source.Dyn(), u"CookiesBackgroundImage"), QByteArray("notice-picture"));
+}
+
+TEST(ProjectDuplicate, PageCopiedIntoAnotherProjectCarriesItsCookieNoticeFiles) {
+  Site s;
+  claPage& page = *s.p.Page[1];
+  page.Dyn().Assign(u"CookiesUsePageSettings", true);
+  page.Dyn().Assign(u"CookiesBackgroundImage", AddMedia(s.p.Media(), "page-notice"));
+  page.Dyn().Assign(u"CookiesPrivacyPrivacyLink", MediaLink(AddMedia(s.p.Media(), "page-policy")));
+  claProject other;
+  FillOther(other);
+
+  auto copy = page.Duplicate(&other, 0, &s.p.Media(), &other.Media(), 0, QStringLiteral("copied"));
+  EXPECT_EQ(PictureOf(other.Media(), copy->Dyn(), u"CookiesBackgroundImage"), QByteArray("page-notice"));
+  EXPECT_EQ(LinkedFileOf(other.Media(), copy->Dyn(), u"CookiesPrivacyPrivacyLink"), QByteArray("page-policy"));
+  EXPECT_EQ(PictureOf(s.p.Media(), page.Dyn(), u"CookiesBackgroundImage"), QByteArray("page-notice"));
 }

@@ -154,6 +154,26 @@ TEST_F(ProjectFileTest, DesignBlanksCriticalValuesAndBecomesANewSite) {
   EXPECT_EQ(asProject.project->Dyn().GetString(u"LastPublishServer"), QStringLiteral("ftp.example.com"));
 }
 
+// Older files kept the folder a file was last chosen from, a folder of the machine that wrote
+// them: such a file still opens, and what is saved from it no longer carries the folder.
+TEST_F(ProjectFileTest, AFolderOfAnOlderFileOpensButIsNotSavedAgain) {
+  auto project = Fixture();
+  project->Dyn().Assign(u"PathLastComponent", QStringLiteral("/home/someone/Pictures"));
+  for (const bool design : {false, true}) {
+    SCOPED_TRACE(design);
+    const QByteArray old = Bytes(*project, design);
+    ASSERT_TRUE(old.contains("/home/someone/Pictures"));
+    auto read = Read(old, design);
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    EXPECT_EQ(read.project->Page.size(), 3u);
+    EXPECT_FALSE(read.project->Dyn().HasKey(u"PathLastComponent"));
+    const QByteArray saved = Bytes(*read.project, design);
+    EXPECT_FALSE(saved.contains("PathLastComponent"));
+    EXPECT_FALSE(saved.contains("/home/someone/Pictures"));
+  }
+  EXPECT_FALSE(claProject().Dyn().HasKey(u"PathLastComponent"));
+}
+
 TEST_F(ProjectFileTest, HeadersThatCannotBeOpenedSayWhy) {
   struct Case {
     const char* name;

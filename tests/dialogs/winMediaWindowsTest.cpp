@@ -8,8 +8,10 @@
 #include "claMediaListEditor.h"
 #include "claProject.h"
 #include "claRememberedSizes.h"
+#include "claUndoManager.h"
 #include "winEditMedia.h"
 #include "winEditMediaComment.h"
+#include "winMediaDialogs.h"
 #include "winMediaImport.h"
 
 #include <QApplication>
@@ -86,6 +88,40 @@ TEST_F(MediaWindows, CommentDialogConfirmsOnlyWithOkAndKeepsItsDesignedSize) {
     EXPECT_EQ(shownSize, QSize(577, 241));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
   }
+}
+
+// The comment typed into the real window lands in the entry as one undo step; any other ending
+// writes nothing and opens no step.
+TEST_F(MediaWindows, CommentTypedInTheWindowIsOneUndoStep) {
+  claMediaDialogs::Install(std::make_unique<winMediaDialogs>());
+  claProject project;
+  claMedia& media = project.Media();
+  const qint64 key = media.InsertMedia("bytes", QStringLiteral("a.bin"), QImage(), QStringLiteral("old"));
+  claUndoManager& journal = *project.UndoManager();
+  for (const auto& row : kEndings) {
+    SCOPED_TRACE(int(row.ending));
+    During([&] {
+      auto* window = qobject_cast<winEditMediaComment*>(QApplication::activeModalWidget());
+      if (!window) {
+        ADD_FAILURE() << "no comment window is open";
+        if (QWidget* other = QApplication::activeModalWidget()) other->close();
+        return;
+      }
+      window->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("typed\nlines"));
+      End(*window, row.ending);
+    });
+    const int steps = int(journal.StepNames().size());
+    EXPECT_EQ(media.EditMediaComment(key, 3), row.confirmed);
+    EXPECT_EQ(media.MetaData(key)->GetString(u"Comment"),
+              row.confirmed ? QStringLiteral("typed\rlines") : QStringLiteral("old"));
+    EXPECT_EQ(int(journal.StepNames().size()), steps + (row.confirmed ? 1 : 0));
+    if (row.confirmed) {
+      EXPECT_EQ(journal.StepNames().back(), Multilingual::GetString(QStringLiteral("UndoModification")));
+      journal.Undo();
+      EXPECT_EQ(media.MetaData(key)->GetString(u"Comment"), QStringLiteral("old"));
+    }
+  }
+  claMediaDialogs::Install(nullptr);
 }
 
 TEST_F(MediaWindows, MediaListConfirmsOnlyWithOkAndSharesTheRememberedDialogSize) {

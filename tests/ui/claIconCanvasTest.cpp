@@ -1,8 +1,8 @@
-#include "claApplication.h"
 #include "claControlTestSupport.h"
-#include "claPreferences.h"
+#include "core/ProjectFileBytes.h"
 #include "claDynamicVariables.h"
 #include "claIconCanvas.h"
+#include "claPropertyEditFile.h"
 #include "claProject.h"
 #include "claUndoManager.h"
 
@@ -129,7 +129,7 @@ TEST(claIconCanvas, ReleaseOpensDialogOnlyStrictlyInside) {
 
 TEST(claIconCanvas, ChosenPictureIsAddedAndItsFolderRemembered) {
   claScopedFakeServices services;
-  const QString settingsBefore = App().Preferences().PathLastComponent;
+  const QString settingsBefore = services->SettingsPathLastComponent();
   QTemporaryDir folder;
   const QString png = folder.filePath(QStringLiteral("big.png"));
   ASSERT_TRUE(Filled(1024, 512, Qt::red).save(png));
@@ -142,9 +142,16 @@ TEST(claIconCanvas, ChosenPictureIsAddedAndItsFolderRemembered) {
   EXPECT_EQ(w.well->Icon.size(), QSize(512, 256));
   EXPECT_EQ(w.actions, 1);
   const QString native = QDir::toNativeSeparators(folder.path());
-  EXPECT_EQ(App().Preferences().PathLastComponent, native) << "the settings record remembers it";
-  EXPECT_EQ(project.Dyn().GetString(u"PathLastComponent"), native);
+  EXPECT_EQ(services->SettingsPathLastComponent(), native) << "the user's settings remember it";
+  EXPECT_EQ(claPropertyEditFile::PathLastComponent(), native) << "the file rows start there too";
   EXPECT_EQ(project.UndoManager()->RecordCount(), undoRecords) << "remembering a folder is no edit";
+  // The folder names this computer: neither the project nor its saved file or design carries it.
+  EXPECT_FALSE(project.Dyn().HasKey(u"PathLastComponent"));
+  for (const bool design : {false, true}) {
+    const QByteArray bytes = ProjectFileBytes(project, design);
+    EXPECT_FALSE(bytes.contains(folder.path().toUtf8())) << design;
+    EXPECT_FALSE(bytes.contains("PathLastComponent")) << design;
+  }
 
   // A file that is no picture changes nothing.
   const QString text = folder.filePath(QStringLiteral("sub/note.png"));
@@ -157,16 +164,17 @@ TEST(claIconCanvas, ChosenPictureIsAddedAndItsFolderRemembered) {
   Click(w.well, {50, 50});
   EXPECT_EQ(w.actions, 1);
   EXPECT_EQ(w.well->Icon.size(), QSize(512, 256));
-  EXPECT_EQ(project.Dyn().GetString(u"PathLastComponent"), native);
+  EXPECT_EQ(services->SettingsPathLastComponent(), native);
 
   // A cancelled dialog changes nothing either.
   Click(w.well, {50, 50});
   EXPECT_EQ(w.actions, 1);
-  App().Preferences().PathLastComponent = settingsBefore;
+  services->SetSettingsPathLastComponent(settingsBefore);
 }
 
-TEST(claIconCanvas, DialogStartsInProjectFolderThenDocumentFolderThenSettingsFolder) {
-  QTemporaryDir remembered, document, settings;
+// A "PathLastComponent" that an older project file holds is not used: the folder is the user's.
+TEST(claIconCanvas, DialogStartsInTheUsersFolderThenTheDocumentFolder) {
+  QTemporaryDir fromOldFile, document, settings;
   const QString documentFile = document.filePath(QStringLiteral("site.project"));
   QFile(documentFile).open(QIODevice::WriteOnly);
   struct Case {
@@ -174,10 +182,11 @@ TEST(claIconCanvas, DialogStartsInProjectFolderThenDocumentFolderThenSettingsFol
     QString projectKey, projectFile, settingsPath, expected;
   };
   const Case cases[] = {
-      {"project key", remembered.path(), documentFile, settings.path(), remembered.path()},
-      {"missing key folder", remembered.filePath(QStringLiteral("gone")), documentFile, settings.path(), document.path()},
-      {"unsaved document", QString(), QString(), settings.path(), settings.path()},
-      {"nothing remembered", QString(), QString(), QString(), QString()},
+      {"user's folder", fromOldFile.path(), documentFile, settings.path(), settings.path()},
+      {"missing user's folder", fromOldFile.path(), documentFile, settings.filePath(QStringLiteral("gone")),
+       document.path()},
+      {"unsaved document", fromOldFile.path(), QString(), settings.path(), settings.path()},
+      {"nothing remembered", fromOldFile.path(), QString(), QString(), QString()},
   };
   for (const Case& c : cases) {
     claScopedFakeServices services;
@@ -251,6 +260,7 @@ TEST(claIconCanvas, DropsTakePictureDataOrAPictureFile) {
   claProject project;
   Well w;
   w.well->Base = &project;
+  const QString folderBefore = claControlServices::Current().SettingsPathLastComponent();
 
   QMimeData data;
   data.setImageData(Filled(20, 10, Qt::red));
@@ -266,5 +276,6 @@ TEST(claIconCanvas, DropsTakePictureDataOrAPictureFile) {
   other.setUrls({QUrl::fromLocalFile(txt)});
   EXPECT_FALSE(DragAndDrop(w.well, &other));
   EXPECT_EQ(w.actions, 2) << "a file of another type is not let through";
-  EXPECT_EQ(project.Dyn().GetString(u"PathLastComponent"), QString()) << "a drop remembers no folder";
+  EXPECT_EQ(claControlServices::Current().SettingsPathLastComponent(), folderBefore) << "a drop remembers no folder";
+  EXPECT_FALSE(project.Dyn().HasKey(u"PathLastComponent"));
 }

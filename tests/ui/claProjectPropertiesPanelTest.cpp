@@ -1,6 +1,7 @@
 // The project's property panel built from the project's row descriptions on the panel framework;
-// edits go through the row descriptions' commit. Also leaves a screenshot of a new project's panel.
+// edits go through the row descriptions' commit. Also renders a new project's panel to a picture file.
 #include "Multilingual.h"
+#include "claDialogButton.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claFontUi.h"
@@ -12,6 +13,7 @@
 #include "claPropertiesOpen.h"
 #include "claPropertyEditButton.h"
 #include "claPropertyEditButtonFontTemplates.h"
+#include "claPropertyEditButtonValueList.h"
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditSection.h"
@@ -19,9 +21,14 @@
 #include "claPropertyField.h"
 #include "claPropertyMessage.h"
 #include "claUndoManager.h"
+#include "winEditValueList.h"
 #include "winFontDialogs.h"
 
+#include <QApplication>
+#include <QLocale>
 #include <QPainter>
+#include <QTimer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,7 +124,9 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
   }
   const QPixmap grabbed = panel.grab();
   EXPECT_FALSE(grabbed.isNull());
-  EXPECT_TRUE(grabbed.save(QStringLiteral("/work/wt/wire4-project-panel.png")));
+  QTemporaryDir shots;
+  ASSERT_TRUE(shots.isValid());
+  EXPECT_TRUE(grabbed.save(shots.filePath(QStringLiteral("project-panel.png"))));
 }
 
 TEST_F(ProjectPanel, TextRowsCommitTheirCleanUpsAndRefuseUnsafeNames) {
@@ -176,4 +185,55 @@ TEST_F(ProjectPanel, RebuildingRowsKeepTheOpenSectionsAndFollowTheirConditions) 
   EXPECT_TRUE(address->Message().contains(QStringLiteral("example.org/")));
   EXPECT_FALSE(address->Message().contains(QStringLiteral("https://")));
   EXPECT_TRUE(address->Link().startsWith(QStringLiteral("https://example.org/")));
+}
+
+// The smart texts are edited as a table of seven columns in the value list dialog; what the user
+// confirms there is the project's "SmartText", in one undo step.
+TEST_F(ProjectPanel, SmartTextRowEditsTheTableInTheValueListDialog) {
+  project.Dyn().Assign(u"SmartText", QStringLiteral("Visitors\tcount\t1\t100\t1\t0.5\t0"));
+  editor.UpdateSelection(false);
+  panel.EnsureLaidOut();
+  // Each press rebuilds the panel, so the row is looked up anew.
+  const auto smartRow = [&]() -> claPropertyEditButtonValueList* {
+    for (qsizetype i = 1; i <= Section(1).RowCount(); ++i)
+      if (auto* row = dynamic_cast<claPropertyEditButtonValueList*>(Section(1).Row(i))) return row;
+    return nullptr;
+  };
+  claPropertyEditButtonValueList* smart = smartRow();
+  ASSERT_NE(smart, nullptr);
+  EXPECT_EQ(smart->Value(), QStringLiteral("SmartText"));
+  EXPECT_TRUE(smart->Enabled());
+  EXPECT_EQ(smart->Header(), (QStringList{"Name", "Art", "Startwert", "Endwert", "Schritt", "Zeit", "StartModus"}));
+  using L = claPropertyEditButtonValueList;
+  EXPECT_EQ(smart->Type(), (QVector<qint64>{L::KindText, L::KindText, L::KindInteger, L::KindInteger, L::KindInteger,
+                                            L::KindAmount, L::KindInteger}));
+  EXPECT_EQ(smart->ShownRows().size(), 1);
+
+  const struct {
+    bool confirm;
+    const char* stored;
+  } endings[] = {{false, "Visitors\tcount\t1\t100\t1\t0.5\t0"},
+                 {true, "Visitors\tcount\t1\t100\t1\t0.5\t0\rSales\tup\t5\t9\t2\t1.25\t1"}};
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.confirm);
+    const qsizetype steps = project.UndoManager()->StepNames().size();
+    QTimer::singleShot(0, qApp, [&] {
+      auto* dialog = qobject_cast<winEditValueList*>(QApplication::activeModalWidget());
+      if (!dialog) {
+        ADD_FAILURE() << "no value list dialog is open";
+        if (QWidget* other = QApplication::activeModalWidget()) other->close();
+        return;
+      }
+      QList<QStringList> rows = dialog->Rows();
+      rows << QStringList{"Sales", "up", "5", "9", "2", QLocale().toString(1.25, 'f', 2), "1"};
+      dialog->SetRows(rows);
+      (e.confirm ? dialog->pusOK() : dialog->pusCancel())->click();
+    });
+    smart = smartRow();
+    ASSERT_NE(smart, nullptr);
+    smart->CallMouseDown(200, 5);
+    smart->CallMouseUp(200, 5);
+    EXPECT_EQ(project.Dyn().GetString(u"SmartText"), QString::fromUtf8(e.stored));
+    EXPECT_EQ(project.UndoManager()->StepNames().size(), steps + (e.confirm ? 1 : 0));
+  }
 }

@@ -6,8 +6,11 @@
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditColor.h"
 #include "claPropertyEditFile.h"
+#include "claPropertyEditFileVideoBackground.h"
 #include "claPropertyEditPopup.h"
+#include "claPropertyEditPopupBackground.h"
 #include "claPropertyEditSection.h"
+#include "claPropertyEditSliderColor.h"
 #include "claPropertyEditTextSizeReduce.h"
 #include "claPropertyRows.h"
 #include "claPropertyRowsPanel.h"
@@ -45,11 +48,42 @@ TEST(PropertyRowsPanel, EffectsRowsNestTheStatePartsRows) {
   claPropertyRows rows;
   effects.CallBuildProperties(&rows, true);
   claPropertyRowsPanel::Deliver(&section, rows);
-  // heading, switch, then the background's colour, picture (the clip row comes with the
-  // background editors)
-  ASSERT_EQ(section.RowCount(), 4);
+  // heading, switch, then the background's switchable colour, clip menu and picture
+  ASSERT_EQ(section.RowCount(), 5);
   EXPECT_NE(dynamic_cast<claPropertySeperator*>(section.Row(1)), nullptr);
   EXPECT_NE(dynamic_cast<claPropertyEditCheckbox*>(section.Row(2)), nullptr);
-  EXPECT_NE(dynamic_cast<claPropertyEditColor*>(section.Row(3)), nullptr);
-  EXPECT_NE(dynamic_cast<claPropertyEditFile*>(section.Row(4)), nullptr);
+  EXPECT_NE(dynamic_cast<claPropertyEditSliderColor*>(section.Row(3)), nullptr);
+  EXPECT_NE(dynamic_cast<claPropertyEditPopupBackground*>(section.Row(4)), nullptr);
+  EXPECT_NE(dynamic_cast<claPropertyEditFile*>(section.Row(5)), nullptr);
+}
+
+// A background that can switch its colour off and play a video gets the switchable colour with
+// its opacity slider, the clip menu and the video row that makes the poster, bound to its keys.
+TEST(PropertyRowsPanel, BackgroundRowsBecomeTheirOwnEditors) {
+  claProject project;
+  claDynamicVariables& d = project.Dyn();
+  claBackground background(&d, QStringLiteral("Bg"), &project, true, claColor(), true, true);
+  claPropertyEditSection section(QStringLiteral("Background"));
+  claPropertyRows rows;
+  background.CallBuildProperties(&rows, true);
+  claPropertyRowsPanel::Deliver(&section, rows);
+  ASSERT_GE(section.RowCount(), 4);
+  auto* colour = dynamic_cast<claPropertyEditSliderColor*>(section.Row(1));
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(colour->Value(), QStringLiteral("BgBackgroundColor"));
+  EXPECT_EQ(colour->MaxValue(), 100);
+  auto* clips = dynamic_cast<claPropertyEditPopupBackground*>(section.Row(2));
+  ASSERT_NE(clips, nullptr);
+  EXPECT_EQ(clips->Value(), QStringLiteral("BgClip"));
+  EXPECT_EQ(clips->Prefix(), QStringLiteral("Bg"));
+  ASSERT_GE(clips->Menu().size(), 2u);
+  EXPECT_EQ(clips->Menu()[0].tag, claValue(qint64(0)));
+  EXPECT_FALSE(clips->Menu()[1].hasTag);  // the separator
+  claPropertyEditFileVideoBackground* video = nullptr;
+  for (qsizetype i = 3; i <= section.RowCount() && !video; ++i)
+    video = dynamic_cast<claPropertyEditFileVideoBackground*>(section.Row(i));
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->FileId(), QStringLiteral("BgBackgroundVideoId"));
+  EXPECT_EQ(video->HasFile(), QStringLiteral("BgBackgroundHasVideo"));
+  EXPECT_EQ(video->Background(), &background);
 }

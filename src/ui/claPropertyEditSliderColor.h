@@ -1,0 +1,40 @@
+#pragma once
+
+#include "claColor.h"
+#include "claPropertyEditSlider.h"
+
+// A colour that carries its own opacity: the swatch opens the colour picker, the code box takes a
+// typed code, and the slider with its number box sets the opacity in percent. Picking or typing a
+// colour keeps the stored opacity; the slider keeps the red, green and blue.
+class claPropertyEditSliderColor : public claPropertyEditSlider {
+ public:
+  claPropertyEditSliderColor(claDynamicVariables* record, const QString& caption, const QString& key,
+                             claProject* project, const QString& checkboxKey);
+
+  // Opens the panel's text field on the colour code.
+  void ShowCodeField();
+  QRect FieldRect() const { return QRect(mFieldLeft, mFieldTop, 48, mFieldHeight); }
+
+ protected:
+  // Opens the colour picker at `start`; answers whether the user accepted, and the colour.
+  virtual bool SelectColor(claColor start, claColor& chosen);
+
+  void SliderUpdate(QPainter& g, int x, int y, int width, int height) override;
+  bool OuterMouseDown(int x, int y) override;
+  bool MouseDown(int x, int y) override;
+  bool SetFocus() override;
+  bool ChangeValue(const QString& text) override;
+
+ private:
+  claColor Current() const;
+  // Stores red, green and blue of `color` with the stored opacity in one undo step; false when
+  // that is the stored colour already.
+  bool WriteColor(claColor color);
+
+  int mFieldLeft = 0;
+  int mFieldTop = 0;
+  int mFieldHeight = 0;
+  // The shared text field shows the colour code (not the opacity) since the last ShowCodeField.
+  bool mCodeFieldOpen = false;
+  QString mOpenedCode;
+};
