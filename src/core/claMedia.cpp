@@ -1,6 +1,7 @@
 #include "claMedia.h"
 
 #include "Multilingual.h"
+#include "claCanvasView.h"
 #include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -325,6 +326,13 @@ bool claMedia::EditMediaComment(qint64 key, qint64 itemId) {
   // Media records are not per responsive variant: an active set must not write "3_Comment".
   claVarSetScope noVariant(0);
   meta->SetValue(forAll ? QStringLiteral("Comment") : overrideKey, text);
-  if (mProject) mProject->Dyn().Assign(u"ModificationDate", Now());
+  if (mProject) {
+    mProject->Dyn().Assign(u"ModificationDate", Now());
+    // The window's Undo entry and its changed state follow the new step.
+    if (mProject->Editor) {
+      mProject->Editor->CallSetUndoStep();
+      mProject->Editor->CallSetSaveChanges();
+    }
+  }
   return true;
 }

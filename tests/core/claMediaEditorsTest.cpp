@@ -1,4 +1,5 @@
 #include "MediaTestSupport.h"
+#include "RecordingCanvasView.h"
 #include "Multilingual.h"
 #include "claHost.h"
 #include "claProject.h"
@@ -178,4 +179,27 @@ TEST_F(MediaEditorsTest, CommentEditIsOneUndoStepAndMarksTheRecordChanged) {
   EXPECT_EQ(m.MetaData(key)->GetString(u"Comment"), QStringLiteral("shared after"));
   journal.Undo();
   EXPECT_EQ(m.MetaData(key)->GetString(u"Comment"), QStringLiteral("before"));
+}
+
+// A confirmed comment reaches the document window: its Undo entry and its changed state; a
+// cancelled one tells the window nothing.
+TEST_F(MediaEditorsTest, ConfirmedCommentMarksTheDocumentChanged) {
+  claProject project;
+  RecordingCanvasView canvas;
+  project.Editor = &canvas;
+  claMedia& m = project.Media();
+  const qint64 key = AddEntry(m, QStringLiteral("a.jpg"), "A", QStringLiteral("old"));
+  Dialogs().comment = [](QString& text) {
+    text = QStringLiteral("new");
+    return false;
+  };
+  EXPECT_FALSE(m.EditMediaComment(key, 5));
+  EXPECT_TRUE(canvas.log.isEmpty());
+  Dialogs().comment = [](QString& text) {
+    text = QStringLiteral("new");
+    return true;
+  };
+  EXPECT_TRUE(m.EditMediaComment(key, 5));
+  EXPECT_EQ(canvas.log, QStringList({QStringLiteral("SetUndoStep"), QStringLiteral("SetSaveChanges")}));
+  project.Editor = nullptr;
 }
