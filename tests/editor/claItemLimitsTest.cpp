@@ -1,4 +1,4 @@
-#include "ItemFixture.h"
+#include "model/ItemFixture.h"
 #include "claEditor.h"
 #include "claUndoManager.h"
 #include "claGraphics.h"

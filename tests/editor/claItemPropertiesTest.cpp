@@ -1,4 +1,4 @@
-#include "ItemFixture.h"
+#include "model/ItemFixture.h"
 #include "Multilingual.h"
 #include "claItemFactory.h"
 #include "claProperties.h"

@@ -1,4 +1,4 @@
-#include "ItemFixture.h"
+#include "model/ItemFixture.h"
 #include "claBackground.h"
 #include "claException.h"
 #include "claGraphics.h"
