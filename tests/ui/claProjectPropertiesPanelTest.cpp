@@ -22,6 +22,7 @@
 #include "winFontDialogs.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,7 +118,10 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
   }
   const QPixmap grabbed = panel.grab();
   EXPECT_FALSE(grabbed.isNull());
-  EXPECT_TRUE(grabbed.save(QStringLiteral("/work/wt/wire4-project-panel.png")));
+  // Written into a temporary folder: a checkout on another machine has no fixed folder to write to.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  EXPECT_TRUE(grabbed.save(folder.filePath(QStringLiteral("project-panel.png"))));
 }
 
 TEST_F(ProjectPanel, TextRowsCommitTheirCleanUpsAndRefuseUnsafeNames) {
