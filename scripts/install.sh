@@ -14,6 +14,8 @@ packages=(
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
   php-cli chromium nodejs
   qtkeychain-qt6-dev
+  # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()

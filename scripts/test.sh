@@ -1,11 +1,50 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test headless.
+# Installs what is missing, builds and runs every test headless. Then builds once more with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets included, and runs the tests
+# below the windows there (SOLVANTO_SANITIZER_TESTS=all runs every test; SOLVANTO_SANITIZER_TESTS=none
+# skips the stage). Each stage prints how long it took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install.sh"
-bash "$root/scripts/check-layers.sh"
-bash "$root/scripts/build.sh"
 build=${SOLVANTO_BUILD_DIR:-$root/build}
+asan_build=${SOLVANTO_SANITIZER_BUILD_DIR:-$root/build-asan}
+sanitizer_tests=${SOLVANTO_SANITIZER_TESTS:-below-windows}
 export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+
+stage_start=0
+begin() { stage_start=$SECONDS; echo "== $1 ($(date '+%H:%M:%S'))"; }
+end() { echo "== $1 took $((SECONDS - stage_start)) s"; }
+
+begin install
+bash "$root/scripts/install.sh"
+end install
+
+begin "layer check"
+bash "$root/scripts/check-layers.sh"
+end "layer check"
+
+begin build
+bash "$root/scripts/build.sh"
+end build
+
+begin tests
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+end tests
+
+if [ "$sanitizer_tests" = none ]; then exit 0; fi
+
+begin "sanitizer build"
+CC=clang CXX=clang++ cmake -S "$root" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSOLVANTO_FUZZ=ON -DSOLVANTO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$asan_build" --parallel "$(nproc)"
+end "sanitizer build"
+
+begin "sanitizer tests"
+# Leaks inside libraries we do not build are listed, with why, in lsan.supp; everything else stops
+# the test that meets it.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+labels=()
+if [ "$sanitizer_tests" != all ]; then labels=(-L '^(base|core|model|site|export|fuzz)$'); fi
+(cd "$asan_build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "${labels[@]}")
+end "sanitizer tests"

@@ -495,7 +495,9 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
   if (hint < Count()) {
     const KeyName* expected = mEntries[hint].key;
     if (!expected->cut && expected->record.size() == keyBytes.size() + 1 &&
-        std::memcmp(expected->record.constData() + 1, keyBytes.data(), keyBytes.size()) == 0) {
+        // An empty key is read as a null view, which memcmp must not be handed.
+        (keyBytes.isEmpty() ||
+         std::memcmp(expected->record.constData() + 1, keyBytes.data(), keyBytes.size()) == 0)) {
       name = expected;
       at = hint;
     }

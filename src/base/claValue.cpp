@@ -1,22 +1,34 @@
 #include "claValue.h"
 
 #include <cmath>
+#include <limits>
+
+namespace {
+// Numbers come from files as doubles, dates and texts of any size; a cast of a double outside
+// the int64 range is undefined, so those saturate. Non-finite values have no nearest integer and
+// give 0, as they always did.
+qint64 Truncated(double d) {
+  if (!std::isfinite(d)) return 0;
+  // 2^63 is exact as a double, while INT64_MAX is not: compare against the power of two.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (d >= kLimit) return std::numeric_limits<qint64>::max();
+  if (d <= -kLimit) return std::numeric_limits<qint64>::min();
+  return static_cast<qint64>(std::trunc(d));
+}
+}  // namespace
 
 qint64 claValue::ToInt64() const {
   switch (GetKind()) {
     case Kind::Integer: return std::get<qint64>(mData);
-    case Kind::Double: {
-      const double d = std::get<double>(mData);
-      return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
-    }
-    case Kind::Date: return static_cast<qint64>(std::trunc(std::get<claDate>(mData).seconds));
+    case Kind::Double: return Truncated(std::get<double>(mData));
+    case Kind::Date: return Truncated(std::get<claDate>(mData).seconds);
     case Kind::String: {
       const QByteArray t = std::get<QByteArray>(mData).trimmed();
       bool ok = false;
       const qint64 v = t.toLongLong(&ok);
       if (ok) return v;
       const double d = t.toDouble(&ok);
-      return ok && std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
+      return ok ? Truncated(d) : 0;
     }
     case Kind::Boolean: return std::get<bool>(mData) ? 1 : 0;
     case Kind::Color: return std::get<claColor>(mData).packed;

@@ -6,6 +6,7 @@
 #include "claCookies.h"
 #include "claDynamicVariables.h"
 #include "claEmbeddedFonts.h"
+#include "claException.h"
 #include "claFontTemplates.h"
 #include "claMedia.h"
 #include "claMetaTags.h"
@@ -18,6 +19,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 namespace {
@@ -130,7 +132,11 @@ void claProject::SetUndoManager(std::unique_ptr<claUndoManager> journal) { mUndo
 
 qint64 claProject::GetId() {
   std::lock_guard lock(mIdMutex);
-  mDyn->Assign(u"IdCounter", mDyn->GetInt(u"IdCounter") + 1);
+  // Only a damaged file holds a counter this high; wrapping round would hand out ids already in use.
+  const qint64 counter = mDyn->GetInt(u"IdCounter");
+  if (counter == std::numeric_limits<qint64>::max())
+    throw claOutOfBoundsException(QStringLiteral("The project has no element ids left."));
+  mDyn->Assign(u"IdCounter", counter + 1);
   return mDyn->GetInt(u"IdCounter");
 }
 

@@ -273,3 +273,16 @@ TEST(PropertyRecord, StoresOnSeveralThreadsAtOnce) {
     EXPECT_EQ(records[t], d.Serialize(false)) << t;
   }
 }
+
+TEST(PropertyRecord, EmptyKeysReadOverAStoreThatHoldsThemAlready) {
+  // Two entries under the empty key; the second load meets each key where the store holds it.
+  const QByteArray record = Hex("02000000" "02000000" "00" "07000000" "08000000" "00" "01000000" "61");
+  for (bool design : {false, true}) {
+    claDynamicVariables d;
+    d.DeSerialize(record, design);
+    d.DeSerialize(record, design);
+    ASSERT_EQ(d.Count(), 1) << design;
+    EXPECT_EQ(d.Key(0), QString());
+    EXPECT_EQ(d.ValueAt(0).ToBytes(), QByteArray("a")) << design;
+  }
+}

@@ -22,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 claTestUserInterface& Ui() { return static_cast<claTestUserInterface&>(Host().UserInterface()); }
@@ -391,4 +392,32 @@ TEST_F(ProjectFileTest, AFailedOpenTellsOnceAndLeavesTheFileAsItWas) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), bytes);
   EXPECT_EQ(QFileInfo(path).lastModified(), stamp);
+}
+
+TEST_F(ProjectFileTest, IdCountersBeyondTheIdRangeAreReadSoundly) {
+  // Such counters come only from damaged files: the repair of the ids cannot give out new ones
+  // past the largest id, and a counter of any size must read as a number in range.
+  const struct {
+    const char* name;
+    claValue counter;
+    bool read;
+  } cases[] = {
+      {"largest integer as text", QByteArray("9223372036854775807"), false},
+      {"double 1e300", 1e300, false},
+      {"NaN date (counter 0: ids renumbered)", claDate{std::numeric_limits<double>::quiet_NaN()}, true},
+  };
+  for (const auto& c : cases) {
+    claProject p;
+    AddPage(p, p.Page);
+    AddPage(p, p.Page);
+    p.Page[1]->Dyn().Assign(u"Id", qint64(5));  // a start page whose id is not 1 asks for the repair
+    p.Dyn().Assign(u"IdCounter", c.counter);
+    auto read = Read(Bytes(p));
+    EXPECT_EQ(bool(read.project), c.read) << c.name << ": " << read.error.toStdString();
+    if (read.project) {
+      EXPECT_EQ(read.project->Page[1]->Dyn().GetInt(u"Id"), 1) << c.name;
+    } else {
+      EXPECT_FALSE(read.error.isEmpty()) << c.name;
+    }
+  }
 }

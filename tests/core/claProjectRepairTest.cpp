@@ -11,6 +11,7 @@
 #include "claSpace.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 claPage& AddPage(claProject& p, std::vector<std::unique_ptr<claPage>>& list, qint64 id, qint64 parent = 0) {
@@ -179,4 +180,13 @@ TEST(claProjectRepairTest, ImportFailsOnARecordWithoutTheOldKeys) {
   claProject p;
   AddPage(p, p.Page, 1);  // a page of a newer file has no "HtmlHeaderCode"
   EXPECT_THROW(p.ImportSnippets(), claKeyNotFoundException);
+}
+
+TEST(claProjectRepairTest, AnExhaustedCounterRefusesInsteadOfWrappingRound) {
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  claProject p;
+  p.Dyn().Assign(u"IdCounter", kMax - 1);
+  EXPECT_EQ(p.GetId(), kMax);
+  EXPECT_THROW(p.GetId(), claOutOfBoundsException);
+  EXPECT_EQ(Get(p.Dyn(), u"IdCounter"), kMax) << "the counter stays where it was";
 }

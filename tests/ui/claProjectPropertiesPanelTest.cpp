@@ -124,9 +124,10 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
   }
   const QPixmap grabbed = panel.grab();
   EXPECT_FALSE(grabbed.isNull());
-  QTemporaryDir shots;
-  ASSERT_TRUE(shots.isValid());
-  EXPECT_TRUE(grabbed.save(shots.filePath(QStringLiteral("project-panel.png"))));
+  // Written into a temporary folder: a checkout on another machine has no fixed folder to write to.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  EXPECT_TRUE(grabbed.save(folder.filePath(QStringLiteral("project-panel.png"))));
 }
 
 TEST_F(ProjectPanel, TextRowsCommitTheirCleanUpsAndRefuseUnsafeNames) {

@@ -1,0 +1,247 @@
+#include "FuzzEntries.h"
+
+#include "claBinaryStream.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claItemFactory.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claPreferences.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claSpace.h"
+#include "claUndoManager.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSize>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+namespace claFuzz {
+namespace {
+
+// Reads failed with the program's own exception where the bytes had been fine before: the
+// round trip lost what the reader had accepted.
+[[noreturn]] void Lost(const char* what, const QString& reason) {
+  throw std::logic_error(std::string(what) + ": " + reason.toStdString());
+}
+
+quint8 Flags(const QByteArray& bytes) { return bytes.isEmpty() ? 0 : quint8(bytes[0]); }
+QByteArray Body(const QByteArray& bytes) { return bytes.isEmpty() ? QByteArray() : bytes.mid(1); }
+
+// Every file a reader opens by path goes into one private folder per process, configuration and
+// data folders included, so that no input ever reaches the user's own files.
+const QTemporaryDir& Scratch() {
+  static const QTemporaryDir* dir = [] {
+    auto* made = new QTemporaryDir;
+    qputenv("XDG_CONFIG_HOME", made->filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", made->filePath(QStringLiteral("data")).toUtf8());
+    return made;
+  }();
+  return *dir;
+}
+
+void LoadRecord(claDynamicVariables& store, const QByteArray& record, quint8 flags) {
+  const bool design = flags & 2;
+  if (flags & 8) {
+    QBuffer device;
+    device.setData(record);
+    device.open(QIODevice::ReadOnly);
+    claBinaryStream stream(&device);
+    stream.SetBigEndian(flags & 1);
+    store.Load(stream, design);
+  } else {
+    claBinaryStream stream(record);
+    stream.SetBigEndian(flags & 1);
+    store.Load(stream, design);
+  }
+}
+
+QByteArray SaveRecord(const claDynamicVariables& store, quint8 flags) {
+  QByteArray out;
+  claBinaryStream stream(&out);
+  stream.SetBigEndian(flags & 1);
+  store.Save(stream, flags & 2);
+  stream.Close();
+  return out;
+}
+
+// A page with an area holding an item, a page template and an area template: what the journal's
+// records can name. Ids 11 to 15.
+struct JournalScene {
+  claProject project;
+  claPage* page = nullptr;
+
+  JournalScene() {
+    auto home = std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 11, 0,
+                                          QStringLiteral("Home"));
+    page = home.get();
+    project.Page.push_back(std::move(home));
+    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), 12, QString());
+    auto item = claItemFactory::Create(QStringLiteral("Text"), &project, std::make_unique<claDynamicVariables>(&project));
+    item->Dyn().Assign(u"Id", qint64(13));
+    area->Space[0]->Item.push_back(std::move(item));
+    page->Area.push_back(std::move(area));
+    project.TemplatePage.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                             14, 0, QStringLiteral("Template")));
+    project.TemplateArea.push_back(
+        std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), 15, QString()));
+    page->Dyn().Assign(u"Pad", QByteArray("-"));
+  }
+
+  // Records one property change whose value has `pad` bytes; answers where its record starts and
+  // how long it is.
+  std::pair<qsizetype, qsizetype> Record(qsizetype pad) {
+    claUndoManager& journal = *project.UndoManager();
+    journal.StopStep(QStringLiteral("Fuzz"));
+    const qsizetype start = journal.JournalBytes().size();
+    page->Dyn().SetValue(u"Pad", QByteArray(pad, 'x'));
+    return {start, journal.JournalBytes().size() - start};
+  }
+};
+
+}  // namespace
+
+void PropertyRecord(const QByteArray& bytes) {
+  const quint8 flags = Flags(bytes);
+  const QByteArray record = Body(bytes);
+  claDynamicVariables store;
+  if (flags & 4) {
+    try {
+      LoadRecord(store, record, flags);
+    } catch (const claException&) {
+    }
+  }
+  LoadRecord(store, record, flags);
+  const QByteArray saved = SaveRecord(store, flags);
+  claDynamicVariables back;
+  try {
+    LoadRecord(back, saved, flags);
+  } catch (const claException& e) {
+    Lost("a property record read back", e.Message());
+  }
+  if (SaveRecord(back, flags) != saved) Lost("a property record read back", QStringLiteral("other bytes"));
+}
+
+void ProjectFile(const QByteArray& bytes) {
+  QByteArray file = bytes;
+  QBuffer in(&file);
+  in.open(QIODevice::ReadOnly);
+  claProjectFile::ReadResult read = claProjectFile::Read(in, false, QStringLiteral("fuzz.svp"));
+  if (!read.project) return;
+  QByteArray saved;
+  QBuffer out(&saved);
+  out.open(QIODevice::WriteOnly);
+  claProjectFile::Write(*read.project, out, false);
+  out.close();
+  out.open(QIODevice::ReadOnly);
+  const claProjectFile::ReadResult again = claProjectFile::Read(out, false, QStringLiteral("fuzz.svp"));
+  if (!again.project) Lost("a project saved after reading", again.error);
+}
+
+void PreferencesFile(const QByteArray& bytes) {
+  const QString path = Scratch().filePath(QStringLiteral("Preferences"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    throw std::runtime_error("the scratch folder cannot be written");
+  file.close();
+  claPreferences preferences(QStringLiteral("Solvanto"), QStringLiteral("fuzz"));
+  preferences.File = path;
+  preferences.Environment.ShiftHeld = [] { return false; };
+  preferences.Environment.PlayResetSound = [] {};
+  preferences.Environment.ShowError = [](const QString&) {};
+  preferences.Environment.ScreenSize = [] { return QSize(1920, 1080); };
+  preferences.Load();
+}
+
+void MediaSection(const QByteArray& bytes) {
+  const quint8 flags = Flags(bytes);
+  claProject project;
+  project.FileVersion = (flags & 1) ? 6 : claProjectFile::kFormatVersion;
+  {
+    claBinaryStream stream(Body(bytes));
+    project.Media().Load(stream);
+  }
+  QByteArray saved;
+  claBinaryStream out(&saved);
+  project.Media().Save(out, false);
+  out.Close();
+  claProject back;
+  claBinaryStream in(saved);
+  try {
+    back.Media().Load(in);
+  } catch (const claException& e) {
+    Lost("a media section read back", e.Message());
+  }
+}
+
+void ItemStream(const QByteArray& bytes) {
+  const quint8 flags = Flags(bytes);
+  const bool bigEndian = flags & 1;
+  const bool design = flags & 2;
+  claProject project;
+  project.FileVersion = (flags & 8) ? 5 : claProjectFile::kFormatVersion;
+  // Files are little-endian and the journal big-endian; only a file is read "as a file".
+  project.ReadingFile = !bigEndian;
+  auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), 0, QString());
+  claBinaryStream stream(Body(bytes));
+  stream.SetBigEndian(bigEndian);
+  if (flags & 4) {
+    area->Load(stream, design);
+  } else {
+    area->Space[0]->Item = area->Space[0]->LoadItems(stream, design);
+  }
+  area->Loaded();
+  if (!(flags & 4)) return;
+  QByteArray saved;
+  claBinaryStream out(&saved);
+  out.SetBigEndian(bigEndian);
+  area->Save(out, design);
+  out.Close();
+  auto back = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), 0, QString());
+  claBinaryStream in(saved);
+  in.SetBigEndian(bigEndian);
+  try {
+    back->Load(in, design);
+  } catch (const claException& e) {
+    Lost("an area record read back", e.Message());
+  }
+}
+
+void UndoJournal(const QByteArray& bytes) {
+  // The record's extent is kept in memory, not in the file: record a change whose record is as
+  // long as the input, then put the input in its place.
+  static const qsizetype shortest = JournalScene().Record(0).second;
+  JournalScene scene;
+  const auto [start, length] = scene.Record(std::max<qsizetype>(0, bytes.size() - shortest));
+  claUndoManager& journal = *scene.project.UndoManager();
+  QByteArray record = bytes;
+  if (record.size() < length) record.append(QByteArray(length - record.size(), '\0'));
+  QFile file(journal.JournalFileName());
+  if (!file.open(QIODevice::ReadWrite) || !file.seek(start) || file.write(record) != record.size())
+    throw std::runtime_error("the journal file cannot be written");
+  file.close();
+  journal.Undo();
+  journal.Redo();
+  journal.Undo();
+}
+
+const std::vector<Target>& Targets() {
+  static const std::vector<Target> targets{
+      {"property_record", PropertyRecord}, {"project_file", ProjectFile}, {"preferences_file", PreferencesFile},
+      {"media_section", MediaSection},     {"item_stream", ItemStream},   {"undo_journal", UndoJournal},
+  };
+  return targets;
+}
+
+void RunFuzzInput(Entry entry, const QByteArray& bytes) {
+  try {
+    entry(bytes);
+  } catch (const claException&) {
+  }
+}
+
+}  // namespace claFuzz
