@@ -39,14 +39,20 @@ bool claPropertyEditColor::ParseColorCode(const QString& text, claColor current,
 
 claColor claPropertyEditColor::Current() const { return ReadValue(mTheColor, claValue(claColor())).ToColor(); }
 
-void claPropertyEditColor::Update(QPainter& g, int x, int y, int w, int h) {
-  const claColor color = Current();
+QColor claPropertyEditColor::DrawSwatch(QPainter& g, int x, int y, int h, const claColor& color) {
   const QColor bevel = claPropertyStyle::Get(Color::DarkBevel);
   g.setBrush(Qt::NoBrush);
   g.setPen(bevel);
   g.drawRect(QRectF(x + 2.5, y + 2.5, 17, h - 5));
+  // The swatch shows the colour opaque; its opacity has a field of its own.
   g.fillRect(QRect(x + 3, y + 3, 16, h - 6), QColor(color.Red(), color.Green(), color.Blue()));
   g.setPen(bevel);
+  return bevel;
+}
+
+void claPropertyEditColor::Update(QPainter& g, int x, int y, int w, int h) {
+  const claColor color = Current();
+  const QColor bevel = DrawSwatch(g, x, y, h, color);
   g.drawRect(QRectF(x + 23.5, y + 2.5, w - 26, h - 5));
   g.fillRect(QRect(x + 24, y + 3, w - 27, h - 6), Qt::white);
   mFieldLeft = x + 24;

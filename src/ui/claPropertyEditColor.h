@@ -21,6 +21,10 @@ class claPropertyEditColor : public claPropertyEdit {
   // else, the empty text included, is refused.
   static bool ParseColorCode(const QString& text, claColor current, claColor& result);
 
+  // Draws the swatch of `color` (opaque) in its bevel at the start of a row; answers the bevel
+  // colour, left as the pen for the frame that follows it.
+  static QColor DrawSwatch(QPainter& g, int x, int y, int h, const claColor& color);
+
  protected:
   // Subclasses' events: a typed code was written; a colour from the picker was written.
   virtual void ValueChanged();

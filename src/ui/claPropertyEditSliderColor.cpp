@@ -19,13 +19,8 @@ claColor claPropertyEditSliderColor::Current() const { return ReadValue(Value(),
 
 void claPropertyEditSliderColor::SliderUpdate(QPainter& g, int x, int y, int, int h) {
   const claColor c = Current();
-  const QColor bevel = claPropertyStyle::Get(Color::DarkBevel);
-  g.setBrush(Qt::NoBrush);
-  g.setPen(bevel);
-  g.drawRect(QRectF(x + 2.5, y + 2.5, 17, h - 5));
-  // The swatch shows the colour opaque; the slider beside it shows the opacity.
-  g.fillRect(QRect(x + 3, y + 3, 16, h - 6), QColor(c.Red(), c.Green(), c.Blue()));
-  g.setPen(bevel);
+  // The slider beside the swatch shows the opacity.
+  claPropertyEditColor::DrawSwatch(g, x, y, h, c);
   g.drawRect(QRectF(x + 23.5, y + 2.5, 49, h - 5));
   g.fillRect(QRect(x + 24, y + 3, 48, h - 6), Qt::white);
   mFieldLeft = x + 24;
