@@ -1,13 +1,15 @@
 // A synthetic project of 200 pages x 4 areas x 10 items and 200 MB of media, saved to a file and
 // opened again. Ratios against baselines measured in the same run:
+// - the whole file's save and load against QFile writing and reading the same bytes: both saves
+//   end with the file's data on the disk (QSaveFile syncs before its rename), both loads run in a
+//   fresh process, so each side fills the same amount of never-touched memory (the first touch of a
+//   page is the larger part of reading 200 MB on a virtual machine);
 // - property entries per second through the project file against a bare property record of the
 //   same number of entries (what bench/PropertyRecordBench measures);
-// - the media section against QFile writing and reading the same bytes;
 // and the peak memory of the process beside the file's size.
 #include "claHost.h"
 
 #include <QGuiApplication>
-#include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
 #include "claMedia.h"
@@ -23,8 +25,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr int kPages = 200;
@@ -102,6 +107,38 @@ void ResetPeak() {
   if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
+// Runs this program again with `args` and reads the seconds it prints first (-1 when it failed).
+double SecondsInFreshProcess(const QStringList& args, qint64* peakKiB = nullptr) {
+  QProcess fresh;
+  fresh.start(QCoreApplication::applicationFilePath(), args);
+  fresh.waitForFinished(600000);
+  const QList<QByteArray> words = fresh.readAllStandardOutput().simplified().split(' ');
+  if (fresh.exitCode() != 0 || words.size() < 2) return -1;
+  if (peakKiB) *peakKiB = words[1].toLongLong();
+  return words[0].toDouble();
+}
+
+// QFile's side of the save: the same bytes to a new file, synced as QSaveFile syncs its file
+// (fdatasync where the system has it).
+void RawSave(const QString& path, const QByteArray& bytes) {
+  QFile::remove(path);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) std::abort();
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+  if (::fdatasync(f.handle()) != 0) std::abort();
+#else
+  if (::fsync(f.handle()) != 0) std::abort();
+#endif
+}
+
+struct Spread {
+  double min, median, max;
+};
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
 // Entries per second of one property record of 10,000 mixed entries, as PropertyRecordBench
 // measures it.
 std::pair<double, double> RecordEntriesPerSecond() {
@@ -136,14 +173,28 @@ std::pair<double, double> RecordEntriesPerSecond() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // No display is needed, and the fresh processes must start without one too.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  // "--open <file>": opens the file in this fresh process and reports its peak memory.
+  // "--open <file>": opens the file in this fresh process; prints the seconds and the peak memory.
   if (argc == 3 && QByteArray(argv[1]) == "--open") {
-    auto opened = claProjectFile::Open(QString::fromLocal8Bit(argv[2]), false);
-    std::printf("%lld\n", static_cast<long long>(opened ? PeakKiB() : -1));
+    std::unique_ptr<claProject> opened;
+    const double seconds = Seconds([&] { opened = claProjectFile::Open(QString::fromLocal8Bit(argv[2]), false); }, 1);
+    std::printf("%.6f %lld\n", seconds, static_cast<long long>(opened ? PeakKiB() : -1));
     return opened ? 0 : 1;
+  }
+  // "--read <file>": QFile's side: reads the whole file into one buffer of its size.
+  if (argc == 3 && QByteArray(argv[1]) == "--read") {
+    QByteArray all;
+    const double seconds = Seconds(
+        [&] {
+          QFile f(QString::fromLocal8Bit(argv[2]));
+          if (f.open(QIODevice::ReadOnly)) all = f.readAll();
+        },
+        1);
+    std::printf("%.6f %lld\n", seconds, static_cast<long long>(all.isEmpty() ? -1 : PeakKiB()));
+    return all.isEmpty() ? 1 : 0;
   }
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bench.svp"));
@@ -171,46 +222,51 @@ int main(int argc, char** argv) {
                 static_cast<long long>(idleKiB));
     // In this process the allocator keeps what the built project used; a fresh one shows the cost
     // of opening alone.
-    QProcess fresh;
-    fresh.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path});
-    fresh.waitForFinished(600000);
-    const qint64 freshKiB = fresh.readAllStandardOutput().trimmed().toLongLong();
+    qint64 freshKiB = -1;
+    SecondsInFreshProcess({QStringLiteral("--open"), path}, &freshKiB);
     std::printf("peak memory of a fresh process opening the file: %lld KiB\n", static_cast<long long>(freshKiB));
     std::printf("RATIO ProjectFilePeakMemoryOpen %.2fx the file size (target < 2)\n",
                 fileKiB > 0 ? double(freshKiB) / double(fileKiB) : 0.0);
 
-    // The media section alone against QFile with the same bytes.
-    const QString mediaPath = dir.filePath(QStringLiteral("media.bin"));
-    const QString rawPath = dir.filePath(QStringLiteral("raw.bin"));
-    claMedia& media = opened->Media();
-    const double mediaSave = Seconds([&] {
-      QFile f(mediaPath);
-      f.open(QIODevice::WriteOnly);
-      claBinaryStream s(&f);
-      media.Save(s);
-      s.Flush();
-    });
-    const double rawSave = Seconds([&] {
-      QFile f(rawPath);
-      f.open(QIODevice::WriteOnly);
-      for (qint64 key : media.Keys()) f.write(media.GetMedia(key));
-    });
-    const double mediaLoad = Seconds([&] {
-      QFile f(mediaPath);
-      f.open(QIODevice::ReadOnly);
-      claBinaryStream s(&f);
-      claMedia library(opened.get());
-      library.Load(s);
-    });
-    const double rawLoad = Seconds([&] {
-      QFile f(rawPath);
-      f.open(QIODevice::ReadOnly);
-      QByteArray all = f.readAll();
-    });
-    std::printf("media section: save %.3f s (QFile %.3f s), load %.3f s (QFile %.3f s)\n", mediaSave, rawSave,
-                mediaLoad, rawLoad);
-    std::printf("RATIO ProjectFileMediaSave %.2fx QFile's throughput (target >= 0.5)\n", rawSave / mediaSave);
-    std::printf("RATIO ProjectFileMediaLoad %.2fx QFile's throughput (target >= 0.5)\n", rawLoad / mediaLoad);
+    // The whole file against QFile with the same bytes, in pairs, so a change of the machine's pace
+    // falls on both sides of a ratio.
+    // The opened project's own file (opening records where each media file starts), written once
+    // untimed: what every later save writes again, and what QFile writes.
+    claProjectFile::Save(*opened, path, false, false);
+    QFile written(path);
+    if (!written.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray fileBytes = written.readAll();
+    written.close();
+    const QString rawPath = dir.filePath(QStringLiteral("raw.svp"));
+    constexpr int kPairs = 3;
+    std::vector<double> saveRatios, loadRatios, saves, rawSaves, loads, rawLoads;
+    for (int r = 0; r < kPairs; ++r) {
+      saves.push_back(Seconds([&] { claProjectFile::Save(*opened, path, false, false); }, 1));
+      rawSaves.push_back(Seconds([&] { RawSave(rawPath, fileBytes); }, 1));
+      saveRatios.push_back(rawSaves.back() / saves.back());
+    }
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != fileBytes) {
+      std::printf("the saved file differs from the first save\n");
+      return 1;
+    }
+    for (int r = 0; r < kPairs; ++r) {
+      loads.push_back(SecondsInFreshProcess({QStringLiteral("--open"), path}));
+      rawLoads.push_back(SecondsInFreshProcess({QStringLiteral("--read"), rawPath}));
+      if (loads.back() <= 0 || rawLoads.back() <= 0) return 1;
+      loadRatios.push_back(rawLoads.back() / loads.back());
+    }
+    const auto show = [](const char* what, const std::vector<double>& ours, const std::vector<double>& raw,
+                         const std::vector<double>& ratios) {
+      const Spread o = SpreadOf(ours), q = SpreadOf(raw), k = SpreadOf(ratios);
+      std::printf("whole file %s: %.3f s median (QFile %.3f s); ratio per pair min %.2f median %.2f max %.2f\n", what,
+                  o.median, q.median, k.min, k.median, k.max);
+      return k.median;
+    };
+    const double saveRatio = show("save", saves, rawSaves, saveRatios);
+    const double loadRatio = show("load", loads, rawLoads, loadRatios);
+    std::printf("RATIO ProjectFileSave %.2fx QFile's throughput (target >= 0.7)\n", saveRatio);
+    std::printf("RATIO ProjectFileLoad %.2fx QFile's throughput (target >= 0.7)\n", loadRatio);
   }
 
   // Property entries: the project without media against the property record's own rate.

@@ -101,10 +101,15 @@ void claBinaryStream::Close() {
 
 bool claBinaryStream::Refill(qint64 wanted) {
   if (!mDevice) return false;
-  // Keep the unread tail, then append fresh device bytes.
+  // Keep the unread tail at the front of the same allocation, then append fresh device bytes.
+  // (QByteArray::remove at the front only moves the start onward: the room at the end shrinks and
+  // every refill would allocate, and fill page by page, a new buffer.)
   if (mInPos > 0) {
     mDeviceConsumed += mInPos;
-    mIn.remove(0, mInPos);
+    const qsizetype rest = mIn.size() - mInPos;
+    char* data = mIn.data();
+    std::memmove(data, data + mInPos, size_t(rest));
+    mIn.resize(rest);
     mInPos = 0;
   }
   while (mIn.size() < wanted) {

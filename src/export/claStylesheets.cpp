@@ -2,82 +2,117 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+#include <cstring>
+
 claStylesheets::claStylesheets(claProject* project) : mBase(project) {}
 
 QString claStylesheets::CalculateHash(const QString& text) {
-  const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
-  QString hash;
-  hash.reserve(16);
-  for (int k = 0; k < 8; ++k) {
-    // Byte k and byte k + 8, halved; an odd sum is rounded down.
-    const unsigned value = (quint8(digest[k]) + quint8(digest[k + 8])) / 2;
-    hash += QString::number(value, 16);
+  // Every new block is hashed: the digest object is reused and ASCII text (nearly all CSS) is
+  // turned into UTF-8 on the stack, so a hash costs no allocation but the name's own.
+  thread_local QCryptographicHash md5(QCryptographicHash::Md5);
+  md5.reset();
+  constexpr qsizetype kStack = 512;
+  char ascii[kStack];
+  const QChar* chars = text.constData();
+  const qsizetype size = text.size();
+  bool isAscii = size <= kStack;
+  for (qsizetype i = 0; isAscii && i < size; ++i) {
+    const char16_t c = chars[i].unicode();
+    isAscii = c < 0x80;
+    ascii[i] = char(c);
   }
-  return hash;
+  if (isAscii)
+    md5.addData(QByteArrayView(ascii, size));
+  else
+    md5.addData(text.toUtf8());
+  const QByteArrayView digest = md5.resultView();
+  char16_t hex[16];
+  qsizetype length = 0;
+  for (int k = 0; k < 8; ++k) {
+    // Byte k and byte k + 8, halved; an odd sum is rounded down; lower-case hex without padding.
+    const unsigned value = (quint8(digest[k]) + quint8(digest[k + 8])) / 2;
+    if (value >= 16) hex[length++] = u"0123456789abcdef"[value >> 4];
+    hex[length++] = u"0123456789abcdef"[value & 15];
+  }
+  return QString(reinterpret_cast<const QChar*>(hex), length);
 }
 
-claStylesheets::TextEntry& claStylesheets::Entry(const QString& text) {
-  const auto it = mTextIndex.constFind(text);
-  if (it != mTextIndex.cend()) return mTexts[it.value()];
-  mTextIndex.insert(text, qsizetype(mTexts.size()));
-  mTexts.push_back(TextEntry{HashText(text), -1, {}});
-  return mTexts.back();
+claStylesheets::TextRef& claStylesheets::Ref(const QString& text) {
+  const auto it = mTextIndex.find(text);
+  if (it != mTextIndex.end()) return it.value();
+  TextEntry& entry = mTexts.emplace_back();
+  entry.text = text;
+  entry.hash = HashText(text);
+  return mTextIndex.insert(text, TextRef{&entry, nullptr, -1, QString()}).value();
 }
 
-QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, const QString& text) {
-  return ChooseName(ownerId, prefix, text, Entry(text));
-}
-
-QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, const QString& text, TextEntry& entry) {
+QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry) {
   for (const PlainName& p : entry.plainNames)
     if (p.prefix == prefix) return p.name;
   const QString base = prefix + entry.hash;
   auto fits = [&](const QString& candidate) {
     const auto it = mNameInUse.constFind(candidate);
-    return it == mNameInUse.cend() || it.value() == text;
+    return it == mNameInUse.cend() || it.value() == &entry;
   };
   QString name = base;
   if (fits(name)) {
-    entry.plainNames.push_back(PlainName{prefix, name, false});
+    entry.plainNames.append(PlainName{prefix, name, false});
   } else {
     const QString withOwner = base + QString::number(ownerId);
     name = withOwner;
     for (qint64 n = 1; !fits(name); ++n) name = withOwner + QString::number(n);
   }
-  mNameInUse.insert(name, text);
+  mNameInUse.insert(name, &entry);
   return name;
 }
 
-void claStylesheets::Register(const QString& selector, TextEntry& entry, const QString& block, qint64 mq) {
-  if (entry.rule < 0) {
-    entry.rule = qsizetype(mRules.size());
-    mRules.push_back(claStylesheet{block, {}, {}});
+void claStylesheets::Register(const QString& selector, TextEntry& entry, qint64 mq) {
+  if (!entry.hasRule) {
+    entry.hasRule = true;
+    entry.firstSelector = selector;
+    entry.lineBreaks = entry.text.count(QLatin1Char('\n'));
+    mRules.push_back(&entry);
+  } else if (entry.firstSelector != selector && !entry.moreSelectors.contains(selector)) {
+    entry.moreSelectors.append(selector);
   }
-  claStylesheet& rule = mRules[entry.rule];
-  if (!rule.HasName(selector)) rule.Name.append(selector);
-  if (!rule.HasMq(mq)) rule.Mq.push_back(mq);
+  if (mq == 0)
+    entry.inBaseMq = true;
+  else if (std::find(entry.otherMq.begin(), entry.otherMq.end(), mq) == entry.otherMq.end())
+    entry.otherMq.push_back(mq);
 }
 
 QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, const QString& block) {
   // Exporters mostly hand over blocks without surrounding white space; skip the copy then.
+  // (A conditional expression would copy `block`: two atomic reference counts per call.)
   const bool bare = !block.isEmpty() && !block.front().isSpace() && !block.back().isSpace();
   QString trimmedCopy;
   if (!bare) trimmedCopy = block.trimmed();
-  const QString& trimmed = bare ? block : trimmedCopy;
-  TextEntry& entry = Entry(trimmed);
+  TextRef& ref = Ref(bare ? block : trimmedCopy);
+  // Callers pass literal prefixes, which share their data: compare the pointer before the text.
+  if (ref.prefixData == prefix.constData() && ref.prefixSize == prefix.size()) return ref.name;
+  TextEntry& entry = *ref.entry;
+  QString name;
   for (PlainName& p : entry.plainNames) {
-    // Callers pass literal prefixes, which share their data: compare the pointer before the text.
     if (p.prefix.constData() != prefix.constData() && p.prefix != prefix) continue;
     if (!p.inRule) {
-      Register(p.name, entry, trimmed, 0);
+      Register(p.name, entry, 0);
       p.inRule = true;
     }
-    return p.name;
+    name = p.name;
+    break;
   }
-  const QString name = ChooseName(ownerId, prefix, trimmed, entry);
-  Register(name, entry, trimmed, 0);
-  for (PlainName& p : entry.plainNames)
-    if (p.name == name) p.inRule = true;
+  if (name.isNull()) {
+    name = ChooseName(ownerId, prefix, entry);
+    Register(name, entry, 0);
+    for (PlainName& p : entry.plainNames)
+      if (p.name == name) p.inRule = true;
+  }
+  // Only a name won outright stands for the text whatever the owner; no text was added since
+  // `ref` was taken.
+  if (ref.prefixSize < 0)
+    for (const PlainName& p : entry.plainNames)
+      if (p.inRule && p.name == name) ref = TextRef{&entry, p.prefix.constData(), p.prefix.size(), p.name};
   return name;
 }
 
@@ -89,15 +124,16 @@ void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) 
 QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
   QString joined;
   for (qsizetype k = 0; k < mLastPseudo.size(); ++k) joined += mLastPseudo[k] + mLastPseudoStyle[k];
-  const bool known = mNameInUse.contains(prefix + Entry(joined).hash);
-  const QString name = ChooseName(ownerId, prefix, joined);
+  TextEntry& group = Entry(joined);
+  const bool known = mNameInUse.contains(prefix + group.hash);
+  const QString name = ChooseName(ownerId, prefix, group);
   // The same group registered again (same name, same text) already has its state rules.
   const bool alreadyWritten = known && std::any_of(mPseudoRules.begin(), mPseudoRules.end(), [&](const claStylesheet& r) {
                                 return r.Name.value(0).section(QLatin1Char(':'), 0, 0) == name;
                               });
   for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
     if (mLastPseudo[k].isEmpty()) {
-      Register(name, Entry(mLastPseudoStyle[k]), mLastPseudoStyle[k], 0);
+      Register(name, Entry(mLastPseudoStyle[k]), 0);
     } else if (!alreadyWritten) {
       mPseudoRules.push_back(claStylesheet{mLastPseudoStyle[k], {name + QLatin1Char(':') + mLastPseudo[k]}, {0}});
     }
@@ -111,44 +147,75 @@ void claStylesheets::AddStyleMq(const QString& block) { mLastStyleMq.append(bloc
 
 QString claStylesheets::AddStyleMqDone(qint64 ownerId, const QString& prefix) {
   const QString joined = mLastStyleMq.join(QString());
-  const QString name = ChooseName(ownerId, prefix, joined);
+  const QString name = ChooseName(ownerId, prefix, Entry(joined));
   for (qsizetype k = 0; k < mLastStyleMq.size(); ++k) {
     if (k == 0 && mLastStyleMq[0].isEmpty()) continue;
     if (k > 0 && mLastStyleMq[k] == mLastStyleMq[0]) continue;
-    Register(name, Entry(mLastStyleMq[k]), mLastStyleMq[k], k);
+    Register(name, Entry(mLastStyleMq[k]), k);
   }
   mLastStyleMq.clear();
   return name;
 }
 
 namespace {
-void WriteRule(QString& out, const claStylesheet& rule) {
-  for (qsizetype i = 0; i < rule.Name.size(); ++i) {
-    if (i > 0) out += QLatin1String(", ");
-    out += QLatin1Char('.') + rule.Name[i];
+// Writes into a string sized beforehand, so the stylesheet is built in one allocation.
+class RuleWriter {
+ public:
+  explicit RuleWriter(QChar* at) : mAt(at) {}
+  QChar* End() const { return mAt; }
+
+  void Put(QStringView text) {
+    std::memcpy(static_cast<void*>(mAt), text.data(), size_t(text.size()) * sizeof(QChar));
+    mAt += text.size();
   }
-  out += QLatin1String(" {\n\t");
-  // Every line of the block indented by one tab, appended piece by piece without a copy.
-  const QString& block = rule.Block;
-  qsizetype from = 0;
-  for (qsizetype nl = block.indexOf(QLatin1Char('\n')); nl >= 0; nl = block.indexOf(QLatin1Char('\n'), from)) {
-    out += QStringView(block).mid(from, nl + 1 - from);
-    out += QLatin1Char('\t');
-    from = nl + 1;
+  void Put(char16_t c) { *mAt++ = QChar(c); }
+  void Rule(const QString& firstSelector, const QStringList& moreSelectors, const QString& block) {
+    Put(u'.');
+    Put(firstSelector);
+    for (const QString& s : moreSelectors) {
+      Put(u", .");
+      Put(s);
+    }
+    Put(u" {\n\t");
+    // Every line of the block indented by one tab.
+    const QStringView text(block);
+    qsizetype from = 0;
+    for (qsizetype nl = text.indexOf(u'\n'); nl >= 0; nl = text.indexOf(u'\n', from)) {
+      Put(text.mid(from, nl + 1 - from));
+      Put(u'\t');
+      from = nl + 1;
+    }
+    Put(text.mid(from));
+    Put(u"\n}\n");
   }
-  out += QStringView(block).mid(from);
-  out += QLatin1String("\n}\n");
+
+ private:
+  QChar* mAt;
+};
+
+// ".a, .b {\n\t" + the block with a tab after each line break + "\n}\n"
+qsizetype RuleSize(const QString& firstSelector, const QStringList& moreSelectors, const QString& block,
+                   qsizetype lineBreaks) {
+  qsizetype size = 1 + firstSelector.size() + 4 + block.size() + lineBreaks + 3;
+  for (const QString& s : moreSelectors) size += 3 + s.size();
+  return size;
 }
 }  // namespace
 
 QString claStylesheets::ExportStyle() const {
-  QString out;
   qsizetype size = 0;
-  for (const claStylesheet& r : mRules) size += r.Block.size() + r.Name.size() * 24 + 8;
-  for (const claStylesheet& r : mPseudoRules) size += r.Block.size() + 40;
-  out.reserve(size);
-  for (const claStylesheet& r : mRules)
-    if (r.HasMq(0)) WriteRule(out, r);
-  for (const claStylesheet& r : mPseudoRules) WriteRule(out, r);
+  for (const TextEntry* r : mRules)
+    if (r->inBaseMq) size += RuleSize(r->firstSelector, r->moreSelectors, r->text, r->lineBreaks);
+  for (const claStylesheet& r : mPseudoRules) {
+    const QStringList more = r.Name.mid(1);
+    size += RuleSize(r.Name.value(0), more, r.Block, r.Block.count(QLatin1Char('\n')));
+  }
+  if (size == 0) return QString();
+  QString out(size, Qt::Uninitialized);
+  RuleWriter writer(out.data());
+  for (const TextEntry* r : mRules)
+    if (r->inBaseMq) writer.Rule(r->firstSelector, r->moreSelectors, r->text);
+  for (const claStylesheet& r : mPseudoRules) writer.Rule(r.Name.value(0), r.Name.mid(1), r.Block);
+  Q_ASSERT(writer.End() == out.constData() + out.size());
   return out;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <deque>
 #include <vector>
 
@@ -45,30 +46,50 @@ class claStylesheets {
   virtual QString HashText(const QString& text) const { return CalculateHash(text); }
 
  private:
-  // What the registry knows of one exact text: its hash, its shared rule, and the names it won
-  // outright (prefix + hash) per prefix, which stay valid whatever the owner id. `inRule` tells that
-  // the name already selects the text's rule, so a repeated registration needs no further work.
+  // What the registry knows of one exact text: its hash, the names it won outright (prefix + hash)
+  // per prefix, which stay valid whatever the owner id, and its shared rule once it has one. `inRule`
+  // tells that the name already selects the text's rule, so a repeated registration needs no
+  // further work. A site holds thousands of distinct blocks: everything that almost every text has
+  // (one prefix, one selector, the base media query) is held inline, and only the rare second
+  // prefix, selector or media query allocates, so the registry stays small and quick to build.
   struct PlainName {
     QString prefix;
     QString name;
     bool inRule = false;
   };
   struct TextEntry {
+    QString text;   // the exact text; shares the caller's data
     QString hash;
-    qsizetype rule = -1;
-    std::vector<PlainName> plainNames;
+    QVarLengthArray<PlainName, 1> plainNames;
+    // The shared rule: its block is `text`.
+    bool hasRule = false;
+    bool inBaseMq = false;           // media query 0, the one that is written
+    qsizetype lineBreaks = 0;        // of `text`, counted once for the stylesheet's size
+    QString firstSelector;
+    QStringList moreSelectors;
+    std::vector<qint64> otherMq;
   };
-  TextEntry& Entry(const QString& text);
-  QString ChooseName(qint64 ownerId, const QString& prefix, const QString& text);
-  QString ChooseName(qint64 ownerId, const QString& prefix, const QString& text, TextEntry& entry);
-  void Register(const QString& selector, TextEntry& entry, const QString& block, qint64 mq);
+  // The index's view of a text: its entry, and the name that answers a repeated registration
+  // under the prefix that has it at once (kept here to spare a visit to the entry).
+  struct TextRef {
+    TextEntry* entry = nullptr;
+    const QChar* prefixData = nullptr;
+    qsizetype prefixSize = -1;
+    QString name;
+  };
+  // The reference is valid until the next text is added.
+  TextRef& Ref(const QString& text);
+  TextEntry& Entry(const QString& text) { return *Ref(text).entry; }
+  QString ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
+  void Register(const QString& selector, TextEntry& entry, qint64 mq);
 
-  std::vector<claStylesheet> mRules;        // shared rules, creation order
-  QHash<QString, qsizetype> mTextIndex;     // exact text -> index into mTexts (small nodes: fewer cache misses)
-  // A reference from Entry() is valid until the next Entry() call, which may grow the vector.
-  std::vector<TextEntry> mTexts;
-  std::vector<claStylesheet> mPseudoRules;  // state selectors, group order
-  QHash<QString, QString> mNameInUse;       // class name -> the text it stands for
+  // Entries never move (a deque grows without copying), so the index and the rule order may point
+  // at them.
+  std::deque<TextEntry> mTexts;
+  QHash<QString, TextRef> mTextIndex;             // exact text -> its entry
+  std::vector<const TextEntry*> mRules;           // entries with a shared rule, creation order
+  std::vector<claStylesheet> mPseudoRules;        // state selectors, group order
+  QHash<QString, const TextEntry*> mNameInUse;    // class name -> the text it stands for
   QStringList mLastPseudo;
   QStringList mLastPseudoStyle;
   QStringList mLastStyleMq;
