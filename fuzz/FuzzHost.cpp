@@ -11,7 +11,7 @@
 namespace {
 class claQuietUserInterface : public claUserInterface {
  public:
-  void ShowError(const QString&, QWidget*) override {}
+  void ShowError(const QString&) override {}
   void ShowErrorMessage(const QString&, const QString&, const QString&, const QString&) override {}
   void Beep() override {}
   bool ShowQuestion(const QString&, const QString&, const QString&, const QString&) override { return false; }
@@ -30,6 +30,9 @@ void StartHost(const QString& dataFolder) {
   auto* app = new claApplication(argc, argv);  // lives as long as the process
   app->SetUserInterface(std::make_unique<claQuietUserInterface>());
   app->SetDataFolder(QDir(dataFolder));
+  // No reader may wait on a window.
+  app->MediaDialogs.reset();
+  app->FontUi.reset();
   Multilingual::LoadLanguageFile(dataFolder + QStringLiteral("/Multilingual/01 en/strings.txt"));
 }
 }  // namespace claFuzz

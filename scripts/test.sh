@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test headless. Then builds once more with clang
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets included, and runs the tests
-# below the windows there (SOLVANTO_SANITIZER_TESTS=all runs every test; SOLVANTO_SANITIZER_TESTS=none
-# skips the stage). Each stage prints how long it took.
+# Installs what is missing, checks the layers, builds and runs every test headless. Then builds once
+# more with clang under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets included,
+# and runs every test there (SOLVANTO_SANITIZER_TESTS=below-windows runs only the tests of the base
+# and document layers; SOLVANTO_SANITIZER_TESTS=none skips the stage). Each stage prints how long it
+# took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SOLVANTO_BUILD_DIR:-$root/build}
 asan_build=${SOLVANTO_SANITIZER_BUILD_DIR:-$root/build-asan}
-sanitizer_tests=${SOLVANTO_SANITIZER_TESTS:-below-windows}
+sanitizer_tests=${SOLVANTO_SANITIZER_TESTS:-all}
 export QT_QPA_PLATFORM=offscreen
 
 stage_start=0
