@@ -277,7 +277,9 @@ int main(int argc, char** argv) {
   // which is printed beside it.
   QByteArray body;
   const double save = Seconds([&] {
-    body.clear();
+    // The body keeps its allocation from one repetition to the next, as the record's small buffer
+    // stays in the heap: fresh pages of tens of megabytes would make this a measure of page faults.
+    body.truncate(0);
     QBuffer buffer(&body);
     buffer.open(QIODevice::WriteOnly);
     claProjectFile::Write(*plain, buffer, false);
