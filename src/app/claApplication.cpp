@@ -68,10 +68,7 @@ claApplication::claApplication(int& argc, char** argv)
   MediaDialogs = std::make_shared<winMediaDialogs>();
   FontUi = std::make_shared<winFontDialogs>();
   // MetaTagsEditor stays empty until the meta tags window exists: the button then does nothing.
-  ErrorTextSource = [](const QString& key) {
-    const QString text = Multilingual::GetString(key);
-    return text.isEmpty() ? key : text;
-  };
+  // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
 }
 
 claApplication::~claApplication() {

@@ -6,20 +6,14 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
-#include <QMutex>
 #include <memory>
 
-class claMainThreadExecutor;
 class claPreferences;
 class claAppearance;
 class claUiColor;
 class claGraphicsLibrary;
 class claPasswordManager;
 class claPreferencesSizes;
-class claUserInterface;
-class claClipboard;
-class claDragItemStore;
-class QTemporaryDir;
 
 // The application object: the program's host for everything below the windows, which reach it
 // through Host(); the application layer itself reaches it through App().

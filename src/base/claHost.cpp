@@ -139,26 +139,18 @@ std::shared_ptr<const claUiColor> claHost::UiColor() const {
 
 // --- Clipboard --------------------------------------------------------------------------------
 
-std::shared_ptr<claClipboard> claHost::NewClipBoard() {
-  if (ClipboardFactory make = gClipboardFactory.load()) return make();
-  return nullptr;
-}
-
-std::shared_ptr<claDragItemStore> claHost::NewDragItem() {
-  if (DragItemFactory make = gDragItemFactory.load()) return make();
-  return nullptr;
-}
-
 claClipboard& claHost::ClipBoard() {
   QMutexLocker lock(&mMutex);
-  if (!mClipBoard) mClipBoard = NewClipBoard();
+  ClipboardFactory make = gClipboardFactory.load();
+  if (!mClipBoard && make) mClipBoard = make();
   if (!mClipBoard) throw claNilObjectException(QStringLiteral("The program has no clipboard."));
   return *mClipBoard;
 }
 
 claDragItemStore& claHost::DragItem() {
   QMutexLocker lock(&mMutex);
-  if (!mDragItem) mDragItem = NewDragItem();
+  DragItemFactory make = gDragItemFactory.load();
+  if (!mDragItem && make) mDragItem = make();
   if (!mDragItem) throw claNilObjectException(QStringLiteral("The program has no drag store."));
   return *mDragItem;
 }

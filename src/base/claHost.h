@@ -115,11 +115,6 @@ class claHost {
   using DragItemFactory = std::shared_ptr<claDragItemStore> (*)();
   static void SetStoreFactories(ClipboardFactory clipboard, DragItemFactory dragItem);
 
- protected:
-  // A host whose clipboard types are known makes its own stores.
-  virtual std::shared_ptr<claClipboard> NewClipBoard();
-  virtual std::shared_ptr<claDragItemStore> NewDragItem();
-
  private:
   std::unique_ptr<claUserInterface> mUserInterface;
   mutable QMutex mMutex;  // the error executor, the folders and the stores

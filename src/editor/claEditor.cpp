@@ -64,15 +64,12 @@ void claEditor::SetItem(claPage* page, claPageArea* area, bool refresh) {
 }
 
 void claEditor::FillProperties(claProperties& content) {
-  claPropertySections sections;
-  if (mPage) {
-    mPage->CallBuildProperties(&sections);
+  claEditorPart* shown = mPage ? static_cast<claEditorPart*>(mPage) : mArea;
+  if (shown) {
+    claPropertySections sections;
+    shown->CallBuildProperties(&sections);
     claPropertySectionsPanel::Fill(content, sections);
-    mPage->CallBuildTools(mTools);
-  } else if (mArea) {
-    mArea->CallBuildProperties(&sections);
-    claPropertySectionsPanel::Fill(content, sections);
-    mArea->CallBuildTools(mTools);
+    shown->CallBuildTools(mTools);
   }
   // With nothing shown the panel holds the project's site settings; their builder comes with
   // the project's property sections.
@@ -97,7 +94,6 @@ void claEditor::UpdateSelection(bool refresh) {
   if (!mTextEdit || !mTextEdit->isVisible()) setFocus(Qt::OtherFocusReason);
   Refresh(false);
 }
-
 
 void claEditor::EnableMenuItem(const QString& name) {
   if (mMenuBar && mMenuBar->HasItem(name)) mMenuBar->Item(name)->setEnabled(true);

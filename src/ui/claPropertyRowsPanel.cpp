@@ -89,12 +89,7 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       case Kind::Popup: {
         auto popup = std::make_unique<claPropertyEditPopup>(r.store, r.caption, r.key, r.project, r.checkboxKey,
                                                             r.mqAcessible);
-        for (const claPropertyPopupEntry& e : r.entries) {
-          if (e.separator)
-            popup->AddSeperator();
-          else
-            popup->AddRow(e.value, e.caption);
-        }
+        AddEntries(*popup, r);
         edit = section->Append(std::move(popup));
         break;
       }
