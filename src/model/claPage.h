@@ -1,6 +1,8 @@
 #pragma once
 
 #include "claEditorPart.h"
+#include "claColor.h"
+#include "claGetAliasFolderItem.h"
 
 #include <QString>
 #include <memory>
@@ -10,6 +12,9 @@ class claBackground;
 class claBinaryStream;
 class claBorder;
 class claCodeSnippets;
+class claCreateWebsite;
+class claGetAliasFolderItem;
+class claHtmlFile;
 class claCookies;
 class claDynamicVariables;
 class claCanvasView;
@@ -153,6 +158,30 @@ class claPage : public claEditorPart {
   // project's "CodeFileSuffix".
   QString GetSuffix() const;
   bool UseCookies() const;
+
+  // --- Export (the build's thread).
+  // Fills the assembler with the page's document: prologues, head lines, styles, rows of areas,
+  // closing lines and scripts. Writes no file; returns early once the build is cancelled.
+  void Export(claHtmlFile& html, claCreateWebsite& website);
+  // Copies the file or folder the alias page stands for into `folder` under the page's name, or
+  // reports "PageAliasError".
+  void ExportAlias(const QString& folder, claCreateWebsite& website);
+  // The placeholder div that keeps the height of a fixed row free; nothing when none is due.
+  void WriteFixedLinePlaceholder(claHtmlFile& html, claCreateWebsite& website);
+  // Whether `page` or one of its ancestors is named "mobile" or "mobil"; on true the nearest such
+  // page is kept in GuessedMobileStartPage.
+  bool GuessPageIsMobile(const claPage* page);
+  // The page's desktop or mobile counterpart, or none; `mobile` tells whether this page is mobile.
+  claPage* GuessCorrespondingPage(bool& mobile);
+  // The latest modification of the page, its template pages, its areas and the project.
+  claDate GetModificationDate();
+  bool GetHasCart();
+  QString GetSearchIndexContent();
+  // The bytes of `text` (UTF-8) as lower-case hexadecimal pairs joined by `separator`.
+  static QString StringToHex(const QString& text, const QString& separator);
+
+  claPage* GuessedMobileStartPage = nullptr;  // not owned
+  std::unique_ptr<claGetAliasFolderItem> GetAliasFolderItem;
 
   // Where the project file lies, for storing an alias relative to it; empty while the project has
   // no file (the alias then stays absolute). Set by the document's file handling.

@@ -14,8 +14,10 @@ class claBinaryStream;
 class claBorder;
 class claButton;
 class claCaptcha;
+class claCreateWebsite;
 class claDynamicVariables;
 class claEffects;
+class claHtmlFile;
 class claFont;
 class claFormFields;
 class claGraphics;
@@ -158,8 +160,32 @@ class claPageArea : public claEditorPart {
   void StartEdit(int x, int y);
   void StopEdit(int x, int y);
 
+  // Counts the background, every item of every space (the spaces other than the shown one first),
+  // the slide-show button pictures and effects and the guestbook button.
   void UseMedia(claUsedMedia& used);
   bool UseCookies() const;
+
+  // --- Export into a page document (the page export calls these on the build's thread).
+  // Opens the area's two wrapper divs; called on the area's template area with the store of the
+  // page's own area and the figures of its row. The caller closes both divs.
+  void ExportBack(claHtmlFile& html, claCreateWebsite& website, qint64 left, qint64 top, qint64 contentHeight,
+                  const claDynamicVariables& own, qint64 rowWidth, qint64 alignment, const claPageArea* first,
+                  const claPageArea* last, bool stretch);
+  // The area's content: its blog or guestbook, or its spaces and their items (a slide show for a
+  // multi-space area, with its controls and page dots). Returns early once the build is cancelled.
+  void Export(claHtmlFile& html, claCreateWebsite& website);
+  // The blog or guestbook of the area; width is the area's content width.
+  void ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint64 width);
+  void ExportGuestbook(claHtmlFile& html, claCreateWebsite& website);
+  // The five link-state blocks of a link style registered under one class name (returned).
+  QString ExportLinkStyle(claFont& link, claEffects& effects, const QString& prefix, claHtmlFile& html,
+                          claCreateWebsite& website);
+  // The same five blocks as rule text for `selector`; registers nothing.
+  QString GetLinkStyle(const QString& selector, claFont& link, claEffects& effects);
+  // Whether the area's template chain or the shown space holds a shop cart item.
+  bool GetHasCart();
+  // The items' search texts, trimmed and joined with blanks.
+  QString GetSearchIndexContent();
 
  protected:
   // The events the area answers itself or hands to its item in in-place editing.

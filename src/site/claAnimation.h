@@ -2,6 +2,8 @@
 
 #include "claItemPart.h"
 
+class claCreateWebsite;
+class claHtmlFile;
 class claPage;
 class claPageArea;
 
@@ -23,6 +25,9 @@ class claAnimation : public claItemPart {
   // the name, with each "-" (allowed in an element id, not in a script name) written as "$". Names
   // without "-" keep their exact text; no two names share a function.
   static QString GetFunctionName(const QString& name);
+  // Writes what the page's animation items registered during its export (the support script, the
+  // triggers and the functions) and empties the registration; nothing when none was made.
+  void Export(claHtmlFile& file, claCreateWebsite& website);
 
  private:
   bool IsAnimationOnArea(claPageArea* area, const QString& name, QString* found);

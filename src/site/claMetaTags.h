@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class claCreateWebsite;
+class claHtmlFile;
 class claMedia;
 
 // Site-wide head data of a project or page: meta tags, site icon, share picture.
@@ -26,6 +28,9 @@ class claMetaTags : public claItemPart {
   static void SetEditor(Editor editor);
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag);
+  // The head lines of the page's meta data (called on the page's tags with the project's), page
+  // values left empty falling back to the project's. Writes nothing into `file`.
+  QString Export(claMetaTags& project, claHtmlFile& file, claCreateWebsite& website);
 
  protected:
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;

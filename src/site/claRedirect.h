@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class claCreateWebsite;
+class claHtmlFile;
 class claLink;
 
 // The conditional redirects of a page: ten rules, each switched on by "HasRedirect" + n.
@@ -18,6 +20,9 @@ class claRedirect : public claItemPart {
 
   // True as soon as one rule is switched on.
   bool HasRedirect() const;
+  // The PHP lines that define the rules that are on for the redirect script: "$redirectCondition[n]"
+  // and "$redirectLink[n]", each value a single-quoted PHP literal; trimmed, no final line end.
+  QString GetParams(claHtmlFile& file, claCreateWebsite& website);
 
   // The link object every rule's button edits through; rebound to the rule's value before each use.
   claLink& Link() const { return *mLink; }
