@@ -3,6 +3,7 @@
 #include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claPageIndex.h"
 #include "claProject.h"
 #include "claShowBuildError.h"
 #include "claShowPropertyBuildError.h"
@@ -49,6 +50,11 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
 }
 
 claCreateWebsite::~claCreateWebsite() = default;
+
+claPageIndex& claCreateWebsite::Pages() const {
+  if (!mPages) mPages = std::make_unique<claPageIndex>(*Project);
+  return *mPages;
+}
 
 bool claCreateWebsite::IsSafePathSegment(const QString& name) {
   if (name.isEmpty() || name == u"." || name == u"..") return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class claDynamicVariables;
+class claPageIndex;
 class claPage;
 class claProject;
 class claShowBuildError;
@@ -79,6 +80,8 @@ class claCreateWebsite {
   void DeleteOwnOutput();
 
   // --- Page files and addresses.
+  // The project's page tree as this run sees it (made on first use).
+  claPageIndex& Pages() const;
   virtual QString GetCodeFileSuffix(const claPage* page) const;
   // The page's output file; makes the folders above it. Throws claFormatException when a page or
   // folder name is not one plain file name ("..", "a/b", control characters), since that would
@@ -128,6 +131,8 @@ class claCreateWebsite {
   // element: the string gives back exactly `text`, and it can neither close the string nor the
   // script element.
   static QString GetJavaScriptString(const QString& text);
+  // Text placed between the single quotes of a PHP string: the string gives back exactly `text`.
+  static QString GetPhpSingleQuotedString(const QString& text);
   // Text placed into a double-quoted string of generated PHP or JavaScript code; every line end
   // becomes one "\n".
   virtual QString GetPhpArgumentString(const QString& text) const;
@@ -179,7 +184,7 @@ class claCreateWebsite {
   QHash<QString, QStringList> mFolderContent;
   // The project's pages by id and their suffixes, for this run: the document is blocked while it
   // is built, so neither changes, and the site's page loop needs no search per page and ancestor.
-  QHash<qint64, claPage*> mPageById;
+  mutable std::unique_ptr<claPageIndex> mPages;
   mutable QHash<const claPage*, QString> mSuffix;
   QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.

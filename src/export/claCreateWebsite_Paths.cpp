@@ -5,6 +5,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claPage.h"
+#include "claPageIndex.h"
 #include "claProject.h"
 #include "claSolvantoInfoFile.h"
 #include "claTextFile.h"
@@ -21,19 +22,13 @@ QString claCreateWebsite::GetCodeFileSuffix(const claPage* page) const {
   if (Preview) return QStringLiteral("html");
   if (page) {
     auto it = mSuffix.constFind(page);
-    if (it == mSuffix.cend()) it = mSuffix.insert(page, page->GetSuffix());
+    if (it == mSuffix.cend()) it = mSuffix.insert(page, page->GetSuffix(*this));
     return *it;
   }
   return Project->Dyn().GetString(u"CodeFileSuffix");
 }
 
-claPage* claCreateWebsite::PageById(qint64 id) {
-  if (mPageById.isEmpty()) {
-    // The first page of an id wins, as in the project's own search.
-    for (size_t i = Project->Page.size(); i-- > 1;) mPageById.insert(Project->Page[i]->Dyn().GetInt(u"Id"), Project->Page[i].get());
-  }
-  return mPageById.value(id, nullptr);
-}
+claPage* claCreateWebsite::PageById(qint64 id) { return Pages().ById(id); }
 
 QString claCreateWebsite::GetFileOfPage(const claPage* page) {
   if (!page) return {};

@@ -136,6 +136,18 @@ QString claCreateWebsite::GetPhpArgumentString(const QString& text) const {
   return out;
 }
 
+QString claCreateWebsite::GetPhpSingleQuotedString(const QString& text) {
+  // Inside single quotes PHP knows only these two escapes; everything else, "?>" and line ends
+  // included, is plain text there.
+  QString out;
+  out.reserve(text.size() + 4);
+  for (const QChar c : text) {
+    if (c == u'\\' || c == u'\'') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
 QString claCreateWebsite::GetPhpString(const QString& text) const {
   QString out;
   out.reserve(text.size() + 8);

@@ -157,6 +157,8 @@ class claPage : public claEditorPart {
   // blog or guestbook area, its own or an inherited password protection, a redirect), else the
   // project's "CodeFileSuffix".
   QString GetSuffix() const;
+  // The same with the protection above the page taken from the build's page tables.
+  QString GetSuffix(const claCreateWebsite& website) const;
   bool UseCookies() const;
 
   // --- Export (the build's thread).
@@ -235,6 +237,21 @@ class claPage : public claEditorPart {
 
  private:
   claCanvasView* Editor() const;
+  // The export's steps.
+  claPage& LayoutPage() const;  // the template page, or the page itself
+  // The page whose login protects this one in this build: the nearest protected page above, else
+  // the page itself when it is protected; none in a preview.
+  claPage* ProtectionPage(claCreateWebsite& website);
+  void ExportRedirectPrologue(claHtmlFile& html, claCreateWebsite& website);
+  void ExportPasswordPrologue(claHtmlFile& html, claCreateWebsite& website, claPage& protection);
+  void ExportPasswordEpilogue(claHtmlFile& html, claCreateWebsite& website);
+  QString PasswordHash(claCreateWebsite& website, const claPage& protection, const QString& user,
+                       const QString& password);
+  void ExportHeadLines(claHtmlFile& html, claCreateWebsite& website, const claPage& layout);
+  void ExportPageStyles(claHtmlFile& html, claCreateWebsite& website, const claPage& layout);
+  bool ExportRows(claHtmlFile& html, claCreateWebsite& website, const claPage& layout);
+  QString SuffixFor(bool protectedAbove) const;
+  claDate ModificationDateWithin(std::vector<const claPage*>& seen);
   // The selected area while the page is in area editing mode; none otherwise.
   claPageArea* EditedArea() const;
   // Whether the page is the start page or has a parent in the site's page tree.

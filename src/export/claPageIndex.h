@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <vector>
+
+class claPage;
+class claProject;
+
+// What one build asks of the project's page tree, answered from tables made once per run: pages by
+// id, each page's protection page, whether it belongs to the mobile site, and its desktop or mobile
+// counterpart. The page model answers the same questions by walking the page list, which is fine
+// for one page and quadratic for a site; the document is blocked while it is built, so the tables
+// stay true for the whole run.
+//
+// Parent links of a damaged file may form loops; every walk here stops at a page it has met.
+class claPageIndex {
+ public:
+  explicit claPageIndex(const claProject& project);
+
+  claPage* ById(qint64 id) const { return mById.value(id, nullptr); }
+  // The first page of the list, or none for a project without pages.
+  claPage* StartPage() const { return mStart; }
+  // The nearest ancestor with its own password protection, never the page itself.
+  claPage* ProtectionParent(const claPage* page) const;
+  // The nearest of the page and its ancestors named "mobile" or "mobil"; none for a desktop page.
+  claPage* MobileStart(const claPage* page) const;
+  // The page's counterpart on the other site, the same answer as claPage::GuessCorrespondingPage.
+  claPage* Counterpart(const claPage* page, bool& mobile) const;
+
+  // A password hash of this run for the seed and password, made by `make` the first time.
+  template <class Make>
+  QString CachedPasswordHash(const QByteArray& seed, const QByteArray& password, Make make) {
+    const QByteArray key = seed + '\0' + password;
+    auto it = mPasswordHashes.constFind(key);
+    if (it == mPasswordHashes.cend()) it = mPasswordHashes.insert(key, make());
+    return *it;
+  }
+
+ private:
+  struct Entry {
+    claPage* page = nullptr;
+    claPage* parent = nullptr;
+    claPage* protection = nullptr;
+    claPage* mobileStart = nullptr;
+    qsizetype position = 0;  // in the page list, from 1
+  };
+  const Entry* Find(const claPage* page) const;
+  static QString PairKey(const claPage* page);
+
+  std::vector<Entry> mEntries;  // in list order
+  QHash<const claPage*, qsizetype> mEntryOf;
+  QHash<qint64, claPage*> mById;  // the first page with the id, as the list lookup finds it
+  claPage* mStart = nullptr;
+  QHash<QByteArray, QString> mPasswordHashes;
+
+  // First page of each kind by name and title (letter case ignored).
+  QHash<QString, qsizetype> mFirstDesktopByPair;
+  QHash<QString, qsizetype> mFirstMobileByPair;
+  qsizetype mFirstMobile = -1;   // entry of the first mobile page
+  qsizetype mFirstDesktop = -1;  // entry of the first desktop page
+  // For a desktop page: the mobile start of the last mobile page before it in the list (none when
+  // no mobile page precedes it); and for each mobile start page, the first desktop page whose
+  // predecessor rule names it.
+  std::vector<claPage*> mLastMobileStartBefore;
+  QHash<const claPage*, qsizetype> mFirstDesktopAfterStart;
+  qsizetype mFirstDesktopWithoutMobileBefore = -1;
+};

@@ -1,0 +1,137 @@
+// What the site build asks of a page besides its document: its file suffix, the copy an alias page
+// stands for, its latest change, its shop cart, its search text, and its desktop or mobile
+// counterpart.
+#include "claPage.h"
+
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claGetAliasFolderItem.h"
+#include "claHost.h"
+#include "claPageArea.h"
+#include "claPageIndex.h"
+#include "claProject.h"
+#include "claRedirect.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+bool IsMobileName(const QString& name) {
+  return name.compare(u"mobile", Qt::CaseInsensitive) == 0 || name.compare(u"mobil", Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+QString claPage::GetSuffix(const claCreateWebsite& website) const {
+  return SuffixFor(website.Pages().ProtectionParent(this) != nullptr);
+}
+
+QString claPage::GetSuffix() const { return SuffixFor(mProject->GetPasswordProtecionParent(this) != nullptr); }
+
+QString claPage::SuffixFor(bool protectedAbove) const {
+  const QString php = QStringLiteral("php");
+  for (size_t i = 1; i < Area.size(); ++i)
+    if (Area[i]->Dyn().GetBool(u"Blog") || Area[i]->Dyn().GetBool(u"Guestbook")) return php;
+  if (mDyn->GetBool(u"HasPasswordProtection") || protectedAbove) return php;
+  if (mRedirect->HasRedirect()) return php;
+  return mProject->Dyn().GetString(u"CodeFileSuffix");
+}
+
+void claPage::ExportAlias(const QString& folder, claCreateWebsite& website) {
+  const QString name = mDyn->GetString(u"Name");
+  GetAliasFolderItem = std::make_unique<claGetAliasFolderItem>(mProject, mDyn->GetString(u"Alias"), name,
+                                                               mDyn->GetBool(u"AliasIsFolder"));
+  const claGetAliasFolderItem& found = *GetAliasFolderItem;
+  if (found.FileChanged && !found.AliasFolderItem.isEmpty()) {
+    // The place the user chose, kept relative to the project file so that the project and its
+    // files can move together; without a project file there is nothing to be relative to.
+    const QString projectFile = ProjectFilePath(mProject);
+    mDyn->Assign(u"Alias", projectFile.isEmpty() ? found.AliasFolderItem
+                                                 : QDir(QFileInfo(projectFile).absolutePath())
+                                                       .relativeFilePath(found.AliasFolderItem));
+  }
+  const QFileInfo item(found.AliasFolderItem);
+  // A link is not followed: it could lead anywhere on the disk, or round in a circle.
+  if (!found.AliasFolderItem.isEmpty() && item.exists() && !item.isSymLink() && item.isReadable()) {
+    claHost::CopyFile(item.absoluteFilePath(), folder, name);
+    return;
+  }
+  website.BuildError(Multilingual::GetString(QStringLiteral("PageAliasError"), name), QString(), false);
+}
+
+claDate claPage::GetModificationDate() {
+  std::vector<const claPage*> seen{this};
+  return ModificationDateWithin(seen);
+}
+
+// A template page's own answer covers its template pages; `seen` ends a chain that loops.
+claDate claPage::ModificationDateWithin(std::vector<const claPage*>& seen) {
+  claDate latest = mDyn->GetDate(u"ModificationDate");
+  const auto take = [&](claDate d) {
+    if (latest.seconds < d.seconds) latest = d;
+  };
+  claPage* t = mProject->GetTemplatePage(mDyn->GetInt(u"TemplatePage"));
+  if (t && std::find(seen.begin(), seen.end(), t) == seen.end()) {
+    seen.push_back(t);
+    take(t->ModificationDateWithin(seen));
+  }
+  for (size_t i = 1; i < Area.size(); ++i) take(Area[i]->GetModificationDate());
+  take(mProject->Dyn().GetDate(u"ModificationDate"));
+  return latest;
+}
+
+bool claPage::GetHasCart() {
+  for (size_t i = 1; i < Area.size(); ++i)
+    if (Area[i]->GetHasCart()) return true;
+  return false;
+}
+
+QString claPage::GetSearchIndexContent() {
+  QString text = mDyn->GetString(u"Title").trimmed() + u' ';
+  std::vector<const claPageArea*> chain;
+  for (size_t i = 1; i < Area.size(); ++i) {
+    text += u' ' + Area[i]->GetSearchIndexContent().trimmed();
+    chain.assign(1, Area[i].get());
+    for (claPageArea* t = mProject->GetTemplateArea(Area[i]->Dyn().GetInt(u"TemplateArea"));
+         t && std::find(chain.begin(), chain.end(), t) == chain.end();
+         t = mProject->GetTemplateArea(t->Dyn().GetInt(u"TemplateArea"))) {
+      chain.push_back(t);
+      text += u' ' + t->GetSearchIndexContent().trimmed();
+    }
+  }
+  return text.trimmed();
+}
+
+bool claPage::GuessPageIsMobile(const claPage* page) {
+  std::unordered_set<const claPage*> seen;
+  while (page && seen.insert(page).second) {
+    if (IsMobileName(page->Dyn().GetString(u"Name"))) {
+      GuessedMobileStartPage = const_cast<claPage*>(page);
+      return true;
+    }
+    const qint64 parent = page->Dyn().GetInt(u"Parent");
+    page = parent == 0 ? nullptr : mProject->GetPage(parent);
+  }
+  return false;
+}
+
+claPage* claPage::GuessCorrespondingPage(bool& mobile) {
+  mobile = GuessPageIsMobile(this);
+  const size_t count = mProject->Page.size();
+  claPage* start = count > 1 ? mProject->Page[1].get() : nullptr;
+  const QString name = mDyn->GetString(u"Name");
+  const QString title = mDyn->GetString(u"Title");
+  for (size_t i = 1; i < count; ++i) {
+    claPage* candidate = mProject->Page[i].get();
+    if (GuessPageIsMobile(candidate) != mobile) {
+      if (GuessedMobileStartPage && this == start) return GuessedMobileStartPage;
+      if (GuessedMobileStartPage == this) return start;
+      if (name.compare(candidate->Dyn().GetString(u"Name"), Qt::CaseInsensitive) == 0 &&
+          title.compare(candidate->Dyn().GetString(u"Title"), Qt::CaseInsensitive) == 0)
+        return candidate;
+    }
+  }
+  return nullptr;
+}
