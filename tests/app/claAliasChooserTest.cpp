@@ -83,7 +83,7 @@ TEST_F(AliasChooser, AChosenFileChangesTheDocumentAndIsRememberedForTheUserOnly)
 
 TEST_F(AliasChooser, AFolderAliasAsksForAFolderWhereAnOlderProjectLastLooked) {
   // Older project files kept a folder of their own: read, where it still exists, but never written.
-  project.Dyn().Assign(u"PathLastComponent", temp.path() + QStringLiteral("/moved/pictures"));
+  project.Dyn().Assign(u"PathLastComponent", QString(temp.path() + QStringLiteral("/moved/pictures")));
   answer = temp.path() + QStringLiteral("/moved/pictures");
   claGetAliasFolderItem lookup(&project, QStringLiteral("pictures"), QStringLiteral("Pictures"), true);
   ASSERT_EQ(requests.size(), 1u);
@@ -94,7 +94,7 @@ TEST_F(AliasChooser, AFolderAliasAsksForAFolderWhereAnOlderProjectLastLooked) {
   EXPECT_TRUE(lookup.FileChanged);
 
   // A remembered folder that is gone, and a project without a file: the user's last folder.
-  project.Dyn().Assign(u"PathLastComponent", temp.path() + QStringLiteral("/nowhere"));
+  project.Dyn().Assign(u"PathLastComponent", QString(temp.path() + QStringLiteral("/nowhere")));
   project.File.clear();
   claControlServices::Current().SetSettingsPathLastComponent(temp.path() + QStringLiteral("/user"));
   claGetAliasFolderItem again(&project, QString(), QString(), true);
@@ -133,7 +133,7 @@ TEST_F(AliasChooser, TheFileDialogShowsTheRequest) {
     directory = dialog->directory().absolutePath();
     if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("prompt"))) prompt = label->text();
     dialog->selectFile(temp.path() + QStringLiteral("/moved/pictures"));
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();
   });
   const QString chosen = claApplication::ShowItemChooser(request);
   EXPECT_EQ(title, request.title);

@@ -1,5 +1,6 @@
 // The target of an alias page, looked up on the main thread for a build on a worker.
 #include "RecordingCanvasView.h"
+#include "claDynamicVariables.h"
 #include "claException.h"
 #include "claGetAliasFolderItem.h"
 #include "claHost.h"

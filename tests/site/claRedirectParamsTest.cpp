@@ -42,9 +42,9 @@ class RedirectParams : public ::testing::Test {
   }
   void Rule(int n, const QString& condition, const QString& link, bool on = true) {
     claDynamicVariables& d = team->Dyn();
-    d.Assign(QStringLiteral("HasRedirect") + QString::number(n), on);
-    d.Assign(QStringLiteral("RedirectType") + QString::number(n), condition);
-    d.Assign(QStringLiteral("RedirectLink") + QString::number(n), link);
+    d.Assign(QString(QStringLiteral("HasRedirect") + QString::number(n)), on);
+    d.Assign(QString(QStringLiteral("RedirectType") + QString::number(n)), condition);
+    d.Assign(QString(QStringLiteral("RedirectLink") + QString::number(n)), link);
   }
   QString Params() { return team->Redirect().GetParams(*html, *site); }
 
