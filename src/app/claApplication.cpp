@@ -21,11 +21,16 @@
 #include "winMediaDialogs.h"
 #include "Multilingual.h"
 #include "claPasswordManager.h"
+#include "claDynamicVariables.h"
+#include "claProject.h"
 #include "claQtKeychain.h"
 #include "winEnterPassword.h"
 
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QThread>
@@ -158,4 +163,60 @@ bool claApplication::ShowDistanceMeasurements() const {
 
 bool claApplication::ShowBuildError(const claBuildErrorReport& report, QString* value) {
   return winBuildError::ShowReport(report, value);
+}
+
+QString claApplication::GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile,
+                                                  claProject* project, bool& changed, const QString& name,
+                                                  bool isFolder) {
+  const QString found = ResolveSaveInfo(saveInfo, projectFile);
+  if (!found.isEmpty()) return found;
+
+  ItemChooserRequest request;
+  request.folder = isFolder;
+  if (!name.isEmpty()) {
+    const QString key = isFolder ? QStringLiteral("AppSafeInfoNotFoundFolder") : QStringLiteral("AppSafeInfoNotFoundFile");
+    request.title = Multilingual::GetString(key, name);
+    request.prompt = Multilingual::GetString(key + QStringLiteral("Explanation"), name);
+  }
+  QStringList starts;
+  if (project) starts << project->Dyn().Lookup(u"PathLastComponent", QByteArray()).ToString();
+  if (!projectFile.isEmpty()) starts << QFileInfo(projectFile).absolutePath();
+  starts << claControlServices::Current().SettingsPathLastComponent();
+  for (const QString& start : starts) {
+    if (!start.isEmpty() && QFileInfo(start).isDir()) {
+      request.startFolder = start;
+      break;
+    }
+  }
+
+  const QString chosen = ItemChooser ? ItemChooser(request) : ShowItemChooser(request);
+  if (chosen.isEmpty()) return {};
+  changed = true;
+  const QFileInfo item(chosen);
+  // The user's folder for the next chooser, in this run and the next ones.
+  const QString folder = QDir::toNativeSeparators(item.absolutePath());
+  claControlServices::Current().SetSettingsPathLastComponent(folder);
+  Preferences().PathLastComponent = folder;
+  return QDir::cleanPath(item.absoluteFilePath());
+}
+
+QString claApplication::ShowItemChooser(const ItemChooserRequest& request) {
+  QFileDialog dialog(activeModalWidget() ? activeModalWidget() : activeWindow(), request.title, request.startFolder);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setFileMode(request.folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+  if (request.folder) dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (!request.prompt.isEmpty()) {
+    // The platform's own dialogs show no text of ours; Qt's dialog takes the explanation below its
+    // list.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      auto* label = new QLabel(request.prompt, &dialog);
+      label->setObjectName(QStringLiteral("prompt"));
+      label->setWordWrap(true);
+      grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+  }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
 }

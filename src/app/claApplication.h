@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class claPreferences;
@@ -55,6 +56,25 @@ class claApplication : public QApplication, public claHost {
   bool AlignmentGuidesUse() const override;
   bool ShowDistanceMeasurements() const override;
   bool ShowBuildError(const claBuildErrorReport& report, QString* value) override;
+  // A target that is missing is asked of the user through ItemChooser. The chooser opens in the
+  // first existing folder of: the one an older project file remembered under "PathLastComponent"
+  // (read only: a project must not carry a folder of this computer), the project file's folder,
+  // the user's last folder. The chosen item's folder becomes the user's last folder.
+  QString GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile, claProject* project,
+                                    bool& changed, const QString& name, bool isFolder) override;
+
+  // What the chooser of a file or folder that cannot be found is asked.
+  struct ItemChooserRequest {
+    bool folder = false;  // a folder chooser, else one for a file of any type
+    QString title;        // empty: the chooser's own
+    QString prompt;       // the explanation shown with the list; empty: none
+    QString startFolder;  // empty: the chooser's own
+  };
+  // Answers the chosen path, empty when the user cancelled. Empty function: ShowItemChooser.
+  // Tests install their own.
+  std::function<QString(const ItemChooserRequest&)> ItemChooser;
+  // The modal file dialog that asks for the item.
+  static QString ShowItemChooser(const ItemChooserRequest& request);
 
  protected:
   bool event(QEvent* event) override;

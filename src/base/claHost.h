@@ -15,6 +15,7 @@ class claLinkPageChoice;
 class claMainThreadExecutor;
 class claMediaDialogs;
 class claMetaTags;
+class claProject;
 class claUiColor;
 class claUserInterface;
 struct claBuildErrorReport;
@@ -71,6 +72,18 @@ class claHost {
   // (or, with `newName`, the copy goes beside it); a missing destination is the copy itself, or
   // with `newName` the copy goes beside it. Throws claIOException when anything cannot be copied.
   static void CopyFile(const QString& source, const QString& destination, const QString& newName);
+  // --- Files and folders a project refers to (alias pages).
+  // The existing file or folder that a stored reference names: a path relative to the folder of
+  // `projectFile`, an absolute path (older projects) or a "file:" address; empty when the reference
+  // is empty or names nothing that exists (a relative one also when the project has no file yet).
+  static QString ResolveSaveInfo(const QString& saveInfo, const QString& projectFile);
+  // Resolves the reference and, when its target is missing, may ask the user to locate it (a
+  // folder chooser when `isFolder`, titled with `name` when that is not empty); a choice sets
+  // `changed` and is the answer. Empty when nothing was found or chosen; `changed` stays as it was
+  // unless the user chose. Main thread only. The default host cannot ask anybody: it only resolves.
+  virtual QString GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile, claProject* project,
+                                            bool& changed, const QString& name, bool isFolder);
+
   // The names of the items of `folder`, not recursive, in ascending order.
   static QStringList GetFolderContentSorted(const QString& folder);
   // A byte count as the user reads it: "AppBytes" up to 1024, "AppKB" up to 1048575, "AppMB" above,

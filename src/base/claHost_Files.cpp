@@ -8,6 +8,7 @@
 #include <cmath>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 void CopyItem(const QFileInfo& source, const QString& target) {
@@ -42,6 +43,29 @@ void claHost::CopyFile(const QString& source, const QString& destination, const 
   else
     target = dest.absolutePath() + QLatin1Char('/') + newName;
   CopyItem(src, target);
+}
+
+QString claHost::ResolveSaveInfo(const QString& saveInfo, const QString& projectFile) {
+  if (saveInfo.isEmpty()) return {};
+  QString path = saveInfo;
+  if (saveInfo.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+    const QUrl url(saveInfo);
+    if (!url.isValid() || !url.isLocalFile()) return {};
+    path = url.toLocalFile();
+  }
+  if (QDir::isRelativePath(path)) {
+    // Relative to the project file's folder, never to the program's working folder.
+    if (projectFile.isEmpty()) return {};
+    path = QFileInfo(projectFile).absoluteDir().filePath(path);
+  }
+  const QFileInfo target(path);
+  if (!target.exists()) return {};
+  return QDir::cleanPath(target.absoluteFilePath());
+}
+
+QString claHost::GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile, claProject*, bool&,
+                                           const QString&, bool) {
+  return ResolveSaveInfo(saveInfo, projectFile);
 }
 
 QStringList claHost::GetFolderContentSorted(const QString& folder) {

@@ -38,6 +38,13 @@ class claLink {
   // none. Leaves the target and title attributes that go with it in Params. A media file linked
   // to is written into the site's media folder.
   virtual QString GetAdress(claHtmlFile& html, claCreateWebsite& website);
+  // The same address as plain text, for a script string or a server-side redirect rather than an
+  // attribute: the HTML escaping of GetAdress undone, so that "&" in a query stays "&" when the
+  // browser or the server follows it. The caller escapes it for where it goes.
+  QString GetAdressText(claHtmlFile& html, claCreateWebsite& website);
+  // Undoes the escaping of claCreateWebsite::GetHtmlAttributeString exactly; other text with "&"
+  // passes unchanged.
+  static QString FromHtmlAttribute(const QString& text);
 
   // Lets the user change the value in the link dialog; true (and Link changed) when confirmed.
   virtual bool Edit();

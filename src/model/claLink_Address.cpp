@@ -110,3 +110,36 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
   }
   return {};
 }
+
+QString claLink::FromHtmlAttribute(const QString& text) {
+  if (!text.contains(u'&')) return text;
+  static constexpr struct {
+    char16_t const* entity;
+    char16_t character;
+  } kEntities[] = {{u"&amp;", u'&'},  {u"&lt;", u'<'},   {u"&gt;", u'>'},
+                   {u"&quot;", u'"'}, {u"&#39;", u'\''}, {u"&#xFFFD;", u'\uFFFD'}};
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size();) {
+    if (text[i] == u'&') {
+      const QStringView rest = QStringView(text).mid(i);
+      bool matched = false;
+      for (const auto& e : kEntities) {
+        const QStringView entity(e.entity);
+        if (rest.startsWith(entity)) {
+          out.append(QChar(e.character));
+          i += entity.size();
+          matched = true;
+          break;
+        }
+      }
+      if (matched) continue;
+    }
+    out.append(text[i++]);
+  }
+  return out;
+}
+
+QString claLink::GetAdressText(claHtmlFile& html, claCreateWebsite& website) {
+  return FromHtmlAttribute(GetAdress(html, website));
+}

@@ -3,6 +3,7 @@
 #include "Multilingual.h"
 #include "claAnimationTrigger.h"
 #include "claDynamicVariables.h"
+#include "claLink.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
@@ -10,6 +11,11 @@
 #include "claSpace.h"
 
 #include <unordered_set>
+
+claAnimation::claAnimation(claDynamicVariables* store, const QString& prefix, claProject* project)
+    : claItemPart(store, prefix, project) {}
+
+claAnimation::~claAnimation() = default;
 
 QString claAnimation::GetNewAnimationName() {
   const qint64 n = Dyn()->GetInt(u"AnimationCounter") + 1;
@@ -51,4 +57,112 @@ QString claAnimation::GetFunctionName(const QString& name) {
   QString function = QStringLiteral("animation") + name;
   function.replace(u'-', u'$');
   return function;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page objects
+
+void claAnimation::ObjectMap::Set(qint64 id, const QString& text) {
+  const auto at = mIndex.constFind(id);
+  if (at != mIndex.cend()) {
+    mEntries[*at].second = text;
+    return;
+  }
+  mIndex.insert(id, mEntries.size());
+  mEntries.emplace_back(id, text);
+}
+
+const QString* claAnimation::ObjectMap::Find(qint64 id) const {
+  const auto at = mIndex.constFind(id);
+  return at == mIndex.cend() ? nullptr : &mEntries[*at].second;
+}
+
+const std::pair<qint64, QString>* claAnimation::ObjectMap::FindText(const QString& text) const {
+  for (const auto& entry : mEntries)
+    if (entry.second.compare(text, Qt::CaseInsensitive) == 0) return &entry;
+  return nullptr;
+}
+
+std::vector<claPageArea*> claAnimation::TemplateChain(claPageArea* area) const {
+  // Template ids come from the file; a chain that leads back into itself ends where it would
+  // repeat.
+  std::vector<claPageArea*> chain;
+  std::unordered_set<const claPageArea*> visited;
+  for (claPageArea* current = area; current && visited.insert(current).second;) {
+    chain.push_back(current);
+    const claDynamicVariables& d = current->Dyn();
+    const qint64 templateId = d.HasKey(u"TemplateArea") ? d.Value(u"TemplateArea").ToInt64() : 0;
+    claProject* project = current->Project() ? current->Project() : Base();
+    current = (templateId != 0 && project) ? project->GetTemplateArea(templateId) : nullptr;
+  }
+  return chain;
+}
+
+namespace {
+QString Setting(const claDynamicVariables& d, QStringView key) {
+  return d.HasKey(key) ? d.Value(key).ToString() : QString();
+}
+qint64 ObjectId(const claDynamicVariables& d) { return d.HasKey(u"Id") ? d.Value(u"Id").ToInt64() : 0; }
+}  // namespace
+
+void claAnimation::CollectPageObjects(claPage* page, claPageArea* area) {
+  PageObjects = ObjectMap();
+  AreaObjects = ObjectMap();
+  AreaObjectsBase = ObjectMap();
+
+  std::vector<claPageArea*> areas;
+  if (page) {
+    for (const auto& a : page->Area)
+      if (a) {
+        const std::vector<claPageArea*> chain = TemplateChain(a.get());
+        areas.insert(areas.end(), chain.begin(), chain.end());
+      }
+  } else if (area) {
+    areas = TemplateChain(area);
+  }
+  for (claPageArea* a : areas) {
+    const QString areaHtmlId = Setting(a->Dyn(), u"HtmlId");
+    if (!areaHtmlId.isEmpty()) PageObjects.Set(ObjectId(a->Dyn()), areaHtmlId);
+    for (const auto& space : a->Space) {
+      if (!space) continue;
+      for (const auto& item : space->Item) {
+        if (!item) continue;
+        const QString htmlId = Setting(item->Dyn(), u"HtmlId");
+        if (!htmlId.isEmpty()) PageObjects.Set(ObjectId(item->Dyn()), htmlId);
+      }
+    }
+  }
+
+  claProject* project = Base();
+  if (!project) return;
+  for (const auto& t : project->TemplateArea) {
+    if (!t) continue;
+    const QString name = Setting(t->Dyn(), u"Name");
+    for (const auto& space : t->Space) {
+      if (!space) continue;
+      for (const auto& item : space->Item) {
+        if (!item) continue;
+        const QString htmlId = Setting(item->Dyn(), u"HtmlId");
+        if (htmlId.isEmpty()) continue;
+        const qint64 id = ObjectId(item->Dyn());
+        AreaObjects.Set(id, htmlId);
+        AreaObjectsBase.Set(id, name);
+      }
+    }
+  }
+}
+
+QString claAnimation::GetPageObject(qint64& id, const QString& htmlId) const {
+  if (!htmlId.isEmpty()) {
+    // The stored HTML id wins: an object that took it over since is the one the step means now.
+    for (const ObjectMap* map : {&PageObjects, &AreaObjects}) {
+      if (const auto* entry = map->FindText(htmlId)) {
+        id = entry->first;
+        return entry->second;
+      }
+    }
+  }
+  if (const QString* own = PageObjects.Find(id)) return *own;
+  if (const QString* shared = AreaObjects.Find(id)) return *shared;
+  return {};
 }

@@ -29,7 +29,11 @@ class claMetaTags : public claItemPart {
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag);
   // The head lines of the page's meta data (called on the page's tags with the project's), page
-  // values left empty falling back to the project's. Writes nothing into `file`.
+  // values left empty falling back to the project's, key by key: Open Graph lines (the share
+  // picture is written into the media folder), the theme colour when there is a site icon, the
+  // language and name lines, then the page's and the project's free head lines as typed. Every
+  // line ends with "\n"; every value is escaped for its attribute. Writes nothing into `file`;
+  // in a publish run the page's file is recorded for the site address.
   QString Export(claMetaTags& project, claHtmlFile& file, claCreateWebsite& website);
 
  protected:

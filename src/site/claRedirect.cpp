@@ -8,6 +8,19 @@
 
 namespace {
 QString Numbered(const char* name, int n) { return QString::fromLatin1(name) + QString::number(n); }
+
+// The contents of a single-quoted PHP literal. Only a backslash and a quote mean anything there:
+// line ends, "?>" and "$" are plain characters inside the literal, so a value can neither end the
+// statement nor the PHP block around it.
+QString PhpSingleQuoted(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    if (c == u'\\' || c == u'\'') out.append(u'\\');
+    out.append(c);
+  }
+  return out;
+}
 }  // namespace
 
 claRedirect::claRedirect(claDynamicVariables* store, const QString& prefix, claProject* project)
@@ -36,6 +49,24 @@ bool claRedirect::HasRedirect() const {
 }
 
 void claRedirect::Event_SetBase(claProject* project) { mLink->SetBase(project); }
+
+QString claRedirect::GetParams(claHtmlFile& file, claCreateWebsite& website) {
+  QString text;
+  claDynamicVariables* d = Dyn();
+  for (int n = 1; n <= kRuleCount; ++n) {
+    if (!d->GetBool(KeyOf(Numbered("HasRedirect", n)))) continue;
+    // The key is the rule's own number, so a rule's condition and link always share it.
+    const QString number = QString::number(n);
+    text += QStringLiteral("$redirectCondition[") + number + QStringLiteral("]='") +
+            PhpSingleQuoted(d->GetString(KeyOf(Numbered("RedirectType", n)))) + QStringLiteral("';\n");
+    mLink->Link = d->GetString(KeyOf(Numbered("RedirectLink", n)));
+    // The support script sends the visitor to this address itself: it needs the address, not
+    // its form for an HTML attribute.
+    text += QStringLiteral("$redirectLink[") + number + QStringLiteral("]='") +
+            PhpSingleQuoted(mLink->GetAdressText(file, website)) + QStringLiteral("';\n");
+  }
+  return text.trimmed();
+}
 
 const std::vector<std::pair<QString, QString>>& claRedirect::Conditions() {
   static const std::vector<std::pair<QString, QString>> list = [] {

@@ -21,7 +21,9 @@ class claRedirect : public claItemPart {
   // True as soon as one rule is switched on.
   bool HasRedirect() const;
   // The PHP lines that define the rules that are on for the redirect script: "$redirectCondition[n]"
-  // and "$redirectLink[n]", each value a single-quoted PHP literal; trimmed, no final line end.
+  // and "$redirectLink[n]" with the rule's number n, each value a single-quoted PHP literal; the
+  // link is the plain address as seen from the page's file (no HTML entities), empty when the link
+  // leads nowhere. Trimmed, no final line end; empty when no rule is on.
   QString GetParams(claHtmlFile& file, claCreateWebsite& website);
 
   // The link object every rule's button edits through; rebound to the rule's value before each use.

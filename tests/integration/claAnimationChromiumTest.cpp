@@ -1,0 +1,123 @@
+// A page with animations, assembled with the support script of the data folder and opened in
+// headless Chromium: objects shown by their animation start hidden, the steps play in order, and
+// the triggers start their functions.
+#include "TestAnimationTrigger.h"
+#include "claAnimation.h"
+#include "claCreateWebsite.h"
+#include "claHtmlFile.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+QString Chromium() {
+  for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!path.isEmpty()) return path;
+  }
+  return {};
+}
+
+// The markup the items would write, and a probe that reports the objects' states on the console:
+// when the document is ready (after the hide lines) and once the animations have had their time.
+const char* kBody = R"(<div id="intro"></div>
+<div id="pic1" style="width:40px;height:40px;background:red"></div>
+<div id="txt1" style="width:40px;height:40px;background:blue"></div>
+<div id="clickme" style="width:40px;height:40px;background:green"></div>
+<script>
+(function () {
+  function visibility(id) { return getComputedStyle(document.getElementById(id)).visibility; }
+  var state = {};
+  $(function () {
+    state.readyPic = visibility("pic1");
+    state.readyTxt = visibility("txt1");
+    setTimeout(function () { $("#clickme").click(); }, 300);
+    setTimeout(function () {
+      state.pic = visibility("pic1");
+      state.txt = visibility("txt1");
+      state.transform = getComputedStyle(document.getElementById("pic1")).transform;
+      state.clicked = visibility("clickme");
+      state.running = animationRunning["animationintro"];
+      console.log("PROBE " + JSON.stringify(state));
+    }, 2500);
+  });
+})();
+</script>
+)";
+}  // namespace
+
+TEST(AnimationInChromium, HiddenObjectsAppearAndStepsPlayInOrder) {
+  const QString chromium = Chromium();
+  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/install.sh)";
+  QTemporaryDir temp;
+  claProject project;
+  project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
+  claPage* page = project.Page.back().get();
+  page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
+  qint64 ids[3] = {};
+  const char* names[3] = {"pic1", "txt1", "clickme"};
+  for (int i = 0; i < 3; ++i) {
+    TestTriggerItem* item = PlaceItem(project, *page->Area.back(), QString());
+    item->Dyn().Assign(u"HtmlId", QString::fromLatin1(names[i]));
+    ids[i] = item->Dyn().GetInt(u"Id");
+  }
+  auto step = [](qint64 id, const char* htmlId, const char* kind, const char* start, const char* options) {
+    return QStringList{QString::number(id), QString::fromLatin1(htmlId), QString::fromLatin1(kind),
+                       QString::fromLatin1(start), QStringLiteral("0"), QString::fromUtf8(options)}
+        .join(u'\n');
+  };
+
+  claCreateWebsite site(&project, temp.path() + QStringLiteral("/site"), false, true);
+  claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile html(&file, page, &project);
+  claAnimation& animation = project.Animation();
+  // On load: pic1 fades in, then moves 30 pixels right while txt1 drives in with it.
+  animation.AddFunction(html, site,
+                        QStringList{QStringLiteral("0"),
+                                    step(ids[0], "pic1", "2", "0", "sound\t\tduration\t0.2"),
+                                    step(ids[0], "pic1", "15", "0", "sound\t\tduration\t0.2\tleft\t30\ttop\t0\tdegree\t0\teasing\tlinear"),
+                                    step(ids[1], "txt1", "4", "1", "sound\t\tduration\t0.2\teasing\teaseOutExpo\tdirection\tleft\trotation\tnone\tfade\tyes")}
+                            .join(u'\r'),
+                        QStringLiteral("load"), false, QStringLiteral("intro"));
+  // A click on the element of the trigger hides it.
+  animation.AddFunction(html, site, QStringList{QStringLiteral("0"), step(ids[2], "clickme", "3", "0", "sound\t\tduration\t0.1")}.join(u'\r'),
+                        QStringLiteral("click"), false, QStringLiteral("clickme"));
+  html.Write(QString::fromUtf8(kBody));
+  animation.Export(html, site);
+  html.ExportFile(site);
+  site.StyleFile->Write(site.Style->ExportStyle());
+  site.StyleFile->Close();
+
+  QProcess p;
+  p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                     QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                     QStringLiteral("--user-data-dir=") + temp.path() + QStringLiteral("/profile"),
+                     QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
+                     QUrl::fromLocalFile(file.OutputFile()).toString()});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  QString log, probe;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 30000 && p.state() == QProcess::Running && probe.isEmpty()) {
+    p.waitForReadyRead(200);
+    log += QString::fromUtf8(p.readAllStandardError());
+    const qsizetype at = log.indexOf(QStringLiteral("PROBE {"));
+    if (at >= 0 && log.indexOf(u'}', at) > at) probe = log.mid(at + 6, log.indexOf(u'}', at) - at - 5);
+  }
+  p.kill();
+  p.waitForFinished(10000);
+  ASSERT_FALSE(probe.isEmpty()) << log.right(3000).toStdString();
+  for (const char* fact : {"\"readyPic\":\"hidden\"", "\"readyTxt\":\"hidden\"", "\"pic\":\"visible\"",
+                           "\"txt\":\"visible\"", "\"transform\":\"matrix(1, 0, 0, 1, 30, 0)\"",
+                           "\"clicked\":\"hidden\"", "\"running\":false"})
+    EXPECT_TRUE(probe.contains(QString::fromLatin1(fact))) << fact << " in " << probe.toStdString();
+}
