@@ -14,6 +14,7 @@
 #include "claTextFile.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,10 +57,9 @@ QByteArray Png(QColor colour) {
 }
 
 // Clicks through the first slide show once the page has loaded, waiting for each change to end,
-// and looks at the second (a timer of two seconds) three seconds after the load. The findings go
-// into the document, which Chromium prints when its virtual time has run out.
-const char* kProbe = R"(<pre id="probe"></pre>
-<script>
+// and looks at the second (a timer of two seconds) three seconds after the load. The findings go to
+// the console, which Chromium prints on its error output.
+const char* kProbe = R"JS(<script>
 window.addEventListener("load", function () {
   var areas = document.querySelectorAll(".spaceItem");
   var show = areas[0], timed = areas[1];
@@ -86,7 +86,10 @@ window.addEventListener("load", function () {
   found.hoverSwapped = /over\.png$/.test(back.getAttribute("src"));
   back.dispatchEvent(new MouseEvent("mouseleave"));
   found.hoverRestored = back.getAttribute("src") === normal;
-  setTimeout(function () { found.timed = state(timed); }, 3000);
+  function report() {
+    if (found.timed && found.back) console.log("PROBE" + JSON.stringify(found) + "END");
+  }
+  setTimeout(function () { found.timed = state(timed); report(); }, 3000);
   click("img.spaceNavigationLeft");
   settle(function () {
     found.forward = state(show);
@@ -99,14 +102,14 @@ window.addEventListener("load", function () {
         click("img.spaceNavigationRight");
         settle(function () {
           found.back = state(show);
-          setTimeout(function () { document.getElementById("probe").textContent = "PROBE" + JSON.stringify(found) + "END"; }, 3500);
+          report();
         });
       });
     });
   });
 });
 </script>
-)";
+)JS";
 
 }  // namespace
 
@@ -171,23 +174,34 @@ TEST(SlideShowInChromium, ButtonsDotsSwapAndTimerActOnTheExportedMarkup) {
                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                      QStringLiteral("--user-data-dir=") + temp.path() + QStringLiteral("/profile"),
                      QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
-                     QStringLiteral("--virtual-time-budget=20000"), QStringLiteral("--dump-dom"),
                      QUrl::fromLocalFile(file.OutputFile()).toString()});
   ASSERT_TRUE(p.waitForStarted(10000));
-  if (!p.waitForFinished(90000)) p.kill();
-  const QString dom = QString::fromUtf8(p.readAllStandardOutput());
-  const QString log = QString::fromUtf8(p.readAllStandardError());
+  // The browser runs until it is stopped: wait in real time for the probe's report.
+  QString log;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 30000 && p.state() == QProcess::Running && !log.contains(QStringLiteral("END\""))) {
+    p.waitForReadyRead(200);
+    log += QString::fromUtf8(p.readAllStandardError());
+  }
+  p.kill();
+  p.waitForFinished(10000);
+  log += QString::fromUtf8(p.readAllStandardError());
 
-  // Every message the page sent to the console: an error in a script or a file it could not load.
+  // Every other message the page sent to the console: an error in a script or a file it could not
+  // load.
   static const QRegularExpression console(QStringLiteral("CONSOLE[^\\n]*"));
   QStringList messages;
-  for (auto it = console.globalMatch(log); it.hasNext();) messages << it.next().captured(0);
+  for (auto it = console.globalMatch(log); it.hasNext();) {
+    const QString message = it.next().captured(0);
+    if (!message.contains(u"\"PROBE{")) messages << message;
+  }
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 
-  const qsizetype start = dom.indexOf(QStringLiteral("PROBE"));
-  const qsizetype end = dom.indexOf(QStringLiteral("END"), start);
-  ASSERT_GE(start, 0) << dom.right(3000).toStdString() << log.right(3000).toStdString();
-  const QJsonObject found = QJsonDocument::fromJson(dom.mid(start + 5, end - start - 5).toUtf8()).object();
+  const qsizetype start = log.indexOf(QStringLiteral("\"PROBE{"));
+  const qsizetype end = log.indexOf(QStringLiteral("}END\""), start);
+  ASSERT_TRUE(start >= 0 && end > start) << log.right(3000).toStdString();
+  const QJsonObject found = QJsonDocument::fromJson(log.mid(start + 6, end + 1 - start - 6).toUtf8()).object();
   const auto shows = [&](const char* when, int space) {
     const QJsonObject s = found.value(QLatin1String(when)).toObject();
     const QString text = QString::fromUtf8(QJsonDocument(s).toJson(QJsonDocument::Compact));
@@ -204,5 +218,5 @@ TEST(SlideShowInChromium, ButtonsDotsSwapAndTimerActOnTheExportedMarkup) {
   EXPECT_TRUE(found.value(QStringLiteral("hoverSwapped")).toBool());
   EXPECT_TRUE(found.value(QStringLiteral("hoverRestored")).toBool());
   // The empty last space of the editor is not a slide.
-  EXPECT_EQ(dom.count(QStringLiteral("multiSpacePagesItem spaceNo_")), 5);
+  EXPECT_EQ(html.BodyText().count(QStringLiteral("multiSpacePagesItem spaceNo_")), 5);
 }
