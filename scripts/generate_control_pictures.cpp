@@ -1,5 +1,5 @@
 // Draws the pictures of the small custom controls (mini button backgrounds, window toolbar add
-// icon, media file button icons) at double resolution and writes them as PNG files. Run once when
+// icon, media file button icons) and the arrows of slide-show areas at double resolution and writes them as PNG files. Run once when
 // a picture's look changes; the program loads the committed files and never draws them itself.
 //
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
@@ -80,6 +80,28 @@ QImage IconButtonFile() {
   return image;
 }
 
+// The arrow of a slide-show button, 20 x 40 points at 40 x 80 pixels: a white chevron on a dark,
+// half transparent rounded bar. The exported page shows data/space/buttonBack.svg and
+// buttonForward.svg, the same drawing at 20 x 40; the page export places the buttons by this
+// picture's height, so the two must keep the same proportions.
+QImage MultiSpaceArrow(bool back) {
+  QImage image = NewPicture(40, 80);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 102));
+  p.drawRoundedRect(QRectF(0, 0, 40, 80), 8, 8);
+  QPen pen(Qt::white, 6);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  const QPolygonF chevron = back ? QPolygonF({QPointF(26, 24), QPointF(14, 40), QPointF(26, 56)})
+                                 : QPolygonF({QPointF(14, 24), QPointF(26, 40), QPointF(14, 56)});
+  p.drawPolyline(chevron);
+  return image;
+}
+
 bool Save(const QImage& image, const QDir& folder, const char* name) {
   const QString path = folder.filePath(QString::fromLatin1(name));
   if (!image.save(path, "PNG")) {
@@ -107,5 +129,7 @@ int main(int argc, char** argv) {
              "picMiniButtonDisabled.png");
   ok &= Save(IconAdd(), folder, "picIconAdd.png");
   ok &= Save(IconButtonFile(), folder, "picIconButtonFile.png");
+  ok &= Save(MultiSpaceArrow(true), folder, "picMultiSpaceBack.png");
+  ok &= Save(MultiSpaceArrow(false), folder, "picMultiSpaceForward.png");
   return ok ? 0 : 1;
 }

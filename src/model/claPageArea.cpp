@@ -12,6 +12,7 @@
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claFormFields.h"
+#include "claItemNotSupported.h"
 #include "claItemView.h"
 #include "claPadding.h"
 #include "claPageItem.h"
@@ -23,6 +24,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -571,15 +573,80 @@ void claPageArea::Event_KeyUp(const QString&) {
   record(ActionOldTop, u"Top");
 }
 
+namespace {
+
+// Calls f(item) for every item of every space of `area` in the build's walking order: the spaces
+// other than the shown one by ascending index, then the shown space; f answers true to stop.
+template <class F>
+bool ForEachItemWalking(const claPageArea& area, F f) {
+  const size_t count = area.Space.size();
+  const size_t shown = area.SpacePos >= 0 && size_t(area.SpacePos) < count ? size_t(area.SpacePos) : 0;
+  const auto walk = [&f](const claSpace& space) {
+    for (size_t i = 1; i < space.Item.size(); ++i)
+      if (f(*space.Item[i])) return true;
+    return false;
+  };
+  for (size_t s = 0; s < count; ++s)
+    if (s != shown && walk(*area.Space[s])) return true;
+  return count > 0 && walk(*area.Space[shown]);
+}
+
+// The shop cart is known by its type name: the cart item class names itself "Cart", as the item
+// factory's table spells it, so classes derived from it that keep the name count too. A placeholder
+// standing in for a cart record of a type this build cannot show carries the name as well, but
+// exports no cart, so it does not make the page one with a cart.
+bool IsCart(const claPageItem& item) {
+  return item.Type().compare(QLatin1String("Cart"), Qt::CaseInsensitive) == 0 &&
+         !dynamic_cast<const claItemNotSupported*>(&item);
+}
+
+bool ShownSpaceHasCart(claPageArea& area) {
+  const auto& items = area.Item();
+  for (size_t i = 1; i < items.size(); ++i)
+    if (IsCart(*items[i])) return true;
+  return false;
+}
+
+}  // namespace
+
 void claPageArea::UseMedia(claUsedMedia& used) {
   mBackground->CallUseMedia(&used);
-  for (const auto& space : Space)
-    for (size_t i = 1; i < space->Item.size(); ++i) space->Item[i]->CallUseMedia(&used);
+  ForEachItemWalking(*this, [&used](claPageItem& item) {
+    item.CallUseMedia(&used);
+    return false;
+  });
+  used.Count(mDyn->GetInt(u"MultiSpaceLeftPictureId"));
+  mMultiSpaceLeftButtonEffects->CallUseMedia(&used);
+  used.Count(mDyn->GetInt(u"MultiSpaceRightPictureId"));
+  mMultiSpaceRightButtonEffects->CallUseMedia(&used);
+  mGuestbookButton->CallUseMedia(&used);
 }
 
 bool claPageArea::UseCookies() const {
-  for (const auto& space : Space)
-    for (size_t i = 1; i < space->Item.size(); ++i)
-      if (space->Item[i]->CallUseCookies()) return true;
-  return false;
+  return ForEachItemWalking(*this, [](claPageItem& item) { return item.CallUseCookies(); });
+}
+
+QString claPageArea::GetSearchIndexContent() {
+  QString text;
+  ForEachItemWalking(*this, [&text](claPageItem& item) {
+    text += QLatin1Char(' ');
+    text += item.CallGetSearchIndexContent().trimmed();
+    return false;
+  });
+  return text.trimmed();
+}
+
+bool claPageArea::GetHasCart() {
+  // Each template on the chain is asked for its shown space once; a damaged file whose chain comes
+  // back to an area already passed ends there instead of asking around the loop for ever.
+  std::unordered_set<const claPageArea*> passed{this};
+  claPageArea* area = this;
+  while (claProject* project = area->Project()) {
+    const qint64 id = area->TemplateAreaId();
+    claPageArea* next = id != 0 ? project->GetTemplateArea(id) : nullptr;
+    if (!next || !passed.insert(next).second) break;
+    if (ShownSpaceHasCart(*next)) return true;
+    area = next;
+  }
+  return ShownSpaceHasCart(*this);
 }

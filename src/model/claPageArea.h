@@ -19,6 +19,7 @@ class claDynamicVariables;
 class claEffects;
 class claHtmlFile;
 class claFont;
+class QImage;
 class claFormFields;
 class claGraphics;
 class claItemPart;
@@ -160,9 +161,15 @@ class claPageArea : public claEditorPart {
   void StartEdit(int x, int y);
   void StopEdit(int x, int y);
 
-  // Counts the background, every item of every space (the spaces other than the shown one first),
-  // the slide-show button pictures and effects and the guestbook button.
+  // The build's questions to the area. UseMedia, UseCookies and GetSearchIndexContent visit the
+  // items of every space once: the spaces other than the shown one by ascending index, then the
+  // shown space; an area template's items are not included (whoever needs them asks the templates).
+  //
+  // Counts the background, every item, the slide-show button pictures and effects and the
+  // guestbook button; the button pictures count whether or not they show, so a picture chosen
+  // once stays in the library.
   void UseMedia(claUsedMedia& used);
+  // Whether an item needs the cookie notice; stops at the first that does.
   bool UseCookies() const;
 
   // --- Export into a page document (the page export calls these on the build's thread).
@@ -182,10 +189,18 @@ class claPageArea : public claEditorPart {
                           claCreateWebsite& website);
   // The same five blocks as rule text for `selector`; registers nothing.
   QString GetLinkStyle(const QString& selector, claFont& link, claEffects& effects);
-  // Whether the area's template chain or the shown space holds a shop cart item.
+  // Whether the shown space of the area or of an area template on its chain holds a shop cart
+  // item. A chain that comes back to an area it passed is walked once.
   bool GetHasCart();
-  // The items' search texts, trimmed and joined with blanks.
+  // The items' search texts, each trimmed and preceded by one blank (also when empty), the whole
+  // trimmed.
   QString GetSearchIndexContent();
+
+  // The arrows of a slide-show area's default buttons as the program draws them (double
+  // resolution); their height places the default buttons of the exported page. Built into the
+  // document library, loaded at first use and kept; any thread.
+  static QImage picMultiSpaceBack();
+  static QImage picMultiSpaceForward();
 
  protected:
   // The events the area answers itself or hands to its item in in-place editing.
@@ -238,6 +253,11 @@ class claPageArea : public claEditorPart {
   // An effects part with its three state fonts (prefix + state), each falling back to `parent`.
   std::unique_ptr<claEffects> MakeLinkEffects(const QString& prefix, claFont* parent);
   void SetLinkParents(claFont& linkFont, claEffects& effects, claProject* project);
+  // The export of a slide-show area after its spaces: the two buttons and the page dots
+  // (claPageArea_Navigation.cpp). `folder` is the slide-show folder of the site, `spaces` the
+  // number of space elements written.
+  void ExportNavigationButton(claHtmlFile& html, claCreateWebsite& website, const QString& folder, bool back);
+  void ExportPageDots(claHtmlFile& html, qint64 width, qint64 spaces);
   // The parts that are told of loading and of dropped drawings, in that order.
   std::array<claItemPart*, 15> NotifiedParts() const;
 
