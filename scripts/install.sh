@@ -9,6 +9,7 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libcrypt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.

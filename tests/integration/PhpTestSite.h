@@ -1,0 +1,231 @@
+#pragma once
+
+// A small site in a temporary folder, served by PHP's built-in web server on a free port of
+// 127.0.0.1, and plain HTTP/1.0 requests to it over a socket. PHP's warnings and notices go to a
+// log of the folder (the built-in server would otherwise hide them), so a test can demand none.
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+class PhpTestSite {
+ public:
+  using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+  struct Response {
+    int status = 0;
+    Headers headers;
+    QByteArray body;
+
+    // The first header of that name (case-blind), or an empty text.
+    QByteArray Header(const QByteArray& name) const {
+      for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+      return {};
+    }
+    bool HasHeader(const QByteArray& name) const {
+      for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+      return false;
+    }
+    // The value of the cookie `name` that the response sets, without its attributes.
+    QByteArray Cookie(const QByteArray& name) const { return CookieLine(name).split(';').value(0).mid(name.size() + 1); }
+    // The whole Set-Cookie line of the cookie `name`, or an empty text.
+    QByteArray CookieLine(const QByteArray& name) const {
+      for (const auto& h : headers)
+        if (h.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0 && h.second.startsWith(QByteArray(name + '=')))
+          return h.second;
+      return {};
+    }
+  };
+
+  static QString Php() { return QStandardPaths::findExecutable(QStringLiteral("php")); }
+
+  PhpTestSite() { QDir(mTemp.path()).mkpath(QStringLiteral("site/support")); }
+  ~PhpTestSite() { Stop(); }
+  PhpTestSite(const PhpTestSite&) = delete;
+  PhpTestSite& operator=(const PhpTestSite&) = delete;
+
+  QString Root() const { return mTemp.path() + QStringLiteral("/site"); }
+  QString Temp() const { return mTemp.path(); }
+  // The server's "host:port", once started.
+  QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(mPort); }
+
+  void Write(const QString& relative, const QByteArray& bytes) const {
+    const QString path = Root() + u'/' + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+  }
+
+  // Copies the data folder's support folder `name` into the site's "support" folder, as a build does.
+  void CopySupportFolder(const QString& name) const {
+    const QDir from(QStringLiteral(SOLVANTO_DATA_FOLDER) + u'/' + name);
+    ASSERT_TRUE(from.exists()) << from.path().toStdString();
+    const QString to = Root() + QStringLiteral("/support/") + name;
+    QDir().mkpath(to);
+    for (const QFileInfo& file : from.entryInfoList(QDir::Files)) {
+      ASSERT_TRUE(QFile::copy(file.absoluteFilePath(), to + u'/' + file.fileName())) << file.fileName().toStdString();
+    }
+  }
+
+  // Runs `php -l` on a file of the site; answers php's output when it finds a fault, else empty.
+  QString LintErrors(const QString& relative) const {
+    QProcess p;
+    p.start(Php(), {QStringLiteral("-l"), Root() + u'/' + relative});
+    if (!p.waitForFinished(30000)) return QStringLiteral("php -l did not finish");
+    if (p.exitCode() == 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+  }
+
+  // Starts the server; false (with a reason in `why`) when it does not answer within 10 seconds.
+  bool Start(QString* why) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+      *why = QStringLiteral("no free port");
+      return false;
+    }
+    mPort = probe.serverPort();
+    probe.close();
+    QDir(mTemp.path()).mkpath(QStringLiteral("sessions"));
+    mServer.setProcessChannelMode(QProcess::MergedChannels);
+    mServer.setStandardOutputFile(mTemp.path() + QStringLiteral("/server.log"));
+    mServer.start(Php(), {QStringLiteral("-n"),  // no php.ini of the machine: the test sets what it needs
+                          QStringLiteral("-d"), QStringLiteral("error_reporting=-1"),
+                          QStringLiteral("-d"), QStringLiteral("display_errors=0"),
+                          QStringLiteral("-d"), QStringLiteral("log_errors=1"),
+                          QStringLiteral("-d"), QStringLiteral("error_log=") + ErrorLogPath(),
+                          QStringLiteral("-d"), QStringLiteral("session.save_path=") + mTemp.path() + "/sessions",
+                          QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(mPort),
+                          QStringLiteral("-t"), Root()});
+    if (!mServer.waitForStarted(10000)) {
+      *why = QStringLiteral("php did not start");
+      return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, mPort);
+      if (socket.waitForConnected(500)) return true;
+      if (mServer.state() != QProcess::Running) break;
+      QThread::msleep(50);
+    }
+    *why = QStringLiteral("php -S did not answer on port %1").arg(mPort);
+    return false;
+  }
+
+  void Stop() {
+    if (mServer.state() == QProcess::NotRunning) return;
+    mServer.terminate();
+    if (!mServer.waitForFinished(5000)) {
+      mServer.kill();
+      mServer.waitForFinished(5000);
+    }
+  }
+
+  // One request; `body`, when given, is sent as a form. Headers like "User-Agent" come in `headers`.
+  Response Request(const QByteArray& method, const QByteArray& path, const Headers& headers = {},
+                   const QByteArray& body = {}) const {
+    Response r;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, mPort);
+    if (!socket.waitForConnected(5000)) return r;
+    QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
+    bool host = false;
+    for (const auto& h : headers) {
+      request += h.first + ": " + h.second + "\r\n";
+      host = host || h.first.compare("Host", Qt::CaseInsensitive) == 0;
+    }
+    if (!host) request += "Host: 127.0.0.1:" + QByteArray::number(mPort) + "\r\n";
+    if (method == "POST") {
+      request += "Content-Type: application/x-www-form-urlencoded\r\n";
+      request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    request += "\r\n" + body;
+    socket.write(request);
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < 15000) {
+      socket.waitForReadyRead(1000);
+      answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    if (end < 0) return r;
+    const QList<QByteArray> lines = answer.left(end).split('\n');
+    const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+    r.status = status.value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines[i].trimmed();
+      const qsizetype colon = line.indexOf(':');
+      if (colon > 0) r.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    r.body = answer.mid(end + 4);
+    return r;
+  }
+
+  // What PHP logged while serving: warnings, notices, deprecations and errors.
+  QString ErrorLog() const {
+    QFile f(ErrorLogPath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  // A mark a hostile value would create if it ran as code.
+  QString Marker() const { return mTemp.path() + QStringLiteral("/executed"); }
+
+ private:
+  QString ErrorLogPath() const { return mTemp.path() + QStringLiteral("/php-errors.log"); }
+
+  QTemporaryDir mTemp;
+  QProcess mServer;
+  quint16 mPort = 0;
+};
+
+// PHP literals as the page export writes them into a page's prologue.
+inline QByteArray PhpSingleQuoted(const QString& text) {
+  QByteArray out = "'";
+  for (const char c : text.toUtf8()) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out + '\'';
+}
+inline QByteArray PhpDoubleQuoted(const QString& text) {
+  QByteArray out = "\"";
+  for (const char c : text.toUtf8()) {
+    if (c == '\\' || c == '"' || c == '$') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+// What PHP's htmlspecialchars (ENT_QUOTES) makes of a text.
+inline QByteArray HtmlEscaped(const QByteArray& text) {
+  QByteArray out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#039;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
