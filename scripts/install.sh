@@ -2,6 +2,8 @@
 # Installs what building, running and testing Solvanto needs on Debian 12, and only what is missing.
 # Safe to run again: packages already present are skipped and nothing is downloaded then.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -14,6 +16,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
   php-cli chromium nodejs
+  # The Nu Html Checker (below) runs on Debian's Java.
+  default-jre-headless
   qtkeychain-qt6-dev
   # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-14-dev
@@ -28,8 +32,39 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's nodejs comes without npm; a Node.js of another origin may bring its own.
+if ! command -v npm >/dev/null; then
+  echo "Installing: npm"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends npm
+fi
+
+# The Nu Html Checker: vnu.jar from the npm package pinned in tools.env, outside the checkout (CMake
+# tells the tests where). The package file is only downloaded and unpacked, never installed: its
+# install script would fetch a Java of its own. Its digest is checked before anything of it is used.
+# shellcheck source=tools.env
+source "$root/scripts/tools.env"
+tools_dir=${SOLVANTO_TOOLS_DIR:-/opt/solvanto-tools}
+jar_dir="$tools_dir/vnu-jar-$VNU_JAR_VERSION"
+if [ ! -f "$jar_dir/vnu.jar" ]; then
+  echo "Installing: vnu-jar $VNU_JAR_VERSION into $jar_dir"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  (cd "$work" && npm pack --silent --ignore-scripts "vnu-jar@$VNU_JAR_VERSION" >/dev/null)
+  tarball="$work/vnu-jar-$VNU_JAR_VERSION.tgz"
+  if ! echo "$VNU_JAR_SHA512  $tarball" | sha512sum --check --status; then
+    echo "vnu-jar $VNU_JAR_VERSION: the package's digest is not the pinned one; nothing installed" >&2
+    exit 1
+  fi
+  tar -xzf "$tarball" -C "$work" package/build/dist/vnu.jar
+  $SUDO mkdir -p "$jar_dir"
+  # Renamed into place whole, so that an interrupted install leaves no half jar behind.
+  $SUDO install -m 0644 "$work/package/build/dist/vnu.jar" "$jar_dir/vnu.jar.part"
+  $SUDO mv "$jar_dir/vnu.jar.part" "$jar_dir/vnu.jar"
 fi

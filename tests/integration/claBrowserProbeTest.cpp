@@ -1,0 +1,395 @@
+// The browser probe on documents the assembler writes: item wrappers show in Chromium where the
+// editor places the items, the page's errors come back (those of its head scripts included) and a
+// clean page reports none, clicks reach the page, and a run that cannot do what it was asked fails
+// with the reason instead of passing empty-handed.
+#include "claBackground.h"
+#include "claBorder.h"
+#include "claBrowserProbe.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claHtmlFile.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claSiteFixtures.h"
+#include "claStylesheets.h"
+#include "claTestTools.h"
+#include "claTextFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fixtures = claSiteFixtures;
+
+// Pages written the way a build writes them: one assembler per page, the site stylesheet last.
+class Site {
+ public:
+  Site() : mSite(&project, mTemp.path() + QStringLiteral("/out"), false, false, true) {}
+
+  claProject project;
+
+  claPage* AddPage(const QString& name) { return Fixtures::AddPage(project, 0, name, QStringLiteral("Probe ") + name); }
+
+  // Fills the page's document through `fill` and writes it; answers its file.
+  QString Write(claPage& page, const std::function<void(claHtmlFile&, claCreateWebsite&)>& fill) {
+    claTextFile file(mSite.GetFileOfPage(&page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, &page, &project);
+    html.Title = page.Dyn().GetString(u"Title");
+    html.BodyStyle = mSite.Style->AddStyle(page.Dyn().GetInt(u"Id"), QStringLiteral("body"),
+                                           QStringLiteral("margin:0;\npadding:0;\n"));
+    fill(html, mSite);
+    html.ExportFile(mSite);
+    return file.OutputFile();
+  }
+
+  void Finish() {
+    mSite.StyleFile->Write(mSite.Style->ExportStyle());
+    mSite.StyleFile->Close();
+  }
+
+ private:
+  QTemporaryDir mTemp;
+  claCreateWebsite mSite;
+};
+
+// The rows and the two wrapper divs of each area, written by hand with the classes and
+// declarations of the page and area export, around the item wrappers that CallExport writes: the
+// items of an area's template chain first, then its own. Rows are centred.
+void WriteRows(claHtmlFile& html, claCreateWebsite& site, claPage& page, const Fixtures::Geometry& g) {
+  const claDynamicVariables& p = page.Dyn();
+  const qint64 id = p.GetInt(u"Id");
+  const qint64 W = p.GetInt(u"Width");
+  const QString content = site.Style->AddStyle(
+      id, QStringLiteral("pageContent"),
+      QStringLiteral("box-sizing:border-box;\nmargin:0;\npadding:%1px %2px %3px %4px;\nmin-width:%5px;\n"
+                     "min-height:100vh;\noverflow:hidden;\n")
+          .arg(p.GetInt(u"MarginTop"))
+          .arg(p.GetInt(u"MarginRight"))
+          .arg(p.GetInt(u"MarginBottom"))
+          .arg(p.GetInt(u"MarginLeft"))
+          .arg(W + p.GetInt(u"MarginLeft") + p.GetInt(u"MarginRight")));
+  html.WriteLine(QStringLiteral("<div class=\"pageContent ") + content + QStringLiteral("\">"));
+  for (int row = 0; row <= g.areas.back().row; ++row) {
+    std::vector<claPageArea*> areas;
+    qint64 rowWidth = 0, rowHeight = 0;
+    for (const Fixtures::AreaBox& a : g.areas)
+      if (a.row == row) {
+        auto* area = const_cast<claPageArea*>(a.area);
+        areas.push_back(area);
+        rowWidth += area->GetTemplateArea()->Width();
+        rowHeight = std::max(rowHeight, area->GetAreaHeight());
+      }
+    const qint64 offset = qint64((W - rowWidth) * 0.5);
+    const QString line = site.Style->AddStyle(
+        id, QStringLiteral("lineDiv"),
+        QStringLiteral("display:flex;margin:0;\npadding:0;\nline-height:0px;\nmin-width:%1px;\n"
+                       "justify-content:center;\nposition:relative;")
+            .arg(W - offset));
+    html.Write(QStringLiteral("<div class=\"layoutLineDiv ") + line + QStringLiteral("\">"));
+    for (claPageArea* area : areas) {
+      claPageArea* t = area->GetTemplateArea();
+      const claDynamicVariables& d = t->Dyn();
+      const qint64 inner = rowHeight - d.GetInt(u"MarginTop") - d.GetInt(u"BorderTopWidth") -
+                           d.GetInt(u"MarginBottom") - d.GetInt(u"BorderBottomWidth");
+      const QString outer = site.Style->AddStyle(
+          t->Id(), QStringLiteral("pageArea"),
+          QStringLiteral("position:relative;\nwidth:%1px;\nmargin:%2px %3px %4px %5px;\npadding:0;\nmin-height:%6px;\n")
+                  .arg(t->Width() - d.GetInt(u"MarginLeft") - d.GetInt(u"BorderLeftWidth") -
+                       d.GetInt(u"BorderRightWidth") - d.GetInt(u"MarginRight"))
+                  .arg(d.GetInt(u"MarginTop"))
+                  .arg(d.GetInt(u"MarginRight"))
+                  .arg(d.GetInt(u"MarginBottom"))
+                  .arg(d.GetInt(u"MarginLeft"))
+                  .arg(inner) +
+              t->Background().Export(html, site, false) + t->Border().Export());
+      const QString innerClass = site.Style->AddStyle(
+          t->Id(), QStringLiteral("pageAreaContent"),
+          QStringLiteral("position:relative;\nmargin:0;\npadding:0;\nmin-height:%1px;\nline-height:22px;\n").arg(inner));
+      html.Write(QStringLiteral("<div class=\"") + outer + QStringLiteral("\" id=\"") +
+                 area->Dyn().GetString(u"HtmlId") + QStringLiteral("\">"));
+      html.WriteLine(QStringLiteral("<div class=\"") + innerClass + QStringLiteral("\">"));
+      std::vector<claPageArea*> chain{area};
+      while (claPageArea* next = page.Project()->GetTemplateArea(chain.back()->TemplateAreaId())) chain.push_back(next);
+      for (auto a = chain.rbegin(); a != chain.rend(); ++a)
+        for (size_t k = 1; k < (*a)->Item().size(); ++k) (*a)->Item()[k]->CallExport(html, site);
+      html.WriteLine(QStringLiteral("</div>"));
+      html.Write(QStringLiteral("</div>"));
+    }
+    html.WriteLine(QStringLiteral("</div>"));
+  }
+  html.WriteLine(QStringLiteral("</div>"));
+}
+
+QString Describe(const QJsonValue& box) {
+  const QJsonObject b = box.toObject();
+  return QStringLiteral("(%1, %2, %3 x %4)")
+      .arg(b.value(QStringLiteral("x")).toDouble())
+      .arg(b.value(QStringLiteral("y")).toDouble())
+      .arg(b.value(QStringLiteral("width")).toDouble())
+      .arg(b.value(QStringLiteral("height")).toDouble());
+}
+
+bool Near(const QJsonValue& box, const Fixtures::Box& model) {
+  const QJsonObject b = box.toObject();
+  auto near = [&](const char* key, qint64 expected) {
+    return std::abs(b.value(QLatin1String(key)).toDouble(-1e9) - double(expected)) <= 1.0;
+  };
+  return near("x", model.x) && near("y", model.y) && near("width", model.width) && near("height", model.height);
+}
+
+#define REQUIRE_CHROMIUM() \
+  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))
+
+}  // namespace
+
+TEST(BrowserProbe, ItemWrappersShowWhereTheEditorPlacesThem) {
+  REQUIRE_CHROMIUM();
+  Site site;
+  claProject& project = site.project;
+  claPage* page = site.AddPage(QStringLiteral("index"));
+  claDynamicVariables& p = page->Dyn();
+  p.Assign(u"Width", qint64(700));
+  p.Assign(u"MarginTop", qint64(20));
+  p.Assign(u"MarginLeft", qint64(30));
+  p.Assign(u"MarginRight", qint64(30));
+
+  // Row 1: an area with margins and a border holding a plain item and one with border and
+  // padding, beside an area based on a template whose item lies beneath the area's own.
+  claPageArea* framed = Fixtures::AddArea(project, *page, 400, 150);
+  framed->Dyn().Assign(u"HtmlId", QStringLiteral("framed"));
+  for (auto [key, value] : {std::pair{u"MarginLeft", 10}, {u"MarginTop", 5}, {u"MarginRight", 10}, {u"MarginBottom", 5},
+                            {u"BorderLeftWidth", 2}, {u"BorderTopWidth", 2}, {u"BorderRightWidth", 2},
+                            {u"BorderBottomWidth", 2}})
+    framed->Dyn().Assign(key, qint64(value));
+  Fixtures::AddItem(project, *framed, 0, 10, 10, 120, 60, claColor(200, 0, 0));
+  claPageItem* padded = Fixtures::AddItem(project, *framed, 0, 200, 30, 150, 80, claColor(0, 150, 0));
+  for (auto key : {u"BorderLeftWidth", u"BorderTopWidth", u"BorderRightWidth", u"BorderBottomWidth"})
+    padded->Dyn().Assign(key, qint64(3));
+  for (auto key : {u"PaddingLeft", u"PaddingTop", u"PaddingRight", u"PaddingBottom"}) padded->Dyn().Assign(key, qint64(6));
+
+  project.TemplateArea.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QStringLiteral("T")));
+  claPageArea* areaTemplate = project.TemplateArea.back().get();
+  areaTemplate->Dyn().Assign(u"Width", qint64(300));
+  areaTemplate->Dyn().Assign(u"Height", qint64(200));
+  areaTemplate->Dyn().Assign(u"MarginLeft", qint64(20));
+  Fixtures::AddItem(project, *areaTemplate, 0, 0, 0, 280, 40, claColor(0, 0, 200));
+  claPageArea* templated = Fixtures::AddArea(project, *page, 300, 200);
+  templated->Dyn().Assign(u"HtmlId", QStringLiteral("templated"));
+  templated->Dyn().Assign(u"TemplateArea", areaTemplate->Id());
+  Fixtures::AddItem(project, *templated, 0, 50, 100, 100, 50, claColor(150, 0, 150));
+
+  // Row 2: 400 + 300 fill the width, so this area opens a new row, centred in it.
+  claPageArea* below = Fixtures::AddArea(project, *page, 500, 100);
+  below->Dyn().Assign(u"HtmlId", QStringLiteral("below"));
+  Fixtures::AddItem(project, *below, 0, 20, 20, 460, 60, claColor(0, 120, 120));
+
+  const Fixtures::Geometry g = Fixtures::Layout(*page);
+  ASSERT_EQ(g.items.size(), 5u);
+  ASSERT_EQ(g.areas.back().row, 1);
+  const QString file = site.Write(*page, [&](claHtmlFile& html, claCreateWebsite& w) { WriteRows(html, w, *page, g); });
+  site.Finish();
+
+  QStringList selectors;
+  for (const Fixtures::ItemBox& item : g.items) selectors << QStringLiteral(".pageItem%1").arg(item.id);
+  for (const char* area : {"#framed > div", "#templated > div", "#below > div"}) selectors << QString::fromLatin1(area);
+  claBrowserProbe::Options options;
+  options.width = int(g.windowWidth);
+  options.height = 600;
+  options.script = claBrowserProbe::BoxesScript(selectors);
+  claBrowserProbe probe;
+  const claBrowserProbe::Result r = probe.OpenFile(file, options);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+
+  const QJsonObject boxes = r.value.toObject();
+  for (const Fixtures::ItemBox& item : g.items) {
+    const QJsonValue seen = boxes.value(QStringLiteral(".pageItem%1").arg(item.id));
+    EXPECT_TRUE(Near(seen, item.box)) << "item " << item.id << ": browser " << Describe(seen).toStdString()
+                                      << ", editor (" << item.box.x << ", " << item.box.y << ", " << item.box.width
+                                      << " x " << item.box.height << ")";
+    EXPECT_TRUE(seen.toObject().value(QStringLiteral("visible")).toBool()) << "item " << item.id;
+  }
+  const std::pair<const char*, const claPageArea*> areas[] = {
+      {"#framed > div", framed}, {"#templated > div", templated}, {"#below > div", below}};
+  for (const auto& [selector, area] : areas) {
+    const Fixtures::Box content = g.Area(area)->content;
+    const QJsonObject seen = boxes.value(QLatin1String(selector)).toObject();
+    // The content box's height is the row's in the editor and the area's own in the page: compare
+    // the place only.
+    EXPECT_NEAR(seen.value(QStringLiteral("x")).toDouble(), double(content.x), 1.0) << selector;
+    EXPECT_NEAR(seen.value(QStringLiteral("y")).toDouble(), double(content.y), 1.0) << selector;
+    EXPECT_NEAR(seen.value(QStringLiteral("width")).toDouble(), double(content.width), 1.0) << selector;
+  }
+}
+
+TEST(BrowserProbe, ThePageErrorsComeBackAndACleanPageHasNone) {
+  REQUIRE_CHROMIUM();
+  struct Case {
+    const char* name;
+    const char* head;  // a head line, before every script of the body
+    const char* body;
+    const char* expected;  // "source: text" of the only error, or none
+  };
+  const Case cases[] = {
+      {"clean", "", "<p>Nothing wrong here.</p>", nullptr},
+      {"headScript", "<script>missingFunction();</script>", "",
+       "exception: Uncaught ReferenceError: missingFunction is not defined"},
+      {"consoleError", "", "<script>console.error('broken', 42, {a: 1, b: 'x'}, [1, 2]);</script>",
+       "console: broken 42 {a: 1, b: \"x\"} [1, 2]"},
+      {"missingScript", "<script src=\"gone.js\"></script>", "", "network: Failed to load resource"},
+      {"unhandledRejection", "", "<script>Promise.reject(new Error('late'));</script>",
+       "exception: Uncaught (in promise) Error: late"},
+      {"errorInReadyHandler", "", "", "exception: Uncaught TypeError"},
+  };
+  Site site;
+  std::vector<QString> files;
+  for (const Case& c : cases) {
+    claPage* page = site.AddPage(QString::fromLatin1(c.name));
+    files.push_back(site.Write(*page, [&](claHtmlFile& html, claCreateWebsite&) {
+      if (*c.head) html.WriteHeaderLine(QString::fromLatin1(c.head));
+      html.WriteLine(QString::fromLatin1(c.body));
+      if (QLatin1String(c.name) == QLatin1String("errorInReadyHandler"))
+        html.WriteJavascriptDocumentReadyLine(QStringLiteral("null.length;"));
+    }));
+  }
+  site.Finish();
+
+  claBrowserProbe probe;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const claBrowserProbe::Result r = probe.OpenFile(files[i], {});
+    ASSERT_TRUE(r.Ran()) << c.name << ": " << r.failure.toStdString();
+    if (!c.expected) {
+      EXPECT_TRUE(r.errors.isEmpty()) << c.name << ":\n" << r.ErrorsText().toStdString();
+      continue;
+    }
+    ASSERT_EQ(r.errors.size(), 1) << c.name << ":\n" << r.ErrorsText().toStdString();
+    const claBrowserProbe::Message& m = r.errors.front();
+    EXPECT_TRUE(QString(m.source + QStringLiteral(": ") + m.text).startsWith(QLatin1String(c.expected)))
+        << c.name << ": " << r.ErrorsText().toStdString();
+    EXPECT_FALSE(m.url.isEmpty()) << c.name;
+  }
+}
+
+TEST(BrowserProbe, TheHeadScriptErrorNamesItsLine) {
+  REQUIRE_CHROMIUM();
+  Site site;
+  claPage* page = site.AddPage(QStringLiteral("index"));
+  const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
+    html.WriteHeaderLine(QStringLiteral("<script>\nvar ok = 1;\nthrow new Error('from the head');\n</script>"));
+  });
+  site.Finish();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  int expected = 0;
+  for (int i = 0; i < lines.size() && !expected; ++i)
+    if (lines[i].contains("throw new Error")) expected = i + 1;
+
+  claBrowserProbe probe;
+  const claBrowserProbe::Result r = probe.OpenFile(file, {});
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  ASSERT_EQ(r.errors.size(), 1) << r.ErrorsText().toStdString();
+  EXPECT_EQ(r.errors[0].text, QStringLiteral("Uncaught Error: from the head"));
+  EXPECT_EQ(r.errors[0].line, expected);
+  EXPECT_TRUE(r.errors[0].url.endsWith(QLatin1String("/index.html"))) << r.errors[0].url.toStdString();
+}
+
+TEST(BrowserProbe, ClicksReachThePageInOrderBeforeTheScriptMeasures) {
+  REQUIRE_CHROMIUM();
+  Site site;
+  claPage* page = site.AddPage(QStringLiteral("index"));
+  const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
+    html.WriteLine(QStringLiteral(
+        "<button id=\"next\" style=\"position:absolute;left:10px;top:10px;width:80px;height:30px\">Next</button>"
+        "<button id=\"reset\" style=\"position:absolute;left:100px;top:10px;width:80px;height:30px\">Reset</button>"
+        "<div id=\"slide\" style=\"position:absolute;left:0;top:100px;width:100px;height:50px;background:#c00\"></div>"));
+    // jQuery of the support folder: the probe sees the page's own scripts at work.
+    html.WriteJavascriptDocumentReadyLine(QStringLiteral(
+        "var n = 0, log = [];"
+        "$('#next').on('click', function () { n++; log.push('next'); $('#slide').css('left', n * 100 + 'px'); "
+        "$('body').attr('data-log', log.join(' ')); });"
+        "$('#reset').on('click', function () { n = 0; log.push('reset'); $('#slide').css('left', '0px'); "
+        "$('body').attr('data-log', log.join(' ')); });"));
+  });
+  site.Finish();
+
+  struct Case {
+    const char* name;
+    QStringList clicks;
+    double slideX;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"none", {}, 0, nullptr},
+      {"twice", {QStringLiteral("#next"), QStringLiteral("#next")}, 200, "next next"},
+      {"inOrder", {QStringLiteral("#next"), QStringLiteral("#reset"), QStringLiteral("#next")}, 100, "next reset next"},
+  };
+  claBrowserProbe probe;
+  for (const Case& c : cases) {
+    claBrowserProbe::Options options;
+    options.clicks = c.clicks;
+    options.clickPauseMs = 50;
+    options.script = QStringLiteral("return box('#slide');");
+    const claBrowserProbe::Result r = probe.OpenFile(file, options);
+    ASSERT_TRUE(r.Ran()) << c.name << ": " << r.failure.toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << c.name << ": " << r.ErrorsText().toStdString();
+    EXPECT_EQ(r.value.toObject().value(QStringLiteral("x")).toDouble(), c.slideX) << c.name;
+    // The DOM is the live one, with what the page's scripts changed.
+    if (c.log) {
+      EXPECT_TRUE(r.dom.contains(QStringLiteral("data-log=\"%1\"").arg(QLatin1String(c.log)))) << c.name;
+    } else {
+      EXPECT_FALSE(r.dom.contains(QStringLiteral("data-log=\""))) << c.name;
+    }
+    EXPECT_TRUE(r.dom.startsWith(QLatin1String("<!DOCTYPE html>"))) << c.name;
+  }
+}
+
+TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {
+  REQUIRE_CHROMIUM();
+  Site site;
+  claPage* page = site.AddPage(QStringLiteral("index"));
+  const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
+    html.WriteLine(QStringLiteral(
+        "<button id=\"covered\" style=\"position:absolute;left:10px;top:10px;width:80px;height:30px\">Hidden</button>"
+        "<div style=\"position:absolute;left:0;top:0;width:200px;height:100px;z-index:5\"></div>"
+        "<button id=\"gone\" style=\"display:none\">Gone</button>"));
+  });
+  site.Finish();
+
+  struct Case {
+    const char* name;
+    QString file;
+    QStringList clicks;
+    QString script;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"noSuchPage", file + QStringLiteral(".missing"), {}, {}, "did not load"},
+      {"noSuchElement", file, {QStringLiteral("#nothing")}, {}, "no element matches"},
+      {"elementWithoutBox", file, {QStringLiteral("#gone")}, {}, "has no box"},
+      {"elementCovered", file, {QStringLiteral("#covered")}, {}, "covered by"},
+      {"scriptThrows", file, {}, QStringLiteral("throw new Error('measuring went wrong');"), "measuring went wrong"},
+  };
+  claBrowserProbe probe;
+  for (const Case& c : cases) {
+    claBrowserProbe::Options options;
+    options.clicks = c.clicks;
+    options.script = c.script;
+    const claBrowserProbe::Result r = probe.OpenFile(c.file, options);
+    EXPECT_FALSE(r.Ran()) << c.name;
+    EXPECT_TRUE(r.failure.contains(QLatin1String(c.reason))) << c.name << ": " << r.failure.toStdString();
+  }
+  // The browser goes on serving after failed runs.
+  const claBrowserProbe::Result after = probe.OpenFile(file, {});
+  EXPECT_TRUE(after.Ran()) << after.failure.toStdString();
+}

@@ -1,0 +1,583 @@
+#include "claBrowserProbe.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kStartMs = 30000;  // a cold start on a loaded CI machine takes seconds
+constexpr int kCloseMs = 5000;
+
+QString JsString(const QString& text) {
+  // A JSON string is a JavaScript string literal; the array form is the one QJsonDocument writes.
+  const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+const char* kHelpers = R"JS(
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const visible = (e) => {
+  const r = e.getBoundingClientRect();
+  if (r.width === 0 && r.height === 0) return false;
+  if (getComputedStyle(e).visibility !== 'visible') return false;
+  for (let n = e; n && n.nodeType === 1; n = n.parentElement)
+    if (parseFloat(getComputedStyle(n).opacity) === 0) return false;
+  return true;
+};
+const boxOf = (e) => {
+  const r = e.getBoundingClientRect();
+  return {x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height, visible: visible(e)};
+};
+const box = (selector) => { const e = document.querySelector(selector); return e ? boxOf(e) : null; };
+const boxes = (selector) => Array.from(document.querySelectorAll(selector), boxOf);
+const style = (selector, property) => {
+  const e = document.querySelector(selector);
+  return e ? getComputedStyle(e).getPropertyValue(property) : null;
+};
+// Layout and the first paints settle before anything is measured; a page that paints no frame
+// (a hidden tab) must not hold the probe up.
+await Promise.race([new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))), sleep(200)]);
+)JS";
+
+// Where the middle of the first element of a selector is, in viewport pixels, after scrolling it
+// into view; or why a mouse could not click it there.
+QString ClickTargetScript(const QString& selector) {
+  return QStringLiteral(R"JS((() => {
+  const e = document.querySelector(%1);
+  if (!e) return {error: 'no element matches'};
+  e.scrollIntoView({block: 'center', inline: 'center'});
+  const r = e.getBoundingClientRect();
+  if (r.width <= 0 || r.height <= 0) return {error: 'the element has no box'};
+  const x = r.left + r.width / 2, y = r.top + r.height / 2;
+  const hit = document.elementFromPoint(x, y);
+  if (!hit || (hit !== e && !e.contains(hit)))
+    return {error: 'its middle is covered by ' + (hit ? hit.outerHTML.slice(0, 120) : 'nothing')};
+  return {x: x, y: y};
+})())JS")
+      .arg(JsString(selector));
+}
+
+QString FirstLine(const QString& text) {
+  const qsizetype end = text.indexOf(u'\n');
+  return end < 0 ? text : text.left(end);
+}
+
+// An object as the console shows it from the preview the browser sends along: {a: 1, b: "x"} or
+// [1, 2]; its description ("Object", "Array(2)") when there is no preview.
+QString PreviewText(const QJsonObject& preview) {
+  const bool array = preview.value(QStringLiteral("subtype")).toString() == QLatin1String("array");
+  QStringList parts;
+  for (const QJsonValue& v : preview.value(QStringLiteral("properties")).toArray()) {
+    const QJsonObject p = v.toObject();
+    QString value = p.value(QStringLiteral("value")).toString();
+    if (p.value(QStringLiteral("type")).toString() == QLatin1String("string")) value = u'"' + value + u'"';
+    parts << (array ? value : p.value(QStringLiteral("name")).toString() + QStringLiteral(": ") + value);
+  }
+  if (preview.value(QStringLiteral("overflow")).toBool()) parts << QStringLiteral("...");
+  return array ? u'[' + parts.join(QStringLiteral(", ")) + u']' : u'{' + parts.join(QStringLiteral(", ")) + u'}';
+}
+
+QString ArgumentText(const QJsonObject& arg) {
+  const QJsonValue value = arg.value(QStringLiteral("value"));
+  if (value.isString()) return value.toString();
+  if (!value.isUndefined())
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+  const QString subtype = arg.value(QStringLiteral("subtype")).toString();
+  if (arg.contains(QStringLiteral("preview")) && subtype != QLatin1String("error"))
+    return PreviewText(arg.value(QStringLiteral("preview")).toObject());
+  if (arg.contains(QStringLiteral("unserializableValue"))) return arg.value(QStringLiteral("unserializableValue")).toString();
+  if (arg.contains(QStringLiteral("description"))) return FirstLine(arg.value(QStringLiteral("description")).toString());
+  return arg.value(QStringLiteral("type")).toString();
+}
+
+}  // namespace
+
+QString claBrowserProbe::Result::ErrorsText() const {
+  QString text;
+  for (const Message& m : errors)
+    text += m.source + QStringLiteral(": ") + m.text +
+            (m.url.isEmpty() ? QString() : QStringLiteral(" (%1:%2)").arg(m.url).arg(m.line)) + u'\n';
+  return text;
+}
+
+// One browser process and the protocol on its pipe. Replies are matched to requests by id;
+// events that arrive meanwhile go to the handler of the run in progress.
+class claBrowserProbe::Session {
+ public:
+  ~Session() { Stop(); }
+
+  bool Start(QString& why) {
+    const QString exe = Executable();
+    if (exe.isEmpty()) {
+      why = QStringLiteral("no chromium on the PATH (scripts/install.sh installs it)");
+      return false;
+    }
+    if (!mProfile.isValid()) {
+      why = QStringLiteral("no temporary folder for the browser profile");
+      return false;
+    }
+    // fd 3 carries our requests to the browser, fd 4 its answers. Sockets rather than pipes, so that
+    // a write to a browser that died fails with an error instead of a SIGPIPE to the test.
+    int toBrowser[2], fromBrowser[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toBrowser) != 0) {
+      why = QStringLiteral("socketpair: ") + QString::fromLocal8Bit(strerror(errno));
+      return false;
+    }
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fromBrowser) != 0) {
+      why = QStringLiteral("socketpair: ") + QString::fromLocal8Bit(strerror(errno));
+      close(toBrowser[0]);
+      close(toBrowser[1]);
+      return false;
+    }
+    // The child's ends moved above 3 and 4 first, so that neither dup2 onto 3 and 4 can overwrite
+    // the other or keep its close-on-exec flag.
+    const int childIn = fcntl(toBrowser[1], F_DUPFD_CLOEXEC, 10);
+    const int childOut = fcntl(fromBrowser[1], F_DUPFD_CLOEXEC, 10);
+    close(toBrowser[1]);
+    close(fromBrowser[1]);
+    mWrite = toBrowser[0];
+    mRead = fromBrowser[0];
+
+    const QByteArray log = QFile::encodeName(LogPath());
+    const QStringList arguments = {
+        exe,
+        QStringLiteral("--headless"),
+        QStringLiteral("--no-sandbox"),  // tests and CI run as root, where the sandbox refuses to start
+        QStringLiteral("--disable-gpu"),
+        QStringLiteral("--disable-dev-shm-usage"),
+        QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"),
+        // No connection leaves the machine: the browser's own services stay off.
+        QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-sync"),
+        QStringLiteral("--disable-quic"),
+        QStringLiteral("--disable-extensions"),
+        QStringLiteral("--mute-audio"),
+        QStringLiteral("--hide-scrollbars"),
+        QStringLiteral("--password-store=basic"),
+        QStringLiteral("--user-data-dir=") + mProfile.path() + QStringLiteral("/profile"),
+        QStringLiteral("--remote-debugging-pipe"),
+        QStringLiteral("--enable-logging=stderr"),
+        QStringLiteral("--v=0"),
+        QStringLiteral("about:blank"),
+    };
+    std::vector<QByteArray> bytes;
+    for (const QString& a : arguments) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, childIn, 3);
+    posix_spawn_file_actions_adddup2(&actions, childOut, 4);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, so that the browser's helper processes end with it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(childIn);
+    close(childOut);
+    if (spawned != 0) {
+      why = QStringLiteral("%1 did not start: %2").arg(exe, QString::fromLocal8Bit(strerror(spawned)));
+      CloseSockets();
+      return false;
+    }
+    mPid = pid;
+
+    QJsonObject reply;
+    if (!Call(QStringLiteral("Browser.getVersion"), {}, {}, QDeadlineTimer(kStartMs), reply, why)) {
+      why = QStringLiteral("the browser did not answer: ") + why + QStringLiteral("\n") + LogTail();
+      Stop();
+      return false;
+    }
+    return true;
+  }
+
+  bool Running() const { return mPid > 0; }
+
+  QString LogPath() const { return mProfile.path() + QStringLiteral("/chromium.log"); }
+
+  QString LogTail() const {
+    QFile f(LogPath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray all = f.readAll();
+    return QStringLiteral("browser log: ") + QString::fromLocal8Bit(all.right(2000));
+  }
+
+  // Sends one command and waits for its reply. On false, `why` says what went wrong: the browser's
+  // error answer, the deadline, or the browser gone.
+  bool Call(const QString& method, const QJsonObject& params, const QString& sessionId, QDeadlineTimer deadline,
+            QJsonObject& result, QString& why) {
+    if (mPid <= 0) {
+      why = QStringLiteral("the browser is not running");
+      return false;
+    }
+    const int id = ++mNextId;
+    QJsonObject message{{QStringLiteral("id"), id}, {QStringLiteral("method"), method},
+                        {QStringLiteral("params"), params}};
+    if (!sessionId.isEmpty()) message.insert(QStringLiteral("sessionId"), sessionId);
+    QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    bytes.append('\0');
+    if (!Send(bytes, why)) return false;
+    for (;;) {
+      QJsonObject incoming;
+      if (!Read(incoming, deadline, why)) {
+        why = method + QStringLiteral(": ") + why;
+        return false;
+      }
+      if (!incoming.contains(QStringLiteral("id"))) {
+        Dispatch(incoming);
+        continue;
+      }
+      if (incoming.value(QStringLiteral("id")).toInt() != id) continue;  // a late reply of an abandoned call
+      if (incoming.contains(QStringLiteral("error"))) {
+        why = method + QStringLiteral(": ") +
+              incoming.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
+        return false;
+      }
+      result = incoming.value(QStringLiteral("result")).toObject();
+      return true;
+    }
+  }
+
+  // Reads events until `done` says so or the deadline passes (false then, with `why`). Without a
+  // condition it reads until the deadline and answers true.
+  bool Pump(QDeadlineTimer deadline, const std::function<bool()>& done, QString& why) {
+    while (!(done && done())) {
+      QJsonObject incoming;
+      if (!Read(incoming, deadline, why)) {
+        if (mPid <= 0) return false;
+        if (done) why = QStringLiteral("nothing came in time");
+        return !done && deadline.hasExpired();
+      }
+      if (!incoming.contains(QStringLiteral("id"))) Dispatch(incoming);
+    }
+    return true;
+  }
+
+  std::function<void(const QJsonObject&)> onEvent;
+
+  void Stop() {
+    if (mPid > 0) {
+      QString ignored;
+      QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("id"), ++mNextId},
+                                                   {QStringLiteral("method"), QStringLiteral("Browser.close")}})
+                             .toJson(QJsonDocument::Compact);
+      bytes.append('\0');
+      Send(bytes, ignored);
+      // Wait for the exit without reaping, so that the group id stays ours until the helpers that
+      // may outlive the browser are ended with it.
+      QDeadlineTimer deadline(kCloseMs);
+      siginfo_t info{};
+      while (!deadline.hasExpired()) {
+        info.si_pid = 0;
+        if (waitid(P_PID, id_t(mPid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == mPid) break;
+        QThread::msleep(20);
+      }
+      kill(-mPid, SIGKILL);
+      int status = 0;
+      while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+      }
+      mPid = 0;
+    }
+    CloseSockets();
+  }
+
+ private:
+  bool Send(const QByteArray& bytes, QString& why) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = send(mWrite, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        why = QStringLiteral("the browser's pipe is closed: ") + QString::fromLocal8Bit(strerror(errno));
+        return false;
+      }
+      sent += n;
+    }
+    return true;
+  }
+
+  bool Read(QJsonObject& message, QDeadlineTimer deadline, QString& why) {
+    for (;;) {
+      const qsizetype end = mBuffer.indexOf('\0');
+      if (end >= 0) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(mBuffer.left(end), &error);
+        mBuffer.remove(0, end + 1);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) continue;
+        message = document.object();
+        return true;
+      }
+      const qint64 left = deadline.remainingTime();
+      if (left == 0) {
+        why = QStringLiteral("no answer in time");
+        return false;
+      }
+      pollfd p{mRead, POLLIN, 0};
+      const int ready = poll(&p, 1, left < 0 ? -1 : int(std::min<qint64>(left, 60000)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) continue;
+      char chunk[65536];
+      const ssize_t n = ready > 0 ? read(mRead, chunk, sizeof chunk) : -1;
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        why = QStringLiteral("the browser closed its pipe (it crashed or was ended)");
+        int status = 0;
+        if (mPid > 0 && waitpid(mPid, &status, WNOHANG) == mPid) mPid = 0;
+        return false;
+      }
+      mBuffer.append(chunk, n);
+    }
+  }
+
+  void Dispatch(const QJsonObject& event) {
+    if (onEvent) onEvent(event);
+  }
+
+  void CloseSockets() {
+    if (mWrite >= 0) close(mWrite);
+    if (mRead >= 0) close(mRead);
+    mWrite = mRead = -1;
+  }
+
+  QTemporaryDir mProfile;
+  pid_t mPid = 0;
+  int mWrite = -1;
+  int mRead = -1;
+  int mNextId = 0;
+  QByteArray mBuffer;
+};
+
+claBrowserProbe::claBrowserProbe() = default;
+claBrowserProbe::~claBrowserProbe() = default;
+
+QString claBrowserProbe::Executable() {
+  const QString chosen = qEnvironmentVariable("SOLVANTO_CHROMIUM");
+  if (!chosen.isEmpty()) return chosen;
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!path.isEmpty()) return path;
+  }
+  return {};
+}
+
+QString claBrowserProbe::BoxesScript(const QStringList& selectors) {
+  QString script = QStringLiteral("const result = {};\n");
+  for (const QString& s : selectors) script += QStringLiteral("result[%1] = box(%1);\n").arg(JsString(s));
+  return script + QStringLiteral("return result;\n");
+}
+
+claBrowserProbe::Result claBrowserProbe::OpenFile(const QString& path, const Options& options) {
+  return Open(QUrl::fromLocalFile(QDir(path).absolutePath()), options);
+}
+
+claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& options) {
+  Result result;
+  result.value = QJsonValue::Null;
+  if (!mSession || !mSession->Running()) {
+    mSession = std::make_unique<Session>();
+    QString why;
+    if (!mSession->Start(why)) {
+      result.failure = why;
+      mSession.reset();
+      return result;
+    }
+  }
+  Session& s = *mSession;
+  const QDeadlineTimer deadline(options.timeoutMs);
+  QJsonObject reply;
+  QString why;
+
+  if (!s.Call(QStringLiteral("Target.createTarget"), {{QStringLiteral("url"), QStringLiteral("about:blank")}}, {},
+              deadline, reply, why)) {
+    result.failure = why;
+    return result;
+  }
+  const QString targetId = reply.value(QStringLiteral("targetId")).toString();
+  QString sessionId;
+  QString loaderId;
+  QSet<QString> loadedDocuments;  // loader ids of the documents whose load event came
+  bool crashed = false;
+
+  // Everything of this tab that counts as an error, from the first request on.
+  s.onEvent = [&](const QJsonObject& event) {
+    if (event.value(QStringLiteral("sessionId")).toString() != sessionId || sessionId.isEmpty()) return;
+    const QString method = event.value(QStringLiteral("method")).toString();
+    const QJsonObject params = event.value(QStringLiteral("params")).toObject();
+    if (method == QLatin1String("Runtime.exceptionThrown")) {
+      const QJsonObject details = params.value(QStringLiteral("exceptionDetails")).toObject();
+      const QJsonObject exception = details.value(QStringLiteral("exception")).toObject();
+      Message m;
+      m.source = QStringLiteral("exception");
+      const QString description = exception.value(QStringLiteral("description")).toString();
+      m.text = details.value(QStringLiteral("text")).toString();
+      if (!description.isEmpty()) m.text += u' ' + FirstLine(description);
+      else if (exception.contains(QStringLiteral("value"))) m.text += u' ' + ArgumentText(exception);
+      m.url = details.value(QStringLiteral("url")).toString();
+      m.line = details.value(QStringLiteral("lineNumber")).toInt(-1) + 1;
+      result.errors.append(m);
+    } else if (method == QLatin1String("Runtime.consoleAPICalled")) {
+      const QString type = params.value(QStringLiteral("type")).toString();
+      if (type != QLatin1String("error") && type != QLatin1String("assert")) return;
+      QStringList parts;
+      for (const QJsonValue& arg : params.value(QStringLiteral("args")).toArray()) parts << ArgumentText(arg.toObject());
+      Message m;
+      m.source = QStringLiteral("console");
+      m.text = (type == QLatin1String("assert") ? QStringLiteral("Assertion failed: ") : QString()) + parts.join(u' ');
+      const QJsonArray frames =
+          params.value(QStringLiteral("stackTrace")).toObject().value(QStringLiteral("callFrames")).toArray();
+      if (!frames.isEmpty()) {
+        m.url = frames[0].toObject().value(QStringLiteral("url")).toString();
+        m.line = frames[0].toObject().value(QStringLiteral("lineNumber")).toInt(-1) + 1;
+      }
+      result.errors.append(m);
+    } else if (method == QLatin1String("Log.entryAdded")) {
+      const QJsonObject entry = params.value(QStringLiteral("entry")).toObject();
+      if (entry.value(QStringLiteral("level")).toString() != QLatin1String("error")) return;
+      Message m;
+      m.source = entry.value(QStringLiteral("source")).toString();
+      m.text = entry.value(QStringLiteral("text")).toString();
+      m.url = entry.value(QStringLiteral("url")).toString();
+      m.line = entry.value(QStringLiteral("lineNumber")).toInt(-1) + 1;
+      result.errors.append(m);
+    } else if (method == QLatin1String("Page.lifecycleEvent")) {
+      if (params.value(QStringLiteral("name")).toString() == QLatin1String("load"))
+        loadedDocuments.insert(params.value(QStringLiteral("loaderId")).toString());
+    } else if (method == QLatin1String("Inspector.targetCrashed")) {
+      crashed = true;
+    }
+  };
+
+  auto fail = [&](const QString& text) {
+    result.failure = text;
+    if (crashed) result.failure += QStringLiteral(" (the page crashed)");
+  };
+  auto call = [&](const QString& method, const QJsonObject& params) {
+    return s.Call(method, params, sessionId, deadline, reply, why);
+  };
+  auto evaluate = [&](const QString& expression, QJsonValue& value) {
+    if (!call(QStringLiteral("Runtime.evaluate"), {{QStringLiteral("expression"), expression},
+                                                   {QStringLiteral("awaitPromise"), true},
+                                                   {QStringLiteral("returnByValue"), true}}))
+      return false;
+    if (reply.contains(QStringLiteral("exceptionDetails"))) {
+      const QJsonObject details = reply.value(QStringLiteral("exceptionDetails")).toObject();
+      const QString description =
+          details.value(QStringLiteral("exception")).toObject().value(QStringLiteral("description")).toString();
+      why = description.isEmpty() ? details.value(QStringLiteral("text")).toString() : FirstLine(description);
+      return false;
+    }
+    value = reply.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    return true;
+  };
+
+  [&] {
+    if (!s.Call(QStringLiteral("Target.attachToTarget"),
+                {{QStringLiteral("targetId"), targetId}, {QStringLiteral("flatten"), true}}, {}, deadline, reply, why))
+      return fail(why);
+    sessionId = reply.value(QStringLiteral("sessionId")).toString();
+    for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable"})
+      if (!call(QString::fromLatin1(domain), {})) return fail(why);
+    if (!call(QStringLiteral("Page.setLifecycleEventsEnabled"), {{QStringLiteral("enabled"), true}}) ||
+        !call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+              {{QStringLiteral("width"), options.width},
+               {QStringLiteral("height"), options.height},
+               {QStringLiteral("deviceScaleFactor"), 1},
+               {QStringLiteral("mobile"), false}}) ||
+        !call(QStringLiteral("Emulation.setScrollbarsHidden"), {{QStringLiteral("hidden"), true}}))
+      return fail(why);
+
+    if (!call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}}))
+      return fail(why);
+    if (const QString error = reply.value(QStringLiteral("errorText")).toString(); !error.isEmpty())
+      return fail(QStringLiteral("%1 did not load: %2").arg(url.toString(), error));
+    loaderId = reply.value(QStringLiteral("loaderId")).toString();
+    if (loaderId.isEmpty()) return fail(QStringLiteral("%1 opened no new document").arg(url.toString()));
+    if (!s.Pump(deadline, [&] { return loadedDocuments.contains(loaderId) || crashed; }, why) || crashed)
+      return fail(QStringLiteral("%1 did not finish loading: %2").arg(url.toString(), why));
+    if (options.settleMs > 0)
+      s.Pump(QDeadlineTimer(std::min<qint64>(options.settleMs, std::max<qint64>(0, deadline.remainingTime()))), {},
+             why);
+
+    for (const QString& selector : options.clicks) {
+      QJsonValue target;
+      if (!evaluate(ClickTargetScript(selector), target))
+        return fail(QStringLiteral("click on %1: %2").arg(selector, why));
+      const QJsonObject point = target.toObject();
+      if (point.contains(QStringLiteral("error")))
+        return fail(QStringLiteral("click on %1: %2").arg(selector, point.value(QStringLiteral("error")).toString()));
+      const double x = point.value(QStringLiteral("x")).toDouble(), y = point.value(QStringLiteral("y")).toDouble();
+      for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
+        QJsonObject mouse{{QStringLiteral("type"), QString::fromLatin1(type)},
+                          {QStringLiteral("x"), x},
+                          {QStringLiteral("y"), y}};
+        if (qstrcmp(type, "mouseMoved") != 0) {
+          mouse.insert(QStringLiteral("button"), QStringLiteral("left"));
+          mouse.insert(QStringLiteral("clickCount"), 1);
+        }
+        if (!call(QStringLiteral("Input.dispatchMouseEvent"), mouse))
+          return fail(QStringLiteral("click on %1: %2").arg(selector, why));
+      }
+      s.Pump(QDeadlineTimer(std::min<qint64>(options.clickPauseMs, std::max<qint64>(0, deadline.remainingTime()))),
+             {}, why);
+    }
+
+    if (!options.script.isEmpty()) {
+      const QString expression =
+          QStringLiteral("(async () => {") + QString::fromUtf8(kHelpers) + options.script + QStringLiteral("\n})()");
+      QJsonValue value;
+      if (!evaluate(expression, value)) return fail(QStringLiteral("the probe script failed: ") + why);
+      result.value = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
+    }
+
+    QJsonValue dom;
+    if (!evaluate(QStringLiteral("(document.doctype ? new XMLSerializer().serializeToString(document.doctype) + "
+                                 "'\\n' : '') + document.documentElement.outerHTML"),
+                  dom))
+      return fail(QStringLiteral("the document could not be read: ") + why);
+    result.dom = dom.toString();
+  }();
+
+  s.onEvent = nullptr;
+  // The tab goes whatever happened; a browser that no longer answers is started afresh next time.
+  QString ignored;
+  if (!s.Call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), targetId}}, {},
+              QDeadlineTimer(kCloseMs), reply, ignored))
+    mSession.reset();
+  return result;
+}

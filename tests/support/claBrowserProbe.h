@@ -1,0 +1,98 @@
+#pragma once
+
+// Opens pages in headless Chromium for tests and reports what a visitor's browser made of them:
+// every error the page raised, a JSON value that a probe script computed inside the page, and the
+// live DOM at the end.
+//
+// The browser is Debian's `chromium`, driven over the DevTools protocol on the pipe that
+// `--remote-debugging-pipe` opens (file descriptors 3 and 4 of the browser). The probe subscribes to
+// the page's console, exceptions and log before it navigates, so errors of the page's own head
+// scripts are seen without touching the document: the page is opened as it is, from a file or from
+// a server on 127.0.0.1.
+//
+// One object keeps one browser for its whole life; each Open gets a fresh tab of its own window
+// size, so a test that opens several pages pays the browser's start once. Not thread-safe; one
+// thread drives one object.
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+class claBrowserProbe {
+ public:
+  // What the page reported as an error, in the order it came.
+  struct Message {
+    // "exception" (uncaught, promise rejections included), "console" (console.error and failed
+    // console.assert), or the source of a browser log entry of level error ("network" for a file
+    // or address that did not load, "security", "javascript", ...).
+    QString source;
+    QString text;
+    QString url;   // the document or script it came from, when the browser names one
+    int line = 0;  // 1-based; 0 when unknown
+  };
+
+  struct Options {
+    // The viewport in CSS pixels, scroll bars hidden, device scale 1. The width decides the layout:
+    // give the width of the window the page is meant for.
+    int width = 1280;
+    int height = 800;
+    // Real time given to the page after its load event, before the clicks and the script: the
+    // errors of work the page defers a little (timers, jQuery's ready handlers) come within it.
+    int settleMs = 100;
+    // Selectors clicked in this order with the mouse (a press and release at the middle of the
+    // first element that matches, scrolled into view), each followed by clickPauseMs of real time
+    // for what the click starts (transitions, timers). A selector that matches nothing visible, or
+    // whose middle is covered by another element, makes the run fail.
+    QStringList clicks;
+    int clickPauseMs = 400;
+    // The body of an async function run in the page after the clicks; what it returns (anything
+    // JSON can hold) comes back as Result::value. These helpers are in scope:
+    //   box(selector)      {x, y, width, height, visible} of the first match in document pixels
+    //                      (the border box), or null when nothing matches;
+    //   boxes(selector)    the same for every match, in document order;
+    //   style(selector, property)  the computed value of a CSS property of the first match;
+    //   sleep(ms)          a promise that resolves after ms milliseconds.
+    // "visible" is false for an element without a box, of visibility hidden or opacity 0, or with
+    // a hidden ancestor.
+    QString script;
+    // The whole run, the browser's start excepted; past it the run fails with what it was doing.
+    int timeoutMs = 20000;
+  };
+
+  struct Result {
+    // Why the run did not do what was asked (the browser would not start, the page did not load,
+    // a click found no element, the script threw); empty when it did.
+    QString failure;
+    QList<Message> errors;
+    QJsonValue value;  // the script's result; null without a script
+    QString dom;       // the document as serialised at the end, doctype included
+
+    bool Ran() const { return failure.isEmpty(); }
+    // The errors one to a line, for assertion messages.
+    QString ErrorsText() const;
+  };
+
+  claBrowserProbe();
+  ~claBrowserProbe();
+  claBrowserProbe(const claBrowserProbe&) = delete;
+  claBrowserProbe& operator=(const claBrowserProbe&) = delete;
+
+  // The browser executable: $SOLVANTO_CHROMIUM when set, else chromium (or chromium-browser) on
+  // the PATH; empty when there is none.
+  static QString Executable();
+
+  // Opens `url` (a file:// address or an http address on this machine) in a new tab and runs the
+  // probe. Starts the browser on first use; a browser that cannot start fails the run with the
+  // reason and the end of its log.
+  Result Open(const QUrl& url, const Options& options);
+  Result OpenFile(const QString& path, const Options& options);
+
+  // A probe script that answers {selector: box(selector)} for each of the selectors.
+  static QString BoxesScript(const QStringList& selectors);
+
+ private:
+  class Session;
+  std::unique_ptr<Session> mSession;
+};
