@@ -59,7 +59,12 @@ void claPage::Export(claHtmlFile& html, claCreateWebsite& website) {
   ExportPageStyles(html, website, layout);
   if (protection) ExportPasswordEpilogue(html, website);
 
-  if (!ExportRows(html, website, layout)) return;
+  if (!ExportRows(html, website, layout)) {
+    // The areas registered their animations for this page; the build ends, and nothing of this page
+    // may reach another.
+    mProject->Animation().ClearPageCollection();
+    return;
+  }
 
   if (const QString kit = CleanKitId(mProject->Dyn().GetString(u"TypekitId")); !kit.isEmpty())
     html.WriteHeaderLine(QStringLiteral("<script src=\"") + kKitHost + kit + QStringLiteral(".js\"></script>\n") +

@@ -72,8 +72,8 @@ void claPage::ExportPasswordPrologue(claHtmlFile& html, claCreateWebsite& websit
 
   const QString folder = website.RequireSupportResource(QStringLiteral("passwordProtection"));
   const QString from = html.File ? html.File->OutputFile() : QString();
-  const auto literal = [](const QString& text) { return u'\'' + claCreateWebsite::GetPhpSingleQuotedString(text) + u'\''; };
-  const auto quoted = [&](const QString& text) { return u'"' + website.GetPhpArgumentString(text) + u'"'; };
+  const auto literal = [](const QString& text) -> QString { return u'\'' + claCreateWebsite::GetPhpSingleQuotedString(text) + u'\''; };
+  const auto quoted = [&](const QString& text) -> QString { return u'"' + website.GetPhpArgumentString(text) + u'"'; };
 
   QString code = QStringLiteral("<?php\n");
   if (!list) {

@@ -371,15 +371,6 @@ void claPage::UseMedia(claUsedMedia& used) {
   mMetaTags->CallUseMedia(&used);
 }
 
-QString claPage::GetSuffix() const {
-  const QString php = QStringLiteral("php");
-  for (size_t i = 1; i < Area.size(); ++i)
-    if (Area[i]->Dyn().GetBool(u"Blog") || Area[i]->Dyn().GetBool(u"Guestbook")) return php;
-  if (mDyn->GetBool(u"HasPasswordProtection") || mProject->GetPasswordProtecionParent(this)) return php;
-  if (mRedirect->HasRedirect()) return php;
-  return mProject->Dyn().GetString(u"CodeFileSuffix");
-}
-
 bool claPage::UseCookies() const {
   if (mDyn->GetBool(u"HasPasswordProtection") || mRedirect->HasRedirect()) return true;
   for (size_t i = 1; i < Area.size(); ++i)
