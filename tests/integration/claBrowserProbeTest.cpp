@@ -19,6 +19,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -352,6 +359,50 @@ TEST(BrowserProbe, ClicksReachThePageInOrderBeforeTheScriptMeasures) {
     }
     EXPECT_TRUE(r.dom.startsWith(QLatin1String("<!DOCTYPE html>"))) << c.name;
   }
+}
+
+TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedWithItsServerScripts) {
+  REQUIRE_CHROMIUM();
+  const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
+  SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
+  Site site;
+  claPage* page = site.AddPage(QStringLiteral("index"));
+  const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
+    html.WriteLine(QStringLiteral("<p id=\"served\"><?php echo 'by ' . 'php'; ?></p>"));
+  });
+  site.Finish();
+  // The server reads the page as PHP; its name stays, as a page with server parts is named.
+  const QString served = QFileInfo(file).path() + QStringLiteral("/index.php");
+  ASSERT_TRUE(QFile::rename(file, served));
+
+  // A free port of the loopback, handed to the server.
+  QTcpServer probePort;
+  ASSERT_TRUE(probePort.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = probePort.serverPort();
+  probePort.close();
+  QProcess server;
+  server.setProcessChannelMode(QProcess::MergedChannels);
+  server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"),
+                     QFileInfo(file).path()});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    up = socket.waitForConnected(100);
+    if (!up) QThread::msleep(50);
+  }
+  ASSERT_TRUE(up) << server.readAll().toStdString();
+
+  claBrowserProbe::Options options;
+  options.script = QStringLiteral("return document.getElementById('served').textContent;");
+  claBrowserProbe probe;
+  const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/index.php").arg(port)), options);
+  server.kill();
+  server.waitForFinished(5000);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+  EXPECT_EQ(r.value.toString(), QStringLiteral("by php"));
 }
 
 TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {

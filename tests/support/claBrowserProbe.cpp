@@ -178,6 +178,8 @@ class claBrowserProbe::Session {
         QStringLiteral("--disable-sync"),
         QStringLiteral("--disable-quic"),
         QStringLiteral("--disable-extensions"),
+        QStringLiteral("--disable-crash-reporter"),
+        QStringLiteral("--disable-breakpad"),
         QStringLiteral("--mute-audio"),
         QStringLiteral("--hide-scrollbars"),
         QStringLiteral("--password-store=basic"),
@@ -571,6 +573,15 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
                   dom))
       return fail(QStringLiteral("the document could not be read: ") + why);
     result.dom = dom.toString();
+
+    // The browser asks a server for /favicon.ico by itself when the page names no icon; that it is
+    // missing is no fault of the page.
+    QJsonValue icon;
+    if (url.scheme().startsWith(QLatin1String("http")) &&
+        evaluate(QStringLiteral("!!document.querySelector('link[rel~=\"icon\" i]')"), icon) && !icon.toBool()) {
+      const QUrl favicon = url.resolved(QUrl(QStringLiteral("/favicon.ico")));
+      result.errors.removeIf([&](const Message& m) { return m.source == QLatin1String("network") && QUrl(m.url) == favicon; });
+    }
   }();
 
   s.onEvent = nullptr;

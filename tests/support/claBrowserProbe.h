@@ -22,7 +22,8 @@
 
 class claBrowserProbe {
  public:
-  // What the page reported as an error, in the order it came.
+  // What the page reported as an error, in the order it came. The browser's own request for
+  // /favicon.ico on a server, made for a page that names no icon, is not the page's and not listed.
   struct Message {
     // "exception" (uncaught, promise rejections included), "console" (console.error and failed
     // console.assert), or the source of a browser log entry of level error ("network" for a file
