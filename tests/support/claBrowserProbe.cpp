@@ -229,7 +229,7 @@ class claBrowserProbe::Session {
     return true;
   }
 
-  bool Running() const { return mPid > 0; }
+  bool Running() const { return mPid > 0 && !mGone; }
 
   QString LogPath() const { return mProfile.path() + QStringLiteral("/chromium.log"); }
 
@@ -244,7 +244,7 @@ class claBrowserProbe::Session {
   // error answer, the deadline, or the browser gone.
   bool Call(const QString& method, const QJsonObject& params, const QString& sessionId, QDeadlineTimer deadline,
             QJsonObject& result, QString& why) {
-    if (mPid <= 0) {
+    if (!Running()) {
       why = QStringLiteral("the browser is not running");
       return false;
     }
@@ -282,7 +282,7 @@ class claBrowserProbe::Session {
     while (!(done && done())) {
       QJsonObject incoming;
       if (!Read(incoming, deadline, why)) {
-        if (mPid <= 0) return false;
+        if (mGone) return false;
         if (done) why = QStringLiteral("nothing came in time");
         return !done && deadline.hasExpired();
       }
@@ -327,6 +327,7 @@ class claBrowserProbe::Session {
       if (n < 0) {
         if (errno == EINTR) continue;
         why = QStringLiteral("the browser's pipe is closed: ") + QString::fromLocal8Bit(strerror(errno));
+        mGone = true;
         return false;
       }
       sent += n;
@@ -358,9 +359,9 @@ class claBrowserProbe::Session {
       const ssize_t n = ready > 0 ? read(mRead, chunk, sizeof chunk) : -1;
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
+        // Stop reaps the browser and ends what is left of its group.
         why = QStringLiteral("the browser closed its pipe (it crashed or was ended)");
-        int status = 0;
-        if (mPid > 0 && waitpid(mPid, &status, WNOHANG) == mPid) mPid = 0;
+        mGone = true;
         return false;
       }
       mBuffer.append(chunk, n);
@@ -379,6 +380,7 @@ class claBrowserProbe::Session {
 
   QTemporaryDir mProfile;
   pid_t mPid = 0;
+  bool mGone = false;  // the pipe broke: the browser is dead or dying
   int mWrite = -1;
   int mRead = -1;
   int mNextId = 0;
