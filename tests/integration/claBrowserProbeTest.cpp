@@ -419,24 +419,25 @@ TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {
 
   struct Case {
     const char* name;
-    QString file;
+    QUrl url;
     QStringList clicks;
     QString script;
     const char* reason;
   };
+  const QUrl address = QUrl::fromLocalFile(file);
   const Case cases[] = {
-      {"noSuchPage", file + QStringLiteral(".missing"), {}, {}, "did not load"},
-      {"noSuchElement", file, {QStringLiteral("#nothing")}, {}, "no element matches"},
-      {"elementWithoutBox", file, {QStringLiteral("#gone")}, {}, "has no box"},
-      {"elementCovered", file, {QStringLiteral("#covered")}, {}, "covered by"},
-      {"scriptThrows", file, {}, QStringLiteral("throw new Error('measuring went wrong');"), "measuring went wrong"},
+      {"noSuchPage", QUrl::fromLocalFile(file + QStringLiteral(".missing")), {}, {}, "did not load"},
+      {"noSuchElement", address, {QStringLiteral("#nothing")}, {}, "no element matches"},
+      {"elementWithoutBox", address, {QStringLiteral("#gone")}, {}, "has no box"},
+      {"elementCovered", address, {QStringLiteral("#covered")}, {}, "covered by"},
+      {"scriptThrows", address, {}, QStringLiteral("throw new Error('measuring went wrong');"), "measuring went wrong"},
   };
   claBrowserProbe probe;
   for (const Case& c : cases) {
     claBrowserProbe::Options options;
     options.clicks = c.clicks;
     options.script = c.script;
-    const claBrowserProbe::Result r = probe.OpenFile(c.file, options);
+    const claBrowserProbe::Result r = probe.Open(c.url, options);
     EXPECT_FALSE(r.Ran()) << c.name;
     EXPECT_TRUE(r.failure.contains(QLatin1String(c.reason))) << c.name << ": " << r.failure.toStdString();
   }
