@@ -136,23 +136,6 @@ void WriteRows(claHtmlFile& html, claCreateWebsite& site, claPage& page, const F
   html.WriteLine(QStringLiteral("</div>"));
 }
 
-QString Describe(const QJsonValue& box) {
-  const QJsonObject b = box.toObject();
-  return QStringLiteral("(%1, %2, %3 x %4)")
-      .arg(b.value(QStringLiteral("x")).toDouble())
-      .arg(b.value(QStringLiteral("y")).toDouble())
-      .arg(b.value(QStringLiteral("width")).toDouble())
-      .arg(b.value(QStringLiteral("height")).toDouble());
-}
-
-bool Near(const QJsonValue& box, const Fixtures::Box& model) {
-  const QJsonObject b = box.toObject();
-  auto near = [&](const char* key, qint64 expected) {
-    return std::abs(b.value(QLatin1String(key)).toDouble(-1e9) - double(expected)) <= 1.0;
-  };
-  return near("x", model.x) && near("y", model.y) && near("width", model.width) && near("height", model.height);
-}
-
 #define REQUIRE_CHROMIUM() \
   SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))
 
@@ -205,26 +188,23 @@ TEST(BrowserProbe, ItemWrappersShowWhereTheEditorPlacesThem) {
   const QString file = site.Write(*page, [&](claHtmlFile& html, claCreateWebsite& w) { WriteRows(html, w, *page, g); });
   site.Finish();
 
-  QStringList selectors;
-  for (const Fixtures::ItemBox& item : g.items) selectors << QStringLiteral(".pageItem%1").arg(item.id);
-  for (const char* area : {"#framed > div", "#templated > div", "#below > div"}) selectors << QString::fromLatin1(area);
+  // The items through the shared comparison, the area content boxes through their anchors.
   claBrowserProbe::Options options;
   options.width = int(g.windowWidth);
   options.height = 600;
-  options.script = claBrowserProbe::BoxesScript(selectors);
+  options.script = QStringLiteral("const items = (() => {\n%1})();\n"
+                                  "return {items: items, areas: (() => {\n%2})()};\n")
+                       .arg(Fixtures::ItemsScript(g),
+                            claBrowserProbe::BoxesScript({QStringLiteral("#framed > div"), QStringLiteral("#templated > div"),
+                                                          QStringLiteral("#below > div")}));
   claBrowserProbe probe;
   const claBrowserProbe::Result r = probe.OpenFile(file, options);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
 
-  const QJsonObject boxes = r.value.toObject();
-  for (const Fixtures::ItemBox& item : g.items) {
-    const QJsonValue seen = boxes.value(QStringLiteral(".pageItem%1").arg(item.id));
-    EXPECT_TRUE(Near(seen, item.box)) << "item " << item.id << ": browser " << Describe(seen).toStdString()
-                                      << ", editor (" << item.box.x << ", " << item.box.y << ", " << item.box.width
-                                      << " x " << item.box.height << ")";
-    EXPECT_TRUE(seen.toObject().value(QStringLiteral("visible")).toBool()) << "item " << item.id;
-  }
+  const QStringList differences = Fixtures::Differences(g, r.value.toObject().value(QStringLiteral("items")));
+  EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+  const QJsonObject boxes = r.value.toObject().value(QStringLiteral("areas")).toObject();
   const std::pair<const char*, const claPageArea*> areas[] = {
       {"#framed > div", framed}, {"#templated > div", templated}, {"#below > div", below}};
   for (const auto& [selector, area] : areas) {
