@@ -341,7 +341,7 @@ TEST(BrowserProbe, ClicksReachThePageInOrderBeforeTheScriptMeasures) {
   }
 }
 
-TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedWithItsServerScripts) {
+TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedAsTheVisitorItIsToldOf) {
   REQUIRE_CHROMIUM();
   const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
   SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
@@ -349,6 +349,9 @@ TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedWithItsServerScripts) {
   claPage* page = site.AddPage(QStringLiteral("index"));
   const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
     html.WriteLine(QStringLiteral("<p id=\"served\"><?php echo 'by ' . 'php'; ?></p>"));
+    // What the server was told about the visitor, for the phone and language redirects.
+    html.WriteLine(QStringLiteral("<p id=\"agent\"><?php echo htmlspecialchars($_SERVER['HTTP_USER_AGENT'] ?? ''); ?></p>"
+                                  "<p id=\"language\"><?php echo htmlspecialchars($_SERVER['HTTP_ACCEPT_LANGUAGE'] ?? ''); ?></p>"));
   });
   site.Finish();
   // The server reads the page as PHP; its name stays, as a page with server parts is named.
@@ -374,15 +377,33 @@ TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedWithItsServerScripts) {
   }
   ASSERT_TRUE(up) << server.readAll().toStdString();
 
+  const QUrl address(QStringLiteral("http://127.0.0.1:%1/index.php").arg(port));
   claBrowserProbe::Options options;
-  options.script = QStringLiteral("return document.getElementById('served').textContent;");
+  options.script = QStringLiteral(
+      "const text = (id) => document.getElementById(id).textContent;\n"
+      "return {served: text('served'), agent: text('agent'), language: text('language'), "
+      "languages: navigator.languages.join(',')};");
   claBrowserProbe probe;
-  const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/index.php").arg(port)), options);
+  const claBrowserProbe::Result desktop = probe.Open(address, options);
+  const QString phone = QStringLiteral("Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) Mobile/15E148");
+  options.userAgent = phone;
+  options.languages = QStringLiteral("fr-FR,fr");
+  const claBrowserProbe::Result french = probe.Open(address, options);
   server.kill();
   server.waitForFinished(5000);
-  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
-  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
-  EXPECT_EQ(r.value.toString(), QStringLiteral("by php"));
+
+  ASSERT_TRUE(desktop.Ran()) << desktop.failure.toStdString();
+  EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.ErrorsText().toStdString();
+  const QJsonObject d = desktop.value.toObject();
+  EXPECT_EQ(d.value(QStringLiteral("served")).toString(), QStringLiteral("by php"));
+  EXPECT_TRUE(d.value(QStringLiteral("agent")).toString().contains(QLatin1String("Chrome")));
+  ASSERT_TRUE(french.Ran()) << french.failure.toStdString();
+  const QJsonObject f = french.value.toObject();
+  EXPECT_EQ(f.value(QStringLiteral("agent")).toString(), phone);
+  EXPECT_TRUE(f.value(QStringLiteral("language")).toString().startsWith(QLatin1String("fr-FR,fr")))
+      << f.value(QStringLiteral("language")).toString().toStdString();
+  EXPECT_TRUE(f.value(QStringLiteral("languages")).toString().startsWith(QLatin1String("fr-FR")))
+      << f.value(QStringLiteral("languages")).toString().toStdString();
 }
 
 TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {

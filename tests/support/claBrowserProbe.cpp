@@ -226,8 +226,11 @@ class claBrowserProbe::Session {
       Stop();
       return false;
     }
+    mUserAgent = reply.value(QStringLiteral("userAgent")).toString();
     return true;
   }
+
+  const QString& UserAgent() const { return mUserAgent; }
 
   bool Running() const { return mPid > 0 && !mGone; }
 
@@ -379,6 +382,7 @@ class claBrowserProbe::Session {
   }
 
   QTemporaryDir mProfile;
+  QString mUserAgent;  // the browser's own
   pid_t mPid = 0;
   bool mGone = false;  // the pipe broke: the browser is dead or dying
   int mWrite = -1;
@@ -525,6 +529,11 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
                {QStringLiteral("mobile"), false}}) ||
         !call(QStringLiteral("Emulation.setScrollbarsHidden"), {{QStringLiteral("hidden"), true}}))
       return fail(why);
+    if (!options.userAgent.isEmpty() || !options.languages.isEmpty()) {
+      QJsonObject visitor{{QStringLiteral("userAgent"), options.userAgent.isEmpty() ? s.UserAgent() : options.userAgent}};
+      if (!options.languages.isEmpty()) visitor.insert(QStringLiteral("acceptLanguage"), options.languages);
+      if (!call(QStringLiteral("Emulation.setUserAgentOverride"), visitor)) return fail(why);
+    }
 
     if (!call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}}))
       return fail(why);
