@@ -125,7 +125,9 @@ class claSiteFixtures {
   // window as wide as the page (its layout width and side margins): the editor's own page origin,
   // then claPage::Update and each item's placement. Items of blog and guestbook areas are not
   // listed (neither the editor nor the export shows them); items of the spaces not shown are placed
-  // at the same origin as those shown.
+  // at the same origin as those shown. Like the editor's drawing, it leaves its figures in the
+  // drawing fields of the page, its areas and items (an area template's items: those of the last
+  // area based on it).
   static Geometry Layout(claPage& page);
 
   // --- Comparing with the browser (claBrowserProbe).
