@@ -12,7 +12,10 @@
 #include "claSiteFixtures.h"
 #include "claSpace.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -213,4 +216,99 @@ TEST(SiteFixtures, EveryGeneratedAreaFitsItsItemsAndItsTemplatePage) {
         EXPECT_LE(item.box.y + item.box.height, area.y + area.height);
       }
     }
+}
+
+TEST(SiteFixtures, DifferencesNameEveryItemThePageMissesHidesOrMoves) {
+  claProject project;
+  claPage* page = Fixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Index"));
+  project.TemplateArea.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QStringLiteral("T")));
+  claPageArea* areaTemplate = project.TemplateArea.back().get();
+  areaTemplate->Dyn().Assign(u"Width", qint64(500));
+  const qint64 shared = Fixtures::AddItem(project, *areaTemplate, 0, 10, 10, 50, 50, claColor(1, 2, 3))->Dyn().GetInt(u"Id");
+  for (int i = 0; i < 2; ++i) Fixtures::AddArea(project, *page, 500, 100)->Dyn().Assign(u"TemplateArea", areaTemplate->Id());
+  claPageArea* slides = Fixtures::AddArea(project, *page, 1000, 100);
+  slides->Dyn().Assign(u"MultiSpace", true);
+  const qint64 first = Fixtures::AddItem(project, *slides, 0, 0, 0, 100, 40, claColor(4, 5, 6))->Dyn().GetInt(u"Id");
+  const qint64 second = Fixtures::AddItem(project, *slides, 1, 0, 0, 100, 40, claColor(7, 8, 9))->Dyn().GetInt(u"Id");
+  const Fixtures::Geometry g = Fixtures::Layout(*page);
+  ASSERT_EQ(g.items.size(), 4u);
+
+  // The page as the editor has it: the template's item once per area, the second space hidden.
+  auto box = [](const Fixtures::Box& b, bool visible = true) {
+    return QJsonObject{{"x", double(b.x)}, {"y", double(b.y)}, {"width", double(b.width)},
+                       {"height", double(b.height)}, {"visible", visible}};
+  };
+  auto exact = [&] {
+    QJsonObject page;
+    for (const Fixtures::ItemBox& item : g.items) {
+      const QString key = QStringLiteral(".pageItem%1").arg(item.id);
+      QJsonArray list = page.value(key).toArray();
+      list.append(box(item.box, item.shown));
+      page.insert(key, list);
+    }
+    return page;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(QJsonObject&)> change;
+    QStringList expected;  // the start of each line
+  };
+  const QString sharedKey = QStringLiteral(".pageItem%1").arg(shared);
+  const QString firstKey = QStringLiteral(".pageItem%1").arg(first);
+  const Case cases[] = {
+      {"asTheEditor", [](QJsonObject&) {}, {}},
+      {"withinAPixel",
+       [&](QJsonObject& p) {
+         QJsonArray list = p.value(firstKey).toArray();
+         QJsonObject b = list[0].toObject();
+         b.insert("x", b.value("x").toDouble() + 0.5);
+         b.insert("width", b.value("width").toDouble() - 1.0);
+         list[0] = b;
+         p.insert(firstKey, list);
+       },
+       {}},
+      {"movedTwoPixels",
+       [&](QJsonObject& p) {
+         QJsonArray list = p.value(firstKey).toArray();
+         QJsonObject b = list[0].toObject();
+         b.insert("y", b.value("y").toDouble() + 2);
+         list[0] = b;
+         p.insert(firstKey, list);
+       },
+       {QStringLiteral("item %1 (area 3, space 0): the page shows it at").arg(first)}},
+      {"templateItemOnlyOnce",
+       [&](QJsonObject& p) {
+         QJsonArray list = p.value(sharedKey).toArray();
+         list.removeLast();
+         p.insert(sharedKey, list);
+       },
+       {QStringLiteral("item %1 (area 2, space 0): not in the page").arg(shared)}},
+      {"shownItemHidden",
+       [&](QJsonObject& p) {
+         QJsonArray list = p.value(firstKey).toArray();
+         QJsonObject b = list[0].toObject();
+         b.insert("visible", false);
+         list[0] = b;
+         p.insert(firstKey, list);
+       },
+       {QStringLiteral("item %1 (area 3, space 0): hidden in the page").arg(first)}},
+      {"nothingMeasured", [](QJsonObject& p) { p = QJsonObject(); },
+       {QStringLiteral("item %1 (area 1").arg(shared), QStringLiteral("item %1 (area 2").arg(shared),
+        QStringLiteral("item %1 (area 3").arg(first)}},
+  };
+  for (const Case& c : cases) {
+    QJsonObject measured = exact();
+    c.change(measured);
+    const QStringList differences = Fixtures::Differences(g, measured);
+    ASSERT_EQ(differences.size(), c.expected.size()) << c.name << ":\n" << differences.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < differences.size(); ++i)
+      EXPECT_TRUE(differences[i].startsWith(c.expected[i])) << c.name << ": " << differences[i].toStdString();
+  }
+  // The items of another space are compared when asked for, as after a change of space.
+  const QStringList hidden = Fixtures::Differences(g, exact(), 1.0, [](const Fixtures::ItemBox& item) { return !item.shown; });
+  ASSERT_EQ(hidden.size(), 1);
+  EXPECT_TRUE(hidden[0].startsWith(QStringLiteral("item %1 (area 3, space 1): hidden").arg(second)));
+  // The script asks for every item's class once.
+  const QString script = Fixtures::ItemsScript(g);
+  EXPECT_EQ(script.count(QStringLiteral("= boxes('.pageItem")), 3);
 }

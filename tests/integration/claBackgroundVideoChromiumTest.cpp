@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "TestVideo.h"
+#include "claTestTools.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ const char* kProbe = R"(<pre id="probe"></pre>
 
 TEST(BackgroundVideoInChromium, ThePosterShowsFirstThenTheVideoPlaysMutedAndLoops) {
   const QString chromium = Chromium();
-  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!chromium.isEmpty(), QStringLiteral("chromium is not installed"));
   QTemporaryDir temp;
   const QString out = temp.path() + QStringLiteral("/site");
   const QString video = temp.path() + QStringLiteral("/video.webm");

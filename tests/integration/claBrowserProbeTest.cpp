@@ -19,6 +19,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -129,23 +136,6 @@ void WriteRows(claHtmlFile& html, claCreateWebsite& site, claPage& page, const F
   html.WriteLine(QStringLiteral("</div>"));
 }
 
-QString Describe(const QJsonValue& box) {
-  const QJsonObject b = box.toObject();
-  return QStringLiteral("(%1, %2, %3 x %4)")
-      .arg(b.value(QStringLiteral("x")).toDouble())
-      .arg(b.value(QStringLiteral("y")).toDouble())
-      .arg(b.value(QStringLiteral("width")).toDouble())
-      .arg(b.value(QStringLiteral("height")).toDouble());
-}
-
-bool Near(const QJsonValue& box, const Fixtures::Box& model) {
-  const QJsonObject b = box.toObject();
-  auto near = [&](const char* key, qint64 expected) {
-    return std::abs(b.value(QLatin1String(key)).toDouble(-1e9) - double(expected)) <= 1.0;
-  };
-  return near("x", model.x) && near("y", model.y) && near("width", model.width) && near("height", model.height);
-}
-
 #define REQUIRE_CHROMIUM() \
   SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))
 
@@ -198,26 +188,23 @@ TEST(BrowserProbe, ItemWrappersShowWhereTheEditorPlacesThem) {
   const QString file = site.Write(*page, [&](claHtmlFile& html, claCreateWebsite& w) { WriteRows(html, w, *page, g); });
   site.Finish();
 
-  QStringList selectors;
-  for (const Fixtures::ItemBox& item : g.items) selectors << QStringLiteral(".pageItem%1").arg(item.id);
-  for (const char* area : {"#framed > div", "#templated > div", "#below > div"}) selectors << QString::fromLatin1(area);
+  // The items through the shared comparison, the area content boxes through their anchors.
   claBrowserProbe::Options options;
   options.width = int(g.windowWidth);
   options.height = 600;
-  options.script = claBrowserProbe::BoxesScript(selectors);
+  options.script = QStringLiteral("const items = (() => {\n%1})();\n"
+                                  "return {items: items, areas: (() => {\n%2})()};\n")
+                       .arg(Fixtures::ItemsScript(g),
+                            claBrowserProbe::BoxesScript({QStringLiteral("#framed > div"), QStringLiteral("#templated > div"),
+                                                          QStringLiteral("#below > div")}));
   claBrowserProbe probe;
   const claBrowserProbe::Result r = probe.OpenFile(file, options);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
 
-  const QJsonObject boxes = r.value.toObject();
-  for (const Fixtures::ItemBox& item : g.items) {
-    const QJsonValue seen = boxes.value(QStringLiteral(".pageItem%1").arg(item.id));
-    EXPECT_TRUE(Near(seen, item.box)) << "item " << item.id << ": browser " << Describe(seen).toStdString()
-                                      << ", editor (" << item.box.x << ", " << item.box.y << ", " << item.box.width
-                                      << " x " << item.box.height << ")";
-    EXPECT_TRUE(seen.toObject().value(QStringLiteral("visible")).toBool()) << "item " << item.id;
-  }
+  const QStringList differences = Fixtures::Differences(g, r.value.toObject().value(QStringLiteral("items")));
+  EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+  const QJsonObject boxes = r.value.toObject().value(QStringLiteral("areas")).toObject();
   const std::pair<const char*, const claPageArea*> areas[] = {
       {"#framed > div", framed}, {"#templated > div", templated}, {"#below > div", below}};
   for (const auto& [selector, area] : areas) {
@@ -354,6 +341,71 @@ TEST(BrowserProbe, ClicksReachThePageInOrderBeforeTheScriptMeasures) {
   }
 }
 
+TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedAsTheVisitorItIsToldOf) {
+  REQUIRE_CHROMIUM();
+  const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
+  SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
+  Site site;
+  claPage* page = site.AddPage(QStringLiteral("index"));
+  const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
+    html.WriteLine(QStringLiteral("<p id=\"served\"><?php echo 'by ' . 'php'; ?></p>"));
+    // What the server was told about the visitor, for the phone and language redirects.
+    html.WriteLine(QStringLiteral("<p id=\"agent\"><?php echo htmlspecialchars($_SERVER['HTTP_USER_AGENT'] ?? ''); ?></p>"
+                                  "<p id=\"language\"><?php echo htmlspecialchars($_SERVER['HTTP_ACCEPT_LANGUAGE'] ?? ''); ?></p>"));
+  });
+  site.Finish();
+  // The server reads the page as PHP; its name stays, as a page with server parts is named.
+  const QString served = QFileInfo(file).path() + QStringLiteral("/index.php");
+  ASSERT_TRUE(QFile::rename(file, served));
+
+  // A free port of the loopback, handed to the server.
+  QTcpServer probePort;
+  ASSERT_TRUE(probePort.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = probePort.serverPort();
+  probePort.close();
+  QProcess server;
+  server.setProcessChannelMode(QProcess::MergedChannels);
+  server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"),
+                     QFileInfo(file).path()});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    up = socket.waitForConnected(100);
+    if (!up) QThread::msleep(50);
+  }
+  ASSERT_TRUE(up) << server.readAll().toStdString();
+
+  const QUrl address(QStringLiteral("http://127.0.0.1:%1/index.php").arg(port));
+  claBrowserProbe::Options options;
+  options.script = QStringLiteral(
+      "const text = (id) => document.getElementById(id).textContent;\n"
+      "return {served: text('served'), agent: text('agent'), language: text('language'), "
+      "languages: navigator.languages.join(',')};");
+  claBrowserProbe probe;
+  const claBrowserProbe::Result desktop = probe.Open(address, options);
+  const QString phone = QStringLiteral("Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) Mobile/15E148");
+  options.userAgent = phone;
+  options.languages = QStringLiteral("fr-FR,fr");
+  const claBrowserProbe::Result french = probe.Open(address, options);
+  server.kill();
+  server.waitForFinished(5000);
+
+  ASSERT_TRUE(desktop.Ran()) << desktop.failure.toStdString();
+  EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.ErrorsText().toStdString();
+  const QJsonObject d = desktop.value.toObject();
+  EXPECT_EQ(d.value(QStringLiteral("served")).toString(), QStringLiteral("by php"));
+  EXPECT_TRUE(d.value(QStringLiteral("agent")).toString().contains(QLatin1String("Chrome")));
+  ASSERT_TRUE(french.Ran()) << french.failure.toStdString();
+  const QJsonObject f = french.value.toObject();
+  EXPECT_EQ(f.value(QStringLiteral("agent")).toString(), phone);
+  EXPECT_TRUE(f.value(QStringLiteral("language")).toString().startsWith(QLatin1String("fr-FR,fr")))
+      << f.value(QStringLiteral("language")).toString().toStdString();
+  EXPECT_TRUE(f.value(QStringLiteral("languages")).toString().startsWith(QLatin1String("fr-FR")))
+      << f.value(QStringLiteral("languages")).toString().toStdString();
+}
+
 TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {
   REQUIRE_CHROMIUM();
   Site site;
@@ -368,24 +420,25 @@ TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {
 
   struct Case {
     const char* name;
-    QString file;
+    QUrl url;
     QStringList clicks;
     QString script;
     const char* reason;
   };
+  const QUrl address = QUrl::fromLocalFile(file);
   const Case cases[] = {
-      {"noSuchPage", file + QStringLiteral(".missing"), {}, {}, "did not load"},
-      {"noSuchElement", file, {QStringLiteral("#nothing")}, {}, "no element matches"},
-      {"elementWithoutBox", file, {QStringLiteral("#gone")}, {}, "has no box"},
-      {"elementCovered", file, {QStringLiteral("#covered")}, {}, "covered by"},
-      {"scriptThrows", file, {}, QStringLiteral("throw new Error('measuring went wrong');"), "measuring went wrong"},
+      {"noSuchPage", QUrl::fromLocalFile(file + QStringLiteral(".missing")), {}, {}, "did not load"},
+      {"noSuchElement", address, {QStringLiteral("#nothing")}, {}, "no element matches"},
+      {"elementWithoutBox", address, {QStringLiteral("#gone")}, {}, "has no box"},
+      {"elementCovered", address, {QStringLiteral("#covered")}, {}, "covered by"},
+      {"scriptThrows", address, {}, QStringLiteral("throw new Error('measuring went wrong');"), "measuring went wrong"},
   };
   claBrowserProbe probe;
   for (const Case& c : cases) {
     claBrowserProbe::Options options;
     options.clicks = c.clicks;
     options.script = c.script;
-    const claBrowserProbe::Result r = probe.OpenFile(c.file, options);
+    const claBrowserProbe::Result r = probe.Open(c.url, options);
     EXPECT_FALSE(r.Ran()) << c.name;
     EXPECT_TRUE(r.failure.contains(QLatin1String(c.reason))) << c.name << ": " << r.failure.toStdString();
   }

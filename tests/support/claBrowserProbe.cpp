@@ -178,6 +178,8 @@ class claBrowserProbe::Session {
         QStringLiteral("--disable-sync"),
         QStringLiteral("--disable-quic"),
         QStringLiteral("--disable-extensions"),
+        QStringLiteral("--disable-crash-reporter"),
+        QStringLiteral("--disable-breakpad"),
         QStringLiteral("--mute-audio"),
         QStringLiteral("--hide-scrollbars"),
         QStringLiteral("--password-store=basic"),
@@ -224,10 +226,13 @@ class claBrowserProbe::Session {
       Stop();
       return false;
     }
+    mUserAgent = reply.value(QStringLiteral("userAgent")).toString();
     return true;
   }
 
-  bool Running() const { return mPid > 0; }
+  const QString& UserAgent() const { return mUserAgent; }
+
+  bool Running() const { return mPid > 0 && !mGone; }
 
   QString LogPath() const { return mProfile.path() + QStringLiteral("/chromium.log"); }
 
@@ -242,7 +247,7 @@ class claBrowserProbe::Session {
   // error answer, the deadline, or the browser gone.
   bool Call(const QString& method, const QJsonObject& params, const QString& sessionId, QDeadlineTimer deadline,
             QJsonObject& result, QString& why) {
-    if (mPid <= 0) {
+    if (!Running()) {
       why = QStringLiteral("the browser is not running");
       return false;
     }
@@ -280,7 +285,7 @@ class claBrowserProbe::Session {
     while (!(done && done())) {
       QJsonObject incoming;
       if (!Read(incoming, deadline, why)) {
-        if (mPid <= 0) return false;
+        if (mGone) return false;
         if (done) why = QStringLiteral("nothing came in time");
         return !done && deadline.hasExpired();
       }
@@ -325,6 +330,7 @@ class claBrowserProbe::Session {
       if (n < 0) {
         if (errno == EINTR) continue;
         why = QStringLiteral("the browser's pipe is closed: ") + QString::fromLocal8Bit(strerror(errno));
+        mGone = true;
         return false;
       }
       sent += n;
@@ -356,9 +362,9 @@ class claBrowserProbe::Session {
       const ssize_t n = ready > 0 ? read(mRead, chunk, sizeof chunk) : -1;
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
+        // Stop reaps the browser and ends what is left of its group.
         why = QStringLiteral("the browser closed its pipe (it crashed or was ended)");
-        int status = 0;
-        if (mPid > 0 && waitpid(mPid, &status, WNOHANG) == mPid) mPid = 0;
+        mGone = true;
         return false;
       }
       mBuffer.append(chunk, n);
@@ -376,7 +382,9 @@ class claBrowserProbe::Session {
   }
 
   QTemporaryDir mProfile;
+  QString mUserAgent;  // the browser's own
   pid_t mPid = 0;
+  bool mGone = false;  // the pipe broke: the browser is dead or dying
   int mWrite = -1;
   int mRead = -1;
   int mNextId = 0;
@@ -521,6 +529,11 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
                {QStringLiteral("mobile"), false}}) ||
         !call(QStringLiteral("Emulation.setScrollbarsHidden"), {{QStringLiteral("hidden"), true}}))
       return fail(why);
+    if (!options.userAgent.isEmpty() || !options.languages.isEmpty()) {
+      QJsonObject visitor{{QStringLiteral("userAgent"), options.userAgent.isEmpty() ? s.UserAgent() : options.userAgent}};
+      if (!options.languages.isEmpty()) visitor.insert(QStringLiteral("acceptLanguage"), options.languages);
+      if (!call(QStringLiteral("Emulation.setUserAgentOverride"), visitor)) return fail(why);
+    }
 
     if (!call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}}))
       return fail(why);
@@ -571,6 +584,15 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
                   dom))
       return fail(QStringLiteral("the document could not be read: ") + why);
     result.dom = dom.toString();
+
+    // The browser asks a server for /favicon.ico by itself when the page names no icon; that it is
+    // missing is no fault of the page.
+    QJsonValue icon;
+    if (url.scheme().startsWith(QLatin1String("http")) &&
+        evaluate(QStringLiteral("!!document.querySelector('link[rel~=\"icon\" i]')"), icon) && !icon.toBool()) {
+      const QUrl favicon = url.resolved(QUrl(QStringLiteral("/favicon.ico")));
+      result.errors.removeIf([&](const Message& m) { return m.source == QLatin1String("network") && QUrl(m.url) == favicon; });
+    }
   }();
 
   s.onEvent = nullptr;

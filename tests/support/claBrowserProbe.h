@@ -22,7 +22,8 @@
 
 class claBrowserProbe {
  public:
-  // What the page reported as an error, in the order it came.
+  // What the page reported as an error, in the order it came. The browser's own request for
+  // /favicon.ico on a server, made for a page that names no icon, is not the page's and not listed.
   struct Message {
     // "exception" (uncaught, promise rejections included), "console" (console.error and failed
     // console.assert), or the source of a browser log entry of level error ("network" for a file
@@ -57,6 +58,11 @@ class claBrowserProbe {
     // "visible" is false for an element without a box, of visibility hidden or opacity 0, or with
     // a hidden ancestor.
     QString script;
+    // The visitor the server and the page's scripts see: the User-Agent (empty: the browser's own)
+    // and the languages of Accept-Language and navigator.languages (empty: the browser's own), as
+    // the pages of a site redirect phones and languages by them.
+    QString userAgent;
+    QString languages;  // e.g. "fr-FR,fr"
     // The whole run, the browser's start excepted; past it the run fails with what it was doing.
     int timeoutMs = 20000;
   };
@@ -84,7 +90,8 @@ class claBrowserProbe {
   static QString Executable();
 
   // Opens `url` (a file:// address or an http address on this machine) in a new tab and runs the
-  // probe. Starts the browser on first use; a browser that cannot start fails the run with the
+  // probe. A page that moves on by itself (a script or a refresh) is probed where it is after
+  // settleMs. Starts the browser on first use; a browser that cannot start fails the run with the
   // reason and the end of its log.
   Result Open(const QUrl& url, const Options& options);
   Result OpenFile(const QString& path, const Options& options);

@@ -40,10 +40,9 @@ QString claHtmlChecker::JavaPath() {
 bool claHtmlChecker::Available(QString* why) {
   QString reason;
   if (JavaPath().isEmpty())
-    reason = QStringLiteral("no java on the PATH (scripts/install.sh installs default-jre-headless)");
+    reason = QStringLiteral("no java on the PATH");
   else if (JarPath().isEmpty() || !QFileInfo(JarPath()).isFile())
-    reason = QStringLiteral("no vnu.jar at \"%1\" (scripts/install.sh installs it; SOLVANTO_VNU_JAR names another)")
-                 .arg(JarPath());
+    reason = QStringLiteral("no vnu.jar at \"%1\" (SOLVANTO_VNU_JAR names another)").arg(JarPath());
   if (why) *why = reason;
   return reason.isEmpty();
 }
@@ -62,7 +61,8 @@ QList<claHtmlChecker::Message> claHtmlChecker::Check(const QStringList& files) {
   if (paths.isEmpty()) return messages;
   QString why;
   if (!Available(&why)) {
-    messages.append(Failure(QString(), QStringLiteral("the checker cannot run: ") + why));
+    messages.append(Failure(QString(), QStringLiteral("the checker cannot run: ") + why +
+                                           QStringLiteral(" (scripts/install.sh installs what it needs)")));
     return messages;
   }
 

@@ -12,9 +12,14 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -349,4 +354,46 @@ claSiteFixtures::Geometry claSiteFixtures::Layout(claPage& page) {
     }
   }
   return g;
+}
+
+QString claSiteFixtures::ItemsScript(const Geometry& geometry) {
+  std::set<qint64> ids;
+  for (const ItemBox& item : geometry.items) ids.insert(item.id);
+  QString script = QStringLiteral("const result = {};\n");
+  for (qint64 id : ids) script += QStringLiteral("result['.pageItem%1'] = boxes('.pageItem%1');\n").arg(id);
+  return script + QStringLiteral("return result;\n");
+}
+
+QStringList claSiteFixtures::Differences(const Geometry& geometry, const QJsonValue& measured, double tolerance,
+                                         const std::function<bool(const ItemBox&)>& compared) {
+  QStringList differences;
+  const QJsonObject all = measured.toObject();
+  auto text = [](const Box& b) { return QStringLiteral("(%1, %2, %3 x %4)").arg(b.x).arg(b.y).arg(b.width).arg(b.height); };
+  std::map<qint64, int> occurrence;
+  for (const ItemBox& item : geometry.items) {
+    const int n = occurrence[item.id]++;
+    if (compared ? !compared(item) : !item.shown) continue;
+    const QString name = QStringLiteral("item %1 (area %2, space %3)").arg(item.id).arg(item.areaIndex).arg(item.space);
+    const QJsonArray seen = all.value(QStringLiteral(".pageItem%1").arg(item.id)).toArray();
+    if (n >= seen.size()) {
+      differences << name + QStringLiteral(": not in the page, the editor shows it at ") + text(item.box);
+      continue;
+    }
+    const QJsonObject b = seen[n].toObject();
+    const Box browser{qint64(std::lround(b.value(QStringLiteral("x")).toDouble())),
+                      qint64(std::lround(b.value(QStringLiteral("y")).toDouble())),
+                      qint64(std::lround(b.value(QStringLiteral("width")).toDouble())),
+                      qint64(std::lround(b.value(QStringLiteral("height")).toDouble()))};
+    if (!b.value(QStringLiteral("visible")).toBool()) {
+      differences << name + QStringLiteral(": hidden in the page, the editor shows it at ") + text(item.box);
+      continue;
+    }
+    const auto off = [&](const char* key, qint64 model) {
+      return std::abs(b.value(QLatin1String(key)).toDouble() - double(model)) > tolerance;
+    };
+    if (off("x", item.box.x) || off("y", item.box.y) || off("width", item.box.width) || off("height", item.box.height))
+      differences << name + QStringLiteral(": the page shows it at ") + text(browser) + QStringLiteral(", the editor at ") +
+                         text(item.box);
+  }
+  return differences;
 }

@@ -12,8 +12,11 @@
 // Pointers in the answers are owned by the project.
 #include "claColor.h"
 
+#include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <vector>
 
 class claPage;
@@ -122,6 +125,21 @@ class claSiteFixtures {
   // window as wide as the page (its layout width and side margins): the editor's own page origin,
   // then claPage::Update and each item's placement. Items of blog and guestbook areas are not
   // listed (neither the editor nor the export shows them); items of the spaces not shown are placed
-  // at the same origin as those shown.
+  // at the same origin as those shown. Like the editor's drawing, it leaves its figures in the
+  // drawing fields of the page, its areas and items (an area template's items: those of the last
+  // area based on it).
   static Geometry Layout(claPage& page);
+
+  // --- Comparing with the browser (claBrowserProbe).
+  // The probe script that measures every item of the geometry in the page: for the wrapper class of
+  // each item ("pageItem" + id), the boxes of all its elements in document order, as
+  // {".pageItem12": [box, ...], ...}.
+  static QString ItemsScript(const Geometry& geometry);
+  // What differs between the editor's boxes and those the script measured, one line each: an item
+  // the page lacks, one it hides, one more than `tolerance` pixels off in place or size. Empty when
+  // the page shows the items where the editor does. The n-th element of an item's class stands for
+  // the item's n-th place in the geometry (an area template's item once for each area based on it).
+  // `compared` picks the items to compare; by default those of the spaces shown.
+  static QStringList Differences(const Geometry& geometry, const QJsonValue& measured, double tolerance = 1.0,
+                                 const std::function<bool(const ItemBox&)>& compared = {});
 };
