@@ -458,7 +458,7 @@ TEST_F(PageExport, ThePageTablesAnswerAsTheListScanDoesOnAnyTree) {
 // --- What the build asks of a page.
 
 TEST_F(PageExport, TheLatestChangeComesFromThePageItsTemplatesItsAreasOrTheProject) {
-  const auto at = [](qint64 s) { return claDate{s}; };
+  const auto at = [](qint64 s) { return claDate{double(s)}; };
   page->Dyn().Assign(u"ModificationDate", at(1000));
   project.Dyn().Assign(u"ModificationDate", at(500));
   EXPECT_EQ(page->GetModificationDate().seconds, 1000);
