@@ -1,6 +1,7 @@
 // The shared sites of the export's tests and benchmarks hold what they promise, and their editor
 // geometry is the editor's layout: rows broken by the template page's width, centred, areas placed
 // by their template's margins and borders, items at their area's content origin.
+#include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claLink.h"
 #include "claMedia.h"
@@ -13,6 +14,7 @@
 #include "claSpace.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -151,6 +153,17 @@ TEST(SiteFixtures, FixtureBProtectsAFolderWithAUserListAndRedirectsIt) {
   EXPECT_EQ(b.inside->GetSuffix(), QStringLiteral("php"));
   EXPECT_EQ(b.plain->GetSuffix(), QStringLiteral("html"));
   for (const claPage* page : {b.plain, b.members, b.inside, b.phone, b.french}) EXPECT_EQ(page->Area.size(), 2u);
+
+  // One file each: the protected folder once took the start page's place at the top of the site.
+  QTemporaryDir temp;
+  claCreateWebsite website(&project, temp.path(), false, false);
+  const std::pair<const claPage*, const char*> files[] = {{b.plain, "index.html"},
+                                                          {b.members, "members/index.php"},
+                                                          {b.inside, "members/inside.php"},
+                                                          {b.phone, "phone.html"},
+                                                          {b.french, "francais.html"}};
+  for (const auto& [page, file] : files)
+    EXPECT_EQ(website.GetFileOfPage(page), temp.path() + u'/' + QLatin1String(file)) << file;
 }
 
 TEST(SiteFixtures, TheGeneratedSiteHasItsPagesFoldersAndPairedMobileBranch) {

@@ -174,11 +174,14 @@ claSiteFixtures::FixtureA claSiteFixtures::BuildFixtureA(claProject& project) {
 
 claSiteFixtures::FixtureB claSiteFixtures::BuildFixtureB(claProject& project) {
   FixtureB f;
-  f.plain = AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Welcome"));
-  f.members = AddPage(project, 0, QStringLiteral("members"), QStringLiteral("Members"), true);
+  // Every other page hangs below the start page, as in any project: a second page at the top would
+  // be no part of the site's tree, and would take the start page's place in the output folder.
+  f.plain = AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Welcome"), true);
+  const qint64 start = f.plain->Dyn().GetInt(u"Id");
+  f.members = AddPage(project, start, QStringLiteral("members"), QStringLiteral("Members"), true);
   f.inside = AddPage(project, f.members->Dyn().GetInt(u"Id"), QStringLiteral("inside"), QStringLiteral("Inside"));
-  f.phone = AddPage(project, 0, QStringLiteral("phone"), QStringLiteral("On the phone"));
-  f.french = AddPage(project, 0, QStringLiteral("francais"), QStringLiteral("En fran\u00e7ais"));
+  f.phone = AddPage(project, start, QStringLiteral("phone"), QStringLiteral("On the phone"));
+  f.french = AddPage(project, start, QStringLiteral("francais"), QStringLiteral("En fran\u00e7ais"));
   int color = 0;
   for (claPage* page : {f.plain, f.members, f.inside, f.phone, f.french}) {
     claPageArea* area = AddArea(project, *page, 1000, 200);

@@ -62,7 +62,9 @@ class claSiteFixtures {
   static FixtureA BuildFixtureA(claProject& project);
 
   // --- Fixture B: a protected page with redirects.
-  //   `plain` ("index", the start page); `members`, a folder page protected by a user list of two
+  //   `plain` ("index", the start page, with every other page below it, so that the site's files
+  //   are "index.html", "members/index.php", "members/inside.php", "phone.html" and
+  //   "francais.html"); `members`, a folder page protected by a user list of two
   //   users (name TAB password, lines separated by CR) with redirect rule 1 ("devicePhone" to
   //   `phone`) and rule 2 ("languageFr" to `french`) on; `inside`, a sub-page of `members`,
   //   protected through it; `phone` and `french`, plain pages. Every page holds one area with one
