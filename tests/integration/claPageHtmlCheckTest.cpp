@@ -6,8 +6,11 @@
 #include "claExportPages.h"
 #include "claHtmlChecker.h"
 #include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
 #include "claProject.h"
 #include "claSiteFixtures.h"
+#include "claSpace.h"
 #include "claTestTools.h"
 
 #include <QFile>
@@ -41,6 +44,10 @@ TEST(PageHtmlCheck, TheFixturePagesHaveNoErrors) {
 
   claProject a;
   const claSiteFixtures::FixtureA fixtureA = claSiteFixtures::BuildFixtureA(a);
+  // Link targets: an area and an item named for links to them (an item's name once came twice, the
+  // second time as an invalid "<a name>").
+  fixtureA.ordinary->Dyn().Assign(u"HtmlId", QStringLiteral("top"));
+  fixtureA.ordinary->Space[0]->Item[1]->Dyn().Assign(u"HtmlId", QStringLiteral("welcome"));
   const claExportedPages outA = claExportPages(a, temp.path() + QStringLiteral("/a"), {fixtureA.page});
   ASSERT_EQ(outA.files.size(), 1);
 
