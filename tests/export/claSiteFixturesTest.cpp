@@ -195,6 +195,12 @@ TEST(SiteFixtures, TheGeneratedSiteHasItsPagesFoldersAndPairedMobileBranch) {
       ASSERT_EQ(page.Area.size(), 3u) << c.pages;
       for (size_t k = 1; k < page.Area.size(); ++k) EXPECT_EQ(page.Area[k]->Item().size(), 4u) << c.pages;
     }
+    // Every page has a file of its own: a folder at the top of the tree once took the start page's.
+    QTemporaryDir temp;
+    claCreateWebsite website(&project, temp.path(), false, false);
+    std::set<QString> files;
+    for (size_t i = 1; i < project.Page.size(); ++i) files.insert(website.GetFileOfPage(project.Page[i].get()));
+    EXPECT_EQ(files.size(), project.Page.size() - 1) << c.pages;
     if (c.mobile == 0) continue;
     EXPECT_EQ(site.mobile[0]->Dyn().GetString(u"Name"), QStringLiteral("mobile"));
     EXPECT_EQ(project.GetTemplatePage(site.mobile[0]->Dyn().GetInt(u"TemplatePage")), site.mobileTemplate);

@@ -206,7 +206,10 @@ claSiteFixtures::GeneratedSite claSiteFixtures::BuildGeneratedSite(claProject& p
                                                                      int items) {
   GeneratedSite site;
   // The start page comes first, so that it gets id 1.
-  claPage* start = pages > 0 ? AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home")) : nullptr;
+  // Every other page hangs below it (see Fixture B).
+  claPage* start =
+      pages > 0 ? AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), pages > 1) : nullptr;
+  const qint64 startId = start ? start->Dyn().GetInt(u"Id") : 0;
   site.desktopTemplate = AddTemplatePage(project, QStringLiteral("Desktop"), 1000);
   site.mobileTemplate = AddTemplatePage(project, QStringLiteral("Mobile"), 380);
   const qint64 desktopTemplateId = site.desktopTemplate->Dyn().GetInt(u"Id");
@@ -233,7 +236,7 @@ claSiteFixtures::GeneratedSite claSiteFixtures::BuildGeneratedSite(claProject& p
     if (n == 0) {
       page = start;
     } else if (folder == 0 || inFolder == 4) {
-      page = AddPage(project, 0, QStringLiteral("folder_%1").arg(n), QStringLiteral("Folder %1").arg(n), true);
+      page = AddPage(project, startId, QStringLiteral("folder_%1").arg(n), QStringLiteral("Folder %1").arg(n), true);
       folder = page->Dyn().GetInt(u"Id");
       inFolder = 0;
     } else {
@@ -246,7 +249,7 @@ claSiteFixtures::GeneratedSite claSiteFixtures::BuildGeneratedSite(claProject& p
   }
 
   if (mobileCount > 0) {
-    claPage* root = AddPage(project, 0, QStringLiteral("mobile"), QStringLiteral("Mobile"), true);
+    claPage* root = AddPage(project, startId, QStringLiteral("mobile"), QStringLiteral("Mobile"), true);
     site.mobile.push_back(root);
     const qint64 rootId = root->Dyn().GetInt(u"Id");
     // Paired by equal name and title with the desktop pages after the start page, in order.

@@ -79,11 +79,12 @@ class claSiteFixtures {
   };
   static FixtureB BuildFixtureB(claProject& project);
 
-  // --- A site of `pages` pages for the export benchmark: the start page, folders of one folder page
-  // and up to four sub-pages, and a mobile branch of about a fifth of the pages: a top page named
-  // "mobile" whose sub-pages carry the names and titles of desktop pages, so that each finds its
-  // desktop counterpart. Desktop pages use the template page "Desktop" (1000 wide), mobile pages
-  // "Mobile" (380 wide). Every page holds `areas` areas of `items` placeholder items each.
+  // --- A site of `pages` pages for the export benchmark: the start page, below it folders of one
+  // folder page and up to four sub-pages, and a mobile branch of about a fifth of the pages: a page
+  // named "mobile" below the start page whose sub-pages carry the names and titles of desktop
+  // pages, so that each finds its desktop counterpart. Desktop pages use the template page
+  // "Desktop" (1000 wide), mobile pages "Mobile" (380 wide). Every page holds `areas` areas of
+  // `items` placeholder items each.
   struct GeneratedSite {
     std::vector<claPage*> desktop;  // the start page first, folder pages among them
     std::vector<claPage*> mobile;   // the "mobile" top page first
