@@ -129,7 +129,11 @@ QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& 
 
   if (fromPath == toPath) {
     if (shorten && QFileInfo(from).fileName().startsWith(indexName + QLatin1Char('.'))) return {};
-    return QFileInfo(to).fileName();
+    // The name as it stands in the address, percent-encoded like every other: a page named a"b#c
+    // that links to itself must not be cut at its "#".
+    QStringView name(toPath);
+    while (name.endsWith(u'/')) name.chop(1);
+    return name.sliced(name.lastIndexOf(u'/') + 1).toString();
   }
 
   // The fields both paths share from the start, compared in place; then one "../" for each folder

@@ -37,7 +37,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const qint64 id = d.GetInt(u"Id");
   const QString idText = QString::number(id);
 
-  // The identifier lands in an attribute and an anchor name. Records read from files are reduced to
+  // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
   // (a pasted record, a script) is held to the same rule here, so no value can leave the attribute.
   const QString htmlId = CleanIdentifier(d.GetString(u"HtmlId"));
@@ -74,9 +74,10 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), css);
   file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +
                  u'"' + idAttribute + u'>');
-  // The video layer, the anchor and the content start tag share one line.
+  // The video layer and the content start tag share one line. Links to the item find it by the
+  // wrapper's id; an "<a name>" anchor repeating it would be invalid HTML (an "a" needs an address)
+  // and lands on the same place.
   if (!mBackground->VideoCode.isEmpty()) file.Write(mBackground->VideoCode);
-  if (!htmlId.isEmpty()) file.Write(QStringLiteral("<a name=\"") + htmlId + QStringLiteral("\"></a>"));
 
   const QString contentClass = website.Style->AddStyle(
       id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;\n"));

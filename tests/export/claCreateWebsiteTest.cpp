@@ -223,6 +223,9 @@ TEST_F(Addresses, AFolderMadeAfterItsFirstAddressIsAddressedAsAFolder) {
 TEST_F(Addresses, NamesWithBlanksAndQuotesArePercentEncoded) {
   auto c = Context();
   EXPECT_EQ(c->GetPathToFile(Out() + "/a.html", Out() + "/my \"file\".html", false, false), "my%20%22file%22.html");
+  // A page that links to itself: its "#" would otherwise end the address there.
+  const QString self = Out() + "/a\"b#c.html";
+  EXPECT_EQ(c->GetPathToFile(self, self, false, false), "a%22b%23c.html");
 }
 
 TEST_F(Addresses, ThePathPartOfTheSiteAddress) {

@@ -199,11 +199,12 @@ TEST_F(ItemExport, EqualBoxesShareTheWrapperClassAndThePerItemClassTellsThemApar
   EXPECT_EQ(site->Style->RuleCount(), 3);
 }
 
-TEST_F(ItemExport, HtmlIdGivesTheIdAndTheAnchorAndOnlyIdentifierCharactersReachThePage) {
+// The id alone is the link target: an "<a name>" anchor beside it is invalid HTML.
+TEST_F(ItemExport, HtmlIdGivesTheIdAndOnlyIdentifierCharactersReachThePage) {
   const struct {
     const char* name;
     const char* stored;
-    const char* written;  // empty: no id attribute and no anchor
+    const char* written;  // empty: no id attribute
   } cases[] = {
       {"empty", "", ""},
       {"plain identifier kept as it is", "Intro_2-b", "Intro_2-b"},
@@ -224,15 +225,15 @@ TEST_F(ItemExport, HtmlIdGivesTheIdAndTheAnchorAndOnlyIdentifierCharactersReachT
       EXPECT_FALSE(body.contains(u"<a ")) << c.name;
     } else {
       EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\" id=\"") + written + QStringLiteral("\">"))) << c.name;
-      EXPECT_TRUE(lines[1].startsWith(QStringLiteral("<a name=\"") + written + QStringLiteral("\"></a><div class=\"itemContent")))
-          << c.name;
+      EXPECT_TRUE(lines[1].startsWith(QStringLiteral("<div class=\"itemContent"))) << c.name;
     }
+    EXPECT_FALSE(body.contains(u"<a ")) << c.name;
     EXPECT_FALSE(body.contains(u"<script")) << c.name;
-    EXPECT_EQ(body.count(u'"'), 2 * 2 + (written.isEmpty() ? 0 : 4)) << c.name;  // two class values, id and anchor
+    EXPECT_EQ(body.count(u'"'), 2 * 2 + (written.isEmpty() ? 0 : 2)) << c.name;  // two class values and the id
   }
 }
 
-TEST_F(ItemExport, AVideoBackgroundComesFirstInsideTheWrapperBeforeTheAnchorAndTheContent) {
+TEST_F(ItemExport, AVideoBackgroundComesFirstInsideTheWrapperBeforeTheContent) {
   const qint64 clip = project.Media().InsertMedia("webm", QStringLiteral("clip.webm"), QImage(), QString());
   auto item = NewItem(42);
   item->Dyn().Assign(u"HtmlId", QStringLiteral("top"));
@@ -245,13 +246,13 @@ TEST_F(ItemExport, AVideoBackgroundComesFirstInsideTheWrapperBeforeTheAnchorAndT
   const qsizetype wrapperEnd = body.indexOf(u'\n') + 1;
   EXPECT_EQ(body.mid(wrapperEnd, video.size()), video);
   EXPECT_EQ(body.mid(wrapperEnd + video.size()).section(u'\n', 0, 0),
-            QStringLiteral("<a name=\"top\"></a><div class=\"") + ContentClass() + QStringLiteral("\">"));
+            QStringLiteral("<div class=\"") + ContentClass() + QStringLiteral("\">"));
 
-  // Without the video the anchor opens the line; a stale layer of an earlier run is not repeated.
+  // Without the video the content opens the line; a stale layer of an earlier run is not repeated.
   NewRun();
   item->Dyn().Assign(u"BackgroundHasVideo", false);
   item->CallExport(*html, *site);
-  EXPECT_TRUE(html->BodyText().section(u'\n', 1, 1).startsWith(u"<a name=\"top\"></a><div class=\"itemContent"));
+  EXPECT_TRUE(html->BodyText().section(u'\n', 1, 1).startsWith(u"<div class=\"itemContent"));
   EXPECT_FALSE(html->BodyText().contains(u"<video"));
 }
 

@@ -1,6 +1,7 @@
 // The shared sites of the export's tests and benchmarks hold what they promise, and their editor
 // geometry is the editor's layout: rows broken by the template page's width, centred, areas placed
 // by their template's margins and borders, items at their area's content origin.
+#include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claLink.h"
 #include "claMedia.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -154,6 +156,17 @@ TEST(SiteFixtures, FixtureBProtectsAFolderWithAUserListAndRedirectsIt) {
   EXPECT_EQ(b.inside->GetSuffix(), QStringLiteral("php"));
   EXPECT_EQ(b.plain->GetSuffix(), QStringLiteral("html"));
   for (const claPage* page : {b.plain, b.members, b.inside, b.phone, b.french}) EXPECT_EQ(page->Area.size(), 2u);
+
+  // One file each: the protected folder once took the start page's place at the top of the site.
+  QTemporaryDir temp;
+  claCreateWebsite website(&project, temp.path(), false, false);
+  const std::pair<const claPage*, const char*> files[] = {{b.plain, "index.html"},
+                                                          {b.members, "members/index.php"},
+                                                          {b.inside, "members/inside.php"},
+                                                          {b.phone, "phone.html"},
+                                                          {b.french, "francais.html"}};
+  for (const auto& [page, file] : files)
+    EXPECT_EQ(website.GetFileOfPage(page), temp.path() + u'/' + QLatin1String(file)) << file;
 }
 
 TEST(SiteFixtures, TheGeneratedSiteHasItsPagesFoldersAndPairedMobileBranch) {
@@ -185,6 +198,12 @@ TEST(SiteFixtures, TheGeneratedSiteHasItsPagesFoldersAndPairedMobileBranch) {
       ASSERT_EQ(page.Area.size(), 3u) << c.pages;
       for (size_t k = 1; k < page.Area.size(); ++k) EXPECT_EQ(page.Area[k]->Item().size(), 4u) << c.pages;
     }
+    // Every page has a file of its own: a folder at the top of the tree once took the start page's.
+    QTemporaryDir temp;
+    claCreateWebsite website(&project, temp.path(), false, false);
+    std::set<QString> files;
+    for (size_t i = 1; i < project.Page.size(); ++i) files.insert(website.GetFileOfPage(project.Page[i].get()));
+    EXPECT_EQ(files.size(), project.Page.size() - 1) << c.pages;
     if (c.mobile == 0) continue;
     EXPECT_EQ(site.mobile[0]->Dyn().GetString(u"Name"), QStringLiteral("mobile"));
     EXPECT_EQ(project.GetTemplatePage(site.mobile[0]->Dyn().GetInt(u"TemplatePage")), site.mobileTemplate);

@@ -179,11 +179,14 @@ claSiteFixtures::FixtureA claSiteFixtures::BuildFixtureA(claProject& project) {
 
 claSiteFixtures::FixtureB claSiteFixtures::BuildFixtureB(claProject& project) {
   FixtureB f;
-  f.plain = AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Welcome"));
-  f.members = AddPage(project, 0, QStringLiteral("members"), QStringLiteral("Members"), true);
+  // Every other page hangs below the start page, as in any project: a second page at the top would
+  // be no part of the site's tree, and would take the start page's place in the output folder.
+  f.plain = AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Welcome"), true);
+  const qint64 start = f.plain->Dyn().GetInt(u"Id");
+  f.members = AddPage(project, start, QStringLiteral("members"), QStringLiteral("Members"), true);
   f.inside = AddPage(project, f.members->Dyn().GetInt(u"Id"), QStringLiteral("inside"), QStringLiteral("Inside"));
-  f.phone = AddPage(project, 0, QStringLiteral("phone"), QStringLiteral("On the phone"));
-  f.french = AddPage(project, 0, QStringLiteral("francais"), QStringLiteral("En fran\u00e7ais"));
+  f.phone = AddPage(project, start, QStringLiteral("phone"), QStringLiteral("On the phone"));
+  f.french = AddPage(project, start, QStringLiteral("francais"), QStringLiteral("En fran\u00e7ais"));
   int color = 0;
   for (claPage* page : {f.plain, f.members, f.inside, f.phone, f.french}) {
     claPageArea* area = AddArea(project, *page, 1000, 200);
@@ -208,7 +211,10 @@ claSiteFixtures::GeneratedSite claSiteFixtures::BuildGeneratedSite(claProject& p
                                                                      int items) {
   GeneratedSite site;
   // The start page comes first, so that it gets id 1.
-  claPage* start = pages > 0 ? AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home")) : nullptr;
+  // Every other page hangs below it (see Fixture B).
+  claPage* start =
+      pages > 0 ? AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), pages > 1) : nullptr;
+  const qint64 startId = start ? start->Dyn().GetInt(u"Id") : 0;
   site.desktopTemplate = AddTemplatePage(project, QStringLiteral("Desktop"), 1000);
   site.mobileTemplate = AddTemplatePage(project, QStringLiteral("Mobile"), 380);
   const qint64 desktopTemplateId = site.desktopTemplate->Dyn().GetInt(u"Id");
@@ -235,7 +241,7 @@ claSiteFixtures::GeneratedSite claSiteFixtures::BuildGeneratedSite(claProject& p
     if (n == 0) {
       page = start;
     } else if (folder == 0 || inFolder == 4) {
-      page = AddPage(project, 0, QStringLiteral("folder_%1").arg(n), QStringLiteral("Folder %1").arg(n), true);
+      page = AddPage(project, startId, QStringLiteral("folder_%1").arg(n), QStringLiteral("Folder %1").arg(n), true);
       folder = page->Dyn().GetInt(u"Id");
       inFolder = 0;
     } else {
@@ -248,7 +254,7 @@ claSiteFixtures::GeneratedSite claSiteFixtures::BuildGeneratedSite(claProject& p
   }
 
   if (mobileCount > 0) {
-    claPage* root = AddPage(project, 0, QStringLiteral("mobile"), QStringLiteral("Mobile"), true);
+    claPage* root = AddPage(project, startId, QStringLiteral("mobile"), QStringLiteral("Mobile"), true);
     site.mobile.push_back(root);
     const qint64 rootId = root->Dyn().GetInt(u"Id");
     // Paired by equal name and title with the desktop pages after the start page, in order.

@@ -65,7 +65,9 @@ class claSiteFixtures {
   static FixtureA BuildFixtureA(claProject& project);
 
   // --- Fixture B: a protected page with redirects.
-  //   `plain` ("index", the start page); `members`, a folder page protected by a user list of two
+  //   `plain` ("index", the start page, with every other page below it, so that the site's files
+  //   are "index.html", "members/index.php", "members/inside.php", "phone.html" and
+  //   "francais.html"); `members`, a folder page protected by a user list of two
   //   users (name TAB password, lines separated by CR) with redirect rule 1 ("devicePhone" to
   //   `phone`) and rule 2 ("languageFr" to `french`) on; `inside`, a sub-page of `members`,
   //   protected through it; `phone` and `french`, plain pages. Every page holds one area with one
@@ -80,11 +82,12 @@ class claSiteFixtures {
   };
   static FixtureB BuildFixtureB(claProject& project);
 
-  // --- A site of `pages` pages for the export benchmark: the start page, folders of one folder page
-  // and up to four sub-pages, and a mobile branch of about a fifth of the pages: a top page named
-  // "mobile" whose sub-pages carry the names and titles of desktop pages, so that each finds its
-  // desktop counterpart. Desktop pages use the template page "Desktop" (1000 wide), mobile pages
-  // "Mobile" (380 wide). Every page holds `areas` areas of `items` placeholder items each.
+  // --- A site of `pages` pages for the export benchmark: the start page, below it folders of one
+  // folder page and up to four sub-pages, and a mobile branch of about a fifth of the pages: a page
+  // named "mobile" below the start page whose sub-pages carry the names and titles of desktop
+  // pages, so that each finds its desktop counterpart. Desktop pages use the template page
+  // "Desktop" (1000 wide), mobile pages "Mobile" (380 wide). Every page holds `areas` areas of
+  // `items` placeholder items each.
   struct GeneratedSite {
     std::vector<claPage*> desktop;  // the start page first, folder pages among them
     std::vector<claPage*> mobile;   // the "mobile" top page first
