@@ -77,7 +77,6 @@ QString claMetaTags::Export(claMetaTags& project, claHtmlFile& file, claCreateWe
 
   // Every value is resolved once, before the first line.
   const auto resolved = [&](QStringView key) { return Resolved(own, global, key); };
-  const QString language = resolved(u"MetaTagLanguage");
   const QString author = resolved(u"MetaTagAuthor");
   const QString publisher = resolved(u"MetaTagPublisher");
   const QString copyright = resolved(u"MetaTagCopyright");
@@ -121,7 +120,8 @@ QString claMetaTags::Export(claMetaTags& project, claHtmlFile& file, claCreateWe
   // The theme colour closes the block of the site icon's lines, and is written only with an icon.
   if (icon.found) Line(head, u"<meta name=\"theme-color\" content=\"", ColorLibrary::GetCodeOfColor(background, false));
 
-  if (!language.isEmpty()) Line(head, u"<meta http-equiv=\"content-language\" content=\"", attribute(language));
+  // The language is the html element's lang attribute (the document writes it from the same
+  // values); the http-equiv form is obsolete HTML that checkers refuse.
   const std::pair<QStringView, const QString*> names[] = {
       {u"<meta name=\"author\" content=\"", &author},           {u"<meta name=\"publisher\" content=\"", &publisher},
       {u"<meta name=\"copyright\" content=\"", &copyright},     {u"<meta name=\"keywords\" content=\"", &keywords},

@@ -111,7 +111,7 @@ TEST_F(AliasLookup, TheDefaultHostOnlyResolves) {
 TEST_F(AliasLookup, ALocatedTargetMarksTheDocumentChanged) {
   claHost::Install(&host);
   int asked = 0;
-  host.answer = [&](bool& changed) {
+  host.answer = [&](bool& changed) -> QString {
     ++asked;
     changed = true;
     return temp.path() + QStringLiteral("/site/files/logo.png");
@@ -134,7 +134,7 @@ TEST_F(AliasLookup, ALocatedTargetMarksTheDocumentChanged) {
 
 TEST_F(AliasLookup, AWorkerWaitsForTheAnswerFromTheMainThread) {
   claHost::Install(&host);
-  host.answer = [&](bool& changed) {
+  host.answer = [&](bool& changed) -> QString {
     changed = true;
     return temp.path() + QStringLiteral("/site/files");
   };

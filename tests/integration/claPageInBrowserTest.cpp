@@ -216,7 +216,7 @@ TEST(PageInBrowser, HostileTitlesNamesAndMetaValuesShowAsTextAndNeverRun) {
       "  hostileScripts: [...document.scripts].filter(s => /pwned/.test(s.text + s.src)).length,\n"
       "  title: document.title, titles: document.querySelectorAll('title').length,\n"
       "  lang: document.documentElement.lang,\n"
-      "  language: meta('meta[http-equiv=\"content-language\"]'), description: meta('meta[name=\"description\"]'),\n"
+      "  description: meta('meta[name=\"description\"]'),\n"
       "  keywords: meta('meta[name=\"keywords\"]'), robots: meta('meta[name=\"robots\"]'),\n"
       "  revisit: meta('meta[name=\"revisit-after\"]'), ogDescription: meta('meta[property=\"og:description\"]'),\n"
       "  link: link ? {path: decodeURIComponent(new URL(link.href).pathname), hash: new URL(link.href).hash,\n"
@@ -239,7 +239,7 @@ TEST(PageInBrowser, HostileTitlesNamesAndMetaValuesShowAsTextAndNeverRun) {
     EXPECT_EQ(f.value(QStringLiteral("scripts")).toInt(), plainScripts);
     EXPECT_EQ(f.value(QStringLiteral("titles")).toInt(), 1);
     EXPECT_EQ(f.value(QStringLiteral("title")).toString(), value);
-    for (const char* key : {"lang", "language", "description", "keywords", "revisit", "ogDescription"})
+    for (const char* key : {"lang", "description", "keywords", "revisit", "ogDescription"})
       EXPECT_EQ(f.value(QLatin1String(key)).toString(), value) << key;
     EXPECT_EQ(f.value(QStringLiteral("robots")).toString(), value + u',' + value);
 

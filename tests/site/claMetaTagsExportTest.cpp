@@ -87,7 +87,6 @@ TEST_F(MetaTagsExport, EveryBlockInOrderWithPageValuesFallingBackKeyByKey) {
             "<meta property=\"og:type\" content=\"website\">\n"
             "<meta property=\"og:url\" content=\"https://example.com/site/news.html\">\n"
             "<meta name=\"theme-color\" content=\"#ff0000\">\n"
-            "<meta http-equiv=\"content-language\" content=\"en\">\n"
             "<meta name=\"author\" content=\"Jane O&#39;Hara\">\n"
             "<meta name=\"keywords\" content=\"a, b\">\n"
             "<meta name=\"title\" content=\"Our News\">\n"
@@ -160,8 +159,9 @@ TEST_F(MetaTagsExport, HostileValuesAreEscapedForTheirAttributeButFreeLinesStayA
 
   EXPECT_EQ(head.count(QStringLiteral("<script")), 1) << head.toStdString();  // the user's own line only
   EXPECT_TRUE(head.contains(QStringLiteral("<script src=\"own.js\"></script>\n")));
-  // og:title, og:description, the eleven name and language lines (robots holds two values).
-  EXPECT_EQ(head.count(escaped), 2 + 11 + 1);
+  // og:title, og:description, the ten name lines (robots holds two values); the language goes to
+  // the html element, which the document writer escapes.
+  EXPECT_EQ(head.count(escaped), 2 + 10 + 1);
   EXPECT_TRUE(head.contains(QStringLiteral("<meta name=\"robots\" content=\"") + escaped + u',' + escaped + u"\">"));
   for (const QString& line : head.split(u'\n', Qt::SkipEmptyParts)) {
     if (line.startsWith(QStringLiteral("<script"))) continue;
