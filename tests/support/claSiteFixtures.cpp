@@ -174,11 +174,15 @@ claSiteFixtures::FixtureA claSiteFixtures::BuildFixtureA(claProject& project) {
 
 claSiteFixtures::FixtureB claSiteFixtures::BuildFixtureB(claProject& project) {
   FixtureB f;
+  // The other pages hang below the start page, as in the editor's page tree: a page at the top
+  // level beside it would be exported as a second site root (the folder page's index file next to
+  // the start page's).
   f.plain = AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Welcome"));
-  f.members = AddPage(project, 0, QStringLiteral("members"), QStringLiteral("Members"), true);
+  const qint64 start = f.plain->Dyn().GetInt(u"Id");
+  f.members = AddPage(project, start, QStringLiteral("members"), QStringLiteral("Members"), true);
   f.inside = AddPage(project, f.members->Dyn().GetInt(u"Id"), QStringLiteral("inside"), QStringLiteral("Inside"));
-  f.phone = AddPage(project, 0, QStringLiteral("phone"), QStringLiteral("On the phone"));
-  f.french = AddPage(project, 0, QStringLiteral("francais"), QStringLiteral("En fran\u00e7ais"));
+  f.phone = AddPage(project, start, QStringLiteral("phone"), QStringLiteral("On the phone"));
+  f.french = AddPage(project, start, QStringLiteral("francais"), QStringLiteral("En fran\u00e7ais"));
   int color = 0;
   for (claPage* page : {f.plain, f.members, f.inside, f.phone, f.french}) {
     claPageArea* area = AddArea(project, *page, 1000, 200);

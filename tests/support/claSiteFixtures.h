@@ -62,11 +62,11 @@ class claSiteFixtures {
   static FixtureA BuildFixtureA(claProject& project);
 
   // --- Fixture B: a protected page with redirects.
-  //   `plain` ("index", the start page); `members`, a folder page protected by a user list of two
-  //   users (name TAB password, lines separated by CR) with redirect rule 1 ("devicePhone" to
-  //   `phone`) and rule 2 ("languageFr" to `french`) on; `inside`, a sub-page of `members`,
-  //   protected through it; `phone` and `french`, plain pages. Every page holds one area with one
-  //   item.
+  //   `plain` ("index", the start page) and below it: `members`, a folder page protected by a user
+  //   list of two users (name TAB password, lines separated by CR) with redirect rule 1
+  //   ("devicePhone" to `phone`) and rule 2 ("languageFr" to `french`) on; `inside`, a sub-page of
+  //   `members`, protected through it; `phone` and `french`, plain pages. Every page holds one area
+  //   with one item.
   struct FixtureB {
     claPage* plain = nullptr;
     claPage* members = nullptr;
