@@ -451,6 +451,15 @@ TEST_F(HostileProtectionTextsServed, TextsShowUnchangedAndNothingRuns) {
   EXPECT_FALSE(r.body.contains("<script>"));
   EXPECT_FALSE(Shows(r, s.members));
 
+  // Cancel leaves for the site's start page, from the sub-folder of the exported page.
+  const Response cancel = s.Post(s.members.path, s.FirstVisit(s.members), "solvantoLoginCancel=1");
+  EXPECT_EQ(cancel.status, 303);
+  const QString start = QUrl(QStringLiteral("http://example.com") + QString::fromUtf8(s.members.path))
+                            .resolved(QUrl(QString::fromUtf8(cancel.Header("Location"))))
+                            .path();
+  EXPECT_EQ(start, QStringLiteral("/")) << cancel.Header("Location").toStdString();
+  EXPECT_TRUE(s.Get(start.toUtf8()).body.contains(s.plain.item));
+
   // Each hostile user gets in with the own name and password, not with the other's.
   const QString other = QString::fromUtf8(h + 'M');
   TryLogin(s, s.members, LoginForm(QStringLiteral("N-pass"), &hostileName), true, "hostile user N");
