@@ -151,6 +151,8 @@ TEST(SiteFixtures, FixtureBProtectsAFolderWithAUserListAndRedirectsIt) {
   ASSERT_EQ(users.size(), 2);
   for (const QString& user : users) EXPECT_EQ(user.split(u'\t').size(), 2) << user.toStdString();
 
+  for (const claPage* page : {b.members, b.phone, b.french}) EXPECT_EQ(page->Dyn().GetInt(u"Parent"), 1);
+  EXPECT_EQ(b.inside->Dyn().GetInt(u"Parent"), m.GetInt(u"Id"));
   EXPECT_EQ(project.GetPasswordProtecionParent(b.inside), b.members);
   EXPECT_EQ(project.GetPasswordProtecionParent(b.phone), nullptr);
   EXPECT_EQ(b.inside->GetSuffix(), QStringLiteral("php"));
