@@ -52,11 +52,16 @@ void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 
 }
 
 QString claBorder::Export() const {
+  if (mExportKeys[0].isEmpty())
+    for (int i = 0; i < 4; ++i) {
+      const QString side = QString::fromUtf16(kSides[i]);
+      mExportKeys[size_t(2 * i)] = KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Width")));
+      mExportKeys[size_t(2 * i + 1)] = KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Color")));
+    }
   Side s[4];
   for (int i = 0; i < 4; ++i) {
-    const QString side = QString::fromUtf16(kSides[i]);
-    s[i].width = CssLength(Dyn()->GetInt(KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Width")))));
-    s[i].color = Dyn()->GetColor(KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Color"))));
+    s[i].width = CssLength(Dyn()->GetInt(mExportKeys[size_t(2 * i)]));
+    s[i].color = Dyn()->GetColor(mExportKeys[size_t(2 * i + 1)]);
   }
   const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
   const auto px = [](qint64 w) -> QString { return QString::number(w) + QStringLiteral("px"); };

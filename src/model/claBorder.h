@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "claItemPart.h"
 #include "claPropertyRows.h"
 
@@ -33,4 +35,7 @@ class claBorder : public claItemPart, public claPropertyRowSource {
 
  private:
   bool mChangeSize;
+  // The store keys Export reads, made once: an export of a site reads them for every item.
+  mutable std::array<QString, 8> mExportKeys;
+
 };
