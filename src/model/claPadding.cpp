@@ -15,11 +15,9 @@ claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claPro
 }
 
 QString claPadding::Export() const {
-  const auto px = [this](const char16_t* name) {
-    return QString::number(CssLength(Dyn()->GetInt(KeyOf(name))));
-  };
-  const QString top = px(u"PaddingTop"), right = px(u"PaddingRight"), bottom = px(u"PaddingBottom"),
-                left = px(u"PaddingLeft");
+  const auto px = [this](const QString& key) { return QString::number(CssLength(Dyn()->GetInt(key))); };
+  const QString top = px(KeyOf(u"PaddingTop")), right = px(KeyOf(u"PaddingRight")),
+                bottom = px(KeyOf(u"PaddingBottom")), left = px(KeyOf(u"PaddingLeft"));
   return QStringLiteral("padding:") + top + QStringLiteral("px ") + right + QStringLiteral("px ") + bottom +
          QStringLiteral("px ") + left + QStringLiteral("px;\n");
 }

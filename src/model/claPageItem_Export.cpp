@@ -51,10 +51,11 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   QString css;
   css.reserve(512);
   Append(css, QStringLiteral("position:absolute;"));
-  Append(css, QStringLiteral("left:%1px;").arg(d.GetInt(u"Left")));
-  Append(css, QStringLiteral("top:%1px;").arg(d.GetInt(u"Top")));
-  Append(css, QStringLiteral("width:%1px;").arg(width));
-  Append(css, QStringLiteral("height:%1px;").arg(height));
+  // Plain concatenation: arg() parses its pattern on every call, for every item of the site.
+  Append(css, QLatin1String("left:") + QString::number(d.GetInt(u"Left")) + QLatin1String("px;"));
+  Append(css, QLatin1String("top:") + QString::number(d.GetInt(u"Top")) + QLatin1String("px;"));
+  Append(css, QLatin1String("width:") + QString::number(width) + QLatin1String("px;"));
+  Append(css, QLatin1String("height:") + QString::number(height) + QLatin1String("px;"));
   Append(css, QStringLiteral("margin:0px;"));
   if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
     Append(css, QStringLiteral("opacity:") + Fraction(opacity) + u';');
