@@ -36,16 +36,19 @@ QString GetCodeOfColor(claColor color, bool alpha) {
       opacity = QStringLiteral("0");
     else
       opacity = QStringLiteral("0.") + QString::number(10 - tenths);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.Red())
-        .arg(color.Green())
-        .arg(color.Blue())
-        .arg(opacity);
+    return QLatin1String("rgba(") + QString::number(color.Red()) + QLatin1String(", ") + QString::number(color.Green()) +
+           QLatin1String(", ") + QString::number(color.Blue()) + QLatin1String(", ") + opacity + u')';
   }
-  return QStringLiteral("#%1%2%3")
-      .arg(color.Red(), 2, 16, QLatin1Char('0'))
-      .arg(color.Green(), 2, 16, QLatin1Char('0'))
-      .arg(color.Blue(), 2, 16, QLatin1Char('0'));
+  // Written by hand: every border, background and text colour of a site passes here, and arg()
+  // would parse its pattern each time.
+  static constexpr char kHex[] = "0123456789abcdef";
+  const int channels[3] = {color.Red(), color.Green(), color.Blue()};
+  char code[7] = {'#'};
+  for (int i = 0; i < 3; ++i) {
+    code[1 + 2 * i] = kHex[(channels[i] >> 4) & 15];
+    code[2 + 2 * i] = kHex[channels[i] & 15];
+  }
+  return QString::fromLatin1(code, 7);
 }
 
 claColor GetColorOfCode(const QString& code) {
