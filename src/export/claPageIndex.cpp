@@ -6,11 +6,9 @@
 #include "claPage.h"
 #include "claProject.h"
 
-namespace {
-bool IsMobileName(const QString& name) {
+bool claPageIndex::IsMobileName(const QString& name) {
   return name.compare(u"mobile", Qt::CaseInsensitive) == 0 || name.compare(u"mobil", Qt::CaseInsensitive) == 0;
 }
-}  // namespace
 
 claPageIndex::claPageIndex(const claProject& project) {
   const size_t count = project.Page.size();

@@ -19,6 +19,9 @@ class claPageIndex {
  public:
   explicit claPageIndex(const claProject& project);
 
+  // Whether a page of this name starts the mobile site: "mobile" or "mobil", in any letter case.
+  static bool IsMobileName(const QString& name);
+
   claPage* ById(qint64 id) const { return mById.value(id, nullptr); }
   // The first page of the list, or none for a project without pages.
   claPage* StartPage() const { return mStart; }

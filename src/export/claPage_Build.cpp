@@ -18,12 +18,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace {
-bool IsMobileName(const QString& name) {
-  return name.compare(u"mobile", Qt::CaseInsensitive) == 0 || name.compare(u"mobil", Qt::CaseInsensitive) == 0;
-}
-}  // namespace
-
 QString claPage::GetSuffix(const claCreateWebsite& website) const {
   return SuffixFor(website.Pages().ProtectionParent(this) != nullptr);
 }
@@ -107,7 +101,7 @@ QString claPage::GetSearchIndexContent() {
 bool claPage::GuessPageIsMobile(const claPage* page) {
   std::unordered_set<const claPage*> seen;
   while (page && seen.insert(page).second) {
-    if (IsMobileName(page->Dyn().GetString(u"Name"))) {
+    if (claPageIndex::IsMobileName(page->Dyn().GetString(u"Name"))) {
       GuessedMobileStartPage = const_cast<claPage*>(page);
       return true;
     }
