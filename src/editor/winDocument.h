@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+class claAutosaveQuit;
+class claEditor;
+class claPerformThread;
+class claProject;
+
+// The window of one open project. It owns the project while it is open; the background jobs
+// (load, builds), the autosave manager and the close guard of the application meet here.
+//
+// The window is still small: it carries what the jobs, autosave and quit coordination need.
+// The page canvas, project list, panels and menus of a full document window attach to it.
+class winDocument : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit winDocument(QWidget* parent = nullptr);
+  ~winDocument() override;
+
+  claProject* Project() const { return mProject.get(); }
+  void SetProject(std::unique_ptr<claProject> project);
+
+  // The document's file; empty while the document has never been saved.
+  QString File;
+  // The name offered at the first save, and the title while File is empty.
+  QString SuggestionName;
+  // Key of the window's autosave entry and copy files.
+  qint64 AutosaveId = 0;
+  // The document changed since the last autosave period.
+  bool AutosaveContentChanged = false;
+  // A quit is pending until a write of this window ends.
+  bool QuitAfterSave = false;
+  // Keeps the latest quit request alive while it waits for the main thread.
+  std::shared_ptr<claAutosaveQuit> AutosaveQuit;
+  // The job of the running file open; started by timOpen. Not owned: a job owns itself until its
+  // finish step has run.
+  QPointer<QObject> PerformThread;
+
+  claEditor* canEditor = nullptr;
+  QTimer timOpen;       // one-shot
+  QTimer timAutosave;   // off when the window is created
+
+  // The platform window's changed state.
+  bool ContentsChanged() const { return isWindowModified(); }
+  void SetContentsChanged(bool changed);
+
+  // Marks the document changed: the window's changed state, and the autosave period's flag.
+  void SetSaveChanged();
+  // The title: the display name of File, or SuggestionName while File is empty.
+  void SetTitle();
+
+ private:
+  std::unique_ptr<claProject> mProject;
+};
