@@ -187,6 +187,16 @@ qsizetype claDynamicVariables::Find(QStringView key) const {
   }
 }
 
+void claDynamicVariables::Prefetch() const {
+  constexpr size_t kLine = 64;
+  const auto touch = [](const void* data, size_t bytes) {
+    const char* p = static_cast<const char*>(data);
+    for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(p + at);
+  };
+  touch(mSlots.data(), mSlots.size() * sizeof(qint32));
+  touch(mEntries.data(), mEntries.size() * sizeof(Entry));
+}
+
 qsizetype claDynamicVariables::FindName(const KeyName* name) const {
   if (mSlots.empty()) return -1;
   const size_t mask = mSlots.size() - 1;

@@ -32,6 +32,10 @@ class claDynamicVariables {
 
   // --- The plain dictionary: the key itself, no variant-set rule, no undo, Modified unchanged.
   qsizetype Count() const { return static_cast<qsizetype>(mEntries.size()); }
+  // Asks the processor to bring the whole record into its cache ahead of a burst of reads. A site's
+  // records far outgrow the cache, and an export reads dozens of values of each one in an order
+  // no prefetcher can guess: started one record ahead, the wait for memory overlaps the work.
+  void Prefetch() const;
   const QString& Key(qsizetype i) const;
   const claValue& ValueAt(qsizetype i) const;
   bool HasKey(QStringView key) const { return Find(key) >= 0; }

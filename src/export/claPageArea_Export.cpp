@@ -237,6 +237,7 @@ void claPageArea::Export(claHtmlFile& html, claCreateWebsite& website) {
                        (number > 0 ? QLatin1String(" style=\"display:none;\"") : QLatin1String("")) + QLatin1Char('>'));
       }
       for (size_t i = 1; i < space.Item.size(); ++i) {
+        if (i + 1 < space.Item.size()) space.Item[i + 1]->Dyn().Prefetch();
         space.Item[i]->CallExport(html, website);
         if (website.CancelBuild) return;
       }

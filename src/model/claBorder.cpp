@@ -52,16 +52,15 @@ void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 
 }
 
 QString claBorder::Export() const {
-  if (mExportKeys[0].isEmpty())
-    for (int i = 0; i < 4; ++i) {
-      const QString side = QString::fromUtf16(kSides[i]);
-      mExportKeys[size_t(2 * i)] = KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Width")));
-      mExportKeys[size_t(2 * i + 1)] = KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Color")));
-    }
+  // Literal keys: without a prefix they stay the literals themselves, which the store finds by
+  // their address; the same keys for every border of the site.
+  const QString keys[8] = {KeyOf(u"BorderLeftWidth"),   KeyOf(u"BorderLeftColor"), KeyOf(u"BorderRightWidth"),
+                           KeyOf(u"BorderRightColor"),  KeyOf(u"BorderTopWidth"),  KeyOf(u"BorderTopColor"),
+                           KeyOf(u"BorderBottomWidth"), KeyOf(u"BorderBottomColor")};
   Side s[4];
   for (int i = 0; i < 4; ++i) {
-    s[i].width = CssLength(Dyn()->GetInt(mExportKeys[size_t(2 * i)]));
-    s[i].color = Dyn()->GetColor(mExportKeys[size_t(2 * i + 1)]);
+    s[i].width = CssLength(Dyn()->GetInt(keys[2 * i]));
+    s[i].color = Dyn()->GetColor(keys[2 * i + 1]);
   }
   const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
   const auto px = [](qint64 w) -> QString { return QString::number(w) + QStringLiteral("px"); };

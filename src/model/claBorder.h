@@ -35,7 +35,4 @@ class claBorder : public claItemPart, public claPropertyRowSource {
 
  private:
   bool mChangeSize;
-  // The store keys Export reads, made once: an export of a site reads them for every item.
-  mutable std::array<QString, 8> mExportKeys;
-
 };

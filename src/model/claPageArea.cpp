@@ -429,6 +429,7 @@ qint64 claPageArea::GetAreaHeight() {
   qint64 height = d.GetInt(u"Height");
   for (const auto& space : Space)
     for (size_t i = 1; i < space->Item.size(); ++i) {
+      if (i + 1 < space->Item.size()) space->Item[i + 1]->Dyn().Prefetch();
       const claDynamicVariables& item = space->Item[i]->Dyn();
       height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
     }
