@@ -70,7 +70,9 @@ struct claDynamicVariables::KeyTable {
     const KeyName* name = nullptr;
   };
   static Recent& RecentSlot(const char16_t* text) {
-    thread_local std::array<Recent, 1024> recent;
+    // Initial-exec: the library is loaded with the program, and the general model's call per read
+    // would cost more than the lookup it saves.
+    __attribute__((tls_model("initial-exec"))) thread_local std::array<Recent, 1024> recent;
     const auto address = reinterpret_cast<quintptr>(text);
     return recent[(quint64(address >> 1) * 0x9E3779B97F4A7C15ull) >> 54];
   }

@@ -1,5 +1,7 @@
 #include "claPageItem.h"
 
+#include <algorithm>
+
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claDynamicVariables.h"
@@ -132,8 +134,15 @@ void claPageItem::Event_ClearBuffer() {
 }
 
 QString claPageItem::CleanIdentifier(const QString& text) {
-  static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9_-]+"));
-  QString clean = text;
-  clean.remove(unsafe);
+  const auto safe = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+  };
+  // Every item of a site passes here on export, nearly always with an empty or clean name.
+  if (std::all_of(text.begin(), text.end(), safe)) return text;
+  QString clean;
+  clean.reserve(text.size());
+  for (QChar c : text)
+    if (safe(c)) clean += c;
   return clean;
 }
