@@ -40,11 +40,13 @@ class StatsExport : public BuildFixture {
     project.ExportStats(nullptr, *site, false);
   }
 
-  // A copy of the data folder's statistics folder to change, used by the next runs.
+  // A copy of the data folder's statistics folder (and what the viewer page links) to change,
+  // used by the next runs.
   QString UseDataCopy() {
     const QString data = temp.path() + QStringLiteral("/data");
     QDir().mkpath(data);
-    claHost::CopyFile(DataStats(), data, QString());
+    for (const char* name : {"stats", "jquery", "spinner"})
+      claHost::CopyFile(Host().DataFolder().filePath(QLatin1String(name)), data, QString());
     Host().SetDataFolder(QDir(data));
     return data + QStringLiteral("/stats");
   }
@@ -201,22 +203,24 @@ TEST_F(StatsExport, AnExistingViewerFolderKeepsItsOtherFiles) {
   EXPECT_FALSE(Read(Stats() + QStringLiteral("/functions.php")).contains("<!%PLACEHOLDER#"));
 }
 
-// The project's date moves to the build time only when a template is strictly newer than it; the
-// written files carry the project's date as it then is.
+// The project's date moves to the build time only when a template is strictly newer than it; each
+// written file carries the project's date as it is when that file is written (the viewer page is
+// written before the script's template is looked at).
 TEST_F(StatsExport, NewerTemplatesMoveTheProjectDateAndTheFilesCarryIt) {
   const QString data = UseDataCopy();
   const QDateTime base = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
   struct Case {
     const char* name;
-    int pageOffset;       // seconds from the project's date
+    int pageOffset;  // seconds from the project's date
     int functionsOffset;
-    bool moves;
+    bool pageMoved;  // the viewer page carries the build time
+    bool functionsMoved;
   };
   const Case cases[] = {
-      {"both older", -60, -60, false},
-      {"equal dates", 0, 0, false},
-      {"page newer", 60, -60, true},
-      {"script newer", -60, 60, true},
+      {"both older", -60, -60, false, false},
+      {"equal dates", 0, 0, false, false},
+      {"page newer", 60, -60, true, true},
+      {"script newer", -60, 60, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,14 +234,16 @@ TEST_F(StatsExport, NewerTemplatesMoveTheProjectDateAndTheFilesCarryIt) {
     setDate("functions.php", c.functionsOffset);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     Run();
-    const double date = project.Dyn().GetDate(u"ModificationDate").seconds;
-    if (c.moves)
-      EXPECT_GE(date, double(before));
+    const qint64 date = qint64(project.Dyn().GetDate(u"ModificationDate").seconds);
+    if (c.functionsMoved)
+      EXPECT_GE(date, before);
     else
-      EXPECT_EQ(date, double(base.toSecsSinceEpoch()));
-    for (const char* name : {"index.php", "functions.php"}) {
-      EXPECT_EQ(QFileInfo(Stats() + u'/' + QLatin1String(name)).lastModified().toSecsSinceEpoch(), qint64(date)) << name;
-    }
+      EXPECT_EQ(date, base.toSecsSinceEpoch());
+    const auto written = [&](const char* name) {
+      return QFileInfo(Stats() + u'/' + QLatin1String(name)).lastModified().toSecsSinceEpoch();
+    };
+    EXPECT_EQ(written("functions.php"), date);
+    EXPECT_EQ(written("index.php"), c.pageMoved ? date : base.toSecsSinceEpoch());
   }
 }
 
@@ -245,6 +251,7 @@ TEST_F(StatsExport, AMissingTemplateEndsTheRunWithAnError) {
   const QString data = UseDataCopy();
   ASSERT_TRUE(QFile::remove(data + QStringLiteral("/functions.php")));
   EXPECT_THROW(Run(), claIOException);
+  EXPECT_TRUE(Read(Stats() + QStringLiteral("/index.php")).startsWith("<!DOCTYPE html>"));  // written before
   ASSERT_TRUE(QDir(data).removeRecursively());
   EXPECT_THROW(Run(), claIOException);
 }
