@@ -17,7 +17,7 @@
 
 namespace {
 
-// The placeholders of "functions.php" and the settings that fill them, in the order they are filled.
+// The settings that fill the placeholders 1 to 9 of "functions.php".
 constexpr const char16_t* kStatsTexts[] = {
     u"StatsStringToday",      u"StatsStringThisMonth",  u"StatsStringThisYear",
     u"StatsStringTotal",      u"StatsStringTotalFormat", u"StatsStringTimeFormat",
