@@ -16,10 +16,12 @@ class claAnimation;
 class claBinaryStream;
 class claCartProperties;
 class claCookies;
+class claCreateWebsite;
 class claDynamicVariables;
 class claCanvasView;
 class claEmbeddedFonts;
 class claFontTemplates;
+class claHtmlFile;
 class claMedia;
 class claMetaTags;
 class claPage;
@@ -169,6 +171,17 @@ class claProject : public claPropertyJournalOwner {
 
   // Counts every media reference of the project into `used` (does not reset it first).
   void UseMedia(claUsedMedia& used);
+
+  // --- Export (src/export).
+  // Writes the statistics viewer of a build run into the support folder: the folder "stats" from
+  // the data folder (copied when the site has none yet), its viewer page wrapped into a whole
+  // document, its script "functions.php" with the nine statistics texts, and the folder "saved"
+  // that the counter writes into. The templates always come from the data folder, so a rebuild
+  // into an earlier output wraps nothing twice. `html` and `flag` are not read (the site build
+  // passes none and its preview flag). May move "ModificationDate" to now (no undo step) when the
+  // data folder's templates are newer than the project's last change. Throws claIOException when
+  // a template is missing or a file cannot be read or written.
+  void ExportStats(claHtmlFile* html, claCreateWebsite& website, bool flag);
 
   // A new random website number, 0 to 999999.
   static qint64 NewWebsiteId();

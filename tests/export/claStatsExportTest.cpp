@@ -1,0 +1,259 @@
+// The statistics viewer of an exported site: the folder it writes, the texts it fills into the
+// viewer's script (hostile ones included, run by PHP), rebuilds into an earlier output, the dates
+// the written files carry, and the folder the counter writes into.
+#include "BuildFixture.h"
+#include "claException.h"
+#include "claHost.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QStandardPaths>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char16_t* kTexts[] = {
+    u"StatsStringToday",      u"StatsStringThisMonth",  u"StatsStringThisYear",
+    u"StatsStringTotal",      u"StatsStringTotalFormat", u"StatsStringTimeFormat",
+    u"StatsStringDayFormat",  u"StatsStringMonthFormat", u"StatsStringOpenWebsite"};
+constexpr const char* kVariables[] = {"Today",      "ThisMonth",  "ThisYear",    "Total",      "TotalFormat",
+                                      "TimeFormat", "DayFormat", "MonthFormat", "OpenWebsite"};
+
+QString DataStats() { return Host().DataFolder().filePath(QStringLiteral("stats")); }
+
+class StatsExport : public BuildFixture {
+ protected:
+  void SetUp() override {
+    AddPage(1, 0, "index");
+    project.Dyn().Assign(u"IncludeStats", true);
+  }
+  void TearDown() override { Host().SetDataFolder(mDataFolder); }
+
+  QString Stats() const { return Out() + QStringLiteral("/support/stats"); }
+
+  // One build run's statistics, as the site build makes them.
+  void Run() {
+    auto site = Context();
+    project.ExportStats(nullptr, *site, false);
+  }
+
+  // A copy of the data folder's statistics folder (and what the viewer page links) to change,
+  // used by the next runs.
+  QString UseDataCopy() {
+    const QString data = temp.path() + QStringLiteral("/data");
+    QDir().mkpath(data);
+    for (const char* name : {"stats", "jquery", "spinner"})
+      claHost::CopyFile(Host().DataFolder().filePath(QLatin1String(name)), data, QString());
+    Host().SetDataFolder(QDir(data));
+    return data + QStringLiteral("/stats");
+  }
+
+  // What PHP holds in the nine variables of the written script, as the bytes of each.
+  QList<QByteArray> PhpValues() {
+    const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
+    if (php.isEmpty()) {
+      ADD_FAILURE() << "php is not installed";
+      return {};
+    }
+    QByteArray code = "require '" + QFile::encodeName(Stats()) + "/functions.php'; echo json_encode(array(";
+    for (const char* name : kVariables) code += QByteArray("bin2hex($solvantoStats") + name + "),";
+    code += "));";
+    QProcess p;
+    p.start(php, {QStringLiteral("-n"), QStringLiteral("-r"), QString::fromUtf8(code)});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+      ADD_FAILURE() << "php failed: " << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
+      return {};
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    QList<QByteArray> values;
+    const QByteArray inner = out.trimmed().mid(1).chopped(1);
+    for (const QByteArray& hex : inner.split(',')) values << QByteArray::fromHex(hex.mid(1).chopped(1));
+    return values;
+  }
+
+  static QString Lint(const QString& file) {
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("php")), {QStringLiteral("-n"), QStringLiteral("-l"), file});
+    if (!p.waitForFinished(30000)) return QStringLiteral("php -l did not finish");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+  }
+
+ private:
+  QDir mDataFolder = Host().DataFolder();
+};
+
+TEST_F(StatsExport, TheViewerFolderHoldsEveryDataFileTheWrappedPageAndTheSavedFolder) {
+  Run();
+  QDirIterator it(DataStats(), QDir::Files, QDirIterator::Subdirectories);
+  int files = 0;
+  while (it.hasNext()) {
+    const QString name = QDir(DataStats()).relativeFilePath(it.next());
+    EXPECT_TRUE(QFileInfo::exists(Stats() + u'/' + name)) << name.toStdString();
+    ++files;
+  }
+  EXPECT_GE(files, 5);
+
+  const QString page = QString::fromUtf8(Read(Stats() + QStringLiteral("/index.php")));
+  EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html>\r\n")));
+  EXPECT_TRUE(page.contains(QStringLiteral("<title>Site Stats</title>")));
+  EXPECT_TRUE(page.contains(QStringLiteral(
+      "<meta name=\"viewport\" content=\"initial-scale=1.0, user-scalable=0\" />\r\n"
+      "<meta name=\"apple-mobile-web-app-capable\" content=\"yes\" />\r\n"
+      "<link rel=\"apple-touch-icon\" href=\"iPhoneIcon.png\" sizes=\"57x57\">\r\n"
+      "<link rel=\"apple-touch-icon\" href=\"iPhoneRetinaIcon.png\" sizes=\"114x114\">\r\n"
+      "<link href=\"iPhoneSpashScreen.png\" media=\"(device-width: 320px)\" rel=\"apple-touch-startup-image\">\r\n"
+      "<link href=\"iPhoneRetinaSpashScreen.png\" media=\"(device-width: 320px) and (-webkit-device-pixel-ratio: 2)\" "
+      "rel=\"apple-touch-startup-image\">\r\n"
+      "<link href=\"iPhone5SpashScreen.png\" media=\"(device-width: 320px) and (device-height: 568px) and "
+      "(-webkit-device-pixel-ratio: 2)\" rel=\"apple-touch-startup-image\">\r\n")));
+  EXPECT_TRUE(page.contains(QStringLiteral("spinner/script.js")));
+  EXPECT_FALSE(page.contains(QStringLiteral("stats.js")));  // the viewer counts no visit of its own
+  // The viewer's body follows the body tag, its line ends made CR LF.
+  const qsizetype body = page.indexOf(QStringLiteral("<body "));
+  ASSERT_GT(body, 0);
+  EXPECT_GT(page.indexOf(QStringLiteral("require_once __DIR__ . '/functions.php';\r\n")), body);
+  EXPECT_FALSE(page.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+  EXPECT_TRUE(page.endsWith(QStringLiteral("</body>\r\n</html>\r\n")));
+  EXPECT_EQ(Lint(Stats() + QStringLiteral("/index.php")), QString());
+
+  for (const char* icon : {"iPhoneIcon.png", "iPhoneRetinaIcon.png", "iPhoneSpashScreen.png",
+                           "iPhoneRetinaSpashScreen.png", "iPhone5SpashScreen.png"}) {
+    EXPECT_FALSE(QImage(Stats() + u'/' + QLatin1String(icon)).isNull()) << icon;
+  }
+
+  // The counter's folder: writable for the site's scripts, which run as the files' owner, and for
+  // nobody else.
+  const QFileInfo saved(Out() + QStringLiteral("/support/saved"));
+  ASSERT_TRUE(saved.isDir());
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(saved.absoluteFilePath()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+// The nine texts land in single-quoted PHP strings; whatever they hold, PHP reads back exactly the
+// text (line ends as the file writes them), runs nothing of it, and the script stays valid.
+TEST_F(StatsExport, EveryTextReachesPhpAsTextWhateverItHolds) {
+  struct Case {
+    const char* name;
+    QString value;
+    qint64 encoding;
+    QByteArray expected;  // the bytes PHP holds; empty: the value in UTF-8
+  };
+  const QString marker = temp.path() + QStringLiteral("/executed");
+  const Case cases[] = {
+      {"plain", QStringLiteral("Heute"), 0, {}},
+      {"empty removes the placeholder", QString(), 0, {}},
+      {"single quote", QStringLiteral("Today's"), 0, {}},
+      {"backslash at the end", QStringLiteral("C:\\"), 0, {}},
+      {"escaped quote", QStringLiteral("\\'"), 0, {}},
+      {"closing tag", QStringLiteral("?> <?php echo 'x'; ?>"), 0, {}},
+      {"code", QStringLiteral("'; touch('") + marker + QStringLiteral("'); $a = '"), 0, {}},
+      {"interpolation", QStringLiteral("$_SERVER {$x} ${y}"), 0, {}},
+      {"placeholder of another text", QStringLiteral("<!%PLACEHOLDER#9%!>"), 0, {}},
+      {"markup", QStringLiteral("<script>alert(1)</script>&amp;"), 0, {}},
+      {"line end", QStringLiteral("a\nb"), 0, QByteArray("a\r\nb")},
+      {"unicode", QStringLiteral("Übersicht – 今日"), 0, {}},
+      {"latin 1", QStringLiteral("Übersicht"), 1, QByteArray("\xDC" "bersicht")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    project.Dyn().Assign(u"CodeFileEncoding", c.encoding);
+    // Each text gets the value with its own number, so that a text filled into the wrong place shows.
+    for (int i = 0; i < 9; ++i)
+      project.Dyn().Assign(kTexts[i], (c.value.isEmpty() ? QString() : c.value + QString::number(i)).toUtf8());
+    Run();
+    const QString script = Stats() + QStringLiteral("/functions.php");
+    EXPECT_EQ(Lint(script), QString());
+    const QList<QByteArray> values = PhpValues();
+    ASSERT_EQ(values.size(), 9);
+    for (int i = 0; i < 9; ++i) {
+      QByteArray expected = c.expected.isEmpty() ? c.value.toUtf8() : c.expected;
+      if (!c.value.isEmpty()) expected += QByteArray::number(i);
+      EXPECT_EQ(values[i], expected) << kVariables[i];
+    }
+    EXPECT_FALSE(QFileInfo::exists(marker));
+  }
+}
+
+TEST_F(StatsExport, ARebuildIntoTheSameOutputWrapsOnceAndTakesTheNewTexts) {
+  project.Dyn().Assign(u"StatsStringToday", QByteArray("First"));
+  Run();
+  const QByteArray first = Read(Stats() + QStringLiteral("/index.php"));
+  project.Dyn().Assign(u"StatsStringToday", QByteArray("Second"));
+  Run();
+  const QByteArray second = Read(Stats() + QStringLiteral("/index.php"));
+  EXPECT_EQ(second.count("<!DOCTYPE html>"), 1);
+  EXPECT_EQ(second.count("<body "), 1);
+  EXPECT_EQ(second.count("<title>"), 1);
+  EXPECT_EQ(first.size(), second.size());
+  const QByteArray script = Read(Stats() + QStringLiteral("/functions.php"));
+  EXPECT_TRUE(script.contains("$solvantoStatsToday = 'Second';"));
+  EXPECT_FALSE(script.contains("First"));
+}
+
+TEST_F(StatsExport, AnExistingViewerFolderKeepsItsOtherFiles) {
+  QDir().mkpath(Stats());
+  WriteFile(Stats() + QStringLiteral("/own.txt"), "mine");
+  Run();
+  EXPECT_EQ(Read(Stats() + QStringLiteral("/own.txt")), QByteArray("mine"));
+  EXPECT_TRUE(Read(Stats() + QStringLiteral("/index.php")).startsWith("<!DOCTYPE html>"));
+  EXPECT_FALSE(Read(Stats() + QStringLiteral("/functions.php")).contains("<!%PLACEHOLDER#"));
+}
+
+// The project's date moves to the build time only when a template is strictly newer than it; each
+// written file carries the project's date as it is when that file is written (the viewer page is
+// written before the script's template is looked at).
+TEST_F(StatsExport, NewerTemplatesMoveTheProjectDateAndTheFilesCarryIt) {
+  const QString data = UseDataCopy();
+  const QDateTime base = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
+  struct Case {
+    const char* name;
+    int pageOffset;  // seconds from the project's date
+    int functionsOffset;
+    bool pageMoved;  // the viewer page carries the build time
+    bool functionsMoved;
+  };
+  const Case cases[] = {
+      {"both older", -60, -60, false, false},
+      {"equal dates", 0, 0, false, false},
+      {"page newer", 60, -60, true, true},
+      {"script newer", -60, 60, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    project.Dyn().Assign(u"ModificationDate", claDate{double(base.toSecsSinceEpoch())});
+    auto setDate = [&](const char* name, int offset) {
+      QFile f(data + u'/' + QLatin1String(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(base.addSecs(offset), QFileDevice::FileModificationTime));
+    };
+    setDate("index.php", c.pageOffset);
+    setDate("functions.php", c.functionsOffset);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    Run();
+    const qint64 date = qint64(project.Dyn().GetDate(u"ModificationDate").seconds);
+    if (c.functionsMoved)
+      EXPECT_GE(date, before);
+    else
+      EXPECT_EQ(date, base.toSecsSinceEpoch());
+    const auto written = [&](const char* name) {
+      return QFileInfo(Stats() + u'/' + QLatin1String(name)).lastModified().toSecsSinceEpoch();
+    };
+    EXPECT_EQ(written("functions.php"), date);
+    EXPECT_EQ(written("index.php"), c.pageMoved ? date : base.toSecsSinceEpoch());
+  }
+}
+
+TEST_F(StatsExport, AMissingTemplateEndsTheRunWithAnError) {
+  const QString data = UseDataCopy();
+  ASSERT_TRUE(QFile::remove(data + QStringLiteral("/functions.php")));
+  EXPECT_THROW(Run(), claIOException);
+  EXPECT_TRUE(Read(Stats() + QStringLiteral("/index.php")).startsWith("<!DOCTYPE html>"));  // written before
+  ASSERT_TRUE(QDir(data).removeRecursively());
+  EXPECT_THROW(Run(), claIOException);
+}
+
+}  // namespace
