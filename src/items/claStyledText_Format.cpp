@@ -233,8 +233,10 @@ std::vector<std::unique_ptr<claStyle>> claStyledText::ReadRuns(const QString& s)
   // A run the writer makes takes at least this many characters (empty text, empty font list, one
   // digit per number). Input that packs runs tighter is damaged or hostile: its further runs join
   // the run before them, so that the runs (about a kilobyte each) stay a small multiple of the input.
+  // A short string may hold a few such runs (a test's, a hand-made clip) all the same.
   constexpr qsizetype kShortestRun = 40;
-  const size_t budget = static_cast<size_t>(s.size() / kShortestRun) + 1;
+  constexpr qsizetype kRunsAlwaysRead = 64;
+  const size_t budget = static_cast<size_t>(std::max(kRunsAlwaysRead, s.size() / kShortestRun + 1));
   const QStringView all(s);
   QString overflow;  // the text of the runs beyond the budget, for the last run
   qsizetype runStart = 0;
