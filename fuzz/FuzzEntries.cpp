@@ -12,6 +12,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claSpace.h"
+#include "claStyledText.h"
 #include "claUndoManager.h"
 
 #include <QBuffer>
@@ -229,10 +230,28 @@ void UndoJournal(const QByteArray& bytes) {
   journal.Undo();
 }
 
+void RunFormat(const QByteArray& bytes) {
+  claProject project;
+  claDynamicVariables owner;
+  claStyledText text(&owner, &project);
+  const QString input = QString::fromUtf8(Body(bytes));
+  if (Flags(bytes) & 1) {
+    text.InsertText(QStringLiteral("one\rtwo"));
+    text.SetSelection(2, 5);
+    text.SetStyledTextInSelection(input);
+  } else {
+    text.SetStyledText(input);
+  }
+  claStyledText copy(&owner, &project);
+  if (!copy.SetStyledText(text.GetStyledText(0, 0))) Lost("run format", QStringLiteral("the written text was refused"));
+  if (copy.GetText(0, 0) != text.GetText(0, 0)) Lost("run format", QStringLiteral("the characters changed"));
+}
+
 const std::vector<Target>& Targets() {
   static const std::vector<Target> targets{
       {"property_record", PropertyRecord}, {"project_file", ProjectFile}, {"preferences_file", PreferencesFile},
       {"media_section", MediaSection},     {"item_stream", ItemStream},   {"undo_journal", UndoJournal},
+      {"run_format", RunFormat},
   };
   return targets;
 }

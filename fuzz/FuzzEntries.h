@@ -39,6 +39,10 @@ void MediaSection(const QByteArray& bytes);
 void ItemStream(const QByteArray& bytes);
 // One record of the undo journal, in place of a recorded one, then undo, redo and undo again.
 void UndoJournal(const QByteArray& bytes);
+// A rich text in the run format, as UTF-8 (the clipboard's and the project file's form). Flags:
+// bit 0 read into the selection of a text that has characters instead of replacing a whole text.
+// What was read must write out and read back to the same characters.
+void RunFormat(const QByteArray& bytes);
 
 const std::vector<Target>& Targets();
 

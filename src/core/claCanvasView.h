@@ -2,6 +2,7 @@
 
 #include "claItemView.h"
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <Qt>
@@ -20,6 +21,9 @@ class claCanvasView : public claItemView {
 
   // Repaints the whole canvas.
   virtual void Refresh(bool eraseBackground) = 0;
+  // Repaints only the given box of the canvas (the blinking caret); a canvas without partial
+  // repaints repaints everything.
+  virtual void RefreshRect(const QRect& box) { Refresh(false); }
   // Redraws the property panel's rows from the values without rebuilding it.
   virtual void RefreshProperties() = 0;
   virtual void SetCursorShape(Qt::CursorShape shape) = 0;

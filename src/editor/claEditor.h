@@ -168,7 +168,7 @@ class claEditor : public QWidget, public claCanvasView {
   // Repaints the canvas at once.
   void Refresh(bool eraseBackground) override;
   // Repaints only the given box of the canvas (the blinking caret).
-  virtual void RefreshRect(const QRect& box);
+  void RefreshRect(const QRect& box) override;
   void RefreshVarSets();
 
   // --- Painting. Paints the whole canvas into `g`: on screen, or with printing into a picture.

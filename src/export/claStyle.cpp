@@ -66,6 +66,7 @@ void claStyle::AppendWord(const QString& word) {
 
 void claStyle::SetText(const QString& text) {
   TempCharCount = -1;
+  if (OwnerStamp) ++*OwnerStamp;
   TempText = text;
   WordText = QStringList(QString());
   WordDrawWidth.assign(1, 0);
@@ -87,9 +88,13 @@ void claStyle::SetText(const QString& text) {
 qint64 claStyle::GetCharCount() {
   if (TempCharCount >= 0) return TempCharCount;
   qint64 count = 0;
-  for (qsizetype w = 1; w < WordText.size(); ++w)
-    for (const QChar c : WordText.at(w))
-      if (!c.isLowSurrogate()) ++count;
+  // Only the second half of a complete pair is passed over: text from a paste or a damaged file
+  // may hold a lone half, which must still occupy a position or the caret could not reach it.
+  for (qsizetype w = 1; w < WordText.size(); ++w) {
+    const QString& word = WordText.at(w);
+    for (qsizetype i = 0; i < word.size(); ++i)
+      if (!(word.at(i).isLowSurrogate() && i > 0 && word.at(i - 1).isHighSurrogate())) ++count;
+  }
   TempCharCount = count;
   return count;
 }
@@ -107,10 +112,10 @@ void claStyle::CalculateWidth(claGraphics& g) {
 
 claFont* claStyle::GetFontWithTemplates() {
   const qint64 type = mDyn->GetInt(u"TextType");
-  claFont* base = mFont.get();
+  claFont* base = &Font();
   if (type >= 1 && type <= 6) {
-    claFont& heading = Template(mFont->Base(), -4 - type);
-    heading.ParentFont = mFont.get();
+    claFont& heading = Template(base->Base(), -4 - type);
+    heading.ParentFont = &Font();
     base = &heading;
   }
   if (!mDyn->GetBool(u"HasLink")) return base;

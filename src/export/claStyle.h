@@ -37,9 +37,15 @@ class claStyle {
   std::vector<qint64> WordDrawY;
   QStringList WordText;
   QString TempText;
+  // The change counter of the rich text that holds the run, bumped by SetText so that the text's
+  // position index notices; null while the run belongs to none.
+  quint64* OwnerStamp = nullptr;
 
   claDynamicVariables& Dyn() const { return *mDyn; }
-  claFont& Font() const { return *mFont; }
+  // The run's own style, or the style it was given to show instead (a rich text's placeholder run
+  // shows its selection style).
+  claFont& Font() const { return mFontView ? *mFontView : *mFont; }
+  void SetFont(claFont* shared) { mFontView = shared; }
   claFont* LinkFont() const { return mLinkFont; }
   // Number of words (the upper bound of the word arrays).
   qsizetype WordCount() const { return WordText.size() - 1; }
@@ -47,7 +53,7 @@ class claStyle {
   // Measures every word (without its surrounding white space) and one blank in the effective font.
   virtual void CalculateWidth(claGraphics& g);
   // Characters of the text, counted as code points so that a character outside the basic plane
-  // counts once; cached until the next SetText.
+  // counts once (a lone surrogate counts as one character too); cached until the next SetText.
   virtual qint64 GetCharCount();
   // An independent copy: own store, same text and word geometry, same link style object.
   virtual std::unique_ptr<claStyle> Duplicate() const;
@@ -72,6 +78,7 @@ class claStyle {
 
   std::unique_ptr<claDynamicVariables> mDyn;
   std::unique_ptr<claFont> mFont;
+  claFont* mFontView = nullptr;  // not owned
   claFont* mLinkFont = nullptr;  // the owner's; not owned
   claProject* mProject = nullptr;
 };

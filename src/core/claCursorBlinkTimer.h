@@ -8,7 +8,8 @@ class claProject;
 // Blinks the caret of in-canvas text editing: every 500 ms the caret flips between shown and
 // hidden and the canvas of the project repaints the caret's box (CaretRect, canvas pixels, kept
 // up to date by the text drawing) - not the whole canvas. Until a caret has been drawn its box
-// is unknown and the whole canvas is repainted.
+// is unknown and the whole canvas is repainted. It lives with the rich text in the document layer
+// and reaches the canvas only through the project's canvas view.
 class claCursorBlinkTimer : public QTimer {
  public:
   explicit claCursorBlinkTimer(claProject* base);
@@ -16,6 +17,7 @@ class claCursorBlinkTimer : public QTimer {
   bool CursorVisible = false;
   QRect CaretRect;
   claProject* Base() const { return mBase; }
+  void SetBase(claProject* project) { mBase = project; }
 
   // Visible phase first, then blinking.
   void Activate();

@@ -1,6 +1,6 @@
 #include "claCursorBlinkTimer.h"
 
-#include "claEditor.h"
+#include "claCanvasView.h"
 #include "claProject.h"
 
 claCursorBlinkTimer::claCursorBlinkTimer(claProject* base) : mBase(base) {
@@ -21,7 +21,7 @@ void claCursorBlinkTimer::Deactivate() {
 
 void claCursorBlinkTimer::Event_Action() {
   CursorVisible = !CursorVisible;
-  auto* canvas = mBase ? dynamic_cast<claEditor*>(mBase->Editor) : nullptr;
+  claCanvasView* canvas = mBase ? mBase->Editor : nullptr;
   if (!canvas) return;
   if (CaretRect.isValid())
     canvas->RefreshRect(CaretRect);

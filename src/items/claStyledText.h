@@ -1,0 +1,168 @@
+#pragma once
+
+#include "claStyle.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class claCursorBlinkTimer;
+class claDynamicVariables;
+class claEffects;
+class claFont;
+class claLink;
+class claMedia;
+class claProject;
+
+// The rich text of a text item: runs of styled text, the selection and the attributes the selected
+// runs share, and the text-level link styles.
+//
+// Style holds the runs at 1 to n in reading order; element 0 is a placeholder run that holds no
+// characters and shows the selection style. Paragraph attributes are stored in every run of a
+// paragraph, and a carriage return is always the last character of its run: a paragraph ends
+// after a run whose text ends with one, or at the last run.
+//
+// A character position counts characters (code points, as claStyle counts them) over runs 1 to n:
+// 0 before the first, GetCharCount() after the last. A position on a boundary between two runs
+// belongs to the earlier run.
+//
+// Change the run list and the runs' texts only through the operations below (or a run's SetText
+// while it belongs to this text): they keep the position index in step. Layout, drawing and hit
+// testing read the runs freely.
+class claStyledText {
+ public:
+  // `dyn` is the owner's store (the text item's): the link styles keep their settings there.
+  claStyledText(claDynamicVariables* dyn, claProject* project);
+  virtual ~claStyledText();
+  claStyledText(const claStyledText&) = delete;
+  claStyledText& operator=(const claStyledText&) = delete;
+
+  // The ten groups of attributes that the property panel flags as changed, in the order in which
+  // they are applied and cleared.
+  static const QStringList& ChangeFlagKeys();
+
+  std::vector<std::unique_ptr<claStyle>> Style;
+  qint64 MaxWordWidth = 0;
+  qint64 ListCount = 0;
+  qint64 DragStartPos = 0;
+  std::vector<qint64> DrawLineStart{0};
+  qint64 SelFrom = 0;  // the anchor
+  qint64 SelTo = 0;    // the moving end
+  QHash<QString, bool> SelectionChanged;
+  bool ActionItemEdited = false;
+  bool Initialized = false;
+
+  claDynamicVariables& Dyn() const { return *mDyn; }
+  claProject* Base() const { return mBase; }
+  claDynamicVariables& SelectionDyn() const { return *mSelectionDyn; }
+  claFont& SelectionFont() const { return *mSelectionFont; }
+  claLink& SelectionLink() const { return *mSelectionLink; }
+  claFont& LinkFont() const { return *mLinkFont; }
+  claEffects& Effects() const { return *mEffects; }
+  // Made on first use, on the thread that edits (texts are also built on the load thread, where a
+  // timer could not be started from the editor); null until then.
+  claCursorBlinkTimer& BlinkTimer();
+  claCursorBlinkTimer* BlinkTimerIfAny() const { return mBlinkTimer.get(); }
+
+  // Number of runs (the upper bound of Style).
+  qint64 RunCount() const { return static_cast<qint64>(Style.size()) - 1; }
+  claStyle& Run(qint64 index) const { return *Style[static_cast<size_t>(index)]; }
+
+  // --- Positions. Answered from prefix sums of the runs' counts, rebuilt after a change.
+  virtual qint64 GetCharCount();
+  // The run (1 to n) that holds position p: the first whose end reaches p; 1 for p <= 0 when
+  // there is a run; 0 beyond the end or without runs.
+  virtual qint64 GetStyleIdOfCharPos(qint64 p);
+  // p minus the start of that run; 0 when no run holds p.
+  qint64 GetCharPosInStyle(qint64 p);
+  // Position at which run i starts.
+  qint64 GetStartOfStyle(qint64 i);
+
+  // --- Selection bounds, paragraph bounds, change flags.
+  virtual qint64 SelStart() const { return std::min(SelFrom, SelTo); }
+  virtual qint64 SelLength() const { return std::max(SelFrom, SelTo) - std::min(SelFrom, SelTo); }
+  // First and last run of the paragraph holding run i; indices out of range are clamped.
+  qint64 GetParagraphStart(qint64 i) const;
+  qint64 GetParagraphEnd(qint64 i) const;
+  void ResetSelectionChanged();
+
+  // --- Selection.
+  // Tidies the runs, clamps both ends into the text, and fills the selection record with the
+  // attributes the touched runs share (a group where they differ gets its neutral marker).
+  virtual void SetSelection(qint64 from, qint64 to);
+  // Copies the flagged groups of the selection record into the selected runs (character groups)
+  // or into every run of the touched paragraphs (paragraph groups), then clears the flags. With an
+  // empty selection the paragraph groups reach the caret's paragraph. The argument is not used.
+  virtual void SetStyleOfSelection(bool flag);
+
+  // --- Run editing.
+  // Cuts runs so that the range starts and ends on run boundaries (length 0: the selection).
+  void SeperateStyleAtSelection(qint64 start, qint64 length);
+  virtual void DeleteSelection(bool forward);
+  // The runs become part of the text at the caret (replacing a selection).
+  void InsertStyles(std::vector<std::unique_ptr<claStyle>> runs);
+  // Plain text at the caret, one run per line in the selection's attributes; any line break
+  // (CR LF, CR or LF) ends a paragraph.
+  virtual void InsertText(const QString& text);
+
+  // --- Merging and plain text.
+  // Drops empty runs (never the last) and joins equal neighbours, never across a carriage return.
+  virtual void Optimize();
+  // The plain text of a range; (0, 0) the whole text. Clamped to the text.
+  virtual QString GetText(qint64 start, qint64 length);
+
+  // --- The run format.
+  // The runs of a range in the run format; (0, 0) the whole text.
+  virtual QString GetStyledText(qint64 start, qint64 length);
+  // Replaces the whole text. False, with the text unchanged, when a non-empty string yields no
+  // run (not the run format: the caller falls back to plain text).
+  virtual bool SetStyledText(const QString& s);
+  // Reads the runs of s in place of the selection; false, with nothing changed, as above.
+  virtual bool SetStyledTextInSelection(const QString& s);
+  // The runs of a run-format string, for the text's project and link style; empty when it holds
+  // none. Never fails on content.
+  std::vector<std::unique_ptr<claStyle>> ReadRuns(const QString& s) const;
+
+  // --- Project binding and copying.
+  virtual void SetBase(claProject* project);
+  // An independent copy for another owner. With both media libraries given, list pictures and
+  // links to media files are copied into the target library and point at the copies.
+  virtual std::unique_ptr<claStyledText> Duplicate(claProject* project, claDynamicVariables* dyn,
+                                                   claMedia* sourceMedia, claMedia* targetMedia);
+
+  // The escaping of a link value and of a font list for the run format (exposed for the web text
+  // editor, which hands the same fields back).
+  static QString EncodeLinkField(const QString& link);
+  static QString DecodeLinkField(const QString& link);
+  static QString CleanFontField(const QString& fonts);
+
+ protected:
+  // Runs are added, removed or had their text changed: the position index is stale.
+  void RunsChanged() { ++mRunStamp; }
+  void AdoptRun(claStyle& run);
+  void InsertRun(qint64 index, std::unique_ptr<claStyle> run);
+
+ private:
+  void RebuildIndex();
+  void SplitAt(qint64 position);
+  // The characters of a range clipped to the text: false when none remain.
+  bool ClipRange(qint64 start, qint64 length, qint64& from, qint64& to);
+
+  claDynamicVariables* mDyn;  // the owner's
+  claProject* mBase;
+  std::unique_ptr<claDynamicVariables> mSelectionDyn;
+  std::unique_ptr<claFont> mSelectionFont;
+  std::unique_ptr<claLink> mSelectionLink;
+  std::unique_ptr<claFont> mLinkFont;
+  std::unique_ptr<claEffects> mEffects;
+  std::unique_ptr<claCursorBlinkTimer> mBlinkTimer;
+
+  // Prefix sums: mRunEnds[i] is the position after run i (mRunEnds[0] = 0). Valid while
+  // mIndexStamp equals mRunStamp and the list has not changed length.
+  quint64 mRunStamp = 1;
+  quint64 mIndexStamp = 0;
+  std::vector<qint64> mRunEnds;
+};
