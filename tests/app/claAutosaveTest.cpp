@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -388,4 +389,37 @@ TEST_F(Autosave, ClosingTheWindowBeingWrittenClosesOnlyItOnceTheWriteStopped) {
   mAutosave->Clean();
   EXPECT_FALSE(QFileInfo::exists(Saving(id)));
   EXPECT_EQ(Marker(Copy(id)), "first");
+}
+
+TEST_F(Autosave, AQuitHeldBackByAWriteQuitsAgainOnceTheWriteStopped) {
+  winDocument& a = Open("first", {}, 3 << 20);
+  winDocument& other = Open("other");
+  bool quitting = false;
+  mAutosave->Quitting = [&] { return quitting; };
+  Stall();
+  a.timAutosave_Action();
+  mStalled.acquire();
+  quitting = true;  // as while the program's quit asks every window
+  EXPECT_FALSE(a.close());
+  quitting = false;  // the quit was refused and is over
+  EXPECT_TRUE(a.QuitAfterSaveApplication);
+  EXPECT_TRUE(other.isVisible());
+
+  // The stopped write hands the quit back to the main thread; the event loop runs until it quits.
+  bool timedOut = false;
+  QTimer guard;  // goes with the test, so it can never end a later test's event loop
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  guard.start(10000);
+  Release();
+  const int status = QCoreApplication::exec();
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(a.isVisible()) << "the second quit closed the window with the usual question";
+  EXPECT_FALSE(other.isVisible());
+  EXPECT_TRUE(winDocument::DocumentWindows().isEmpty());
+  EXPECT_EQ(Marker(Copy(a.AutosaveId)), "<unreadable>") << "no copy had been complete before";
 }
