@@ -22,7 +22,6 @@
 namespace {
 const QLatin1String kSavingSuffix(".saving.svp");
 const QLatin1String kCopySuffix(".svp");
-constexpr qint64 kIdMax = 999999;
 constexpr int kKeepNewest = 10;
 
 qint64 EntryId(const QJsonValue& entry) { return entry.toObject().value(QLatin1String("Id")).toInteger(-1); }
@@ -77,10 +76,10 @@ qint64 claAutosave::NewAutosaveId() {
   };
   // Ids from 1: a stored 0 would not tell a restored window from one that has no entry.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const qint64 id = QRandomGenerator::global()->bounded(kIdMax) + 1;
+    const qint64 id = QRandomGenerator::global()->bounded(IdMax) + 1;
     if (isFree(id)) return id;
   }
-  for (qint64 id = 1; id <= kIdMax; ++id)
+  for (qint64 id = 1; id <= IdMax; ++id)
     if (isFree(id)) return id;
   throw claException(QStringLiteral("No autosave id is free."));
 }

@@ -35,6 +35,8 @@ class claAutosave : public QObject, public claDocumentAutosave {
 
   // The autosave period; 0 turns autosave off for windows opened afterwards.
   int Period = 60000;
+  // Ids are drawn from 1 to IdMax.
+  qint64 IdMax = 999999;
 
   // claDocumentAutosave.
   qint64 NewAutosaveId() override;

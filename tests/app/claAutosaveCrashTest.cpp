@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 QString Marker(const QString& path) {
@@ -150,6 +151,7 @@ TEST_F(AutosaveCrash, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   const int kills = qEnvironmentVariableIsSet("SOLVANTO_SAVE_KILLS") ? qEnvironmentVariableIntValue("SOLVANTO_SAVE_KILLS") : 50;
   qint64 last = 0;  // the newest save known complete
   int leftovers = 0;
+  int midSave = 0;  // rounds whose kill fell inside a save (it left its temporary)
   for (int round = 0; round < kills; ++round) {
     Helper helper({"save-loop", file}, mDir.filePath("tmp"));
     ASSERT_FALSE(helper.WaitFor("saved").isEmpty()) << helper.Lines().join('\n').toStdString();
@@ -162,8 +164,11 @@ TEST_F(AutosaveCrash, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(marker == QStringLiteral("save %1").arg(last) || marker == QStringLiteral("save %1").arg(last + 1))
         << "round " << round << ": " << marker.toStdString() << ", last " << last;
     last = marker.section(u' ', 1).toLongLong();
-    leftovers = std::max<int>(leftovers, QDir(mDir.path()).entryList({"site.svp.saving-*"}, QDir::Files).size());
+    const int left = int(QDir(mDir.path()).entryList({"site.svp.saving-*"}, QDir::Files).size());
+    leftovers = std::max(leftovers, left);
+    if (left > 0) ++midSave;
   }
+  std::printf("%d kills, %d inside a save, last save %lld\n", kills, midSave, static_cast<long long>(last));
   EXPECT_LE(leftovers, 1) << "each save removes what the killed saves before it left";
   ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("final"), file, false), claProjectFile::SaveResult::Saved);
   EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"site.svp"});

@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "claAutosave.h"
 #include "claAutosaveThread.h"
+#include "claException.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claTestUserInterface.h"
@@ -157,22 +158,23 @@ TEST_F(Autosave, AListThatIsNoArrayOpensNothingAndIsReplacedByTheNextWrite) {
 }
 
 TEST_F(Autosave, IdsAreUniqueAmongWindowsEntriesAndCopies) {
-  for (int i = 0; i < 200; ++i) {
-    Put(Copy(i + 1), "x");
-    Put(Saving(i + 1001), "x");
-  }
-  Put(mAutosave->InfoFile(), R"([{"Id": 2001, "Path": "", "ContentsChanged": true, "SuggestionName": "x"}])");
+  // Eight ids to draw from: 1 and 2 have copies, 3 an unfinished copy, 4 an entry, 5 to 7 windows.
+  Put(Copy(1), "x");
+  Put(Copy(2), "x");
+  Put(Saving(3), "x");
+  Put(mAutosave->InfoFile(), R"([{"Id": 4, "Path": "", "ContentsChanged": true, "SuggestionName": "x"}])");
   Restart();
+  mAutosave->IdMax = 8;
   QSet<qint64> ids;
-  for (int i = 0; i < 50; ++i) {
-    winDocument& w = Open("w");
-    EXPECT_GE(w.AutosaveId, 1);
-    EXPECT_LE(w.AutosaveId, 999999);
-    EXPECT_FALSE(QFileInfo::exists(Copy(w.AutosaveId)) || QFileInfo::exists(Saving(w.AutosaveId)));
-    EXPECT_NE(w.AutosaveId, 2001);
-    EXPECT_FALSE(ids.contains(w.AutosaveId));
-    ids.insert(w.AutosaveId);
+  for (int i = 0; i < 3; ++i) ids.insert(Open("w").AutosaveId);
+  EXPECT_EQ(ids.size(), 3);
+  for (qint64 id : ids) EXPECT_TRUE(id >= 5 && id <= 8) << id;
+  for (int round = 0; round < 20; ++round) {
+    const qint64 id = mAutosave->NewAutosaveId();
+    EXPECT_FALSE(ids.contains(id) || id < 5 || id > 8) << id;
   }
+  Open("w");
+  EXPECT_THROW(mAutosave->NewAutosaveId(), claException) << "every id taken";
 }
 
 TEST_F(Autosave, RestoringGivesTheDocumentItsFileStateAndNameNeverTheCopy) {
