@@ -6,6 +6,8 @@
 
 #include "claErrorMessage.h"
 #include "claAppearance.h"
+#include "claAutosave.h"
+#include "winDocument.h"
 #include "claClipboard.h"
 #include "claDragItemStore.h"
 #include "claException.h"
@@ -77,6 +79,8 @@ claApplication::claApplication(int& argc, char** argv)
 }
 
 claApplication::~claApplication() {
+  // A write still running ends before the objects it reports to.
+  mAutosave.reset();
   if (gApp == this) gApp = nullptr;
   claControlServices::SetCurrent(nullptr);
   claHost::Install(nullptr);
@@ -146,7 +150,23 @@ std::shared_ptr<const claUiColor> claApplication::UiColor() const { return mAppe
 bool claApplication::event(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
     mAppearance->PaletteChanged(palette());
+  if (event->type() == QEvent::Quit) {
+    // The windows are asked to close inside this call; a close the autosave has to hold back
+    // learns from this that the whole program is to quit once the write has stopped.
+    const bool outer = mQuitting;
+    mQuitting = true;
+    const bool handled = QApplication::event(event);
+    mQuitting = outer;
+    return handled;
+  }
   return QApplication::event(event);
+}
+
+void claApplication::SetAutosave(std::unique_ptr<claAutosave> autosave) {
+  mAutosave = std::move(autosave);
+  if (!mAutosave) return;
+  mAutosave->Quitting = [this] { return mQuitting; };
+  winDocument::SetAutosave(mAutosave.get());
 }
 
 qint64 claApplication::UndoDepth() const {

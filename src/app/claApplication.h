@@ -15,6 +15,7 @@ class claUiColor;
 class claGraphicsLibrary;
 class claPasswordManager;
 class claPreferencesSizes;
+class claAutosave;
 
 // The application object: the program's host for everything below the windows, which reach it
 // through Host(); the application layer itself reaches it through App().
@@ -47,6 +48,12 @@ class claApplication : public QApplication, public claHost {
   // Set once the start-up sequence has loaded the settings; only then are they saved at quit.
   bool Started() const { return mStarted; }
   void SetStarted(bool started) { mStarted = started; }
+
+  // The autosave manager of the run; null until the start-up sequence made it.
+  claAutosave* Autosave() const { return mAutosave.get(); }
+  void SetAutosave(std::unique_ptr<claAutosave> autosave);
+  // True while the program handles a quit request (its windows are being asked to close).
+  bool Quitting() const { return mQuitting; }
 
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const override;
@@ -84,9 +91,11 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;
+  bool mQuitting = false;
 
   std::unique_ptr<claPasswordManager> mPasswordManager;
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;
+  std::unique_ptr<claAutosave> mAutosave;
 };
 
 // The application object; a missing one is a claNilObjectException.

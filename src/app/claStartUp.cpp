@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claApplication.h"
+#include "claAutosave.h"
 #include "claControlServices.h"
 #include "claException.h"
 #include "claMenuBar.h"
@@ -66,6 +67,7 @@ void AtQuit(claApplication& app) {
   // The controls keep the user's last folder during the run; the record carries it to the next.
   app.Preferences().PathLastComponent = claControlServices::Current().SettingsPathLastComponent();
   app.Preferences().Save();
+  if (app.Autosave()) app.Autosave()->Clean();
 }
 
 int Run(claApplication& app) {
@@ -82,12 +84,19 @@ int Run(claApplication& app) {
     preferences.Load();
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
+    // Runs killed before their end left their temporary folders behind.
+    claHost::RemoveStaleTempFolders();
+    auto autosave = std::make_unique<claAutosave>(preferences.PrefFolder);
+    autosave->Period = preferences.Autosave ? int(preferences.AutosaveSeconds * 1000) : 0;
+    app.SetAutosave(std::move(autosave));
     // The preferences' maintenance button cleans the open documents' unconnected pages.
     winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
     // Settings reach their file at quit, and only from a run that had loaded them.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
     OpenMainWindow(app);
     app.SetStarted(true);
+    // The documents of a run that ended without a quit open again.
+    app.Autosave()->LoadAutosaveWindows();
   } catch (const claException& e) {
     return Fail(app, e.Message(), 3);
   }

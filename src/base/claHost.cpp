@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <atomic>
 
+#include "claSafeFile.h"
+
 namespace {
 std::atomic<claHost*> gInstalled{nullptr};
+const QString kTempFolderPrefix = QStringLiteral("Solvanto-");
 std::atomic<claHost::ClipboardFactory> gClipboardFactory{nullptr};
 std::atomic<claHost::DragItemFactory> gDragItemFactory{nullptr};
 
@@ -113,11 +116,16 @@ bool claHost::FindDataFolder() {
 QString claHost::TempFolder() {
   QMutexLocker lock(&mMutex);
   if (!mTempFolder) {
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Solvanto-XXXXXX"));
+    // Named with the pid, so a later run can tell the folder of a killed run from a live one's.
+    auto folder = std::make_unique<QTemporaryDir>(claSafeFile::RunFolderTemplate(QDir::tempPath(), kTempFolderPrefix));
     if (!folder->isValid()) return QString();
     mTempFolder = std::move(folder);
   }
   return mTempFolder->path();
+}
+
+int claHost::RemoveStaleTempFolders(const QString& parent) {
+  return claSafeFile::RemoveStaleFolders(parent.isEmpty() ? QDir::tempPath() : parent, kTempFolderPrefix);
 }
 
 QString claHost::LongVersion() const { return QStringLiteral(SOLVANTO_VERSION_TEXT); }

@@ -63,6 +63,9 @@ class claHost {
   // The program run's temporary folder, private to the user (0700): made on first use, removed with
   // its contents when the host ends. Empty when it cannot be made.
   QString TempFolder();
+  // Removes the temporary folders that runs killed before their end left in `parent` (empty: the
+  // system's temporary folder). Folders of runs that still go on stay. Answers how many went.
+  static int RemoveStaleTempFolders(const QString& parent = {});
   virtual QString LongVersion() const;
   virtual QString ShortVersion() const;
 

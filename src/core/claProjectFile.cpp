@@ -7,11 +7,11 @@
 #include "claException.h"
 #include "claMedia.h"
 #include "claProject.h"
+#include "claSafeFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const QByteArray kHeaderStart = "Solvanto Version ";
@@ -50,21 +50,37 @@ claProjectFile::SaveResult claProjectFile::Save(claProject& project, const QStri
   // A cancel concerns the save running when it was given, not this one.
   project.CancelSave = false;
   QString reason;
-  QSaveFile file(path);
+  claSafeFile file(path);
   try {
     if (explicitSave) project.Media().DeleteNotUsedMedia();
-    if (!file.open(QIODevice::WriteOnly)) throw claIOException(file.errorString());
-    Write(project, file, design);
+    if (!file.Open(&reason)) throw claIOException(reason);
+    Write(project, file.Device(), design);
     if (project.CancelSave) {
-      file.cancelWriting();
-      file.commit();  // discards the temporary file; the old file stays
+      file.Cancel();  // the old file stays
       return SaveResult::Cancelled;
     }
-    if (!file.commit()) throw claIOException(file.errorString());
+    if (!file.Commit(&reason)) throw claIOException(reason);
     return SaveResult::Saved;
   } catch (const std::exception& e) {
-    file.cancelWriting();
+    file.Cancel();
     reason = QString::fromUtf8(e.what());
+  }
+  const QString text = Text("ProjectFileSaveError", QFileInfo(path).fileName(), reason);
+  if (error) *error = text;
+  Tell(text);
+  return SaveResult::Failed;
+}
+
+claProjectFile::SaveResult claProjectFile::SaveBytes(const QByteArray& bytes, const QString& path, QString* error) {
+  QString reason;
+  claSafeFile file(path);
+  if (file.Open(&reason)) {
+    if (file.Device().write(bytes) == bytes.size()) {
+      if (file.Commit(&reason)) return SaveResult::Saved;
+    } else {
+      reason = file.Device().errorString();
+      file.Cancel();
+    }
   }
   const QString text = Text("ProjectFileSaveError", QFileInfo(path).fileName(), reason);
   if (error) *error = text;

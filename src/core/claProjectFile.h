@@ -10,8 +10,8 @@ class claProject;
 // Project and design files on disk: the header ("Solvanto Version <version> Document" as a short
 // string, then the format version as Int32) and the project's body after it.
 //
-// Saving goes to a temporary file beside the target that replaces it only once written whole, so
-// a failed or cancelled save leaves the old file as it was. Opening reads the whole file into a
+// Saving goes to a temporary file beside the target that replaces it only once written whole and on
+// the disk (claSafeFile), so a failed, cancelled or killed save leaves the old file as it was. Opening reads the whole file into a
 // fresh project and hands it over only when every record was read: a damaged file opens nothing
 // and is never written to.
 class claProjectFile {
@@ -31,6 +31,10 @@ class claProjectFile {
   // reason, the old file kept. Cancelled (CancelSave set while writing): nothing told, old file kept.
   static SaveResult Save(claProject& project, const QString& path, bool design, bool explicitSave = true,
                          QString* error = nullptr);
+
+  // Saves bytes that Write made earlier (a snapshot taken on the main thread) the same safe way;
+  // Failed is told like Save's.
+  static SaveResult SaveBytes(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 
   // What reading a file gave: a project, or why there is none.
   struct ReadResult {

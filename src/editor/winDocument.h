@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class claAutosaveQuit;
+class claDocumentAutosave;
 class claEditor;
 class claPerformThread;
 class claProject;
+class QCloseEvent;
 
 // The window of one open project. It owns the project while it is open; the background jobs
 // (load, builds), the autosave manager and the close guard of the application meet here.
@@ -31,10 +36,13 @@ class winDocument : public QMainWindow {
   QString SuggestionName;
   // Key of the window's autosave entry and copy files.
   qint64 AutosaveId = 0;
-  // The document changed since the last autosave period.
+  // The document changed since its last autosave copy was taken.
   bool AutosaveContentChanged = false;
-  // A quit is pending until a write of this window ends.
+  // A close of this window waits until the write of its autosave copy has stopped; then the
+  // window is closed again, or the whole program quits again when the waiting close was part of
+  // a quit (QuitAfterSaveApplication).
   bool QuitAfterSave = false;
+  bool QuitAfterSaveApplication = false;
   // Keeps the latest quit request alive while it waits for the main thread.
   std::shared_ptr<claAutosaveQuit> AutosaveQuit;
   // The job of the running file open; started by timOpen. Not owned: a job owns itself until its
@@ -54,6 +62,51 @@ class winDocument : public QMainWindow {
   // The title: the display name of File, or SuggestionName while File is empty.
   void SetTitle();
 
+  // --- Opening and closing.
+  // The window's set-up when it opens: it joins the program's document windows, takes a fresh
+  // autosave id and starts its autosave timer when autosave is on.
+  void Event_Open();
+  // The autosave timer: a changed document gets a copy taken, unless a job works on the project
+  // (the copy is taken at the first period after the job). The change flag is cleared only when a
+  // copy was started; a write that fails or stops sets it again.
+  void timAutosave_Action();
+  // The close guard: true refuses the close. A window whose autosave copy is being written
+  // refuses without a question; otherwise a changed document asks Save, Don't Save or Cancel.
+  bool Event_CancelClose();
+  // The window has closed: it leaves the document windows and its autosave entry goes.
+  void Event_Close();
+  // The open document windows, in the order they opened.
+  static const QList<winDocument*>& DocumentWindows();
+
+  // --- Saving. A save takes its bytes on the main thread (WriteFile1) and writes them through a
+  // temporary that replaces the file only when complete (WriteFile2).
+  // Saves to File, or asks for a place when the document has none. True when it was saved.
+  bool Save();
+  // The project file as bytes, written here on the main thread so that no other thread ever reads
+  // the model; `copy` (an autosave) leaves the media library alone.
+  QByteArray WriteFile1(bool copy, bool design);
+  // Writes the bytes to `file`. A normal save (copy false) then makes `file` the document's file
+  // and clears the changed state; a copy leaves the window as it is. A failure is told to the user.
+  // At its end, whether it went well or not, a close waiting for a write of this window is asked
+  // again (RequestPendingClose).
+  bool WriteFile2(const QString& file, const QByteArray& bytes, bool copy, bool design);
+  // When a close waits for this window's write (QuitAfterSave), hands the request to the main
+  // thread through a claAutosaveQuit. Main thread only; the autosave writer makes its own.
+  void RequestPendingClose();
+
+  // --- Services of the layers above, installed once at start-up (tests install their own).
+  static void SetAutosave(claDocumentAutosave* autosave);
+  static claDocumentAutosave* Autosave();
+  enum class SaveAnswer { Save, DontSave, Cancel };
+  // The question before a changed document closes; empty: a message box.
+  static std::function<SaveAnswer(winDocument&)> AskSaveChanges;
+  // Where a document without a file is saved; empty answer: cancelled. Empty: a file dialog.
+  static std::function<QString(winDocument&)> ChooseSaveFile;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   std::unique_ptr<claProject> mProject;
+  bool mClosed = false;
 };

@@ -1,0 +1,290 @@
+#include "claAutosave.h"
+
+#include "Multilingual.h"
+#include "claAutosaveThread.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claSafeFile.h"
+#include "winDocument.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+const QLatin1String kSavingSuffix(".saving.svp");
+const QLatin1String kCopySuffix(".svp");
+constexpr int kKeepNewest = 10;
+
+qint64 EntryId(const QJsonValue& entry) { return entry.toObject().value(QLatin1String("Id")).toInteger(-1); }
+}  // namespace
+
+claAutosave::claAutosave(const QString& prefFolder, QObject* parent) : QObject(parent) {
+  mFolder = QDir(prefFolder).filePath(QStringLiteral("Autosave"));
+  QDir().mkpath(mFolder);
+  QFile file(InfoFile());
+  if (file.exists() && file.open(QIODevice::ReadOnly)) {
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    // Anything but an array is an empty list; the file keeps its text until the next list write.
+    if (doc.isArray()) mInfo = doc.array();
+  }
+}
+
+claAutosave::~claAutosave() {
+  if (winDocument::Autosave() == this) winDocument::SetAutosave(nullptr);
+  if (mWriter) mWriter->Cancel();
+  WaitForWriter();
+}
+
+QString claAutosave::InfoFile() const { return QDir(mFolder).filePath(QStringLiteral("AutosaveInfo.json")); }
+QString claAutosave::CopyFile(qint64 id) const { return QDir(mFolder).filePath(QString::number(id) + kCopySuffix); }
+QString claAutosave::SavingFile(qint64 id) const {
+  return QDir(mFolder).filePath(QString::number(id) + kSavingSuffix);
+}
+
+int claAutosave::FindEntry(qint64 id) const {
+  for (int i = 0; i < mInfo.size(); ++i)
+    if (EntryId(mInfo.at(i)) == id) return i;
+  return -1;
+}
+
+void claAutosave::SaveAutosaveInfo() {
+  const QFileInfo info(InfoFile());
+  if (info.exists() && !info.isWritable()) return;
+  // Written whole through a temporary: a crash during the write must not cost the list of copies.
+  claSafeFile file(InfoFile());
+  QString error;
+  if (!file.Open(&error)) throw claIOException(error);
+  file.Device().write(QJsonDocument(mInfo).toJson(QJsonDocument::Compact));
+  if (!file.Commit(&error)) throw claIOException(error);
+}
+
+qint64 claAutosave::NewAutosaveId() {
+  QSet<qint64> used;
+  for (const winDocument* window : winDocument::DocumentWindows()) used.insert(window->AutosaveId);
+  for (const QJsonValue& entry : mInfo) used.insert(EntryId(entry));
+  auto isFree = [&](qint64 id) {
+    return !used.contains(id) && !QFileInfo::exists(CopyFile(id)) && !QFileInfo::exists(SavingFile(id));
+  };
+  // Ids from 1: a stored 0 would not tell a restored window from one that has no entry.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const qint64 id = QRandomGenerator::global()->bounded(IdMax) + 1;
+    if (isFree(id)) return id;
+  }
+  for (qint64 id = 1; id <= IdMax; ++id)
+    if (isFree(id)) return id;
+  throw claException(QStringLiteral("No autosave id is free."));
+}
+
+bool claAutosave::Save(winDocument& window) {
+  if (!window.Project() || window.PerformThread) return false;
+  try {
+    QJsonObject entry;
+    entry.insert(QLatin1String("Id"), window.AutosaveId);
+    entry.insert(QLatin1String("Path"), window.File.isEmpty() ? QString() : QDir::toNativeSeparators(window.File));
+    entry.insert(QLatin1String("ContentsChanged"), window.ContentsChanged());
+    entry.insert(QLatin1String("SuggestionName"), window.SuggestionName);
+    const int at = FindEntry(window.AutosaveId);
+    if (at >= 0)
+      mInfo.replace(at, entry);
+    else
+      mInfo.append(entry);
+    SaveAutosaveInfo();
+
+    if (mWriter) {
+      if (mWriter->isRunning()) return false;  // one writer for the program; this window waits
+      WriteEnded(*mWriter);
+    }
+    const QString saving = SavingFile(window.AutosaveId);
+    const QFileInfo info(saving);
+    if (info.exists() && !info.isWritable()) {
+      qWarning("Autosave: %s is not writable; no copy this time.", qPrintable(saving));
+      return false;
+    }
+    const QByteArray bytes = window.WriteFile1(true, false);
+    if (bytes.isEmpty()) return false;
+    auto writer = std::make_unique<claAutosaveThread>(window, saving, CopyFile(window.AutosaveId), bytes);
+    claAutosaveThread* raw = writer.get();
+    // The thread object is the connection's context: a writer replaced before its end arrived
+    // takes the queued call with it (its end is then handled at the replacement).
+    connect(raw, &QThread::finished, raw, [this, raw] { WriteEnded(*raw); });
+    mWriter.reset();
+    if (!raw->Start()) return false;
+    mWriter = std::move(writer);
+    return true;
+  } catch (const std::exception& e) {
+    qWarning("Autosave of %s failed: %s", qPrintable(window.SuggestionName), e.what());
+    return false;
+  }
+}
+
+void claAutosave::WriteEnded(claAutosaveThread& writer) {
+  if (writer.EndHandled) return;
+  writer.EndHandled = true;
+  if (writer.Succeeded()) return;
+  // No copy was written: the window's changes still wait for one.
+  if (winDocument* window = writer.Document.data()) window->AutosaveContentChanged = true;
+  if (!writer.Cancelled())
+    qWarning("Autosave: the copy %s was not written: %s", qPrintable(writer.SavingFile()), qPrintable(writer.Error()));
+}
+
+void claAutosave::WaitForWriter() {
+  if (!mWriter) return;
+  // The writer may wait for the main thread (a close it hands back), so the main thread keeps
+  // serving queued calls while it waits.
+  while (!mWriter->wait(10)) QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(mWriter.get());
+  WriteEnded(*mWriter);
+}
+
+bool claAutosave::CancelQuit(winDocument& window) {
+  if (window.QuitAfterSave) return false;
+  if (!mWriter || mWriter->Document.data() != &window || !mWriter->RequestCloseAfterWrite()) return false;
+  mWriter->Cancel();
+  if (window.Project()) window.Project()->CancelSave = true;
+  window.QuitAfterSave = true;
+  window.QuitAfterSaveApplication = Quitting && Quitting();
+  return true;
+}
+
+void claAutosave::RemoveWindow(winDocument& window) {
+  if (window.Project()) window.Project()->CancelSave = true;
+  if (mWriter && mWriter->Document.data() == &window) mWriter->Cancel();
+  const int at = FindEntry(window.AutosaveId);
+  if (at >= 0) mInfo.removeAt(at);
+  SaveAutosaveInfo();
+}
+
+void claAutosave::LoadAutosaveWindows() {
+  QSet<qint64> seen;
+  for (int i = int(mInfo.size()) - 1; i >= 0; --i) {
+    const qint64 id = EntryId(mInfo.at(i));
+    const QString copy = CopyFile(id);
+    const QFileInfo info(copy);
+    // Two windows on one copy would overwrite each other's document: a repeated id opens once.
+    if (id < 0 || seen.contains(id) || !info.isFile() || !info.isReadable()) {
+      mInfo.removeAt(i);
+      continue;
+    }
+    seen.insert(id);
+    // A copy that does not open stays with its entry: the next start tries again, and the user
+    // was told where it lies.
+    if (ReadFile)
+      ReadFile(copy, id);
+    else
+      OpenCopy(copy, id);
+  }
+}
+
+bool claAutosave::OpenCopy(const QString& copy, qint64 id) {
+  QFile file(copy);
+  QString error;
+  std::unique_ptr<claProject> project;
+  if (file.open(QIODevice::ReadOnly)) {
+    claProjectFile::ReadResult read = claProjectFile::Read(file, false, QFileInfo(copy).fileName());
+    project = std::move(read.project);
+    error = read.error;
+  } else {
+    error = file.errorString();
+  }
+  if (!project) {
+    QString name;
+    const int at = FindEntry(id);
+    if (at >= 0) {
+      const QJsonObject entry = mInfo.at(at).toObject();
+      name = entry.value(QLatin1String("SuggestionName")).toString();
+      if (name.isEmpty()) name = QFileInfo(entry.value(QLatin1String("Path")).toString()).fileName();
+    }
+    Host().Error(Multilingual::GetString(QStringLiteral("AutosaveRestoreError"), name,
+                                         QDir::toNativeSeparators(copy), error));
+    return false;
+  }
+  auto* window = new winDocument;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  project->File = copy;
+  window->SetProject(std::move(project));
+  window->File = copy;
+  window->Event_Open();
+  window->AutosaveId = id;
+  window->SetContentsChanged(false);
+  PrepareWindow(*window);
+  window->SetTitle();
+  window->show();
+  return true;
+}
+
+void claAutosave::PrepareWindow(winDocument& window) {
+  const int at = FindEntry(window.AutosaveId);
+  const bool fromCopy =
+      !window.File.isEmpty() && QFileInfo(window.File).canonicalPath() == QFileInfo(mFolder).canonicalFilePath();
+  if (at < 0) {
+    // A copy whose entry went: its document is still no file of the autosave folder, which Clean
+    // prunes; it becomes untitled and changed so that the user saves it somewhere.
+    if (fromCopy) {
+      window.SuggestionName = QString();
+      window.File.clear();
+      if (window.Project()) window.Project()->File.clear();
+      window.SetSaveChanged();
+    }
+    return;
+  }
+  const QJsonObject entry = mInfo.at(at).toObject();
+  const QString path = QDir::fromNativeSeparators(entry.value(QLatin1String("Path")).toString());
+  bool changed = entry.value(QLatin1String("ContentsChanged")).toBool();
+  QString suggestion = entry.value(QLatin1String("SuggestionName")).toString();
+  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    window.File = path;
+  } else {
+    window.File.clear();
+    if (!path.isEmpty()) {
+      // The document's own file is gone: the copy is all there is of it, and only a save to a
+      // place the user chooses keeps it.
+      changed = true;
+      if (suggestion.isEmpty()) suggestion = QFileInfo(path).completeBaseName();
+    }
+  }
+  if (window.Project()) window.Project()->File = window.File;
+  if (changed) window.SetSaveChanged();
+  window.SuggestionName = suggestion;
+}
+
+void claAutosave::Clean() {
+  if (mWriter) {
+    mWriter->Cancel();
+    WaitForWriter();
+  }
+  QSet<QString> listed;
+  for (const QJsonValue& entry : mInfo) listed.insert(QString::number(EntryId(entry)) + kCopySuffix);
+
+  const QDir folder(mFolder);
+  QList<QFileInfo> copies;
+  QList<QFileInfo> leftovers;
+  for (const QFileInfo& item : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    const QString name = item.fileName();
+    if (!name.endsWith(kCopySuffix, Qt::CaseInsensitive)) continue;
+    if (name.endsWith(kSavingSuffix, Qt::CaseInsensitive))
+      leftovers.append(item);
+    else
+      copies.append(item);
+  }
+  std::stable_sort(copies.begin(), copies.end(),
+                   [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+  // addMonths keeps the day where the earlier month has it and takes its last day otherwise
+  // (31 March goes back to the end of February).
+  const QDateTime limit = QDateTime::currentDateTimeUtc().addMonths(-1);
+  for (qsizetype i = copies.size() - 1; i >= kKeepNewest; --i) {
+    const QFileInfo& item = copies.at(i);
+    // A copy the list still names did not open at the last start: it may be all of a document.
+    if (listed.contains(item.fileName())) continue;
+    if (item.lastModified().toUTC() < limit) QFile::remove(item.absoluteFilePath());
+  }
+  for (qsizetype i = leftovers.size() - 1; i >= 0; --i) QFile::remove(leftovers.at(i).absoluteFilePath());
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "claDocumentAutosave.h"
+
+class claAutosaveThread;
+class winDocument;
+
+// Keeps a copy of every open document in the folder "Autosave" of the preferences folder, so that
+// the work of a run that ended without an orderly quit opens again at the next start.
+//
+// The folder holds the list "AutosaveInfo.json" (a JSON array of {"Id", "Path", "ContentsChanged",
+// "SuggestionName"}, one entry per window autosaved since it opened) and one project file
+// "<id>.svp" per document; "<id>.saving.svp" is a copy being written. Entries keep the order of
+// their first autosave; a window's later autosaves replace its entry in place; its close drops it.
+// A copy outlives its entry until Clean prunes it at quit.
+//
+// One manager exists per run, made by the start-up sequence after the preferences; every call
+// comes on the main thread. There is one writer for the whole program: a window whose period comes
+// while another copy is written gets its entry updated and keeps its change flag for next time.
+class claAutosave : public QObject, public claDocumentAutosave {
+  Q_OBJECT
+ public:
+  // Makes the folder inside `prefFolder` and reads the list. A list that is not JSON, or not an
+  // array, is an empty list (and is replaced by the next list write). The windows reach the manager
+  // once its owner installs it (winDocument::SetAutosave); it uninstalls itself when it goes.
+  explicit claAutosave(const QString& prefFolder, QObject* parent = nullptr);
+  ~claAutosave() override;  // stops and waits for a running write
+
+  // The autosave period; 0 turns autosave off for windows opened afterwards.
+  int Period = 60000;
+  // Ids are drawn from 1 to IdMax.
+  qint64 IdMax = 999999;
+
+  // claDocumentAutosave.
+  qint64 NewAutosaveId() override;
+  int AutosavePeriod() const override { return Period; }
+  bool Save(winDocument& window) override;
+  bool CancelQuit(winDocument& window) override;
+  void RemoveWindow(winDocument& window) override;
+
+  // Reopens every listed document whose copy exists, the last listed first. An entry without its
+  // copy is dropped (in memory; the file follows at the next list write). A copy that does not load
+  // opens nothing: the user is told which document and which copy, and copy and entry stay.
+  void LoadAutosaveWindows();
+  // Gives a window loaded from an autosave copy its document's state: its own file (none when the
+  // entry has none or the file is gone: the document is then untitled and Save asks for a place;
+  // the copy in the autosave folder never becomes a document's file), its changed state and name.
+  void PrepareWindow(winDocument& window);
+  // Prunes the folder at quit: keeps the ten newest copies and every copy younger than a calendar
+  // month, and every copy the list still names; deletes every unfinished ".saving.svp" file.
+  void Clean();
+
+  // Opens a copy into a new window (shown) and prepares it; answers whether it opened. Empty: the
+  // copy is read whole here (a damaged one opens nothing) and the error is told through the host.
+  std::function<bool(const QString& copy, qint64 id)> ReadFile;
+
+  // --- Read by tests and the start-up sequence.
+  const QString& Folder() const { return mFolder; }
+  QString InfoFile() const;
+  const QJsonArray& Entries() const { return mInfo; }
+  claAutosaveThread* Writer() const { return mWriter.get(); }
+  // Waits until the running write (if any) has ended and its end has been handled.
+  void WaitForWriter();
+  // Whether the program is in the middle of a quit (a close refused now waits to quit again).
+  std::function<bool()> Quitting;
+
+ private:
+  int FindEntry(qint64 id) const;
+  void SaveAutosaveInfo();
+  void WriteEnded(claAutosaveThread& writer);
+  bool OpenCopy(const QString& copy, qint64 id);
+  QString CopyFile(qint64 id) const;
+  QString SavingFile(qint64 id) const;
+
+  QString mFolder;
+  QJsonArray mInfo;
+  std::unique_ptr<claAutosaveThread> mWriter;
+};

@@ -1,0 +1,92 @@
+#include "claAutosaveThread.h"
+
+#include "Multilingual.h"
+#include "claAutosaveQuit.h"
+#include "claHost.h"
+#include "claSafeFile.h"
+#include "winDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+// Small enough that a stop asked by a close takes effect at once, large enough to write quickly.
+constexpr qint64 kPiece = 1 << 20;
+}  // namespace
+
+std::function<void(qint64)> claAutosaveThread::PieceWritten;
+
+claAutosaveThread::claAutosaveThread(winDocument& window, QString saving, QString copy, QByteArray bytes)
+    : Document(&window), mSaving(std::move(saving)), mCopy(std::move(copy)), mBytes(std::move(bytes)) {}
+
+claAutosaveThread::~claAutosaveThread() {
+  Cancel();
+  wait();
+}
+
+bool claAutosaveThread::Start() {
+  const QString name = QFileInfo(mSaving).fileName();
+  const QFileInfo info(mSaving);
+  if (info.exists() && !info.isWritable()) {
+    Host().Error(Multilingual::GetString(QStringLiteral("AppFileSaveErrorNoPermissions"), name));
+    mState.store(kDone);
+    return false;
+  }
+  mFile = std::make_unique<QFile>(mSaving);
+  if (!mFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    Host().Error(Multilingual::GetString(QStringLiteral("AppFileSaveError"), name,
+                                         QString::number(int(mFile->error())) + QStringLiteral(": ") +
+                                             mFile->errorString()));
+    mFile.reset();
+    mState.store(kDone);
+    return false;
+  }
+  // The user goes on editing while a large project is copied.
+  start(QThread::LowestPriority);
+  return true;
+}
+
+bool claAutosaveThread::RequestCloseAfterWrite() {
+  int expected = kWriting;
+  return mState.compare_exchange_strong(expected, kCloseWaits) || expected == kCloseWaits;
+}
+
+void claAutosaveThread::run() {
+  QString error;
+  bool complete = false;
+  try {
+    qint64 written = 0;
+    const qint64 size = mBytes.size();
+    while (written < size && !mCancel.load()) {
+      const qint64 n = mFile->write(mBytes.constData() + written, std::min(kPiece, size - written));
+      if (n <= 0) throw std::runtime_error(mFile->errorString().toStdString());
+      written += n;
+      if (PieceWritten) PieceWritten(written);
+    }
+    if (!mCancel.load()) {
+      if (!claSafeFile::Sync(*mFile, &error)) throw std::runtime_error(error.toStdString());
+      mFile->close();
+      if (!mCancel.load()) {
+        if (!claSafeFile::RenameOver(mSaving, mCopy, &error)) throw std::runtime_error(error.toStdString());
+        complete = true;
+      }
+    }
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  // A stopped or failed write keeps its ".saving.svp" file until the pruning at quit; the copy
+  // before it is still the one a restart opens.
+  if (mFile) mFile->close();
+  mBytes = QByteArray();
+  mError = error;
+  mSucceeded.store(complete);
+  if (mState.exchange(kDone) != kCloseWaits) return;
+  try {
+    mQuit = std::make_shared<claAutosaveQuit>(Document);
+    mQuit->Run();
+  } catch (const std::exception&) {
+    // The main thread is shutting down: there is no close left to ask again.
+  }
+}

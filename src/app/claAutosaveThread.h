@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QFile;
+class claAutosaveQuit;
+class winDocument;
+
+// Writes one autosave copy on a low-priority thread. The bytes are a snapshot that the main thread
+// took (winDocument::WriteFile1), so the thread never reads the model. They go into
+// "<id>.saving.svp", reach the disk, and the file is then renamed over "<id>.svp" in one step: a
+// stop, an error or a kill at any moment leaves the previous copy whole.
+//
+// One writer serves one write. The manager keeps it until the next write replaces it.
+class claAutosaveThread : public QThread {
+  Q_OBJECT
+ public:
+  // `saving` is the file written, `copy` the name it takes when complete.
+  claAutosaveThread(winDocument& window, QString saving, QString copy, QByteArray bytes);
+  ~claAutosaveThread() override;
+
+  // On the main thread: creates the file (an error is told to the user) and starts the thread.
+  // False when the file could not be made; the thread then never runs.
+  bool Start();
+
+  // Asks the write to stop at its next piece; the previous copy stays.
+  void Cancel() { mCancel.store(true); }
+  // While the bytes are still being written, marks that a close waits for the write's end and
+  // answers true; false once the write is over (nothing would be left to wait for).
+  bool RequestCloseAfterWrite();
+  // Whether the bytes are still being written (not stopped, failed or complete yet).
+  bool Writing() const { return mState.load() != kDone; }
+
+  // Read on the main thread once the thread has finished.
+  bool Succeeded() const { return mSucceeded.load(); }
+  bool Cancelled() const { return mCancel.load(); }
+  QString Error() const { return mError; }
+  const QString& SavingFile() const { return mSaving; }
+  // The manager's handling of the end has run.
+  bool EndHandled = false;
+
+  // The window whose copy this is; read on the main thread only.
+  QPointer<winDocument> Document;
+
+  // Tests: called on the writer's thread after each piece with the bytes written so far.
+  static std::function<void(qint64)> PieceWritten;
+
+ protected:
+  void run() override;
+
+ private:
+  enum : int { kWriting = 0, kCloseWaits = 1, kDone = 2 };
+  QString mSaving;
+  QString mCopy;
+  QByteArray mBytes;
+  std::unique_ptr<QFile> mFile;
+  std::atomic<bool> mCancel{false};
+  std::atomic<int> mState{kWriting};
+  std::atomic<bool> mSucceeded{false};
+  QString mError;  // written by the thread before it ends
+  std::shared_ptr<claAutosaveQuit> mQuit;
+};

@@ -1,0 +1,207 @@
+#include "claSafeFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QLatin1String kSavingMark(".saving-");
+
+// The temporaries this process writes right now: a stale-file sweep of another save must not take
+// them, whichever thread writes them.
+QMutex gWritingMutex;
+QSet<QString> gWriting;
+
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+void Fail(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+// "<digits>-" followed by six letters or digits: the pid part of a temporary's or folder's suffix;
+// -1 when `suffix` is not of that form.
+qint64 PidOfSuffix(QStringView suffix) {
+  const qsizetype dash = suffix.indexOf(QLatin1Char('-'));
+  if (dash <= 0 || suffix.size() - dash - 1 != 6) return -1;
+  for (QChar c : suffix.mid(dash + 1))
+    if (!c.isLetterOrNumber() || c.unicode() > 127) return -1;
+  bool ok = false;
+  const qint64 pid = suffix.left(dash).toLongLong(&ok);
+  return ok && pid > 0 ? pid : -1;
+}
+
+QString RandomSuffix() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QString s;
+  for (int i = 0; i < 6; ++i) s += QLatin1Char(kChars[QRandomGenerator::global()->bounded(62)]);
+  return s;
+}
+}  // namespace
+
+claSafeFile::claSafeFile(const QString& target) {
+  QFileInfo info(target);
+  // Replacing a link by a file would cut the user's link; the file behind it takes the new bytes.
+  mTarget = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+}
+
+claSafeFile::~claSafeFile() {
+  if (!mDone) Cancel();
+}
+
+bool claSafeFile::Open(QString* error) {
+  RemoveStaleTemporaries(mTarget);
+  const QString prefix = mTarget + kSavingMark + QString::number(qint64(::getpid())) + QLatin1Char('-');
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString candidate = prefix + RandomSuffix();
+    const QByteArray native = QFile::encodeName(candidate);
+    // 0666 before the umask: a new file gets the permissions any file the user makes gets.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      Fail(error, SystemError(errno));
+      return false;
+    }
+    {
+      QMutexLocker lock(&gWritingMutex);
+      gWriting.insert(candidate);
+    }
+    mTemporary = candidate;
+    mFile = std::make_unique<QFile>();
+    if (!mFile->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      Fail(error, mFile->errorString());
+      Cancel();
+      return false;
+    }
+    mDone = false;
+    return true;
+  }
+  Fail(error, QStringLiteral("No free name for a temporary file beside %1.").arg(mTarget));
+  return false;
+}
+
+bool claSafeFile::Commit(QString* error) {
+  if (!mFile || mTemporary.isEmpty()) {
+    Fail(error, QStringLiteral("The file was not opened."));
+    return false;
+  }
+  bool ok = Sync(*mFile, error);
+  if (ok) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(mTarget).constData(), &st) == 0) ::fchmod(mFile->handle(), st.st_mode & 07777);
+  }
+  mFile->close();
+  if (ok && mFile->error() != QFileDevice::NoError) {
+    Fail(error, mFile->errorString());
+    ok = false;
+  }
+  if (ok) ok = RenameOver(mTemporary, mTarget, error);
+  if (!ok) {
+    Cancel();
+    return false;
+  }
+  {
+    QMutexLocker lock(&gWritingMutex);
+    gWriting.remove(mTemporary);
+  }
+  mDone = true;
+  return true;
+}
+
+void claSafeFile::Cancel() {
+  if (mFile) mFile->close();
+  if (!mTemporary.isEmpty()) {
+    QFile::remove(mTemporary);
+    QMutexLocker lock(&gWritingMutex);
+    gWriting.remove(mTemporary);
+  }
+  mDone = true;
+}
+
+bool claSafeFile::Sync(QFile& file, QString* error) {
+  if (!file.flush()) {
+    Fail(error, file.errorString());
+    return false;
+  }
+  if (::fsync(file.handle()) != 0) {
+    Fail(error, SystemError(errno));
+    return false;
+  }
+  return true;
+}
+
+bool claSafeFile::SyncFolder(const QString& folder, QString* error) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(error, SystemError(errno));
+    return false;
+  }
+  const bool ok = ::fsync(fd) == 0;
+  if (!ok) Fail(error, SystemError(errno));
+  ::close(fd);
+  return ok;
+}
+
+bool claSafeFile::RenameOver(const QString& from, const QString& to, QString* error) {
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+    Fail(error, SystemError(errno));
+    return false;
+  }
+  return SyncFolder(QFileInfo(to).absolutePath(), error);
+}
+
+bool claSafeFile::ProcessAlive(qint64 pid) {
+  if (pid <= 0) return false;
+  if (pid == qint64(::getpid())) return true;
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+int claSafeFile::RemoveStaleTemporaries(const QString& target) {
+  const QFileInfo info(target);
+  const QString prefix = info.fileName() + kSavingMark;
+  const QDir folder = info.absoluteDir();
+  const qint64 self = ::getpid();
+  int removed = 0;
+  const QStringList names = folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names) {
+    const qint64 pid = PidOfSuffix(QStringView(name).mid(prefix.size()));
+    if (pid < 0) continue;
+    const QString path = folder.filePath(name);
+    if (pid == self) {
+      QMutexLocker lock(&gWritingMutex);
+      if (gWriting.contains(path)) continue;
+    } else if (ProcessAlive(pid)) {
+      continue;
+    }
+    if (QFile::remove(path)) ++removed;
+  }
+  return removed;
+}
+
+QString claSafeFile::RunFolderTemplate(const QString& parent, const QString& prefix) {
+  return QDir(parent).filePath(prefix + QString::number(qint64(::getpid())) + QStringLiteral("-XXXXXX"));
+}
+
+int claSafeFile::RemoveStaleFolders(const QString& parent, const QString& prefix) {
+  const QDir folder(parent);
+  const uint self = ::getuid();
+  int removed = 0;
+  for (const QFileInfo& item : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    // A link could lead the removal into somebody else's files; only our own real folders go.
+    if (item.isSymLink() || item.ownerId() != self) continue;
+    const qint64 pid = PidOfSuffix(QStringView(item.fileName()).mid(prefix.size()));
+    if (pid < 0 || ProcessAlive(pid)) continue;
+    if (QDir(item.absoluteFilePath()).removeRecursively()) ++removed;
+  }
+  return removed;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <memory>
+
+// Writes a file so that a crash, a power cut or a kill at any moment leaves either the whole old
+// file or the whole new one. The bytes go to a temporary beside the target, named with the pid of
+// the writing process ("<name>.saving-<pid>-XXXXXX"); Commit puts them on the disk, renames the
+// temporary over the target in one step and puts the rename on the disk too.
+//
+// A process killed between its write and its rename leaves its temporary behind. The next save of
+// the same target removes the temporaries of processes that are gone (and of this process, when
+// none of its saves writes them), so leftovers never pile up beside the user's files. A temporary of
+// a process that still runs is never touched.
+//
+// One object serves one write and belongs to the thread that made it.
+class claSafeFile {
+ public:
+  explicit claSafeFile(const QString& target);
+  ~claSafeFile();  // an uncommitted write is cancelled
+  claSafeFile(const claSafeFile&) = delete;
+  claSafeFile& operator=(const claSafeFile&) = delete;
+
+  // Creates the temporary (exclusively, never following a link). A symbolic link as target is kept:
+  // the file it points to is the one replaced. False with the reason in `error`.
+  bool Open(QString* error = nullptr);
+  // The temporary, open for writing once Open succeeded.
+  QFile& Device() { return *mFile; }
+  // Syncs, gives the temporary the target's permissions, renames it over the target and syncs the
+  // folder. False with the reason; the temporary is gone then and the target as it was.
+  bool Commit(QString* error = nullptr);
+  // Drops the temporary; the target stays as it was.
+  void Cancel();
+  // The file a commit replaces (a link's target resolved).
+  const QString& Target() const { return mTarget; }
+
+  // --- The steps, for writers that name their own temporary.
+  // Flushes and syncs an open file's bytes to the disk.
+  static bool Sync(QFile& file, QString* error = nullptr);
+  // Puts the names of `folder` (a finished rename) on the disk.
+  static bool SyncFolder(const QString& folder, QString* error = nullptr);
+  // Renames `from` to `to` in one step, replacing `to`, and syncs the folder. The target is never
+  // removed first, so there is no moment without either file.
+  static bool RenameOver(const QString& from, const QString& to, QString* error = nullptr);
+
+  // Removes the temporaries of `target` whose writers are gone; answers how many.
+  static int RemoveStaleTemporaries(const QString& target);
+  // Whether a process with this id runs (one of another user counts as running).
+  static bool ProcessAlive(qint64 pid);
+  // The name pattern of a folder private to this run: "<prefix><pid>-XXXXXX" (a QTemporaryDir
+  // template). RemoveStaleFolders removes, inside `parent`, the folders of that pattern that belong
+  // to this user and whose process is gone; folders of running processes and of other users stay.
+  static QString RunFolderTemplate(const QString& parent, const QString& prefix);
+  static int RemoveStaleFolders(const QString& parent, const QString& prefix);
+
+ private:
+  QString mTarget;
+  QString mTemporary;
+  std::unique_ptr<QFile> mFile;
+  bool mDone = false;
+};

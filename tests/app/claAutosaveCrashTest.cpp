@@ -1,0 +1,176 @@
+// What a run killed with SIGKILL leaves: its autosave copies open again in the next run, a kill in
+// the middle of a copy keeps the copy before it, and a save killed at any moment leaves the old
+// or the new file whole, with nothing the next save does not clean.
+#include "AutosaveSite.h"
+#include "Multilingual.h"
+#include "claAutosave.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claTestUserInterface.h"
+#include "winDocument.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+QString Marker(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
+  auto read = claProjectFile::Read(f, false, path);
+  if (!read.project) return QString(QStringLiteral("<damaged: ") + read.error + u'>');
+  return read.project->Information;
+}
+
+// The helper program, started with `args`; its output lines are read as they come.
+class Helper {
+ public:
+  // `tmp` becomes the helper's temporary folder: what its killed runs leave stays in the test's.
+  Helper(const QStringList& args, const QString& tmp) {
+    QDir().mkpath(tmp);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    mProcess.setProcessEnvironment(env);
+    mProcess.setProcessChannelMode(QProcess::SeparateChannels);
+    mProcess.start(QStringLiteral(SOLVANTO_AUTOSAVE_HELPER), args);
+  }
+  ~Helper() { Kill(); }
+
+  // Waits until the helper printed a line starting with `prefix`; answers the line, or empty on
+  // time-out or end.
+  QByteArray WaitFor(const QByteArray& prefix, int ms = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      while (mProcess.canReadLine()) {
+        const QByteArray line = mProcess.readLine().trimmed();
+        mLines << line;
+        if (line.startsWith(prefix)) return line;
+      }
+      if (timer.elapsed() > ms || mProcess.state() == QProcess::NotRunning) return {};
+      mProcess.waitForReadyRead(50);
+    }
+  }
+  // SIGKILL, then waits until the process is gone (and reaped).
+  void Kill() {
+    if (mProcess.state() == QProcess::NotRunning) return;
+    ::kill(pid_t(mProcess.processId()), SIGKILL);
+    mProcess.waitForFinished(10000);
+  }
+  // Every line printed so far, after the kill as well.
+  QList<QByteArray> Lines() {
+    for (const QByteArray& line : mProcess.readAllStandardOutput().split('\n'))
+      if (!line.trimmed().isEmpty()) mLines << line.trimmed();
+    return mLines;
+  }
+
+ private:
+  QProcess mProcess;
+  QList<QByteArray> mLines;
+};
+
+class AutosaveCrash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    winDocument::AskSaveChanges = [](winDocument&) { return winDocument::SaveAnswer::DontSave; };
+  }
+  void TearDown() override {
+    const QList<winDocument*> open = winDocument::DocumentWindows();
+    for (winDocument* w : open) delete w;
+    winDocument::AskSaveChanges = nullptr;
+  }
+  QTemporaryDir mDir;
+};
+}  // namespace
+
+TEST_F(AutosaveCrash, AKilledRunsDocumentsOpenAgainWithTheirFileChangeMarkAndName) {
+  const QString prefs = mDir.filePath("prefs");
+  const QString file = mDir.filePath("site.svp");
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("on disk"), file, false), claProjectFile::SaveResult::Saved);
+  Helper helper({"autosave", prefs, file, "0"}, mDir.filePath("tmp"));
+  const QByteArray first = helper.WaitFor("autosaved");
+  const QByteArray second = helper.WaitFor("autosaved");
+  ASSERT_FALSE(helper.WaitFor("ready").isEmpty()) << helper.Lines().join('\n').toStdString();
+  helper.Kill();
+  const qint64 savedId = first.split(' ').value(1).toLongLong();
+  const qint64 draftId = second.split(' ').value(1).toLongLong();
+
+  claAutosave autosave(prefs);
+  winDocument::SetAutosave(&autosave);
+  autosave.LoadAutosaveWindows();
+  const QList<winDocument*> windows = winDocument::DocumentWindows();
+  ASSERT_EQ(windows.size(), 2);
+  winDocument& draft = *windows[0];  // listed last, opened first
+  winDocument& saved = *windows[1];
+  EXPECT_EQ(saved.AutosaveId, savedId);
+  EXPECT_EQ(saved.File, file);
+  EXPECT_TRUE(saved.ContentsChanged());
+  EXPECT_EQ(saved.SuggestionName, "My Site");
+  EXPECT_EQ(saved.Project()->Information, "first") << "the copy's content, not the file's";
+  EXPECT_EQ(Marker(file), "on disk") << "the user's file is untouched until the user saves";
+  EXPECT_EQ(draft.AutosaveId, draftId);
+  EXPECT_TRUE(draft.File.isEmpty());
+  EXPECT_TRUE(draft.ContentsChanged());
+  EXPECT_EQ(draft.SuggestionName, "Draft");
+  EXPECT_EQ(draft.Project()->Information, "draft");
+}
+
+TEST_F(AutosaveCrash, AKillDuringACopysWriteKeepsThePreviousCopy) {
+  const QString prefs = mDir.filePath("prefs");
+  Helper helper({"autosave", prefs, "-", "1"}, mDir.filePath("tmp"));
+  const qint64 id = helper.WaitFor("autosaved").split(' ').value(1).toLongLong();
+  ASSERT_FALSE(helper.WaitFor("writing").isEmpty()) << helper.Lines().join('\n').toStdString();
+  helper.Kill();
+  const QDir folder(prefs + "/Autosave");
+  EXPECT_TRUE(QFileInfo::exists(folder.filePath(QString::number(id) + ".saving.svp")));
+  EXPECT_EQ(Marker(folder.filePath(QString::number(id) + ".svp")), "first");
+
+  claAutosave autosave(prefs);
+  winDocument::SetAutosave(&autosave);
+  autosave.LoadAutosaveWindows();
+  ASSERT_EQ(winDocument::DocumentWindows().size(), 2);
+  EXPECT_EQ(winDocument::DocumentWindows()[1]->Project()->Information, "first");
+  autosave.Clean();
+  EXPECT_FALSE(QFileInfo::exists(folder.filePath(QString::number(id) + ".saving.svp")));
+}
+
+// SOLVANTO_SAVE_KILLS sets the number of kills (the suite runs 50).
+TEST_F(AutosaveCrash, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+  const QString file = mDir.filePath("site.svp");
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("save 0"), file, false), claProjectFile::SaveResult::Saved);
+  const int kills = qEnvironmentVariableIsSet("SOLVANTO_SAVE_KILLS") ? qEnvironmentVariableIntValue("SOLVANTO_SAVE_KILLS") : 50;
+  qint64 last = 0;  // the newest save known complete
+  int leftovers = 0;
+  int midSave = 0;  // rounds whose kill fell inside a save (it left its temporary)
+  for (int round = 0; round < kills; ++round) {
+    Helper helper({"save-loop", file}, mDir.filePath("tmp"));
+    ASSERT_FALSE(helper.WaitFor("saved").isEmpty()) << helper.Lines().join('\n').toStdString();
+    QThread::usleep(QRandomGenerator::global()->bounded(20000));
+    helper.Kill();
+    for (const QByteArray& line : helper.Lines())
+      if (line.startsWith("saved ")) last = std::max(last, line.mid(6).toLongLong());
+    // The kill may fall after a rename and before its line: then the file is one save ahead.
+    const QString marker = Marker(file);
+    ASSERT_TRUE(marker == QStringLiteral("save %1").arg(last) || marker == QStringLiteral("save %1").arg(last + 1))
+        << "round " << round << ": " << marker.toStdString() << ", last " << last;
+    last = marker.section(u' ', 1).toLongLong();
+    const int left = int(QDir(mDir.path()).entryList({"site.svp.saving-*"}, QDir::Files).size());
+    leftovers = std::max(leftovers, left);
+    if (left > 0) ++midSave;
+  }
+  std::printf("%d kills, %d inside a save, last save %lld\n", kills, midSave, static_cast<long long>(last));
+  EXPECT_LE(leftovers, 1) << "each save removes what the killed saves before it left";
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("final"), file, false), claProjectFile::SaveResult::Saved);
+  EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"site.svp"});
+  EXPECT_EQ(Marker(file), "final");
+}

@@ -1,0 +1,427 @@
+// Autosave in one process: the list file, the copies, restoring, pruning, the change flag and
+// the close that waits for a running write.
+#include "AutosaveSite.h"
+#include "Multilingual.h"
+#include "claAutosave.h"
+#include "claAutosaveThread.h"
+#include "claException.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claTestUserInterface.h"
+#include "winDocument.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+
+claTestUserInterface& TestUserInterface();
+
+namespace {
+QByteArray Contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Put(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// The marker of a project file, or "<unreadable>".
+QString Marker(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable>");
+  auto read = claProjectFile::Read(f, false, path);
+  return read.project ? read.project->Information : QStringLiteral("<unreadable>");
+}
+
+class Autosave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mPrefs.isValid());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    TestUserInterface().Clear();
+    Restart();
+    // A changed window that closes must never wait for a real message box here.
+    winDocument::AskSaveChanges = [](winDocument&) { return winDocument::SaveAnswer::DontSave; };
+  }
+  void TearDown() override {
+    mGo.release(100);
+    mAutosave->WaitForWriter();
+    claAutosaveThread::PieceWritten = nullptr;
+    winDocument::AskSaveChanges = nullptr;
+    winDocument::ChooseSaveFile = nullptr;
+    const QList<winDocument*> open = winDocument::DocumentWindows();
+    for (winDocument* w : open) delete w;
+    for (const QPointer<winDocument>& w : mWindows) delete w.data();
+    mAutosave.reset();
+  }
+
+  // A manager as a new run makes it, installed for the windows.
+  void Restart() {
+    mAutosave.reset();
+    mAutosave = std::make_unique<claAutosave>(mPrefs.path());
+    winDocument::SetAutosave(mAutosave.get());
+  }
+
+  winDocument& Open(const QString& marker, const QString& file = {}, int mediaBytes = 0) {
+    auto* w = new winDocument;
+    mWindows.append(w);
+    w->SetProject(MakeAutosaveSite(marker, mediaBytes));
+    w->File = file;
+    w->SuggestionName = marker;
+    w->Event_Open();
+    w->SetSaveChanged();
+    w->show();
+    return *w;
+  }
+
+  // Makes the next copy stop after its first piece until Release. Called while no copy is written.
+  void Stall() {
+    mStallArmed = true;
+    claAutosaveThread::PieceWritten = [this](qint64) {
+      if (!mStallArmed.exchange(false)) return;
+      mStalled.release();
+      mGo.acquire();
+    };
+  }
+  void Release() { mGo.release(); }
+
+  QJsonArray ListFile() const { return QJsonDocument::fromJson(Contents(mAutosave->InfoFile())).array(); }
+  QString Copy(qint64 id) const { return QDir(mAutosave->Folder()).filePath(QString::number(id) + ".svp"); }
+  QString Saving(qint64 id) const { return QDir(mAutosave->Folder()).filePath(QString::number(id) + ".saving.svp"); }
+
+  QTemporaryDir mPrefs;
+  std::unique_ptr<claAutosave> mAutosave;
+  QList<QPointer<winDocument>> mWindows;
+  QSemaphore mStalled, mGo;
+  std::atomic<bool> mStallArmed{false};
+};
+}  // namespace
+
+TEST_F(Autosave, TheListRoundTripsKeepsItsOrderAndIsAnEmptyArrayWhenEmpty) {
+  QTemporaryDir docs;
+  const QString file = docs.filePath("site.svp");
+  winDocument& a = Open("A", file);
+  winDocument& b = Open("B");
+  for (winDocument* w : {&a, &b, &a}) {
+    w->SetSaveChanged();
+    w->timAutosave_Action();
+    mAutosave->WaitForWriter();
+    EXPECT_FALSE(w->AutosaveContentChanged);
+  }
+  const QJsonArray list = ListFile();
+  ASSERT_EQ(list.size(), 2) << "a later autosave replaces the window's entry in place";
+  const QJsonObject first = list[0].toObject();
+  EXPECT_EQ(first["Id"].toInteger(), a.AutosaveId);
+  EXPECT_EQ(first["Path"].toString(), QDir::toNativeSeparators(file));
+  EXPECT_EQ(first["ContentsChanged"].toBool(), true);
+  EXPECT_EQ(first["SuggestionName"].toString(), "A");
+  EXPECT_EQ(list[1].toObject()["Path"].toString(), "");
+  EXPECT_EQ(Marker(Copy(a.AutosaveId)), "A");
+  EXPECT_EQ(Marker(Copy(b.AutosaveId)), "B");
+  EXPECT_FALSE(QFileInfo::exists(Saving(a.AutosaveId)));
+
+  claAutosave reread(mPrefs.path());
+  EXPECT_EQ(reread.Entries(), list);
+
+  a.close();
+  b.close();
+  EXPECT_EQ(Contents(mAutosave->InfoFile()).trimmed(), "[]");
+  EXPECT_TRUE(QFileInfo::exists(Copy(a.AutosaveId))) << "copies stay until the pruning at quit";
+}
+
+TEST_F(Autosave, AListThatIsNoArrayOpensNothingAndIsReplacedByTheNextWrite) {
+  for (const QByteArray& text : {QByteArray("not json"), QByteArray("{\"Id\": 5}")}) {
+    Put(mAutosave->InfoFile(), text);
+    ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("five"), Copy(5), false), claProjectFile::SaveResult::Saved);
+    claAutosave autosave(mPrefs.path());
+    EXPECT_TRUE(autosave.Entries().isEmpty());
+    autosave.LoadAutosaveWindows();
+    EXPECT_TRUE(winDocument::DocumentWindows().isEmpty());
+    EXPECT_EQ(Contents(mAutosave->InfoFile()), text) << "reading leaves the file as it was";
+  }
+  winDocument& w = Open("A");
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_EQ(ListFile().size(), 1);
+}
+
+TEST_F(Autosave, IdsAreUniqueAmongWindowsEntriesAndCopies) {
+  // Eight ids to draw from: 1 and 2 have copies, 3 an unfinished copy, 4 an entry, 5 to 7 windows.
+  Put(Copy(1), "x");
+  Put(Copy(2), "x");
+  Put(Saving(3), "x");
+  Put(mAutosave->InfoFile(), R"([{"Id": 4, "Path": "", "ContentsChanged": true, "SuggestionName": "x"}])");
+  Restart();
+  mAutosave->IdMax = 8;
+  QSet<qint64> ids;
+  for (int i = 0; i < 3; ++i) ids.insert(Open("w").AutosaveId);
+  EXPECT_EQ(ids.size(), 3);
+  for (qint64 id : ids) EXPECT_TRUE(id >= 5 && id <= 8) << id;
+  for (int round = 0; round < 20; ++round) {
+    const qint64 id = mAutosave->NewAutosaveId();
+    EXPECT_FALSE(ids.contains(id) || id < 5 || id > 8) << id;
+  }
+  Open("w");
+  EXPECT_THROW(mAutosave->NewAutosaveId(), claException) << "every id taken";
+}
+
+TEST_F(Autosave, RestoringGivesTheDocumentItsFileStateAndNameNeverTheCopy) {
+  QTemporaryDir docs;
+  const QString kept = docs.filePath("kept.svp");
+  const QString gone = docs.filePath("gone.svp");
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("on disk"), kept, false), claProjectFile::SaveResult::Saved);
+  struct Row {
+    qint64 id;
+    QString path;
+    bool changed;
+    QString name;
+    QString file;        // expected File
+    bool markedChanged;  // expected changed mark
+    QString title;       // expected suggestion name
+  };
+  const Row rows[] = {
+      {11, kept, false, "Kept", kept, false, "Kept"},
+      {12, "", true, "Draft", "", true, "Draft"},
+      {13, gone, false, "", "", true, "gone"},  // the file went: untitled and changed
+  };
+  QJsonArray list;
+  for (const Row& r : rows) {
+    ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("copy " + QString::number(r.id)), Copy(r.id), false),
+              claProjectFile::SaveResult::Saved);
+    list.append(QJsonObject{{"Id", r.id}, {"Path", r.path}, {"ContentsChanged", r.changed}, {"SuggestionName", r.name}});
+  }
+  list.append(QJsonObject{{"Id", 14}, {"Path", ""}, {"ContentsChanged", true}, {"SuggestionName", "no copy"}});
+  Put(mAutosave->InfoFile(), QJsonDocument(list).toJson());
+  Restart();
+  mAutosave->LoadAutosaveWindows();
+
+  const QList<winDocument*> windows = winDocument::DocumentWindows();
+  ASSERT_EQ(windows.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const Row& r = rows[2 - i];  // the last listed opens first
+    winDocument& w = *windows[i];
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(w.AutosaveId, r.id);
+    EXPECT_EQ(w.File, r.file);
+    EXPECT_EQ(w.ContentsChanged(), r.markedChanged);
+    EXPECT_EQ(w.AutosaveContentChanged, r.markedChanged);
+    EXPECT_EQ(w.SuggestionName, r.title);
+    EXPECT_EQ(w.Project()->Information, "copy " + QString::number(r.id));
+  }
+  EXPECT_EQ(mAutosave->Entries().size(), 3) << "the entry without a copy is dropped";
+
+  // The untitled document's save asks for a place and never writes into the autosave folder.
+  winDocument& untitled = *windows[0];
+  const QString chosen = docs.filePath("recovered.svp");
+  int asked = 0;
+  winDocument::ChooseSaveFile = [&](winDocument&) {
+    ++asked;
+    return chosen;
+  };
+  ASSERT_TRUE(untitled.Save());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(untitled.File, chosen);
+  EXPECT_FALSE(untitled.ContentsChanged());
+  EXPECT_EQ(Marker(chosen), "copy 13");
+}
+
+TEST_F(Autosave, ACopyThatDoesNotLoadOpensNothingAndIsKeptWithItsEntry) {
+  Put(Copy(21), "Solvanto Version damaged");
+  const QByteArray list = R"([{"Id": 21, "Path": "", "ContentsChanged": true, "SuggestionName": "Holiday"}])";
+  Put(mAutosave->InfoFile(), list);
+  Restart();
+  mAutosave->LoadAutosaveWindows();
+  EXPECT_TRUE(winDocument::DocumentWindows().isEmpty());
+  const QStringList messages = TestUserInterface().Messages();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("Holiday"));
+  EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(Copy(21))));
+  EXPECT_EQ(mAutosave->Entries().size(), 1);
+
+  // Even old and beyond the ten newest, a copy the list still names survives the pruning.
+  const QDateTime old = QDateTime::currentDateTimeUtc().addMonths(-3);
+  for (int i = 0; i < 12; ++i) Put(Copy(100 + i), "x");
+  QFile damaged(Copy(21));
+  ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+  damaged.setFileTime(old, QFileDevice::FileModificationTime);
+  damaged.close();
+  mAutosave->Clean();
+  EXPECT_TRUE(QFileInfo::exists(Copy(21)));
+  EXPECT_EQ(Contents(mAutosave->InfoFile()), list);
+}
+
+TEST_F(Autosave, CleanKeepsTheTenNewestAndWhatIsYoungerThanAMonth) {
+  struct Row {
+    const char* name;
+    int daysOld;
+    bool stays;
+  };
+  // Newest first by date, not by name: a small id with a recent date stays.
+  const Row rows[] = {
+      {"1.svp", 0, true},      {"900.svp", 1, true},    {"901.svp", 2, true},   {"902.svp", 3, true},
+      {"903.svp", 4, true},    {"904.svp", 5, true},    {"905.svp", 6, true},   {"906.svp", 7, true},
+      {"907.svp", 8, true},    {"908.svp", 100, true},  // the tenth newest stays, however old
+      {"910.svp", 300, false}, {"911.svp", 400, false},
+      {"5.saving.svp", 0, false}, {"6.SAVING.SVP", 50, false},  // unfinished copies always go
+      {"AutosaveInfo.json", 400, true}, {"notes.txt", 400, true},
+  };
+  for (const Row& r : rows) {
+    const QString path = QDir(mAutosave->Folder()).filePath(r.name);
+    Put(path, "x");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-r.daysOld), QFileDevice::FileModificationTime);
+  }
+  mAutosave->Clean();
+  for (const Row& r : rows)
+    EXPECT_EQ(QFileInfo::exists(QDir(mAutosave->Folder()).filePath(r.name)), r.stays) << r.name;
+}
+
+TEST_F(Autosave, AnOldCopyBeyondTheTenNewestGoesOnlyOnceAMonthOld) {
+  for (int i = 0; i < 10; ++i) Put(Copy(i + 1), "x");
+  struct Row {
+    qint64 id;
+    QDateTime date;
+    bool stays;
+  };
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const Row rows[] = {{50, now.addMonths(-1).addDays(1), true}, {51, now.addMonths(-1).addDays(-1), false}};
+  for (const Row& r : rows) {
+    Put(Copy(r.id), "x");
+    QFile f(Copy(r.id));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(r.date, QFileDevice::FileModificationTime);
+  }
+  mAutosave->Clean();
+  for (const Row& r : rows) EXPECT_EQ(QFileInfo::exists(Copy(r.id)), r.stays) << r.id;
+}
+
+TEST_F(Autosave, AStopAskedOfAnEarlierWriteDoesNotCutTheNextOne) {
+  QTemporaryDir docs;
+  winDocument& w = Open("whole", docs.filePath("site.svp"));
+  w.Project()->CancelSave = true;  // left from a write that was stopped
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_EQ(Marker(Copy(w.AutosaveId)), "whole");
+
+  w.Project()->CancelSave = true;
+  ASSERT_TRUE(w.Save());
+  EXPECT_EQ(Marker(docs.filePath("site.svp")), "whole") << "the ordinary save writes the whole project";
+}
+
+TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
+  winDocument& a = Open("A", {}, 3 << 20);
+  winDocument& b = Open("B");
+  // A job works on the document: nothing is read or written, the flag waits.
+  QObject job;
+  b.PerformThread = &job;
+  b.timAutosave_Action();
+  EXPECT_TRUE(b.AutosaveContentChanged);
+  EXPECT_TRUE(ListFile().isEmpty());
+  b.PerformThread = nullptr;
+
+  // The writer is busy with A: B's entry is updated, its flag kept.
+  Stall();
+  a.timAutosave_Action();
+  mStalled.acquire();
+  EXPECT_FALSE(a.AutosaveContentChanged);
+  b.timAutosave_Action();
+  EXPECT_TRUE(b.AutosaveContentChanged);
+  EXPECT_EQ(ListFile().size(), 2);
+  EXPECT_FALSE(QFileInfo::exists(Copy(b.AutosaveId)));
+  Release();
+  mAutosave->WaitForWriter();
+  b.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_FALSE(b.AutosaveContentChanged);
+  EXPECT_EQ(Marker(Copy(b.AutosaveId)), "B");
+
+  // A write that fails (the copy's name is taken by a folder) gives the flag back.
+  ASSERT_TRUE(QFile::remove(Copy(a.AutosaveId)));
+  ASSERT_TRUE(QDir().mkpath(Copy(a.AutosaveId)));
+  a.SetSaveChanged();
+  a.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_TRUE(a.AutosaveContentChanged);
+}
+
+TEST_F(Autosave, ClosingTheWindowBeingWrittenClosesOnlyItOnceTheWriteStopped) {
+  winDocument& a = Open("first", {}, 3 << 20);
+  winDocument& other = Open("other");
+  const qint64 id = a.AutosaveId;
+  a.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  ASSERT_EQ(Marker(Copy(id)), "first");
+
+  int asked = 0;
+  winDocument::AskSaveChanges = [&](winDocument&) {
+    ++asked;
+    return winDocument::SaveAnswer::DontSave;
+  };
+  a.Project()->Information = "second";
+  a.SetSaveChanged();
+  Stall();
+  a.timAutosave_Action();
+  mStalled.acquire();
+  EXPECT_FALSE(a.close()) << "refused while its copy is written";
+  EXPECT_EQ(asked, 0) << "without a question";
+  EXPECT_TRUE(a.QuitAfterSave);
+  EXPECT_FALSE(a.QuitAfterSaveApplication) << "no quit is running: only this window waits";
+  Release();
+  mAutosave->WaitForWriter();
+  for (int i = 0; i < 5 && a.isVisible(); ++i) QCoreApplication::processEvents();
+
+  EXPECT_EQ(asked, 1) << "asked again, now with the usual question";
+  EXPECT_FALSE(a.isVisible());
+  EXPECT_EQ(winDocument::DocumentWindows(), QList<winDocument*>{&other}) << "the other window stays open";
+  EXPECT_EQ(Marker(Copy(id)), "first") << "the stopped write left the previous copy";
+  EXPECT_TRUE(ListFile().isEmpty() || ListFile()[0].toObject()["Id"].toInteger() != id);
+  mAutosave->Clean();
+  EXPECT_FALSE(QFileInfo::exists(Saving(id)));
+  EXPECT_EQ(Marker(Copy(id)), "first");
+}
+
+TEST_F(Autosave, AQuitHeldBackByAWriteQuitsAgainOnceTheWriteStopped) {
+  winDocument& a = Open("first", {}, 3 << 20);
+  winDocument& other = Open("other");
+  bool quitting = false;
+  mAutosave->Quitting = [&] { return quitting; };
+  Stall();
+  a.timAutosave_Action();
+  mStalled.acquire();
+  quitting = true;  // as while the program's quit asks every window
+  EXPECT_FALSE(a.close());
+  quitting = false;  // the quit was refused and is over
+  EXPECT_TRUE(a.QuitAfterSaveApplication);
+  EXPECT_TRUE(other.isVisible());
+
+  // The stopped write hands the quit back to the main thread; the event loop runs until it quits.
+  bool timedOut = false;
+  QTimer guard;  // goes with the test, so it can never end a later test's event loop
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  guard.start(10000);
+  Release();
+  const int status = QCoreApplication::exec();
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(a.isVisible()) << "the second quit closed the window with the usual question";
+  EXPECT_FALSE(other.isVisible());
+  EXPECT_TRUE(winDocument::DocumentWindows().isEmpty());
+  EXPECT_EQ(Marker(Copy(a.AutosaveId)), "<unreadable>") << "no copy had been complete before";
+}

@@ -1,0 +1,140 @@
+// Replacing files safely: the target is either the old or the new file, and the temporaries and
+// temporary folders that killed processes leave behind are cleaned without touching live ones.
+#include "claHost.h"
+#include "claSafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+QByteArray Contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Put(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// The id of a process that has ended and been reaped.
+qint64 DeadPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+bool Write(const QString& target, const QByteArray& bytes) {
+  claSafeFile file(target);
+  if (!file.Open()) return false;
+  file.Device().write(bytes);
+  return file.Commit();
+}
+}  // namespace
+
+TEST(SafeFile, CommitReplacesWholeAndCancelOrAbandonLeaveTheOldFile) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("site.svp"));
+  Put(target, "old");
+  QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+
+  {
+    claSafeFile file(target);
+    ASSERT_TRUE(file.Open());
+    file.Device().write("half");
+    file.Cancel();
+  }
+  {
+    claSafeFile file(target);
+    ASSERT_TRUE(file.Open());
+    file.Device().write("abandoned");  // never committed: the destructor drops it
+  }
+  EXPECT_EQ(Contents(target), "old");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"site.svp"});
+
+  ASSERT_TRUE(Write(target, "new"));
+  EXPECT_EQ(Contents(target), "new");
+  const QFileDevice::Permissions modeBits(0x7777 & ~0x0F00);  // owner, group, other; not "user"
+  EXPECT_EQ(QFileInfo(target).permissions() & modeBits,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup)
+      << "the replaced file keeps its permissions";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"site.svp"});
+
+  QString error;
+  claSafeFile missing(dir.filePath(QStringLiteral("no/site.svp")));
+  EXPECT_FALSE(missing.Open(&error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(SafeFile, ALinkStaysALinkAndItsTargetGetsTheBytes) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath(QStringLiteral("real.svp"));
+  const QString link = dir.filePath(QStringLiteral("link.svp"));
+  Put(real, "old");
+  ASSERT_TRUE(QFile::link(real, link));
+  ASSERT_TRUE(Write(link, "new"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(Contents(real), "new");
+}
+
+TEST(SafeFile, ASaveRemovesTheTemporariesOfGoneWritersOnly) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("site.svp"));
+  Put(target, "old");
+  const QString dead = QString::number(DeadPid());
+  const QString live = QString::number(qint64(::getppid()));
+  const QString self = QString::number(qint64(::getpid()));
+  struct Row {
+    QString name;
+    bool stays;
+  };
+  const Row rows[] = {
+      {"site.svp.saving-" + dead + "-a1b2c3", false},   // a killed save of this file
+      {"site.svp.saving-" + self + "-d4e5f6", false},   // this process's, no save of it writes it
+      {"site.svp.saving-" + live + "-g7h8i9", true},    // a save of a running process
+      {"other.svp.saving-" + dead + "-a1b2c3", true},   // another file's
+      {"site.svp.saving-" + dead + "-toolongname", true},  // not a name a save makes
+      {"site.svp.backup", true},                        // the user's own file
+  };
+  for (const Row& row : rows) Put(dir.filePath(row.name), "x");
+  ASSERT_TRUE(Write(target, "new"));
+  for (const Row& row : rows) EXPECT_EQ(QFileInfo::exists(dir.filePath(row.name)), row.stays) << row.name.toStdString();
+  EXPECT_EQ(Contents(target), "new");
+}
+
+TEST(SafeFile, StartUpRemovesTheTemporaryFoldersOfRunsThatAreGone) {
+  QTemporaryDir parent;
+  QTemporaryDir elsewhere;
+  Put(elsewhere.filePath(QStringLiteral("keep.txt")), "mine");
+  const QString dead = QString::number(DeadPid());
+  const QString live = QString::number(qint64(::getppid()));
+  const QString gone = parent.filePath("Solvanto-" + dead + "-abcdef");
+  const QString running = parent.filePath("Solvanto-" + live + "-abcdef");
+  const QString older = parent.filePath(QStringLiteral("Solvanto-abcdef"));  // no pid: cannot tell
+  const QString link = parent.filePath("Solvanto-" + dead + "-zzzzzz");
+  for (const QString& folder : {gone, running, older}) ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+  Put(gone + QStringLiteral("/sub/undo.bin"), "x");
+  ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+
+  EXPECT_EQ(claHost::RemoveStaleTempFolders(parent.path()), 1);
+  EXPECT_FALSE(QFileInfo::exists(gone));
+  EXPECT_TRUE(QFileInfo::exists(running));
+  EXPECT_TRUE(QFileInfo::exists(older));
+  EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a link is never followed into other files";
+  EXPECT_EQ(Contents(elsewhere.filePath(QStringLiteral("keep.txt"))), "mine");
+
+  // The run's own folder carries its pid, so the next run can tell it from a live one.
+  const QString own = Host().TempFolder();
+  EXPECT_TRUE(QFileInfo(own).fileName().startsWith("Solvanto-" + QString::number(qint64(::getpid())) + "-"));
+  EXPECT_EQ(claHost::RemoveStaleTempFolders(QFileInfo(own).absolutePath()), 0);
+  EXPECT_TRUE(QFileInfo::exists(own));
+}
