@@ -19,6 +19,8 @@ packages=(
   # The Nu Html Checker (below) runs on Debian's Java.
   default-jre-headless
   qtkeychain-qt6-dev
+  # A private session bus for the tests of the desktop notifications.
+  dbus-daemon
   # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-14-dev
 )

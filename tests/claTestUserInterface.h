@@ -3,6 +3,7 @@
 #include "claUserInterface.h"
 
 #include <QMutex>
+#include <QList>
 #include <QStringList>
 
 // Records every message instead of showing a box, so tests never block on a modal dialog.
@@ -23,6 +24,21 @@ class claTestUserInterface : public claUserInterface {
     QMutexLocker lock(&mMutex);
     mQuestions << message + QLatin1Char('\n') + explanation;
     return mQuestionAnswer;
+  }
+  // Records the program error dialog and answers with the answer set by SetProgramErrorAnswer
+  // (Ignore at first).
+  ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override {
+    QMutexLocker lock(&mMutex);
+    mProgramErrors << dialog;
+    return mProgramErrorAnswer;
+  }
+  void SetProgramErrorAnswer(ProgramErrorAnswer answer) {
+    QMutexLocker lock(&mMutex);
+    mProgramErrorAnswer = answer;
+  }
+  QList<ProgramErrorDialog> ProgramErrors() const {
+    QMutexLocker lock(&mMutex);
+    return mProgramErrors;
   }
   void SetQuestionAnswer(bool action) {
     QMutexLocker lock(&mMutex);
@@ -45,6 +61,8 @@ class claTestUserInterface : public claUserInterface {
     QMutexLocker lock(&mMutex);
     mMessages.clear();
     mQuestions.clear();
+    mProgramErrors.clear();
+    mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
     mBeeps = 0;
     mQuestionAnswer = true;
   }
@@ -58,6 +76,8 @@ class claTestUserInterface : public claUserInterface {
   QStringList mMessages;
   QStringList mQuestions;
   bool mQuestionAnswer = true;
+  QList<ProgramErrorDialog> mProgramErrors;
+  ProgramErrorAnswer mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
   int mBeeps = 0;
 };
 

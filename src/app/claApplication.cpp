@@ -27,12 +27,21 @@
 #include "claProject.h"
 #include "claQtKeychain.h"
 #include "winEnterPassword.h"
+#include "winPerform.h"
+#include "claDesktopNotifications.h"
+#include "claLogindSleepInhibitor.h"
+#include "claProgramError.h"
 
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QDebug>
 #include <QLabel>
+#include <QPointer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QThread>
@@ -50,6 +59,31 @@ class ApplicationControlServices : public claControlServices {
  private:
   claApplication& mApp;
 };
+
+// The sheet lives as long as this handle; the job destroys it when its work has ended.
+class PerformSheet : public claJobSheet {
+ public:
+  explicit PerformSheet(winPerform* sheet) : mSheet(sheet) {}
+  ~PerformSheet() override {
+    if (mSheet) {
+      mSheet->hide();
+      delete mSheet.data();
+    }
+  }
+
+ private:
+  QPointer<winPerform> mSheet;
+};
+
+// A report holds paths and names of the user's computer: it goes out encrypted, or stays on this
+// computer (a local test server).
+bool ReportAddressAllowed(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  if (url.scheme() == QLatin1String("https")) return true;
+  if (url.scheme() != QLatin1String("http")) return false;
+  const QString host = url.host();
+  return host == QLatin1String("localhost") || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+}
 }  // namespace
 
 claApplication& App() {
@@ -74,6 +108,9 @@ claApplication::claApplication(int& argc, char** argv)
   claControlServices::SetCurrent(std::make_unique<ApplicationControlServices>(*this));
   MediaDialogs = std::make_shared<winMediaDialogs>();
   FontUi = std::make_shared<winFontDialogs>();
+  // The desktop's services: idle-sleep inhibition for jobs, notifications at the end of a publish.
+  SetSleepInhibitor(std::make_shared<claLogindSleepInhibitor>());
+  SetUserNotifications(std::make_shared<claDesktopNotifications>());
   // MetaTagsEditor stays empty until the meta tags window exists: the button then does nothing.
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
 }
@@ -134,15 +171,49 @@ void claApplication::SetPreferences(std::unique_ptr<claPreferences> preferences)
 
 
 bool claApplication::notify(QObject* receiver, QEvent* event) {
-  // What escapes an event handler is shown and the program carries on.
   try {
     return QApplication::notify(receiver, event);
-  } catch (const claException& e) {
-    UserInterface().ShowError(e.Message());
-  } catch (const std::exception& e) {
-    UserInterface().ShowError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ProgramError();
   }
   return false;
+}
+
+void claApplication::UploadErrorReport(const QByteArray& body) {
+  const QUrl url(Preferences().InternalErrorReportAddress);
+  if (!ReportAddressAllowed(url)) {
+    Error(Multilingual::GetString(QStringLiteral("AppInternalErrorConnectionError"),
+                                  QStringLiteral("The report address is not an HTTPS address: ") + url.toString()));
+    return;
+  }
+  if (!mNetwork) mNetwork = new QNetworkAccessManager(this);
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+  request.setTransferTimeout(60000);
+  // The reply is owned by the access manager until it has finished; then it deletes itself.
+  QNetworkReply* reply = mNetwork->post(request, body);
+  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 1) {
+      const QByteArray answer = reply->readAll();
+      if (Preferences().DebugMode) qInfo().noquote() << "Error report reply:" << QString::fromUtf8(answer);
+      if (answer.trimmed().compare("success", Qt::CaseInsensitive) != 0)
+        Error(Multilingual::GetString(QStringLiteral("AppInternalErrorServerError"), QString::number(status.toInt())));
+      return;
+    }
+    Error(Multilingual::GetString(QStringLiteral("AppInternalErrorConnectionError"), reply->errorString()));
+  });
+}
+
+std::unique_ptr<claJobSheet> claApplication::OpenJobSheet(QObject* document, const QString& caption,
+                                                          const claPerformProgress& progress) {
+  auto* window = qobject_cast<QWidget*>(document);
+  if (window) window = window->window();
+  auto* sheet = new winPerform(window, caption, progress);
+  sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+  sheet->show();
+  return std::make_unique<PerformSheet>(sheet);
 }
 
 std::shared_ptr<const claUiColor> claApplication::UiColor() const { return mAppearance->UiColor(); }

@@ -16,6 +16,7 @@ class claGraphicsLibrary;
 class claPasswordManager;
 class claPreferencesSizes;
 class claAutosave;
+class QNetworkAccessManager;
 
 // The application object: the program's host for everything below the windows, which reach it
 // through Host(); the application layer itself reaches it through App().
@@ -39,7 +40,16 @@ class claApplication : public QApplication, public claHost {
   // The one password manager of the run (desktop keychain, password prompt), made at first use.
   claPasswordManager& PasswordManager();
 
+  // What escapes an event handler goes to the program error dialog, and the program carries on.
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // Posts the report to the preference InternalErrorReportAddress (HTTPS; plain HTTP only to this
+  // computer) with a 60 s time-out; a reply other than "success" or a failed request is told
+  // through Error.
+  void UploadErrorReport(const QByteArray& body) override;
+  // The progress sheet (winPerform) over the document window.
+  std::unique_ptr<claJobSheet> OpenJobSheet(QObject* document, const QString& caption,
+                                            const claPerformProgress& progress) override;
 
   // The one settings record of the run, made with its defaults at first use (before any window);
   // the start-up sequence loads it. SetPreferences replaces it (tests).
@@ -96,6 +106,7 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claPasswordManager> mPasswordManager;
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;
   std::unique_ptr<claAutosave> mAutosave;
+  QNetworkAccessManager* mNetwork = nullptr;  // made at the first upload; a child of the application
 };
 
 // The application object; a missing one is a claNilObjectException.

@@ -1,4 +1,5 @@
 #include "claAutosave.h"
+#include "claPerformThread.h"
 
 #include "Multilingual.h"
 #include "claAutosaveThread.h"
@@ -85,7 +86,7 @@ qint64 claAutosave::NewAutosaveId() {
 }
 
 bool claAutosave::Save(winDocument& window) {
-  if (!window.Project() || window.PerformThread) return false;
+  if (!window.Project() || claPerformThread::Busy(&window)) return false;
   try {
     QJsonObject entry;
     entry.insert(QLatin1String("Id"), window.AutosaveId);

@@ -56,6 +56,7 @@ const Entry kEntries[] = {
     {u"UndoCount", &claPreferences::UndoCount},
     {u"InternalErrorMail", &claPreferences::InternalErrorMail},
     {u"InternalErrorSendProject", &claPreferences::InternalErrorSendProject},
+    {u"InternalErrorReportAddress", &claPreferences::InternalErrorReportAddress},
     {u"ApplicationStartCount", &claPreferences::ApplicationStartCount},
     {u"ProjectWidth", &claPreferences::ProjectWidth},
     {u"ToolsHeight", &claPreferences::ToolsHeight},

@@ -89,6 +89,8 @@ class claPreferences {
   QStringList FtpRecentWorkingDirectoryPath;
   QString InternalErrorMail;
   bool InternalErrorSendProject = true;
+  // Where the program error dialog's Send posts the report.
+  QString InternalErrorReportAddress = QStringLiteral("https://www.solvanto.com/feedback/");
   qint64 ApplicationStartCount = 0;
   qint64 ProjectWidth = 170;
   bool SoundEffects = true;

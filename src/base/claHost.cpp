@@ -2,6 +2,8 @@
 
 #include "claErrorMessage.h"
 #include "claException.h"
+#include "claProgramError.h"
+#include "claSystemServices.h"
 #include "claUiColor.h"
 #include "claUserInterface.h"
 
@@ -54,6 +56,50 @@ void claHost::Error(const QString& text) {
   auto message = std::make_shared<claErrorMessage>(text);
   QMutexLocker lock(&mMutex);
   mErrorExecutor = std::move(message);
+}
+
+void claHost::ProgramError(const claProgramErrorReport& report, const QString& message) {
+  if (!QCoreApplication::instance()) {
+    mUserInterface->ShowError((message.isEmpty() ? QString() : message + QLatin1Char('\n')) + report.Text());
+    return;
+  }
+  auto job = std::make_shared<claProgramError>(report, message);
+  QMutexLocker lock(&mMutex);
+  mErrorExecutor = std::move(job);
+}
+
+void claHost::ProgramError(const QString& message) {
+  ProgramError(claProgramErrorReport::FromException(std::current_exception()), message);
+}
+
+void claHost::UploadErrorReport(const QByteArray&) {
+  qWarning("No error report can be sent from here.");
+}
+
+std::unique_ptr<claJobSheet> claHost::OpenJobSheet(QObject*, const QString&, const claPerformProgress&) {
+  return nullptr;
+}
+
+std::unique_ptr<claSystemActivity> claHost::BeginActivity(const QString& reason) {
+  QMutexLocker lock(&mMutex);
+  std::shared_ptr<claSleepInhibitor> inhibitor = mSleepInhibitor;
+  lock.unlock();
+  return inhibitor ? inhibitor->BeginActivity(reason) : nullptr;
+}
+
+void claHost::SetSleepInhibitor(std::shared_ptr<claSleepInhibitor> inhibitor) {
+  QMutexLocker lock(&mMutex);
+  mSleepInhibitor = std::move(inhibitor);
+}
+
+std::shared_ptr<claUserNotifications> claHost::UserNotifications() const {
+  QMutexLocker lock(&mMutex);
+  return mUserNotifications;
+}
+
+void claHost::SetUserNotifications(std::shared_ptr<claUserNotifications> notifications) {
+  QMutexLocker lock(&mMutex);
+  mUserNotifications = std::move(notifications);
 }
 
 std::shared_ptr<claMainThreadExecutor> claHost::ErrorExecutor() const {

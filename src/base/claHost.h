@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+
+#include "claSystemServices.h"
 
 class QTemporaryDir;
 class claClipboard;
@@ -16,6 +19,8 @@ class claMainThreadExecutor;
 class claMediaDialogs;
 class claMetaTags;
 class claProject;
+struct claPerformProgress;
+struct claProgramErrorReport;
 class claUiColor;
 class claUserInterface;
 struct claBuildErrorReport;
@@ -47,6 +52,29 @@ class claHost {
   // The message boxes; the default logs and answers with the default button.
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
+
+  // The program error dialog for an unexpected error, from any thread: returns once the user has
+  // answered it (Send, Copy or Ignore) and the answer has been carried out. `message` empty: the
+  // default message. Kept as the latest error like Error's message box.
+  void ProgramError(const claProgramErrorReport& report, const QString& message = {});
+  // The same for the exception being handled (a catch block's), with the catching thread's stack.
+  void ProgramError(const QString& message = {});
+  // Starts the upload of an error report's form body that the user chose to send; the answer of
+  // the server is told to the user when it comes. The default host sends nothing.
+  virtual void UploadErrorReport(const QByteArray& body);
+
+  // Shows the progress sheet of a job over `document` (a window, or null) with `caption`, polling
+  // `progress` until the returned sheet is destroyed. Main thread only. The default host shows
+  // nothing and answers null.
+  virtual std::unique_ptr<claJobSheet> OpenJobSheet(QObject* document, const QString& caption,
+                                                    const claPerformProgress& progress);
+
+  // Keeps the computer awake until the returned activity is destroyed; null when nothing can.
+  std::unique_ptr<claSystemActivity> BeginActivity(const QString& reason);
+  void SetSleepInhibitor(std::shared_ptr<claSleepInhibitor> inhibitor);
+  // The system's notifications; null when the desktop offers none.
+  std::shared_ptr<claUserNotifications> UserNotifications() const;
+  void SetUserNotifications(std::shared_ptr<claUserNotifications> notifications);
 
   // Shows a build's error report on the main thread and returns once the user has closed it.
   // True when the user gave a value (stored in `value`) for a report that asks for one; false
@@ -140,6 +168,8 @@ class claHost {
   std::unique_ptr<QTemporaryDir> mTempFolder;
   std::shared_ptr<claClipboard> mClipBoard;
   std::shared_ptr<claDragItemStore> mDragItem;
+  std::shared_ptr<claSleepInhibitor> mSleepInhibitor;
+  std::shared_ptr<claUserNotifications> mUserNotifications;
 };
 
 // The host in charge.

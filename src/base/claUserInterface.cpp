@@ -17,3 +17,8 @@ bool claUserInterface::ShowQuestion(const QString& message, const QString& expla
   qWarning().noquote() << "Question answered with cancel:" << message + QLatin1Char(' ') + explanation;
   return false;
 }
+
+claUserInterface::ProgramErrorAnswer claUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {
+  qWarning().noquote() << "Program error:" << dialog.Message + QLatin1Char('\n') + dialog.Report;
+  return ProgramErrorAnswer::Ignore;
+}

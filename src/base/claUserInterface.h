@@ -19,4 +19,18 @@ class claUserInterface {
   // a cancel button, which is the default (Return cancels). True when the action button was pressed.
   virtual bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                             const QString& cancelCaption);
+
+  // The program error dialog: stop icon, message and explanation, the report that Send would upload,
+  // and three buttons. Send is the default button; this base answers Ignore all the same, since a
+  // report must never leave the computer without somebody having pressed Send.
+  enum class ProgramErrorAnswer { Send, Copy, Ignore };
+  struct ProgramErrorDialog {
+    QString Message;
+    QString Explanation;
+    QString Report;
+    QString SendCaption;
+    QString CopyCaption;
+    QString IgnoreCaption;
+  };
+  virtual ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog);
 };

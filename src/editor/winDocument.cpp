@@ -12,6 +12,7 @@
 #include "claDocumentAutosave.h"
 #include "claHost.h"
 #include "claMedia.h"
+#include "claPerformThread.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 
@@ -61,6 +62,10 @@ winDocument::winDocument(QWidget* parent) : QMainWindow(parent) {
   timAutosave.stop();
   connect(&timAutosave, &QTimer::timeout, this, &winDocument::timAutosave_Action);
   SetTitle();  // the changed mark needs its place in the title from the start
+  // The file open starts once the window's event loop turns, so that the sheet has a window.
+  connect(&timOpen, &QTimer::timeout, this, [this] {
+    if (PerformThread) PerformThread->Run();
+  });
 }
 
 winDocument::~winDocument() { OpenWindows().removeAll(this); }
@@ -106,7 +111,7 @@ void winDocument::Event_Open() {
 void winDocument::timAutosave_Action() {
   if (!AutosaveContentChanged || !gAutosave || !mProject) return;
   // A job works on the project (a load, a build): the model is not the editor's to read now.
-  if (PerformThread) return;
+  if (claPerformThread::Busy(this)) return;
   if (gAutosave->Save(*this)) AutosaveContentChanged = false;
 }
 
@@ -140,7 +145,8 @@ void winDocument::Event_Close() {
 }
 
 void winDocument::closeEvent(QCloseEvent* event) {
-  if (Event_CancelClose()) {
+  // The job's finish hands its result to this window and the sheet hangs on it: the window stays.
+  if (claPerformThread::Busy(this) || Event_CancelClose()) {
     event->ignore();
     return;
   }
@@ -195,4 +201,21 @@ void winDocument::RequestPendingClose() {
   if (!QuitAfterSave) return;
   AutosaveQuit = std::make_shared<claAutosaveQuit>(this);
   AutosaveQuit->Run();
+}
+
+void winDocument::ShowWebsitePublishedMessage(bool update, const QString& address) {
+  const std::shared_ptr<claUserNotifications> notifications = Host().UserNotifications();
+  if (notifications && notifications->Available()) {
+    claUserNotification message;
+    message.Title = Multilingual::GetString(update ? QStringLiteral("PublishFinishNotificationTitleUpdate")
+                                                   : QStringLiteral("PublishFinishNotificationTitle"));
+    message.Text = Multilingual::GetString(update ? QStringLiteral("PublishFinishNotificationMessageUpdate")
+                                                  : QStringLiteral("PublishFinishNotificationMessage"));
+    message.ActionCaption = Multilingual::GetString(QStringLiteral("PublishFinishNotificationAction"));
+    message.ActionAddress = Multilingual::GetString(QStringLiteral("DocumentBuildShowcaseLink"));
+    notifications->SendNotification(message);
+  }
+  // A publish that is not an update shows its result window here as well (with `address`, the
+  // hosting result); those windows come with the publish dialogs.
+  Q_UNUSED(address);
 }

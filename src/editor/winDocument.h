@@ -45,9 +45,9 @@ class winDocument : public QMainWindow {
   bool QuitAfterSaveApplication = false;
   // Keeps the latest quit request alive while it waits for the main thread.
   std::shared_ptr<claAutosaveQuit> AutosaveQuit;
-  // The job of the running file open; started by timOpen. Not owned: a job owns itself until its
-  // finish step has run.
-  QPointer<QObject> PerformThread;
+  // The job of the file open, started by timOpen; kept after it has run. The job also keeps itself
+  // alive while it runs.
+  std::shared_ptr<claPerformThread> PerformThread;
 
   claEditor* canEditor = nullptr;
   QTimer timOpen;       // one-shot
@@ -104,6 +104,12 @@ class winDocument : public QMainWindow {
   static std::function<QString(winDocument&)> ChooseSaveFile;
 
  protected:
+  // The end of a publish: tells the user through the system's notifications, when it has them,
+  // that the site is online (`update`: that it was updated); the action opens the showcase page.
+  void ShowWebsitePublishedMessage(bool update, const QString& address);
+
+ protected:
+  // Refuses to close while a job works on this window's project.
   void closeEvent(QCloseEvent* event) override;
 
  private:

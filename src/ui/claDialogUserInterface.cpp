@@ -1,5 +1,7 @@
 #include "claDialogUserInterface.h"
 
+#include "winProgramError.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,4 +31,8 @@ bool claDialogUserInterface::ShowQuestion(const QString& message, const QString&
   box.setEscapeButton(cancel);
   box.exec();
   return box.clickedButton() == action;
+}
+
+claUserInterface::ProgramErrorAnswer claDialogUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {
+  return winProgramError::Ask(dialog);
 }

@@ -11,4 +11,5 @@ class claDialogUserInterface : public claUserInterface {
   void Beep() override;
   bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                     const QString& cancelCaption) override;
+  ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override;
 };

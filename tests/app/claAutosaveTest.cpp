@@ -5,6 +5,7 @@
 #include "claAutosave.h"
 #include "claAutosaveThread.h"
 #include "claException.h"
+#include "claPerformThread.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claTestUserInterface.h"
@@ -325,12 +326,19 @@ TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
   winDocument& a = Open("A", {}, 3 << 20);
   winDocument& b = Open("B");
   // A job works on the document: nothing is read or written, the flag waits.
-  QObject job;
-  b.PerformThread = &job;
+  struct HeldJob : claPerformThread {
+    using claPerformThread::claPerformThread;
+    QSemaphore go;
+    void Event_ThreadRun() override { go.acquire(); }
+  };
+  auto job = std::make_shared<HeldJob>(&b, QStringLiteral("job"));
+  job->Run();
   b.timAutosave_Action();
   EXPECT_TRUE(b.AutosaveContentChanged);
   EXPECT_TRUE(ListFile().isEmpty());
-  b.PerformThread = nullptr;
+  job->go.release();
+  for (int i = 0; i < 1000 && !job->IsFinished(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(job->IsFinished());
 
   // The writer is busy with A: B's entry is updated, its flag kept.
   Stall();

@@ -1,0 +1,58 @@
+#include "claFileOpenThread.h"
+
+#include "Multilingual.h"
+#include "claHost.h"
+#include "claProject.h"
+#include "winDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+claFileOpenThread::claFileOpenThread(const QString& path, bool design, winDocument* document, const QString& caption)
+    : claPerformThread(document, caption), mPath(path), mDesign(design), mWindow(document) {}
+
+claFileOpenThread::~claFileOpenThread() = default;
+
+std::shared_ptr<claFileOpenThread> claFileOpenThread::Open(const QString& path, bool design, winDocument* document) {
+  auto job = std::make_shared<claFileOpenThread>(path, design, document,
+                                                 Multilingual::GetString(QStringLiteral("LoadingFile")));
+  document->PerformThread = job;
+  document->timOpen.start(0);
+  return job;
+}
+
+QString claFileOpenThread::SuggestionNameOf(const QString& path) {
+  return QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+}
+
+void claFileOpenThread::Event_ThreadRun() {
+  const QString name = QFileInfo(mPath).fileName();
+  QFile file(mPath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    mResult.error = Multilingual::GetString(QStringLiteral("ProjectFileOpenError"), name, file.errorString());
+    return;
+  }
+  mResult = claProjectFile::Read(file, mDesign, name);
+}
+
+void claFileOpenThread::Event_ThreadFinish() {
+  if (!mResult.project) {
+    // A failure that escaped the read was already reported through the program error dialog.
+    mErrorText = mResult.error;
+    if (!mErrorText.isEmpty()) Host().Error(mErrorText);
+    // A window made for this file has nothing to show; one being reverted keeps its project.
+    if (mWindow && !mWindow->isVisible()) mWindow->close();
+    return;
+  }
+  if (!mWindow) return;
+  mResult.project->File = mPath;
+  mWindow->SetProject(std::move(mResult.project));
+  mWindow->File = mPath;
+  mWindow->SuggestionName = SuggestionNameOf(mPath);
+  mWindow->SetContentsChanged(false);
+  mWindow->AutosaveContentChanged = false;
+  mWindow->SetTitle();
+  mWindow->setWindowFilePath(mPath);
+  mWindow->show();
+  mLoaded = true;
+}

@@ -1,0 +1,137 @@
+// Opening a project file in a job: a good file fills and shows its window; a damaged one opens
+// nothing, says why and leaves the file as it was.
+#include "JobTestSupport.h"
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claFileOpenThread.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claTestUserInterface.h"
+#include "winDocument.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileOpenThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    TestUserInterface().Clear();
+    ASSERT_TRUE(mDir.isValid());
+  }
+  void TearDown() override {
+    TestUserInterface().Clear();
+    QCoreApplication::processEvents();
+  }
+
+  // A small project with one named page, saved under `name`.
+  QString SaveProject(const QString& name, const QString& pageName) {
+    claProject project;
+    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                     project.GetId(), 0, pageName));
+    const QString path = mDir.filePath(name);
+    EXPECT_EQ(claProjectFile::Save(project, path, false), claProjectFile::SaveResult::Saved);
+    return path;
+  }
+  static QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static bool OpenAndWait(const QString& path, winDocument& window) {
+    auto job = claFileOpenThread::Open(path, false, &window);
+    return WaitUntil([&] { return job->IsFinished(); });
+  }
+
+  QTemporaryDir mDir;
+};
+
+TEST_F(FileOpenThreadTest, AGoodFileFillsAndShowsItsWindow) {
+  const QString path = SaveProject(QStringLiteral("My.Site.svp"), QStringLiteral("Welcome"));
+  winDocument window;
+  ASSERT_TRUE(OpenAndWait(path, window));
+  ASSERT_NE(window.Project(), nullptr);
+  bool found = false;
+  for (const auto& page : window.Project()->Page)  // [0] stays empty
+    found |= page && page->Dyn().GetString(u"Name") == QStringLiteral("Welcome");
+  EXPECT_TRUE(found) << "the saved page arrived";
+  EXPECT_EQ(window.Project()->BaseWindow, &window);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.File, path);
+  EXPECT_EQ(window.SuggestionName, QStringLiteral("My"));
+  EXPECT_FALSE(window.ContentsChanged());
+  EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("My.Site.svp")));
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty());
+  EXPECT_TRUE(TestUserInterface().ProgramErrors().isEmpty());
+  // The window keeps the finished job.
+  EXPECT_NE(window.PerformThread, nullptr);
+}
+
+TEST_F(FileOpenThreadTest, SuggestionNameIsTheFileNameUpToTheFirstDot) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {{"/x/My.Site.svp", "My"}, {"/x/site.svp", "site"}, {"/x/plain", "plain"}, {"/x/.hidden.svp", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(claFileOpenThread::SuggestionNameOf(QString::fromLatin1(c.path)), QString::fromLatin1(c.name)) << c.path;
+}
+
+TEST_F(FileOpenThreadTest, ADamagedFileOpensNothingSaysWhyAndStaysAsItWas) {
+  const QByteArray good = Bytes(SaveProject(QStringLiteral("good.svp"), QStringLiteral("Welcome")));
+  ASSERT_GT(good.size(), 40);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"cut after the header", good.left(good.size() / 4)},
+      {"cut one byte short", good.left(good.size() - 1)},
+      {"not a project", QByteArray("GIF89a not a project at all")},
+      {"empty", QByteArray()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestUserInterface().Clear();
+    const QString path = mDir.filePath(QStringLiteral("damaged.svp"));
+    Write(path, c.bytes);
+    winDocument window;
+    ASSERT_TRUE(OpenAndWait(path, window));
+    EXPECT_EQ(window.Project(), nullptr) << "nothing half-read reaches the window";
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+    EXPECT_TRUE(TestUserInterface().Messages()[0].contains(QStringLiteral("damaged.svp")));
+    EXPECT_EQ(Bytes(path), c.bytes) << "the file is left as it was";
+  }
+}
+
+TEST_F(FileOpenThreadTest, ReopeningADamagedFileKeepsTheOpenProject) {
+  const QString good = SaveProject(QStringLiteral("site.svp"), QStringLiteral("Welcome"));
+  winDocument window;
+  ASSERT_TRUE(OpenAndWait(good, window));
+  claProject* before = window.Project();
+  ASSERT_NE(before, nullptr);
+
+  const QByteArray bytes = Bytes(good);
+  Write(good, bytes.left(bytes.size() / 2));
+  ASSERT_TRUE(OpenAndWait(good, window));
+  EXPECT_EQ(window.Project(), before);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(TestUserInterface().Messages().size(), 1);
+}
+
+TEST_F(FileOpenThreadTest, AMissingFileSaysWhy) {
+  winDocument window;
+  ASSERT_TRUE(OpenAndWait(mDir.filePath(QStringLiteral("gone.svp")), window));
+  EXPECT_EQ(window.Project(), nullptr);
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages()[0].contains(QStringLiteral("gone.svp")));
+}
+
+}  // namespace
