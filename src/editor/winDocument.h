@@ -103,13 +103,13 @@ class winDocument : public QMainWindow {
   // Where a document without a file is saved; empty answer: cancelled. Empty: a file dialog.
   static std::function<QString(winDocument&)> ChooseSaveFile;
 
- protected:
   // The end of a publish: tells the user through the system's notifications, when it has them,
   // that the site is online (`update`: that it was updated); the action opens the showcase page.
   void ShowWebsitePublishedMessage(bool update, const QString& address);
 
  protected:
-  // Refuses to close while a job works on this window's project.
+  // Refuses to close while a job works on this window's project or its autosave copy is being
+  // written; otherwise a changed document asks first.
   void closeEvent(QCloseEvent* event) override;
 
  private:
