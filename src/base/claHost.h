@@ -48,6 +48,13 @@ class claHost {
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
 
+  // A runtime error that ended a piece of work the user started (a site build) before its end:
+  // `error` says what failed, `message` is the localised text the user reads above it. Any thread.
+  // The application keeps a program error report for it; the default host logs it and keeps it
+  // as the latest.
+  virtual void ProgramError(const QString& error, const QString& message);
+  QString LastProgramError() const;
+
   // Shows a build's error report on the main thread and returns once the user has closed it.
   // True when the user gave a value (stored in `value`) for a report that asks for one; false
   // when the report was closed any other way, which cancels the build. The default host cannot
@@ -137,6 +144,7 @@ class claHost {
   std::unique_ptr<QTemporaryDir> mTempFolder;
   std::shared_ptr<claClipboard> mClipBoard;
   std::shared_ptr<claDragItemStore> mDragItem;
+  QString mLastProgramError;
 };
 
 // The host in charge.
