@@ -59,6 +59,10 @@ void claHost::Error(const QString& text) {
 }
 
 void claHost::ProgramError(const claProgramErrorReport& report, const QString& message) {
+  {
+    QMutexLocker lock(&mMutex);
+    mLastProgramError = (message.isEmpty() ? QString() : message + QLatin1Char('\n')) + report.Text();
+  }
   if (!QCoreApplication::instance()) {
     mUserInterface->ShowError((message.isEmpty() ? QString() : message + QLatin1Char('\n')) + report.Text());
     return;
@@ -172,6 +176,11 @@ QString claHost::TempFolder() {
 
 int claHost::RemoveStaleTempFolders(const QString& parent) {
   return claSafeFile::RemoveStaleFolders(parent.isEmpty() ? QDir::tempPath() : parent, kTempFolderPrefix);
+}
+
+QString claHost::LastProgramError() const {
+  QMutexLocker lock(&mMutex);
+  return mLastProgramError;
 }
 
 QString claHost::LongVersion() const { return QStringLiteral(SOLVANTO_VERSION_TEXT); }

@@ -56,7 +56,7 @@ class claHost {
   // The program error dialog for an unexpected error, from any thread: returns once the user has
   // answered it (Send, Copy or Ignore) and the answer has been carried out. `message` empty: the
   // default message. Kept as the latest error like Error's message box.
-  void ProgramError(const claProgramErrorReport& report, const QString& message = {});
+  virtual void ProgramError(const claProgramErrorReport& report, const QString& message = {});
   // The same for the exception being handled (a catch block's), with the catching thread's stack.
   void ProgramError(const QString& message = {});
   // Starts the upload of an error report's form body that the user chose to send; the answer of
@@ -75,6 +75,8 @@ class claHost {
   // The system's notifications; null when the desktop offers none.
   std::shared_ptr<claUserNotifications> UserNotifications() const;
   void SetUserNotifications(std::shared_ptr<claUserNotifications> notifications);
+  // The latest program error's message and report text; empty before the first. Any thread.
+  QString LastProgramError() const;
 
   // Shows a build's error report on the main thread and returns once the user has closed it.
   // True when the user gave a value (stored in `value`) for a report that asks for one; false
@@ -170,6 +172,7 @@ class claHost {
   std::shared_ptr<claDragItemStore> mDragItem;
   std::shared_ptr<claSleepInhibitor> mSleepInhibitor;
   std::shared_ptr<claUserNotifications> mUserNotifications;
+  QString mLastProgramError;
 };
 
 // The host in charge.
