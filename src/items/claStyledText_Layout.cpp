@@ -30,6 +30,19 @@ qint64 CodePoints(const QString& s) {
 // Paragraph kinds outside the known range are plain paragraphs, as the export writes them.
 qint64 KnownTextType(qint64 type) { return type >= 0 && type <= 12 ? type : 0; }
 
+// One unwrapped line of a word, whose caret offsets the hit test and the caret use.
+QTextLine LaidOut(QTextLayout& layout) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setLineWidth(1e9);
+  layout.endLayout();
+  return line;
+}
+
 double NextTabStop(double pen, double tab) {
   if (tab <= 0) return pen;
   return (std::floor(pen / tab + kFitSlack) + 1.0) * tab;
@@ -37,7 +50,7 @@ double NextTabStop(double pen, double tab) {
 }  // namespace
 
 void claStyledText::MeasureRun(qint64 index) {
-  if (mMetrics.size() < Style.size()) mMetrics.resize(Style.size());
+  if (mMetrics.size() != Style.size()) mMetrics.resize(Style.size());
   claStyle& run = Run(index);
   const claFont* font = run.GetFontWithTemplates();
   RunMetrics m;
@@ -255,9 +268,7 @@ QPointF claStyledText::GetCaretPoint(qint64 position, double* height) {
     for (qint64 c = position - w.start; c > 0 && unit < text.size(); --c)
       unit += (text.at(unit).isHighSurrogate() && unit + 1 < text.size() && text.at(unit + 1).isLowSurrogate()) ? 2 : 1;
     QTextLayout layout(text, Metrics(w.run).font);
-    layout.beginLayout();
-    QTextLine tl = layout.createLine();
-    layout.endLayout();
+    const QTextLine tl = LaidOut(layout);
     return at(LaidLines[w.line], w.x + (tl.isValid() ? tl.cursorToX(int(unit)) : 0));
   }
   // After the last character: after the last word, without its line end.
@@ -284,9 +295,7 @@ qint64 claStyledText::GetCharAtPos(double x, double y) {
   const QString& text = Run(w.run).WordText.at(w.word);
 
   QTextLayout layout(text, Metrics(w.run).font);
-  layout.beginLayout();
-  QTextLine tl = layout.createLine();
-  layout.endLayout();
+  const QTextLine tl = LaidOut(layout);
   // The caret may not follow a line end: that position belongs to the next line.
   const qsizetype lastUnit = Separator(text) == u'\r' ? text.size() - 1 : text.size();
   qsizetype best = 0;

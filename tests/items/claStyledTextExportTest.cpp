@@ -99,7 +99,8 @@ TEST_F(StyledTextExport, UnknownParagraphKindIsAParagraph) {
 }
 
 TEST_F(StyledTextExport, ClassesLandInTheStylesheet) {
-  SetRuns({{"Big\r", "se~1|s~30|"}, {"a\r", "t~9~35~0|"}, {"go", kLinkTo}});
+  SetRuns({{"Big\r", "se~1|s~30|"}, {"a\r", "t~9~35~0|"}, {"go", kLinkTo}, {"", ""}, {"!", kLinkTo}});
+  const QStringList before = Texts();
   text->Export(*html, *site, 0, 0);
   const QString written = html->BodyText();
   const QString css = site->Style->ExportStyle();
@@ -114,7 +115,7 @@ TEST_F(StyledTextExport, ClassesLandInTheStylesheet) {
   EXPECT_TRUE(css.contains(QStringLiteral(":hover")));
   EXPECT_TRUE(css.contains(QStringLiteral(":active")));
   // The text does not change when it is exported: the editor may hold it meanwhile.
-  EXPECT_EQ(text->RunCount(), 3);
+  EXPECT_EQ(Texts(), before);
 }
 
 TEST_F(StyledTextExport, LinkStateClassesAreShared) {
