@@ -232,6 +232,12 @@ class claStyledText {
   };
   std::vector<RunMetrics> mMetrics;
   void DrawBullet(claGraphics& g, const LaidLine& line);
+  // The box of the last layout and the run list it saw: a caret or a click asked for after an
+  // edit lays the text out again in the same box instead of reading words that are gone.
+  double mLayoutLeft = 0, mLayoutTop = 0, mLayoutWidth = 0;
+  quint64 mLayoutStamp = 0;
+  size_t mLayoutRuns = 0;
+  void EnsureLayout();
   void MeasureRun(qint64 index);
   const RunMetrics& Metrics(qint64 index);
 };

@@ -99,7 +99,17 @@ void claStyledText::CalculateWidth(claGraphics&) {
   }
 }
 
+void claStyledText::EnsureLayout() {
+  if (!LaidLines.empty() && (mLayoutStamp != mRunStamp || mLayoutRuns != Style.size()))
+    Layout(mLayoutLeft, mLayoutTop, mLayoutWidth);
+}
+
 double claStyledText::Layout(double left, double top, double width) {
+  mLayoutLeft = left;
+  mLayoutTop = top;
+  mLayoutWidth = width;
+  mLayoutStamp = mRunStamp;
+  mLayoutRuns = Style.size();
   LaidWords.clear();
   LaidLines.clear();
   DrawLineStart.assign(1, 0);
@@ -250,6 +260,7 @@ double claStyledText::Layout(double left, double top, double width) {
 }
 
 QPointF claStyledText::GetCaretPoint(qint64 position, double* height) {
+  EnsureLayout();
   if (LaidLines.empty()) {
     if (height) *height = 0;
     return {};
@@ -281,6 +292,7 @@ QPointF claStyledText::GetCaretPoint(qint64 position, double* height) {
 }
 
 qint64 claStyledText::GetCharAtPos(double x, double y) {
+  EnsureLayout();
   if (RunCount() == 0 || LaidLines.empty() || LaidWords.empty()) return 0;
   // The line by height first: a point in a line's margin stays on that line.
   size_t li = 0;

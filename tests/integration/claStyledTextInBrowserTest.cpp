@@ -38,9 +38,9 @@ QStringList HostileTexts() {
   };
 }
 
-QString RunFields(const QString& extra = QString()) {
-  return QStringLiteral("|d~1|fe~1|f~Evil\";}body{display:none}.x{|x~0|c~000000000|s~14|z~8|t~0~20~0|") + extra +
-         u'\\';
+QString RunFields(const QString& extra = QString(), int size = 14) {
+  return QStringLiteral("|d~1|fe~1|f~Evil\";}body{display:none}.x{|x~0|c~000000000|s~%1|z~8|t~0~20~0|").arg(size) +
+         extra + u'\\';
 }
 
 bool ValidUtf8(const QByteArray& bytes) {
@@ -82,12 +82,16 @@ TEST(StyledTextInBrowser, HostileTextShowsAsTheModelHoldsIt) {
 
   // Plain runs, and a link whose address tries to leave its attribute.
   QString format;
-  for (const QString& t : HostileTexts()) format += QString(t).replace(u'\\', u'/') + RunFields();
+  // Stand-ins of different sizes, so that the reader keeps them apart; the hostile texts go in below.
+  const QStringList hostile = HostileTexts();
+  for (int i = 0; i < hostile.size(); ++i)
+    format += (hostile[i].endsWith(u'\r') ? QStringLiteral("x\r") : QStringLiteral("x ")) + RunFields(QString(), 14 + i);
   format += QStringLiteral("link") +
             RunFields(QStringLiteral("q~") +
                       claStyledText::EncodeLinkField(QStringLiteral("3\t1\thttp://x.example/?a=\"><script>window.pwned=3</script>")) +
                       u'|');
   ASSERT_TRUE(text.SetStyledText(format));
+  ASSERT_GE(text.RunCount(), 5);
   // The reader keeps what it can; the hostile characters go in unfiltered.
   for (qint64 i = 1; i <= 4; ++i) text.Run(i).SetText(HostileTexts()[i - 1]);
   const QString model = text.GetText(0, 0);

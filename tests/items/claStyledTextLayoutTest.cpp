@@ -262,3 +262,30 @@ TEST_F(StyledTextLayout, PointsOutsideTheWords) {
   EXPECT_EQ(text->GetCharAtPos(0, -20), 0);
   EXPECT_EQ(text->GetCharAtPos(1000, 1000), text->GetCharCount());
 }
+
+TEST_F(StyledTextLayout, ZoomDoesNotMoveLineBreaks) {
+  SetRuns({{"The quick brown fox jumps over the lazy dog ", ""}, {"and keeps running", kSize30}});
+  auto breaks = [this](double scale) {
+    QImage surface(800, 600, QImage::Format_ARGB32_Premultiplied);
+    claGraphics g(surface, scale);
+    text->Update(g, 0, 0, 130, true, 0, 0, 0);
+    std::vector<qint64> starts;
+    for (const auto& line : text->LaidLines) starts.push_back(line.start);
+    return starts;
+  };
+  const auto atOne = breaks(1.0);
+  EXPECT_GT(atOne.size(), 2u);
+  EXPECT_EQ(breaks(1.5), atOne);
+  EXPECT_EQ(breaks(2.0), atOne);
+}
+
+TEST_F(StyledTextLayout, AnEditSinceTheLastDrawingIsLaidOutAgain) {
+  SetRuns({{"one two\r", ""}, {"three four five", kSize30}});
+  Draw(0, 0, 300, 0, 0, false);
+  SetRuns({{"x", ""}});
+  EXPECT_EQ(text->GetCharAtPos(500, 500), 1);
+  EXPECT_EQ(text->GetCharAtPos(0, 0), 0);
+  double h = 0;
+  EXPECT_GT(text->GetCaretPoint(1, &h).x(), 0);
+  EXPECT_EQ(h, 22);
+}
