@@ -15,6 +15,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claSpace.h"
+#include "claStyledText.h"
 #include "claUndoManager.h"
 
 #include <QBuffer>
@@ -198,6 +199,32 @@ void JournalRecords() {
   journal.ChangeDeleteMedia(p->Media(), 1);
   take("delete-media");
 }
+
+// A text with every field, links and list pictures, as the writer writes it; once whole and once
+// into a selection.
+void RunFormats() {
+  claProject p;
+  claDynamicVariables owner;
+  claStyledText text(&owner, &p);
+  text.InsertText(QStringLiteral("Heading\nA list item\nSee <b>this</b> & \"that\" | here \\ there ~ too"));
+  auto style = [&](qint64 from, qint64 to, const QString& group, const char16_t* key, const claValue& value) {
+    text.SetSelection(from, to);
+    text.SelectionDyn().Assign(key, value);
+    text.SelectionChanged.insert(group, true);
+    text.SetStyleOfSelection(true);
+  };
+  style(0, 3, QStringLiteral("TextType"), u"TextType", qint64(1));
+  style(8, 8, QStringLiteral("TextType"), u"TextType", qint64(12));
+  style(8, 8, QStringLiteral("TextType"), u"ListPictureId", qint64(3));
+  style(20, 28, QStringLiteral("Style"), u"Bold", true);
+  style(20, 28, QStringLiteral("Style"), u"StyleEnabled", true);
+  style(30, 34, QStringLiteral("Link"), u"HasLink", true);
+  style(30, 34, QStringLiteral("Link"), u"Link", QStringLiteral("3\t1\thttp://host/~user/?a|b"));
+  style(40, 50, QStringLiteral("Alignment"), u"Alignment", qint64(2));
+  const QByteArray written = text.GetStyledText(0, 0).toUtf8();
+  Put("run_format", QStringLiteral("written"), WithFlags(0, written));
+  Put("run_format", QStringLiteral("written-into-selection"), WithFlags(1, written));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,5 +244,6 @@ int main(int argc, char** argv) {
   MediaSections();
   ItemStreams();
   JournalRecords();
+  RunFormats();
   return 0;
 }

@@ -84,11 +84,6 @@ void claStyledText::InsertRun(qint64 index, std::unique_ptr<claStyle> run) {
   RunsChanged();
 }
 
-void claStyledText::RemoveRun(qint64 index) {
-  Style.erase(Style.begin() + index);
-  RunsChanged();
-}
-
 void claStyledText::RebuildIndex() {
   const size_t n = Style.size();
   mRunEnds.assign(std::max<size_t>(n, 1), 0);
@@ -152,21 +147,33 @@ void claStyledText::ResetSelectionChanged() {
 // --- Merging and plain text -------------------------------------------------------------------
 
 void claStyledText::Optimize() {
+  // From the back: an empty run goes, a run equal to its left neighbour (which does not end a
+  // paragraph) joins it; the last run stays. A row of runs that join is collected and given to its
+  // first run at once, and the list is compacted once, so a long row costs no more than its length.
   const qint64 n = RunCount();
+  std::vector<char> drop(static_cast<size_t>(std::max<qint64>(n, 0) + 1), 0);
+  QStringList absorbed;  // texts of the runs that joined the run being looked at, right to left
   bool changed = false;
   for (qint64 i = n - 1; i >= 1; --i) {
     claStyle& run = Run(i);
-    if (run.TempText.isEmpty()) {
-      Style.erase(Style.begin() + i);
+    if (run.TempText.isEmpty() && absorbed.isEmpty()) {
+      drop[static_cast<size_t>(i)] = 1;
       changed = true;
     } else if (i >= 2 && run.Equals(Run(i - 1)) && !EndsWithReturn(Run(i - 1))) {
-      claStyle& left = Run(i - 1);
-      left.SetText(left.TempText + run.TempText);
-      Style.erase(Style.begin() + i);
+      absorbed.prepend(run.TempText);
+      drop[static_cast<size_t>(i)] = 1;
       changed = true;
+    } else if (!absorbed.isEmpty()) {
+      run.SetText(run.TempText + absorbed.join(QString()));
+      absorbed.clear();
     }
   }
-  if (changed) RunsChanged();
+  if (!changed) return;
+  size_t kept = 1;
+  for (size_t i = 1; i < Style.size(); ++i)
+    if (!drop[i]) Style[kept++] = std::move(Style[i]);
+  Style.resize(kept);
+  RunsChanged();
 }
 
 bool claStyledText::ClipRange(qint64 start, qint64 length, qint64& from, qint64& to) {

@@ -201,7 +201,6 @@ class claStyledText {
   void RunsChanged() { ++mRunStamp; }
   void AdoptRun(claStyle& run);
   void InsertRun(qint64 index, std::unique_ptr<claStyle> run);
-  void RemoveRun(qint64 index);
 
  private:
   void RebuildIndex();

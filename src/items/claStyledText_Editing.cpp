@@ -1,6 +1,8 @@
 #include "claDynamicVariables.h"
 #include "claStyledText.h"
 
+#include <iterator>
+
 namespace {
 // The index in the UTF-16 text of the character at `offset` (counted as claStyle counts them:
 // a complete surrogate pair is one character).
@@ -67,12 +69,13 @@ void claStyledText::InsertStyles(std::vector<std::unique_ptr<claStyle>> runs) {
   qint64 k = GetStyleIdOfCharPos(caret);
   if (k < 1) k = RunCount();
   qint64 inserted = 0;
+  std::erase(runs, nullptr);
   for (auto& run : runs) {
-    if (!run) continue;
     inserted += run->GetCharCount();
     AdoptRun(*run);
-    Style.insert(Style.begin() + (++k), std::move(run));
   }
+  // In one piece: a long paste into a long text moves the runs after the caret once.
+  Style.insert(Style.begin() + k + 1, std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
   RunsChanged();
   SetSelection(caret + inserted, caret + inserted);
   Optimize();

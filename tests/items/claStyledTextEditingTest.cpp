@@ -1,5 +1,8 @@
 #include "StyledTextFixture.h"
 #include "claCursorBlinkTimer.h"
+#include "claEffects.h"
+#include "claFont.h"
+#include "claFontTemplates.h"
 #include "claMedia.h"
 
 #include <QImage>
@@ -361,4 +364,37 @@ TEST_F(StyledTextTest, DuplicateIntoAnotherProjectCopiesMedia) {
   // Within one project the entries are the same ones.
   std::unique_ptr<claStyledText> same = text->Duplicate(&project, &otherOwner, &project.Media(), &project.Media());
   EXPECT_EQ(same->Run(1).Dyn().GetInt(u"ListPictureId"), pictureId);
+}
+
+// --- Construction and binding ---------------------------------------------------------------------
+
+TEST_F(StyledTextTest, LinkStylesInheritFromTheSelectionThenFromTheProjectsTemplates) {
+  claFont* hover = dynamic_cast<claFont*>(text->Effects().HoverFont);
+  ASSERT_NE(hover, nullptr);
+  EXPECT_EQ(text->LinkFont().ParentFont, &text->SelectionFont());
+  EXPECT_EQ(hover->ParentFont, &text->LinkFont());
+  EXPECT_EQ(&text->Run(0).Font(), &text->SelectionFont());
+
+  SetRuns({{"abc", kBold}});
+  claProject other;
+  text->SetBase(&other);
+  text->SetBase(&other);  // twice is once
+  EXPECT_EQ(text->Base(), &other);
+  EXPECT_EQ(text->Run(1).Font().Base(), &other);
+  EXPECT_EQ(text->LinkFont().Base(), &other);
+  EXPECT_EQ(text->LinkFont().ParentFont, other.FontTemplates().GetFont(claFontTemplates::kLink));
+  EXPECT_EQ(hover->ParentFont, other.FontTemplates().GetFont(claFontTemplates::kLinkHover));
+  EXPECT_EQ(dynamic_cast<claFont*>(text->Effects().VisitedFont)->ParentFont,
+            other.FontTemplates().GetFont(claFontTemplates::kLinkVisited));
+  EXPECT_EQ(text->GetText(0, 0), QStringLiteral("abc"));  // the runs stay as they were
+}
+
+TEST_F(StyledTextTest, ATextWithoutRunsTakesInsertedTextAtTheStart) {
+  text->Style.resize(1);
+  EXPECT_EQ(text->GetCharCount(), 0);
+  text->SetSelection(3, 3);
+  EXPECT_EQ(text->SelFrom, 0);
+  text->InsertText(QStringLiteral("new"));
+  EXPECT_EQ(Texts(), (QStringList{"new"}));
+  EXPECT_EQ(text->SelStart(), 3);
 }

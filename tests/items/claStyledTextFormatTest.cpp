@@ -218,6 +218,10 @@ TEST_F(StyledTextTest, ReaderSurvivesArbitraryInput) {
   ASSERT_TRUE(text->SetStyledText(tight));
   EXPECT_EQ(text->GetCharCount(), 20000);
   EXPECT_LE(text->RunCount(), tight.size() / 40 + 2);
+  // Equal runs in a row become one.
+  ASSERT_TRUE(text->SetStyledText(QStringLiteral("a|\\").repeated(30000)));
+  EXPECT_EQ(text->GetCharCount(), 30000);
+  EXPECT_EQ(text->RunCount(), 2);
 
   const QString alphabet = QStringLiteral("|\\~abdefiltqsxcz0123456789-.<$%>special/ \r\n\t") + QChar(0xD800);
   QRandomGenerator random(20261217);
