@@ -15,6 +15,7 @@
 #include "claTextFile.h"
 
 #include <QThread>
+#include <cctype>
 
 namespace {
 const QString kEol = QStringLiteral("\r\n");
@@ -73,6 +74,29 @@ std::vector<Piece> Pieces(claStyledText& st) {
     pieces.push_back({&run, text});
   }
   return pieces;
+}
+
+// A typed address with the characters that no address may hold percent-encoded, as a browser sends
+// them anyway: the href stays a valid URL and leads to the same place.
+QString ValidUrl(const QString& address) {
+  QString out;
+  bool fragment = false;
+  for (qsizetype i = 0; i < address.size(); ++i) {
+    const QChar c = address.at(i);
+    const ushort u = c.unicode();
+    bool encode = u <= 0x20 || u == 0x7F || QStringView(u"\"<>\\^`{|}").contains(c);
+    if (c == u'%') {
+      auto hex = [&address](qsizetype k) { return k < address.size() && isxdigit(address.at(k).toLatin1()); };
+      encode = !(hex(i + 1) && hex(i + 2));
+    }
+    if (c == u'#') {
+      encode = fragment;
+      fragment = true;
+    }
+    if (encode) out += QString::fromLatin1(QString(c).toUtf8().toPercentEncoding());
+    else out += c;
+  }
+  return out;
 }
 
 QString HtmlText(const QString& text) { return claCreateWebsite::GetHtmlString(claStyledText::ValidText(text)); }
@@ -176,8 +200,10 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
       claLink link(mBase);
       link.Link = run.Dyn().GetString(u"Link");
       // The address comes attribute-escaped, and so does the extra attribute text.
-      const QString address = ValidText(link.GetAdress(html, website));
+      QString address = ValidText(link.GetAdress(html, website));
       const QString params = ValidText(link.GetParams());
+      if (claLink::IntegerValue(claLink::Field(link.Link, 1)) == 3 && !address.isEmpty())
+        address = claCreateWebsite::GetHtmlAttributeString(ValidUrl(ValidText(claLink::FromHtmlAttribute(address))));
       const QString linkClass = ExportLinkStyle(html, website, run);
       QString text = HtmlText(piece.text);
       text.replace(QLatin1Char('\r'), QStringLiteral("<br/>"));

@@ -73,6 +73,9 @@ TEST_F(StyledTextExport, MarkupOfParagraphsListsAndLinks) {
        R"(<a href="http://example.com/?a=1&amp;b=2" class="link">here<br/></a></p>)"},
       {"a linked run keeps a bare tab", {{"a\tb", kLinkTo}},
        "<p class=\"paragraph\"><a href=\"http://example.com/?a=1&amp;b=2\" class=\"link\">a\tb</a></p>"},
+      {"a typed address becomes a valid one", {{"x", "q~3\t0\thttp://example.com/a b?q=\"<x>\"&p=100%#top#end|"}},
+       R"(<p class="paragraph"><a href="http://example.com/a%20b?q=%22%3Cx%3E%22&amp;p=100%25#top%23end")"
+       R"( class="link">x</a></p>)"},
       {"a script address gets none", {{"x", "q~3\t0\tjavascript:alert(1)|"}},
        R"(<p class="paragraph"><a href="" class="link">x</a></p>)"},
       {"equal neighbours are written as one", {{"ab", ""}, {"cd", ""}},
