@@ -2,14 +2,19 @@
 
 #include "claStyle.h"
 
+#include <QFont>
 #include <QHash>
+#include <QPointF>
 #include <QStringList>
 #include <algorithm>
 #include <QString>
 #include <memory>
 #include <vector>
 
+class claCreateWebsite;
 class claCursorBlinkTimer;
+class claGraphics;
+class claHtmlFile;
 class claDynamicVariables;
 class claEffects;
 class claFont;
@@ -139,6 +144,58 @@ class claStyledText {
   static QString DecodeLinkField(const QString& link);
   static QString CleanFontField(const QString& fonts);
 
+  // --- Layout, drawing and hit testing (claStyledText_Layout.cpp, claStyledText_Draw.cpp).
+  // Positions are page units at scale 1 and stay fractional; only drawing rounds them. Words are
+  // measured with unhinted fonts of the page's pixel sizes, so the lines break where a browser
+  // breaks the exported page, whatever the canvas zoom.
+  struct LaidWord {
+    qint64 run = 0, word = 0;  // indices into Style and the run's word arrays
+    qint64 start = 0;          // character position of the word's first character
+    qint64 length = 0;         // characters, separator included
+    double x = 0, y = 0, width = 0, height = 0;  // width without the separator
+    size_t line = 0;
+  };
+  struct LaidLine {
+    qint64 start = 0;  // character position of the line's first character
+    double x = 0, y = 0, width = 0, height = 0;
+    size_t firstWord = 0, wordCount = 0;  // into LaidWords
+    qint64 run = 0;                       // the run whose paragraph settings the line takes
+    qint64 textType = 0;                  // 0 to 12
+    double padding = 0;                   // list indentation
+    double edge = 0;                      // the text's left edge: the box's left plus the indentation
+    qint64 listNumber = 0;                // of a numbered list's first line; else 0
+    bool paragraphStart = false;
+  };
+  std::vector<LaidWord> LaidWords;
+  std::vector<LaidLine> LaidLines;
+
+  // Measures the words of every run and records MaxWordWidth, the narrowest whole width in which
+  // no word overflows. g gives the thread's drawing context only; its zoom changes nothing.
+  virtual void CalculateWidth(claGraphics& g);
+  // Lays the text out in a box of the given width at (left, top) and records every line and word;
+  // answers the height of the lines.
+  double Layout(double left, double top, double width);
+  // Lays out (after measuring) and draws the text with list markers, the selection highlight and,
+  // when the blink phase shows it, the caret. Answers the laid-out height rounded up.
+  // drawEverything clear: only words within the project's canvas are drawn.
+  virtual qint64 Update(claGraphics& g, qint64 left, qint64 top, qint64 width, bool drawEverything,
+                        qint64 selStart, qint64 selLength, qint64 boxHeight);
+  // The character position nearest a point of the last layout.
+  virtual qint64 GetCharAtPos(double x, double y);
+  // Where the caret of a position stands in the last layout (its top end), and its line's height.
+  QPointF GetCaretPoint(qint64 position, double* height = nullptr);
+
+  // --- Export (claStyledText_Export.cpp).
+  // The page markup of the text, with registered classes, appended to the page's body.
+  virtual void Export(claHtmlFile& html, claCreateWebsite& website, qint64 a, qint64 b);
+  // The class of a link run's anchor in all its states.
+  virtual QString ExportLinkStyle(claHtmlFile& html, claCreateWebsite& website, claStyle& run);
+  // The text as inline-styled HTML for the web text editor, escaped to stand between the double
+  // quotes of a script string.
+  virtual QString ExportForHtmlEditField();
+  // Text made safe for an HTML document: NUL and unpaired surrogates become U+FFFD.
+  static QString ValidText(const QString& text);
+
  protected:
   // Runs are added, removed or had their text changed: the position index is stale.
   void RunsChanged() { ++mRunStamp; }
@@ -165,4 +222,21 @@ class claStyledText {
   quint64 mRunStamp = 1;
   quint64 mIndexStamp = 0;
   std::vector<qint64> mRunEnds;
+
+  // What CalculateWidth measured, by run index (0 the placeholder run).
+  struct RunMetrics {
+    QFont font;
+    double space = 0, tab = 0, ascent = 0, descent = 0, lineHeight = 0;
+    std::vector<double> words;  // from index 1, as the run's word arrays
+  };
+  std::vector<RunMetrics> mMetrics;
+  void DrawBullet(claGraphics& g, const LaidLine& line);
+  // The box of the last layout and the run list it saw: a caret or a click asked for after an
+  // edit lays the text out again in the same box instead of reading words that are gone.
+  double mLayoutLeft = 0, mLayoutTop = 0, mLayoutWidth = 0;
+  quint64 mLayoutStamp = 0;
+  size_t mLayoutRuns = 0;
+  void EnsureLayout();
+  void MeasureRun(qint64 index);
+  const RunMetrics& Metrics(qint64 index);
 };

@@ -1,0 +1,328 @@
+#include "claStyledText.h"
+
+#include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claGraphics.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// A word fits when it ends within the line up to this much: sums of fractional widths must not
+// push a word that a browser keeps on the line to the next.
+constexpr double kFitSlack = 1e-6;
+
+QChar Separator(const QString& word) {
+  if (word.isEmpty()) return QChar();
+  const QChar c = word.back();
+  return (c == u' ' || c == u'\r' || c == u'\t') ? c : QChar();
+}
+
+qint64 CodePoints(const QString& s) {
+  qint64 n = 0;
+  for (qsizetype i = 0; i < s.size(); ++i)
+    if (!(s.at(i).isLowSurrogate() && i > 0 && s.at(i - 1).isHighSurrogate())) ++n;
+  return n;
+}
+
+// Paragraph kinds outside the known range are plain paragraphs, as the export writes them.
+qint64 KnownTextType(qint64 type) { return type >= 0 && type <= 12 ? type : 0; }
+
+// One unwrapped line of a word, whose caret offsets the hit test and the caret use.
+QTextLine LaidOut(QTextLayout& layout) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setLineWidth(1e9);
+  layout.endLayout();
+  return line;
+}
+
+double NextTabStop(double pen, double tab) {
+  if (tab <= 0) return pen;
+  return (std::floor(pen / tab + kFitSlack) + 1.0) * tab;
+}
+}  // namespace
+
+void claStyledText::MeasureRun(qint64 index) {
+  if (mMetrics.size() != Style.size()) mMetrics.resize(Style.size());
+  claStyle& run = Run(index);
+  const claFont* font = run.GetFontWithTemplates();
+  RunMetrics m;
+  const QString family = font->GetFontForGraphics();
+  if (!family.isEmpty()) m.font.setFamily(family);
+  // Pixel sizes and no hinting: widths are those of the page's CSS pixels at any zoom.
+  m.font.setPixelSize(int(std::clamp<qint64>(font->Size(), 1, claFont::kMaxSize)));
+  m.font.setBold(font->GetAttribute(claFont::kBold).ToBoolean());
+  m.font.setItalic(font->GetAttribute(claFont::kItalic).ToBoolean());
+  m.font.setHintingPreference(QFont::PreferNoHinting);
+  const QFontMetricsF metrics(m.font);
+  m.space = metrics.horizontalAdvance(QLatin1Char(' '));
+  m.tab = 8 * m.space;  // a browser's tab-size of 8
+  m.ascent = metrics.ascent();
+  m.descent = metrics.descent();
+  m.lineHeight = double(font->Size() + font->LineSpace());
+  m.words.assign(size_t(run.WordText.size()), 0.0);
+  run.SpaceWidth = m.space;
+  run.MaxWordWidth = 0;
+  for (qsizetype w = 1; w < run.WordText.size(); ++w) {
+    QString word = run.WordText.at(w);
+    if (!Separator(word).isNull()) word.chop(1);
+    const double width = metrics.horizontalAdvance(word);
+    m.words[size_t(w)] = width;
+    const qint64 whole = qint64(std::ceil(width - kFitSlack));
+    run.WordDrawWidth[size_t(w)] = whole;
+    run.MaxWordWidth = std::max(run.MaxWordWidth, whole);
+  }
+  mMetrics[size_t(index)] = std::move(m);
+}
+
+const claStyledText::RunMetrics& claStyledText::Metrics(qint64 index) {
+  // A run added or re-cut since the last measurement is measured on demand, so a layout never
+  // reads another run's widths.
+  if (mMetrics.size() != Style.size() || mMetrics[size_t(index)].words.size() != size_t(Run(index).WordText.size()))
+    MeasureRun(index);
+  return mMetrics[size_t(index)];
+}
+
+void claStyledText::CalculateWidth(claGraphics&) {
+  mMetrics.assign(Style.size(), RunMetrics());
+  MaxWordWidth = 0;
+  for (qint64 i = RunCount() > 0 ? 1 : 0; i <= RunCount(); ++i) {
+    MeasureRun(i);
+    MaxWordWidth = std::max(MaxWordWidth, Run(i).MaxWordWidth);
+  }
+}
+
+void claStyledText::EnsureLayout() {
+  if (!LaidLines.empty() && (mLayoutStamp != mRunStamp || mLayoutRuns != Style.size()))
+    Layout(mLayoutLeft, mLayoutTop, mLayoutWidth);
+}
+
+double claStyledText::Layout(double left, double top, double width) {
+  mLayoutLeft = left;
+  mLayoutTop = top;
+  mLayoutWidth = width;
+  mLayoutStamp = mRunStamp;
+  mLayoutRuns = Style.size();
+  LaidWords.clear();
+  LaidLines.clear();
+  DrawLineStart.assign(1, 0);
+
+  struct Item {
+    qint64 run, word, start, length;
+    double width;
+    QChar sep;
+    bool endsRun;
+  };
+  std::vector<Item> items;
+  qint64 pos = 0;
+  for (qint64 r = 1; r <= RunCount(); ++r) {
+    claStyle& run = Run(r);
+    const RunMetrics& m = Metrics(r);
+    for (qsizetype w = 1; w < run.WordText.size(); ++w) {
+      const QString& text = run.WordText.at(w);
+      const qint64 n = CodePoints(text);
+      items.push_back({r, qint64(w), pos, n, m.words[size_t(w)], Separator(text), w == run.WordText.size() - 1});
+      pos += n;
+    }
+  }
+
+  auto paragraphType = [this](qint64 r) { return KnownTextType(Run(r).Dyn().GetInt(u"TextType")); };
+  auto alignment = [this](qint64 r) {
+    const qint64 a = Run(r).GetFontWithTemplates()->GetAttribute(claFont::kAlignment).ToInt64();
+    return a >= 0 && a <= 3 ? a : 0;  // the mixed marker (-1) and unknown values: left
+  };
+
+  double y = top;
+  if (items.empty()) {
+    // An empty text still has its caret line, in the settings of its first run.
+    const qint64 r = RunCount() > 0 ? 1 : 0;
+    LaidLine line;
+    line.run = r;
+    line.textType = paragraphType(r);
+    line.padding = line.textType >= 7 ? double(Run(r).Dyn().GetInt(u"ListPadding")) : 0;
+    line.height = Metrics(r).lineHeight;
+    const qint64 a = alignment(r);
+    const double avail = width - line.padding;
+    line.edge = left + line.padding;
+    line.x = left + line.padding + (a == 1 ? avail * 0.5 : a == 2 ? avail : 0);
+    line.y = y;
+    line.paragraphStart = true;
+    line.listNumber = line.textType == 8 ? 1 : 0;
+    DrawLineStart.push_back(0);
+    LaidLines.push_back(line);
+    return line.height;
+  }
+
+  size_t idx = 0;
+  bool paragraphStart = true;
+  qint64 paragraphRun = 0, previousType = -1, number = 0;
+  while (idx < items.size()) {
+    if (paragraphStart) {
+      paragraphRun = items[idx].run;
+      const qint64 type = paragraphType(paragraphRun);
+      // Numbering follows the page's list containers: a new one starts at any change of kind.
+      number = type == 8 ? (previousType == 8 ? number + 1 : 1) : 0;
+      previousType = type;
+    }
+    LaidLine line;
+    line.run = paragraphRun;
+    line.textType = paragraphType(paragraphRun);
+    line.padding = line.textType >= 7 ? double(Run(paragraphRun).Dyn().GetInt(u"ListPadding")) : 0;
+    line.paragraphStart = paragraphStart;
+    line.listNumber = paragraphStart ? number : 0;
+    line.start = items[idx].start;
+    line.firstWord = LaidWords.size();
+    const double avail = width - line.padding;
+
+    // Greedy fill by unbreakable pieces: a piece ends at a blank or a line end; a tab and a run
+    // boundary without a blank offer no break, as on the page.
+    std::vector<double> xs;
+    double pen = 0, lineWidth = 0, stretchable = 0;
+    size_t j = idx;
+    bool hardBreak = false;
+    paragraphStart = false;
+    while (j < items.size()) {
+      double p = pen;
+      std::vector<double> pieceXs;
+      size_t k = j;
+      for (;; ++k) {
+        pieceXs.push_back(p);
+        p += items[k].width;
+        if (items[k].sep == u'\t') p = NextTabStop(p, Metrics(items[k].run).tab);
+        if (items[k].sep == u' ' || items[k].sep == u'\r' || k + 1 == items.size()) break;
+      }
+      if (!xs.empty() && p > avail + kFitSlack) break;
+      xs.insert(xs.end(), pieceXs.begin(), pieceXs.end());
+      lineWidth = p;  // the piece's trailing blank hangs past the line's end
+      j = k + 1;
+      if (items[k].sep == u' ') {
+        pen = p + Metrics(items[k].run).space;
+        ++stretchable;
+      } else {
+        pen = p;
+      }
+      if (items[k].sep == u'\r') {
+        hardBreak = true;
+        // A line end inside a run's text is a line break; the one that ends its run ends the paragraph.
+        paragraphStart = items[k].endsRun;
+        break;
+      }
+    }
+    const bool lastOfParagraph = hardBreak || j >= items.size();
+    // The blank after the last piece does not stretch.
+    if (j > idx && items[j - 1].sep == u' ') --stretchable;
+
+    line.height = 0;
+    for (size_t k = idx; k < j; ++k) line.height = std::max(line.height, Metrics(items[k].run).lineHeight);
+    line.width = lineWidth;
+    const qint64 a = alignment(paragraphRun);
+    double x0 = left + line.padding, stretch = 0;
+    if (a == 1) x0 += (avail - lineWidth) * 0.5;
+    if (a == 2) x0 += avail - lineWidth;
+    if (a == 3 && !lastOfParagraph && stretchable > 0 && avail > lineWidth) stretch = (avail - lineWidth) / stretchable;
+    line.x = x0;
+    line.edge = left + line.padding;
+    line.y = y;
+    double shift = 0;
+    for (size_t k = idx; k < j; ++k) {
+      LaidWord w;
+      w.run = items[k].run;
+      w.word = items[k].word;
+      w.start = items[k].start;
+      w.length = items[k].length;
+      w.x = x0 + xs[k - idx] + shift;
+      w.y = y;
+      w.width = items[k].width;
+      w.height = line.height;
+      w.line = LaidLines.size();
+      if (items[k].sep == u' ' && k + 1 < j) shift += stretch;
+      LaidWords.push_back(w);
+      claStyle& run = Run(w.run);
+      run.WordDrawX[size_t(w.word)] = qint64(std::lround(w.x));
+      run.WordDrawY[size_t(w.word)] = qint64(std::lround(w.y));
+      run.WordDrawHeight[size_t(w.word)] = qint64(std::lround(w.height));
+    }
+    line.wordCount = j - idx;
+    if (a == 3 && stretch > 0) line.width = avail;
+    DrawLineStart.push_back(line.start);
+    LaidLines.push_back(line);
+    y += line.height;
+    idx = j;
+  }
+  return y - top;
+}
+
+QPointF claStyledText::GetCaretPoint(qint64 position, double* height) {
+  EnsureLayout();
+  if (LaidLines.empty()) {
+    if (height) *height = 0;
+    return {};
+  }
+  auto at = [&](const LaidLine& line, double x) {
+    if (height) *height = line.height;
+    return QPointF(x, line.y);
+  };
+  if (LaidWords.empty()) return at(LaidLines.front(), LaidLines.front().x);
+  position = std::clamp<qint64>(position, 0, GetCharCount());
+  // The word that holds the position; a position on a boundary shows at the next word's start.
+  for (const LaidWord& w : LaidWords) {
+    if (position < w.start || position >= w.start + w.length) continue;
+    const QString& text = Run(w.run).WordText.at(w.word);
+    qsizetype unit = 0;
+    for (qint64 c = position - w.start; c > 0 && unit < text.size(); --c)
+      unit += (text.at(unit).isHighSurrogate() && unit + 1 < text.size() && text.at(unit + 1).isLowSurrogate()) ? 2 : 1;
+    QTextLayout layout(text, Metrics(w.run).font);
+    const QTextLine tl = LaidOut(layout);
+    return at(LaidLines[w.line], w.x + (tl.isValid() ? tl.cursorToX(int(unit)) : 0));
+  }
+  // After the last character: after the last word, without its line end.
+  const LaidWord& w = LaidWords.back();
+  const QString& text = Run(w.run).WordText.at(w.word);
+  double x = w.x + w.width;
+  if (Separator(text) == u' ') x += Metrics(w.run).space;
+  if (Separator(text) == u'\t') x = LaidLines[w.line].x + NextTabStop(x - LaidLines[w.line].x, Metrics(w.run).tab);
+  return at(LaidLines[w.line], x);
+}
+
+qint64 claStyledText::GetCharAtPos(double x, double y) {
+  EnsureLayout();
+  if (RunCount() == 0 || LaidLines.empty() || LaidWords.empty()) return 0;
+  // The line by height first: a point in a line's margin stays on that line.
+  size_t li = 0;
+  for (size_t i = 0; i < LaidLines.size(); ++i)
+    if (LaidLines[i].y <= y) li = i;
+  const LaidLine& line = LaidLines[li];
+  if (line.wordCount == 0) return line.start;
+  size_t wi = line.firstWord;
+  for (size_t i = line.firstWord; i < line.firstWord + line.wordCount; ++i)
+    if (LaidWords[i].x <= x) wi = i;
+  const LaidWord& w = LaidWords[wi];
+  const QString& text = Run(w.run).WordText.at(w.word);
+
+  QTextLayout layout(text, Metrics(w.run).font);
+  const QTextLine tl = LaidOut(layout);
+  // The caret may not follow a line end: that position belongs to the next line.
+  const qsizetype lastUnit = Separator(text) == u'\r' ? text.size() - 1 : text.size();
+  qsizetype best = 0;
+  double bestDistance = std::abs(x - w.x);
+  for (qsizetype u = 1; u <= lastUnit; ++u) {
+    if (!layout.isValidCursorPosition(int(u)) && u != text.size()) continue;
+    double cx = w.x + (tl.isValid() ? tl.cursorToX(int(u)) : 0);
+    // The separator's own box reaches to where the next word starts.
+    if (u == text.size() && !Separator(text).isNull() && wi + 1 < LaidWords.size() && LaidWords[wi + 1].line == w.line)
+      cx = LaidWords[wi + 1].x;
+    const double d = std::abs(x - cx);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = u;
+    }
+  }
+  return w.start + CodePoints(text.left(best));
+}

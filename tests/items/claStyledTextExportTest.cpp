@@ -1,0 +1,155 @@
+// The page markup of a rich text, its link state classes and the HTML for the web text editor.
+#include "StyledTextFixture.h"
+#include "claCreateWebsite.h"
+#include "claHtmlFile.h"
+#include "claPage.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+const QString kLinkTo = QStringLiteral("q~3\t0\thttp://example.com/?a=1&b=2|");
+
+class StyledTextExport : public StyledTextTest {
+ protected:
+  QTemporaryDir temp;
+  std::unique_ptr<claCreateWebsite> site;
+  std::unique_ptr<claTextFile> file;
+  std::unique_ptr<claHtmlFile> html;
+
+  void SetUp() override {
+    owner.Assign(u"Id", qint64(7));
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("home")));
+    site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), false, false);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(project.Page.back().get()), QDateTime::currentDateTime(),
+                                         QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), project.Page.back().get(), &project);
+  }
+
+  // The body written, with every registered class reduced to its prefix.
+  QString Exported() {
+    const qsizetype before = html->BodyText().size();
+    text->Export(*html, *site, 1, 2);
+    QString body = html->BodyText().mid(before);
+    static const QRegularExpression name(QStringLiteral("class=\"(paragraph|headline|list|text|link)[^\"]*\""));
+    return body.replace(name, QStringLiteral("class=\"\\1\""));
+  }
+};
+}  // namespace
+
+TEST_F(StyledTextExport, MarkupOfParagraphsListsAndLinks) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<QString, QString>> runs;
+    QString html;
+  } cases[] = {
+      {"one paragraph", {{"Hello", ""}}, R"(<p class="paragraph"><span class="text">Hello</span></p>)"},
+      {"a heading ends with its line break",
+       {{"Title\r", "t~3~20~0|"}},
+       R"(<h3 class="headline"><span class="text">Title<br></span></h3>)"},
+      {"an empty paragraph keeps a line break",
+       {{"\r", ""}},
+       R"(<p class="paragraph"><span class="text"><br></span></p>)"},
+      {"two bullets share one list",
+       {{"a\r", "t~9~20~0|"}, {"b\r", "t~9~20~0|"}},
+       R"(<div class="list"><ul class="list"><li class="list"><span class="text">a<br></span></li>)"
+       R"(<li class="list"><span class="text">b<br></span></li></ul></div>)"},
+      {"a change of list kind closes the list first",
+       {{"a\r", "t~9~20~0|"}, {"b", "t~8~20~0|"}},
+       R"(<div class="list"><ul class="list"><li class="list"><span class="text">a<br></span></li></ul></div>)"
+       R"(<div class="list"><ol class="list"><li class="list"><span class="text">b</span></li></ol></div>)"},
+      {"an unmarked list", {{"a", "t~7~20~0|"}},
+       R"(<div class="list"><ul class="list" ><li class="list"><span class="text">a</span></li></ul></div>)"},
+      {"tabs keep their width", {{"a\tb", ""}},
+       "<p class=\"paragraph\"><span class=\"text\">a<span style=\"white-space:pre\">\t</span>b</span></p>"},
+      {"blanks and markup characters", {{" x  <&\">", ""}},
+       R"(<p class="paragraph"><span class="text">&nbsp;x &nbsp;&lt;&amp;&quot;&gt;</span></p>)"},
+      {"a linked run with a line end",
+       {{"see ", ""}, {"here\r", kLinkTo}},
+       R"(<p class="paragraph"><span class="text">see </span>)"
+       R"(<a href="http://example.com/?a=1&amp;b=2" class="link">here<br/></a></p>)"},
+      {"a linked run keeps a bare tab", {{"a\tb", kLinkTo}},
+       "<p class=\"paragraph\"><a href=\"http://example.com/?a=1&amp;b=2\" class=\"link\">a\tb</a></p>"},
+      {"a typed address becomes a valid one", {{"x", "q~3\t0\thttp://example.com/a b?q=\"<x>\"&p=100%#top#end|"}},
+       R"(<p class="paragraph"><a href="http://example.com/a%20b?q=%22%3Cx%3E%22&amp;p=100%25#top%23end")"
+       R"( class="link">x</a></p>)"},
+      {"a script address gets none", {{"x", "q~3\t0\tjavascript:alert(1)|"}},
+       R"(<p class="paragraph"><a href="" class="link">x</a></p>)"},
+      {"equal neighbours are written as one", {{"ab", ""}, {"cd", ""}},
+       R"(<p class="paragraph"><span class="text">abcd</span></p>)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString s;
+    for (const auto& [t, extra] : c.runs) s += Run(t, extra);
+    ASSERT_TRUE(text->SetStyledText(s));
+    EXPECT_EQ(Exported(), c.html);
+  }
+  // Nothing at all for a text without characters.
+  text->SetStyledText(QString());
+  EXPECT_EQ(Exported(), QString());
+}
+
+TEST_F(StyledTextExport, UnknownParagraphKindIsAParagraph) {
+  SetRuns({{"x", ""}});
+  RunDyn(1).Assign(u"TextType", qint64(99));
+  EXPECT_EQ(Exported(), R"(<p class="paragraph"><span class="text">x</span></p>)");
+  RunDyn(1).Assign(u"TextType", qint64(-3));
+  EXPECT_EQ(Exported(), R"(<p class="paragraph"><span class="text">x</span></p>)");
+}
+
+TEST_F(StyledTextExport, ClassesLandInTheStylesheet) {
+  SetRuns({{"Big\r", "se~1|s~30|"}, {"a\r", "t~9~35~0|"}, {"go", kLinkTo}, {"", ""}, {"!", kLinkTo}});
+  const QStringList before = Texts();
+  text->Export(*html, *site, 0, 0);
+  const QString written = html->BodyText();
+  const QString css = site->Style->ExportStyle();
+  static const QRegularExpression classes(QStringLiteral("class=\"([^\"]+)\""));
+  for (auto it = classes.globalMatch(written); it.hasNext();) {
+    const QString name = it.next().captured(1);
+    EXPECT_TRUE(css.contains(QLatin1Char('.') + name)) << name.toStdString();
+  }
+  EXPECT_TRUE(css.contains(QStringLiteral("font-size:30px;")));
+  EXPECT_TRUE(css.contains(QStringLiteral("padding: 0px 0px 0px 35px;")));
+  EXPECT_TRUE(css.contains(QStringLiteral("list-style-type:disc;")));
+  EXPECT_TRUE(css.contains(QStringLiteral(":hover")));
+  EXPECT_TRUE(css.contains(QStringLiteral(":active")));
+  // The text does not change when it is exported: the editor may hold it meanwhile.
+  EXPECT_EQ(Texts(), before);
+}
+
+TEST_F(StyledTextExport, LinkStateClassesAreShared) {
+  SetRuns({{"one ", kLinkTo}, {"plain ", ""}, {"two", QStringLiteral("q~3\t0\thttp://other.example/|")}});
+  const QString a = text->ExportLinkStyle(*html, *site, text->Run(1));
+  const QString b = text->ExportLinkStyle(*html, *site, text->Run(3));
+  EXPECT_TRUE(a.startsWith(QStringLiteral("link")));
+  EXPECT_EQ(a, b);  // the same look, whatever the address
+  // With every state switched off, the five selectors carry one block.
+  owner.Assign(u"HoverChangeFont", false);
+  owner.Assign(u"ActiveChangeFont", false);
+  const QString c = text->ExportLinkStyle(*html, *site, text->Run(1));
+  EXPECT_NE(a, c);
+  const QString css = site->Style->ExportStyle();
+  EXPECT_TRUE(css.contains(QLatin1Char('.') + c + QStringLiteral(":hover")));
+}
+
+TEST_F(StyledTextExport, EditorHtmlIsAnEscapedLiteral) {
+  SetRuns({{"x\r", ""}, {"a\r", "t~8~20~0|"}, {"b", "t~8~20~0|"}});
+  text->Run(1).SetText(QStringLiteral("Say \"hi\"\\\r"));
+  const QString js = text->ExportForHtmlEditField();
+  EXPECT_TRUE(js.startsWith(QStringLiteral("<p style=\\\"text-align:left;line-height:")));
+  EXPECT_TRUE(js.contains(QStringLiteral("Say &quot;hi&quot;\\\\<br></span></p>")));
+  EXPECT_TRUE(js.contains(QStringLiteral("<div class=\\\"liDiv\\\" style=\\\"margin:0px;padding:0 0 0 20px;\\\"><ol style=")));
+  EXPECT_EQ(js.count(QStringLiteral("<li ")), 2);
+  EXPECT_TRUE(js.endsWith(QStringLiteral("</li></ol></div>")));
+  EXPECT_FALSE(js.contains(QLatin1Char('\r')));
+  EXPECT_FALSE(js.contains(QLatin1Char('\n')));
+  // No quote stands unescaped.
+  static const QRegularExpression bareQuote(QStringLiteral("(^|[^\\\\])(\\\\\\\\)*\""));
+  EXPECT_FALSE(bareQuote.match(js).hasMatch()) << js.toStdString();
+  text->SetStyledText(QString());
+  EXPECT_EQ(text->ExportForHtmlEditField(), QString());
+}
