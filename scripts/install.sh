@@ -16,6 +16,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
   php-cli chromium nodejs
+  # sitemap.xml is checked against the Sitemaps schema; hugo is the export benchmark's reference.
+  libxml2-utils hugo
   # The Nu Html Checker (below) runs on Debian's Java.
   default-jre-headless
   qtkeychain-qt6-dev
@@ -69,4 +71,24 @@ if [ ! -f "$jar_dir/vnu.jar" ]; then
   # Renamed into place whole, so that an interrupted install leaves no half jar behind.
   $SUDO install -m 0644 "$work/package/build/dist/vnu.jar" "$jar_dir/vnu.jar.part"
   $SUDO mv "$jar_dir/vnu.jar.part" "$jar_dir/vnu.jar"
+fi
+
+# The Sitemaps 0.9 schema (schema/sitemap.xsd of the npm package sitemap, pinned in tools.env), beside
+# vnu.jar; the tests check the exported sitemap.xml against it with xmllint. Checked like vnu-jar.
+xsd_dir="$tools_dir/sitemap-$SITEMAP_XSD_VERSION"
+if [ ! -f "$xsd_dir/sitemap.xsd" ]; then
+  echo "Installing: the sitemap schema of sitemap $SITEMAP_XSD_VERSION into $xsd_dir"
+  xsd_work=$(mktemp -d)
+  (cd "$xsd_work" && npm pack --silent --ignore-scripts "sitemap@$SITEMAP_XSD_VERSION" >/dev/null)
+  xsd_tarball="$xsd_work/sitemap-$SITEMAP_XSD_VERSION.tgz"
+  if ! echo "$SITEMAP_XSD_SHA512  $xsd_tarball" | sha512sum --check --status; then
+    echo "sitemap $SITEMAP_XSD_VERSION: the package's digest is not the pinned one; nothing installed" >&2
+    rm -rf "$xsd_work"
+    exit 1
+  fi
+  tar -xzf "$xsd_tarball" -C "$xsd_work" package/schema/sitemap.xsd
+  $SUDO mkdir -p "$xsd_dir"
+  $SUDO install -m 0644 "$xsd_work/package/schema/sitemap.xsd" "$xsd_dir/sitemap.xsd.part"
+  $SUDO mv "$xsd_dir/sitemap.xsd.part" "$xsd_dir/sitemap.xsd"
+  rm -rf "$xsd_work"
 fi

@@ -166,6 +166,17 @@ QString claHost::TempFolder() {
   return mTempFolder->path();
 }
 
+void claHost::ProgramError(const QString& error, const QString& message) {
+  qWarning("%s: %s", qUtf8Printable(message), qUtf8Printable(error));
+  QMutexLocker lock(&mMutex);
+  mLastProgramError = message + QLatin1Char('\n') + error;
+}
+
+QString claHost::LastProgramError() const {
+  QMutexLocker lock(&mMutex);
+  return mLastProgramError;
+}
+
 QString claHost::LongVersion() const { return QStringLiteral(SOLVANTO_VERSION_TEXT); }
 
 QString claHost::ShortVersion() const {

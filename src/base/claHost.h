@@ -75,6 +75,12 @@ class claHost {
   // The system's notifications; null when the desktop offers none.
   std::shared_ptr<claUserNotifications> UserNotifications() const;
   void SetUserNotifications(std::shared_ptr<claUserNotifications> notifications);
+  // A runtime error that ended a piece of work the user started (a site build) before its end:
+  // `error` says what failed, `message` is the localised text the user reads above it. Any thread.
+  // The application keeps a program error report for it; the default host logs it and keeps it
+  // as the latest.
+  virtual void ProgramError(const QString& error, const QString& message);
+  QString LastProgramError() const;
 
   // Shows a build's error report on the main thread and returns once the user has closed it.
   // True when the user gave a value (stored in `value`) for a report that asks for one; false
@@ -167,6 +173,7 @@ class claHost {
   std::shared_ptr<claDragItemStore> mDragItem;
   std::shared_ptr<claSleepInhibitor> mSleepInhibitor;
   std::shared_ptr<claUserNotifications> mUserNotifications;
+  QString mLastProgramError;
 };
 
 // The host in charge.

@@ -11,9 +11,14 @@
 
 #include "claEditorSelection.h"
 #include "claPropertyJournal.h"
+#include "claStoreProducts.h"
 
 class claAnimation;
 class claBinaryStream;
+class claCreateWebsite;
+class claHtmlFile;
+class claTextFile;
+struct claPerformProgress;
 class claCartProperties;
 class claCookies;
 class claDynamicVariables;
@@ -172,6 +177,35 @@ class claProject : public claPropertyJournalOwner {
 
   // A new random website number, 0 to 999999.
   static qint64 NewWebsiteId();
+
+  // --- The site build (the build job's thread; the document is blocked meanwhile).
+  // Builds the whole site, or only `page` (the code view's one-page run, without code snippets),
+  // into `folder`. Answers the run's context, or null when a build error cancelled the run (what
+  // the run wrote is deleted, whatever the folder held before stays) or a runtime error ended it
+  // (reported once to the host as a program error; the output stays for inspection). `progress`
+  // is required: Maximum is the page count during the pages and 0 for the closing steps.
+  virtual std::unique_ptr<claCreateWebsite> Export(const QString& folder, bool publish, bool preview, bool exportRun,
+                                                   const QString& websiteName, claPerformProgress* progress,
+                                                   claPage* page);
+  // The records of the site search index of the run: "/" address TAB menu title TAB text, one
+  // line a page. Protected pages, pages excluded from the search and (outside a preview) inactive
+  // pages are left out, so that the public index never carries text the build does not publish.
+  virtual QString GetSearchIndexContent(claCreateWebsite& website);
+  // robots.txt and sitemap.xml in the output root; the page walks append the lines of a page and
+  // of every page below it.
+  virtual void ExportRobotsTxtDisallow(claTextFile& file, claCreateWebsite& website, claPage& page);
+  virtual void ExportRobotsTxt(claCreateWebsite& website);
+  virtual void ExportSitemapXml(claCreateWebsite& website);
+  virtual void ExportSitemapXmlPage(claTextFile& file, claCreateWebsite& website, claPage& page);
+  // Puts the run's product records into the shop's product list (support/store/products.php), in
+  // front of its first "?>"; throws claIOException when the list cannot be read or written.
+  void MergeStoreProducts(claCreateWebsite& website);
+  // The statistics viewer of the site; `html` may be null.
+  void ExportStats(claHtmlFile* html, claCreateWebsite& website, bool flag);
+
+  // The shop's product records of the running build; null until a product item of the run adds
+  // one. The build resets it at its start and leaves it filled afterwards.
+  std::unique_ptr<claStoreProducts> StoreProducts;
 
  private:
   void RegisterSiteSettings();

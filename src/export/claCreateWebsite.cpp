@@ -15,6 +15,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -42,6 +46,7 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   if (!QDir().mkpath(mProjectFolder))
     throw claIOException(QStringLiteral("Cannot create the output folder %1.").arg(mProjectFolder));
   mEnsuredFolders.insert(mProjectFolder);
+  if (!mRootWasOurs) BackUpPreexisting();
 
   Style = std::make_unique<claStylesheets>(project);
   StyleFile = std::make_unique<claTextFile>(GetSupportFolder() + QStringLiteral("/global_style.css"),
@@ -49,7 +54,46 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   mBuildDate = QDateTime::currentDateTime();
 }
 
-claCreateWebsite::~claCreateWebsite() = default;
+claCreateWebsite::~claCreateWebsite() { KeepOutput(); }
+
+QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int digits) {
+  const QString parent = Host().TempFolder();
+  if (parent.isEmpty()) throw claIOException(QStringLiteral("The program's temporary folder cannot be made."));
+  const QDir dir(parent);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    QString name = prefix;
+    for (int i = 0; i < digits; ++i) name += QChar(u'0' + QRandomGenerator::global()->bounded(10));
+    // mkdir fails for a name that exists: taking the name and making the folder are one step.
+    if (dir.mkdir(name)) return dir.filePath(name);
+  }
+  throw claIOException(QStringLiteral("No free name for a build folder in %1.").arg(parent));
+}
+
+void claCreateWebsite::BackUpPreexisting() {
+  QTemporaryDir backup(mProjectFolder + QStringLiteral("/.solvanto-build-backup-XXXXXX"));
+  if (!backup.isValid()) return;  // nothing to put back then, as before
+  backup.setAutoRemove(false);
+  mBackupFolder = backup.path();
+  const QDir base(mProjectFolder);
+  for (const QString& rel : std::as_const(mPreexisting)) {
+    const QString original = base.filePath(rel);
+    const QFileInfo info(original);
+    if (info.isSymLink() || !info.isFile()) continue;
+    const QString copy = mBackupFolder + QLatin1Char('/') + rel;
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    if (::link(QFile::encodeName(original).constData(), QFile::encodeName(copy).constData()) == 0 ||
+        QFile::copy(original, copy))
+      mBackedUp.append(rel);
+  }
+}
+
+void claCreateWebsite::KeepOutput() {
+  if (mBackupFolder.isEmpty()) return;
+  QDir(mBackupFolder).removeRecursively();
+  mBackupFolder.clear();
+  mBackedUp.clear();
+}
+
 
 claPageIndex& claCreateWebsite::Pages() const {
   if (!mPages) mPages = std::make_unique<claPageIndex>(*Project);
@@ -108,6 +152,8 @@ void claCreateWebsite::DeleteOwnOutput() {
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
+    if (!mBackupFolder.isEmpty() && (path == mBackupFolder || path.startsWith(mBackupFolder + QLatin1Char('/'))))
+      continue;
     if (!mPreexisting.contains(base.relativeFilePath(path))) created.append(path);
   }
   std::sort(created.begin(), created.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
@@ -118,6 +164,19 @@ void claCreateWebsite::DeleteOwnOutput() {
     else
       QFile::remove(path);
   }
+  // A file the run replaced is a new file under the old name; the old one lives on under its
+  // second name and takes its place again.
+  for (const QString& rel : std::as_const(mBackedUp)) {
+    const QString original = base.filePath(rel);
+    const QString copy = mBackupFolder + QLatin1Char('/') + rel;
+    struct stat now {};
+    struct stat kept {};
+    if (::stat(QFile::encodeName(copy).constData(), &kept) != 0) continue;
+    const bool replaced = ::lstat(QFile::encodeName(original).constData(), &now) != 0 || now.st_ino != kept.st_ino ||
+                          now.st_dev != kept.st_dev;
+    if (replaced) ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(original).constData());
+  }
+  KeepOutput();
 }
 
 bool claCreateWebsite::HasLastBuildErrorData(const QString& key) const {

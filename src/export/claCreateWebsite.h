@@ -75,9 +75,12 @@ class claCreateWebsite {
   virtual QString GetSavedFolder();
 
   // Deletes what this run wrote: the whole output root when the run made it or found it empty,
-  // otherwise only the files and folders that did not exist when the run began. A folder the user
-  // chose keeps everything that was in it before. Symbolic links are removed, never followed.
+  // otherwise only the files and folders that did not exist when the run began, and puts back the
+  // files that the run replaced. A folder the user chose keeps everything that was in it before,
+  // as it was. Symbolic links are removed, never followed.
   void DeleteOwnOutput();
+  // The run keeps its output: the copies kept for DeleteOwnOutput go.
+  void KeepOutput();
 
   // --- Page files and addresses.
   // The project's page tree as this run sees it (made on first use).
@@ -96,6 +99,16 @@ class claCreateWebsite {
   virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest);
   // Records that `file` holds address tokens and must be rewritten once the address is known.
   void RecordPlaceholderFile(const QString& file);
+  // The site-root files (robots.txt, sitemap.xml) put a path behind the tokens themselves: their
+  // tokens are replaced by the address and its path without a closing "/", so that a site in a
+  // sub-folder names that folder once. An XML file stays UTF-8 and gets the address XML-escaped.
+  void RecordSiteRootPlaceholderFile(const QString& file, bool xml);
+  // The site address and its path as the site-root files write them: without a closing "/"; the
+  // tokens in a publish run (recording `file` as above), nothing asked of the user for the path.
+  QString SiteRootAddress(const QString& file, bool xml);
+  QString SiteRootPath(const QString& file, bool xml);
+  // Text placed into XML content or a double-quoted XML attribute.
+  static QString GetXmlString(const QString& text);
   // Whether the run's project sets cookies (claProject::UseCookies), asked once per run: the answer
   // walks every page, and every page document asks it for its cookie notice.
   bool ProjectUsesCookies();
@@ -151,6 +164,12 @@ class claCreateWebsite {
   // The names in a support folder, sorted; read once per run.
   const QStringList& SupportFolderContent(const QString& folder);
 
+  // A new, empty folder for a build in the program run's temporary folder: `prefix` and `digits`
+  // random digits ("website_preview_" and 7 for a preview, "publish_temp_" and 5 for a publish).
+  // A name already taken is never reused, so no earlier build's files mix into this one. Throws
+  // claIOException when no free name is found or the folder cannot be made.
+  static QString MakeTemporaryBuildFolder(const QString& prefix, int digits);
+
   // One plain file or folder name: not empty, not "." or "..", no "/", "\" or control characters.
   static bool IsSafePathSegment(const QString& name);
 
@@ -179,6 +198,7 @@ class claCreateWebsite {
   QStringList mPlaceholderFiles;                // in the order first recorded
   std::optional<bool> mProjectUsesCookies;  // asked once per run
   QSet<QString> mPlaceholderFileSet;
+  QHash<QString, bool> mSiteRootPlaceholderFiles;  // path -> is XML
   QSet<QString> mEnsuredFolders;                // folders this run already made or found
   QHash<QString, QString> mSupportResources;    // name -> its copy in the support folder
   QHash<QString, QStringList> mFolderContent;
@@ -190,4 +210,10 @@ class claCreateWebsite {
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
   QSet<QString> mPreexisting;
+  // A root that held files before the run: a second name (a hard link, or a copy where the file
+  // system has none) for each of its files in a hidden folder of the root, so that a cancelled run
+  // can put back what it replaced. The run's writers replace files by new ones, never in place.
+  QString mBackupFolder;
+  QStringList mBackedUp;  // relative paths
+  void BackUpPreexisting();
 };

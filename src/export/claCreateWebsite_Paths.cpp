@@ -183,6 +183,74 @@ QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& 
   return address;
 }
 
+void claCreateWebsite::RecordSiteRootPlaceholderFile(const QString& file, bool xml) {
+  RecordPlaceholderFile(file);
+  mSiteRootPlaceholderFiles.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()), xml);
+}
+
+namespace {
+// The site address as a crawler needs it in robots.txt and sitemap.xml: host in ACE form, path
+// percent-encoded, no closing "/"; and its path alone in the same form ("" at the server's root).
+void SiteRootForms(const QString& pageUrl, QString* address, QString* path) {
+  const QString typed = pageUrl.trimmed();
+  const QUrl url(typed, QUrl::TolerantMode);
+  QString p;
+  QString a;
+  if (url.isValid() && !url.host().isEmpty()) {
+    p = url.path(QUrl::FullyEncoded);
+    while (p.endsWith(u'/')) p.chop(1);
+    a = QString::fromLatin1(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded()) + p;
+  } else {
+    // Not an address a URL parser takes: used as typed, its path from the first "/" after the
+    // scheme's "//".
+    a = typed;
+    while (a.endsWith(u'/')) a.chop(1);
+    const qsizetype slash = a.indexOf(u'/', 8);
+    p = slash < 0 ? QString() : a.mid(slash);
+  }
+  if (address) *address = a;
+  if (path) *path = p;
+}
+}  // namespace
+
+QString claCreateWebsite::SiteRootAddress(const QString& file, bool xml) {
+  if (Publish) {
+    RecordSiteRootPlaceholderFile(file, xml);
+    return kPageUrlToken;
+  }
+  QString address;
+  SiteRootForms(GetPageUrl(file, false, false), &address, nullptr);
+  return xml ? GetXmlString(address) : address;
+}
+
+QString claCreateWebsite::SiteRootPath(const QString& file, bool xml) {
+  if (Publish) {
+    RecordSiteRootPlaceholderFile(file, xml);
+    return kPageUrlPathToken;
+  }
+  // Read straight from the setting: a site without an address lives at the server's root, and
+  // robots.txt must not ask for an address the user did not need to give.
+  QString path;
+  SiteRootForms(Project->Dyn().GetString(u"PageUrl"), nullptr, &path);
+  return xml ? GetXmlString(path) : path;
+}
+
+QString claCreateWebsite::GetXmlString(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'&': out += QStringLiteral("&amp;"); break;
+      case u'<': out += QStringLiteral("&lt;"); break;
+      case u'>': out += QStringLiteral("&gt;"); break;
+      case u'"': out += QStringLiteral("&quot;"); break;
+      case u'\'': out += QStringLiteral("&apos;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 void claCreateWebsite::RecordPlaceholderFile(const QString& file) {
   if (file.isEmpty() || QFileInfo(file).isDir()) return;
   const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
@@ -234,12 +302,26 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
       failed.append(path);
       continue;
     }
-    QStringDecoder decoder(Project->GetCodeFileEncoding());
+    const auto siteRoot = mSiteRootPlaceholderFiles.constFind(path);
+    const bool isSiteRoot = siteRoot != mSiteRootPlaceholderFiles.cend();
+    const bool xml = isSiteRoot && *siteRoot;
+    // The site-root files are UTF-8 whatever the pages use (sitemaps must be; robots.txt should be).
+    const QStringConverter::Encoding encoding = isSiteRoot ? QStringConverter::Utf8 : Project->GetCodeFileEncoding();
+    QStringDecoder decoder(encoding);
     QString text = decoder.decode(in.readAll());
     in.close();
-    if (text.contains(kPageUrlToken)) text.replace(kPageUrlToken, GetPageUrl(QString(), true, false));
-    if (text.contains(kPageUrlPathToken)) text.replace(kPageUrlPathToken, GetPageUrlPath(QString(), true));
-    claTextFile out(path, info.lastModified(), Project->GetCodeFileEncoding());
+    QString address = GetPageUrl(QString(), true, false);
+    QString addressPath = GetPageUrlPath(QString(), true);
+    if (isSiteRoot) {
+      SiteRootForms(address, &address, &addressPath);
+      if (xml) {
+        address = GetXmlString(address);
+        addressPath = GetXmlString(addressPath);
+      }
+    }
+    if (text.contains(kPageUrlToken)) text.replace(kPageUrlToken, address);
+    if (text.contains(kPageUrlPathToken)) text.replace(kPageUrlPathToken, addressPath);
+    claTextFile out(path, info.lastModified(), encoding);
     out.Write(text);
     out.Close();
   }

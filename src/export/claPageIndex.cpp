@@ -27,6 +27,7 @@ claPageIndex::claPageIndex(const claProject& project) {
   for (Entry& e : mEntries) {
     const qint64 parent = e.page->Dyn().GetInt(u"Parent");
     e.parent = parent == 0 ? nullptr : ById(parent);
+    if (parent != 0) mChildren[parent].push_back(e.page);
   }
 
   // Both walks go up the parent links; a page met twice ends the walk.
@@ -79,6 +80,11 @@ const claPageIndex::Entry* claPageIndex::Find(const claPage* page) const {
 
 QString claPageIndex::PairKey(const claPage* page) {
   return page->Dyn().GetString(u"Name").toCaseFolded() + QChar(0) + page->Dyn().GetString(u"Title").toCaseFolded();
+}
+
+const std::vector<claPage*>& claPageIndex::ChildrenOf(qint64 id) const {
+  const auto it = mChildren.constFind(id);
+  return it == mChildren.cend() ? mNoChildren : *it;
 }
 
 claPage* claPageIndex::ProtectionParent(const claPage* page) const {

@@ -25,6 +25,8 @@ class claPageIndex {
   claPage* ById(qint64 id) const { return mById.value(id, nullptr); }
   // The first page of the list, or none for a project without pages.
   claPage* StartPage() const { return mStart; }
+  // The pages whose "Parent" is `id`, in list order (the start page's "Parent" 0 names none).
+  const std::vector<claPage*>& ChildrenOf(qint64 id) const;
   // The nearest ancestor with its own password protection, never the page itself.
   claPage* ProtectionParent(const claPage* page) const;
   // The nearest of the page and its ancestors named "mobile" or "mobil"; none for a desktop page.
@@ -55,6 +57,8 @@ class claPageIndex {
   std::vector<Entry> mEntries;  // in list order
   QHash<const claPage*, qsizetype> mEntryOf;
   QHash<qint64, claPage*> mById;  // the first page with the id, as the list lookup finds it
+  QHash<qint64, std::vector<claPage*>> mChildren;  // by "Parent"
+  std::vector<claPage*> mNoChildren;
   claPage* mStart = nullptr;
   QHash<QByteArray, QString> mPasswordHashes;
 

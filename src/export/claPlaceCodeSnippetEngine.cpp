@@ -47,8 +47,8 @@ void claPlaceCodeSnippetEngine::PlaceCodeSnippets() {
   for (size_t i = 0; i < Snippet->size(); ++i) {
     claCodeSnippet* snippet = (*Snippet)[i].get();
     if (!snippet) throw claNilObjectException(QStringLiteral("A code snippet of the page is missing."));
-    const QString beforeText = snippet->Dyn().GetString(u"Before");
-    const QString afterText = snippet->Dyn().GetString(u"After");
+    const QString beforeText = TargetForm(snippet->Dyn().GetString(u"Before"));
+    const QString afterText = TargetForm(snippet->Dyn().GetString(u"After"));
     QString before;
     QString after;
     bool placeable = false;

@@ -37,6 +37,10 @@ class claPlaceCodeSnippetEngine {
   claPlaceCodeSnippetEngine() = default;
   virtual void Event_PlaceCodeSnippet(claCodeSnippet& snippet, const QString& before, const QString& after,
                                       bool placeable) {}
+  // A stored anchor text in the line-end form of the target's text. The snippets were cut out of
+  // the code view, whose text has single line ends; a target with other line ends converts them,
+  // or the anchors would never match there.
+  virtual QString TargetForm(const QString& text) const { return text; }
 
  private:
   // The shortest unique tail (fromEnd) or head of `anchorText`, from two characters up; false when

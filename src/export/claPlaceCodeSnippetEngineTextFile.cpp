@@ -14,7 +14,7 @@ claPlaceCodeSnippetEngineTextFile::claPlaceCodeSnippetEngineTextFile(claTextFile
 void claPlaceCodeSnippetEngineTextFile::Event_PlaceCodeSnippet(claCodeSnippet& snippet, const QString& before,
                                                                const QString& after, bool placeable) {
   if (!File) throw claNilObjectException(QStringLiteral("The code snippets have no output file."));
-  const QString code = snippet.Dyn().GetString(u"Code");
+  const QString code = TargetForm(snippet.Dyn().GetString(u"Code"));
   QString& buffer = File->Buffer;
   if (buffer.isEmpty()) {
     buffer = code;
@@ -27,4 +27,10 @@ void claPlaceCodeSnippetEngineTextFile::Event_PlaceCodeSnippet(claCodeSnippet& s
     buffer.insert(h, code);
   }
   Text = buffer;
+}
+
+QString claPlaceCodeSnippetEngineTextFile::TargetForm(const QString& text) const {
+  QString out;
+  claTextFile::AppendCrLf(out, text);
+  return out;
 }

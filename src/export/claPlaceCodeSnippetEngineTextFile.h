@@ -15,4 +15,6 @@ class claPlaceCodeSnippetEngineTextFile : public claPlaceCodeSnippetEngine {
  protected:
   void Event_PlaceCodeSnippet(claCodeSnippet& snippet, const QString& before, const QString& after,
                               bool placeable) override;
+  // Output files end every line with CR LF.
+  QString TargetForm(const QString& text) const override;
 };

@@ -16,3 +16,21 @@ void claSolvantoInfoFile::AddFile(const QString& item, const QString& path) {
                   ((p & QFileDevice::ExeOther) ? 01 : 0);
   mEntries.insert(path, e);
 }
+
+claSolvantoInfoFile::Entry* claSolvantoInfoFile::GetFileInfo(const QString& path) {
+  const auto it = mEntries.find(path);
+  return it == mEntries.end() ? nullptr : &*it;
+}
+
+QString claSolvantoInfoFile::GetData(const QString& programVersion) const {
+  QString text = QStringLiteral("Solvanto ") + programVersion;
+  if (Updating) text += QStringLiteral("\t*updating*");
+  text += u'\r' + QString::number(WebsiteId) + u'\r' + WebsiteName + u'\r' +
+          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\r';
+  for (auto it = mEntries.cbegin(); it != mEntries.cend(); ++it) {
+    if (it.key() == u"solvanto_info.txt") continue;
+    text += (it->IsFolder ? QStringLiteral("Folder") : QStringLiteral("File")) + u'\t' + it.key() + u'\t' +
+            it->ModificationDate + u'\t' + QString::number(it->Permissions, 8) + u'\r';
+  }
+  return text;
+}

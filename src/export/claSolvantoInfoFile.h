@@ -17,9 +17,18 @@ class claSolvantoInfoFile {
   // Enters (or replaces) `path` with the item's date, kind and permissions.
   void AddFile(const QString& item, const QString& path);
 
+  // The entry under `path`, or null.
+  Entry* GetFileInfo(const QString& path);
+  // The text of "solvanto_info.txt": program and version (with TAB "*updating*" while Updating),
+  // website id, website name, the time of this call, then one line per entry but the manifest's
+  // own ("Folder" or "File", path, date, octal permissions, TAB-separated). Every line ends with
+  // CR, as the servers' copies of earlier versions do.
+  QString GetData(const QString& programVersion) const;
+
   const QMap<QString, Entry>& Entries() const { return mEntries; }
   qint64 WebsiteId = 0;
   QString WebsiteName;
+  bool Updating = false;
 
  private:
   QMap<QString, Entry> mEntries;

@@ -4,6 +4,7 @@
 #include "claPlaceCodeSnippetEngineTextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
@@ -11,11 +12,21 @@
 
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
     : mOutputFile(file), mStream(std::make_unique<QFile>(file)), mDate(date), mEnc(encoding) {
+  // A new file in place of an old one rather than the old one emptied: a build that is cancelled
+  // can then put the earlier file back (claCreateWebsite::DeleteOwnOutput).
+  if (QFileInfo(file).isFile()) QFile::remove(file);
   if (!mStream->open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw claIOException(QStringLiteral("Cannot create the file %1: %2").arg(file, mStream->errorString()));
 }
 
-claTextFile::~claTextFile() = default;
+claTextFile::~claTextFile() {
+  // A file dropped without Close (a build that failed half-way) stays empty, but carries the date
+  // of its content like every other file of the run. Failing here ends nothing.
+  if (!mClosed && mStream && mStream->isOpen()) {
+    if (mDate.isValid()) mStream->setFileTime(mDate, QFileDevice::FileModificationTime);
+    mStream->close();
+  }
+}
 
 namespace {
 // The position of the next CR or LF in s[from, n), or n. Four characters are tested at a time for

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 QByteArray Read(const QString& path) {
   QFile f(path);
@@ -78,4 +80,27 @@ TEST(TextFile, TheFileIsEmptyUntilCloseWritesItEncodedWithItsDate) {
   EXPECT_EQ(QFileInfo(path).lastModified(), date);
   file.Close();  // a second close does nothing
   EXPECT_EQ(Read(path), QByteArray("caf\xe9\r\nx\r\ny"));
+}
+
+// A build that fails half-way drops its open files: they stay empty but carry their content's date,
+// and an earlier file of the same name is replaced, not emptied in place, so that a cancelled run
+// can put it back.
+TEST(TextFile, AFileDroppedWithoutCloseIsEmptyWithItsDateAndTheOldFileLivesOnUnderASecondName) {
+  QTemporaryDir temp;
+  const QString path = temp.filePath(QStringLiteral("page.html"));
+  const QString second = temp.filePath(QStringLiteral("kept.html"));
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old page");
+  }
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);  // a hard link
+  const QDateTime date(QDate(2022, 1, 2), QTime(3, 4, 5));
+  {
+    claTextFile file(path, date, QStringConverter::Utf8);
+    file.Write(QStringLiteral("never written"));
+  }
+  EXPECT_EQ(Read(path), QByteArray());
+  EXPECT_EQ(QFileInfo(path).lastModified(), date);
+  EXPECT_EQ(Read(second), QByteArray("old page"));
 }

@@ -1,32 +1,37 @@
 #include "claExportPages.h"
 
 #include "claCreateWebsite.h"
-#include "claHtmlFile.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claHost.h"
 #include "claPage.h"
+#include "claPerformProgress.h"
 #include "claProject.h"
-#include "claStylesheets.h"
 #include "claTextFile.h"
-
-#include <QDateTime>
 
 claExportedPages claExportPages(claProject& project, const QString& folder, const std::vector<claPage*>& pages,
                                 bool publish, bool preview) {
+  if (pages.size() > 1) throw claException(QStringLiteral("A build makes the whole site or one page."));
+  claPage* only = pages.empty() ? nullptr : pages.front();
+  claPerformProgress progress;
   claExportedPages out;
-  out.website = std::make_unique<claCreateWebsite>(&project, folder, publish, preview);
-  claCreateWebsite& website = *out.website;
-  std::vector<claPage*> list = pages;
-  if (list.empty())
-    for (size_t i = 1; i < project.Page.size(); ++i) list.push_back(project.Page[i].get());
-  for (claPage* page : list) {
-    claTextFile file(website.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
-    claHtmlFile html(&file, page, &project);
-    page->Export(html, website);
-    html.ExportFile(website);
-    out.files << file.OutputFile();
-    if (website.CancelBuild) break;
+  out.website = project.Export(folder, publish, preview, false, QString(), &progress, only);
+  if (!out.website) {
+    const QString why = Host().LastProgramError();
+    throw claException(why.isEmpty() ? QStringLiteral("The build was cancelled.") : why);
   }
-  website.StyleFile->Write(website.Style->ExportStyle());
+  claCreateWebsite& website = *out.website;
+  // The pages the build wrote, in list order: the start page always, the others when chosen,
+  // published (or previewed) and no link to elsewhere or alias copy.
+  for (size_t i = 1; i < project.Page.size(); ++i) {
+    claPage* page = project.Page[i].get();
+    if (only && only != page) continue;
+    const claDynamicVariables& d = page->Dyn();
+    if (i > 1 && (d.GetBool(u"IsExternalMenuLink") || !d.GetString(u"Alias").isEmpty() ||
+                  !(preview || d.GetBool(u"Active"))))
+      continue;
+    out.files << website.GetFileOfPage(page);
+  }
   out.stylesheet = website.StyleFile->OutputFile();
-  website.StyleFile->Close();
   return out;
 }

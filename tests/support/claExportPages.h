@@ -1,8 +1,7 @@
 #pragma once
 
-// Writes pages of a project as the site build will: each page's output file through its assembler,
-// then the site stylesheet. For tests that open, serve, check or compare exported pages before the
-// site build exists as a whole.
+// Builds a project through the site build and names the page files it wrote. For tests that open,
+// serve, check or compare exported pages.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -17,7 +16,7 @@ struct claExportedPages {
   QString stylesheet;  // "global_style.css" in the support folder
 };
 
-// Exports `pages` (all pages of the project when empty) into `folder`; the flags are those of the
-// build context. Throws what the export throws.
+// Builds the whole site (`pages` empty) or the one page given into `folder`; the flags are those of
+// the build context. A cancelled or failed build throws claException with the program error.
 claExportedPages claExportPages(claProject& project, const QString& folder, const std::vector<claPage*>& pages = {},
                                 bool publish = false, bool preview = false);

@@ -48,6 +48,14 @@ bool claHtmlChecker::Available(QString* why) {
 }
 
 QList<claHtmlChecker::Message> claHtmlChecker::Check(const QStringList& files) {
+  return Run(files, QStringLiteral("--html"));
+}
+
+QList<claHtmlChecker::Message> claHtmlChecker::CheckCss(const QStringList& files) {
+  return Run(files, QStringLiteral("--css"));
+}
+
+QList<claHtmlChecker::Message> claHtmlChecker::Run(const QStringList& files, const QString& kind) {
   QList<Message> messages;
   QStringList paths;
   for (const QString& file : files) {
@@ -71,8 +79,7 @@ QList<claHtmlChecker::Message> claHtmlChecker::Check(const QStringList& files) {
   QStringList arguments = {QStringLiteral("-Xss16m"), QStringLiteral("-XX:TieredStopAtLevel=1"),
                            QStringLiteral("-XX:+UseSerialGC"), QStringLiteral("-jar"), JarPath(),
                            QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--stdout"),
-                           QStringLiteral("--exit-zero-always"), QStringLiteral("--verbose"),
-                           QStringLiteral("--html")};
+                           QStringLiteral("--exit-zero-always"), QStringLiteral("--verbose"), kind};
   arguments += paths;  // absolute paths, so none can be taken for an option
   QProcess java;
   java.start(JavaPath(), arguments);

@@ -37,8 +37,13 @@ class claHtmlChecker {
   // hold) in one run of the checker and answers its messages, the files' in the order the checker
   // gave them.
   static QList<Message> Check(const QStringList& files);
+  // The same for style sheets, read as CSS whatever their extension.
+  static QList<Message> CheckCss(const QStringList& files);
 
   static QList<Message> Errors(const QList<Message>& messages);
   // One message a line: "file:line:column: type: text", for assertion messages.
   static QString Text(const QList<Message>& messages);
+
+ private:
+  static QList<Message> Run(const QStringList& files, const QString& kind);
 };

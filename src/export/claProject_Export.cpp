@@ -1,0 +1,196 @@
+// The site build: which pages a run builds and in what order, the site stylesheet, the shop's
+// product list, robots.txt and sitemap.xml, alias pages and the local publish manifest.
+#include "claProject.h"
+
+#include "Multilingual.h"
+#include "claCodeSnippets.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claEmbeddedFonts.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claHtmlFile.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPerformProgress.h"
+#include "claPlaceCodeSnippetEngineTextFile.h"
+#include "claSolvantoInfoFile.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace {
+
+QDateTime ToDateTime(claDate date) { return QDateTime::fromMSecsSinceEpoch(qint64(date.seconds * 1000.0)); }
+
+// Whether a page after the first takes part in the run: chosen (or a whole-site run), no mere menu
+// link to elsewhere, and published (or shown in a preview). Alias pages pass here and are copied
+// after the pages.
+bool IsSelected(const claPage& page, const claPage* only, bool preview) {
+  if (only && only != &page) return false;
+  if (page.Dyn().GetBool(u"IsExternalMenuLink")) return false;
+  return preview || page.Dyn().GetBool(u"Active");
+}
+
+void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bool wholeSite) {
+  claTextFile file(website.GetFileOfPage(&page), ToDateTime(page.GetModificationDate()),
+                   project.GetCodeFileEncoding());
+  claHtmlFile html(&file, &page, &project);
+  page.Export(html, website);
+  if (wholeSite) {
+    // The user's snippets belong into the published page only; the code view places them itself.
+    file.PlaceCodeSnippetsEngine = std::make_unique<claPlaceCodeSnippetEngineTextFile>(&file, &website);
+    file.PlaceCodeSnippetsEngine->Snippet = &page.Snippets().Snippet;
+  }
+  html.ExportFile(website);
+}
+
+// Puts the product records in front of the first closing PHP tag of the shop's product list, in
+// one pass: the records keep their order, and a record that itself holds "?>" cannot draw the
+// next one into its own text.
+}  // namespace
+
+void claProject::MergeStoreProducts(claCreateWebsite& website) {
+  if (!StoreProducts) return;
+  claProject& project = *this;
+  const claStoreProducts& products = *StoreProducts;
+  const QString path = website.GetSupportFolder() + QStringLiteral("/store/products.php");
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly))
+    throw claIOException(QStringLiteral("Cannot read the shop's product list %1: %2").arg(path, in.errorString()));
+  QString text = QString::fromUtf8(in.readAll());
+  in.close();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+  const qsizetype close = text.indexOf(QStringLiteral("?>"));
+  if (close >= 0) {
+    qsizetype size = 0;
+    for (const QString& record : products.Records) size += record.size();
+    QString merged;
+    merged.reserve(text.size() + size);
+    merged.append(QStringView(text).first(close));
+    for (const QString& record : products.Records) merged.append(record);
+    merged.append(QStringView(text).sliced(close));
+    text = std::move(merged);
+  }
+  const QDateTime date = products.ModificationDate ? ToDateTime(*products.ModificationDate) : QDateTime::currentDateTime();
+  claTextFile out(path, date, project.GetCodeFileEncoding());
+  out.Write(text);
+  out.Close();
+}
+
+namespace {
+
+void WriteManifest(claProject& project, claCreateWebsite& website, const QString& websiteName) {
+  website.SolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
+  claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
+  const QString root = website.GetProjectFolder();
+  website.FillSolvantoInfoFile(root, manifest);
+  manifest.WebsiteId = project.Dyn().GetInt(u"WebsiteId");
+  manifest.WebsiteName = websiteName;
+
+  const QString ownFile = root + QStringLiteral("/solvanto_info.txt");
+  manifest.AddFile(ownFile, website.GetPathToFile(root, ownFile, false, false));
+  if (claSolvantoInfoFile::Entry* own = manifest.GetFileInfo(QStringLiteral("solvanto_info.txt")))
+    own->Permissions = 0700;
+
+  // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding.
+  QFile::remove(ownFile);  // a new file, so that the earlier one is not changed under its second name
+  QFile out(ownFile);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(manifest.GetData(Host().LongVersion()).toUtf8()) < 0 || !out.flush())
+    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(ownFile, out.errorString()));
+  out.close();
+  ::chmod(QFile::encodeName(ownFile).constData(), 0700);
+
+  // Only the manifest kept for the upload: the scripts' data folder must be writable there. The
+  // walk names folders with their closing "/".
+  const QString saved = project.GetSupportFolderName() + QStringLiteral("/saved");
+  for (const QString& key : {QString(saved + QLatin1Char('/')), saved})
+    if (claSolvantoInfoFile::Entry* entry = manifest.GetFileInfo(key)) entry->Permissions = 0777;
+}
+
+}  // namespace
+
+std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool publish, bool preview,
+                                                     bool exportRun, const QString& websiteName,
+                                                     claPerformProgress* progress, claPage* page) {
+  const bool singlePage = page != nullptr;
+  // Every setting read during the run yields its base value; the variant set is the thread's own,
+  // so the editor of another window keeps its set meanwhile.
+  claVarSetScope baseValues(0);
+  std::unique_ptr<claCreateWebsite> website;
+  try {
+    if (!progress) throw claNilObjectException(QStringLiteral("The site build has no progress record."));
+    const qint64 pages = qint64(Page.size()) - 1;
+    progress->Maximum = std::max<qint64>(pages, 0);
+    website = std::make_unique<claCreateWebsite>(this, folder, publish, preview, exportRun, singlePage);
+    claCreateWebsite& w = *website;
+    StoreProducts.reset();
+
+    claDynamicVariables& d = *mDyn;
+    if (d.GetString(u"SolvantoVersion") != Host().ShortVersion())
+      d.Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+
+    if (d.GetBool(u"IncludeStats") && !w.Preview) ExportStats(nullptr, w, false);
+
+    const auto cancel = [&website]() {
+      website->DeleteOwnOutput();
+      return nullptr;
+    };
+
+    claPage* first = pages >= 1 ? Page[1].get() : nullptr;
+    if (first && (!page || page == first)) BuildPage(*this, *first, w, !singlePage);
+    if (w.CancelBuild) return cancel();
+    progress->Value = 1;
+    mMedia->ResetMemory();
+
+    for (qint64 i = 2; i <= pages; ++i) {
+      claPage& p = *Page[size_t(i)];
+      if (IsSelected(p, page, w.Preview) && p.Dyn().GetString(u"Alias").isEmpty()) BuildPage(*this, p, w, !singlePage);
+      if (w.CancelBuild) return cancel();
+      progress->Value = i;
+      mMedia->ResetMemory();
+      QThread::yieldCurrentThread();
+    }
+
+    progress->Maximum = 0;
+    w.StyleFile->Write(w.Style->ExportStyle());
+    w.StyleFile->Write(mEmbeddedFonts->Export(w));
+    w.StyleFile->Close();
+
+    if (StoreProducts) MergeStoreProducts(w);
+    if (!w.Preview && d.GetBool(u"RobotsTxtCreate")) ExportRobotsTxt(w);
+    if (!w.Preview && d.GetBool(u"SitemapXmlCreate")) ExportSitemapXml(w);
+
+    for (qint64 i = 2; i <= pages; ++i) {
+      claPage& p = *Page[size_t(i)];
+      if (IsSelected(p, page, w.Preview) && !p.Dyn().GetString(u"Alias").isEmpty())
+        p.ExportAlias(QFileInfo(w.GetFileOfPage(&p)).absolutePath(), w);
+      if (w.CancelBuild) return cancel();
+      QThread::yieldCurrentThread();
+    }
+
+    w.KeepOutput();
+    if (!w.Preview) WriteManifest(*this, w, websiteName);
+    return website;
+  } catch (const claException& e) {
+    if (website) website->KeepOutput();
+    Host().ProgramError(e.Message(), Multilingual::GetString(QStringLiteral("ProjectBuildException")));
+  } catch (const std::runtime_error& e) {
+    if (website) website->KeepOutput();
+    Host().ProgramError(QString::fromUtf8(e.what()), Multilingual::GetString(QStringLiteral("ProjectBuildException")));
+  } catch (const std::logic_error& e) {
+    if (website) website->KeepOutput();
+    Host().ProgramError(QString::fromUtf8(e.what()), Multilingual::GetString(QStringLiteral("ProjectBuildException")));
+  }
+  return nullptr;
+}

@@ -1,0 +1,300 @@
+// The site build: which pages a run writes, cancelled and failed runs, progress, the stylesheet,
+// the shop's product list and the local publish manifest.
+#include "BuildFixture.h"
+#include "claCodeSnippet.h"
+#include "claCodeSnippets.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claPerformProgress.h"
+#include "claSolvantoInfoFile.h"
+#include "claStoreProducts.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Counts the program errors a build reports; build errors are answered with Cancel, as by the
+// default host.
+class RecordingHost : public claHost {
+ public:
+  int programErrors = 0;
+  QString lastError;
+  void ProgramError(const QString& error, const QString& message) override {
+    ++programErrors;
+    lastError = error;
+  }
+};
+
+int Mode(const QString& path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st.st_mode & 07777;
+}
+
+// Every file below `root`, relative, with its bytes.
+QMap<QString, QByteArray> Snapshot(const QString& root) {
+  QMap<QString, QByteArray> files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    files.insert(QDir(root).relativeFilePath(path), f.readAll());
+  }
+  return files;
+}
+
+class SiteExport : public BuildFixture {
+ public:  // the case tables change the pages through the fixture
+  using BuildFixture::project;
+  RecordingHost host;
+  claPerformProgress progress;
+  claPage* start = nullptr;
+  claPage* a = nullptr;
+  claPage* b = nullptr;
+  claPage* c = nullptr;
+
+  void SetUp() override {
+    host.SetDataFolder(Host().DataFolder());
+    claHost::Install(&host);
+    start = AddPage(1, 0, "index", true);
+    a = AddPage(2, 1, "a");
+    b = AddPage(3, 1, "b");
+    c = AddPage(4, 1, "c");
+  }
+  void TearDown() override { claHost::Install(nullptr); }
+
+  std::unique_ptr<claCreateWebsite> Build(bool preview = false, claPage* only = nullptr, bool exportRun = true) {
+    return project.Export(Out(), false, preview, exportRun, QStringLiteral("My site"), &progress, only);
+  }
+  QStringList PageFiles() const {
+    QStringList names;
+    for (const QString& name : {"index.html", "a.html", "b.html", "c.html"})
+      if (QFileInfo::exists(Out() + "/" + name)) names << name;
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST_F(SiteExport, ThePagesOfARun) {
+  const struct {
+    const char* name;
+    std::function<void(SiteExport&)> setUp;
+    bool preview;
+    int only;  // 0: the whole site, else the page's id
+    QStringList files;
+  } cases[] = {
+      {"every active page", [](SiteExport&) {}, false, 0, {"index.html", "a.html", "b.html", "c.html"}},
+      {"the start page whatever it says",
+       [](SiteExport& t) {
+         t.start->Dyn().Assign(u"Active", false);
+         t.start->Dyn().Assign(u"IsExternalMenuLink", true);
+       },
+       false, 0, {"index.html", "a.html", "b.html", "c.html"}},
+      {"an inactive page only in a preview", [](SiteExport& t) { t.b->Dyn().Assign(u"Active", false); }, false, 0,
+       {"index.html", "a.html", "c.html"}},
+      {"an inactive page in a preview", [](SiteExport& t) { t.b->Dyn().Assign(u"Active", false); }, true, 0,
+       {"index.html", "a.html", "b.html", "c.html"}},
+      {"no link to elsewhere, not even in a preview",
+       [](SiteExport& t) { t.a->Dyn().Assign(u"IsExternalMenuLink", true); }, true, 0,
+       {"index.html", "b.html", "c.html"}},
+      {"one page: only that page", [](SiteExport&) {}, false, 3, {"b.html"}},
+      {"one page: the start page", [](SiteExport&) {}, false, 1, {"index.html"}},
+      {"one page that is inactive: none outside a preview", [](SiteExport& t) { t.b->Dyn().Assign(u"Active", false); },
+       false, 3, {}},
+      // The run reads base values: a responsive variant set of the editor switches nothing off.
+      {"base values, not the variant set in force",
+       [](SiteExport& t) {
+         t.c->Dyn().Assign(u"7_Active", false);
+         claDynamicVariables::SetVarSet(7);
+       },
+       false, 0, {"index.html", "a.html", "b.html", "c.html"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    QDir(Out()).removeRecursively();
+    for (claPage* p : {start, a, b, c}) {
+      p->Dyn().Assign(u"Active", true);
+      p->Dyn().Assign(u"IsExternalMenuLink", false);
+      if (p->Dyn().HasKey(u"7_Active")) p->Dyn().Remove(u"7_Active");
+    }
+    row.setUp(*this);
+    const qint64 varSet = claDynamicVariables::VarSet();
+    auto website = Build(row.preview, row.only ? project.GetPage(row.only) : nullptr);
+    EXPECT_EQ(claDynamicVariables::VarSet(), varSet);
+    claDynamicVariables::SetVarSet(0);
+    ASSERT_TRUE(website) << host.lastError.toStdString();
+    EXPECT_EQ(PageFiles(), row.files);
+    // The closing steps run in every mode.
+    EXPECT_TRUE(QFileInfo::exists(Out() + "/support/global_style.css"));
+    EXPECT_EQ(QFileInfo::exists(Out() + "/robots.txt"), !row.preview);
+    EXPECT_EQ(QFileInfo::exists(Out() + "/solvanto_info.txt"), !row.preview);
+    EXPECT_EQ(progress.Maximum.load(), 0);
+    EXPECT_EQ(progress.Value.load(), 4);
+  }
+  EXPECT_EQ(host.programErrors, 0);
+}
+
+TEST_F(SiteExport, CodeSnippetsArePlacedInWholeSiteRunsOnlyAndMatchAcrossLineEnds) {
+  // Cut out of the code view, whose text has single line ends; the page file has CR LF.
+  auto snippet = std::make_unique<claCodeSnippet>(std::make_unique<claDynamicVariables>());
+  snippet->Dyn().Assign(u"Code", QStringLiteral("<!-- mine\nend -->"));
+  snippet->Dyn().Assign(u"Before", QStringLiteral("</title>\n"));
+  snippet->Dyn().Assign(u"After", QString());
+  a->Snippets().Snippet.push_back(std::move(snippet));
+
+  ASSERT_TRUE(Build()) << host.lastError.toStdString();
+  const QByteArray whole = Read(Out() + "/a.html");
+  EXPECT_TRUE(whole.contains("</title>\r\n<!-- mine\r\nend -->")) << whole.constData();
+
+  QDir(Out()).removeRecursively();
+  ASSERT_TRUE(Build(false, a));
+  EXPECT_FALSE(Read(Out() + "/a.html").contains("mine"));
+}
+
+// A build error the user does not resolve cancels the run: what it wrote goes, and the folder the
+// user chose keeps what it held, an earlier export included, as it was.
+TEST_F(SiteExport, ACancelledRunRemovesOnlyWhatItWroteAndPutsBackWhatItReplaced) {
+  ASSERT_TRUE(Build());  // the earlier export
+  WriteFile(Out() + "/notes.txt", "the user's own file");
+  ASSERT_TRUE(QDir().mkpath(Out() + "/mine"));
+  WriteFile(Out() + "/mine/picture.txt", "kept");
+  const QMap<QString, QByteArray> before = Snapshot(Out());
+
+  // Changed content, a new page, and an alias whose file is gone: its error cancels the run after
+  // every page, the stylesheet and robots.txt have been written.
+  a->Dyn().Assign(u"Title", QStringLiteral("Changed"));
+  claPage* d = AddPage(5, 1, "d");
+  claPage* alias = AddPage(6, 1, "brochure.pdf");
+  alias->Dyn().Assign(u"Alias", QString(temp.path() + "/missing.pdf"));
+  project.Dyn().Assign(u"SitemapXmlCreate", false);
+  Q_UNUSED(d);
+
+  EXPECT_FALSE(Build());
+  EXPECT_EQ(host.programErrors, 0);
+  EXPECT_EQ(Snapshot(Out()), before);
+  EXPECT_EQ(QDir(Out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+            QDir(Out()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());  // no backup left
+}
+
+TEST_F(SiteExport, ACancelledRunIntoAFolderOfItsOwnRemovesTheFolder) {
+  claPage* alias = AddPage(5, 1, "brochure.pdf");
+  alias->Dyn().Assign(u"Alias", QString(temp.path() + "/missing.pdf"));
+  EXPECT_FALSE(Build());
+  EXPECT_FALSE(QFileInfo::exists(Out()));
+  EXPECT_TRUE(QFileInfo::exists(temp.path()));
+}
+
+TEST_F(SiteExport, ARuntimeErrorIsOneProgramErrorAndKeepsTheOutput) {
+  // A page name that would lead out of the site stops the run with a format error.
+  c->Dyn().Assign(u"Name", QStringLiteral("../outside"));
+  claDynamicVariables::SetVarSet(3);
+  EXPECT_FALSE(Build());
+  EXPECT_EQ(claDynamicVariables::VarSet(), 3);
+  claDynamicVariables::SetVarSet(0);
+  EXPECT_EQ(host.programErrors, 1);
+  EXPECT_FALSE(host.lastError.isEmpty());
+  EXPECT_EQ(PageFiles(), (QStringList{"index.html", "a.html", "b.html"}));
+  EXPECT_FALSE(QFileInfo::exists(temp.path() + "/outside.html"));
+
+  // No progress record: the same path, nothing written.
+  QDir(Out()).removeRecursively();
+  EXPECT_FALSE(project.Export(Out(), false, false, true, QString(), nullptr, nullptr));
+  EXPECT_EQ(host.programErrors, 2);
+}
+
+TEST_F(SiteExport, AProjectOfAnotherVersionIsDatedNowAndOneOfThisVersionKeepsItsDate) {
+  const claDate old{1000000.0};
+  project.Dyn().Assign(u"ModificationDate", old);
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(project.Dyn().GetDate(u"ModificationDate").seconds, old.seconds);
+
+  project.Dyn().Assign(u"SolvantoVersion", QStringLiteral("0.1"));
+  const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  ASSERT_TRUE(Build());
+  EXPECT_GE(project.Dyn().GetDate(u"ModificationDate").seconds, before - 1);
+}
+
+TEST_F(SiteExport, TheManifestListsTheOutputAndItself) {
+  ASSERT_TRUE(QDir().mkpath(Out() + "/support/saved"));
+  auto website = Build();
+  ASSERT_TRUE(website && website->SolvantoInfoFile);
+  claSolvantoInfoFile& manifest = *website->SolvantoInfoFile;
+  EXPECT_EQ(manifest.WebsiteName, "My site");
+  ASSERT_TRUE(manifest.GetFileInfo("solvanto_info.txt"));
+  EXPECT_EQ(manifest.GetFileInfo("solvanto_info.txt")->Permissions, 0700);
+  EXPECT_EQ(Mode(Out() + "/solvanto_info.txt"), 0700);
+  ASSERT_TRUE(manifest.GetFileInfo("support/saved/"));
+  EXPECT_EQ(manifest.GetFileInfo("support/saved/")->Permissions, 0777);  // the upload's copy only
+
+  const QString text = QString::fromUtf8(Read(Out() + "/solvanto_info.txt"));
+  const QStringList lines = text.split(u'\r');
+  ASSERT_GE(lines.size(), 5);
+  EXPECT_TRUE(lines[0].startsWith("Solvanto "));
+  EXPECT_EQ(lines[1], QString::number(project.Dyn().GetInt(u"WebsiteId")));
+  EXPECT_EQ(lines[2], "My site");
+  EXPECT_TRUE(text.contains("File\tindex.html\t"));
+  EXPECT_TRUE(text.contains("Folder\tsupport/\t"));
+  EXPECT_FALSE(text.contains("solvanto_info.txt"));
+  EXPECT_FALSE(text.contains('\n'));
+  EXPECT_FALSE(text.contains("\t777\r"));  // the file keeps the mode the folder has
+}
+
+TEST_F(SiteExport, ProductRecordsGoInFrontOfTheFirstClosingTagInOnePass) {
+  auto website = Context();
+  const QString list = website->GetSupportFolder() + "/store/products.php";
+  ASSERT_TRUE(QDir().mkpath(website->GetSupportFolder() + "/store"));
+  const struct {
+    const char* name;
+    QByteArray before;
+    QStringList records;
+    QByteArray after;
+  } cases[] = {
+      {"records in their order", "<?php\r\n$p = [];\r\n?>\r\n<?php ?>", {"A;\n", "B;\n"},
+       "<?php\r\n$p = [];\r\nA;\r\nB;\r\n?>\r\n<?php ?>"},
+      // A record holding "?>" must not become the place of the next one.
+      {"a record with a closing tag", "<?php\n?>", {"echo '?>';\n", "B;\n"}, "<?php\r\necho '?>';\r\nB;\r\n?>"},
+      {"only the date: line ends made even", "<?php\rx;\n?>", {}, "<?php\r\nx;\r\n?>"},
+      {"no closing tag: nothing added", "<?php\nx;", {"A;\n"}, "<?php\r\nx;"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    WriteFile(list, row.before);
+    project.StoreProducts = std::make_unique<claStoreProducts>();
+    for (int i = 0; i < row.records.size(); ++i) project.StoreProducts->Add(QString::number(i), row.records[i]);
+    project.StoreProducts->NoteModificationDate(claDate{86400.0 * 365});
+    project.MergeStoreProducts(*website);
+    EXPECT_EQ(Read(list), row.after);
+    EXPECT_EQ(QFileInfo(list).lastModified().toSecsSinceEpoch(), 86400 * 365);
+  }
+  QFile::remove(list);
+  EXPECT_THROW(project.MergeStoreProducts(*website), claIOException);
+}
+
+// Two builds must never share a folder: an old preview's or publish's files would mix into the next.
+TEST(TemporaryBuildFolder, EveryFolderIsNewAndATakenNameIsNeverReused) {
+  QSet<QString> made;
+  for (int i = 0; i < 10; ++i) {
+    const QString folder = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("bench_tmp_"), 1);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).fileName().contains(QRegularExpression("^bench_tmp_\\d$")));
+    made.insert(folder);
+  }
+  EXPECT_EQ(made.size(), 10);
+  EXPECT_THROW(claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("bench_tmp_"), 1), claIOException);
+  for (const QString& folder : made) QDir(folder).removeRecursively();
+
+  const QString preview = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("website_preview_"), 7);
+  EXPECT_TRUE(QFileInfo(preview).fileName().contains(QRegularExpression("^website_preview_\\d{7}$")));
+  QDir(preview).removeRecursively();
+}
