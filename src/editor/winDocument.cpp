@@ -11,6 +11,7 @@
 winDocument::winDocument(QWidget* parent) : QMainWindow(parent) {
   timOpen.setSingleShot(true);
   timAutosave.stop();
+  CreateBuildViews();
   // The file open starts once the window's event loop turns, so that the sheet has a window.
   connect(&timOpen, &QTimer::timeout, this, [this] {
     if (PerformThread) PerformThread->Run();
