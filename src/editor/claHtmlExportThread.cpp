@@ -187,7 +187,8 @@ void claHtmlExportThread::Event_ThreadFinish() {
     return;
   }
   mInstalled = Install();
-  QDir(mStaging).removeRecursively();
+  // Empty once the build folder itself became the target.
+  if (!mStaging.isEmpty()) QDir(mStaging).removeRecursively();
   if (!mInstalled) return;
   Host().RevealFolder(Folder);
   Host().SetPathLastProject(QFileInfo(Folder).absolutePath());
