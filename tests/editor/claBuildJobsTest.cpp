@@ -117,7 +117,7 @@ class BuildJobs : public ::testing::Test {
 
   void SetUp() override {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    host.SetDataFolder(Host().DataFolder());
+    host.SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
     claHost::Install(&host);
     ASSERT_TRUE(temp.isValid());
     window = std::make_unique<winDocument>();
