@@ -108,6 +108,7 @@ void Write(const QString& path, const QByteArray& bytes) {
 class BuildJobs : public ::testing::Test {
  public:
   JobHost host;
+  claHost* previous = nullptr;
   QTemporaryDir temp;
   std::unique_ptr<winDocument> window;
   claProject* project = nullptr;
@@ -118,6 +119,7 @@ class BuildJobs : public ::testing::Test {
   void SetUp() override {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
     host.SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
+    previous = &claHost::Current();
     claHost::Install(&host);
     ASSERT_TRUE(temp.isValid());
     window = std::make_unique<winDocument>();
@@ -133,7 +135,7 @@ class BuildJobs : public ::testing::Test {
   void TearDown() override {
     claPublishWindow::Factory() = nullptr;
     window.reset();
-    claHost::Install(nullptr);
+    claHost::Install(previous);  // the application object, for the tests that follow
   }
 
   claPage* AddPage(qint64 id, qint64 parent, const char* name) {
