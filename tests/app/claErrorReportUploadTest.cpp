@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QUrl>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 

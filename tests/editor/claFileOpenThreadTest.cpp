@@ -59,7 +59,10 @@ TEST_F(FileOpenThreadTest, AGoodFileFillsAndShowsItsWindow) {
   winDocument window;
   ASSERT_TRUE(OpenAndWait(path, window));
   ASSERT_NE(window.Project(), nullptr);
-  ASSERT_EQ(window.Project()->Page.size(), 1u);
+  bool found = false;
+  for (const auto& page : window.Project()->Page)  // [0] stays empty
+    found |= page && page->Dyn().GetString(u"Name") == QStringLiteral("Welcome");
+  EXPECT_TRUE(found) << "the saved page arrived";
   EXPECT_EQ(window.Project()->BaseWindow, &window);
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.File, path);

@@ -5,6 +5,7 @@
 #include "claCodeSnippets.h"
 #include "claException.h"
 #include "claHost.h"
+#include "claMedia.h"
 #include "claPerformProgress.h"
 #include "claSolvantoInfoFile.h"
 #include "claStoreProducts.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <functional>
@@ -297,4 +299,51 @@ TEST(TemporaryBuildFolder, EveryFolderIsNewAndATakenNameIsNeverReused) {
   const QString preview = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("website_preview_"), 7);
   EXPECT_TRUE(QFileInfo(preview).fileName().contains(QRegularExpression("^website_preview_\\d{7}$")));
   QDir(preview).removeRecursively();
+}
+
+// The web fonts of the site: one rule a face, the sources in the browsers' order whatever the order
+// of the files, each file written once into the media folder.
+TEST_F(SiteExport, EmbeddedFontsBecomeFontFaceRulesWithTheirFilesInTheMediaFolder) {
+  claMedia& media = project.Media();
+  const qint64 woff2 = media.InsertMedia("w2", QStringLiteral("meadow-regular.woff2"), QImage(), QString());
+  const qint64 woff = media.InsertMedia("w1", QStringLiteral("meadow-regular.woff"), QImage(), QString());
+  const qint64 eot = media.InsertMedia("eo", QStringLiteral("meadow-regular.eot"), QImage(), QString());
+  const qint64 ttf = media.InsertMedia("tt", QStringLiteral("meadow-bold.ttf"), QImage(), QString());
+  const qint64 svg = media.InsertMedia("sv", QStringLiteral("meadow-bold.svg"), QImage(), QString());
+  const auto ids = [](std::initializer_list<qint64> keys) {
+    QStringList list;
+    for (qint64 k : keys) list << QString::number(k);
+    return list.join(u' ');
+  };
+  project.Dyn().Assign(u"EmbeddedFonts", QString("Meadow Sans\t0\t" + ids({eot, woff2, woff}) + "\rMeadow Sans\t1\t" +
+                                                 ids({ttf, svg}) + "\rO'Brien\t9\t"));
+  ASSERT_TRUE(Build()) << host.lastError.toStdString();
+  const QString css = QString::fromUtf8(Read(Out() + "/support/global_style.css"));
+  const QString expected = QStringLiteral(
+      "@font-face{\r\n"
+      "\tfont-family:'Meadow Sans';\r\n"
+      "\tfont-style:normal;\r\n"
+      "\tfont-weight:normal;\r\n"
+      "\tsrc:url('../media/meadow-regular.eot');\r\n"
+      "\tsrc:local('Meadow Sans'),local('Meadow Sans-Regular'),\r\n"
+      "\turl('../media/meadow-regular.eot?#iefix') format('embedded-opentype'),\r\n"
+      "\turl('../media/meadow-regular.woff2') format('woff2'),\r\n"
+      "\turl('../media/meadow-regular.woff') format('woff');\r\n"
+      "}\r\n"
+      "@font-face{\r\n"
+      "\tfont-family:'Meadow Sans';\r\n"
+      "\tfont-style:normal;\r\n"
+      "\tfont-weight:bold;\r\n"
+      "\tsrc:local('Meadow Sans Bold'),local('Meadow Sans-Bold'),\r\n"
+      "\turl('../media/meadow-bold.ttf') format('truetype'),\r\n"
+      "\turl('../media/meadow-bold.svg#Meadow Sans') format('svg');\r\n"
+      "}\r\n"
+      // An apostrophe in the family cannot end the CSS string; no style lines for an unknown style.
+      "@font-face{\r\n"
+      "\tfont-family:'O\\'Brien';\r\n"
+      "\tsrc:local('O\\'Brien'),local('O\\'Brien');\r\n"
+      "}\r\n");
+  EXPECT_TRUE(css.endsWith(expected)) << css.right(900).toStdString();
+  EXPECT_EQ(Read(Out() + "/media/meadow-regular.eot"), "eo");
+  EXPECT_EQ(Read(Out() + "/media/meadow-bold.svg"), "sv");
 }
