@@ -53,6 +53,31 @@ class claTestUserInterface : public claUserInterface {
     return mBeeps;
   }
 
+  // Answers the save dialog with the path set by SetSaveFileAnswer (empty at first: cancelled) and
+  // records where it started and what it suggested.
+  QString ChooseSaveFile(const QString& startFolder, const QString& suggestedName) override {
+    QMutexLocker lock(&mMutex);
+    mSaveDialogs << startFolder + QLatin1Char('\n') + suggestedName;
+    return mSaveFileAnswer;
+  }
+  void SetSaveFileAnswer(const QString& path) {
+    QMutexLocker lock(&mMutex);
+    mSaveFileAnswer = path;
+  }
+  QStringList SaveDialogs() const {
+    QMutexLocker lock(&mMutex);
+    return mSaveDialogs;
+  }
+  // Records the addresses the program would open in the browser or the file manager.
+  void OpenUrl(const QUrl& url) override {
+    QMutexLocker lock(&mMutex);
+    mOpenedUrls << url;
+  }
+  QList<QUrl> OpenedUrls() const {
+    QMutexLocker lock(&mMutex);
+    return mOpenedUrls;
+  }
+
   QStringList Messages() const {
     QMutexLocker lock(&mMutex);
     return mMessages;
@@ -65,6 +90,9 @@ class claTestUserInterface : public claUserInterface {
     mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
     mBeeps = 0;
     mQuestionAnswer = true;
+    mSaveDialogs.clear();
+    mSaveFileAnswer.clear();
+    mOpenedUrls.clear();
   }
 
  private:
@@ -76,6 +104,9 @@ class claTestUserInterface : public claUserInterface {
   QStringList mMessages;
   QStringList mQuestions;
   bool mQuestionAnswer = true;
+  QStringList mSaveDialogs;
+  QString mSaveFileAnswer;
+  QList<QUrl> mOpenedUrls;
   QList<ProgramErrorDialog> mProgramErrors;
   ProgramErrorAnswer mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
   int mBeeps = 0;

@@ -33,6 +33,7 @@
 #include "claProgramError.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -310,4 +311,21 @@ QString claApplication::ShowItemChooser(const ItemChooserRequest& request) {
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+QString claApplication::PathLastProject() const {
+  return const_cast<claApplication*>(this)->Preferences().PathLastProject;
+}
+
+void claApplication::SetPathLastProject(const QString& path) { Preferences().PathLastProject = path; }
+
+QList<claHost::PublishTarget> claApplication::PublishedTargets() const {
+  const claPreferences& p = const_cast<claApplication*>(this)->Preferences();
+  // The three lists change together; a damaged settings file could still leave them uneven.
+  const qsizetype n = std::min({p.PublishedServer.size(), p.PublishedUser.size(), p.PublishedWorkingDirectoryPath.size()});
+  QList<PublishTarget> targets;
+  targets.reserve(n);
+  for (qsizetype i = 0; i < n; ++i)
+    targets.append({p.PublishedServer[i], p.PublishedUser[i], p.PublishedWorkingDirectoryPath[i]});
+  return targets;
 }

@@ -73,6 +73,10 @@ class claApplication : public QApplication, public claHost {
   bool AlignmentGuidesUse() const override;
   bool ShowDistanceMeasurements() const override;
   bool ShowBuildError(const claBuildErrorReport& report, QString* value) override;
+  // The preferences PathLastProject and the lists of earlier publish targets.
+  QString PathLastProject() const override;
+  void SetPathLastProject(const QString& path) override;
+  QList<PublishTarget> PublishedTargets() const override;
   // A target that is missing is asked of the user through ItemChooser. The chooser opens in the
   // first existing folder of: the one an older project file remembered under "PathLastComponent"
   // (read only: a project must not carry a folder of this computer), the project file's folder,
@@ -95,6 +99,7 @@ class claApplication : public QApplication, public claHost {
 
  protected:
   bool event(QEvent* event) override;
+  claPasswordManager* ProgramPasswords() override { return &PasswordManager(); }
 
  private:
   std::unique_ptr<claAppearance> mAppearance;

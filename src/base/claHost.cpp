@@ -118,6 +118,30 @@ bool claHost::Question(const QString& message, const QString& explanation, const
 
 void claHost::Beep() { mUserInterface->Beep(); }
 
+QString claHost::ChooseExportFolder(const QString& startFolder, const QString& suggestedName) {
+  return mUserInterface->ChooseSaveFile(startFolder, suggestedName);
+}
+
+void claHost::OpenUrl(const QUrl& url) { mUserInterface->OpenUrl(url); }
+
+void claHost::RevealFolder(const QString& folder) { mUserInterface->OpenUrl(QUrl::fromLocalFile(folder)); }
+
+QString claHost::PathLastProject() const {
+  QMutexLocker lock(&mMutex);
+  return mPathLastProject;
+}
+
+void claHost::SetPathLastProject(const QString& path) {
+  QMutexLocker lock(&mMutex);
+  mPathLastProject = path;
+}
+
+QList<claHost::PublishTarget> claHost::PublishedTargets() const { return {}; }
+
+claPasswordManager* claHost::Passwords() { return mPasswords ? mPasswords.get() : ProgramPasswords(); }
+
+void claHost::SetPasswords(std::shared_ptr<claPasswordManager> passwords) { mPasswords = std::move(passwords); }
+
 void claHost::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
   if (ui) mUserInterface = std::move(ui);
 }

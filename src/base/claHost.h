@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDir>
+#include <QList>
+#include <QUrl>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -18,6 +20,7 @@ class claLinkPageChoice;
 class claMainThreadExecutor;
 class claMediaDialogs;
 class claMetaTags;
+class claPasswordManager;
 class claProject;
 struct claPerformProgress;
 struct claProgramErrorReport;
@@ -132,6 +135,30 @@ class claHost {
   // The current appearance colours.
   virtual std::shared_ptr<const claUiColor> UiColor() const;
 
+  // --- What the build jobs ask of the user and of the program's settings.
+  // The save dialog whose chosen name is an export's target folder: opens in `startFolder` (when
+  // it exists) with `suggestedName`; empty when cancelled. Main thread; the user interface answers.
+  QString ChooseExportFolder(const QString& startFolder, const QString& suggestedName);
+  // Opens an address in the system's browser, or a folder in the file manager; the user interface
+  // carries it out.
+  void OpenUrl(const QUrl& url);
+  void RevealFolder(const QString& folder);
+  // The folder the last export went into or the last project came from (a preference).
+  virtual QString PathLastProject() const;
+  virtual void SetPathLastProject(const QString& path);
+  // The targets of earlier publishes, in the preferences' order: the server (empty for the hosting
+  // service), the user and the remote folder of each.
+  struct PublishTarget {
+    QString Server;
+    QString User;
+    QString Path;
+  };
+  virtual QList<PublishTarget> PublishedTargets() const;
+  // The password manager of the program run: the one set with SetPasswords, else the program's;
+  // null where there is none. Main thread.
+  claPasswordManager* Passwords();
+  void SetPasswords(std::shared_ptr<claPasswordManager> passwords);
+
   // --- The program's own clipboard and drag store for live project objects, shared by all
   // documents; made at first use.
   claClipboard& ClipBoard();
@@ -161,7 +188,12 @@ class claHost {
   using DragItemFactory = std::shared_ptr<claDragItemStore> (*)();
   static void SetStoreFactories(ClipboardFactory clipboard, DragItemFactory dragItem);
 
+ protected:
+  virtual claPasswordManager* ProgramPasswords() { return nullptr; }
+
  private:
+  std::shared_ptr<claPasswordManager> mPasswords;
+  QString mPathLastProject;
   std::unique_ptr<claUserInterface> mUserInterface;
   mutable QMutex mMutex;  // the error executor, the folders and the stores
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;

@@ -22,3 +22,10 @@ claUserInterface::ProgramErrorAnswer claUserInterface::ShowProgramError(const Pr
   qWarning().noquote() << "Program error:" << dialog.Message + QLatin1Char('\n') + dialog.Report;
   return ProgramErrorAnswer::Ignore;
 }
+
+QString claUserInterface::ChooseSaveFile(const QString& startFolder, const QString& suggestedName) {
+  qWarning().noquote() << "Save dialog answered with cancel:" << startFolder << suggestedName;
+  return {};
+}
+
+void claUserInterface::OpenUrl(const QUrl& url) { qInfo().noquote() << "Would open" << url.toString(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // Message boxes of the program, reached through the host. This base answers without a display:
 // it logs what it would show and takes the default button (a question's cancel), so code below
@@ -19,6 +20,12 @@ class claUserInterface {
   // a cancel button, which is the default (Return cancels). True when the action button was pressed.
   virtual bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                             const QString& cancelCaption);
+
+  // The save dialog of an export's target: starts in `startFolder` (when it exists) with
+  // `suggestedName`; the chosen path, or empty. Nobody can choose here: empty.
+  virtual QString ChooseSaveFile(const QString& startFolder, const QString& suggestedName);
+  // Opens the address in the system's browser or file manager; here it is only logged.
+  virtual void OpenUrl(const QUrl& url);
 
   // The program error dialog: stop icon, message and explanation, the report that Send would upload,
   // and three buttons. Send is the default button; this base answers Ignore all the same, since a

@@ -9,8 +9,13 @@
 #include <functional>
 #include <memory>
 
+#include "claQuitEdit.h"
+
+class QStackedWidget;
 class claAutosaveQuit;
 class claDocumentAutosave;
+class claCodeTextArea;
+class claHtmlPreview;
 class claEditor;
 class claPerformThread;
 class claProject;
@@ -52,6 +57,17 @@ class winDocument : public QMainWindow {
   claEditor* canEditor = nullptr;
   QTimer timOpen;       // one-shot
   QTimer timAutosave;   // off when the window is created
+
+  // --- The views the build jobs show their results in, and what they keep between builds.
+  // The main pages: 0 design, 1 code view, 2 preview, 3 web-based editor.
+  QStackedWidget* pagMain = nullptr;
+  claCodeTextArea* txtCode = nullptr;
+  claHtmlPreview* htmPreview = nullptr;
+  QTimer timScrollCode;  // one-shot, 10 ms: the code view's scroll position once its text is laid out
+  // The temporary folder of the window's last preview or code build; the next such build deletes it.
+  QString PreviewFolder;
+  // Set while the web text editor writes an in-place edit back into its item.
+  claQuitEdit QuitEdit;
 
   // The platform window's changed state.
   bool ContentsChanged() const { return isWindowModified(); }
@@ -113,6 +129,8 @@ class winDocument : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void CreateBuildViews();  // winDocument_Build.cpp
+
   std::unique_ptr<claProject> mProject;
   bool mClosed = false;
 };

@@ -3,6 +3,10 @@
 #include "winProgramError.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -36,3 +40,15 @@ bool claDialogUserInterface::ShowQuestion(const QString& message, const QString&
 claUserInterface::ProgramErrorAnswer claDialogUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {
   return winProgramError::Ask(dialog);
 }
+
+QString claDialogUserInterface::ChooseSaveFile(const QString& startFolder, const QString& suggestedName) {
+  const QString start = !startFolder.isEmpty() && QFileInfo(startFolder).isDir()
+                            ? QDir(startFolder).filePath(suggestedName)
+                            : suggestedName;
+  // The export asks its own question about a folder that holds files; the dialog's question about
+  // replacing a file would come first and say something else.
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), start, QString(), nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
+}
+
+void claDialogUserInterface::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }

@@ -12,4 +12,6 @@ class claDialogUserInterface : public claUserInterface {
   bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                     const QString& cancelCaption) override;
   ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override;
+  QString ChooseSaveFile(const QString& startFolder, const QString& suggestedName) override;
+  void OpenUrl(const QUrl& url) override;
 };

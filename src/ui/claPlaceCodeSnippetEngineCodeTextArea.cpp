@@ -37,3 +37,10 @@ void claPlaceCodeSnippetEngineCodeTextArea::Event_PlaceCodeSnippet(claCodeSnippe
   }
   Text = view.Text();
 }
+
+QString claPlaceCodeSnippetEngineCodeTextArea::TargetForm(const QString& text) const {
+  QString form = text;
+  form.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  form.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return form;
+}

@@ -16,4 +16,6 @@ class claPlaceCodeSnippetEngineCodeTextArea : public claPlaceCodeSnippetEngine {
  protected:
   void Event_PlaceCodeSnippet(claCodeSnippet& snippet, const QString& before, const QString& after,
                               bool placeable) override;
+  // The view holds single line ends; anchors cut from code with CR LF or CR line ends match too.
+  QString TargetForm(const QString& text) const override;
 };

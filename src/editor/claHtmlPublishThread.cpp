@@ -1,0 +1,133 @@
+#include "claHtmlPublishThread.h"
+
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claPasswordManager.h"
+#include "claProject.h"
+#include "claPublishWindow.h"
+#include "claSolvantoInfoFile.h"
+#include "winDocument.h"
+
+#include <QDir>
+#include <QFile>
+
+const QString claHtmlPublishThread::UpdatingManifestName = QStringLiteral("solvanto_info_updating.txt");
+
+namespace {
+
+QString ProjectString(const claProject& project, QStringView key) {
+  const claValue* value = project.Dyn().Get(key);
+  return value ? value->ToString() : QString();
+}
+
+}  // namespace
+
+claHtmlPublishThread::claHtmlPublishThread(winDocument* document, const QString& caption, bool update)
+    : claPerformThread(document, caption), Update(update), mWindow(document) {}
+
+claHtmlPublishThread::~claHtmlPublishThread() = default;
+
+void claHtmlPublishThread::Event_ThreadRun() {
+  winDocument* window = mWindow.data();
+  if (!window || !window->Project()) return;
+  if (!window->QuitEdit.WaitCleared(claQuitEdit::kWaitMs)) {
+    mEditPending = true;
+    return;
+  }
+  // Made under a name nobody uses: files of an earlier build must not travel with this upload.
+  f = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
+  c = window->Project()->Export(f, true, false, false, window->SuggestionName, &Progress, nullptr);
+  if (!c || !c->SolvantoInfoFile) return;
+
+  // The twin the upload sends first under the manifest's name, so that the server's manifest says
+  // an upload is under way until the final one arrives last.
+  claSolvantoInfoFile& manifest = *c->SolvantoInfoFile;
+  manifest.Updating = true;
+  const QString path = QDir(c->GetProjectFolder()).filePath(UpdatingManifestName);
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(manifest.GetData(Host().LongVersion()).toUtf8()) < 0 || !out.flush())
+    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(path, out.errorString()));
+}
+
+void claHtmlPublishThread::Event_ThreadFinish() {
+  winDocument* window = mWindow.data();
+  if (mEditPending) Host().Error(Multilingual::GetString(QStringLiteral("DocumentBuildEditPending")));
+  if (window && c) HandOver(*window);
+  // Whatever became of the upload, the folder was this job's alone.
+  if (!f.isEmpty()) QDir(f).removeRecursively();
+}
+
+void claHtmlPublishThread::HandOver(winDocument& window) {
+  claProject& project = *window.Project();
+  QString server;
+  QString user;
+  QString path;
+  bool found = false;
+  if (Update) {
+    const QString lastServer = ProjectString(project, u"LastPublishServer");
+    const QString lastUser = ProjectString(project, u"LastPublishUser");
+    const QString lastPath = ProjectString(project, u"LastPublishPath");
+    // The latest entry that matches wins.
+    for (const claHost::PublishTarget& target : Host().PublishedTargets()) {
+      if (target.Server.compare(lastServer, Qt::CaseInsensitive) == 0 &&
+          target.User.compare(lastUser, Qt::CaseInsensitive) == 0 &&
+          target.Path.compare(lastPath, Qt::CaseInsensitive) == 0) {
+        server = target.Server;
+        user = target.User;
+        path = target.Path;
+        found = true;
+      }
+    }
+    if (!found || (server.isEmpty() && user.isEmpty())) Update = false;
+  }
+
+  const auto& factory = claPublishWindow::Factory();
+  std::unique_ptr<claPublishWindow> publish =
+      factory ? factory(Update ? claPublishWindow::Kind::PublishUpdate : claPublishWindow::Kind::Publish) : nullptr;
+  if (!publish) {
+    Host().Error(Multilingual::GetString(QStringLiteral("PublishWindowUnavailable")));
+    return;
+  }
+  publish->Document = &window;
+  publish->CreateWebsite = c.get();
+  QString address;
+  if (Update) {
+    // Asked only now, once, for the target that is used.
+    QString password;
+    if (claPasswordManager* passwords = Host().Passwords())
+      password = server.isEmpty() ? passwords->GetPassword(user, true) : passwords->GetPassword(server, user, true);
+    publish->ServerText = server.isEmpty() ? user : server;
+    publish->PathText = server.isEmpty() ? QString() : path;
+    publish->LoginServer = server;
+    publish->LoginUser = user;
+    publish->LoginPassword = password;
+    publish->LoginPath = path;
+    publish->SetPublishFolder(f, c.get(), f);
+    publish->SolvantoInfoFile = c->SolvantoInfoFile.get();
+    mPublished = publish->ShowModal();
+    publish->LoginPassword.fill(QChar(0));
+  } else {
+    publish->SetPublishFolder(f, c.get(), f);
+    publish->SolvantoInfoFile = c->SolvantoInfoFile.get();
+    mPublished = publish->ShowModal();
+    if (mPublished) {
+      const QString remote = publish->WorkingDirectoryPath();
+      if (publish->HostingProtocol()) {
+        const QString folder = remote.section(QLatin1Char('/'), 1, 1);
+        const QHash<QString, QString> aliases = publish->AliasNames();
+        for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+          if (!folder.isEmpty() && it.key().compare(folder, Qt::CaseInsensitive) == 0)
+            address = QStringLiteral("https://") + it.value();
+        publish->SetPublishUpdateData(QString(), publish->UserHosting(), remote);
+      } else {
+        publish->SetPublishUpdateData(publish->ServerFtp(), publish->UserFtp(), remote);
+      }
+    }
+  }
+  publish.reset();
+  if (mPublished) window.ShowWebsitePublishedMessage(Update, address);
+}
