@@ -32,6 +32,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "claProgramError.h"
+
 namespace {
 
 // The host of these tests: its own user interface that records and answers, earlier publish
@@ -47,9 +49,9 @@ class JobHost : public claHost {
   QList<PublishTarget> targets;
   QList<PublishTarget> PublishedTargets() const override { return targets; }
   using claHost::ProgramError;
-  void ProgramError(const QString& error, const QString& message) override {
+  void ProgramError(const claProgramErrorReport& report, const QString& message) override {
     ++buildFailures;
-    claHost::ProgramError(error, message);
+    claHost::ProgramError(report, message);
   }
   claTestUserInterface* ui = nullptr;
   int buildFailures = 0;
