@@ -13,6 +13,9 @@
 #include <QList>
 #include <QPair>
 #include <QProcess>
+
+#include <signal.h>
+#include <unistd.h>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -103,6 +106,9 @@ class PhpTestSite {
     QDir(mTemp.path()).mkpath(QStringLiteral("sessions"));
     mServer.setProcessChannelMode(QProcess::MergedChannels);
     mServer.setStandardOutputFile(mTemp.path() + QStringLiteral("/server.log"));
+    // Its own process group: with PHP_CLI_SERVER_WORKERS the server forks workers that outlive a
+    // signal to the parent alone, and Stop ends the whole group.
+    mServer.setChildProcessModifier([] { ::setpgid(0, 0); });
     mServer.start(Php(), {QStringLiteral("-n"),  // no php.ini of the machine: the test sets what it needs
                           QStringLiteral("-d"), QStringLiteral("error_reporting=-1"),
                           QStringLiteral("-d"), QStringLiteral("display_errors=0"),
@@ -130,11 +136,12 @@ class PhpTestSite {
 
   void Stop() {
     if (mServer.state() == QProcess::NotRunning) return;
-    mServer.terminate();
-    if (!mServer.waitForFinished(5000)) {
-      mServer.kill();
-      mServer.waitForFinished(5000);
-    }
+    const pid_t group = pid_t(mServer.processId());
+    ::kill(-group, SIGTERM);
+    if (!mServer.waitForFinished(5000)) ::kill(-group, SIGKILL);
+    mServer.waitForFinished(5000);
+    // Workers may still be ending after the parent: nothing of the group is left behind.
+    ::kill(-group, SIGKILL);
   }
 
   // One request; `body`, when given, is sent as a form. Headers like "User-Agent" come in `headers`.
