@@ -186,17 +186,22 @@ bool claStyledText::ClipRange(qint64 start, qint64 length, qint64& from, qint64&
   return to > from;
 }
 
+bool claStyledText::RunsOfRange(qint64 start, qint64 length, qint64& first, qint64& last) {
+  first = 1;
+  last = RunCount();
+  if (start == 0 && length == 0) return true;
+  // A zero length would mean the selection to the splitter; here it is no character at all.
+  qint64 from = 0, to = 0;
+  if (!ClipRange(start, length, from, to)) return false;
+  SeperateStyleAtSelection(from, to - from);
+  first = GetStyleIdOfCharPos(from) + 1;
+  last = GetStyleIdOfCharPos(to);
+  return true;
+}
+
 QString claStyledText::GetText(qint64 start, qint64 length) {
-  qint64 first = 1;
-  qint64 last = RunCount();
-  if (start != 0 || length != 0) {
-    // A zero length would mean the selection to the splitter; here it is simply nothing.
-    qint64 from = 0, to = 0;
-    if (!ClipRange(start, length, from, to)) return QString();
-    SeperateStyleAtSelection(from, to - from);
-    first = GetStyleIdOfCharPos(from) + 1;
-    last = GetStyleIdOfCharPos(to);
-  }
+  qint64 first = 1, last = 0;
+  if (!RunsOfRange(start, length, first, last)) return QString();
   QString text;
   for (qint64 i = first; i <= last; ++i) text += Run(i).TempText;
   return text;

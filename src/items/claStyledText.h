@@ -207,6 +207,9 @@ class claStyledText {
   void SplitAt(qint64 position);
   // The characters of a range clipped to the text: false when none remain.
   bool ClipRange(qint64 start, qint64 length, qint64& from, qint64& to);
+  // The runs [first, last] that hold exactly the range, split at its ends; the whole text for
+  // start and length 0. False when the range holds no character.
+  bool RunsOfRange(qint64 start, qint64 length, qint64& first, qint64& last);
 
   claDynamicVariables* mDyn;  // the owner's
   claProject* mBase;

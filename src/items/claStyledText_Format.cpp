@@ -178,16 +178,8 @@ QString claStyledText::CleanFontField(const QString& fonts) {
 
 QString claStyledText::GetStyledText(qint64 start, qint64 length) {
   Optimize();
-  qint64 first = 1;
-  qint64 last = RunCount();
-  if (start != 0 || length != 0) {
-    // A zero length would mean the selection to the splitter; here it is no character at all.
-    qint64 from = 0, to = 0;
-    if (!ClipRange(start, length, from, to)) return QString();
-    SeperateStyleAtSelection(from, to - from);
-    first = GetStyleIdOfCharPos(from) + 1;
-    last = GetStyleIdOfCharPos(to);
-  }
+  qint64 first = 1, last = 0;
+  if (!RunsOfRange(start, length, first, last)) return QString();
   QString out;
   for (qint64 i = first; i <= last; ++i) {
     const claStyle& run = Run(i);
