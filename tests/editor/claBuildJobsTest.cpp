@@ -433,7 +433,8 @@ TEST_F(BuildJobs, APublishHandsItsFolderAndBothManifestsToThePublishWindowAndRem
   auto first = std::make_shared<claHtmlPublishThread>(window.get(), QStringLiteral("Publishing"), true);
   RunJob(first);
   ASSERT_EQ(records.size(), 1);
-  const PublishStandIn::Record& full = records[0];
+  // A copy: the second publish appends to the list, which may move its elements.
+  const PublishStandIn::Record full = records[0];
   EXPECT_EQ(full.kind, claPublishWindow::Kind::Publish);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^publish_temp_\\d{5}$")).match(QFileInfo(full.folder).fileName()).hasMatch());
   EXPECT_EQ(full.root, full.folder);
