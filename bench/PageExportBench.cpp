@@ -2,7 +2,7 @@
 // template pages, 5 areas of 10 items on every page), each page exported and its document written,
 // against writing the same bytes with QFile in the same run. The time per page must not grow with
 // the site: the counterpart and ancestor questions of every page are answered from tables.
-#include "BenchRatio.h"
+#include "BenchGuiMain.h"
 #include "claHost.h"
 
 #include <QCoreApplication>
@@ -74,14 +74,6 @@ BENCHMARK(PageExport)->Arg(1000)->Arg(4000)->Repetitions(3)->ReportAggregatesOnl
 BENCHMARK(PageExport_Baseline)->Arg(1000)->Arg(4000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  SolvantoSteadyAllocator();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunGuiBenchmarks(argc, argv, reporter);
 }

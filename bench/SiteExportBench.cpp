@@ -3,7 +3,7 @@
 // the pages, not faster, since every page lookup, child list and the sitemap walk come from tables
 // made once per run. Prints t(4000) / t(1000) (at most 4.4) and, as a reference measured in the same
 // run, the time hugo takes for as many minimal pages.
-#include "BenchRatio.h"
+#include "BenchGuiMain.h"
 #include "claHost.h"
 
 #include <QCoreApplication>
@@ -138,14 +138,6 @@ BENCHMARK(HugoReference)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  SolvantoSteadyAllocator();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
-  benchmark::Initialize(&argc, argv);
   ScalingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunGuiBenchmarks(argc, argv, reporter);
 }

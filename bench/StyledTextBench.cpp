@@ -3,7 +3,7 @@
 // same characters in one plain font; and the page markup of a 100 KB and a 1 MB styled text against
 // writing the same HTML bytes with QFile. Ratios to the baselines come from one run; the scaling
 // lines say whether ten times the text takes at most eleven times the time.
-#include "BenchRatio.h"
+#include "BenchGuiMain.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -213,14 +213,6 @@ BENCHMARK(TextExport)->Arg(100000)->Arg(1000000)->Repetitions(3)->ReportAggregat
 BENCHMARK(TextExport_Baseline)->Arg(100000)->Arg(1000000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  SolvantoSteadyAllocator();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
-  benchmark::Initialize(&argc, argv);
   StyledTextReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunGuiBenchmarks(argc, argv, reporter);
 }
