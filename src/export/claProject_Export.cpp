@@ -52,14 +52,13 @@ void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bo
   html.ExportFile(website);
 }
 
+}  // namespace
+
 // Puts the product records in front of the first closing PHP tag of the shop's product list, in
 // one pass: the records keep their order, and a record that itself holds "?>" cannot draw the
 // next one into its own text.
-}  // namespace
-
 void claProject::MergeStoreProducts(claCreateWebsite& website) {
   if (!StoreProducts) return;
-  claProject& project = *this;
   const claStoreProducts& products = *StoreProducts;
   const QString path = website.GetSupportFolder() + QStringLiteral("/store/products.php");
   QFile in(path);
@@ -82,7 +81,7 @@ void claProject::MergeStoreProducts(claCreateWebsite& website) {
     text = std::move(merged);
   }
   const QDateTime date = products.ModificationDate ? ToDateTime(*products.ModificationDate) : QDateTime::currentDateTime();
-  claTextFile out(path, date, project.GetCodeFileEncoding());
+  claTextFile out(path, date, GetCodeFileEncoding());
   out.Write(text);
   out.Close();
 }
