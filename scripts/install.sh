@@ -16,8 +16,9 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
   php-cli chromium nodejs
-  # sitemap.xml is checked against the Sitemaps schema; hugo is the export benchmark's reference.
-  libxml2-utils hugo
+  # sitemap.xml is checked against the Sitemaps schema; hugo and ImageMagick are the export
+  # benchmarks' references.
+  libxml2-utils hugo imagemagick
   # The Nu Html Checker (below) runs on Debian's Java.
   default-jre-headless
   qtkeychain-qt6-dev

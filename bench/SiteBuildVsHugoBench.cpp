@@ -1,0 +1,325 @@
+// The whole build of a saved site, timed as a process from start to exit like a static site
+// generator, against hugo building the same pages in the same run:
+//
+//   - N = 1,000 and 4,000 pages, each a heading, two paragraphs and one shared 3000 x 2000 photo
+//     shown at 600 x 400 (its file 1200 x 800 for high-density screens; hugo resizes to the same
+//     pixels with .Resize);
+//   - both cold: the output folder and hugo's resource cache are emptied before every run, and
+//     nothing of ours survives a run (each run is a fresh process);
+//   - a baseline that writes our output's bytes with QFile, in this process.
+//
+// Prints the ratio to hugo's time (goal at most 1.0), t(4000)/t(1000) (at most 4.2), the peak
+// memory against hugo's (at most 2x) and the time against the baseline (at most 3x).
+#include "BenchGuiMain.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "claDynamicVariables.h"
+#include "claItemFactory.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claSiteFixtures.h"
+#include "claSpace.h"
+
+extern char** environ;
+
+namespace {
+constexpr int kBoxWidth = 600, kBoxHeight = 400;
+
+QTemporaryDir& Temp() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+QString TempPath(const QString& name) { return Temp().path() + QLatin1Char('/') + name; }
+
+// A photo-like picture: smooth gradients with fine detail, so that it compresses like a photo.
+QString Photo() {
+  static const QString path = [] {
+    const QString file = TempPath(QStringLiteral("photo.jpg"));
+    QImage image(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        line[x] = qRgb((x * 255 / 3000 + (x * y) % 17) & 255, (y * 255 / 2000 + (x ^ y) % 13) & 255,
+                       ((x + y) % 256 + (x * 7 + y * 3) % 11) & 255);
+    }
+    image.save(file, "JPEG", 88);
+    return file;
+  }();
+  return path;
+}
+
+const char* const kParagraph1 =
+    "Our workshop builds furniture from local timber. Every piece is made to order, finished by hand and "
+    "delivered by the people who made it.";
+const char* const kParagraph2 =
+    "Visit us on weekdays between nine and five, or write to us: we answer every letter within two days and "
+    "are glad to send samples of wood and finish.";
+
+// One run of the run format: the text, then alignment, fonts, template, colour, size, spacing and
+// paragraph type (0 a paragraph, 1 a first-level heading).
+QString Run(const QString& text, int size, int paragraphType) {
+  return text + QStringLiteral("|d~1|f~Arial\rsans-serif|x~0|c~000000000|s~%1|z~5|t~%2~20~0|\\")
+                    .arg(size)
+                    .arg(paragraphType);
+}
+
+claPageItem* AddItem(claProject& project, claPageArea& area, const QString& type, qint64 left, qint64 top,
+                     qint64 width, qint64 height) {
+  auto item = claItemFactory::Create(type, &project, std::make_unique<claDynamicVariables>(&project));
+  claDynamicVariables& d = item->Dyn();
+  d.Assign(u"Id", project.GetId());
+  d.Assign(u"Left", left);
+  d.Assign(u"Top", top);
+  d.Assign(u"Width", width);
+  d.Assign(u"Height", height);
+  claPageItem* raw = item.get();
+  if (area.Space.empty()) area.Space.push_back(std::make_unique<claSpace>(&area));
+  area.Space[0]->Item.push_back(std::move(item));
+  return raw;
+}
+
+// The saved project of `pages` pages; made once a size and kept in the temporary folder.
+QString Project(int pages) {
+  const QString file = TempPath(QStringLiteral("site%1.svp").arg(pages));
+  if (QFileInfo::exists(file)) return file;
+  claProject project;
+  QFile photoFile(Photo());
+  photoFile.open(QIODevice::ReadOnly);
+  const QByteArray photoBytes = photoFile.readAll();
+  const qint64 photo =
+      project.Media().InsertMedia(photoBytes, QStringLiteral("photo.jpg"), QImage::fromData(photoBytes), QString());
+  claPage* start = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), pages > 1);
+  const qint64 startId = start->Dyn().GetInt(u"Id");
+  qint64 folder = 0;
+  int inFolder = 0;
+  for (int n = 0; n < pages; ++n) {
+    claPage* page = start;
+    if (n > 0 && (folder == 0 || inFolder == 4)) {
+      page = claSiteFixtures::AddPage(project, startId, QStringLiteral("folder_%1").arg(n),
+                                      QStringLiteral("Folder %1").arg(n), true);
+      folder = page->Dyn().GetInt(u"Id");
+      inFolder = 0;
+    } else if (n > 0) {
+      page = claSiteFixtures::AddPage(project, folder, QStringLiteral("page_%1").arg(n), QStringLiteral("Page %1").arg(n));
+      ++inFolder;
+    }
+    claPageArea* area = claSiteFixtures::AddArea(project, *page, 1000, 760);
+    AddItem(project, *area, QStringLiteral("Text"), 20, 20, 960, 50)
+        ->Dyn()
+        .Assign(u"Text", Run(QStringLiteral("Page %1 of the workshop").arg(n), 28, 1));
+    AddItem(project, *area, QStringLiteral("Text"), 20, 90, 960, 60)->Dyn().Assign(u"Text", Run(QLatin1String(kParagraph1), 14, 0));
+    AddItem(project, *area, QStringLiteral("Text"), 20, 160, 960, 60)->Dyn().Assign(u"Text", Run(QLatin1String(kParagraph2), 14, 0));
+    claDynamicVariables& picture = AddItem(project, *area, QStringLiteral("Picture"), 20, 240, kBoxWidth, kBoxHeight)->Dyn();
+    picture.Assign(u"FileId", photo);
+    picture.Assign(u"HasPicture", true);
+    picture.Assign(u"OrginalWidth", qint64(3000));
+    picture.Assign(u"OrginalHeight", qint64(2000));
+  }
+  if (claProjectFile::Save(project, file, false, false) != claProjectFile::SaveResult::Saved) return {};
+  return file;
+}
+
+// The same pages for hugo, from Markdown, with the photo as a global resource resized to the pixels
+// of our picture file.
+QString HugoSite(int pages) {
+  const QString site = TempPath(QStringLiteral("hugo%1").arg(pages));
+  if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
+  auto write = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  };
+  write(site + QStringLiteral("/hugo.toml"),
+        "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
+        "cacheDir = '" + QFile::encodeName(site) + "/cache'\n");
+  QDir().mkpath(site + QStringLiteral("/assets"));
+  QFile::copy(Photo(), site + QStringLiteral("/assets/photo.jpg"));
+  const QByteArray layout =
+      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>{{ .Title }}</title>"
+      "<link rel=\"stylesheet\" href=\"/style.css\"></head><body><main>{{ .Content }}"
+      "{{ with resources.Get \"photo.jpg\" }}{{ with .Resize \"" +
+      QByteArray::number(kBoxWidth * 2) + "x" + QByteArray::number(kBoxHeight * 2) +
+      " q85\" }}<img src=\"{{ .RelPermalink }}\" width=\"" + QByteArray::number(kBoxWidth) + "\" height=\"" +
+      QByteArray::number(kBoxHeight) + "\" alt=\"\">{{ end }}{{ end }}</main></body></html>\n";
+  write(site + QStringLiteral("/layouts/_default/single.html"), layout);
+  write(site + QStringLiteral("/layouts/_default/list.html"), layout);
+  write(site + QStringLiteral("/layouts/index.html"), layout);
+  for (int n = 0; n < pages; ++n) {
+    const QByteArray body = "# Page " + QByteArray::number(n) + " of the workshop\n\n" + kParagraph1 + "\n\n" + kParagraph2 + "\n";
+    const QString path = n == 0 ? QStringLiteral("/content/_index.md")
+                                : QStringLiteral("/content/folder%1/page%2.md").arg((n - 1) / 5).arg(n);
+    write(site + path, "---\ntitle: Page " + QByteArray::number(n) + "\n---\n" + body);
+  }
+  return site;
+}
+
+struct ProcessRun {
+  bool ok = false;
+  double seconds = 0;
+  long peakKb = 0;
+};
+
+// Runs a program to its end; wait4 gives its own peak resident memory.
+ProcessRun Spawn(const QStringList& command) {
+  std::vector<QByteArray> args;
+  for (const QString& a : command) args.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ProcessRun run;
+  QElapsedTimer timer;
+  timer.start();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = double(timer.nsecsElapsed()) / 1e9;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.peakKb = usage.ru_maxrss;
+  return run;
+}
+
+std::map<std::string, double> gSeconds;
+std::map<std::string, long> gPeakKb;
+
+void Record(benchmark::State& state, const std::string& name, const ProcessRun& run) {
+  state.SetIterationTime(run.seconds);
+  // The figures of the last repetition stand; the medians come from the reporter.
+  gPeakKb[name] = std::max(gPeakKb[name], run.peakKb);
+}
+
+QString OutputFolder(int pages) { return TempPath(QStringLiteral("out%1").arg(pages)); }
+
+void SiteBuild(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  const QString project = Project(pages);
+  if (project.isEmpty()) {
+    state.SkipWithError("the project could not be saved");
+    return;
+  }
+  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
+  for (auto _ : state) {
+    QDir(OutputFolder(pages)).removeRecursively();
+    const ProcessRun run = Spawn({tool, project, OutputFolder(pages)});
+    if (!run.ok) {
+      state.SkipWithError("the build failed");
+      break;
+    }
+    Record(state, "SiteBuild/" + std::to_string(pages), run);
+  }
+}
+
+void Hugo(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
+  if (hugo.isEmpty()) {
+    state.SkipWithError("hugo is not installed (scripts/install.sh)");
+    return;
+  }
+  const QString site = HugoSite(pages);
+  for (auto _ : state) {
+    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
+    const ProcessRun run = Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    if (!run.ok) {
+      state.SkipWithError("hugo failed");
+      break;
+    }
+    Record(state, "Hugo/" + std::to_string(pages), run);
+  }
+}
+
+// Writes the bytes of our last output with QFile into a fresh folder.
+void SiteBuild_Baseline(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  std::vector<std::pair<QString, QByteArray>> files;
+  QDirIterator it(OutputFolder(pages), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) files.emplace_back(QDir(OutputFolder(pages)).relativeFilePath(path), f.readAll());
+  }
+  if (files.empty()) {
+    state.SkipWithError("no output to copy (run SiteBuild first)");
+    return;
+  }
+  const QString target = TempPath(QStringLiteral("baseline%1").arg(pages));
+  for (auto _ : state) {
+    QDir(target).removeRecursively();
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& [name, bytes] : files) {
+      const QString path = target + QLatin1Char('/') + name;
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile f(path);
+      if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) state.SkipWithError("a write failed");
+    }
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+  }
+}
+
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        mSeconds[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime() / 1000.0;
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto t = [this](const std::string& name) {
+      const auto it = mSeconds.find(name);
+      return it == mSeconds.end() ? 0.0 : it->second;
+    };
+    for (const char* n : {"1000", "4000"}) {
+      const std::string ours = std::string("SiteBuild/") + n, hugo = std::string("Hugo/") + n,
+                        base = std::string("SiteBuild_Baseline/") + n;
+      if (t(ours) > 0 && t(hugo) > 0)
+        std::printf("RATIO %s pages: build %.2f s, hugo %.2f s: %.2fx hugo's time (goal at most 1.0)\n", n, t(ours),
+                    t(hugo), t(ours) / t(hugo));
+      if (gPeakKb[ours] > 0 && gPeakKb[hugo] > 0)
+        std::printf("MEMORY %s pages: build %ld MB, hugo %ld MB: %.2fx (at most 2)\n", n, gPeakKb[ours] / 1024,
+                    gPeakKb[hugo] / 1024, double(gPeakKb[ours]) / double(gPeakKb[hugo]));
+      if (t(ours) > 0 && t(base) > 0)
+        std::printf("BASELINE %s pages: %.2fx the time of writing the same bytes with QFile (at most 3)\n", n,
+                    t(ours) / t(base));
+    }
+    if (t("SiteBuild/1000") > 0 && t("SiteBuild/4000") > 0)
+      std::printf("SCALING t(4000)/t(1000) = %.2f (at most 4.2)\n", t("SiteBuild/4000") / t("SiteBuild/1000"));
+  }
+
+ private:
+  std::map<std::string, double> mSeconds;
+};
+}  // namespace
+
+BENCHMARK(SiteBuild)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Hugo)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  Reporter reporter;
+  return RunGuiBenchmarks(argc, argv, reporter);
+}
