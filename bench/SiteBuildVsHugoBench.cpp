@@ -45,8 +45,13 @@ extern char** environ;
 namespace {
 constexpr int kBoxWidth = 600, kBoxHeight = 400;
 
+// SOLVANTO_BENCH_KEEP=1 keeps the folder (projects, outputs, hugo's site) for a closer look.
 QTemporaryDir& Temp() {
-  static QTemporaryDir dir;
+  static QTemporaryDir dir = [] {
+    QTemporaryDir d;
+    d.setAutoRemove(qEnvironmentVariableIntValue("SOLVANTO_BENCH_KEEP") == 0);
+    return d;
+  }();
   return dir;
 }
 

@@ -229,6 +229,12 @@ void claDynamicVariables::RebuildIndex(size_t slots) {
   }
 }
 
+void claDynamicVariables::Reserve(qsizetype entries) {
+  if (entries <= Count()) return;
+  mEntries.reserve(size_t(entries));
+  if (SlotsFor(entries) > mSlots.size()) RebuildIndex(SlotsFor(entries));
+}
+
 qsizetype claDynamicVariables::Insert(const KeyName* name, claValue value) {
   const qsizetype i = Count();
   if (i >= std::numeric_limits<qint32>::max())

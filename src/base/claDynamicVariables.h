@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "claValue.h"
 
 #include <QByteArrayView>
@@ -36,6 +38,9 @@ class claDynamicVariables {
   // records far outgrow the cache, and an export reads dozens of values of each one in an order
   // no prefetcher can guess: started one record ahead, the wait for memory overlaps the work.
   void Prefetch() const;
+  // Makes room for `entries` entries at once. An owner whose defaults run to hundreds of keys
+  // would otherwise move the whole list at every doubling, for every record a project loads.
+  void Reserve(qsizetype entries);
   const QString& Key(qsizetype i) const;
   const claValue& ValueAt(qsizetype i) const;
   bool HasKey(QStringView key) const { return Find(key) >= 0; }
@@ -136,6 +141,17 @@ class claDynamicVariables {
   claPropertyJournalOwner* mOwner = nullptr;        // not owned
   bool mModified = false;
   quint64 mGeneration = 0;
+};
+
+// The number of entries the last store of one kind of owner held once its defaults were in: the
+// next store of that kind reserves it at once. Owners are made on the main thread and on jobs.
+class claStoreSizeHint {
+ public:
+  void ReserveIn(claDynamicVariables& store) const { store.Reserve(mEntries.load(std::memory_order_relaxed)); }
+  void Learn(const claDynamicVariables& store) { mEntries.store(store.Count(), std::memory_order_relaxed); }
+
+ private:
+  std::atomic<qsizetype> mEntries{0};
 };
 
 // Sets a thread's variant set for a scope and restores the previous one, also on an exception.

@@ -46,6 +46,8 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   d.SetOwner(project);
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
 
+  static claStoreSizeHint sizeHint;
+  sizeHint.ReserveIn(d);
   d.Assign(u"Id", id);
   d.Assign(u"ModificationDate", Now());
   d.Assign(u"Name", name);
@@ -119,6 +121,7 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   d.SetDefault(u"CookiesUsePageSettings", false);
   mCookies = std::make_unique<claCookies>(&d, QStringLiteral("Cookies"), project);
   d.SetDefault(u"UseAbsolutePaths", false);
+  sizeHint.Learn(d);
 }
 
 claPage::~claPage() = default;
