@@ -75,12 +75,24 @@ void claItemPicture::Event_Construct() {
 }
 
 std::unique_ptr<claPageItem> claItemPicture::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
-  auto copy = claPageItem::New<claItemPicture>(project, Dyn().Duplicate(project), 0);
+  const claDynamicVariables& d = Dyn();
+  auto copy = claPageItem::New<claItemPicture>(project, d.Duplicate(project), 0);
   claDynamicVariables& c = copy->Dyn();
   // Plain writes: the copy is not in the document yet, so nothing of it belongs in the journal.
   const qint64 fileId = Dyn().GetInt(u"FileId");
   c.Assign(u"FileId", source ? source->DuplicateMedia(target, fileId) : qint64(0));
-  if (source) mEffects->Duplicate(c, source, target);
+  if (source) {
+    mEffects->Duplicate(c, source, target);
+    // The copy must not show, or link to, whatever the target project holds under the source's keys.
+    mZoomBackground->Duplicate(c, source, target);
+    const QString link = d.GetString(u"Link");
+    if (claLink::IntegerValue(claLink::Field(link, 1)) == 2) {
+      QStringList fields = link.split(u'\t');
+      const qint64 media = claLink::IntegerValue(claLink::Field(link, 3));
+      if (fields.size() >= 3) fields[2] = QString::number(source->DuplicateMedia(target, media));
+      c.Assign(u"Link", fields.join(u'\t'));
+    }
+  }
   return copy;
 }
 
