@@ -72,7 +72,11 @@ void claItemPicture::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 wid
     const qint64 ph = qint64(s * double(height));
     const QImage source = Base()->Media().GetPicture(d.GetInt(u"FileId"), int(std::min<qint64>(pw, 32000)),
                                                      int(std::min<qint64>(ph, 32000)));
-    if (!source.isNull()) {
+    if (source.isNull() && inputs != mBufferInputs) {
+      // The picture was removed: the placeholder, not the picture it used to show.
+      BufferPicture = QImage();
+      mBufferInputs = inputs;
+    } else if (!source.isNull()) {
       claGraphicsLibrary library;
       LastWidth = width;
       LastHeight = height;

@@ -102,14 +102,20 @@ struct PictureExport {
                                                 page, reason));
   }
 
-  // The entry's bytes may be decoded and published; reports the problem otherwise.
+  // The entry's bytes may be decoded and published; reports the problem otherwise. An entry passes
+  // the check once per run: the run's memo keeps a mark under its digest.
   bool Usable(qint64 key) {
     if (!media.HasEntry(key)) {
       Fail(QString::number(key), Multilingual::GetString(QStringLiteral("PictureProblemMissing")));
       return false;
     }
+    const QByteArray mark = QByteArrayLiteral("checked:") + media.Digest(key);
+    if (website.RenderedPictures.contains(mark)) return true;
     const claPictureCheck::Problem problem = claPictureCheck::Check(media.GetMedia(key));
-    if (problem == claPictureCheck::Problem::None) return true;
+    if (problem == claPictureCheck::Problem::None) {
+      website.RenderedPictures.insert(mark, {});
+      return true;
+    }
     Fail(media.GetName(key), claPictureCheck::Reason(problem));
     return false;
   }
