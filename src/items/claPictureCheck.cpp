@@ -166,6 +166,16 @@ claPictureCheck::Problem claPictureCheck::Check(const QByteArray& bytes) {
   if (bytes.isEmpty()) return Problem::Empty;
   if (LooksLikeSvg(bytes)) return CheckSvg(bytes);
 
+  // The structure first: a file cut short may fail anywhere, its header included.
+  bool complete = true;
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+    complete = PngComplete(bytes);
+  else if (bytes.startsWith("\xFF\xD8"))
+    complete = JpegComplete(bytes);
+  else if (bytes.startsWith("GIF8"))
+    complete = GifComplete(bytes);
+  if (!complete) return Problem::Truncated;
+
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -174,9 +184,6 @@ claPictureCheck::Problem claPictureCheck::Check(const QByteArray& bytes) {
   const QSize size = reader.size();
   if (!size.isValid()) return Problem::Damaged;
   if (!FitsAllocationLimit(size.width(), size.height())) return Problem::TooLarge;
-  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return PngComplete(bytes) ? Problem::None : Problem::Truncated;
-  if (bytes.startsWith("\xFF\xD8")) return JpegComplete(bytes) ? Problem::None : Problem::Truncated;
-  if (bytes.startsWith("GIF8")) return GifComplete(bytes) ? Problem::None : Problem::Truncated;
   return Problem::None;
 }
 

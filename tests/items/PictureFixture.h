@@ -10,6 +10,7 @@
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claSpace.h"
+#include "Multilingual.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -57,6 +58,11 @@ inline QByteArray JpegWithOrientation(const QImage& stored, quint16 orientation)
   app1 += char(length & 0xFF);
   app1 += payload;
   return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// The English texts, for tests that read messages and captions.
+inline void LoadEnglish() {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
 }
 
 struct PictureProject {

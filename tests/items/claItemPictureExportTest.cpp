@@ -177,7 +177,7 @@ TEST(PictureExport, RenderedPicturesHoldWhatTheItemShows) {
   const QImage main(QDir(b.mediaFolder).filePath(QStringLiteral("photo_1.jpg")));
   ASSERT_EQ(main.size(), QSize(400, 200));  // retina: twice the 200 x 100 box
   EXPECT_TRUE(Near(At(main, 397, 2), Qt::red));  // the crop's top left, mirrored to the right
-  EXPECT_TRUE(Near(At(main, 2, 197), Qt::blue));
+  EXPECT_TRUE(Near(At(main, 2, 197), Qt::yellow));  // the crop's bottom right
   const QImage shadow(QDir(b.mediaFolder).filePath(QStringLiteral("pictureShaddow%1.png").arg(s.p->Dyn().GetInt(u"Id"))));
   EXPECT_EQ(shadow.size(), QSize(410, 210));
   EXPECT_TRUE(b.body.contains(QLatin1String("left: 0.5px;")) || b.css.contains(QLatin1String("left: 0.5px;")));
@@ -214,7 +214,8 @@ TEST(PictureExport, DamagedAndHostilePicturesAreRecognised) {
   for (quint32 side : {30000u, 30000u})
     for (int shift : {24, 16, 8, 0}) ihdr += char((side >> shift) & 0xFF);
   ihdr += QByteArray("\x08\x06\x00\x00\x00", 5);
-  const QByteArray huge = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", {});
+  const QByteArray huge = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, '\0')) +
+                          chunk("IEND", {});
   const QByteArray svgHead("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                            "width=\"20\" height=\"20\">");
   struct Case {
@@ -257,6 +258,7 @@ TEST(PictureExport, DamagedAndHostilePicturesAreRecognised) {
 // A picture that cannot be used is a build error naming the page, the item and the file; nothing of
 // it reaches the site, and the build goes on with the next item.
 TEST(PictureExport, UnusablePictureIsABuildErrorAndWritesNothing) {
+  LoadEnglish();
   const QByteArray png = Encode(Quarters(64, 64), "png");
   struct Case {
     const char* name;
@@ -296,6 +298,7 @@ TEST(PictureExport, UnusablePictureIsABuildErrorAndWritesNothing) {
 // Exporting again into a folder that holds an older build replaces what changed and leaves alone
 // what did not.
 TEST(PictureExport, FilesAreRewrittenOnlyWhenTheirContentDiffers) {
+  LoadEnglish();
   QTemporaryDir temp;
   Sample s;
   s.p->Dyn().Assign(u"HasShadow", true);
@@ -384,7 +387,9 @@ TEST(PictureExport, ZoomPictureOfAGifIsAPng) {
 TEST(PictureExport, MediaNamesAreEscapedInAttributes) {
   QTemporaryDir temp;
   Sample s;
-  const qint64 odd = s.f.AddMedia(Encode(Quarters(20, 10), "png"), QStringLiteral("a \"b\" & <c>'d'.png"));
+  // Imports repair such names; a name that reached the library another way must still stay in place.
+  const qint64 odd = s.f.AddMedia(Encode(Quarters(20, 10), "png"), QStringLiteral("odd.png"));
+  s.f.project.Media().MetaData(odd)->Assign(u"Name", QStringLiteral("a \"b\" & <c>'d' 100%.png"));
   s.p->Dyn().Assign(u"CalculatePicture", false);
   s.p->Dyn().Assign(u"FileId", odd);
   s.p->Dyn().Assign(u"ImageZoom", true);
@@ -397,10 +402,12 @@ TEST(PictureExport, MediaNamesAreEscapedInAttributes) {
   static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
   QString outside = b.body;
   outside.remove(tag);
-  EXPECT_TRUE(outside.isEmpty()) << outside.toStdString();  // every quote and bracket stayed in its tag
+  EXPECT_TRUE(outside.trimmed().isEmpty()) << outside.toStdString();  // every quote and bracket stayed in its tag
+  const QString name = s.f.project.Media().GetName(odd);
+  ASSERT_TRUE(name.contains(u'"') && name.contains(u'<') && name.contains(u'&')) << name.toStdString();
   int named = 0;
   for (const QString& address : Addresses(b)) {
-    if (!address.contains(QLatin1String("\"b\""))) continue;
+    if (QFileInfo(address).fileName() != name) continue;
     ++named;
     EXPECT_TRUE(QFileInfo::exists(QDir(b.pageFolder).filePath(address))) << address.toStdString();
   }

@@ -180,6 +180,7 @@ TEST(PictureItem, SearchTextIsTheCommentOnOneLine) {
 }
 
 TEST(PictureItem, ContextMenuOffersSizeAndCommentEntries) {
+  LoadEnglish();
   PictureProject f;
   claItemPicture* empty = f.Add(0, 0, 0, 10, 10);
   claContextMenu none;
