@@ -101,8 +101,11 @@ void claItemPicture::Event_Loaded() {
   claDynamicVariables& d = Dyn();
   if (project && project->FileVersion <= 8) {
     const qint64 fileId = d.GetInt(u"FileId");
-    const QImage picture = fileId >= 1 ? project->Media().GetPicture(fileId, 0, 0) : QImage();
-    if (!picture.isNull() && project->Media().GetType(fileId).compare(QLatin1String("svg"), Qt::CaseInsensitive) != 0) {
+    // The damaged-file icon stands in for a missing or undecodable entry; its size says nothing
+    // of the crop.
+    const QImage picture = project->Media().HasEntry(fileId) ? project->Media().GetPicture(fileId, 0, 0) : QImage();
+    const bool decoded = !picture.isNull() && picture.cacheKey() != claMedia::DamagedFileIcon().cacheKey();
+    if (decoded && project->Media().GetType(fileId).compare(QLatin1String("svg"), Qt::CaseInsensitive) != 0) {
       const double scale = d.HasKey(u"SourceScal") ? d.GetDouble(u"SourceScal") : 1.0;
       // A scale of 0 or below (or not a number) stands for none: dividing by it would store an
       // infinite crop.

@@ -140,14 +140,19 @@ TEST(PictureItem, OldFilesGetTheirCropSizeFromTheScale) {
       {"negative scale (damaged)", 8, -3.0, false, 400, 300},
       {"newer file", 9, 2.0, false, 17, 19},
       {"svg keeps its crop", 8, 2.0, true, 17, 19},
+      {"missing entry keeps its crop", 8, 2.0, false, 17, 19},
+      {"undecodable entry keeps its crop", 8, std::nullopt, false, 17, 19},
   };
   const QByteArray svg("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
                        "<rect width=\"400\" height=\"300\" fill=\"red\"/></svg>");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PictureProject f;
-    const qint64 key = c.svg ? f.AddMedia(svg, QStringLiteral("drawing.svg"))
-                             : f.AddMedia(Encode(Quarters(400, 300), "png"), QStringLiteral("photo.png"));
+    const std::string name = c.name;
+    qint64 key = c.svg ? f.AddMedia(svg, QStringLiteral("drawing.svg"))
+                       : f.AddMedia(Encode(Quarters(400, 300), "png"), QStringLiteral("photo.png"));
+    if (name.starts_with("missing")) key = 42;
+    if (name.starts_with("undecodable")) key = f.AddMedia("not a picture at all", QStringLiteral("x.png"));
     claItemPicture* p = f.Add(key, 0, 0, 100, 100);
     p->Dyn().Assign(u"SourceWidth", qint64(17));
     p->Dyn().Assign(u"SourceHeight", qint64(19));
