@@ -1,7 +1,8 @@
 /* Swaps pictures: changeImage(id, source) sets the picture of the element with that id; elements
    with a data-hover-src attribute show that picture while the pointer is over them. Pictures of
    class "changeImage" show their data-mouseoversrc picture while the pointer is over them and
-   their data-mousedownsrc picture while they are pressed (either may be missing). */
+   their data-mousedownsrc picture while they are pressed (either may be missing); so do the pictures
+   inside a link of class "changeImage" that carries those attributes itself. */
 (function () {
 	"use strict";
 	window.changeImage = function (id, source) {
@@ -11,10 +12,10 @@
 		else element.style.backgroundImage = "url(\"" + String(source).replace(/["\\]/g, "\\$&") + "\")";
 	};
 	function preload(source) { var image = new Image(); image.src = source; }
-	function stateSwap(image) {
+	function stateSwap(image, holder) {
 		var normal = image.getAttribute("src");
-		var over = image.getAttribute("data-mouseoversrc");
-		var down = image.getAttribute("data-mousedownsrc");
+		var over = holder.getAttribute("data-mouseoversrc");
+		var down = holder.getAttribute("data-mousedownsrc");
 		if (!over && !down) return;
 		if (over) preload(over);
 		if (down) preload(down);
@@ -23,10 +24,10 @@
 			var source = pressed && down ? down : (inside && over ? over : normal);
 			if (image.getAttribute("src") !== source) image.setAttribute("src", source);
 		}
-		image.addEventListener("mouseenter", function () { inside = true; update(); });
-		image.addEventListener("mouseleave", function () { inside = false; pressed = false; update(); });
-		image.addEventListener("mousedown", function () { pressed = true; update(); });
-		image.addEventListener("mouseup", function () { pressed = false; update(); });
+		holder.addEventListener("mouseenter", function () { inside = true; update(); });
+		holder.addEventListener("mouseleave", function () { inside = false; pressed = false; update(); });
+		holder.addEventListener("mousedown", function () { pressed = true; update(); });
+		holder.addEventListener("mouseup", function () { pressed = false; update(); });
 	}
 	document.addEventListener("DOMContentLoaded", function () {
 		var elements = document.querySelectorAll("img[data-hover-src]");
@@ -40,6 +41,11 @@
 			})(elements[i]);
 		}
 		var swaps = document.querySelectorAll("img.changeImage");
-		for (var j = 0; j < swaps.length; j++) stateSwap(swaps[j]);
+		for (var j = 0; j < swaps.length; j++) stateSwap(swaps[j], swaps[j]);
+		var links = document.querySelectorAll("a.changeImage");
+		for (var k = 0; k < links.length; k++) {
+			var pictures = links[k].querySelectorAll("img");
+			for (var m = 0; m < pictures.length; m++) stateSwap(pictures[m], links[k]);
+		}
 	});
 })();

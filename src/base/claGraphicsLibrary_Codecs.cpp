@@ -220,7 +220,12 @@ QImage claGraphicsLibrary::BinToPicture(const QByteArray& bytes, qint64 width, q
   try {
     if (LooksLikeSvg(bytes)) return DecodeSvg(bytes, width, height, doubleResolution);
     if (bytes.startsWith("GIF")) return DecodeGif(bytes);
-    return AsAlphaPicture(QImage::fromData(bytes));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);  // photos stand as their orientation tag says
+    return AsAlphaPicture(reader.read());
   } catch (...) {
     // Bytes come from files and the clipboard: whatever cannot be decoded is no picture.
     return {};

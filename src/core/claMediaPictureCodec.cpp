@@ -1,6 +1,7 @@
 #include "claMediaPictureCodec.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -28,13 +29,23 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
         size = QSize(std::max(1L, std::lround(double(height) * declared.width() / declared.height())), height);
     }
     if (size.width() < 1 || size.height() < 1) return {};
+    // A few bytes of SVG may announce any size; the raster stays within what the decoders may take.
+    const qint64 limitMb = QImageReader::allocationLimit();
+    if (limitMb > 0 && qint64(size.width()) * size.height() * 4 > limitMb * 1024 * 1024) return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
     return image;
   }
-  QImage image = QImage::fromData(bytes);
+  // Photos stand as their camera's orientation tag says, on the canvas as in the site.
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
   if (image.isNull()) return {};
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image.convertTo(QImage::Format_ARGB32_Premultiplied);

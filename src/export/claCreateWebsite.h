@@ -62,6 +62,15 @@ class claCreateWebsite {
   QHash<QString, QString> UniqueFileName;     // kept by the unique naming of generated support files
   // Absolute paths of the media files this run has written.
   QSet<QString> WrittenFiles;
+  // Pictures the run has rendered, by everything that decides their pixels (the media bytes' digest,
+  // size, crop, flips, format): the file written and its pixel size. A picture that many items or
+  // pages show is decoded, scaled and encoded once per run; nothing of it outlives the run.
+  struct RenderedPicture {
+    QString file;
+    int width = 0;
+    int height = 0;
+  };
+  QHash<QByteArray, RenderedPicture> RenderedPictures;
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 

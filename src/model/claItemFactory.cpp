@@ -2,6 +2,7 @@
 
 #include "claDynamicVariables.h"
 #include "claItemNotSupported.h"
+#include "claItemPicture.h"
 
 #include <array>
 
@@ -23,6 +24,15 @@ const std::array<Entry, 20> kTypes = {{
     {"Animation", nullptr}, {"LinkShape", nullptr}, {"Button", nullptr},        {"3d", nullptr},
 }};
 
+// Types whose class arrived after the table, matched by the table's spelling.
+Creator ClassOf(const Entry& e) {
+  if (qstrcmp(e.name, "Picture") == 0)
+    return [](claProject* p, std::unique_ptr<claDynamicVariables> s) -> std::unique_ptr<claPageItem> {
+      return claPageItem::New<claItemPicture>(p, std::move(s), 0);
+    };
+  return e.create;
+}
+
 const Entry* Find(const QString& name) {
   for (const Entry& e : kTypes)
     if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0) return &e;
@@ -38,7 +48,7 @@ QString claItemFactory::KnownType(const QString& name) {
 std::unique_ptr<claPageItem> claItemFactory::Create(const QString& name, claProject* project,
                                                     std::unique_ptr<claDynamicVariables> store) {
   if (const Entry* e = Find(name)) {
-    if (e->create) return e->create(project, std::move(store));
+    if (const Creator create = ClassOf(*e)) return create(project, std::move(store));
     return claItemNotSupported::NewPending(project, std::move(store), QString::fromLatin1(e->name));
   }
   auto item = claPageItem::New<claItemNotSupported>(project, std::move(store), 0);

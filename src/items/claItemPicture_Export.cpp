@@ -1,0 +1,368 @@
+// The picture item on an exported page: the rendered picture and its files, the shadow, the swap
+// pictures, the image zoom or link anchor, the picture element and the reflection.
+#include "claItemPicture.h"
+
+#include "ColorLibrary.h"
+#include "Multilingual.h"
+#include "claBackground.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claGraphicsLibrary.h"
+#include "claHtmlFile.h"
+#include "claLink.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPictureCheck.h"
+#include "claProject.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <cmath>
+
+namespace {
+constexpr qint64 kMaxSide = 32000;
+
+// A CSS number: whole values as integers, others with up to four decimals and no exponent.
+QString Num(double v) {
+  if (!std::isfinite(v)) return QStringLiteral("0");
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
+  QString text = QString::number(v, 'f', 4);
+  while (text.endsWith(u'0')) text.chop(1);
+  if (text.endsWith(u'.')) text.chop(1);
+  return text == u"-0" ? QStringLiteral("0") : text;
+}
+
+// A crop key as a whole number of source pixels; what is not a finite number reads as 0, which
+// stands for the whole side, and a negative size too.
+qint64 CropValue(const claDynamicVariables& d, QStringView key, bool size) {
+  const double v = d.GetDouble(key);
+  if (!std::isfinite(v)) return 0;
+  const qint64 whole = qint64(std::clamp(v, -1.0e12, 1.0e12));
+  return size ? std::max<qint64>(0, whole) : whole;
+}
+
+// Writes `bytes` to `path` unless the file there holds them already, so a folder that holds an
+// earlier build gets the current pictures and an unchanged one keeps its files. The file's
+// modification time becomes `date`. False (with the reason) when the file could not be written.
+bool WriteIfDifferent(const QString& path, const QByteArray& bytes, const claDate& date, QString* reason) {
+  QFile existing(path);
+  if (existing.exists() && existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly)) {
+    const bool same = existing.readAll() == bytes;
+    existing.close();
+    if (same) return true;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (reason) *reason = file.errorString();
+    return false;
+  }
+  QFile written(path);
+  if (written.open(QIODevice::ReadOnly)) {
+    written.setFileTime(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date.seconds * 1000.0)), QTimeZone::utc()),
+                        QFileDevice::FileModificationTime);
+  }
+  return true;
+}
+
+// One item's export: what both stages share.
+struct PictureExport {
+  PictureExport(claHtmlFile& h, claCreateWebsite& w, claMedia& m, const claDynamicVariables& store)
+      : html(h), website(w), media(m), d(store) {}
+
+  claHtmlFile& html;
+  claCreateWebsite& website;
+  claMedia& media;
+  const claDynamicVariables& d;
+  claGraphicsLibrary library;
+  qint64 id = 0;
+  qint64 fileId = 0;
+  QString mediaName;
+  QString pageFile;
+  bool absolute = false;
+  bool failed = false;
+
+  QString Address(const QString& file) const {
+    if (file.isEmpty()) return {};
+    return claCreateWebsite::GetHtmlAddressString(website.GetPathToFile(pageFile, file, absolute, true));
+  }
+
+  // A build error that names the page, the item and the file.
+  void Fail(const QString& fileName, const QString& reason) {
+    failed = true;
+    const QString page = html.Page ? html.Page->Dyn().Lookup(u"Name", QString()).ToString() : QString();
+    website.ReportError(Multilingual::GetString(QStringLiteral("PictureExportError"), fileName, QString::number(id),
+                                                page, reason));
+  }
+
+  // The entry's bytes may be decoded and published; reports the problem otherwise. An entry passes
+  // the check once per run: the run's memo keeps a mark under its digest.
+  bool Usable(qint64 key) {
+    if (!media.HasEntry(key)) {
+      Fail(QString::number(key), Multilingual::GetString(QStringLiteral("PictureProblemMissing")));
+      return false;
+    }
+    const QByteArray mark = QByteArrayLiteral("checked:") + media.Digest(key);
+    if (website.RenderedPictures.contains(mark)) return true;
+    const claPictureCheck::Problem problem = claPictureCheck::Check(media.GetMedia(key));
+    if (problem == claPictureCheck::Problem::None) {
+      website.RenderedPictures.insert(mark, {});
+      return true;
+    }
+    Fail(media.GetName(key), claPictureCheck::Reason(problem));
+    return false;
+  }
+
+  // The entry's picture at its natural size, decoded once per page by the library; null (reported)
+  // when it cannot be used.
+  QImage Source(qint64 key) {
+    if (!Usable(key)) return {};
+    const QImage picture = media.GetPicture(key, 0, 0);
+    if (picture.isNull() || picture.cacheKey() == claMedia::DamagedFileIcon().cacheKey()) {
+      Fail(media.GetName(key), claPictureCheck::Reason(claPictureCheck::Problem::Damaged));
+      return {};
+    }
+    return picture;
+  }
+
+  // Encodes a rendered picture, names it by its content within the build and writes it when the
+  // folder does not hold those bytes yet.
+  QString WriteRendered(const QImage& picture, const QString& format, const QByteArray& memoKey) {
+    const QByteArray bytes = library.PictureToBin(picture, format);
+    const QString name = media.GetUniquePictureName(website, fileId, mediaName, picture, format);
+    const QString path = QDir(website.GetMediaFolder()).filePath(name);
+    QString reason;
+    if (!WriteIfDifferent(path, bytes, d.GetDate(u"ModificationDate"), &reason)) {
+      Fail(name, Multilingual::GetString(QStringLiteral("PictureProblemWrite"), reason));
+      return {};
+    }
+    website.RenderedPictures.insert(memoKey, {path, picture.width(), picture.height()});
+    return path;
+  }
+
+  // A file of the item's own, rewritten whenever its content changes.
+  QString WriteOwn(const QString& name, const QImage& picture) {
+    const QString path = QDir(website.GetMediaFolder()).filePath(name);
+    QString reason;
+    if (picture.isNull() || !WriteIfDifferent(path, library.PictureToBin(picture, QStringLiteral("png")),
+                                              d.GetDate(u"ModificationDate"), &reason)) {
+      Fail(name, Multilingual::GetString(QStringLiteral("PictureProblemWrite"), reason));
+      return {};
+    }
+    return path;
+  }
+};
+
+QByteArray MemoKey(const char* kind, const QByteArray& digest, std::initializer_list<qint64> values, const QString& format,
+                   qint64 quality) {
+  QByteArray key;
+  QDataStream s(&key, QIODevice::WriteOnly);
+  s << QByteArray(kind) << digest << format << quality;
+  for (qint64 v : values) s << v;
+  return key;
+}
+}  // namespace
+
+void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
+                                  qint64 contentHeight) {
+  claProject* project = Base();
+  const claDynamicVariables& d = Dyn();
+  const qint64 fileId = d.GetInt(u"FileId");
+  // No picture, or a box that shows nothing: the wrapper stays empty and no file is written.
+  if (!project || fileId < 1 || contentWidth < 1 || contentHeight < 1) return;
+
+  PictureExport x(html, website, project->Media(), d);
+  x.id = d.GetInt(u"Id");
+  x.fileId = fileId;
+  x.mediaName = x.media.GetName(fileId);
+  x.pageFile = html.File ? html.File->OutputFile() : QString();
+  x.absolute = html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
+  if (!x.Usable(fileId)) return;
+
+  const double W = double(contentWidth), H = double(contentHeight);
+  const QString format =
+      x.mediaName.right(3).compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ? QStringLiteral("jpg")
+                                                                                    : QStringLiteral("png");
+  const double retina = project->IsRetina() ? 2.0 : 1.0;
+  const qint64 quality = project->Dyn().Lookup(u"JpegExportQuality", qint64(50)).ToInt64();
+  const bool calculate = d.GetBool(u"CalculatePicture");
+  const bool hasShadow = d.GetBool(u"HasShadow");
+  const bool hasReflection = d.GetBool(u"HasReflection");
+  const QByteArray digest = x.media.Digest(fileId);
+
+  // The main picture. Its pixels are needed only for the shadow and the reflection; a rendering
+  // that an earlier item of the build wrote is reused by its inputs without decoding anything.
+  QImage main;
+  QString mainFile;
+  double mainWidth = 0, mainHeight = 0;
+  if (calculate) {
+    const qint64 tw = std::min<qint64>(qint64(retina * W), kMaxSide);
+    const qint64 th = std::min<qint64>(qint64(retina * H), kMaxSide);
+    const qint64 sl = CropValue(d, u"SourceLeft", false), st = CropValue(d, u"SourceTop", false);
+    const qint64 sw = CropValue(d, u"SourceWidth", true), sh = CropValue(d, u"SourceHeight", true);
+    const bool flipH = d.GetBool(u"FlipHorizontal"), flipV = d.GetBool(u"FlipVertical");
+    const QByteArray key = MemoKey("main", digest, {tw, th, sl, st, sw, sh, flipH, flipV}, format, quality);
+    const auto memo = website.RenderedPictures.constFind(key);
+    if (memo != website.RenderedPictures.constEnd()) {
+      mainFile = memo->file;
+      mainWidth = memo->width;
+      mainHeight = memo->height;
+    }
+    if (mainFile.isEmpty() || hasShadow || hasReflection) {
+      const QImage source = x.Source(fileId);
+      if (source.isNull()) return;
+      main = x.library.ResizePicture(source, tw, th, sl, st, sw, sh);
+      if (main.isNull()) return;
+      x.library.FlipPicture(main, flipH, flipV);
+      mainWidth = main.width();
+      mainHeight = main.height();
+      if (mainFile.isEmpty()) mainFile = x.WriteRendered(main, format, key);
+      if (mainFile.isEmpty()) return;
+    }
+  } else {
+    mainFile = x.media.ExportMedia(website.GetMediaFolder(), fileId, &website);
+    if (mainFile.isEmpty()) return;
+    if (hasShadow || hasReflection) {
+      main = x.Source(fileId);
+      if (main.isNull()) return;
+      main = x.library.DuplicatePicture(main);
+      mainWidth = main.width();
+      mainHeight = main.height();
+    }
+  }
+  const double scaleX = mainWidth > 0 ? W / mainWidth : 1.0;
+  const double scaleY = mainHeight > 0 ? H / mainHeight : 1.0;
+
+  if (hasShadow) {
+    const QImage shadow = x.library.GetShadow(main, d.GetColor(u"ShadowColor").ToQColor(), d.GetInt(u"ShadowBlur"),
+                                              int(d.GetInt(u"ShadowOpacity")), int(d.GetInt(u"ShadowAngle")),
+                                              d.GetInt(u"ShadowOffset"), ShadowX, ShadowY);
+    const double sw = shadow.width() * scaleX, sh = shadow.height() * scaleY;
+    const QString css = QLatin1String("width:") + Num(sw) + QLatin1String("px;\nheight:") + Num(sh) +
+                        QLatin1String("px;\nposition:absolute;\nleft: ") + Num((W - sw) * 0.5 + double(ShadowX)) +
+                        QLatin1String("px;\ntop: ") + Num((H - sh) * 0.5 + double(ShadowY)) + QLatin1String("px;");
+    const QString file = x.WriteOwn(QStringLiteral("pictureShaddow") + QString::number(x.id) + QStringLiteral(".png"), shadow);
+    if (!file.isEmpty()) {
+      html.Write(QLatin1String("<img src=\"") + x.Address(file) + QLatin1String("\" alt=\"\" class=\"") +
+                 website.Style->AddStyle(x.id, QStringLiteral("shaddow"), css) + QLatin1String("\">"));
+    }
+  }
+
+  QString pictureCss = QLatin1String("width: ") + QString::number(contentWidth) + QLatin1String("px;\nheight: ") +
+                       QString::number(contentHeight) + QLatin1String("px;\nborder-width:0;");
+  if (hasShadow) pictureCss += QLatin1String("position:absolute;\n");
+
+  // Swap pictures: the media files as they are, each checked like the main picture.
+  QString swapAttributes, swapClass;
+  const bool hover = d.GetBool(u"HoverChangePicture"), active = d.GetBool(u"ActiveChangePicture");
+  if (hover || active) {
+    html.RequiresChangeImage = true;
+    const auto swapFile = [&](const char16_t* key) -> QString {
+      const qint64 swapId = d.GetInt(key);
+      if (swapId < 1 || !x.Usable(swapId)) return {};
+      return x.media.ExportMedia(website.GetMediaFolder(), swapId, &website);
+    };
+    if (hover) {
+      swapAttributes = QLatin1String(" data-mouseoversrc=\"") + x.Address(swapFile(u"HoverPicture")) + u'"';
+      swapClass = QLatin1String(" changeImage image_buttonBuy") + QString::number(x.id);
+    }
+    if (active) {
+      swapAttributes += QLatin1String(" data-mousedownsrc=\"") + x.Address(swapFile(u"ActivePicture")) + u'"';
+      swapClass = QStringLiteral("changeImage");
+    }
+  }
+
+  bool anchor = false;
+  if (d.GetBool(u"ImageZoom")) {
+    html.RequiresSpinner = true;
+    html.RequiresOverlay = true;
+    const QString type = x.media.GetType(fileId);
+    const bool svg = type.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+    const double zoomFactor = retina == 2.0 || svg ? 2.0 : 1.0;
+    QString zoomFile;
+    double zoomWidth = 0, zoomHeight = 0;
+    if (calculate) {
+      // Only JPEG and PNG are written; any other entry (GIF, SVG) becomes a PNG named to match.
+      const QString zoomFormat = type == u"jpg" ? QStringLiteral("jpg") : QStringLiteral("png");
+      const QByteArray key = MemoKey("zoom", digest, {}, zoomFormat, quality);
+      const auto memo = website.RenderedPictures.constFind(key);
+      if (memo != website.RenderedPictures.constEnd()) {
+        zoomFile = memo->file;
+        zoomWidth = memo->width;
+        zoomHeight = memo->height;
+      } else {
+        const QImage zoom = x.Source(fileId);
+        if (zoom.isNull()) return;
+        zoomFile = x.WriteRendered(zoom, zoomFormat, key);
+        if (zoomFile.isEmpty()) return;
+        zoomWidth = zoom.width();
+        zoomHeight = zoom.height();
+      }
+    } else {
+      zoomFile = mainFile;
+      const QImage zoom = x.Source(fileId);
+      if (zoom.isNull()) return;
+      zoomWidth = zoom.width();
+      zoomHeight = zoom.height();
+    }
+    const QString support = website.RequireSupportResource(QStringLiteral("imageZoom"));
+    html.WriteHeaderLineOnce(QLatin1String("<link rel=\"stylesheet\" href=\"") + x.Address(support + u"/style.css") +
+                             QLatin1String("\" type=\"text/css\">"));
+    html.WriteHeaderLineOnce(QLatin1String("<script type=\"text/javascript\" src=\"") +
+                             x.Address(support + u"/script.js") + QLatin1String("\"></script>"));
+    const QString descriptionCss = mZoomFont->Export(true) + mZoomFont->ExportParagraph(true) +
+                                   QLatin1String("background-color:") +
+                                   ColorLibrary::GetCodeOfColor(d.GetColor(u"ZoomDescriptionBackgroundColor"), true) +
+                                   QLatin1String(";\n");
+    QString overlayCss = mZoomBackground->Export(html, website, false);
+    if (const qint64 opacity = d.GetInt(u"ZoomBackgroundOpacity"); opacity <= 99) {
+      overlayCss += QLatin1String("opacity:") + Num(double(opacity) / 100.0) + QLatin1String(";\n-ms-filter:\"alpha (opacity=") +
+                    QString::number(opacity) + QLatin1String(")\";\nfilter:alpha (opacity=") + QString::number(opacity) +
+                    QLatin1String(");");
+    }
+    const QString commentClass = website.Style->AddStyle(x.id, QStringLiteral("zoomComment"), descriptionCss);
+    const QString overlayClass = website.Style->AddStyle(x.id, QStringLiteral("zoomOverlay"), overlayCss);
+    QString classes = QLatin1String("commentClass_") + commentClass + QLatin1String(" overlayClass_") + overlayClass + u' ';
+    if (d.GetBool(u"ZoomDescription")) classes += QLatin1String("showDescription ");
+    classes += QLatin1String("imageZoom displayWidth_") + QString::number(std::lround(zoomWidth / zoomFactor)) +
+               QLatin1String(" displayHeight_") + QString::number(std::lround(zoomHeight / zoomFactor));
+    html.Write(QLatin1String("<a href=\"") + x.Address(zoomFile) + QLatin1String("\" class=\"") + classes +
+               QLatin1String("\">"));
+    anchor = true;
+  } else if (d.GetBool(u"UsePictureAsLink")) {
+    mLink->Link = d.GetString(u"Link");
+    const QString address = mLink->GetAdress(html, website);
+    const QString params = mLink->GetParams();
+    const QString title = claCreateWebsite::GetHtmlString(x.media.GetComment(fileId, x.id, false));
+    html.Write(QLatin1String("<a href=\"") + address + u'"' + params + QLatin1String(" title=\"") + title +
+               QLatin1String("\" class=\"") + swapClass + u'"' + swapAttributes + u'>');
+    anchor = true;
+  }
+
+  const QString alt = claCreateWebsite::GetHtmlString(x.media.GetComment(fileId, x.id, true));
+  html.Write(QLatin1String("<img src=\"") + x.Address(mainFile) + QLatin1String("\" alt=\"") + alt +
+             QLatin1String("\" class=\"") + website.Style->AddStyle(x.id, QStringLiteral("picture"), pictureCss) +
+             QLatin1String("\">"));
+  if (anchor) html.Write(QStringLiteral("</a>"));
+
+  if (hasReflection) {
+    const QImage reflection = x.library.GetReflection(main, int(d.GetInt(u"ReflectionSize")));
+    const QString css = QLatin1String("width:") + Num(reflection.width() * scaleX) + QLatin1String("px;\nheight:") +
+                        Num(reflection.height() * scaleY) + QLatin1String("px;\nposition:absolute;\nleft: ") +
+                        Num((W - mainWidth * scaleX) * 0.5) + QLatin1String("px;\ntop: ") +
+                        Num(mainHeight * scaleY + (H - mainHeight * scaleY) * 0.5) + QLatin1String("px;");
+    const QString file =
+        x.WriteOwn(QStringLiteral("pictureReflection") + QString::number(x.id) + QStringLiteral(".png"), reflection);
+    if (!file.isEmpty()) {
+      html.Write(QLatin1String("<img src=\"") + x.Address(file) + QLatin1String("\" alt=\"\" class=\"") +
+                 website.Style->AddStyle(x.id, QStringLiteral("reflection"), css) + QLatin1String("\">"));
+    }
+  }
+}
