@@ -2,6 +2,9 @@
 
 #include "claDynamicVariables.h"
 #include "claItemNotSupported.h"
+#include "claItemButton.h"
+#include "claItemLinkShape.h"
+#include "claItemShape.h"
 
 #include <array>
 
@@ -23,6 +26,23 @@ const std::array<Entry, 20> kTypes = {{
     {"Animation", nullptr}, {"LinkShape", nullptr}, {"Button", nullptr},        {"3d", nullptr},
 }};
 
+// The creators of the item classes that exist, by the table's spelling of their names.
+template <class T>
+std::unique_ptr<claPageItem> Make(claProject* project, std::unique_ptr<claDynamicVariables> store) {
+  return claPageItem::New<T>(project, std::move(store), 0);
+}
+const std::array<Entry, 3> kClasses = {{
+    {"Shape", &Make<claItemShape>},
+    {"LinkShape", &Make<claItemLinkShape>},
+    {"Button", &Make<claItemButton>},
+}};
+
+Creator ClassOf(const char* name) {
+  for (const Entry& e : kClasses)
+    if (qstrcmp(e.name, name) == 0) return e.create;
+  return nullptr;
+}
+
 const Entry* Find(const QString& name) {
   for (const Entry& e : kTypes)
     if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0) return &e;
@@ -39,6 +59,7 @@ std::unique_ptr<claPageItem> claItemFactory::Create(const QString& name, claProj
                                                     std::unique_ptr<claDynamicVariables> store) {
   if (const Entry* e = Find(name)) {
     if (e->create) return e->create(project, std::move(store));
+    if (const Creator create = ClassOf(e->name)) return create(project, std::move(store));
     return claItemNotSupported::NewPending(project, std::move(store), QString::fromLatin1(e->name));
   }
   auto item = claPageItem::New<claItemNotSupported>(project, std::move(store), 0);
