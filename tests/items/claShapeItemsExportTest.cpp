@@ -9,6 +9,7 @@
 #include "claItemFactory.h"
 #include "claItemLinkShape.h"
 #include "claItemShape.h"
+#include "claLink.h"
 #include "claPageArea.h"
 #include "claShapeFixture.h"
 #include "claShapeTemplates.h"
@@ -79,9 +80,9 @@ class ShapeExport : public BuildFixture {
     const qsizetype start = html->BodyText().size();
     item.CallExport(*html, *site);
     QString body = html->BodyText().mid(start);
-    const qsizetype open = body.indexOf(QStringLiteral("\">\r\n"), body.indexOf(QStringLiteral("itemContent")));
-    body = body.mid(open + 4);
-    body.chop(QStringLiteral("</div>\r\n</div>\r\n").size());
+    const qsizetype open = body.indexOf(QStringLiteral("\">\n"), body.indexOf(QStringLiteral("itemContent")));
+    body = body.mid(open + 3);
+    body.chop(QStringLiteral("</div>\n</div>\n").size());
     return body;
   }
   QString Rule(const QString& cls) const {
@@ -104,11 +105,11 @@ TEST_F(ShapeExport, EachKindWritesItsMarkupAndCss) {
     QString css;   // the registered block, empty when none
   };
   const QString svgRect = QStringLiteral(
-      "<svg width=\"200\" height=\"100\">\r\n<rect x=\"1.5\" y=\"1.5\" rx=\"15\" ry=\"15\" width=\"197\" height=\"97\" "
-      "style=\"fill:#ff0000; stroke:#000000; stroke-width:3;\" />\r\n</svg>\r\n");
+      "<svg width=\"200\" height=\"100\">\n<rect x=\"1.5\" y=\"1.5\" rx=\"15\" ry=\"15\" width=\"197\" height=\"97\" "
+      "style=\"fill:#ff0000; stroke:#000000; stroke-width:3;\" />\n</svg>\n");
   const Case cases[] = {
       {"rectangle: border inside the box", [](claDynamicVariables& d) { d.Assign(u"Shape", qint64(0)); },
-       QStringLiteral("<div class=\"@\">\r\n</div>\r\n"),
+       QStringLiteral("<div class=\"@\">\n</div>\n"),
        QStringLiteral("width:200px;\n\theight:100px;\n\tbox-sizing:border-box;\n\tbackground-color:#ff0000;\n\t"
                       "border-width:3px;\n\tborder-style:solid;\n\tborder-color:#000000;")},
       {"rectangle, border on with width 0, no fill", [](claDynamicVariables& d) {
@@ -116,34 +117,34 @@ TEST_F(ShapeExport, EachKindWritesItsMarkupAndCss) {
          d.Assign(u"BorderWidth", qint64(0));
          d.Assign(u"HasFillColor", false);
        },
-       QStringLiteral("<div class=\"@\">\r\n</div>\r\n"),
+       QStringLiteral("<div class=\"@\">\n</div>\n"),
        QStringLiteral("width:200px;\n\theight:100px;\n\tbox-sizing:border-box;")},
       {"rounded rectangle", [](claDynamicVariables&) {}, svgRect, {}},
       {"rounded rectangle without border or fill", [](claDynamicVariables& d) {
          d.Assign(u"HasBorder", false);
          d.Assign(u"HasFillColor", false);
        },
-       QStringLiteral("<svg width=\"200\" height=\"100\">\r\n<rect x=\"0\" y=\"0\" rx=\"15\" ry=\"15\" width=\"200\" "
-                      "height=\"100\" style=\"fill:none; stroke:#000000; stroke-width:0;\" />\r\n</svg>\r\n"),
+       QStringLiteral("<svg width=\"200\" height=\"100\">\n<rect x=\"0\" y=\"0\" rx=\"15\" ry=\"15\" width=\"200\" "
+                      "height=\"100\" style=\"fill:none; stroke:#000000; stroke-width:0;\" />\n</svg>\n"),
        {}},
       {"oval", [](claDynamicVariables& d) { d.Assign(u"Shape", qint64(2)); },
-       QStringLiteral("<svg width=\"200\" height=\"100\">\r\n<ellipse cx=\"100\" cy=\"50\" rx=\"98.5\" ry=\"48.5\" "
-                      "style=\"fill:#ff0000; stroke:#000000; stroke-width:3\" />\r\n</svg>\r\n"),
+       QStringLiteral("<svg width=\"200\" height=\"100\">\n<ellipse cx=\"100\" cy=\"50\" rx=\"98.5\" ry=\"48.5\" "
+                      "style=\"fill:#ff0000; stroke:#000000; stroke-width:3\" />\n</svg>\n"),
        {}},
       {"oval, translucent fill, border 4", [](claDynamicVariables& d) {
          d.Assign(u"Shape", qint64(2));
          d.Assign(u"BorderWidth", qint64(4));
          d.Assign(u"FillColor", claColor(255, 0, 0, 128));
        },
-       QStringLiteral("<svg width=\"200\" height=\"100\">\r\n<ellipse cx=\"100\" cy=\"50\" rx=\"98\" ry=\"48\" "
-                      "style=\"fill:rgba(255, 0, 0, 0.5); stroke:#000000; stroke-width:4\" />\r\n</svg>\r\n"),
+       QStringLiteral("<svg width=\"200\" height=\"100\">\n<ellipse cx=\"100\" cy=\"50\" rx=\"98\" ry=\"48\" "
+                      "style=\"fill:rgba(255, 0, 0, 0.5); stroke:#000000; stroke-width:4\" />\n</svg>\n"),
        {}},
       {"line without border switch", [](claDynamicVariables& d) {
          d.Assign(u"Shape", qint64(3));
          d.Assign(u"HasBorder", false);
          d.Assign(u"BorderWidth", qint64(5));
        },
-       QStringLiteral("<div class=\"@\"></div>\r\n"),
+       QStringLiteral("<div class=\"@\"></div>\n"),
        QStringLiteral("width:200px;\n\theight:1px;\n\tborder-top-width:5px;\n\tborder-top-style:solid;\n\t"
                       "border-top-color:#000000;")},
       {"no shape", [](claDynamicVariables& d) { d.Assign(u"HasShape", false); }, QString(), {}},
@@ -158,8 +159,11 @@ TEST_F(ShapeExport, EachKindWritesItsMarkupAndCss) {
     c.set(shape->Dyn());
     const QString body = Content(*shape);
     const QString cls = ClassOf(body, QStringLiteral("(?:rectangle|line)"));
-    EXPECT_EQ(QString(body).replace(cls, QStringLiteral("@")).toStdString(), c.body.toStdString());
-    if (!c.css.isEmpty()) EXPECT_EQ(Rule(cls).toStdString(), (u'.' + cls + QStringLiteral(" {\n\t") + c.css + QStringLiteral("\n}")).toStdString());
+    EXPECT_EQ((cls.isEmpty() ? body : QString(body).replace(cls, QStringLiteral("@"))).toStdString(), c.body.toStdString());
+    if (!c.css.isEmpty()) {
+      const QString rule = u'.' + cls + QStringLiteral(" {\n\t") + c.css + QStringLiteral("\n}");
+      EXPECT_EQ(Rule(cls).toStdString(), rule.toStdString());
+    }
   }
 }
 
@@ -171,7 +175,7 @@ TEST_F(ShapeExport, NegativeContentSizesAreWrittenAsZero) {
     shape->Dyn().Assign(u"PaddingLeft", qint64(20));
     shape->Dyn().Assign(u"PaddingTop", qint64(20));
     const QString body = Content(*shape);
-    EXPECT_FALSE(body.contains(u'-')) << body.toStdString();
+    EXPECT_FALSE(body.contains(QRegularExpression(QStringLiteral("[\":]-[0-9]")))) << body.toStdString();
     EXPECT_FALSE(site->Style->ExportStyle().contains(QStringLiteral(":-"))) << kind;
   }
   auto area = New<claItemLinkShape>(30, 10, 10);
@@ -207,11 +211,12 @@ TEST_F(ShapeExport, ATemplateWritesItsRecolouredFileEveryBuild) {
   EXPECT_TRUE(Read(path).contains("fill=\"#abcdef\""));
 
   // A template that is gone shows the stand-in drawing; a page in a folder climbs to the file.
-  claPage* sub = AddPage(5, 1, QStringLiteral("inside"));
-  page->Dyn().Assign(u"HasSubPages", true);
+  AddPage(6, 1, QStringLiteral("folder"), true);
+  claPage* sub = AddPage(5, 6, QStringLiteral("inside"));
   shape->Dyn().Assign(u"Shape", QByteArray("Gone.svg"));
   NewRun(sub);
-  EXPECT_TRUE(Content(*shape).startsWith(QStringLiteral("<img src=\"../media/itemShape42.svg\"")));
+  const QString inside = Content(*shape);
+  EXPECT_TRUE(inside.startsWith(QStringLiteral("<img src=\"../media/itemShape42.svg\""))) << inside.toStdString();
   EXPECT_TRUE(Read(path).contains("picItemNotSupported"));
 }
 

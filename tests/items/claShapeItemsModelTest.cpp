@@ -369,7 +369,9 @@ TEST(ShapeItemsPanel, ThePopupOffersKindsAsNumbersAndTemplatesByFileName) {
   for (size_t i = 0; i < templates.size(); ++i) {
     EXPECT_EQ(row.entries[5 + i].value, claValue(templates[i].fileName));
     EXPECT_TRUE(row.entries[5 + i].value.IsString());
-    if (i > 0) EXPECT_LE(templates[i - 1].displayName.compare(templates[i].displayName, Qt::CaseInsensitive), 0);
+    if (i > 0) {
+      EXPECT_LE(templates[i - 1].displayName.compare(templates[i].displayName, Qt::CaseInsensitive), 0);
+    }
   }
 }
 
