@@ -8,6 +8,7 @@
 class claCreateWebsite;
 class claEffects;
 class claFont;
+class claGraphics;
 class claHtmlFile;
 class claMedia;
 class claPadding;
@@ -29,6 +30,11 @@ class claButton : public claItemPart {
   // build's registry and answers its name (beginning "buttonLink"). Writes nothing into the page.
   virtual QString Export(claHtmlFile& file, claCreateWebsite& build);
   virtual QString ExportActive(claHtmlFile& file, claCreateWebsite& build, qint64 a, qint64 b);
+
+  // Draws the button with its top left corner at (x, y) in its own size: the rounded box with its
+  // fill and border, and `caption` in the part's font placed by the alignment and padding. The
+  // states are not drawn.
+  virtual void Update(claGraphics& g, const QString& caption, qint64 x, qint64 y, bool flag);
 
   // Carries the media of the state parts into `targetMedia` and rewrites their keys in the copied
   // record `target`.

@@ -1,8 +1,11 @@
 #include "claItemFactory.h"
 
 #include "claDynamicVariables.h"
+#include "claItemButton.h"
+#include "claItemLinkShape.h"
 #include "claItemNotSupported.h"
 #include "claItemPicture.h"
+#include "claItemShape.h"
 
 #include <array>
 
@@ -14,24 +17,34 @@ struct Entry {
   Creator create;  // none while the type's class does not exist in this build
 };
 
-// Each item type adds its creator here when its class arrives, e.g.
-// {"Text", [](claProject* p, auto s) -> std::unique_ptr<claPageItem> { return claPageItem::New<claItemText>(p, std::move(s), 0); }}
-const std::array<Entry, 20> kTypes = {{
-    {"Shape", nullptr},     {"Text", nullptr},    {"Picture", nullptr},         {"Frame", nullptr},
-    {"Menu", nullptr},      {"Media", nullptr},   {"Code", nullptr},            {"Counter", nullptr},
-    {"Gallery", nullptr},   {"Form", nullptr},    {"Path", nullptr},            {"Product", nullptr},
-    {"Cart", nullptr},      {"Group", nullptr},   {"Search", nullptr},          {"SocialMarketing", nullptr},
-    {"Animation", nullptr}, {"LinkShape", nullptr}, {"Button", nullptr},        {"3d", nullptr},
-}};
-
-// Types whose class arrived after the table, matched by the table's spelling.
-Creator ClassOf(const Entry& e) {
-  if (qstrcmp(e.name, "Picture") == 0)
-    return [](claProject* p, std::unique_ptr<claDynamicVariables> s) -> std::unique_ptr<claPageItem> {
-      return claPageItem::New<claItemPicture>(p, std::move(s), 0);
-    };
-  return e.create;
+template <class T>
+std::unique_ptr<claPageItem> Make(claProject* project, std::unique_ptr<claDynamicVariables> store) {
+  return claPageItem::New<T>(project, std::move(store), 0);
 }
+
+// Each item type adds its creator here when its class arrives.
+const std::array<Entry, 20> kTypes = {{
+    {"Shape", &Make<claItemShape>},
+    {"Text", nullptr},
+    {"Picture", &Make<claItemPicture>},
+    {"Frame", nullptr},
+    {"Menu", nullptr},
+    {"Media", nullptr},
+    {"Code", nullptr},
+    {"Counter", nullptr},
+    {"Gallery", nullptr},
+    {"Form", nullptr},
+    {"Path", nullptr},
+    {"Product", nullptr},
+    {"Cart", nullptr},
+    {"Group", nullptr},
+    {"Search", nullptr},
+    {"SocialMarketing", nullptr},
+    {"Animation", nullptr},
+    {"LinkShape", &Make<claItemLinkShape>},
+    {"Button", &Make<claItemButton>},
+    {"3d", nullptr},
+}};
 
 const Entry* Find(const QString& name) {
   for (const Entry& e : kTypes)
@@ -48,7 +61,7 @@ QString claItemFactory::KnownType(const QString& name) {
 std::unique_ptr<claPageItem> claItemFactory::Create(const QString& name, claProject* project,
                                                     std::unique_ptr<claDynamicVariables> store) {
   if (const Entry* e = Find(name)) {
-    if (const Creator create = ClassOf(*e)) return create(project, std::move(store));
+    if (e->create) return e->create(project, std::move(store));
     return claItemNotSupported::NewPending(project, std::move(store), QString::fromLatin1(e->name));
   }
   auto item = claPageItem::New<claItemNotSupported>(project, std::move(store), 0);

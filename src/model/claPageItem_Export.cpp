@@ -1,6 +1,8 @@
 // The wrapper every item stands in on an exported page.
 #include "claPageItem.h"
 
+#include <algorithm>
+
 #include "claAnimation.h"
 #include "claBackground.h"
 #include "claBorder.h"
@@ -43,10 +45,12 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const QString htmlId = CleanIdentifier(d.GetString(u"HtmlId"));
   const QString idAttribute = htmlId.isEmpty() ? QString() : QStringLiteral(" id=\"") + htmlId + u'"';
 
-  const qint64 width = d.GetInt(u"Width") - d.GetInt(u"BorderLeftWidth") - d.GetInt(u"PaddingLeft") -
-                       d.GetInt(u"PaddingRight") - d.GetInt(u"BorderRightWidth");
-  const qint64 height = d.GetInt(u"Height") - d.GetInt(u"BorderTopWidth") - d.GetInt(u"PaddingTop") -
-                        d.GetInt(u"PaddingBottom") - d.GetInt(u"BorderBottomWidth");
+  // An item smaller than its own border and padding leaves no room for content: 0, as CSS takes
+  // no negative size.
+  const qint64 width = std::max<qint64>(0, d.GetInt(u"Width") - d.GetInt(u"BorderLeftWidth") - d.GetInt(u"PaddingLeft") -
+                                               d.GetInt(u"PaddingRight") - d.GetInt(u"BorderRightWidth"));
+  const qint64 height = std::max<qint64>(0, d.GetInt(u"Height") - d.GetInt(u"BorderTopWidth") - d.GetInt(u"PaddingTop") -
+                                                d.GetInt(u"PaddingBottom") - d.GetInt(u"BorderBottomWidth"));
 
   QString css;
   css.reserve(512);

@@ -578,6 +578,14 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       result.value = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
     }
 
+    if (options.screenshot) {
+      if (!call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}}))
+        return fail(QStringLiteral("the screenshot failed: ") + why);
+      result.screenshot = QImage::fromData(
+          QByteArray::fromBase64(reply.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
+      if (result.screenshot.isNull()) return fail(QStringLiteral("the screenshot could not be read"));
+    }
+
     QJsonValue dom;
     if (!evaluate(QStringLiteral("(document.doctype ? new XMLSerializer().serializeToString(document.doctype) + "
                                  "'\\n' : '') + document.documentElement.outerHTML"),

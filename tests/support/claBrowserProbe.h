@@ -13,6 +13,7 @@
 // One object keeps one browser for its whole life; each Open gets a fresh tab of its own window
 // size, so a test that opens several pages pays the browser's start once. Not thread-safe; one
 // thread drives one object.
+#include <QImage>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -65,6 +66,9 @@ class claBrowserProbe {
     QString languages;  // e.g. "fr-FR,fr"
     // The whole run, the browser's start excepted; past it the run fails with what it was doing.
     int timeoutMs = 20000;
+    // A picture of the viewport after the script, in Result::screenshot (CSS pixels, as the device
+    // scale is 1).
+    bool screenshot = false;
   };
 
   struct Result {
@@ -74,6 +78,7 @@ class claBrowserProbe {
     QList<Message> errors;
     QJsonValue value;  // the script's result; null without a script
     QString dom;       // the document as serialised at the end, doctype included
+    QImage screenshot;  // when asked for
 
     bool Ran() const { return failure.isEmpty(); }
     // The errors one to a line, for assertion messages.

@@ -1,0 +1,400 @@
+// Shapes, link areas and buttons on an exported page: their markup, CSS and files, what they make
+// of hostile or broken settings, and a golden page of every kind.
+#include "export/BuildFixture.h"
+
+#include "Multilingual.h"
+#include "claException.h"
+#include "claHtmlFile.h"
+#include "claItemButton.h"
+#include "claItemFactory.h"
+#include "claItemLinkShape.h"
+#include "claItemShape.h"
+#include "claLink.h"
+#include "claPageArea.h"
+#include "claShapeFixture.h"
+#include "claShapeTemplates.h"
+#include "claSiteFixtures.h"
+#include "claSpace.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QThread>
+#include <functional>
+
+namespace {
+QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden/"); }
+
+// SOLVANTO_UPDATE_GOLDEN=1 writes the reference files instead of comparing.
+void ExpectGolden(const QString& name, const QString& actual) {
+  ASSERT_FALSE(actual.isEmpty()) << name.toStdString() << ": nothing was written";
+  const QString path = GoldenFolder() + name;
+  if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(actual.toUtf8());
+    return;
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "missing golden file " << path.toStdString()
+                                           << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
+  EXPECT_EQ(actual.toStdString(), f.readAll().toStdString())
+      << "golden " << path.toStdString() << " (SOLVANTO_UPDATE_GOLDEN=1 rewrites it)";
+}
+
+class ShapeExport : public BuildFixture {
+ protected:
+  claPage* page = nullptr;
+  claPage* target = nullptr;
+  claPageArea* area = nullptr;
+  std::unique_ptr<claCreateWebsite> site;
+  std::unique_ptr<claTextFile> file;
+  std::unique_ptr<claHtmlFile> html;
+
+  void SetUp() override {
+    page = AddPage(1, 0, QStringLiteral("index"));
+    target = AddPage(2, 0, QStringLiteral("target"));
+    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, 3, QString()));
+    area = page->Area.back().get();
+    NewRun(page);
+  }
+  void NewRun(claPage* on) {
+    html.reset();
+    file.reset();
+    site = Context();
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(on), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), on, &project);
+  }
+  template <class T>
+  std::unique_ptr<T> New(qint64 id, qint64 width = 200, qint64 height = 100) {
+    auto item = claPageItem::New<T>(&project, std::make_unique<claDynamicVariables>(&project), id);
+    item->Dyn().Assign(u"Width", width);
+    item->Dyn().Assign(u"Height", height);
+    return item;
+  }
+  // What the item wrote inside its content element.
+  QString Content(claPageItem& item) {
+    const qsizetype start = html->BodyText().size();
+    item.CallExport(*html, *site);
+    QString body = html->BodyText().mid(start);
+    const qsizetype open = body.indexOf(QStringLiteral("\">\n"), body.indexOf(QStringLiteral("itemContent")));
+    body = body.mid(open + 3);
+    body.chop(QStringLiteral("</div>\n</div>\n").size());
+    return body;
+  }
+  QString Rule(const QString& cls) const {
+    const QString css = site->Style->ExportStyle();
+    const qsizetype at = css.indexOf(u'.' + cls + QStringLiteral(" {"));
+    return at < 0 ? QString() : css.mid(at, css.indexOf(u'}', at) - at + 1);
+  }
+};
+
+QString ClassOf(const QString& html, const QString& prefix) {
+  return QRegularExpression(QStringLiteral("class=\"(") + prefix + QStringLiteral("[^\" ]*)")).match(html).captured(1);
+}
+}  // namespace
+
+TEST_F(ShapeExport, EachKindWritesItsMarkupAndCss) {
+  struct Case {
+    const char* name;
+    std::function<void(claDynamicVariables&)> set;
+    QString body;  // with @ for the registered class
+    QString css;   // the registered block, empty when none
+  };
+  const QString svgRect = QStringLiteral(
+      "<svg width=\"200\" height=\"100\">\n<rect x=\"1.5\" y=\"1.5\" rx=\"15\" ry=\"15\" width=\"197\" height=\"97\" "
+      "style=\"fill:#ff0000; stroke:#000000; stroke-width:3;\" />\n</svg>\n");
+  const Case cases[] = {
+      {"rectangle: border inside the box", [](claDynamicVariables& d) { d.Assign(u"Shape", qint64(0)); },
+       QStringLiteral("<div class=\"@\">\n</div>\n"),
+       QStringLiteral("width:200px;\n\theight:100px;\n\tbox-sizing:border-box;\n\tbackground-color:#ff0000;\n\t"
+                      "border-width:3px;\n\tborder-style:solid;\n\tborder-color:#000000;")},
+      {"rectangle, border on with width 0, no fill", [](claDynamicVariables& d) {
+         d.Assign(u"Shape", qint64(0));
+         d.Assign(u"BorderWidth", qint64(0));
+         d.Assign(u"HasFillColor", false);
+       },
+       QStringLiteral("<div class=\"@\">\n</div>\n"),
+       QStringLiteral("width:200px;\n\theight:100px;\n\tbox-sizing:border-box;")},
+      {"rounded rectangle", [](claDynamicVariables&) {}, svgRect, {}},
+      {"rounded rectangle without border or fill", [](claDynamicVariables& d) {
+         d.Assign(u"HasBorder", false);
+         d.Assign(u"HasFillColor", false);
+       },
+       QStringLiteral("<svg width=\"200\" height=\"100\">\n<rect x=\"0\" y=\"0\" rx=\"15\" ry=\"15\" width=\"200\" "
+                      "height=\"100\" style=\"fill:none; stroke:#000000; stroke-width:0;\" />\n</svg>\n"),
+       {}},
+      {"oval", [](claDynamicVariables& d) { d.Assign(u"Shape", qint64(2)); },
+       QStringLiteral("<svg width=\"200\" height=\"100\">\n<ellipse cx=\"100\" cy=\"50\" rx=\"98.5\" ry=\"48.5\" "
+                      "style=\"fill:#ff0000; stroke:#000000; stroke-width:3\" />\n</svg>\n"),
+       {}},
+      {"oval, translucent fill, border 4", [](claDynamicVariables& d) {
+         d.Assign(u"Shape", qint64(2));
+         d.Assign(u"BorderWidth", qint64(4));
+         d.Assign(u"FillColor", claColor(255, 0, 0, 128));
+       },
+       QStringLiteral("<svg width=\"200\" height=\"100\">\n<ellipse cx=\"100\" cy=\"50\" rx=\"98\" ry=\"48\" "
+                      "style=\"fill:rgba(255, 0, 0, 0.5); stroke:#000000; stroke-width:4\" />\n</svg>\n"),
+       {}},
+      {"line without border switch", [](claDynamicVariables& d) {
+         d.Assign(u"Shape", qint64(3));
+         d.Assign(u"HasBorder", false);
+         d.Assign(u"BorderWidth", qint64(5));
+       },
+       QStringLiteral("<div class=\"@\"></div>\n"),
+       QStringLiteral("width:200px;\n\theight:1px;\n\tborder-top-width:5px;\n\tborder-top-style:solid;\n\t"
+                      "border-top-color:#000000;")},
+      {"no shape", [](claDynamicVariables& d) { d.Assign(u"HasShape", false); }, QString(), {}},
+      {"kind 4", [](claDynamicVariables& d) { d.Assign(u"Shape", qint64(4)); }, QString(), {}},
+      {"kind -1 as text", [](claDynamicVariables& d) { d.Assign(u"Shape", QByteArray("-1")); }, QString(), {}},
+  };
+  qint64 id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shape = New<claItemShape>(++id);
+    shape->Dyn().Assign(u"FillColor", claColor(255, 0, 0));
+    c.set(shape->Dyn());
+    const QString body = Content(*shape);
+    const QString cls = ClassOf(body, QStringLiteral("(?:rectangle|line)"));
+    EXPECT_EQ((cls.isEmpty() ? body : QString(body).replace(cls, QStringLiteral("@"))).toStdString(), c.body.toStdString());
+    if (!c.css.isEmpty()) {
+      const QString rule = u'.' + cls + QStringLiteral(" {\n\t") + c.css + QStringLiteral("\n}");
+      EXPECT_EQ(Rule(cls).toStdString(), rule.toStdString());
+    }
+  }
+}
+
+// An item smaller than its own border and padding has a negative content size; the page gets 0.
+TEST_F(ShapeExport, NegativeContentSizesAreWrittenAsZero) {
+  for (qint64 kind : {0, 1, 2, 3}) {
+    auto shape = New<claItemShape>(20 + kind, 10, 10);
+    shape->Dyn().Assign(u"Shape", kind);
+    shape->Dyn().Assign(u"PaddingLeft", qint64(20));
+    shape->Dyn().Assign(u"PaddingTop", qint64(20));
+    const QString body = Content(*shape);
+    EXPECT_FALSE(body.contains(QRegularExpression(QStringLiteral("[\":]-[0-9]")))) << body.toStdString();
+    EXPECT_FALSE(site->Style->ExportStyle().contains(QStringLiteral(":-"))) << kind;
+  }
+  auto area = New<claItemLinkShape>(30, 10, 10);
+  area->Dyn().Assign(u"PaddingLeft", qint64(20));
+  area->CallExport(*html, *site);
+  EXPECT_TRUE(site->Style->ExportStyle().contains(QStringLiteral("width:0px;")));
+  EXPECT_FALSE(site->Style->ExportStyle().contains(QStringLiteral(":-")));
+}
+
+TEST_F(ShapeExport, ATemplateWritesItsRecolouredFileEveryBuild) {
+  auto shape = New<claItemShape>(42, 200, 100);
+  shape->Dyn().Assign(u"Shape", QByteArray("star.SVG"));  // any letter case finds Star.svg
+  shape->Dyn().Assign(u"FillColor", claColor(0x12, 0x34, 0x56));
+  const QString body = Content(*shape);
+  const QString cls = ClassOf(body, QStringLiteral("shape"));
+  EXPECT_EQ(body, QStringLiteral("<img src=\"media/itemShape42.svg\" alt=\"\" class=\"") + cls + QStringLiteral("\" />"));
+  EXPECT_EQ(Rule(cls), u'.' + cls + QStringLiteral(" {\n\twidth: 200px;\n\theight: 100px;\n}"));
+  const QString path = Out() + QStringLiteral("/media/itemShape42.svg");
+  const QByteArray svg = Read(path);
+  const QString expected = claShapeTemplates::Modify(claShapeTemplates::Of()->Svg(QStringLiteral("Star.svg")), 200, 100,
+                                                     true, claColor(0x12, 0x34, 0x56), 3, claColor(0, 0, 0));
+  EXPECT_EQ(svg, QString(expected).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toUtf8());
+  EXPECT_TRUE(svg.contains("fill=\"#123456\""));
+  EXPECT_TRUE(svg.contains("stroke-width=\"1.5\""));
+  // The file carries the shape's date, so an unchanged shape is no change to publish.
+  const claDate date = shape->Dyn().GetDate(u"ModificationDate");
+  EXPECT_NEAR(double(QFileInfo(path).lastModified().toMSecsSinceEpoch()) / 1000.0, date.seconds, 1.0);
+
+  // Written again: a changed colour reaches the file.
+  shape->Dyn().Assign(u"FillColor", claColor(0xAB, 0xCD, 0xEF));
+  NewRun(page);
+  Content(*shape);
+  EXPECT_TRUE(Read(path).contains("fill=\"#abcdef\""));
+
+  // A template that is gone shows the stand-in drawing; a page in a folder climbs to the file.
+  AddPage(6, 1, QStringLiteral("folder"), true);
+  claPage* sub = AddPage(5, 6, QStringLiteral("inside"));
+  shape->Dyn().Assign(u"Shape", QByteArray("Gone.svg"));
+  NewRun(sub);
+  const QString inside = Content(*shape);
+  EXPECT_TRUE(inside.startsWith(QStringLiteral("<img src=\"../media/itemShape42.svg\""))) << inside.toStdString();
+  EXPECT_TRUE(Read(path).contains("picItemNotSupported"));
+}
+
+TEST_F(ShapeExport, ATemplateFileThatCannotBeWrittenFailsTheBuild) {
+  auto shape = New<claItemShape>(43);
+  shape->Dyn().Assign(u"Shape", QByteArray("Star.svg"));
+  // A folder where the file should be.
+  ASSERT_TRUE(QDir().mkpath(site->GetMediaFolder() + QStringLiteral("/itemShape43.svg")));
+  EXPECT_THROW(shape->CallExport(*html, *site), claIOException);
+  EXPECT_FALSE(html->BodyText().contains(QStringLiteral("<img")));
+}
+
+TEST_F(ShapeExport, LinkAreaMarkupByFigureAndLinkSwitch) {
+  const QString link = claSiteFixtures::PageLink(*target);
+  struct Case {
+    const char* name;
+    qint64 figure;
+    bool on;
+    qint64 w, h;
+    QString body;  // @ stands for the picture's class
+  };
+  const QString img = QStringLiteral("<img src=\"support/pixel.png\" alt=\"\" class=\"@\"");
+  const Case cases[] = {
+      {"rectangle with a link", 2, true, 200, 100,
+       QStringLiteral("<a href=\"target.html\">") + img + QStringLiteral("/></a>")},
+      {"rectangle without a link", 2, false, 200, 100, img + QStringLiteral("/>")},
+      {"circle with a link", 0, true, 200, 100,
+       QStringLiteral("<map name=\"imageMap7\"><area shape=\"circle\" coords=\"100,50,50\" href=\"target.html\" alt=\"\">"
+                      "</map>") + img + QStringLiteral(" usemap=\"#imageMap7\"/>")},
+      {"circle halves round up", 0, true, 101, 101,
+       QStringLiteral("<map name=\"imageMap7\"><area shape=\"circle\" coords=\"51,51,51\" href=\"target.html\" alt=\"\">"
+                      "</map>") + img + QStringLiteral(" usemap=\"#imageMap7\"/>")},
+      {"triangle with a link", 1, true, 101, 60,
+       QStringLiteral("<map name=\"imageMap7\"><area shape=\"poly\" coords=\"50,0,101,60,0,60\" href=\"target.html\" "
+                      "alt=\"\"></map>") + img + QStringLiteral(" usemap=\"#imageMap7\"/>")},
+      // Without its link a figure leads nowhere: no map, whatever the link object last held.
+      {"circle without a link", 0, false, 200, 100, img + QStringLiteral("/>")},
+      {"triangle without a link", 1, false, 200, 100, img + QStringLiteral("/>")},
+      {"figure 5", 5, true, 200, 100, img + QStringLiteral("/>")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto item = New<claItemLinkShape>(7, c.w, c.h);
+    item->Dyn().Assign(u"Shape", c.figure);
+    item->Dyn().Assign(u"UseShapeAsLink", c.on);
+    item->Dyn().Assign(u"Link", link);
+    item->Link().Link = link;  // as if the panel had used it: a switched-off link must not show it
+    const QString body = Content(*item);
+    const QString cls = ClassOf(body, QStringLiteral("linkShape"));
+    EXPECT_EQ(QString(body).replace(cls, QStringLiteral("@")).toStdString(), c.body.toStdString());
+    EXPECT_EQ(Rule(cls), u'.' + cls + QStringLiteral(" {\n\twidth:") + QString::number(c.w) + QStringLiteral("px;\n\theight:") +
+                             QString::number(c.h) + QStringLiteral("px;\n\tborder-width:0;\n}"));
+  }
+}
+
+// Addresses come from the link object, which refuses script addresses and escapes the others.
+TEST_F(ShapeExport, LinksCarryTheirTargetAndNeverAScriptOrAQuote) {
+  struct Case {
+    const char* link;
+    const char* expected;  // the start of the link element
+  };
+  const Case cases[] = {
+      {"3\t1\thttps://example.com/?a=1&b=\"2\"\t", "<a href=\"https://example.com/?a=1&amp;b=&quot;2&quot;\" target=\"_blank\""},
+      {"3\t0\tjavascript:alert(1)\t", "<a href=\"\""},
+      {"3\t0\t JaVaScRiPt:alert(1)\t", "<a href=\"\""},
+  };
+  for (const Case& c : cases) {
+    auto area = New<claItemLinkShape>(8);
+    area->Dyn().Assign(u"UseShapeAsLink", true);
+    area->Dyn().Assign(u"Link", QByteArray(c.link));
+    EXPECT_TRUE(Content(*area).startsWith(QString::fromLatin1(c.expected))) << c.link;
+    auto button = New<claItemButton>(9);
+    button->Dyn().Assign(u"Link", QByteArray(c.link));
+    const QString body = Content(*button);
+    EXPECT_TRUE(body.contains(QString::fromLatin1(c.expected) + QStringLiteral(" class=\"buttonLink"))) << body.toStdString();
+  }
+}
+
+TEST_F(ShapeExport, ThePixelIsWrittenOnceARunAndReplacedWhenItDiffers) {
+  auto a = New<claItemLinkShape>(11);
+  auto b = New<claItemLinkShape>(12);
+  a->CallExport(*html, *site);
+  const QString pixel = Out() + QStringLiteral("/support/pixel.png");
+  const QImage picture(pixel);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(1, 1));
+  EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+  const QByteArray bytes = Read(pixel);
+
+  // An identical file from an earlier build stays as it is, date included.
+  const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+  {
+    QFile f(pixel);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  NewRun(page);
+  b->CallExport(*html, *site);
+  EXPECT_LE(std::abs(QFileInfo(pixel).lastModified().secsTo(old)), 1);
+
+  // Anything else under that name is replaced.
+  WriteFile(pixel, "not a picture");
+  NewRun(page);
+  b->CallExport(*html, *site);
+  EXPECT_EQ(Read(pixel), bytes);
+}
+
+TEST_F(ShapeExport, APixelThatCannotBeWrittenFailsTheBuild) {
+  ASSERT_TRUE(QDir().mkpath(site->GetSupportFolder() + QStringLiteral("/pixel.png")));
+  auto a = New<claItemLinkShape>(13);
+  EXPECT_THROW(a->CallExport(*html, *site), claIOException);
+}
+
+// The caption keeps the simple markup a user types for emphasis; nothing else becomes markup.
+TEST(ButtonCaption, KeepsSimpleMarkupAndEscapesEverythingElse) {
+  struct Case {
+    const char* caption;
+    const char* html;
+  };
+  const Case cases[] = {
+      {"Lorem ipsum", "Lorem ipsum"},
+      {"Fish &amp; <b>chips</b>", "Fish &amp; <b>chips</b>"},
+      {"Fish & chips", "Fish &amp; chips"},
+      {"<B>Big</B><br/>line<BR >two", "<b>Big</b><br>line<br>two"},
+      {"<i>a<strong>b</i>c", "<i>a<strong>b</strong></i>c"},
+      {"<em>open", "<em>open</em>"},
+      {"close</u>", "close&lt;/u&gt;"},
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"<b onclick=\"x()\">b</b>", "&lt;b onclick=&quot;x()&quot;&gt;b&lt;/b&gt;"},
+      {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+      {"<?php echo 1; ?>", "&lt;?php echo 1; ?&gt;"},
+      {"\"quoted\" 'single'", "&quot;quoted&quot; &#39;single&#39;"},
+      {"&copy; &#8364; &#x20AC; &bogus; &#0; &#xD800;", "&copy; &#8364; &#x20AC; &amp;bogus; &amp;#0; &amp;#xD800;"},
+      {"</a><a href=\"javascript:x()\">", "&lt;/a&gt;&lt;a href=&quot;javascript:x()&quot;&gt;"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(claItemButton::CaptionHtml(QString::fromUtf8(c.caption)).toStdString(), std::string(c.html)) << c.caption;
+  EXPECT_EQ(claItemButton::CaptionText(QStringLiteral("Fish &amp; <b>chips</b>")), QStringLiteral("Fish & chips"));
+}
+
+TEST_F(ShapeExport, AButtonIsALinkOrABoxInItsWrapper) {
+  auto button = New<claItemButton>(15, 140, 40);
+  const QString link = Content(*button);
+  const QString wrapper = ClassOf(link, QStringLiteral("buttonWrapper"));
+  const QString cls = ClassOf(link, QStringLiteral("buttonLink"));
+  EXPECT_EQ(link, QStringLiteral("<div class=\"") + wrapper + QStringLiteral("\"><a href=\"\" class=\"") + cls +
+                      QStringLiteral("\">Lorem ipsum</a></div>"));
+  EXPECT_EQ(Rule(wrapper), u'.' + wrapper + QStringLiteral(" {\n\tline-height:0px;\n}"));
+
+  button->Dyn().Assign(u"UseAsLink", false);
+  button->Dyn().Assign(u"Link", claSiteFixtures::PageLink(*target));
+  button->Dyn().Assign(u"ButtonCaption", QByteArray(""));
+  EXPECT_EQ(Content(*button), QStringLiteral("<div class=\"") + wrapper + QStringLiteral("\"><div class=\"") + cls +
+                                  QStringLiteral("\"></div></div>"));
+  // Every button shares the wrapper class.
+  auto other = New<claItemButton>(16);
+  EXPECT_EQ(ClassOf(Content(*other), QStringLiteral("buttonWrapper")), wrapper);
+}
+
+// The fixture page's items, one after another, as one build writes them: markup and stylesheet.
+TEST(ShapeGolden, EveryKindTemplateFigureAndButton) {
+  QTemporaryDir temp;
+  claProject project;
+  const claShapeFixture::Page p = claShapeFixture::Build(project);
+  claCreateWebsite site(&project, temp.path(), false, false);
+  claTextFile file(site.GetFileOfPage(p.page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile html(&file, p.page, &project);
+  for (const auto& item : p.area->Space[0]->Item)
+    if (item) item->CallExport(html, site);
+  ExpectGolden(QStringLiteral("shapes_body.html"), html.BodyText());
+  ExpectGolden(QStringLiteral("shapes_style.css"), site.Style->ExportStyle());
+  // Every template file of the page, recoloured.
+  QString files;
+  for (const QFileInfo& info : QDir(site.GetMediaFolder()).entryInfoList(QDir::Files, QDir::Name))
+  {
+    QFile f(info.filePath());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    files += QStringLiteral("== ") + info.fileName() + u'\n' + QString::fromUtf8(f.readAll());
+  }
+  ExpectGolden(QStringLiteral("shapes_files.txt"), files);
+}
