@@ -5,8 +5,11 @@
 #include "claDynamicVariables.h"
 #include "claEffects.h"
 #include "claFont.h"
+#include "claGraphics.h"
 #include "claPadding.h"
 #include "claStylesheets.h"
+
+#include <QRegularExpression>
 
 namespace {
 const claColor kBlack(0, 0, 0);
@@ -15,6 +18,15 @@ const claColor kWhite(255, 255, 255);
 
 claButton::claButton(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
+  SetDefaults(true);
+}
+
+// The button's own defaults, and with `parts` its parts. Run again after loading, so that a
+// damaged record that lacks a key reads the default rather than failing the export.
+void claButton::SetDefaults(bool parts) {
+  claDynamicVariables* store = Dyn();
+  const QString& prefix = Prefix();
+  claProject* project = Base();
   claDynamicVariables& d = *Dyn();
   const auto set = [&](const auto& name, const claValue& value) {
     QString key = Prefix();
@@ -31,10 +43,10 @@ claButton::claButton(claDynamicVariables* store, const QString& prefix, claProje
   set(u"BorderColor", kBlack);
   set(u"HasBackgroundColor", true);
   set(u"BackgroundColor", claColor(255, 255, 255, 127));
-  mPadding = std::make_unique<claPadding>(store, prefix, project, false);
+  if (parts) mPadding = std::make_unique<claPadding>(store, prefix, project, false);
   set(u"SizeEnabled", true);
   set(u"Size", qint64(18));
-  mFont = std::make_unique<claFont>(store, prefix, project, false, false);
+  if (parts) mFont = std::make_unique<claFont>(store, prefix, project, false, false);
 
   struct StateDefaults {
     const char16_t* state;
@@ -62,6 +74,7 @@ claButton::claButton(claDynamicVariables* store, const QString& prefix, claProje
   set(u"VisitedBorderWidth", qint64(2));
   set(u"VisitedBorderColor", kBlack);
 
+  if (!parts) return;
   mEffects = std::make_unique<claEffects>(store, prefix, project);
   const auto statePadding = [&](const char16_t* state) {
     return new claPadding(store, prefix + QString::fromUtf16(state), project, false);
@@ -90,6 +103,7 @@ void claButton::Event_SetBase(claProject* project) {
 void claButton::Event_UseMedia(claUsedMedia* used) { mEffects->CallUseMedia(used); }
 
 void claButton::Event_Loaded() {
+  SetDefaults(false);
   mEffects->CallLoaded();
   mFont->CallLoaded();
   mPadding->CallLoaded();
@@ -127,11 +141,13 @@ QString claButton::PassCss(const QString& state) const {
   css += QStringLiteral(
       "display:inline-block;\nbox-sizing:content-box;\n-webkit-appearance:none;\n-moz-appearance:none;\n"
       "appearance:none;\nmargin:0;\n");
+  // A box smaller than its borders and paddings has no room for content: a negative length would
+  // make the browser drop the declaration and size the button by its caption instead.
   css += QStringLiteral("width:") +
-         QString::number(d.GetInt(KeyOf(u"Width")) - bw - pad(u"PaddingLeft") - pad(u"PaddingRight") - bw) +
+         QString::number(CssLength(d.GetInt(KeyOf(u"Width")) - bw - pad(u"PaddingLeft") - pad(u"PaddingRight") - bw)) +
          QStringLiteral("px;\n");
   css += QStringLiteral("height:") +
-         QString::number(d.GetInt(KeyOf(u"Height")) - bw - pad(u"PaddingTop") - pad(u"PaddingBottom") - bw) +
+         QString::number(CssLength(d.GetInt(KeyOf(u"Height")) - bw - pad(u"PaddingTop") - pad(u"PaddingBottom") - bw)) +
          QStringLiteral("px;\n");
   css += padding->Export();
   if (bw >= 1)
@@ -159,13 +175,141 @@ QString claButton::PassCss(const QString& state) const {
 }
 
 QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
+  // Every block is made before the first is handed over: a record that fails to read leaves the
+  // registry without half a button pending, which the next class of the run would take up.
+  const QString normal = PassCss(QString());
+  const QString visited = PassCss(QStringLiteral("Visited"));
+  const QString hover = PassCss(QStringLiteral("Hover"));
+  const QString active = PassCss(QStringLiteral("Active"));
+  const qint64 id = Dyn()->Lookup(u"Id", qint64(0)).ToInt64();
   claStylesheets& style = *build.Style;
-  style.AddPseudoStyle(QString(), PassCss(QString()));
-  style.AddPseudoStyle(QStringLiteral("link"), PassCss(QString()));
-  style.AddPseudoStyle(QStringLiteral("visited"), PassCss(QStringLiteral("Visited")));
-  style.AddPseudoStyle(QStringLiteral("hover"), PassCss(QStringLiteral("Hover")));
-  style.AddPseudoStyle(QStringLiteral("active"), PassCss(QStringLiteral("Active")));
-  return style.AddPseudoStyleDone(Dyn()->Lookup(u"Id", qint64(0)).ToInt64(), QStringLiteral("buttonLink"));
+  style.AddPseudoStyle(QString(), normal);
+  style.AddPseudoStyle(QStringLiteral("link"), normal);
+  style.AddPseudoStyle(QStringLiteral("visited"), visited);
+  style.AddPseudoStyle(QStringLiteral("hover"), hover);
+  style.AddPseudoStyle(QStringLiteral("active"), active);
+  return style.AddPseudoStyleDone(id, QStringLiteral("buttonLink"));
 }
 
 QString claButton::ExportActive(claHtmlFile&, claCreateWebsite&, qint64, qint64) { return {}; }
+
+void claButton::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
+}
+
+void claButton::BuildPropertyRows(claPropertyRows& rows, bool) {
+  using Kind = claPropertyRow::Kind;
+  claDynamicVariables* d = Dyn();
+  const auto integer = [&](const char* caption, QStringView name) -> claPropertyRow& {
+    claPropertyRow row = claPropertyRow::Bound(Kind::Text, d, QString::fromLatin1(caption), KeyOf(name));
+    row.textType = claPropertyRow::TypeInteger;
+    return rows.Append(std::move(row));
+  };
+  integer("ButtonPropertyWidth", u"Width").minimum = 0;
+  integer("ButtonPropertyHeight", u"Height").minimum = 0;
+  rows.Append(claPropertyRow::Bound(Kind::PopupAlignment, d, QStringLiteral("ButtonPropertyAlignment"),
+                                    KeyOf(u"Alignment")));
+  rows.AppendPart(mFont.get(), false);
+  integer("ButtonPropertyArc", u"BorderArc").minimum = 0;
+  rows.AddSeperator();
+  rows.AppendPart(mPadding.get(), false);
+  rows.AddSeperator();
+  claPropertyRow background = claPropertyRow::Bound(Kind::SliderColor, d, QStringLiteral("ButtonPropertyBackgroundColor"),
+                                                    KeyOf(u"BackgroundColor"));
+  background.checkboxKey = KeyOf(u"HasBackgroundColor");
+  rows.Append(std::move(background));
+  claPropertyRow& border = integer("ButtonPropertyBorderWidth", u"BorderWidth");
+  border.minimum = 0;
+  border.checkboxKey = KeyOf(u"HasBorder");
+  border.project = Base();  // the border colour row comes and goes with the check box
+  if (d->Lookup(KeyOf(u"HasBorder"), false).ToBoolean())
+    rows.Append(claPropertyRow::Bound(Kind::Color, d, QStringLiteral("ButtonPropertyBorderColor"), KeyOf(u"BorderColor")));
+  rows.AppendPart(mEffects.get(), false);
+}
+
+void claButton::Update(claGraphics& g, const QString& caption, qint64 left, qint64 top, bool /*flag*/) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = d.GetBool(KeyOf(u"HasBorder")) ? d.GetInt(KeyOf(u"BorderWidth")) : 0;
+  const qint64 pl = d.GetInt(KeyOf(u"PaddingLeft"));
+  const qint64 pt = d.GetInt(KeyOf(u"PaddingTop"));
+  const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
+  const qint64 w = d.GetInt(KeyOf(u"Width"));
+  const qint64 h = d.GetInt(KeyOf(u"Height"));
+  const qint64 r = d.GetInt(KeyOf(u"BorderArc"));
+  if (d.GetBool(KeyOf(u"HasBackgroundColor"))) {
+    g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.FillRoundRect(left, top, w, h, 2 * r, 2 * r);
+  }
+  if (d.GetBool(KeyOf(u"HasBorder")) && b > 0) {
+    g.ForeColor = d.GetColor(KeyOf(u"BorderColor"));
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.DrawRoundRect(left, top, w, h, 2 * r, 2 * r);
+  }
+  mFont->SetGraphics(g);
+  qint64 x = 0;
+  switch (d.GetInt(KeyOf(u"Alignment"))) {
+    case 0: x = b + pl; break;
+    case 1: x = qint64(((double(w - pl - b) - g.StringWidth(caption) - double(pr) - double(b)) * 0.5) + double(pl + b)); break;
+    case 2: x = qint64(double(w - pl - b) - g.StringWidth(caption) - double(pr) - double(b) + double(pl + b)); break;
+    default: break;
+  }
+  const qint64 y = b + pt;
+  mFont->DrawString(g, caption, left + x, top + y, g.TextSize, 0, false, -1, 0);
+}
+
+QString claButton::CaptionHtml(const QString& caption) {
+  static const QRegularExpression tag(QStringLiteral("\\G<(/?)(b|i|u|em|strong)>|\\G<br\\s*/?>"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression entity(QStringLiteral("\\G&(?:[A-Za-z][A-Za-z0-9]{1,31}|#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6});"));
+  QString out;
+  out.reserve(caption.size() + 16);
+  QStringList open;  // the kept elements not closed yet, innermost last
+  qsizetype i = 0;
+  while (i < caption.size()) {
+    const QChar c = caption.at(i);
+    if (c == u'<') {
+      const QRegularExpressionMatch m = tag.match(caption, i);
+      if (m.hasMatch()) {
+        const QString name = m.captured(2).toLower();
+        if (name.isEmpty()) {
+          out += QStringLiteral("<br>");
+        } else if (m.captured(1).isEmpty()) {
+          out += u'<' + name + u'>';
+          open << name;
+        } else if (!open.isEmpty() && open.last() == name) {
+          out += QStringLiteral("</") + name + u'>';
+          open.removeLast();
+        } else {
+          // A closing tag that closes nothing open here would end an element of the page.
+          out += QStringLiteral("&lt;/") + name + QStringLiteral("&gt;");
+        }
+        i = m.capturedEnd(0);
+        continue;
+      }
+      out += QStringLiteral("&lt;");
+    } else if (c == u'&') {
+      const QRegularExpressionMatch m = entity.match(caption, i);
+      if (m.hasMatch()) {
+        out += m.captured(0);
+        i = m.capturedEnd(0);
+        continue;
+      }
+      out += QStringLiteral("&amp;");
+    } else if (c == u'>') {
+      out += QStringLiteral("&gt;");
+    } else if (c == u'"') {
+      out += QStringLiteral("&quot;");
+    } else if (c == u'\'') {
+      out += QStringLiteral("&#39;");
+    } else {
+      out += c;
+    }
+    ++i;
+  }
+  // An element left open would style the rest of the page.
+  while (!open.isEmpty()) out += QStringLiteral("</") + open.takeLast() + u'>';
+  return out;
+}
