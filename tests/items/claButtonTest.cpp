@@ -46,7 +46,7 @@ class ButtonStyle : public BuildFixture {
       const qsizetype open = rule.indexOf(u'{');
       if (open < 0) continue;
       const QStringList selectors = rule.left(open).trimmed().split(QStringLiteral(", "));
-      if (selectors.contains(selector)) return rule.mid(open + 1).trimmed();
+      if (selectors.contains(selector)) return rule.mid(open + 1).trimmed().replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
     }
     return {};
   }
@@ -162,7 +162,7 @@ TEST_F(ButtonStyle, EachStateSetUp) {
 
 TEST_F(ButtonStyle, ADamagedRecordLeavesNothingPendingAndLoadingRepairsIt) {
   auto button = NewButton();
-  store.Remove(u"ButtonActiveHasBorder");
+  store.Remove(u"ButtonActiveChangeFont");
   site = Context();
   claTextFile file(temp.path() + QStringLiteral("/p.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, nullptr, &project);
@@ -173,7 +173,7 @@ TEST_F(ButtonStyle, ADamagedRecordLeavesNothingPendingAndLoadingRepairsIt) {
   EXPECT_EQ(site->Style->ExportStyle().count(other), 1) << site->Style->ExportStyle().toStdString();
 
   button->CallLoaded();
-  EXPECT_TRUE(store.GetBool(u"ButtonActiveHasBorder"));
+  EXPECT_TRUE(store.GetBool(u"ButtonActiveChangeFont"));
   EXPECT_TRUE(button->Export(html, *site).startsWith(u"buttonLink"));
   EXPECT_EQ(button->ExportActive(html, *site, 1, 2), QString());
 }

@@ -35,7 +35,8 @@ class AnsweringHost : public claHost {
     reports << report;
     const QString answer = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
     if (answer.isEmpty()) return false;
-    if (report.valueCheck && !report.valueCheck(answer)) return false;  // the dialog would not let it through
+    // The dialog checks what is typed; this host hands anything over, as a dialog without the
+    // check would, so that the build's own check is seen at work.
     *value = answer;
     return true;
   }
@@ -146,7 +147,7 @@ TEST_F(Captcha, PreviewShowsThePictureAndNeedsNoKey) {
                            "<img src=\"media/lightCaptchaPreview.png\" width=\"304\" height=\"78\" "
                            "style=\"margin-bottom:15px;\" alt=\"\"><div style=\"position:absolute;left:53px;top:31px;"
                            "font-family:Arial;font-size:14px;font-weight:normal;line-height:14px;color:#000000\">"
-                           "I&#39;m not a robot</div></div>"))
+                           "I'm not a robot</div></div>"))
       << markup.toStdString();
   const QString picture = site->GetMediaFolder() + QStringLiteral("/lightCaptchaPreview.png");
   EXPECT_EQ(QImage(picture).size(), QSize(608, 156));
@@ -190,7 +191,11 @@ TEST_F(Captcha, MissingOrMalformedKeysAreAskedForUntilValid) {
   const QString markup = Export(false);
   ASSERT_EQ(host.reports.size(), 2);
   EXPECT_TRUE(host.reports[0].message.contains(u"site key")) << host.reports[0].message.toStdString();
-  EXPECT_TRUE(host.reports[0].message.contains(u"contact"));
+  EXPECT_EQ(host.reports[0].message, Multilingual::GetString(QStringLiteral("CaptchaMissingReCaptchaPublicKeyError"),
+                                                            project.GetListPageName(1)));
+  ASSERT_TRUE(host.reports[0].valueCheck && host.reports[1].valueCheck) << "the dialog takes only keys";
+  EXPECT_FALSE(host.reports[0].valueCheck(QStringLiteral("a'b")));
+  EXPECT_TRUE(host.reports[1].valueCheck(QStringLiteral(" 6Lc-x_y ")));
   EXPECT_FALSE(host.reports[0].secret);
   EXPECT_TRUE(host.reports[1].secret) << "the secret key is typed masked";
   EXPECT_FALSE(host.reports[1].message.contains(u"bad'key")) << "no key in a message";

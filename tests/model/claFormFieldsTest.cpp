@@ -47,7 +47,8 @@ class FormFields : public BuildFixture {
     for (const QString& rule : css.split(u'}')) {
       const qsizetype open = rule.indexOf(u'{');
       if (open < 0) continue;
-      if (rule.left(open).trimmed().split(QStringLiteral(", ")).contains(selector)) return rule.mid(open + 1).trimmed();
+      if (rule.left(open).trimmed().split(QStringLiteral(", ")).contains(selector))
+        return rule.mid(open + 1).trimmed().replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
     }
     return {};
   }
@@ -281,7 +282,7 @@ TEST_F(FormFields, CheckBoxAndRadioPreviews) {
   EXPECT_EQ(redOutside, 0);
   EXPECT_EQ(image.pixelColor(22, 62), QColor(0, 255, 0)) << "an unselected radio button has no dot";
   EXPECT_EQ(image.pixelColor(62, 62), QColor(255, 0, 0)) << "the 12-pixel dot at 6, 6";
-  EXPECT_EQ(image.pixelColor(57, 62), QColor(0, 255, 0));
+  EXPECT_EQ(image.pixelColor(55, 62), QColor(0, 255, 0)) << "the dot ends 6 inside the circle";
 
   // Without a border nothing is stroked.
   store.Assign(u"FieldHasBorder", false);
