@@ -1,5 +1,6 @@
 // Draws the pictures of the small custom controls (mini button backgrounds, window toolbar add
-// icon, media file button icons) and the arrows of slide-show areas at double resolution and writes them as PNG files. Run once when
+// icon, media file button icons), the glyphs of the form control previews, the captcha's stand-in
+// pictures and the arrows of slide-show areas at double resolution and writes them as PNG files. Run once when
 // a picture's look changes; the program loads the committed files and never draws them itself.
 //
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
@@ -113,6 +114,88 @@ bool Save(const QImage& image, const QDir& folder, const char* name) {
 
 }  // namespace
 
+// The glyphs of the form control previews: black ink on a white ground, which the program turns
+// into a mask and fills with the form's text colour.
+QImage WhiteGround(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  return image;
+}
+
+QImage FormCheckboxTick() {
+  QImage image = WhiteGround(40, 40);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(6, 21), QPointF(16, 31), QPointF(34, 9)}));
+  return image;
+}
+
+QImage FormPopupArrow() {
+  QImage image = WhiteGround(24, 16);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(3, 4), QPointF(12, 12), QPointF(21, 4)}));
+  return image;
+}
+
+QImage FormUpload() {
+  QImage image = WhiteGround(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(QPointF(16, 5), QPointF(16, 21));
+  p.drawPolyline(QPolygonF({QPointF(9, 12), QPointF(16, 5), QPointF(23, 12)}));
+  p.drawPolyline(QPolygonF({QPointF(5, 20), QPointF(5, 27), QPointF(27, 27), QPointF(27, 20)}));
+  return image;
+}
+
+// The text area's scroll bar at double resolution, 30 x 148: the top cap (rows 0-57), two rows of
+// track (58-59, of which the first 20 columns are drawn) and the bottom cap (rows 60-147).
+QImage FormScrollbar() {
+  QImage image = NewPicture(30, 148);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor track(241, 241, 241), thumb(193, 193, 193), arrow(96, 96, 96);
+  p.fillRect(QRect(0, 0, 30, 148), track);
+  p.fillRect(QRect(0, 0, 1, 148), QColor(220, 220, 220));
+  p.setPen(Qt::NoPen);
+  p.setBrush(arrow);
+  p.drawPolygon(QPolygonF({QPointF(8, 22), QPointF(22, 22), QPointF(15, 14)}));
+  p.setBrush(thumb);
+  p.drawRoundedRect(QRectF(6, 32, 18, 24), 8, 8);
+  p.setBrush(arrow);
+  p.drawPolygon(QPolygonF({QPointF(8, 126), QPointF(22, 126), QPointF(15, 134)}));
+  return image;
+}
+
+// The reCAPTCHA widget as a page shows it before the service's script replaces it, at double
+// resolution (304 x 78 shown): the check box at the left, the service's mark at the right. The
+// "I'm not a robot" text is laid over it by the program in the user's language.
+QImage CaptchaPicture(bool dark) {
+  QImage image = NewPicture(608, 156);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(dark ? QColor(74, 74, 74) : QColor(211, 211, 211), 2));
+  p.setBrush(dark ? QColor(34, 34, 34) : QColor(249, 249, 249));
+  p.drawRoundedRect(QRectF(1, 1, 606, 154), 6, 6);
+  p.setPen(QPen(dark ? QColor(153, 153, 153) : QColor(193, 193, 193), 4));
+  p.setBrush(dark ? QColor(34, 34, 34) : Qt::white);
+  p.drawRoundedRect(QRectF(26, 52, 52, 52), 4, 4);
+  QPen mark(QColor(74, 144, 226), 7, Qt::SolidLine, Qt::RoundCap);
+  p.setPen(mark);
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(502, 32, 56, 56), 30 * 16, 270 * 16);
+  p.setBrush(QColor(74, 144, 226));
+  p.setPen(Qt::NoPen);
+  p.drawPolygon(QPolygonF({QPointF(548, 26), QPointF(566, 44), QPointF(544, 48)}));
+  p.setBrush(dark ? QColor(120, 120, 120) : QColor(170, 170, 170));
+  p.drawRoundedRect(QRectF(494, 104, 72, 8), 3, 3);
+  p.drawRoundedRect(QRectF(506, 120, 48, 6), 3, 3);
+  return image;
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc < 2) {
@@ -131,5 +214,11 @@ int main(int argc, char** argv) {
   ok &= Save(IconButtonFile(), folder, "picIconButtonFile.png");
   ok &= Save(MultiSpaceArrow(true), folder, "picMultiSpaceBack.png");
   ok &= Save(MultiSpaceArrow(false), folder, "picMultiSpaceForward.png");
+  ok &= Save(FormCheckboxTick(), folder, "picFormCheckboxTick.png");
+  ok &= Save(FormPopupArrow(), folder, "picFormPopupArrow.png");
+  ok &= Save(FormUpload(), folder, "picFormUpload.png");
+  ok &= Save(FormScrollbar(), folder, "picFormScrollbar.png");
+  ok &= Save(CaptchaPicture(false), folder, "picCaptchaLight.png");
+  ok &= Save(CaptchaPicture(true), folder, "picCaptchaDark.png");
   return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claCanvasView.h"
+#include "claCaptcha.h"
 #include "claProject.h"
 #include "claUndoManager.h"
 
@@ -51,8 +52,15 @@ bool claShowPropertyBuildError::IsUsablePageUrl(const QString& value) {
 }
 
 bool claShowPropertyBuildError::IsSecretKey(const QString& key) {
-  return key.contains(u"Password", Qt::CaseInsensitive);
+  return key.contains(u"Password", Qt::CaseInsensitive) || key.contains(u"PrivateKey", Qt::CaseInsensitive);
 }
+
+namespace {
+bool IsCaptchaKey(const QString& key) {
+  return key.compare(QString::fromUtf16(claCaptcha::kReCaptchaPublicKey), Qt::CaseInsensitive) == 0 ||
+         key.compare(QString::fromUtf16(claCaptcha::kReCaptchaPrivateKey), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
 
 void claShowPropertyBuildError::Event_RunInMainThread() {
   try {
@@ -64,6 +72,10 @@ void claShowPropertyBuildError::Event_RunInMainThread() {
     report.secret = IsSecretKey(TheProperty);
     const bool isPageUrl = TheProperty.compare(u"PageUrl", Qt::CaseInsensitive) == 0;
     if (isPageUrl) report.valueCheck = &IsUsablePageUrl;
+    // A site key goes into the page and the scripts' PHP strings as it stands: only what the
+    // service issues is taken.
+    const bool isCaptchaKey = IsCaptchaKey(TheProperty);
+    if (isCaptchaKey) report.valueCheck = &claCaptcha::IsValidKey;
     report.cancelCaption = CancelButtonCaption;
     // What the user typed for the same setting earlier in this run comes back.
     report.defaultValue = Parent && Parent->HasLastBuildErrorData(TheProperty) ? Parent->LastBuildErrorData(TheProperty)
@@ -76,6 +88,7 @@ void claShowPropertyBuildError::Event_RunInMainThread() {
       return;
     }
     if (isPageUrl) value = NormalisePageUrl(value);
+    if (isCaptchaKey) value = value.trimmed();
     if (Parent) Parent->SetLastBuildErrorData(TheProperty, value);
     if (Type == 0 && Dyn) {
       claProject* project = claProject::Of(*Dyn);

@@ -5,8 +5,14 @@
 #include "claDynamicVariables.h"
 #include "claEffects.h"
 #include "claFont.h"
+#include "claGraphics.h"
 #include "claPadding.h"
 #include "claStylesheets.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <vector>
 
 namespace {
 const claColor kBlack(0, 0, 0);
@@ -15,6 +21,15 @@ const claColor kWhite(255, 255, 255);
 
 claButton::claButton(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
+  SetDefaults(true);
+}
+
+// The button's own defaults, and with `parts` its parts. Run again after loading, so that a
+// damaged record that lacks a key reads the default rather than failing the export.
+void claButton::SetDefaults(bool parts) {
+  claDynamicVariables* store = Dyn();
+  const QString& prefix = Prefix();
+  claProject* project = Base();
   claDynamicVariables& d = *Dyn();
   const auto set = [&](const auto& name, const claValue& value) {
     QString key = Prefix();
@@ -31,10 +46,10 @@ claButton::claButton(claDynamicVariables* store, const QString& prefix, claProje
   set(u"BorderColor", kBlack);
   set(u"HasBackgroundColor", true);
   set(u"BackgroundColor", claColor(255, 255, 255, 127));
-  mPadding = std::make_unique<claPadding>(store, prefix, project, false);
+  if (parts) mPadding = std::make_unique<claPadding>(store, prefix, project, false);
   set(u"SizeEnabled", true);
   set(u"Size", qint64(18));
-  mFont = std::make_unique<claFont>(store, prefix, project, false, false);
+  if (parts) mFont = std::make_unique<claFont>(store, prefix, project, false, false);
 
   struct StateDefaults {
     const char16_t* state;
@@ -62,6 +77,7 @@ claButton::claButton(claDynamicVariables* store, const QString& prefix, claProje
   set(u"VisitedBorderWidth", qint64(2));
   set(u"VisitedBorderColor", kBlack);
 
+  if (!parts) return;
   mEffects = std::make_unique<claEffects>(store, prefix, project);
   const auto statePadding = [&](const char16_t* state) {
     return new claPadding(store, prefix + QString::fromUtf16(state), project, false);
@@ -90,6 +106,7 @@ void claButton::Event_SetBase(claProject* project) {
 void claButton::Event_UseMedia(claUsedMedia* used) { mEffects->CallUseMedia(used); }
 
 void claButton::Event_Loaded() {
+  SetDefaults(false);
   mEffects->CallLoaded();
   mFont->CallLoaded();
   mPadding->CallLoaded();
@@ -127,11 +144,13 @@ QString claButton::PassCss(const QString& state) const {
   css += QStringLiteral(
       "display:inline-block;\nbox-sizing:content-box;\n-webkit-appearance:none;\n-moz-appearance:none;\n"
       "appearance:none;\nmargin:0;\n");
+  // A box smaller than its borders and paddings has no room for content: a negative length would
+  // make the browser drop the declaration and size the button by its caption instead.
   css += QStringLiteral("width:") +
-         QString::number(d.GetInt(KeyOf(u"Width")) - bw - pad(u"PaddingLeft") - pad(u"PaddingRight") - bw) +
+         QString::number(CssLength(d.GetInt(KeyOf(u"Width")) - bw - pad(u"PaddingLeft") - pad(u"PaddingRight") - bw)) +
          QStringLiteral("px;\n");
   css += QStringLiteral("height:") +
-         QString::number(d.GetInt(KeyOf(u"Height")) - bw - pad(u"PaddingTop") - pad(u"PaddingBottom") - bw) +
+         QString::number(CssLength(d.GetInt(KeyOf(u"Height")) - bw - pad(u"PaddingTop") - pad(u"PaddingBottom") - bw)) +
          QStringLiteral("px;\n");
   css += padding->Export();
   if (bw >= 1)
@@ -159,13 +178,183 @@ QString claButton::PassCss(const QString& state) const {
 }
 
 QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
+  // Every block is made before the first is handed over: a record that fails to read leaves the
+  // registry without half a button pending, which the next class of the run would take up.
+  const QString normal = PassCss(QString());
+  const QString visited = PassCss(QStringLiteral("Visited"));
+  const QString hover = PassCss(QStringLiteral("Hover"));
+  const QString active = PassCss(QStringLiteral("Active"));
+  const qint64 id = Dyn()->Lookup(u"Id", qint64(0)).ToInt64();
   claStylesheets& style = *build.Style;
-  style.AddPseudoStyle(QString(), PassCss(QString()));
-  style.AddPseudoStyle(QStringLiteral("link"), PassCss(QString()));
-  style.AddPseudoStyle(QStringLiteral("visited"), PassCss(QStringLiteral("Visited")));
-  style.AddPseudoStyle(QStringLiteral("hover"), PassCss(QStringLiteral("Hover")));
-  style.AddPseudoStyle(QStringLiteral("active"), PassCss(QStringLiteral("Active")));
-  return style.AddPseudoStyleDone(Dyn()->Lookup(u"Id", qint64(0)).ToInt64(), QStringLiteral("buttonLink"));
+  style.AddPseudoStyle(QString(), normal);
+  style.AddPseudoStyle(QStringLiteral("link"), normal);
+  style.AddPseudoStyle(QStringLiteral("visited"), visited);
+  style.AddPseudoStyle(QStringLiteral("hover"), hover);
+  style.AddPseudoStyle(QStringLiteral("active"), active);
+  return style.AddPseudoStyleDone(id, QStringLiteral("buttonLink"));
 }
 
 QString claButton::ExportActive(claHtmlFile&, claCreateWebsite&, qint64, qint64) { return {}; }
+
+void claButton::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
+}
+
+void claButton::BuildPropertyRows(claPropertyRows& rows, bool) {
+  using Kind = claPropertyRow::Kind;
+  claDynamicVariables* d = Dyn();
+  const auto integer = [&](const char* caption, QStringView name) -> claPropertyRow& {
+    claPropertyRow row = claPropertyRow::Bound(Kind::Text, d, QString::fromLatin1(caption), KeyOf(name));
+    row.textType = claPropertyRow::TypeInteger;
+    return rows.Append(std::move(row));
+  };
+  integer("ButtonPropertyWidth", u"Width").minimum = 0;
+  integer("ButtonPropertyHeight", u"Height").minimum = 0;
+  rows.Append(claPropertyRow::Bound(Kind::PopupAlignment, d, QStringLiteral("ButtonPropertyAlignment"),
+                                    KeyOf(u"Alignment")));
+  rows.AppendPart(mFont.get(), false);
+  integer("ButtonPropertyArc", u"BorderArc").minimum = 0;
+  rows.AddSeperator();
+  rows.AppendPart(mPadding.get(), false);
+  rows.AddSeperator();
+  claPropertyRow background = claPropertyRow::Bound(Kind::SliderColor, d, QStringLiteral("ButtonPropertyBackgroundColor"),
+                                                    KeyOf(u"BackgroundColor"));
+  background.checkboxKey = KeyOf(u"HasBackgroundColor");
+  rows.Append(std::move(background));
+  claPropertyRow& border = integer("ButtonPropertyBorderWidth", u"BorderWidth");
+  border.minimum = 0;
+  border.checkboxKey = KeyOf(u"HasBorder");
+  border.project = Base();  // the border colour row comes and goes with the check box
+  if (d->Lookup(KeyOf(u"HasBorder"), false).ToBoolean())
+    rows.Append(claPropertyRow::Bound(Kind::Color, d, QStringLiteral("ButtonPropertyBorderColor"), KeyOf(u"BorderColor")));
+  rows.AppendPart(mEffects.get(), false);
+}
+
+void claButton::Update(claGraphics& g, const QString& caption, qint64 left, qint64 top, bool /*flag*/) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = d.GetBool(KeyOf(u"HasBorder")) ? d.GetInt(KeyOf(u"BorderWidth")) : 0;
+  const qint64 pl = d.GetInt(KeyOf(u"PaddingLeft"));
+  const qint64 pt = d.GetInt(KeyOf(u"PaddingTop"));
+  const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
+  const qint64 w = d.GetInt(KeyOf(u"Width"));
+  const qint64 h = d.GetInt(KeyOf(u"Height"));
+  const qint64 r = d.GetInt(KeyOf(u"BorderArc"));
+  if (d.GetBool(KeyOf(u"HasBackgroundColor"))) {
+    g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.FillRoundRect(left, top, w, h, 2 * r, 2 * r);
+  }
+  if (d.GetBool(KeyOf(u"HasBorder")) && b > 0) {
+    g.ForeColor = d.GetColor(KeyOf(u"BorderColor"));
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.DrawRoundRect(left, top, w, h, 2 * r, 2 * r);
+  }
+  mFont->SetGraphics(g);
+  qint64 x = 0;
+  switch (d.GetInt(KeyOf(u"Alignment"))) {
+    case 0: x = b + pl; break;
+    case 1: x = qint64(((double(w - pl - b) - g.StringWidth(caption) - double(pr) - double(b)) * 0.5) + double(pl + b)); break;
+    case 2: x = qint64(double(w - pl - b) - g.StringWidth(caption) - double(pr) - double(b) + double(pl + b)); break;
+    default: break;
+  }
+  const qint64 y = b + pt;
+  mFont->DrawString(g, caption, left + x, top + y, g.TextSize, 0, false, -1, 0);
+}
+
+namespace {
+// Named references a caption may use; others would not be understood by every browser.
+const QSet<QString>& KnownEntities() {
+  static const QSet<QString> names = {
+      QStringLiteral("amp"),    QStringLiteral("lt"),     QStringLiteral("gt"),     QStringLiteral("quot"),   QStringLiteral("apos"),   QStringLiteral("nbsp"),   QStringLiteral("shy"),
+      QStringLiteral("copy"),   QStringLiteral("reg"),    QStringLiteral("trade"),  QStringLiteral("hellip"), QStringLiteral("mdash"),  QStringLiteral("ndash"),  QStringLiteral("euro"),
+      QStringLiteral("pound"),  QStringLiteral("yen"),    QStringLiteral("cent"),   QStringLiteral("sect"),   QStringLiteral("deg"),    QStringLiteral("middot"), QStringLiteral("bull"),
+      QStringLiteral("laquo"),  QStringLiteral("raquo"),  QStringLiteral("lsaquo"), QStringLiteral("rsaquo"), QStringLiteral("ldquo"),  QStringLiteral("rdquo"),  QStringLiteral("bdquo"),
+      QStringLiteral("lsquo"),  QStringLiteral("rsquo"),  QStringLiteral("sbquo"),  QStringLiteral("times"),  QStringLiteral("divide"), QStringLiteral("plusmn"), QStringLiteral("larr"),
+      QStringLiteral("rarr"),   QStringLiteral("uarr"),   QStringLiteral("darr"),   QStringLiteral("hearts"), QStringLiteral("auml"),   QStringLiteral("ouml"),   QStringLiteral("uuml"),
+      QStringLiteral("Auml"),   QStringLiteral("Ouml"),   QStringLiteral("Uuml"),   QStringLiteral("szlig"),  QStringLiteral("eacute"), QStringLiteral("egrave"), QStringLiteral("agrave"),
+      QStringLiteral("aacute"), QStringLiteral("ccedil"), QStringLiteral("ntilde"), QStringLiteral("oacute"), QStringLiteral("uacute"), QStringLiteral("iacute"), QStringLiteral("ecirc"),
+  };
+  return names;
+}
+
+// The length of the character reference at `at` ("&...;"), or 0 when there is none to keep.
+qsizetype ReferenceLength(const QString& text, qsizetype at) {
+  static const QRegularExpression reference(
+      QStringLiteral("\\G&(?:#([0-9]{1,7})|#[xX]([0-9A-Fa-f]{1,6})|([A-Za-z][A-Za-z0-9]{1,15}));"));
+  const QRegularExpressionMatch m = reference.match(text, at);
+  if (!m.hasMatch()) return 0;
+  if (m.hasCaptured(3)) return KnownEntities().contains(m.captured(3)) ? m.capturedLength() : 0;
+  const uint code = m.hasCaptured(1) ? m.captured(1).toUInt() : m.captured(2).toUInt(nullptr, 16);
+  // Only characters a page may hold: no NUL, no C0/C1 control, no surrogate, nothing beyond Unicode.
+  const bool allowed = (code >= 0x20 || code == 0x09 || code == 0x0A) && !(code >= 0x7F && code <= 0x9F) &&
+                       !(code >= 0xD800 && code <= 0xDFFF) && code <= 0x10FFFF;
+  return allowed ? m.capturedLength() : 0;
+}
+}  // namespace
+
+QString claButton::CaptionHtml(const QString& caption) {
+  static const QRegularExpression tag(QStringLiteral("\\G<(/?)(b|i|u|em|strong|br)\\s*(/?)>"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  QString out;
+  out.reserve(caption.size() + 16);
+  std::vector<QString> open;
+  for (qsizetype i = 0; i < caption.size();) {
+    const QChar c = caption[i];
+    if (c == u'<') {
+      const QRegularExpressionMatch m = tag.match(caption, i);
+      if (m.hasMatch()) {
+        const QString name = m.captured(2).toLower();
+        const bool closing = !m.captured(1).isEmpty(), selfClosing = !m.captured(3).isEmpty();
+        if (name == QLatin1String("br") && !closing) {
+          out += QStringLiteral("<br>");
+          i += m.capturedLength();
+          continue;
+        }
+        if (name != QLatin1String("br") && !closing && !selfClosing) {
+          open.push_back(name);
+          out += u'<' + name + u'>';
+          i += m.capturedLength();
+          continue;
+        }
+        if (closing && !selfClosing) {
+          const auto it = std::find(open.rbegin(), open.rend(), name);
+          if (it != open.rend()) {
+            // Elements left open inside the one closed end with it, so the markup stays nested.
+            while (open.back() != name) {
+              out += QStringLiteral("</") + open.back() + u'>';
+              open.pop_back();
+            }
+            out += QStringLiteral("</") + name + u'>';
+            open.pop_back();
+            i += m.capturedLength();
+            continue;
+          }
+        }
+      }
+      out += QStringLiteral("&lt;");
+    } else if (c == u'&') {
+      if (const qsizetype n = ReferenceLength(caption, i); n > 0) {
+        out += QStringView(caption).mid(i, n);
+        i += n;
+        continue;
+      }
+      out += QStringLiteral("&amp;");
+    } else if (c == u'>') {
+      out += QStringLiteral("&gt;");
+    } else if (c == u'"') {
+      out += QStringLiteral("&quot;");
+    } else if (c == u'\'') {
+      out += QStringLiteral("&#39;");
+    } else {
+      out += c;
+    }
+    ++i;
+  }
+  while (!open.empty()) {
+    out += QStringLiteral("</") + open.back() + u'>';
+    open.pop_back();
+  }
+  return out;
+}

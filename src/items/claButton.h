@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claItemPart.h"
+#include "claPropertyRows.h"
 
 #include <QString>
 #include <memory>
@@ -17,7 +18,7 @@ class claPadding;
 // padding, and the hover, active and visited looks, in the owner's store under the part's prefix.
 // The states keep one fill colour and one border each in the button's own keys; of the effects
 // part's state parts the button fills the paddings and fonts.
-class claButton : public claItemPart {
+class claButton : public claItemPart, public claPropertyRowSource {
  public:
   claButton(claDynamicVariables* store, const QString& prefix, claProject* project);
   ~claButton() override;
@@ -31,10 +32,16 @@ class claButton : public claItemPart {
   virtual QString Export(claHtmlFile& file, claCreateWebsite& build);
   virtual QString ExportActive(claHtmlFile& file, claCreateWebsite& build, qint64 a, qint64 b);
 
-  // Draws the button with its top left corner at (x, y) in its own size: the rounded box with its
-  // fill and border, and `caption` in the part's font placed by the alignment and padding. The
-  // states are not drawn.
-  virtual void Update(claGraphics& g, const QString& caption, qint64 x, qint64 y, bool flag);
+  // Draws the box in its normal look with `caption` at (left, top), in page units.
+  virtual void Update(claGraphics& g, const QString& caption, qint64 left, qint64 top, bool flag);
+
+  void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
+
+  // A caption as the element's content: the simple markup a user types into a caption (b, i, u,
+  // em, strong, br, all without attributes, and character entities) takes effect; everything
+  // else is shown as typed, so no caption can add elements, scripts or attributes, nor (on a PHP
+  // page) open PHP code.
+  static QString CaptionHtml(const QString& caption);
 
   // Carries the media of the state parts into `targetMedia` and rewrites their keys in the copied
   // record `target`.
@@ -44,9 +51,11 @@ class claButton : public claItemPart {
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;
   void Event_Loaded() override;
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
 
  private:
   QString PassCss(const QString& state) const;
+  void SetDefaults(bool parts);
 
   std::unique_ptr<claPadding> mPadding;
   std::unique_ptr<claFont> mFont;

@@ -86,112 +86,16 @@ void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, q
     const QString params = mLink->GetParams();
     const QString button = mButton->Export(file, website);
     file.Write(QStringLiteral("<a href=\"") + address + u'"' + params + QStringLiteral(" class=\"") + button +
-               QStringLiteral("\">") + CaptionHtml(d.GetString(u"ButtonCaption")) + QStringLiteral("</a>"));
+               QStringLiteral("\">") + claButton::CaptionHtml(d.GetString(u"ButtonCaption")) + QStringLiteral("</a>"));
   } else {
     const QString button = mButton->Export(file, website);
     file.Write(QStringLiteral("<div class=\"") + button + QStringLiteral("\">") +
-               CaptionHtml(d.GetString(u"ButtonCaption")) + QStringLiteral("</div>"));
+               claButton::CaptionHtml(d.GetString(u"ButtonCaption")) + QStringLiteral("</div>"));
   }
   file.Write(QStringLiteral("</div>"));
 }
 
-namespace {
-// Named references a caption may use; others would not be understood by every browser.
-const QSet<QString>& KnownEntities() {
-  static const QSet<QString> names = {
-      QStringLiteral("amp"),    QStringLiteral("lt"),     QStringLiteral("gt"),     QStringLiteral("quot"),   QStringLiteral("apos"),   QStringLiteral("nbsp"),   QStringLiteral("shy"),
-      QStringLiteral("copy"),   QStringLiteral("reg"),    QStringLiteral("trade"),  QStringLiteral("hellip"), QStringLiteral("mdash"),  QStringLiteral("ndash"),  QStringLiteral("euro"),
-      QStringLiteral("pound"),  QStringLiteral("yen"),    QStringLiteral("cent"),   QStringLiteral("sect"),   QStringLiteral("deg"),    QStringLiteral("middot"), QStringLiteral("bull"),
-      QStringLiteral("laquo"),  QStringLiteral("raquo"),  QStringLiteral("lsaquo"), QStringLiteral("rsaquo"), QStringLiteral("ldquo"),  QStringLiteral("rdquo"),  QStringLiteral("bdquo"),
-      QStringLiteral("lsquo"),  QStringLiteral("rsquo"),  QStringLiteral("sbquo"),  QStringLiteral("times"),  QStringLiteral("divide"), QStringLiteral("plusmn"), QStringLiteral("larr"),
-      QStringLiteral("rarr"),   QStringLiteral("uarr"),   QStringLiteral("darr"),   QStringLiteral("hearts"), QStringLiteral("auml"),   QStringLiteral("ouml"),   QStringLiteral("uuml"),
-      QStringLiteral("Auml"),   QStringLiteral("Ouml"),   QStringLiteral("Uuml"),   QStringLiteral("szlig"),  QStringLiteral("eacute"), QStringLiteral("egrave"), QStringLiteral("agrave"),
-      QStringLiteral("aacute"), QStringLiteral("ccedil"), QStringLiteral("ntilde"), QStringLiteral("oacute"), QStringLiteral("uacute"), QStringLiteral("iacute"), QStringLiteral("ecirc"),
-  };
-  return names;
-}
-
-// The length of the character reference at `at` ("&...;"), or 0 when there is none to keep.
-qsizetype ReferenceLength(const QString& text, qsizetype at) {
-  static const QRegularExpression reference(
-      QStringLiteral("\\G&(?:#([0-9]{1,7})|#[xX]([0-9A-Fa-f]{1,6})|([A-Za-z][A-Za-z0-9]{1,15}));"));
-  const QRegularExpressionMatch m = reference.match(text, at);
-  if (!m.hasMatch()) return 0;
-  if (m.hasCaptured(3)) return KnownEntities().contains(m.captured(3)) ? m.capturedLength() : 0;
-  const uint code = m.hasCaptured(1) ? m.captured(1).toUInt() : m.captured(2).toUInt(nullptr, 16);
-  // Only characters a page may hold: no NUL, no C0/C1 control, no surrogate, nothing beyond Unicode.
-  const bool allowed = (code >= 0x20 || code == 0x09 || code == 0x0A) && !(code >= 0x7F && code <= 0x9F) &&
-                       !(code >= 0xD800 && code <= 0xDFFF) && code <= 0x10FFFF;
-  return allowed ? m.capturedLength() : 0;
-}
-}  // namespace
-
-QString claItemButton::CaptionHtml(const QString& caption) {
-  static const QRegularExpression tag(QStringLiteral("\\G<(/?)(b|i|u|em|strong|br)\\s*(/?)>"),
-                                      QRegularExpression::CaseInsensitiveOption);
-  QString out;
-  out.reserve(caption.size() + 16);
-  std::vector<QString> open;
-  for (qsizetype i = 0; i < caption.size();) {
-    const QChar c = caption[i];
-    if (c == u'<') {
-      const QRegularExpressionMatch m = tag.match(caption, i);
-      if (m.hasMatch()) {
-        const QString name = m.captured(2).toLower();
-        const bool closing = !m.captured(1).isEmpty(), selfClosing = !m.captured(3).isEmpty();
-        if (name == QLatin1String("br") && !closing) {
-          out += QStringLiteral("<br>");
-          i += m.capturedLength();
-          continue;
-        }
-        if (name != QLatin1String("br") && !closing && !selfClosing) {
-          open.push_back(name);
-          out += u'<' + name + u'>';
-          i += m.capturedLength();
-          continue;
-        }
-        if (closing && !selfClosing) {
-          const auto it = std::find(open.rbegin(), open.rend(), name);
-          if (it != open.rend()) {
-            // Elements left open inside the one closed end with it, so the markup stays nested.
-            while (open.back() != name) {
-              out += QStringLiteral("</") + open.back() + u'>';
-              open.pop_back();
-            }
-            out += QStringLiteral("</") + name + u'>';
-            open.pop_back();
-            i += m.capturedLength();
-            continue;
-          }
-        }
-      }
-      out += QStringLiteral("&lt;");
-    } else if (c == u'&') {
-      if (const qsizetype n = ReferenceLength(caption, i); n > 0) {
-        out += QStringView(caption).mid(i, n);
-        i += n;
-        continue;
-      }
-      out += QStringLiteral("&amp;");
-    } else if (c == u'>') {
-      out += QStringLiteral("&gt;");
-    } else if (c == u'"') {
-      out += QStringLiteral("&quot;");
-    } else if (c == u'\'') {
-      out += QStringLiteral("&#39;");
-    } else {
-      out += c;
-    }
-    ++i;
-  }
-  while (!open.empty()) {
-    out += QStringLiteral("</") + open.back() + u'>';
-    open.pop_back();
-  }
-  return out;
-}
-
 QString claItemButton::CaptionText(const QString& caption) {
   if (!caption.contains(u'<') && !caption.contains(u'&')) return caption;
-  return QTextDocumentFragment::fromHtml(CaptionHtml(caption)).toPlainText();
+  return QTextDocumentFragment::fromHtml(claButton::CaptionHtml(caption)).toPlainText();
 }

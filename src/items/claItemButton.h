@@ -17,10 +17,6 @@ class claItemButton : public claPageItem {
   claButton& Button() const { return *mButton; }
   claLink& Link() const { return *mLink; }
 
-  // The caption as page content: the simple inline markup a caption may carry (b, i, u, em,
-  // strong without attributes, br) and character references stay, balanced; every other "<",
-  // ">", "&" and quote is escaped, so no element, attribute, script or server code comes from it.
-  static QString CaptionHtml(const QString& caption);
   // The caption as the editor shows it: its text without the markup, references resolved.
   static QString CaptionText(const QString& caption);
 

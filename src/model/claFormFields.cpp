@@ -1,9 +1,49 @@
 #include "claFormFields.h"
 
-#include "claColor.h"
+#include "ColorLibrary.h"
+#include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
 #include "claFont.h"
+#include "claGraphics.h"
+#include "claGraphicsClip.h"
+#include "claHost.h"
+#include "claHtmlFile.h"
 #include "claPadding.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claSiteFileSync.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
+#include <QPalette>
+#include <QStringEncoder>
+#include <cmath>
+
+namespace {
+
+// A picture built into the document library; a failed load is not remembered, so the next call
+// tries again.
+QImage BuiltInPicture(const QString& name) {
+  static QMutex mutex;
+  static QHash<QString, QImage> cache;
+  QMutexLocker lock(&mutex);
+  const auto found = cache.constFind(name);
+  if (found != cache.constEnd()) return *found;
+  QImage picture(QStringLiteral(":/pictures/") + name);
+  if (picture.isNull()) return {};
+  picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  cache.insert(name, picture);
+  return picture;
+}
+
+QString Px(qint64 value) { return QString::number(value) + QStringLiteral("px;\n"); }
+
+}  // namespace
 
 claFormFields::claFormFields(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
@@ -26,4 +66,364 @@ claFormFields::~claFormFields() = default;
 void claFormFields::Event_SetBase(claProject* project) {
   mFont->CallSetBase(project);
   mPadding->CallSetBase(project);
+}
+
+void claFormFields::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
+}
+
+void claFormFields::BuildPropertyRows(claPropertyRows& rows, bool) {
+  using Kind = claPropertyRow::Kind;
+  claDynamicVariables* d = Dyn();
+  rows.AppendPart(mFont.get(), false);
+  claPropertyRow arc = claPropertyRow::Bound(Kind::Text, d, QStringLiteral("FormPropertyControlsArc"), KeyOf(u"BorderArc"));
+  arc.textType = claPropertyRow::TypeInteger;
+  arc.minimum = 0;
+  rows.Append(std::move(arc));
+  rows.AddSeperator();
+  rows.AppendPart(mPadding.get(), false);
+  rows.AddSeperator();
+  rows.Append(claPropertyRow::Bound(Kind::SliderColor, d, QStringLiteral("FormPropertyControlsBackgroundColor"),
+                                    KeyOf(u"BackgroundColor")));
+  claPropertyRow border =
+      claPropertyRow::Bound(Kind::Text, d, QStringLiteral("FormPropertyControlsBorderWidth"), KeyOf(u"BorderWidth"));
+  border.textType = claPropertyRow::TypeInteger;
+  border.minimum = 0;
+  border.project = Base();  // the colour row below comes and goes with the check box
+  border.checkboxKey = KeyOf(u"HasBorder");
+  rows.Append(std::move(border));
+  if (d->Lookup(KeyOf(u"HasBorder"), false).ToBoolean())
+    rows.Append(claPropertyRow::Bound(Kind::Color, d, QStringLiteral("FormPropertyControlsBorderColor"),
+                                      KeyOf(u"BorderColor")));
+}
+
+qint64 claFormFields::BorderWidth() const {
+  const claDynamicVariables& d = *Dyn();
+  return d.GetBool(KeyOf(u"HasBorder")) ? d.GetInt(KeyOf(u"BorderWidth")) : 0;
+}
+
+// --- Pictures and glyphs.
+
+QImage claFormFields::picFormCheckboxTick() { return BuiltInPicture(QStringLiteral("picFormCheckboxTick.png")); }
+QImage claFormFields::picFormPopupArrow() { return BuiltInPicture(QStringLiteral("picFormPopupArrow.png")); }
+QImage claFormFields::picFormUpload() { return BuiltInPicture(QStringLiteral("picFormUpload.png")); }
+QImage claFormFields::picFormScrollbar() { return BuiltInPicture(QStringLiteral("picFormScrollbar.png")); }
+
+QImage claFormFields::GetIconFromColor(const QString& kind, claColor color) {
+  QImage* cache = nullptr;
+  QImage (*source)() = nullptr;
+  if (kind.compare(u"Tick", Qt::CaseInsensitive) == 0) {
+    cache = &mBufferIconTick;
+    source = &picFormCheckboxTick;
+  } else if (kind.compare(u"Upload", Qt::CaseInsensitive) == 0) {
+    cache = &mBufferIconUpload;
+    source = &picFormUpload;
+  } else if (kind.compare(u"Popup", Qt::CaseInsensitive) == 0) {
+    cache = &mBufferIconPopupArrow;
+    source = &picFormPopupArrow;
+  } else {
+    return {};
+  }
+  if (color == mBufferIconColor && !cache->isNull()) return *cache;
+  mBufferIconTick = QImage();
+  mBufferIconUpload = QImage();
+  mBufferIconPopupArrow = QImage();
+  const QImage mask = source();
+  if (mask.isNull()) throw claIOException(QStringLiteral("The picture of the form control \"%1\" is missing.").arg(kind));
+  // The template's darkness is the glyph's coverage: black opaque, white clear, grey partly.
+  QImage icon(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  const int opacity = 255 - color.Alpha();
+  for (int y = 0; y < mask.height(); ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    QRgb* out = reinterpret_cast<QRgb*>(icon.scanLine(y));
+    for (int x = 0; x < mask.width(); ++x) {
+      // A template pixel that is itself transparent counts as white ground.
+      const QRgb p = qUnpremultiply(in[x]);
+      const int darkness = (255 - qGray(p)) * qAlpha(p) / 255;
+      out[x] = qPremultiply(qRgba(color.Red(), color.Green(), color.Blue(), darkness * opacity / 255));
+    }
+  }
+  *cache = icon;
+  mBufferIconColor = color;
+  return icon;
+}
+
+// --- Editor previews.
+
+void claFormFields::DrawField(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, qint64 arc,
+                              const QString& text, const QString& placeholder, qint64 indent) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = BorderWidth();
+  g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
+  g.FillRoundRect(x, y, width, height, arc, arc);
+  const QImage scrollbar = picFormScrollbar();
+  if (!scrollbar.isNull() && double(height) >= 0.5 * scrollbar.height()) {
+    const qint64 left = x + width - b - 15;
+    g.DrawPicture(scrollbar, left, y + b, 15, height - 2 * b, 0, 58, 20, 2);
+    g.DrawPicture(scrollbar, left, y + b, 15, 29, 0, 0, 30, 58);
+    g.DrawPicture(scrollbar, left, y + height - b - 44, 15, 44, 0, 60, 30, 88);
+  }
+  const QString shown = text.isEmpty() ? placeholder : text;
+  if (!shown.isEmpty()) {
+    const qint64 pl = d.GetInt(KeyOf(u"PaddingLeft"));
+    const qint64 pt = d.GetInt(KeyOf(u"PaddingTop"));
+    const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
+    claGraphicsClip clip = g.Clip(x + 1, y + 1, width - 2 * b - 15, height - 2 * b);
+    claGraphics inner(clip.Surface(), 1.0);
+    mFont->SetGraphics(inner);
+    if (text.isEmpty()) {
+      const QColor disabled = QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+      inner.ForeColor = claColor(disabled.red(), disabled.green(), disabled.blue());
+    }
+    const qint64 left = indent != 0 ? indent : pl + b;
+    inner.DrawString(shown, left, inner.TextSize + pt + b, width - pl - pr - 2 * b, false);
+  }
+  if (d.GetBool(KeyOf(u"HasBorder")) && b > 0) {
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.ForeColor = d.GetColor(KeyOf(u"BorderColor"));
+    g.DrawRoundRect(x, y, width, height, arc, arc);
+  }
+}
+
+void claFormFields::DrawPopupMenu(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, const QString& text) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = BorderWidth();
+  const qint64 t = d.GetInt(KeyOf(u"PaddingTop"));
+  const qint64 r = d.GetInt(KeyOf(u"PaddingRight"));
+  const qint64 u = d.GetInt(KeyOf(u"PaddingBottom"));
+  const qint64 a = height - 2 * b - t - u;
+  DrawField(g, x, y, width, height, 5, text, QString(), 0);
+  const QImage arrow = GetIconFromColor(QStringLiteral("Popup"), mFont->GetAttribute(claFont::kColor).ToColor());
+  const QImage model = picFormPopupArrow();
+  if (a <= 0 || model.isNull()) return;  // no room inside the box: an arrow of the picture's own size would spill out
+  const double f = double(a) / model.height();
+  g.DrawPicture(arrow, qint64(double(x + width - b - r) - model.width() * f), qint64(y + (height - a) * 0.5),
+                qint64(model.width() * f), a, 0, 0, model.width(), model.height());
+}
+
+namespace {
+// The side of the square of a check box or radio button: the top padding counts twice.
+qint64 ToggleSide(const claDynamicVariables& d, const claItemPart& part, const claFont& font) {
+  const double size = font.GetAttribute(claFont::kSize).ToDouble();
+  const qint64 w = qint64(d.GetInt(part.KeyOf(u"PaddingLeft")) + size + d.GetInt(part.KeyOf(u"PaddingRight")));
+  const double h = d.GetInt(part.KeyOf(u"PaddingTop")) + size + d.GetInt(part.KeyOf(u"PaddingTop"));
+  return qint64(std::max(double(w), h));
+}
+
+qint64 DrawToggleCaption(claGraphics& g, qint64 x, qint64 y, qint64 side, const claFont& captionFont,
+                         const QString& caption) {
+  captionFont.SetGraphics(g);
+  const qint64 t = g.TextSize;
+  g.DrawString(u' ' + caption, x + side, qint64(y + (side - t) * 0.5 + t), 0, false);
+  return std::max(side, g.TextHeight());
+}
+}  // namespace
+
+qint64 claFormFields::DrawCheckbox(claGraphics& g, qint64 x, qint64 y, const claFont& captionFont,
+                                   const QString& caption, bool checked) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 s = ToggleSide(d, *this, *mFont);
+  const qint64 b = BorderWidth();
+  g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
+  g.FillRoundRect(x, y, s, s, 5, 5);
+  if (b > 0) {  // a pen 0 wide would still leave the thinnest line on some surfaces
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.ForeColor = d.GetColor(KeyOf(u"BorderColor"));
+    g.DrawRoundRect(x, y, s, s, 5, 5);
+  }
+  const qint64 height = DrawToggleCaption(g, x, y, s, captionFont, caption);
+  if (checked) {
+    const qint64 side = qint64((s - 2 * b) * 0.8);
+    const double offset = (s - side) * 0.5;
+    const QImage tick = GetIconFromColor(QStringLiteral("Tick"), mFont->GetAttribute(claFont::kColor).ToColor());
+    g.DrawPicture(tick, qint64(x + offset), qint64(y + offset), side, side, 0, 0, tick.width(), tick.height());
+  }
+  return height;
+}
+
+qint64 claFormFields::DrawRadio(claGraphics& g, qint64 x, qint64 y, const claFont& captionFont, const QString& caption,
+                                bool selected) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 s = ToggleSide(d, *this, *mFont);
+  const qint64 b = BorderWidth();
+  g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
+  g.FillOval(x, y, s, s);
+  if (b > 0) {
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.ForeColor = d.GetColor(KeyOf(u"BorderColor"));
+    g.DrawOval(x, y, s, s);
+  }
+  if (selected) {
+    g.ForeColor = mFont->GetAttribute(claFont::kColor).ToColor();
+    const qint64 dot = qint64(s * 0.5);
+    const double offset = (s - dot) * 0.5;
+    g.FillOval(qint64(x + offset), qint64(y + offset), dot, dot);
+  }
+  return DrawToggleCaption(g, x, y, s, captionFont, caption);
+}
+
+// --- Site build.
+
+void claFormFields::Export(claHtmlFile& html, claCreateWebsite& build) {
+  const QString target = build.GetSupportFolder() + QStringLiteral("/formFields");
+  if (!build.WrittenFiles.contains(target)) {
+    claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(QStringLiteral("formFields")), target);
+    build.WrittenFiles.insert(target);  // brought up to date once a run
+  }
+  const bool absolute =
+      html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
+  const QString path =
+      build.GetPathToFile(html.File->OutputFile(), target + QStringLiteral("/style.css"), absolute, true);
+  html.WriteHeaderLineOnce(QStringLiteral("<link rel=\"stylesheet\" href=\"") +
+                           claCreateWebsite::GetHtmlAddressString(path) + QStringLiteral("\" type=\"text/css\">"));
+}
+
+QString claFormFields::RecolouredMark(claCreateWebsite& build, const QString& templateName, const QString& fileName) {
+  QFile source(Host().DataFolder().filePath(QStringLiteral("formFieldsSv/") + templateName));
+  if (!source.open(QIODevice::ReadOnly))
+    throw claIOException(QStringLiteral("The mark \"%1\" could not be read.").arg(source.fileName()));
+  QString text = QString::fromUtf8(source.readAll());
+  text.replace(QStringLiteral("#000000"),
+               ColorLibrary::GetCodeOfColor(mFont->GetAttribute(claFont::kColor).ToColor(), true));
+  // The same line ends and encoding as the site's other text files.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  QStringEncoder encoder(Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
+  const QByteArray bytes = encoder.encode(text);
+  const QString file = build.GetMediaFolder() + u'/' + fileName;
+  const claValue date = Dyn()->Lookup(u"ModificationDate", claValue());
+  const QDateTime when = date.IsDate() ? QDateTime::fromMSecsSinceEpoch(qint64(date.ToDate().seconds * 1000.0))
+                                       : QDateTime();
+  // A colour changed since the last build into this folder must reach the page.
+  claSiteFileSync::WriteWhenChanged(file, bytes, when);
+  return build.GetPathToFile(build.StyleFile->OutputFile(), file, false, true);
+}
+
+QString claFormFields::Border(qint64 b) const {
+  if (b < 1) return QStringLiteral("border:none;\n");
+  return QStringLiteral("border: ") + QString::number(b) + QStringLiteral("px solid ") +
+         ColorLibrary::GetCodeOfColor(Dyn()->GetColor(KeyOf(u"BorderColor")), false) + QStringLiteral(";\n");
+}
+
+QString claFormFields::ExportTextStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, qint64 width) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = BorderWidth();
+  const qint64 content = width - 2 * b - d.GetInt(KeyOf(u"PaddingLeft")) - d.GetInt(KeyOf(u"PaddingRight"));
+  QString css = QStringLiteral("width: ") + Px(CssLength(content));
+  css += mFont->Export(false);
+  css += mFont->ExportParagraph(true);
+  css += mPadding->Export();
+  css += Border(b);
+  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
+  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
+         QStringLiteral(";\n");
+  css += QStringLiteral("margin:0;\n");
+  return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
+}
+
+QString claFormFields::ExportTextAreaStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, qint64 width,
+                                           qint64 height, qint64 resize) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = BorderWidth();
+  const QString content =
+      Px(CssLength(width - 2 * b - d.GetInt(KeyOf(u"PaddingLeft")) - d.GetInt(KeyOf(u"PaddingRight"))));
+  const QString h = Px(CssLength(height));
+  QString css = QStringLiteral("width:") + content + QStringLiteral("min-width:") + content;
+  css += QStringLiteral("height:") + h + QStringLiteral("min-height:") + h;
+  css += mFont->Export(true);
+  css += mFont->ExportParagraph(true);
+  css += mPadding->Export();
+  css += Border(b);
+  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
+  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
+         QStringLiteral(";\n");
+  css += QStringLiteral("margin:0;\ndisplay:block;\n");
+  switch (resize) {
+    case 1: css += QStringLiteral("resize:horizontal;\n"); break;
+    case 2: css += QStringLiteral("resize:vertical;\n"); break;
+    case 3: css += QStringLiteral("resize:both;\n"); break;
+    default: css += QStringLiteral("resize:none;\n"); break;
+  }
+  return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
+}
+
+QString claFormFields::ExportListStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, qint64 width, qint64 height) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = BorderWidth();
+  const qint64 content = width - 2 * b - d.GetInt(KeyOf(u"PaddingLeft")) - d.GetInt(KeyOf(u"PaddingRight"));
+  const qint64 box = height + 2 * b + d.GetInt(KeyOf(u"PaddingTop")) + d.GetInt(KeyOf(u"PaddingBottom"));
+  QString css = QStringLiteral("width:") + Px(CssLength(content)) + QStringLiteral("height:") + Px(CssLength(box));
+  css += mFont->Export(true);
+  css += mFont->ExportParagraph(true);
+  css += mPadding->Export();
+  css += Border(b);
+  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
+  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
+         QStringLiteral(";\n");
+  css += QStringLiteral("margin:0;\n");
+  return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
+}
+
+QString claFormFields::ExportPopupStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, qint64 width) {
+  const QString url =
+      RecolouredMark(build, QStringLiteral("popupArrow.svg"), QStringLiteral("popupArrow%1.svg").arg(id));
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = BorderWidth();
+  const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
+  const qint64 content = width - 2 * b - d.GetInt(KeyOf(u"PaddingLeft")) - pr;
+  QString css = QStringLiteral("width:") + Px(CssLength(content));
+  css += QStringLiteral("background-image:url('") + url + QStringLiteral("');\n");
+  css += QStringLiteral("background-repeat:no-repeat;\nbackground-size:auto 80%;\n");
+  css += QStringLiteral("background-position:right ") + QString::number(pr) + QStringLiteral("px center;\n");
+  css += mFont->Export(true);
+  css += mFont->ExportParagraph(true);
+  css += mPadding->Export();
+  css += Border(b);
+  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
+  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
+         QStringLiteral(";\n");
+  css += QStringLiteral("margin:0;\n");
+  return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
+}
+
+QString claFormFields::ToggleBoxCss() const {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 side = ToggleSide(d, *this, *mFont);
+  QString css = QStringLiteral("margin:0px;width:") + Px(side) + QStringLiteral("height:") + Px(side);
+  css += Border(BorderWidth());
+  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
+  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
+         QStringLiteral(";\n");
+  css += QStringLiteral("background-image:none;\n");
+  return css;
+}
+
+QString claFormFields::ToggleStyle(claCreateWebsite& build, qint64 id, const QString& templateName,
+                                   const QString& fileName, const QString& lastLine) {
+  const QString url = RecolouredMark(build, templateName, fileName);
+  const QString checked = QStringLiteral("background-image:url('") + url +
+                          QStringLiteral("');\nbackground-repeat:no-repeat;\nbackground-position:center;\n"
+                                         "background-size:70%;\n");
+  const QString box = ToggleBoxCss() + lastLine;
+  // Both rules are made before either is handed over, so a failure leaves nothing pending.
+  claStylesheets& style = *build.Style;
+  style.AddPseudoStyle(QStringLiteral("checked"), checked);
+  style.AddPseudoStyle(QString(), box);
+  return style.AddPseudoStyleDone(id, QStringLiteral("formElement"));
+}
+
+QString claFormFields::ExportCheckboxStyle(claHtmlFile&, claCreateWebsite& build, qint64 id) {
+  const qint64 owner = Dyn()->GetInt(u"Id");
+  return ToggleStyle(build, id, QStringLiteral("tick.svg"), QStringLiteral("checkboxThick%1.svg").arg(owner),
+                     QStringLiteral("margin:0;\n"));
+}
+
+QString claFormFields::ExportRadioStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, const claFont& labelFont) {
+  return ToggleStyle(build, id, QStringLiteral("radioSelect.svg"), QStringLiteral("radioSelect%1.svg").arg(id),
+                     QStringLiteral("margin:") + labelFont.GetAttribute(claFont::kLineSpace).ToString() +
+                         QStringLiteral("px 0 0 0;\n"));
 }

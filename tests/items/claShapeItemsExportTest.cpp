@@ -5,6 +5,7 @@
 #include "Multilingual.h"
 #include "claException.h"
 #include "claHtmlFile.h"
+#include "claButton.h"
 #include "claItemButton.h"
 #include "claItemFactory.h"
 #include "claItemLinkShape.h"
@@ -353,7 +354,7 @@ TEST(ButtonCaption, KeepsSimpleMarkupAndEscapesEverythingElse) {
       {"</a><a href=\"javascript:x()\">", "&lt;/a&gt;&lt;a href=&quot;javascript:x()&quot;&gt;"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(claItemButton::CaptionHtml(QString::fromUtf8(c.caption)).toStdString(), std::string(c.html)) << c.caption;
+    EXPECT_EQ(claButton::CaptionHtml(QString::fromUtf8(c.caption)).toStdString(), std::string(c.html)) << c.caption;
   EXPECT_EQ(claItemButton::CaptionText(QStringLiteral("Fish &amp; <b>chips</b>")), QStringLiteral("Fish & chips"));
 }
 

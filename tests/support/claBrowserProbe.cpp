@@ -570,6 +570,40 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
              {}, why);
     }
 
+    // The mouse left over an element, or pressed on it and held, as a visitor's would be.
+    const auto point = [&](const QString& selector, const QStringList& types) {
+      QJsonValue target;
+      if (!evaluate(ClickTargetScript(selector), target)) {
+        fail(QStringLiteral("mouse on %1: %2").arg(selector, why));
+        return false;
+      }
+      const QJsonObject at = target.toObject();
+      if (at.contains(QStringLiteral("error"))) {
+        fail(QStringLiteral("mouse on %1: %2").arg(selector, at.value(QStringLiteral("error")).toString()));
+        return false;
+      }
+      for (const QString& type : types) {
+        QJsonObject mouse{{QStringLiteral("type"), type},
+                          {QStringLiteral("x"), at.value(QStringLiteral("x")).toDouble()},
+                          {QStringLiteral("y"), at.value(QStringLiteral("y")).toDouble()}};
+        if (type != u"mouseMoved") {
+          mouse.insert(QStringLiteral("button"), QStringLiteral("left"));
+          mouse.insert(QStringLiteral("clickCount"), 1);
+        }
+        if (!call(QStringLiteral("Input.dispatchMouseEvent"), mouse)) {
+          fail(QStringLiteral("mouse on %1: %2").arg(selector, why));
+          return false;
+        }
+      }
+      s.Pump(QDeadlineTimer(std::min<qint64>(options.clickPauseMs, std::max<qint64>(0, deadline.remainingTime()))),
+             {}, why);
+      return true;
+    };
+    for (const QString& selector : options.hovers)
+      if (!point(selector, {QStringLiteral("mouseMoved")})) return;
+    for (const QString& selector : options.presses)
+      if (!point(selector, {QStringLiteral("mouseMoved"), QStringLiteral("mousePressed")})) return;
+
     if (!options.script.isEmpty()) {
       const QString expression =
           QStringLiteral("(async () => {") + QString::fromUtf8(kHelpers) + options.script + QStringLiteral("\n})()");

@@ -49,6 +49,10 @@ class claBrowserProbe {
     // whose middle is covered by another element, makes the run fail.
     QStringList clicks;
     int clickPauseMs = 400;
+    // After the clicks: selectors the mouse is moved onto and left over (hover), then selectors
+    // pressed with the left button and held down (hover and active) while the script runs.
+    QStringList hovers;
+    QStringList presses;
     // The body of an async function run in the page after the clicks; what it returns (anything
     // JSON can hold) comes back as Result::value. These helpers are in scope:
     //   box(selector)      {x, y, width, height, visible} of the first match in document pixels
