@@ -66,17 +66,40 @@ struct Piece {
   RunLook* look = nullptr;
 };
 
+// Runs lie scattered in memory and a long text has thousands of them: each run, its style, its
+// record and its text are fetched a few runs ahead, so that the wait for memory overlaps the work
+// on the runs before.
+void Warm(claStyledText& st, qint64 i, qint64 count) {
+  if (i + 12 <= count) __builtin_prefetch(&st.Run(i + 12));
+  if (i + 8 <= count) {
+    const claStyle& r = st.Run(i + 8);
+    __builtin_prefetch(&r.Dyn());
+    __builtin_prefetch(&r.Font());
+    // The characters and, just before them, the header whose count a copy raises (a prefetch
+    // never faults, whatever the address).
+    __builtin_prefetch(reinterpret_cast<const char*>(r.TempText.constData()) - 32);
+    __builtin_prefetch(r.TempText.constData());
+  }
+  if (i + 4 <= count) {
+    const claStyle& r = st.Run(i + 4);
+    r.Dyn().Prefetch();
+    if (!r.TempText.isEmpty()) __builtin_prefetch(r.TempText.constData() + r.TempText.size() - 1);
+  }
+}
+
 // `lookOf` gives a run's format or null; `same` tells whether two neighbours look alike.
 template <typename LookOf, typename Same>
 std::vector<Piece> Pieces(claStyledText& st, LookOf&& lookOf, Same&& same) {
   std::vector<Piece> pieces;
-  pieces.reserve(size_t(st.RunCount()));
-  for (qint64 i = 1; i <= st.RunCount(); ++i) {
+  const qint64 count = st.RunCount();
+  pieces.reserve(size_t(std::max<qint64>(count, 0)));
+  for (qint64 i = 1; i <= count; ++i) {
+    Warm(st, i, count);
     claStyle& run = st.Run(i);
     const QString text = run.GetText();
     if (text.isEmpty()) continue;
     RunLook* look = lookOf(run);
-    if (!pieces.empty() && !pieces.back().text.endsWith(u'\r') && same(pieces.back(), run, look)) {
+    if (!pieces.empty() && pieces.back().text.back() != u'\r' && same(pieces.back(), run, look)) {
       pieces.back().text += text;
       continue;
     }
@@ -167,7 +190,8 @@ struct RunLook {
   qsizetype index = -1;             // among the formats that can be shared; -1 for a run alone
   qint64 type = 0;
   bool hasLink = false;
-  QString blockClass;  // of a paragraph, heading or list item that this format opens
+  QString blockClass;   // of a paragraph, heading or list item that this format opens
+  QString listOpening;  // the list container that this format opens
   QString opening;     // the span's or the anchor's start tag
 };
 
@@ -209,15 +233,14 @@ class RunLooks {
   static size_t Hash(const claStyle& run) {
     const claDynamicVariables& d = run.Dyn();
     size_t h = qHash(quintptr(run.LinkFont()));
+    // The values alone: SameRecord compares the keys.
     for (qsizetype i = 0; i < d.Count(); ++i) {
-      // Keys are interned: one object per key text in the whole program.
-      h = qHash(quintptr(&d.Key(i)), h);
       const claValue& v = d.ValueAt(i);
       switch (v.GetKind()) {
         case claValue::Kind::Integer: h = qHash(v.ToInt64(), h); break;
         case claValue::Kind::Double: h = qHash(v.ToDouble(), h); break;
         case claValue::Kind::Date: h = qHash(v.ToDate().seconds, h); break;
-        case claValue::Kind::String: h = qHash(*v.StringPtr(), h); break;
+        case claValue::Kind::String: h = qHash(v.StringPtr()->size(), h); break;  // spares a visit to the bytes
         case claValue::Kind::Boolean: h = qHash(int(v.ToBoolean()), h); break;
         case claValue::Kind::Color: h = qHash(v.ToColor().packed, h); break;
       }
@@ -232,6 +255,7 @@ class RunLooks {
     const claDynamicVariables& x = a.Dyn();
     const claDynamicVariables& y = b.Dyn();
     if (x.Count() != y.Count()) return false;
+    // Keys are interned, one object per key text in the whole program: the addresses compare them.
     for (qsizetype i = 0; i < x.Count(); ++i)
       if (&x.Key(i) != &y.Key(i) || !(x.ValueAt(i) == y.ValueAt(i))) return false;
     return true;
@@ -294,7 +318,14 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   bool paragraphStart = true;
 
   try {
-    for (const Piece& piece : pieces) {
+    for (size_t p = 0; p < pieces.size(); ++p) {
+      const Piece& piece = pieces[p];
+      if (p + 2 < pieces.size()) {
+        // A run's characters are read once, and long after Pieces saw them: fetch them ahead.
+        const QString& ahead = pieces[p + 2].text;
+        const char* bytes = reinterpret_cast<const char*>(ahead.constData());
+        for (qsizetype at = 0; at < ahead.size() * 2 && at < 4096; at += 64) __builtin_prefetch(bytes + at);
+      }
       claStyle& run = *piece.run;
       RunLook& look = *piece.look;
       const qint64 type = look.type;
@@ -328,31 +359,34 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
         } else {
           if (type != previousType || listClosing.isEmpty()) {
             const ListKind kind = ListKindOf(type);
-            const claFont* font = run.GetFontWithTemplates();
-            QString list = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") + kEol +
-                           font->Export(true) + kEol;
-            if (type == 12) {
-              QString path;
-              if (mBase) {
-                const QString file =
-                    mBase->Media().ExportMedia(website.GetMediaFolder(), run.Dyn().GetInt(u"ListPictureId"), &website);
-                if (!file.isEmpty()) {
-                  if (!html.Page)
-                    throw claNilObjectException(QStringLiteral("A picture list needs the page being written."));
-                  path = website.GetPathToFile(website.StyleFile->OutputFile(), file,
-                                               html.Page->Dyn().GetBool(u"UseAbsolutePaths"), true);
+            if (look.listOpening.isNull()) {
+              const claFont* font = run.GetFontWithTemplates();
+              QString list = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") + kEol +
+                             font->Export(true) + kEol;
+              if (type == 12) {
+                QString path;
+                if (mBase) {
+                  const QString file = mBase->Media().ExportMedia(website.GetMediaFolder(),
+                                                                  run.Dyn().GetInt(u"ListPictureId"), &website);
+                  if (!file.isEmpty()) {
+                    if (!html.Page)
+                      throw claNilObjectException(QStringLiteral("A picture list needs the page being written."));
+                    path = website.GetPathToFile(website.StyleFile->OutputFile(), file,
+                                                 html.Page->Dyn().GetBool(u"UseAbsolutePaths"), true);
+                  }
                 }
+                list += QStringLiteral("list-style-image:url('") + CssQuoted(path) + QStringLiteral("');");
+              } else {
+                list += QLatin1String(kind.marker);
               }
-              list += QStringLiteral("list-style-image:url('") + CssQuoted(path) + QStringLiteral("');");
-            } else {
-              list += QLatin1String(kind.marker);
+              const QString indent = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding: 0px 0px 0px ") +
+                                     QString::number(run.Dyn().GetInt(u"ListPadding")) + QStringLiteral("px;") + kEol;
+              const QString divClass = registry.AddStyle(id, QStringLiteral("list"), indent);
+              const QString listClass = registry.AddStyle(id, QStringLiteral("list"), list);
+              look.listOpening = QStringLiteral("<div class=") + DoubleQuoted(divClass) + QLatin1String(kind.opening) +
+                                 DoubleQuoted(listClass) + QLatin1String(kind.tagEnd);
             }
-            const QString indent = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding: 0px 0px 0px ") +
-                                   QString::number(run.Dyn().GetInt(u"ListPadding")) + QStringLiteral("px;") + kEol;
-            const QString divClass = registry.AddStyle(id, QStringLiteral("list"), indent);
-            const QString listClass = registry.AddStyle(id, QStringLiteral("list"), list);
-            out += QStringLiteral("<div class=") + DoubleQuoted(divClass) + QLatin1String(kind.opening) +
-                   DoubleQuoted(listClass) + QLatin1String(kind.tagEnd);
+            out += look.listOpening;
             listClosing = QLatin1String(kind.closing);
           }
           // Registered after the container's classes: the stylesheet keeps the order of first use.
