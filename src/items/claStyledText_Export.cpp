@@ -58,11 +58,16 @@ QString CssQuoted(const QString& text) {
 
 // The runs as the export sees them: empty runs left out and equal neighbours joined (never across
 // a line end), without changing the text, which the editor may be using on another thread.
-// `look` is the run's format where the caller keeps formats (the page export does).
+// A piece is the runs `first` to `last` (their texts joined, empty ones adding nothing) in the
+// format of `run`, the first of them; `look` is that format where the caller keeps formats (the
+// page export does).
 struct RunLook;
 struct Piece {
   claStyle* run;
-  QString text;
+  qint64 first;
+  qint64 last;
+  qsizetype size;       // characters
+  bool endsParagraph;   // the text ends with CR
   RunLook* look = nullptr;
 };
 
@@ -98,14 +103,26 @@ std::vector<Piece> Pieces(claStyledText& st, LookOf&& lookOf, Same&& same) {
     claStyle& run = st.Run(i);
     const QString text = run.GetText();
     if (text.isEmpty()) continue;
+    const bool endsParagraph = text.back() == u'\r';
     RunLook* look = lookOf(run);
-    if (!pieces.empty() && pieces.back().text.back() != u'\r' && same(pieces.back(), run, look)) {
-      pieces.back().text += text;
+    if (!pieces.empty() && !pieces.back().endsParagraph && same(pieces.back(), run, look)) {
+      Piece& joined = pieces.back();
+      joined.last = i;
+      joined.size += text.size();
+      joined.endsParagraph = endsParagraph;
       continue;
     }
-    pieces.push_back({&run, text, look});
+    pieces.push_back({&run, i, i, text.size(), endsParagraph, look});
   }
   return pieces;
+}
+
+QString TextOf(claStyledText& st, const Piece& piece) {
+  if (piece.first == piece.last) return st.Run(piece.first).GetText();
+  QString text;
+  text.reserve(piece.size);
+  for (qint64 i = piece.first; i <= piece.last; ++i) text += st.Run(i).GetText();
+  return text;
 }
 
 std::vector<Piece> Pieces(claStyledText& st) {
@@ -140,17 +157,38 @@ QString ValidUrl(const QString& address) {
 // Appends a run's text as it stands in the page: what ValidText and GetHtmlString make of it, then
 // every CR as a line break and, outside links, every TAB in a wrapper that keeps its width. One pass
 // that copies the stretches needing none of this in one piece: nearly all of a text is such.
-void AppendHtmlText(QString& out, QStringView text, bool link) {
+// `state` carries the blanks over from the text before when a piece is written run by run.
+struct HtmlTextState {
+  bool atStart = true;      // nothing of the piece written yet
+  int blanks = 0;           // blanks in a row so far; every second one is fixed, as GetHtmlString does
+  char16_t highHalf = 0;    // the first half of a pair that the run before ended with, not written yet
+};
+
+void AppendHtmlText(QString& out, QStringView text, bool link, HtmlTextState& state) {
   const QChar* chars = text.data();
   const qsizetype size = text.size();
+  if (size == 0) return;
   qsizetype copied = 0;  // characters before this index are in `out`
-  int blanks = 0;        // blanks in a row so far; every second one is fixed, as GetHtmlString does
+  int blanks = state.blanks;
+  qsizetype from = 0;
+  if (state.highHalf) {
+    // A pair cut by a run boundary is still one character.
+    if (text.front().isLowSurrogate()) {
+      out.append(QChar(state.highHalf));
+      out.append(text.front());
+      copied = from = 1;
+      blanks = 0;
+    } else {
+      out.append(QChar(QChar::ReplacementCharacter));
+    }
+    state.highHalf = 0;
+  }
   auto replace = [&](qsizetype at, QStringView with) {
     out.append(chars + copied, at - copied);
     out.append(with);
     copied = at + 1;
   };
-  for (qsizetype i = 0; i < size; ++i) {
+  for (qsizetype i = from; i < size; ++i) {
     const char16_t c = chars[i].unicode();
     // Letters and most punctuation lie above '>' and outside the surrogates.
     if (c > u'>' && (c < 0xD800 || c > 0xDFFF)) {
@@ -159,7 +197,7 @@ void AppendHtmlText(QString& out, QStringView text, bool link) {
     }
     if (c == u' ') {
       // A leading blank is fixed on its own and starts no pair.
-      if (i == 0) replace(i, u"&nbsp;");
+      if (i == 0 && state.atStart) replace(i, u"&nbsp;");
       else if (++blanks % 2 == 0) replace(i, u"&nbsp;");
       continue;
     }
@@ -175,11 +213,27 @@ void AppendHtmlText(QString& out, QStringView text, bool link) {
         break;
       case 0: replace(i, QStringView(u"\uFFFD")); break;
       default:
-        if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) ++i;
-        else if (QChar::isSurrogate(c)) replace(i, QStringView(u"\uFFFD"));
+        if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+          ++i;
+        } else if (QChar::isHighSurrogate(c) && i + 1 == size) {
+          // Held back: the next run may begin with the second half.
+          out.append(chars + copied, i - copied);
+          copied = size;
+          state.highHalf = c;
+        } else if (QChar::isSurrogate(c)) {
+          replace(i, QStringView(u"\uFFFD"));
+        }
     }
   }
   out.append(chars + copied, size - copied);
+  state.atStart = false;
+  state.blanks = blanks;
+}
+
+// Ends a piece written run by run: a first half of a pair that nothing followed stands alone.
+void FinishHtmlText(QString& out, HtmlTextState& state) {
+  if (state.highHalf) out.append(QChar(QChar::ReplacementCharacter));
+  state.highHalf = 0;
 }
 
 // What one run format turns into. Runs whose records hold the same values look the same, so the
@@ -311,18 +365,24 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   // operation fails still reaches the page, as it would with one write per element.
   QString out;
   qsizetype characters = 0;
-  for (const Piece& piece : pieces) characters += piece.text.size();
+  for (const Piece& piece : pieces) characters += piece.size;
   out.reserve(characters + characters / 8 + qsizetype(pieces.size()) * 48 + 64);
   QString closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
+  // A piece's runs are written one after the other, as the one text they make.
+  const auto AppendPieceText = [this](QString& to, const Piece& piece, bool link) {
+    HtmlTextState state;
+    for (qint64 i = piece.first; i <= piece.last; ++i) AppendHtmlText(to, Run(i).GetText(), link, state);
+    FinishHtmlText(to, state);
+  };
 
   try {
     for (size_t p = 0; p < pieces.size(); ++p) {
       const Piece& piece = pieces[p];
       if (p + 2 < pieces.size()) {
         // A run's characters are read once, and long after Pieces saw them: fetch them ahead.
-        const QString& ahead = pieces[p + 2].text;
+        const QString& ahead = Run(pieces[p + 2].first).TempText;
         const char* bytes = reinterpret_cast<const char*>(ahead.constData());
         for (qsizetype at = 0; at < ahead.size() * 2 && at < 4096; at += 64) __builtin_prefetch(bytes + at);
       }
@@ -414,7 +474,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                          DoubleQuoted(linkClass) + QLatin1Char('>');
         }
         out += look.opening;
-        AppendHtmlText(out, piece.text, true);
+        AppendPieceText(out, piece, true);
         out += u"</a>";
       } else {
         if (look.opening.isNull())
@@ -422,10 +482,10 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                          DoubleQuoted(registry.AddStyle(id, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true))) +
                          QLatin1Char('>');
         out += look.opening;
-        AppendHtmlText(out, piece.text, false);
+        AppendPieceText(out, piece, false);
         out += u"</span>";
       }
-      if (piece.text.endsWith(u'\r')) {
+      if (piece.endsParagraph) {
         out += closing;
         paragraphStart = true;
       }
@@ -476,6 +536,7 @@ QString claStyledText::ExportForHtmlEditField() {
   bool paragraphStart = true;
   for (const Piece& piece : Pieces(*this)) {
     claStyle& run = *piece.run;
+    const QString pieceText = TextOf(*this, piece);
     const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));
     if (!listClosing.isEmpty() && type != previousType) {
       out += listClosing;
@@ -512,11 +573,11 @@ QString claStyledText::ExportForHtmlEditField() {
     }
     paragraphStart = false;
     previousType = type;
-    QString text = HtmlText(piece.text);
+    QString text = HtmlText(pieceText);
     text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
     out += QStringLiteral("<span style=") + DoubleQuoted(AttributeText(characters)) + QLatin1Char(' ') +
            ValidText(run.GetStyle(false)) + QLatin1Char('>') + text + QStringLiteral("</span>");
-    if (piece.text.endsWith(u'\r')) {
+    if (piece.endsParagraph) {
       out += closing;
       paragraphStart = true;
     }

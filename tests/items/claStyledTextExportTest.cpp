@@ -184,18 +184,32 @@ TEST_F(StyledTextExport, RunTextIsWrittenAsTheEscapingRulesMakeIt) {
       QString(QStringLiteral("lone ")) + QChar(0xD800) + QStringLiteral(" high"),
       QString(QStringLiteral("lone ")) + QChar(0xDC00) + QStringLiteral(" low"),
       QString(QChar(0xD800)) + QChar(0xD800) + QChar(0xDC00) + QChar(0xDC00),
+      QString::fromUtf16(u"a\U0001F600b"),
+      QString(QStringLiteral("ab")) + QChar(0xD800),
   };
+  // Equal neighbours are written as one text, so a split anywhere must not show: the blanks count
+  // on across it and only the first run's first blank is a leading one.
   for (const bool link : {false, true}) {
     for (const QString& t : texts) {
-      SCOPED_TRACE(t.toStdString() + (link ? " (link)" : ""));
-      SetRuns({{QStringLiteral("x"), link ? kLinkTo : QString()}});
-      text->Run(1).SetText(t);
+     for (const qsizetype split : {qsizetype(0), qsizetype(1), t.size() / 2, t.size() - 1}) {
+      if (split > 0 && t.at(split - 1) == u'\r') continue;  // a paragraph ends there
+      SCOPED_TRACE(t.toStdString() + (link ? " (link)" : "") + " split at " + std::to_string(split));
+      const QString extra = link ? kLinkTo : QString();
+      // Two runs that the reader keeps apart, then given one look, as editing leaves them.
+      SetRuns({{QStringLiteral("x"), extra}, {QStringLiteral("y"), extra + QStringLiteral("be~1|b~1|")}});
+      ASSERT_GE(text->RunCount(), 2);
+      RunDyn(2).Assign(u"StyleEnabled", false);
+      RunDyn(2).Assign(u"Bold", false);
+      ASSERT_TRUE(text->Run(1).Equals(text->Run(2)));
+      text->Run(1).SetText(t.left(split));
+      text->Run(2).SetText(t.mid(split));
       const QString body = Exported();
       const QString open = link ? QStringLiteral("class=\"link\">") : QStringLiteral("<span class=\"text\">");
       const qsizetype from = body.indexOf(open) + open.size();
       const qsizetype to = body.lastIndexOf(link ? QStringLiteral("</a>") : QStringLiteral("</span>"));
       ASSERT_GT(from, open.size() - 1);
       EXPECT_EQ(body.mid(from, to - from), expected(t, link));
+     }
     }
   }
 }
