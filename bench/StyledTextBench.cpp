@@ -130,12 +130,13 @@ QTemporaryDir& Temp() {
 }
 
 // A styled text of about `bytes` characters in a project with one page, exported into that page.
+// The text is made once, outside the timing: a build exports texts that exist already.
 struct ExportText {
   claProject project;
   claDynamicVariables owner;
   std::unique_ptr<claStyledText> text;
   claPage* page = nullptr;
-  QByteArray html;  // the body the export wrote, for the baseline
+  QByteArray file;  // the page file the export wrote, for the baseline
 };
 
 ExportText& ExportTextOf(qint64 bytes) {
@@ -152,32 +153,48 @@ ExportText& ExportTextOf(qint64 bytes) {
   return *t;
 }
 
-QString ExportOnce(ExportText& t, qint64 bytes) {
-  const QString folder = Temp().path() + QStringLiteral("/export%1").arg(bytes);
-  claCreateWebsite site(&t.project, folder, false, false);
+QString ExportFolder(qint64 bytes) { return Temp().path() + QStringLiteral("/export%1").arg(bytes); }
+
+// What a build pays for one text: the page's output file and assembler, the export with its class
+// registrations, and the body written through the output file. The build's context (folders, the
+// stylesheet file, a fresh class registry) comes before and is not timed.
+void ExportOnce(ExportText& t, claCreateWebsite& site) {
   claTextFile file(site.GetFileOfPage(t.page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, t.page, &t.project);
   t.text->Export(html, site, 1, 2);
-  QString body = html.BodyText();
-  file.Write(body);
+  file.Write(html.BodyText());
   file.Close();
-  return body;
 }
 
 void TextExport(benchmark::State& state) {
   ExportText& t = ExportTextOf(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(ExportOnce(t, state.range(0)).size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto site = std::make_unique<claCreateWebsite>(&t.project, ExportFolder(state.range(0)), false, false);
+    state.ResumeTiming();
+    ExportOnce(t, *site);
+    state.PauseTiming();
+    site.reset();
+    state.ResumeTiming();
+  }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// Writes the bytes of the page file that the export wrote.
 void TextExport_Baseline(benchmark::State& state) {
   ExportText& t = ExportTextOf(state.range(0));
-  if (t.html.isEmpty()) t.html = ExportOnce(t, state.range(0)).toUtf8();
+  if (t.file.isEmpty()) {
+    claCreateWebsite site(&t.project, ExportFolder(state.range(0)), false, false);
+    ExportOnce(t, site);
+    QFile written(site.GetFileOfPage(t.page));
+    if (!written.open(QIODevice::ReadOnly)) std::abort();
+    t.file = written.readAll();
+  }
   const QString path = Temp().path() + QStringLiteral("/baseline%1.html").arg(state.range(0));
   for (auto _ : state) {
     QFile out(path);
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    out.write(t.html);
+    out.write(t.file);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }

@@ -14,8 +14,10 @@
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
-#include <QThread>
+#include <QHash>
 #include <cctype>
+#include <deque>
+#include <unordered_map>
 
 namespace {
 const QString kEol = QStringLiteral("\r\n");
@@ -56,24 +58,77 @@ QString CssQuoted(const QString& text) {
 
 // The runs as the export sees them: empty runs left out and equal neighbours joined (never across
 // a line end), without changing the text, which the editor may be using on another thread.
+// A piece is the runs `first` to `last` (their texts joined, empty ones adding nothing) in the
+// format of `run`, the first of them; `look` is that format where the caller keeps formats (the
+// page export does).
+struct RunLook;
 struct Piece {
   claStyle* run;
-  QString text;
+  qint64 first;
+  qint64 last;
+  qsizetype size;       // characters
+  bool endsParagraph;   // the text ends with CR
+  RunLook* look = nullptr;
 };
 
-std::vector<Piece> Pieces(claStyledText& st) {
+// Runs lie scattered in memory and a long text has thousands of them: each run, its style, its
+// record and its text are fetched a few runs ahead, so that the wait for memory overlaps the work
+// on the runs before.
+void Warm(claStyledText& st, qint64 i, qint64 count) {
+  if (i + 12 <= count) __builtin_prefetch(&st.Run(i + 12));
+  if (i + 8 <= count) {
+    const claStyle& r = st.Run(i + 8);
+    __builtin_prefetch(&r.Dyn());
+    __builtin_prefetch(&r.Font());
+    // The characters and, just before them, the header whose count a copy raises (a prefetch
+    // never faults, whatever the address).
+    __builtin_prefetch(reinterpret_cast<const char*>(r.TempText.constData()) - 32);
+    __builtin_prefetch(r.TempText.constData());
+  }
+  if (i + 4 <= count) {
+    const claStyle& r = st.Run(i + 4);
+    r.Dyn().Prefetch();
+    if (!r.TempText.isEmpty()) __builtin_prefetch(r.TempText.constData() + r.TempText.size() - 1);
+  }
+}
+
+// `lookOf` gives a run's format or null; `same` tells whether two neighbours look alike.
+template <typename LookOf, typename Same>
+std::vector<Piece> Pieces(claStyledText& st, LookOf&& lookOf, Same&& same) {
   std::vector<Piece> pieces;
-  for (qint64 i = 1; i <= st.RunCount(); ++i) {
+  const qint64 count = st.RunCount();
+  pieces.reserve(size_t(std::max<qint64>(count, 0)));
+  for (qint64 i = 1; i <= count; ++i) {
+    Warm(st, i, count);
     claStyle& run = st.Run(i);
     const QString text = run.GetText();
     if (text.isEmpty()) continue;
-    if (!pieces.empty() && !pieces.back().text.endsWith(u'\r') && pieces.back().run->Equals(run)) {
-      pieces.back().text += text;
+    const bool endsParagraph = text.back() == u'\r';
+    RunLook* look = lookOf(run);
+    if (!pieces.empty() && !pieces.back().endsParagraph && same(pieces.back(), run, look)) {
+      Piece& joined = pieces.back();
+      joined.last = i;
+      joined.size += text.size();
+      joined.endsParagraph = endsParagraph;
       continue;
     }
-    pieces.push_back({&run, text});
+    pieces.push_back({&run, i, i, text.size(), endsParagraph, look});
   }
   return pieces;
+}
+
+QString TextOf(claStyledText& st, const Piece& piece) {
+  if (piece.first == piece.last) return st.Run(piece.first).GetText();
+  QString text;
+  text.reserve(piece.size);
+  for (qint64 i = piece.first; i <= piece.last; ++i) text += st.Run(i).GetText();
+  return text;
+}
+
+std::vector<Piece> Pieces(claStyledText& st) {
+  return Pieces(
+      st, [](claStyle&) { return nullptr; },
+      [](const Piece& previous, claStyle& run, RunLook*) { return previous.run->Equals(run); });
 }
 
 // A typed address with the characters that no address may hold percent-encoded, as a browser sends
@@ -98,6 +153,172 @@ QString ValidUrl(const QString& address) {
   }
   return out;
 }
+
+// Appends a run's text as it stands in the page: what ValidText and GetHtmlString make of it, then
+// every CR as a line break and, outside links, every TAB in a wrapper that keeps its width. One pass
+// that copies the stretches needing none of this in one piece: nearly all of a text is such.
+// `state` carries the blanks over from the text before when a piece is written run by run.
+struct HtmlTextState {
+  bool atStart = true;      // nothing of the piece written yet
+  int blanks = 0;           // blanks in a row so far; every second one is fixed, as GetHtmlString does
+  char16_t highHalf = 0;    // the first half of a pair that the run before ended with, not written yet
+};
+
+void AppendHtmlText(QString& out, QStringView text, bool link, HtmlTextState& state) {
+  const QChar* chars = text.data();
+  const qsizetype size = text.size();
+  if (size == 0) return;
+  qsizetype copied = 0;  // characters before this index are in `out`
+  int blanks = state.blanks;
+  qsizetype from = 0;
+  if (state.highHalf) {
+    // A pair cut by a run boundary is still one character.
+    if (text.front().isLowSurrogate()) {
+      out.append(QChar(state.highHalf));
+      out.append(text.front());
+      copied = from = 1;
+      blanks = 0;
+    } else {
+      out.append(QChar(QChar::ReplacementCharacter));
+    }
+    state.highHalf = 0;
+  }
+  auto replace = [&](qsizetype at, QStringView with) {
+    out.append(chars + copied, at - copied);
+    out.append(with);
+    copied = at + 1;
+  };
+  for (qsizetype i = from; i < size; ++i) {
+    const char16_t c = chars[i].unicode();
+    // Letters and most punctuation lie above '>' and outside the surrogates.
+    if (c > u'>' && (c < 0xD800 || c > 0xDFFF)) {
+      blanks = 0;
+      continue;
+    }
+    if (c == u' ') {
+      // A leading blank is fixed on its own and starts no pair.
+      if (i == 0 && state.atStart) replace(i, u"&nbsp;");
+      else if (++blanks % 2 == 0) replace(i, u"&nbsp;");
+      continue;
+    }
+    blanks = 0;
+    switch (c) {
+      case u'&': replace(i, u"&amp;"); break;
+      case u'<': replace(i, u"&lt;"); break;
+      case u'>': replace(i, u"&gt;"); break;
+      case u'"': replace(i, u"&quot;"); break;
+      case u'\r': replace(i, link ? QStringView(u"<br/>") : QStringView(u"<br>")); break;
+      case u'\t':
+        if (!link) replace(i, u"<span style=\"white-space:pre\">\t</span>");
+        break;
+      case 0: replace(i, QStringView(u"\uFFFD")); break;
+      default:
+        if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+          ++i;
+        } else if (QChar::isHighSurrogate(c) && i + 1 == size) {
+          // Held back: the next run may begin with the second half.
+          out.append(chars + copied, i - copied);
+          copied = size;
+          state.highHalf = c;
+        } else if (QChar::isSurrogate(c)) {
+          replace(i, QStringView(u"\uFFFD"));
+        }
+    }
+  }
+  out.append(chars + copied, size - copied);
+  state.atStart = false;
+  state.blanks = blanks;
+}
+
+// Ends a piece written run by run: a first half of a pair that nothing followed stands alone.
+void FinishHtmlText(QString& out, HtmlTextState& state) {
+  if (state.highHalf) out.append(QChar(QChar::ReplacementCharacter));
+  state.highHalf = 0;
+}
+
+// What one run format turns into. Runs whose records hold the same values look the same, so the
+// effective style is exported, its classes registered and a link's address worked out once per
+// format instead of once per run: a long text has thousands of runs in a handful of formats.
+struct RunLook {
+  const claStyle* first = nullptr;  // the run that brought the format, to compare records with
+  qsizetype index = -1;             // among the formats that can be shared; -1 for a run alone
+  qint64 type = 0;
+  bool hasLink = false;
+  QString blockClass;   // of a paragraph, heading or list item that this format opens
+  QString listOpening;  // the list container that this format opens
+  QString opening;     // the span's or the anchor's start tag
+};
+
+class RunLooks {
+ public:
+  RunLook& Of(claStyle& run) {
+    // A run that shows another style than its own (the caret's placeholder) is looked at alone.
+    const bool shareable = run.Font().Dyn() == &run.Dyn();
+    const size_t hash = shareable ? Hash(run) : 0;
+    if (shareable) {
+      for (auto [it, end] = mIndex.equal_range(hash); it != end; ++it) {
+        RunLook& look = mLooks[it->second];
+        if (SameRecord(run, *look.first)) return look;
+      }
+    }
+    RunLook& look = mLooks.emplace_back();
+    look.first = &run;
+    look.type = KnownTextType(run.Dyn().GetInt(u"TextType"));
+    look.hasLink = run.Dyn().GetBool(u"HasLink");
+    if (shareable) {
+      look.index = qsizetype(mLooks.size() - 1);
+      mIndex.emplace(hash, size_t(look.index));
+    }
+    return look;
+  }
+
+  // Whether the run after `previous` looks the same (claStyle::Equals). The answer depends on the
+  // two records alone, so it is worked out once per pair of formats.
+  bool Same(const Piece& previous, claStyle& run, const RunLook* look) {
+    if (previous.look == look && look->index >= 0) return true;
+    if (previous.look->index < 0 || look->index < 0) return previous.run->Equals(run);
+    const quint64 pair = (quint64(previous.look->index) << 32) | quint64(look->index);
+    const auto known = mSame.find(pair);
+    if (known != mSame.end()) return known->second;
+    return mSame.emplace(pair, previous.run->Equals(run)).first->second;
+  }
+
+ private:
+  static size_t Hash(const claStyle& run) {
+    const claDynamicVariables& d = run.Dyn();
+    size_t h = qHash(quintptr(run.LinkFont()));
+    // The values alone: SameRecord compares the keys.
+    for (qsizetype i = 0; i < d.Count(); ++i) {
+      const claValue& v = d.ValueAt(i);
+      switch (v.GetKind()) {
+        case claValue::Kind::Integer: h = qHash(v.ToInt64(), h); break;
+        case claValue::Kind::Double: h = qHash(v.ToDouble(), h); break;
+        case claValue::Kind::Date: h = qHash(v.ToDate().seconds, h); break;
+        case claValue::Kind::String: h = qHash(v.StringPtr()->size(), h); break;  // spares a visit to the bytes
+        case claValue::Kind::Boolean: h = qHash(int(v.ToBoolean()), h); break;
+        case claValue::Kind::Color: h = qHash(v.ToColor().packed, h); break;
+      }
+    }
+    return h;
+  }
+
+  // Exactly the same entries, not merely equal styles: a font name that differs only in letter
+  // case is written as it was typed.
+  static bool SameRecord(const claStyle& a, const claStyle& b) {
+    if (a.LinkFont() != b.LinkFont()) return false;
+    const claDynamicVariables& x = a.Dyn();
+    const claDynamicVariables& y = b.Dyn();
+    if (x.Count() != y.Count()) return false;
+    // Keys are interned, one object per key text in the whole program: the addresses compare them.
+    for (qsizetype i = 0; i < x.Count(); ++i)
+      if (&x.Key(i) != &y.Key(i) || !(x.ValueAt(i) == y.ValueAt(i))) return false;
+    return true;
+  }
+
+  std::deque<RunLook> mLooks;  // a deque: looks handed out stay where they are
+  std::unordered_multimap<size_t, size_t> mIndex;
+  std::unordered_map<quint64, bool> mSame;
+};
 
 QString HtmlText(const QString& text) { return claCreateWebsite::GetHtmlString(claStyledText::ValidText(text)); }
 
@@ -136,95 +357,146 @@ QString claStyledText::ValidText(const QString& text) {
 void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) {
   const qint64 id = mDyn->GetInt(u"Id");
   claStylesheets& registry = *website.Style;
+  RunLooks looks;
+  const std::vector<Piece> pieces =
+      Pieces(*this, [&looks](claStyle& run) { return &looks.Of(run); },
+             [&looks](const Piece& previous, claStyle& run, RunLook* look) { return looks.Same(previous, run, look); });
+  // The whole markup is built in one buffer and handed over once; what was complete when an
+  // operation fails still reaches the page, as it would with one write per element.
+  QString out;
+  qsizetype characters = 0;
+  for (const Piece& piece : pieces) characters += piece.size;
+  out.reserve(characters + characters / 8 + qsizetype(pieces.size()) * 48 + 64);
   QString closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
+  // A piece's runs are written one after the other, as the one text they make.
+  const auto AppendPieceText = [this](QString& to, const Piece& piece, bool link) {
+    HtmlTextState state;
+    for (qint64 i = piece.first; i <= piece.last; ++i) AppendHtmlText(to, Run(i).GetText(), link, state);
+    FinishHtmlText(to, state);
+  };
 
-  for (const Piece& piece : Pieces(*this)) {
-    claStyle& run = *piece.run;
-    const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));
-    if (!listClosing.isEmpty() && type != previousType) {
-      html.Write(listClosing);
-      listClosing.clear();
-    }
-    if (paragraphStart) {
-      const claFont* font = run.GetFontWithTemplates();
-      const QString block = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") + kEol +
-                            font->ExportParagraph(false);
-      if (type == 0) {
-        html.Write(QStringLiteral("<p class=") + DoubleQuoted(registry.AddStyle(id, QStringLiteral("paragraph"), block)) +
-                   QLatin1Char('>'));
-        closing = QStringLiteral("</p>");
-      } else if (type <= 6) {
-        const QString level = QString::number(type);
-        html.Write(QStringLiteral("<h") + level + QStringLiteral(" class=") +
-                   DoubleQuoted(registry.AddStyle(id, QStringLiteral("headline"), block)) + QLatin1Char('>'));
-        closing = QStringLiteral("</h") + level + QLatin1Char('>');
-      } else {
-        if (type != previousType || listClosing.isEmpty()) {
-          const ListKind kind = ListKindOf(type);
-          QString list = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") + kEol +
-                         font->Export(true) + kEol;
-          if (type == 12) {
-            QString path;
-            if (mBase) {
-              const QString file =
-                  mBase->Media().ExportMedia(website.GetMediaFolder(), run.Dyn().GetInt(u"ListPictureId"), &website);
-              if (!file.isEmpty()) {
-                if (!html.Page) throw claNilObjectException(QStringLiteral("A picture list needs the page being written."));
-                path = website.GetPathToFile(website.StyleFile->OutputFile(), file,
-                                             html.Page->Dyn().GetBool(u"UseAbsolutePaths"), true);
+  try {
+    for (size_t p = 0; p < pieces.size(); ++p) {
+      const Piece& piece = pieces[p];
+      if (p + 2 < pieces.size()) {
+        // A run's characters are read once, and long after Pieces saw them: fetch them ahead.
+        const QString& ahead = Run(pieces[p + 2].first).TempText;
+        const char* bytes = reinterpret_cast<const char*>(ahead.constData());
+        for (qsizetype at = 0; at < ahead.size() * 2 && at < 4096; at += 64) __builtin_prefetch(bytes + at);
+      }
+      claStyle& run = *piece.run;
+      RunLook& look = *piece.look;
+      const qint64 type = look.type;
+      if (!listClosing.isEmpty() && type != previousType) {
+        out += listClosing;
+        listClosing.clear();
+      }
+      if (paragraphStart) {
+        auto blockClass = [&](const QString& prefix) -> const QString& {
+          if (look.blockClass.isNull())
+            look.blockClass = registry.AddStyle(id, prefix,
+                                                QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") +
+                                                    kEol + run.GetFontWithTemplates()->ExportParagraph(false));
+          return look.blockClass;
+        };
+        if (type == 0) {
+          const QString& name = blockClass(QStringLiteral("paragraph"));
+          out += u"<p class=\"";
+          out += name;
+          out += u"\">";
+          closing = QStringLiteral("</p>");
+        } else if (type <= 6) {
+          const QString& name = blockClass(QStringLiteral("headline"));
+          const QString level = QString::number(type);
+          out += u"<h";
+          out += level;
+          out += u" class=\"";
+          out += name;
+          out += u"\">";
+          closing = QStringLiteral("</h") + level + QLatin1Char('>');
+        } else {
+          if (type != previousType || listClosing.isEmpty()) {
+            const ListKind kind = ListKindOf(type);
+            if (look.listOpening.isNull()) {
+              const claFont* font = run.GetFontWithTemplates();
+              QString list = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") + kEol +
+                             font->Export(true) + kEol;
+              if (type == 12) {
+                QString path;
+                if (mBase) {
+                  const QString file = mBase->Media().ExportMedia(website.GetMediaFolder(),
+                                                                  run.Dyn().GetInt(u"ListPictureId"), &website);
+                  if (!file.isEmpty()) {
+                    if (!html.Page)
+                      throw claNilObjectException(QStringLiteral("A picture list needs the page being written."));
+                    path = website.GetPathToFile(website.StyleFile->OutputFile(), file,
+                                                 html.Page->Dyn().GetBool(u"UseAbsolutePaths"), true);
+                  }
+                }
+                list += QStringLiteral("list-style-image:url('") + CssQuoted(path) + QStringLiteral("');");
+              } else {
+                list += QLatin1String(kind.marker);
               }
+              const QString indent = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding: 0px 0px 0px ") +
+                                     QString::number(run.Dyn().GetInt(u"ListPadding")) + QStringLiteral("px;") + kEol;
+              const QString divClass = registry.AddStyle(id, QStringLiteral("list"), indent);
+              const QString listClass = registry.AddStyle(id, QStringLiteral("list"), list);
+              look.listOpening = QStringLiteral("<div class=") + DoubleQuoted(divClass) + QLatin1String(kind.opening) +
+                                 DoubleQuoted(listClass) + QLatin1String(kind.tagEnd);
             }
-            list += QStringLiteral("list-style-image:url('") + CssQuoted(path) + QStringLiteral("');");
-          } else {
-            list += QLatin1String(kind.marker);
+            out += look.listOpening;
+            listClosing = QLatin1String(kind.closing);
           }
-          const QString indent = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding: 0px 0px 0px ") +
-                                 QString::number(run.Dyn().GetInt(u"ListPadding")) + QStringLiteral("px;") + kEol;
-          const QString divClass = registry.AddStyle(id, QStringLiteral("list"), indent);
-          const QString listClass = registry.AddStyle(id, QStringLiteral("list"), list);
-          html.Write(QStringLiteral("<div class=") + DoubleQuoted(divClass) + QLatin1String(kind.opening) +
-                     DoubleQuoted(listClass) + QLatin1String(kind.tagEnd));
-          listClosing = QLatin1String(kind.closing);
+          // Registered after the container's classes: the stylesheet keeps the order of first use.
+          const QString& name = blockClass(QStringLiteral("list"));
+          out += u"<li class=\"";
+          out += name;
+          out += u"\">";
+          closing = QStringLiteral("</li>");
         }
-        html.Write(QStringLiteral("<li class=") + DoubleQuoted(registry.AddStyle(id, QStringLiteral("list"), block)) +
-                   QLatin1Char('>'));
-        closing = QStringLiteral("</li>");
+      }
+      paragraphStart = false;
+      previousType = type;
+
+      if (look.hasLink) {
+        if (look.opening.isNull()) {
+          claLink link(mBase);
+          link.Link = run.Dyn().GetString(u"Link");
+          // The address comes attribute-escaped, and so does the extra attribute text.
+          QString address = ValidText(link.GetAdress(html, website));
+          const QString params = ValidText(link.GetParams());
+          if (claLink::IntegerValue(claLink::Field(link.Link, 1)) == 3 && !address.isEmpty())
+            address = claCreateWebsite::GetHtmlAttributeString(ValidUrl(ValidText(claLink::FromHtmlAttribute(address))));
+          const QString linkClass = ExportLinkStyle(html, website, run);
+          look.opening = QStringLiteral("<a href=") + DoubleQuoted(address) + params + QStringLiteral(" class=") +
+                         DoubleQuoted(linkClass) + QLatin1Char('>');
+        }
+        out += look.opening;
+        AppendPieceText(out, piece, true);
+        out += u"</a>";
+      } else {
+        if (look.opening.isNull())
+          look.opening = QStringLiteral("<span class=") +
+                         DoubleQuoted(registry.AddStyle(id, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true))) +
+                         QLatin1Char('>');
+        out += look.opening;
+        AppendPieceText(out, piece, false);
+        out += u"</span>";
+      }
+      if (piece.endsParagraph) {
+        out += closing;
+        paragraphStart = true;
       }
     }
-    paragraphStart = false;
-    previousType = type;
-
-    if (run.Dyn().GetBool(u"HasLink")) {
-      claLink link(mBase);
-      link.Link = run.Dyn().GetString(u"Link");
-      // The address comes attribute-escaped, and so does the extra attribute text.
-      QString address = ValidText(link.GetAdress(html, website));
-      const QString params = ValidText(link.GetParams());
-      if (claLink::IntegerValue(claLink::Field(link.Link, 1)) == 3 && !address.isEmpty())
-        address = claCreateWebsite::GetHtmlAttributeString(ValidUrl(ValidText(claLink::FromHtmlAttribute(address))));
-      const QString linkClass = ExportLinkStyle(html, website, run);
-      QString text = HtmlText(piece.text);
-      text.replace(QLatin1Char('\r'), QStringLiteral("<br/>"));
-      html.Write(QStringLiteral("<a href=") + DoubleQuoted(address) + params + QStringLiteral(" class=") +
-                 DoubleQuoted(linkClass) + QLatin1Char('>') + text + QStringLiteral("</a>"));
-    } else {
-      QString text = HtmlText(piece.text);
-      text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
-      text.replace(QLatin1Char('\t'), QStringLiteral("<span style=\"white-space:pre\">\t</span>"));
-      const QString textClass = registry.AddStyle(id, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true));
-      html.Write(QStringLiteral("<span class=") + DoubleQuoted(textClass) + QLatin1Char('>') + text +
-                 QStringLiteral("</span>"));
-    }
-    if (piece.text.endsWith(u'\r')) {
-      html.Write(closing);
-      paragraphStart = true;
-    }
-    QThread::yieldCurrentThread();
+    if (!paragraphStart) out += closing;
+    if (!listClosing.isEmpty()) out += listClosing;
+  } catch (...) {
+    html.Write(out);
+    throw;
   }
-  if (!paragraphStart) html.Write(closing);
-  if (!listClosing.isEmpty()) html.Write(listClosing);
+  html.Write(out);
 }
 
 QString claStyledText::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website, claStyle& run) {
@@ -264,6 +536,7 @@ QString claStyledText::ExportForHtmlEditField() {
   bool paragraphStart = true;
   for (const Piece& piece : Pieces(*this)) {
     claStyle& run = *piece.run;
+    const QString pieceText = TextOf(*this, piece);
     const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));
     if (!listClosing.isEmpty() && type != previousType) {
       out += listClosing;
@@ -300,11 +573,11 @@ QString claStyledText::ExportForHtmlEditField() {
     }
     paragraphStart = false;
     previousType = type;
-    QString text = HtmlText(piece.text);
+    QString text = HtmlText(pieceText);
     text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
     out += QStringLiteral("<span style=") + DoubleQuoted(AttributeText(characters)) + QLatin1Char(' ') +
            ValidText(run.GetStyle(false)) + QLatin1Char('>') + text + QStringLiteral("</span>");
-    if (piece.text.endsWith(u'\r')) {
+    if (piece.endsParagraph) {
       out += closing;
       paragraphStart = true;
     }

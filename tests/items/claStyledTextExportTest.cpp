@@ -1,8 +1,12 @@
 // The page markup of a rich text, its link state classes and the HTML for the web text editor.
 #include "StyledTextFixture.h"
 #include "claCreateWebsite.h"
+#include "claException.h"
+#include "claFont.h"
+#include "claFontTemplates.h"
 #include "claHtmlFile.h"
 #include "claPage.h"
+#include "claStyle.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -152,4 +156,124 @@ TEST_F(StyledTextExport, EditorHtmlIsAnEscapedLiteral) {
   EXPECT_FALSE(bareQuote.match(js).hasMatch()) << js.toStdString();
   text->SetStyledText(QString());
   EXPECT_EQ(text->ExportForHtmlEditField(), QString());
+}
+
+TEST_F(StyledTextExport, RunTextIsWrittenAsTheEscapingRulesMakeIt) {
+  // Whatever way the export takes, a run's text must come out as the site's escaping makes it:
+  // valid text, entities, fixed blanks, then line breaks and (outside links) tab wrappers.
+  auto expected = [](const QString& t, bool link) {
+    QString s = claCreateWebsite::GetHtmlString(claStyledText::ValidText(t));
+    s.replace(QLatin1Char('\r'), link ? QStringLiteral("<br/>") : QStringLiteral("<br>"));
+    if (!link) s.replace(QLatin1Char('\t'), QStringLiteral("<span style=\"white-space:pre\">\t</span>"));
+    return s;
+  };
+  const QString texts[] = {
+      QStringLiteral("plain words only"),
+      QStringLiteral(" leading"),
+      QStringLiteral("  two leading"),
+      QStringLiteral("   three leading"),
+      QStringLiteral("a  b   c    d     e"),
+      QStringLiteral("end  "),
+      QStringLiteral("a \t  b\t\tc"),
+      QStringLiteral("line  \r  next\r"),
+      QStringLiteral("a\nb"),
+      QStringLiteral("<a href=\"x\">&amp;</a>'"),
+      QStringLiteral("1 > 0, 2 = 2; ok?"),
+      QString::fromUtf16(u"\u00e9t\u00e9 \u20ac \U0001F600 \U0001F600x"),
+      QString::fromUtf16(u"nul\u0000here", 8),
+      QString(QStringLiteral("lone ")) + QChar(0xD800) + QStringLiteral(" high"),
+      QString(QStringLiteral("lone ")) + QChar(0xDC00) + QStringLiteral(" low"),
+      QString(QChar(0xD800)) + QChar(0xD800) + QChar(0xDC00) + QChar(0xDC00),
+      QString::fromUtf16(u"a\U0001F600b"),
+      QString(QStringLiteral("ab")) + QChar(0xD800),
+  };
+  // Equal neighbours are written as one text, so a split anywhere must not show: the blanks count
+  // on across it and only the first run's first blank is a leading one.
+  for (const bool link : {false, true}) {
+    for (const QString& t : texts) {
+     for (const qsizetype split : {qsizetype(0), qsizetype(1), t.size() / 2, t.size() - 1}) {
+      if (split > 0 && t.at(split - 1) == u'\r') continue;  // a paragraph ends there
+      SCOPED_TRACE(t.toStdString() + (link ? " (link)" : "") + " split at " + std::to_string(split));
+      const QString extra = link ? kLinkTo : QString();
+      // Two runs that the reader keeps apart, then given one look, as editing leaves them.
+      SetRuns({{QStringLiteral("x"), extra}, {QStringLiteral("y"), extra + QStringLiteral("be~1|b~1|")}});
+      ASSERT_GE(text->RunCount(), 2);
+      RunDyn(2).Assign(u"StyleEnabled", false);
+      RunDyn(2).Assign(u"Bold", false);
+      ASSERT_TRUE(text->Run(1).Equals(text->Run(2)));
+      text->Run(1).SetText(t.left(split));
+      text->Run(2).SetText(t.mid(split));
+      const QString body = Exported();
+      const QString open = link ? QStringLiteral("class=\"link\">") : QStringLiteral("<span class=\"text\">");
+      const qsizetype from = body.indexOf(open) + open.size();
+      const qsizetype to = body.lastIndexOf(link ? QStringLiteral("</a>") : QStringLiteral("</span>"));
+      ASSERT_GT(from, open.size() - 1);
+      EXPECT_EQ(body.mid(from, to - from), expected(t, link));
+     }
+    }
+  }
+}
+
+TEST_F(StyledTextExport, RunsOfOneFormatShareTheirClassesAndAddresses) {
+  // Formats come back after others; every element must still carry the class and address of its
+  // own run, exactly as the registry names the run's own style. A font name in other letter case
+  // is another format.
+  const QString other = QStringLiteral("q~3\t0\thttp://other.example/|");
+  SetRuns({{"a ", ""},
+           {"b ", "be~1|b~1|"},
+           {"c ", ""},
+           {"d ", kLinkTo},
+           {"e ", "se~1|s~18|"},
+           {"f ", other},
+           {"g ", "be~1|b~1|"},
+           {"h\r", kLinkTo},
+           {"i ", "t~3~20~0|"},
+           {"j\r", "t~3~20~0|ce~1|c~200030060|"},
+           {"k ", "fe~1|f~Arial|"},
+           {"l ", "be~1|b~1|"},
+           {"m ", "fe~1|f~arial|"},
+           {"n ", ""},
+           {"o ", "fe~1|f~Arial|"},
+           {"p\r", other}});
+  text->Export(*html, *site, 1, 2);
+  const QString body = html->BodyText();
+  static const QRegularExpression element(
+      QStringLiteral("<(span|a)( href=\"([^\"]*)\")? class=\"([^\"]+)\">([a-z])"));
+  QStringList seen;
+  for (auto it = element.globalMatch(body); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const qint64 index = m.captured(5).at(0).unicode() - u'a' + 1;
+    SCOPED_TRACE(m.captured(5).toStdString());
+    claStyle& run = text->Run(index);
+    if (m.captured(1) == u"span") {
+      EXPECT_EQ(m.captured(4), site->Style->AddStyle(7, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true)));
+    } else {
+      EXPECT_EQ(m.captured(4), text->ExportLinkStyle(*html, *site, run));
+      EXPECT_EQ(m.captured(3), run.Dyn().GetString(u"Link").contains(u"other") ? QStringLiteral("http://other.example/")
+                                                                               : QStringLiteral("http://example.com/?a=1&amp;b=2"));
+    }
+    seen << m.captured(5);
+  }
+  EXPECT_EQ(seen.join(QString()), QStringLiteral("abcdefghijklmnop"));
+  // The Arial runs share a class and the arial run has its own.
+  auto classOf = [&body](char letter) {
+    const QRegularExpression re(QStringLiteral("class=\"([^\"]+)\">%1").arg(QLatin1Char(letter)));
+    return re.match(body).captured(1);
+  };
+  EXPECT_EQ(classOf('k'), classOf('o'));
+  EXPECT_NE(classOf('k'), classOf('m'));
+  EXPECT_EQ(classOf('b'), classOf('g'));
+  // The same text exported twice into one build writes the same markup.
+  const qsizetype first = body.size();
+  text->Export(*html, *site, 3, 4);
+  EXPECT_EQ(html->BodyText().mid(first), body);
+}
+
+TEST_F(StyledTextExport, WhatWasCompleteStaysWhenTheExportFails) {
+  SetRuns({{"kept\r", ""}, {"lost", "t~3~20~0|"}});
+  project.FontTemplates().RemoveFont(-7);  // the style of third-level headings
+  EXPECT_THROW(text->Export(*html, *site, 1, 2), claNilObjectException);
+  static const QRegularExpression name(QStringLiteral("class=\"(paragraph|text)[^\"]*\""));
+  EXPECT_EQ(html->BodyText().replace(name, QStringLiteral("class=\"\\1\"")),
+            R"(<p class="paragraph"><span class="text">kept<br></span></p>)");
 }
