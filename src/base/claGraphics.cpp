@@ -284,25 +284,33 @@ void claGraphics::DrawBuffer(claGraphics& target) {
 
 void claGraphics::PrepareFont() {
   const float size = float(double(TextSize) * Scal);
+  // While the painter still holds the font set here (a new painter starts with its own), the device
+  // and its resolution are the same too.
+  if (mMetrics && mFontRequest.size == size && mFontRequest.bold == Bold && mFontRequest.italic == Italic &&
+      mFontRequest.underline == Underline && mFontRequest.family == TextFont && g().font().isCopyOf(mPreparedFont))
+    return;
   FontRequest request{TextFont, Bold, Italic, Underline, size, DeviceDpi()};
-  if (mMetrics && request == mFontRequest && g().font().isCopyOf(mPreparedFont)) return;
-  QFont font;  // the platform's default family and size, where the fields leave them open
-  if (!TextFont.isEmpty()) font.setFamily(TextFont);
-  font.setBold(Bold);
-  font.setItalic(Italic);
-  font.setUnderline(Underline);
-  if (size > 0) font.setPointSizeF(double(size) * 72.0 / request.dpi);
-  g().setFont(font);
-  mPreparedFont = g().font();
-  mMetrics.emplace(mPreparedFont, g().device());
-  mFontRequest = std::move(request);
   mShapedNow = nullptr;
   for (const auto& shaped : mShaped)
-    if (shaped->request == mFontRequest) mShapedNow = shaped.get();
+    if (shaped->request == request) mShapedNow = shaped.get();
   if (!mShapedNow) {
-    mShaped.push_back(std::make_unique<ShapedText>(ShapedText{mFontRequest, {}}));
+    QFont font;  // the platform's default family and size, where the fields leave them open
+    if (!TextFont.isEmpty()) font.setFamily(TextFont);
+    font.setBold(Bold);
+    font.setItalic(Italic);
+    font.setUnderline(Underline);
+    if (size > 0) font.setPointSizeF(double(size) * 72.0 / request.dpi);
+    g().setFont(font);
+    // Measured as the painter resolved it, as drawing sees it.
+    mShaped.push_back(
+        std::make_unique<ShapedText>(ShapedText{request, font, QFontMetricsF(g().font(), g().device()), {}}));
     mShapedNow = mShaped.back().get();
+  } else {
+    g().setFont(mShapedNow->font);
   }
+  mPreparedFont = g().font();
+  mMetrics = mShapedNow->metrics;
+  mFontRequest = std::move(request);
 }
 
 namespace {
@@ -319,9 +327,10 @@ bool PlainText(const QString& text) {
 
 void claGraphics::DrawTextLine(const QPointF& at, const QString& text) {
   QPainter& p = g();
-  // A glyph run lays down the pixels drawText gives for the same text; underlines, turned or
+  // A glyph run lays down the pixels drawText gives for the same text (such text reads left to right
+  // also when the painter leaves the direction open); underlines, right-to-left painters, turned or
   // scaled painters and other text take drawText itself.
-  if (mShapedNow && !text.isEmpty() && !mPreparedFont.underline() && p.layoutDirection() == Qt::LeftToRight &&
+  if (mShapedNow && !text.isEmpty() && !mPreparedFont.underline() && p.layoutDirection() != Qt::RightToLeft &&
       p.transform().type() <= QTransform::TxTranslate) {
     auto shaped = mShapedNow->runs.constFind(text);
     if (shaped == mShapedNow->runs.cend()) {

@@ -136,10 +136,13 @@ class claGraphics {
   FontRequest mFontRequest;
   QFont mPreparedFont;
   std::optional<QFontMetricsF> mMetrics;
-  // Shaped pieces of text by font: a rich text draws word by word, and its words recur. An empty
-  // entry marks a piece that takes the general path.
+  // Each font set up so far with its metrics and its shaped pieces of text: a rich text draws word by
+  // word, alternating between a few fonts, and its words recur. An empty entry marks a piece that
+  // takes the general path.
   struct ShapedText {
     FontRequest request;
+    QFont font;
+    QFontMetricsF metrics;
     QHash<QString, std::optional<QGlyphRun>> runs;
   };
   std::vector<std::unique_ptr<ShapedText>> mShaped;

@@ -55,6 +55,7 @@ struct claStyledText::WordWidths {
     QHash<QString, double> widths;  // by the word as the run stores it, separator included
   };
   std::vector<OfFont> fonts;  // a text uses a handful of fonts
+  QHash<QString, QString> families;  // the installed family by the style's font list
 
   QHash<QString, double>& Of(const QFont& font) {
     for (OfFont& f : fonts)
@@ -69,10 +70,14 @@ void claStyledText::MeasureRun(qint64 index, WordWidths& known) {
   claStyle& run = Run(index);
   const claFont* font = run.GetFontWithTemplates();
   RunMetrics m;
-  const QString family = font->GetFontForGraphics();
+  const QString fontList = font->GetAttribute(claFont::kFont).ToString();
+  auto familyOf = known.families.constFind(fontList);
+  if (familyOf == known.families.cend()) familyOf = known.families.insert(fontList, font->GetFontForGraphics());
+  const QString family = *familyOf;
+  m.size = font->Size();
   if (!family.isEmpty()) m.font.setFamily(family);
   // Pixel sizes and no hinting: widths are those of the page's CSS pixels at any zoom.
-  m.font.setPixelSize(int(std::clamp<qint64>(font->Size(), 1, claFont::kMaxSize)));
+  m.font.setPixelSize(int(std::clamp<qint64>(m.size, 1, claFont::kMaxSize)));
   m.bold = font->GetAttribute(claFont::kBold).ToBoolean();
   m.italic = font->GetAttribute(claFont::kItalic).ToBoolean();
   m.font.setBold(m.bold);
@@ -80,7 +85,6 @@ void claStyledText::MeasureRun(qint64 index, WordWidths& known) {
   m.font.setHintingPreference(QFont::PreferNoHinting);
   m.family = family;
   m.color = font->GetAttribute(claFont::kColor).ToColor();
-  m.size = font->Size();
   m.underline = font->GetAttribute(claFont::kUnderline).ToBoolean();
   m.strike = font->GetAttribute(claFont::kStrike).ToBoolean();
   const QFontMetricsF metrics(m.font);
@@ -88,7 +92,7 @@ void claStyledText::MeasureRun(qint64 index, WordWidths& known) {
   m.tab = 8 * m.space;  // a browser's tab-size of 8
   m.ascent = metrics.ascent();
   m.descent = metrics.descent();
-  m.lineHeight = double(font->Size() + font->LineSpace());
+  m.lineHeight = double(m.size + font->LineSpace());
   m.words.assign(size_t(run.WordText.size()), 0.0);
   run.SpaceWidth = m.space;
   run.MaxWordWidth = 0;
@@ -152,6 +156,10 @@ double claStyledText::Layout(double left, double top, double width) {
     bool endsRun;
   };
   std::vector<Item> items;
+  size_t wordCount = 0;
+  for (qint64 r = 1; r <= RunCount(); ++r) wordCount += size_t(std::max<qsizetype>(0, Run(r).WordCount()));
+  items.reserve(wordCount);
+  LaidWords.reserve(wordCount);
   qint64 pos = 0;
   for (qint64 r = 1; r <= RunCount(); ++r) {
     claStyle& run = Run(r);
