@@ -6,12 +6,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
@@ -283,14 +283,87 @@ void claGraphics::DrawBuffer(claGraphics& target) {
 }
 
 void claGraphics::PrepareFont() {
-  QFont font;  // the platform's default family and size, where the fields leave them open
-  if (!TextFont.isEmpty()) font.setFamily(TextFont);
-  font.setBold(Bold);
-  font.setItalic(Italic);
-  font.setUnderline(Underline);
   const float size = float(double(TextSize) * Scal);
-  if (size > 0) font.setPointSizeF(double(size) * 72.0 / DeviceDpi());
-  g().setFont(font);
+  // While the painter still holds the font set here (a new painter starts with its own), the device
+  // and its resolution are the same too.
+  if (mMetrics && mFontRequest.size == size && mFontRequest.bold == Bold && mFontRequest.italic == Italic &&
+      mFontRequest.underline == Underline && mFontRequest.family == TextFont && g().font().isCopyOf(mPreparedFont))
+    return;
+  FontRequest request{TextFont, Bold, Italic, Underline, size, DeviceDpi()};
+  mShapedNow = nullptr;
+  for (const auto& shaped : mShaped)
+    if (shaped->request == request) mShapedNow = shaped.get();
+  if (!mShapedNow) {
+    QFont font;  // the platform's default family and size, where the fields leave them open
+    if (!TextFont.isEmpty()) font.setFamily(TextFont);
+    font.setBold(Bold);
+    font.setItalic(Italic);
+    font.setUnderline(Underline);
+    if (size > 0) font.setPointSizeF(double(size) * 72.0 / request.dpi);
+    g().setFont(font);
+    // Measured as the painter resolved it, as drawing sees it.
+    mShaped.push_back(
+        std::make_unique<ShapedText>(ShapedText{request, font, QFontMetricsF(g().font(), g().device()), {}}));
+    mShapedNow = mShaped.back().get();
+  } else {
+    g().setFont(mShapedNow->font);
+  }
+  mPreparedFont = g().font();
+  mMetrics = mShapedNow->metrics;
+  mFontRequest = std::move(request);
+}
+
+namespace {
+// Text whose glyphs one left-to-right run shapes as drawText does: no control characters, tabs, soft
+// hyphens, right-to-left or complex scripts, nor characters outside the basic plane.
+bool PlainText(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u >= 0x0590) return false;
+  }
+  return true;
+}
+}  // namespace
+
+void claGraphics::DrawTextLine(const QPointF& at, const QString& text) {
+  QPainter& p = g();
+  // A glyph run lays down the pixels drawText gives for the same text (such text reads left to right
+  // also when the painter leaves the direction open); underlines, right-to-left painters, turned or
+  // scaled painters and other text take drawText itself.
+  if (mShapedNow && !text.isEmpty() && !mPreparedFont.underline() && p.layoutDirection() != Qt::RightToLeft &&
+      p.transform().type() <= QTransform::TxTranslate) {
+    auto shaped = mShapedNow->runs.constFind(text);
+    if (shaped == mShapedNow->runs.cend()) {
+      std::optional<QGlyphRun> run;
+      if (PlainText(text)) {
+        QTextLayout layout(text, mPreparedFont, p.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) line.setLineWidth(1e9);
+        layout.endLayout();
+        const QList<QGlyphRun> runs = line.isValid() ? layout.glyphRuns() : QList<QGlyphRun>();
+        if (runs.size() == 1) {
+          // Positions from the baseline at the piece's start, as drawText places glyphs.
+          QList<QPointF> positions = runs.front().positions();
+          for (QPointF& point : positions) point.ry() -= line.ascent();
+          run = runs.front();
+          run->setPositions(positions);
+        }
+      }
+      // Bounded, so that a long session of varied text does not keep every piece it drew.
+      if (mShapedNow->runs.size() >= 4096) mShapedNow->runs.clear();
+      shaped = mShapedNow->runs.insert(text, std::move(run));
+    }
+    if (*shaped) {
+      p.drawGlyphRun(at, **shaped);
+      return;
+    }
+  }
+  p.drawText(at, text);
 }
 
 double claGraphics::DeviceDpi() const {
@@ -308,10 +381,19 @@ double claGraphics::FontPixelSize() const {
 }
 
 QStringList claGraphics::LayoutLines(const QString& text, double wrapWidth, bool condense) const {
-  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-  const QStringList paragraphs = text.split(lineEnd);
+  // Cut at CR LF, CR or LF, keeping empty paragraphs.
+  QStringList paragraphs;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c != u'\r' && c != u'\n') continue;
+    paragraphs << text.mid(from, i - from);
+    if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+    from = i + 1;
+  }
+  paragraphs << (from == 0 ? text : text.mid(from));
   if (wrapWidth <= 0) return paragraphs;
-  const QFontMetricsF metrics(g().font(), g().device());
+  const QFontMetricsF& metrics = Metrics();
   QStringList lines;
   for (const QString& paragraph : paragraphs) {
     if (condense) {
@@ -341,12 +423,16 @@ void claGraphics::DrawString(const QString& text, qint64 x, qint64 y, qint64 wra
   const QColor color = ForeColor.ToQColor();
   g().setPen(color);
   const double X = DeviceX(x), Y = DeviceY(y);
-  const QFontMetricsF metrics(g().font(), g().device());
-  const QStringList lines = LayoutLines(text, Scal * double(wrapWidth), condense);
-  double baseline = Y;
-  for (const QString& line : lines) {
-    g().drawText(QPointF(X, baseline), line);
-    baseline += metrics.lineSpacing();
+  const QFontMetricsF& metrics = Metrics();
+  const double wrap = Scal * double(wrapWidth);
+  if (wrap <= 0 && !text.contains(u'\r') && !text.contains(u'\n')) {
+    DrawTextLine(QPointF(X, Y), text);  // one line: the common case, without a list of lines
+  } else {
+    double baseline = Y;
+    for (const QString& line : LayoutLines(text, wrap, condense)) {
+      DrawTextLine(QPointF(X, baseline), line);
+      baseline += metrics.lineSpacing();
+    }
   }
   if (Strike) {
     // With TextSize 0 the size is the platform's, so the line goes through the text actually drawn.
@@ -359,7 +445,7 @@ void claGraphics::DrawString(const QString& text, qint64 x, qint64 y, qint64 wra
 
 double claGraphics::StringWidth(const QString& text) {
   PrepareFont();
-  return QFontMetricsF(g().font(), g().device()).horizontalAdvance(text) / Scal;
+  return Metrics().horizontalAdvance(text) / Scal;
 }
 
 double claGraphics::StringHeight(const QString& text, qint64 wrapWidth) {
@@ -367,17 +453,17 @@ double claGraphics::StringHeight(const QString& text, qint64 wrapWidth) {
   // Wrapped at the same device width that DrawString wraps at, so the height measured is the
   // height drawn at any scale.
   const QStringList lines = LayoutLines(text, Scal * double(wrapWidth), false);
-  return double(lines.size()) * QFontMetricsF(g().font(), g().device()).lineSpacing() / Scal;
+  return double(lines.size()) * Metrics().lineSpacing() / Scal;
 }
 
 qint64 claGraphics::TextHeight() {
   PrepareFont();
-  return Trunc(QFontMetricsF(g().font(), g().device()).lineSpacing() / Scal);
+  return Trunc(Metrics().lineSpacing() / Scal);
 }
 
 qint64 claGraphics::TextAscent() {
   PrepareFont();
-  return Trunc(QFontMetricsF(g().font(), g().device()).ascent() / Scal);
+  return Trunc(Metrics().ascent() / Scal);
 }
 
 qint64 claGraphics::Height() {

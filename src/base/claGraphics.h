@@ -2,16 +2,21 @@
 
 #include "claColor.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 #include <vector>
 
-class QFont;
 class QImage;
 class QPaintDevice;
 class QPainter;
+class QPointF;
 class QRectF;
 
 class claGraphicsClip;
@@ -97,6 +102,10 @@ class claGraphics {
   double DeviceY(qint64 y) const { return Scal * (double(y) - double(mTop)); }
   QRectF DeviceRect(qint64 x, qint64 y, qint64 width, qint64 height) const;
   void PrepareFont();
+  // One line of text at a device point, in the prepared font and the painter's pen.
+  void DrawTextLine(const QPointF& at, const QString& text);
+  // The metrics of the font PrepareFont set.
+  const QFontMetricsF& Metrics() const { return *mMetrics; }
   double DeviceDpi() const;
   double FontPixelSize() const;  // the surface font's size in device pixels
   QStringList LayoutLines(const QString& text, double wrapWidth, bool condense) const;
@@ -113,4 +122,29 @@ class claGraphics {
   qint64 mOpacity = 0;
   qint64 mTop = 0;
   qint64 mLeft = 0;
+
+  // What PrepareFont last put on the surface. Text is drawn in many small pieces, and building the
+  // same font and its metrics again for each piece costs more than drawing it; the copy tells
+  // whether someone has since given the painter another font.
+  struct FontRequest {
+    QString family;
+    bool bold = false, italic = false, underline = false;
+    float size = 0;
+    double dpi = 0;
+    bool operator==(const FontRequest&) const = default;
+  };
+  FontRequest mFontRequest;
+  QFont mPreparedFont;
+  std::optional<QFontMetricsF> mMetrics;
+  // Each font set up so far with its metrics and its shaped pieces of text: a rich text draws word by
+  // word, alternating between a few fonts, and its words recur. An empty entry marks a piece that
+  // takes the general path.
+  struct ShapedText {
+    FontRequest request;
+    QFont font;
+    QFontMetricsF metrics;
+    QHash<QString, std::optional<QGlyphRun>> runs;
+  };
+  std::vector<std::unique_ptr<ShapedText>> mShaped;
+  ShapedText* mShapedNow = nullptr;  // of the prepared font
 };

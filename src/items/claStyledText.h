@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claColor.h"
 #include "claStyle.h"
 
 #include <QFont>
@@ -231,8 +232,17 @@ class claStyledText {
     QFont font;
     double space = 0, tab = 0, ascent = 0, descent = 0, lineHeight = 0;
     std::vector<double> words;  // from index 1, as the run's word arrays
+    // The settings the run's effective style puts into a drawing context (its SetGraphics), read
+    // here once instead of through the style chain for every word drawn.
+    QString family;
+    claColor color;
+    qint64 size = 0;
+    bool bold = false, italic = false, underline = false, strike = false;
   };
   std::vector<RunMetrics> mMetrics;
+  // Widths of words already measured in one font during one measurement: most words of a long text
+  // recur, and measuring one costs a text shaping.
+  struct WordWidths;
   void DrawBullet(claGraphics& g, const LaidLine& line);
   // The box of the last layout and the run list it saw: a caret or a click asked for after an
   // edit lays the text out again in the same box instead of reading words that are gone.
@@ -240,6 +250,6 @@ class claStyledText {
   quint64 mLayoutStamp = 0;
   size_t mLayoutRuns = 0;
   void EnsureLayout();
-  void MeasureRun(qint64 index);
+  void MeasureRun(qint64 index, WordWidths& known);
   const RunMetrics& Metrics(qint64 index);
 };

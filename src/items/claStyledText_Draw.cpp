@@ -42,20 +42,35 @@ qint64 claStyledText::Update(claGraphics& g, qint64 left, qint64 top, qint64 wid
     }
   }
 
+  // The style of the run drawn last: its settings come from the measurement, and the context keeps
+  // them while the words of one run follow each other.
+  qint64 styledRun = -1;
+  claFont* font = nullptr;
   for (const LaidLine& line : LaidLines) {
     if (line.paragraphStart && line.textType >= 7) {
       claStyle& run = Run(line.run);
       run.SetGraphics(g);
       if (line.textType == 8) ListCount = line.listNumber;
       DrawBullet(g, line);
+      styledRun = -1;
     }
     for (size_t i = line.firstWord; i < line.firstWord + line.wordCount; ++i) {
       const LaidWord& w = LaidWords[i];
       if (!drawEverything && (w.x + w.width < 1 || w.x >= canvasWidth || w.y + w.height < 1 || w.y >= canvasHeight))
         continue;
       claStyle& run = Run(w.run);
-      claFont* font = run.GetFontWithTemplates();
-      font->SetGraphics(g);
+      if (w.run != styledRun) {
+        font = run.GetFontWithTemplates();
+        const RunMetrics& m = mMetrics[size_t(w.run)];
+        g.TextFont = m.family;
+        g.ForeColor = m.color;
+        g.TextSize = m.size;
+        g.Bold = m.bold;
+        g.Italic = m.italic;
+        g.Underline = m.underline;
+        g.Strike = m.strike;
+        styledRun = w.run;
+      }
       const QString& text = run.WordText.at(w.word);
       // The highlight of a selected blank reaches the next word on the line.
       qint64 space = 0;

@@ -49,33 +49,64 @@ double NextTabStop(double pen, double tab) {
 }
 }  // namespace
 
-void claStyledText::MeasureRun(qint64 index) {
+struct claStyledText::WordWidths {
+  struct OfFont {
+    QFont font;
+    QHash<QString, double> widths;  // by the word as the run stores it, separator included
+  };
+  std::vector<OfFont> fonts;  // a text uses a handful of fonts
+  QHash<QString, QString> families;  // the installed family by the style's font list
+
+  QHash<QString, double>& Of(const QFont& font) {
+    for (OfFont& f : fonts)
+      if (f.font == font) return f.widths;
+    fonts.push_back({font, {}});
+    return fonts.back().widths;
+  }
+};
+
+void claStyledText::MeasureRun(qint64 index, WordWidths& known) {
   if (mMetrics.size() != Style.size()) mMetrics.resize(Style.size());
   claStyle& run = Run(index);
   const claFont* font = run.GetFontWithTemplates();
   RunMetrics m;
-  const QString family = font->GetFontForGraphics();
+  const QString fontList = font->GetAttribute(claFont::kFont).ToString();
+  auto familyOf = known.families.constFind(fontList);
+  if (familyOf == known.families.cend()) familyOf = known.families.insert(fontList, font->GetFontForGraphics());
+  const QString family = *familyOf;
+  m.size = font->Size();
   if (!family.isEmpty()) m.font.setFamily(family);
   // Pixel sizes and no hinting: widths are those of the page's CSS pixels at any zoom.
-  m.font.setPixelSize(int(std::clamp<qint64>(font->Size(), 1, claFont::kMaxSize)));
-  m.font.setBold(font->GetAttribute(claFont::kBold).ToBoolean());
-  m.font.setItalic(font->GetAttribute(claFont::kItalic).ToBoolean());
+  m.font.setPixelSize(int(std::clamp<qint64>(m.size, 1, claFont::kMaxSize)));
+  m.bold = font->GetAttribute(claFont::kBold).ToBoolean();
+  m.italic = font->GetAttribute(claFont::kItalic).ToBoolean();
+  m.font.setBold(m.bold);
+  m.font.setItalic(m.italic);
   m.font.setHintingPreference(QFont::PreferNoHinting);
+  m.family = family;
+  m.color = font->GetAttribute(claFont::kColor).ToColor();
+  m.underline = font->GetAttribute(claFont::kUnderline).ToBoolean();
+  m.strike = font->GetAttribute(claFont::kStrike).ToBoolean();
   const QFontMetricsF metrics(m.font);
   m.space = metrics.horizontalAdvance(QLatin1Char(' '));
   m.tab = 8 * m.space;  // a browser's tab-size of 8
   m.ascent = metrics.ascent();
   m.descent = metrics.descent();
-  m.lineHeight = double(font->Size() + font->LineSpace());
+  m.lineHeight = double(m.size + font->LineSpace());
   m.words.assign(size_t(run.WordText.size()), 0.0);
   run.SpaceWidth = m.space;
   run.MaxWordWidth = 0;
+  QHash<QString, double>& widths = known.Of(m.font);
   for (qsizetype w = 1; w < run.WordText.size(); ++w) {
-    QString word = run.WordText.at(w);
-    if (!Separator(word).isNull()) word.chop(1);
-    const double width = metrics.horizontalAdvance(word);
-    m.words[size_t(w)] = width;
-    const qint64 whole = qint64(std::ceil(width - kFitSlack));
+    const QString& stored = run.WordText.at(w);
+    auto width = widths.constFind(stored);
+    if (width == widths.cend()) {
+      QString word = stored;
+      if (!Separator(word).isNull()) word.chop(1);
+      width = widths.insert(stored, metrics.horizontalAdvance(word));
+    }
+    m.words[size_t(w)] = *width;
+    const qint64 whole = qint64(std::ceil(*width - kFitSlack));
     run.WordDrawWidth[size_t(w)] = whole;
     run.MaxWordWidth = std::max(run.MaxWordWidth, whole);
   }
@@ -85,16 +116,20 @@ void claStyledText::MeasureRun(qint64 index) {
 const claStyledText::RunMetrics& claStyledText::Metrics(qint64 index) {
   // A run added or re-cut since the last measurement is measured on demand, so a layout never
   // reads another run's widths.
-  if (mMetrics.size() != Style.size() || mMetrics[size_t(index)].words.size() != size_t(Run(index).WordText.size()))
-    MeasureRun(index);
+  if (mMetrics.size() != Style.size() || mMetrics[size_t(index)].words.size() != size_t(Run(index).WordText.size())) {
+    WordWidths known;
+    MeasureRun(index, known);
+  }
   return mMetrics[size_t(index)];
 }
 
 void claStyledText::CalculateWidth(claGraphics&) {
   mMetrics.assign(Style.size(), RunMetrics());
   MaxWordWidth = 0;
+  // Kept for this measurement only: a font installed or activated later measures afresh.
+  WordWidths known;
   for (qint64 i = RunCount() > 0 ? 1 : 0; i <= RunCount(); ++i) {
-    MeasureRun(i);
+    MeasureRun(i, known);
     MaxWordWidth = std::max(MaxWordWidth, Run(i).MaxWordWidth);
   }
 }
@@ -121,6 +156,10 @@ double claStyledText::Layout(double left, double top, double width) {
     bool endsRun;
   };
   std::vector<Item> items;
+  size_t wordCount = 0;
+  for (qint64 r = 1; r <= RunCount(); ++r) wordCount += size_t(std::max<qsizetype>(0, Run(r).WordCount()));
+  items.reserve(wordCount);
+  LaidWords.reserve(wordCount);
   qint64 pos = 0;
   for (qint64 r = 1; r <= RunCount(); ++r) {
     claStyle& run = Run(r);

@@ -1,6 +1,7 @@
 #include "claGraphics.h"
 #include "claGraphicsClip.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -422,6 +423,64 @@ TEST(Graphics, TextMeasuresAreInPageUnitsAtAnyScale) {
   // Wrapping at 80 units gives several lines, and the same number at scale 2.
   EXPECT_GE(one.wrapped, 2 * one.line);
   EXPECT_NEAR(two.wrapped, one.wrapped, 2.0);
+}
+
+TEST(Graphics, TextSettingsTakeEffectAtTheNextCall) {
+  // The wrapper keeps the font it last set up: a changed field, and a font the painter was given
+  // behind its back, must still show in what is measured and drawn next.
+  const QString hello = QStringLiteral("Hello world");
+  QImage device = Page(10, 10);
+  claGraphics gr(device, 1.0);
+  gr.TextFont = QStringLiteral("DejaVu Sans");
+  gr.TextSize = 20;
+  const double plain = gr.StringWidth(hello);
+  const qint64 line = gr.TextHeight();
+  gr.Bold = true;
+  EXPECT_GT(gr.StringWidth(hello), plain + 1);
+  gr.Bold = false;
+  gr.TextSize = 40;
+  EXPECT_GT(gr.StringWidth(hello), 1.5 * plain);
+  EXPECT_GT(gr.TextHeight(), line + line / 2);
+  gr.TextSize = 20;
+  gr.TextFont = QStringLiteral("DejaVu Serif");
+  EXPECT_NE(gr.StringWidth(hello), plain);
+  gr.TextFont = QStringLiteral("DejaVu Sans");
+  EXPECT_EQ(gr.StringWidth(hello), plain);
+  gr.g().setFont(QFont(QStringLiteral("DejaVu Serif"), 40));
+  EXPECT_EQ(gr.StringWidth(hello), plain);
+  EXPECT_EQ(gr.TextHeight(), line);
+
+  // Drawing after the painter's font was changed looks as drawing with a fresh wrapper.
+  auto draw = [&](bool disturbed) {
+    QImage page = Page(200, 40);
+    claGraphics pg(page, 1.0);
+    pg.ForeColor = kRed;
+    pg.TextFont = QStringLiteral("DejaVu Sans");
+    pg.TextSize = 20;
+    if (disturbed) {
+      pg.StringWidth(hello);
+      pg.g().setFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+    }
+    pg.DrawString(hello, 5, 30);
+    return page;
+  };
+  EXPECT_EQ(draw(true), draw(false));
+}
+
+TEST(Graphics, LineEndsCutTextIntoLines) {
+  // CR LF, CR and LF each end a line; empty lines count.
+  const struct {
+    const char* text;
+    int lines;
+  } cases[] = {{"", 1},      {"a", 1},      {"a\r\nb", 2},  {"a\rb\nc", 3},
+               {"a\r\n", 2}, {"\n\r", 3}, {"\r\r\n", 3}, {"a\n\nb\r\n\rc", 5}};
+  QImage device = Page(10, 10);
+  claGraphics gr(device, 1.0);
+  gr.TextFont = QStringLiteral("DejaVu Sans");
+  gr.TextSize = 20;
+  const double line = gr.StringHeight(QStringLiteral("a"), 0);
+  ASSERT_GT(line, 0);
+  for (const auto& c : cases) EXPECT_EQ(gr.StringHeight(QString::fromLatin1(c.text), 0), c.lines * line) << c.text;
 }
 
 TEST(Graphics, DrawStringWrapsOrCondensesAtTheWrapWidth) {

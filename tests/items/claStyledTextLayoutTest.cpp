@@ -236,6 +236,32 @@ TEST_F(StyledTextLayout, SelectionAndCaret) {
   EXPECT_EQ(Colour(end, 0, 1, 22, Qt::black), 22);
 }
 
+TEST_F(StyledTextLayout, EveryWordDrawsInItsOwnRunsSettings) {
+  // A list marker and a selection lie between runs of different colours; a colour changed between
+  // two drawings shows in the second.
+  SetRuns({{"red red\r", QStringLiteral("ce~1|c~255000000|se~1|s~30|") + kBullets},
+           {"green green ", QStringLiteral("ce~1|c~000160000|se~1|s~30|")},
+           {"blue", QStringLiteral("ce~1|c~000000255|se~1|s~30|be~1|b|")}});
+  const QColor red(255, 0, 0), green(0, 160, 0), blue(0, 0, 255), grey(90, 90, 90);
+  auto shows = [&](size_t word, const QColor& colour) {
+    const auto& w = text->LaidWords.at(word);
+    return Colour(int(w.x), int(w.y), int(std::ceil(w.width)), int(w.height), colour);
+  };
+  Draw(40, 0, 360, 10, 3, false);  // "een" of the first "green" selected
+  ASSERT_EQ(text->LaidWords.size(), 5u);
+  const QColor expected[] = {red, red, green, green, blue};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(shows(i, expected[i]), 10);
+    for (const QColor& other : {red, green, blue})
+      if (other != expected[i]) EXPECT_EQ(shows(i, other), 0);
+  }
+  RunDyn(3).Assign(u"Color", claColor(90, 90, 90));
+  Draw(40, 0, 360, 0, 0, false);
+  EXPECT_GT(shows(4, grey), 10);
+  EXPECT_EQ(shows(4, blue), 0);
+}
+
 // --- Hit testing ---------------------------------------------------------------------------------
 
 TEST_F(StyledTextLayout, PositionsRoundTripThroughPoints) {
