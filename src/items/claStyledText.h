@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPointF>
 #include <QStringList>
 #include <algorithm>
@@ -59,6 +60,8 @@ class claStyledText {
   QHash<QString, bool> SelectionChanged;
   bool ActionItemEdited = false;
   bool Initialized = false;
+  // The marker of a picture list whose picture the media library does not hold.
+  QImage IconNone;
 
   claDynamicVariables& Dyn() const { return *mDyn; }
   claProject* Base() const { return mBase; }
