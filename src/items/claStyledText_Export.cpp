@@ -99,7 +99,19 @@ QString ValidUrl(const QString& address) {
   return out;
 }
 
-QString HtmlText(const QString& text) { return claCreateWebsite::GetHtmlString(claStyledText::ValidText(text)); }
+// The escaping makes a leading blank a fixed one, so that it shows at the start of a line. Within a
+// line, after a piece that ends in a character, it is an ordinary blank: the browser may break there,
+// as the canvas does.
+QString HtmlText(const QString& text, bool withinLine) {
+  if (withinLine && text.startsWith(u' '))
+    return QLatin1Char(' ') + claCreateWebsite::GetHtmlString(claStyledText::ValidText(text.mid(1)));
+  return claCreateWebsite::GetHtmlString(claStyledText::ValidText(text));
+}
+
+// Whether a piece after `previous` in the same paragraph continues a line that ends in a character.
+bool WithinLine(const QString* previous) {
+  return previous && !previous->isEmpty() && previous->back() != u' ' && previous->back() != u'\r';
+}
 
 QString Declarations(QString css) {
   css.remove(kEol).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
@@ -140,9 +152,12 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   qint64 previousType = 0;
   bool paragraphStart = true;
 
+  const QString* previousText = nullptr;
   for (const Piece& piece : Pieces(*this)) {
     claStyle& run = *piece.run;
     const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));
+    const bool withinLine = !paragraphStart && WithinLine(previousText);
+    previousText = &piece.text;
     if (!listClosing.isEmpty() && type != previousType) {
       html.Write(listClosing);
       listClosing.clear();
@@ -205,12 +220,12 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
       if (claLink::IntegerValue(claLink::Field(link.Link, 1)) == 3 && !address.isEmpty())
         address = claCreateWebsite::GetHtmlAttributeString(ValidUrl(ValidText(claLink::FromHtmlAttribute(address))));
       const QString linkClass = ExportLinkStyle(html, website, run);
-      QString text = HtmlText(piece.text);
+      QString text = HtmlText(piece.text, withinLine);
       text.replace(QLatin1Char('\r'), QStringLiteral("<br/>"));
       html.Write(QStringLiteral("<a href=") + DoubleQuoted(address) + params + QStringLiteral(" class=") +
                  DoubleQuoted(linkClass) + QLatin1Char('>') + text + QStringLiteral("</a>"));
     } else {
-      QString text = HtmlText(piece.text);
+      QString text = HtmlText(piece.text, withinLine);
       text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
       text.replace(QLatin1Char('\t'), QStringLiteral("<span style=\"white-space:pre\">\t</span>"));
       const QString textClass = registry.AddStyle(id, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true));
@@ -262,9 +277,12 @@ QString claStyledText::ExportForHtmlEditField() {
   QString out, closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
+  const QString* previousText = nullptr;
   for (const Piece& piece : Pieces(*this)) {
     claStyle& run = *piece.run;
     const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));
+    const bool withinLine = !paragraphStart && WithinLine(previousText);
+    previousText = &piece.text;
     if (!listClosing.isEmpty() && type != previousType) {
       out += listClosing;
       listClosing.clear();
@@ -300,7 +318,7 @@ QString claStyledText::ExportForHtmlEditField() {
     }
     paragraphStart = false;
     previousType = type;
-    QString text = HtmlText(piece.text);
+    QString text = HtmlText(piece.text, withinLine);
     text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
     out += QStringLiteral("<span style=") + DoubleQuoted(AttributeText(characters)) + QLatin1Char(' ') +
            ValidText(run.GetStyle(false)) + QLatin1Char('>') + text + QStringLiteral("</span>");

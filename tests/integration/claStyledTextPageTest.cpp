@@ -109,6 +109,10 @@ QString LineTestText() {
   for (int i = 0; i < 3; ++i)
     s += Run(Words(12 + 5 * i, seed) + QStringLiteral("\r"), 14, false, 1, QStringLiteral("9~30~0"));
   for (int i = 0; i < 2; ++i) s += Run(Words(18, seed) + QStringLiteral("\r"), 15, i == 1, 1, QStringLiteral("8~40~0"));
+  // Bold words whose following run begins with the blank: the line may break at that blank.
+  for (int i = 0; i < 14; ++i)
+    s += Run(Words(1 + i % 3, seed), 14, true) + Run(u' ' + Words(2 + i % 4, seed) + u' ', 14, false);
+  s += Run(QStringLiteral("end\r"), 14, false);
   s += Run(Words(50, seed), 13, false);
   return s;
 }

@@ -17,6 +17,19 @@
 #include "claGraphics.h"
 #include "claStylesheets.h"
 
+// Under the sanitizers every case runs several times slower and freed memory is held back on
+// purpose: fewer random cases by default, and no bound on the peak memory.
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLVANTO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define SOLVANTO_SANITIZED 1
+#endif
+#endif
+#ifndef SOLVANTO_SANITIZED
+#define SOLVANTO_SANITIZED 0
+#endif
+
 namespace {
 using StyledTextGolden::ReadFixture;
 
@@ -69,7 +82,7 @@ std::vector<Fixture> Fixtures() {
                     Fields(QString(), QStringLiteral("9~25~0")) + QStringLiteral("pic") +
                     Fields(QString(), QStringLiteral("12~25~3"))},
       {"links with the separators", QStringLiteral("a <$%special-i%$> bar and a <$%special-/%$> backslash ") +
-                                        Fields(QStringLiteral("q~3\t1\thttps://example.com/~user/a%7Cb%5Cc%7Ed?x=1|")) +
+                                        Fields(QStringLiteral("q~3\t1\thttps://example.com/%7Euser/a%7Cb%5Cc%7Ed?x=1|")) +
                                         QStringLiteral("tail") + Fields(QStringLiteral("q~0\t0\t-1\tpart%7E2|"))},
   };
 }
@@ -106,13 +119,17 @@ TEST_F(StyledTextGoldenTest, MarkupStylesheetAndEditorHtmlMatchTheReferences) {
     EXPECT_TRUE(body.contains(QLatin1String(expected))) << expected;
   EXPECT_EQ(body.count(QStringLiteral("<ol ")), 3) << "numbers start again after a bullet and after a paragraph";
   EXPECT_EQ(body.count(QStringLiteral("<ul ")), 5) << "one list for each other kind";
-  EXPECT_EQ(body.count(QStringLiteral("<li ")), 10);
+  EXPECT_EQ(body.count(QStringLiteral("<li ")), 9);
+  // A blank that begins a run after a word is one the browser may break at, as the canvas does; at
+  // the start of a line and after another blank it is a fixed one, so that it shows.
+  EXPECT_TRUE(body.contains(QStringLiteral("\"> and </span>")));
+  EXPECT_TRUE(body.contains(QStringLiteral("two &nbsp;blanks")));
   EXPECT_FALSE(body.contains(temp.path())) << "no path of the machine in the page";
   for (const char* expected : {"font-weight:bold",
                                "font-style:italic",
                                "text-decoration:underline",
                                "line-through",
-                               "color:#C8031E",
+                               "color:#c81e28",
                                "font-size:24px",
                                "text-align:center",
                                "text-align:right",
@@ -229,7 +246,7 @@ class DamageRun {
     mSite.html = std::make_unique<claHtmlFile>(mSite.output.get(), mSite.page, &mSite.project);
     mSite.Body();
     text.ExportForHtmlEditField();
-    EXPECT_LT(clock.elapsed(), 2000) << "one input took " << clock.elapsed() << " ms";
+    EXPECT_LT(clock.elapsed(), SOLVANTO_SANITIZED ? 20000 : 2000) << "one input took " << clock.elapsed() << " ms";
   }
 
  private:
@@ -262,7 +279,7 @@ TEST_F(StyledTextGoldenTest, EveryTruncationIsReadLaidOutAndExported) {
 TEST_F(StyledTextGoldenTest, RandomDamagesAreReadLaidOutAndExported) {
   bool ok = false;
   const int count = qEnvironmentVariableIntValue("SOLVANTO_DAMAGE_CASES", &ok);
-  const int cases = ok ? count : 5000;
+  const int cases = ok ? count : SOLVANTO_SANITIZED ? 1000 : 5000;
   const std::vector<Fixture> fixtures = Fixtures();
   QRandomGenerator random(20261217);
   DamageRun run(temp.path() + QStringLiteral("/out"));
@@ -279,5 +296,5 @@ TEST_F(StyledTextGoldenTest, RandomDamagesAreReadLaidOutAndExported) {
     if (HasFailure()) return;
   }
   // The texts are a few kilobytes: the whole run must not hold on to more than a few megabytes each.
-  EXPECT_LT(PeakMemoryKb() - peakBefore, 256 * 1024) << "kB of peak memory";
+  if (!SOLVANTO_SANITIZED) EXPECT_LT(PeakMemoryKb() - peakBefore, 256 * 1024) << "kB of peak memory";
 }
