@@ -119,8 +119,8 @@ QString LineTestText() {
 
 // The probe: for each width, the character positions where a line begins, counted as the text
 // counts them (a <br> is the line end that closes its paragraph). A character starts a line when
-// it stands below every character of the line so far; characters without a box (a collapsed
-// blank) stay on the line they follow.
+// it stands below every character of the line so far; characters without width (a blank collapsed
+// at a break, the <br>) stay on the line they follow.
 const char* kLineStartsScript = R"JS(
 await document.fonts.ready;
 const t = document.getElementById('t');
@@ -132,7 +132,7 @@ for (const w of WIDTHS) {
   for (const block of t.querySelectorAll('p,h1,h2,h3,h4,h5,h6,li')) {
     let band = null, first = true;
     const consider = (rect) => {
-      const box = rect && rect.height > 0 ? rect : null;
+      const box = rect && rect.height > 0 && rect.width > 0 ? rect : null;
       if (first) {
         starts.push(pos);
         first = false;

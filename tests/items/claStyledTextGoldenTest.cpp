@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <array>
 #include <fstream>
 #include <set>
 #include <string>
@@ -81,9 +82,10 @@ std::vector<Fixture> Fixtures() {
       {"lists", QStringLiteral("one\r") + Fields(QString(), QStringLiteral("8~25~0")) + QStringLiteral("dot\r") +
                     Fields(QString(), QStringLiteral("9~25~0")) + QStringLiteral("pic") +
                     Fields(QString(), QStringLiteral("12~25~3"))},
-      {"links with the separators", QStringLiteral("a <$%special-i%$> bar and a <$%special-/%$> backslash ") +
-                                        Fields(QStringLiteral("q~3\t1\thttps://example.com/%7Euser/a%7Cb%5Cc%7Ed?x=1|")) +
-                                        QStringLiteral("tail") + Fields(QStringLiteral("q~0\t0\t-1\tpart%7E2|"))},
+      {"links with the separators",
+       QStringLiteral("a <$%special-i%$> bar and a <$%special-/%$> backslash ") +
+           Fields(QStringLiteral("q~3\t1\thttps://example.com/%7Euser/a%7Cb%5Cc%7Ed?x=1|")) + QStringLiteral("tail") +
+           Fields(QStringLiteral("q~0\t0\t-1\tpart%7E2|"))},
   };
 }
 
@@ -112,9 +114,9 @@ TEST_F(StyledTextGoldenTest, MarkupStylesheetAndEditorHtmlMatchTheReferences) {
 
   // What the references must show, so that a rewrite cannot make a wrong output golden unnoticed.
   for (const char* expected :
-       {"<h1 class=", "<h2 class=", "<h3 class=", "<h6 class=", "<br>", "white-space:pre", "&nbsp;",
-        "href=\"next.html\"", "href=\"#top\"", "href=\"mailto:info@example.com\"", "title=\"Our opening hours\"",
-        "href=\"https://example.com/a?b=1&amp;c=2\" target=\"_blank\"",
+       {"<h1 class=", "<h2 class=", "<h3 class=", "<h4 class=", "<h5 class=", "<h6 class=", "<br>", "white-space:pre",
+        "&nbsp;", "href=\"next.html\"", "href=\"#top\"", "href=\"mailto:info@example.com\"",
+        "title=\"Our opening hours\"", "href=\"https://example.com/a?b=1&amp;c=2\" target=\"_blank\"",
         "<ol class=", "</ol></div><div class=", "<p class=\"paragraph"})
     EXPECT_TRUE(body.contains(QLatin1String(expected))) << expected;
   EXPECT_EQ(body.count(QStringLiteral("<ol ")), 3) << "numbers start again after a bullet and after a paragraph";
@@ -219,30 +221,29 @@ class DamageRun {
  public:
   explicit DamageRun(const QString& folder) : mSite(folder, QString()) {}
 
-  void Check(const QString& input, const char* what) {
+  // `width` is the box the text is laid out in: a few kinds of box, so that cases spread over them.
+  void Check(const QString& input, const char* what, qint64 width = 200) {
     SCOPED_TRACE(what);
     QElapsedTimer clock;
     clock.start();
     claStyledText& text = *mSite.text;
-    const QString before = text.GetStyledText(0, 0);
     const bool yieldsRuns = !text.ReadRuns(input).empty();
-    const bool read = text.SetStyledText(input);
+    const qint64 charsBefore = text.GetCharCount();
     if (!input.isEmpty() && !yieldsRuns) {
       // Not the run format: refused, and the text stays as it was, so the caller can paste plain text.
-      EXPECT_FALSE(read);
+      const QString before = text.GetStyledText(0, 0);
+      EXPECT_FALSE(text.SetStyledText(input));
       EXPECT_EQ(text.GetStyledText(0, 0), before);
     } else {
-      EXPECT_TRUE(read);
+      EXPECT_TRUE(text.SetStyledText(input));
     }
     // The reader keeps the runs a small multiple of the input.
     EXPECT_LE(text.RunCount(), std::max<qint64>(64, input.size() / 40 + 1) + 1);
-    EXPECT_LE(text.GetCharCount(), std::max<qint64>(input.size(), before.size()));
-    for (const qint64 width : {0, 1, 200}) {
-      claGraphics g(mImage, 1.0);
-      const qint64 height = text.Update(g, 5, 5, width, true, 0, 0, 0);
-      EXPECT_GE(height, 0);
-      EXPECT_LE(text.DrawLineStart.back(), text.GetCharCount());
-    }
+    EXPECT_LE(text.GetCharCount(), std::max<qint64>(input.size(), charsBefore));
+    claGraphics g(mImage, 1.0);
+    const qint64 height = text.Update(g, 5, 5, width, true, 0, 0, 0);
+    EXPECT_GE(height, 0);
+    EXPECT_LE(text.DrawLineStart.back(), text.GetCharCount());
     mSite.html = std::make_unique<claHtmlFile>(mSite.output.get(), mSite.page, &mSite.project);
     mSite.Body();
     text.ExportForHtmlEditField();
@@ -292,9 +293,11 @@ TEST_F(StyledTextGoldenTest, RandomDamagesAreReadLaidOutAndExported) {
                      .arg(QLatin1String(f.name))
                      .arg(QString::fromUtf8(damaged.left(300)))
                      .toStdString());
-    run.Check(QString::fromUtf8(damaged), "a random damage");
+    run.Check(QString::fromUtf8(damaged), "a random damage", std::array<qint64, 4>{0, 1, 37, 200}[size_t(i % 4)]);
     if (HasFailure()) return;
   }
   // The texts are a few kilobytes: the whole run must not hold on to more than a few megabytes each.
-  if (!SOLVANTO_SANITIZED) EXPECT_LT(PeakMemoryKb() - peakBefore, 256 * 1024) << "kB of peak memory";
+  if (!SOLVANTO_SANITIZED) {
+    EXPECT_LT(PeakMemoryKb() - peakBefore, 256 * 1024) << "kB of peak memory";
+  }
 }
