@@ -1,6 +1,7 @@
 // Draws the pictures of the small custom controls (mini button backgrounds, window toolbar add
 // icon, media file button icons), the glyphs of the form control previews, the captcha's stand-in
-// pictures and the arrows of slide-show areas at double resolution and writes them as PNG files. Run once when
+// pictures, the arrows of slide-show areas and the marker of a picture list whose picture is missing
+// at double resolution and writes them as PNG files. Run once when
 // a picture's look changes; the program loads the committed files and never draws them itself.
 //
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
@@ -78,6 +79,27 @@ QImage IconButtonFile() {
   p.setRenderHint(QPainter::Antialiasing);
   DrawSheet(p, 0, false);
   DrawSheet(p, 32, true);
+  return image;
+}
+
+// The list marker a picture list shows while its picture is missing from the media library: a
+// 16 x 16 empty sheet in grey, drawn at its own size beside the text, so at single resolution.
+QImage IconNoFile() {
+  QImage image = NewPicture(16, 16);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath sheet;
+  sheet.moveTo(3.5, 1.5);
+  sheet.lineTo(9.5, 1.5);
+  sheet.lineTo(12.5, 4.5);
+  sheet.lineTo(12.5, 14.5);
+  sheet.lineTo(3.5, 14.5);
+  sheet.closeSubpath();
+  p.setPen(QPen(QColor(130, 130, 130), 1));
+  p.setBrush(QColor(250, 250, 250));
+  p.drawPath(sheet);
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(QPolygonF({QPointF(9.5, 1.5), QPointF(9.5, 4.5), QPointF(12.5, 4.5)}));
   return image;
 }
 
@@ -212,6 +234,7 @@ int main(int argc, char** argv) {
              "picMiniButtonDisabled.png");
   ok &= Save(IconAdd(), folder, "picIconAdd.png");
   ok &= Save(IconButtonFile(), folder, "picIconButtonFile.png");
+  ok &= Save(IconNoFile(), folder, "picIconNoFile.png");
   ok &= Save(MultiSpaceArrow(true), folder, "picMultiSpaceBack.png");
   ok &= Save(MultiSpaceArrow(false), folder, "picMultiSpaceForward.png");
   ok &= Save(FormCheckboxTick(), folder, "picFormCheckboxTick.png");

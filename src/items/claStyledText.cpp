@@ -13,6 +13,13 @@
 #include <limits>
 
 namespace {
+// Decoded once for every text: a text is made per item and per undo snapshot.
+QImage NoFilePicture() {
+  static const QImage picture =
+      QImage(QStringLiteral(":/pictures/picIconNoFile.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return picture;
+}
+
 bool EndsWithReturn(const claStyle& run) {
   const QString& text = run.TempText;
   return !text.isEmpty() && text.back() == u'\r';
@@ -41,6 +48,7 @@ claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project) : mD
   sel.Assign(u"ListPictureId", qint64(0));
   sel.Assign(u"CustomStyleCode", QByteArray());
   ResetSelectionChanged();
+  IconNone = NoFilePicture();
 
   mLinkFont = std::make_unique<claFont>(mDyn, QStringLiteral("Link"), mBase, false, false);
   mLinkFont->ClearBufferAfterEdit = true;

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPointF>
 #include <QStringList>
 #include <algorithm>
@@ -60,6 +61,8 @@ class claStyledText {
   QHash<QString, bool> SelectionChanged;
   bool ActionItemEdited = false;
   bool Initialized = false;
+  // The marker of a picture list whose picture the media library does not hold.
+  QImage IconNone;
 
   claDynamicVariables& Dyn() const { return *mDyn; }
   claProject* Base() const { return mBase; }

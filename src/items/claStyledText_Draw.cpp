@@ -119,17 +119,15 @@ void claStyledText::DrawBullet(claGraphics& g, const LaidLine& line) {
       break;
     case 11: g.FillRect(Round(edge - size), Round(baseline - size * 0.5), dot, dot); break;
     case 12: {
+      // A picture the library does not hold (none chosen, or gone with its entry) shows the no-file
+      // marker, so the list still shows where its markers stand.
+      const qint64 id = Run(line.run).Dyn().GetInt(u"ListPictureId");
       QImage picture;
-      if (mBase) picture = mBase->Media().GetPicture(Run(line.run).Dyn().GetInt(u"ListPictureId"), 0, 0);
-      if (picture.isNull()) {
-        // No picture in the library: an empty frame keeps the marker's place visible.
-        g.PenWidth = 1;
-        g.PenHeight = 1;
-        g.DrawRect(Round(edge - 7 - size), Round(line.y + (line.height - size) * 0.5), Round(size), Round(size));
-      } else {
+      if (mBase && id >= 1 && mBase->Media().HasEntry(id)) picture = mBase->Media().GetPicture(id, 0, 0);
+      if (picture.isNull()) picture = IconNone;
+      if (!picture.isNull())
         g.DrawPicture(picture, Round(edge - 7 - picture.width()), Round(line.y + (line.height - picture.height()) * 0.5),
                       0, 0, 0, 0, -1, -1);
-      }
       break;
     }
     default: break;

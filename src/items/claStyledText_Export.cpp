@@ -125,6 +125,16 @@ QString TextOf(claStyledText& st, const Piece& piece) {
   return text;
 }
 
+// Whether a piece after `previous` in the same paragraph continues a line that ends in a character.
+bool WithinLine(claStyledText& st, const Piece* previous) {
+  if (!previous) return false;
+  for (qint64 i = previous->last; i >= previous->first; --i) {
+    const QString& text = st.Run(i).GetText();
+    if (!text.isEmpty()) return text.back() != u' ' && text.back() != u'\r';
+  }
+  return false;
+}
+
 std::vector<Piece> Pieces(claStyledText& st) {
   return Pieces(
       st, [](claStyle&) { return nullptr; },
@@ -159,7 +169,7 @@ QString ValidUrl(const QString& address) {
 // that copies the stretches needing none of this in one piece: nearly all of a text is such.
 // `state` carries the blanks over from the text before when a piece is written run by run.
 struct HtmlTextState {
-  bool atStart = true;      // nothing of the piece written yet
+  bool atStart = true;      // nothing of the piece written yet, and no word before it on its line
   int blanks = 0;           // blanks in a row so far; every second one is fixed, as GetHtmlString does
   char16_t highHalf = 0;    // the first half of a pair that the run before ended with, not written yet
 };
@@ -320,7 +330,14 @@ class RunLooks {
   std::unordered_map<quint64, bool> mSame;
 };
 
-QString HtmlText(const QString& text) { return claCreateWebsite::GetHtmlString(claStyledText::ValidText(text)); }
+// The escaping makes a leading blank a fixed one, so that it shows at the start of a line. Within a
+// line, after a piece that ends in a character, it is an ordinary blank: the browser may break there,
+// as the canvas does.
+QString HtmlText(const QString& text, bool withinLine) {
+  if (withinLine && text.startsWith(u' '))
+    return QLatin1Char(' ') + claCreateWebsite::GetHtmlString(claStyledText::ValidText(text.mid(1)));
+  return claCreateWebsite::GetHtmlString(claStyledText::ValidText(text));
+}
 
 QString Declarations(QString css) {
   css.remove(kEol).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
@@ -371,8 +388,9 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   qint64 previousType = 0;
   bool paragraphStart = true;
   // A piece's runs are written one after the other, as the one text they make.
-  const auto AppendPieceText = [this](QString& to, const Piece& piece, bool link) {
+  const auto AppendPieceText = [this](QString& to, const Piece& piece, bool link, bool withinLine) {
     HtmlTextState state;
+    state.atStart = !withinLine;
     for (qint64 i = piece.first; i <= piece.last; ++i) AppendHtmlText(to, Run(i).GetText(), link, state);
     FinishHtmlText(to, state);
   };
@@ -389,6 +407,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
       claStyle& run = *piece.run;
       RunLook& look = *piece.look;
       const qint64 type = look.type;
+      const bool withinLine = !paragraphStart && WithinLine(*this, p > 0 ? &pieces[p - 1] : nullptr);
       if (!listClosing.isEmpty() && type != previousType) {
         out += listClosing;
         listClosing.clear();
@@ -474,7 +493,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                          DoubleQuoted(linkClass) + QLatin1Char('>');
         }
         out += look.opening;
-        AppendPieceText(out, piece, true);
+        AppendPieceText(out, piece, true, withinLine);
         out += u"</a>";
       } else {
         if (look.opening.isNull())
@@ -482,7 +501,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                          DoubleQuoted(registry.AddStyle(id, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true))) +
                          QLatin1Char('>');
         out += look.opening;
-        AppendPieceText(out, piece, false);
+        AppendPieceText(out, piece, false, withinLine);
         out += u"</span>";
       }
       if (piece.endsParagraph) {
@@ -534,9 +553,12 @@ QString claStyledText::ExportForHtmlEditField() {
   QString out, closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
+  const Piece* previous = nullptr;
   for (const Piece& piece : Pieces(*this)) {
     claStyle& run = *piece.run;
     const QString pieceText = TextOf(*this, piece);
+    const bool withinLine = !paragraphStart && WithinLine(*this, previous);
+    previous = &piece;
     const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));
     if (!listClosing.isEmpty() && type != previousType) {
       out += listClosing;
@@ -573,7 +595,7 @@ QString claStyledText::ExportForHtmlEditField() {
     }
     paragraphStart = false;
     previousType = type;
-    QString text = HtmlText(pieceText);
+    QString text = HtmlText(pieceText, withinLine);
     text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
     out += QStringLiteral("<span style=") + DoubleQuoted(AttributeText(characters)) + QLatin1Char(' ') +
            ValidText(run.GetStyle(false)) + QLatin1Char('>') + text + QStringLiteral("</span>");

@@ -131,7 +131,7 @@ class claBrowserProbe::Session {
  public:
   ~Session() { Stop(); }
 
-  bool Start(QString& why) {
+  bool Start(const QStringList& extraArguments, QString& why) {
     const QString exe = Executable();
     if (exe.isEmpty()) {
       why = QStringLiteral("no chromium on the PATH (scripts/install.sh installs it)");
@@ -164,7 +164,7 @@ class claBrowserProbe::Session {
     mRead = fromBrowser[0];
 
     const QByteArray log = QFile::encodeName(LogPath());
-    const QStringList arguments = {
+    QStringList arguments = {
         exe,
         QStringLiteral("--headless"),
         QStringLiteral("--no-sandbox"),  // tests and CI run as root, where the sandbox refuses to start
@@ -187,8 +187,9 @@ class claBrowserProbe::Session {
         QStringLiteral("--remote-debugging-pipe"),
         QStringLiteral("--enable-logging=stderr"),
         QStringLiteral("--v=0"),
-        QStringLiteral("about:blank"),
     };
+    arguments += extraArguments;
+    arguments += QStringLiteral("about:blank");
     std::vector<QByteArray> bytes;
     for (const QString& a : arguments) bytes.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
@@ -392,6 +393,7 @@ class claBrowserProbe::Session {
 };
 
 claBrowserProbe::claBrowserProbe() = default;
+claBrowserProbe::claBrowserProbe(QStringList extraArguments) : mExtraArguments(std::move(extraArguments)) {}
 claBrowserProbe::~claBrowserProbe() = default;
 
 QString claBrowserProbe::Executable() {
@@ -420,7 +422,7 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
   if (!mSession || !mSession->Running()) {
     mSession = std::make_unique<Session>();
     QString why;
-    if (!mSession->Start(why)) {
+    if (!mSession->Start(mExtraArguments, why)) {
       result.failure = why;
       mSession.reset();
       return result;

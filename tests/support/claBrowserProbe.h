@@ -90,6 +90,9 @@ class claBrowserProbe {
   };
 
   claBrowserProbe();
+  // A browser started with further command-line switches (for example "--font-render-hinting=none",
+  // so that text is measured as a layout without hinting measures it).
+  explicit claBrowserProbe(QStringList extraArguments);
   ~claBrowserProbe();
   claBrowserProbe(const claBrowserProbe&) = delete;
   claBrowserProbe& operator=(const claBrowserProbe&) = delete;
@@ -111,4 +114,5 @@ class claBrowserProbe {
  private:
   class Session;
   std::unique_ptr<Session> mSession;
+  QStringList mExtraArguments;
 };
