@@ -2,6 +2,7 @@
 
 #include "claDynamicVariables.h"
 #include "claItemNotSupported.h"
+#include "claItemText.h"
 
 #include <array>
 
@@ -16,7 +17,7 @@ struct Entry {
 // Each item type adds its creator here when its class arrives, e.g.
 // {"Text", [](claProject* p, auto s) -> std::unique_ptr<claPageItem> { return claPageItem::New<claItemText>(p, std::move(s), 0); }}
 const std::array<Entry, 20> kTypes = {{
-    {"Shape", nullptr},     {"Text", nullptr},    {"Picture", nullptr},         {"Frame", nullptr},
+    {"Shape", nullptr},     {"Text", [](claProject* p, auto s) -> std::unique_ptr<claPageItem> { return claPageItem::New<claItemText>(p, std::move(s), 0); }},    {"Picture", nullptr},         {"Frame", nullptr},
     {"Menu", nullptr},      {"Media", nullptr},   {"Code", nullptr},            {"Counter", nullptr},
     {"Gallery", nullptr},   {"Form", nullptr},    {"Path", nullptr},            {"Product", nullptr},
     {"Cart", nullptr},      {"Group", nullptr},   {"Search", nullptr},          {"SocialMarketing", nullptr},
