@@ -106,7 +106,10 @@ class TextItemTest : public ::testing::Test {
     canvas.page = page;
     canvas.area = area;
   }
-  void TearDown() override { claItemText::SetModifierSource(nullptr); }
+  void TearDown() override {
+    claItemText::SetModifierSource(nullptr);
+    TestUserInterface().Clear();
+  }
 
   claItemText* AddItem(qint64 id, const QString& runs = QString()) {
     auto store = std::make_unique<claDynamicVariables>(&project);

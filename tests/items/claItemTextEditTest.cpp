@@ -271,6 +271,10 @@ TEST_F(TextEditing, TheEditorDrawsTextSelectionAndCaret) {
   EXPECT_TRUE(highlighted);
   const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOT_DIR");
   if (!folder.isEmpty()) shot.save(folder + QStringLiteral("/textEditor.png"));
+  // A caret between the words: a thin dark line where the blank was white.
+  text->Text().SetSelection(5, 5);
+  Draw();
+  if (!folder.isEmpty()) surface.save(folder + QStringLiteral("/textEditorCaret.png"));
   // The minimum size follows the laid-out text.
   EXPECT_GT(text->MinWidth, 1);
   EXPECT_GT(text->MinHeight, 1);

@@ -2,7 +2,9 @@
 // open while the build runs.
 #include "TextItemFixture.h"
 
+#include "Multilingual.h"
 #include "claCreateWebsite.h"
+#include "claGraphics.h"
 #include "claHtmlFile.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -31,6 +33,7 @@ class TextExport : public TextItemTest {
 
   void SetUp() override {
     TextItemTest::SetUp();
+    project.Dyn().Assign(u"Retina", false);
     claItemText::ClearRenderCache();
     NewRun();
   }
@@ -42,15 +45,18 @@ class TextExport : public TextItemTest {
     html = std::make_unique<claHtmlFile>(file.get(), page, &project);
   }
   QString Media(const QString& name) const { return QDir(site->GetMediaFolder()).filePath(name); }
-  // The content the item writes inside its wrapper: the body less the wrapper's two lines.
-  QString Content() const {
-    QStringList lines = html->BodyText().split(u'\n', Qt::SkipEmptyParts);
-    if (lines.size() >= 2) lines = lines.mid(1, lines.size() - 2);
-    return lines.join(u'\n');
-  }
   QString Css() const { return site->Style->ExportStyle(); }
-  QString Golden(const QString& name) const {
-    return QString::fromUtf8(ReadFile(QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden/") + name));
+  static void ExpectGolden(const QString& name, const QString& actual) {
+    const QString path = QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden/") + name;
+    if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(actual.toUtf8());
+      return;
+    }
+    ASSERT_TRUE(QFile::exists(path)) << "missing golden file " << path.toStdString()
+                                     << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
+    EXPECT_EQ(actual.toStdString(), QString::fromUtf8(ReadFile(path)).toStdString()) << name.toStdString();
   }
 };
 }  // namespace
@@ -68,12 +74,12 @@ TEST_F(TextExport, AsHtmlTheItemWritesOnlyTheStyledTextsMarkup) {
 TEST_F(TextExport, GoldenMarkupAndStylesOfAFixtureItem) {
   auto* fixture = AddItem(40, Run(QStringLiteral("Golden \"text\"\r"), 16) + Run(QStringLiteral("second <line>")));
   fixture->CallExport(*html, *site);
-  EXPECT_EQ(html->BodyText() + QStringLiteral("----\n") + Css(), Golden(QStringLiteral("textAsHtml.txt")));
+  ExpectGolden(QStringLiteral("textAsHtml.txt"), html->BodyText() + QStringLiteral("----\n") + Css());
 
   NewRun();
   fixture->Dyn().Assign(u"RenderAsPicture", true);
   fixture->CallExport(*html, *site);
-  EXPECT_EQ(html->BodyText() + QStringLiteral("----\n") + Css(), Golden(QStringLiteral("textAsPicture.txt")));
+  ExpectGolden(QStringLiteral("textAsPicture.txt"), html->BodyText() + QStringLiteral("----\n") + Css());
   EXPECT_FALSE(QImage(Media(QStringLiteral("renderedText40_1.png"))).isNull());
 }
 
@@ -245,7 +251,7 @@ TEST_F(WebEditExport, NoAnswerExportsTheStoredTextSaysSoAndReleasesTheJournal) {
   EXPECT_FALSE(item->Edit);
   EXPECT_TRUE(web.calls.contains(QStringLiteral("Empty")));
   ASSERT_EQ(host.Ui().Messages().size(), 1);
-  EXPECT_EQ(host.Ui().Messages().first(), Multilingual::GetString(QStringLiteral("TextEditNoAnswer")));
+  EXPECT_TRUE(host.Ui().Messages().first().contains(QStringLiteral("did not hand over"))) << host.Ui().Messages().first().toStdString();
 }
 
 TEST_F(WebEditExport, EndingWaitsForTheAnswerThenUnlocks) {

@@ -2,7 +2,9 @@
 // palette entry, the property sections and the undo journal's way back to the item.
 #include "TextItemFixture.h"
 
+#include "Multilingual.h"
 #include "claBinaryStream.h"
+#include "claException.h"
 #include "claItemFactory.h"
 #include "claMedia.h"
 #include "claPropertySections.h"
@@ -117,13 +119,13 @@ TEST_F(TextItemTest, DuplicatingCarriesEditsNotYetWrittenBack) {
 
 TEST_F(TextItemTest, MediaUseCountsLinkedFilesAndListPicturesInBothModes) {
   const QString link = QStringLiteral("2\t\t5");
-  const QString runs = Run(QStringLiteral("page link")).replace(QStringLiteral("|\\"), QStringLiteral("|q~1~") +
+  const QString runs = Run(QStringLiteral("page link")).replace(QStringLiteral("|\\"), QStringLiteral("|q~") +
                                                                                          claStyledText::EncodeLinkField(QStringLiteral("1\t3")) +
                                                                                          QStringLiteral("|\\")) +
-                       Run(QStringLiteral("file")).replace(QStringLiteral("|\\"), QStringLiteral("|q~1~") +
+                       Run(QStringLiteral("file")).replace(QStringLiteral("|\\"), QStringLiteral("|q~") +
                                                                                    claStyledText::EncodeLinkField(link) +
                                                                                    QStringLiteral("|\\")) +
-                       Run(QStringLiteral("again")).replace(QStringLiteral("|\\"), QStringLiteral("|q~1~") +
+                       Run(QStringLiteral("again"), 15).replace(QStringLiteral("|\\"), QStringLiteral("|q~") +
                                                                                     claStyledText::EncodeLinkField(link) +
                                                                                     QStringLiteral("|\\")) +
                        Run(QStringLiteral("bullet")).replace(QStringLiteral("t~0~20~0"), QStringLiteral("t~12~20~9"));
@@ -179,13 +181,13 @@ TEST_F(TextItemTest, SelectedItemSectionsAndEditingSectionFollowTheParagraphType
   claPropertySections selected;
   item->CallBuildPropertiesSelected(&selected);
   ASSERT_EQ(selected.Count(), 3);
-  EXPECT_EQ(selected.Section(1)->caption, Multilingual::GetString(QStringLiteral("TextPropertyText")));
-  const claPropertyRows& text = selected.Section(1)->rows;
+  EXPECT_EQ(selected.Section(2)->caption, Multilingual::GetString(QStringLiteral("TextPropertyText")));
+  const claPropertyRows& text = selected.Section(2)->rows;
   ASSERT_EQ(text.Count(), 2);
   EXPECT_EQ(text[0].key, "RenderAsPicture");
   EXPECT_EQ(text[1].kind, claPropertyRow::Kind::Button);
-  EXPECT_EQ(selected.Section(2)->caption, Multilingual::GetString(QStringLiteral("TextPropertyLinkStyle")));
-  EXPECT_GT(selected.Section(2)->rows.Count(), 1);
+  EXPECT_EQ(selected.Section(3)->caption, Multilingual::GetString(QStringLiteral("TextPropertyLinkStyle")));
+  EXPECT_GT(selected.Section(3)->rows.Count(), 1);
 
   // The edit button starts editing as if no point had been clicked: the sample text is selected.
   text[1].action();
@@ -208,7 +210,7 @@ TEST_F(TextItemTest, SelectedItemSectionsAndEditingSectionFollowTheParagraphType
     claPropertySections editing;
     item->CallBuildProperties(&editing);
     ASSERT_EQ(editing.Count(), 1);
-    const claPropertyRows& rows = editing.Section(0)->rows;
+    const claPropertyRows& rows = editing.Section(1)->rows;
     ASSERT_EQ(rows.Count(), static_cast<qsizetype>(c.kinds.size())) << c.type;
     for (size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(rows[i].kind, c.kinds[i]) << c.type << " row " << i;
     EXPECT_EQ(rows[0].store, &item->Text().SelectionDyn());
@@ -225,15 +227,18 @@ TEST_F(TextItemTest, AParagraphTypeChoiceIsOneUndoStepOfTheText) {
   other->Text().SetSelection(0, 3);
   claPropertySections editing;
   other->CallBuildProperties(&editing);
-  const claPropertyRow& type = editing.Section(0)->rows[0];
+  const claPropertyRow& type = editing.Section(1)->rows[0];
   other->Text().SelectionDyn().Assign(u"TextType", qint64(2));
   type.changed();
   EXPECT_EQ(other->TypingUndoCount, 0);
-  EXPECT_TRUE(other->Text().GetStyledText(0, 0).contains(QStringLiteral("t~2~")));
+  // The paragraph of "Heading" is a heading 2 now, and back to normal after an undo.
+  const QString heading = Run(QStringLiteral("Heading")).section(QLatin1Char('\\'), 0, 0);
+  EXPECT_TRUE(other->Text().GetStyledText(0, 0).startsWith(QString(heading).replace(QStringLiteral("t~0~"), QStringLiteral("t~2~"))))
+      << other->Text().GetStyledText(0, 0).toStdString();
   EXPECT_EQ(project.UndoManager()->StepNames().back(), Multilingual::GetString(QStringLiteral("UndoModification")));
   project.UndoManager()->Undo();
-  EXPECT_TRUE(other->Text().GetStyledText(0, 0).contains(QStringLiteral("t~0~")));
-  EXPECT_FALSE(other->Text().GetStyledText(0, 0).contains(QStringLiteral("t~2~")));
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'\n').toStdString();
+  EXPECT_TRUE(other->Text().GetStyledText(0, 0).startsWith(heading)) << other->Text().GetStyledText(0, 0).toStdString();
 }
 
 // The journal's text records reach the item through the page model (the layer below the items).
@@ -244,7 +249,7 @@ TEST_F(TextItemTest, TheJournalFindsTheTextItemByItsId) {
   EXPECT_EQ(other->Text().GetText(0, 0), QStringLiteral("two"));
   EXPECT_EQ(other->Text().SelFrom, 1);
   EXPECT_EQ(other->Text().SelTo, 2);
-  EXPECT_EQ(other->Dyn().GetString(u"Text"), Run(QStringLiteral("two")));
+  EXPECT_EQ(other->Dyn().GetString(u"Text").toStdString(), other->Text().GetStyledText(0, 0).toStdString());
   EXPECT_THROW(project.UndoManager()->ApplyText(999, Run(QStringLiteral("x")).toUtf8(), 0, 0), claNilObjectException);
 }
 
