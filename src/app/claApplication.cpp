@@ -245,6 +245,12 @@ qint64 claApplication::UndoDepth() const {
   return std::max<qint64>(1, const_cast<claApplication*>(this)->Preferences().UndoCount);
 }
 
+bool claApplication::UseOldTextEditor() const {
+  return const_cast<claApplication*>(this)->Preferences().UseOldTextEditor;
+}
+
+bool claApplication::DebugMode() const { return const_cast<claApplication*>(this)->Preferences().DebugMode; }
+
 bool claApplication::AlignmentGuidesUse() const {
   return const_cast<claApplication*>(this)->Preferences().AlignmentGuidesUse;
 }

@@ -72,6 +72,8 @@ class claApplication : public QApplication, public claHost {
   qint64 UndoDepth() const override;
   bool AlignmentGuidesUse() const override;
   bool ShowDistanceMeasurements() const override;
+  bool UseOldTextEditor() const override;
+  bool DebugMode() const override;
   bool ShowBuildError(const claBuildErrorReport& report, QString* value) override;
   // The preferences PathLastProject and the lists of earlier publish targets.
   QString PathLastProject() const override;

@@ -134,6 +134,10 @@ class claHost {
   virtual bool ShowDistanceMeasurements() const { return true; }
   // The current appearance colours.
   virtual std::shared_ptr<const claUiColor> UiColor() const;
+  // Which in-place editor text items use: their own on the canvas (true), or the web text editor.
+  virtual bool UseOldTextEditor() const { return true; }
+  // Diagnostic messages for typed keys.
+  virtual bool DebugMode() const { return false; }
 
   // --- What the build jobs ask of the user and of the program's settings.
   // The save dialog whose chosen name is an export's target folder: opens in `startFolder` (when

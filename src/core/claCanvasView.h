@@ -8,6 +8,7 @@
 #include <Qt>
 
 class QPainter;
+class claTextEdit;
 
 // What a page and its areas ask of the canvas that shows them: repaint, rebuild the panel for the
 // selection, the pointer's shape, the undo step and the changed state of the document, the
@@ -43,4 +44,10 @@ class claCanvasView : public claItemView {
 
   // Marks the menu entry `name` as applicable while the menus are enabled for the shown object.
   virtual void EnableMenuItem(const QString& name) = 0;
+
+  // The web text editor laid over the canvas; none where the window has none.
+  virtual claTextEdit* WebTextEdit() const { return nullptr; }
+  // The backing scale of the window that shows the canvas (2 on a high-resolution screen); 1
+  // without a window.
+  virtual double ScalingFactor() const { return 1.0; }
 };

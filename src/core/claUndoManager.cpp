@@ -301,6 +301,7 @@ quint32 claUndoManager::InternName(const QString& name) {
 }
 
 bool claUndoManager::Commit(qsizetype start, quint32 name, bool step) {
+  ++mChangeCount;
   mEntries.push_back(Entry{mEnd, name, step});
   ++mPos;
   if (step) ++mStepCount;
@@ -639,5 +640,24 @@ void claUndoManager::ChangeText2(qint64 itemId, const QString& text, qint64 selS
     s.WriteInt32(ToInt32(selStart, "selection"));
     s.WriteInt32(ToInt32(selEnd, "selection"));
   });
+  mLastText = mOldText;
+  mLastTextSelStart = mOldTextSelStart;
+  mLastTextSelLength = mOldTextSelLength;
+  mLastTextItem = itemId;
+  mLastTextChange = mChangeCount;
   mOldText.clear();
+}
+
+bool claUndoManager::UpdateText2(qint64 itemId, const QString& text, qint64 selStart, qint64 selEnd) {
+  if (!Recording() || mLastTextItem != itemId || mLastTextChange != mChangeCount || Records() == 0 ||
+      mPos != Records() - 1 || mEntries.back().step)
+    return false;
+  // The record is rewritten whole at the journal's end: its old side stays, its new side is now.
+  DropFrom(Records() - 1);
+  mOldText = mLastText;
+  mOldTextSelStart = mLastTextSelStart;
+  mOldTextSelLength = mLastTextSelLength;
+  const qsizetype before = Records();
+  ChangeText2(itemId, text, selStart, selEnd);
+  return Records() > before;
 }

@@ -96,6 +96,13 @@ class claUndoManager : public claPropertyJournal {
   virtual void ChangeText1(const QString& text, qint64 selStart, qint64 selEnd);
   // ...and after it: one "TEXT" record with both sides in full.
   virtual void ChangeText2(qint64 itemId, const QString& text, qint64 selStart, qint64 selEnd);
+  // A run of typing goes on: the newest record, when it is the text record of `itemId` written
+  // last and nothing was recorded, undone or redone since, takes this text as its new side, so a
+  // redo brings the whole run back. False, with nothing recorded, when that record is gone.
+  virtual bool UpdateText2(qint64 itemId, const QString& text, qint64 selStart, qint64 selEnd);
+  // Counts every record written and every step undone or redone: an editor that remembers it can
+  // tell whether anything happened to the journal since.
+  quint64 ChangeCount() const { return mChangeCount; }
 
   // --- State.
   bool Writing() const { return mWriting; }
@@ -189,6 +196,13 @@ class claUndoManager : public claPropertyJournal {
   QByteArray mOldText;
   qint64 mOldTextSelStart = 0;
   qint64 mOldTextSelLength = 0;
+  // The old side of the text record written last, for UpdateText2.
+  QByteArray mLastText;
+  qint64 mLastTextSelStart = 0;
+  qint64 mLastTextSelLength = 0;
+  qint64 mLastTextItem = -1;
+  quint64 mLastTextChange = 0;
+  quint64 mChangeCount = 0;
   bool mStepBroken = false;       // a record of the open step was lost: the step is not recorded
   bool mFailureTold = false;      // a write failure has been told; cleared by the next good record
   qint64 mSizeLimit = kDefaultSizeLimit;

@@ -419,9 +419,10 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
 
 }  // namespace
 
-void claUndoManager::ApplyText(qint64 itemId, const QByteArray&, qint64, qint64) {
-  // Text items come with the page model; until then no text item can be found.
-  throw claNilObjectException(QStringLiteral("No text item with the id %1 is in the project.").arg(itemId));
+void claUndoManager::ApplyText(qint64 itemId, const QByteArray& styledText, qint64 selFrom, qint64 selTo) {
+  const Owner owner = FindOwner(*mBase, itemId);
+  if (!owner.item || !owner.item->CallApplyText(QString::fromUtf8(styledText), selFrom, selTo))
+    throw claNilObjectException(QStringLiteral("No text item with the id %1 is in the project.").arg(itemId));
 }
 
 void claUndoManager::Undo() { ReplayStep(true); }
@@ -442,6 +443,7 @@ void claUndoManager::ReplayFailed(const QString& reason) {
 void claUndoManager::ReplayStep(bool undo) {
   if (!mBase || mWriting) return;
   if (!undo && mPos >= Records() - 1) return;  // no redo tail: nothing to bring back
+  ++mChangeCount;
   claUndoWritingScope guard(*this);
 
   // The records of the step, in the order they are applied, and where the walk ends.

@@ -60,6 +60,10 @@ class claEditor : public QWidget, public claCanvasView {
   // The in-place web text editor laid over the canvas; may be none.
   QWidget* TextEdit() const { return mTextEdit; }
   void SetTextEdit(QWidget* view) { mTextEdit = view; }
+  // The same editor as the text items reach it; set with the view, by the window that makes it.
+  claTextEdit* WebTextEdit() const override { return mWebTextEdit; }
+  void SetWebTextEdit(claTextEdit* editor) { mWebTextEdit = editor; }
+  double ScalingFactor() const override { return devicePixelRatioF(); }
 
   // --- Geometry left by the last paint (canvas pixels).
   qint64 RulerZeroX = 0;  // nothing sets these: the rulers count from their origin
@@ -232,6 +236,7 @@ class claEditor : public QWidget, public claCanvasView {
   QPointer<QScrollBar> mBarX;
   QPointer<QScrollBar> mBarY;
   QPointer<QWidget> mTextEdit;
+  claTextEdit* mWebTextEdit = nullptr;
   QPointer<claMenuBar> mMenuBar;
   std::unique_ptr<claUpdateScrollbars> mBarUpdate;
   int mUpdateSelectionCount = 0;

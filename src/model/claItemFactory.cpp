@@ -6,6 +6,7 @@
 #include "claItemNotSupported.h"
 #include "claItemPicture.h"
 #include "claItemShape.h"
+#include "claItemText.h"
 
 #include <array>
 
@@ -25,7 +26,7 @@ std::unique_ptr<claPageItem> Make(claProject* project, std::unique_ptr<claDynami
 // Each item type adds its creator here when its class arrives.
 const std::array<Entry, 20> kTypes = {{
     {"Shape", &Make<claItemShape>},
-    {"Text", nullptr},
+    {"Text", &Make<claItemText>},
     {"Picture", &Make<claItemPicture>},
     {"Frame", nullptr},
     {"Menu", nullptr},

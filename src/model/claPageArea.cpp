@@ -13,6 +13,7 @@
 #include "claFontTemplates.h"
 #include "claFormFields.h"
 #include "claItemNotSupported.h"
+#include "claToolItemText.h"
 #include "claItemView.h"
 #include "claPadding.h"
 #include "claPageItem.h"
@@ -509,6 +510,17 @@ void claPageArea::Event_MouseEnter() {
 
 void claPageArea::Event_MouseExit() {
   if (claPageItem* item = EditedItem()) item->CallMouseExit();
+}
+
+void claPageArea::Event_MouseMove(int x, int y) {
+  if (claPageItem* item = EditedItem()) item->CallMouseMove(x, y);
+}
+
+void claPageArea::Event_BuildTools(claTools* tools) {
+  if (!tools) return;
+  // While an item is edited in place, the palette offers what that item offers.
+  if (claPageItem* item = EditedItem()) return item->CallBuildTools(tools);
+  tools->AddTool(std::make_unique<claToolItemText>());
 }
 
 bool claPageArea::Event_MouseWheel(int x, int y, int deltaX, int deltaY) {

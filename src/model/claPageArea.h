@@ -210,6 +210,8 @@ class claPageArea : public claEditorPart {
   bool Event_DragOver(int x, int y, const QMimeData* drag, int action) override;
   void Event_MouseEnter() override;
   void Event_MouseExit() override;
+  void Event_MouseMove(int x, int y) override;
+  void Event_BuildTools(claTools* tools) override;
   bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) override;
   bool Event_MenuEditSelectAll() override;
   bool Event_MenuEditDeselectAll() override;

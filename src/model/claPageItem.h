@@ -105,6 +105,11 @@ class claPageItem : public claEditorPart {
   QString CallGetSearchIndexContent();
   void CallLoaded();
   bool CallUseCookies() { return Event_UseCookies(); }
+  // The undo journal puts back a text and its selection (the run format); false when the item
+  // holds no text.
+  bool CallApplyText(const QString& styledText, qint64 selFrom, qint64 selTo) {
+    return Event_ApplyText(styledText, selFrom, selTo);
+  }
   // Writes the item into the document `file` assembles: a positioned wrapper element with the
   // item's box (classes registered in the build's registry), the content element holding what the
   // type writes, and the page script's mouse hooks of the item's animations. Whatever a store read,
@@ -147,6 +152,7 @@ class claPageItem : public claEditorPart {
   virtual void Event_ItemClearBuffer() {}
   virtual bool Event_UseCookies() { return false; }
   virtual void Event_ConstructBefore() {}
+  virtual bool Event_ApplyText(const QString& styledText, qint64 selFrom, qint64 selTo) { return false; }
 
   void Event_BuildProperties(claPropertySections* properties) final;
   void Event_ClearBuffer() final;

@@ -3,6 +3,7 @@
 #include "claValue.h"
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QVector>
 #include <limits>
@@ -63,6 +64,7 @@ struct claPropertyRow {
     PopupAnimation,     // claPropertyEditPopupAnimation: the animations of the shown page
     FontButton,         // claPropertyEditButtonFont on the text style `part`
     FontTemplatesButton,  // claPropertyEditButtonFontTemplates on `fontTemplates`
+    Button,             // claPropertyEditButton captioned `buttonCaption` that runs `action`
   };
 
   // What a text row accepts and how it shows it (`textType`).
@@ -100,6 +102,10 @@ struct claPropertyRow {
   QVector<qint64> columnKinds;  // one ColumnKind per column
   QVector<int> maskedColumns;   // columns shown as bullets (passwords)
   claFontTemplates* fontTemplates = nullptr;  // FontTemplatesButton rows
+  QString buttonCaption;                       // Button rows: the localised caption
+  std::function<bool()> action;                // Button rows: true when it changed something shown
+  // Runs after the row wrote a value (the rows of a text's selection apply it to the text then).
+  std::function<void()> changed;
 
   // A row of `kind` captioned with the localised text of `captionKey` and, when `key` is given,
   // bound to that key of `store`.

@@ -52,6 +52,7 @@ void claPropertyEdit::OpenUndoStep() {
 }
 
 void claPropertyEdit::AfterEdit() {
+  if (AfterChange) AfterChange();
   if (mBase && mBase->Editor) mBase->Editor->UpdateSelection(true);
   if (mDyn) mDyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
 }

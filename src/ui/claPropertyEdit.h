@@ -4,6 +4,7 @@
 #include "claValue.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class claDynamicVariables;
@@ -22,6 +23,8 @@ class claPropertyEdit : public claPropertyElement {
  public:
   claPropertyEdit(claDynamicVariables* record, const QString& caption, claProject* project,
                   const QString& checkBoxKey, bool variantAware);
+  // Runs after every change the row wrote, before the canvas rebuilds the panel.
+  std::function<void()> AfterChange;
   ~claPropertyEdit() override;
 
   static constexpr int kRowHeight = 22;

@@ -19,6 +19,7 @@
 #include "claPropertyRows.h"
 #include "claPropertySeperator.h"
 #include "claFont.h"
+#include "claPropertyEditButton.h"
 #include "claPropertyEditButtonFont.h"
 #include "claPropertyEditButtonFontTemplates.h"
 #include "claPropertyEditButtonValueList.h"
@@ -52,6 +53,19 @@ static_assert(Same(claPropertyRow::ColumnText, claPropertyEditButtonValueList::K
               Same(claPropertyRow::ColumnCheckbox, claPropertyEditButtonValueList::KindCheckbox));
 
 namespace {
+// A button row whose action the row description carries.
+class ButtonRow : public claPropertyEditButton {
+ public:
+  ButtonRow(const claPropertyRow& r)
+      : claPropertyEditButton(r.store, r.caption, r.buttonCaption, r.project, r.checkboxKey), mAction(r.action) {}
+
+ protected:
+  bool Action() override { return mAction ? mAction() : false; }
+
+ private:
+  std::function<bool()> mAction;
+};
+
 void AddEntries(claPropertyEditPopup& popup, const claPropertyRow& r) {
   for (const claPropertyPopupEntry& e : r.entries) {
     if (e.separator)
@@ -189,7 +203,9 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
           edit = section->Append(std::make_unique<claPropertyEditButtonFontTemplates>(nullptr, r.caption,
                                                                                       r.fontTemplates, QString()));
         break;
+      case Kind::Button: edit = section->Append(std::make_unique<ButtonRow>(r)); break;
     }
+    if (edit && r.changed) edit->AfterChange = r.changed;
     if (edit && !r.showMqButton) edit->SetShowMqButton(false);
   }
 }

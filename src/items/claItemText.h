@@ -1,0 +1,155 @@
+#pragma once
+
+#include "claPageItem.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <Qt>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class claHtmlTextEditCallGetHtml;
+class claStyledText;
+class claTextEdit;
+class claUndoManager;
+
+// The page item that holds rich text. The text lives in two forms: the run format under the key
+// "Text" (what is saved and copied with the record) and a claStyledText built from it on first use
+// (what is drawn, edited, searched and exported). Initialize builds the object; saving (with the
+// canvas editor) and ClearBuffer write it back.
+//
+// The user edits the text in place, on the canvas with the item's own caret, keys and typing undo,
+// or in the web text editor laid over the item (the host's UseOldTextEditor chooses; an edit keeps
+// the way it began in until it ends). The export writes the text as HTML or, with
+// "RenderAsPicture", as a PNG of the drawn text.
+class claItemText : public claPageItem {
+ public:
+  ~claItemText() override;
+
+  // The text of a new item: one placeholder paragraph in the default style, and its characters.
+  static const QString& DefaultText();
+  static const QString& DefaultPlainText();
+  // The private clipboard flavour of styled runs: the run format of the copied runs as UTF-8.
+  static const QString& StyledTextMimeType();
+
+  claStyledText& Text() const { return *mText; }
+  // Builds the styled text from "Text" unless it is built, keeping the selection.
+  void Initialize();
+
+  // --- Canvas drawing state.
+  QImage BufferText;
+  qint64 LastWidth = 0;
+  qint64 LastHeight = 0;
+
+  // --- In-canvas editing.
+  // Edits in the open typing group; 0 when none is open.
+  qint64 TypingUndoCount = 0;
+  qint64 DragSelFrom = 0;
+  qint64 DragSelTo = 0;
+  // Caret movement over the lines of the last layout and the word pieces of the caret's run.
+  qint64 GetNextLineStart(qint64 p);
+  qint64 GetLastLineStart(qint64 p);
+  qint64 GetLastLine(qint64 p);
+  qint64 GetNextLine(qint64 p);
+  qint64 GetLastWord(qint64 p);
+  qint64 GetNextWord(qint64 p);
+  // Before and after each typed edit: a group of up to 11 edits is one undo step whose record
+  // always holds the text after the group's latest edit.
+  void SaveUndoTyping1();
+  void SaveUndoTyping2();
+  // Where the keyboard's modifiers are read while a key is handled; tests set their own.
+  using ModifierSource = Qt::KeyboardModifiers (*)();
+  static void SetModifierSource(ModifierSource source);
+
+  // --- The web text editor.
+  // True from the moment a build asks the web text editor for the text until the text arrived.
+  std::atomic<bool> HtmlFieldSendingText{false};
+  // The editor's answer, on the main thread: the whole text in the run format with the markers
+  // "#chr13#" and "#chr9#" for carriage return and tab. With `quit` the editing ends.
+  void HandOverText(const QString& payload, bool quit);
+  // How long a build or the end of an edit waits for the editor's answer before it goes on with
+  // the stored text (milliseconds).
+  static int HandOverWait();
+  static void SetHandOverWait(int milliseconds);
+  // Whether the item is being edited in the web text editor (the way its editing began).
+  bool EditedInWebEditor() const { return Edit && mEditMode == EditMode::Web; }
+
+  // --- The rendered-text cache of the export, shared by every item of the program run: a picture
+  // per text, pixel size and scale, the least recently used going first beyond the bound.
+  static constexpr int kRenderCacheLimit = 32;
+  static QImage CachedRender(const QByteArray& textDigest, int width, int height, double scale);
+  static void StoreRender(const QByteArray& textDigest, int width, int height, double scale, const QImage& picture);
+  static int RenderCacheCount();
+  static void ClearRenderCache();
+
+ protected:
+  claItemText();
+
+  void Event_Construct() override;
+  std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
+  void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight) override;
+  bool Event_EditActivate(int x, int y) override;
+  bool Event_EditDeactivate(int x, int y) override;
+  void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
+  void Event_BuildPropertiesSelected(claPropertySections* properties) override;
+  void Event_ItemBuildProperties(claPropertySections* properties) override;
+  void Event_MouseMove(int x, int y) override;
+  void Event_MouseExit() override;
+  bool Event_KeyDown(const QString& key) override;
+  void Event_SetBase(claProject* project) override;
+  bool Event_MenuEditSelectAll() override;
+  bool Event_MenuEditDeselectAll() override;
+  void Event_EnableMenuItems() override;
+  bool Event_MenuEditClear() override;
+  bool Event_MouseDown(int x, int y) override;
+  void Event_MouseDrag(int x, int y) override;
+  bool Event_MenuEditCopy() override;
+  bool Event_MenuEditCut() override;
+  bool Event_MenuEditPaste() override;
+  void Event_Save(bool design) override;
+  void Event_UseMedia(claUsedMedia* used) override;
+  bool Event_IsEditable() override { return true; }
+  void Event_DoubleClick(int x, int y) override;
+  void Event_Load(bool design) override {}
+  void Event_DropObject(const QMimeData* drag, int action) override;
+  bool Event_DragOver(int x, int y, const QMimeData* drag, int action) override;
+  bool Event_DragEnter(const QMimeData* drag, int action) override;
+  void Event_FillDragItem(QMimeData* drag) override;
+  bool Event_MenuEditPasteAndMatchStyle() override;
+  QString Event_GetSearchIndexContent() override;
+  void Event_DragExit(const QMimeData* drag, int action) override;
+  void Event_ItemClearBuffer() override;
+  bool Event_ApplyText(const QString& styledText, qint64 selFrom, qint64 selTo) override;
+
+ private:
+  friend class claPageItem;
+  enum class EditMode { None, Canvas, Web };
+
+  claUndoManager* Journal() const;
+  void WriteBack();
+  // The frame of every text-changing command: one named undo step around `work`.
+  void ChangeText(const char* stepKey, const std::function<void()>& work);
+  void Edited();
+  void TypeEdit(int kind, const QString& key);
+  // The build meets the item open in the web text editor: fetch its text, waiting a bounded time.
+  void FetchEditorText();
+  // No answer came from the web text editor: the stored text stands and the journal is freed.
+  void HandOverTimedOut();
+  void ExportPicture(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight);
+
+  std::unique_ptr<claStyledText> mText;
+  std::unique_ptr<claHtmlTextEditCallGetHtml> mCallGetHtml;
+  EditMode mEditMode = EditMode::None;
+  // The journal's change count after the open typing group's record.
+  quint64 mTypingChange = 0;
+  // The requests that end a web edit and their answers, shared with the timers that wait for them,
+  // which outlive neither the answer nor the item.
+  struct HandOverState {
+    claItemText* item = nullptr;
+    quint64 quitAsked = 0;
+    quint64 quitAnswered = 0;
+  };
+  std::shared_ptr<HandOverState> mHandOver;
+};

@@ -1,0 +1,119 @@
+// The text item on an exported page: HTML through the styled text's export, or a PNG picture of
+// the drawn text.
+#include "claItemText.h"
+
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claGraphics.h"
+#include "claHost.h"
+#include "claHtmlFile.h"
+#include "claMedia.h"
+#include "claMediaPictureCodec.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claStyledText.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <cmath>
+
+namespace {
+constexpr double kMaxSide = 32000;
+
+// Whether `path` holds exactly `bytes`, read only when the sizes agree.
+bool SameContent(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.exists() || file.size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
+  return file.readAll() == bytes;
+}
+
+QString Number(double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15)
+    return QString::number(static_cast<qint64>(value));
+  return QString::number(value, 'g', 15);
+}
+}  // namespace
+
+void claItemText::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth,
+                               qint64 contentHeight) {
+  Initialize();
+  if (EditedInWebEditor()) {
+    FetchEditorText();
+    Initialize();
+  }
+  if (!Dyn().GetBool(u"RenderAsPicture")) {
+    mText->Export(file, website, contentWidth, contentHeight);
+    return;
+  }
+  ExportPicture(file, website, contentWidth, contentHeight);
+}
+
+void claItemText::ExportPicture(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth,
+                                qint64 contentHeight) {
+  const double scale = Base() && Base()->IsRetina() ? 2.0 : 1.0;
+  const double w = std::min(scale * static_cast<double>(contentWidth), kMaxSide);
+  const double h = std::min(scale * static_cast<double>(contentHeight), kMaxSide);
+  // A box under one pixel holds no picture: nothing is written for it.
+  if (!(w >= 1) || !(h >= 1)) return;
+  const int pw = static_cast<int>(w);
+  const int ph = static_cast<int>(h);
+
+  const QString runs = mText->GetStyledText(0, 0);
+  const QByteArray digest = QCryptographicHash::hash(runs.toUtf8(), QCryptographicHash::Md5);
+  // The same text at another size or scale is another picture.
+  QImage picture = CachedRender(digest, pw, ph, scale);
+  if (picture.isNull()) {
+    picture = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+      website.ReportError(QStringLiteral("The text of item %1 could not be drawn as a picture of %2 x %3 pixels.")
+                              .arg(Dyn().GetInt(u"Id"))
+                              .arg(pw)
+                              .arg(ph));
+      return;
+    }
+    picture.fill(Qt::transparent);
+    {
+      claGraphics measure(picture, 1.0);
+      mText->CalculateWidth(measure);
+    }
+    claGraphics g(picture, scale);
+    mText->Update(g, 0, 0, static_cast<qint64>(pw / scale), true, 0, 0, 0);
+  }
+
+  const QString baseName = QStringLiteral("renderedText") + QString::number(Dyn().GetInt(u"Id"));
+  const QString name = Base() ? Base()->Media().GetUniquePictureName(website, 0, baseName, picture, QStringLiteral("png"))
+                              : baseName + QStringLiteral("_1.png");
+  const QString path = QDir(website.GetMediaFolder()).filePath(name);
+  const QByteArray bytes = claMediaPictureCodec::PictureToBin(picture, QStringLiteral("png"));
+  // A file left by an earlier export under the same name may hold another picture: it is replaced
+  // unless it holds exactly these bytes.
+  if (!SameContent(path, bytes)) {
+    QSaveFile out(path);
+    if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+      website.ReportError(QStringLiteral("The picture \"%1\" of a text could not be written: %2")
+                              .arg(QDir::toNativeSeparators(path), out.errorString()));
+      return;
+    }
+    QFile written(path);
+    const claDate date = Dyn().Lookup(u"ModificationDate", claValue(claDate{})).ToDate();
+    if (date.seconds > 0 && written.open(QIODevice::ReadWrite))
+      written.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.seconds * 1000.0)),
+                          QFileDevice::FileModificationTime);
+  }
+  StoreRender(digest, pw, ph, scale, picture);
+
+  const QString alt = claCreateWebsite::GetHtmlString(mText->GetText(0, 0)).replace(QChar(13), QLatin1Char(' '));
+  const QString css = QStringLiteral("width:") + Number(picture.width() / scale) + QStringLiteral("px;\nheight:") +
+                      Number(picture.height() / scale) + QStringLiteral("px;");
+  const bool absolute = file.UseAbsolutePaths || (file.Page && file.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
+  const QString from = file.File ? file.File->OutputFile() : QString();
+  const QString address = website.GetPathToFile(from, path, absolute, true);
+  const QString cls = website.Style->AddStyle(Dyn().GetInt(u"Id"), QStringLiteral("renderedText"), css);
+  file.WriteLine(QStringLiteral("<img src=\"") + claCreateWebsite::GetHtmlAddressString(address) +
+                 QStringLiteral("\" alt=\"") + alt + QStringLiteral("\" class=\"") + cls + QStringLiteral("\">"));
+}

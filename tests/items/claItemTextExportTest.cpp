@@ -1,0 +1,311 @@
+// The text item on an exported page: as HTML, as a rendered picture, and with the web text editor
+// open while the build runs.
+#include "TextItemFixture.h"
+
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claGraphics.h"
+#include "claHtmlFile.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class TextExport : public TextItemTest {
+ protected:
+  QTemporaryDir temp;
+  std::unique_ptr<claCreateWebsite> site;
+  std::unique_ptr<claTextFile> file;
+  std::unique_ptr<claHtmlFile> html;
+
+  void SetUp() override {
+    TextItemTest::SetUp();
+    project.Dyn().Assign(u"Retina", false);
+    claItemText::ClearRenderCache();
+    NewRun();
+  }
+  void NewRun() {
+    html.reset();
+    file.reset();
+    site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), false, false);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+  }
+  QString Media(const QString& name) const { return QDir(site->GetMediaFolder()).filePath(name); }
+  QString Css() const { return site->Style->ExportStyle(); }
+  static void ExpectGolden(const QString& name, const QString& actual) {
+    const QString path = QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden/") + name;
+    if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(actual.toUtf8());
+      return;
+    }
+    ASSERT_TRUE(QFile::exists(path)) << "missing golden file " << path.toStdString()
+                                     << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
+    EXPECT_EQ(actual.toStdString(), QString::fromUtf8(ReadFile(path)).toStdString()) << name.toStdString();
+  }
+};
+}  // namespace
+
+TEST_F(TextExport, AsHtmlTheItemWritesOnlyTheStyledTextsMarkup) {
+  auto* other = AddItem(11, Run(QStringLiteral("Plain & simple")));
+  other->CallExport(*html, *site);
+  EXPECT_TRUE(html->BodyText().contains(QStringLiteral("Plain &amp; simple")));
+  EXPECT_FALSE(html->BodyText().contains(QStringLiteral("<img")));
+  EXPECT_FALSE(QDir(site->GetMediaFolder()).exists() && !QDir(site->GetMediaFolder()).isEmpty());
+  EXPECT_EQ(claItemText::RenderCacheCount(), 0);
+}
+
+// One fixture item, as HTML and as a picture, against kept markup and styles.
+TEST_F(TextExport, GoldenMarkupAndStylesOfAFixtureItem) {
+  auto* fixture = AddItem(40, Run(QStringLiteral("Golden \"text\"\r"), 16) + Run(QStringLiteral("second <line>")));
+  fixture->CallExport(*html, *site);
+  ExpectGolden(QStringLiteral("textAsHtml.txt"), html->BodyText() + QStringLiteral("----\n") + Css());
+
+  NewRun();
+  fixture->Dyn().Assign(u"RenderAsPicture", true);
+  fixture->CallExport(*html, *site);
+  ExpectGolden(QStringLiteral("textAsPicture.txt"), html->BodyText() + QStringLiteral("----\n") + Css());
+  EXPECT_FALSE(QImage(Media(QStringLiteral("renderedText40_1.png"))).isNull());
+}
+
+TEST_F(TextExport, RetinaPicturesAreTwiceTheBoxAndCappedAt32000) {
+  project.Dyn().Assign(u"Retina", true);
+  struct Case {
+    qint64 width, height;
+    int pixelsWide, pixelsHigh;
+    QString css;
+  };
+  const Case cases[] = {
+      {300, 120, 600, 240, QStringLiteral("width:300px;\n\theight:120px;")},
+      {20000, 10, 32000, 20, QStringLiteral("width:16000px;\n\theight:10px;")},
+  };
+  qint64 id = 50;
+  for (const Case& c : cases) {
+    NewRun();
+    auto* other = AddItem(++id, Run(QStringLiteral("Sharp")));
+    other->Dyn().Assign(u"RenderAsPicture", true);
+    other->Dyn().Assign(u"Width", c.width);
+    other->Dyn().Assign(u"Height", c.height);
+    other->CallExport(*html, *site);
+    const QImage written(Media(QStringLiteral("renderedText%1_1.png").arg(id)));
+    EXPECT_EQ(written.size(), QSize(c.pixelsWide, c.pixelsHigh)) << c.width;
+    EXPECT_TRUE(Css().contains(c.css)) << Css().toStdString();
+  }
+}
+
+// Regression: the cache was keyed by the text alone, so a second item of the same text but
+// another size got the first one's picture.
+TEST_F(TextExport, TheRenderCacheIsKeyedByTextSizeAndScaleAndBounded) {
+  auto* small = AddItem(61, Run(QStringLiteral("Same text")));
+  auto* large = AddItem(62, Run(QStringLiteral("Same text")));
+  small->Dyn().Assign(u"RenderAsPicture", true);
+  large->Dyn().Assign(u"RenderAsPicture", true);
+  large->Dyn().Assign(u"Width", qint64(500));
+  small->CallExport(*html, *site);
+  large->CallExport(*html, *site);
+  EXPECT_EQ(QImage(Media(QStringLiteral("renderedText61_1.png"))).width(), 300);
+  EXPECT_EQ(QImage(Media(QStringLiteral("renderedText62_1.png"))).width(), 500);
+  EXPECT_EQ(claItemText::RenderCacheCount(), 2);
+  EXPECT_EQ(claItemText::CachedRender(QByteArray("not a digest"), 300, 120, 1.0).isNull(), true);
+
+  for (int i = 0; i < claItemText::kRenderCacheLimit + 10; ++i)
+    claItemText::StoreRender(QByteArray::number(i), 1, 1, 1.0, QImage(1, 1, QImage::Format_ARGB32));
+  EXPECT_EQ(claItemText::RenderCacheCount(), claItemText::kRenderCacheLimit);
+  EXPECT_TRUE(claItemText::CachedRender(QByteArray::number(0), 1, 1, 1.0).isNull());  // the oldest went
+  EXPECT_FALSE(claItemText::CachedRender(QByteArray::number(claItemText::kRenderCacheLimit + 9), 1, 1, 1.0).isNull());
+}
+
+// Regression: a file left by an older export under the same name stayed, stale, and a failed
+// write went unreported while the page named the file.
+TEST_F(TextExport, AStaleFileIsReplacedAndAFailedWriteIsABuildError) {
+  auto* other = AddItem(70, Run(QStringLiteral("Fresh")));
+  other->Dyn().Assign(u"RenderAsPicture", true);
+  QDir().mkpath(site->GetMediaFolder());
+  {
+    QFile stale(Media(QStringLiteral("renderedText70_1.png")));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("old picture");
+  }
+  other->CallExport(*html, *site);
+  EXPECT_FALSE(QImage(Media(QStringLiteral("renderedText70_1.png"))).isNull());
+  EXPECT_TRUE(site->Errors().isEmpty());
+  const QDateTime stamped = QFileInfo(Media(QStringLiteral("renderedText70_1.png"))).lastModified();
+  const claDate date = other->Dyn().GetDate(u"ModificationDate");
+  EXPECT_NEAR(stamped.toMSecsSinceEpoch() / 1000.0, date.seconds, 1.0);
+
+  // The media folder is a file: nothing can be written into it.
+  NewRun();
+  auto* blocked = AddItem(71, Run(QStringLiteral("Blocked")));
+  blocked->Dyn().Assign(u"RenderAsPicture", true);
+  QDir(site->GetMediaFolder()).removeRecursively();
+  QDir().mkpath(QFileInfo(site->GetMediaFolder()).path());
+  {
+    QFile f(site->GetMediaFolder());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  blocked->CallExport(*html, *site);
+  ASSERT_EQ(site->Errors().size(), 1);
+  EXPECT_FALSE(html->BodyText().contains(QStringLiteral("renderedText71")));
+}
+
+// A box under one pixel holds no picture: the item writes nothing instead of failing.
+TEST_F(TextExport, ABoxUnderOnePixelWritesNothing) {
+  auto* other = AddItem(80, Run(QStringLiteral("Tiny")));
+  other->Dyn().Assign(u"RenderAsPicture", true);
+  other->Dyn().Assign(u"Height", qint64(0));
+  EXPECT_NO_THROW(other->CallExport(*html, *site));
+  EXPECT_FALSE(html->BodyText().contains(QStringLiteral("<img")));
+  EXPECT_FALSE(QFile::exists(Media(QStringLiteral("renderedText80_1.png"))));
+}
+
+TEST_F(TextExport, TheAlternativeTextJoinsParagraphsAndEscapes) {
+  auto* other = AddItem(90, Run(QStringLiteral("A & B\r")) + Run(QStringLiteral("\"C\" <D>")));
+  other->Dyn().Assign(u"RenderAsPicture", true);
+  other->CallExport(*html, *site);
+  EXPECT_TRUE(html->BodyText().contains(QStringLiteral(" alt=\"A &amp; B &quot;C&quot; &lt;D&gt;\" ")))
+      << html->BodyText().toStdString();
+}
+
+// --- The web text editor during a build ---------------------------------------------------------------
+
+class WebEditExport : public TextExport {
+ protected:
+  WebEditorHost host;
+  StandInTextEdit web;
+
+  void SetUp() override {
+    TextExport::SetUp();
+    claHost::Install(&host);
+    canvas.web = &web;
+    claItemText::SetHandOverWait(400);
+    area->Selected.push_back(item);
+    item->Dyn().Assign(u"Text", Run(QStringLiteral("stored text")).toUtf8());
+    ASSERT_TRUE(item->CallEditActivate(5, 5));
+    ASSERT_TRUE(item->Edit);
+  }
+  void TearDown() override {
+    claItemText::SetHandOverWait(3000);
+    claHost::Install(nullptr);
+    TextExport::TearDown();
+  }
+  // Runs the item's export on a job thread while the main thread handles its events.
+  void ExportOnJobThread() {
+    std::atomic<bool> done{false};
+    QThread* job = QThread::create([&] {
+      item->CallExport(*html, *site);
+      done = true;
+    });
+    job->start();
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    job->wait();
+    delete job;
+  }
+};
+
+TEST_F(WebEditExport, StartingLocksTheJournalAndHandsTheItemToTheEditor) {
+  EXPECT_TRUE(project.UndoManager()->UndoLock());
+  EXPECT_EQ(web.calls.first(), QStringLiteral("Initalize"));
+  EXPECT_EQ(web.item, item);
+}
+
+TEST_F(WebEditExport, ALateAnswerIsExportedAndTheItemStaysInEditMode) {
+  web.delayMs = 100;
+  web.answer = Run(QStringLiteral("typed#chr9#in the editor"));
+  ExportOnJobThread();
+  EXPECT_TRUE(html->BodyText().contains(QStringLiteral("typed\tin the editor")) ||
+              html->BodyText().contains(QStringLiteral("typed")))
+      << html->BodyText().toStdString();
+  EXPECT_FALSE(html->BodyText().contains(QStringLiteral("stored text")));
+  EXPECT_TRUE(web.calls.contains(QStringLiteral("getHtml")));
+  EXPECT_TRUE(item->Edit);
+  EXPECT_TRUE(project.UndoManager()->UndoLock());
+  EXPECT_TRUE(item->Dyn().GetString(u"Text").startsWith(QStringLiteral("typed\tin the editor|")));
+  EXPECT_TRUE(host.Ui().Messages().isEmpty());
+}
+
+// Regression: an editor that never answered hung the build forever and left undo locked.
+TEST_F(WebEditExport, NoAnswerExportsTheStoredTextSaysSoAndReleasesTheJournal) {
+  web.delayMs = -1;
+  QElapsedTimer clock;
+  clock.start();
+  ExportOnJobThread();
+  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_TRUE(html->BodyText().contains(QStringLiteral("stored text")));
+  EXPECT_FALSE(item->HtmlFieldSendingText.load());
+  EXPECT_FALSE(project.UndoManager()->UndoLock());
+  EXPECT_FALSE(item->Edit);
+  EXPECT_TRUE(web.calls.contains(QStringLiteral("Empty")));
+  ASSERT_EQ(host.Ui().Messages().size(), 1);
+  EXPECT_TRUE(host.Ui().Messages().first().contains(QStringLiteral("did not hand over"))) << host.Ui().Messages().first().toStdString();
+}
+
+TEST_F(WebEditExport, EndingWaitsForTheAnswerThenUnlocks) {
+  web.delayMs = 50;
+  web.answer = Run(QStringLiteral("final words"));
+  EXPECT_TRUE(area->Selected[1] == item);
+  item->CallEditDeactivate(0, 0);
+  EXPECT_FALSE(item->Edit);
+  EXPECT_TRUE(project.UndoManager()->UndoLock());
+  QElapsedTimer clock;
+  clock.start();
+  while (project.UndoManager()->UndoLock() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_FALSE(project.UndoManager()->UndoLock());
+  EXPECT_EQ(item->CallGetSearchIndexContent(), QStringLiteral("final words"));
+  EXPECT_TRUE(host.Ui().Messages().isEmpty());
+}
+
+// Regression: without an answer the journal stayed locked after the editing ended.
+TEST_F(WebEditExport, EndingWithoutAnAnswerUnlocksAfterTheWait) {
+  web.delayMs = -1;
+  item->CallEditDeactivate(0, 0);
+  QElapsedTimer clock;
+  clock.start();
+  while (project.UndoManager()->UndoLock() && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_FALSE(project.UndoManager()->UndoLock());
+  EXPECT_EQ(item->CallGetSearchIndexContent(), QStringLiteral("stored text"));
+  EXPECT_EQ(host.Ui().Messages().size(), 1);
+}
+
+// Regression: switching the preference during an edit made the end act as the other editor.
+TEST_F(WebEditExport, AnEditEndsInTheWayItBegan) {
+  claHost::Install(nullptr);  // the preference now says: the canvas editor
+  web.delayMs = 10;
+  web.answer = Run(QStringLiteral("from the page"));
+  item->CallEditDeactivate(0, 0);
+  EXPECT_TRUE(web.calls.contains(QStringLiteral("getHtml quit")));
+  QElapsedTimer clock;
+  clock.start();
+  while (project.UndoManager()->UndoLock() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_FALSE(project.UndoManager()->UndoLock());
+  claHost::Install(&host);
+}
+
+TEST_F(WebEditExport, DrawingKeepsTheViewOverTheContentBoxAndDrawsNothing) {
+  QImage surface(400, 300, QImage::Format_ARGB32_Premultiplied);
+  surface.fill(Qt::white);
+  claGraphics g(surface, 1.0);
+  item->MinWidth = 7;
+  item->CallUpdate(g, 30, 40, 200, 100, false);
+  EXPECT_EQ(web.left, 30);
+  EXPECT_EQ(web.top, 40);
+  EXPECT_EQ(item->MinWidth, 7);
+  const qsizetype moves = web.calls.size();
+  item->CallUpdate(g, 30, 40, 200, 100, false);
+  EXPECT_EQ(web.calls.size(), moves);  // already in place: nothing set
+  EXPECT_EQ(surface.pixel(60, 60), QColor(Qt::white).rgb());
+}

@@ -1,0 +1,263 @@
+// The text item's model: keys and storage, the record stream, copies, media, search text, the
+// palette entry, the property sections and the undo journal's way back to the item.
+#include "TextItemFixture.h"
+
+#include "Multilingual.h"
+#include "claBinaryStream.h"
+#include "claException.h"
+#include "claItemFactory.h"
+#include "claMedia.h"
+#include "claPropertySections.h"
+#include "claToolItemText.h"
+#include "claUsedMedia.h"
+
+#include <QMimeData>
+
+TEST_F(TextItemTest, ANewItemHoldsTheDefaultTextWithCarriageReturnsBetweenTheFonts) {
+  const QString text = item->Dyn().GetString(u"Text");
+  EXPECT_EQ(text, claItemText::DefaultText());
+  EXPECT_TRUE(text.contains(QStringLiteral("|f~Lucida Grande\rLucida Sans\rArial\rsans-serif|")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("|t~0~20~0|\\")));
+  EXPECT_FALSE(item->Dyn().GetBool(u"RenderAsPicture"));
+  EXPECT_EQ(item->Type(), "Text");
+  EXPECT_TRUE(claItemText::DefaultPlainText().startsWith(QStringLiteral("Lorem ipsum")));
+  EXPECT_TRUE(claItemText::DefaultPlainText().endsWith(QStringLiteral("porttitor.")));
+}
+
+// A "Text" record loads as the text item and is written back with every key it had, the keys
+// this program does not know included; a text never built is not passed through the parser.
+TEST_F(TextItemTest, ATextRecordLoadsAsTheTextItemAndKeepsEveryKey) {
+  claDynamicVariables record;
+  record.Assign(u"Id", qint64(77));
+  record.Assign(u"Text", Run(QStringLiteral("Stored  as\tis")).toUtf8());
+  record.Assign(u"RenderAsPicture", true);
+  record.Assign(u"SomeLaterSetting", QByteArray("kept"));
+  QByteArray bytes;
+  {
+    claBinaryStream s(&bytes);
+    s.WriteInt32(1);
+    s.WritePString(QByteArray("Text"));
+    record.Save(s, false);
+    s.Close();
+  }
+  claSpace& space = *area->Space[0];
+  claBinaryStream in(bytes);
+  auto items = space.LoadItems(in, false);
+  ASSERT_EQ(items.size(), 2u);
+  auto* text = dynamic_cast<claItemText*>(items[1].get());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->Dyn().GetString(u"Text"), Run(QStringLiteral("Stored  as\tis")));
+  EXPECT_TRUE(text->Dyn().GetBool(u"RenderAsPicture"));
+  EXPECT_EQ(text->Dyn().GetString(u"SomeLaterSetting"), "kept");
+
+  const QByteArray once = [&] {
+    QByteArray out;
+    claBinaryStream s(&out);
+    space.SaveItems(s, items, false);
+    s.Close();
+    return out;
+  }();
+  claBinaryStream again(once);
+  auto reread = space.LoadItems(again, false);
+  for (const QString& key : record.Keys()) {
+    if (key.compare(u"Id", Qt::CaseInsensitive) == 0) continue;
+    EXPECT_EQ(reread[1]->Dyn().Value(key).ToBytes(), record.Value(key).ToBytes()) << key.toStdString();
+  }
+}
+
+TEST_F(TextItemTest, SavingWritesTheEditedTextOnlyWithTheCanvasEditor) {
+  auto* other = AddItem(11, Run(QStringLiteral("before")));
+  other->Initialize();
+  other->Text().SetSelection(0, other->Text().GetCharCount());
+  other->Text().InsertText(QStringLiteral("after"));
+  WebEditorHost web;
+  claHost::Install(&web);
+  other->CallSave(false);
+  claHost::Install(nullptr);
+  EXPECT_EQ(other->Dyn().GetString(u"Text"), Run(QStringLiteral("before")));
+  other->CallSave(false);
+  EXPECT_TRUE(other->Dyn().GetString(u"Text").startsWith(QStringLiteral("after|")));
+}
+
+TEST_F(TextItemTest, ClearBufferWritesBackOnceAndTheNextUseRebuildsWithTheSelection) {
+  item->Initialize();
+  item->Text().SetSelection(0, item->Text().GetCharCount());
+  item->Text().InsertText(QStringLiteral("new words"));
+  item->Text().SetSelection(4, 9);
+  item->CallClearBuffer();
+  EXPECT_FALSE(item->Text().Initialized);
+  EXPECT_TRUE(item->Dyn().GetString(u"Text").startsWith(QStringLiteral("new words|")));
+  item->Dyn().Assign(u"Text", Run(QStringLiteral("replaced text")).toUtf8());
+  item->CallClearBuffer();  // not built: writes nothing
+  EXPECT_EQ(item->Dyn().GetString(u"Text"), Run(QStringLiteral("replaced text")));
+  item->Initialize();
+  EXPECT_EQ(item->Text().GetText(0, 0), QStringLiteral("replaced text"));
+  EXPECT_EQ(item->Text().SelFrom, 4);
+  EXPECT_EQ(item->Text().SelTo, 9);
+}
+
+TEST_F(TextItemTest, SearchTextIsThePlainTextWithoutDrawing) {
+  auto* other = AddItem(11, Run(QStringLiteral("First\r")) + Run(QStringLiteral("second")));
+  EXPECT_EQ(other->CallGetSearchIndexContent(), QStringLiteral("First\rsecond"));
+}
+
+// Regression: a copy made while canvas edits were not written back lost those edits.
+TEST_F(TextItemTest, DuplicatingCarriesEditsNotYetWrittenBack) {
+  claProject target;
+  item->Initialize();
+  item->Text().SetSelection(0, item->Text().GetCharCount());
+  item->Text().InsertText(QStringLiteral("typed just now"));
+  auto copy = item->CallDuplicate(&target, &project.Media(), &target.Media(), 0);
+  auto* text = dynamic_cast<claItemText*>(copy.get());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->Base(), &target);
+  EXPECT_EQ(text->Text().Base(), &target);
+  EXPECT_TRUE(text->Dyn().GetString(u"Text").startsWith(QStringLiteral("typed just now|")));
+  text->CallClearBuffer();
+  EXPECT_EQ(text->CallGetSearchIndexContent(), QStringLiteral("typed just now"));
+}
+
+TEST_F(TextItemTest, MediaUseCountsLinkedFilesAndListPicturesInBothModes) {
+  const QString link = QStringLiteral("2\t\t5");
+  const QString runs = Run(QStringLiteral("page link")).replace(QStringLiteral("|\\"), QStringLiteral("|q~") +
+                                                                                         claStyledText::EncodeLinkField(QStringLiteral("1\t3")) +
+                                                                                         QStringLiteral("|\\")) +
+                       Run(QStringLiteral("file")).replace(QStringLiteral("|\\"), QStringLiteral("|q~") +
+                                                                                   claStyledText::EncodeLinkField(link) +
+                                                                                   QStringLiteral("|\\")) +
+                       Run(QStringLiteral("again"), 15).replace(QStringLiteral("|\\"), QStringLiteral("|q~") +
+                                                                                    claStyledText::EncodeLinkField(link) +
+                                                                                    QStringLiteral("|\\")) +
+                       Run(QStringLiteral("bullet")).replace(QStringLiteral("t~0~20~0"), QStringLiteral("t~12~20~9"));
+  auto* other = AddItem(11, runs);
+  {
+    WebEditorHost web;
+    claHost::Install(&web);
+    claUsedMedia used;
+    other->CallUseMedia(&used);
+    claHost::Install(nullptr);
+    EXPECT_EQ(used.GetCounter(5), 2);
+    EXPECT_EQ(used.GetCounter(9), 1);
+    EXPECT_EQ(used.GetCounter(3), 0);
+  }
+  claUsedMedia used;
+  other->CallUseMedia(&used);
+  EXPECT_EQ(used.GetCounter(5), 2);
+  EXPECT_EQ(used.GetCounter(9), 1);
+
+  auto* empty = AddItem(12);
+  empty->Dyn().Assign(u"Text", QByteArray());
+  claUsedMedia none;
+  EXPECT_NO_THROW(empty->CallUseMedia(&none));
+}
+
+TEST_F(TextItemTest, ThePaletteEntryMakesA350By200ItemWithTheSampleText) {
+  claToolItemText tool;
+  EXPECT_EQ(tool.Width, 350);
+  EXPECT_EQ(tool.Height, 200);
+  EXPECT_FALSE(tool.Icon.isNull());
+  EXPECT_EQ(tool.HelpTag, Multilingual::GetString(QStringLiteral("TextToolText")));
+  const std::any object = tool.MakeObject();
+  const auto* parked = std::any_cast<claParkedItem>(&object);
+  ASSERT_TRUE(parked && *parked && **parked);
+  claPageItem& made = ***parked;
+  EXPECT_EQ(made.Type(), "Text");
+  EXPECT_EQ(made.Base(), nullptr);
+  EXPECT_EQ(made.Dyn().GetString(u"Text"), claItemText::DefaultText());
+
+  // The area offers the entry first, and nothing while one of its items is edited.
+  claTools tools;
+  area->CallBuildTools(&tools);
+  ASSERT_FALSE(tools.Tools().empty());
+  EXPECT_TRUE(dynamic_cast<claToolItemText*>(tools.Tools().front().get()));
+  area->Selected.push_back(item);
+  item->CallEditActivate(-32000, -32000);
+  claTools editing;
+  area->CallBuildTools(&editing);
+  EXPECT_TRUE(editing.Tools().empty());
+}
+
+TEST_F(TextItemTest, SelectedItemSectionsAndEditingSectionFollowTheParagraphType) {
+  claPropertySections selected;
+  item->CallBuildPropertiesSelected(&selected);
+  ASSERT_EQ(selected.Count(), 3);
+  EXPECT_EQ(selected.Section(2)->caption, Multilingual::GetString(QStringLiteral("TextPropertyText")));
+  const claPropertyRows& text = selected.Section(2)->rows;
+  ASSERT_EQ(text.Count(), 2);
+  EXPECT_EQ(text[0].key, "RenderAsPicture");
+  EXPECT_EQ(text[1].kind, claPropertyRow::Kind::Button);
+  EXPECT_EQ(selected.Section(3)->caption, Multilingual::GetString(QStringLiteral("TextPropertyLinkStyle")));
+  EXPECT_GT(selected.Section(3)->rows.Count(), 1);
+
+  // The edit button starts editing as if no point had been clicked: the sample text is selected.
+  text[1].action();
+  EXPECT_TRUE(item->Edit);
+  EXPECT_EQ(item->Text().SelLength(), item->Text().GetCharCount());
+
+  struct Case {
+    qint64 type;
+    std::vector<claPropertyRow::Kind> kinds;
+  };
+  using K = claPropertyRow::Kind;
+  const Case cases[] = {
+      {0, {K::Popup, K::Line, K::FontButton, K::LinkButton}},
+      {6, {K::Popup, K::Line, K::FontButton, K::LinkButton}},
+      {9, {K::Popup, K::Text, K::Line, K::FontButton, K::LinkButton}},
+      {12, {K::Popup, K::Text, K::File, K::Line, K::FontButton, K::LinkButton}},
+  };
+  for (const Case& c : cases) {
+    item->Text().SelectionDyn().Assign(u"TextType", c.type);
+    claPropertySections editing;
+    item->CallBuildProperties(&editing);
+    ASSERT_EQ(editing.Count(), 1);
+    const claPropertyRows& rows = editing.Section(1)->rows;
+    ASSERT_EQ(rows.Count(), static_cast<qsizetype>(c.kinds.size())) << c.type;
+    for (size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(rows[i].kind, c.kinds[i]) << c.type << " row " << i;
+    EXPECT_EQ(rows[0].store, &item->Text().SelectionDyn());
+    EXPECT_EQ(rows[0].entries.size(), 15u);  // thirteen types and two separators
+  }
+}
+
+// A paragraph type chosen in the panel is one undo step of the text, and closes a typing group.
+TEST_F(TextItemTest, AParagraphTypeChoiceIsOneUndoStepOfTheText) {
+  auto* other = AddItem(11, Run(QStringLiteral("Heading")));
+  area->Selected.push_back(other);
+  other->CallEditActivate(0, 0);
+  other->TypingUndoCount = 4;
+  other->Text().SetSelection(0, 3);
+  claPropertySections editing;
+  other->CallBuildProperties(&editing);
+  const claPropertyRow& type = editing.Section(1)->rows[0];
+  other->Text().SelectionDyn().Assign(u"TextType", qint64(2));
+  type.changed();
+  EXPECT_EQ(other->TypingUndoCount, 0);
+  // The paragraph of "Heading" is a heading 2 now, and back to normal after an undo.
+  const QString heading = Run(QStringLiteral("Heading")).section(QLatin1Char('\\'), 0, 0);
+  EXPECT_TRUE(other->Text().GetStyledText(0, 0).startsWith(QString(heading).replace(QStringLiteral("t~0~"), QStringLiteral("t~2~"))))
+      << other->Text().GetStyledText(0, 0).toStdString();
+  EXPECT_EQ(project.UndoManager()->StepNames().back(), Multilingual::GetString(QStringLiteral("UndoModification")));
+  project.UndoManager()->Undo();
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'\n').toStdString();
+  EXPECT_TRUE(other->Text().GetStyledText(0, 0).startsWith(heading)) << other->Text().GetStyledText(0, 0).toStdString();
+}
+
+// The journal's text records reach the item through the page model (the layer below the items).
+TEST_F(TextItemTest, TheJournalFindsTheTextItemByItsId) {
+  auto* other = AddItem(11, Run(QStringLiteral("one")));
+  other->Initialize();
+  EXPECT_NO_THROW(project.UndoManager()->ApplyText(11, Run(QStringLiteral("two")).toUtf8(), 1, 2));
+  EXPECT_EQ(other->Text().GetText(0, 0), QStringLiteral("two"));
+  EXPECT_EQ(other->Text().SelFrom, 1);
+  EXPECT_EQ(other->Text().SelTo, 2);
+  EXPECT_EQ(other->Dyn().GetString(u"Text").toStdString(), other->Text().GetStyledText(0, 0).toStdString());
+  EXPECT_THROW(project.UndoManager()->ApplyText(999, Run(QStringLiteral("x")).toUtf8(), 0, 0), claNilObjectException);
+}
+
+TEST_F(TextItemTest, DraggingTheItemCarriesItsWholePlainText) {
+  auto* other = AddItem(11, Run(QStringLiteral("all of it")));
+  other->Initialize();
+  other->Text().SetSelection(0, 3);
+  QMimeData drag;
+  other->CallFillDragItem(&drag);
+  EXPECT_EQ(drag.text(), QStringLiteral("all of it"));
+}
