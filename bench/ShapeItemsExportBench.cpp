@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
 #include "claExportPages.h"
 #include "claPage.h"
 #include "claProject.h"
