@@ -450,18 +450,23 @@ TEST(Graphics, TextSettingsTakeEffectAtTheNextCall) {
   EXPECT_EQ(gr.StringWidth(hello), plain);
   EXPECT_EQ(gr.TextHeight(), line);
 
-  // Drawing after the painter's font was changed looks as drawing with a fresh wrapper.
+  // Drawing after the painter's font was changed looks as drawing with a fresh wrapper, plain and
+  // underlined text alike.
   auto draw = [&](bool disturbed) {
-    QImage page = Page(200, 40);
+    QImage page = Page(200, 80);
     claGraphics pg(page, 1.0);
     pg.ForeColor = kRed;
     pg.TextFont = QStringLiteral("DejaVu Sans");
     pg.TextSize = 20;
-    if (disturbed) {
-      pg.StringWidth(hello);
-      pg.g().setFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+    for (const bool underline : {false, true}) {
+      pg.Underline = underline;
+      if (disturbed) {
+        pg.StringWidth(hello);
+        pg.g().setFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+      }
+      pg.DrawString(hello, 5, underline ? 70 : 30);
     }
-    pg.DrawString(hello, 5, 30);
+    pg.g().end();
     return page;
   };
   EXPECT_EQ(draw(true), draw(false));
