@@ -53,6 +53,7 @@ struct FixturePage {
     file = site->GetFileOfPage(page);
     claTextFile out(file, QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&out, page, &project);
+    html.Title = QStringLiteral("Form styles");
 
     // Buttons: the defaults, a hover border, pressed paddings, a form's send button.
     QString body = QStringLiteral("<div id=\"buttons\">\n");
@@ -223,7 +224,7 @@ TEST(FormStylesInBrowser, CaptchaMarkupRunsUnderPhpWithThePublicKeyAlone) {
   }
   const PhpTestSite::Response fresh = server.Request("GET", "/fresh.php");
   EXPECT_EQ(fresh.status, 200);
-  EXPECT_TRUE(fresh.body.contains("<label class=\"formLabel1\">Are you &lt;human&gt;? &lt;?php echo &#39;injected&#39;; ?&gt; *</label>"))
+  EXPECT_TRUE(fresh.body.contains("<label class=\"formLabel1\">Are you &lt;human&gt;? &lt;?php echo 'injected'; ?&gt; *</label>"))
       << fresh.body.toStdString();
   EXPECT_FALSE(fresh.body.contains("injected</")) << "the caption runs no PHP";
   EXPECT_TRUE(fresh.body.contains("data-sitekey=\"6LcPublicKey-for_test\""));
