@@ -322,11 +322,10 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
                                    ColorLibrary::GetCodeOfColor(d.GetColor(u"ZoomDescriptionBackgroundColor"), true) +
                                    QLatin1String(";\n");
     QString overlayCss = mZoomBackground->Export(html, website, false);
-    if (const qint64 opacity = d.GetInt(u"ZoomBackgroundOpacity"); opacity <= 99) {
-      overlayCss += QLatin1String("opacity:") + Num(double(opacity) / 100.0) + QLatin1String(";\n-ms-filter:\"alpha (opacity=") +
-                    QString::number(opacity) + QLatin1String(")\";\nfilter:alpha (opacity=") + QString::number(opacity) +
-                    QLatin1String(");");
-    }
+    // The opacity alone: the old Internet Explorer filters are invalid CSS, which checkers reject,
+    // and no browser in use reads them.
+    if (const qint64 opacity = d.GetInt(u"ZoomBackgroundOpacity"); opacity <= 99)
+      overlayCss += QLatin1String("opacity:") + Num(double(std::max<qint64>(opacity, 0)) / 100.0) + QLatin1String(";");
     const QString commentClass = website.Style->AddStyle(x.id, QStringLiteral("zoomComment"), descriptionCss);
     const QString overlayClass = website.Style->AddStyle(x.id, QStringLiteral("zoomOverlay"), overlayCss);
     QString classes = QLatin1String("commentClass_") + commentClass + QLatin1String(" overlayClass_") + overlayClass + u' ';
