@@ -136,8 +136,9 @@ bool claItemText::Event_ApplyText(const QString& styledText, qint64 selFrom, qin
 
 void claItemText::Event_UseMedia(claUsedMedia* used) {
   if (!used) return;
-  if (Host().UseOldTextEditor()) {
-    Initialize();
+  // A text not built yet is counted from its key: the count runs before every save, and building
+  // the text there would have the save rewrite a text nobody edited.
+  if (Host().UseOldTextEditor() && mText->Initialized) {
     for (qint64 i = 1; i <= mText->RunCount(); ++i) {
       claDynamicVariables& run = mText->Run(i).Dyn();
       claLink link(Base());

@@ -96,7 +96,8 @@ TEST(TextItemInBrowser, BoxesEqualTheModelAndThePagePassesTheChecker) {
   if (!claHtmlChecker::Available(&why)) {
     GTEST_SKIP() << why.toStdString();
   }
-  const QList<claHtmlChecker::Message> errors =
-      claHtmlChecker::Errors(claHtmlChecker::Check({out.files[0], out.stylesheet}));
-  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  const QList<claHtmlChecker::Message> pageErrors = claHtmlChecker::Errors(claHtmlChecker::Check({out.files[0]}));
+  EXPECT_TRUE(pageErrors.isEmpty()) << claHtmlChecker::Text(pageErrors).toStdString();
+  const QList<claHtmlChecker::Message> cssErrors = claHtmlChecker::Errors(claHtmlChecker::CheckCss({out.stylesheet}));
+  EXPECT_TRUE(cssErrors.isEmpty()) << claHtmlChecker::Text(cssErrors).toStdString();
 }
