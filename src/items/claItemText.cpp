@@ -83,10 +83,16 @@ void claItemText::Initialize() {
   mText->SetStyledText(Dyn().GetString(u"Text"));
   mText->Initialized = true;
   mText->SetSelection(from, to);
+  mBuiltText = mText->GetStyledText(0, 0);
 }
 
 void claItemText::WriteBack() {
-  if (mText->Initialized) Dyn().Assign(u"Text", mText->GetStyledText(0, 0).toUtf8());
+  if (!mText->Initialized) return;
+  // A text nobody changed keeps its key byte for byte, however the runs would write it now.
+  const QString now = mText->GetStyledText(0, 0);
+  if (now == mBuiltText) return;
+  Dyn().Assign(u"Text", now.toUtf8());
+  mBuiltText = now;
 }
 
 void claItemText::Event_Save(bool) {
@@ -102,15 +108,15 @@ void claItemText::Event_ItemClearBuffer() {
 }
 
 std::unique_ptr<claPageItem> claItemText::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
+  // The copy is made from the live text, not from the key: edits on the canvas that the key does
+  // not hold yet would otherwise be missing from it. The source's key stays as it is.
   Initialize();
-  // The copy is made from the live text: edits on the canvas that the key does not hold yet
-  // would otherwise be missing from it.
-  WriteBack();
   auto copy = claPageItem::New<claItemText>(project, Dyn().Duplicate(project), 0);
   copy->mText = mText->Duplicate(project, &copy->Dyn(), source, target);
   // The copied runs may point at media re-keyed into the target library: the copy counts as built
   // and its key follows its own runs.
   copy->mText->Initialized = true;
+  copy->mBuiltText.clear();
   copy->WriteBack();
   return copy;
 }
@@ -127,6 +133,7 @@ bool claItemText::Event_ApplyText(const QString& styledText, qint64 selFrom, qin
   mText->SetStyledText(styledText);
   mText->Initialized = true;
   mText->SetSelection(selFrom, selTo);
+  mBuiltText.clear();
   WriteBack();
   BufferText = QImage();
   // An undo or redo ends the typing group: what is typed next opens a step of its own.
@@ -136,8 +143,9 @@ bool claItemText::Event_ApplyText(const QString& styledText, qint64 selFrom, qin
 
 void claItemText::Event_UseMedia(claUsedMedia* used) {
   if (!used) return;
-  if (Host().UseOldTextEditor()) {
-    Initialize();
+  // A text not built yet is counted from its key: the count runs before every save, and building
+  // the text there would have the save rewrite a text nobody edited.
+  if (Host().UseOldTextEditor() && mText->Initialized) {
     for (qint64 i = 1; i <= mText->RunCount(); ++i) {
       claDynamicVariables& run = mText->Run(i).Dyn();
       claLink link(Base());

@@ -140,6 +140,8 @@ class claItemText : public claPageItem {
   void ExportPicture(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight);
 
   std::unique_ptr<claStyledText> mText;
+  // The text as the runs wrote it when they were built from the key, or last written back.
+  QString mBuiltText;
   std::unique_ptr<claHtmlTextEditCallGetHtml> mCallGetHtml;
   EditMode mEditMode = EditMode::None;
   // The journal's change count after the open typing group's record.

@@ -125,6 +125,7 @@ void claItemText::HandOverText(const QString& payload, bool quit) {
   if (mText->SetStyledText(text)) {
     mText->Optimize();
     mText->Initialized = true;
+    mBuiltText.clear();
     CallClearBuffer();
   }
   HtmlFieldSendingText.store(false);

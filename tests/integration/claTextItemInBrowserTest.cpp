@@ -37,7 +37,7 @@ claItemText* AddText(claProject& project, claPageArea& area, qint64 left, qint64
   return raw;
 }
 
-QString Run(const QString& text, int size) {
+QString TextRun(const QString& text, int size) {
   return text + QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~%1|z~8|t~0~20~0|\\").arg(size);
 }
 
@@ -58,8 +58,8 @@ TEST(TextItemInBrowser, BoxesEqualTheModelAndThePagePassesTheChecker) {
   claPage* page = Fixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Texts"));
   claPageArea* area = Fixtures::AddArea(project, *page, 980, 400);
   claItemText* html = AddText(project, *area, 20, 30, 400, 150,
-                              Run(QStringLiteral("A heading & more\r"), 24) + Run(QStringLiteral("A paragraph below it."), 14));
-  claItemText* picture = AddText(project, *area, 480, 40, 300, 120, Run(QStringLiteral("Drawn as a picture"), 18));
+                              TextRun(QStringLiteral("A heading & more\r"), 24) + TextRun(QStringLiteral("A paragraph below it."), 14));
+  claItemText* picture = AddText(project, *area, 480, 40, 300, 120, TextRun(QStringLiteral("Drawn as a picture"), 18));
   picture->Dyn().Assign(u"RenderAsPicture", true);
   const Fixtures::Geometry g = Fixtures::Layout(*page);
 
@@ -96,7 +96,8 @@ TEST(TextItemInBrowser, BoxesEqualTheModelAndThePagePassesTheChecker) {
   if (!claHtmlChecker::Available(&why)) {
     GTEST_SKIP() << why.toStdString();
   }
-  const QList<claHtmlChecker::Message> errors =
-      claHtmlChecker::Errors(claHtmlChecker::Check({out.files[0], out.stylesheet}));
-  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  const QList<claHtmlChecker::Message> pageErrors = claHtmlChecker::Errors(claHtmlChecker::Check({out.files[0]}));
+  EXPECT_TRUE(pageErrors.isEmpty()) << claHtmlChecker::Text(pageErrors).toStdString();
+  const QList<claHtmlChecker::Message> cssErrors = claHtmlChecker::Errors(claHtmlChecker::CheckCss({out.stylesheet}));
+  EXPECT_TRUE(cssErrors.isEmpty()) << claHtmlChecker::Text(cssErrors).toStdString();
 }

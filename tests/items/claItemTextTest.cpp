@@ -140,6 +140,12 @@ TEST_F(TextItemTest, MediaUseCountsLinkedFilesAndListPicturesInBothModes) {
     EXPECT_EQ(used.GetCounter(9), 1);
     EXPECT_EQ(used.GetCounter(3), 0);
   }
+  // Built, the runs are walked; not built, the key is read and the text stays as it was stored.
+  claUsedMedia fromKey;
+  other->CallUseMedia(&fromKey);
+  EXPECT_FALSE(other->Text().Initialized);
+  EXPECT_EQ(fromKey.GetCounter(5), 2);
+  other->Initialize();
   claUsedMedia used;
   other->CallUseMedia(&used);
   EXPECT_EQ(used.GetCounter(5), 2);
