@@ -82,7 +82,9 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
                              QStringLiteral("; stroke-width:") + B;
       file.WriteLine(QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">"));
       if (shape.ToInt64() == RoundedRectangle) {
-        const QString x = Half(b), r = QString::number(std::max<qint64>(0, d.GetInt(u"RoundEdgesArc")));
+        // The stroke is centred on the path: a radius smaller by half the stroke puts the outer edge
+        // of the corner where the editor draws it.
+        const QString x = Half(b), r = Half(std::max<qint64>(0, 2 * d.GetInt(u"RoundEdgesArc") - b));
         file.WriteLine(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
                        QStringLiteral("\" ry=\"") + r + QStringLiteral("\" width=\"") +
                        QString::number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +

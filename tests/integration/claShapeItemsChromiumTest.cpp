@@ -1,6 +1,7 @@
 // The page of shapes, link areas and buttons in a visitor's browser: every figure where and as
 // large as the editor shows it, drawn as the editor paints it, and valid for the Nu Html Checker.
 #include "claBrowserProbe.h"
+#include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claExportPages.h"
 #include "claGraphics.h"

@@ -87,8 +87,10 @@ TEST(TextItemInBrowser, BoxesEqualTheModelAndThePagePassesTheChecker) {
   }
   EXPECT_TRUE(found.value(QStringLiteral("text")).toString().contains(QStringLiteral("A heading & more")));
   const QJsonObject image = found.value(QStringLiteral("image")).toObject();
-  EXPECT_EQ(image.value(QStringLiteral("w")).toInt(), 300);  // the picture loaded, at the box's size
-  EXPECT_EQ(image.value(QStringLiteral("h")).toInt(), 120);
+  // The picture loaded, drawn at the box's size times the density the project builds for.
+  const int density = project.IsRetina() ? 2 : 1;
+  EXPECT_EQ(image.value(QStringLiteral("w")).toInt(), 300 * density);
+  EXPECT_EQ(image.value(QStringLiteral("h")).toInt(), 120 * density);
   EXPECT_TRUE(Near(image.value(QStringLiteral("box")), Fixtures::Box{g.Item(picture->Dyn().GetInt(u"Id"))->box.x,
                                                                        g.Item(picture->Dyn().GetInt(u"Id"))->box.y, 300, 120}));
 

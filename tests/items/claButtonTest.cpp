@@ -237,7 +237,8 @@ TEST(ButtonCaption, SimpleMarkupTakesEffectEverythingElseIsText) {
       {"<b>open", "<b>open</b>"},
       {"</div>close", "&lt;/div&gt;close"},
       {"</b>stray", "&lt;/b&gt;stray"},
-      {"<b><i>cross</b></i>", "<b><i>cross&lt;/b&gt;</i></b>"},
+      // Closing an outer element closes the ones inside it; the stray end tag left over is text.
+      {"<b><i>cross</b></i>", "<b><i>cross</i></b>&lt;/i&gt;"},
       {"it's \"quoted\"", "it&#39;s &quot;quoted&quot;"},
       {"&#1234567890;", "&amp;#1234567890;"},
   };

@@ -106,7 +106,7 @@ TEST_F(ShapeExport, EachKindWritesItsMarkupAndCss) {
     QString css;   // the registered block, empty when none
   };
   const QString svgRect = QStringLiteral(
-      "<svg width=\"200\" height=\"100\">\n<rect x=\"1.5\" y=\"1.5\" rx=\"15\" ry=\"15\" width=\"197\" height=\"97\" "
+      "<svg width=\"200\" height=\"100\">\n<rect x=\"1.5\" y=\"1.5\" rx=\"13.5\" ry=\"13.5\" width=\"197\" height=\"97\" "
       "style=\"fill:#ff0000; stroke:#000000; stroke-width:3;\" />\n</svg>\n");
   const Case cases[] = {
       {"rectangle: border inside the box", [](claDynamicVariables& d) { d.Assign(u"Shape", qint64(0)); },
