@@ -1,4 +1,5 @@
 // The HTML document assembler: its collecting operations and the document ExportFile writes.
+#include "claGolden.h"
 #include "BuildFixture.h"
 #include "claHost.h"
 #include "claException.h"
@@ -43,18 +44,7 @@ QString Stable(QString text) {
 QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/export/golden/"); }
 
 void ExpectGolden(const QString& name, const QString& actual) {
-  const QString path = GoldenFolder() + name;
-  if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
-    QDir().mkpath(GoldenFolder());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(actual.toUtf8());
-    return;
-  }
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "missing golden file " << path.toStdString()
-                                           << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
-  EXPECT_EQ(actual.toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << name.toStdString();
+  claExpectGolden(GoldenFolder() + name, actual);
 }
 }  // namespace
 

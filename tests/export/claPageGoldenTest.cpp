@@ -3,6 +3,7 @@
 // Only what legitimately changes from run to run is replaced before comparing (the build's date in
 // the stylesheet address and the program's version); the site's id, which salts the password
 // hashes, is fixed instead, so the hashes stay as they are.
+#include "claGolden.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claExportPages.h"
@@ -38,18 +39,7 @@ QString Stable(QString text) {
 
 // SOLVANTO_UPDATE_GOLDEN=1 writes the reference files instead of comparing.
 void ExpectGolden(const QString& name, const QString& actual) {
-  ASSERT_FALSE(actual.isEmpty()) << name.toStdString() << ": nothing was written";
-  const QString path = GoldenFolder() + name;
-  if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(actual.toUtf8());
-    return;
-  }
-  ASSERT_TRUE(QFileInfo::exists(path)) << "missing golden file " << path.toStdString()
-                                       << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
-  EXPECT_EQ(actual.toStdString(), ReadText(path).toStdString())
-      << "golden " << path.toStdString() << " (SOLVANTO_UPDATE_GOLDEN=1 rewrites it)";
+  claExpectGolden(GoldenFolder() + name, actual);
 }
 
 // The program's English texts, as a user's build has them: the defaults of captions and notices

@@ -1,5 +1,6 @@
 // The picture item's export: markup and CSS of fixture items against golden files, the files it
 // writes, and what it does with damaged or hostile pictures.
+#include "claGolden.h"
 #include "PictureFixture.h"
 
 #include "claCreateWebsite.h"
@@ -76,14 +77,7 @@ QString GoldenPath(const QString& name) {
 // The body and the registered CSS; SOLVANTO_UPDATE_GOLDEN=1 writes them as the new reference.
 void ExpectGolden(const QString& name, const Built& b) {
   const QString text = b.body + QStringLiteral("\n---- css\n") + b.css + QStringLiteral("\n---- head\n") + b.head;
-  if (qEnvironmentVariableIntValue("SOLVANTO_UPDATE_GOLDEN") == 1) {
-    QDir().mkpath(QFileInfo(GoldenPath(name)).absolutePath());
-    QFile out(GoldenPath(name));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(text.toUtf8());
-    return;
-  }
-  EXPECT_EQ(text, QString::fromUtf8(ReadFile(GoldenPath(name)))) << "golden file " << name.toStdString();
+  claExpectGolden(GoldenPath(name), text);
 }
 
 QColor At(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }

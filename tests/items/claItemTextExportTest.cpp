@@ -1,5 +1,6 @@
 // The text item on an exported page: as HTML, as a rendered picture, and with the web text editor
 // open while the build runs.
+#include "claGolden.h"
 #include "TextItemFixture.h"
 
 #include "Multilingual.h"
@@ -19,11 +20,6 @@
 #include <QThread>
 
 namespace {
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class TextExport : public TextItemTest {
  protected:
   QTemporaryDir temp;
@@ -47,16 +43,7 @@ class TextExport : public TextItemTest {
   QString Media(const QString& name) const { return QDir(site->GetMediaFolder()).filePath(name); }
   QString Css() const { return site->Style->ExportStyle(); }
   static void ExpectGolden(const QString& name, const QString& actual) {
-    const QString path = QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden/") + name;
-    if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(actual.toUtf8());
-      return;
-    }
-    ASSERT_TRUE(QFile::exists(path)) << "missing golden file " << path.toStdString()
-                                     << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
-    EXPECT_EQ(actual.toStdString(), QString::fromUtf8(ReadFile(path)).toStdString()) << name.toStdString();
+    claExpectGolden(QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden/") + name, actual);
   }
 };
 }  // namespace

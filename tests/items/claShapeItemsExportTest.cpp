@@ -1,5 +1,6 @@
 // Shapes, link areas and buttons on an exported page: their markup, CSS and files, what they make
 // of hostile or broken settings, and a golden page of every kind.
+#include "claGolden.h"
 #include "export/BuildFixture.h"
 
 #include "Multilingual.h"
@@ -31,19 +32,7 @@ QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden
 
 // SOLVANTO_UPDATE_GOLDEN=1 writes the reference files instead of comparing.
 void ExpectGolden(const QString& name, const QString& actual) {
-  ASSERT_FALSE(actual.isEmpty()) << name.toStdString() << ": nothing was written";
-  const QString path = GoldenFolder() + name;
-  if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(actual.toUtf8());
-    return;
-  }
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "missing golden file " << path.toStdString()
-                                           << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
-  EXPECT_EQ(actual.toStdString(), f.readAll().toStdString())
-      << "golden " << path.toStdString() << " (SOLVANTO_UPDATE_GOLDEN=1 rewrites it)";
+  claExpectGolden(GoldenFolder() + name, actual);
 }
 
 class ShapeExport : public BuildFixture {

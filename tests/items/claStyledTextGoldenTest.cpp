@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "claGolden.h"
 #include "StyledTextGolden.h"
 #include "claGraphics.h"
 #include "claStylesheets.h"
@@ -35,18 +36,7 @@ namespace {
 using StyledTextGolden::ReadFixture;
 
 void ExpectGolden(const QString& name, const QString& actual) {
-  ASSERT_FALSE(actual.isEmpty()) << name.toStdString() << ": nothing was written";
-  const QString path = StyledTextGolden::Folder() + name;
-  if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(actual.toUtf8());
-    return;
-  }
-  ASSERT_TRUE(QFileInfo::exists(path)) << "missing golden file " << path.toStdString()
-                                       << " (run with SOLVANTO_UPDATE_GOLDEN=1 to write it)";
-  EXPECT_EQ(actual.toStdString(), ReadFixture(name).toStdString())
-      << "golden " << path.toStdString() << " (SOLVANTO_UPDATE_GOLDEN=1 rewrites it)";
+  claExpectGolden(StyledTextGolden::Folder() + name, actual);
 }
 
 // A run as the reader left it: its text and every key of its record with its value.
