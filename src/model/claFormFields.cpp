@@ -309,18 +309,23 @@ QString claFormFields::Border(qint64 b) const {
          ColorLibrary::GetCodeOfColor(Dyn()->GetColor(KeyOf(u"BorderColor")), false) + QStringLiteral(";\n");
 }
 
+QString claFormFields::BoxCss(qint64 b) const {
+  const claDynamicVariables& d = *Dyn();
+  return Border(b) + QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() +
+         QStringLiteral("px;\n") + QStringLiteral("background-color:") +
+         ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) + QStringLiteral(";\n");
+}
+
+QString claFormFields::TextBoxCss(qint64 b, bool withLineSpace) const {
+  return mFont->Export(withLineSpace) + mFont->ExportParagraph(true) + mPadding->Export() + BoxCss(b);
+}
+
 QString claFormFields::ExportTextStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, qint64 width) {
   const claDynamicVariables& d = *Dyn();
   const qint64 b = BorderWidth();
   const qint64 content = width - 2 * b - d.GetInt(KeyOf(u"PaddingLeft")) - d.GetInt(KeyOf(u"PaddingRight"));
   QString css = QStringLiteral("width: ") + Px(CssLength(content));
-  css += mFont->Export(false);
-  css += mFont->ExportParagraph(true);
-  css += mPadding->Export();
-  css += Border(b);
-  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
-  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
-         QStringLiteral(";\n");
+  css += TextBoxCss(b, false);
   css += QStringLiteral("margin:0;\n");
   return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
 }
@@ -334,13 +339,7 @@ QString claFormFields::ExportTextAreaStyle(claHtmlFile&, claCreateWebsite& build
   const QString h = Px(CssLength(height));
   QString css = QStringLiteral("width:") + content + QStringLiteral("min-width:") + content;
   css += QStringLiteral("height:") + h + QStringLiteral("min-height:") + h;
-  css += mFont->Export(true);
-  css += mFont->ExportParagraph(true);
-  css += mPadding->Export();
-  css += Border(b);
-  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
-  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
-         QStringLiteral(";\n");
+  css += TextBoxCss(b, true);
   css += QStringLiteral("margin:0;\ndisplay:block;\n");
   switch (resize) {
     case 1: css += QStringLiteral("resize:horizontal;\n"); break;
@@ -357,13 +356,7 @@ QString claFormFields::ExportListStyle(claHtmlFile&, claCreateWebsite& build, qi
   const qint64 content = width - 2 * b - d.GetInt(KeyOf(u"PaddingLeft")) - d.GetInt(KeyOf(u"PaddingRight"));
   const qint64 box = height + 2 * b + d.GetInt(KeyOf(u"PaddingTop")) + d.GetInt(KeyOf(u"PaddingBottom"));
   QString css = QStringLiteral("width:") + Px(CssLength(content)) + QStringLiteral("height:") + Px(CssLength(box));
-  css += mFont->Export(true);
-  css += mFont->ExportParagraph(true);
-  css += mPadding->Export();
-  css += Border(b);
-  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
-  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
-         QStringLiteral(";\n");
+  css += TextBoxCss(b, true);
   css += QStringLiteral("margin:0;\n");
   return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
 }
@@ -379,13 +372,7 @@ QString claFormFields::ExportPopupStyle(claHtmlFile&, claCreateWebsite& build, q
   css += QStringLiteral("background-image:url('") + url + QStringLiteral("');\n");
   css += QStringLiteral("background-repeat:no-repeat;\nbackground-size:auto 80%;\n");
   css += QStringLiteral("background-position:right ") + QString::number(pr) + QStringLiteral("px center;\n");
-  css += mFont->Export(true);
-  css += mFont->ExportParagraph(true);
-  css += mPadding->Export();
-  css += Border(b);
-  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
-  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
-         QStringLiteral(";\n");
+  css += TextBoxCss(b, true);
   css += QStringLiteral("margin:0;\n");
   return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
 }
@@ -394,10 +381,7 @@ QString claFormFields::ToggleBoxCss() const {
   const claDynamicVariables& d = *Dyn();
   const qint64 side = ToggleSide(d, *this, *mFont);
   QString css = QStringLiteral("margin:0px;width:") + Px(side) + QStringLiteral("height:") + Px(side);
-  css += Border(BorderWidth());
-  css += QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
-  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
-         QStringLiteral(";\n");
+  css += BoxCss(BorderWidth());
   css += QStringLiteral("background-image:none;\n");
   return css;
 }

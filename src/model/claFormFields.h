@@ -75,6 +75,10 @@ class claFormFields : public claItemPart, public claPropertyRowSource {
   QString ToggleStyle(claCreateWebsite& build, qint64 id, const QString& templateName, const QString& fileName,
                       const QString& lastLine);
   QString Border(qint64 b) const;
+  // The outline, corners and fill every control shares.
+  QString BoxCss(qint64 b) const;
+  // The font, padding and box of the controls that show text.
+  QString TextBoxCss(qint64 b, bool withLineSpace) const;
 
   std::unique_ptr<claPadding> mPadding;
   std::unique_ptr<claFont> mFont;
