@@ -37,6 +37,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claShapeFixture.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
 
@@ -89,21 +90,6 @@ QString Run(const QString& text, int size, int paragraphType) {
                     .arg(paragraphType);
 }
 
-claPageItem* AddItem(claProject& project, claPageArea& area, const QString& type, qint64 left, qint64 top,
-                     qint64 width, qint64 height) {
-  auto item = claItemFactory::Create(type, &project, std::make_unique<claDynamicVariables>(&project));
-  claDynamicVariables& d = item->Dyn();
-  d.Assign(u"Id", project.GetId());
-  d.Assign(u"Left", left);
-  d.Assign(u"Top", top);
-  d.Assign(u"Width", width);
-  d.Assign(u"Height", height);
-  claPageItem* raw = item.get();
-  if (area.Space.empty()) area.Space.push_back(std::make_unique<claSpace>(&area));
-  area.Space[0]->Item.push_back(std::move(item));
-  return raw;
-}
-
 // The saved project of `pages` pages; made once a size and kept in the temporary folder.
 QString Project(int pages) {
   const QString file = TempPath(QStringLiteral("site%1.svp").arg(pages));
@@ -130,12 +116,12 @@ QString Project(int pages) {
       ++inFolder;
     }
     claPageArea* area = claSiteFixtures::AddArea(project, *page, 1000, 760);
-    AddItem(project, *area, QStringLiteral("Text"), 20, 20, 960, 50)
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 20, 960, 50)
         ->Dyn()
         .Assign(u"Text", Run(QStringLiteral("Page %1 of the workshop").arg(n), 28, 1));
-    AddItem(project, *area, QStringLiteral("Text"), 20, 90, 960, 60)->Dyn().Assign(u"Text", Run(QLatin1String(kParagraph1), 14, 0));
-    AddItem(project, *area, QStringLiteral("Text"), 20, 160, 960, 60)->Dyn().Assign(u"Text", Run(QLatin1String(kParagraph2), 14, 0));
-    claDynamicVariables& picture = AddItem(project, *area, QStringLiteral("Picture"), 20, 240, kBoxWidth, kBoxHeight)->Dyn();
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 90, 960, 60)->Dyn().Assign(u"Text", Run(QLatin1String(kParagraph1), 14, 0));
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 160, 960, 60)->Dyn().Assign(u"Text", Run(QLatin1String(kParagraph2), 14, 0));
+    claDynamicVariables& picture = claShapeFixture::Add(project, *area, QStringLiteral("Picture"), 20, 240, kBoxWidth, kBoxHeight)->Dyn();
     picture.Assign(u"FileId", photo);
     picture.Assign(u"HasPicture", true);
     picture.Assign(u"OrginalWidth", qint64(3000));
