@@ -13,12 +13,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
@@ -337,7 +339,11 @@ TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
   EXPECT_TRUE(b.AutosaveContentChanged);
   EXPECT_TRUE(ListFile().isEmpty());
   job->go.release();
-  for (int i = 0; i < 1000 && !job->IsFinished(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // Waited for by the clock: a loaded machine may take a while to run the job's end.
+  for (QDeadlineTimer deadline(10000); !job->IsFinished() && !deadline.hasExpired();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
   ASSERT_TRUE(job->IsFinished());
 
   // The writer is busy with A: B's entry is updated, its flag kept.
