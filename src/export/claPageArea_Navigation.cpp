@@ -4,6 +4,7 @@
 #include "claPageArea.h"
 
 #include "ColorLibrary.h"
+#include "claBuiltInPicture.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -24,11 +25,6 @@ constexpr QLatin1Char kEol('\n');
 // the decimals they need (20.5).
 QString Figure(double value) { return QString::number(value, 'g', 15); }
 
-QImage BuiltInPicture(const char* name) {
-  QImage picture(QStringLiteral(":/pictures/") + QLatin1String(name));
-  return picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 // The picture of a media entry at its stored size, or none when the id names no entry or the entry
 // is no picture (the library answers those with its damaged-file icon, which must not size a button).
 QImage OwnPicture(claMedia& media, qint64 id) {
@@ -41,12 +37,12 @@ QImage OwnPicture(claMedia& media, qint64 id) {
 }  // namespace
 
 QImage claPageArea::picMultiSpaceBack() {
-  static const QImage picture = BuiltInPicture("picMultiSpaceBack.png");
+  static const QImage picture = claBuiltInPicture(u"picMultiSpaceBack.png");
   return picture;
 }
 
 QImage claPageArea::picMultiSpaceForward() {
-  static const QImage picture = BuiltInPicture("picMultiSpaceForward.png");
+  static const QImage picture = claBuiltInPicture(u"picMultiSpaceForward.png");
   return picture;
 }
 

@@ -120,11 +120,12 @@ void claItemShape::Event_BuildPropertiesSelected(claPropertySections* properties
     r.checkboxKey = QString::fromLatin1(checkboxKey);
     r.project = Base();
   };
-  auto colour = [&](const char* captionKey, const char* key, const char* checkboxKey = "") {
+  auto colour = [&](const char* captionKey, const char* key, const char* checkboxKey = "") -> claPropertyRow& {
     claPropertyRow& r = section->Append(
         claPropertyRow::Bound(Kind::Color, d, QString::fromLatin1(captionKey), QString::fromLatin1(key)));
     r.checkboxKey = QString::fromLatin1(checkboxKey);
     r.project = Base();
+    return r;
   };
   if (kind == RoundedRectangle) number("ShapePropertyArc", "RoundEdgesArc");
   if (kind == Line) {
@@ -134,5 +135,5 @@ void claItemShape::Event_BuildPropertiesSelected(claPropertySections* properties
   }
   colour("ShapePropertyFillColor", "FillColor", "HasFillColor");
   number("ShapePropertyBorderWidth", "BorderWidth", "HasBorder");
-  colour("ShapePropertyBorderColor", "BorderColor");
+  colour("ShapePropertyBorderColor", "BorderColor").enabledBy = QStringLiteral("HasBorder");
 }

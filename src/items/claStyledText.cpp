@@ -1,5 +1,6 @@
 #include "claStyledText.h"
 
+#include "claBuiltInPicture.h"
 #include "claCursorBlinkTimer.h"
 #include "claDynamicVariables.h"
 #include "claEffects.h"
@@ -14,11 +15,7 @@
 
 namespace {
 // Decoded once for every text: a text is made per item and per undo snapshot.
-QImage NoFilePicture() {
-  static const QImage picture =
-      QImage(QStringLiteral(":/pictures/picIconNoFile.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  return picture;
-}
+QImage NoFilePicture() { return claBuiltInPicture(u"picIconNoFile.png"); }
 
 bool EndsWithReturn(const claStyle& run) {
   const QString& text = run.TempText;

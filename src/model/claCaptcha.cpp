@@ -1,4 +1,5 @@
 #include "claCaptcha.h"
+#include "claBuiltInPicture.h"
 
 #include "Multilingual.h"
 #include "claCreateWebsite.h"
@@ -13,8 +14,6 @@
 #include "claSiteFileSync.h"
 #include "claTextFile.h"
 
-#include <QBuffer>
-#include <QHash>
 #include <QMutex>
 
 namespace {
@@ -22,18 +21,6 @@ namespace {
 QMutex gAddressMutex;
 QString gApiScriptAddress = QStringLiteral("https://www.google.com/recaptcha/api.js");
 QString gKeysPageAddress = QStringLiteral("https://www.google.com/recaptcha/admin");
-
-QImage BuiltInPicture(const QString& name) {
-  static QMutex mutex;
-  static QHash<QString, QImage> cache;
-  QMutexLocker lock(&mutex);
-  const auto found = cache.constFind(name);
-  if (found != cache.constEnd()) return *found;
-  QImage picture(QStringLiteral(":/pictures/") + name);
-  if (picture.isNull()) return {};  // tried again at the next call
-  cache.insert(name, picture);
-  return picture;
-}
 
 // A half pixel size as the page writes it: whole, or with one half.
 QString Half(int pixels) {
@@ -68,8 +55,8 @@ void claCaptcha::SetKeysPageAddress(const QString& address) {
   gKeysPageAddress = address;
 }
 
-QImage claCaptcha::picCaptchaLight() { return BuiltInPicture(QStringLiteral("picCaptchaLight.png")); }
-QImage claCaptcha::picCaptchaDark() { return BuiltInPicture(QStringLiteral("picCaptchaDark.png")); }
+QImage claCaptcha::picCaptchaLight() { return claBuiltInPicture(u"picCaptchaLight.png"); }
+QImage claCaptcha::picCaptchaDark() { return claBuiltInPicture(u"picCaptchaDark.png"); }
 
 bool claCaptcha::IsValidKey(const QString& key) {
   const QString k = key.trimmed();
@@ -190,11 +177,9 @@ QString claCaptcha::Export(claHtmlFile& html, claCreateWebsite& build, qint64 bo
 
   if (build.Preview) {
     const QImage picture = light ? picCaptchaLight() : picCaptchaDark();
-    if (picture.isNull()) throw claIOException(QStringLiteral("The captcha picture is missing."));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG")) throw claIOException(QStringLiteral("The captcha picture could not be made."));
+    // The stored file goes to the site as it is: decoding and encoding it again would only cost time.
+    const QByteArray png = claBuiltInPictureFile(light ? u"picCaptchaLight.png" : u"picCaptchaDark.png");
+    if (picture.isNull() || png.isEmpty()) throw claIOException(QStringLiteral("The captcha picture is missing."));
     const QString file = build.GetMediaFolder() + u'/' + theme + QStringLiteral("CaptchaPreview.png");
     const claValue date = d.Lookup(u"ModificationDate", claValue());
     claSiteFileSync::WriteWhenChanged(

@@ -1,4 +1,5 @@
 #include "claFormFields.h"
+#include "claBuiltInPicture.h"
 
 #include "ColorLibrary.h"
 #include "claCreateWebsite.h"
@@ -18,28 +19,11 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QHash>
-#include <QMutex>
 #include <QPalette>
 #include <QStringEncoder>
 #include <cmath>
 
 namespace {
-
-// A picture built into the document library; a failed load is not remembered, so the next call
-// tries again.
-QImage BuiltInPicture(const QString& name) {
-  static QMutex mutex;
-  static QHash<QString, QImage> cache;
-  QMutexLocker lock(&mutex);
-  const auto found = cache.constFind(name);
-  if (found != cache.constEnd()) return *found;
-  QImage picture(QStringLiteral(":/pictures/") + name);
-  if (picture.isNull()) return {};
-  picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  cache.insert(name, picture);
-  return picture;
-}
 
 QString Px(qint64 value) { return QString::number(value) + QStringLiteral("px;\n"); }
 
@@ -104,10 +88,10 @@ qint64 claFormFields::BorderWidth() const {
 
 // --- Pictures and glyphs.
 
-QImage claFormFields::picFormCheckboxTick() { return BuiltInPicture(QStringLiteral("picFormCheckboxTick.png")); }
-QImage claFormFields::picFormPopupArrow() { return BuiltInPicture(QStringLiteral("picFormPopupArrow.png")); }
-QImage claFormFields::picFormUpload() { return BuiltInPicture(QStringLiteral("picFormUpload.png")); }
-QImage claFormFields::picFormScrollbar() { return BuiltInPicture(QStringLiteral("picFormScrollbar.png")); }
+QImage claFormFields::picFormCheckboxTick() { return claBuiltInPicture(u"picFormCheckboxTick.png"); }
+QImage claFormFields::picFormPopupArrow() { return claBuiltInPicture(u"picFormPopupArrow.png"); }
+QImage claFormFields::picFormUpload() { return claBuiltInPicture(u"picFormUpload.png"); }
+QImage claFormFields::picFormScrollbar() { return claBuiltInPicture(u"picFormScrollbar.png"); }
 
 QImage claFormFields::GetIconFromColor(const QString& kind, claColor color) {
   QImage* cache = nullptr;

@@ -80,6 +80,9 @@ struct claPropertyRow {
   QString caption;
   QString key;
   QString checkboxKey;  // empty: no enabling check box
+  // The check box key of an earlier row of the same section that this row follows: enabled only
+  // while that box is ticked. Empty: the row stands on its own.
+  QString enabledBy;
   claProject* project = nullptr;
   bool mqAcessible = false;
   bool showMqButton = true;

@@ -1,18 +1,10 @@
 #include "claControlPictures.h"
+#include "claBuiltInPicture.h"
 
 #include <QHash>
 #include <QPainter>
 
-QImage claControlPictures::Resource(const QString& name) {
-  static QHash<QString, QImage> cache;
-  auto found = cache.constFind(name);
-  if (found != cache.constEnd()) return *found;
-  QImage picture(QStringLiteral(":/pictures/") + name);
-  if (picture.isNull()) return {};
-  picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  cache.insert(name, picture);
-  return picture;
-}
+QImage claControlPictures::Resource(const QString& name) { return claBuiltInPicture(name); }
 
 QImage claControlPictures::picMiniButton() { return Resource(QStringLiteral("picMiniButton.png")); }
 QImage claControlPictures::picMiniButtonPressed() { return Resource(QStringLiteral("picMiniButtonPressed.png")); }

@@ -35,6 +35,7 @@
 #include "claPropertyEditTextPasswordProtection.h"
 #include "claPropertyEditTextTitle.h"
 
+#include <algorithm>
 #include <memory>
 
 // The model names the text and column types without knowing the row classes.
@@ -80,6 +81,8 @@ namespace claPropertyRowsPanel {
 
 void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
   using Kind = claPropertyRow::Kind;
+  // The rows with a check box so far, by its key, for the rows that follow one.
+  std::vector<std::pair<QString, claPropertyEdit*>> boxes;
   for (const claPropertyRow& r : rows.Rows()) {
     claPropertyEdit* edit = nullptr;
     switch (r.kind) {
@@ -205,6 +208,11 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         break;
       case Kind::Button: edit = section->Append(std::make_unique<ButtonRow>(r)); break;
     }
+    if (edit && !r.enabledBy.isEmpty()) {
+      const auto box = std::find_if(boxes.rbegin(), boxes.rend(), [&](const auto& b) { return b.first == r.enabledBy; });
+      if (box != boxes.rend()) box->second->CallAddEnableItem(edit);
+    }
+    if (edit && !r.checkboxKey.isEmpty()) boxes.emplace_back(r.checkboxKey, edit);
     if (edit && r.changed) edit->AfterChange = r.changed;
     if (edit && !r.showMqButton) edit->SetShowMqButton(false);
   }

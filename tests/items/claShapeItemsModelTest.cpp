@@ -350,6 +350,10 @@ TEST(ShapeItemsPanel, RowsFollowTheKind) {
     claPropertySections sections;
     shape->CallBuildPropertiesSelected(&sections);
     EXPECT_EQ(Captions(sections), c.rows);
+    // The border colour follows the border's check box wherever the border has one.
+    for (const claPropertyRow& r : sections.Section(sections.Count())->rows.Rows())
+      if (r.key == QStringLiteral("BorderColor") && c.rows.contains(QStringLiteral("ShapePropertyBorderWidth=BorderWidth")))
+        EXPECT_EQ(r.enabledBy, QStringLiteral("HasBorder"));
   }
 }
 

@@ -87,3 +87,39 @@ TEST(PropertyRowsPanel, BackgroundRowsBecomeTheirOwnEditors) {
   EXPECT_EQ(video->HasFile(), QStringLiteral("BgBackgroundHasVideo"));
   EXPECT_EQ(video->Background(), &background);
 }
+
+// A row may follow another row's check box (the border colour follows "has border"): it starts
+// enabled as the box is ticked and changes with every click on the box.
+TEST(PropertyRowsPanel, ARowFollowsTheCheckBoxOfAnEarlierRow) {
+  claProject project;
+  claDynamicVariables& d = project.Dyn();
+  d.SetDefault(u"HasBorder", false);
+  d.SetDefault(u"BorderWidth", qint64(3));
+  d.SetDefault(u"BorderColor", claColor(0, 0, 0));
+  claPropertyRows rows;
+  claPropertyRow& width = rows.Append(claPropertyRow::Bound(claPropertyRow::Kind::Text, &d, QStringLiteral("W"),
+                                                            QStringLiteral("BorderWidth")));
+  width.checkboxKey = QStringLiteral("HasBorder");
+  width.project = &project;
+  rows.Append(claPropertyRow::Bound(claPropertyRow::Kind::Color, &d, QStringLiteral("C"), QStringLiteral("BorderColor")))
+      .enabledBy = QStringLiteral("HasBorder");
+  // A row naming a box no earlier row has stays enabled.
+  rows.Append(claPropertyRow::Bound(claPropertyRow::Kind::Color, &d, QStringLiteral("F"), QStringLiteral("FillColor")))
+      .enabledBy = QStringLiteral("HasFill");
+  claPropertyEditSection section(QStringLiteral("Shape"));
+  claPropertyRowsPanel::Deliver(&section, rows);
+  ASSERT_EQ(section.RowCount(), 3);
+  auto* box = dynamic_cast<claPropertyEdit*>(section.Row(1));
+  auto* colour = dynamic_cast<claPropertyEditColor*>(section.Row(2));
+  auto* fill = dynamic_cast<claPropertyEditColor*>(section.Row(3));
+  ASSERT_TRUE(box && colour && fill);
+  EXPECT_FALSE(colour->Enabled());
+  EXPECT_TRUE(fill->Enabled());
+  box->SetWidth(200);
+  for (const bool ticked : {true, false}) {
+    ASSERT_TRUE(box->CallMouseDown(10, 5));  // the check box sits in the caption half
+    box->CallMouseUp(10, 5);
+    EXPECT_EQ(d.GetBool(u"HasBorder"), ticked);
+    EXPECT_EQ(colour->Enabled(), ticked);
+  }
+}
