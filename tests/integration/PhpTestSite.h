@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "claTestTools.h"
 
 class PhpTestSite {
  public:
@@ -236,3 +237,7 @@ inline QByteArray HtmlEscaped(const QByteArray& text) {
   }
   return out;
 }
+
+// Ends a test that serves pages through PHP when PHP is not installed (see SOLVANTO_REQUIRE_TOOL).
+#define SOLVANTO_REQUIRE_PHP() \
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"))

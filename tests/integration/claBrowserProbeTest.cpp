@@ -136,13 +136,10 @@ void WriteRows(claHtmlFile& html, claCreateWebsite& site, claPage& page, const F
   html.WriteLine(QStringLiteral("</div>"));
 }
 
-#define REQUIRE_CHROMIUM() \
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))
-
 }  // namespace
 
 TEST(BrowserProbe, ItemWrappersShowWhereTheEditorPlacesThem) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   Site site;
   claProject& project = site.project;
   claPage* page = site.AddPage(QStringLiteral("index"));
@@ -219,7 +216,7 @@ TEST(BrowserProbe, ItemWrappersShowWhereTheEditorPlacesThem) {
 }
 
 TEST(BrowserProbe, ThePageErrorsComeBackAndACleanPageHasNone) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   struct Case {
     const char* name;
     const char* head;  // a head line, before every script of the body
@@ -268,7 +265,7 @@ TEST(BrowserProbe, ThePageErrorsComeBackAndACleanPageHasNone) {
 }
 
 TEST(BrowserProbe, TheHeadScriptErrorNamesItsLine) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   Site site;
   claPage* page = site.AddPage(QStringLiteral("index"));
   const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
@@ -292,7 +289,7 @@ TEST(BrowserProbe, TheHeadScriptErrorNamesItsLine) {
 }
 
 TEST(BrowserProbe, ClicksReachThePageInOrderBeforeTheScriptMeasures) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   Site site;
   claPage* page = site.AddPage(QStringLiteral("index"));
   const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
@@ -342,7 +339,7 @@ TEST(BrowserProbe, ClicksReachThePageInOrderBeforeTheScriptMeasures) {
 }
 
 TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedAsTheVisitorItIsToldOf) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
   SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
   Site site;
@@ -407,7 +404,7 @@ TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedAsTheVisitorItIsToldOf) {
 }
 
 TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   Site site;
   claPage* page = site.AddPage(QStringLiteral("index"));
   const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {

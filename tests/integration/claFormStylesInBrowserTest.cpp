@@ -124,10 +124,10 @@ QString MarkColourScript(const QString& selector, const QString& pseudo) {
 }  // namespace
 
 TEST(FormStylesInBrowser, BoxesStatesMarksAndValidity) {
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"));
-  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
   QString why;
-  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  SOLVANTO_REQUIRE_CHECKER();
   PhpTestSite server;
   ASSERT_TRUE(server.Start(&why)) << why.toStdString();
   FixturePage fixture;
@@ -149,7 +149,9 @@ TEST(FormStylesInBrowser, BoxesStatesMarksAndValidity) {
   for (const auto& m : model) {
     const QJsonObject box = boxes.value(QString::fromLatin1(m.selector)).toObject();
     EXPECT_NEAR(box.value(QStringLiteral("width")).toDouble(), m.width, 1.0) << m.selector;
-    if (m.height >= 0) EXPECT_NEAR(box.value(QStringLiteral("height")).toDouble(), m.height, 1.0) << m.selector;
+    if (m.height >= 0) {
+      EXPECT_NEAR(box.value(QStringLiteral("height")).toDouble(), m.height, 1.0) << m.selector;
+    }
   }
   EXPECT_TRUE(result.dom.contains(QStringLiteral("Send <b>now</b> &amp; &lt;script&gt;")));
 
@@ -192,7 +194,7 @@ TEST(FormStylesInBrowser, BoxesStatesMarksAndValidity) {
 }
 
 TEST(FormStylesInBrowser, CaptchaMarkupRunsUnderPhpWithThePublicKeyAlone) {
-  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  SOLVANTO_REQUIRE_PHP();
   QString why;
   PhpTestSite server;
   ASSERT_TRUE(server.Start(&why)) << why.toStdString();

@@ -51,8 +51,7 @@ class ScopedEnv {
 }  // namespace
 
 TEST(HtmlChecker, AnAssembledPagePassesAndBrokenOnesAreReportedAtTheirLine) {
-  QString why;
-  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  SOLVANTO_REQUIRE_CHECKER();
   QTemporaryDir temp;
 
   // A page as the assembler writes it, with a head line, a body and a page script.

@@ -38,8 +38,7 @@ QByteArray WithoutPhp(const QByteArray& document) {
 }  // namespace
 
 TEST(PageHtmlCheck, TheFixturePagesHaveNoErrors) {
-  QString why;
-  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  SOLVANTO_REQUIRE_CHECKER();
   QTemporaryDir temp;
 
   claProject a;

@@ -28,10 +28,6 @@ namespace {
 
 using Fixtures = claSiteFixtures;
 
-#define REQUIRE_CHROMIUM() \
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))
-#define REQUIRE_PHP() SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"))
-
 QString Describe(const QJsonValue& box) {
   if (!box.isObject()) return QStringLiteral("(no box)");
   const QJsonObject b = box.toObject();
@@ -96,8 +92,8 @@ QString PageErrors(const claBrowserProbe::Result& r) {
 }  // namespace
 
 TEST(PageInBrowser, FixtureAShowsEveryAreaAndItemWhereTheEditorPlacedIt) {
-  REQUIRE_CHROMIUM();
-  REQUIRE_PHP();
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
   claProject project;
   const Fixtures::FixtureA a = Fixtures::BuildFixtureA(project);
   const Fixtures::Geometry g = Fixtures::Layout(*a.page);
@@ -167,7 +163,7 @@ TEST(PageInBrowser, FixtureAShowsEveryAreaAndItemWhereTheEditorPlacedIt) {
 
 // Each row's text is the page's title and every meta value of the page, and part of its name.
 TEST(PageInBrowser, HostileTitlesNamesAndMetaValuesShowAsTextAndNeverRun) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   struct Case {
     const char* name;  // the page's name, so its file name
     const char* value;

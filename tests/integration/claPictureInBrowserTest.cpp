@@ -17,8 +17,6 @@
 using namespace picture_fixture;
 
 namespace {
-#define REQUIRE_CHROMIUM() \
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))
 
 struct PicturePage {
   PictureProject f;
@@ -68,7 +66,7 @@ QString Selector(const claPageItem* item) { return QStringLiteral(".pageItem%1")
 }  // namespace
 
 TEST(PictureInBrowser, BoxesSwapsZoomAndOrientationAsTheModelSays) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   QTemporaryDir temp;
   PicturePage page;
   const claExportedPages out = claExportPages(page.f.project, temp.path(), {page.f.page});
@@ -161,8 +159,7 @@ TEST(PictureInBrowser, BoxesSwapsZoomAndOrientationAsTheModelSays) {
 }
 
 TEST(PictureInBrowser, ThePageAndItsStyleSheetPassTheChecker) {
-  QString why;
-  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  SOLVANTO_REQUIRE_CHECKER();
   QTemporaryDir temp;
   PicturePage page;
   const claExportedPages out = claExportPages(page.f.project, temp.path(), {page.f.page});

@@ -78,7 +78,7 @@ double Agreement(const QImage& a, QPoint atA, QRgb backgroundA, const QImage& b,
 }  // namespace
 
 TEST(ShapeItemsInBrowser, EveryFigureStandsAndLooksAsInTheEditor) {
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"));
+  SOLVANTO_REQUIRE_CHROMIUM();
   QTemporaryDir temp;
   claProject project;
   const claShapeFixture::Page p = claShapeFixture::Build(project);
@@ -156,8 +156,7 @@ TEST(ShapeItemsInBrowser, EveryFigureStandsAndLooksAsInTheEditor) {
 }
 
 TEST(ShapeItemsInBrowser, ThePageAndItsStylesheetPassTheNuChecker) {
-  QString why;
-  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  SOLVANTO_REQUIRE_CHECKER();
   QTemporaryDir temp;
   claProject project;
   const claShapeFixture::Page p = claShapeFixture::Build(project);

@@ -63,10 +63,10 @@ QStringList Addresses(const QByteArray& html) {
 }  // namespace
 
 TEST(SiteBuildServed, EveryPageOpensEveryAddressResolvesAndEveryFileIsValid) {
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"));
-  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
   QString why;
-  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  SOLVANTO_REQUIRE_CHECKER();
 
   PhpTestSite server;
   ASSERT_TRUE(server.Start(&why)) << why.toStdString();

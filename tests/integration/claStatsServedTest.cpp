@@ -25,8 +25,6 @@ namespace {
 
 using Fixtures = claSiteFixtures;
 
-#define REQUIRE_PHP() SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"))
-
 const QByteArray kViewer = "/support/stats/index.php";
 const QByteArray kCounter = "/support/stats/count.php";
 
@@ -94,10 +92,9 @@ struct StatsSite {
 };
 
 TEST(StatsServed, PagesOpenedInABrowserAreCountedAndTheViewerShowsThemAsValidHtml) {
-  REQUIRE_PHP();
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"));
-  QString why;
-  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  SOLVANTO_REQUIRE_PHP();
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHECKER();
   auto s = StatsSite::Make();
   ASSERT_TRUE(s);
   ASSERT_TRUE(s->pages.contains(QStringLiteral("/docs/guide.html"))) << s->pages.join(u' ').toStdString();
@@ -160,7 +157,7 @@ TEST(StatsServed, PagesOpenedInABrowserAreCountedAndTheViewerShowsThemAsValidHtm
 }
 
 TEST(StatsServed, VisitsAtTheSameTimeAreAllCountedAndADamagedRecordIsKept) {
-  REQUIRE_PHP();
+  SOLVANTO_REQUIRE_PHP();
   auto s = StatsSite::Make(4);
   ASSERT_TRUE(s);
 

@@ -22,8 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-#define REQUIRE_CHROMIUM() \
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))
 
 const QChar kLoneHigh(0xD800), kLoneLow(0xDC00);
 
@@ -70,7 +68,7 @@ QString FromLiteral(const QString& s) {
 }  // namespace
 
 TEST(StyledTextInBrowser, HostileTextShowsAsTheModelHoldsIt) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   QTemporaryDir temp;
   claProject project;
   claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Text"));
@@ -150,7 +148,7 @@ TEST(StyledTextInBrowser, HostileTextShowsAsTheModelHoldsIt) {
 }
 
 TEST(StyledTextInBrowser, EditorLiteralGivesBackItsHtml) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
   QTemporaryDir temp;
   claProject project;
   claDynamicVariables owner;

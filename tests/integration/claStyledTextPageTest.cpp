@@ -17,8 +17,6 @@
 #include "items/StyledTextGolden.h"
 
 namespace {
-#define REQUIRE_CHROMIUM() \
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))
 
 const QString kFamily = QStringLiteral("Solvanto Test Sans");
 
@@ -182,8 +180,7 @@ class StyledTextPage : public ::testing::Test {
 }  // namespace
 
 TEST_F(StyledTextPage, GoldenTextPagePassesTheChecker) {
-  QString why;
-  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  SOLVANTO_REQUIRE_CHECKER();
   StyledTextGolden::Site site(temp.path() + QStringLiteral("/out"));
   QString css;
   const QString page = WritePage(site, {}, &css);
@@ -194,7 +191,7 @@ TEST_F(StyledTextPage, GoldenTextPagePassesTheChecker) {
 }
 
 TEST_F(StyledTextPage, CanvasBreaksLinesWhereTheBrowserDoes) {
-  REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHROMIUM();
 #if defined(__clang__)
   // Built with clang (the sanitizer build), the canvas keeps one word on a 200 px line that the
   // browser and the gcc build wrap: a difference in the sums of word widths not found yet. The

@@ -52,7 +52,7 @@ bool Near(const QJsonValue& box, const Fixtures::Box& model) {
 }  // namespace
 
 TEST(TextItemInBrowser, BoxesEqualTheModelAndThePagePassesTheChecker) {
-  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"));
+  SOLVANTO_REQUIRE_CHROMIUM();
   QTemporaryDir temp;
   claProject project;
   claPage* page = Fixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Texts"));

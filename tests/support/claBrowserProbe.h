@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include "claTestTools.h"
 
 class claBrowserProbe {
  public:
@@ -116,3 +117,7 @@ class claBrowserProbe {
   std::unique_ptr<Session> mSession;
   QStringList mExtraArguments;
 };
+
+// Ends a test that needs headless Chromium when it is not installed (see SOLVANTO_REQUIRE_TOOL).
+#define SOLVANTO_REQUIRE_CHROMIUM() \
+  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"))

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include "claTestTools.h"
 
 class claHtmlChecker {
  public:
@@ -47,3 +48,10 @@ class claHtmlChecker {
  private:
   static QList<Message> Run(const QStringList& files, const QString& kind);
 };
+
+// Ends a test that validates pages when the Nu Html Checker cannot run (see SOLVANTO_REQUIRE_TOOL).
+#define SOLVANTO_REQUIRE_CHECKER()                                        \
+  do {                                                                    \
+    QString solvantoCheckerMissing;                                       \
+    SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&solvantoCheckerMissing), solvantoCheckerMissing); \
+  } while (false)
