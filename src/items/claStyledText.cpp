@@ -8,6 +8,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claProject.h"
+#include "claRunFormats.h"
 
 #include <algorithm>
 #include <limits>
@@ -35,7 +36,8 @@ const QStringList& claStyledText::ChangeFlagKeys() {
   return keys;
 }
 
-claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project) : mDyn(dyn), mBase(project) {
+claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project)
+    : mDyn(dyn), mBase(project), mFormats(std::make_unique<claRunFormats>()) {
   mSelectionDyn = std::make_unique<claDynamicVariables>();
   mSelectionFont = std::make_unique<claFont>(mSelectionDyn.get(), QString(), mBase, true, true);
   mSelectionLink = std::make_unique<claLink>(mBase);
