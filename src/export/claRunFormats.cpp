@@ -82,3 +82,12 @@ qint32 claRunFormats::Of(const claStyle& run) {
   run.mFormat = format;
   return format;
 }
+
+bool claRunFormats::Pairs::Same(const claStyle& a, qint32 formatA, const claStyle& b, qint32 formatB) {
+  if (formatA == formatB && formatA >= 0) return true;
+  if (formatA < 0 || formatB < 0) return a.Equals(b);
+  const quint64 pair = (quint64(quint32(formatA)) << 32) | quint32(formatB);
+  const auto known = mSame.find(pair);
+  if (known != mSame.end()) return known->second;
+  return mSame.emplace(pair, a.Equals(b)).first->second;
+}

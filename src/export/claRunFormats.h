@@ -38,6 +38,17 @@ class claRunFormats {
 
   static constexpr qint32 kMaxFormats = 4096;
 
+  // Whether two runs look the same (claStyle::Equals), for one pass over the runs: runs of one
+  // format always do, and for two formats the answer depends on their records alone, so it is
+  // worked out once per pair.
+  class Pairs {
+   public:
+    bool Same(const claStyle& a, qint32 formatA, const claStyle& b, qint32 formatB);
+
+   private:
+    std::unordered_map<quint64, bool> mSame;
+  };
+
  private:
   struct Entry {
     const QString* key;  // interned by the store: one object per key text

@@ -164,12 +164,18 @@ void claStyledText::Optimize() {
   std::vector<char> drop(static_cast<size_t>(std::max<qint64>(n, 0) + 1), 0);
   QStringList absorbed;  // texts of the runs that joined the run being looked at, right to left
   bool changed = false;
+  // Every selection change merges: the formats spare comparing the records of all neighbours.
+  mFormats->Trim();
+  claRunFormats::Pairs pairs;
+  qint32 format = n >= 2 ? mFormats->Of(Run(n - 1)) : -1;  // of run i, found as the left neighbour of i + 1
   for (qint64 i = n - 1; i >= 1; --i) {
     claStyle& run = Run(i);
+    const qint32 runFormat = format;
+    format = i >= 2 ? mFormats->Of(Run(i - 1)) : -1;
     if (run.TempText.isEmpty() && absorbed.isEmpty()) {
       drop[static_cast<size_t>(i)] = 1;
       changed = true;
-    } else if (i >= 2 && run.Equals(Run(i - 1)) && !EndsWithReturn(Run(i - 1))) {
+    } else if (i >= 2 && !EndsWithReturn(Run(i - 1)) && pairs.Same(run, runFormat, Run(i - 1), format)) {
       absorbed.prepend(run.TempText);
       drop[static_cast<size_t>(i)] = 1;
       changed = true;

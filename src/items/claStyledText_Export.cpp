@@ -105,29 +105,11 @@ void Warm(claStyledText& st, qint64 i, qint64 count) {
   }
 }
 
-// Whether two neighbouring runs look the same (claStyle::Equals). Runs of one format always do;
-// for two formats the answer depends on the two records alone, so it is worked out once per pair
-// in a pass.
-class FormatPairs {
- public:
-  bool Same(const Piece& previous, claStyle& run, qint32 format) {
-    if (previous.format == format && format >= 0) return true;
-    if (previous.format < 0 || format < 0) return previous.run->Equals(run);
-    const quint64 pair = (quint64(quint32(previous.format)) << 32) | quint32(format);
-    const auto known = mSame.find(pair);
-    if (known != mSame.end()) return known->second;
-    return mSame.emplace(pair, previous.run->Equals(run)).first->second;
-  }
-
- private:
-  std::unordered_map<quint64, bool> mSame;
-};
-
 RunPieces Pieces(claStyledText& st) {
   RunPieces out;
   claRunFormats& formats = st.Formats();
   formats.Trim();
-  FormatPairs pairs;
+  claRunFormats::Pairs pairs;
   const qint64 count = st.RunCount();
   out.pieces.reserve(size_t(std::max<qint64>(count, 0)));
   out.texts.reserve(size_t(std::max<qint64>(count, 0)));
@@ -141,7 +123,7 @@ RunPieces Pieces(claStyledText& st) {
     const bool endsInCharacter = last != u' ' && last != u'\r';
     const qint32 format = formats.Of(run);
     out.texts.emplace_back(text);
-    if (!out.pieces.empty() && !out.pieces.back().endsParagraph && pairs.Same(out.pieces.back(), run, format)) {
+    if (!out.pieces.empty() && !out.pieces.back().endsParagraph && pairs.Same(*out.pieces.back().run, out.pieces.back().format, run, format)) {
       Piece& joined = out.pieces.back();
       joined.last = i;
       joined.size += text.size();
