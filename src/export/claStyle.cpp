@@ -42,8 +42,8 @@ claFont& Template(claProject* project, qint64 id) {
 }  // namespace
 
 claStyle::claStyle(claProject* project, claFont* linkFont)
-    : WordDrawHeight(1, 0), WordDrawWidth(1, 0), WordDrawX(1, 0), WordDrawY(1, 0), WordText(QString()),
-      mDyn(std::make_unique<claDynamicVariables>()), mLinkFont(linkFont), mProject(project) {
+    : mDyn(std::make_unique<claDynamicVariables>()), WordDrawHeight(1, 0), WordDrawWidth(1, 0), WordDrawX(1, 0),
+      WordDrawY(1, 0), WordText(QString()), mLinkFont(linkFont), mProject(project) {
   mFont = std::make_unique<claFont>(mDyn.get(), QString(), project, true, true);
   mDyn->Assign(u"HasLink", false);
   mDyn->Assign(u"Link", QByteArray());

@@ -20,6 +20,21 @@ class claProject;
 // text's layout walks them. WordDrawX, WordDrawY and WordDrawHeight belong to that layout: the run
 // only keeps them in step with the words.
 class claStyle {
+  // What a pass over thousands of runs reads of each (the text, the store, the format), first and
+  // together: a run is a scattered heap object, and each further cache line it touches is a wait.
+ public:
+  QString TempText;
+
+ private:
+  friend class claRunFormats;
+  std::unique_ptr<claDynamicVariables> mDyn;
+  claFont* mFontView = nullptr;  // not owned
+  // The run's format in a rich text's format table, valid while the table's serial and the
+  // store's generation are the ones recorded.
+  mutable quint64 mFormatGeneration = 0;
+  mutable quint32 mFormatTable = 0;
+  mutable qint32 mFormat = -1;
+
  public:
   // `linkFont` is the owner's link style, shared and never copied; it may be null for a run that
   // never carries a link.
@@ -36,7 +51,6 @@ class claStyle {
   std::vector<qint64> WordDrawX;
   std::vector<qint64> WordDrawY;
   QStringList WordText;
-  QString TempText;
   // The change counter of the rich text that holds the run, bumped by SetText so that the text's
   // position index notices; null while the run belongs to none.
   quint64* OwnerStamp = nullptr;
@@ -76,9 +90,7 @@ class claStyle {
  private:
   void AppendWord(const QString& word);
 
-  std::unique_ptr<claDynamicVariables> mDyn;
   std::unique_ptr<claFont> mFont;
-  claFont* mFontView = nullptr;  // not owned
   claFont* mLinkFont = nullptr;  // the owner's; not owned
   claProject* mProject = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claProject.h"
+#include "claRunFormats.h"
 
 #include <algorithm>
 #include <limits>
@@ -32,7 +33,8 @@ const QStringList& claStyledText::ChangeFlagKeys() {
   return keys;
 }
 
-claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project) : mDyn(dyn), mBase(project) {
+claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project)
+    : mDyn(dyn), mBase(project), mFormats(std::make_unique<claRunFormats>()) {
   mSelectionDyn = std::make_unique<claDynamicVariables>();
   mSelectionFont = std::make_unique<claFont>(mSelectionDyn.get(), QString(), mBase, true, true);
   mSelectionLink = std::make_unique<claLink>(mBase);
@@ -159,12 +161,18 @@ void claStyledText::Optimize() {
   std::vector<char> drop(static_cast<size_t>(std::max<qint64>(n, 0) + 1), 0);
   QStringList absorbed;  // texts of the runs that joined the run being looked at, right to left
   bool changed = false;
+  // Every selection change merges: the formats spare comparing the records of all neighbours.
+  mFormats->Trim();
+  claRunFormats::Pairs pairs;
+  qint32 format = n >= 2 ? mFormats->Of(Run(n - 1)) : -1;  // of run i, found as the left neighbour of i + 1
   for (qint64 i = n - 1; i >= 1; --i) {
     claStyle& run = Run(i);
+    const qint32 runFormat = format;
+    format = i >= 2 ? mFormats->Of(Run(i - 1)) : -1;
     if (run.TempText.isEmpty() && absorbed.isEmpty()) {
       drop[static_cast<size_t>(i)] = 1;
       changed = true;
-    } else if (i >= 2 && run.Equals(Run(i - 1)) && !EndsWithReturn(Run(i - 1))) {
+    } else if (i >= 2 && !EndsWithReturn(Run(i - 1)) && pairs.Same(run, runFormat, Run(i - 1), format)) {
       absorbed.prepend(run.TempText);
       drop[static_cast<size_t>(i)] = 1;
       changed = true;

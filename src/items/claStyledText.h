@@ -23,6 +23,7 @@ class claFont;
 class claLink;
 class claMedia;
 class claProject;
+class claRunFormats;
 
 // The rich text of a text item: runs of styled text, the selection and the attributes the selected
 // runs share, and the text-level link styles.
@@ -71,6 +72,8 @@ class claStyledText {
   claLink& SelectionLink() const { return *mSelectionLink; }
   claFont& LinkFont() const { return *mLinkFont; }
   claEffects& Effects() const { return *mEffects; }
+  // The interned formats of the runs, for the passes that group runs by format.
+  claRunFormats& Formats() const { return *mFormats; }
   // Made on first use, on the thread that edits (texts are also built on the load thread, where a
   // timer could not be started from the editor); null until then.
   claCursorBlinkTimer& BlinkTimer();
@@ -223,6 +226,7 @@ class claStyledText {
   std::unique_ptr<claFont> mLinkFont;
   std::unique_ptr<claEffects> mEffects;
   std::unique_ptr<claCursorBlinkTimer> mBlinkTimer;
+  std::unique_ptr<claRunFormats> mFormats;
 
   // Prefix sums: mRunEnds[i] is the position after run i (mRunEnds[0] = 0). Valid while
   // mIndexStamp equals mRunStamp and the list has not changed length.

@@ -11,6 +11,7 @@
 #include "claMedia.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claRunFormats.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -58,87 +59,83 @@ QString CssQuoted(const QString& text) {
 
 // The runs as the export sees them: empty runs left out and equal neighbours joined (never across
 // a line end), without changing the text, which the editor may be using on another thread.
-// A piece is the runs `first` to `last` (their texts joined, empty ones adding nothing) in the
-// format of `run`, the first of them; `look` is that format where the caller keeps formats (the
-// page export does).
-struct RunLook;
+// A piece is the runs `first` to `last` in the format of `run`, the first of them; its text is the
+// views texts[textBegin, textEnd), one per non-empty run. The views and the facts kept here are
+// all that writing the pieces reads of the runs: the runs of a long text lie scattered over the
+// heap, and each is visited once.
 struct Piece {
   claStyle* run;
   qint64 first;
   qint64 last;
-  qsizetype size;       // characters
-  bool endsParagraph;   // the text ends with CR
-  RunLook* look = nullptr;
+  qsizetype size;  // characters
+  size_t textBegin;
+  size_t textEnd;
+  qint32 format;          // in the text's format table; -1 for a run shown in another style
+  bool endsParagraph;     // the text ends with CR
+  bool endsInCharacter;   // neither with a blank nor with CR: a piece after it goes on in the same line
 };
 
-// Runs lie scattered in memory and a long text has thousands of them: each run, its style, its
-// record and its text are fetched a few runs ahead, so that the wait for memory overlaps the work
-// on the runs before.
+struct RunPieces {
+  std::vector<Piece> pieces;
+  std::vector<QStringView> texts;
+
+  QString TextOf(const Piece& piece) const {
+    QString text;
+    text.reserve(piece.size);
+    for (size_t t = piece.textBegin; t < piece.textEnd; ++t) text += texts[t];
+    return text;
+  }
+};
+
+// Each run, its store (whose generation says whether the run's format number holds) and the end
+// of its text are fetched some runs ahead, so that the waits for memory overlap the work on the
+// runs before.
 void Warm(claStyledText& st, qint64 i, qint64 count) {
-  if (i + 12 <= count) __builtin_prefetch(&st.Run(i + 12));
+  if (i + 16 <= count) {
+    // The fields read first lie together at the start of the object, which may cross a line.
+    const char* run = reinterpret_cast<const char*>(&st.Run(i + 16));
+    __builtin_prefetch(run);
+    __builtin_prefetch(run + 63);
+  }
   if (i + 8 <= count) {
     const claStyle& r = st.Run(i + 8);
-    __builtin_prefetch(&r.Dyn());
-    __builtin_prefetch(&r.Font());
-    // The characters and, just before them, the header whose count a copy raises (a prefetch
-    // never faults, whatever the address).
-    __builtin_prefetch(reinterpret_cast<const char*>(r.TempText.constData()) - 32);
-    __builtin_prefetch(r.TempText.constData());
-  }
-  if (i + 4 <= count) {
-    const claStyle& r = st.Run(i + 4);
-    r.Dyn().Prefetch();
+    const char* dyn = reinterpret_cast<const char*>(&r.Dyn());
+    __builtin_prefetch(dyn + sizeof(claDynamicVariables) - 1);
     if (!r.TempText.isEmpty()) __builtin_prefetch(r.TempText.constData() + r.TempText.size() - 1);
   }
 }
 
-// `lookOf` gives a run's format or null; `same` tells whether two neighbours look alike.
-template <typename LookOf, typename Same>
-std::vector<Piece> Pieces(claStyledText& st, LookOf&& lookOf, Same&& same) {
-  std::vector<Piece> pieces;
+RunPieces Pieces(claStyledText& st) {
+  RunPieces out;
+  claRunFormats& formats = st.Formats();
+  formats.Trim();
+  claRunFormats::Pairs pairs;
   const qint64 count = st.RunCount();
-  pieces.reserve(size_t(std::max<qint64>(count, 0)));
+  out.pieces.reserve(size_t(std::max<qint64>(count, 0)));
+  out.texts.reserve(size_t(std::max<qint64>(count, 0)));
   for (qint64 i = 1; i <= count; ++i) {
     Warm(st, i, count);
     claStyle& run = st.Run(i);
-    const QString text = run.GetText();
+    const QString& text = run.TempText;
     if (text.isEmpty()) continue;
-    const bool endsParagraph = text.back() == u'\r';
-    RunLook* look = lookOf(run);
-    if (!pieces.empty() && !pieces.back().endsParagraph && same(pieces.back(), run, look)) {
-      Piece& joined = pieces.back();
+    const char16_t last = text.back().unicode();
+    const bool endsParagraph = last == u'\r';
+    const bool endsInCharacter = last != u' ' && last != u'\r';
+    const qint32 format = formats.Of(run);
+    out.texts.emplace_back(text);
+    if (!out.pieces.empty() && !out.pieces.back().endsParagraph && pairs.Same(*out.pieces.back().run, out.pieces.back().format, run, format)) {
+      Piece& joined = out.pieces.back();
       joined.last = i;
       joined.size += text.size();
+      joined.textEnd = out.texts.size();
       joined.endsParagraph = endsParagraph;
+      joined.endsInCharacter = endsInCharacter;
       continue;
     }
-    pieces.push_back({&run, i, i, text.size(), endsParagraph, look});
+    out.pieces.push_back(
+        {&run, i, i, text.size(), out.texts.size() - 1, out.texts.size(), format, endsParagraph, endsInCharacter});
   }
-  return pieces;
-}
-
-QString TextOf(claStyledText& st, const Piece& piece) {
-  if (piece.first == piece.last) return st.Run(piece.first).GetText();
-  QString text;
-  text.reserve(piece.size);
-  for (qint64 i = piece.first; i <= piece.last; ++i) text += st.Run(i).GetText();
-  return text;
-}
-
-// Whether a piece after `previous` in the same paragraph continues a line that ends in a character.
-bool WithinLine(claStyledText& st, const Piece* previous) {
-  if (!previous) return false;
-  for (qint64 i = previous->last; i >= previous->first; --i) {
-    const QString& text = st.Run(i).GetText();
-    if (!text.isEmpty()) return text.back() != u' ' && text.back() != u'\r';
-  }
-  return false;
-}
-
-std::vector<Piece> Pieces(claStyledText& st) {
-  return Pieces(
-      st, [](claStyle&) { return nullptr; },
-      [](const Piece& previous, claStyle& run, RunLook*) { return previous.run->Equals(run); });
+  return out;
 }
 
 // A typed address with the characters that no address may hold percent-encoded, as a browser sends
@@ -246,88 +243,35 @@ void FinishHtmlText(QString& out, HtmlTextState& state) {
   state.highHalf = 0;
 }
 
-// What one run format turns into. Runs whose records hold the same values look the same, so the
-// effective style is exported, its classes registered and a link's address worked out once per
-// format instead of once per run: a long text has thousands of runs in a handful of formats.
+// What one run format turns into. Runs of one format look the same, so the effective style is
+// exported, its classes registered and a link's address worked out once per format instead of once
+// per run: a long text has thousands of runs in a handful of formats. Looks hold class names of one
+// build and addresses seen from one page, so they last one export.
 struct RunLook {
-  const claStyle* first = nullptr;  // the run that brought the format, to compare records with
-  qsizetype index = -1;             // among the formats that can be shared; -1 for a run alone
   qint64 type = 0;
   bool hasLink = false;
   QString blockClass;   // of a paragraph, heading or list item that this format opens
   QString listOpening;  // the list container that this format opens
-  QString opening;     // the span's or the anchor's start tag
+  QString opening;      // the span's or the anchor's start tag
 };
 
 class RunLooks {
  public:
-  RunLook& Of(claStyle& run) {
-    // A run that shows another style than its own (the caret's placeholder) is looked at alone.
-    const bool shareable = run.Font().Dyn() == &run.Dyn();
-    const size_t hash = shareable ? Hash(run) : 0;
-    if (shareable) {
-      for (auto [it, end] = mIndex.equal_range(hash); it != end; ++it) {
-        RunLook& look = mLooks[it->second];
-        if (SameRecord(run, *look.first)) return look;
-      }
-    }
+  explicit RunLooks(qint32 formats) : mByFormat(size_t(std::max(formats, 0)), nullptr) {}
+
+  RunLook& Of(claStyle& run, qint32 format) {
+    RunLook** known = format >= 0 && size_t(format) < mByFormat.size() ? &mByFormat[size_t(format)] : nullptr;
+    if (known && *known) return **known;
     RunLook& look = mLooks.emplace_back();
-    look.first = &run;
     look.type = KnownTextType(run.Dyn().GetInt(u"TextType"));
     look.hasLink = run.Dyn().GetBool(u"HasLink");
-    if (shareable) {
-      look.index = qsizetype(mLooks.size() - 1);
-      mIndex.emplace(hash, size_t(look.index));
-    }
+    if (known) *known = &look;
     return look;
   }
 
-  // Whether the run after `previous` looks the same (claStyle::Equals). The answer depends on the
-  // two records alone, so it is worked out once per pair of formats.
-  bool Same(const Piece& previous, claStyle& run, const RunLook* look) {
-    if (previous.look == look && look->index >= 0) return true;
-    if (previous.look->index < 0 || look->index < 0) return previous.run->Equals(run);
-    const quint64 pair = (quint64(previous.look->index) << 32) | quint64(look->index);
-    const auto known = mSame.find(pair);
-    if (known != mSame.end()) return known->second;
-    return mSame.emplace(pair, previous.run->Equals(run)).first->second;
-  }
-
  private:
-  static size_t Hash(const claStyle& run) {
-    const claDynamicVariables& d = run.Dyn();
-    size_t h = qHash(quintptr(run.LinkFont()));
-    // The values alone: SameRecord compares the keys.
-    for (qsizetype i = 0; i < d.Count(); ++i) {
-      const claValue& v = d.ValueAt(i);
-      switch (v.GetKind()) {
-        case claValue::Kind::Integer: h = qHash(v.ToInt64(), h); break;
-        case claValue::Kind::Double: h = qHash(v.ToDouble(), h); break;
-        case claValue::Kind::Date: h = qHash(v.ToDate().seconds, h); break;
-        case claValue::Kind::String: h = qHash(v.StringPtr()->size(), h); break;  // spares a visit to the bytes
-        case claValue::Kind::Boolean: h = qHash(int(v.ToBoolean()), h); break;
-        case claValue::Kind::Color: h = qHash(v.ToColor().packed, h); break;
-      }
-    }
-    return h;
-  }
-
-  // Exactly the same entries, not merely equal styles: a font name that differs only in letter
-  // case is written as it was typed.
-  static bool SameRecord(const claStyle& a, const claStyle& b) {
-    if (a.LinkFont() != b.LinkFont()) return false;
-    const claDynamicVariables& x = a.Dyn();
-    const claDynamicVariables& y = b.Dyn();
-    if (x.Count() != y.Count()) return false;
-    // Keys are interned, one object per key text in the whole program: the addresses compare them.
-    for (qsizetype i = 0; i < x.Count(); ++i)
-      if (&x.Key(i) != &y.Key(i) || !(x.ValueAt(i) == y.ValueAt(i))) return false;
-    return true;
-  }
-
   std::deque<RunLook> mLooks;  // a deque: looks handed out stay where they are
-  std::unordered_multimap<size_t, size_t> mIndex;
-  std::unordered_map<quint64, bool> mSame;
+  std::vector<RunLook*> mByFormat;
 };
 
 // The escaping makes a leading blank a fixed one, so that it shows at the start of a line. Within a
@@ -374,10 +318,10 @@ QString claStyledText::ValidText(const QString& text) {
 void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) {
   const qint64 id = mDyn->GetInt(u"Id");
   claStylesheets& registry = *website.Style;
-  RunLooks looks;
-  const std::vector<Piece> pieces =
-      Pieces(*this, [&looks](claStyle& run) { return &looks.Of(run); },
-             [&looks](const Piece& previous, claStyle& run, RunLook* look) { return looks.Same(previous, run, look); });
+  const RunPieces scan = Pieces(*this);
+  const std::vector<Piece>& pieces = scan.pieces;
+  const std::vector<QStringView>& texts = scan.texts;
+  RunLooks looks(mFormats->Count());
   // The whole markup is built in one buffer and handed over once; what was complete when an
   // operation fails still reaches the page, as it would with one write per element.
   QString out;
@@ -387,27 +331,29 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   QString closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
-  // A piece's runs are written one after the other, as the one text they make.
-  const auto AppendPieceText = [this](QString& to, const Piece& piece, bool link, bool withinLine) {
+  // A piece's runs are written one after the other, as the one text they make. A run's characters
+  // are read once, long after Pieces saw their end: they are fetched a few runs ahead.
+  const auto AppendPieceText = [&texts](QString& to, const Piece& piece, bool link, bool withinLine) {
     HtmlTextState state;
     state.atStart = !withinLine;
-    for (qint64 i = piece.first; i <= piece.last; ++i) AppendHtmlText(to, Run(i).GetText(), link, state);
+    for (size_t t = piece.textBegin; t < piece.textEnd; ++t) {
+      if (t + 4 < texts.size()) {
+        const QStringView ahead = texts[t + 4];
+        const char* bytes = reinterpret_cast<const char*>(ahead.data());
+        for (qsizetype at = 0; at < ahead.size() * 2 && at < 4096; at += 64) __builtin_prefetch(bytes + at);
+      }
+      AppendHtmlText(to, texts[t], link, state);
+    }
     FinishHtmlText(to, state);
   };
 
   try {
     for (size_t p = 0; p < pieces.size(); ++p) {
       const Piece& piece = pieces[p];
-      if (p + 2 < pieces.size()) {
-        // A run's characters are read once, and long after Pieces saw them: fetch them ahead.
-        const QString& ahead = Run(pieces[p + 2].first).TempText;
-        const char* bytes = reinterpret_cast<const char*>(ahead.constData());
-        for (qsizetype at = 0; at < ahead.size() * 2 && at < 4096; at += 64) __builtin_prefetch(bytes + at);
-      }
       claStyle& run = *piece.run;
-      RunLook& look = *piece.look;
+      RunLook& look = looks.Of(run, piece.format);
       const qint64 type = look.type;
-      const bool withinLine = !paragraphStart && WithinLine(*this, p > 0 ? &pieces[p - 1] : nullptr);
+      const bool withinLine = !paragraphStart && p > 0 && pieces[p - 1].endsInCharacter;
       if (!listClosing.isEmpty() && type != previousType) {
         out += listClosing;
         listClosing.clear();
@@ -554,10 +500,11 @@ QString claStyledText::ExportForHtmlEditField() {
   qint64 previousType = 0;
   bool paragraphStart = true;
   const Piece* previous = nullptr;
-  for (const Piece& piece : Pieces(*this)) {
+  const RunPieces scan = Pieces(*this);
+  for (const Piece& piece : scan.pieces) {
     claStyle& run = *piece.run;
-    const QString pieceText = TextOf(*this, piece);
-    const bool withinLine = !paragraphStart && WithinLine(*this, previous);
+    const QString pieceText = scan.TextOf(piece);
+    const bool withinLine = !paragraphStart && previous && previous->endsInCharacter;
     previous = &piece;
     const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));
     if (!listClosing.isEmpty() && type != previousType) {

@@ -3,6 +3,7 @@
 // value after a "~".
 #include "claDynamicVariables.h"
 #include "claFont.h"
+#include "claRunFormats.h"
 #include "claStyledText.h"
 
 #include <QStringView>
@@ -252,6 +253,9 @@ std::vector<std::unique_ptr<claStyle>> claStyledText::ReadRuns(const QString& s)
         fieldStart = fieldEnd + 1;
       }
     }
+    // Now, while the record is in the cache: a build reads the format of every run later, when
+    // the runs of a long text lie far apart in memory.
+    mFormats->Of(*run);
     runs.push_back(std::move(run));
   }
   if (!overflow.isEmpty()) runs.back()->SetText(runs.back()->TempText + overflow);

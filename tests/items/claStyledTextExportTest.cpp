@@ -269,6 +269,39 @@ TEST_F(StyledTextExport, RunsOfOneFormatShareTheirClassesAndAddresses) {
   EXPECT_EQ(html->BodyText().mid(first), body);
 }
 
+TEST_F(StyledTextExport, AnEditBetweenTwoExportsReachesTheSecond) {
+  // Runs remember their format from one export to the next; every way of changing a run's record
+  // must make the next export see the change.
+  SetRuns({{"one ", ""}, {"two ", "be~1|b~1|"}, {"three", ""}});
+  const QString merged = R"(<p class="paragraph"><span class="text">one two three</span></p>)";
+  const QString apart =
+      R"(<p class="paragraph"><span class="text">one </span><span class="text">two </span><span class="text">three</span></p>)";
+  EXPECT_EQ(Exported(), apart);
+  RunDyn(2).Assign(u"Bold", false);
+  RunDyn(2).Assign(u"StyleEnabled", false);
+  EXPECT_EQ(Exported(), merged);
+
+  // The property panel's path: the selection's style applied to the middle word.
+  text->SetSelection(4, 8);
+  text->SelectionDyn().Assign(u"StyleEnabled", true);
+  text->SelectionDyn().Assign(u"Bold", true);
+  text->SelectionChanged.insert(QStringLiteral("Style"), true);
+  text->SetStyleOfSelection(true);
+  EXPECT_EQ(Exported(), apart);
+  const QString body = html->BodyText();
+  static const QRegularExpression span(QStringLiteral("<span class=\"([^\"]+)\">two "));
+  const QString boldClass = span.match(body.mid(body.lastIndexOf(QStringLiteral("<p ")))).captured(1);
+  EXPECT_EQ(boldClass, site->Style->AddStyle(7, QStringLiteral("text"), text->Run(2).GetFontWithTemplates()->Export(true)));
+
+  // A record read anew (undo puts back a whole text this way) and a link added to one run.
+  ASSERT_TRUE(text->SetStyledText(Run(QStringLiteral("one two three"))));
+  EXPECT_EQ(Exported(), merged);
+  ASSERT_TRUE(text->SetStyledText(Run(QStringLiteral("one ")) + Run(QStringLiteral("two "), kLinkTo) +
+                                  Run(QStringLiteral("three"))));
+  EXPECT_EQ(Exported(),
+            R"(<p class="paragraph"><span class="text">one </span><a href="http://example.com/?a=1&amp;b=2" class="link">two </a><span class="text">three</span></p>)");
+}
+
 TEST_F(StyledTextExport, WhatWasCompleteStaysWhenTheExportFails) {
   SetRuns({{"kept\r", ""}, {"lost", "t~3~20~0|"}});
   project.FontTemplates().RemoveFont(-7);  // the style of third-level headings
