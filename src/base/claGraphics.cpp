@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygonF>
 #include <QRectF>
 #include <QStringList>
@@ -325,12 +326,35 @@ bool PlainText(const QString& text) {
 }
 }  // namespace
 
+namespace {
+// The underline of a piece drawn as a glyph run, as drawText decorates a line of text: a flat-capped
+// line of the font's thickness from the whole device pixel at or left of each end, half a pixel
+// below the font's underline position rounded down, yet within the descent. The glyph run's own
+// underline ends where its last glyph's box does, a pixel short of drawText's at some sizes.
+void DrawUnderline(QPainter& p, const QFontMetricsF& metrics, const QPointF& at, double advance) {
+  const double offset = metrics.underlinePos();
+  double below = std::ceil(offset) + 0.5;
+  if (offset <= metrics.descent()) below = std::min(below, metrics.descent() - 0.5);
+  const QPen pen = p.pen();
+  const QBrush brush = p.brush();
+  QPen line = pen;
+  line.setStyle(Qt::SolidLine);
+  line.setWidthF(metrics.lineWidth());
+  line.setCapStyle(Qt::FlatCap);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(line);
+  p.drawLine(QLineF(std::floor(at.x()), at.y() + below, std::floor(at.x() + advance), at.y() + below));
+  p.setPen(pen);
+  p.setBrush(brush);
+}
+}  // namespace
+
 void claGraphics::DrawTextLine(const QPointF& at, const QString& text) {
   QPainter& p = g();
   // A glyph run lays down the pixels drawText gives for the same text (such text reads left to right
-  // also when the painter leaves the direction open); underlines, right-to-left painters, turned or
-  // scaled painters and other text take drawText itself.
-  if (mShapedNow && !text.isEmpty() && !mPreparedFont.underline() && p.layoutDirection() != Qt::RightToLeft &&
+  // also when the painter leaves the direction open); right-to-left painters, turned or scaled
+  // painters and other text take drawText itself.
+  if (mShapedNow && !text.isEmpty() && p.layoutDirection() != Qt::RightToLeft &&
       p.transform().type() <= QTransform::TxTranslate) {
     auto shaped = mShapedNow->runs.constFind(text);
     if (shaped == mShapedNow->runs.cend()) {
@@ -352,6 +376,7 @@ void claGraphics::DrawTextLine(const QPointF& at, const QString& text) {
           for (QPointF& point : positions) point.ry() -= line.ascent();
           run = runs.front();
           run->setPositions(positions);
+          run->setUnderline(false);  // drawn below
         }
       }
       // Bounded, so that a long session of varied text does not keep every piece it drew.
@@ -360,6 +385,8 @@ void claGraphics::DrawTextLine(const QPointF& at, const QString& text) {
     }
     if (*shaped) {
       p.drawGlyphRun(at, **shaped);
+      // The run's box spans the pen's advance over the piece, the width drawText underlines.
+      if (mPreparedFont.underline()) DrawUnderline(p, mShapedNow->metrics, at, (*shaped)->boundingRect().width());
       return;
     }
   }

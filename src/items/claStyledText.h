@@ -182,8 +182,9 @@ class claStyledText {
   // Lays the text out in a box of the given width at (left, top) and records every line and word;
   // answers the height of the lines.
   double Layout(double left, double top, double width);
-  // Lays out (after measuring) and draws the text with list markers, the selection highlight and,
-  // when the blink phase shows it, the caret. Answers the laid-out height rounded up.
+  // Lays out (after measuring, unless CalculateWidth measured the same runs since the last layout)
+  // and draws the text with list markers, the selection highlight and, when the blink phase shows
+  // it, the caret. Answers the laid-out height rounded up.
   // drawEverything clear: only words within the project's canvas are drawn.
   virtual qint64 Update(claGraphics& g, qint64 left, qint64 top, qint64 width, bool drawEverything,
                         qint64 selStart, qint64 selLength, qint64 boxHeight);
@@ -237,7 +238,7 @@ class claStyledText {
   // What CalculateWidth measured, by run index (0 the placeholder run).
   struct RunMetrics {
     QFont font;
-    double space = 0, tab = 0, ascent = 0, descent = 0, lineHeight = 0;
+    double space = 0, tab = 0, lineHeight = 0;
     std::vector<double> words;  // from index 1, as the run's word arrays
     // The settings the run's effective style puts into a drawing context (its SetGraphics), read
     // here once instead of through the style chain for every word drawn.
@@ -245,8 +246,18 @@ class claStyledText {
     claColor color;
     qint64 size = 0;
     bool bold = false, italic = false, underline = false, strike = false;
+    qint64 alignment = 0;  // 0 to 3: the paragraph's, when the run starts one
+    // The run measured and its store's generation then: a drawing right after the measurement
+    // takes it unless a run was restyled between.
+    const claStyle* run = nullptr;
+    quint64 generation = 0;
   };
   std::vector<RunMetrics> mMetrics;
+  // Set by CalculateWidth, cleared by a layout: the callers measure just before they draw, and the
+  // drawing then needs no measurement of its own.
+  bool mMeasuredForDrawing = false;
+  quint64 mMeasuredStamp = 0;
+  bool MeasuredForDrawing() const;
   // Widths of words already measured in one font during one measurement: most words of a long text
   // recur, and measuring one costs a text shaping.
   struct WordWidths;

@@ -25,7 +25,7 @@ qint64 Units(const QString& word, qint64 chars) {
 
 qint64 claStyledText::Update(claGraphics& g, qint64 left, qint64 top, qint64 width, bool drawEverything,
                              qint64 selStart, qint64 selLength, qint64) {
-  CalculateWidth(g);
+  if (!MeasuredForDrawing()) CalculateWidth(g);
   const double height = Layout(double(left), double(top), double(width));
   ListCount = 0;
   const bool caretShown = mBlinkTimer && mBlinkTimer->CursorVisible;

@@ -5,9 +5,11 @@
 #include "claGraphics.h"
 
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 // A word fits when it ends within the line up to this much: sums of fractional widths must not
@@ -50,18 +52,42 @@ double NextTabStop(double pen, double tab) {
 }  // namespace
 
 struct claStyledText::WordWidths {
+  // Widths come from the font at its design size, one pixel per font unit, scaled to the page's
+  // size. At a page size the engine keeps each glyph's advance in 1/64 px, the rest cut off: a line
+  // of 14 px text comes out up to half a pixel narrower than a browser's, which adds the exact
+  // advances, and keeps a word on the line that the page wraps. At the design size the advances are
+  // whole font units, nothing is cut, and the scaled sum is the browser's.
   struct OfFont {
-    QFont font;
+    QFont font;  // as the run asks for it, at the page's pixel size
+    QFontMetricsF design;
+    double scale = 1;  // page pixels per design-size pixel
+    double space = 0;
     QHash<QString, double> widths;  // by the word as the run stores it, separator included
   };
-  std::vector<OfFont> fonts;  // a text uses a handful of fonts
+  std::vector<std::unique_ptr<OfFont>> fonts;  // a text uses a handful of fonts
   QHash<QString, QString> families;  // the installed family by the style's font list
 
-  QHash<QString, double>& Of(const QFont& font) {
-    for (OfFont& f : fonts)
-      if (f.font == font) return f.widths;
-    fonts.push_back({font, {}});
-    return fonts.back().widths;
+  OfFont& Of(const QFont& font) {
+    for (const auto& f : fonts)
+      if (f->font == font) return *f;
+    // Fonts whose em is given in other than whole units, or none, are measured at 2048 units.
+    const qreal em = QRawFont::fromFont(font).unitsPerEm();
+    const int units = em >= 16 && em <= 16384 && em == std::floor(em) ? int(em) : 2048;
+    QFont design = font;
+    design.setPixelSize(units);
+    auto f = std::make_unique<OfFont>(OfFont{font, QFontMetricsF(design), double(font.pixelSize()) / units, 0, {}});
+    f->space = f->design.horizontalAdvance(QLatin1Char(' ')) * f->scale;
+    fonts.push_back(std::move(f));
+    return *fonts.back();
+  }
+  double Width(OfFont& f, const QString& stored) {
+    auto width = f.widths.constFind(stored);
+    if (width == f.widths.cend()) {
+      QString word = stored;
+      if (!Separator(word).isNull()) word.chop(1);
+      width = f.widths.insert(stored, f.design.horizontalAdvance(word) * f.scale);
+    }
+    return *width;
   }
 };
 
@@ -87,26 +113,21 @@ void claStyledText::MeasureRun(qint64 index, WordWidths& known) {
   m.color = font->GetAttribute(claFont::kColor).ToColor();
   m.underline = font->GetAttribute(claFont::kUnderline).ToBoolean();
   m.strike = font->GetAttribute(claFont::kStrike).ToBoolean();
-  const QFontMetricsF metrics(m.font);
-  m.space = metrics.horizontalAdvance(QLatin1Char(' '));
+  const qint64 alignment = font->GetAttribute(claFont::kAlignment).ToInt64();
+  m.alignment = alignment >= 0 && alignment <= 3 ? alignment : 0;  // the mixed marker (-1) and unknown values: left
+  m.run = &run;
+  m.generation = run.Dyn().Generation();
+  WordWidths::OfFont& measured = known.Of(m.font);
+  m.space = measured.space;
   m.tab = 8 * m.space;  // a browser's tab-size of 8
-  m.ascent = metrics.ascent();
-  m.descent = metrics.descent();
   m.lineHeight = double(m.size + font->LineSpace());
   m.words.assign(size_t(run.WordText.size()), 0.0);
   run.SpaceWidth = m.space;
   run.MaxWordWidth = 0;
-  QHash<QString, double>& widths = known.Of(m.font);
   for (qsizetype w = 1; w < run.WordText.size(); ++w) {
-    const QString& stored = run.WordText.at(w);
-    auto width = widths.constFind(stored);
-    if (width == widths.cend()) {
-      QString word = stored;
-      if (!Separator(word).isNull()) word.chop(1);
-      width = widths.insert(stored, metrics.horizontalAdvance(word));
-    }
-    m.words[size_t(w)] = *width;
-    const qint64 whole = qint64(std::ceil(*width - kFitSlack));
+    const double width = known.Width(measured, run.WordText.at(w));
+    m.words[size_t(w)] = width;
+    const qint64 whole = qint64(std::ceil(width - kFitSlack));
     run.WordDrawWidth[size_t(w)] = whole;
     run.MaxWordWidth = std::max(run.MaxWordWidth, whole);
   }
@@ -132,6 +153,15 @@ void claStyledText::CalculateWidth(claGraphics&) {
     MeasureRun(i, known);
     MaxWordWidth = std::max(MaxWordWidth, Run(i).MaxWordWidth);
   }
+  mMeasuredForDrawing = true;
+  mMeasuredStamp = mRunStamp;
+}
+
+bool claStyledText::MeasuredForDrawing() const {
+  if (!mMeasuredForDrawing || mMeasuredStamp != mRunStamp || mMetrics.size() != Style.size()) return false;
+  for (size_t i = 1; i < Style.size(); ++i)
+    if (mMetrics[i].run != Style[i].get() || mMetrics[i].generation != Style[i]->Dyn().Generation()) return false;
+  return true;
 }
 
 void claStyledText::EnsureLayout() {
@@ -145,6 +175,7 @@ double claStyledText::Layout(double left, double top, double width) {
   mLayoutWidth = width;
   mLayoutStamp = mRunStamp;
   mLayoutRuns = Style.size();
+  mMeasuredForDrawing = false;
   LaidWords.clear();
   LaidLines.clear();
   DrawLineStart.assign(1, 0);
@@ -173,10 +204,7 @@ double claStyledText::Layout(double left, double top, double width) {
   }
 
   auto paragraphType = [this](qint64 r) { return KnownTextType(Run(r).Dyn().GetInt(u"TextType")); };
-  auto alignment = [this](qint64 r) {
-    const qint64 a = Run(r).GetFontWithTemplates()->GetAttribute(claFont::kAlignment).ToInt64();
-    return a >= 0 && a <= 3 ? a : 0;  // the mixed marker (-1) and unknown values: left
-  };
+  auto alignment = [this](qint64 r) { return Metrics(r).alignment; };
 
   double y = top;
   if (items.empty()) {
@@ -200,6 +228,7 @@ double claStyledText::Layout(double left, double top, double width) {
   }
 
   size_t idx = 0;
+  std::vector<double> xs;  // the pen before each word of the line being filled
   bool paragraphStart = true;
   qint64 paragraphRun = 0, previousType = -1, number = 0;
   while (idx < items.size()) {
@@ -222,23 +251,25 @@ double claStyledText::Layout(double left, double top, double width) {
 
     // Greedy fill by unbreakable pieces: a piece ends at a blank or a line end; a tab and a run
     // boundary without a blank offer no break, as on the page.
-    std::vector<double> xs;
+    xs.clear();
     double pen = 0, lineWidth = 0, stretchable = 0;
     size_t j = idx;
     bool hardBreak = false;
     paragraphStart = false;
     while (j < items.size()) {
       double p = pen;
-      std::vector<double> pieceXs;
+      const size_t lineWords = xs.size();
       size_t k = j;
       for (;; ++k) {
-        pieceXs.push_back(p);
+        xs.push_back(p);
         p += items[k].width;
         if (items[k].sep == u'\t') p = NextTabStop(p, Metrics(items[k].run).tab);
         if (items[k].sep == u' ' || items[k].sep == u'\r' || k + 1 == items.size()) break;
       }
-      if (!xs.empty() && p > avail + kFitSlack) break;
-      xs.insert(xs.end(), pieceXs.begin(), pieceXs.end());
+      if (lineWords > 0 && p > avail + kFitSlack) {
+        xs.resize(lineWords);
+        break;
+      }
       lineWidth = p;  // the piece's trailing blank hangs past the line's end
       j = k + 1;
       if (items[k].sep == u' ') {

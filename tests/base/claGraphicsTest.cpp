@@ -472,6 +472,41 @@ TEST(Graphics, TextSettingsTakeEffectAtTheNextCall) {
   EXPECT_EQ(draw(true), draw(false));
 }
 
+TEST(Graphics, TextDrawsThePixelsOfThePaintersOwnText) {
+  // The wrapper lays pieces of text down by their shaped glyphs; what it draws must be what the
+  // painter's drawText draws in the same font, the underline's ends included, which fall on whole
+  // pixels by the pen's advance over the piece.
+  for (const char* family : {"DejaVu Sans", "DejaVu Serif"})
+    for (const qint64 size : {9, 14, 17, 22})
+      for (const double scale : {1.0, 1.5, 2.0})
+        for (const bool underline : {false, true}) {
+          SCOPED_TRACE(testing::Message() << family << " " << size << " x" << scale
+                                          << (underline ? " underlined" : ""));
+          const QStringList words = {QStringLiteral("the"), QStringLiteral("builder "), QStringLiteral("gallery"),
+                                     QStringLiteral("Wy,")};
+          QImage drawn = Page(500, 100);
+          QImage expected = drawn;
+          {
+            claGraphics gr(drawn, scale);
+            gr.ForeColor = kBlue;
+            gr.TextFont = QString::fromLatin1(family);
+            gr.TextSize = size;
+            gr.Underline = underline;
+            // Twice: the second time from the shaped pieces kept.
+            for (int pass = 0; pass < 2; ++pass)
+              for (qsizetype i = 0; i < words.size(); ++i) gr.DrawString(words[i], 3 + 37 * i, 20 + 20 * pass);
+            QPainter painter(&expected);
+            painter.setRenderHints(gr.g().renderHints());
+            painter.setFont(gr.g().font());
+            painter.setPen(QColor(Qt::blue));
+            for (int pass = 0; pass < 2; ++pass)
+              for (qsizetype i = 0; i < words.size(); ++i)
+                painter.drawText(QPointF(double(3 + 37 * i) * scale, double(20 + 20 * pass) * scale), words[i]);
+          }
+          EXPECT_EQ(drawn, expected);
+        }
+}
+
 TEST(Graphics, LineEndsCutTextIntoLines) {
   // CR LF, CR and LF each end a line; empty lines count.
   const struct {

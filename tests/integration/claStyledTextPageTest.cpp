@@ -96,22 +96,31 @@ QString Words(int count, quint32& seed) {
 
 QString LineTestText() {
   quint32 seed = 7;
+  // One piece a statement: the operands of one expression are evaluated in an order each compiler
+  // chooses (gcc right to left, clang left to right), and the words would come out differently.
+  auto words = [&seed](int count) { return Words(count, seed); };
   QString s;
   // Left aligned, with bold and larger words inside the paragraph.
-  s += Run(Words(30, seed) + u' ', 14, false) + Run(Words(6, seed) + u' ', 14, true) +
-       Run(Words(5, seed) + u' ', 22, false) + Run(Words(40, seed) + QStringLiteral("\r"), 14, false);
-  s += Run(Words(45, seed) + QStringLiteral("\r"), 16, false, 2);                                             // centred
-  s += Run(Words(20, seed) + u' ', 12, false, 3) + Run(Words(25, seed) + QStringLiteral("\r"), 18, true, 3);  // right
-  s += Run(Words(35, seed) + u' ', 14, false, 4) + Run(Words(4, seed) + u' ', 14, true, 4) +
-       Run(Words(30, seed) + QStringLiteral("\r"), 14, false, 4);  // justified
+  s += Run(words(30) + u' ', 14, false);
+  s += Run(words(6) + u' ', 14, true);
+  s += Run(words(5) + u' ', 22, false);
+  s += Run(words(40) + QStringLiteral("\r"), 14, false);
+  s += Run(words(45) + QStringLiteral("\r"), 16, false, 2);  // centred
+  s += Run(words(20) + u' ', 12, false, 3);                  // right
+  s += Run(words(25) + QStringLiteral("\r"), 18, true, 3);
+  s += Run(words(35) + u' ', 14, false, 4);  // justified
+  s += Run(words(4) + u' ', 14, true, 4);
+  s += Run(words(30) + QStringLiteral("\r"), 14, false, 4);
   for (int i = 0; i < 3; ++i)
-    s += Run(Words(12 + 5 * i, seed) + QStringLiteral("\r"), 14, false, 1, QStringLiteral("9~30~0"));
-  for (int i = 0; i < 2; ++i) s += Run(Words(18, seed) + QStringLiteral("\r"), 15, i == 1, 1, QStringLiteral("8~40~0"));
+    s += Run(words(12 + 5 * i) + QStringLiteral("\r"), 14, false, 1, QStringLiteral("9~30~0"));
+  for (int i = 0; i < 2; ++i) s += Run(words(18) + QStringLiteral("\r"), 15, i == 1, 1, QStringLiteral("8~40~0"));
   // Bold words whose following run begins with the blank: the line may break at that blank.
-  for (int i = 0; i < 14; ++i)
-    s += Run(Words(1 + i % 3, seed), 14, true) + Run(u' ' + Words(2 + i % 4, seed) + u' ', 14, false);
+  for (int i = 0; i < 14; ++i) {
+    s += Run(words(1 + i % 3), 14, true);
+    s += Run(u' ' + words(2 + i % 4) + u' ', 14, false);
+  }
   s += Run(QStringLiteral("end\r"), 14, false);
-  s += Run(Words(50, seed), 13, false);
+  s += Run(words(50), 13, false);
   return s;
 }
 
@@ -192,12 +201,6 @@ TEST_F(StyledTextPage, GoldenTextPagePassesTheChecker) {
 
 TEST_F(StyledTextPage, CanvasBreaksLinesWhereTheBrowserDoes) {
   SOLVANTO_REQUIRE_CHROMIUM();
-#if defined(__clang__)
-  // Built with clang (the sanitizer build), the canvas keeps one word on a 200 px line that the
-  // browser and the gcc build wrap: a difference in the sums of word widths not found yet. The
-  // comparison holds the program as Debian's compiler builds it until that is found.
-  GTEST_SKIP() << "the clang build fits one word more at 200 px; under investigation";
-#endif
   const int regular = QFontDatabase::addApplicationFont(FontFile("SolvantoTestSans.ttf"));
   const int bold = QFontDatabase::addApplicationFont(FontFile("SolvantoTestSans-Bold.ttf"));
   ASSERT_GE(regular, 0);

@@ -1,8 +1,10 @@
 // Line layout, drawing and hit testing of a rich text.
 #include "StyledTextFixture.h"
 #include "claCursorBlinkTimer.h"
+#include "claFontList.h"
 #include "claGraphics.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
@@ -145,6 +147,30 @@ TEST_F(StyledTextLayout, LineHeightsComeFromTheRunsOnTheLine) {
   Lines(100);
   ASSERT_EQ(text->LaidLines.size(), 1u);
   EXPECT_GT(text->LaidLines[0].height, 0);
+}
+
+TEST_F(StyledTextLayout, WordsMeasureTheFontsExactAdvances) {
+  // A browser adds the advances the font gives in font units; the engine keeps each advance at a
+  // page size in 1/64 px with the rest cut off, which over a line comes to a fraction of a pixel
+  // and keeps a word on the line that the page wraps. The test font's em has 2048 units;
+  // "extraordinarily" advances 15009 of them and the blank 651, so at 14 px the two words and the
+  // blank take 209.6513671875 px (the 1/64 px advances, cut off, 209.40625).
+  const int id =
+      QFontDatabase::addApplicationFont(QStringLiteral(SOLVANTO_TESTS_DIR "/integration/fonts/SolvantoTestSans.ttf"));
+  ASSERT_GE(id, 0);
+  const QString family = QStringLiteral("Solvanto Test Sans");
+  claFontList::SetActivatedFont(family, family);
+  ASSERT_TRUE(text->SetStyledText(
+      QStringLiteral("extraordinarily extraordinarily|d~1|fe~1|f~%1|x~0|c~000000000|se~1|s~14|z~8|t~0~20~0|\\")
+          .arg(family)));
+  const double word = 15009 * 14.0 / 2048, blank = 651 * 14.0 / 2048;
+  EXPECT_EQ(Lines(2 * word + blank), QStringList{QStringLiteral("extraordinarily extraordinarily")});
+  EXPECT_DOUBLE_EQ(text->LaidWords.at(0).width, word);
+  EXPECT_DOUBLE_EQ(text->LaidWords.at(1).x, word + blank);
+  EXPECT_EQ(Lines(2 * word + blank - 0.05).size(), 2);
+  EXPECT_EQ(text->MaxWordWidth, 103);
+  claFontList::ClearActivatedFonts();
+  QFontDatabase::removeApplicationFont(id);
 }
 
 TEST_F(StyledTextLayout, MaxWordWidthIsTheWidestWordRoundedUp) {
