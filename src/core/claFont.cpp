@@ -133,8 +133,21 @@ const claFont* claFont::MasterTemplate() const {
 }
 
 claValue claFont::GetAttribute(QStringView key) const {
-  std::vector<const claFont*> asked;
-  return Resolve(key, asked);
+  // The chain of styles asked is a few entries long and an export reads attributes by the
+  // thousand: one list per thread spares an allocation per read. A read that starts while the
+  // thread's list is in use (none does today) gets a list of its own.
+  thread_local std::vector<const claFont*> chain;
+  thread_local bool inUse = false;
+  if (inUse) {
+    std::vector<const claFont*> asked;
+    return Resolve(key, asked);
+  }
+  inUse = true;
+  chain.clear();
+  struct Release {
+    ~Release() { inUse = false; }
+  } release;
+  return Resolve(key, chain);
 }
 
 claValue claFont::OwnValueOrDefault(QStringView key) const {
