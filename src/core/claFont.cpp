@@ -133,8 +133,21 @@ const claFont* claFont::MasterTemplate() const {
 }
 
 claValue claFont::GetAttribute(QStringView key) const {
-  std::vector<const claFont*> asked;
-  return Resolve(key, asked);
+  // The chain of styles asked is a few entries long and an export reads attributes by the
+  // thousand: one list per thread spares an allocation per read. A read that starts while the
+  // thread's list is in use (none does today) gets a list of its own.
+  thread_local std::vector<const claFont*> chain;
+  thread_local bool inUse = false;
+  if (inUse) {
+    std::vector<const claFont*> asked;
+    return Resolve(key, asked);
+  }
+  inUse = true;
+  chain.clear();
+  struct Release {
+    ~Release() { inUse = false; }
+  } release;
+  return Resolve(key, chain);
 }
 
 claValue claFont::OwnValueOrDefault(QStringView key) const {
@@ -175,25 +188,57 @@ QStringList claFont::FontFamilies() const { return GetAttribute(kFont).ToString(
 
 // --- CSS ------------------------------------------------------------------------------------------
 
-QString claFont::Export(bool withLineSpace) const {
-  const std::shared_ptr<const claFontList> catalogue = claFontList::Current();
+namespace {
+// The CSS font-family list of `fontList` (names joined by the separator) and the weight its first
+// name implies.
+QString FamilyList(const claFontList& catalogue, const QString& fontList, int& weight) {
   QStringList entries;
-  int weight = 0;
+  weight = 0;
   bool first = true;
-  for (const QString& name : FontFamilies()) {
+  for (const QString& name : fontList.split(kSeparator)) {
     if (name.isEmpty()) continue;
     if (IsGenericFamily(name)) {
       entries << name.toLower();
     } else {
-      const std::optional<QString> ps = catalogue->FontPsName(name);
+      const std::optional<QString> ps = catalogue.FontPsName(name);
       if (ps && ps->compare(name, Qt::CaseInsensitive) != 0) entries << CssString(*ps);
       entries << CssString(name);
-      const std::optional<QString> family = catalogue->FontFamily(name);
+      const std::optional<QString> family = catalogue.FontFamily(name);
       if (family && family->compare(name, Qt::CaseInsensitive) != 0) entries << CssString(*family);
     }
     if (first) weight = DetectWeight(name);
     first = false;
   }
+
+  return entries.join(QLatin1Char(','));
+}
+
+// The font-family list of the style last exported on this thread, with the weight its first name
+// implies. A site's styles name a few font lists over and over, and looking each name up in the
+// catalogue costs more than the rest of the block. The catalogue is only read once it is current,
+// so its pointer and size tell whether an answer still holds.
+struct FamilyCss {
+  std::shared_ptr<const claFontList> catalogue;
+  qsizetype catalogueSize = -1;
+  QString fontList;
+  QString css;
+  int weight = 0;
+};
+thread_local FamilyCss tLastFamilyCss;
+}  // namespace
+
+QString claFont::Export(bool withLineSpace) const {
+  std::shared_ptr<const claFontList> catalogue = claFontList::Current();
+  const QString fontList = GetAttribute(kFont).ToString();
+  FamilyCss& last = tLastFamilyCss;
+  if (last.catalogue != catalogue || last.catalogueSize != catalogue->Count() || last.fontList != fontList) {
+    last.css = FamilyList(*catalogue, fontList, last.weight);
+    last.fontList = fontList;
+    last.catalogueSize = catalogue->Count();
+    last.catalogue = std::move(catalogue);
+  }
+  const int weight = last.weight;
+  const QString& families = last.css;
 
   const qint64 size = Size();
   const bool bold = GetAttribute(kBold).ToBoolean();
@@ -203,7 +248,7 @@ QString claFont::Export(bool withLineSpace) const {
 
   QString css;
   css.reserve(256);
-  css += QLatin1String("font-family:") + entries.join(QLatin1Char(',')) + QLatin1Char(';') + kEndOfLine;
+  css += QLatin1String("font-family:") + families + QLatin1Char(';') + kEndOfLine;
   css += QLatin1String("font-size:") + QString::number(size) + QLatin1String("px;") + kEndOfLine;
   css += QLatin1String("color:") + ColorLibrary::GetCodeOfColor(GetAttribute(kColor).ToColor(), true) +
          QLatin1Char(';') + kEndOfLine;

@@ -38,8 +38,9 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   } else {
     QDirIterator it(mProjectFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    const QDir base(mProjectFolder);
-    while (it.hasNext()) mPreexisting.insert(base.relativeFilePath(it.next()));
+    // The walk names every entry below the cleaned root, so the relative path is the rest of it.
+    const qsizetype skip = mProjectFolder.endsWith(u'/') ? mProjectFolder.size() : mProjectFolder.size() + 1;
+    while (it.hasNext()) mPreexisting.insert(it.next().sliced(skip));
     mRootWasOurs = mPreexisting.isEmpty();
   }
   // An existing folder keeps everything in it; the context empties nothing.
@@ -74,22 +75,41 @@ void claCreateWebsite::BackUpPreexisting() {
   if (!backup.isValid()) return;  // nothing to put back then, as before
   backup.setAutoRemove(false);
   mBackupFolder = backup.path();
-  const QDir base(mProjectFolder);
+  const QString root = mProjectFolder.endsWith(u'/') ? mProjectFolder : mProjectFolder + QLatin1Char('/');
+  QSet<QStringView> madeFolders;  // relative folders made in the backup; views into mPreexisting's keys
   for (const QString& rel : std::as_const(mPreexisting)) {
-    const QString original = base.filePath(rel);
-    const QFileInfo info(original);
-    if (info.isSymLink() || !info.isFile()) continue;
+    const QByteArray original = QFile::encodeName(root + rel);
+    struct stat st {};
+    if (::lstat(original.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const QString copy = mBackupFolder + QLatin1Char('/') + rel;
-    QDir().mkpath(QFileInfo(copy).absolutePath());
-    if (::link(QFile::encodeName(original).constData(), QFile::encodeName(copy).constData()) == 0 ||
-        QFile::copy(original, copy))
+    if (const qsizetype slash = rel.lastIndexOf(u'/'); slash > 0) {
+      const QStringView folder = QStringView(rel).first(slash);
+      if (!madeFolders.contains(folder)) {
+        QDir().mkpath(mBackupFolder + QLatin1Char('/') + folder);
+        madeFolders.insert(folder);
+      }
+    }
+    if (::link(original.constData(), QFile::encodeName(copy).constData()) == 0 || QFile::copy(root + rel, copy))
       mBackedUp.append(rel);
   }
 }
 
 void claCreateWebsite::KeepOutput() {
   if (mBackupFolder.isEmpty()) return;
-  QDir(mBackupFolder).removeRecursively();
+  // The backup holds just the second names made above and their folders: removed by name, which
+  // spares reading every folder again. Whatever else is found there goes the long way.
+  QSet<QString> folders;
+  for (const QString& rel : std::as_const(mBackedUp)) {
+    ::unlink(QFile::encodeName(mBackupFolder + QLatin1Char('/') + rel).constData());
+    for (qsizetype slash = rel.lastIndexOf(u'/'); slash > 0; slash = rel.lastIndexOf(u'/', slash - 1))
+      folders.insert(rel.first(slash));
+  }
+  QStringList deepestFirst(folders.cbegin(), folders.cend());
+  std::sort(deepestFirst.begin(), deepestFirst.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& folder : std::as_const(deepestFirst))
+    ::rmdir(QFile::encodeName(mBackupFolder + QLatin1Char('/') + folder).constData());
+  if (::rmdir(QFile::encodeName(mBackupFolder).constData()) != 0) QDir(mBackupFolder).removeRecursively();
   mBackupFolder.clear();
   mBackedUp.clear();
 }

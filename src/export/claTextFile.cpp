@@ -10,11 +10,17 @@
 #include <cstring>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
     : mOutputFile(file), mStream(std::make_unique<QFile>(file)), mDate(date), mEnc(encoding) {
   // A new file in place of an old one rather than the old one emptied: a build that is cancelled
   // can then put the earlier file back (claCreateWebsite::DeleteOwnOutput).
-  if (QFileInfo(file).isFile()) QFile::remove(file);
+  // One stat and one unlink: a site build makes thousands of these files.
+  const QByteArray native = QFile::encodeName(file);
+  struct stat st {};
+  if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(native.constData());
   if (!mStream->open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw claIOException(QStringLiteral("Cannot create the file %1: %2").arg(file, mStream->errorString()));
 }

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -116,26 +117,82 @@ void claButton::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, cl
   mEffects->Duplicate(target, sourceMedia, targetMedia);
 }
 
+namespace {
+// The keys one button's passes read, spelled once per prefix and thread. A store finds a key
+// again by its text's address, so keys that keep their address skip the folding and hashing
+// that a key made afresh for every read would cost, four passes per button.
+struct PassKeys {
+  // Per look: 0 normal, then "Visited", "Hover", "Active".
+  struct Look {
+    QString changeSingleBackground, changePadding, changeSingleBorder, changeFont;
+    QString hasBorder, borderWidth, borderColor, hasBackgroundColor, backgroundColor;
+  };
+  QString prefix;
+  QString width, height, alignment, borderArc;
+  std::array<Look, 4> looks;
+};
+
+constexpr std::array<const char16_t*, 4> kLookNames = {u"", u"Visited", u"Hover", u"Active"};
+
+const PassKeys& KeysFor(const QString& prefix) {
+  thread_local PassKeys keys;
+  thread_local bool made = false;
+  if (made && keys.prefix == prefix) return keys;
+  keys.prefix = prefix;
+  const auto key = [&](QStringView look, QStringView name) {
+    QString k = prefix;
+    k += look;
+    k += name;
+    return k;
+  };
+  keys.width = key({}, u"Width");
+  keys.height = key({}, u"Height");
+  keys.alignment = key({}, u"Alignment");
+  keys.borderArc = key({}, u"BorderArc");
+  for (size_t i = 0; i < kLookNames.size(); ++i) {
+    const QStringView look(kLookNames[i]);
+    PassKeys::Look& l = keys.looks[i];
+    l.changeSingleBackground = key(look, u"ChangeSingleBackground");
+    l.changePadding = key(look, u"ChangePadding");
+    l.changeSingleBorder = key(look, u"ChangeSingleBorder");
+    l.changeFont = key(look, u"ChangeFont");
+    l.hasBorder = key(look, u"HasBorder");
+    l.borderWidth = key(look, u"BorderWidth");
+    l.borderColor = key(look, u"BorderColor");
+    l.hasBackgroundColor = key(look, u"HasBackgroundColor");
+    l.backgroundColor = key(look, u"BackgroundColor");
+  }
+  made = true;
+  return keys;
+}
+}  // namespace
+
 // The block of one pass; `state` is empty for the normal and link looks, else "Visited", "Hover"
 // or "Active", whose switches may replace the fill, padding, border and font.
 QString claButton::PassCss(const QString& state) const {
   const claDynamicVariables& d = *Dyn();
+  const PassKeys& keys = KeysFor(Prefix());
+  size_t look = 0;
+  for (size_t i = 1; i < kLookNames.size(); ++i)
+    if (state == QStringView(kLookNames[i])) look = i;
   const claPadding* padding = mPadding.get();
   const claFont* font = mFont.get();
-  QString backgroundWord, borderWord;
-  if (!state.isEmpty()) {
-    if (d.GetBool(KeyOf(QString(state + u"ChangeSingleBackground")))) backgroundWord = state;
-    if (d.GetBool(KeyOf(QString(state + u"ChangePadding"))))
-      padding = state == u"Hover" ? mEffects->HoverPadding : state == u"Active" ? mEffects->ActivePadding
-                                                                                : mEffects->VisitedPadding;
-    if (d.GetBool(KeyOf(QString(state + u"ChangeSingleBorder")))) borderWord = state;
-    if (d.GetBool(KeyOf(QString(state + u"ChangeFont"))))
-      font = static_cast<const claFont*>(state == u"Hover"    ? mEffects->HoverFont
-                                         : state == u"Active" ? mEffects->ActiveFont
-                                                              : mEffects->VisitedFont);
+  size_t backgroundLook = 0, borderLook = 0;
+  if (look != 0) {
+    const PassKeys::Look& l = keys.looks[look];
+    if (d.GetBool(l.changeSingleBackground)) backgroundLook = look;
+    if (d.GetBool(l.changePadding))
+      padding = look == 2 ? mEffects->HoverPadding : look == 3 ? mEffects->ActivePadding : mEffects->VisitedPadding;
+    if (d.GetBool(l.changeSingleBorder)) borderLook = look;
+    if (d.GetBool(l.changeFont))
+      font = static_cast<const claFont*>(look == 2   ? mEffects->HoverFont
+                                         : look == 3 ? mEffects->ActiveFont
+                                                     : mEffects->VisitedFont);
   }
+  const PassKeys::Look& border = keys.looks[borderLook];
+  const PassKeys::Look& background = keys.looks[backgroundLook];
   qint64 bw = 0;
-  if (d.GetBool(KeyOf(QString(borderWord + u"HasBorder")))) bw = d.GetInt(KeyOf(QString(borderWord + u"BorderWidth")));
+  if (d.GetBool(border.hasBorder)) bw = d.GetInt(border.borderWidth);
   const claDynamicVariables& p = *padding->Dyn();
   const auto pad = [&](QStringView name) { return p.GetInt(padding->KeyOf(name)); };
 
@@ -147,27 +204,26 @@ QString claButton::PassCss(const QString& state) const {
   // A box smaller than its borders and paddings has no room for content: a negative length would
   // make the browser drop the declaration and size the button by its caption instead.
   css += QStringLiteral("width:") +
-         QString::number(CssLength(d.GetInt(KeyOf(u"Width")) - bw - pad(u"PaddingLeft") - pad(u"PaddingRight") - bw)) +
+         QString::number(CssLength(d.GetInt(keys.width) - bw - pad(u"PaddingLeft") - pad(u"PaddingRight") - bw)) +
          QStringLiteral("px;\n");
   css += QStringLiteral("height:") +
-         QString::number(CssLength(d.GetInt(KeyOf(u"Height")) - bw - pad(u"PaddingTop") - pad(u"PaddingBottom") - bw)) +
+         QString::number(CssLength(d.GetInt(keys.height) - bw - pad(u"PaddingTop") - pad(u"PaddingBottom") - bw)) +
          QStringLiteral("px;\n");
   css += padding->Export();
   if (bw >= 1)
     css += QStringLiteral("border:") + QString::number(bw) + QStringLiteral("px solid ") +
-           ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(QString(borderWord + u"BorderColor"))), true) + QStringLiteral(";\n");
-  if (d.GetBool(KeyOf(QString(backgroundWord + u"HasBackgroundColor"))))
+           ColorLibrary::GetCodeOfColor(d.GetColor(border.borderColor), true) + QStringLiteral(";\n");
+  if (d.GetBool(background.hasBackgroundColor))
     css += QStringLiteral("background-color:") +
-           ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(QString(backgroundWord + u"BackgroundColor"))), true) +
-           QStringLiteral(";\n");
+           ColorLibrary::GetCodeOfColor(d.GetColor(background.backgroundColor), true) + QStringLiteral(";\n");
   css += font->Export(false);
-  switch (d.GetInt(KeyOf(u"Alignment"))) {
+  switch (d.GetInt(keys.alignment)) {
     case 0: css += QStringLiteral("text-align:left;"); break;
     case 1: css += QStringLiteral("text-align:center;"); break;
     case 2: css += QStringLiteral("text-align:right;"); break;
     default: break;
   }
-  const claValue arc = d.Value(KeyOf(u"BorderArc"));
+  const claValue arc = d.Value(keys.borderArc);
   if (arc.ToInt64() >= 1) {
     const QString r = arc.ToString();
     css += QStringLiteral("-webkit-border-radius: ") + r + QStringLiteral("px;-moz-border-radius: ") + r +

@@ -42,8 +42,10 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     const QString svg = ModifyShapeSvg(GetShapeSvg(shape.ToString()), w, h, d.GetBool(u"HasFillColor"),
                                        d.GetColor(u"FillColor"), b, d.GetColor(u"BorderColor"));
     const QString path =
-        QDir(website.GetMediaFolder()).filePath(QStringLiteral("itemShape") + QString::number(id) + QStringLiteral(".svg"));
-    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0));
+        website.GetMediaFolder() + QStringLiteral("/itemShape") + QString::number(id) + QStringLiteral(".svg");
+    // Only the instant matters (it stamps the file); a local time would ask the time zone per item.
+    const QDateTime date =
+        QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0), Qt::UTC);
     const QStringConverter::Encoding encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
     claTextFile out(path, date, encoding);  // throws when the file cannot be made
     out.Write(svg);

@@ -75,6 +75,41 @@ TEST_F(CreateWebsiteFolders, DeletingTheOutputOfACancelledRunRemovesOnlyWhatTheR
   EXPECT_FALSE(QFileInfo::exists(Out() + "/support"));
 }
 
+// The second names a run keeps of the files it found reach into sub-folders, and go with the run
+// that keeps its output.
+TEST_F(CreateWebsiteFolders, NestedFilesARunReplacedComeBackWhenItIsCancelledAndNoBackupOutlivesARun) {
+  QDir().mkpath(Out() + "/a/b");
+  WriteFile(Out() + "/a/b/deep.html", "old deep");
+  WriteFile(Out() + "/a/keep.txt", "untouched");
+  WriteFile(Out() + "/top.html", "old top");
+  const auto replace = [](const QString& path, const QString& text) {
+    claTextFile file(path, QDateTime::currentDateTime(), QStringConverter::Utf8);
+    file.Write(text);
+    file.Close();
+  };
+  const auto backups = [this] {
+    return QDir(Out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter("backup");
+  };
+  {
+    auto c = Context();
+    replace(Out() + "/a/b/deep.html", "new deep");
+    replace(Out() + "/a/b/made.html", "made");
+    c->DeleteOwnOutput();
+  }
+  EXPECT_EQ(Read(Out() + "/a/b/deep.html"), "old deep");
+  EXPECT_FALSE(QFileInfo::exists(Out() + "/a/b/made.html"));
+  EXPECT_EQ(Read(Out() + "/a/keep.txt"), "untouched");
+  EXPECT_EQ(backups(), QStringList());
+  {
+    auto c = Context();
+    replace(Out() + "/a/b/deep.html", "new deep");
+  }
+  EXPECT_EQ(Read(Out() + "/a/b/deep.html"), "new deep");
+  EXPECT_EQ(Read(Out() + "/a/keep.txt"), "untouched");
+  EXPECT_EQ(Read(Out() + "/top.html"), "old top");
+  EXPECT_EQ(backups(), QStringList());
+}
+
 TEST_F(CreateWebsiteFolders, DeletingTheOutputOfARunThatMadeItsRootRemovesTheRoot) {
   auto c = Context();
   c->GetMediaFolder();
@@ -288,6 +323,45 @@ TEST_F(AddressTokens, TheManifestListsVisibleItemsAndTheVisibleContentOfHiddenFo
   EXPECT_EQ(manifest.Entries().keys(),
             (QStringList{".hidden/inside.txt", "index.html", "support/", "support/global_style.css"}));
   EXPECT_TRUE(manifest.Entries().value("support/").IsFolder);
+}
+
+// The manifest's date, kind and permissions are what the file system says of each item, also
+// for items that share a modification time and for one that does not.
+TEST_F(AddressTokens, ManifestEntriesCarryEachItemsDateKindAndPermissions) {
+  auto c = Context();
+  QDir().mkpath(Out() + "/folder");
+  WriteFile(Out() + "/a.html", "a");
+  WriteFile(Out() + "/b.html", "b");
+  WriteFile(Out() + "/folder/c.html", "c");
+  const QDateTime shared = QDateTime::fromString("2024-03-01T10:20:30", Qt::ISODate);
+  const QDateTime other = QDateTime::fromString("2023-11-05T23:59:58", Qt::ISODate);
+  const std::pair<const char*, QDateTime> times[] = {{"a.html", shared}, {"b.html", shared}, {"folder/c.html", other}};
+  for (const auto& [name, time] : times) {
+    QFile f(Out() + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+  }
+  ::chmod(QFile::encodeName(Out() + "/b.html").constData(), 0640);
+  ::chmod(QFile::encodeName(Out() + "/folder").constData(), 0750);
+  claSolvantoInfoFile manifest;
+  c->FillSolvantoInfoFile(c->GetProjectFolder(), manifest);
+  struct Row {
+    const char* path;
+    const char* date;  // null: the folder's own, as the walk left it
+    bool folder;
+    int permissions;
+  };
+  const QString folderDate = QFileInfo(Out() + "/folder").lastModified().toString("yyyy-MM-dd HH:mm:ss");
+  for (const Row& row : {Row{"a.html", "2024-03-01 10:20:30", false, Mode(Out() + "/a.html")},
+                         Row{"b.html", "2024-03-01 10:20:30", false, 0640},
+                         Row{"folder/c.html", "2023-11-05 23:59:58", false, Mode(Out() + "/folder/c.html")},
+                         Row{"folder/", nullptr, true, 0750}}) {
+    const claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(row.path);
+    ASSERT_TRUE(e) << row.path;
+    EXPECT_EQ(e->ModificationDate, row.date ? QString(row.date) : folderDate) << row.path;
+    EXPECT_EQ(e->IsFolder, row.folder) << row.path;
+    EXPECT_EQ(e->Permissions, row.permissions) << row.path;
+  }
 }
 
 TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndTheSameThroughoutARun) {
