@@ -10,6 +10,10 @@
 //
 // Prints the ratio to hugo's time (goal at most 1.0), t(4000)/t(1000) (at most 4.2), the peak
 // memory against hugo's (at most 2x) and the time against the baseline (at most 3x).
+//
+// Then the pictures alone: a page of 200 different generated photos (1800 x 1200, each shown at
+// 600 x 400, so written at 1200 x 800) built as a whole process, against ImageMagick's
+// `convert -resize` of the same photos to the same pixels under `xargs -P$(nproc)` (at most 1.5x).
 #include "BenchGuiMain.h"
 
 #include <QDir>
@@ -21,6 +25,7 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <map>
 #include <memory>
 #include <vector>
@@ -165,6 +170,53 @@ QString HugoSite(int pages) {
   return site;
 }
 
+constexpr int kPhotos = 200, kPhotoWidth = 1800, kPhotoHeight = 1200;
+
+// The folder of the generated photos: each differs from the others in every row, so that no
+// encoder or cache finds two alike.
+QString Photos() {
+  static const QString folder = [] {
+    const QString dir = TempPath(QStringLiteral("photos"));
+    QDir().mkpath(dir);
+    for (int n = 0; n < kPhotos; ++n) {
+      QImage image(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
+      for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+          line[x] = qRgb((x * 255 / kPhotoWidth + n * 7 + (x * y) % 19) & 255, (y * 255 / kPhotoHeight + (x ^ (y + n)) % 13) & 255,
+                         ((x + y + n * 31) % 256 + (x * 5 + y * 3) % 11) & 255);
+      }
+      image.save(QStringLiteral("%1/photo%2.jpg").arg(dir).arg(n, 3, 10, QLatin1Char('0')), "JPEG", 88);
+    }
+    return dir;
+  }();
+  return folder;
+}
+
+// One page holding one picture item per photo.
+QString PhotoProject() {
+  const QString file = TempPath(QStringLiteral("photos.svp"));
+  if (QFileInfo::exists(file)) return file;
+  claProject project;
+  claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), false);
+  claPageArea* area = claSiteFixtures::AddArea(project, *page, 1000, kPhotos * (kBoxHeight + 20));
+  const QStringList names = QDir(Photos()).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+  for (int n = 0; n < names.size(); ++n) {
+    QFile photoFile(Photos() + QLatin1Char('/') + names[n]);
+    photoFile.open(QIODevice::ReadOnly);
+    const QByteArray bytes = photoFile.readAll();
+    const qint64 id = project.Media().InsertMedia(bytes, names[n], QImage::fromData(bytes), QString());
+    claDynamicVariables& picture =
+        claShapeFixture::Add(project, *area, QStringLiteral("Picture"), 20, 20 + n * (kBoxHeight + 20), kBoxWidth, kBoxHeight)->Dyn();
+    picture.Assign(u"FileId", id);
+    picture.Assign(u"HasPicture", true);
+    picture.Assign(u"OrginalWidth", qint64(kPhotoWidth));
+    picture.Assign(u"OrginalHeight", qint64(kPhotoHeight));
+  }
+  if (claProjectFile::Save(project, file, false, false) != claProjectFile::SaveResult::Saved) return {};
+  return file;
+}
+
 struct ProcessRun {
   bool ok = false;
   double seconds = 0;
@@ -241,6 +293,51 @@ void Hugo(benchmark::State& state) {
   }
 }
 
+void PhotoBuild(benchmark::State& state) {
+  const QString project = PhotoProject();
+  if (project.isEmpty()) {
+    state.SkipWithError("the project could not be saved");
+    return;
+  }
+  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
+  const QString out = TempPath(QStringLiteral("photos_out"));
+  for (auto _ : state) {
+    QDir(out).removeRecursively();
+    const ProcessRun run = Spawn({tool, project, out});
+    if (!run.ok) {
+      state.SkipWithError("the build failed");
+      break;
+    }
+    Record(state, "PhotoBuild", run);
+  }
+}
+
+// ImageMagick on every processor, each photo to the pixels of our file, at the quality our
+// encoder writes by default.
+void PhotoConvert(benchmark::State& state) {
+  if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("xargs")).isEmpty()) {
+    state.SkipWithError("ImageMagick's convert is not installed (scripts/install.sh)");
+    return;
+  }
+  const QString photos = Photos();
+  const QString out = TempPath(QStringLiteral("photos_convert"));
+  const QString script =
+      QStringLiteral("cd \"$1\" && ls *.jpg | xargs -P\"$(nproc)\" -I{} convert {} -resize %1x%2 -quality 75 \"$2\"/{}")
+          .arg(kBoxWidth * 2)
+          .arg(kBoxHeight * 2);
+  for (auto _ : state) {
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    const ProcessRun run = Spawn({QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), photos, out});
+    if (!run.ok || QDir(out).entryList(QDir::Files).size() != kPhotos) {
+      state.SkipWithError("convert failed");
+      break;
+    }
+    Record(state, "PhotoConvert", run);
+  }
+}
+
 // Writes the bytes of our last output with QFile into a fresh folder.
 void SiteBuild_Baseline(benchmark::State& state) {
   const int pages = int(state.range(0));
@@ -297,6 +394,9 @@ class Reporter : public benchmark::ConsoleReporter {
         std::printf("BASELINE %s pages: %.2fx the time of writing the same bytes with QFile (at most 3)\n", n,
                     t(ours) / t(base));
     }
+    if (t("PhotoBuild/") > 0 && t("PhotoConvert/") > 0)
+      std::printf("PHOTOS %d: build %.2f s, convert -resize under xargs -P%d %.2f s: %.2fx (at most 1.5)\n", kPhotos,
+                  t("PhotoBuild/"), QThread::idealThreadCount(), t("PhotoConvert/"), t("PhotoBuild/") / t("PhotoConvert/"));
     if (t("SiteBuild/1000") > 0 && t("SiteBuild/4000") > 0)
       std::printf("SCALING t(4000)/t(1000) = %.2f (at most 4.2)\n", t("SiteBuild/4000") / t("SiteBuild/1000"));
   }
@@ -308,6 +408,8 @@ class Reporter : public benchmark::ConsoleReporter {
 
 BENCHMARK(SiteBuild)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(Hugo)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhotoBuild)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhotoConvert)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

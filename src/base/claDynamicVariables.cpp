@@ -534,7 +534,18 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
       if (n < 0)
         throw claFormatException(
             QStringLiteral("The record is damaged: negative text length at byte %1.").arg(stream.Position() - 4));
-      value = stream.ReadBytes(n);
+      // A record repeats most of its owner's defaults: a text equal to the one in place keeps that
+      // one, shared, instead of an allocation of its own for every record of a project.
+      const QByteArray* current = at >= 0 && n > 0 ? mEntries[at].value.StringPtr() : nullptr;
+      if (current && current->size() == n) {
+        const QByteArrayView bytes = stream.ReadView(n);
+        if (bytes == *current)
+          value = mEntries[at].value;
+        else
+          value = QByteArray(bytes.data(), bytes.size());
+      } else {
+        value = stream.ReadBytes(n);
+      }
       break;
     }
     case TagBoolean: value = stream.ReadByte() != 0; break;

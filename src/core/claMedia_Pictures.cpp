@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "claHost.h"
 #include "claCreateWebsite.h"
+#include "claDerivedPictureName.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMediaPictureCodec.h"
@@ -128,20 +129,21 @@ QString claMedia::ExportMedia(const QString& folder, qint64 key, claCreateWebsit
 QString claMedia::GetUniquePictureName(claCreateWebsite& build, qint64, const QString& name, const QImage& picture,
                                        const QString& extension) const {
   if (picture.isNull()) return {};
-  QByteArray digest;
   const QByteArray encoded = claMediaPictureCodec::PictureToBin(picture, extension);
-  if (!encoded.isEmpty()) {
-    digest = QCryptographicHash::hash(encoded, QCryptographicHash::Md5);
-  } else {
-    // No encoding for this extension: the pixels tell the pictures apart.
-    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    const qint32 size[2] = {pixels.width(), pixels.height()};
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(size), sizeof size));
-    for (int y = 0; y < pixels.height(); ++y)
-      hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4));
-    digest = hash.result();
-  }
+  if (!encoded.isEmpty())
+    return claDerivedPictureName(build, *this, name, QCryptographicHash::hash(encoded, QCryptographicHash::Md5), extension);
+  // No encoding for this extension: the pixels tell the pictures apart.
+  const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  const qint32 size[2] = {pixels.width(), pixels.height()};
+  hash.addData(QByteArrayView(reinterpret_cast<const char*>(size), sizeof size));
+  for (int y = 0; y < pixels.height(); ++y)
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4));
+  return claDerivedPictureName(build, *this, name, hash.result(), extension);
+}
+
+QString claDerivedPictureName(claCreateWebsite& build, const claMedia& media, const QString& name,
+                              const QByteArray& digest, const QString& extension) {
   const QString stem = name.section(QLatin1Char('.'), 0, 0);
   auto fileName = [&](int n) -> QString { return stem + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + extension; };
   // Numbered per output name: photo.jpg and photo.png both derive photo_N.png, and must not share N.
@@ -151,9 +153,10 @@ QString claMedia::GetUniquePictureName(claCreateWebsite& build, qint64, const QS
     n = numbers.next;
     // The media folder also receives the entries under their own names; a derived picture must not
     // take one of them. Each skip passes one entry, so the search ends.
-    auto takenByEntry = [this](const QString& candidate) {
-      for (const auto& [key, entry] : mEntries)
-        if (entry.meta->GetString(u"Name").compare(candidate, Qt::CaseInsensitive) == 0) return true;
+    const QList<qint64> keys = media.Keys();
+    auto takenByEntry = [&](const QString& candidate) {
+      for (qint64 key : keys)
+        if (media.GetName(key).compare(candidate, Qt::CaseInsensitive) == 0) return true;
       return false;
     };
     while (takenByEntry(fileName(n))) ++n;

@@ -10,11 +10,14 @@
 #include "claException.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
+#include "claItemPicture.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPageArea.h"
 #include "claPerformProgress.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
 #include "claSolvantoInfoFile.h"
+#include "claSpace.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <stdexcept>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -50,6 +54,21 @@ void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bo
     file.PlaceCodeSnippetsEngine->Snippet = &page.Snippets().Snippet;
   }
   html.ExportFile(website);
+}
+
+// The picture items of the pages the run builds, in the order the pages are built.
+std::vector<const claItemPicture*> PicturesToBuild(const claProject& project, const claPage* only, bool preview) {
+  std::vector<const claItemPicture*> pictures;
+  for (size_t i = 1; i < project.Page.size(); ++i) {
+    const claPage& page = *project.Page[i];
+    if (i == 1 ? (only && only != &page) : (!IsSelected(page, only, preview) || !page.Dyn().GetString(u"Alias").isEmpty()))
+      continue;
+    for (size_t a = 1; a < page.Area.size(); ++a)
+      for (const auto& space : page.Area[a]->Space)
+        for (size_t n = 1; n < space->Item.size(); ++n)
+          if (const auto* picture = dynamic_cast<const claItemPicture*>(space->Item[n].get())) pictures.push_back(picture);
+  }
+  return pictures;
 }
 
 }  // namespace
@@ -145,6 +164,9 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       website->DeleteOwnOutput();
       return nullptr;
     };
+
+    // Pictures are decoded, scaled and encoded on the pool while the pages are written.
+    const claItemPicture::PreparedRenderings pictures(w, PicturesToBuild(*this, page, w.Preview));
 
     claPage* first = pages >= 1 ? Page[1].get() : nullptr;
     if (first && (!page || page == first)) BuildPage(*this, *first, w, !singlePage);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class claBackground;
 class claEffects;
@@ -42,6 +43,24 @@ class claItemPicture : public claPageItem {
   // The scale the slider shows for a picture `pictureWidth` wide cropped to `sourceWidth`: the
   // picture width in percent of the crop width, rounded, at most 400; 400 for a crop of no width.
   static qint64 SliderScale(double pictureWidth, double sourceWidth);
+
+  // The calculated main pictures of a build's picture items, decoded, scaled and encoded on a
+  // thread pool while the build writes its pages: made by the build's thread before the pages
+  // (the document is blocked meanwhile, and the pool reads none of it), each rendering once. An
+  // item of the build that writes one takes it, waiting for it if need be; what the build did not
+  // take is waited for when this ends, so that no rendering outlives the run.
+  class PreparedRenderings {
+   public:
+    PreparedRenderings(claCreateWebsite& website, const std::vector<const claItemPicture*>& items);
+    ~PreparedRenderings();
+    PreparedRenderings(const PreparedRenderings&) = delete;
+    PreparedRenderings& operator=(const PreparedRenderings&) = delete;
+    struct Jobs;
+
+   private:
+    claCreateWebsite& mWebsite;
+    std::unique_ptr<Jobs> mJobs;
+  };
 
   // The picture's crop mode flag, separate from the editor part's Edit.
   bool Edit = false;

@@ -6,12 +6,14 @@
 #include "Multilingual.h"
 #include "claBackground.h"
 #include "claCreateWebsite.h"
+#include "claDerivedPictureName.h"
 #include "claDynamicVariables.h"
 #include "claFont.h"
 #include "claGraphicsLibrary.h"
 #include "claHtmlFile.h"
 #include "claLink.h"
 #include "claMedia.h"
+#include "claMediaPictureCodec.h"
 #include "claPage.h"
 #include "claPictureCheck.h"
 #include "claProject.h"
@@ -23,9 +25,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <cmath>
+#include <future>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr qint64 kMaxSide = 32000;
@@ -135,15 +143,21 @@ struct PictureExport {
   // Encodes a rendered picture, names it by its content within the build and writes it when the
   // folder does not hold those bytes yet.
   QString WriteRendered(const QImage& picture, const QString& format, const QByteArray& memoKey) {
-    const QByteArray bytes = library.PictureToBin(picture, format);
-    const QString name = media.GetUniquePictureName(website, fileId, mediaName, picture, format);
+    return WriteEncoded(library.PictureToBin(picture, format), picture.width(), picture.height(), format, memoKey);
+  }
+
+  // The same for a picture encoded already; its bytes name it, as its pixels would.
+  QString WriteEncoded(const QByteArray& bytes, int width, int height, const QString& format, const QByteArray& memoKey) {
+    const QString name = bytes.isEmpty() ? QString()
+                                         : claDerivedPictureName(website, media, mediaName,
+                                                                 QCryptographicHash::hash(bytes, QCryptographicHash::Md5), format);
     const QString path = QDir(website.GetMediaFolder()).filePath(name);
     QString reason;
-    if (!WriteIfDifferent(path, bytes, d.GetDate(u"ModificationDate"), &reason)) {
+    if (name.isEmpty() || !WriteIfDifferent(path, bytes, d.GetDate(u"ModificationDate"), &reason)) {
       Fail(name, Multilingual::GetString(QStringLiteral("PictureProblemWrite"), reason));
       return {};
     }
-    website.RenderedPictures.insert(memoKey, {path, picture.width(), picture.height()});
+    website.RenderedPictures.insert(memoKey, {path, width, height});
     return path;
   }
 
@@ -168,7 +182,139 @@ QByteArray MemoKey(const char* kind, const QByteArray& digest, std::initializer_
   for (qint64 v : values) s << v;
   return key;
 }
+
+QString FormatOf(const QString& mediaName) {
+  return mediaName.right(3).compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ? QStringLiteral("jpg")
+                                                                                     : QStringLiteral("png");
+}
+
+qint64 QualityOf(const claProject& project) {
+  return project.Dyn().Lookup(u"JpegExportQuality", qint64(50)).ToInt64();
+}
+
+// Everything that decides the pixels of a calculated main picture, and the run's memo key of them.
+struct MainPlan {
+  qint64 tw = 0, th = 0, sl = 0, st = 0, sw = 0, sh = 0;
+  bool flipH = false, flipV = false;
+  QString format;
+  QByteArray key;
+};
+
+MainPlan PlanMain(const claDynamicVariables& d, const claProject& project, const QString& mediaName,
+                  const QByteArray& digest, qint64 contentWidth, qint64 contentHeight) {
+  MainPlan p;
+  const double retina = project.IsRetina() ? 2.0 : 1.0;
+  p.format = FormatOf(mediaName);
+  p.tw = std::min<qint64>(qint64(retina * double(contentWidth)), kMaxSide);
+  p.th = std::min<qint64>(qint64(retina * double(contentHeight)), kMaxSide);
+  p.sl = CropValue(d, u"SourceLeft", false);
+  p.st = CropValue(d, u"SourceTop", false);
+  p.sw = CropValue(d, u"SourceWidth", true);
+  p.sh = CropValue(d, u"SourceHeight", true);
+  p.flipH = d.GetBool(u"FlipHorizontal");
+  p.flipV = d.GetBool(u"FlipVertical");
+  p.key = MemoKey("main", digest, {p.tw, p.th, p.sl, p.st, p.sw, p.sh, p.flipH, p.flipV}, p.format, QualityOf(project));
+  return p;
+}
+
+// The main picture as the build writes it, made from the entry's bytes alone: what the pool's
+// threads run, touching nothing of the document. No bytes when any step fails; the item then
+// renders in place and reports the reason.
+struct Rendering {
+  QByteArray bytes;
+  int width = 0;
+  int height = 0;
+};
+
+Rendering RenderMain(const QByteArray& source, const MainPlan& plan) {
+  Rendering out;
+  try {
+    QImage main;
+    claGraphicsLibrary library;
+    {
+      int orgWidth = 0, orgHeight = 0;
+      const QImage picture = claMediaPictureCodec::BinToPicture(source, 0, 0, true, &orgWidth, &orgHeight);
+      if (picture.isNull()) return out;
+      main = library.ResizePicture(picture, plan.tw, plan.th, plan.sl, plan.st, plan.sw, plan.sh);
+    }
+    if (main.isNull()) return out;
+    library.FlipPicture(main, plan.flipH, plan.flipV);
+    out.bytes = library.PictureToBin(main, plan.format);
+    out.width = main.width();
+    out.height = main.height();
+  } catch (const std::exception&) {
+    return {};
+  }
+  return out;
+}
+
+// A pool of the pictures' own: a build that waits for a rendering must never wait behind work of
+// the global pool, or behind itself when it runs in that pool.
+QThreadPool& PicturePool() {
+  static QThreadPool pool;
+  return pool;
+}
+
+// The content box of an item, as its export is handed it.
+qint64 ContentSide(const claDynamicVariables& d, const char16_t* side, const char16_t* before, const char16_t* after,
+                   const char16_t* paddingBefore, const char16_t* paddingAfter) {
+  return std::max<qint64>(0, d.GetInt(side) - d.GetInt(before) - d.GetInt(paddingBefore) - d.GetInt(paddingAfter) -
+                                 d.GetInt(after));
+}
 }  // namespace
+
+struct claItemPicture::PreparedRenderings::Jobs {
+  QHash<QByteArray, std::shared_future<Rendering>> byKey;
+  // The builds that have renderings prepared; a build's thread asks for its own only, others may
+  // ask at the same time.
+  static QMutex& Lock() {
+    static QMutex lock;
+    return lock;
+  }
+  static QHash<const claCreateWebsite*, Jobs*>& Builds() {
+    static QHash<const claCreateWebsite*, Jobs*> builds;
+    return builds;
+  }
+  static Jobs* Of(const claCreateWebsite& website) {
+    QMutexLocker locker(&Lock());
+    return Builds().value(&website, nullptr);
+  }
+};
+
+claItemPicture::PreparedRenderings::PreparedRenderings(claCreateWebsite& website,
+                                                       const std::vector<const claItemPicture*>& items)
+    : mWebsite(website), mJobs(std::make_unique<Jobs>()) {
+  QThreadPool& pool = PicturePool();
+  for (const claItemPicture* item : items) {
+    const claDynamicVariables& d = item->Dyn();
+    claProject* project = item->Base();
+    const qint64 fileId = d.GetInt(u"FileId");
+    const qint64 width = ContentSide(d, u"Width", u"BorderLeftWidth", u"BorderRightWidth", u"PaddingLeft", u"PaddingRight");
+    const qint64 height = ContentSide(d, u"Height", u"BorderTopWidth", u"BorderBottomWidth", u"PaddingTop", u"PaddingBottom");
+    if (!project || fileId < 1 || width < 1 || height < 1) continue;
+    // Shadows and reflections are made from the main picture's pixels, which only the item has.
+    if (!d.GetBool(u"CalculatePicture") || d.GetBool(u"HasShadow") || d.GetBool(u"HasReflection")) continue;
+    claMedia& media = project->Media();
+    if (!media.HasEntry(fileId)) continue;
+    const MainPlan plan = PlanMain(d, *project, media.GetName(fileId), media.Digest(fileId), width, height);
+    if (website.RenderedPictures.contains(plan.key) || mJobs->byKey.contains(plan.key)) continue;
+    // The task owns what it reads: the entry's bytes are shared, not copied.
+    auto task = std::make_shared<std::packaged_task<Rendering()>>(
+        [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); });
+    mJobs->byKey.insert(plan.key, task->get_future().share());
+    pool.start([task] { (*task)(); });
+  }
+  QMutexLocker locker(&Jobs::Lock());
+  Jobs::Builds().insert(&mWebsite, mJobs.get());
+}
+
+claItemPicture::PreparedRenderings::~PreparedRenderings() {
+  {
+    QMutexLocker locker(&Jobs::Lock());
+    Jobs::Builds().remove(&mWebsite);
+  }
+  for (const auto& job : std::as_const(mJobs->byKey)) job.wait();
+}
 
 void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
                                   qint64 contentHeight) {
@@ -187,11 +333,9 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
   if (!x.Usable(fileId)) return;
 
   const double W = double(contentWidth), H = double(contentHeight);
-  const QString format =
-      x.mediaName.right(3).compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ? QStringLiteral("jpg")
-                                                                                    : QStringLiteral("png");
+  const QString format = FormatOf(x.mediaName);
   const double retina = project->IsRetina() ? 2.0 : 1.0;
-  const qint64 quality = project->Dyn().Lookup(u"JpegExportQuality", qint64(50)).ToInt64();
+  const qint64 quality = QualityOf(*project);
   const bool calculate = d.GetBool(u"CalculatePicture");
   const bool hasShadow = d.GetBool(u"HasShadow");
   const bool hasReflection = d.GetBool(u"HasReflection");
@@ -203,24 +347,34 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
   QString mainFile;
   double mainWidth = 0, mainHeight = 0;
   if (calculate) {
-    const qint64 tw = std::min<qint64>(qint64(retina * W), kMaxSide);
-    const qint64 th = std::min<qint64>(qint64(retina * H), kMaxSide);
-    const qint64 sl = CropValue(d, u"SourceLeft", false), st = CropValue(d, u"SourceTop", false);
-    const qint64 sw = CropValue(d, u"SourceWidth", true), sh = CropValue(d, u"SourceHeight", true);
-    const bool flipH = d.GetBool(u"FlipHorizontal"), flipV = d.GetBool(u"FlipVertical");
-    const QByteArray key = MemoKey("main", digest, {tw, th, sl, st, sw, sh, flipH, flipV}, format, quality);
+    const MainPlan plan = PlanMain(d, *project, x.mediaName, digest, contentWidth, contentHeight);
+    const QByteArray& key = plan.key;
     const auto memo = website.RenderedPictures.constFind(key);
     if (memo != website.RenderedPictures.constEnd()) {
       mainFile = memo->file;
       mainWidth = memo->width;
       mainHeight = memo->height;
     }
+    PreparedRenderings::Jobs* prepared = mainFile.isEmpty() && !hasShadow && !hasReflection ? PreparedRenderings::Jobs::Of(website) : nullptr;
+    if (prepared) {
+      const auto job = prepared->byKey.constFind(key);
+      if (job != prepared->byKey.constEnd()) {
+        const Rendering picture = job->get();
+        prepared->byKey.erase(job);
+        if (!picture.bytes.isEmpty()) {
+          mainFile = x.WriteEncoded(picture.bytes, picture.width, picture.height, format, key);
+          if (mainFile.isEmpty()) return;
+          mainWidth = picture.width;
+          mainHeight = picture.height;
+        }
+      }
+    }
     if (mainFile.isEmpty() || hasShadow || hasReflection) {
       const QImage source = x.Source(fileId);
       if (source.isNull()) return;
-      main = x.library.ResizePicture(source, tw, th, sl, st, sw, sh);
+      main = x.library.ResizePicture(source, plan.tw, plan.th, plan.sl, plan.st, plan.sw, plan.sh);
       if (main.isNull()) return;
-      x.library.FlipPicture(main, flipH, flipV);
+      x.library.FlipPicture(main, plan.flipH, plan.flipV);
       mainWidth = main.width();
       mainHeight = main.height();
       if (mainFile.isEmpty()) mainFile = x.WriteRendered(main, format, key);

@@ -18,9 +18,16 @@ struct Entry {
   Creator create;  // none while the type's class does not exist in this build
 };
 
+// Each type keeps its own size hint: a text item's defaults run to several times a shape's, and a
+// store that grows to them by doubling moves every entry at each step, for every item a project
+// loads.
 template <class T>
 std::unique_ptr<claPageItem> Make(claProject* project, std::unique_ptr<claDynamicVariables> store) {
-  return claPageItem::New<T>(project, std::move(store), 0);
+  static claStoreSizeHint sizeHint;
+  if (store) sizeHint.ReserveIn(*store);
+  std::unique_ptr<claPageItem> item = claPageItem::New<T>(project, std::move(store), 0);
+  sizeHint.Learn(item->Dyn());
+  return item;
 }
 
 // Each item type adds its creator here when its class arrives.

@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace picture_fixture;
@@ -33,9 +35,12 @@ struct Built {
 };
 
 // Exports the items into a page of `folder` in one build run (pages of the run share its memo).
+// `prepare`: the run first starts the items' renderings on the thread pool, as the site build does.
 Built Export(PictureProject& f, const QString& folder, const std::vector<claItemPicture*>& items,
-             const std::function<void()>& betweenItems = {}) {
+             const std::function<void()>& betweenItems = {}, bool prepare = false) {
   claCreateWebsite site(&f.project, folder, false, false, true);
+  std::optional<claItemPicture::PreparedRenderings> prepared;
+  if (prepare) prepared.emplace(site, std::vector<const claItemPicture*>(items.begin(), items.end()));
   const QString pageFile = site.GetFileOfPage(f.page);
   claTextFile file(pageFile, QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, f.page, &f.project);
@@ -344,6 +349,61 @@ TEST(PictureExport, ASharedPictureRendersOncePerBuild) {
   const Built more = Export(s.f, temp.path(), {other});
   EXPECT_TRUE(more.body.contains(QLatin1String("photo_1.jpg")));  // a new build numbers anew
   EXPECT_TRUE(more.errors.isEmpty());
+}
+
+// The renderings the pool prepares ahead of the pages are the files, names and markup the items
+// would write themselves, and the build's own thread decodes nothing for them; a picture the pool
+// cannot render is rendered (and reported) by its item as before.
+TEST(PictureExport, PreparedRenderingsMatchWhatTheItemsRender) {
+  LoadEnglish();
+  struct Case {
+    const char* name;
+    std::function<std::vector<claItemPicture*>(Sample&)> setup;
+    int buildThreadDecodings;  // with the renderings prepared
+  };
+  const Case cases[] = {
+      {"shared, cropped, mirrored and another size", [](Sample& s) {
+         claItemPicture* same = s.f.Add(s.photo, 300, 10, 200, 100);
+         claItemPicture* crop = s.f.Add(s.photo, 10, 300, 200, 100);
+         for (auto [key, v] : {std::pair{u"SourceLeft", 100}, {u"SourceTop", 50}, {u"SourceWidth", 200}, {u"SourceHeight", 100}})
+           crop->Dyn().Assign(key, qint64(v));
+         claItemPicture* mirrored = s.f.Add(s.photo, 300, 300, 200, 100);
+         mirrored->Dyn().Assign(u"FlipHorizontal", true);
+         claItemPicture* small = s.f.Add(s.hover, 600, 10, 30, 15);
+         return std::vector<claItemPicture*>{s.p, same, crop, mirrored, small};
+       }, 0},
+      {"a shadow needs the item's own pixels", [](Sample& s) {
+         claItemPicture* shadow = s.f.Add(s.photo, 300, 10, 200, 100);
+         shadow->Dyn().Assign(u"HasShadow", true);
+         return std::vector<claItemPicture*>{s.p, shadow};
+       }, 1},
+      {"damaged bytes", [](Sample& s) {
+         const QByteArray png = Encode(Quarters(64, 64), "png");
+         claItemPicture* cut = s.f.Add(s.f.AddMedia(png.left(png.size() / 2), QStringLiteral("cut.png")), 0, 0, 50, 50);
+         return std::vector<claItemPicture*>{cut, s.p};
+       }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Built built[2];
+    QMap<QString, QByteArray> files[2];
+    for (int prepare = 0; prepare < 2; ++prepare) {
+      QTemporaryDir temp;
+      Sample s;
+      const std::vector<claItemPicture*> items = c.setup(s);
+      const qint64 before = claMedia::PictureDecodings();
+      built[prepare] = Export(s.f, temp.path(), items, [&] { s.f.project.Media().ResetMemory(); }, prepare == 1);
+      if (prepare == 1) EXPECT_EQ(claMedia::PictureDecodings() - before, c.buildThreadDecodings);
+      for (const QString& name : QDir(built[prepare].mediaFolder).entryList(QDir::Files))
+        files[prepare].insert(name, ReadFile(QDir(built[prepare].mediaFolder).filePath(name)));
+    }
+    EXPECT_EQ(built[1].body, built[0].body);
+    EXPECT_EQ(built[1].css, built[0].css);
+    EXPECT_EQ(built[1].errors, built[0].errors);
+    EXPECT_EQ(files[1].keys(), files[0].keys());
+    EXPECT_TRUE(files[1] == files[0]);
+    EXPECT_FALSE(files[0].isEmpty());
+  }
 }
 
 TEST(PictureExport, BoxUnderOnePixelWritesNothing) {
