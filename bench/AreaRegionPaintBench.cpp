@@ -87,6 +87,7 @@ struct Scene {
       if (i % (count / 200) == 0 && moved.size() < 200) moved.push_back(raw);
     }
     for (claPageItem* item : moved) area.Selected.push_back(item);
+    area.Edit = true;  // the area open for editing: its overlay is drawn
     Paint(QRegion());
   }
   ~Scene() { project.Editor = nullptr; }

@@ -37,14 +37,25 @@ QImage BuiltInPicture(const char* name) {
 
 // The part of the surface being repainted, in the wrapper's drawing coordinates: everything, or
 // the painter's clip. Whatever lies wholly outside it is not drawn at all; the clip cuts the rest.
+// A moved selection invalidates hundreds of boxes, so the region is looked up through a grid of
+// cells it touches rather than rectangle by rectangle; a box meeting a touched cell counts (a few
+// more items are drawn near the region's edges, and the clip cuts them).
 class RepaintRegion {
  public:
   explicit RepaintRegion(claGraphics& g) : mScale(g.Scal), mLeft(g.Left()), mTop(g.Top()) {
     QPainter& p = g.g();
-    if (p.hasClipping()) {
-      mAll = false;
-      mRegion = p.clipRegion();
-      mBounds = mRegion.boundingRect();
+    if (!p.hasClipping()) return;
+    mAll = false;
+    const QRegion region = p.clipRegion();
+    mBounds = region.boundingRect();
+    if (mBounds.isEmpty()) return;
+    mColumns = (mBounds.width() >> kShift) + 1;
+    mRows = (mBounds.height() >> kShift) + 1;
+    mCells.assign(size_t(mColumns) * size_t(mRows), 0);
+    for (const QRect& r : region) {
+      const int c0 = (r.left() - mBounds.left()) >> kShift, c1 = (r.right() - mBounds.left()) >> kShift;
+      const int r0 = (r.top() - mBounds.top()) >> kShift, r1 = (r.bottom() - mBounds.top()) >> kShift;
+      for (int y = r0; y <= r1; ++y) std::fill_n(mCells.begin() + qsizetype(y) * mColumns + c0, c1 - c0 + 1, 1);
     }
   }
   bool Touches(qint64 x, qint64 y, qint64 width, qint64 height) const {
@@ -52,18 +63,27 @@ class RepaintRegion {
     const double l = mScale * double(x - mLeft), t = mScale * double(y - mTop);
     const double r = l + mScale * double(std::max<qint64>(width, 1));
     const double b = t + mScale * double(std::max<qint64>(height, 1));
-    static constexpr double kLimit = 1e9;  // QRect holds ints; far-off boxes touch nothing either way
-    const auto clamp = [](double v) { return std::clamp(v, -kLimit, kLimit); };
-    const QRect box(QPoint(int(std::floor(clamp(l))), int(std::floor(clamp(t)))),
-                    QPoint(int(std::ceil(clamp(r))), int(std::ceil(clamp(b)))));
-    return mBounds.intersects(box) && mRegion.intersects(box);
+    // Whole pixels the box reaches into, clamped to the region's bounds.
+    const double left = std::max(std::floor(l), double(mBounds.left()));
+    const double top = std::max(std::floor(t), double(mBounds.top()));
+    const double right = std::min(std::ceil(r) - 1, double(mBounds.right()));
+    const double bottom = std::min(std::ceil(b) - 1, double(mBounds.bottom()));
+    if (left > right || top > bottom) return false;
+    const int c0 = (int(left) - mBounds.left()) >> kShift, c1 = (int(right) - mBounds.left()) >> kShift;
+    const int r0 = (int(top) - mBounds.top()) >> kShift, r1 = (int(bottom) - mBounds.top()) >> kShift;
+    for (int row = r0; row <= r1; ++row)
+      for (int c = c0; c <= c1; ++c)
+        if (mCells[size_t(row) * size_t(mColumns) + size_t(c)]) return true;
+    return false;
   }
   bool Touches(const QRect& box) const { return Touches(box.x(), box.y(), box.width(), box.height()); }
 
  private:
+  static constexpr int kShift = 4;  // cells of 16 device pixels
   bool mAll = true;
-  QRegion mRegion;
   QRect mBounds;
+  int mColumns = 0, mRows = 0;
+  std::vector<char> mCells;
   double mScale;
   qint64 mLeft, mTop;
 };
