@@ -1,6 +1,7 @@
 // Draws the pictures of the small custom controls (mini button backgrounds, window toolbar add
 // icon, media file button icons), the glyphs of the form control previews, the captcha's stand-in
-// pictures, the arrows of slide-show areas and the marker of a picture list whose picture is missing
+// pictures, the arrows and default buttons of slide-show areas, the blog and guestbook placeholders,
+// the locked-item mark and the marker of a picture list whose picture is missing
 // at double resolution and writes them as PNG files. Run once when
 // a picture's look changes; the program loads the committed files and never draws them itself.
 //
@@ -125,6 +126,60 @@ QImage MultiSpaceArrow(bool back) {
   return image;
 }
 
+// The default slide-show button the editor draws, 40 x 80 points at 80 x 160 pixels: the arrow
+// above at twice its size, so that the arrow's own pixel size is the button's click zone.
+QImage MenuImageBoxArrow(bool back) { return MultiSpaceArrow(back).scaled(80, 160, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); }
+
+// The placeholder of a blog area, 120 x 90 points at 240 x 180 pixels: a grey sheet with a
+// headline bar, text lines and a speech bubble.
+QImage BlogIcon() {
+  QImage image = NewPicture(240, 180);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(150, 150, 150), 4));
+  p.setBrush(QColor(245, 245, 245));
+  p.drawRoundedRect(QRectF(20, 10, 200, 160), 12, 12);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(120, 120, 120));
+  p.drawRect(QRectF(44, 32, 120, 16));
+  p.setBrush(QColor(185, 185, 185));
+  for (int y = 62; y <= 122; y += 20) p.drawRect(QRectF(44, y, 152, 8));
+  p.setBrush(QColor(40, 110, 220));
+  p.drawEllipse(QRectF(150, 118, 52, 36));
+  p.drawPolygon(QPolygonF({QPointF(160, 146), QPointF(150, 162), QPointF(172, 150)}));
+  return image;
+}
+
+// The placeholder of a guestbook area, 120 x 90 points at 240 x 180 pixels: an open book with a pen.
+QImage GuestbookIcon() {
+  QImage image = NewPicture(240, 180);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(150, 150, 150), 4));
+  p.setBrush(QColor(245, 245, 245));
+  p.drawPolygon(QPolygonF({QPointF(20, 30), QPointF(118, 40), QPointF(118, 160), QPointF(20, 150)}));
+  p.drawPolygon(QPolygonF({QPointF(122, 40), QPointF(220, 30), QPointF(220, 150), QPointF(122, 160)}));
+  p.setPen(QPen(QColor(185, 185, 185), 6));
+  for (int y = 66; y <= 126; y += 20) p.drawLine(QPointF(38, y - 4), QPointF(100, y + 2));
+  p.setPen(QPen(QColor(40, 110, 220), 10, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(150, 130), QPointF(204, 62));
+  return image;
+}
+
+// The mark of a locked item in place of each handle, 7 x 7 points at 14 x 14 pixels: a grey
+// square with a padlock.
+QImage LockedSelection() {
+  QImage image = NewPicture(14, 14);
+  QPainter p(&image);
+  p.fillRect(QRect(0, 0, 14, 14), QColor(0x80, 0x80, 0x80));
+  p.fillRect(QRect(2, 2, 10, 10), QColor(0xE0, 0xE0, 0xE0));
+  p.fillRect(QRect(4, 6, 6, 5), QColor(0x50, 0x50, 0x50));
+  p.fillRect(QRect(5, 3, 1, 3), QColor(0x50, 0x50, 0x50));
+  p.fillRect(QRect(8, 3, 1, 3), QColor(0x50, 0x50, 0x50));
+  p.fillRect(QRect(5, 3, 4, 1), QColor(0x50, 0x50, 0x50));
+  return image;
+}
+
 bool Save(const QImage& image, const QDir& folder, const char* name) {
   const QString path = folder.filePath(QString::fromLatin1(name));
   if (!image.save(path, "PNG")) {
@@ -237,6 +292,11 @@ int main(int argc, char** argv) {
   ok &= Save(IconNoFile(), folder, "picIconNoFile.png");
   ok &= Save(MultiSpaceArrow(true), folder, "picMultiSpaceBack.png");
   ok &= Save(MultiSpaceArrow(false), folder, "picMultiSpaceForward.png");
+  ok &= Save(MenuImageBoxArrow(true), folder, "picMenuImageBoxBack.png");
+  ok &= Save(MenuImageBoxArrow(false), folder, "picMenuImageBoxForward.png");
+  ok &= Save(BlogIcon(), folder, "picBlogIcon.png");
+  ok &= Save(GuestbookIcon(), folder, "picGuestbookIcon.png");
+  ok &= Save(LockedSelection(), folder, "picLockedSelection.png");
   ok &= Save(FormCheckboxTick(), folder, "picFormCheckboxTick.png");
   ok &= Save(FormPopupArrow(), folder, "picFormPopupArrow.png");
   ok &= Save(FormUpload(), folder, "picFormUpload.png");

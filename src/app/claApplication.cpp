@@ -255,6 +255,10 @@ bool claApplication::AlignmentGuidesUse() const {
   return const_cast<claApplication*>(this)->Preferences().AlignmentGuidesUse;
 }
 
+bool claApplication::AlignmentGuidesTemplate() const {
+  return const_cast<claApplication*>(this)->Preferences().AlignmentGuidesTemplate;
+}
+
 bool claApplication::ShowDistanceMeasurements() const {
   return const_cast<claApplication*>(this)->Preferences().ShowDistanceMeasurements;
 }

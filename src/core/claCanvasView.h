@@ -39,6 +39,8 @@ class claCanvasView : public claItemView {
   // Draws a selection mark around the box: 0 highlight frame, 1 handle frame, 2 edit mask,
   // 3 locked frame, 4 marquee. Nothing while printing.
   virtual void DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing) = 0;
+  // Whether alignment guides are shown (and snapped to) in this canvas.
+  virtual bool UsesAlignmentGuides() const { return false; }
   // Whether the distances to the neighbours of a dragged object are shown.
   virtual bool ShowsDistanceMeasurements() const = 0;
 

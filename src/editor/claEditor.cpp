@@ -174,7 +174,7 @@ void claEditor::DrawSelection(QPainter& g, int x, int y, int width, int height, 
           g.fillRect(ix + 1, iy + 1, 5, 5, Qt::white);
         });
       else
-        handles([&g](double hx, double hy) { g.drawImage(QPointF(hx, hy), LockedSelectionPicture()); });
+        handles([&g](double hx, double hy) { g.drawImage(QRectF(hx, hy, 7, 7), LockedSelectionPicture()); });
       break;
     case 2: {
       const int W = this->width(), H = this->height();
@@ -242,13 +242,15 @@ const QImage& claEditor::TransparentBackgroundPicture() {
   return picture;
 }
 
+// Double resolution, drawn at 7 x 7 in place of each handle.
 const QImage& claEditor::LockedSelectionPicture() {
   static const QImage picture = [] {
-    QImage image(7, 7, QImage::Format_ARGB32_Premultiplied);
+    QImage image(QStringLiteral(":/pictures/picLockedSelection.png"));
+    if (!image.isNull()) return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Without the resource: a plain grey square of the same size.
+    image = QImage(14, 14, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0x80, 0x80, 0x80));
-    QPainter p(&image);
-    p.fillRect(1, 1, 5, 5, QColor(0xE0, 0xE0, 0xE0));
-    p.fillRect(3, 2, 1, 3, QColor(0x80, 0x80, 0x80));
+    QPainter(&image).fillRect(2, 2, 10, 10, QColor(0xE0, 0xE0, 0xE0));
     return image;
   }();
   return picture;

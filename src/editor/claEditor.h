@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
@@ -161,6 +162,7 @@ class claEditor : public QWidget, public claCanvasView {
   void SetCursorShape(Qt::CursorShape shape) override { setCursor(shape); }
   QSize CanvasSize() const override { return size(); }
   bool ShowsDistanceMeasurements() const override { return DistanceMeasurementsShow; }
+  bool UsesAlignmentGuides() const override { return AlignmentGuideUse; }
   void EnableMenuItem(const QString& name) override;
 
   // --- What the search by id asks of the canvas: the object of an id shown, editing started.
@@ -177,8 +179,9 @@ class claEditor : public QWidget, public claCanvasView {
 
   // --- Painting. Paints the whole canvas into `g`: on screen, or with printing into a picture.
   virtual void Update(QPainter& g, bool printing);
-  // The on-screen paint onto an off-screen picture of the canvas's size (tests, benchmarks).
-  void PaintTo(QImage& image);
+  // The on-screen paint onto an off-screen picture of the canvas's size (tests, benchmarks); with
+  // a region, only what the canvas repaints when that region is invalidated.
+  void PaintTo(QImage& image, const QRegion& region = QRegion());
 
   // The pictures the canvas draws: the empty canvas's logo, the tile behind an area template and
   // the handle of a locked item.

@@ -11,7 +11,9 @@
 
 #include <QFontDatabase>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 
 namespace {
@@ -19,14 +21,17 @@ namespace {
 qint64 Larger(double a, double b) { return qint64(std::max(a, b)); }
 }  // namespace
 
-void claEditor::paintEvent(QPaintEvent*) {
+void claEditor::paintEvent(QPaintEvent* event) {
   if (!mBarX || !mBarY) return;
   QPainter g(this);
+  // The areas draw only what meets the region asked for (a moved item's old and new boxes).
+  if (event && !event->region().isEmpty()) g.setClipRegion(event->region());
   Update(g, false);
 }
 
-void claEditor::PaintTo(QImage& image) {
+void claEditor::PaintTo(QImage& image, const QRegion& region) {
   QPainter g(&image);
+  if (!region.isEmpty()) g.setClipRegion(region);
   Update(g, false);
 }
 
@@ -35,7 +40,11 @@ void claEditor::Update(QPainter& g, bool printing) {
   const qint64 SX = printing || !mBarX ? 0 : -mBarX->value();
   const qint64 SY = printing || !mBarY ? 0 : -mBarY->value();
   const qint64 canvasWidth = width(), canvasHeight = height();
-  const qint64 graphicsWidth = g.device()->width(), graphicsHeight = g.device()->height();
+  // A picture's size is in pixels; the canvas works in points, so a picture of scale 2 holds half.
+  const QPaintDevice* device = g.device();
+  const double pixelsPerPoint = device->devType() == QInternal::Image ? device->devicePixelRatioF() : 1.0;
+  const qint64 graphicsWidth = qint64(device->width() / pixelsPerPoint);
+  const qint64 graphicsHeight = qint64(device->height() / pixelsPerPoint);
   const bool onScreen = !printing && mBarX && mBarY;
 
   const bool pageMode = mPage && mPage->Dyn().GetString(u"Alias").isEmpty() && !mPage->Dyn().GetBool(u"DisableContent") &&

@@ -403,44 +403,6 @@ void claPageArea::SkipToSpace(qint64 n) {
 
 void claPageArea::SetModified() { mDyn->Assign(u"ModificationDate", claDate{Now()}); }
 
-void claPageArea::UpdateBack(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
-  const claDynamicVariables& d = *mDyn;
-  const qint64 ml = d.GetInt(u"MarginLeft"), mt = d.GetInt(u"MarginTop");
-  const qint64 w = width - ml - d.GetInt(u"MarginRight"), h = height - mt - d.GetInt(u"MarginBottom");
-  mBorder->Update(g, x + ml, y + mt, w, h);
-  const qint64 bl = d.GetInt(u"BorderLeftWidth"), bt = d.GetInt(u"BorderTopWidth");
-  mBackground->Update(g, x + ml + bl, y + mt + bt, w - bl - d.GetInt(u"BorderRightWidth"),
-                      h - bt - d.GetInt(u"BorderBottomWidth"), 0, 0);
-}
-
-void claPageArea::Update(claGraphics& g, qint64 x, qint64 y, qint64, qint64, bool printing) {
-  auto& items = Item();
-  for (size_t i = 1; i < items.size(); ++i) items[i]->Draw(g, x, y, printing);
-}
-
-void claPageArea::UpdateTop(claGraphics& g, qint64, qint64, qint64, qint64, bool printing) {
-  auto& items = Item();
-  for (size_t i = 1; i < items.size(); ++i) {
-    claPageItem& item = *items[i];
-    item.CallUpdateTop(g, item.DrawContentX, item.DrawContentY, item.DrawContentWidth, item.DrawContentHeight,
-                       printing);
-  }
-}
-
-qint64 claPageArea::GetAreaHeight() {
-  claPageArea* t = GetTemplateArea();
-  const claDynamicVariables& d = t->Dyn();
-  qint64 height = d.GetInt(u"Height");
-  for (const auto& space : Space)
-    for (size_t i = 1; i < space->Item.size(); ++i) {
-      if (i + 1 < space->Item.size()) space->Item[i + 1]->Dyn().Prefetch();
-      const claDynamicVariables& item = space->Item[i]->Dyn();
-      height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
-    }
-  return height + d.GetInt(u"MarginTop") + d.GetInt(u"BorderTopWidth") + d.GetInt(u"BorderBottomWidth") +
-         d.GetInt(u"MarginBottom");
-}
-
 void claPageArea::DeselectAll() {
   if (Selected.size() > 1 && Selected[1]) Selected[1]->claEditorPart::Edit = false;
   while (Selected.size() > 1) Selected.pop_back();

@@ -9,6 +9,7 @@
 
 #include "claAlignmentGuide.h"
 #include "claColor.h"
+#include "claItemHitIndex.h"
 class claBackground;
 class claBinaryStream;
 class claBorder;
@@ -20,6 +21,8 @@ class claEffects;
 class claHtmlFile;
 class claFont;
 class QImage;
+class QRect;
+class QSize;
 class claFormFields;
 class claGraphics;
 class claItemPart;
@@ -201,6 +204,32 @@ class claPageArea : public claEditorPart {
   // document library, loaded at first use and kept; any thread.
   static QImage picMultiSpaceBack();
   static QImage picMultiSpaceForward();
+
+  // --- Drawing on the canvas (claPageArea_Draw.cpp).
+  // The items of the shown space with the frames the last drawing pass gave them, for hit tests.
+  claItemHitIndex HitIndex;
+  // This area followed by the area templates beneath it, each area once: a chain that comes back
+  // to an area it passed (a damaged file) ends before the repeat.
+  std::vector<claPageArea*> TemplateChain();
+  // The canvas box that a change of the item's frame or selection marks must repaint: the frame
+  // with its handles, or the turned frame's bounds for a rotated item.
+  static QRect ItemRepaintBox(const claPageItem& item);
+  // The editor's built-in markers, double resolution, drawn at half their size: the blog and
+  // guestbook placeholders and the default slide-show buttons (twice the size of the arrows whose
+  // full size is the buttons' click zone). Loaded at first use and kept; any thread.
+  static QImage picBlogIcon();
+  static QImage picGuestbookIcon();
+  static QImage picMenuImageBoxBack();
+  static QImage picMenuImageBoxForward();
+
+ private:
+  void DrawItem(claGraphics& g, claPageItem& item, bool printing, double scale);
+  void DrawPlaceholder(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
+  void DrawSlideShowButtons(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
+  void DrawPageDots(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
+  void DrawGuides(claGraphics& g, qint64 x, qint64 y, const QSize& canvas);
+  void DrawSpaceBadge(claGraphics& g, qint64 x, qint64 y, qint64 width);
+  // --- End of the drawing members.
 
  protected:
   // The events the area answers itself or hands to its item in in-place editing.

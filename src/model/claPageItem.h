@@ -96,10 +96,14 @@ class claPageItem : public claEditorPart {
   bool CallIsEditable() { return Event_IsEditable(); }
   // Raises the item's frame to what its content needs; see the source for the variant-set rule.
   void CallCalculateMinMax();
-  // A container's drawing of the item at its content origin (x, y): the size limits, the drawing
-  // geometry from the settings, the frame's border and background, then the content. The same
-  // as those four steps one by one, with each setting read once.
+  // A container's drawing of the item at its content origin (x, y): Place, then DrawPlaced.
   void Draw(claGraphics& g, qint64 x, qint64 y, bool printing);
+  // Sets the drawing fields from the settings with the content origin at (x, y). The frame is
+  // drawn at least as large as the content needs; drawing never writes that back into the store
+  // (CallCalculateMinMax does, where an edit asks for it).
+  void Place(qint64 x, qint64 y);
+  // The frame's border and background, then the content, into g at the place Place left.
+  void DrawPlaced(claGraphics& g, bool printing);
   void SetModified();
   void CallFillDragItem(QMimeData* drag) { Event_FillDragItem(drag); }
   QString CallGetSearchIndexContent();
@@ -165,8 +169,9 @@ class claPageItem : public claEditorPart {
     bool keepAspectRatio;
   };
   Frame ReadFrame() const;
-  // The size-limit correction on a frame just read; answers whether it wrote.
-  bool ApplyLimits(Frame& frame);
+  // The size-limit correction on a frame just read; answers whether it changed the frame. Only
+  // with `write` does the correction reach the store.
+  bool ApplyLimits(Frame& frame, bool write);
   void LimitsChanged();
 
   // The frame of the last drawing and what it was read under: a repaint of an unchanged item

@@ -21,27 +21,27 @@ claPageItem::Frame claPageItem::ReadFrame() const {
 // a variant's size is corrected in that variant, never by overwriting the base layout. With a
 // locked aspect ratio the other dimension follows, except from a dimension of 0, whose ratio has
 // no value: the other one then keeps its size and its own step enforces its own minimum.
-bool claPageItem::ApplyLimits(Frame& f) {
+bool claPageItem::ApplyLimits(Frame& f, bool write) {
   claDynamicVariables& d = *mDyn;
   bool changed = false;
   const qint64 rw = f.borderLeft + MinWidth + f.paddingLeft + f.paddingRight + f.borderRight;
   if (f.width < rw) {
     if (f.keepAspectRatio && f.width != 0) {
       f.height = qint64(std::llround(double(rw) / double(f.width) * double(f.height)));
-      d.ValueXXX(u"Height", f.height);
+      if (write) d.ValueXXX(u"Height", f.height);
     }
     f.width = rw;
-    d.ValueXXX(u"Width", rw);
+    if (write) d.ValueXXX(u"Width", rw);
     changed = true;
   }
   const qint64 rh = f.borderTop + MinHeight + f.paddingTop + f.paddingBottom + f.borderBottom;
   if (f.height < rh) {
     if (f.keepAspectRatio && f.height != 0) {
       f.width = qint64(std::llround(double(rh) / double(f.height) * double(f.width)));
-      d.ValueXXX(u"Width", f.width);
+      if (write) d.ValueXXX(u"Width", f.width);
     }
     f.height = rh;
-    d.ValueXXX(u"Height", rh);
+    if (write) d.ValueXXX(u"Height", rh);
     changed = true;
   }
   return changed;
@@ -58,17 +58,25 @@ void claPageItem::LimitsChanged() {
 void claPageItem::CallCalculateMinMax() {
   Event_CalculateMinMax();
   Frame frame = ReadFrame();
-  if (ApplyLimits(frame)) LimitsChanged();
+  if (ApplyLimits(frame, true)) LimitsChanged();
 }
 
 void claPageItem::Draw(claGraphics& g, qint64 x, qint64 y, bool printing) {
+  Place(x, y);
+  Graphics = &g;
+  DrawPlaced(g, printing);
+}
+
+// A paint only reads: a minimum enforced here would otherwise land in the document unasked (as a
+// change without an undo step, in shared template items and in items nobody looked at).
+void claPageItem::Place(qint64 x, qint64 y) {
   Event_CalculateMinMax();
   FrameCache& c = mFrameCache;
   const qint64 varSet = claDynamicVariables::VarSet();
   if (!c.valid || c.generation != mDyn->Generation() || c.varSet != varSet || c.minWidth != MinWidth ||
       c.minHeight != MinHeight) {
     c.frame = ReadFrame();
-    if (ApplyLimits(c.frame)) LimitsChanged();
+    ApplyLimits(c.frame, false);
     c = FrameCache{c.frame, mDyn->Generation(), varSet, MinWidth, MinHeight, true};
   }
   const Frame& f = c.frame;
@@ -80,7 +88,10 @@ void claPageItem::Draw(claGraphics& g, qint64 x, qint64 y, bool printing) {
   DrawContentY = DrawY + f.borderTop + f.paddingTop;
   DrawContentWidth = DrawWidth - f.borderLeft - f.paddingLeft - f.paddingRight - f.borderRight;
   DrawContentHeight = DrawHeight - f.borderTop - f.paddingTop - f.paddingBottom - f.borderBottom;
-  Graphics = &g;
+}
+
+void claPageItem::DrawPlaced(claGraphics& g, bool printing) {
+  const Frame& f = mFrameCache.frame;
   if (f.borderLeft >= 1 || f.borderTop >= 1 || f.borderRight >= 1 || f.borderBottom >= 1)
     mBorder->Update(g, DrawX, DrawY, DrawWidth, DrawHeight);
   mBackground->Update(g, DrawX + f.borderLeft, DrawY + f.borderTop, DrawWidth - f.borderLeft - f.borderRight,

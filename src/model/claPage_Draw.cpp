@@ -103,7 +103,7 @@ void claPage::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 al
       area.IsInView = area.DrawX + area.DrawWidth >= 1 && area.DrawX < canvasWidth &&
                       area.DrawY + area.DrawHeight >= 1 && area.DrawY < canvasHeight;
 
-    area.Update(g, rowX + l, rowY + top, w, rowHeight, printing);
+    area.Update(g, area.DrawContentX, area.DrawContentY, area.DrawContentWidth, area.DrawContentHeight, printing);
     rowX += w;
   }
 }
