@@ -38,7 +38,10 @@ constexpr qint64 kTextHeight = 170;
 constexpr qint64 kMaxPicturePixels = 200'000'000;
 
 QString Refusal(const QString& path, const QString& reason) {
-  return Multilingual::GetString(QStringLiteral("DropFileRefused"), QFileInfo(path).fileName(), reason);
+  const QString name = QFileInfo(path).fileName();
+  const QString text = Multilingual::GetString(QStringLiteral("DropFileRefused"), name, reason);
+  // Without the language's text the message still names the file.
+  return text.isEmpty() ? QStringLiteral("\"%1\": %2").arg(name, reason) : text;
 }
 
 // Whether the bytes begin an SVG document: an XML declaration, comments or a doctype may come first.

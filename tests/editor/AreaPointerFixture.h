@@ -2,12 +2,14 @@
 
 // An area template shown alone on a real canvas, with items placed by hand, the modifier keys
 // played through the host and the project's bytes (modification stamps masked) for undo checks.
+#include "Multilingual.h"
 #include "claDragItemStore.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claHost.h"
 #include "claPointerInput.h"
 #include "claItemFactory.h"
+#include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claProject.h"
@@ -20,6 +22,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <memory>
 
 // A canvas that records the system drags it is asked to run instead of running them.
@@ -40,7 +43,16 @@ class DragRecordingEditor : public claEditor {
 
 struct AreaPointerFixture {
   explicit AreaPointerFixture(int width = 1000, int height = 700) {
+    // The messages of refused drops and unreadable files are checked by their text.
+    static const bool loaded = [] {
+      Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+      return true;
+    }();
+    Q_UNUSED(loaded);
     project.UndoManager()->SetDepth(1000);
+    // A project file holds at least one page.
+    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                     project.GetId(), 0, QStringLiteral("index")));
     project.TemplateArea.push_back(std::make_unique<claPageArea>(
         &project, std::make_unique<claDynamicVariables>(&project), project.GetId(), QStringLiteral("Area")));
     area = project.TemplateArea.back().get();
@@ -118,7 +130,10 @@ struct AreaPointerFixture {
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
     auto read = claProjectFile::Read(in, false, QStringLiteral("masked.svp"));
-    if (!read.project) return QByteArray("unreadable");
+    if (!read.project) {
+      ADD_FAILURE() << "the project's bytes do not read back: " << read.error.toStdString();
+      return QByteArray();
+    }
     claProject& copy = *read.project;
     const auto mask = [](claDynamicVariables& d) {
       for (const char16_t* key : {u"IdCounter", u"ModificationDate"})

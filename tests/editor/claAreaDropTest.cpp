@@ -23,7 +23,12 @@ namespace {
 
 class AreaDrop : public MediaTest {
  protected:
+  // The drag enters the canvas, moves over it and is dropped, as Qt delivers it.
   void Drop(AreaPointerFixture& f, QMimeData& data, QPoint at) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.canvas, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.canvas, &move);
     QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(f.canvas, &event);
   }
@@ -102,13 +107,16 @@ TEST_F(AreaDrop, APngFileBecomesAPictureOfNaturalSizeAndItsMediaIsImportedOnce) 
 
 TEST_F(AreaDrop, APictureFromAnotherProgramIsImportedThroughATemporaryFile) {
   AreaPointerFixture f;
+  f.project.Dyn().Assign(u"Retina", false);
   QMimeData data;
   data.setImageData(Picture(12, 8));
+  const QDir temp(Host().TempFolder());
+  const QStringList before = temp.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
   Drop(f, data, f.Content(10, 10));
   ASSERT_EQ(f.area->Item().size(), 2u);
   EXPECT_EQ(Int(*f.area->Item()[1], u"Width"), 12);
   EXPECT_EQ(f.project.Media().Count(), 1);
-  EXPECT_TRUE(QDir(Host().TempFolder()).entryList({QStringLiteral("pic*")}, QDir::Files).isEmpty());
+  EXPECT_EQ(temp.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);  // the file went again
 }
 
 // Regression: a dropped text with the run format's separators came back split after a save.
@@ -135,7 +143,7 @@ TEST_F(AreaDrop, DroppedTextKeepsItsCharactersThroughSaveAndLoad) {
   QBuffer in(&bytes);
   in.open(QIODevice::ReadOnly);
   auto read = claProjectFile::Read(in, false, QStringLiteral("text.svp"));
-  ASSERT_TRUE(read.project);
+  ASSERT_TRUE(read.project) << read.error.toStdString();
   claPageArea& loaded = *read.project->TemplateArea.back();
   ASSERT_EQ(loaded.Item().size(), 2u);
   EXPECT_EQ(PlainText(*loaded.Item()[1]), text);
@@ -238,10 +246,11 @@ TEST_F(AreaDrop, AFileThatIsNoPictureIsRefusedWithOneMessageAndNothingChanges) {
 
 TEST_F(AreaDrop, APictureNamedAsAnotherKindIsTakenByItsContent) {
   AreaPointerFixture f;
-  const QString path = WriteFile(QStringLiteral("scan.dat"), Encode(Picture(16, 9), "PNG"));
+  f.project.Dyn().Assign(u"Retina", false);
+  const QString path = WriteFile(QStringLiteral("scan.png"), Encode(Picture(16, 9), "JPEG"));
   std::unique_ptr<QMimeData> data(Files({path}));
   Drop(f, *data, f.Content(0, 0));
   ASSERT_EQ(f.area->Item().size(), 2u);
-  EXPECT_EQ(f.project.Media().GetType(Int(*f.area->Item()[1], u"FileId")), "png");
+  EXPECT_EQ(f.project.Media().GetType(Int(*f.area->Item()[1], u"FileId")), "jpg");
   EXPECT_EQ(Int(*f.area->Item()[1], u"Width"), 16);
 }

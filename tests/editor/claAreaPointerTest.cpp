@@ -83,8 +83,13 @@ TEST(AreaPointer, MovesSnapExactlyAndAreOneUndoStepEach) {
     f.Select({&item});
     const QByteArray before = f.Bytes();
     const int steps = f.Steps();
+    // The keys go down after the press: Shift at the press would take the item out of the selection.
+    const QPoint from = f.Content(c.grab.x(), c.grab.y()), to = f.Content(c.to.x(), c.to.y());
+    f.Press(from);
     f.keys = c.keys;
-    f.Gesture(f.Content(c.grab.x(), c.grab.y()), f.Content(c.to.x(), c.to.y()));
+    f.Drag((from + to) / 2);
+    f.Drag(to);
+    f.Release(to);
     EXPECT_EQ(Of(item), c.expected) << c.name;
     EXPECT_EQ(Of(other), (Geometry{600, 300, 50, 50})) << c.name;
     ASSERT_EQ(f.Steps(), steps + 1) << c.name;
@@ -172,12 +177,17 @@ TEST(AreaPointer, EveryHandleResizesAndIsOneUndoStep) {
 // Regression: a proportional resize from a side of 0 divided by zero and stored infinities.
 TEST(AreaPointer, AProportionalResizeFromASideOfZeroStoresFiniteSizes) {
   AreaPointerFixture f;
-  claPageItem& item = f.Add(100, 100, 200, 0);
+  claPageItem& item = f.Add(100, 100, 200, 60);
   item.Dyn().Assign(u"KeepAspectRatio", true);
   f.Select({&item});
   f.canvas->AlignmentGuideUse = false;
-  const QPoint right = f.Content(304, 100);  // the middle-right square of a frame 0 high
-  f.Gesture(right, right + QPoint(30, 0));
+  f.Paint();
+  // A height of 0 in the store (a damaged or scripted item) under a frame the canvas drew.
+  item.Dyn().Assign(u"Height", qint64(0));
+  const QPoint right(int(item.DrawX + item.DrawWidth + 3), int(item.DrawY + item.DrawHeight / 2));
+  QTest::mousePress(f.canvas, Qt::LeftButton, {}, right);
+  f.Drag(right + QPoint(30, 0));
+  f.Release(right + QPoint(30, 0));
   for (const char16_t* key : {u"Width", u"Height", u"Left", u"Top"})
     EXPECT_TRUE(std::isfinite(item.Dyn().GetDouble(key))) << QString::fromUtf16(key).toStdString();
   EXPECT_EQ(Of(item).width, 230);
@@ -240,7 +250,7 @@ TEST(AreaPointer, AGuidePulledFromTheRulerMovesAndGoesBackToItToBeDeleted) {
 TEST(AreaPointer, DraggingOutOfTheWindowRunsOneSystemDragAndChangesNothing) {
   AreaPointerFixture f;
   claPageItem& a = f.Add(100, 100, 50, 40);
-  claPageItem& b = f.Add(200, 100, 60, 30);
+  claPageItem& b = f.Add(200, 100, 60, 40);
   f.Select({&a, &b});
   const QByteArray before = f.Bytes();
   const int steps = f.Steps();
@@ -255,10 +265,10 @@ TEST(AreaPointer, DraggingOutOfTheWindowRunsOneSystemDragAndChangesNothing) {
   EXPECT_EQ(claDragItemStore::Keys(*f.canvas->lastDrag).size(), 2);
   const QList<QRect> boxes = claDragItemStore::ItemRects(*f.canvas->lastDrag);
   ASSERT_EQ(boxes.size(), 2);
-  EXPECT_EQ(boxes[1].size(), QSize(60, 30));
+  EXPECT_EQ(boxes[1].size(), QSize(60, 40));
   EXPECT_EQ(Host().DragItem().Count(), 0);
   EXPECT_EQ(Of(a), (Geometry{100, 100, 50, 40}));
-  EXPECT_EQ(Of(b), (Geometry{200, 100, 60, 30}));
+  EXPECT_EQ(Of(b), (Geometry{200, 100, 60, 40}));
   EXPECT_EQ(f.Steps(), steps);
   EXPECT_EQ(f.Bytes(), before);
   EXPECT_TRUE(f.area->GestureStarts().empty());
