@@ -98,6 +98,21 @@ struct DragScene {
     area->Update(g, area->DrawContentX, area->DrawContentY, area->DrawContentWidth, area->DrawContentHeight, false);
     area->UpdateTop(g, area->DrawContentX, area->DrawContentY, area->DrawContentWidth, area->DrawContentHeight, false);
   }
+  // The same region drawn as a drawing pass that clips to it would: only the items whose boxes
+  // meet the region, in stacking order.
+  void PaintClipped(const QRegion& region) {
+    QPainter painter(&canvas);
+    painter.setClipRegion(region);
+    painter.fillRect(region.boundingRect(), Qt::white);
+    claGraphics g(painter, 1.0);
+    const QRect bounds = region.boundingRect();
+    auto& items = area->Item();
+    for (size_t i = 1; i < items.size(); ++i) {
+      claPageItem& item = *items[i];
+      const QRect box(int(item.DrawX) - 40, int(item.DrawY) - 40, int(item.DrawWidth) + 80, int(item.DrawHeight) + 80);
+      if (box.intersects(bounds) && region.intersects(box)) item.Draw(g, area->DrawContentX, area->DrawContentY, false);
+    }
+  }
 
   claProject project;
   BenchView view;
@@ -125,6 +140,23 @@ void DragStep(benchmark::State& state) {
   state.counters["region_px"] = benchmark::Counter(pixels / double(std::max<qint64>(step, 1)));
   scene.area->CallMouseUp(grip.x(), grip.y());
 }
+
+// The same step with the region drawn as the clipping drawing pass will draw it.
+void DragStepClipped(benchmark::State& state) {
+  DragScene scene(2000);
+  const QPoint grip = GripOf(*scene.dragged.front());
+  scene.area->CallMouseDown(grip.x(), grip.y());
+  qint64 step = 0;
+  for (auto _ : state) {
+    ++step;
+    scene.area->CallMouseDrag(grip.x() + int(step % 16) + 1, grip.y() + int(step % 9) + 1);
+    scene.PaintClipped(scene.view.region);
+  }
+  scene.area->CallMouseUp(grip.x(), grip.y());
+}
+
+void DragStep_Baseline(benchmark::State& state);
+void DragStepClipped_Baseline(benchmark::State& state) { DragStep_Baseline(state); }
 
 void DragStep_Baseline(benchmark::State& state) {
   DragScene scene(2000);
@@ -173,6 +205,8 @@ void MoveStep(benchmark::State& state) {
 
 BENCHMARK(DragStep)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DragStep_Baseline)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DragStepClipped)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DragStepClipped_Baseline)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GuidePress)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GuideMove)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MoveStep)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
