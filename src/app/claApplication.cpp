@@ -1,4 +1,5 @@
 #include "claApplication.h"
+#include "claPointerInput.h"
 
 #include "claLink.h"
 #include "claPageLinkChoice.h"
@@ -96,6 +97,11 @@ claApplication::claApplication(int& argc, char** argv)
     : QApplication(argc, argv), mGraphicsLibrary(std::make_unique<claGraphicsLibrary>()) {
   gApp = this;
   claHost::Install(this);
+  // The snapping of dragged items and guides follows the preferences as they stand at each drag.
+  claPointerInput::SnappingSource = [this] {
+    const claPreferences& p = Preferences();
+    return claPointerInput::Snapping{p.AlignmentGuidesSnapIn, p.AlignmentGuidePrecision, p.AlignmentGuidesTemplate};
+  };
   SetUserInterface(std::make_unique<claDialogUserInterface>());
   setApplicationName(QStringLiteral("Solvanto"));
   setApplicationDisplayName(QStringLiteral("Solvanto"));
@@ -253,10 +259,6 @@ bool claApplication::DebugMode() const { return const_cast<claApplication*>(this
 
 bool claApplication::AlignmentGuidesUse() const {
   return const_cast<claApplication*>(this)->Preferences().AlignmentGuidesUse;
-}
-
-bool claApplication::AlignmentGuidesTemplate() const {
-  return const_cast<claApplication*>(this)->Preferences().AlignmentGuidesTemplate;
 }
 
 bool claApplication::ShowDistanceMeasurements() const {

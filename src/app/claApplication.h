@@ -71,7 +71,6 @@ class claApplication : public QApplication, public claHost {
   // --- What the host answers from the settings and windows of the program.
   qint64 UndoDepth() const override;
   bool AlignmentGuidesUse() const override;
-  bool AlignmentGuidesTemplate() const override;
   bool ShowDistanceMeasurements() const override;
   bool UseOldTextEditor() const override;
   bool DebugMode() const override;

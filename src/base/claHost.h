@@ -131,8 +131,6 @@ class claHost {
   virtual qint64 UndoDepth() const;
   // The editor's switches: alignment guides while dragging, distances to the neighbours.
   virtual bool AlignmentGuidesUse() const { return true; }
-  // Whether an area also shows the guides of the area templates beneath it.
-  virtual bool AlignmentGuidesTemplate() const { return true; }
   virtual bool ShowDistanceMeasurements() const { return true; }
   // The current appearance colours.
   virtual std::shared_ptr<const claUiColor> UiColor() const;

@@ -2,11 +2,15 @@
 
 #include "claItemView.h"
 
+#include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <Qt>
+#include <memory>
 
+class QMimeData;
 class QPainter;
 class claTextEdit;
 
@@ -39,8 +43,6 @@ class claCanvasView : public claItemView {
   // Draws a selection mark around the box: 0 highlight frame, 1 handle frame, 2 edit mask,
   // 3 locked frame, 4 marquee. Nothing while printing.
   virtual void DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing) = 0;
-  // Whether alignment guides are shown (and snapped to) in this canvas.
-  virtual bool UsesAlignmentGuides() const { return false; }
   // Whether the distances to the neighbours of a dragged object are shown.
   virtual bool ShowsDistanceMeasurements() const = 0;
 
@@ -52,4 +54,19 @@ class claCanvasView : public claItemView {
   // The backing scale of the window that shows the canvas (2 on a high-resolution screen); 1
   // without a window.
   virtual double ScalingFactor() const { return 1.0; }
+
+  // --- Pointer editing of an area's items.
+  // Alignment guides are switched on in this canvas: shown, snapped to, pulled from the rulers.
+  virtual bool UsesAlignmentGuides() const { return false; }
+  // The canvas point lies beyond the document window's left, right or bottom edge, or above the
+  // canvas itself: a move of items there turns into a system drag.
+  virtual bool IsOutsideWindow(int x, int y) const { return false; }
+  // Runs the system drag of `data` (the keys of parked copies); returns once it is over.
+  virtual void RunItemDrag(std::unique_ptr<QMimeData> data) {}
+  // The canvas point at which the drop being delivered was released.
+  virtual QPoint DropPoint() const { return {}; }
+  // Repaints only `region`; a canvas without partial repaints repaints everything.
+  virtual void RefreshRegion(const QRegion& region) { Refresh(false); }
+  // Items are being moved: the canvas scrolls by its edge step once the drag event is handled.
+  virtual void RequestEdgeScroll() {}
 };

@@ -58,3 +58,31 @@ QSize claDragItemStore::DropSize(const QMimeData& data) {
   const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
   return okW && okH ? QSize(w, h) : QSize(0, 0);
 }
+
+namespace {
+QString ItemRectsType() { return QStringLiteral("application/x-solvanto-itemrects"); }
+}  // namespace
+
+void claDragItemStore::AddItemRect(QMimeData& data, const QRect& box) {
+  QByteArray text = data.data(ItemRectsType());
+  if (!text.isEmpty()) text += '\n';
+  text += QByteArray::number(box.x()) + ' ' + QByteArray::number(box.y()) + ' ' + QByteArray::number(box.width()) +
+          ' ' + QByteArray::number(box.height());
+  data.setData(ItemRectsType(), text);
+}
+
+QList<QRect> claDragItemStore::ItemRects(const QMimeData& data) {
+  QList<QRect> boxes;
+  if (!data.hasFormat(ItemRectsType())) return boxes;
+  for (const QByteArray& line : data.data(ItemRectsType()).split('\n')) {
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() != 4) {
+      boxes.append(QRect());
+      continue;
+    }
+    bool ok[4] = {};
+    const int v[4] = {parts[0].toInt(&ok[0]), parts[1].toInt(&ok[1]), parts[2].toInt(&ok[2]), parts[3].toInt(&ok[3])};
+    boxes.append(ok[0] && ok[1] && ok[2] && ok[3] && v[2] >= 0 && v[3] >= 0 ? QRect(v[0], v[1], v[2], v[3]) : QRect());
+  }
+  return boxes;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <any>
@@ -46,6 +48,10 @@ class claDragItemStore {
   // object; 0 by 0 when the drag names none.
   static void SetDropSize(QMimeData& data, qint64 width, qint64 height);
   static QSize DropSize(const QMimeData& data);
+  // Items dragged out of a canvas: the box of each key's item, in key order, relative to the
+  // pointer where the drag began; a drop places each copy at the same offset from its point.
+  static void AddItemRect(QMimeData& data, const QRect& box);
+  static QList<QRect> ItemRects(const QMimeData& data);
 
  private:
   QHash<QString, std::any> mStore;  // folded key -> value

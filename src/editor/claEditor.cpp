@@ -1,4 +1,8 @@
 #include "claEditor.h"
+#include "claDragItemStore.h"
+#include <QCursor>
+#include <QMimeData>
+#include <QDrag>
 
 #include "claHost.h"
 #include "claDynamicVariables.h"
@@ -204,6 +208,22 @@ void claEditor::ClearBuffer() {
 void claEditor::Refresh(bool) { repaint(); }
 
 void claEditor::RefreshRect(const QRect& box) { repaint(box); }
+
+void claEditor::RefreshRegion(const QRegion& region) { repaint(region); }
+
+bool claEditor::IsOutsideWindow(int x, int y) const {
+  const QWidget* w = window();
+  const QPoint at = w == this ? QPoint(0, 0) : mapTo(w, QPoint(0, 0));
+  // The top limit is the canvas's own edge: above it lies the window's toolbar, not the page.
+  return x < -at.x() || x > w->width() - at.x() || y < 0 || y > w->height() - at.y();
+}
+
+void claEditor::RunItemDrag(std::unique_ptr<QMimeData> data) {
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data.release());
+  drag->setDragCursor(QCursor(Qt::ClosedHandCursor).pixmap(), Qt::CopyAction);
+  Host().DragItem().Drag(drag, Qt::CopyAction);
+}
 
 // The window's variant-set popup is filled from the project once responsive variant sets exist;
 // until then there are no names to report.

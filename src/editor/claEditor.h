@@ -162,8 +162,15 @@ class claEditor : public QWidget, public claCanvasView {
   void SetCursorShape(Qt::CursorShape shape) override { setCursor(shape); }
   QSize CanvasSize() const override { return size(); }
   bool ShowsDistanceMeasurements() const override { return DistanceMeasurementsShow; }
-  bool UsesAlignmentGuides() const override { return AlignmentGuideUse; }
   void EnableMenuItem(const QString& name) override;
+  bool UsesAlignmentGuides() const override { return AlignmentGuideUse; }
+  bool IsOutsideWindow(int x, int y) const override;
+  void RunItemDrag(std::unique_ptr<QMimeData> data) override;
+  QPoint DropPoint() const override { return mDropPoint; }
+  // The drop point of a drop delivered through Event_DropObject rather than Qt's drop event.
+  void SetDropPoint(QPoint point) { mDropPoint = point; }
+  void RefreshRegion(const QRegion& region) override;
+  void RequestEdgeScroll() override { DoScroll = true; }
 
   // --- What the search by id asks of the canvas: the object of an id shown, editing started.
   void Show(qint64 id, bool refresh) override;
@@ -246,6 +253,7 @@ class claEditor : public QWidget, public claCanvasView {
   bool mPressTaken = false;         // the receiver asked for the drag and up events of this press
   const QMimeData* mDrag = nullptr;  // the data of the drag over the canvas, for its exit
   bool mOpened = false;
+  QPoint mDropPoint;
 };
 
 // A plain window around a canvas with its two scroll bars, for use until the document window

@@ -330,6 +330,7 @@ void claEditor::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void claEditor::dropEvent(QDropEvent* event) {
+  mDropPoint = event->position().toPoint();
   Event_DropObject(event->mimeData(), int(event->dropAction()));
   mDrag = nullptr;
   event->acceptProposedAction();

@@ -24,6 +24,7 @@
 #include "claUsedMedia.h"
 
 #include <QDateTime>
+#include <QRegion>
 #include <algorithm>
 #include <unordered_set>
 
@@ -425,6 +426,7 @@ void claPageArea::ClearDragVariables() {
   ActionOldTop.resize(1);
   ActionOldWidth.resize(1);
   ActionOldHeight.resize(1);
+  mGestureStart.clear();
   ActionDrag = false;
   ActionSelect = false;
   ActionItemEdited = false;
@@ -475,7 +477,10 @@ void claPageArea::Event_MouseExit() {
 }
 
 void claPageArea::Event_MouseMove(int x, int y) {
-  if (claPageItem* item = EditedItem()) item->CallMouseMove(x, y);
+  if (claPageItem* item = EditedItem())
+    item->CallMouseMove(x, y);
+  else
+    SearchDragAlignmentGuide(x, y);
 }
 
 void claPageArea::Event_BuildTools(claTools* tools) {

@@ -2,6 +2,7 @@
 
 #include "claEditorPart.h"
 
+#include <QPoint>
 #include <QString>
 #include <array>
 #include <memory>
@@ -23,6 +24,8 @@ class claFont;
 class QImage;
 class QRect;
 class QSize;
+class QRegion;
+class QMimeData;
 class claFormFields;
 class claGraphics;
 class claItemPart;
@@ -205,6 +208,37 @@ class claPageArea : public claEditorPart {
   static QImage picMultiSpaceBack();
   static QImage picMultiSpaceForward();
 
+  // --- Pointer editing of the items (claPageArea_Pointer.cpp, claPageArea_Drop.cpp).
+  // The top-most item of the shown space whose last drawn frame (strictly inside) or one of its
+  // eight 7 by 7 handle squares holds the canvas point; none otherwise.
+  claPageItem* GetPageItemOfPosition(qint64 x, qint64 y);
+  // How far a coordinate of the content lies past the first snap target in reach (0: none, or
+  // snapping off); the caller subtracts it. With itemDrag the targets are the content's edges and
+  // the guides of the area and its templates, else its edges, centre and the items' edges and
+  // centres. The item targets of a guide drag are gathered once at its press.
+  qint64 GetCorrectionPosX(qint64 pos, bool itemDrag);
+  qint64 GetCorrectionPosY(qint64 pos, bool itemDrag);
+  // Names the guide under the pointer (the last in reach, 1 pixel either side) for the next press
+  // and sets the pointer's shape.
+  void SearchDragAlignmentGuide(qint64 x, qint64 y);
+  // The item edges gathered for a guide drag, and the live scan they stand for; tests compare them.
+  qint64 SnapToItemsGathered(qint64 pos, bool vertical);
+  qint64 SnapToItemsScanned(qint64 pos, bool vertical);
+  // The geometry of one selected item at the press of the gesture under way. Kept per item, not
+  // by position in the selection: a selection that changes during the gesture can neither send a
+  // value to another item nor run past the end of a list.
+  struct GestureStart {
+    claPageItem* item = nullptr;
+    qint64 left = 0, top = 0, width = 0, height = 0;
+    // Whether the active variant set held its own entry of each key at the press: the release
+    // puts back exactly that state before it journals the new values.
+    bool hadOverride[4] = {false, false, false, false};
+  };
+  const std::vector<GestureStart>& GestureStarts() const { return mGestureStart; }
+  // The canvas region the last drag step asked to repaint (old and new boxes with their handles);
+  // empty when it repainted the whole canvas.
+  const QRegion& LastDragRegion() const;
+
   // --- Drawing on the canvas (claPageArea_Draw.cpp).
   // The items of the shown space with the frames the last drawing pass gave them, for hit tests.
   claItemHitIndex HitIndex;
@@ -246,6 +280,18 @@ class claPageArea : public claEditorPart {
   bool Event_MenuEditDeselectAll() override;
   bool Event_MenuEditPasteAndMatchStyle() override;
   bool Event_EditActivate(int x, int y) override;
+  // Pointer gestures and drops (claPageArea_Pointer.cpp, claPageArea_Drop.cpp).
+  bool Event_MouseDown(int x, int y) override;
+  void Event_MouseDrag(int x, int y) override;
+  void Event_MouseUp(int x, int y) override;
+  void Event_DropObject(const QMimeData* drag, int action) override;
+  bool Event_EditDeactivate(int x, int y) override;
+  // While an item is edited in place its keys and clipboard commands are its own; the area's
+  // handling of them otherwise belongs to its commands.
+  bool Event_KeyDown(const QString& key) override;
+  bool Event_MenuEditCut() override;
+  bool Event_MenuEditCopy() override;
+  bool Event_MenuEditPaste() override;
   void Event_ClearBuffer() override;
   void Event_KeyUp(const QString& key) override;
 
@@ -291,6 +337,38 @@ class claPageArea : public claEditorPart {
   void ExportPageDots(claHtmlFile& html, qint64 width, qint64 spaces);
   // The parts that are told of loading and of dropped drawings, in that order.
   std::array<claItemPart*, 15> NotifiedParts() const;
+
+  // --- Pointer editing state (claPageArea_Pointer.cpp, claPageArea_Drop.cpp).
+  struct SnapTarget {
+    double pos;     // the target's coordinate in the content
+    qint64 order;   // the scan's order: item index times 3 plus near edge 0, centre 1, far edge 2
+  };
+  // Drops: the closing steps of one drop, the insertion of one new item, a picture file's import
+  // and item (the media key's sign: 0 skipped, below 0 the drop stops).
+  class DropClosing;
+  void InsertDropped(std::unique_ptr<claPageItem> item, DropClosing& closing);
+  qint64 DropPicture(const QString& path, QPoint at, DropClosing& closing);
+  // One drag step's parts.
+  void DragGuide(qint64 x, qint64 y);
+  void DragMoveSelection(qint64 x, qint64 y);
+  void DragResizeItem(const GestureStart& start, qint64 x, qint64 y);
+  void StartItemDragOut();
+  void GatherGuideSnapTargets();
+  qint64 SnapAreaTargets(qint64 pos, qint64 extent, bool withCentre, bool* found) const;
+  bool SnappingOn() const;
+  // The guides of `alignment` of the area, then of its template chain (each area once).
+  qint64 SnapToGuides(qint64 pos, qint64 alignment);
+  // A guide drag's outcome for the document: created and kept, moved or deleted marks it changed.
+  void GuideGestureEnded(bool deleted);
+  bool mGuideWasNew = false;
+  qint64 mGuidePressPos = 0;
+  // The selection's start geometry in selection order, and the boxes the last paint drew.
+  void RecordGestureStart();
+  std::vector<GestureStart> mGestureStart;
+  std::vector<SnapTarget> mGuideSnapX, mGuideSnapY;  // sorted by pos; valid while mGuideSnapValid
+  bool mGuideSnapValid = false;
+  bool mDraggedOut = false;  // this gesture has run its one system drag
+  std::unique_ptr<QRegion> mLastDragRegion;
 
   claProject* mProject;
   std::unique_ptr<claDynamicVariables> mDyn;

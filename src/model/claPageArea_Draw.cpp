@@ -11,6 +11,7 @@
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claHost.h"
+#include "claPointerInput.h"
 #include "claMedia.h"
 #include "claPageItem.h"
 #include "claProject.h"
@@ -308,7 +309,7 @@ void claPageArea::UpdateTop(claGraphics& g, qint64 x, qint64 y, qint64 width, qi
 
 void claPageArea::DrawGuides(claGraphics& g, qint64 x, qint64 y, const QSize& canvas) {
   const auto colors = Host().UiColor();
-  const bool templates = Host().AlignmentGuidesTemplate();
+  const bool templates = claPointerInput::SnappingPreferences().templates;
   const std::vector<claPageArea*> chain = TemplateChain();
   for (size_t a = 0; a < (templates ? chain.size() : 1); ++a)
     for (size_t j = 1; j < chain[a]->AlignmentGuide.size(); ++j) {

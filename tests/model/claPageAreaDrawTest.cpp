@@ -293,3 +293,22 @@ TEST(AreaDrawing, ThePassFillsTheHitIndexWithTheOwnItems) {
   d.Draw(*d.area, 100, 50);
   EXPECT_EQ(d.area->HitIndex.ItemAtPoint(130, 80), hidden);
 }
+
+// The area's hit test answers from the drawn index while it matches the item list, and from the
+// list itself after an edit the canvas has not painted yet: a removed item is never answered.
+TEST(AreaDrawing, TheHitTestTrustsTheIndexOnlyWhileItHoldsTheItemList) {
+  DrawFixture d;
+  TestItem* a = d.Add(*d.area, 10, 10, 100, 100);
+  TestItem* b = d.Add(*d.area, 50, 50, 100, 100);
+  d.Draw(*d.area, 100, 50);
+  EXPECT_EQ(d.area->GetPageItemOfPosition(170, 120), b);
+  EXPECT_EQ(d.area->GetPageItemOfPosition(120, 70), a);
+  EXPECT_EQ(d.area->GetPageItemOfPosition(106, 56), a);  // the top-left handle square
+  auto& items = d.area->Item();
+  items.pop_back();  // b goes, no paint follows
+  EXPECT_EQ(d.area->GetPageItemOfPosition(170, 120), a);
+  EXPECT_EQ(d.area->GetPageItemOfPosition(240, 200), nullptr);
+  std::swap(items[1], items.back());  // still one item: the same list
+  d.Draw(*d.area, 100, 50);
+  EXPECT_EQ(d.area->GetPageItemOfPosition(120, 70), a);
+}

@@ -1,0 +1,256 @@
+// Drops onto an area through the real canvas: picture files and pictures from outside, text,
+// palette tools and items dragged out of another project's canvas; files that are no pictures are
+// refused with one message and change nothing.
+#include "AreaPointerFixture.h"
+
+#include "claItemText.h"
+#include "claMedia.h"
+#include "claStyledText.h"
+#include "claTestUserInterface.h"
+#include "claToolItemText.h"
+#include "core/MediaTestSupport.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+claTestUserInterface& TestUserInterface();
+
+namespace {
+
+class AreaDrop : public MediaTest {
+ protected:
+  // The drag enters the canvas, moves over it and is dropped, as Qt delivers it.
+  void Drop(AreaPointerFixture& f, QMimeData& data, QPoint at) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.canvas, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.canvas, &move);
+    QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.canvas, &event);
+  }
+  static QMimeData* Files(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    data->setUrls(urls);
+    data->setText(paths.join('\n'));
+    return data;
+  }
+  static qint64 Int(const claPageItem& item, const char16_t* key) { return item.Dyn().GetInt(key); }
+  static double Real(const claPageItem& item, const char16_t* key) { return item.Dyn().GetDouble(key); }
+};
+
+// The whole text of a text item as plain characters.
+QString PlainText(claPageItem& item) {
+  auto& text = dynamic_cast<claItemText&>(item);
+  text.Initialize();
+  return text.Text().GetText(0, text.Text().GetCharCount());
+}
+
+// A PNG whose header claims width x height; its one chunk's check sum is right, so only the size is
+// wrong with it.
+QByteArray PngHeader(quint32 width, quint32 height) {
+  auto crc32 = [](const QByteArray& bytes) {
+    quint32 c = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+      c ^= quint8(ch);
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  auto be32 = [](quint32 v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    return b;
+  };
+  QByteArray chunk = QByteArray("IHDR") + be32(width) + be32(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + be32(13) + chunk + be32(crc32(chunk));
+}
+
+}  // namespace
+
+TEST_F(AreaDrop, APngFileBecomesAPictureOfNaturalSizeAndItsMediaIsImportedOnce) {
+  for (bool retina : {false, true}) {
+    AreaPointerFixture f;
+    f.project.Dyn().Assign(u"Retina", retina);
+    const QString path = WriteFile(QStringLiteral("photo%1.png").arg(retina), Encode(Picture(31, 20), "PNG"));
+    std::unique_ptr<QMimeData> data(Files({path}));
+    data->setImageData(Picture(5, 5, Qt::blue));  // the file wins over the picture beside it
+    const int steps = f.Steps();
+    Drop(f, *data, f.Content(50, 60));
+    Drop(f, *data, f.Content(200, 60));
+    auto& items = f.area->Item();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(f.project.Media().Count(), 1);  // the second drop reuses the entry
+    EXPECT_EQ(f.Steps(), steps + 2);
+    const claPageItem& first = *items[1];
+    EXPECT_EQ(first.Type(), "Picture");
+    EXPECT_EQ(Int(first, u"Left"), 50);
+    EXPECT_EQ(Int(first, u"Top"), 60);
+    const double scale = retina ? 0.5 : 1.0;
+    EXPECT_DOUBLE_EQ(Real(first, u"Width"), 31 * scale);
+    EXPECT_DOUBLE_EQ(Real(first, u"Height"), 20 * scale);
+    EXPECT_EQ(Int(first, u"SourceWidth"), 31);
+    EXPECT_EQ(Int(first, u"SourceHeight"), 20);
+    EXPECT_TRUE(first.Dyn().GetBool(u"KeepAspectRatio"));
+    EXPECT_EQ(Int(first, u"FileId"), Int(*items[2], u"FileId"));
+    EXPECT_EQ(f.area->Selected, (std::vector<claPageItem*>{nullptr, items[2].get()}));
+    // One undo takes the second item away again.
+    f.project.UndoManager()->Undo();
+    EXPECT_EQ(f.area->Item().size(), 2u);
+  }
+}
+
+TEST_F(AreaDrop, APictureFromAnotherProgramIsImportedThroughATemporaryFile) {
+  AreaPointerFixture f;
+  f.project.Dyn().Assign(u"Retina", false);
+  QMimeData data;
+  data.setImageData(Picture(12, 8));
+  const QDir temp(Host().TempFolder());
+  const QStringList before = temp.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  Drop(f, data, f.Content(10, 10));
+  ASSERT_EQ(f.area->Item().size(), 2u);
+  EXPECT_EQ(Int(*f.area->Item()[1], u"Width"), 12);
+  EXPECT_EQ(f.project.Media().Count(), 1);
+  EXPECT_EQ(temp.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);  // the file went again
+}
+
+// Regression: a dropped text with the run format's separators came back split after a save.
+TEST_F(AreaDrop, DroppedTextKeepsItsCharactersThroughSaveAndLoad) {
+  AreaPointerFixture f;
+  const QString text = QStringLiteral("a|b\\c~d | \\\\ ~~");
+  QMimeData data;
+  data.setText(text);
+  const int steps = f.Steps();
+  Drop(f, data, f.Content(30, 40));
+  ASSERT_EQ(f.area->Item().size(), 2u);
+  claPageItem& item = *f.area->Item()[1];
+  EXPECT_EQ(Int(item, u"Width"), 318);
+  EXPECT_EQ(Int(item, u"Height"), 170);
+  EXPECT_EQ(Int(item, u"Left"), 30);
+  EXPECT_EQ(PlainText(item), text);
+  EXPECT_EQ(f.Steps(), steps + 1);
+  EXPECT_EQ(f.saveChanges, 1);
+
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  out.open(QIODevice::WriteOnly);
+  claProjectFile::Write(f.project, out, false);
+  QBuffer in(&bytes);
+  in.open(QIODevice::ReadOnly);
+  auto read = claProjectFile::Read(in, false, QStringLiteral("text.svp"));
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  claPageArea& loaded = *read.project->TemplateArea.back();
+  ASSERT_EQ(loaded.Item().size(), 2u);
+  EXPECT_EQ(PlainText(*loaded.Item()[1]), text);
+}
+
+TEST_F(AreaDrop, APaletteToolLandsCentredOnThePointerWithItsSize) {
+  AreaPointerFixture f;
+  claToolItemText tool;
+  std::unique_ptr<QMimeData> data = tool.callAction();
+  const QString key = claDragItemStore::Keys(*data).first();
+  Drop(f, *data, f.Content(400, 300));
+  ASSERT_EQ(f.area->Item().size(), 2u);
+  const claPageItem& item = *f.area->Item()[1];
+  EXPECT_EQ(item.Type(), "Text");
+  EXPECT_EQ(Int(item, u"Left"), 400 - 175);
+  EXPECT_EQ(Int(item, u"Top"), 300 - 100);
+  EXPECT_EQ(Int(item, u"Width"), 350);
+  EXPECT_EQ(Int(item, u"Height"), 200);
+  EXPECT_GT(Int(item, u"Id"), 0);
+  EXPECT_FALSE(Host().DragItem().GetItem(key).has_value());
+}
+
+// Items dragged out of one project's canvas land in another's with their media, at the places
+// they had under the pointer; the source keeps them.
+TEST_F(AreaDrop, ItemsFromAnotherProjectsCanvasLandWithTheirMedia) {
+  AreaPointerFixture source;
+  AreaPointerFixture target;
+  std::unique_ptr<QMimeData> picture(Files({WriteFile(QStringLiteral("logo.png"), Encode(Picture(40, 30), "PNG"))}));
+  Drop(source, *picture, source.Content(100, 100));
+  claPageItem& text = source.Add(300, 100, 120, 60, "Text");
+  source.Select({source.area->Item()[1].get(), &text});
+  const int steps = target.Steps();
+  source.canvas->onDrag = [&](const QMimeData& data) {
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString& format : data.formats()) copy->setData(format, data.data(format));
+    Drop(target, *copy, target.Content(500, 300));
+  };
+  source.Press(source.Content(110, 110));
+  source.Drag(source.Content(120, 110));
+  source.Drag(QPoint(source.Content(120, 110).x(), -3));
+  source.Release(QPoint(source.Content(120, 110).x(), -3));
+  ASSERT_EQ(source.canvas->drags, 1);
+  ASSERT_EQ(target.area->Item().size(), 3u);
+  EXPECT_EQ(target.Steps(), steps + 2);
+  const claPageItem& pictureCopy = *target.area->Item()[1];
+  const claPageItem& textCopy = *target.area->Item()[2];
+  EXPECT_EQ(pictureCopy.Type(), "Picture");
+  EXPECT_EQ(target.project.Media().Count(), 1);
+  EXPECT_FALSE(target.project.Media().GetPicture(Int(pictureCopy, u"FileId"), 0, 0).isNull());
+  // Each copy keeps its offset from the pointer: the picture was gripped 10 px into it.
+  EXPECT_EQ(Int(pictureCopy, u"Left"), 500 - 10);
+  EXPECT_EQ(Int(textCopy, u"Left") - Int(pictureCopy, u"Left"), 200);
+  EXPECT_EQ(Int(textCopy, u"Width"), 120);
+  EXPECT_GT(Int(textCopy, u"Id"), 0);
+  EXPECT_EQ(source.area->Item().size(), 3u);
+  EXPECT_EQ(Int(*source.area->Item()[1], u"Left"), 100);
+}
+
+TEST_F(AreaDrop, AFileThatIsNoPictureIsRefusedWithOneMessageAndNothingChanges) {
+  QTemporaryDir dir;
+  const QString notPicture = dir.filePath(QStringLiteral("notes.png"));
+  {
+    QFile file(notPicture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just some words, not a picture");
+  }
+  const QString folder = dir.filePath(QStringLiteral("pictures.png"));
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString loopA = dir.filePath(QStringLiteral("a.png")), loopB = dir.filePath(QStringLiteral("b.png"));
+  ASSERT_TRUE(QFile::link(loopB, loopA));
+  ASSERT_TRUE(QFile::link(loopA, loopB));
+  const QString huge = dir.filePath(QStringLiteral("huge.png"));
+  {
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PngHeader(30000, 30000));
+  }
+  struct Case {
+    const char* name;
+    QString path;
+  } cases[] = {{"words named .png", notPicture}, {"a folder", folder}, {"a link loop", loopA}, {"30000 x 30000", huge}};
+  for (const Case& c : cases) {
+    AreaPointerFixture f;
+    TestUserInterface().Clear();
+    const QByteArray before = f.Bytes();
+    const int steps = f.Steps();
+    std::unique_ptr<QMimeData> data(Files({c.path}));
+    Drop(f, *data, f.Content(10, 10));
+    const QStringList messages = TestUserInterface().Messages();
+    ASSERT_EQ(messages.size(), 1) << c.name;
+    EXPECT_TRUE(messages.first().contains(QFileInfo(c.path).fileName())) << c.name;
+    EXPECT_EQ(f.area->Item().size(), 1u) << c.name;
+    EXPECT_EQ(f.project.Media().Count(), 0) << c.name;
+    EXPECT_EQ(f.Steps(), steps) << c.name;
+    EXPECT_EQ(f.saveChanges, 0) << c.name;
+    EXPECT_EQ(f.Bytes(), before) << c.name;
+    EXPECT_EQ(Dialogs().importRuns, 0) << c.name;
+  }
+}
+
+TEST_F(AreaDrop, APictureNamedAsAnotherKindIsTakenByItsContent) {
+  AreaPointerFixture f;
+  f.project.Dyn().Assign(u"Retina", false);
+  const QString path = WriteFile(QStringLiteral("scan.png"), Encode(Picture(16, 9), "JPEG"));
+  std::unique_ptr<QMimeData> data(Files({path}));
+  Drop(f, *data, f.Content(0, 0));
+  ASSERT_EQ(f.area->Item().size(), 2u);
+  EXPECT_EQ(f.project.Media().GetType(Int(*f.area->Item()[1], u"FileId")), "jpg");
+  EXPECT_EQ(Int(*f.area->Item()[1], u"Width"), 16);
+}
