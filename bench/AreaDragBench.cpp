@@ -4,7 +4,7 @@
 // move step without painting, at 2,000 and 20,000 items.
 #include "BenchGuiMain.h"
 
-#include "claCanvasView.h"
+#include "BenchCanvasView.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claItemFactory.h"
@@ -24,26 +24,12 @@ constexpr int kCanvas = 2048;
 constexpr qint64 kOrigin = 16;  // the content box's place on the canvas, right of the rulers
 
 // The canvas as the area sees it: guides on, partial repaints recorded.
-class BenchView : public claCanvasView {
+class BenchView : public BenchCanvasView {
  public:
-  claPage* Page() const override { return nullptr; }
+  BenchView() : BenchCanvasView({kCanvas, kCanvas}) {}
   claPageArea* Area() const override { return area; }
   void Refresh(bool) override { region = QRegion(0, 0, kCanvas, kCanvas); }
   void RefreshRegion(const QRegion& r) override { region = r; }
-  void RefreshProperties() override {}
-  void SetCursorShape(Qt::CursorShape) override {}
-  void CallSetUndoStep() override {}
-  void CallSetSaveChanges() override {}
-  void CallTitleChanged() override {}
-  QSize CanvasSize() const override { return {kCanvas, kCanvas}; }
-  void DrawSelection(QPainter&, int, int, int, int, int, bool) override {}
-  bool ShowsDistanceMeasurements() const override { return false; }
-  void EnableMenuItem(const QString&) override {}
-  void Show(qint64, bool) override {}
-  claPage* ShownPage() const override { return nullptr; }
-  void StartEdit(claPage&, bool) override {}
-  void SkipToSpace(claPageArea&, qint64) override {}
-  void UpdateSelection(bool) override {}
   bool UsesAlignmentGuides() const override { return true; }
 
   claPageArea* area = nullptr;

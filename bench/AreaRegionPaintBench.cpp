@@ -4,7 +4,7 @@
 // every moved box overlaps items that stay. Also the hit test through the index the paint fills,
 // against the walk over every item, at 2,000 and 20,000 items.
 #include "BenchGuiMain.h"
-#include "claCanvasView.h"
+#include "BenchCanvasView.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claItemHitIndex.h"
@@ -29,17 +29,9 @@ class BoxItem : public claPageItem {
 };
 
 // The canvas as the model sees it: its size and the handle marks it draws.
-class BenchCanvas : public claCanvasView {
+class BenchCanvas : public BenchCanvasView {
  public:
-  claPage* Page() const override { return nullptr; }
-  claPageArea* Area() const override { return nullptr; }
-  void Refresh(bool) override {}
-  void RefreshProperties() override {}
-  void SetCursorShape(Qt::CursorShape) override {}
-  void CallSetUndoStep() override {}
-  void CallSetSaveChanges() override {}
-  void CallTitleChanged() override {}
-  QSize CanvasSize() const override { return {kCanvasWidth, kCanvasHeight}; }
+  BenchCanvas() : BenchCanvasView({kCanvasWidth, kCanvasHeight}) {}
   void DrawSelection(QPainter& g, int x, int y, int w, int h, int, bool) override {
     g.fillRect(x - 1, y - 1, w + 2, 1, Qt::blue);
     g.fillRect(x - 1, y + h, w + 2, 1, Qt::blue);
@@ -51,13 +43,6 @@ class BenchCanvas : public claCanvasView {
         g.fillRect(hx + 1, hy + 1, 5, 5, Qt::white);
       }
   }
-  bool ShowsDistanceMeasurements() const override { return false; }
-  void EnableMenuItem(const QString&) override {}
-  void Show(qint64, bool) override {}
-  claPage* ShownPage() const override { return nullptr; }
-  void StartEdit(claPage&, bool) override {}
-  void SkipToSpace(claPageArea&, qint64) override {}
-  void UpdateSelection(bool) override {}
 };
 
 struct Scene {
