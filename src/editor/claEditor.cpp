@@ -1,4 +1,5 @@
 #include "claEditor.h"
+#include "claBuiltInPicture.h"
 #include "claDragItemStore.h"
 #include <QCursor>
 #include <QMimeData>
@@ -265,8 +266,8 @@ const QImage& claEditor::TransparentBackgroundPicture() {
 // Double resolution, drawn at 7 x 7 in place of each handle.
 const QImage& claEditor::LockedSelectionPicture() {
   static const QImage picture = [] {
-    QImage image(QStringLiteral(":/pictures/picLockedSelection.png"));
-    if (!image.isNull()) return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image = claBuiltInPicture(u"picLockedSelection.png");
+    if (!image.isNull()) return image;
     // Without the resource: a plain grey square of the same size.
     image = QImage(14, 14, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0x80, 0x80, 0x80));

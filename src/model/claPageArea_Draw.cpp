@@ -10,6 +10,7 @@
 #include "claCanvasView.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
+#include "claBuiltInPicture.h"
 #include "claHost.h"
 #include "claPointerInput.h"
 #include "claMedia.h"
@@ -30,11 +31,6 @@ namespace {
 
 // Handles hang 7 pixels outside the frame and the frame line one more.
 constexpr qint64 kMarkReach = 8;
-
-QImage BuiltInPicture(const char* name) {
-  QImage picture(QStringLiteral(":/pictures/") + QLatin1String(name));
-  return picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
 
 // The part of the surface being repainted, in the wrapper's drawing coordinates: everything, or
 // the painter's clip. Whatever lies wholly outside it is not drawn at all; the clip cuts the rest.
@@ -111,23 +107,19 @@ bool IsTurned(const claPageItem& item) {
 }  // namespace
 
 QImage claPageArea::picBlogIcon() {
-  static const QImage picture = BuiltInPicture("picBlogIcon.png");
-  return picture;
+  return claBuiltInPicture(u"picBlogIcon.png");
 }
 
 QImage claPageArea::picGuestbookIcon() {
-  static const QImage picture = BuiltInPicture("picGuestbookIcon.png");
-  return picture;
+  return claBuiltInPicture(u"picGuestbookIcon.png");
 }
 
 QImage claPageArea::picMenuImageBoxBack() {
-  static const QImage picture = BuiltInPicture("picMenuImageBoxBack.png");
-  return picture;
+  return claBuiltInPicture(u"picMenuImageBoxBack.png");
 }
 
 QImage claPageArea::picMenuImageBoxForward() {
-  static const QImage picture = BuiltInPicture("picMenuImageBoxForward.png");
-  return picture;
+  return claBuiltInPicture(u"picMenuImageBoxForward.png");
 }
 
 std::vector<claPageArea*> claPageArea::TemplateChain() {

@@ -100,17 +100,7 @@ claPageItem* claPageArea::GetPageItemOfPosition(qint64 x, qint64 y) {
   claPageItem* found = nullptr;
   for (size_t i = 1; i < items.size(); ++i) {
     claPageItem& it = *items[i];
-    const qint64 L = it.DrawX, T = it.DrawY, W = it.DrawWidth, H = it.DrawHeight;
-    if (L < x && x < L + W && T < y && y < T + H) {
-      found = &it;
-      continue;
-    }
-    const double mx = L + (W - kHandle) * 0.5, my = T + (H - kHandle) * 0.5;
-    const bool left = L - kHandle < x && x < L, right = L + W < x && x < L + W + kHandle;
-    const bool centre = Inside(mx, x, mx + kHandle);
-    const bool top = T - kHandle < y && y < T, bottom = T + H < y && y < T + H + kHandle;
-    const bool middle = Inside(my, y, my + kHandle);
-    if (((left || centre || right) && (top || bottom)) || ((left || right) && middle)) found = &it;
+    if (claItemHitIndex::Holds({it.DrawX, it.DrawY, it.DrawWidth, it.DrawHeight}, x, y)) found = &it;
   }
   return found;
 }
