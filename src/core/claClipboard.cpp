@@ -27,4 +27,9 @@ void claClipboard::SetItem(std::any value, const QString& type) {
   mType = type;
 }
 
+void claClipboard::SetItem(std::any value, const QString& type, std::shared_ptr<claMedia> media) {
+  SetItem(std::move(value), type);
+  if (media) mMedia = std::move(media);
+}
+
 bool claClipboard::Contains(const QString& type) const { return mType.compare(type, Qt::CaseInsensitive) == 0; }

@@ -21,6 +21,8 @@ class claClipboard {
 
   void Clear();
   void SetItem(std::any value, const QString& type);
+  // Holds `value` with the media library made for it, so the library keeps only what it uses.
+  void SetItem(std::any value, const QString& type, std::shared_ptr<claMedia> media);
   // The held value; an empty std::any when the clipboard is empty. Ask Contains first.
   const std::any& GetItem() const { return mItem; }
   // Whether the held type name equals `type`, ignoring letter case.

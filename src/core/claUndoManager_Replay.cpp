@@ -345,10 +345,8 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
         },
         index, 1, insert);
     change->AfterRemove = [&project, areaId](claPageItem* gone) {
-      // A removed item must not stay selected: the selection would outlive it.
-      auto& selected = FindArea(project, areaId).Selected;
-      for (size_t i = selected.size(); i-- > 1;)
-        if (selected[i] == gone) selected.erase(selected.begin() + static_cast<qsizetype>(i));
+      // A removed item must not stay selected or in a gesture under way: they would outlive it.
+      FindArea(project, areaId).ForgetItem(gone);
     };
     return change;
   }

@@ -146,15 +146,11 @@ bool claEditor::Event_ConstructContextualMenu(QMenu* base, int x, int y) {
   if (mTextEdit && mTextEdit->isVisible()) mTextEdit->setFocus(Qt::PopupFocusReason);
   if (mMenuBar) Q_EMIT mMenuBar->MenusAboutToShow();
   Event_EnableMenuItems();
-  // Copies of the menu bar's entries keep their names; choosing one runs the entry itself.
+  // The menu bar's own entries: one action runs the command from both menus, with the state the
+  // enabling pass above gave it. The menu does not own them, so closing it leaves the bar whole.
   auto copy = [this, base](const QString& name) {
     if (!mMenuBar || !mMenuBar->HasItem(name)) return;
-    QAction* source = mMenuBar->Item(name);
-    QAction* entry = base->addAction(source->text());
-    entry->setObjectName(name);
-    entry->setEnabled(source->isEnabled());
-    entry->setShortcut(source->shortcut());
-    QObject::connect(entry, &QAction::triggered, source, &QAction::trigger);
+    base->addAction(mMenuBar->Item(name));
   };
   for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditPasteAndMatchStyle", "EditClear", "EditDuplicate"})
     copy(QString::fromLatin1(name));
@@ -180,6 +176,10 @@ bool claEditor::Event_ConstructContextualMenu(QMenu* base, int x, int y) {
   for (const claContextMenu::Entry& e : offered.Entries()) {
     if (e.separator) {
       base->addSeparator();
+      continue;
+    }
+    if (e.menuItem) {
+      copy(e.name);
       continue;
     }
     QAction* entry = base->addAction(e.caption);
@@ -297,7 +297,11 @@ void claEditor::keyPressEvent(QKeyEvent* event) {
   if (!Event_KeyDown(KeyText(event))) QWidget::keyPressEvent(event);
 }
 
-void claEditor::keyReleaseEvent(QKeyEvent* event) { Event_KeyUp(KeyText(event)); }
+// A held key repeats its release with every press; only the real release ends a keyboard move.
+void claEditor::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) return;
+  Event_KeyUp(KeyText(event));
+}
 
 void claEditor::enterEvent(QEnterEvent*) { Event_MouseEnter(); }
 void claEditor::leaveEvent(QEvent*) { Event_MouseExit(); }

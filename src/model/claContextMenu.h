@@ -14,10 +14,16 @@ class claContextMenu {
     std::function<void()> action;
     bool separator = false;
     bool enabled = true;
+    // The entry is the menu bar's item of this name itself (with its sub-menu), so both run the
+    // same command and show one enabled state.
+    bool menuItem = false;
   };
 
   void AddEntry(const QString& name, const QString& caption, std::function<void()> action, bool enabled = true) {
     mEntries.push_back(Entry{name, caption, std::move(action), false, enabled});
+  }
+  void AddMenuItem(const QString& name, bool enabled) {
+    mEntries.push_back(Entry{name, QString(), {}, false, enabled, true});
   }
   void AddSeparator() { mEntries.push_back(Entry{QString(), QString(), {}, true, true}); }
 

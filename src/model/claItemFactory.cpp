@@ -2,6 +2,7 @@
 
 #include "claDynamicVariables.h"
 #include "claItemButton.h"
+#include "claItemGroup.h"
 #include "claItemLinkShape.h"
 #include "claItemNotSupported.h"
 #include "claItemPicture.h"
@@ -45,7 +46,7 @@ const std::array<Entry, 20> kTypes = {{
     {"Path", nullptr},
     {"Product", nullptr},
     {"Cart", nullptr},
-    {"Group", nullptr},
+    {"Group", &Make<claItemGroup>},
     {"Search", nullptr},
     {"SocialMarketing", nullptr},
     {"Animation", nullptr},

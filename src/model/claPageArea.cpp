@@ -18,6 +18,7 @@
 #include "claPadding.h"
 #include "claPageItem.h"
 #include "claProject.h"
+#include "claCanvasView.h"
 #include "claPropertiesOpen.h"
 #include "claSpace.h"
 #include "claUndoManager.h"
@@ -410,7 +411,11 @@ void claPageArea::DeselectAll() {
 }
 
 void claPageArea::SelectionChanged() {
-  if (mProject && mProject->ItemView) mProject->ItemView->UpdateSelection(true);
+  if (!mProject) return;
+  if (mProject->Editor)
+    mProject->Editor->UpdateSelection(true);
+  else if (mProject->ItemView)
+    mProject->ItemView->UpdateSelection(true);
 }
 
 claPageItem* claPageArea::EditedItem() const {
@@ -526,34 +531,14 @@ std::array<claItemPart*, 15> claPageArea::NotifiedParts() const {
           mGuestbookPadding.get(),   mMultiSpaceLeftButtonEffects.get(), mMultiSpaceRightButtonEffects.get()};
 }
 
+// The templates beneath first, deepest first. Each area of the chain clears its own buffers only:
+// a chain that comes back to an area it passed (a damaged file) would otherwise recurse without end.
 void claPageArea::Event_ClearBuffer() {
-  if (mProject) {
-    const qint64 id = TemplateAreaId();
-    // A template naming itself would recurse without end.
-    if (claPageArea* t = id != 0 ? mProject->GetTemplateArea(id) : nullptr; t && t != this) t->CallClearBuffer();
+  const std::vector<claPageArea*> chain = TemplateChain();
+  for (auto a = chain.rbegin(); a != chain.rend(); ++a) {
+    for (const auto& space : (*a)->Space) space->ClearBuffer();
+    for (claItemPart* part : (*a)->NotifiedParts()) part->CallClearBuffer();
   }
-  for (const auto& space : Space) space->ClearBuffer();
-  for (claItemPart* part : NotifiedParts()) part->CallClearBuffer();
-}
-
-// A keyboard nudge is journaled when the key comes up: one step for the horizontal moves and one
-// for the vertical ones, each from the kept position to the current one.
-void claPageArea::Event_KeyUp(const QString&) {
-  claUndoManager* journal = mProject ? mProject->UndoManager() : nullptr;
-  const auto record = [&](std::vector<qint64>& old, QStringView key) {
-    if (old.size() < 2) return;
-    if (journal) {
-      journal->StopStep(Multilingual::GetString(QStringLiteral("UndoMove")));
-      for (size_t i = 1; i < old.size() && i < Selected.size(); ++i) {
-        const claDynamicVariables& d = Selected[i]->Dyn();
-        journal->ChangeProperty1(d, key, claValue(old[i]));
-        journal->ChangeProperty2(d, key, d.Value(key));
-      }
-    }
-    old.resize(1);
-  };
-  record(ActionOldLeft, u"Left");
-  record(ActionOldTop, u"Top");
 }
 
 namespace {

@@ -4,18 +4,22 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "claAlignmentGuide.h"
 #include "claColor.h"
+#include "claValue.h"
 #include "claItemHitIndex.h"
 class claBackground;
 class claBinaryStream;
 class claBorder;
 class claButton;
 class claCaptcha;
+class claContextMenu;
 class claCreateWebsite;
 class claDynamicVariables;
 class claEffects;
@@ -239,6 +243,47 @@ class claPageArea : public claEditorPart {
   // empty when it repainted the whole canvas.
   const QRegion& LastDragRegion() const;
 
+  // --- Item commands: clipboard, duplicates, keys, stacking, locks, groups, align
+  // (claPageArea_Commands.cpp). Every command that changes the document checks its own condition
+  // (the one menu enabling offers it under) and does nothing, with no undo step, when it fails or
+  // would change nothing; otherwise it is one undo step.
+  //
+  // The Edit and Arrange commands that apply to the selection now, by menu entry name.
+  QStringList EnabledCommands() const;
+  bool CommandEnabled(const QString& name) const;
+  // Removes the selected items of the shown space, journaled; opens no undo step of its own.
+  void DeleteSelection();
+  // Puts copies of the selected items, with the media they use, on the program's clipboard.
+  void CopyToClipboard();
+  // Inserts new items made from the clipboard's items on top and selects them, journaled; opens
+  // no undo step of its own. False, with nothing changed, when the clipboard holds no items.
+  bool PasteFromClipBoard();
+  // A new group of the selected items over their box, on top; refused with a message when the
+  // group would nest deeper than the item stream reads back.
+  virtual void Group();
+  // The single selected group's members back in the area at their own positions, on top.
+  virtual void Ungroup();
+  // Modes 0-5 align left, centre, right, top, middle, bottom; 6-8 distribute horizontally,
+  // vertically, both.
+  void AlignObjects(int mode);
+  // The command's names for the four stacking orders.
+  enum class Stacking { ToFront, Forward, Backward, ToBack };
+  void Restack(Stacking order);
+  void SetLocked(bool locked);
+  // An item leaving the area's lists behind the commands' back (an undo or redo): no selection,
+  // gesture or key move keeps it.
+  void ForgetItem(const claPageItem* item);
+  // Journals a keyboard move still under way (its key not yet released) as its undo steps.
+  void FinishKeyMove();
+  // One item's position on one axis before the keyboard move under way.
+  struct KeyMoveStart {
+    claPageItem* item = nullptr;
+    claValue value;
+    bool hadOverride = false;  // the active variant set held its own entry at the first press
+  };
+  const std::vector<KeyMoveStart>& KeyMoveStarts(bool vertical) const { return vertical ? mKeyMoveTop : mKeyMoveLeft; }
+  // --- End of the item commands.
+
   // --- Drawing on the canvas (claPageArea_Draw.cpp).
   // The items of the shown space with the frames the last drawing pass gave them, for hit tests.
   claItemHitIndex HitIndex;
@@ -294,6 +339,28 @@ class claPageArea : public claEditorPart {
   bool Event_MenuEditPaste() override;
   void Event_ClearBuffer() override;
   void Event_KeyUp(const QString& key) override;
+  // The item commands' handlers (claPageArea_Commands.cpp).
+  bool Event_MenuEditClear() override;
+  bool Event_MenuEditDuplicate() override;
+  void Event_EnableMenuItems() override;
+  void Event_ConstructContexualMenu(claContextMenu* base, int x, int y) override;
+  bool Event_MenuFormatBringForward() override;
+  bool Event_MenuFormatBringToFront() override;
+  bool Event_MenuFormatSendBackward() override;
+  bool Event_MenuFormatSendToBack() override;
+  bool Event_MenuFormatLock() override;
+  bool Event_MenuFormatUnlock() override;
+  bool Event_MenuFormatGroup() override;
+  bool Event_MenuFormatUngroup() override;
+  bool Event_MenuAlignObjectsLeft() override;
+  bool Event_MenuAlignObjectsCenter() override;
+  bool Event_MenuAlignObjectsRight() override;
+  bool Event_MenuAlignObjectsTop() override;
+  bool Event_MenuAlignObjectsMiddle() override;
+  bool Event_MenuAlignObjectsBottom() override;
+  bool Event_MenuDistributeObjectsHorizontally() override;
+  bool Event_MenuDistributeObjectsVertically() override;
+  bool Event_MenuDistributeObjectsEvenly() override;
 
   // The first selected item while it is edited in place; none otherwise.
   claPageItem* EditedItem() const;
@@ -369,6 +436,24 @@ class claPageArea : public claEditorPart {
   bool mGuideSnapValid = false;
   bool mDraggedOut = false;  // this gesture has run its one system drag
   std::unique_ptr<QRegion> mLastDragRegion;
+
+  // --- Item command state (claPageArea_Commands.cpp).
+  // The selection as a set, for commands that visit every item of the shown space.
+  std::unordered_set<const claPageItem*> SelectedSet() const;
+  // The journal and canvas steps that close a command which changed the shown space.
+  void CommandDone(bool refresh, bool selectionChanged);
+  // Journals the removal of the selected items (top-most first) and takes them out of the shown
+  // space in one pass; answers them in drawing order. The selection is left as it was.
+  std::vector<std::unique_ptr<claPageItem>> TakeSelection();
+  // Journals and appends new items on top and selects them (after the selection was emptied).
+  void InsertOnTop(std::vector<std::unique_ptr<claPageItem>> items);
+  // The clipboard's items made new for this area's project; empty when it holds none.
+  std::vector<std::unique_ptr<claPageItem>> MakePasteCopies();
+  // Closes a keyboard move under way, then opens the command's undo step.
+  void OpenStep(const char* nameKey);
+  void ForgetItems(const std::unordered_set<const claPageItem*>& gone);
+  bool AnySelectedLocked() const;
+  std::vector<KeyMoveStart> mKeyMoveLeft, mKeyMoveTop;
 
   claProject* mProject;
   std::unique_ptr<claDynamicVariables> mDyn;

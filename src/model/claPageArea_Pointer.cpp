@@ -265,6 +265,8 @@ void claPageArea::RecordGestureStart() {
 }
 
 bool claPageArea::Event_MouseDown(int x, int y) {
+  // A press during a keyboard move closes it first: the two are separate undo steps.
+  FinishKeyMove();
   if (claPageItem* item = EditedItem()) {
     const bool inside = item->DrawContentX <= x && x <= item->DrawContentX + item->DrawContentWidth &&
                         item->DrawContentY <= y && y <= item->DrawContentY + item->DrawContentHeight;
@@ -656,24 +658,4 @@ bool claPageArea::Event_EditDeactivate(int x, int y) {
   if (claPageItem* item = EditedItem()) keep = item->CallEditDeactivate(x, y);
   if (!keep) DeselectAll();
   return keep;
-}
-
-bool claPageArea::Event_KeyDown(const QString& key) {
-  claPageItem* item = EditedItem();
-  return item ? item->CallKeyDown(key) : false;
-}
-
-bool claPageArea::Event_MenuEditCut() {
-  claPageItem* item = EditedItem();
-  return item ? item->CallMenuEditCut() : false;
-}
-
-bool claPageArea::Event_MenuEditCopy() {
-  claPageItem* item = EditedItem();
-  return item ? item->CallMenuEditCopy() : false;
-}
-
-bool claPageArea::Event_MenuEditPaste() {
-  claPageItem* item = EditedItem();
-  return item ? item->CallMenuEditPaste() : false;
 }

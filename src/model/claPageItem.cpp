@@ -84,7 +84,11 @@ std::unique_ptr<claPageItem> claPageItem::CallDuplicate(claProject* project, cla
   // journal of the project it now belongs to.
   if (project) copy->Dyn().SetOwner(project);
   mBackground->Duplicate(copy->Dyn(), source, target);
-  copy->Dyn().Assign(u"Id", (id != 0 || !project) ? id : project->GetId());
+  const qint64 newId = (id != 0 || !project) ? id : project->GetId();
+  copy->Dyn().Assign(u"Id", newId);
+  // A group's members name the group they belong to: the copies belong to the copy.
+  if (auto* members = copy->GroupItems())
+    for (size_t i = 1; i < members->size(); ++i) (*members)[i]->Dyn().Assign(u"Group", newId);
   return copy;
 }
 

@@ -244,38 +244,25 @@ TEST_F(PageAreaSettings, BindingWithoutAProjectFailsAtTheLinkStyles) {
   EXPECT_THROW(area->SetBase(nullptr), claNilObjectException);
 }
 
-namespace {
-// An area whose nudge has begun: the positions kept when the first arrow key went down.
-class NudgedArea : public claPageArea {
- public:
-  using claPageArea::claPageArea;
-  void Keep(std::vector<qint64> left, std::vector<qint64> top) {
-    ActionOldLeft = std::move(left);
-    ActionOldTop = std::move(top);
-  }
-  size_t KeptCount() const { return ActionOldLeft.size(); }
-};
-}  // namespace
-
 TEST(PageAreaNudge, KeyUpRecordsTheKeptPositionsSoThatUndoMovesTheItemsBack) {
   AreaFixture f;
   f.project.Page.push_back(std::make_unique<claPage>(&f.project, nullptr, 1, 0, QStringLiteral("index")));
   claPage& page = *f.project.Page.back();
-  auto nudged = std::make_unique<NudgedArea>(&f.project, std::make_unique<claDynamicVariables>(&f.project),
-                                             f.project.GetId(), QString());
-  NudgedArea& area = *nudged;
-  page.Area.push_back(std::move(nudged));
+  page.Area.push_back(f.NewArea());
+  claPageArea& area = *page.Area.back();
   claPageItem* a = f.AddItem(area, 0);
   claPageItem* b = f.AddItem(area, 0);
+  a->Dyn().Assign(u"Left", qint64(10));
+  a->Dyn().Assign(u"Top", qint64(20));
+  b->Dyn().Assign(u"Left", qint64(40));
+  b->Dyn().Assign(u"Top", qint64(60));
   area.Selected = {nullptr, a, b};
-  // A nudge moved both items right by 5 and down by 2 after their positions were kept.
-  area.Keep({0, 10, 40}, {0, 20, 60});
-  a->Dyn().Assign(u"Left", qint64(15));
-  a->Dyn().Assign(u"Top", qint64(22));
-  b->Dyn().Assign(u"Left", qint64(45));
-  b->Dyn().Assign(u"Top", qint64(62));
+  // A nudge moves both items right by 5 and down by 2; the first presses keep the positions.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(area.CallKeyDown(QString(QChar(29))));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(area.CallKeyDown(QString(QChar(31))));
+  EXPECT_EQ(area.KeyMoveStarts(false).size(), 2u);
   area.CallKeyUp(QStringLiteral("Right"));
-  EXPECT_EQ(area.KeptCount(), 1u);
+  EXPECT_TRUE(area.KeyMoveStarts(false).empty());
   EXPECT_EQ(a->Dyn().GetInt(u"Left"), 15);  // recording leaves the new positions in place
 
   claUndoManager& journal = *f.project.UndoManager();
