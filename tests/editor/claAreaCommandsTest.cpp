@@ -559,3 +559,25 @@ TEST(AreaCommands, ClearingBuffersEndsOnATemplateChainThatComesBack) {
   f.area->CallClearBuffer();
   b->CallClearBuffer();
 }
+
+// A pasted group is new all through: new ids for it and its members, which name the new group.
+TEST(AreaCommands, APastedGroupAndItsMembersTakeNewIdsAndStayTogether) {
+  CommandsFixture f;
+  auto* source = dynamic_cast<claItemGroup*>(f.group);
+  ASSERT_TRUE(source);
+  f.Select({f.group});
+  f.canvas->RunCommand("EditCopy");
+  f.canvas->RunCommand("EditPaste");
+  auto* copy = dynamic_cast<claItemGroup*>(f.area->Item().back().get());
+  ASSERT_TRUE(copy);
+  ASSERT_NE(copy, source);
+  ASSERT_EQ(copy->Item.size(), 3u);
+  const qint64 id = Int(*copy, u"Id");
+  EXPECT_NE(id, Int(*source, u"Id"));
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_NE(Int(*copy->Item[i], u"Id"), Int(*source->Item[i], u"Id"));
+    EXPECT_EQ(Int(*copy->Item[i], u"Group"), id);
+    EXPECT_EQ(Int(*copy->Item[i], u"Left"), Int(*source->Item[i], u"Left"));
+  }
+  EXPECT_EQ(f.area->Selected, (std::vector<claPageItem*>{nullptr, copy}));
+}
