@@ -85,7 +85,18 @@ void claPageArea::CommandDone(bool refresh, bool selectionChanged) {
   SetModified();
 }
 
-void claPageArea::ForgetItem(const claPageItem* item) { ForgetItems({item}); }
+// One item at a time (an undo takes items out one by one): plain comparisons, no set to build.
+void claPageArea::ForgetItem(const claPageItem* item) {
+  const auto same = [item](const claPageItem* other) { return other == item; };
+  if (Selected.size() > 1 && same(Selected[1])) Selected[1]->claEditorPart::Edit = false;
+  Selected.erase(std::remove_if(Selected.begin() + 1, Selected.end(), same), Selected.end());
+  mGestureStart.erase(std::remove_if(mGestureStart.begin(), mGestureStart.end(),
+                                     [&](const GestureStart& s) { return same(s.item); }),
+                      mGestureStart.end());
+  for (auto* list : {&mKeyMoveLeft, &mKeyMoveTop})
+    list->erase(std::remove_if(list->begin(), list->end(), [&](const KeyMoveStart& s) { return same(s.item); }),
+                list->end());
+}
 
 void claPageArea::ForgetItems(const std::unordered_set<const claPageItem*>& gone) {
   if (gone.empty()) return;
