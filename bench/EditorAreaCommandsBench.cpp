@@ -112,6 +112,23 @@ void Linear(benchmark::State& state, const char* command) {
 }
 
 void Delete(benchmark::State& state) { Linear(state, "EditClear"); }
+
+// What the journal alone costs for the same items: the snapshot of each removed item, which the
+// undo needs, with nothing taken out. Delete's growth beyond the items' count is this part's.
+void Delete_JournalOnly(benchmark::State& state) {
+  Scene s(int(state.range(0)));
+  claUndoManager& journal = *s.project.UndoManager();
+  for (auto _ : state) {
+    journal.StopStep(QStringLiteral("Delete"));
+    auto& items = s.area->Item();
+    const size_t count = items.size() - 1;
+    for (size_t n = count % 2 ? count : count - 1; n >= 1; n -= 2) {
+      journal.ChangeRemoveItem(*items[n], *s.area, qint64(n));
+      if (n < 2) break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 void BringToFront(benchmark::State& state) { Linear(state, "FormatBringToFront"); }
 void Group(benchmark::State& state) { Linear(state, "FormatGroup"); }
 void Duplicate(benchmark::State& state) { Linear(state, "EditDuplicate"); }
@@ -121,6 +138,7 @@ void Duplicate(benchmark::State& state) { Linear(state, "EditDuplicate"); }
 BENCHMARK(AlignAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(AlignAll_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(Delete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Delete_JournalOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BringToFront)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Group)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Duplicate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
