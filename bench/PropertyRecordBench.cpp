@@ -1,5 +1,9 @@
 // Property record Save and Load of a store with 10,000 mixed entries, against the same content
 // through QDataStream with a QVariantHash, the plain Qt way.
+//
+// Then an owner's construction: 300 defaults registered the way owners register them (keys of
+// parts made at run time, texts made anew for every owner) into a store that replays the defaults
+// of the previous owner of its kind, against the same registrations into a fresh store.
 #include "BenchRatio.h"
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
@@ -99,8 +103,43 @@ void PropertyRecordLoad_Baseline(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * record.size());
 }
+constexpr int kDefaults = 300;
+
+// One owner's registrations, as a constructor makes them.
+void RegisterDefaults(claDynamicVariables& d) {
+  static const QString prefixes[] = {QString(), QStringLiteral("Hover"), QStringLiteral("Active"),
+                                     QStringLiteral("Visited"), QStringLiteral("Link")};
+  for (int i = 0; i < kDefaults; ++i) {
+    const QString key = prefixes[i % 5] + QStringLiteral("DefaultKey%1").arg(i / 5);
+    if (i % 6 == 3)
+      d.SetDefault(key, QStringLiteral("Default caption %1").arg(i));
+    else
+      d.SetDefault(key, ValueOf(i));
+  }
+}
+
+void OwnerRegistration(benchmark::State& state) {
+  claOwnerDefaults defaults;
+  for (auto _ : state) {
+    claDynamicVariables d;
+    defaults.Adopt(d);
+    RegisterDefaults(d);
+    defaults.Learn(d);
+    benchmark::DoNotOptimize(d.Count());
+  }
+}
+
+void OwnerRegistration_Baseline(benchmark::State& state) {
+  for (auto _ : state) {
+    claDynamicVariables d;
+    RegisterDefaults(d);
+    benchmark::DoNotOptimize(d.Count());
+  }
+}
 }  // namespace
 
+BENCHMARK(OwnerRegistration)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(OwnerRegistration_Baseline)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PropertyRecordSave)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PropertyRecordSave_Baseline)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PropertyRecordLoad)->Repetitions(5)->ReportAggregatesOnly(true);

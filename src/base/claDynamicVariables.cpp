@@ -184,7 +184,7 @@ qsizetype claDynamicVariables::Find(QStringView key) const {
     if (k->hash == hash && k->folded == folded) {
       // Found again by its address next time, when the text is the key's own spelling.
       if (!key.isEmpty() && QStringView(k->text) == key) KeyTable::RecentSlot(key.utf16()) = KeyTable::Recent{key.utf16(), k};
-      return i;
+      return i < Count() ? i : -1;  // an adopted default not registered yet does not exist
     }
   }
 }
@@ -206,7 +206,7 @@ qsizetype claDynamicVariables::FindName(const KeyName* name) const {
     const qint32 i = mSlots[at];
     if (i < 0) return -1;
     const KeyName* k = mEntries[i].key;
-    if (k == name || (k->hash == name->hash && k->folded == name->folded)) return i;
+    if (k == name || (k->hash == name->hash && k->folded == name->folded)) return i < Count() ? i : -1;
   }
 }
 
@@ -222,7 +222,7 @@ size_t SlotsFor(qsizetype n) {
 void claDynamicVariables::RebuildIndex(size_t slots) {
   mSlots.assign(slots, -1);
   const size_t mask = slots - 1;
-  for (qsizetype i = 0; i < Count(); ++i) {
+  for (size_t i = 0; i < mEntries.size(); ++i) {
     size_t at = mEntries[i].key->hash & mask;
     while (mSlots[at] >= 0) at = (at + 1) & mask;
     mSlots[at] = static_cast<qint32>(i);
@@ -230,12 +230,13 @@ void claDynamicVariables::RebuildIndex(size_t slots) {
 }
 
 void claDynamicVariables::Reserve(qsizetype entries) {
-  if (entries <= Count()) return;
+  if (entries <= qsizetype(mEntries.size())) return;
   mEntries.reserve(size_t(entries));
   if (SlotsFor(entries) > mSlots.size()) RebuildIndex(SlotsFor(entries));
 }
 
 qsizetype claDynamicVariables::Insert(const KeyName* name, claValue value) {
+  Settle();
   const qsizetype i = Count();
   if (i >= std::numeric_limits<qint32>::max())
     throw claOutOfBoundsException(QStringLiteral("A property store holds at most %1 entries.").arg(i));
@@ -269,6 +270,7 @@ claValue claDynamicVariables::Lookup(QStringView key, const claValue& fallback) 
 }
 
 void claDynamicVariables::Remove(QStringView key) {
+  Settle();
   const qsizetype removed = Find(key);
   if (removed < 0) throw claKeyNotFoundException(key.toString());
   mEntries.erase(mEntries.begin() + removed);
@@ -277,6 +279,7 @@ void claDynamicVariables::Remove(QStringView key) {
 }
 
 void claDynamicVariables::Assign(QStringView key, const claValue& v) {
+  if (ReplayNext(key, v)) return;
   const KeyName* name = Intern(key);
   const qsizetype i = FindName(name);
   if (i >= 0)
@@ -289,11 +292,12 @@ void claDynamicVariables::Assign(QStringView key, const claValue& v) {
 QStringList claDynamicVariables::Keys() const {
   QStringList keys;
   keys.reserve(Count());
-  for (const Entry& e : mEntries) keys.append(e.key->text);
+  for (qsizetype i = 0; i < Count(); ++i) keys.append(mEntries[size_t(i)].key->text);
   return keys;
 }
 
 void claDynamicVariables::Clear() {
+  mReplayed = -1;
   mEntries.clear();
   ++mGeneration;
   mSlots.clear();
@@ -329,6 +333,7 @@ claPropertyJournal& claDynamicVariables::Journal() const {
 }
 
 void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
+  Settle();
   // The common edit changes the key itself (no variant set active): it is found once for the
   // record of the value before, the write and the record after. The journal only reads the store.
   const qsizetype i = VarSet() == 0 ? Find(key) : -1;
@@ -351,6 +356,7 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
 }
 
 void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
+  if (ReplayNext(key, v)) return;
   const KeyName* name = Intern(key);
   if (FindName(name) >= 0) return;
   Insert(name, v);
@@ -358,10 +364,15 @@ void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
 }
 
 void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool critical) {
-  const KeyName* name = Intern(key);
-  if (FindName(name) >= 0) return;
-  Insert(name, v);
-  ++mGeneration;
+  const KeyName* name = nullptr;
+  if (const Entry* adopted = ReplayNext(key, v)) {
+    name = adopted->key;
+  } else {
+    name = Intern(key);
+    if (FindName(name) >= 0) return;
+    Insert(name, v);
+    ++mGeneration;
+  }
   mDesignValues.insert(name->folded, v);
   if (critical) mDesignValueCritical.insert(name->folded, name->text);
 }
@@ -374,7 +385,10 @@ void claDynamicVariables::SetSave(QStringView key, const claDynamicVariables& so
 void claDynamicVariables::CopyValuesToDyn(claDynamicVariables* target) const {
   if (!target) throw claNilObjectException(QStringLiteral("No store to copy the values into."));
   // Dates are values here, so every copy is independent of the source already.
-  for (const Entry& e : mEntries) target->Assign(e.key->text, Value(e.key->text));
+  for (qsizetype i = 0; i < Count(); ++i) {
+    const QString& key = mEntries[size_t(i)].key->text;
+    target->Assign(key, Value(key));
+  }
   for (auto it = mDesignValueCritical.cbegin(); it != mDesignValueCritical.cend(); ++it)
     target->mDesignValueCritical.insert(it.key(), it.value());
 }
@@ -484,7 +498,7 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, boo
 
 void claDynamicVariables::Save(claBinaryStream& stream, bool design) const {
   stream.WriteInt32(static_cast<qint32>(Count()));
-  for (const Entry& e : mEntries) SaveEntry(stream, e, design);
+  for (qsizetype i = 0; i < Count(); ++i) SaveEntry(stream, mEntries[size_t(i)], design);
 }
 
 namespace {
@@ -498,6 +512,7 @@ int ReadComponent(claBinaryStream& stream) {
 }  // namespace
 
 void claDynamicVariables::LoadValue(claBinaryStream& stream, bool design) {
+  Settle();
   qsizetype hint = Count();
   LoadEntry(stream, design, hint);
 }
@@ -577,6 +592,7 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
 }
 
 void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
+  Settle();
   const qint64 start = stream.Position();
   const qint32 count = stream.ReadInt32();
   if (count <= 0) return;
@@ -613,4 +629,65 @@ void claDynamicVariables::DeSerialize(const QByteArray& bytes, bool design) {
   claBinaryStream stream(bytes);
   Load(stream, design);
   stream.Close();
+}
+
+// --- Shared defaults ---------------------------------------------------------------------------
+
+struct claDynamicVariables::Defaults {
+  std::vector<Entry> entries;
+  std::vector<qint32> slots;
+};
+
+claDynamicVariables::Entry* claDynamicVariables::ReplayNext(QStringView key, const claValue& v) {
+  if (mReplayed < 0) return nullptr;
+  Entry& next = mEntries[size_t(mReplayed)];
+  // The same text is the same interned name, so the entry is the one a registration would make.
+  if (QStringView(next.key->text) != key) return nullptr;
+  // An equal value stays the shared one, which keeps every owner's texts in one copy.
+  if (!(next.value == v)) next.value = v;
+  ++mGeneration;
+  if (++mReplayed == qsizetype(mEntries.size())) mReplayed = -1;
+  return &next;
+}
+
+void claDynamicVariables::Settle() {
+  if (mReplayed < 0) return;
+  mEntries.erase(mEntries.begin() + mReplayed, mEntries.end());
+  mReplayed = -1;
+  RebuildIndex(mSlots.size());
+}
+
+claOwnerDefaults::claOwnerDefaults() = default;
+claOwnerDefaults::~claOwnerDefaults() = default;
+
+void claOwnerDefaults::Adopt(claDynamicVariables& store) const {
+  std::shared_ptr<const claDynamicVariables::Defaults> defaults;
+  {
+    std::lock_guard guard(mLock);
+    defaults = mDefaults;
+  }
+  if (!defaults || defaults->entries.empty()) return;
+  // A store that holds entries already (a record handed in) goes the ordinary way; it only gets room.
+  if (store.Count() > 0 || store.mReplayed >= 0) {
+    store.Reserve(qsizetype(defaults->entries.size()));
+    return;
+  }
+  store.mEntries = defaults->entries;
+  store.mSlots = defaults->slots;
+  store.mReplayed = 0;
+}
+
+void claOwnerDefaults::Learn(claDynamicVariables& store) {
+  store.Settle();
+  std::lock_guard guard(mLock);
+  // The defaults are kept while owners register the same keys in the same order; what values
+  // they differ in is confirmed per owner anyway.
+  if (mDefaults && mDefaults->entries.size() == store.mEntries.size() &&
+      std::equal(mDefaults->entries.begin(), mDefaults->entries.end(), store.mEntries.begin(),
+                 [](const auto& a, const auto& b) { return a.key == b.key; }))
+    return;
+  auto defaults = std::make_shared<claDynamicVariables::Defaults>();
+  defaults->entries = store.mEntries;
+  defaults->slots = store.mSlots;
+  mDefaults = std::move(defaults);
 }

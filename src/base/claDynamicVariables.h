@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class claBinaryStream;
@@ -26,6 +27,8 @@ class claPropertyJournalOwner;
 // for Value() and ValueXXX(). The active set is per thread, so a build's set 0 never leaks into
 // the editor and the editor's set never into a build.
 class claDynamicVariables {
+  friend class claOwnerDefaults;
+
  public:
   explicit claDynamicVariables(claPropertyJournalOwner* owner = nullptr);
   ~claDynamicVariables();
@@ -33,7 +36,7 @@ class claDynamicVariables {
   claDynamicVariables& operator=(const claDynamicVariables&) = delete;
 
   // --- The plain dictionary: the key itself, no variant-set rule, no undo, Modified unchanged.
-  qsizetype Count() const { return static_cast<qsizetype>(mEntries.size()); }
+  qsizetype Count() const { return mReplayed >= 0 ? mReplayed : static_cast<qsizetype>(mEntries.size()); }
   // Asks the processor to bring the whole record into its cache ahead of a burst of reads. A site's
   // records far outgrow the cache, and an export reads dozens of values of each one in an order
   // no prefetcher can guess: started one record ahead, the wait for memory overlaps the work.
@@ -122,6 +125,7 @@ class claDynamicVariables {
     const KeyName* key;
     claValue value;
   };
+  struct Defaults;
   static const KeyName* Intern(QStringView key);
   static const KeyName* InternShared(QStringView key);
   static const KeyName* InternUtf8(QByteArrayView utf8);
@@ -132,6 +136,12 @@ class claDynamicVariables {
   void RebuildIndex(size_t slots);
   void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);
   void SaveEntry(claBinaryStream& stream, const Entry& e, bool design) const;
+  // While the store replays adopted defaults: the next adopted entry, confirmed with `v` as this
+  // owner's own first registration of `key`; null when `key` is not the one the defaults hold next.
+  Entry* ReplayNext(QStringView key, const claValue& v);
+  // Ends a replay: the adopted entries this owner did not register are dropped, which leaves the
+  // store exactly as the owner's registrations alone would have made it.
+  void Settle();
 
   std::vector<Entry> mEntries;
   // Open addressing by folded key: indexes into mEntries, -1 where free; a power of two in size.
@@ -139,19 +149,38 @@ class claDynamicVariables {
   QHash<QString, claValue> mDesignValues;           // folded key -> design default
   QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
   claPropertyJournalOwner* mOwner = nullptr;        // not owned
+  // -1, or while the store replays the defaults of an earlier owner of its kind (claOwnerDefaults):
+  // how many of mEntries this owner has registered itself. Only those exist for every reader; the
+  // rest wait in the registration order they had before, still indexed, to be confirmed or dropped.
+  qsizetype mReplayed = -1;
   bool mModified = false;
   quint64 mGeneration = 0;
 };
 
-// The number of entries the last store of one kind of owner held once its defaults were in: the
-// next store of that kind reserves it at once. Owners are made on the main thread and on jobs.
-class claStoreSizeHint {
+// The defaults of one kind of owner (a page, an area, an item type), shared by all of its stores.
+//
+// Every owner registers its full table of defaults in its own store before a record is read over
+// them; a project of thousands of owners would build the same few hundred entries thousands of
+// times. Adopt() hands a new, empty store the entries the last owner of the kind ended with; the
+// owner's constructor then registers its keys as always, and each registration that meets the
+// entry expected next only confirms it (and its value). Learn() ends the construction: adopted
+// entries the owner did not register are dropped, so the store always ends exactly as the
+// registrations alone would have made it, in the same order, with the same values and generation.
+// An owner whose registrations leave the adopted order settles at that point and goes on the
+// ordinary way. Owners are made on the main thread and on jobs.
+class claOwnerDefaults {
  public:
-  void ReserveIn(claDynamicVariables& store) const { store.Reserve(mEntries.load(std::memory_order_relaxed)); }
-  void Learn(const claDynamicVariables& store) { mEntries.store(store.Count(), std::memory_order_relaxed); }
+  claOwnerDefaults();
+  ~claOwnerDefaults();
+  claOwnerDefaults(const claOwnerDefaults&) = delete;
+  claOwnerDefaults& operator=(const claOwnerDefaults&) = delete;
+
+  void Adopt(claDynamicVariables& store) const;
+  void Learn(claDynamicVariables& store);
 
  private:
-  std::atomic<qsizetype> mEntries{0};
+  mutable std::mutex mLock;
+  std::shared_ptr<const claDynamicVariables::Defaults> mDefaults;
 };
 
 // Sets a thread's variant set for a scope and restores the previous one, also on an exception.

@@ -19,15 +19,14 @@ struct Entry {
   Creator create;  // none while the type's class does not exist in this build
 };
 
-// Each type keeps its own size hint: a text item's defaults run to several times a shape's, and a
-// store that grows to them by doubling moves every entry at each step, for every item a project
-// loads.
+// Each type keeps its own defaults: the items of one type register the same table, which a project
+// of thousands of items would otherwise build entry by entry for every one of them.
 template <class T>
 std::unique_ptr<claPageItem> Make(claProject* project, std::unique_ptr<claDynamicVariables> store) {
-  static claStoreSizeHint sizeHint;
-  if (store) sizeHint.ReserveIn(*store);
+  static claOwnerDefaults defaults;
+  if (store) defaults.Adopt(*store);
   std::unique_ptr<claPageItem> item = claPageItem::New<T>(project, std::move(store), 0);
-  sizeHint.Learn(item->Dyn());
+  defaults.Learn(item->Dyn());
   return item;
 }
 

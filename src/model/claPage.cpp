@@ -46,8 +46,8 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   d.SetOwner(project);
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
 
-  static claStoreSizeHint sizeHint;
-  sizeHint.ReserveIn(d);
+  static claOwnerDefaults defaults;
+  defaults.Adopt(d);
   d.Assign(u"Id", id);
   d.Assign(u"ModificationDate", Now());
   d.Assign(u"Name", name);
@@ -121,7 +121,7 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   d.SetDefault(u"CookiesUsePageSettings", false);
   mCookies = std::make_unique<claCookies>(&d, QStringLiteral("Cookies"), project);
   d.SetDefault(u"UseAbsolutePaths", false);
-  sizeHint.Learn(d);
+  defaults.Learn(d);
 }
 
 claPage::~claPage() = default;

@@ -83,8 +83,8 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   Space.push_back(std::make_unique<claSpace>(this));
   SkipToSpace(0);
 
-  static claStoreSizeHint sizeHint;
-  sizeHint.ReserveIn(*mDyn);
+  static claOwnerDefaults defaults;
+  defaults.Adopt(*mDyn);
   mDyn->Assign(u"Id", id);
   mDyn->Assign(u"ModificationDate", claDate{Now()});
   mDyn->Assign(u"Name", name);
@@ -93,7 +93,7 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   mCaptcha = std::make_unique<claCaptcha>(mDyn.get(), QString(), project);
   ConstructBlog();
   ConstructGuestbook();
-  sizeHint.Learn(*mDyn);
+  defaults.Learn(*mDyn);
 }
 
 claPageArea::~claPageArea() = default;

@@ -1,0 +1,246 @@
+#include "claDynamicVariables.h"
+#include "claException.h"
+
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+// One owner's construction: its registrations, and what it reads on the way (written to `seen`,
+// so that a replaying store can be held to the same answers as a fresh one).
+using Construction = std::function<void(claDynamicVariables& d, QStringList& seen)>;
+
+void Usual(claDynamicVariables& d, QStringList&) {
+  d.Assign(u"Id", qint64(1));
+  d.SetDefault(u"Left", qint64(0));
+  d.SetDefault(u"Title", QByteArray("Untitled"));
+  d.SetDesign(u"Secret", QByteArray(), true);
+  d.SetDefault(u"Colour", claColor(1, 2, 3));
+  d.SetDesign(u"Caption", QByteArray("Caption"), false);
+  d.SetDefault(u"Visible", true);
+}
+
+void ReadAll(const claDynamicVariables& d, QStringList& seen) {
+  seen << QString::number(d.Count());
+  for (const char16_t* k : {u"Id", u"Left", u"Title", u"Secret", u"Colour", u"Caption", u"Visible", u"Extra"})
+    seen << QStringLiteral("%1=%2").arg(QStringView(k)).arg(d.HasKey(k) ? d.Lookup(k, claValue()).ToString() : "-");
+}
+
+// Registers `n` keys whose text is made at run time, as parts with a prefix make theirs.
+void Prefixed(claDynamicVariables& d, const QString& prefix, int n) {
+  for (int i = 0; i < n; ++i) d.SetDefault(QString(prefix + QStringLiteral("Key%1").arg(i)), qint64(i));
+}
+
+void ExpectSameStore(const claDynamicVariables& fresh, const claDynamicVariables& replayed, const char* name) {
+  SCOPED_TRACE(name);
+  ASSERT_EQ(fresh.Keys(), replayed.Keys());
+  for (qsizetype i = 0; i < fresh.Count(); ++i) EXPECT_TRUE(fresh.ValueAt(i) == replayed.ValueAt(i)) << i;
+  EXPECT_EQ(fresh.Serialize(false), replayed.Serialize(false));
+  EXPECT_EQ(fresh.Serialize(true), replayed.Serialize(true));
+  EXPECT_EQ(fresh.Generation(), replayed.Generation());
+  EXPECT_EQ(fresh.DesignValueCount(), replayed.DesignValueCount());
+  EXPECT_EQ(fresh.DesignValueCriticalKeys(), replayed.DesignValueCriticalKeys());
+  for (const QString& key : fresh.Keys()) EXPECT_EQ(fresh.HasDesignValue(key), replayed.HasDesignValue(key)) << key.toStdString();
+}
+}  // namespace
+
+// Whatever an owner registers, a store that adopted the defaults of an earlier owner ends as a
+// fresh store given the same registrations, and answers the same reads on the way.
+TEST(OwnerDefaults, ReplayEndsAsTheRegistrationsAlone) {
+  struct Case {
+    const char* name;
+    Construction first;  // the owner whose defaults are adopted
+    Construction second;
+  };
+  const std::vector<Case> cases = {
+      {"the same registrations", Usual, Usual},
+      {"other values",
+       Usual,
+       [](claDynamicVariables& d, QStringList&) {
+         d.Assign(u"Id", qint64(2));
+         d.SetDefault(u"Left", qint64(5));
+         d.SetDefault(u"Title", QByteArray("Other"));
+         d.SetDesign(u"Secret", QByteArray("x"), true);
+         d.SetDefault(u"Colour", claColor(1, 2, 3, 4));
+         d.SetDesign(u"Caption", QByteArray("Other caption"), false);
+         d.SetDefault(u"Visible", false);
+       }},
+      {"fewer keys: the rest are dropped",
+       Usual,
+       [](claDynamicVariables& d, QStringList&) {
+         d.Assign(u"Id", qint64(2));
+         d.SetDefault(u"Left", qint64(0));
+       }},
+      {"a key left out in the middle",
+       Usual,
+       [](claDynamicVariables& d, QStringList&) {
+         d.Assign(u"Id", qint64(2));
+         d.SetDefault(u"Title", QByteArray("Untitled"));
+         d.SetDesign(u"Secret", QByteArray(), true);
+         d.SetDefault(u"Visible", true);
+       }},
+      {"another order",
+       Usual,
+       [](claDynamicVariables& d, QStringList&) {
+         d.SetDefault(u"Title", QByteArray("Untitled"));
+         d.Assign(u"Id", qint64(1));
+         d.SetDefault(u"Visible", true);
+         d.SetDefault(u"Left", qint64(0));
+       }},
+      {"more keys",
+       Usual,
+       [](claDynamicVariables& d, QStringList& seen) {
+         Usual(d, seen);
+         d.SetDefault(u"Extra", qint64(9));
+         d.SetDefault(u"Left", qint64(7));  // present already: keeps 0
+       }},
+      {"another spelling of a key",
+       Usual,
+       [](claDynamicVariables& d, QStringList&) {
+         d.Assign(u"ID", qint64(1));
+         d.SetDefault(u"left", qint64(0));
+         d.SetDefault(u"Title", QByteArray("Untitled"));
+       }},
+      {"a design key registered plainly, a plain key as design",
+       Usual,
+       [](claDynamicVariables& d, QStringList&) {
+         d.Assign(u"Id", qint64(1));
+         d.SetDesign(u"Left", qint64(0), true);
+         d.SetDefault(u"Title", QByteArray("Untitled"));
+         d.SetDefault(u"Secret", QByteArray());
+       }},
+      {"reads between the registrations",
+       Usual,
+       [](claDynamicVariables& d, QStringList& seen) {
+         ReadAll(d, seen);
+         d.Assign(u"Id", qint64(1));
+         d.SetDefault(u"Left", qint64(0));
+         ReadAll(d, seen);
+         seen << d.Keys().join(',');
+         d.SetDefault(u"Title", QByteArray("Untitled"));
+         d.Assign(u"Left", qint64(3));
+         EXPECT_THROW(d.Value(u"Visible"), claKeyNotFoundException);
+         EXPECT_EQ(d.Get(u"Colour"), nullptr);
+         d.SetDefault(u"Visible", true);
+         ReadAll(d, seen);
+         seen << QString::fromLatin1(d.Serialize(false).toHex());
+       }},
+      {"a record loaded before the construction ends",
+       Usual,
+       [](claDynamicVariables& d, QStringList& seen) {
+         d.Assign(u"Id", qint64(1));
+         claDynamicVariables record;
+         record.Assign(u"Title", QByteArray("Loaded"));
+         d.DeSerialize(record.Serialize(false), false);
+         d.SetDefault(u"Left", qint64(0));
+         ReadAll(d, seen);
+       }},
+      {"a removal and a clear",
+       Usual,
+       [](claDynamicVariables& d, QStringList& seen) {
+         d.Assign(u"Id", qint64(1));
+         d.SetDefault(u"Left", qint64(0));
+         d.Remove(u"Id");
+         d.SetDefault(u"Title", QByteArray("Untitled"));
+         ReadAll(d, seen);
+         d.Clear();
+         d.SetDefault(u"Left", qint64(4));
+         d.SetDefault(u"Colour", claColor(1, 2, 3));
+       }},
+      {"keys made at run time",
+       [](claDynamicVariables& d, QStringList&) { Prefixed(d, QStringLiteral("Border"), 40); },
+       [](claDynamicVariables& d, QStringList&) {
+         Prefixed(d, QStringLiteral("Border"), 30);
+         Prefixed(d, QStringLiteral("Shadow"), 5);
+       }},
+      {"an empty key", [](claDynamicVariables& d, QStringList&) { d.SetDefault(u"", qint64(1)); },
+       [](claDynamicVariables& d, QStringList&) {
+         d.SetDefault(QStringView(), qint64(2));
+         d.SetDefault(u"", qint64(3));
+       }},
+  };
+  for (const Case& c : cases) {
+    claOwnerDefaults defaults;
+    QStringList ignored;
+    {
+      claDynamicVariables earlier;
+      defaults.Adopt(earlier);
+      c.first(earlier, ignored);
+      defaults.Learn(earlier);
+    }
+    claDynamicVariables fresh;
+    QStringList seenFresh;
+    c.second(fresh, seenFresh);
+    claDynamicVariables replayed;
+    defaults.Adopt(replayed);
+    EXPECT_EQ(replayed.Count(), 0) << c.name;
+    QStringList seenReplayed;
+    c.second(replayed, seenReplayed);
+    defaults.Learn(replayed);
+    EXPECT_EQ(seenFresh, seenReplayed) << c.name;
+    ExpectSameStore(fresh, replayed, c.name);
+
+    // The defaults learned from the second owner serve a third like it as well.
+    claDynamicVariables third;
+    defaults.Adopt(third);
+    QStringList seenThird;
+    c.second(third, seenThird);
+    defaults.Learn(third);
+    EXPECT_EQ(seenFresh, seenThird) << c.name;
+    ExpectSameStore(fresh, third, c.name);
+  }
+}
+
+// A store that holds entries already when it is handed in keeps them and goes the ordinary way.
+TEST(OwnerDefaults, StoreWithEntriesIsNotReplaced) {
+  claOwnerDefaults defaults;
+  QStringList seen;
+  claDynamicVariables earlier;
+  Usual(earlier, seen);
+  defaults.Learn(earlier);
+
+  claDynamicVariables handedIn;
+  handedIn.Assign(u"Title", QByteArray("Mine"));
+  defaults.Adopt(handedIn);
+  EXPECT_EQ(handedIn.Keys(), QStringList{"Title"});
+  Usual(handedIn, seen);
+  defaults.Learn(handedIn);
+  EXPECT_EQ(handedIn.Keys(), (QStringList{"Title", "Id", "Left", "Secret", "Colour", "Caption", "Visible"}));
+  EXPECT_EQ(handedIn.GetBytes(u"Title"), QByteArray("Mine"));
+}
+
+// Edits after the construction change only the owner's own store, never the shared defaults or
+// another owner built from them; owners are made on several threads at once.
+TEST(OwnerDefaults, OwnersStayIndependentAcrossThreads) {
+  claOwnerDefaults defaults;
+  constexpr int kThreads = 4, kOwners = 200;
+  std::vector<QByteArray> records(kThreads * kOwners);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t)
+    workers.emplace_back([t, &defaults, &records] {
+      for (int n = 0; n < kOwners; ++n) {
+        claDynamicVariables d;
+        QStringList seen;
+        defaults.Adopt(d);
+        Usual(d, seen);
+        Prefixed(d, QStringLiteral("Part%1").arg(n % 3), 20);  // three kinds of owner alternate
+        defaults.Learn(d);
+        d.Assign(u"Title", QByteArray::number(t * kOwners + n));
+        d.Assign(u"Left", qint64(n));
+        records[size_t(t * kOwners + n)] = d.Serialize(false);
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (int n = 0; n < kOwners; ++n) {
+      claDynamicVariables d;
+      QStringList seen;
+      Usual(d, seen);
+      Prefixed(d, QStringLiteral("Part%1").arg(n % 3), 20);
+      d.Assign(u"Title", QByteArray::number(t * kOwners + n));
+      d.Assign(u"Left", qint64(n));
+      ASSERT_EQ(records[size_t(t * kOwners + n)], d.Serialize(false)) << t << " " << n;
+    }
+}
