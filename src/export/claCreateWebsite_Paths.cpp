@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claFolderWalk.h"
 #include "claPage.h"
 #include "claPageIndex.h"
 #include "claProject.h"
@@ -183,6 +184,10 @@ QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& 
   return address;
 }
 
+void claCreateWebsite::RecordWrittenFile(const QString& file) {
+  if (QDir::isAbsolutePath(file) && !mUrlPaths.contains(file)) mUrlPaths.insert(file, UrlPathOf(file, false));
+}
+
 void claCreateWebsite::RecordSiteRootPlaceholderFile(const QString& file, bool xml) {
   RecordPlaceholderFile(file);
   mSiteRootPlaceholderFiles.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()), xml);
@@ -329,15 +334,23 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
 }
 
 void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest) {
-  const QDir dir(folder);
-  // Sorted, so that two runs over the same output enter the same items in the same order; links
-  // are not followed, so a link to a folder above cannot make the walk endless.
-  const QFileInfoList items =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QFileInfo& item : items) {
-    const QString path = item.absoluteFilePath();
-    if (!item.isHidden() && !item.fileName().startsWith(u'.'))
-      manifest.AddFile(path, GetPathToFile(GetProjectFolder(), path, false, false));
-    if (item.isDir() && !item.isSymLink()) FillSolvantoInfoFile(path, manifest);
-  }
+  // One stat per item (links followed), which tells the manifest its date, kind and permissions
+  // and the address its kind; the listing itself tells what to walk into. The manifest is a map by
+  // address, so the order of the listing does not matter. Links to folders are not followed, so a
+  // link to a folder above cannot make the walk endless.
+  const QByteArray native = QFile::encodeName(folder);
+  claListFolder(native, [&](const QString& name, const char* nativeName, unsigned char kind) {
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!name.startsWith(u'.')) {
+      struct stat st {};
+      const QByteArray nativePath = native + '/' + nativeName;
+      if (::stat(nativePath.constData(), &st) == 0) {
+        if (!mUrlPaths.contains(path)) mUrlPaths.insert(path, UrlPathOf(path, S_ISDIR(st.st_mode)));
+        manifest.AddFile(st, GetPathToFile(GetProjectFolder(), path, false, false));
+      } else {
+        manifest.AddFile(path, GetPathToFile(GetProjectFolder(), path, false, false));
+      }
+    }
+    if (kind == DT_DIR) FillSolvantoInfoFile(path, manifest);
+  });
 }
