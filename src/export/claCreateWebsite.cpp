@@ -27,7 +27,7 @@ namespace {
 // Every entry below `folder` by its path relative to the output root, and apart the regular files
 // (not links) among them. Links to folders are not followed.
 void WalkPreexisting(const QByteArray& folder, const QString& relative, QSet<QString>& all, QStringList& files) {
-  claListFolder(folder, [&](const QString& name, const char* nativeName, unsigned char kind) {
+  claListFolder(folder, [&](const QString& name, const char* nativeName, unsigned char kind, int) {
     QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
     if (kind == DT_REG) files.append(rel);
     if (kind == DT_DIR) WalkPreexisting(folder + '/' + nativeName, rel, all, files);

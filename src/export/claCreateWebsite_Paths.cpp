@@ -339,12 +339,11 @@ void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoIn
   // address, so the order of the listing does not matter. Links to folders are not followed, so a
   // link to a folder above cannot make the walk endless.
   const QByteArray native = QFile::encodeName(folder);
-  claListFolder(native, [&](const QString& name, const char* nativeName, unsigned char kind) {
+  claListFolder(native, [&](const QString& name, const char* nativeName, unsigned char kind, int folderFd) {
     const QString path = folder + QLatin1Char('/') + name;
     if (!name.startsWith(u'.')) {
       struct stat st {};
-      const QByteArray nativePath = native + '/' + nativeName;
-      if (::stat(nativePath.constData(), &st) == 0) {
+      if (::fstatat(folderFd, nativeName, &st, 0) == 0) {
         if (!mUrlPaths.contains(path)) mUrlPaths.insert(path, UrlPathOf(path, S_ISDIR(st.st_mode)));
         manifest.AddFile(st, GetPathToFile(GetProjectFolder(), path, false, false));
       } else {
