@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -90,9 +91,11 @@ void claCreateWebsite::BackUpPreexisting(const QStringList& files) {
   const QString root = mProjectFolder.endsWith(u'/') ? mProjectFolder : mProjectFolder + QLatin1Char('/');
   QSet<QStringView> madeFolders;  // relative folders made in the backup; views into `files`
   mBackedUp.reserve(files.size());
+  // Names relative to the two folders: the kernel then walks only the part below them.
+  const int rootFd = ::open(QFile::encodeName(mProjectFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int backupFd = ::open(QFile::encodeName(mBackupFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (const QString& rel : files) {
-    const QByteArray original = QFile::encodeName(root + rel);
-    const QString copy = mBackupFolder + QLatin1Char('/') + rel;
+    const QByteArray nativeRel = QFile::encodeName(rel);
     if (const qsizetype slash = rel.lastIndexOf(u'/'); slash > 0) {
       const QStringView folder = QStringView(rel).first(slash);
       if (!madeFolders.contains(folder)) {
@@ -100,9 +103,12 @@ void claCreateWebsite::BackUpPreexisting(const QStringList& files) {
         madeFolders.insert(folder);
       }
     }
-    if (::link(original.constData(), QFile::encodeName(copy).constData()) == 0 || QFile::copy(root + rel, copy))
-      mBackedUp.append(rel);
+    const bool linked =
+        rootFd >= 0 && backupFd >= 0 && ::linkat(rootFd, nativeRel.constData(), backupFd, nativeRel.constData(), 0) == 0;
+    if (linked || QFile::copy(root + rel, mBackupFolder + QLatin1Char('/') + rel)) mBackedUp.append(rel);
   }
+  if (rootFd >= 0) ::close(rootFd);
+  if (backupFd >= 0) ::close(backupFd);
 }
 
 void claCreateWebsite::KeepOutput() {
@@ -110,11 +116,16 @@ void claCreateWebsite::KeepOutput() {
   // The backup holds just the second names made above and their folders: removed by name, which
   // spares reading every folder again. Whatever else is found there goes the long way.
   QSet<QString> folders;
+  const int backupFd = ::open(QFile::encodeName(mBackupFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (const QString& rel : std::as_const(mBackedUp)) {
-    ::unlink(QFile::encodeName(mBackupFolder + QLatin1Char('/') + rel).constData());
+    if (backupFd >= 0)
+      ::unlinkat(backupFd, QFile::encodeName(rel).constData(), 0);
+    else
+      ::unlink(QFile::encodeName(mBackupFolder + QLatin1Char('/') + rel).constData());
     for (qsizetype slash = rel.lastIndexOf(u'/'); slash > 0; slash = rel.lastIndexOf(u'/', slash - 1))
       folders.insert(rel.first(slash));
   }
+  if (backupFd >= 0) ::close(backupFd);
   QStringList deepestFirst(folders.cbegin(), folders.cend());
   std::sort(deepestFirst.begin(), deepestFirst.end(),
             [](const QString& a, const QString& b) { return a.size() > b.size(); });
