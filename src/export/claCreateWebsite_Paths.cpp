@@ -17,6 +17,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <array>
+
 bool claCreateWebsite::UseShortPaths() const { return Project->Dyn().GetBool(u"UseShortPaths"); }
 
 QString claCreateWebsite::GetCodeFileSuffix(const claPage* page) const {
@@ -93,13 +95,19 @@ QString claCreateWebsite::UrlPathOf(const QString& item, bool folder) {
   static const QByteArray kKeep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
   // An absolute name only needs cleaning; the file system's own absolute form costs more.
   const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(item) ? item : QFileInfo(item).absoluteFilePath());
+  // The ASCII characters a path keeps, as a table: every file name of the site passes here.
+  static const std::array<bool, 128> kPlain = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0; c < 128; ++c)
+      plain[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         kKeep.contains(char(c));
+    return plain;
+  }();
   QString path;
-  path.reserve(absolute.size() + 8);
   bool plain = true;
   for (const QChar c : absolute) {
     const char16_t u = c.unicode();
-    if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-          (u < 128 && kKeep.contains(char(u))))) {
+    if (u >= 128 || !kPlain[u]) {
       plain = false;
       break;
     }
