@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 
 namespace {
 constexpr QChar kSeparator(13);
@@ -159,6 +161,67 @@ claValue claFont::OwnValueOrDefault(QStringView key) const {
   return Dyn()->Value(k);  // a key no style has: the store's key-not-found error
 }
 
+namespace {
+// The value keys a style resolves and the group whose enable flag decides where each is read.
+enum Attribute { kAttrFont, kAttrColor, kAttrSize, kAttrBold, kAttrItalic, kAttrUnderline, kAttrStrike,
+                 kAttrLineSpace, kAttrAlignment, kAttrCount };
+constexpr std::array<const char16_t*, kAttrCount> kAttributeNames = {
+    claFont::kFont,   claFont::kColor,  claFont::kSize,      claFont::kBold,     claFont::kItalic,
+    claFont::kUnderline, claFont::kStrike, claFont::kLineSpace, claFont::kAlignment};
+constexpr std::array<const char16_t*, kAttrCount> kEnableNames = {
+    claFont::kFontEnabled,  claFont::kColorEnabled, claFont::kSizeEnabled,      claFont::kStyleEnabled,
+    claFont::kStyleEnabled, claFont::kStyleEnabled, claFont::kStyleEnabled,     claFont::kLineSpaceEnabled,
+    claFont::kAlignmentEnabled};
+
+// The attribute `key` names, or -1 for a key of no group. Callers pass the named constants, so the
+// address answers before the text is compared.
+int AttributeOf(QStringView key) {
+  for (int i = 0; i < kAttrCount; ++i)
+    if (key.utf16() == kAttributeNames[size_t(i)]) return i;
+  for (int i = 0; i < kAttrCount; ++i)
+    if (key.compare(QStringView(kAttributeNames[size_t(i)]), Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+// The keys of the styles of one prefix, spelled once per thread: a store finds a key text it met
+// before by its address, while a key made afresh for every read is folded and hashed each time,
+// and an export resolves a handful of attributes through two or three styles for every item.
+struct PrefixKeys {
+  QString prefix;
+  std::array<QString, kAttrCount> value;
+  std::array<QString, kAttrCount> enabled;
+  QString templateFont;
+};
+
+const PrefixKeys& KeysOf(const QString& prefix) {
+  // A site's styles use a few dozen prefixes; the table is capped so that no run of odd prefixes
+  // makes it grow without end.
+  constexpr size_t kCap = 64;
+  thread_local std::vector<std::unique_ptr<PrefixKeys>> table;
+  thread_local size_t next = 0;
+  thread_local PrefixKeys* last = nullptr;
+  if (last && last->prefix == prefix) return *last;
+  for (const auto& keys : table)
+    if (keys->prefix == prefix) return *(last = keys.get());
+  auto keys = std::make_unique<PrefixKeys>();
+  keys->prefix = prefix;
+  for (size_t i = 0; i < kAttrCount; ++i) {
+    keys->value[i] = prefix + QStringView(kAttributeNames[i]);
+    keys->enabled[i] = prefix + QStringView(kEnableNames[i]);
+  }
+  keys->templateFont = prefix + QStringView(claFont::kTemplateFont);
+  if (table.size() < kCap) {
+    table.push_back(std::move(keys));
+    last = table.back().get();
+  } else {
+    table[next] = std::move(keys);
+    last = table[next].get();
+    next = (next + 1) % kCap;
+  }
+  return *last;
+}
+}  // namespace
+
 claValue claFont::Resolve(QStringView key, std::vector<const claFont*>& asked) const {
   if (std::find(asked.begin(), asked.end(), this) != asked.end()) {
     // A damaged file may have templates that name each other: end at the master template, or,
@@ -171,12 +234,23 @@ claValue claFont::Resolve(QStringView key, std::vector<const claFont*>& asked) c
 
   // A style without paragraph values takes them from elsewhere whatever its flags say; nothing
   // is written, since reads also run on build threads.
-  const bool ownGroup = mHasParagraph || !IsParagraphKey(key);
-  if (ownGroup && Dyn()->GetBool(KeyOf(EnableKeyOf(key)))) return Dyn()->Value(KeyOf(key));
+  const int attribute = AttributeOf(key);
+  const bool paragraphKey =
+      attribute >= 0 ? attribute == kAttrLineSpace || attribute == kAttrAlignment : IsParagraphKey(key);
+  const bool ownGroup = mHasParagraph || !paragraphKey;
+  // Valid until the next prefix is looked up, which only the next style of the chain does.
+  const PrefixKeys* keys = attribute >= 0 ? &KeysOf(Prefix()) : nullptr;
+  if (ownGroup) {
+    if (keys) {
+      if (Dyn()->GetBool(keys->enabled[size_t(attribute)])) return Dyn()->Value(keys->value[size_t(attribute)]);
+    } else if (Dyn()->GetBool(KeyOf(EnableKeyOf(key)))) {
+      return Dyn()->Value(KeyOf(key));
+    }
+  }
   if (ParentFont) return ParentFont->Resolve(key, asked);
   if (Base()) {
     const claFontTemplates& templates = Base()->FontTemplates();
-    const claFont* source = templates.GetFont(Dyn()->GetInt(KeyOf(kTemplateFont)));
+    const claFont* source = templates.GetFont(keys ? Dyn()->GetInt(keys->templateFont) : Dyn()->GetInt(KeyOf(kTemplateFont)));
     if (!source) source = templates.GetFont(claFontTemplates::kMaster);
     if (source) return source->Resolve(key, asked);
   }

@@ -3,6 +3,7 @@
 #include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claFolderWalk.h"
 #include "claPageIndex.h"
 #include "claProject.h"
 #include "claShowBuildError.h"
@@ -18,9 +19,23 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
+
+namespace {
+// Every entry below `folder` by its path relative to the output root, and apart the regular files
+// (not links) among them. Links to folders are not followed.
+void WalkPreexisting(const QByteArray& folder, const QString& relative, QSet<QString>& all, QStringList& files) {
+  claListFolder(folder, [&](const QString& name, const char* nativeName, unsigned char kind, int) {
+    QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+    if (kind == DT_REG) files.append(rel);
+    if (kind == DT_DIR) WalkPreexisting(folder + '/' + nativeName, rel, all, files);
+    all.insert(std::move(rel));
+  });
+}
+}  // namespace
 
 const QString claCreateWebsite::kPageUrlToken = QStringLiteral("<!%PLACEHOLDER#PAGEURL%!>");
 const QString claCreateWebsite::kPageUrlPathToken = QStringLiteral("<!%PLACEHOLDER#PAGEURLPATH%!>");
@@ -32,22 +47,19 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   mProjectFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 
   // What the output root held before the run decides what a cancelled run may delete.
+  QStringList regularFiles;  // the ones among them that get a second name
   const QFileInfo root(mProjectFolder);
   if (!root.exists()) {
     mRootWasOurs = true;
   } else {
-    QDirIterator it(mProjectFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    // The walk names every entry below the cleaned root, so the relative path is the rest of it.
-    const qsizetype skip = mProjectFolder.endsWith(u'/') ? mProjectFolder.size() : mProjectFolder.size() + 1;
-    while (it.hasNext()) mPreexisting.insert(it.next().sliced(skip));
+    WalkPreexisting(QFile::encodeName(mProjectFolder), QString(), mPreexisting, regularFiles);
     mRootWasOurs = mPreexisting.isEmpty();
   }
   // An existing folder keeps everything in it; the context empties nothing.
   if (!QDir().mkpath(mProjectFolder))
     throw claIOException(QStringLiteral("Cannot create the output folder %1.").arg(mProjectFolder));
   mEnsuredFolders.insert(mProjectFolder);
-  if (!mRootWasOurs) BackUpPreexisting();
+  if (!mRootWasOurs) BackUpPreexisting(regularFiles);
 
   Style = std::make_unique<claStylesheets>(project);
   StyleFile = std::make_unique<claTextFile>(GetSupportFolder() + QStringLiteral("/global_style.css"),
@@ -70,18 +82,20 @@ QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int di
   throw claIOException(QStringLiteral("No free name for a build folder in %1.").arg(parent));
 }
 
-void claCreateWebsite::BackUpPreexisting() {
+void claCreateWebsite::BackUpPreexisting(const QStringList& files) {
+  if (files.isEmpty()) return;
   QTemporaryDir backup(mProjectFolder + QStringLiteral("/.solvanto-build-backup-XXXXXX"));
   if (!backup.isValid()) return;  // nothing to put back then, as before
   backup.setAutoRemove(false);
   mBackupFolder = backup.path();
   const QString root = mProjectFolder.endsWith(u'/') ? mProjectFolder : mProjectFolder + QLatin1Char('/');
-  QSet<QStringView> madeFolders;  // relative folders made in the backup; views into mPreexisting's keys
-  for (const QString& rel : std::as_const(mPreexisting)) {
-    const QByteArray original = QFile::encodeName(root + rel);
-    struct stat st {};
-    if (::lstat(original.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const QString copy = mBackupFolder + QLatin1Char('/') + rel;
+  QSet<QStringView> madeFolders;  // relative folders made in the backup; views into `files`
+  mBackedUp.reserve(files.size());
+  // Names relative to the two folders: the kernel then walks only the part below them.
+  const int rootFd = ::open(QFile::encodeName(mProjectFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int backupFd = ::open(QFile::encodeName(mBackupFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const QString& rel : files) {
+    const QByteArray nativeRel = QFile::encodeName(rel);
     if (const qsizetype slash = rel.lastIndexOf(u'/'); slash > 0) {
       const QStringView folder = QStringView(rel).first(slash);
       if (!madeFolders.contains(folder)) {
@@ -89,9 +103,12 @@ void claCreateWebsite::BackUpPreexisting() {
         madeFolders.insert(folder);
       }
     }
-    if (::link(original.constData(), QFile::encodeName(copy).constData()) == 0 || QFile::copy(root + rel, copy))
-      mBackedUp.append(rel);
+    const bool linked =
+        rootFd >= 0 && backupFd >= 0 && ::linkat(rootFd, nativeRel.constData(), backupFd, nativeRel.constData(), 0) == 0;
+    if (linked || QFile::copy(root + rel, mBackupFolder + QLatin1Char('/') + rel)) mBackedUp.append(rel);
   }
+  if (rootFd >= 0) ::close(rootFd);
+  if (backupFd >= 0) ::close(backupFd);
 }
 
 void claCreateWebsite::KeepOutput() {
@@ -99,11 +116,16 @@ void claCreateWebsite::KeepOutput() {
   // The backup holds just the second names made above and their folders: removed by name, which
   // spares reading every folder again. Whatever else is found there goes the long way.
   QSet<QString> folders;
+  const int backupFd = ::open(QFile::encodeName(mBackupFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (const QString& rel : std::as_const(mBackedUp)) {
-    ::unlink(QFile::encodeName(mBackupFolder + QLatin1Char('/') + rel).constData());
+    if (backupFd >= 0)
+      ::unlinkat(backupFd, QFile::encodeName(rel).constData(), 0);
+    else
+      ::unlink(QFile::encodeName(mBackupFolder + QLatin1Char('/') + rel).constData());
     for (qsizetype slash = rel.lastIndexOf(u'/'); slash > 0; slash = rel.lastIndexOf(u'/', slash - 1))
       folders.insert(rel.first(slash));
   }
+  if (backupFd >= 0) ::close(backupFd);
   QStringList deepestFirst(folders.cbegin(), folders.cend());
   std::sort(deepestFirst.begin(), deepestFirst.end(),
             [](const QString& a, const QString& b) { return a.size() > b.size(); });

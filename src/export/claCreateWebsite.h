@@ -108,6 +108,9 @@ class claCreateWebsite {
   virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest);
   // Records that `file` holds address tokens and must be rewritten once the address is known.
   void RecordPlaceholderFile(const QString& file);
+  // A file the run has just written under an absolute name: its address is known from then on
+  // without asking the disk what it is.
+  void RecordWrittenFile(const QString& file);
   // The site-root files (robots.txt, sitemap.xml) put a path behind the tokens themselves: their
   // tokens are replaced by the address and its path without a closing "/", so that a site in a
   // sub-folder names that folder once. An XML file stays UTF-8 and gets the address XML-escaped.
@@ -224,5 +227,5 @@ class claCreateWebsite {
   // can put back what it replaced. The run's writers replace files by new ones, never in place.
   QString mBackupFolder;
   QStringList mBackedUp;  // relative paths
-  void BackUpPreexisting();
+  void BackUpPreexisting(const QStringList& files);
 };

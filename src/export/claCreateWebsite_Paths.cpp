@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claFolderWalk.h"
 #include "claPage.h"
 #include "claPageIndex.h"
 #include "claProject.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <array>
 
 bool claCreateWebsite::UseShortPaths() const { return Project->Dyn().GetBool(u"UseShortPaths"); }
 
@@ -92,13 +95,19 @@ QString claCreateWebsite::UrlPathOf(const QString& item, bool folder) {
   static const QByteArray kKeep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
   // An absolute name only needs cleaning; the file system's own absolute form costs more.
   const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(item) ? item : QFileInfo(item).absoluteFilePath());
+  // The ASCII characters a path keeps, as a table: every file name of the site passes here.
+  static const std::array<bool, 128> kPlain = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0; c < 128; ++c)
+      plain[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         kKeep.contains(char(c));
+    return plain;
+  }();
   QString path;
-  path.reserve(absolute.size() + 8);
   bool plain = true;
   for (const QChar c : absolute) {
     const char16_t u = c.unicode();
-    if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-          (u < 128 && kKeep.contains(char(u))))) {
+    if (u >= 128 || !kPlain[u]) {
       plain = false;
       break;
     }
@@ -181,6 +190,10 @@ QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& 
 
   if (makeAbsolute) return GetPageUrlPath(GetProjectFolder(), false) + QLatin1Char('/') + address;
   return address;
+}
+
+void claCreateWebsite::RecordWrittenFile(const QString& file) {
+  if (QDir::isAbsolutePath(file) && !mUrlPaths.contains(file)) mUrlPaths.insert(file, UrlPathOf(file, false));
 }
 
 void claCreateWebsite::RecordSiteRootPlaceholderFile(const QString& file, bool xml) {
@@ -329,15 +342,22 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
 }
 
 void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest) {
-  const QDir dir(folder);
-  // Sorted, so that two runs over the same output enter the same items in the same order; links
-  // are not followed, so a link to a folder above cannot make the walk endless.
-  const QFileInfoList items =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QFileInfo& item : items) {
-    const QString path = item.absoluteFilePath();
-    if (!item.isHidden() && !item.fileName().startsWith(u'.'))
-      manifest.AddFile(path, GetPathToFile(GetProjectFolder(), path, false, false));
-    if (item.isDir() && !item.isSymLink()) FillSolvantoInfoFile(path, manifest);
-  }
+  // One stat per item (links followed), which tells the manifest its date, kind and permissions
+  // and the address its kind; the listing itself tells what to walk into. The manifest is a map by
+  // address, so the order of the listing does not matter. Links to folders are not followed, so a
+  // link to a folder above cannot make the walk endless.
+  const QByteArray native = QFile::encodeName(folder);
+  claListFolder(native, [&](const QString& name, const char* nativeName, unsigned char kind, int folderFd) {
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!name.startsWith(u'.')) {
+      struct stat st {};
+      if (::fstatat(folderFd, nativeName, &st, 0) == 0) {
+        if (!mUrlPaths.contains(path)) mUrlPaths.insert(path, UrlPathOf(path, S_ISDIR(st.st_mode)));
+        manifest.AddFile(st, GetPathToFile(GetProjectFolder(), path, false, false));
+      } else {
+        manifest.AddFile(path, GetPathToFile(GetProjectFolder(), path, false, false));
+      }
+    }
+    if (kind == DT_DIR) FillSolvantoInfoFile(path, manifest);
+  });
 }

@@ -6,20 +6,24 @@
 
 #include <sys/stat.h>
 
+void claSolvantoInfoFile::AddFile(const struct stat& st, const QString& path) {
+  Entry e;
+  const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  auto date = mDateTexts.constFind(msecs);
+  if (date == mDateTexts.cend())
+    date = mDateTexts.insert(msecs, QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  e.ModificationDate = *date;
+  e.IsFolder = S_ISDIR(st.st_mode);
+  e.Permissions = int(st.st_mode & 0777);
+  mEntries.insert(path, e);
+}
+
 void claSolvantoInfoFile::AddFile(const QString& item, const QString& path) {
   // What the entry needs is one stat of the item (links followed); only an item that cannot be
   // stat'ed (a dangling link) goes through QFileInfo's own rules.
   struct stat st {};
   if (::stat(QFile::encodeName(item).constData(), &st) == 0) {
-    Entry e;
-    const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    auto date = mDateTexts.constFind(msecs);
-    if (date == mDateTexts.cend())
-      date = mDateTexts.insert(msecs, QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    e.ModificationDate = *date;
-    e.IsFolder = S_ISDIR(st.st_mode);
-    e.Permissions = int(st.st_mode & 0777);
-    mEntries.insert(path, e);
+    AddFile(st, path);
     return;
   }
   const QFileInfo info(item);

@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QString>
 
+struct stat;
+
 // The publish manifest of a run: every output file and folder under its address relative to the
 // output root, with what the upload compares. Only the part the build fills is here.
 class claSolvantoInfoFile {
@@ -17,6 +19,8 @@ class claSolvantoInfoFile {
 
   // Enters (or replaces) `path` with the item's date, kind and permissions.
   void AddFile(const QString& item, const QString& path);
+  // The same from what a stat of the item (links followed) has just answered.
+  void AddFile(const struct stat& st, const QString& path);
 
   // The entry under `path`, or null.
   Entry* GetFileInfo(const QString& path);

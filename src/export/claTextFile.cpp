@@ -10,27 +10,54 @@
 #include <cstring>
 #include <functional>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// The file's modification date set through its descriptor; the access date stays as it is.
+bool SetModificationDate(int fd, const QDateTime& date) {
+  const qint64 msecs = date.toMSecsSinceEpoch();
+  struct timespec times[2] {};
+  times[0].tv_nsec = UTIME_OMIT;
+  qint64 seconds = msecs / 1000, rest = msecs % 1000;
+  if (rest < 0) {
+    --seconds;
+    rest += 1000;
+  }
+  times[1].tv_sec = time_t(seconds);
+  times[1].tv_nsec = long(rest) * 1000000L;
+  return ::futimens(fd, times) == 0;
+}
+
+QString ErrorText(int error) { return qt_error_string(error); }
+}  // namespace
+
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
-    : mOutputFile(file), mStream(std::make_unique<QFile>(file)), mDate(date), mEnc(encoding) {
+    : mOutputFile(file), mDate(date), mEnc(encoding) {
   // A new file in place of an old one rather than the old one emptied: a build that is cancelled
-  // can then put the earlier file back (claCreateWebsite::DeleteOwnOutput).
-  // One stat and one unlink: a site build makes thousands of these files.
+  // can then put the earlier file back (claCreateWebsite::DeleteOwnOutput). The name is unlinked
+  // whatever it names (a folder refuses, and then the file cannot be made): writing through a
+  // link or into a pipe that an earlier tree left there would reach something else than the site.
   const QByteArray native = QFile::encodeName(file);
-  struct stat st {};
-  if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(native.constData());
-  if (!mStream->open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw claIOException(QStringLiteral("Cannot create the file %1: %2").arg(file, mStream->errorString()));
+  ::unlink(native.constData());
+  do {
+    mFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (mFd < 0 && errno == EINTR);
+  if (mFd < 0) {
+    const int error = errno;
+    throw claIOException(QStringLiteral("Cannot create the file %1: %2").arg(file, ErrorText(error)));
+  }
 }
 
 claTextFile::~claTextFile() {
   // A file dropped without Close (a build that failed half-way) stays empty, but carries the date
   // of its content like every other file of the run. Failing here ends nothing.
-  if (!mClosed && mStream && mStream->isOpen()) {
-    if (mDate.isValid()) mStream->setFileTime(mDate, QFileDevice::FileModificationTime);
-    mStream->close();
+  if (!mClosed && mFd >= 0) {
+    if (mDate.isValid()) SetModificationDate(mFd, mDate);
+    ::close(mFd);
   }
 }
 
@@ -113,11 +140,26 @@ void claTextFile::Close() {
   }
   QStringEncoder encoder(mEnc);
   const QByteArray bytes = encoder.encode(Buffer);
-  QFile& out = *mStream;
-  if (!out.isOpen() || out.write(bytes) != bytes.size() || !out.flush())
-    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, out.errorString()));
-  // After the last byte is flushed, or the write would stamp the time again.
-  if (mDate.isValid()) out.setFileTime(mDate, QFileDevice::FileModificationTime);
-  out.close();
+  const auto fail = [this](int error) {
+    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, ErrorText(error)));
+  };
+  if (mFd < 0) fail(EBADF);
+  const char* at = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(mFd, at, size_t(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    at += n;
+    left -= n;
+  }
+  // After the last byte is written, or the write would stamp the time again.
+  if (mDate.isValid()) SetModificationDate(mFd, mDate);
+  const int fd = mFd;
+  mFd = -1;
+  // Some file systems report a failed write only when the file is closed.
+  if (::close(fd) != 0 && errno != EINTR) fail(errno);
   mClosed = true;
 }

@@ -5,8 +5,6 @@
 #include <QStringConverter>
 #include <memory>
 
-class QFile;
-
 class claPlaceCodeSnippetEngineTextFile;
 
 // The buffered output text file of a build run: a generated page, the site stylesheet or a
@@ -49,7 +47,9 @@ class claTextFile {
 
  private:
   QString mOutputFile;
-  std::unique_ptr<QFile> mStream;  // open from construction to Close
+  // Open from construction to Close. A plain descriptor: a build writes each file in one piece, so
+  // a buffered device would only add its own bookkeeping and system calls to every one of them.
+  int mFd = -1;
   QDateTime mDate;
   QStringConverter::Encoding mEnc;
   bool mClosed = false;

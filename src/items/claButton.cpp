@@ -126,6 +126,8 @@ struct PassKeys {
   struct Look {
     QString changeSingleBackground, changePadding, changeSingleBorder, changeFont;
     QString hasBorder, borderWidth, borderColor, hasBackgroundColor, backgroundColor;
+    // The look's padding part stores under the button's prefix and the look's name.
+    QString paddingTop, paddingRight, paddingBottom, paddingLeft;
   };
   QString prefix;
   QString width, height, alignment, borderArc;
@@ -161,85 +163,114 @@ const PassKeys& KeysFor(const QString& prefix) {
     l.borderColor = key(look, u"BorderColor");
     l.hasBackgroundColor = key(look, u"HasBackgroundColor");
     l.backgroundColor = key(look, u"BackgroundColor");
+    l.paddingTop = key(look, u"PaddingTop");
+    l.paddingRight = key(look, u"PaddingRight");
+    l.paddingBottom = key(look, u"PaddingBottom");
+    l.paddingLeft = key(look, u"PaddingLeft");
   }
   made = true;
   return keys;
 }
 }  // namespace
 
-// The block of one pass; `state` is empty for the normal and link looks, else "Visited", "Hover"
-// or "Active", whose switches may replace the fill, padding, border and font.
-QString claButton::PassCss(const QString& state) const {
+// The block of one pass; `look` is 0 for the normal and link looks, else 1 "Visited", 2 "Hover" or
+// 3 "Active", whose switches may replace the fill, padding, border and font. The passes of one
+// button mostly share a font: `fontCss` keeps the declarations of each font met, by look.
+QString claButton::PassCss(int look, QString* fontCss) const {
   const claDynamicVariables& d = *Dyn();
   const PassKeys& keys = KeysFor(Prefix());
-  size_t look = 0;
-  for (size_t i = 1; i < kLookNames.size(); ++i)
-    if (state == QStringView(kLookNames[i])) look = i;
   const claPadding* padding = mPadding.get();
   const claFont* font = mFont.get();
-  size_t backgroundLook = 0, borderLook = 0;
+  size_t backgroundLook = 0, borderLook = 0, paddingLook = 0, fontLook = 0;
   if (look != 0) {
-    const PassKeys::Look& l = keys.looks[look];
-    if (d.GetBool(l.changeSingleBackground)) backgroundLook = look;
-    if (d.GetBool(l.changePadding))
+    const PassKeys::Look& l = keys.looks[size_t(look)];
+    if (d.GetBool(l.changeSingleBackground)) backgroundLook = size_t(look);
+    if (d.GetBool(l.changePadding)) {
       padding = look == 2 ? mEffects->HoverPadding : look == 3 ? mEffects->ActivePadding : mEffects->VisitedPadding;
-    if (d.GetBool(l.changeSingleBorder)) borderLook = look;
-    if (d.GetBool(l.changeFont))
+      paddingLook = size_t(look);
+    }
+    if (d.GetBool(l.changeSingleBorder)) borderLook = size_t(look);
+    if (d.GetBool(l.changeFont)) {
       font = static_cast<const claFont*>(look == 2   ? mEffects->HoverFont
                                          : look == 3 ? mEffects->ActiveFont
                                                      : mEffects->VisitedFont);
+      fontLook = size_t(look);
+    }
   }
   const PassKeys::Look& border = keys.looks[borderLook];
   const PassKeys::Look& background = keys.looks[backgroundLook];
   qint64 bw = 0;
   if (d.GetBool(border.hasBorder)) bw = d.GetInt(border.borderWidth);
+  // The padding part of a look stores in the button's own store under the look's keys.
+  const PassKeys::Look& pad = keys.looks[paddingLook];
   const claDynamicVariables& p = *padding->Dyn();
-  const auto pad = [&](QStringView name) { return p.GetInt(padding->KeyOf(name)); };
+  const qint64 top = p.GetInt(pad.paddingTop), right = p.GetInt(pad.paddingRight);
+  const qint64 bottom = p.GetInt(pad.paddingBottom), left = p.GetInt(pad.paddingLeft);
 
   QString css;
-  css.reserve(512);
-  css += QStringLiteral(
+  css.reserve(640);
+  css += QLatin1String(
       "display:inline-block;\nbox-sizing:content-box;\n-webkit-appearance:none;\n-moz-appearance:none;\n"
       "appearance:none;\nmargin:0;\n");
   // A box smaller than its borders and paddings has no room for content: a negative length would
   // make the browser drop the declaration and size the button by its caption instead.
-  css += QStringLiteral("width:") +
-         QString::number(CssLength(d.GetInt(keys.width) - bw - pad(u"PaddingLeft") - pad(u"PaddingRight") - bw)) +
-         QStringLiteral("px;\n");
-  css += QStringLiteral("height:") +
-         QString::number(CssLength(d.GetInt(keys.height) - bw - pad(u"PaddingTop") - pad(u"PaddingBottom") - bw)) +
-         QStringLiteral("px;\n");
-  css += padding->Export();
-  if (bw >= 1)
-    css += QStringLiteral("border:") + QString::number(bw) + QStringLiteral("px solid ") +
-           ColorLibrary::GetCodeOfColor(d.GetColor(border.borderColor), true) + QStringLiteral(";\n");
-  if (d.GetBool(background.hasBackgroundColor))
-    css += QStringLiteral("background-color:") +
-           ColorLibrary::GetCodeOfColor(d.GetColor(background.backgroundColor), true) + QStringLiteral(";\n");
-  css += font->Export(false);
+  css += QLatin1String("width:");
+  css += QString::number(CssLength(d.GetInt(keys.width) - bw - left - right - bw));
+  css += QLatin1String("px;\nheight:");
+  css += QString::number(CssLength(d.GetInt(keys.height) - bw - top - bottom - bw));
+  css += QLatin1String("px;\npadding:");
+  css += QString::number(CssLength(top));
+  css += QLatin1String("px ");
+  css += QString::number(CssLength(right));
+  css += QLatin1String("px ");
+  css += QString::number(CssLength(bottom));
+  css += QLatin1String("px ");
+  css += QString::number(CssLength(left));
+  css += QLatin1String("px;\n");
+  if (bw >= 1) {
+    css += QLatin1String("border:");
+    css += QString::number(bw);
+    css += QLatin1String("px solid ");
+    css += ColorLibrary::GetCodeOfColor(d.GetColor(border.borderColor), true);
+    css += QLatin1String(";\n");
+  }
+  if (d.GetBool(background.hasBackgroundColor)) {
+    css += QLatin1String("background-color:");
+    css += ColorLibrary::GetCodeOfColor(d.GetColor(background.backgroundColor), true);
+    css += QLatin1String(";\n");
+  }
+  QString& fontBlock = fontCss[fontLook];
+  if (fontBlock.isNull()) fontBlock = font->Export(false);
+  css += fontBlock;
   switch (d.GetInt(keys.alignment)) {
-    case 0: css += QStringLiteral("text-align:left;"); break;
-    case 1: css += QStringLiteral("text-align:center;"); break;
-    case 2: css += QStringLiteral("text-align:right;"); break;
+    case 0: css += QLatin1String("text-align:left;"); break;
+    case 1: css += QLatin1String("text-align:center;"); break;
+    case 2: css += QLatin1String("text-align:right;"); break;
     default: break;
   }
   const claValue arc = d.Value(keys.borderArc);
   if (arc.ToInt64() >= 1) {
     const QString r = arc.ToString();
-    css += QStringLiteral("-webkit-border-radius: ") + r + QStringLiteral("px;-moz-border-radius: ") + r +
-           QStringLiteral("px;border-radius: ") + r + QStringLiteral("px;");
+    css += QLatin1String("-webkit-border-radius: ");
+    css += r;
+    css += QLatin1String("px;-moz-border-radius: ");
+    css += r;
+    css += QLatin1String("px;border-radius: ");
+    css += r;
+    css += QLatin1String("px;");
   }
-  css += QStringLiteral("cursor:pointer;");
+  css += QLatin1String("cursor:pointer;");
   return css;
 }
 
 QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
   // Every block is made before the first is handed over: a record that fails to read leaves the
   // registry without half a button pending, which the next class of the run would take up.
-  const QString normal = PassCss(QString());
-  const QString visited = PassCss(QStringLiteral("Visited"));
-  const QString hover = PassCss(QStringLiteral("Hover"));
-  const QString active = PassCss(QStringLiteral("Active"));
+  QString fontCss[4];
+  const QString normal = PassCss(0, fontCss);
+  const QString visited = PassCss(1, fontCss);
+  const QString hover = PassCss(2, fontCss);
+  const QString active = PassCss(3, fontCss);
   const qint64 id = Dyn()->Lookup(u"Id", qint64(0)).ToInt64();
   claStylesheets& style = *build.Style;
   style.AddPseudoStyle(QString(), normal);

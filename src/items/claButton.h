@@ -54,7 +54,7 @@ class claButton : public claItemPart, public claPropertyRowSource {
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
 
  private:
-  QString PassCss(const QString& state) const;
+  QString PassCss(int look, QString* fontCss) const;
   void SetDefaults(bool parts);
 
   std::unique_ptr<claPadding> mPadding;

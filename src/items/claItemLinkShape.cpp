@@ -103,8 +103,9 @@ void claItemLinkShape::Event_BuildPropertiesSelected(claPropertySections* proper
 }
 
 QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
-  const QString path = QDir(website.GetSupportFolder()).filePath(QStringLiteral("pixel.png"));
-  const QString absolute = QFileInfo(path).absoluteFilePath();
+  // Asked by every link area of the site: the name is made without asking the file system.
+  const QString path = website.GetSupportFolder() + QStringLiteral("/pixel.png");
+  const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
   if (website.WrittenFiles.contains(absolute)) return path;
   static const QByteArray bytes = [] {
     QImage pixel(1, 1, QImage::Format_ARGB32);

@@ -50,6 +50,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     claTextFile out(path, date, encoding);  // throws when the file cannot be made
     out.Write(svg);
     out.Close();
+    website.RecordWrittenFile(path);
     const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
     const QString address = website.GetPathToFile(file.File->OutputFile(), path, absolute, true);
     const QString css = QStringLiteral("width: ") + W + QStringLiteral("px;\nheight: ") + H + QStringLiteral("px;");

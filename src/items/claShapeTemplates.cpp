@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace {
@@ -110,6 +111,26 @@ const QString& claShapeTemplates::FallbackSvg() {
 
 QString claShapeTemplates::Modify(const QString& svg, qint64 width, qint64 height, bool hasFill, claColor fillColor,
                                   qint64 borderWidth, claColor borderColor) {
+  // A page repeats a template in a few sizes and colours, and each replacement searches the whole
+  // text: the last texts made on this thread are kept. The kept copy of `svg` holds its data, so
+  // the same address is the same text.
+  struct Made {
+    QString svg;
+    qint64 width = 0, height = 0, borderWidth = 0;
+    bool hasFill = false;
+    claColor fillColor, borderColor;
+    QString result;
+  };
+  constexpr size_t kKept = 16;
+  thread_local std::array<Made, kKept> made;
+  thread_local size_t next = 0;
+  if (!svg.isEmpty())
+    for (const Made& m : made)
+      if (m.svg.constData() == svg.constData() && m.svg.size() == svg.size() && m.width == width &&
+          m.height == height && m.hasFill == hasFill && m.fillColor == fillColor && m.borderWidth == borderWidth &&
+          m.borderColor == borderColor)
+        return m.result;
+
   const double side = double(std::max<qint64>({width, height, 1}));
   QString out = svg;
   ReplaceFirst(out, u"stroke-width=\"1\"",
@@ -119,6 +140,10 @@ QString claShapeTemplates::Modify(const QString& svg, qint64 width, qint64 heigh
     ReplaceFirst(out, u"#D8D8D8", ColorLibrary::GetCodeOfColor(fillColor, true));
   else
     ReplaceFirst(out, u"fill=\"#D8D8D8\"", QString());
+  if (!svg.isEmpty()) {
+    made[next] = Made{svg, width, height, borderWidth, hasFill, fillColor, borderColor, out};
+    next = (next + 1) % kKept;
+  }
   return out;
 }
 

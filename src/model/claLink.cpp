@@ -21,7 +21,16 @@ claLink::~claLink() = default;
 
 QString claLink::Field(const QString& value, int position) {
   if (position < 1) return QString();
-  return value.section(kTab, position - 1, position - 1);
+  // The field between the (position - 1)th and the position-th TAB; every export of a link reads
+  // three or four fields, and a scan costs less than section()'s general splitting.
+  qsizetype start = 0;
+  for (int i = 1; i < position; ++i) {
+    const qsizetype tab = value.indexOf(kTab, start);
+    if (tab < 0) return QString();
+    start = tab + 1;
+  }
+  const qsizetype end = value.indexOf(kTab, start);
+  return value.mid(start, end < 0 ? value.size() - start : end - start);
 }
 
 double claLink::NumericValue(const QString& text) {

@@ -1,11 +1,16 @@
 // The output text file: every line end becomes CR LF, and the text reaches the disk only at Close.
 #include "claTextFile.h"
 
+#include "claException.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,4 +108,48 @@ TEST(TextFile, AFileDroppedWithoutCloseIsEmptyWithItsDateAndTheOldFileLivesOnUnd
   EXPECT_EQ(Read(path), QByteArray());
   EXPECT_EQ(QFileInfo(path).lastModified(), date);
   EXPECT_EQ(Read(second), QByteArray("old page"));
+}
+
+// Whatever an earlier tree left under the file's name gives way to the new file: a link is not
+// written through (it could point out of the site, or nowhere), a pipe would hang the build, and a
+// folder fails the file with the reason.
+TEST(TextFile, ALinkOrPipeUnderTheNameIsReplacedAndAFolderFails) {
+  QTemporaryDir temp;
+  const QString outside = temp.filePath(QStringLiteral("outside.txt"));
+  {
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not the site's");
+  }
+  struct Case {
+    const char* name;
+    std::function<bool(const QString&)> make;
+  };
+  const Case cases[] = {
+      {"link to a file", [&](const QString& p) { return QFile::link(outside, p); }},
+      {"dangling link", [&](const QString& p) { return QFile::link(temp.filePath(QStringLiteral("elsewhere.txt")), p); }},
+      {"pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = temp.filePath(QStringLiteral("page.html"));
+    QFile::remove(path);
+    ASSERT_TRUE(c.make(path));
+    claTextFile file(path, QDateTime(), QStringConverter::Utf8);
+    file.Write(QStringLiteral("new"));
+    file.Close();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(Read(path), QByteArray("new"));
+    EXPECT_EQ(Read(outside), QByteArray("not the site's"));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("elsewhere.txt"))));
+  }
+  const QString folder = temp.filePath(QStringLiteral("folder.html"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  try {
+    claTextFile file(folder, QDateTime(), QStringConverter::Utf8);
+    ADD_FAILURE() << "a folder was opened as a file";
+  } catch (const claIOException& e) {
+    EXPECT_TRUE(e.Message().contains(folder)) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(folder).isDir());
 }

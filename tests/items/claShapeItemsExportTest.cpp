@@ -7,6 +7,7 @@
 #include "claException.h"
 #include "claHtmlFile.h"
 #include "claButton.h"
+#include "claExportPages.h"
 #include "claItemButton.h"
 #include "claItemFactory.h"
 #include "claItemLinkShape.h"
@@ -208,6 +209,23 @@ TEST_F(ShapeExport, ATemplateWritesItsRecolouredFileEveryBuild) {
   const QString inside = Content(*shape);
   EXPECT_TRUE(inside.startsWith(QStringLiteral("<img src=\"../media/itemShape42.svg\""))) << inside.toStdString();
   EXPECT_TRUE(Read(path).contains("picItemNotSupported"));
+}
+
+// Builds read no template from the disk and draw none: the catalogue read once a run serves every
+// shape of every build, and an export needs the recoloured text only.
+TEST(ShapeTemplates, BuildsListNoFolderAndRasteriseNothing) {
+  QTemporaryDir temp;
+  claProject project;
+  claPage* page = claShapeFixture::BuildMany(project, 40);
+  const int listings = claShapeTemplates::ListingCount();
+  const int rasters = claShapeTemplates::RasterCount();
+  for (int run = 0; run < 2; ++run) {
+    const claExportedPages out = claExportPages(project, temp.path(), {page});
+    ASSERT_EQ(out.files.size(), 1);
+  }
+  EXPECT_EQ(claShapeTemplates::ListingCount(), listings);
+  EXPECT_EQ(claShapeTemplates::RasterCount(), rasters);
+  EXPECT_EQ(QDir(temp.filePath(QStringLiteral("media"))).entryList({QStringLiteral("itemShape*.svg")}, QDir::Files).size(), 5);
 }
 
 TEST_F(ShapeExport, ATemplateFileThatCannotBeWrittenFailsTheBuild) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// The entries of one folder as its listing names them, with their kind where the file system
+// tells it there (no stat per entry): the walks over a build's output meet every file of a site.
+// `visit(name, nativeName, kind, folderFd)` gets the decoded and the native name, one of DT_REG,
+// DT_DIR, DT_LNK or another DT_ kind, and a descriptor of the folder, valid during the call, for
+// the *at() calls that spare the kernel the walk along the whole path; an entry whose kind the
+// listing leaves open is looked at with lstat, so links are never followed. "." and ".." are left
+// out. False when the folder cannot be read.
+template <typename Visit>
+bool claListFolder(const QByteArray& folder, Visit&& visit) {
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return false;
+  while (const dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    unsigned char kind = e->d_type;
+    if (kind == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        kind = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+    }
+    visit(QFile::decodeName(n), n, kind, ::dirfd(dir));
+  }
+  ::closedir(dir);
+  return true;
+}
