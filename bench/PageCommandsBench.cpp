@@ -36,7 +36,7 @@ struct View : claPageCommandView {
 };
 
 // A site of `pages` pages, each with an area holding two text items. The subtree (page 2 with ten
-// sub-pages, nine of them with 21 pages each) sits in the middle of the page list, its pages
+// sub-pages, nine of them with 21 pages each) sits in the second half of the page list, its pages
 // spread among the others' as a site grown over time has them.
 struct Site {
   explicit Site(int pages) {
@@ -51,10 +51,17 @@ struct Site {
       if (child == 9) continue;
       for (int g = 0; g < 21; ++g) subtree.emplace_back(next++, childId);
     }
+    // The other pages in sections of a hundred below the start page.
     const int others = pages - 1 - kSubtreePages;
     size_t placed = 0;
+    qint64 section = 0;
     for (int i = 0; i < others; ++i) {
-      Add(next++, 1, false);
+      if (i % 100 == 0) {
+        section = next++;
+        Add(section, 1, true);
+      } else {
+        Add(next++, section, false);
+      }
       // Past the first half, one page of the subtree after every few others.
       if (i >= others / 2 && placed < subtree.size() && i % 3 == 0) Place(subtree, placed++);
     }
@@ -77,6 +84,7 @@ struct Site {
       item->Dyn().Assign(u"Id", project.GetId());
       area->Space[0]->Item.push_back(std::move(item));
     }
+    area->SkipToSpace(0);
     page->Area.push_back(std::move(area));
     project.Page.push_back(std::move(page));
     return project.Page.back().get();

@@ -66,6 +66,7 @@ class PageCommands : public ::testing::Test {
     auto item = claItemFactory::Create(QStringLiteral("Text"), &project, std::make_unique<claDynamicVariables>(&project));
     item->Dyn().Assign(u"Id", project.GetId());
     area->Space[0]->Item.push_back(std::move(item));
+    area->SkipToSpace(0);  // the empty space an area with items keeps at its end, as after every load
     page->Area.push_back(std::move(area));
     project.Page.push_back(std::move(page));
     return project.Page.back().get();
