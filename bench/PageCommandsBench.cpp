@@ -72,6 +72,7 @@ struct Site {
     for (const auto& other : subtree) hasSubPages = hasSubPages || other.second == subtree[i].first;
     claPage* page = Add(subtree[i].first, subtree[i].second, hasSubPages);
     members.push_back(page);
+    memberIds.push_back(subtree[i].first);
   }
   claPage* Add(qint64 id, qint64 parent, bool hasSubPages) {
     auto page = std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), id, parent,
@@ -93,12 +94,25 @@ struct Site {
   claProject project;
   View view;
   std::vector<claPage*> members;
+  std::vector<qint64> memberIds;
 };
 
+// The site of that size, its subtree's pages found again (an undo of a removal brings back new
+// objects), after one untimed duplicate and undo: the first run grows the heap and makes the
+// journal's file, which no later run pays again.
 Site& SiteOf(int pages) {
   static std::map<int, std::unique_ptr<Site>> sites;
   auto& site = sites[pages];
-  if (!site) site = std::make_unique<Site>(pages);
+  if (!site) {
+    site = std::make_unique<Site>(pages);
+    claProjectPageCommands commands(site->project, site->view);
+    commands.Duplicate();
+    site->project.UndoManager()->Undo();
+  }
+  std::map<qint64, claPage*> byId;
+  for (size_t i = 1; i < site->project.Page.size(); ++i)
+    byId[site->project.Page[i]->Dyn().GetInt(u"Id")] = site->project.Page[i].get();
+  for (size_t i = 0; i < site->members.size(); ++i) site->members[i] = byId.at(site->memberIds[i]);
   return *site;
 }
 
@@ -142,7 +156,9 @@ void Deactivate(benchmark::State& state, int pages) {
     commands.ToggleActivate();
     state.PauseTiming();
     Check(state, !site.members.back()->Dyn().GetBool(u"Active"), "the subtree was not switched off");
-    site.project.UndoManager()->Undo();
+    // Switched on again directly: an undo finds the owner of each recorded value by a search of
+    // the whole project, which would stretch the run far beyond the command it measures.
+    for (claPage* page : site.members) page->Dyn().Assign(u"Active", true);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kSubtreePages);

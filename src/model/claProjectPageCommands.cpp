@@ -23,37 +23,53 @@ namespace {
 QString Text(const char* key, const QString& p1 = {}) { return Multilingual::GetString(QString::fromLatin1(key), p1); }
 
 // The page tree as the commands walk it: each page's id and parent by position in the page list,
-// the positions of the pages of an id, and the children of a parent id in page-list order.
-// Made once per command from one pass over the list.
+// the pages below a parent id and, when asked for, the pages of an id, both in page-list order.
+// Made once per command from one pass over the list; the lists are chained through arrays, so
+// the pass allocates nothing per page.
 struct PageTree {
-  explicit PageTree(const claProject& project) {
+  PageTree(const claProject& project, bool byId) {
     const auto& pages = project.Page;
-    ids.assign(pages.size(), 0);
-    parents.assign(pages.size(), 0);
-    byId.reserve(pages.size());
-    children.reserve(pages.size());
-    for (size_t i = 1; i < pages.size(); ++i) {
+    const size_t n = pages.size();
+    ids.assign(n, 0);
+    parents.assign(n, 0);
+    nextChild.assign(n, 0);
+    if (byId) {
+      nextSame.assign(n, 0);
+      firstById.reserve(n);
+    }
+    // From the last position down, so that each chain comes out in page-list order.
+    for (size_t i = n; i-- > 1;) {
       const claDynamicVariables& d = pages[i]->Dyn();
       ids[i] = d.GetInt(u"Id");
       parents[i] = d.GetInt(u"Parent");
-      byId[ids[i]].push_back(i);
-      children[parents[i]].push_back(i);
+      size_t& child = firstChild[parents[i]];
+      nextChild[i] = child;
+      child = i;
+      if (byId) {
+        size_t& same = firstById[ids[i]];
+        nextSame[i] = same;
+        same = i;
+      }
     }
   }
-  const std::vector<size_t>& PagesOf(qint64 id) const { return Find(byId, id); }
-  const std::vector<size_t>& ChildrenOf(qint64 id) const { return Find(children, id); }
+  std::vector<size_t> PagesOf(qint64 id) const { return Chain(firstById, nextSame, id); }
+  std::vector<size_t> ChildrenOf(qint64 id) const { return Chain(firstChild, nextChild, id); }
 
   std::vector<qint64> ids;
   std::vector<qint64> parents;
-  std::unordered_map<qint64, std::vector<size_t>> byId;
-  std::unordered_map<qint64, std::vector<size_t>> children;
 
  private:
-  static const std::vector<size_t>& Find(const std::unordered_map<qint64, std::vector<size_t>>& map, qint64 id) {
-    static const std::vector<size_t> kNone;
-    const auto it = map.find(id);
-    return it == map.end() ? kNone : it->second;
+  static std::vector<size_t> Chain(const std::unordered_map<qint64, size_t>& first, const std::vector<size_t>& next,
+                                   qint64 id) {
+    std::vector<size_t> out;
+    const auto it = first.find(id);
+    for (size_t at = it == first.end() ? 0 : it->second; at != 0; at = next[at]) out.push_back(at);
+    return out;
   }
+  std::unordered_map<qint64, size_t> firstChild;
+  std::unordered_map<qint64, size_t> firstById;
+  std::vector<size_t> nextChild;
+  std::vector<size_t> nextSame;
 };
 
 // How many entries are still in a list at each position while entries leave it, so that the
@@ -237,7 +253,7 @@ claPage* claProjectPageCommands::DuplicatePage(qint64 id, qint64 parent, bool to
   // The copy of the start page goes below the start page, beside the pages it copies.
   const qint64 topParent = topLevel && id == 1 ? 1 : parent;
   const QString topName = topLevel ? mProject.GetDefaultNamePage(topParent) : page->Dyn().GetString(u"Name");
-  const PageTree tree(mProject);
+  const PageTree tree(mProject, false);
   claMedia* media = &mProject.Media();
   claUndoManager* journal = mProject.UndoManager();
 
@@ -247,14 +263,14 @@ claPage* claProjectPageCommands::DuplicatePage(qint64 id, qint64 parent, bool to
   struct Frame {
     qint64 sourceId;
     std::unique_ptr<claPage> copy;
-    const std::vector<size_t>* children;
+    std::vector<size_t> children;
     size_t next;
   };
-  static const std::vector<size_t> kNoChildren;
   auto frame = [&](const claPage& source, qint64 sourceId, qint64 copyParent, const QString& name) {
     auto copy = source.Duplicate(&mProject, copyParent, media, media, 0, name);
-    const std::vector<size_t>* children = copy->Dyn().GetBool(u"HasSubPages") ? &tree.ChildrenOf(sourceId) : &kNoChildren;
-    return Frame{sourceId, std::move(copy), children, 0};
+    std::vector<size_t> children;
+    if (copy->Dyn().GetBool(u"HasSubPages")) children = tree.ChildrenOf(sourceId);
+    return Frame{sourceId, std::move(copy), std::move(children), 0};
   };
   std::unordered_set<const claPage*> visited{page};
   std::vector<Frame> stack;
@@ -262,8 +278,8 @@ claPage* claProjectPageCommands::DuplicatePage(qint64 id, qint64 parent, bool to
   claPage* top = nullptr;
   while (!stack.empty()) {
     Frame& current = stack.back();
-    if (current.next < current.children->size()) {
-      const size_t at = (*current.children)[current.next++];
+    if (current.next < current.children.size()) {
+      const size_t at = current.children[current.next++];
       claPage& child = *mProject.Page[at];
       // A page naming itself as its parent is no sub-page of its own; a page met before closes a
       // loop of parent links.
@@ -324,7 +340,7 @@ bool claProjectPageCommands::Remove() {
 
 void claProjectPageCommands::RemovePage(qint64 id) {
   auto& pages = mProject.Page;
-  const PageTree tree(mProject);
+  const PageTree tree(mProject, true);
   claUndoManager* journal = mProject.UndoManager();
   PresentCount present(pages.size() - 1);
   std::vector<char> removed(pages.size(), 0);
@@ -338,7 +354,7 @@ void claProjectPageCommands::RemovePage(qint64 id) {
   while (!pending.empty()) {
     const qint64 current = pending.back();
     pending.pop_back();
-    const std::vector<size_t>& same = tree.PagesOf(current);
+    const std::vector<size_t> same = tree.PagesOf(current);
     for (auto at = same.rbegin(); at != same.rend(); ++at) {
       if (removed[*at]) continue;
       if (journal) journal->ChangeRemovePage(*pages[*at], present.Upto(*at));
@@ -379,26 +395,26 @@ void claProjectPageCommands::ToggleActivatePage(claPage& page, bool active) {
   // active and inactive pages exactly as it was.
   page.Dyn().SetValue(u"Active", active);
   if (!page.Dyn().GetBool(u"HasSubPages")) return;
-  const PageTree tree(mProject);
+  const PageTree tree(mProject, false);
   struct Frame {
     const claPage* page;
-    const std::vector<size_t>* children;
+    std::vector<size_t> children;
     size_t next;
   };
-  static const std::vector<size_t> kNoChildren;
   std::unordered_set<const claPage*> visited{&page};
-  std::vector<Frame> stack{{&page, &tree.ChildrenOf(page.Dyn().GetInt(u"Id")), 0}};
+  std::vector<Frame> stack;
+  stack.push_back({&page, tree.ChildrenOf(page.Dyn().GetInt(u"Id")), 0});
   while (!stack.empty()) {
     Frame& current = stack.back();
-    if (current.next >= current.children->size()) {
+    if (current.next >= current.children.size()) {
       stack.pop_back();
       continue;
     }
-    const size_t at = (*current.children)[current.next++];
+    const size_t at = current.children[current.next++];
     claPage& child = *mProject.Page[at];
     if (&child == current.page || !visited.insert(&child).second) continue;
     child.Dyn().SetValue(u"Active", active);
-    if (child.Dyn().GetBool(u"HasSubPages")) stack.push_back({&child, &tree.ChildrenOf(tree.ids[at]), 0});
+    if (child.Dyn().GetBool(u"HasSubPages")) stack.push_back({&child, tree.ChildrenOf(tree.ids[at]), 0});
   }
 }
 
@@ -417,7 +433,7 @@ void claProjectPageCommands::ClearStaleSubPageMarks() {
 qint64 claProjectPageCommands::PreviousEntryExpanded(const claProject& project, qint64 id) {
   if (id == 0) return 0;
   qint64 previous = 0;  // the project entry heads the list
-  const PageTree tree(project);
+  const PageTree tree(project, false);
   std::vector<char> drawn(project.Page.size(), 0);
   // The page tree, depth first from the pages at the top (parent 0), children in page-list order.
   for (size_t root : tree.ChildrenOf(0)) {
@@ -430,7 +446,7 @@ qint64 claProjectPageCommands::PreviousEntryExpanded(const claProject& project, 
       drawn[at] = 1;
       if (tree.ids[at] == id) return previous;
       previous = tree.ids[at];
-      const std::vector<size_t>& children = tree.ChildrenOf(tree.ids[at]);
+      const std::vector<size_t> children = tree.ChildrenOf(tree.ids[at]);
       for (auto child = children.rbegin(); child != children.rend(); ++child)
         if (!drawn[*child]) stack.push_back(*child);
     }
