@@ -18,6 +18,7 @@ class WindowPageCommands : public ::testing::Test {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
     window.SetProject(std::make_unique<claProject>());
     project = window.Project();
+    project->Dyn().Assign(u"IdCounter", qint64(10));  // past the ids the pages below take
     AddPage(1, 0, "index", true);
     AddPage(2, 1, "a", true);
     AddPage(3, 2, "a1", false);
