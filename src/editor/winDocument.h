@@ -13,6 +13,7 @@
 
 class QStackedWidget;
 class claAutosaveQuit;
+class claContextMenu;
 class claDocumentAutosave;
 class claCodeTextArea;
 class claHtmlPreview;
@@ -119,6 +120,36 @@ class winDocument : public QMainWindow {
   // Where a document without a file is saved; empty answer: cancelled. Empty: a file dialog.
   static std::function<QString(winDocument&)> ChooseSaveFile;
 
+  // --- The page commands of the project panel (winDocument_PageCommands.cpp): each is one undo
+  // step; one that changes nothing opens none and leaves the document unchanged.
+  // The add button's menu, built anew each time it opens: six kinds of new entries.
+  void canAddPage_ConstructingMenu(claContextMenu& menu);
+  // Adds the entry of the menu's `tag` (1 page, 2 template page, 3 area template, 4 menu link,
+  // 5 external file, 6 external folder) and selects it.
+  void canAddPage_MenuAction(qint64 tag);
+  // Copy, remove, or switch on or off the selected entry with the pages below it.
+  void canDuplicate_Action();
+  void canRemove_Action();
+  void canActivate_Action();
+  // The file or folder a new external entry stands for; empty answer: cancelled. Empty: the
+  // application's chooser.
+  static std::function<QString(winDocument&, bool folder)> ChooseAliasItem;
+
+  // --- The project list's part in the page commands, until the list itself takes it over.
+  // The selected entry: 0 the project entry, else a page, template page or area template.
+  qint64 ListId() const { return mListId; }
+  void SetListId(qint64 id) { mListId = id; }
+  // The entry drawn above the selection: here the one of the list with every disclosure open.
+  virtual qint64 PreviousEntryDrawOrder() const;
+  // Selects the entry (the project entry when nothing has `id`) and shows it in the editor.
+  virtual void ShowListEntry(qint64 id);
+  virtual void InvalidateProjectList();
+
+ Q_SIGNALS:
+  void ProjectListSelected(qint64 id);
+  void ProjectListInvalidated();
+
+ public:
   // The end of a publish: tells the user through the system's notifications, when it has them,
   // that the site is online (`update`: that it was updated); the action opens the showcase page.
   void ShowWebsitePublishedMessage(bool update, const QString& address);
@@ -133,4 +164,5 @@ class winDocument : public QMainWindow {
 
   std::unique_ptr<claProject> mProject;
   bool mClosed = false;
+  qint64 mListId = 0;
 };

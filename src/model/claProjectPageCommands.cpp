@@ -1,0 +1,467 @@
+#include "claProjectPageCommands.h"
+
+#include "Multilingual.h"
+#include "claContextMenu.h"
+#include "claDynamicVariables.h"
+#include "claHost.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+#include "claUndoManager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+QString Text(const char* key, const QString& p1 = {}) { return Multilingual::GetString(QString::fromLatin1(key), p1); }
+
+// The page tree as the commands walk it: each page's id and parent by position in the page list,
+// the pages below a parent id and, when asked for, the pages of an id, both in page-list order.
+// Made once per command from one pass over the list; the lists are chained through arrays, so
+// the pass allocates nothing per page.
+struct PageTree {
+  PageTree(const claProject& project, bool byId) {
+    const auto& pages = project.Page;
+    const size_t n = pages.size();
+    ids.assign(n, 0);
+    parents.assign(n, 0);
+    nextChild.assign(n, 0);
+    if (byId) {
+      nextSame.assign(n, 0);
+      firstById.reserve(n);
+    }
+    // From the last position down, so that each chain comes out in page-list order.
+    for (size_t i = n; i-- > 1;) {
+      const claDynamicVariables& d = pages[i]->Dyn();
+      ids[i] = d.GetInt(u"Id");
+      parents[i] = d.GetInt(u"Parent");
+      size_t& child = firstChild[parents[i]];
+      nextChild[i] = child;
+      child = i;
+      if (byId) {
+        size_t& same = firstById[ids[i]];
+        nextSame[i] = same;
+        same = i;
+      }
+    }
+  }
+  std::vector<size_t> PagesOf(qint64 id) const { return Chain(firstById, nextSame, id); }
+  std::vector<size_t> ChildrenOf(qint64 id) const { return Chain(firstChild, nextChild, id); }
+
+  std::vector<qint64> ids;
+  std::vector<qint64> parents;
+
+ private:
+  static std::vector<size_t> Chain(const std::unordered_map<qint64, size_t>& first, const std::vector<size_t>& next,
+                                   qint64 id) {
+    std::vector<size_t> out;
+    const auto it = first.find(id);
+    for (size_t at = it == first.end() ? 0 : it->second; at != 0; at = next[at]) out.push_back(at);
+    return out;
+  }
+  std::unordered_map<qint64, size_t> firstChild;
+  std::unordered_map<qint64, size_t> firstById;
+  std::vector<size_t> nextChild;
+  std::vector<size_t> nextSame;
+};
+
+// How many entries are still in a list at each position while entries leave it, so that the
+// position an entry has at the moment it leaves comes in log time.
+class PresentCount {
+ public:
+  explicit PresentCount(size_t size) : mTree(size + 1, 0) {
+    for (size_t i = 1; i <= size; ++i) {
+      mTree[i] += 1;
+      const size_t up = i + (i & (~i + 1));
+      if (up <= size) mTree[up] += mTree[i];
+    }
+  }
+  // Entries still present at positions 1 to `position`: the entry's position now.
+  qint64 Upto(size_t position) const {
+    qint64 sum = 0;
+    for (size_t i = position; i > 0; i -= i & (~i + 1)) sum += mTree[i];
+    return sum;
+  }
+  void Remove(size_t position) {
+    for (size_t i = position; i < mTree.size(); i += i & (~i + 1)) mTree[i] -= 1;
+  }
+
+ private:
+  std::vector<qint64> mTree;
+};
+
+claDate Now() { return claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0}; }
+}  // namespace
+
+claProjectPageCommands::~claProjectPageCommands() = default;
+
+void claProjectPageCommands::BuildAddMenu(claContextMenu& menu, const std::function<void(qint64 tag)>& action) {
+  auto add = [&](const char* key, qint64 tag) {
+    menu.AddEntry(QString::fromLatin1(key), Text(key), [action, tag] { action(tag); });
+  };
+  add("DocumentAddPage", AddPage);
+  menu.AddSeparator();
+  add("DocumentAddPageTemplate", AddTemplatePage);
+  add("DocumentAddAreaTemplate", AddAreaTemplate);
+  add("DocumentAddMenuLink", AddMenuLink);
+  menu.AddSeparator();
+  add("DocumentAddExternalFile", AddExternalFile);
+  add("DocumentAddExternalFolder", AddExternalFolder);
+}
+
+void claProjectPageCommands::Open(const char* undoKey) {
+  if (claUndoManager* journal = mProject.UndoManager()) journal->StopStep(Text(undoKey));
+}
+
+void claProjectPageCommands::Finish() {
+  mProject.Dyn().Assign(u"ModificationDate", Now());
+  mView.SetSaveChanged();
+  mView.InvalidateList();
+}
+
+qint64 claProjectPageCommands::ParentForNewEntry(bool directoryCounts) const {
+  const claPage* selected = mProject.GetPage(mView.ListId());
+  if (!selected) return 1;
+  const claDynamicVariables& d = selected->Dyn();
+  if (d.GetBool(u"HasSubPages") || (directoryCounts && d.GetBool(u"Directory"))) return d.GetInt(u"Id");
+  return d.GetInt(u"Parent");
+}
+
+QString claProjectPageCommands::AliasReference(const QString& item, const QString& projectFile) {
+  const QString path = QDir::cleanPath(QFileInfo(item).absoluteFilePath());
+  // The readers of the reference (the export, the page's save) take a relative path as a plain
+  // path, so it is written unencoded; the "file:" address is the encoded form they all accept.
+  if (!projectFile.isEmpty() && QFileInfo::exists(projectFile))
+    return QDir(QFileInfo(projectFile).absolutePath()).relativeFilePath(path);
+  return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+bool claProjectPageCommands::Add(qint64 tag) {
+  if (tag < AddPage || tag > AddExternalFolder) return false;
+  const bool external = tag == AddExternalFile || tag == AddExternalFolder;
+  QString item;
+  if (external) {
+    item = mView.ChooseAliasItem(tag == AddExternalFolder);
+    if (item.isEmpty()) return false;
+    item = QDir::cleanPath(QFileInfo(item).absoluteFilePath());
+  }
+
+  qint64 parent = 0;
+  QString name;
+  switch (tag) {
+    case AddPage:
+      parent = ParentForNewEntry(true);
+      name = mProject.GetDefaultNamePage(parent);
+      break;
+    case AddTemplatePage:
+      name = mProject.GetDefaultNameTemplatePage();
+      break;
+    case AddAreaTemplate:
+      name = mProject.GetDefaultNameTemplateArea();
+      break;
+    case AddMenuLink:
+      parent = ParentForNewEntry(false);
+      name = mProject.GetDefaultNamePage(parent, Text("ProjectDeafultMenuLinkName"));
+      break;
+    default:
+      parent = ParentForNewEntry(false);
+      name = mProject.GetCorrectedAliasName(QFileInfo(item).fileName(), parent);
+      if (name.isEmpty()) {
+        // No variant of the name can be a file name of the site (too long, or not a name at all).
+        Host().Error(Text("DocumentAddExternalNameError", QFileInfo(item).fileName()));
+        return false;
+      }
+      break;
+  }
+
+  Open("UndoInsert");
+  claUndoManager* journal = mProject.UndoManager();
+  const qint64 id = mProject.GetId();
+  if (tag == AddAreaTemplate) {
+    auto area = std::make_unique<claPageArea>(&mProject, std::make_unique<claDynamicVariables>(&mProject), id, name);
+    area->Dyn().Assign(u"Width", qint64(1000));
+    area->Dyn().Assign(u"Height", qint64(500));
+    const qint64 position = qint64(mProject.TemplateArea.size());
+    if (journal) journal->ChangeAddTemplateArea(*area, position);
+    mProject.TemplateArea.push_back(std::move(area));
+  } else {
+    auto page = std::make_unique<claPage>(&mProject, std::make_unique<claDynamicVariables>(&mProject), id, parent,
+                                          name);
+    claDynamicVariables& d = page->Dyn();
+    if (tag == AddMenuLink) {
+      d.Assign(u"IsExternalMenuLink", true);
+      d.Assign(u"MenuTitle", Text("PageDefaultMenuLinkMenuTitle"));
+    } else if (external) {
+      d.Assign(u"Alias", AliasReference(item, mView.ProjectFile()));
+      if (tag == AddExternalFolder) d.Assign(u"AliasIsFolder", true);
+    }
+    auto& list = tag == AddTemplatePage ? mProject.TemplatePage : mProject.Page;
+    const qint64 position = qint64(list.size());
+    if (journal) {
+      if (tag == AddTemplatePage)
+        journal->ChangeAddTemplatePage(*page, position);
+      else
+        journal->ChangeAddPage(*page, position);
+    }
+    list.push_back(std::move(page));
+  }
+  ClearStaleSubPageMarks();
+  mView.ShowListEntry(id);
+  Finish();
+  return true;
+}
+
+bool claProjectPageCommands::Duplicate() {
+  const qint64 id = mView.ListId();
+  claMedia* media = &mProject.Media();
+  claUndoManager* journal = mProject.UndoManager();
+  qint64 copyId = 0;
+  if (claPage* page = mProject.GetPage(id)) {
+    Open("UndoDuplicate");
+    copyId = DuplicatePage(id, page->Dyn().GetInt(u"Parent"), true)->Dyn().GetInt(u"Id");
+  } else if (claPage* templatePage = mProject.GetTemplatePage(id)) {
+    Open("UndoDuplicate");
+    auto copy = templatePage->Duplicate(&mProject, 0, media, media, 0, mProject.GetDefaultNameTemplatePage());
+    copyId = copy->Dyn().GetInt(u"Id");
+    if (journal) journal->ChangeAddTemplatePage(*copy, qint64(mProject.TemplatePage.size()));
+    mProject.TemplatePage.push_back(std::move(copy));
+  } else if (claPageArea* area = mProject.GetTemplateArea(id)) {
+    Open("UndoDuplicate");
+    auto copy = area->Duplicate(&mProject, media, media, 0, mProject.GetDefaultNameTemplateArea());
+    copyId = copy->Dyn().GetInt(u"Id");
+    if (journal) journal->ChangeAddTemplateArea(*copy, qint64(mProject.TemplateArea.size()));
+    mProject.TemplateArea.push_back(std::move(copy));
+  } else {
+    return false;
+  }
+  ClearStaleSubPageMarks();
+  mView.ShowListEntry(copyId);
+  Finish();
+  return true;
+}
+
+claPage* claProjectPageCommands::DuplicatePage(qint64 id, qint64 parent, bool topLevel) {
+  claPage* page = mProject.GetPage(id);
+  if (!page) return nullptr;
+  // The copy of the start page goes below the start page, beside the pages it copies.
+  const qint64 topParent = topLevel && id == 1 ? 1 : parent;
+  const QString topName = topLevel ? mProject.GetDefaultNamePage(topParent) : page->Dyn().GetString(u"Name");
+  const PageTree tree(mProject, false);
+  claMedia* media = &mProject.Media();
+  claUndoManager* journal = mProject.UndoManager();
+
+  // Depth first without recursion, so that a deep tree cannot exhaust the stack. A copy is made
+  // (and takes its id) when its page is reached, and joins the list after the copies of its own
+  // sub-pages. Copies are appended behind the pages the index holds, so they are never walked.
+  struct Frame {
+    qint64 sourceId;
+    std::unique_ptr<claPage> copy;
+    std::vector<size_t> children;
+    size_t next;
+  };
+  auto frame = [&](const claPage& source, qint64 sourceId, qint64 copyParent, const QString& name) {
+    auto copy = source.Duplicate(&mProject, copyParent, media, media, 0, name);
+    std::vector<size_t> children;
+    if (copy->Dyn().GetBool(u"HasSubPages")) children = tree.ChildrenOf(sourceId);
+    return Frame{sourceId, std::move(copy), std::move(children), 0};
+  };
+  std::unordered_set<const claPage*> visited{page};
+  std::vector<Frame> stack;
+  stack.push_back(frame(*page, id, topParent, topName));
+  claPage* top = nullptr;
+  while (!stack.empty()) {
+    Frame& current = stack.back();
+    if (current.next < current.children.size()) {
+      const size_t at = current.children[current.next++];
+      claPage& child = *mProject.Page[at];
+      // A page naming itself as its parent is no sub-page of its own; a page met before closes a
+      // loop of parent links.
+      if (tree.ids[at] == current.sourceId || !visited.insert(&child).second) continue;
+      const qint64 copyParent = current.copy->Dyn().GetInt(u"Id");
+      stack.push_back(frame(child, tree.ids[at], copyParent, child.Dyn().GetString(u"Name")));
+      continue;
+    }
+    std::unique_ptr<claPage> copy = std::move(current.copy);
+    stack.pop_back();
+    if (journal) journal->ChangeAddPage(*copy, qint64(mProject.Page.size()));
+    top = copy.get();
+    mProject.Page.push_back(std::move(copy));
+  }
+  return top;
+}
+
+bool claProjectPageCommands::Remove() {
+  const qint64 id = mView.ListId();
+  if (id == 0 || id == 1) return false;
+  claPage* page = mProject.GetPage(id);
+  claPage* templatePage = page ? nullptr : mProject.GetTemplatePage(id);
+  claPageArea* area = page || templatePage ? nullptr : mProject.GetTemplateArea(id);
+  if (!page && !templatePage && !area) return false;
+  // The list's draw order is the one of its last paint, so it is asked before anything goes.
+  const qint64 previous = mView.PreviousEntryDrawOrder();
+  Open("UndoDelete");
+  claUndoManager* journal = mProject.UndoManager();
+  // Removed entries live until the list has selected another one: the editor may still show them.
+  std::vector<std::unique_ptr<claPageArea>> goneAreas;
+  if (page) {
+    RemovePage(id);
+  } else if (templatePage) {
+    auto& list = mProject.TemplatePage;
+    for (size_t n = list.size() - 1; n >= 1; --n) {
+      if (list[n]->Dyn().GetInt(u"Id") != id) continue;
+      if (journal) journal->ChangeRemoveTemplatePage(*list[n], qint64(n));
+      mRemoved.push_back(std::move(list[n]));
+      list.erase(list.begin() + qsizetype(n));
+      break;
+    }
+  } else {
+    auto& list = mProject.TemplateArea;
+    for (size_t n = list.size() - 1; n >= 1; --n) {
+      if (list[n]->Dyn().GetInt(u"Id") != id) continue;
+      if (journal) journal->ChangeRemoveTemplateArea(*list[n], qint64(n));
+      goneAreas.push_back(std::move(list[n]));
+      list.erase(list.begin() + qsizetype(n));
+      break;
+    }
+  }
+  ClearStaleSubPageMarks();
+  mView.ShowListEntry(previous);
+  Finish();
+  mRemoved.clear();
+  return true;
+}
+
+void claProjectPageCommands::RemovePage(qint64 id) {
+  auto& pages = mProject.Page;
+  const PageTree tree(mProject, true);
+  claUndoManager* journal = mProject.UndoManager();
+  PresentCount present(pages.size() - 1);
+  std::vector<char> removed(pages.size(), 0);
+  std::vector<char> queued(pages.size(), 0);
+
+  // The pages of an id leave from the last position down; then the pages below them, each with
+  // its whole subtree before the next, the one at the highest position first. Each record holds
+  // the position at the moment of its removal, so replaying the records backwards rebuilds the
+  // list exactly.
+  std::vector<qint64> pending{id};
+  while (!pending.empty()) {
+    const qint64 current = pending.back();
+    pending.pop_back();
+    const std::vector<size_t> same = tree.PagesOf(current);
+    for (auto at = same.rbegin(); at != same.rend(); ++at) {
+      if (removed[*at]) continue;
+      if (journal) journal->ChangeRemovePage(*pages[*at], present.Upto(*at));
+      present.Remove(*at);
+      removed[*at] = 1;
+    }
+    // Pushed lowest first, so that the highest position is taken first. A page already waiting
+    // is not queued twice: parent links in a loop cannot make the walk go round.
+    for (size_t at : tree.ChildrenOf(current)) {
+      if (removed[at] || queued[at] || tree.ids[at] == current) continue;
+      queued[at] = 1;
+      pending.push_back(tree.ids[at]);
+    }
+  }
+
+  size_t kept = 1;
+  for (size_t i = 1; i < pages.size(); ++i) {
+    if (removed[i])
+      mRemoved.push_back(std::move(pages[i]));
+    else
+      pages[kept++] = std::move(pages[i]);
+  }
+  pages.resize(kept);
+}
+
+bool claProjectPageCommands::ToggleActivate() {
+  claPage* page = mProject.GetPage(mView.ListId());
+  if (!page || page->Dyn().GetInt(u"Id") == 1) return false;
+  const bool active = page->Dyn().GetBool(u"Active");
+  Open(active ? "UndoDeactivate" : "UndoActivate");
+  ToggleActivatePage(*page, !active);
+  Finish();
+  return true;
+}
+
+void claProjectPageCommands::ToggleActivatePage(claPage& page, bool active) {
+  // The editing path records every page's own earlier value, so an Undo brings back a mix of
+  // active and inactive pages exactly as it was.
+  page.Dyn().SetValue(u"Active", active);
+  if (!page.Dyn().GetBool(u"HasSubPages")) return;
+  const PageTree tree(mProject, false);
+  struct Frame {
+    const claPage* page;
+    std::vector<size_t> children;
+    size_t next;
+  };
+  std::unordered_set<const claPage*> visited{&page};
+  std::vector<Frame> stack;
+  stack.push_back({&page, tree.ChildrenOf(page.Dyn().GetInt(u"Id")), 0});
+  while (!stack.empty()) {
+    Frame& current = stack.back();
+    if (current.next >= current.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const size_t at = current.children[current.next++];
+    claPage& child = *mProject.Page[at];
+    if (&child == current.page || !visited.insert(&child).second) continue;
+    child.Dyn().SetValue(u"Active", active);
+    if (child.Dyn().GetBool(u"HasSubPages")) stack.push_back({&child, tree.ChildrenOf(tree.ids[at]), 0});
+  }
+}
+
+void claProjectPageCommands::ClearStaleSubPageMarks() {
+  std::unordered_set<qint64> parents;
+  parents.reserve(mProject.Page.size());
+  for (size_t i = 1; i < mProject.Page.size(); ++i) parents.insert(mProject.Page[i]->Dyn().GetInt(u"Parent"));
+  for (size_t i = 1; i < mProject.Page.size(); ++i) {
+    claDynamicVariables& d = mProject.Page[i]->Dyn();
+    if (!d.GetBool(u"HasSubPages")) continue;
+    const qint64 id = d.GetInt(u"Id");
+    if (id != 1 && !parents.count(id)) d.SetValue(u"HasSubPages", false);
+  }
+}
+
+qint64 claProjectPageCommands::PreviousEntryExpanded(const claProject& project, qint64 id) {
+  if (id == 0) return 0;
+  qint64 previous = 0;  // the project entry heads the list
+  const PageTree tree(project, false);
+  std::vector<char> drawn(project.Page.size(), 0);
+  // The page tree, depth first from the pages at the top (parent 0), children in page-list order.
+  for (size_t root : tree.ChildrenOf(0)) {
+    if (drawn[root]) continue;
+    std::vector<size_t> stack{root};
+    while (!stack.empty()) {
+      const size_t at = stack.back();
+      stack.pop_back();
+      if (drawn[at]) continue;
+      drawn[at] = 1;
+      if (tree.ids[at] == id) return previous;
+      previous = tree.ids[at];
+      const std::vector<size_t> children = tree.ChildrenOf(tree.ids[at]);
+      for (auto child = children.rbegin(); child != children.rend(); ++child)
+        if (!drawn[*child]) stack.push_back(*child);
+    }
+  }
+  previous = 0;  // the template pages' headline
+  for (size_t i = 1; i < project.TemplatePage.size(); ++i) {
+    const qint64 own = project.TemplatePage[i]->Dyn().GetInt(u"Id");
+    if (own == id) return previous;
+    previous = own;
+  }
+  previous = 0;  // the area templates' headline
+  for (size_t i = 1; i < project.TemplateArea.size(); ++i) {
+    const qint64 own = project.TemplateArea[i]->Dyn().GetInt(u"Id");
+    if (own == id) return previous;
+    previous = own;
+  }
+  return 0;
+}

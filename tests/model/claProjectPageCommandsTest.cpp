@@ -1,0 +1,343 @@
+#include "PageCommandsFixture.h"
+
+#include "claContextMenu.h"
+#include "claHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+claPage* Last(claProject& p) { return p.Page.back().get(); }
+}  // namespace
+
+TEST_F(PageCommands, AddMenuOffersTheSixKindsInGroupsAndRunsTheirTags) {
+  claContextMenu menu;
+  std::vector<qint64> run;
+  claProjectPageCommands::BuildAddMenu(menu, [&](qint64 tag) { run.push_back(tag); });
+  QStringList captions;
+  for (const auto& e : menu.Entries()) {
+    captions << (e.separator ? QStringLiteral("-") : e.caption);
+    if (!e.separator) {
+      EXPECT_TRUE(e.enabled);
+      e.action();
+    }
+  }
+  EXPECT_EQ(captions, (QStringList{T("DocumentAddPage"), "-", T("DocumentAddPageTemplate"), T("DocumentAddAreaTemplate"),
+                                   T("DocumentAddMenuLink"), "-", T("DocumentAddExternalFile"),
+                                   T("DocumentAddExternalFolder")}));
+  EXPECT_EQ(run, (std::vector<qint64>{1, 2, 3, 4, 5, 6}));
+}
+
+// Where a new entry goes and what it is called, for each kind and each sort of selection.
+TEST_F(PageCommands, AddPlacesEachKindAfterTheSelectionWithAFreeName) {
+  AddPage(2, 1, QStringLiteral("folder"), true);
+  AddPage(3, 1, QStringLiteral("dir"))->Dyn().Assign(u"Directory", true);
+  AddPage(4, 2, QStringLiteral("plain"));
+  AddTemplatePage(5, QStringLiteral("tpl"));
+  AddTemplateArea(6, QStringLiteral("area"));
+  QTemporaryDir dir;
+  QFile(dir.filePath("logo.png")).open(QIODevice::WriteOnly);
+  QFile(dir.filePath("README")).open(QIODevice::WriteOnly);
+  const QString logo = dir.filePath("logo.png");
+
+  struct Case {
+    qint64 selected;
+    qint64 tag;
+    QString chosen;
+    qint64 parent;
+    QString name;
+  };
+  const Case cases[] = {
+      {0, 1, {}, 1, "page"},          // the project entry: below the start page
+      {5, 1, {}, 1, "page_1"},        // a template page as well; the name counts the first one
+      {6, 4, {}, 1, "link"},          // an area template as well
+      {2, 1, {}, 2, "page"},          // a page with sub-pages takes it inside
+      {3, 1, {}, 3, "page"},          // a directory takes a new page inside ...
+      {3, 4, {}, 1, "link_1"},        // ... but a menu link beside it
+      {3, 5, logo, 1, "logo.png"},    // ... and an external entry too
+      {0, 5, logo, 1, "logo_1.png"},  // the same file again
+      {4, 6, dir.path(), 2, QFileInfo(dir.path()).fileName()},  // a plain page: beside it
+      {4, 5, dir.filePath("README"), 2, "README"},
+      {4, 5, dir.filePath("README"), 2, "README_1"},  // no dot: the number goes at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("tag %1 with %2 selected").arg(c.tag).arg(c.selected).toStdString());
+    view.listId = c.selected;
+    view.chosen = c.chosen;
+    ASSERT_TRUE(Commands().Add(c.tag));
+    const claDynamicVariables& d = Last(project)->Dyn();
+    EXPECT_EQ(d.GetInt(u"Parent"), c.parent);
+    EXPECT_EQ(d.GetString(u"Name"), c.name);
+    EXPECT_EQ(d.GetBool(u"IsExternalMenuLink"), c.tag == 4);
+    EXPECT_EQ(d.GetBool(u"AliasIsFolder"), c.tag == 6);
+    EXPECT_EQ(view.shown.back(), d.GetInt(u"Id"));
+  }
+  EXPECT_EQ(view.chooserFolder, (std::vector<bool>{false, false, true, false, false}));
+
+  view.listId = 4;
+  ASSERT_TRUE(Commands().Add(2));
+  ASSERT_TRUE(Commands().Add(2));
+  ASSERT_TRUE(Commands().Add(3));
+  ASSERT_TRUE(Commands().Add(3));
+  EXPECT_EQ(project.TemplatePage.back()->Dyn().GetString(u"Name"), T("ProjectGetDefaultPageTemplateName") + " 1");
+  EXPECT_EQ(project.TemplatePage.back()->Dyn().GetInt(u"Parent"), 0);
+  const claDynamicVariables& area = project.TemplateArea.back()->Dyn();
+  EXPECT_EQ(area.GetString(u"Name"), T("ProjectGetDefaultAreaTemplateName") + " 1");
+  EXPECT_EQ(area.GetInt(u"Width"), 1000);
+  EXPECT_EQ(area.GetInt(u"Height"), 500);
+  EXPECT_EQ(view.shown.back(), area.GetInt(u"Id"));
+  // The parent's own mark is left as it is.
+  EXPECT_FALSE(project.GetPage(3)->Dyn().GetBool(u"HasSubPages"));
+}
+
+TEST_F(PageCommands, MenuLinkAndExternalEntriesCarryTheirKeys) {
+  ASSERT_TRUE(Commands().Add(4));
+  EXPECT_EQ(Last(project)->Dyn().GetString(u"MenuTitle"), T("PageDefaultMenuLinkMenuTitle"));
+  EXPECT_TRUE(Last(project)->Dyn().GetBool(u"UseExternalMenuLink"));
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("my logo.png");
+  QFile(file).open(QIODevice::WriteOnly);
+  view.chosen = file;
+  // Never saved: the whole address, which the first save makes relative.
+  ASSERT_TRUE(Commands().Add(5));
+  EXPECT_EQ(Last(project)->Dyn().GetString(u"Alias"), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+  EXPECT_EQ(claHost::ResolveSaveInfo(Last(project)->Dyn().GetString(u"Alias"), QString()), file);
+  // Saved beside a folder: relative to the project file, as the export reads it back.
+  QDir(dir.path()).mkdir("site");
+  view.projectFile = dir.filePath("site/web.svp");
+  QFile(view.projectFile).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(Commands().Add(5));
+  EXPECT_EQ(Last(project)->Dyn().GetString(u"Alias"), QStringLiteral("../my logo.png"));
+  EXPECT_EQ(claHost::ResolveSaveInfo(Last(project)->Dyn().GetString(u"Alias"), view.projectFile), file);
+}
+
+TEST_F(PageCommands, EachAddIsOneStepAndUndoneIdsAreNotHandedOutAgain) {
+  AddPage(2, 1, QStringLiteral("a"), true);
+  AddTemplatePage(3, QStringLiteral("t"));
+  view.listId = 2;
+  QTemporaryDir dir;
+  view.chosen = dir.path();
+  for (qint64 tag = 1; tag <= 6; ++tag) {
+    SCOPED_TRACE(tag);
+    ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Add(tag)); }, T("UndoInsert"));
+  }
+  const qint64 newest = project.Dyn().GetInt(u"IdCounter");
+  Journal().Undo();
+  ASSERT_TRUE(Commands().Add(1));
+  EXPECT_EQ(Id(*Last(project)), newest + 1);
+  EXPECT_EQ(view.changedMarks, 7);
+  EXPECT_EQ(view.repaints, 7);
+}
+
+// A command that would change nothing leaves the journal, the date and the changed mark alone.
+TEST_F(PageCommands, NothingToDoOpensNoStepAndMarksNothing) {
+  AddPage(2, 1, QStringLiteral("a"));
+  AddTemplatePage(3, QStringLiteral("t"));
+  project.Dyn().Assign(u"MaxFilenameLength", qint64(8));
+  project.Dyn().Assign(u"ModificationDate", claDate{5.0});
+  QTemporaryDir dir;
+  const QString longExtension = dir.filePath("x.extension");
+  QFile(longExtension).open(QIODevice::WriteOnly);
+
+  struct Case {
+    const char* what;
+    qint64 selected;
+    std::function<bool(claProjectPageCommands&)> run;
+    QString chosen;
+  };
+  const Case cases[] = {
+      {"cancelled file", 2, [](claProjectPageCommands& c) { return c.Add(5); }, {}},
+      {"cancelled folder", 2, [](claProjectPageCommands& c) { return c.Add(6); }, {}},
+      {"no name fits", 2, [](claProjectPageCommands& c) { return c.Add(5); }, longExtension},
+      {"unknown tag", 2, [](claProjectPageCommands& c) { return c.Add(7); }, {}},
+      {"duplicate nothing", 99, [](claProjectPageCommands& c) { return c.Duplicate(); }, {}},
+      {"remove nothing", 99, [](claProjectPageCommands& c) { return c.Remove(); }, {}},
+      {"remove the project", 0, [](claProjectPageCommands& c) { return c.Remove(); }, {}},
+      {"remove the start page", 1, [](claProjectPageCommands& c) { return c.Remove(); }, {}},
+      {"switch a template", 3, [](claProjectPageCommands& c) { return c.ToggleActivate(); }, {}},
+      {"switch the start page", 1, [](claProjectPageCommands& c) { return c.ToggleActivate(); }, {}},
+  };
+  const QByteArray before = Masked();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.listId = c.selected;
+    view.chosen = c.chosen;
+    claProjectPageCommands commands = Commands();
+    EXPECT_FALSE(c.run(commands));
+    EXPECT_EQ(Journal().Records(), 0);
+    EXPECT_EQ(Masked(), before);
+    EXPECT_EQ(project.Dyn().GetDate(u"ModificationDate").seconds, 5.0);
+    EXPECT_EQ(view.changedMarks, 0);
+    EXPECT_TRUE(view.shown.empty());
+  }
+  // Only the name that could not be made is told.
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages()[0].contains("x.extension"));
+}
+
+// P(2) has C1(3) with G(5), and C2(4); C1 sits in the list before its parent.
+TEST_F(PageCommands, DuplicateCopiesTheSubtreeBelowTheCopyInOneStep) {
+  AddPage(3, 2, QStringLiteral("c1"), true);
+  claPage* p = AddPage(2, 1, QStringLiteral("p"), true);
+  p->Dyn().Assign(u"Active", false);
+  p->Dyn().Assign(u"HasPasswordProtection", true);
+  AddPage(4, 2, QStringLiteral("c2"));
+  AddPage(5, 3, QStringLiteral("g"));
+  AddPage(6, 4, QStringLiteral("not copied"));  // c2 has no "HasSubPages": its child stays behind
+  AddPage(7, 1, QStringLiteral("page"));
+  view.listId = 2;
+  const size_t count = project.Page.size();
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Duplicate()); }, T("UndoDuplicate"));
+
+  EXPECT_EQ(Shape(count), (QStringList{"g<c1", "c1<page_1", "c2<page_1", "page_1<index"}));
+  const claDynamicVariables& copy = Last(project)->Dyn();
+  EXPECT_FALSE(copy.GetBool(u"Active"));
+  EXPECT_TRUE(copy.GetBool(u"HasPasswordProtection"));
+  EXPECT_EQ(view.shown, (std::vector<qint64>{copy.GetInt(u"Id")}));
+  // Areas and items of the copies are new objects with ids of their own.
+  EXPECT_NE(Last(project)->Area[1]->Dyn().GetInt(u"Id"), p->Area[1]->Dyn().GetInt(u"Id"));
+}
+
+TEST_F(PageCommands, DuplicateOfTheStartPageGoesBelowItWithEveryPage) {
+  project.Page[1]->Dyn().Assign(u"HasSubPages", true);
+  AddPage(2, 1, QStringLiteral("page"));
+  AddPage(3, 1, QStringLiteral("b"));
+  view.listId = 1;
+  ASSERT_TRUE(Commands().Duplicate());
+  EXPECT_EQ(Shape(4), (QStringList{"page<page_1", "b<page_1", "page_1<index"}));
+}
+
+// Parent links of a damaged file: a page under itself, and two pages under each other.
+TEST_F(PageCommands, ParentLoopsEndEveryWalk) {
+  AddPage(2, 2, QStringLiteral("self"), true);
+  AddPage(3, 4, QStringLiteral("a"), true);
+  AddPage(4, 3, QStringLiteral("b"), true);
+
+  view.listId = 2;
+  ASSERT_TRUE(Commands().Duplicate());
+  EXPECT_EQ(Shape(5), QStringList{"page<self"});
+  view.listId = 3;
+  ASSERT_TRUE(Commands().Duplicate());
+  EXPECT_EQ(Shape(6), (QStringList{"b<page", "page<b"}));
+
+  view.listId = 3;
+  ASSERT_TRUE(Commands().ToggleActivate());
+  EXPECT_FALSE(project.GetPage(3)->Dyn().GetBool(u"Active"));
+  EXPECT_FALSE(project.GetPage(4)->Dyn().GetBool(u"Active"));
+  view.listId = 2;
+  ASSERT_TRUE(Commands().ToggleActivate());
+  EXPECT_FALSE(project.GetPage(2)->Dyn().GetBool(u"Active"));
+
+  view.listId = 3;
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Remove()); }, T("UndoDelete"));
+  EXPECT_FALSE(project.GetPage(3));
+  EXPECT_FALSE(project.GetPage(4));
+  EXPECT_TRUE(project.GetPage(2));
+}
+
+TEST_F(PageCommands, DuplicateOfTemplatesAppendsNamedCopies) {
+  AddTemplatePage(2, T("ProjectGetDefaultPageTemplateName"));
+  AddTemplateArea(3, QStringLiteral("area"))->Dyn().Assign(u"Height", qint64(77));
+  view.listId = 2;
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Duplicate()); }, T("UndoDuplicate"));
+  EXPECT_EQ(project.TemplatePage.back()->Dyn().GetString(u"Name"), T("ProjectGetDefaultPageTemplateName") + " 1");
+  EXPECT_EQ(view.shown.back(), project.TemplatePage.back()->Dyn().GetInt(u"Id"));
+  view.listId = 3;
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Duplicate()); }, T("UndoDuplicate"));
+  EXPECT_EQ(project.TemplateArea.back()->Dyn().GetString(u"Name"), T("ProjectGetDefaultAreaTemplateName"));
+  EXPECT_EQ(project.TemplateArea.back()->Dyn().GetInt(u"Height"), 77);
+  EXPECT_EQ(project.TemplateArea.size(), 3u);
+}
+
+// The sub-page sits before its parent and the tree is two levels deep; the list's order comes
+// back exactly, with the mark of the page that lost its last sub-page.
+TEST_F(PageCommands, RemoveTakesTheSubtreeAndUndoRestoresTheListAndMarks) {
+  AddPage(3, 2, QStringLiteral("c1"), true);
+  AddPage(8, 1, QStringLiteral("keep"));
+  AddPage(2, 7, QStringLiteral("p"), true);
+  AddPage(5, 3, QStringLiteral("g"));
+  AddPage(4, 2, QStringLiteral("c2"));
+  AddPage(7, 1, QStringLiteral("holder"), true);
+  AddPage(9, 8, QStringLiteral("other"));
+  view.listId = 2;
+  view.previous = 8;
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Remove()); }, T("UndoDelete"));
+  EXPECT_EQ(Shape(), (QStringList{"index<", "keep<index", "holder<index", "other<keep"}));
+  EXPECT_FALSE(project.GetPage(7)->Dyn().GetBool(u"HasSubPages"));
+  EXPECT_EQ(view.shown, std::vector<qint64>{8});
+  EXPECT_EQ(Journal().RecordCount(), 5);  // four removals and the mark
+
+  // The start page keeps its mark when its last page goes.
+  project.Page[1]->Dyn().Assign(u"HasSubPages", true);
+  view.listId = 8;
+  ASSERT_TRUE(Commands().Remove());
+  view.listId = 7;
+  ASSERT_TRUE(Commands().Remove());
+  EXPECT_EQ(Shape(), QStringList{"index<"});
+  EXPECT_TRUE(project.Page[1]->Dyn().GetBool(u"HasSubPages"));
+}
+
+TEST_F(PageCommands, RemoveOfTemplatesKeepsThePagesThatUseThem) {
+  AddTemplatePage(2, QStringLiteral("t1"));
+  AddTemplatePage(3, QStringLiteral("t2"));
+  AddTemplateArea(4, QStringLiteral("a1"));
+  AddPage(5, 1, QStringLiteral("user"))->Dyn().Assign(u"TemplatePage", qint64(3));
+  view.listId = 3;
+  view.previous = 2;
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Remove()); }, T("UndoDelete"));
+  EXPECT_EQ(project.TemplatePage.size(), 2u);
+  EXPECT_EQ(project.GetPage(5)->Dyn().GetInt(u"TemplatePage"), 3);
+  view.listId = 4;
+  view.previous = 0;
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Remove()); }, T("UndoDelete"));
+  EXPECT_EQ(project.TemplateArea.size(), 1u);
+  EXPECT_EQ(view.shown, (std::vector<qint64>{2, 0}));
+}
+
+TEST_F(PageCommands, ActivateSwitchesTheSubtreeAndUndoBringsTheMixBack) {
+  AddPage(2, 1, QStringLiteral("p"), true);
+  AddPage(3, 2, QStringLiteral("c"), true)->Dyn().Assign(u"Active", false);
+  AddPage(4, 3, QStringLiteral("g"));
+  AddPage(5, 2, QStringLiteral("leaf"));           // no "HasSubPages": hands nothing down
+  AddPage(6, 5, QStringLiteral("below the leaf"));
+  auto active = [&] {
+    QString s;
+    for (size_t i = 2; i < project.Page.size(); ++i) s += project.Page[i]->Dyn().GetBool(u"Active") ? '1' : '0';
+    return s;
+  };
+  view.listId = 2;
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().ToggleActivate()); }, T("UndoDeactivate"));
+  EXPECT_EQ(active(), QStringLiteral("00001"));
+  EXPECT_EQ(Journal().RecordCount(), 4);  // one change a switched page, the unchanged one too
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().ToggleActivate()); }, T("UndoActivate"));
+  EXPECT_EQ(active(), QStringLiteral("11111"));
+  Journal().Undo();
+  Journal().Undo();
+  EXPECT_EQ(active(), QStringLiteral("10111"));
+  EXPECT_TRUE(view.shown.empty());  // the selection stays
+}
+
+TEST_F(PageCommands, ActivateInAVariantSetWritesItsOverride) {
+  AddPage(2, 1, QStringLiteral("p"));
+  view.listId = 2;
+  claDynamicVariables::SetVarSet(2);
+  ASSERT_TRUE(Commands().ToggleActivate());
+  claDynamicVariables::SetVarSet(0);
+  EXPECT_TRUE(project.GetPage(2)->Dyn().GetBool(u"Active"));
+  claDynamicVariables::SetVarSet(2);
+  EXPECT_FALSE(project.GetPage(2)->Dyn().GetBool(u"Active"));
+}
+
+TEST_F(PageCommands, PreviousEntryFollowsTheExpandedDrawOrder) {
+  AddPage(2, 1, QStringLiteral("a"), true);
+  AddPage(4, 1, QStringLiteral("b"));
+  AddPage(3, 2, QStringLiteral("a1"));
+  AddTemplatePage(10, QStringLiteral("t1"));
+  AddTemplatePage(11, QStringLiteral("t2"));
+  AddTemplateArea(12, QStringLiteral("x"));
+  const std::pair<qint64, qint64> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {10, 0}, {11, 10}, {12, 0}, {99, 0}};
+  for (const auto& [id, previous] : cases) EXPECT_EQ(claProjectPageCommands::PreviousEntryExpanded(project, id), previous) << id;
+}
