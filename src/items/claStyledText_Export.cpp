@@ -119,6 +119,11 @@ class HtmlSink {
     return mData + mAt;
   }
   void Commit(const char16_t* end) { mAt = end - mData; }
+  // A literal's length is known here; a view made from it at the call would count it each time.
+  template <size_t N>
+  void Put(const char16_t (&text)[N]) {
+    Put(QStringView(text, qsizetype(N - 1)));
+  }
   void Put(QStringView text) {
     char16_t* at = Reserve(text.size());
     std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
@@ -172,6 +177,11 @@ inline bool CopyPlainEight(const char16_t* at, char16_t* to) {
 }
 #endif
 
+// The page forms of the characters that have one, made at compile time.
+constexpr QStringView kNbsp = u"&nbsp;", kAmp = u"&amp;", kLt = u"&lt;", kGt = u"&gt;", kQuot = u"&quot;";
+constexpr QStringView kBr = u"<br>", kBrLink = u"<br/>", kReplacement = u"\uFFFD";
+constexpr QStringView kTab = u"<span style=\"white-space:pre\">\t</span>";
+
 // Writes a piece's text as it stands in the page: what ValidText and GetHtmlString make of it, then
 // every CR as a line break and, outside links, every TAB in a wrapper that keeps its width. One pass
 // that tests and copies in the same step: nearly all of a text needs none of this. `atStart`: no word
@@ -183,6 +193,7 @@ void AppendHtmlText(HtmlSink& out, QStringView text, bool link, bool atStart) {
   // The longest form of one character, the TAB wrapper, is 38 characters: with this much room
   // beyond the characters left, the rest fits even when the next one is replaced.
   constexpr qsizetype kSpare = 40;
+  static_assert(kTab.size() + 2 <= kSpare);
   char16_t* dst = out.Reserve(size + kSpare);
   const char16_t* limit = dst + size + kSpare;
   int blanks = 0;  // blanks in a row so far; every second one is fixed, as GetHtmlString does
@@ -212,29 +223,29 @@ void AppendHtmlText(HtmlSink& out, QStringView text, bool link, bool atStart) {
     }
     if (c == u' ') {
       // A leading blank is fixed on its own and starts no pair.
-      if ((i == 0 && atStart) || ++blanks % 2 == 0) put(u"&nbsp;", i);
+      if ((i == 0 && atStart) || ++blanks % 2 == 0) put(kNbsp, i);
       else *dst++ = c;
       ++i;
       continue;
     }
     blanks = 0;
     switch (c) {
-      case u'&': put(u"&amp;", i); break;
-      case u'<': put(u"&lt;", i); break;
-      case u'>': put(u"&gt;", i); break;
-      case u'"': put(u"&quot;", i); break;
-      case u'\r': put(link ? QStringView(u"<br/>") : QStringView(u"<br>"), i); break;
+      case u'&': put(kAmp, i); break;
+      case u'<': put(kLt, i); break;
+      case u'>': put(kGt, i); break;
+      case u'"': put(kQuot, i); break;
+      case u'\r': put(link ? kBrLink : kBr, i); break;
       case u'\t':
-        if (!link) put(u"<span style=\"white-space:pre\">\t</span>", i);
+        if (!link) put(kTab, i);
         else *dst++ = c;
         break;
-      case 0: put(QStringView(u"\uFFFD"), i); break;
+      case 0: put(kReplacement, i); break;
       default:
         if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1])) {
           *dst++ = c;
           *dst++ = chars[++i];
         } else if (QChar::isSurrogate(c)) {
-          put(QStringView(u"\uFFFD"), i);
+          put(kReplacement, i);
         } else {
           *dst++ = c;
         }
@@ -497,8 +508,8 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
         paragraphStart = true;
       }
     }
-    if (!paragraphStart) out += closing;
-    if (!listClosing.isEmpty()) out += listClosing;
+    if (!paragraphStart) sink.Put(closing);
+    if (!listClosing.isEmpty()) sink.Put(listClosing);
   } catch (...) {
     sink.Done();
     html.Write(out);
