@@ -395,7 +395,9 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   // The whole markup is built in one buffer and handed over once; what was complete when an
   // operation fails still reaches the page, as it would with one write per element.
   QString out;
-  HtmlSink sink(out, scan.text.size() + scan.text.size() / 8 + qsizetype(pieces.size()) * 48 + 64);
+  // Room for the text, some escapes and each piece's tags with their class names (about 60
+  // characters, more with a link or a paragraph): growing the buffer later copies all of it.
+  HtmlSink sink(out, scan.text.size() + scan.text.size() / 8 + qsizetype(pieces.size()) * 96 + 64);
   QString closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
