@@ -32,6 +32,8 @@ class claRunFormats {
   // (the caret's placeholder), which shares its format with no other run.
   qint32 Of(const claStyle& run);
   qint32 Count() const { return static_cast<qint32>(mFormats.size()); }
+  // Changes whenever numbers given before stop counting (Trim): what was derived from them is stale.
+  quint32 Serial() const { return mSerial; }
   // Forgets the formats when editing has left more than a text plausibly uses, so that the table
   // stays small. Numbers given before no longer count: call it before a pass, never during one.
   void Trim();

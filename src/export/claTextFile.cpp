@@ -13,6 +13,10 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,13 +66,31 @@ claTextFile::~claTextFile() {
 }
 
 namespace {
-// The position of the next CR or LF in s[from, n), or n. Four characters are tested at a time for
-// one below 14 (line ends, TABs and other controls are the only ones); only such a group is looked
-// at character by character. Documents are long runs of text between line ends.
+// The position of the next CR or LF in s[from, n), or n. Documents are long runs of text between
+// line ends: eight characters are tested at a time where the processor can, else four at a time for
+// one below 14 (line ends, TABs and other controls are the only ones), and only such a group is
+// looked at character by character.
 qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
+  qsizetype i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  // Sixteen at a time while nothing is found, then eight to tell where.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, lf)),
+                                       _mm_or_si128(_mm_cmpeq_epi16(y, cr), _mm_cmpeq_epi16(y, lf)));
+    if (_mm_movemask_epi8(found)) break;
+  }
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, lf)));
+    if (hits) return i + qsizetype(__builtin_ctz(unsigned(hits))) / 2;
+  }
+#else
   constexpr quint64 kLow = 0x0001000100010001ULL;
   constexpr quint64 kHigh = 0x8000800080008000ULL;
-  qsizetype i = from;
   for (; i + 4 <= n; i += 4) {
     quint64 x;
     std::memcpy(&x, s + i, sizeof x);
@@ -76,6 +98,7 @@ qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
     for (qsizetype k = i; k < i + 4; ++k)
       if (s[k] == u'\n' || s[k] == u'\r') return k;
   }
+#endif
   for (; i < n; ++i)
     if (s[i] == u'\n' || s[i] == u'\r') return i;
   return n;
@@ -127,6 +150,16 @@ void claTextFile::AppendCrLf(QString& out, QStringView text) {
 
 void claTextFile::Write(QStringView text) { AppendCrLf(Buffer, text); }
 
+void claTextFile::Write(const QString& text) {
+  // Shared only when the text owns its characters: a string over another's memory may outlive it.
+  if (Buffer.isEmpty() && !text.isEmpty() && text.data_ptr().isMutable() &&
+      NextLineEnd(reinterpret_cast<const char16_t*>(text.constData()), 0, text.size()) == text.size()) {
+    Buffer = text;
+    return;
+  }
+  AppendCrLf(Buffer, text);
+}
+
 void claTextFile::WriteLine(QStringView text) {
   Buffer.append(text);
   Buffer.append(u"\r\n");
@@ -138,22 +171,32 @@ void claTextFile::Close() {
     PlaceCodeSnippetsEngine->Text = Buffer;
     PlaceCodeSnippetsEngine->PlaceCodeSnippets();
   }
+  // Encoded and written a block at a time: a block's bytes are still in the cache when the system
+  // copies them, and no buffer of three times the document's size is made for the worst case. The
+  // encoder carries a pair cut by a block boundary over to the next block.
+  constexpr qsizetype kBlock = 131072;
   QStringEncoder encoder(mEnc);
-  const QByteArray bytes = encoder.encode(Buffer);
   const auto fail = [this](int error) {
     throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, ErrorText(error)));
   };
   if (mFd < 0) fail(EBADF);
-  const char* at = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(mFd, at, size_t(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
+  const auto writeAll = [&](const char* at, qsizetype left) {
+    while (left > 0) {
+      const ssize_t n = ::write(mFd, at, size_t(left));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      at += n;
+      left -= n;
     }
-    at += n;
-    left -= n;
+  };
+  if (!Buffer.isEmpty()) {
+    QByteArray bytes(encoder.requiredSpace(std::min(kBlock, Buffer.size())), Qt::Uninitialized);
+    for (qsizetype at = 0; at < Buffer.size(); at += kBlock) {
+      const char* end = encoder.appendToBuffer(bytes.data(), QStringView(Buffer).mid(at, kBlock));
+      writeAll(bytes.constData(), end - bytes.constData());
+    }
   }
   // After the last byte is written, or the write would stamp the time again.
   if (mDate.isValid()) SetModificationDate(mFd, mDate);

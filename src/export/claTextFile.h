@@ -25,7 +25,9 @@ class claTextFile {
 
   void Write(QStringView text);
   void WriteLine(QStringView text);
-  void Write(const QString& text) { Write(QStringView(text)); }
+  // A whole document written at once into an empty file is kept as it is, without a copy, when it
+  // has no line end to convert.
+  void Write(const QString& text);
   void WriteLine(const QString& text) { WriteLine(QStringView(text)); }
 
   // Lets the attached snippet engine place the page's code snippets into the text, converts it to

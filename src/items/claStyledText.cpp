@@ -10,6 +10,7 @@
 #include "claMedia.h"
 #include "claProject.h"
 #include "claRunFormats.h"
+#include "claStyledTextPieces.h"
 
 #include <algorithm>
 #include <limits>

@@ -24,6 +24,7 @@ class claLink;
 class claMedia;
 class claProject;
 class claRunFormats;
+struct claStyledTextPieces;
 
 // The rich text of a text item: runs of styled text, the selection and the attributes the selected
 // runs share, and the text-level link styles.
@@ -228,6 +229,9 @@ class claStyledText {
   std::unique_ptr<claEffects> mEffects;
   std::unique_ptr<claCursorBlinkTimer> mBlinkTimer;
   std::unique_ptr<claRunFormats> mFormats;
+  // The runs flattened for the export, while they stand as they were (claStyledText_Export.cpp).
+  std::unique_ptr<claStyledTextPieces> mPieces;
+  const claStyledTextPieces& Pieces();
 
   // Prefix sums: mRunEnds[i] is the position after run i (mRunEnds[0] = 0). Valid while
   // mIndexStamp equals mRunStamp and the list has not changed length.

@@ -12,13 +12,19 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claRunFormats.h"
+#include "claStyledTextPieces.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
 #include <QHash>
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 const QString kEol = QStringLiteral("\r\n");
@@ -57,39 +63,8 @@ QString CssQuoted(const QString& text) {
   return out;
 }
 
-// The runs as the export sees them: empty runs left out and equal neighbours joined (never across
-// a line end), without changing the text, which the editor may be using on another thread.
-// A piece is the runs `first` to `last` in the format of `run`, the first of them; its text is the
-// views texts[textBegin, textEnd), one per non-empty run. The views and the facts kept here are
-// all that writing the pieces reads of the runs: the runs of a long text lie scattered over the
-// heap, and each is visited once.
-struct Piece {
-  claStyle* run;
-  qint64 first;
-  qint64 last;
-  qsizetype size;  // characters
-  size_t textBegin;
-  size_t textEnd;
-  qint32 format;          // in the text's format table; -1 for a run shown in another style
-  bool endsParagraph;     // the text ends with CR
-  bool endsInCharacter;   // neither with a blank nor with CR: a piece after it goes on in the same line
-};
-
-struct RunPieces {
-  std::vector<Piece> pieces;
-  std::vector<QStringView> texts;
-
-  QString TextOf(const Piece& piece) const {
-    QString text;
-    text.reserve(piece.size);
-    for (size_t t = piece.textBegin; t < piece.textEnd; ++t) text += texts[t];
-    return text;
-  }
-};
-
-// Each run, its store (whose generation says whether the run's format number holds) and the end
-// of its text are fetched some runs ahead, so that the waits for memory overlap the work on the
-// runs before.
+// Each run, its store (whose generation says whether the run's format number holds) and its text
+// are fetched some runs ahead, so that the waits for memory overlap the work on the runs before.
 void Warm(claStyledText& st, qint64 i, qint64 count) {
   if (i + 16 <= count) {
     // The fields read first lie together at the start of the object, which may cross a line.
@@ -101,41 +76,10 @@ void Warm(claStyledText& st, qint64 i, qint64 count) {
     const claStyle& r = st.Run(i + 8);
     const char* dyn = reinterpret_cast<const char*>(&r.Dyn());
     __builtin_prefetch(dyn + sizeof(claDynamicVariables) - 1);
-    if (!r.TempText.isEmpty()) __builtin_prefetch(r.TempText.constData() + r.TempText.size() - 1);
+    const char* bytes = reinterpret_cast<const char*>(r.TempText.constData());
+    const qsizetype size = r.TempText.size() * qsizetype(sizeof(QChar));
+    for (qsizetype at = 0; at < size && at < 4096; at += 64) __builtin_prefetch(bytes + at);
   }
-}
-
-RunPieces Pieces(claStyledText& st) {
-  RunPieces out;
-  claRunFormats& formats = st.Formats();
-  formats.Trim();
-  claRunFormats::Pairs pairs;
-  const qint64 count = st.RunCount();
-  out.pieces.reserve(size_t(std::max<qint64>(count, 0)));
-  out.texts.reserve(size_t(std::max<qint64>(count, 0)));
-  for (qint64 i = 1; i <= count; ++i) {
-    Warm(st, i, count);
-    claStyle& run = st.Run(i);
-    const QString& text = run.TempText;
-    if (text.isEmpty()) continue;
-    const char16_t last = text.back().unicode();
-    const bool endsParagraph = last == u'\r';
-    const bool endsInCharacter = last != u' ' && last != u'\r';
-    const qint32 format = formats.Of(run);
-    out.texts.emplace_back(text);
-    if (!out.pieces.empty() && !out.pieces.back().endsParagraph && pairs.Same(*out.pieces.back().run, out.pieces.back().format, run, format)) {
-      Piece& joined = out.pieces.back();
-      joined.last = i;
-      joined.size += text.size();
-      joined.textEnd = out.texts.size();
-      joined.endsParagraph = endsParagraph;
-      joined.endsInCharacter = endsInCharacter;
-      continue;
-    }
-    out.pieces.push_back(
-        {&run, i, i, text.size(), out.texts.size() - 1, out.texts.size(), format, endsParagraph, endsInCharacter});
-  }
-  return out;
 }
 
 // A typed address with the characters that no address may hold percent-encoded, as a browser sends
@@ -161,86 +105,154 @@ QString ValidUrl(const QString& address) {
   return out;
 }
 
-// Appends a run's text as it stands in the page: what ValidText and GetHtmlString make of it, then
-// every CR as a line break and, outside links, every TAB in a wrapper that keeps its width. One pass
-// that copies the stretches needing none of this in one piece: nearly all of a text is such.
-// `state` carries the blanks over from the text before when a piece is written run by run.
-struct HtmlTextState {
-  bool atStart = true;      // nothing of the piece written yet, and no word before it on its line
-  int blanks = 0;           // blanks in a row so far; every second one is fixed, as GetHtmlString does
-  char16_t highHalf = 0;    // the first half of a pair that the run before ended with, not written yet
+// Writes into the spare room of a QString through a pointer: a page's markup is put together from
+// tens of thousands of short pieces, and an append call for each would cost more than its copy.
+// The string holds scratch characters past Done()'s size until Done() is called.
+class HtmlSink {
+ public:
+  HtmlSink(QString& out, qsizetype room) : mOut(out), mAt(out.size()) { Grow(room); }
+
+  // Where to write at least n characters; hand the end of what was written to Commit before the
+  // next call. A pointer from an earlier call is stale after it.
+  char16_t* Reserve(qsizetype n) {
+    if (mEnd - mAt < n) Grow(n);
+    return mData + mAt;
+  }
+  void Commit(const char16_t* end) { mAt = end - mData; }
+  // A literal's length is known here; a view made from it at the call would count it each time.
+  template <size_t N>
+  void Put(const char16_t (&text)[N]) {
+    Put(QStringView(text, qsizetype(N - 1)));
+  }
+  void Put(QStringView text) {
+    char16_t* at = Reserve(text.size());
+    std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    mAt += text.size();
+  }
+  void Done() { mOut.resize(mAt); }
+
+ private:
+  void Grow(qsizetype n) {
+    // QString grows its block geometrically, so a long text is moved a few times, not per piece.
+    mOut.resize(std::max(mAt + n, mOut.size() + mOut.size() / 2));
+    mData = reinterpret_cast<char16_t*>(mOut.data());
+    mEnd = mOut.size();
+  }
+
+  QString& mOut;
+  char16_t* mData = nullptr;
+  qsizetype mAt;
+  qsizetype mEnd = 0;
 };
 
-void AppendHtmlText(QString& out, QStringView text, bool link, HtmlTextState& state) {
-  const QChar* chars = text.data();
+// The characters whose page form differs from themselves, or may: controls (CR, TAB, NUL), the four
+// markup characters, halves of surrogate pairs, and a blank after a blank. Eight at a time, copied
+// on while they are tested: between two of them lie whole words.
+#if defined(__SSE2__)
+inline bool CopyPlainEight(const char16_t* at, char16_t* to) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+  const __m128i blank = _mm_set1_epi16(0x20);
+  __m128i odd = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
+  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'"')));
+  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'&')));
+  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'<')));
+  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'>')));
+  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xF800))), _mm_set1_epi16(short(0xD800))));
+  odd = _mm_or_si128(odd, _mm_and_si128(_mm_cmpeq_epi16(c, blank), _mm_cmpeq_epi16(before, blank)));
+  if (_mm_movemask_epi8(odd) != 0) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), c);
+  return true;
+}
+#else
+inline bool CopyPlainEight(const char16_t* at, char16_t* to) {
+  for (int k = 0; k < 8; ++k) {
+    const char16_t c = at[k];
+    if (c < 0x20 || c == u'"' || c == u'&' || c == u'<' || c == u'>' || (c & 0xF800) == 0xD800 ||
+        (c == u' ' && at[k - 1] == u' '))
+      return false;
+  }
+  std::memcpy(to, at, 8 * sizeof(char16_t));
+  return true;
+}
+#endif
+
+// The page forms of the characters that have one, made at compile time.
+constexpr QStringView kNbsp = u"&nbsp;", kAmp = u"&amp;", kLt = u"&lt;", kGt = u"&gt;", kQuot = u"&quot;";
+constexpr QStringView kBr = u"<br>", kBrLink = u"<br/>", kReplacement = u"\uFFFD";
+constexpr QStringView kTab = u"<span style=\"white-space:pre\">\t</span>";
+
+// Writes a piece's text as it stands in the page: what ValidText and GetHtmlString make of it, then
+// every CR as a line break and, outside links, every TAB in a wrapper that keeps its width. One pass
+// that tests and copies in the same step: nearly all of a text needs none of this. `atStart`: no word
+// before the piece on its line, so that a leading blank must be a fixed one to show.
+void AppendHtmlText(HtmlSink& out, QStringView text, bool link, bool atStart) {
+  const char16_t* chars = text.utf16();
   const qsizetype size = text.size();
   if (size == 0) return;
-  qsizetype copied = 0;  // characters before this index are in `out`
-  int blanks = state.blanks;
-  qsizetype from = 0;
-  if (state.highHalf) {
-    // A pair cut by a run boundary is still one character.
-    if (text.front().isLowSurrogate()) {
-      out.append(QChar(state.highHalf));
-      out.append(text.front());
-      copied = from = 1;
-      blanks = 0;
-    } else {
-      out.append(QChar(QChar::ReplacementCharacter));
+  // The longest form of one character, the TAB wrapper, is 38 characters: with this much room
+  // beyond the characters left, the rest fits even when the next one is replaced.
+  constexpr qsizetype kSpare = 40;
+  static_assert(kTab.size() + 2 <= kSpare);
+  char16_t* dst = out.Reserve(size + kSpare);
+  const char16_t* limit = dst + size + kSpare;
+  int blanks = 0;  // blanks in a row so far; every second one is fixed, as GetHtmlString does
+  const auto put = [&](QStringView with, qsizetype at) {
+    if (limit - dst < size - at + kSpare) {
+      out.Commit(dst);
+      dst = out.Reserve(size - at + kSpare);
+      limit = dst + size - at + kSpare;
     }
-    state.highHalf = 0;
-  }
-  auto replace = [&](qsizetype at, QStringView with) {
-    out.append(chars + copied, at - copied);
-    out.append(with);
-    copied = at + 1;
+    std::memcpy(dst, with.utf16(), size_t(with.size()) * sizeof(char16_t));
+    dst += with.size();
   };
-  for (qsizetype i = from; i < size; ++i) {
-    const char16_t c = chars[i].unicode();
-    // Letters and most punctuation lie above '>' and outside the surrogates.
+  qsizetype i = 0;
+  while (i < size) {
+    if (i > 0 && size - i >= 8 && CopyPlainEight(chars + i, dst)) {
+      dst += 8;
+      i += 8;
+      blanks = chars[i - 1] == u' ' ? 1 : 0;
+      continue;
+    }
+    const char16_t c = chars[i];
     if (c > u'>' && (c < 0xD800 || c > 0xDFFF)) {
       blanks = 0;
+      *dst++ = c;
+      ++i;
       continue;
     }
     if (c == u' ') {
       // A leading blank is fixed on its own and starts no pair.
-      if (i == 0 && state.atStart) replace(i, u"&nbsp;");
-      else if (++blanks % 2 == 0) replace(i, u"&nbsp;");
+      if ((i == 0 && atStart) || ++blanks % 2 == 0) put(kNbsp, i);
+      else *dst++ = c;
+      ++i;
       continue;
     }
     blanks = 0;
     switch (c) {
-      case u'&': replace(i, u"&amp;"); break;
-      case u'<': replace(i, u"&lt;"); break;
-      case u'>': replace(i, u"&gt;"); break;
-      case u'"': replace(i, u"&quot;"); break;
-      case u'\r': replace(i, link ? QStringView(u"<br/>") : QStringView(u"<br>")); break;
+      case u'&': put(kAmp, i); break;
+      case u'<': put(kLt, i); break;
+      case u'>': put(kGt, i); break;
+      case u'"': put(kQuot, i); break;
+      case u'\r': put(link ? kBrLink : kBr, i); break;
       case u'\t':
-        if (!link) replace(i, u"<span style=\"white-space:pre\">\t</span>");
+        if (!link) put(kTab, i);
+        else *dst++ = c;
         break;
-      case 0: replace(i, QStringView(u"\uFFFD")); break;
+      case 0: put(kReplacement, i); break;
       default:
-        if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
-          ++i;
-        } else if (QChar::isHighSurrogate(c) && i + 1 == size) {
-          // Held back: the next run may begin with the second half.
-          out.append(chars + copied, i - copied);
-          copied = size;
-          state.highHalf = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1])) {
+          *dst++ = c;
+          *dst++ = chars[++i];
         } else if (QChar::isSurrogate(c)) {
-          replace(i, QStringView(u"\uFFFD"));
+          put(kReplacement, i);
+        } else {
+          *dst++ = c;
         }
     }
+    ++i;
   }
-  out.append(chars + copied, size - copied);
-  state.atStart = false;
-  state.blanks = blanks;
-}
-
-// Ends a piece written run by run: a first half of a pair that nothing followed stands alone.
-void FinishHtmlText(QString& out, HtmlTextState& state) {
-  if (state.highHalf) out.append(QChar(QChar::ReplacementCharacter));
-  state.highHalf = 0;
+  out.Commit(dst);
 }
 
 // What one run format turns into. Runs of one format look the same, so the effective style is
@@ -315,47 +327,90 @@ QString claStyledText::ValidText(const QString& text) {
   return out;
 }
 
+const claStyledTextPieces& claStyledText::Pieces() {
+  claRunFormats& formats = *mFormats;
+  formats.Trim();
+  const qint64 count = RunCount();
+  const size_t n = size_t(std::max<qint64>(count, 0));
+  if (claStyledTextPieces* known = mPieces.get()) {
+    bool same = known->runStamp == mRunStamp && known->formatSerial == formats.Serial() && known->runs.size() == n;
+    // The run list is compared as the array it is; each store is reached through the pointer kept
+    // here, not through its run: one scattered read per run instead of two, asked for a memory
+    // wait ahead. A run in the list at a recorded address is the recorded run: a run is only ever
+    // destroyed by an operation that raises the text's counter.
+    for (size_t i = 0; same && i < n; ++i) {
+      // The generation is the store's last field.
+      if (i + 32 < n)
+        __builtin_prefetch(reinterpret_cast<const char*>(known->stores[i + 32]) + sizeof(claDynamicVariables) - 1);
+      same = known->runs[i] == Style[i + 1].get() && known->generations[i] == known->stores[i]->Generation();
+    }
+    if (same) return *known;
+  }
+  auto made = std::make_unique<claStyledTextPieces>();
+  claStyledTextPieces& out = *made;
+  out.runs.reserve(n);
+  out.stores.reserve(n);
+  out.generations.reserve(n);
+  out.pieces.reserve(n);
+  // Counting the characters first would visit every run twice; the last flattening is a fair guess.
+  if (mPieces) out.text.reserve(mPieces->text.size() + mPieces->text.size() / 8);
+  claRunFormats::Pairs pairs;
+  for (qint64 i = 1; i <= count; ++i) {
+    Warm(*this, i, count);
+    claStyle& run = Run(i);
+    out.runs.push_back(&run);
+    out.stores.push_back(&run.Dyn());
+    out.generations.push_back(run.Dyn().Generation());
+    const QString& text = run.TempText;
+    if (text.isEmpty()) continue;
+    const char16_t last = text.back().unicode();
+    const bool endsParagraph = last == u'\r';
+    const bool endsInCharacter = last != u' ' && last != u'\r';
+    const qint32 format = formats.Of(run);
+    const qsizetype begin = out.text.size();
+    out.text.append(text);
+    if (!out.pieces.empty()) {
+      claStyledTextPieces::Piece& before = out.pieces.back();
+      if (!before.endsParagraph && pairs.Same(*before.run, before.format, run, format)) {
+        before.size += text.size();
+        before.endsParagraph = endsParagraph;
+        before.endsInCharacter = endsInCharacter;
+        continue;
+      }
+    }
+    out.pieces.push_back({&run, begin, text.size(), format, endsParagraph, endsInCharacter});
+  }
+  out.runStamp = mRunStamp;
+  out.formatSerial = formats.Serial();
+  mPieces = std::move(made);
+  return *mPieces;
+}
+
 void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) {
   const qint64 id = mDyn->GetInt(u"Id");
   claStylesheets& registry = *website.Style;
-  const RunPieces scan = Pieces(*this);
-  const std::vector<Piece>& pieces = scan.pieces;
-  const std::vector<QStringView>& texts = scan.texts;
+  const claStyledTextPieces& scan = Pieces();
+  const std::vector<claStyledTextPieces::Piece>& pieces = scan.pieces;
   RunLooks looks(mFormats->Count());
   // The whole markup is built in one buffer and handed over once; what was complete when an
   // operation fails still reaches the page, as it would with one write per element.
   QString out;
-  qsizetype characters = 0;
-  for (const Piece& piece : pieces) characters += piece.size;
-  out.reserve(characters + characters / 8 + qsizetype(pieces.size()) * 48 + 64);
+  // Room for the text, some escapes and each piece's tags with their class names (about 60
+  // characters, more with a link or a paragraph): growing the buffer later copies all of it.
+  HtmlSink sink(out, scan.text.size() + scan.text.size() / 8 + qsizetype(pieces.size()) * 96 + 64);
   QString closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
-  // A piece's runs are written one after the other, as the one text they make. A run's characters
-  // are read once, long after Pieces saw their end: they are fetched a few runs ahead.
-  const auto AppendPieceText = [&texts](QString& to, const Piece& piece, bool link, bool withinLine) {
-    HtmlTextState state;
-    state.atStart = !withinLine;
-    for (size_t t = piece.textBegin; t < piece.textEnd; ++t) {
-      if (t + 4 < texts.size()) {
-        const QStringView ahead = texts[t + 4];
-        const char* bytes = reinterpret_cast<const char*>(ahead.data());
-        for (qsizetype at = 0; at < ahead.size() * 2 && at < 4096; at += 64) __builtin_prefetch(bytes + at);
-      }
-      AppendHtmlText(to, texts[t], link, state);
-    }
-    FinishHtmlText(to, state);
-  };
 
   try {
     for (size_t p = 0; p < pieces.size(); ++p) {
-      const Piece& piece = pieces[p];
+      const claStyledTextPieces::Piece& piece = pieces[p];
       claStyle& run = *piece.run;
       RunLook& look = looks.Of(run, piece.format);
       const qint64 type = look.type;
       const bool withinLine = !paragraphStart && p > 0 && pieces[p - 1].endsInCharacter;
       if (!listClosing.isEmpty() && type != previousType) {
-        out += listClosing;
+        sink.Put(listClosing);
         listClosing.clear();
       }
       if (paragraphStart) {
@@ -368,18 +423,18 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
         };
         if (type == 0) {
           const QString& name = blockClass(QStringLiteral("paragraph"));
-          out += u"<p class=\"";
-          out += name;
-          out += u"\">";
+          sink.Put(u"<p class=\"");
+          sink.Put(name);
+          sink.Put(u"\">");
           closing = QStringLiteral("</p>");
         } else if (type <= 6) {
           const QString& name = blockClass(QStringLiteral("headline"));
           const QString level = QString::number(type);
-          out += u"<h";
-          out += level;
-          out += u" class=\"";
-          out += name;
-          out += u"\">";
+          sink.Put(u"<h");
+          sink.Put(level);
+          sink.Put(u" class=\"");
+          sink.Put(name);
+          sink.Put(u"\">");
           closing = QStringLiteral("</h") + level + QLatin1Char('>');
         } else {
           if (type != previousType || listClosing.isEmpty()) {
@@ -411,14 +466,14 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
               look.listOpening = QStringLiteral("<div class=") + DoubleQuoted(divClass) + QLatin1String(kind.opening) +
                                  DoubleQuoted(listClass) + QLatin1String(kind.tagEnd);
             }
-            out += look.listOpening;
+            sink.Put(look.listOpening);
             listClosing = QLatin1String(kind.closing);
           }
           // Registered after the container's classes: the stylesheet keeps the order of first use.
           const QString& name = blockClass(QStringLiteral("list"));
-          out += u"<li class=\"";
-          out += name;
-          out += u"\">";
+          sink.Put(u"<li class=\"");
+          sink.Put(name);
+          sink.Put(u"\">");
           closing = QStringLiteral("</li>");
         }
       }
@@ -438,29 +493,31 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
           look.opening = QStringLiteral("<a href=") + DoubleQuoted(address) + params + QStringLiteral(" class=") +
                          DoubleQuoted(linkClass) + QLatin1Char('>');
         }
-        out += look.opening;
-        AppendPieceText(out, piece, true, withinLine);
-        out += u"</a>";
+        sink.Put(look.opening);
+        AppendHtmlText(sink, scan.TextOf(piece), true, !withinLine);
+        sink.Put(u"</a>");
       } else {
         if (look.opening.isNull())
           look.opening = QStringLiteral("<span class=") +
                          DoubleQuoted(registry.AddStyle(id, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true))) +
                          QLatin1Char('>');
-        out += look.opening;
-        AppendPieceText(out, piece, false, withinLine);
-        out += u"</span>";
+        sink.Put(look.opening);
+        AppendHtmlText(sink, scan.TextOf(piece), false, !withinLine);
+        sink.Put(u"</span>");
       }
       if (piece.endsParagraph) {
-        out += closing;
+        sink.Put(closing);
         paragraphStart = true;
       }
     }
-    if (!paragraphStart) out += closing;
-    if (!listClosing.isEmpty()) out += listClosing;
+    if (!paragraphStart) sink.Put(closing);
+    if (!listClosing.isEmpty()) sink.Put(listClosing);
   } catch (...) {
+    sink.Done();
     html.Write(out);
     throw;
   }
+  sink.Done();
   html.Write(out);
 }
 
@@ -499,11 +556,11 @@ QString claStyledText::ExportForHtmlEditField() {
   QString out, closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
-  const Piece* previous = nullptr;
-  const RunPieces scan = Pieces(*this);
-  for (const Piece& piece : scan.pieces) {
+  const claStyledTextPieces::Piece* previous = nullptr;
+  const claStyledTextPieces& scan = Pieces();
+  for (const claStyledTextPieces::Piece& piece : scan.pieces) {
     claStyle& run = *piece.run;
-    const QString pieceText = scan.TextOf(piece);
+    const QString pieceText = scan.TextOf(piece).toString();
     const bool withinLine = !paragraphStart && previous && previous->endsInCharacter;
     previous = &piece;
     const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));

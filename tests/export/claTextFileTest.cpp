@@ -153,3 +153,25 @@ TEST(TextFile, ALinkOrPipeUnderTheNameIsReplacedAndAFolderFails) {
   }
   EXPECT_TRUE(QFileInfo(folder).isDir());
 }
+
+TEST(TextFile, AWholeDocumentWrittenAtOnceStaysApartFromItsSource) {
+  // A document without line ends is kept as it is; what is written after it, and what happens to
+  // the string it came from, must not reach the other.
+  QTemporaryDir temp;
+  claTextFile file(temp.filePath(QStringLiteral("a.html")), QDateTime(), QStringConverter::Utf8);
+  QString page = QStringLiteral("<p>caf\u00e9 & co</p>");
+  file.Write(page);
+  file.Write(QStringLiteral("x\ny"));
+  page.append(u'!');
+  EXPECT_EQ(file.Buffer, QStringLiteral("<p>caf\u00e9 & co</p>x\r\ny"));
+  EXPECT_EQ(page, QStringLiteral("<p>caf\u00e9 & co</p>!"));
+
+  // A string over memory it does not own is copied: the memory may change or go.
+  char16_t memory[] = u"<b>held</b>";
+  claTextFile other(temp.filePath(QStringLiteral("b.html")), QDateTime(), QStringConverter::Utf8);
+  other.Write(QString::fromRawData(reinterpret_cast<const QChar*>(memory), 11));
+  memory[1] = u'i';
+  EXPECT_EQ(other.Buffer, QStringLiteral("<b>held</b>"));
+  other.Close();
+  EXPECT_EQ(Read(temp.filePath(QStringLiteral("b.html"))), QByteArray("<b>held</b>"));
+}

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 const QString kLinkTo = QStringLiteral("q~3\t0\thttp://example.com/?a=1&b=2|");
@@ -309,4 +310,86 @@ TEST_F(StyledTextExport, WhatWasCompleteStaysWhenTheExportFails) {
   static const QRegularExpression name(QStringLiteral("class=\"(paragraph|text)[^\"]*\""));
   EXPECT_EQ(html->BodyText().replace(name, QStringLiteral("class=\"\\1\"")),
             R"(<p class="paragraph"><span class="text">kept<br></span></p>)");
+}
+
+TEST_F(StyledTextExport, CharactersToEscapeComeOutRightWhereverTheyStandInALongRun) {
+  // Long stretches are checked several characters at a time: a character to escape, a row of
+  // blanks or half a pair must come out as the site's escaping makes it at every place in a block.
+  auto expected = [](const QString& t, bool link) {
+    QString s = claCreateWebsite::GetHtmlString(claStyledText::ValidText(t));
+    s.replace(QLatin1Char('\r'), link ? QStringLiteral("<br/>") : QStringLiteral("<br>"));
+    if (!link) s.replace(QLatin1Char('\t'), QStringLiteral("<span style=\"white-space:pre\">\t</span>"));
+    return s;
+  };
+  const QString base = QStringLiteral("sites show words in runs of text that go on for a while");
+  const QString tokens[] = {QStringLiteral(" "),     QStringLiteral("  "),     QStringLiteral("   "),
+                            QStringLiteral("&"),     QStringLiteral("<>\""),   QStringLiteral("\t"),
+                            QStringLiteral("\r"),    QStringLiteral("\n"),     QString(QChar(0)),
+                            QString(QChar(0xD83D)),  QString(QChar(0xDE00)),   QStringLiteral("\U0001F600"),
+                            QStringLiteral("\u00e9"), QString(QChar(0xDE00)) + QChar(0xD83D)};
+  for (const bool link : {false, true}) {
+    for (const QString& token : tokens) {
+      for (qsizetype at = 0; at <= 20; ++at) {
+        const QString t = base.left(at) + token + base.mid(at);
+        SCOPED_TRACE(t.toStdString() + (link ? " (link)" : "") + " at " + std::to_string(at));
+        SetRuns({{QStringLiteral("x"), link ? kLinkTo : QString()}});
+        text->Run(1).SetText(t);
+        const QString body = Exported();
+        const QString open = link ? QStringLiteral("class=\"link\">") : QStringLiteral("<span class=\"text\">");
+        const qsizetype from = body.indexOf(open) + open.size();
+        const qsizetype to = body.lastIndexOf(link ? QStringLiteral("</a>") : QStringLiteral("</span>"));
+        ASSERT_GT(from, open.size() - 1);
+        EXPECT_EQ(body.mid(from, to - from), expected(t, link));
+      }
+    }
+  }
+}
+
+TEST_F(StyledTextExport, AnExportAfterAnyEditEqualsThatOfTheSameTextReadAnew) {
+  // The export keeps what it derived from the runs between exports; each kind of change to the runs
+  // must show in the next export exactly as in one of a text that never had the earlier state.
+  const QString bold = QStringLiteral("be~1|b~1|");
+  const struct {
+    const char* name;
+    std::function<void(claStyledText&)> edit;
+  } cases[] = {
+      {"a run's text set", [](claStyledText& t) { t.Run(2).SetText(QStringLiteral("other words ")); }},
+      {"a run's record written", [](claStyledText& t) {
+         // The third run takes the look of the second: the two join.
+         t.Run(3).Dyn().Assign(u"StyleEnabled", true);
+         t.Run(3).Dyn().Assign(u"Bold", true);
+       }},
+      {"typing", [](claStyledText& t) {
+         t.SetSelection(5, 5);
+         t.InsertText(QStringLiteral("typed & more\rnext "));
+       }},
+      {"deleting", [](claStyledText& t) {
+         t.SetSelection(3, 17);
+         t.DeleteSelection(false);
+       }},
+      {"the selection restyled", [](claStyledText& t) {
+         t.SetSelection(2, 9);
+         t.SelectionDyn().Assign(u"StyleEnabled", true);
+         t.SelectionDyn().Assign(u"Italic", true);
+         t.SelectionChanged.insert(QStringLiteral("Style"), true);
+         t.SetStyleOfSelection(true);
+       }},
+      {"runs pasted", [&bold](claStyledText& t) {
+         t.SetSelection(4, 6);
+         ASSERT_TRUE(t.SetStyledTextInSelection(StyledTextTest::Run(QStringLiteral("pasted "), bold)));
+       }},
+      {"two runs swapped in the list", [](claStyledText& t) { std::swap(t.Style[1], t.Style[4]); }},
+      {"nothing", [](claStyledText&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRuns({{"one ", ""}, {"two ", bold}, {"three ", ""}, {"four\r", kLinkTo}, {"five ", bold}, {"six", ""}});
+    Exported();
+    c.edit(*text);
+    const QString after = Exported();
+    const QString runs = text->GetStyledText(0, 0);
+    text = std::make_unique<claStyledText>(&owner, &project);
+    ASSERT_TRUE(text->SetStyledText(runs));
+    EXPECT_EQ(after, Exported());
+  }
 }
