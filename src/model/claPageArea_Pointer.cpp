@@ -48,10 +48,11 @@ bool Inside(double low, qint64 v, double high) { return low < double(v) && doubl
 // hundreds of boxes, and under a clip of hundreds of rectangles the raster engine fills span by
 // span (and farms fills out to its threads); the boxes of one step mostly lie together, so a few
 // rectangles around them repaint little more. Small sets stay exact; larger ones become the cells
-// of a coarse grid they touch, merged into rows and the rows into blocks, or one rectangle where
-// they fill most of their bounds.
+// of a grid they touch, merged into rows and equal rows into blocks, the grid coarser until the
+// blocks are few, or one rectangle where the boxes fill most of their bounds.
 QRegion FewRectangles(const std::vector<QRect>& boxes) {
   constexpr size_t kExact = 8;
+  constexpr int kMaxRectangles = 24;
   QRect bounds;
   for (const QRect& r : boxes) bounds |= r;
   if (bounds.isEmpty()) return {};
@@ -60,47 +61,49 @@ QRegion FewRectangles(const std::vector<QRect>& boxes) {
     for (const QRect& r : boxes) region += r;
     return region;
   }
-  constexpr int kCells = 32;  // per side of the bounds at most
-  const int cell = std::max(16, (std::max(bounds.width(), bounds.height()) + kCells - 1) / kCells);
-  const int columns = (bounds.width() + cell - 1) / cell, rows = (bounds.height() + cell - 1) / cell;
-  std::vector<char> touched(size_t(columns) * size_t(rows), 0);
-  for (const QRect& r : boxes) {
-    if (r.isEmpty()) continue;
-    const int c0 = (r.left() - bounds.left()) / cell, c1 = (r.right() - bounds.left()) / cell;
-    const int r0 = (r.top() - bounds.top()) / cell, r1 = (r.bottom() - bounds.top()) / cell;
-    for (int y = r0; y <= r1; ++y) std::fill_n(touched.begin() + qsizetype(y) * columns + c0, c1 - c0 + 1, 1);
-  }
-  const qsizetype count = std::count(touched.begin(), touched.end(), 1);
-  if (count * 4 >= qsizetype(touched.size()) * 3) return QRegion(bounds);
-  // Runs of touched cells per row; a run that repeats the one right above it extends that block.
-  std::vector<QRect> blocks;
-  std::vector<size_t> open;  // blocks ending on the row above
-  for (int y = 0; y < rows; ++y) {
-    std::vector<size_t> now;
-    for (int x = 0; x < columns;) {
-      if (!touched[size_t(y) * size_t(columns) + size_t(x)]) {
-        ++x;
-        continue;
-      }
-      const int start = x;
-      while (x < columns && touched[size_t(y) * size_t(columns) + size_t(x)]) ++x;
-      const QRect run(bounds.left() + start * cell, bounds.top() + y * cell, (x - start) * cell, cell);
-      const auto above = std::find_if(open.begin(), open.end(), [&](size_t b) {
-        return blocks[b].left() == run.left() && blocks[b].width() == run.width();
-      });
-      if (above != open.end()) {
-        blocks[*above].setBottom(run.bottom());
-        now.push_back(*above);
-      } else {
-        blocks.push_back(run);
-        now.push_back(blocks.size() - 1);
-      }
+  for (const int cells : {32, 16, 8}) {  // per side of the bounds at most
+    const int cell = std::max(16, (std::max(bounds.width(), bounds.height()) + cells - 1) / cells);
+    const int columns = (bounds.width() + cell - 1) / cell, rows = (bounds.height() + cell - 1) / cell;
+    std::vector<char> touched(size_t(columns) * size_t(rows), 0);
+    for (const QRect& r : boxes) {
+      if (r.isEmpty()) continue;
+      const int c0 = (r.left() - bounds.left()) / cell, c1 = (r.right() - bounds.left()) / cell;
+      const int r0 = (r.top() - bounds.top()) / cell, r1 = (r.bottom() - bounds.top()) / cell;
+      for (int y = r0; y <= r1; ++y) std::fill_n(touched.begin() + qsizetype(y) * columns + c0, c1 - c0 + 1, 1);
     }
-    open.swap(now);
+    const qsizetype count = std::count(touched.begin(), touched.end(), 1);
+    if (count * 4 >= qsizetype(touched.size()) * 3) break;
+    // Runs of touched cells per row; a run that repeats the one right above it extends that block.
+    std::vector<QRect> blocks;
+    std::vector<size_t> open;  // blocks ending on the row above
+    for (int y = 0; y < rows; ++y) {
+      std::vector<size_t> now;
+      for (int x = 0; x < columns;) {
+        if (!touched[size_t(y) * size_t(columns) + size_t(x)]) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < columns && touched[size_t(y) * size_t(columns) + size_t(x)]) ++x;
+        const QRect run(bounds.left() + start * cell, bounds.top() + y * cell, (x - start) * cell, cell);
+        const auto above = std::find_if(open.begin(), open.end(), [&](size_t b) {
+          return blocks[b].left() == run.left() && blocks[b].width() == run.width();
+        });
+        if (above != open.end()) {
+          blocks[*above].setBottom(run.bottom());
+          now.push_back(*above);
+        } else {
+          blocks.push_back(run);
+          now.push_back(blocks.size() - 1);
+        }
+      }
+      open.swap(now);
+    }
+    QRegion region;
+    for (const QRect& b : blocks) region += b & bounds;
+    if (region.rectCount() <= kMaxRectangles) return region;
   }
-  QRegion region;
-  for (const QRect& b : blocks) region += b & bounds;
-  return region;
+  return QRegion(bounds);
 }
 
 // The canvas box an item at frame (x, y, w, h) paints with its selection marks: a turned item

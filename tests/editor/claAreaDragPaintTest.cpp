@@ -81,7 +81,7 @@ TEST(AreaDragPaint, StepsRepaintFewRectanglesHoldingEveryBoxAndMatchAFullPaint) 
           canvas = PaintAt(f, scale);
           continue;
         }
-        EXPECT_LE(region.rectCount(), 40) << "step " << k;
+        EXPECT_LE(region.rectCount(), 24) << "step " << k;
         for (size_t i = 0; i < selected.size(); ++i)
           for (const QRect& box : {before[i], Frame(f, *selected[i])})
             EXPECT_TRUE((QRegion(box.adjusted(-8, -8, 8, 8)) - region).isEmpty()) << "step " << k << ", item " << i;
