@@ -1,13 +1,17 @@
-// Dragging items on an area: one drag step (the area's handling plus painting the region it asked
-// to repaint) against drawing the dragged items alone onto a picture, in the same run. Also the
-// press and move of a guide drag, whose snapping gathers the items' edges once at the press, and a
-// move step without painting, at 2,000 and 20,000 items.
+// Dragging items on an area: one drag step of 200 of 2,000 items (the area's handling plus the
+// canvas's paint of the region it asked to repaint: background, items, selection frames and
+// handles) against drawing the dragged items alone onto a picture, in the same run. A tenth of the
+// items are turned or translucent, and every dragged box overlaps an item that stays. Also, at
+// 2,000 and 20,000 items: a press on an item, a move step without painting, the press and move of
+// a guide drag (whose snapping gathers the items' edges once at the press), and the hit test
+// through the index the paint fills against the walk over every item.
 #include "BenchGuiMain.h"
 
 #include "BenchCanvasView.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claItemFactory.h"
+#include "claItemHitIndex.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claProject.h"
@@ -16,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <map>
 #include <memory>
 
 namespace {
@@ -23,7 +28,8 @@ namespace {
 constexpr int kCanvas = 2048;
 constexpr qint64 kOrigin = 16;  // the content box's place on the canvas, right of the rulers
 
-// The canvas as the area sees it: guides on, partial repaints recorded.
+// The canvas as the area sees it: guides on, partial repaints recorded, selection frames and
+// handles drawn as the canvas draws them.
 class BenchView : public BenchCanvasView {
  public:
   BenchView() : BenchCanvasView({kCanvas, kCanvas}) {}
@@ -31,6 +37,17 @@ class BenchView : public BenchCanvasView {
   void Refresh(bool) override { region = QRegion(0, 0, kCanvas, kCanvas); }
   void RefreshRegion(const QRegion& r) override { region = r; }
   bool UsesAlignmentGuides() const override { return true; }
+  void DrawSelection(QPainter& g, int x, int y, int w, int h, int, bool) override {
+    g.fillRect(x - 1, y - 1, w + 2, 1, Qt::blue);
+    g.fillRect(x - 1, y + h, w + 2, 1, Qt::blue);
+    g.fillRect(x - 1, y, 1, h, Qt::blue);
+    g.fillRect(x + w, y, 1, h, Qt::blue);
+    for (int hx : {x - 7, x + (w - 7) / 2, x + w})
+      for (int hy : {y - 7, y + (h - 7) / 2, y + h}) {
+        g.fillRect(hx, hy, 7, 7, Qt::black);
+        g.fillRect(hx + 1, hy + 1, 5, 5, Qt::white);
+      }
+  }
 
   claPageArea* area = nullptr;
   QRegion region;
@@ -75,29 +92,17 @@ struct DragScene {
   }
   ~DragScene() { project.Editor = nullptr; }
 
-  // The canvas's paint of `region`: the area's drawing pass and its overlay under the clip.
+  // The canvas's paint of `region`: the area's background, its drawing pass and its overlay under
+  // the clip.
   void Paint(const QRegion& region) {
     QPainter painter(&canvas);
     painter.setClipRegion(region);
     painter.fillRect(canvas.rect(), Qt::white);
     claGraphics g(painter, 1.0);
-    area->Update(g, area->DrawContentX, area->DrawContentY, area->DrawContentWidth, area->DrawContentHeight, false);
-    area->UpdateTop(g, area->DrawContentX, area->DrawContentY, area->DrawContentWidth, area->DrawContentHeight, false);
-  }
-  // The same region drawn as a drawing pass that clips to it would: only the items whose boxes
-  // meet the region, in stacking order.
-  void PaintClipped(const QRegion& region) {
-    QPainter painter(&canvas);
-    painter.setClipRegion(region);
-    painter.fillRect(region.boundingRect(), Qt::white);
-    claGraphics g(painter, 1.0);
-    const QRect bounds = region.boundingRect();
-    auto& items = area->Item();
-    for (size_t i = 1; i < items.size(); ++i) {
-      claPageItem& item = *items[i];
-      const QRect box(int(item.DrawX) - 40, int(item.DrawY) - 40, int(item.DrawWidth) + 80, int(item.DrawHeight) + 80);
-      if (box.intersects(bounds) && region.intersects(box)) item.Draw(g, area->DrawContentX, area->DrawContentY, false);
-    }
+    const qint64 x = area->DrawContentX, y = area->DrawContentY, w = area->DrawContentWidth, h = area->DrawContentHeight;
+    area->UpdateBack(g, x, y, w, h, false);
+    area->Update(g, x, y, w, h, false);
+    area->UpdateTop(g, x, y, w, h, false);
   }
 
   claProject project;
@@ -126,23 +131,6 @@ void DragStep(benchmark::State& state) {
   state.counters["region_px"] = benchmark::Counter(pixels / double(std::max<qint64>(step, 1)));
   scene.area->CallMouseUp(grip.x(), grip.y());
 }
-
-// The same step with the region drawn as the clipping drawing pass will draw it.
-void DragStepClipped(benchmark::State& state) {
-  DragScene scene(2000);
-  const QPoint grip = GripOf(*scene.dragged.front());
-  scene.area->CallMouseDown(grip.x(), grip.y());
-  qint64 step = 0;
-  for (auto _ : state) {
-    ++step;
-    scene.area->CallMouseDrag(grip.x() + int(step % 16) + 1, grip.y() + int(step % 9) + 1);
-    scene.PaintClipped(scene.view.region);
-  }
-  scene.area->CallMouseUp(grip.x(), grip.y());
-}
-
-void DragStep_Baseline(benchmark::State& state);
-void DragStepClipped_Baseline(benchmark::State& state) { DragStep_Baseline(state); }
 
 void DragStep_Baseline(benchmark::State& state) {
   DragScene scene(2000);
@@ -187,15 +175,58 @@ void MoveStep(benchmark::State& state) {
   scene.area->CallMouseUp(grip.x(), grip.y());
 }
 
+// A press on an unselected item (it becomes the selection) and its release.
+void ItemPress(benchmark::State& state) {
+  DragScene scene(int(state.range(0)));
+  const QPoint grip = GripOf(*scene.area->Item()[2]);
+  for (auto _ : state) {
+    scene.area->CallMouseDown(grip.x(), grip.y());
+    state.PauseTiming();
+    scene.area->CallMouseUp(grip.x(), grip.y());
+    scene.area->DeselectAll();
+    state.ResumeTiming();
+  }
+}
+
+// The hit test through the index the paint fills, against the walk over every item.
+void HitTest(benchmark::State& state, int count, bool indexed) {
+  static std::map<int, std::unique_ptr<DragScene>> scenes;
+  auto& scene = scenes[count];
+  if (!scene) scene = std::make_unique<DragScene>(count);
+  QRandomGenerator random(5);
+  const auto& items = scene->area->Item();
+  for (auto _ : state) {
+    const qint64 x = kOrigin + random.bounded(2000), y = kOrigin + random.bounded(2000);
+    claPageItem* found = nullptr;
+    if (indexed) {
+      found = scene->area->HitIndex.ItemAtPoint(x, y);
+    } else {
+      for (size_t i = 1; i < items.size(); ++i) {
+        const claPageItem& it = *items[i];
+        if (claItemHitIndex::Holds({it.DrawX, it.DrawY, it.DrawWidth, it.DrawHeight}, x, y)) found = items[i].get();
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+void HitTest2000(benchmark::State& state) { HitTest(state, 2000, true); }
+void HitTest2000_Baseline(benchmark::State& state) { HitTest(state, 2000, false); }
+void HitTest20000(benchmark::State& state) { HitTest(state, 20000, true); }
+void HitTest20000_Baseline(benchmark::State& state) { HitTest(state, 20000, false); }
+
 }  // namespace
 
 BENCHMARK(DragStep)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DragStep_Baseline)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DragStepClipped)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DragStepClipped_Baseline)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ItemPress)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MoveStep)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GuidePress)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GuideMove)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MoveStep)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HitTest2000)->Unit(benchmark::kNanosecond);
+BENCHMARK(HitTest2000_Baseline)->Unit(benchmark::kNanosecond);
+BENCHMARK(HitTest20000)->Unit(benchmark::kNanosecond);
+BENCHMARK(HitTest20000_Baseline)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
   RatioReporter reporter;

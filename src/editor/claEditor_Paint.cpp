@@ -109,7 +109,7 @@ void claEditor::Update(QPainter& g, bool printing) {
     const claDynamicVariables& t = T->Dyn();
     claGraphics wrapper(g, 1.0);
     mArea->DrawWidth = t.GetInt(u"Width");
-    mArea->DrawHeight = Larger(double(t.GetInt(u"Height")), double(mArea->GetAreaHeight()));
+    mArea->DrawHeight = Larger(double(t.GetInt(u"Height")), double(mArea->CanvasAreaHeight()));
     mArea->DrawContentWidth = mArea->DrawWidth - (t.GetInt(u"MarginLeft") + t.GetInt(u"BorderLeftWidth") +
                                                   t.GetInt(u"BorderRightWidth") + t.GetInt(u"MarginRight"));
     mArea->DrawContentHeight = mArea->DrawHeight - (t.GetInt(u"MarginTop") + t.GetInt(u"BorderTopWidth") +

@@ -22,6 +22,8 @@ class claItemHitIndex {
   void Clear();
   // Adds the next item in stacking order with its drawn frame.
   void Add(claPageItem* item, const Frame& frame);
+  // The item at `position` (in the order of Add) has moved or changed size.
+  void Replace(size_t position, const Frame& frame);
   size_t Count() const { return mEntries.size(); }
   claPageItem* ItemAt(size_t index) const { return mEntries[index].item; }
   const Frame& FrameAt(size_t index) const { return mEntries[index].frame; }
@@ -49,6 +51,12 @@ class claItemHitIndex {
   static constexpr qint64 kMaxCells = 256;
   static qint64 Cell(qint64 v) { return v >> kCellShift; }  // arithmetic shift: floor for negatives
   static quint64 Key(qint64 cx, qint64 cy) { return (quint64(cx) << 32) ^ quint64(quint32(cy)); }
+  // The cells a frame's zone (frame and handle squares) covers; `large` when it is kept aside.
+  struct Zone {
+    qint64 c0, c1, r0, r1;
+    bool large;
+  };
+  static Zone ZoneOf(const Frame& f);
 
   std::vector<Entry> mEntries;
   std::unordered_map<quint64, std::vector<quint32>> mCells;  // entry positions, ascending

@@ -12,6 +12,7 @@
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claFormFields.h"
+#include "claItemPictures.h"
 #include "claItemNotSupported.h"
 #include "claToolItemText.h"
 #include "claItemView.h"
@@ -76,6 +77,7 @@ double Now() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id,
                          const QString& name)
     : mProject(project), mDyn(record ? std::move(record) : std::make_unique<claDynamicVariables>(project)) {
+  mItemPictures = std::make_unique<claItemPictures>();
   MinWidth = 10;
   MinHeight = 10;
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
@@ -432,6 +434,8 @@ void claPageArea::ClearDragVariables() {
   ActionOldWidth.resize(1);
   ActionOldHeight.resize(1);
   mGestureStart.clear();
+  mGestureHeight.valid = false;
+  if (mItemPictures) mItemPictures->SetActive(false);
   ActionDrag = false;
   ActionSelect = false;
   ActionItemEdited = false;

@@ -24,6 +24,7 @@ class claCreateWebsite;
 class claDynamicVariables;
 class claEffects;
 class claHtmlFile;
+class claItemPictures;
 class claFont;
 class QImage;
 class QRect;
@@ -140,6 +141,9 @@ class claPageArea : public claEditorPart {
   // The outer height: the template's "Height" grown to the lowest item bottom of every space,
   // plus the template's margins and border widths.
   qint64 GetAreaHeight();
+  // The same for the canvas's paint: while a gesture moves or resizes items, from what the items
+  // that stay gave once and the moved ones' values, so a step's paint does not walk every item.
+  qint64 CanvasAreaHeight();
 
   // The area record: the store, the last space index, each space's item list, the guides.
   void Save(claBinaryStream& stream, bool design) const;
@@ -303,6 +307,18 @@ class claPageArea : public claEditorPart {
 
  private:
   void DrawItem(claGraphics& g, claPageItem& item, bool printing, double scale);
+  // What the drawing pass placed, in its order of visits, so that a partial repaint places again
+  // only the items that changed since (claPageArea_Draw.cpp).
+  struct Placement {
+    const claPageItem* item = nullptr;
+    quint64 generation = 0;
+    qint64 varSet = 0, minWidth = 0, minHeight = 0, x = 0, y = 0;
+    std::array<qint64, 8> fields{};  // the item's drawing fields as placed
+    static std::array<qint64, 8> Fields(const claPageItem& item);
+  };
+  std::vector<Placement> mPlacements;
+  bool StillPlaced(size_t at, const claPageItem& item, qint64 x, qint64 y) const;
+  void RecordPlacement(size_t at, const claPageItem& item, qint64 x, qint64 y);
   void DrawPlaceholder(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
   void DrawSlideShowButtons(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
   void DrawPageDots(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
@@ -436,6 +452,18 @@ class claPageArea : public claEditorPart {
   bool mGuideSnapValid = false;
   bool mDraggedOut = false;  // this gesture has run its one system drag
   std::unique_ptr<QRegion> mLastDragRegion;
+  // The area's height while the gesture moves or resizes items: what the items that stay give is
+  // taken once, so a step reads only the items it changes (claPageArea_Pointer.cpp).
+  struct GestureHeight {
+    bool valid = false;
+    qint64 others = 0;   // the template end's height and the lowest bottom of the items that stay
+    qint64 margins = 0;  // the template end's margins and borders
+    size_t items = 0;    // the size of the shown item list it was taken for
+  };
+  GestureHeight mGestureHeight;
+  qint64 AreaHeightDuringGesture();
+  // Turned and translucent items' pictures, kept from a gesture's press to its release.
+  std::unique_ptr<claItemPictures> mItemPictures;
 
   // --- Item command state (claPageArea_Commands.cpp).
   // The selection as a set, for commands that visit every item of the shown space.

@@ -11,7 +11,9 @@
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claBuiltInPicture.h"
+#include "claComposedBuffer.h"
 #include "claHost.h"
+#include "claItemPictures.h"
 #include "claPointerInput.h"
 #include "claMedia.h"
 #include "claPageItem.h"
@@ -74,6 +76,7 @@ class RepaintRegion {
     return false;
   }
   bool Touches(const QRect& box) const { return Touches(box.x(), box.y(), box.width(), box.height()); }
+  bool All() const { return mAll; }
 
  private:
   static constexpr int kShift = 4;  // cells of 16 device pixels
@@ -165,18 +168,34 @@ void claPageArea::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint6
   const RepaintRegion region(g);
   claPageItem* single = Selected.size() == 2 ? Selected[1] : nullptr;
 
-  HitIndex.Clear();
+  // A repaint of part of the canvas (a drag step) places again only the items whose settings
+  // changed since the pass before, and corrects the hit index for those, while the index still
+  // holds exactly the area's items; every other pass places everything and fills the index anew.
+  const bool partial = !region.All();
+  bool keepIndex = false;
+  if (partial && !IsBlog() && !IsGuestbook()) {
+    const auto& own = Item();
+    keepIndex = HitIndex.Count() + 1 == own.size();
+    for (size_t i = 1; keepIndex && i < own.size(); ++i) keepIndex = HitIndex.ItemAt(i - 1) == own[i].get();
+  }
+  if (!keepIndex) HitIndex.Clear();
   if (IsBlog() || IsGuestbook()) {
     DrawPlaceholder(g, x, y, width, height);
   } else {
     const std::vector<claPageArea*> chain = TemplateChain();
+    size_t placed = 0;
     for (auto a = chain.rbegin(); a != chain.rend(); ++a) {
       const bool own = *a == this;
       auto& items = (*a)->Item();
       for (size_t i = 1; i < items.size(); ++i) {
         claPageItem& item = *items[i];
-        item.Place(x, y);
-        if (own) HitIndex.Add(&item, {item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight});
+        if (!partial || !StillPlaced(placed, item, x, y)) item.Place(x, y);
+        RecordPlacement(placed++, item, x, y);
+        const claItemHitIndex::Frame frame{item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight};
+        if (own && keepIndex)
+          HitIndex.Replace(i - 1, frame);
+        else if (own)
+          HitIndex.Add(&item, frame);
         // Without a canvas (a picture of the area) every item counts as shown.
         item.IsInView = printing || &item == single || !canvas ||
                         InCanvas(item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight, canvasSize);
@@ -190,17 +209,74 @@ void claPageArea::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint6
   DrawPageDots(g, x, y, width, height);
 }
 
+// An item's drawing fields follow from its settings, its minimum size, the variant set and the
+// origin. They still hold what a placement now would give while all of those are as they were
+// and nobody placed the item since (an item of a template is placed by every area showing it).
+bool claPageArea::StillPlaced(size_t at, const claPageItem& item, qint64 x, qint64 y) const {
+  if (at >= mPlacements.size()) return false;
+  const Placement& p = mPlacements[at];
+  return p.item == &item && p.x == x && p.y == y && p.generation == item.Dyn().Generation() &&
+         p.varSet == claDynamicVariables::VarSet() && p.minWidth == item.MinWidth && p.minHeight == item.MinHeight &&
+         p.fields == Placement::Fields(item);
+}
+
+void claPageArea::RecordPlacement(size_t at, const claPageItem& item, qint64 x, qint64 y) {
+  if (mPlacements.size() <= at) mPlacements.resize(at + 1);
+  mPlacements[at] = Placement{&item, item.Dyn().Generation(), claDynamicVariables::VarSet(), item.MinWidth,
+                              item.MinHeight, x, y, Placement::Fields(item)};
+}
+
+std::array<qint64, 8> claPageArea::Placement::Fields(const claPageItem& item) {
+  return {item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight, item.DrawContentX, item.DrawContentY,
+          item.DrawContentWidth, item.DrawContentHeight};
+}
+
 void claPageArea::DrawItem(claGraphics& g, claPageItem& item, bool printing, double scale) {
   item.Graphics = &g;
   // An item edited in place is drawn upright and opaque, as the user edits it.
   if (item.claEditorPart::Edit) return item.DrawPlaced(g, printing);
   const qint64 rotation = item.Dyn().GetInt(u"Rotation");
   const qint64 opacity = item.Dyn().GetInt(u"Opacity");
-  if (rotation <= 0 && opacity >= 100) return item.DrawPlaced(g, printing);
+  if (rotation <= 0 && opacity >= 100) {
+    // A shape is made of fills alone, which a picture of its own reproduces; its rounded corners
+    // and outlines cost far more to fill anew at each step than to lay down.
+    if (mItemPictures && mItemPictures->Active() && item.Type().compare(QLatin1String("Shape"), Qt::CaseInsensitive) == 0) {
+      const claItemPictures::Key key{item.Dyn().Generation(), claDynamicVariables::VarSet(), item.DrawWidth,
+                                     item.DrawHeight, 0, 100, scale, printing};
+      const claComposedBuffer* kept = mItemPictures->Find(&item, key);
+      if (kept && kept->DrawOn(g, item.DrawX, item.DrawY)) return;
+      claComposedBuffer recorded;
+      constexpr qint64 kMargin = 2;
+      if (recorded.Record(g, item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight, kMargin,
+                          [&](claGraphics& picture) {
+                            item.Graphics = &picture;
+                            item.DrawPlaced(picture, printing);
+                            item.Graphics = &g;
+                          }) &&
+          recorded.DrawOn(g, item.DrawX, item.DrawY)) {
+        mItemPictures->Keep(&item, key, std::move(recorded));
+        return;
+      }
+    }
+    return item.DrawPlaced(g, printing);
+  }
   // A picture with no pixels in one direction shows nothing and cannot be made.
   if (qint64(scale * double(item.DrawWidth)) <= 0 || qint64(scale * double(item.DrawHeight)) <= 0) return;
+  const bool keep = mItemPictures && mItemPictures->Active();
+  claItemPictures::Key key;
+  if (keep) {
+    key = {item.Dyn().Generation(), claDynamicVariables::VarSet(), item.DrawWidth, item.DrawHeight, rotation, opacity,
+           scale, printing};
+    const claComposedBuffer* kept = mItemPictures->Find(&item, key);
+    if (kept && kept->DrawOn(g, item.DrawX, item.DrawY)) return;
+  }
   claGraphics picture(g.g(), item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight, scale, rotation, opacity);
   item.DrawPlaced(picture, printing);
+  claComposedBuffer composed;
+  if (keep && composed.Compose(picture, g, item.DrawX, item.DrawY) && composed.DrawOn(g, item.DrawX, item.DrawY)) {
+    mItemPictures->Keep(&item, key, std::move(composed));
+    return;
+  }
   picture.DrawBuffer(g);
 }
 

@@ -9,10 +9,12 @@
 #include "claDragItemStore.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
+#include "claItemPictures.h"
 #include "claPointerInput.h"
 #include "claMedia.h"
 #include "claPageItem.h"
 #include "claProject.h"
+#include "claSpace.h"
 #include "claToolItemText.h"
 #include "claUndoManager.h"
 
@@ -42,18 +44,66 @@ bool GuidesLockedIn(claProject& project) {
 
 bool Inside(double low, qint64 v, double high) { return low < double(v) && double(v) < high; }
 
-// The union of many boxes, merged pairwise so the cost stays near n log n.
-QRegion UniteAll(std::vector<QRect>& boxes) {
-  if (boxes.empty()) return {};
-  std::vector<QRegion> parts(boxes.begin(), boxes.end());
-  while (parts.size() > 1) {
-    std::vector<QRegion> next;
-    next.reserve(parts.size() / 2 + 1);
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(parts[i].united(parts[i + 1]));
-    if (parts.size() % 2) next.push_back(parts.back());
-    parts.swap(next);
+// The region a step repaints: the union of the boxes in a few rectangles. A moved selection gives
+// hundreds of boxes, and under a clip of hundreds of rectangles the raster engine fills span by
+// span (and farms fills out to its threads); the boxes of one step mostly lie together, so a few
+// rectangles around them repaint little more. Small sets stay exact; larger ones become the cells
+// of a grid they touch, merged into rows and equal rows into blocks, the grid coarser until the
+// blocks are few, or one rectangle where the boxes fill most of their bounds.
+QRegion FewRectangles(const std::vector<QRect>& boxes) {
+  constexpr size_t kExact = 8;
+  constexpr int kMaxRectangles = 24;
+  QRect bounds;
+  for (const QRect& r : boxes) bounds |= r;
+  if (bounds.isEmpty()) return {};
+  if (boxes.size() <= kExact) {
+    QRegion region;
+    for (const QRect& r : boxes) region += r;
+    return region;
   }
-  return parts.front();
+  for (const int cells : {32, 16, 8}) {  // per side of the bounds at most
+    const int cell = std::max(16, (std::max(bounds.width(), bounds.height()) + cells - 1) / cells);
+    const int columns = (bounds.width() + cell - 1) / cell, rows = (bounds.height() + cell - 1) / cell;
+    std::vector<char> touched(size_t(columns) * size_t(rows), 0);
+    for (const QRect& r : boxes) {
+      if (r.isEmpty()) continue;
+      const int c0 = (r.left() - bounds.left()) / cell, c1 = (r.right() - bounds.left()) / cell;
+      const int r0 = (r.top() - bounds.top()) / cell, r1 = (r.bottom() - bounds.top()) / cell;
+      for (int y = r0; y <= r1; ++y) std::fill_n(touched.begin() + qsizetype(y) * columns + c0, c1 - c0 + 1, 1);
+    }
+    const qsizetype count = std::count(touched.begin(), touched.end(), 1);
+    if (count * 4 >= qsizetype(touched.size()) * 3) break;
+    // Runs of touched cells per row; a run that repeats the one right above it extends that block.
+    std::vector<QRect> blocks;
+    std::vector<size_t> open;  // blocks ending on the row above
+    for (int y = 0; y < rows; ++y) {
+      std::vector<size_t> now;
+      for (int x = 0; x < columns;) {
+        if (!touched[size_t(y) * size_t(columns) + size_t(x)]) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < columns && touched[size_t(y) * size_t(columns) + size_t(x)]) ++x;
+        const QRect run(bounds.left() + start * cell, bounds.top() + y * cell, (x - start) * cell, cell);
+        const auto above = std::find_if(open.begin(), open.end(), [&](size_t b) {
+          return blocks[b].left() == run.left() && blocks[b].width() == run.width();
+        });
+        if (above != open.end()) {
+          blocks[*above].setBottom(run.bottom());
+          now.push_back(*above);
+        } else {
+          blocks.push_back(run);
+          now.push_back(blocks.size() - 1);
+        }
+      }
+      open.swap(now);
+    }
+    QRegion region;
+    for (const QRect& b : blocks) region += b & bounds;
+    if (region.rectCount() <= kMaxRectangles) return region;
+  }
+  return QRegion(bounds);
 }
 
 // The canvas box an item at frame (x, y, w, h) paints with its selection marks: a turned item
@@ -247,6 +297,8 @@ void claPageArea::SearchDragAlignmentGuide(qint64 x, qint64 y) {
 
 void claPageArea::RecordGestureStart() {
   mGestureStart.clear();
+  mGestureHeight.valid = false;
+  mItemPictures->SetActive(true);
   mGestureStart.reserve(Selected.size());
   const bool varSet = claDynamicVariables::VarSet() != 0;
   for (size_t k = 1; k < Selected.size(); ++k) {
@@ -300,6 +352,7 @@ bool claPageArea::Event_MouseDown(int x, int y) {
     mGuideWasNew = true;
     mGuidePressPos = DragAlignmentGuide->Pos;
     GatherGuideSnapTargets();
+    mItemPictures->SetActive(true);
     return true;
   }
   // The pointer rested on a guide: the press grips it.
@@ -307,6 +360,7 @@ bool claPageArea::Event_MouseDown(int x, int y) {
     mGuideWasNew = false;
     mGuidePressPos = DragAlignmentGuide->Pos;
     GatherGuideSnapTargets();
+    mItemPictures->SetActive(true);
     return true;
   }
 
@@ -415,7 +469,7 @@ void claPageArea::Event_MouseDrag(int x, int y) {
       boxes.push_back(MarkedBox(*s.item, DrawContentX + d.GetInt(u"Left"), DrawContentY + d.GetInt(u"Top"),
                                 d.GetInt(u"Width"), d.GetInt(u"Height")));
     }
-    mLastDragRegion = std::make_unique<QRegion>(UniteAll(boxes));
+    mLastDragRegion = std::make_unique<QRegion>(FewRectangles(boxes));
   }
   if (ActionSelect) {
     mLastDragRegion.reset();
@@ -426,12 +480,51 @@ void claPageArea::Event_MouseDrag(int x, int y) {
   if (!view) return;
   // A page draws distances to the neighbours of a dragged item anywhere on the canvas; an area
   // that grows or shrinks moves what lies below it. Those repaint everything.
-  if (mLastDragRegion && view->Area() == this && std::max(GetTemplateArea()->Height(), GetAreaHeight()) == DrawHeight)
+  if (mLastDragRegion && view->Area() == this &&
+      std::max(GetTemplateArea()->Height(), AreaHeightDuringGesture()) == DrawHeight)
     view->RefreshRegion(*mLastDragRegion);
   else {
     mLastDragRegion.reset();
     view->Refresh(false);
   }
+}
+
+qint64 claPageArea::CanvasAreaHeight() {
+  const bool resizing = ActionResizeLeft || ActionResizeTop || ActionResizeRight || ActionResizeBottom ||
+                        ActionResizeTopLeft || ActionResizeBottomLeft || ActionResizeTopRight || ActionResizeBottomRight;
+  return !mGestureStart.empty() && (ActionDrag || resizing) ? AreaHeightDuringGesture() : GetAreaHeight();
+}
+
+qint64 claPageArea::AreaHeightDuringGesture() {
+  // The gesture changes only its own items. Once the selection no longer holds all of them (an
+  // item deselected, perhaps deleted), or the shown list changed size, the whole walk answers.
+  std::unordered_set<const claPageItem*> moving(Selected.begin() + 1, Selected.end());
+  for (const GestureStart& s : mGestureStart)
+    if (!moving.count(s.item)) return GetAreaHeight();
+  if (!mGestureHeight.valid || mGestureHeight.items != Item().size()) {
+    moving.clear();
+    for (const GestureStart& s : mGestureStart) moving.insert(s.item);
+    claPageArea* t = GetTemplateArea();
+    const claDynamicVariables& d = t->Dyn();
+    qint64 others = d.GetInt(u"Height");
+    for (claPageArea* area : TemplateChain())
+      for (const auto& space : area->Space)
+        for (size_t i = 1; i < space->Item.size(); ++i) {
+          if (moving.count(space->Item[i].get())) continue;
+          const claDynamicVariables& item = space->Item[i]->Dyn();
+          others = std::max(others, item.GetInt(u"Top") + item.GetInt(u"Height"));
+        }
+    mGestureHeight = {true, others,
+                      d.GetInt(u"MarginTop") + d.GetInt(u"BorderTopWidth") + d.GetInt(u"BorderBottomWidth") +
+                          d.GetInt(u"MarginBottom"),
+                      Item().size()};
+  }
+  qint64 height = mGestureHeight.others;
+  for (const GestureStart& s : mGestureStart) {
+    const claDynamicVariables& d = s.item->Dyn();
+    height = std::max(height, d.GetInt(u"Top") + d.GetInt(u"Height"));
+  }
+  return height + mGestureHeight.margins;
 }
 
 void claPageArea::DragGuide(qint64 x, qint64 y) {
@@ -486,13 +579,15 @@ void claPageArea::DragMoveSelection(qint64 x, qint64 y) {
     claPageItem& item = *s.item;
     claDynamicVariables& d = item.Dyn();
     const qint64 left = s.left + dx - cx, top = s.top + dy - cy;
+    const quint64 before = d.Generation();
     Preview(d, u"Left", left);
     Preview(d, u"Top", top);
+    mItemPictures->Moved(&item, before, d.Generation());
     if (d.GetInt(u"Left") != s.left || d.GetInt(u"Top") != s.top) ActionItemEdited = true;
     boxes.push_back(MarkedBox(item, item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight));
     boxes.push_back(MarkedBox(item, DrawContentX + left, DrawContentY + top, item.DrawWidth, item.DrawHeight));
   }
-  mLastDragRegion = std::make_unique<QRegion>(UniteAll(boxes));
+  mLastDragRegion = std::make_unique<QRegion>(FewRectangles(boxes));
   if (view) view->RequestEdgeScroll();
 }
 
