@@ -483,13 +483,6 @@ void claPageArea::Event_MouseMove(int x, int y) {
     SearchDragAlignmentGuide(x, y);
 }
 
-void claPageArea::Event_BuildTools(claTools* tools) {
-  if (!tools) return;
-  // While an item is edited in place, the palette offers what that item offers.
-  if (claPageItem* item = EditedItem()) return item->CallBuildTools(tools);
-  tools->AddTool(std::make_unique<claToolItemText>());
-}
-
 bool claPageArea::Event_MouseWheel(int x, int y, int deltaX, int deltaY) {
   if (claPageItem* item = EditedItem()) return item->CallMouseWheel(x, y, deltaX, deltaY);
   return false;
