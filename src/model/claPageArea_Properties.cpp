@@ -406,7 +406,7 @@ void claPageArea::BuildGuestbookSections(claPropertySections& content) {
   mCaptcha->CallBuildProperties(&s, false);
   RowMaker::Php(s);
 
-  // Localised, with the former fixed German titles as the German texts.
+  // The form look sections: the fields, then the send button.
   mGuestbookFields->CallBuildProperties(content.AddSection(Multilingual::GetString(Key("GuestbookPropertyFields"))),
                                         false);
   mGuestbookButton->CallBuildProperties(content.AddSection(Multilingual::GetString(Key("GuestbookPropertyButton"))),
