@@ -13,7 +13,6 @@
 #include "claFontTemplates.h"
 #include "claFormFields.h"
 #include "claItemNotSupported.h"
-#include "claToolItemText.h"
 #include "claItemView.h"
 #include "claPadding.h"
 #include "claPageItem.h"
