@@ -1,13 +1,15 @@
 // Draws the pictures of the small custom controls (mini button backgrounds, window toolbar add
 // icon, media file button icons), the glyphs of the form control previews, the captcha's stand-in
 // pictures, the arrows and default buttons of slide-show areas, the blog and guestbook placeholders,
-// the locked-item mark and the marker of a picture list whose picture is missing
+// the locked-item mark, the marker of a picture list whose picture is missing and the palette's
+// item tools
 // at double resolution and writes them as PNG files. Run once when
 // a picture's look changes; the program loads the committed files and never draws them itself.
 //
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
 //       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/genpics data/pictures
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -273,6 +275,139 @@ QImage CaptchaPicture(bool dark) {
   return image;
 }
 
+// The palette's item tools at 64 x 64 pixels (32 points): a grey outline glyph with one blue
+// accent, on transparent, so they read on the light palette and in a drag picture alike.
+QImage ToolIcon(const char* kind) {
+  QImage image = NewPicture(64, 64);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(80, 80, 80), accent(40, 110, 220), light(200, 200, 200);
+  const QPen line(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(line);
+  p.setBrush(Qt::NoBrush);
+  const QString k = QString::fromLatin1(kind);
+  auto font = [&](int size, bool bold) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(size);
+    f.setBold(bold);
+    p.setFont(f);
+  };
+  if (k == "Picture" || k == "SolvantoBadge") {
+    p.drawRoundedRect(QRectF(8, 12, 48, 40), 4, 4);
+    p.setBrush(accent);
+    p.setPen(Qt::NoPen);
+    if (k == "Picture") {
+      p.drawPolygon(QPolygonF({QPointF(12, 48), QPointF(28, 28), QPointF(40, 42), QPointF(46, 36), QPointF(52, 48)}));
+      p.drawEllipse(QPointF(44, 22), 4, 4);
+    } else {
+      p.drawEllipse(QPointF(32, 32), 12, 12);
+      p.setPen(QPen(Qt::white, 3));
+      font(16, true);
+      p.drawText(QRectF(20, 20, 24, 24), Qt::AlignCenter, QStringLiteral("S"));
+    }
+  } else if (k == "Shape") {
+    p.setBrush(light);
+    p.drawRect(QRectF(8, 8, 30, 30));
+    p.setBrush(accent);
+    p.drawEllipse(QRectF(24, 24, 32, 32));
+  } else if (k == "Menu") {
+    for (int i = 0; i < 3; ++i) p.drawRoundedRect(QRectF(8 + i * 17, 24, 14, 14), 3, 3);
+    p.fillRect(QRectF(10, 30, 10, 3), accent);
+  } else if (k == "Button") {
+    p.setBrush(accent);
+    p.drawRoundedRect(QRectF(6, 20, 52, 24), 10, 10);
+    p.fillRect(QRectF(20, 31, 24, 3), Qt::white);
+  } else if (k == "SocialMarketing") {
+    p.setBrush(accent);
+    p.drawEllipse(QPointF(16, 32), 6, 6);
+    p.drawEllipse(QPointF(46, 16), 6, 6);
+    p.drawEllipse(QPointF(46, 48), 6, 6);
+    p.drawLine(QPointF(21, 29), QPointF(41, 19));
+    p.drawLine(QPointF(21, 35), QPointF(41, 45));
+  } else if (k == "Gallery") {
+    p.drawRect(QRectF(14, 8, 42, 34));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8, 16, 42, 34));
+    p.setBrush(accent);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF({QPointF(12, 46), QPointF(26, 28), QPointF(36, 40), QPointF(46, 46)}));
+  } else if (k == "Form" || k == "Newsletter") {
+    p.drawRect(QRectF(8, 10, 48, 12));
+    p.drawRect(QRectF(8, 28, 48, 12));
+    p.setBrush(accent);
+    p.drawRoundedRect(QRectF(30, 46, 26, 10), 4, 4);
+    if (k == "Newsletter") {
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4, 40, 22, 16));
+      p.drawPolyline(QPolygonF({QPointF(4, 40), QPointF(15, 49), QPointF(26, 40)}));
+    }
+  } else if (k == "Counter") {
+    p.drawRoundedRect(QRectF(6, 16, 52, 32), 4, 4);
+    p.setPen(accent);
+    font(22, true);
+    p.drawText(QRectF(6, 16, 52, 32), Qt::AlignCenter, QStringLiteral("123"));
+  } else if (k == "Path") {
+    QPainterPath path(QPointF(8, 50));
+    path.cubicTo(QPointF(16, 6), QPointF(40, 60), QPointF(56, 12));
+    p.drawPath(path);
+    p.setBrush(accent);
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(4, 46, 8, 8));
+    p.drawRect(QRectF(52, 8, 8, 8));
+  } else if (k == "Frame") {
+    p.drawRect(QRectF(6, 8, 52, 48));
+    p.drawLine(QPointF(6, 18), QPointF(58, 18));
+    p.setPen(QPen(accent, 3));
+    p.drawEllipse(QPointF(30, 37), 11, 11);
+    p.drawLine(QPointF(19, 37), QPointF(41, 37));
+    p.drawEllipse(QRectF(25, 26, 10, 22));
+  } else if (k == "Code") {
+    p.drawPolyline(QPolygonF({QPointF(20, 16), QPointF(6, 32), QPointF(20, 48)}));
+    p.drawPolyline(QPolygonF({QPointF(44, 16), QPointF(58, 32), QPointF(44, 48)}));
+    p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(36, 12), QPointF(28, 52));
+  } else if (k == "Search") {
+    p.setPen(QPen(ink, 4));
+    p.drawEllipse(QPointF(26, 26), 14, 14);
+    p.setPen(QPen(accent, 7, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(37, 37), QPointF(54, 54));
+  } else if (k == "Animation") {
+    p.setPen(QPen(light, 3));
+    p.drawEllipse(QPointF(16, 40), 8, 8);
+    p.setPen(QPen(QColor(150, 150, 150), 3));
+    p.drawEllipse(QPointF(30, 32), 9, 9);
+    p.setBrush(accent);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(46, 22), 11, 11);
+  } else if (k == "Product") {
+    QPainterPath tag;
+    tag.moveTo(8, 30);
+    tag.lineTo(30, 8);
+    tag.lineTo(56, 8);
+    tag.lineTo(56, 34);
+    tag.lineTo(34, 56);
+    tag.closeSubpath();
+    p.drawPath(tag);
+    p.setBrush(accent);
+    p.drawEllipse(QPointF(45, 19), 4, 4);
+  } else if (k == "Cart") {
+    p.drawPolyline(QPolygonF({QPointF(4, 10), QPointF(14, 10), QPointF(20, 40), QPointF(52, 40), QPointF(58, 18),
+                              QPointF(16, 18)}));
+    p.setBrush(accent);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(24, 50), 5, 5);
+    p.drawEllipse(QPointF(48, 50), 5, 5);
+  } else if (k == "3d") {
+    const QPolygonF top({QPointF(32, 6), QPointF(56, 18), QPointF(32, 30), QPointF(8, 18)});
+    p.setBrush(accent);
+    p.drawPolygon(top);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(8, 18), QPointF(8, 44), QPointF(32, 58), QPointF(56, 44), QPointF(56, 18)}));
+    p.drawLine(QPointF(32, 30), QPointF(32, 58));
+  }
+  return image;
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc < 2) {
@@ -303,5 +438,9 @@ int main(int argc, char** argv) {
   ok &= Save(FormScrollbar(), folder, "picFormScrollbar.png");
   ok &= Save(CaptchaPicture(false), folder, "picCaptchaLight.png");
   ok &= Save(CaptchaPicture(true), folder, "picCaptchaDark.png");
+  for (const char* tool : {"Picture", "Shape", "Menu", "Button", "SocialMarketing", "Gallery", "Form", "Newsletter",
+                           "Counter", "Path", "Frame", "Code", "Search", "Animation", "Product", "Cart", "3d",
+                           "SolvantoBadge"})
+    ok &= Save(ToolIcon(tool), folder, (QStringLiteral("picToolIcon") + QString::fromLatin1(tool) + ".png").toLatin1().constData());
   return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "claPropertiesOpen.h"
 #include "claPropertySections.h"
 #include "claPropertySectionsPanel.h"
+#include "claTools.h"
 #include "claUpdateScrollbars.h"
 
 #include <QFocusEvent>
@@ -74,7 +75,6 @@ void claEditor::FillProperties(claProperties& content) {
     claPropertySections sections;
     shown->CallBuildProperties(&sections);
     claPropertySectionsPanel::Fill(content, sections);
-    shown->CallBuildTools(mTools);
   }
   // With nothing shown the panel holds the project's site settings; their builder comes with
   // the project's property sections.
@@ -92,6 +92,13 @@ void claEditor::UpdateSelection(bool refresh) {
     FillProperties(content);
     // Missing flags of sections past the record's end read as closed.
     content.OpenDefaultWhenAllClosed();
+  }
+  // The shown part only adds its entries: emptied here, the palette never holds an earlier
+  // selection's tools beside the new ones.
+  if (mTools) {
+    mTools->ResetTools();
+    claEditorPart* shown = mPage ? static_cast<claEditorPart*>(mPage) : mArea;
+    if (shown) shown->CallBuildTools(mTools);
   }
   if (!refresh) return;
   if (mProperties) mProperties->Refresh(false);

@@ -147,8 +147,8 @@ class claEditor : public QWidget, public claCanvasView {
   // Shows `page` or `area` (or neither), ends in-place editing of what was shown, rebuilds the
   // panel and reports the change.
   void SetItem(claPage* page, claPageArea* area, bool refresh);
-  // Empties the panel's content, lets what is shown fill it anew, opens the default section when
-  // every section is closed; with refresh repaints the panels and the canvas.
+  // Empties the panel's content and the palette, lets what is shown fill both anew, opens the
+  // default section when every section is closed; with refresh repaints the panels and the canvas.
   void UpdateSelection(bool refresh) override;
   int UpdateSelectionCount() const { return mUpdateSelectionCount; }
   // Draws a selection mark around the box: 0 highlight frame, 1 handle frame, 2 edit mask,
@@ -207,7 +207,7 @@ class claEditor : public QWidget, public claCanvasView {
 
  protected:
   // Fills the emptied panel content for what is shown (the shown page, the area template, or the
-  // project's settings); the palette likewise.
+  // project's settings).
   virtual void FillProperties(claProperties& content);
 
   void paintEvent(QPaintEvent* event) override;

@@ -12,18 +12,9 @@ constexpr qint64 kWidth = 350;
 constexpr qint64 kHeight = 200;
 }  // namespace
 
-claToolItemText::claToolItemText() : claTool(kWidth, kHeight) {
-  Icon = picToolIconText();
-  HelpTag = Multilingual::GetString(QStringLiteral("TextToolText"));
-}
+claToolItemText::claToolItemText() : claToolItem("Text", "picToolIconText", "TextToolText", kWidth, kHeight) {}
 
-QImage claToolItemText::picToolIconText() {
-  static QMutex mutex;
-  static QImage icon;
-  QMutexLocker lock(&mutex);
-  if (icon.isNull()) icon = QImage(Host().DataFolder().filePath(QStringLiteral("pictures/picToolIconText.png")));
-  return icon;
-}
+QImage claToolItemText::picToolIconText() { return Picture(QStringLiteral("picToolIconText")); }
 
 std::any claToolItemText::MakeObject() const {
   // No project yet: nothing written into the new item is journalled.

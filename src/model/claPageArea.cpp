@@ -14,7 +14,6 @@
 #include "claFormFields.h"
 #include "claItemPictures.h"
 #include "claItemNotSupported.h"
-#include "claToolItemText.h"
 #include "claItemView.h"
 #include "claPadding.h"
 #include "claPageItem.h"
@@ -490,13 +489,6 @@ void claPageArea::Event_MouseMove(int x, int y) {
     item->CallMouseMove(x, y);
   else
     SearchDragAlignmentGuide(x, y);
-}
-
-void claPageArea::Event_BuildTools(claTools* tools) {
-  if (!tools) return;
-  // While an item is edited in place, the palette offers what that item offers.
-  if (claPageItem* item = EditedItem()) return item->CallBuildTools(tools);
-  tools->AddTool(std::make_unique<claToolItemText>());
 }
 
 bool claPageArea::Event_MouseWheel(int x, int y, int deltaX, int deltaY) {

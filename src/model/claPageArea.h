@@ -39,6 +39,7 @@ class claPadding;
 class claPageItem;
 class claProject;
 class claPropertiesOpen;
+class claPropertySections;
 class claSpace;
 class claUsedMedia;
 
@@ -304,6 +305,25 @@ class claPageArea : public claEditorPart {
   static QImage picGuestbookIcon();
   static QImage picMenuImageBoxBack();
   static QImage picMenuImageBoxForward();
+
+  // --- Property panel and palette (claPageArea_Properties.cpp).
+  // The address of the exported page holding the area (the site's address, the page's folders and
+  // file); empty without a site address or outside the site tree (an area template).
+  QString ExportedPageAddress() const;
+  // Where the blog's or guestbook's administrator logs in: the page's address with "?admin=1".
+  QString AdminLoginAddress() const;
+
+ protected:
+  // By the selection: the edited or selected item's sections, a multiple selection's group
+  // button, or the area's own sections by its kind.
+  void Event_BuildProperties(claPropertySections* content) override;
+
+ private:
+  void BuildAreaSection(claPropertySections& content);
+  void BuildMultiSpaceSection(claPropertySections& content);
+  void BuildBlogSections(claPropertySections& content);
+  void BuildGuestbookSections(claPropertySections& content);
+  // --- End of the panel members.
 
  private:
   void DrawItem(claGraphics& g, claPageItem& item, bool printing, double scale);

@@ -90,6 +90,8 @@ struct claPropertyRow {
   // Smallest whole number the row writes; lengths that end up in CSS cannot be negative.
   qint64 minimum = std::numeric_limits<qint64>::min();
   int textType = TypeText;
+  // Identifier rows: an entry that cleans to nothing is refused and the previous value stays.
+  bool keepWhenEmpty = false;
   qint64 maximum = 0;  // Slider rows
   std::vector<claPropertyPopupEntry> entries;
   QString fileTypes;  // accepted file types; empty accepts every file

@@ -117,6 +117,7 @@ bool claPropertyEditText::ChangeValue(const QString& text) {
     default: return false;
   }
   if (!Dyn() || ReadValue(mText, claValue(QByteArray())) == value) return false;
+  if (mType == TypeIdentifier && mKeepWhenEmpty && CleanIdentifier(text).isEmpty()) return false;
 
   OpenUndoStep();
   Dyn()->SetValue(mText, value);

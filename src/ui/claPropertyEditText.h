@@ -19,6 +19,9 @@ class claPropertyEditText : public claPropertyEdit {
 
   const QString& Text() const { return mText; }
   qint64 Type() const { return mType; }
+  // An identifier row whose value names files on the server: an entry that cleans to nothing is
+  // refused and the previous value stays.
+  void SetKeepWhenEmpty(bool keep) { mKeepWhenEmpty = keep; }
 
   // The stored value as the row shows it (masked) or as the field opens with it.
   QString GetText(bool masked) const;
@@ -49,6 +52,7 @@ class claPropertyEditText : public claPropertyEdit {
  private:
   QString mText;
   qint64 mType;
+  bool mKeepWhenEmpty = false;
   int mFieldLeft = 0;
   int mFieldTop = 0;
   int mFieldHeight = 0;

@@ -91,10 +91,13 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       case Kind::Checkbox:
         edit = section->Append(std::make_unique<claPropertyEditCheckbox>(r.store, r.caption, r.key, r.project, r.mqAcessible));
         break;
-      case Kind::Text:
-        edit = section->Append(std::make_unique<claPropertyEditText>(r.store, r.caption, r.key, r.textType, r.project,
-                                                                     r.checkboxKey, r.mqAcessible));
+      case Kind::Text: {
+        auto text = std::make_unique<claPropertyEditText>(r.store, r.caption, r.key, r.textType, r.project,
+                                                          r.checkboxKey, r.mqAcessible);
+        text->SetKeepWhenEmpty(r.keepWhenEmpty);
+        edit = section->Append(std::move(text));
         break;
+      }
       case Kind::SliderColor:
         edit = section->Append(
             std::make_unique<claPropertyEditSliderColor>(r.store, r.caption, r.key, r.project, r.checkboxKey));

@@ -7,6 +7,7 @@
 #include "claMedia.h"
 #include "claStyledText.h"
 #include "claTestUserInterface.h"
+#include "claToolItem.h"
 #include "claToolItemText.h"
 #include "core/MediaTestSupport.h"
 
@@ -168,6 +169,24 @@ TEST_F(AreaDrop, APaletteToolLandsCentredOnThePointerWithItsSize) {
 
 // Items dragged out of one project's canvas land in another's with their media, at the places
 // they had under the pointer; the source keeps them.
+// Every entry of the area's palette lands an item of its type with the entry's size;
+// a type whose class this build lacks arrives as the placeholder keeping that type.
+TEST_F(AreaDrop, EachItemToolLandsAnItemOfItsType) {
+  AreaPointerFixture f;
+  std::vector<std::unique_ptr<claTool>> tools = claToolItem::AreaTools();
+  ASSERT_EQ(tools.size(), 20u);
+  for (size_t i = 0; i < tools.size(); ++i) {
+    const auto& tool = static_cast<const claToolItem&>(*tools[i]);
+    std::unique_ptr<QMimeData> data = tool.callAction();
+    Drop(f, *data, f.Content(300, 200));
+    ASSERT_EQ(f.area->Item().size(), i + 2) << tool.ItemType().toStdString();
+    const claPageItem& item = *f.area->Item().back();
+    EXPECT_EQ(item.Type(), tool.ItemType());
+    EXPECT_EQ(Int(item, u"Width"), 100) << tool.ItemType().toStdString();
+    EXPECT_EQ(Int(item, u"Left"), 300 - 50) << tool.ItemType().toStdString();
+  }
+}
+
 TEST_F(AreaDrop, ItemsFromAnotherProjectsCanvasLandWithTheirMedia) {
   AreaPointerFixture source;
   AreaPointerFixture target;
