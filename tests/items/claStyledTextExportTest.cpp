@@ -42,6 +42,15 @@ class StyledTextExport : public StyledTextTest {
     static const QRegularExpression name(QStringLiteral("class=\"(paragraph|headline|list|text|link)[^\"]*\""));
     return body.replace(name, QStringLiteral("class=\"\\1\""));
   }
+  // The characters between a one-run text's start tag and its end tag: a span, or a link.
+  QString ExportedRunText(bool link) {
+    const QString body = Exported();
+    const QString open = link ? QStringLiteral("class=\"link\">") : QStringLiteral("<span class=\"text\">");
+    const qsizetype from = body.indexOf(open);
+    if (from < 0) return QStringLiteral("(no %1 in %2)").arg(open, body);
+    const qsizetype to = body.lastIndexOf(link ? QStringLiteral("</a>") : QStringLiteral("</span>"));
+    return body.mid(from + open.size(), to - from - open.size());
+  }
 };
 }  // namespace
 
@@ -204,12 +213,7 @@ TEST_F(StyledTextExport, RunTextIsWrittenAsTheEscapingRulesMakeIt) {
       ASSERT_TRUE(text->Run(1).Equals(text->Run(2)));
       text->Run(1).SetText(t.left(split));
       text->Run(2).SetText(t.mid(split));
-      const QString body = Exported();
-      const QString open = link ? QStringLiteral("class=\"link\">") : QStringLiteral("<span class=\"text\">");
-      const qsizetype from = body.indexOf(open) + open.size();
-      const qsizetype to = body.lastIndexOf(link ? QStringLiteral("</a>") : QStringLiteral("</span>"));
-      ASSERT_GT(from, open.size() - 1);
-      EXPECT_EQ(body.mid(from, to - from), expected(t, link));
+      EXPECT_EQ(ExportedRunText(link), expected(t, link));
      }
     }
   }
@@ -334,12 +338,7 @@ TEST_F(StyledTextExport, CharactersToEscapeComeOutRightWhereverTheyStandInALongR
         SCOPED_TRACE(t.toStdString() + (link ? " (link)" : "") + " at " + std::to_string(at));
         SetRuns({{QStringLiteral("x"), link ? kLinkTo : QString()}});
         text->Run(1).SetText(t);
-        const QString body = Exported();
-        const QString open = link ? QStringLiteral("class=\"link\">") : QStringLiteral("<span class=\"text\">");
-        const qsizetype from = body.indexOf(open) + open.size();
-        const qsizetype to = body.lastIndexOf(link ? QStringLiteral("</a>") : QStringLiteral("</span>"));
-        ASSERT_GT(from, open.size() - 1);
-        EXPECT_EQ(body.mid(from, to - from), expected(t, link));
+        EXPECT_EQ(ExportedRunText(link), expected(t, link));
       }
     }
   }
