@@ -126,11 +126,10 @@ ItemList claPageArea::TakeSelection() {
   for (size_t n = 1; n < items.size(); ++n)
     (selected.count(items[n].get()) ? taken : kept).push_back(std::move(items[n]));
   items = std::move(kept);
-  std::unordered_set<const claPageItem*> gone;
-  for (const auto& item : taken) gone.insert(item.get());
-  // The selection itself is the caller's; only gestures and key moves must not keep them.
+  // The selection itself is the caller's; only gestures must not keep the items taken, which are
+  // exactly the selected ones.
   mGestureStart.erase(std::remove_if(mGestureStart.begin(), mGestureStart.end(),
-                                     [&](const GestureStart& s) { return gone.count(s.item) != 0; }),
+                                     [&](const GestureStart& s) { return selected.count(s.item) != 0; }),
                       mGestureStart.end());
   return taken;
 }
