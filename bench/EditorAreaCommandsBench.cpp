@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,10 +101,23 @@ void AlignAll_Baseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAlignItems * 10);
 }
 
+// Writes over more memory than the processor's caches hold. The undo that puts the area back
+// leaves a thousand items in the cache and ten thousand out of it; a user's command meets them
+// after other work, cold in both cases, and so do the timed runs of both sizes.
+void EvictCaches() {
+  static std::vector<char> block(size_t(256) << 20);
+  static char round = 0;
+  std::memset(block.data(), ++round, block.size());
+  benchmark::DoNotOptimize(block.data());
+}
+
 void Linear(benchmark::State& state, const char* command) {
   Scene s(int(state.range(0)));
   for (auto _ : state) {
+    state.PauseTiming();
     s.SelectEveryOther();
+    EvictCaches();
+    state.ResumeTiming();
     s.canvas->RunCommand(QString::fromLatin1(command));
     state.PauseTiming();
     s.project.UndoManager()->Undo();
@@ -119,6 +134,9 @@ void Delete_JournalOnly(benchmark::State& state) {
   Scene s(int(state.range(0)));
   claUndoManager& journal = *s.project.UndoManager();
   for (auto _ : state) {
+    state.PauseTiming();
+    EvictCaches();
+    state.ResumeTiming();
     journal.StopStep(QStringLiteral("Delete"));
     auto& items = s.area->Item();
     const size_t count = items.size() - 1;

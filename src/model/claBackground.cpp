@@ -36,9 +36,17 @@ claBackground::claBackground(claDynamicVariables* store, const QString& prefix, 
   d.SetDefault(KeyOf(u"BackgroundImageAttachmentFixed"), false);
   if (allowVideo) {
     d.SetDefault(KeyOf(u"BackgroundVideoId"), qint64(0));
-    for (int n = 2; n <= 5; ++n) d.SetDefault(KeyOf(QStringLiteral("BackgroundVideo%1").arg(n)), qint64(0));
+    // Spelled out rather than numbered: every item makes a background, and literal keys of an
+    // unprefixed one build no strings.
+    d.SetDefault(KeyOf(u"BackgroundVideo2"), qint64(0));
+    d.SetDefault(KeyOf(u"BackgroundVideo3"), qint64(0));
+    d.SetDefault(KeyOf(u"BackgroundVideo4"), qint64(0));
+    d.SetDefault(KeyOf(u"BackgroundVideo5"), qint64(0));
     d.SetDefault(KeyOf(u"BackgroundHasVideo"), false);
-    for (int n = 2; n <= 5; ++n) d.SetDefault(KeyOf(QStringLiteral("BackgroundHasVideo%1").arg(n)), false);
+    d.SetDefault(KeyOf(u"BackgroundHasVideo2"), false);
+    d.SetDefault(KeyOf(u"BackgroundHasVideo3"), false);
+    d.SetDefault(KeyOf(u"BackgroundHasVideo4"), false);
+    d.SetDefault(KeyOf(u"BackgroundHasVideo5"), false);
     d.SetDefault(KeyOf(u"BackgroundVideoHasAudio"), false);
     d.SetDefault(KeyOf(u"BackgroundVideoHasPoster"), false);
     d.SetDefault(KeyOf(u"BackgroundVideoPosterId"), qint64(0));

@@ -21,12 +21,16 @@ struct Side {
 claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 leftWidth,
                      qint64 rightWidth, qint64 topWidth, qint64 bottomWidth, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  const qint64 widths[] = {leftWidth, rightWidth, topWidth, bottomWidth};
-  for (int i = 0; i < 4; ++i) {
-    const QString side = QString::fromUtf16(kSides[i]);
-    Dyn()->SetDefault(KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Width"))), widths[i]);
-    Dyn()->SetDefault(KeyOf(QString(QStringLiteral("Border") + side + QStringLiteral("Color"))), kBlack);
-  }
+  // Literal keys: every item makes a border, and an unprefixed one then builds no key string.
+  claDynamicVariables& d = *Dyn();
+  d.SetDefault(KeyOf(u"BorderLeftWidth"), leftWidth);
+  d.SetDefault(KeyOf(u"BorderLeftColor"), kBlack);
+  d.SetDefault(KeyOf(u"BorderRightWidth"), rightWidth);
+  d.SetDefault(KeyOf(u"BorderRightColor"), kBlack);
+  d.SetDefault(KeyOf(u"BorderTopWidth"), topWidth);
+  d.SetDefault(KeyOf(u"BorderTopColor"), kBlack);
+  d.SetDefault(KeyOf(u"BorderBottomWidth"), bottomWidth);
+  d.SetDefault(KeyOf(u"BorderBottomColor"), kBlack);
 }
 
 void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) {

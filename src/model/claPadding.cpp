@@ -11,7 +11,12 @@ qint64 CssLength(qint64 pixels) { return pixels < 0 ? 0 : pixels; }
 
 claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claProject* project, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  for (const char16_t* name : kNames) Dyn()->SetDefault(KeyOf(name), qint64(0));
+  // Literal keys, so that an unprefixed padding (every item has one) builds no key string.
+  claDynamicVariables& d = *Dyn();
+  d.SetDefault(KeyOf(u"PaddingLeft"), qint64(0));
+  d.SetDefault(KeyOf(u"PaddingRight"), qint64(0));
+  d.SetDefault(KeyOf(u"PaddingTop"), qint64(0));
+  d.SetDefault(KeyOf(u"PaddingBottom"), qint64(0));
 }
 
 QString claPadding::Export() const {

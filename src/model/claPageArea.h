@@ -14,6 +14,7 @@
 #include "claColor.h"
 #include "claValue.h"
 #include "claItemHitIndex.h"
+#include "claItemSet.h"
 class claBackground;
 class claBinaryStream;
 class claBorder;
@@ -487,7 +488,7 @@ class claPageArea : public claEditorPart {
 
   // --- Item command state (claPageArea_Commands.cpp).
   // The selection as a set, for commands that visit every item of the shown space.
-  std::unordered_set<const claPageItem*> SelectedSet() const;
+  claItemSet SelectedSet() const;
   // The journal and canvas steps that close a command which changed the shown space.
   void CommandDone(bool refresh, bool selectionChanged);
   // Journals the removal of the selected items (top-most first) and takes them out of the shown
@@ -499,7 +500,7 @@ class claPageArea : public claEditorPart {
   std::vector<std::unique_ptr<claPageItem>> MakePasteCopies();
   // Closes a keyboard move under way, then opens the command's undo step.
   void OpenStep(const char* nameKey);
-  void ForgetItems(const std::unordered_set<const claPageItem*>& gone);
+  void ForgetItems(const claItemSet& gone);
   bool AnySelectedLocked() const;
   std::vector<KeyMoveStart> mKeyMoveLeft, mKeyMoveTop;
 

@@ -56,12 +56,7 @@ const char* const kAlign[] = {"AlignObjectsLeft",  "AlignObjectsCenter", "AlignO
 // ---------------------------------------------------------------------------------------------
 // Shared steps
 
-std::unordered_set<const claPageItem*> claPageArea::SelectedSet() const {
-  std::unordered_set<const claPageItem*> set;
-  set.reserve(Selected.size());
-  for (size_t i = 1; i < Selected.size(); ++i) set.insert(Selected[i]);
-  return set;
-}
+claItemSet claPageArea::SelectedSet() const { return claItemSet(Selected.begin() + 1, Selected.end()); }
 
 bool claPageArea::AnySelectedLocked() const {
   for (size_t i = 1; i < Selected.size(); ++i)
@@ -98,7 +93,7 @@ void claPageArea::ForgetItem(const claPageItem* item) {
                 list->end());
 }
 
-void claPageArea::ForgetItems(const std::unordered_set<const claPageItem*>& gone) {
+void claPageArea::ForgetItems(const claItemSet& gone) {
   if (gone.empty()) return;
   const auto in = [&gone](const claPageItem* item) { return gone.count(item) != 0; };
   if (Selected.size() > 1 && in(Selected[1])) Selected[1]->claEditorPart::Edit = false;
@@ -225,9 +220,7 @@ void claPageArea::Event_ConstructContexualMenu(claContextMenu* base, int x, int 
 void claPageArea::DeleteSelection() {
   ItemList taken = TakeSelection();
   DeselectAll();
-  std::unordered_set<const claPageItem*> gone;
-  for (const auto& item : taken) gone.insert(item.get());
-  ForgetItems(gone);
+  ForgetItems(claItemSet::Of(taken));
   CommandDone(false, true);
 }
 

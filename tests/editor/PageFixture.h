@@ -11,6 +11,8 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claProperties.h"
+#include "claPropertyEditSection.h"
 #include "claUndoManager.h"
 
 #include <QStringList>
@@ -87,3 +89,10 @@ struct PageFixture {
   RecordingJournal* journal;
   claPage* page;
 };
+
+// The panel's section titles, top first.
+inline QStringList Titles(const claProperties& c) {
+  QStringList out;
+  for (qsizetype i = 1; i <= c.SectionCount(); ++i) out << c.Section(i)->Title();
+  return out;
+}

@@ -60,12 +60,6 @@ QStringList Rows(const claPropertyEditSection& s) {
   return out;
 }
 
-QStringList Titles(const claProperties& c) {
-  QStringList out;
-  for (qsizetype i = 1; i <= c.SectionCount(); ++i) out << c.Section(i)->Title();
-  return out;
-}
-
 // The program's English texts, a canvas with a real panel and palette, and one area on the page.
 struct AreaPanelFixture : PageFixture {
   AreaPanelFixture() {

@@ -62,12 +62,6 @@ QStringList Rows(const claPropertyEditSection& s) {
   return out;
 }
 
-QStringList Titles(const claProperties& c) {
-  QStringList out;
-  for (qsizetype i = 1; i <= c.SectionCount(); ++i) out << c.Section(i)->Title();
-  return out;
-}
-
 QString T(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
 // A page fixture whose language texts are the program's own, so titles can be compared by key.
