@@ -49,6 +49,17 @@ QImage IconAdd() {
   return image;
 }
 
+// The activate icon of the project column: a power sign of 16 x 16 points, black ink on transparent.
+QImage IconActivate() {
+  QImage image = NewPicture(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(6, 7, 20, 20), 120 * 16, 300 * 16);
+  p.drawLine(QPointF(16, 4), QPointF(16, 16));
+  return image;
+}
+
 // One document sheet with a folded corner inside a 32 x 32 cell starting at x0.
 void DrawSheet(QPainter& p, int x0, bool withFile) {
   QPainterPath sheet;
@@ -423,6 +434,7 @@ int main(int argc, char** argv) {
   ok &= Save(MiniButton(QColor(248, 248, 248), QColor(244, 244, 244), QColor(218, 218, 218)), folder,
              "picMiniButtonDisabled.png");
   ok &= Save(IconAdd(), folder, "picIconAdd.png");
+  ok &= Save(IconActivate(), folder, "picIconActivate.png");
   ok &= Save(IconButtonFile(), folder, "picIconButtonFile.png");
   ok &= Save(IconNoFile(), folder, "picIconNoFile.png");
   ok &= Save(MultiSpaceArrow(true), folder, "picMultiSpaceBack.png");
