@@ -16,12 +16,14 @@
 #include "claWindowMenuWindow.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QScrollBar;
 class QStackedWidget;
 class QTabBar;
 class claPropertiesEdit;
 class claPropertyField;
+class claMiniButton;
 class claWindowButton;
 class winDocumentShell;
 class claAutosaveQuit;
@@ -209,6 +211,16 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   claPropertyField* txtProperties = nullptr;
   QScrollBar* scrProperties = nullptr;
   QComboBox* popVarSets = nullptr;
+  // The tool strips of the code page and the preview page.
+  QWidget* canCodeTools = nullptr;
+  QLabel* staCodeExplanation = nullptr;
+  claMiniButton* canDeleteCustomCode = nullptr;
+  claMiniButton* canNotAllocatedCustomCode = nullptr;
+  QWidget* canPreviewTools = nullptr;
+  QLabel* staBrowserPath = nullptr;
+  claMiniButton* canBrowserExternalPreview = nullptr;
+  claMiniButton* canBrowserBack = nullptr;
+  QWidget* htmlNewWindow = nullptr;  // stands in for the view that takes what the preview opens in a new window
   QWidget* newEditor = nullptr;  // stands in for the web-based editor view
   QComboBox* comZoom = nullptr;
   QTimer timDesigns;  // one-shot, started by the new-file command
@@ -266,6 +278,12 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   void Event_Activate();
   // The timer started by a file read into the window: repaint, then run the load job.
   void timOpen_Action();
+  // Makes the window's project while it opens; empty: a new, empty project. A failure is reported
+  // and the window is not shown.
+  static std::function<std::unique_ptr<claProject>(winDocument&)> NewProject;
+  // The window could not be built when it was to be shown; it stays hidden.
+  bool BuildFailed = false;
+  void setVisible(bool visible) override;
  Q_SIGNALS:
   void CodeViewAppliesChanged(bool applies);
  public:

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -32,6 +33,10 @@
 #include "claPropertyField.h"
 #include "claRememberedSizes.h"
 #include "claUiColor.h"
+#include "claCodeTextArea.h"
+#include "claException.h"
+#include "claHtmlPreview.h"
+#include "claMiniButton.h"
 #include "claWindowButton.h"
 #include "claWindowButtonMenu.h"
 
@@ -98,6 +103,8 @@ class winDocumentShell : public QObject {
   }
 
   QWidget* designPage = nullptr;
+  QWidget* codePage = nullptr;
+  QWidget* previewPage = nullptr;
   bool opened = false;  // the blocks follow the remembered sizes from the window's opening on
 
  protected:
@@ -179,6 +186,13 @@ class winDocumentShell : public QObject {
 
   bool Paint(QWidget* widget) {
     if (!widget) return false;
+    // The code and preview pages: a grey line between the tool strip and the view below it.
+    if (widget == codePage || widget == previewPage) {
+      QWidget* below = widget == codePage ? static_cast<QWidget*>(mWindow->txtCode) : mWindow->htmPreview;
+      QPainter g(widget);
+      g.fillRect(0, below->y() - 1, widget->width(), 1, QColor(0xB2, 0xB2, 0xB2));
+      return true;
+    }
     const std::shared_ptr<const claUiColor> current = Host().UiColor();
     const claUiColor colours = current ? *current : claUiColor();
     const QColor border = ToQColor(colours.BorderGrey);
@@ -305,6 +319,53 @@ void winDocument::CreateControls() {
   mShell->Watch(canProperties);
   Q_UNUSED(page);
 
+  // The code page and the preview page: a tool strip of 42 above the view.
+  auto pageWith = [this](int index, QWidget* view) {
+    auto* container = new QWidget(pagMain);
+    pagMain->removeWidget(view);
+    view->setParent(container);
+    pagMain->insertWidget(index, container);
+    container->resize(kLayoutWidth, kLayoutHeight);
+    mShell->Place(view, {0, 42, 806, 376}, {0, 0}, "LTRB");
+    view->show();
+    container->installEventFilter(mShell);
+    return container;
+  };
+  auto miniButton = [](QWidget* parent, const char* name, int left) {
+    auto* b = new claMiniButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(left, 10, 22, 22);
+    b->setEnabled(false);
+    return b;
+  };
+  auto label = [](QWidget* parent, const char* name, QRect r) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(r);
+    return l;
+  };
+  const int shown = pagMain->currentIndex();
+  mShell->codePage = pageWith(1, txtCode);
+  canCodeTools = new QWidget(mShell->codePage);
+  canCodeTools->setObjectName(QStringLiteral("canCodeTools"));
+  mShell->Place(canCodeTools, {0, 0, 806, 42}, {0, 0}, "LTR");
+  staCodeExplanation = label(canCodeTools, "staCodeExplanation", {115, 11, 679, 20});
+  mShell->Place(staCodeExplanation, staCodeExplanation->geometry(), {0, 0}, "LTR");
+  canDeleteCustomCode = miniButton(canCodeTools, "canDeleteCustomCode", 13);
+  canNotAllocatedCustomCode = miniButton(canCodeTools, "canNotAllocatedCustomCode", 47);
+  mShell->previewPage = pageWith(2, htmPreview);
+  canPreviewTools = new QWidget(mShell->previewPage);
+  canPreviewTools->setObjectName(QStringLiteral("canPreviewTools"));
+  mShell->Place(canPreviewTools, {0, 0, 806, 42}, {0, 0}, "LTR");
+  staBrowserPath = label(canPreviewTools, "staBrowserPath", {79, 11, 715, 20});
+  mShell->Place(staBrowserPath, staBrowserPath->geometry(), {0, 0}, "LTR");
+  canBrowserExternalPreview = miniButton(canPreviewTools, "canBrowserExternalPreview", 47);
+  canBrowserBack = miniButton(canPreviewTools, "canBrowserBack", 13);
+  htmlNewWindow = new QWidget(canPreviewTools);
+  htmlNewWindow->setObjectName(QStringLiteral("htmlNewWindow"));
+  htmlNewWindow->setGeometry(466, -1000, 128, 30);  // out of sight, as it only receives
+  pagMain->setCurrentIndex(shown);
+
   // The web-based editor page: the view leaves a strip at the right for the zoom box.
   QWidget* webEditorPage = pagMain->widget(3);
   webEditorPage->resize(kLayoutWidth, kLayoutHeight);
@@ -393,6 +454,19 @@ void winDocument::CreateControls() {
     s.button->Icon = claControlPictures::Resource(QString::fromLatin1(s.icon));
     s.button->SetHelpTag(Text(s.tip));
   }
+  struct Mini {
+    claMiniButton* button;
+    const char* icon;
+    const char* tip;
+  };
+  for (const Mini& m : {Mini{canDeleteCustomCode, "picIconDelete.png", "DocumentDeleteCustomCodeHelpTag"},
+                        Mini{canNotAllocatedCustomCode, "picIconCode.png", "DocumentNotAllocatedCustomCode"},
+                        Mini{canBrowserExternalPreview, "picMiniButtonIconExternalPreview.png", "MenuViewPreviewInBrowser"},
+                        Mini{canBrowserBack, "picMiniButtonIconBack.png", "ButtonBack"}}) {
+    m.button->Icon = claControlPictures::Resource(QString::fromLatin1(m.icon));
+    m.button->SetHelpTag(Text(m.tip));
+  }
+  canBrowserExternalPreview->setEnabled(true);
   canAddPage->Type = claWindowButton::MenuButton;
   canActivate->setVisible(true);
   canProperties->SetField(txtProperties);
@@ -417,22 +491,50 @@ void winDocument::CreateControls() {
 // ---------------------------------------------------------------------------------------------
 // Opening and activation
 
+std::function<std::unique_ptr<claProject>(winDocument&)> winDocument::NewProject;
+
+void winDocument::setVisible(bool visible) {
+  if (visible && !mShellOpened && !BuildFailed) {
+    // Everything that can fail while the window opens runs before it is shown: a window that
+    // cannot be built is reported and stays hidden, never shown half-made.
+    try {
+      Event_OpenBeforeResize();
+      for (claWindowButton* b : {canDuplicate, canAddPage, canRemove, canActivate}) b->EnsureOpen();
+      for (claMiniButton* b : {canDeleteCustomCode, canNotAllocatedCustomCode, canBrowserExternalPreview, canBrowserBack})
+        b->EnsureOpen();
+    } catch (const std::exception& e) {
+      BuildFailed = true;
+      Host().Error(Multilingual::GetString(QStringLiteral("DocumentWindowBuildError")) + QLatin1Char('\n') +
+                   QString::fromUtf8(e.what()));
+    }
+  }
+  if (visible && BuildFailed) return;
+  claWindowMenuWindow::setVisible(visible);
+}
+
 void winDocument::Event_OpenBeforeResize() {
   if (mShellOpened) return;
-  mShellOpened = true;
   ShowProject = ShowTools = ShowProperties = BlankWindow = true;
-  JoinDocumentWindows();
   // A window that gets its project before it opens (a file read into it) keeps that one.
-  if (!mProject) SetProject(std::make_unique<claProject>(canEditor, this, std::make_unique<claDynamicVariables>()));
+  if (!mProject) {
+    std::unique_ptr<claProject> project =
+        NewProject ? NewProject(*this) : std::make_unique<claProject>(canEditor, this, std::make_unique<claDynamicVariables>());
+    if (!project) throw claNilObjectException(QStringLiteral("winDocument: no project"));
+    SetProject(std::move(project));
+  }
+  JoinDocumentWindows();
   canEditor->SetPagesList(canProjectList);
   canEditor->SetTools(&Tools);
   canEditor->SetProperties(canProperties);
   canEditor->SetProject(mProject.get());
+  mShellOpened = true;
 }
 
 void winDocument::OpenShell() {
   Event_OpenBeforeResize();
   canEditor->setFocus(Qt::OtherFocusReason);
+  // Full-screen capability; a flag change would hide a window already on screen.
+  if (!isVisible()) setWindowFlag(Qt::WindowFullscreenButtonHint, true);
   const claRememberedSizes& sizes = claRememberedSizes::Current();
   SetWidthProject(sizes.ProjectWidth(), false, false);
   SetHeightTools(claRememberedSizes::Current().ToolsHeight(), false, false);

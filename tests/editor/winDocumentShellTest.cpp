@@ -2,22 +2,31 @@
 // splitters, the canvas viewport, the side controls and its handlers of its panels' events.
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claCodeTextArea.h"
 #include "claEditor.h"
+#include "claHtmlPreview.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claPropertiesEdit.h"
 #include "claRememberedSizes.h"
+#include "claException.h"
+#include "claMiniButton.h"
+#include "claTestUserInterface.h"
 #include "claWindowButton.h"
 #include "winDocument.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+claTestUserInterface& TestUserInterface();
 
 namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
@@ -389,4 +398,57 @@ TEST_F(WindowShell, ActivationFocusesTheCanvasUnlessTextIsEditedInPlace) {
   w.htmTextEdit->setFocus();
   w.Event_Activate();
   EXPECT_EQ(QApplication::focusWidget(), w.htmTextEdit);
+}
+
+TEST_F(WindowShell, TheCodeAndPreviewPagesCarryTheirToolStripsAboveAGreyLine) {
+  winDocument& w = Open(QSize(900, 600));
+  EXPECT_FALSE(w.canDeleteCustomCode->isEnabled() || w.canNotAllocatedCustomCode->isEnabled() ||
+               w.canBrowserBack->isEnabled());
+  EXPECT_TRUE(w.canBrowserExternalPreview->isEnabled());
+  for (claMiniButton* b : {w.canDeleteCustomCode, w.canNotAllocatedCustomCode, w.canBrowserExternalPreview, w.canBrowserBack}) {
+    EXPECT_FALSE(b->Icon.isNull()) << b->objectName().toStdString();
+    EXPECT_FALSE(b->HelpTag().isEmpty()) << b->objectName().toStdString();
+  }
+  EXPECT_EQ(w.canBrowserBack->HelpTag(), Text("ButtonBack"));
+  EXPECT_TRUE(w.htmlNewWindow->isVisibleTo(w.canPreviewTools));
+  EXPECT_LT(w.htmlNewWindow->y(), -900);
+  struct Case {
+    int index;
+    QWidget* view;
+    QWidget* strip;
+  };
+  for (const Case& c : {Case{1, w.txtCode, w.canCodeTools}, Case{2, w.htmPreview, w.canPreviewTools}}) {
+    w.pagMain->setCurrentIndex(c.index);
+    QWidget* page = w.pagMain->currentWidget();
+    EXPECT_EQ(c.view->parentWidget(), page);
+    EXPECT_EQ(c.view->geometry(), QRect(0, 42, page->width(), page->height() - 42));
+    EXPECT_EQ(c.strip->geometry(), QRect(0, 0, page->width(), 42));
+    // The strip is see-through: what the page paints shows; the line runs the full width.
+    QImage picture(page->size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    c.view->hide();
+    page->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    c.view->show();
+    EXPECT_EQ(QColor(picture.pixel(0, 41)), QColor(0xB2, 0xB2, 0xB2)) << c.index;
+    EXPECT_EQ(QColor(picture.pixel(page->width() - 1, 41)), QColor(0xB2, 0xB2, 0xB2)) << c.index;
+    EXPECT_NE(QColor(picture.pixel(page->width() / 2, 30)), QColor(0xB2, 0xB2, 0xB2)) << c.index;
+  }
+}
+
+TEST_F(WindowShell, AWindowThatCannotBeBuiltIsReportedAndNeverShown) {
+  TestUserInterface().Clear();
+  winDocument::NewProject = [](winDocument&) -> std::unique_ptr<claProject> {
+    throw claNilObjectException(QStringLiteral("no project record"));
+  };
+  window = std::make_unique<winDocument>();
+  window->show();
+  winDocument::NewProject = nullptr;
+  EXPECT_TRUE(window->BuildFailed);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(winDocument::DocumentWindows().contains(window.get()));
+  EXPECT_EQ(window->Project(), nullptr);
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages()[0].contains(Text("DocumentWindowBuildError")))
+      << TestUserInterface().Messages()[0].toStdString();
+  EXPECT_TRUE(TestUserInterface().Messages()[0].contains(QStringLiteral("no project record")));
 }
