@@ -452,3 +452,44 @@ TEST_F(WindowShell, AWindowThatCannotBeBuiltIsReportedAndNeverShown) {
       << TestUserInterface().Messages()[0].toStdString();
   EXPECT_TRUE(TestUserInterface().Messages()[0].contains(QStringLiteral("no project record")));
 }
+
+TEST_F(WindowShell, ScrollingDuringInPlaceEditingRefreshesTheEditorOnce100msAfterTheLastChange) {
+  winDocument& w = Open();
+  struct HideCounter : QObject {
+    int hides = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide) ++hides;
+      return false;
+    }
+  } counter;
+  // The canvas sets the bar's range at each paint; with nothing shown it would be empty.
+  auto scrollTo = [&w](int value) {
+    w.scrEditorVertical->setRange(0, 1000);
+    w.scrEditorVertical->setValue(value);
+  };
+  scrollTo(10);  // nothing edited in place: only the canvas repaints
+  QTest::qWait(150);
+  w.htmTextEdit->show();
+  w.htmTextEdit->installEventFilter(&counter);
+  scrollTo(20);
+  QTest::qWait(50);
+  scrollTo(30);
+  QTest::qWait(70);
+  EXPECT_EQ(counter.hides, 0) << "not before 100 ms after the last change";
+  QTest::qWait(150);
+  EXPECT_EQ(counter.hides, 1);
+  EXPECT_TRUE(w.htmTextEdit->isVisible());
+}
+
+TEST_F(WindowShell, APressOnThePropertyPanelTakesTheFocusFromTheFieldsButNotFromTheTextEditor) {
+  winDocument& w = Open();
+  QApplication::setActiveWindow(&w);
+  w.comZoom->setFocus();
+  EXPECT_FALSE(w.canProperties->MouseDown(50, 5000));  // below every section, outside the splitter zone
+  EXPECT_EQ(QApplication::focusWidget(), w.canEditor);
+  w.htmTextEdit->setFocusPolicy(Qt::StrongFocus);
+  w.htmTextEdit->show();
+  w.htmTextEdit->setFocus();
+  EXPECT_FALSE(w.canProperties->MouseDown(50, 5000));
+  EXPECT_EQ(QApplication::focusWidget(), w.htmTextEdit);
+}
