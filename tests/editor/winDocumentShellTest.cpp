@@ -1,6 +1,7 @@
 // The document window's shell: its opening, the sizing of its columns and palette with their
 // splitters, the canvas viewport, the side controls and its handlers of its panels' events.
 #include "Multilingual.h"
+#include "claApplication.h"
 #include "claDynamicVariables.h"
 #include "claCodeTextArea.h"
 #include "claEditor.h"
@@ -41,12 +42,15 @@ class WindowShell : public ::testing::Test {
  protected:
   void SetUp() override {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    // The program's settings record installs its own sizes when it is first made: it goes first.
+    App().Preferences();
+    previousSizes = &claRememberedSizes::Current();
     claRememberedSizes::SetCurrent(&sizes);
     claDynamicVariables::SetVarSet(0);
   }
   void TearDown() override {
     window.reset();
-    claRememberedSizes::SetCurrent(nullptr);
+    claRememberedSizes::SetCurrent(previousSizes);
     claDynamicVariables::SetVarSet(0);
   }
   // A window opened as the program opens it: shown, at the layout size unless the remembered
@@ -72,6 +76,7 @@ class WindowShell : public ::testing::Test {
   }
 
   claRememberedSizes sizes;
+  claRememberedSizes* previousSizes = nullptr;
   std::unique_ptr<winDocument> window;
 };
 }  // namespace
