@@ -233,13 +233,14 @@ void winDocument::CreateControls() {
   resize(kLayoutWidth, kLayoutHeight);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   setMaximumSize(32000, 32000);
+  // Full-screen capability, set before the window is first shown: a flag change hides a window.
+  setWindowFlag(Qt::WindowFullscreenButtonHint, true);
   pagMain->resize(kLayoutWidth, kLayoutHeight);
   QWidget* design = pagMain->widget(0);
   design->resize(kLayoutWidth, kLayoutHeight);
   mShell->designPage = design;
   design->installEventFilter(mShell);
   installEventFilter(mShell);
-  const QPoint page(0, 0);
 
   // The palette strip: its top 10 rows are the splitter.
   canToolsArea = new QWidget(design);
@@ -317,7 +318,6 @@ void winDocument::CreateControls() {
   popVarSets->setObjectName(QStringLiteral("popVarSets"));
   popVarSets->setGeometry(659, 368, 127, 22);
   mShell->Watch(canProperties);
-  Q_UNUSED(page);
 
   // The code page and the preview page: a tool strip of 42 above the view.
   auto pageWith = [this](int index, QWidget* view) {
@@ -440,6 +440,12 @@ void winDocument::CreateControls() {
   connect(canRemove, &claWindowButton::Action, this, [this] { canRemove_Action(); });
   connect(canActivate, &claWindowButton::Action, this, [this] { canActivate_Action(); });
   connect(&timOpen, &QTimer::timeout, this, &winDocument::timOpen_Action);
+  canProjectList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(canProjectList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu;
+    canProjectList_ConstructContextualMenu(&menu, at.x(), at.y());
+    menu.exec(canProjectList->mapToGlobal(at));
+  });
 
   // --- What the controls are given when they open (they open with the window, here at once).
   struct Side {
@@ -533,12 +539,10 @@ void winDocument::Event_OpenBeforeResize() {
 void winDocument::OpenShell() {
   Event_OpenBeforeResize();
   canEditor->setFocus(Qt::OtherFocusReason);
-  // Full-screen capability; a flag change would hide a window already on screen.
-  if (!isVisible()) setWindowFlag(Qt::WindowFullscreenButtonHint, true);
   const claRememberedSizes& sizes = claRememberedSizes::Current();
   SetWidthProject(sizes.ProjectWidth(), false, false);
-  SetHeightTools(claRememberedSizes::Current().ToolsHeight(), false, false);
-  SetWidthProperties(claRememberedSizes::Current().PropertiesWidth(), false, false);
+  SetHeightTools(sizes.ToolsHeight(), false, false);
+  SetWidthProperties(sizes.PropertiesWidth(), false, false);
   mShell->opened = true;
 }
 
@@ -575,8 +579,8 @@ void winDocument::timOpen_Action() {
 void winDocument::ApplyRememberedPanelSizes() {
   const claRememberedSizes& sizes = claRememberedSizes::Current();
   SetWidthProject(sizes.ProjectWidth(), false, true);
-  SetHeightTools(claRememberedSizes::Current().ToolsHeight(), false, true);
-  SetWidthProperties(claRememberedSizes::Current().PropertiesWidth(), false, true);
+  SetHeightTools(sizes.ToolsHeight(), false, true);
+  SetWidthProperties(sizes.PropertiesWidth(), false, true);
 }
 
 void winDocument::SetWidthProject(qint64 size, bool toggle, bool force) {

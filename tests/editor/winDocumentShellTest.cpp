@@ -201,6 +201,11 @@ TEST_F(WindowShell, ResizingLaysThePanelsOutAgainAtTheRememberedSizes) {
   EXPECT_EQ(w.canToolsArea->geometry(), QRect(170, 700 - 180, 1000 - 380, 180));
   EXPECT_EQ(w.canProjectArea->height(), 700);
   EXPECT_EQ(w.scrProperties->x(), 1000 - 11);
+  // What sits in the blocks follows their edges: the page buttons stay at the column's foot, the
+  // canvas fills its column.
+  EXPECT_EQ(w.canAddPage->geometry(), QRect(0, 700 - 23, 31, 23));
+  EXPECT_EQ(w.canEditor->size(), w.canEditorArea->size());
+  EXPECT_EQ(w.canToolsPalette->geometry(), QRect(0, 10, w.canToolsArea->width(), 170));
   // Too low for the palette: it gets shorter, and the shorter height is what stays.
   w.SetHeightTools(400, false, false);
   ResizeDesign(1000, 500);
