@@ -49,6 +49,51 @@ QImage IconAdd() {
   return image;
 }
 
+// The activate icon of the project column: a power sign of 16 x 16 points, black ink on transparent.
+QImage IconActivate() {
+  QImage image = NewPicture(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(6, 7, 20, 20), 120 * 16, 300 * 16);
+  p.drawLine(QPointF(16, 4), QPointF(16, 16));
+  return image;
+}
+
+// The code icon of the code page's tool strip: angle brackets around a slash, in `ink`.
+QImage IconCode(QColor ink) {
+  QImage image = NewPicture(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(10, 9), QPointF(3, 16), QPointF(10, 23)}));
+  p.drawPolyline(QPolygonF({QPointF(22, 9), QPointF(29, 16), QPointF(22, 23)}));
+  p.drawLine(QPointF(18, 7), QPointF(14, 25));
+  return image;
+}
+
+// The preview page's open-in-browser icon: a box with an arrow leaving it at the top right.
+QImage IconExternalPreview() {
+  QImage image = NewPicture(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(14, 7), QPointF(6, 7), QPointF(6, 26), QPointF(25, 26), QPointF(25, 18)}));
+  p.drawLine(QPointF(14, 18), QPointF(26, 6));
+  p.drawPolyline(QPolygonF({QPointF(18, 6), QPointF(26, 6), QPointF(26, 14)}));
+  return image;
+}
+
+// The preview page's back icon: an arrow pointing left.
+QImage IconBack() {
+  QImage image = NewPicture(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(18, 7), QPointF(9, 16), QPointF(18, 25)}));
+  return image;
+}
+
 // One document sheet with a folded corner inside a 32 x 32 cell starting at x0.
 void DrawSheet(QPainter& p, int x0, bool withFile) {
   QPainterPath sheet;
@@ -423,6 +468,11 @@ int main(int argc, char** argv) {
   ok &= Save(MiniButton(QColor(248, 248, 248), QColor(244, 244, 244), QColor(218, 218, 218)), folder,
              "picMiniButtonDisabled.png");
   ok &= Save(IconAdd(), folder, "picIconAdd.png");
+  ok &= Save(IconActivate(), folder, "picIconActivate.png");
+  ok &= Save(IconCode(Qt::black), folder, "picIconCode.png");
+  ok &= Save(IconCode(QColor(220, 30, 30)), folder, "picIconCodeRed.png");
+  ok &= Save(IconExternalPreview(), folder, "picMiniButtonIconExternalPreview.png");
+  ok &= Save(IconBack(), folder, "picMiniButtonIconBack.png");
   ok &= Save(IconButtonFile(), folder, "picIconButtonFile.png");
   ok &= Save(IconNoFile(), folder, "picIconNoFile.png");
   ok &= Save(MultiSpaceArrow(true), folder, "picMultiSpaceBack.png");

@@ -27,3 +27,10 @@ void claPreferencesSizes::SetWindowMenuWindowSize(const QSize& size) {
   mPreferences.WindowMenuWindowWidth = size.width();
   mPreferences.WindowMenuWindowHeight = size.height();
 }
+
+qint64 claPreferencesSizes::ProjectWidth() const { return mPreferences.ProjectWidth; }
+void claPreferencesSizes::SetProjectWidth(qint64 width) { mPreferences.ProjectWidth = width; }
+qint64 claPreferencesSizes::ToolsHeight() const { return mPreferences.ToolsHeight; }
+void claPreferencesSizes::SetToolsHeight(qint64 height) { mPreferences.ToolsHeight = height; }
+qint64 claPreferencesSizes::PropertiesWidth() const { return mPreferences.PropertiesWidth; }
+void claPreferencesSizes::SetPropertiesWidth(qint64 width) { mPreferences.PropertiesWidth = width; }

@@ -5,7 +5,8 @@
 class claPreferences;
 
 // The remembered window sizes kept in the settings record ("ResizableDialogWidth/Height",
-// "WindowMenuWindowWidth/Height"), so they reach the settings file.
+// "WindowMenuWindowWidth/Height",
+// "ProjectWidth", "ToolsHeight", "PropertiesWidth"), so they reach the settings file.
 class claPreferencesSizes : public claRememberedSizes {
  public:
   explicit claPreferencesSizes(claPreferences& preferences) : mPreferences(preferences) {}
@@ -14,6 +15,12 @@ class claPreferencesSizes : public claRememberedSizes {
   void SetResizableDialogSize(const QSize& size) override;
   QSize WindowMenuWindowSize() const override;
   void SetWindowMenuWindowSize(const QSize& size) override;
+  qint64 ProjectWidth() const override;
+  void SetProjectWidth(qint64 width) override;
+  qint64 ToolsHeight() const override;
+  void SetToolsHeight(qint64 height) override;
+  qint64 PropertiesWidth() const override;
+  void SetPropertiesWidth(qint64 width) override;
 
  private:
   claPreferences& mPreferences;

@@ -57,24 +57,28 @@ QString ChooseWithFileDialog(winDocument& window) {
 std::function<winDocument::SaveAnswer(winDocument&)> winDocument::AskSaveChanges;
 std::function<QString(winDocument&)> winDocument::ChooseSaveFile;
 
-winDocument::winDocument(QWidget* parent) : QMainWindow(parent) {
+winDocument::winDocument(QWidget* parent) : claWindowMenuWindow(parent) {
   timOpen.setSingleShot(true);
   timAutosave.stop();
   connect(&timAutosave, &QTimer::timeout, this, &winDocument::timAutosave_Action);
   SetTitle();  // the changed mark needs its place in the title from the start
   CreateBuildViews();
-  // The file open starts once the window's event loop turns, so that the sheet has a window.
-  connect(&timOpen, &QTimer::timeout, this, [this] {
-    if (PerformThread) PerformThread->Run();
-  });
+  CreateControls();
+  // The file open starts once the window's event loop turns, so that the sheet has a window
+  // (timOpen_Action).
 }
 
-winDocument::~winDocument() { OpenWindows().removeAll(this); }
+winDocument::~winDocument() {
+  ::OpenWindows().removeAll(this);
+  DetachProject();  // the canvas goes after the project: it must not keep the project's pages
+}
 
 void winDocument::SetProject(std::unique_ptr<claProject> project) {
+  DetachProject();
   if (mProject && mProject->BaseWindow == this) mProject->BaseWindow = nullptr;
   mProject = std::move(project);
   if (mProject) mProject->BaseWindow = this;
+  AttachProject();
 }
 
 void winDocument::SetContentsChanged(bool changed) {
@@ -83,6 +87,7 @@ void winDocument::SetContentsChanged(bool changed) {
 
 void winDocument::SetSaveChanged() {
   SetContentsChanged(true);
+  BlankWindow = false;
   AutosaveContentChanged = true;
 }
 
@@ -94,10 +99,19 @@ void winDocument::SetTitle() {
 
 void winDocument::SetAutosave(claDocumentAutosave* autosave) { gAutosave = autosave; }
 claDocumentAutosave* winDocument::Autosave() { return gAutosave; }
-const QList<winDocument*>& winDocument::DocumentWindows() { return OpenWindows(); }
+const QList<winDocument*>& winDocument::DocumentWindows() { return ::OpenWindows(); }
+
+void winDocument::JoinDocumentWindows() {
+  if (!::OpenWindows().contains(this)) ::OpenWindows().append(this);
+}
 
 void winDocument::Event_Open() {
-  if (!OpenWindows().contains(this)) OpenWindows().append(this);
+  // Callers that set a window up before they show it open it themselves; the show is then no
+  // second opening (a second autosave id would orphan the first one's files).
+  if (mOpenDone) return;
+  mOpenDone = true;
+  JoinDocumentWindows();
+  OpenShell();
   if (!gAutosave) return;
   AutosaveId = gAutosave->NewAutosaveId();
   const int period = gAutosave->AutosavePeriod();
@@ -138,7 +152,7 @@ bool winDocument::Event_CancelClose() {
 void winDocument::Event_Close() {
   if (mClosed) return;
   mClosed = true;
-  OpenWindows().removeAll(this);
+  ::OpenWindows().removeAll(this);
   timAutosave.stop();
   // The autosave writer holds its own bytes, so the project can go with its window right after.
   if (gAutosave) gAutosave->RemoveWindow(*this);
@@ -152,6 +166,9 @@ void winDocument::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  // The base takes the window out of the Window menu and raises Event_Close; a window that was
+  // never shown has no entry there and is closed here.
+  claWindowMenuWindow::closeEvent(event);
   Event_Close();
 }
 

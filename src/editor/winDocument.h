@@ -8,10 +8,24 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "claQuitEdit.h"
+#include "claShowPageTimer.h"
+#include "claTools.h"
+#include "claWindowMenuWindow.h"
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollBar;
 class QStackedWidget;
+class QTabBar;
+class claPropertiesEdit;
+class claPropertyField;
+class claMiniButton;
+class claWindowButton;
+class winDocumentShell;
 class claAutosaveQuit;
 class claContextMenu;
 class claDocumentAutosave;
@@ -21,13 +35,16 @@ class claEditor;
 class claPerformThread;
 class claProject;
 class QCloseEvent;
+class QMenu;
+class claPage;
+class claPageArea;
 
 // The window of one open project. It owns the project while it is open; the background jobs
 // (load, builds), the autosave manager and the close guard of the application meet here.
 //
 // The window is still small: it carries what the jobs, autosave and quit coordination need.
 // The page canvas, project list, panels and menus of a full document window attach to it.
-class winDocument : public QMainWindow {
+class winDocument : public claWindowMenuWindow, public claShowTarget {
   Q_OBJECT
  public:
   explicit winDocument(QWidget* parent = nullptr);
@@ -82,7 +99,7 @@ class winDocument : public QMainWindow {
   // --- Opening and closing.
   // The window's set-up when it opens: it joins the program's document windows, takes a fresh
   // autosave id and starts its autosave timer when autosave is on.
-  void Event_Open();
+  void Event_Open() override;
   // The autosave timer: a changed document gets a copy taken, unless a job works on the project
   // (the copy is taken at the first period after the job). The change flag is cleared only when a
   // copy was started; a write that fails or stops sets it again.
@@ -91,7 +108,7 @@ class winDocument : public QMainWindow {
   // refuses without a question; otherwise a changed document asks Save, Don't Save or Cancel.
   bool Event_CancelClose();
   // The window has closed: it leaves the document windows and its autosave entry goes.
-  void Event_Close();
+  void Event_Close() override;
   // The open document windows, in the order they opened.
   static const QList<winDocument*>& DocumentWindows();
 
@@ -154,13 +171,143 @@ class winDocument : public QMainWindow {
   // that the site is online (`update`: that it was updated); the action opens the showcase page.
   void ShowWebsitePublishedMessage(bool update, const QString& address);
 
+
+  // --- The window shell (winDocument_Layout.cpp): the design page's four blocks and their
+  // controls, the column sizing and splitters, the canvas viewport, the side controls, and the
+  // window's part in the events of its canvas, project list and property panel.
+  // The layout size the controls are placed for; the window may not get smaller than the minimum.
+  static constexpr int kLayoutWidth = 806;
+  static constexpr int kLayoutHeight = 418;
+  static constexpr int kMinimumWidth = 690;
+  static constexpr int kMinimumHeight = 380;
+  // Below these a column or the palette is hidden, and the threshold is what is remembered.
+  static constexpr qint64 kProjectWidthMin = 120;
+  static constexpr qint64 kToolsHeightMin = 96;
+  static constexpr qint64 kPropertiesWidthMin = 100;
+
+  bool ShowProject = false;
+  bool ShowTools = false;
+  bool ShowProperties = false;
+  // A new document nobody has touched yet; the first change, a start layout or a file read into
+  // the window ends it.
+  bool BlankWindow = false;
+
+  QWidget* canProjectArea = nullptr;
+  QWidget* canProjectList = nullptr;  // stands in for the project list control
+  QLineEdit* ProjectListField = nullptr;
+  QScrollBar* scrProject = nullptr;
+  claWindowButton* canAddPage = nullptr;
+  claWindowButton* canDuplicate = nullptr;
+  claWindowButton* canRemove = nullptr;
+  claWindowButton* canActivate = nullptr;
+  QWidget* canEditorArea = nullptr;
+  QWidget* htmTextEdit = nullptr;  // stands in for the in-place web text editor
+  QScrollBar* scrEditorVertical = nullptr;
+  QScrollBar* scrEditorHorizontal = nullptr;
+  QWidget* canToolsArea = nullptr;
+  QWidget* canToolsPalette = nullptr;  // stands in for the palette control; its content is Tools
+  QScrollBar* scrTools = nullptr;
+  claPropertiesEdit* canProperties = nullptr;
+  claPropertyField* txtProperties = nullptr;
+  QScrollBar* scrProperties = nullptr;
+  QComboBox* popVarSets = nullptr;
+  // The tool strips of the code page and the preview page.
+  QWidget* canCodeTools = nullptr;
+  QLabel* staCodeExplanation = nullptr;
+  claMiniButton* canDeleteCustomCode = nullptr;
+  claMiniButton* canNotAllocatedCustomCode = nullptr;
+  QWidget* canPreviewTools = nullptr;
+  QLabel* staBrowserPath = nullptr;
+  claMiniButton* canBrowserExternalPreview = nullptr;
+  claMiniButton* canBrowserBack = nullptr;
+  QWidget* htmlNewWindow = nullptr;  // stands in for the view that takes what the preview opens in a new window
+  QWidget* newEditor = nullptr;  // stands in for the web-based editor view
+  QComboBox* comZoom = nullptr;
+  QTimer timDesigns;  // one-shot, started by the new-file command
+  // The palette's content, which the shown page or area fills on every selection change.
+  claTools Tools;
+  // The zoom the web-based editor was last asked for (percent).
+  qint64 EditorZoom = 100;
+  // The toolbar's Code command applies to what the canvas shows (an ordinary page).
+  bool CodeViewApplies = false;
+
+  // Column and palette sizing: toggle flips the panel and takes the remembered size; force applies
+  // `size` and keeps the visibility; otherwise a size under the threshold hides the panel.
+  void SetWidthProject(qint64 size, bool toggle, bool force);
+  void SetHeightTools(qint64 size, bool toggle, bool force);
+  void SetWidthProperties(qint64 size, bool toggle, bool force);
+  // Lays the three panels out again at their remembered sizes (a resize of the window).
+  void ApplyRememberedPanelSizes();
+  // The three splitter zones: a move sets the cursor, a press in a zone starts the drag.
+  void canToolsArea_MouseMove(int x, int y);
+  bool canToolsArea_MouseDown(int x, int y);
+  void canToolsArea_MouseDrag(int x, int y);
+  void canProjectArea_MouseMove(int x, int y);
+  bool canProjectArea_MouseDown(int x, int y);
+  void canProjectArea_MouseDrag(int x, int y);
+  void canProperties_MouseMove(int x, int y);
+  bool canProperties_MouseDown(int x, int y);
+  void canProperties_MouseDrag(int x, int y);
+  // The canvas viewport.
+  bool canEditor_MouseWheel(int x, int y, int deltaX, int deltaY);
+  void comZoom_Change();
+  // The side controls.
+  void canActivate_MouseEnter();
+  // The window's handlers of its panels' events.
+  void canEditor_ItemChanged(claPage* page, claPageArea* area);
+  void canProjectList_Change();
+  void canProjectList_EditItem();
+  bool canProjectList_ConstructContextualMenu(QMenu* base, int x, int y);
+  void canProperties_PropertyChanged();
+  // Leads the user to one setting of a list entry, one step every 200 ms; a new call replaces a
+  // pending one.
+  void Show(qint64 id, const QString& propertyName);
+  void ShowInProjectList(qint64 id) override { ShowListEntry(id); }
+  claPropertiesEdit* PropertiesPanel() override { return canProperties; }
+  // Variant sets: the tab bar's tabs, the popup's rows from the canvas, and the chosen set.
+  void canResponsive_ResetTabs();
+  void canEditor_VarSetsChange(const QStringList& names);
+  void popVarSets_Change();
+  // The zoom the web-based editor is asked for, bounded to what it can show.
+  static constexpr qint64 kZoomMin = 10;
+  static constexpr qint64 kZoomMax = 1000;
+  std::function<void(qint64 zoom)> ZoomEditor;
+  // The application's help entries at the end of the project list's contextual menu.
+  static inline std::function<void(QMenu*)> ContextMenuHelp;
+  // The window becomes the active one: the canvas takes the focus unless text is edited in place.
+  void Event_Activate();
+  // The timer started by a file read into the window: repaint, then run the load job.
+  void timOpen_Action();
+  // Makes the window's project while it opens; empty: a new, empty project. A failure is reported
+  // and the window is not shown.
+  static std::function<std::unique_ptr<claProject>(winDocument&)> NewProject;
+  // The window could not be built when it was to be shown; it stays hidden.
+  bool BuildFailed = false;
+  void setVisible(bool visible) override;
+ Q_SIGNALS:
+  void CodeViewAppliesChanged(bool applies);
+ public:
  protected:
+  void Event_OpenBeforeResize() override;
   // Refuses to close while a job works on this window's project or its autosave copy is being
   // written; otherwise a changed document asks first.
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateBuildViews();  // winDocument_Build.cpp
+  void CreateControls();    // winDocument_Layout.cpp
+  void OpenShell();             // the shell's part of the opening
+  void JoinDocumentWindows();   // winDocument.cpp
+  void AttachProject();         // the canvas and its views follow the window's project
+  void DetachProject();
+  QTabBar* canResponsive = nullptr;
+  winDocumentShell* mShell = nullptr;
+  bool mShellOpened = false;
+  bool mOpenDone = false;
+  QTimer mTextEditBackground;  // the in-place editor's background, 100 ms after the last scroll
+  std::vector<std::function<void()>> mAddMenuActions;  // the event filter of the splitters, anchors and activation
+  qint64 StartX = 0;
+  qint64 StartY = 0;
 
   std::unique_ptr<claProject> mProject;
   bool mClosed = false;
