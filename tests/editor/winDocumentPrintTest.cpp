@@ -112,6 +112,14 @@ TEST_F(DocumentPrint, ThePictureReachesFromTheCanvasOriginToThePageEndAndIsNever
   EXPECT_EQ(window.PrintPicture().size(), QSize(540, 200)) << "shorter than the canvas: the canvas's height";
   page->height = 5000;
   EXPECT_EQ(window.PrintPicture().size(), QSize(540, 5000));
+  // Too tall for one picture at full scale: drawn smaller, its page size kept, never a null picture.
+  page->height = 400000;
+  const QImage tall = window.PrintPicture();
+  ASSERT_FALSE(tall.isNull());
+  EXPECT_LE(tall.height(), 30000);
+  const double pixel = 400000.0 / tall.height();  // one picture pixel in page units
+  EXPECT_NEAR(tall.deviceIndependentSize().width(), 540, pixel);
+  EXPECT_NEAR(tall.deviceIndependentSize().height(), 400000, pixel);
 
   auto area = std::make_unique<claPageArea>(window.Project(), nullptr, 2, QStringLiteral("Footer"));
   area->DrawContentWidth = 320;
