@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claHost.h"
+#include "claEditor.h"
 #include "claProject.h"
 #include "winDocument.h"
 
@@ -45,12 +46,21 @@ void claFileOpenThread::Event_ThreadFinish() {
     return;
   }
   if (!mWindow) return;
+  // A window reverting to its file shows pages of the project that goes now: the canvas lets go
+  // of them first.
+  if (mWindow->canEditor && mWindow->Project()) {
+    mWindow->canEditor->SetItem(nullptr, nullptr, true);
+    mWindow->canEditor->SetProject(nullptr);
+  }
   mResult.project->File = mPath;
   mWindow->SetProject(std::move(mResult.project));
   mWindow->File = mPath;
   mWindow->SuggestionName = SuggestionNameOf(mPath);
   mWindow->SetContentsChanged(false);
   mWindow->AutosaveContentChanged = false;
+  mWindow->BlankWindow = false;
+  // A file of an earlier format is overwritten only after a question at its first save.
+  mWindow->OldVersionFileOverwriteWarning = mResult.version < claProjectFile::kFormatVersion;
   mWindow->SetTitle();
   mWindow->setWindowFilePath(mPath);
   mWindow->show();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QPageLayout>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -38,6 +39,8 @@ class QCloseEvent;
 class QMenu;
 class claPage;
 class claPageArea;
+class QImage;
+class QPrinter;
 
 // The window of one open project. It owns the project while it is open; the background jobs
 // (load, builds), the autosave manager and the close guard of the application meet here.
@@ -91,9 +94,11 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   bool ContentsChanged() const { return isWindowModified(); }
   void SetContentsChanged(bool changed);
 
-  // Marks the document changed: the window's changed state, and the autosave period's flag.
+  // Marks the document changed: the window's changed state, no longer blank, and the autosave
+  // period's flag.
   void SetSaveChanged();
-  // The title: the display name of File, or SuggestionName while File is empty.
+  // The title: the document's name (the display name of File, or SuggestionName while File is
+  // empty) with what is shown: the preview's page title, or the page or area template being edited.
   void SetTitle();
 
   // --- Opening and closing.
@@ -114,16 +119,18 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
 
   // --- Saving. A save takes its bytes on the main thread (WriteFile1) and writes them through a
   // temporary that replaces the file only when complete (WriteFile2).
-  // Saves to File, or asks for a place when the document has none. True when it was saved.
+  // The File menu's Save: to File, or to a place the user chooses when the document has none.
+  // True only when the file was written whole.
   bool Save();
   // The project file as bytes, written here on the main thread so that no other thread ever reads
-  // the model; `copy` (an autosave) leaves the media library alone.
+  // the model; `copy` (an autosave, a design) leaves the media library alone.
   QByteArray WriteFile1(bool copy, bool design);
   // Writes the bytes to `file`. A normal save (copy false) then makes `file` the document's file
-  // and clears the changed state; a copy leaves the window as it is. A failure is told to the user.
-  // At its end, whether it went well or not, a close waiting for a write of this window is asked
-  // again (RequestPendingClose).
-  bool WriteFile2(const QString& file, const QByteArray& bytes, bool copy, bool design);
+  // and clears the changed state; a copy leaves the window as it is. A failure is told to the user
+  // and leaves the old file whole. `chosen`: the user picked the place, which becomes the folder
+  // the next save dialog starts in. At its end, whether it went well or not, a close waiting for a
+  // write of this window is asked again (RequestPendingClose).
+  bool WriteFile2(const QString& file, const QByteArray& bytes, bool copy, bool design, bool chosen = false);
   // When a close waits for this window's write (QuitAfterSave), hands the request to the main
   // thread through a claAutosaveQuit. Main thread only; the autosave writer makes its own.
   void RequestPendingClose();
@@ -134,8 +141,6 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   enum class SaveAnswer { Save, DontSave, Cancel };
   // The question before a changed document closes; empty: a message box.
   static std::function<SaveAnswer(winDocument&)> AskSaveChanges;
-  // Where a document without a file is saved; empty answer: cancelled. Empty: a file dialog.
-  static std::function<QString(winDocument&)> ChooseSaveFile;
 
   // --- The page commands of the project panel (winDocument_PageCommands.cpp): each is one undo
   // step; one that changes nothing opens none and leaves the document unchanged.
@@ -161,6 +166,58 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // Selects the entry (the project entry when nothing has `id`) and shows it in the editor.
   virtual void ShowListEntry(qint64 id);
   virtual void InvalidateProjectList();
+
+  // ===== Saving, title, closing, design export and printing (winDocument_Save.cpp,
+  // winDocument_Print.cpp).
+  enum class FileType { Project, Design };  // ".svp", ".svd"
+  static QString FileExtension(FileType type);
+  // Decides the target (the save dialog when `saveAs` or no `file`), asks before a file of an
+  // earlier format is overwritten, fetches the text being edited in place and writes. `copy`
+  // writes without making the target the document's file. True only when the file was written.
+  bool Save(const QString& file, bool copy, const QString& suggestedName, FileType type, bool design, bool saveAs);
+  // The document came from a file of an earlier format: the next save asks before writing.
+  bool OldVersionFileOverwriteWarning = false;
+  // The title of the page the preview shows; empty when it has none.
+  QString PreviewTitle;
+  // The open window whose document is `file` (compared as the file system does), or none.
+  static winDocument* WindowOfFile(const QString& file);
+  // The period of the autosave timer for a period asked in milliseconds: 0 (off) stays off, anything
+  // else is at least kAutosaveMinimumMs, so that a bad setting cannot make the timer spin.
+  static int AutosaveTimerPeriod(int askedMs);
+  static constexpr int kAutosaveMinimumMs = 10000;
+
+  // The File and Export menu commands; each answers whether the menu system is done with it.
+  bool _FileSave_Action();
+  bool _FileSaveAs_Action();
+  bool _FileRevertToSaved_Action();
+  bool _ExportDesign_Action();
+  bool _FilePrint_Action();
+  bool _FilePageSetup_Action();
+
+  // The picture Print puts on the sheet: what the canvas shows, drawn whole.
+  QImage PrintPicture() const;
+  // Where a picture of `picture` lands on a printable area of `paper`: shrunk to fit, keeping
+  // its proportions (never enlarged), and centred on both axes.
+  static QRect PrintPlacement(const QSize& picture, const QSizeF& paper);
+  // Draws the print picture onto `printer`'s first sheet.
+  void PrintTo(QPrinter& printer) const;
+  // The printer settings of Page Setup, kept for the window's life (never saved).
+  QPageLayout PageSetup;
+  QString PageSetupPrinter;
+
+  // --- Where the window asks the user; tests answer here. Empty: the real dialogs.
+  // The save dialog: starts in `folder` (may be empty) offering `fileName`; empty answer: cancelled.
+  static std::function<QString(winDocument&, const QString& folder, const QString& fileName, FileType type)>
+      ChooseSaveFile;
+  // The design export dialog over the project's information text and preview picture; false: cancelled.
+  static std::function<bool(winDocument&, QString& information, QImage& picture)> EditDesignInfo;
+  // The print dialog for `printer`; false: cancelled.
+  static std::function<bool(winDocument&, QPrinter& printer)> PrintDialog;
+  // The page setup dialog for `printer`; false: cancelled, and the window's settings stay.
+  static std::function<bool(winDocument&, QPrinter& printer)> PageSetupDialog;
+  // A completed save of the document's own file, for the Open Recent menu.
+  static std::function<void(const QString& file)> AddToRecentMenu;
+  // ===== end of saving, title, closing, design export and printing
 
  Q_SIGNALS:
   void ProjectListSelected(qint64 id);
@@ -308,6 +365,8 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   std::vector<std::function<void()>> mAddMenuActions;  // the event filter of the splitters, anchors and activation
   qint64 StartX = 0;
   qint64 StartY = 0;
+  // Takes the window out of the program's document windows (at its close).
+  void LeaveDocumentWindows();
 
   std::unique_ptr<claProject> mProject;
   bool mClosed = false;

@@ -73,6 +73,9 @@ class claItemText : public claPageItem {
   // the stored text (milliseconds).
   static int HandOverWait();
   static void SetHandOverWait(int milliseconds);
+  // A build or a save meets the item open in the web text editor: fetch its text, waiting a
+  // bounded time; without an answer the stored text stands and the editing ends.
+  void FetchEditorText();
   // Whether the item is being edited in the web text editor (the way its editing began).
   bool EditedInWebEditor() const { return Edit && mEditMode == EditMode::Web; }
 
@@ -133,8 +136,6 @@ class claItemText : public claPageItem {
   void ChangeText(const char* stepKey, const std::function<void()>& work);
   void Edited();
   void TypeEdit(int kind, const QString& key);
-  // The build meets the item open in the web text editor: fetch its text, waiting a bounded time.
-  void FetchEditorText();
   // No answer came from the web text editor: the stored text stands and the journal is freed.
   void HandOverTimedOut();
   void ExportPicture(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight);

@@ -229,7 +229,7 @@ TEST_F(Autosave, RestoringGivesTheDocumentItsFileStateAndNameNeverTheCopy) {
   winDocument& untitled = *windows[0];
   const QString chosen = docs.filePath("recovered.svp");
   int asked = 0;
-  winDocument::ChooseSaveFile = [&](winDocument&) {
+  winDocument::ChooseSaveFile = [&](winDocument&, const QString&, const QString&, winDocument::FileType) {
     ++asked;
     return chosen;
   };

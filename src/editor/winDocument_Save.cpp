@@ -1,0 +1,326 @@
+// Saving, the title and changed state, the close guard and the design export of the document window.
+#include "winDocument.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <algorithm>
+
+#include "Multilingual.h"
+#include "claAutosaveQuit.h"
+#include "claDocumentAutosave.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claFileOpenThread.h"
+#include "claHost.h"
+#include "claItemText.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPerformThread.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claTools.h"
+#include "winDesignExport.h"
+
+namespace {
+QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+  return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+}
+
+// The name the close question and the title use: what the user sees of the document.
+QString DocumentName(const winDocument& window) {
+  return window.File.isEmpty() ? window.SuggestionName : QFileInfo(window.File).fileName();
+}
+
+winDocument::SaveAnswer AskWithMessageBox(winDocument& window) {
+  QMessageBox box(&window);
+  box.setIcon(QMessageBox::Warning);
+  box.setWindowModality(Qt::WindowModal);
+  box.setText(Text("DocumentSaveMessage", window.SuggestionName.isEmpty() ? DocumentName(window)
+                                                                          : window.SuggestionName));
+  box.setInformativeText(Text("DocumentSaveExplanation"));
+  QPushButton* save = box.addButton(Text("ButtonSave"), QMessageBox::AcceptRole);
+  QPushButton* dontSave = box.addButton(Text("ButtonDontSave"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(Text("ButtonCancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) return winDocument::SaveAnswer::Save;
+  if (box.clickedButton() == dontSave) return winDocument::SaveAnswer::DontSave;
+  return winDocument::SaveAnswer::Cancel;
+}
+
+QString ChooseWithFileDialog(winDocument& window, const QString& folder, const QString& fileName,
+                             winDocument::FileType type) {
+  const QString extension = winDocument::FileExtension(type);
+  const QString filter = type == winDocument::FileType::Design ? QStringLiteral("Solvanto Design (*.svd)")
+                                                               : QStringLiteral("Solvanto (*.svp)");
+  const QString start = folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
+  QString path = QFileDialog::getSaveFileName(&window, QString(), start, filter);
+  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += extension;
+  return path;
+}
+
+// Where a path points, as the file system names it; a file that does not exist yet by its folder's.
+QString CanonicalPath(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  if (!canonical.isEmpty()) return canonical;
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : QDir(folder).filePath(info.fileName());
+}
+
+// The text item being edited in the web text editor: the first selected item of the canvas's area.
+claItemText* WebEditedText(const claEditor* canvas) {
+  if (!canvas) return nullptr;
+  claPageArea* area = canvas->Page() ? canvas->Page()->SelectedAreaObject() : canvas->Area();
+  if (!area || area->Selected.size() < 2) return nullptr;
+  auto* text = dynamic_cast<claItemText*>(area->Selected[1]);
+  return text && text->EditedInWebEditor() ? text : nullptr;
+}
+}  // namespace
+
+std::function<winDocument::SaveAnswer(winDocument&)> winDocument::AskSaveChanges;
+std::function<QString(winDocument&, const QString&, const QString&, winDocument::FileType)>
+    winDocument::ChooseSaveFile;
+std::function<bool(winDocument&, QString&, QImage&)> winDocument::EditDesignInfo;
+std::function<void(const QString&)> winDocument::AddToRecentMenu;
+
+QString winDocument::FileExtension(FileType type) {
+  return type == FileType::Design ? QStringLiteral(".svd") : QStringLiteral(".svp");
+}
+
+int winDocument::AutosaveTimerPeriod(int askedMs) { return askedMs <= 0 ? 0 : std::max(askedMs, kAutosaveMinimumMs); }
+
+winDocument* winDocument::WindowOfFile(const QString& file) {
+  if (file.isEmpty()) return nullptr;
+  const QString wanted = CanonicalPath(file);
+  for (winDocument* window : DocumentWindows())
+    if (!window->File.isEmpty() && CanonicalPath(window->File) == wanted) return window;
+  return nullptr;
+}
+
+// --- Title and changed state ------------------------------------------------------------------------
+
+void winDocument::SetContentsChanged(bool changed) { setWindowModified(changed); }
+
+void winDocument::SetSaveChanged() {
+  SetContentsChanged(true);
+  BlankWindow = false;
+  AutosaveContentChanged = true;
+}
+
+void winDocument::SetTitle() {
+  const QString name = DocumentName(*this);
+  QString title = name;
+  if (pagMain && pagMain->currentIndex() == 2) {
+    if (!PreviewTitle.isEmpty()) title = name + QStringLiteral(" - ") + PreviewTitle;
+  } else if (canEditor) {
+    const claPage* page = canEditor->Page();
+    const claPageArea* area = canEditor->Area();
+    if (!page && area) {
+      title = Text("DocumentTitle", name, area->Dyn().GetString(u"Name"));
+    } else if (page && !page->Dyn().GetBool(u"IsExternalMenuLink") && !page->Dyn().GetBool(u"DisableContent")) {
+      const qint64 id = page->Dyn().GetInt(u"Id");
+      if (mProject && mProject->GetPage(id))
+        title = Text("DocumentTitle", name, page->Dyn().GetString(u"Title"));
+      else
+        title = Text("DocumentTitle", name, page->Dyn().GetString(u"Name"));
+    }
+  }
+  // Qt shows the changed mark where "[*]" stands; one in a name is doubled to stay plain text.
+  title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(title + QStringLiteral("[*]"));
+}
+
+// --- Saving -------------------------------------------------------------------------------------------
+
+bool winDocument::Save() { return Save(File, false, SuggestionName, FileType::Project, false, false); }
+
+bool winDocument::Save(const QString& file, bool copy, const QString& suggestedName, FileType type, bool design,
+                       bool saveAs) {
+  if (!mProject) return false;
+  QString target = file;
+  bool chosen = false;
+  if (saveAs || target.isEmpty()) {
+    QString folder;
+    if (!file.isEmpty() && QFileInfo::exists(file))
+      folder = QFileInfo(file).absolutePath();
+    else if (!Host().PathLastProject().isEmpty())
+      folder = Host().PathLastProject();
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) folder.clear();
+    const QString name = (suggestedName.isEmpty() ? QStringLiteral("Website") : suggestedName) + FileExtension(type);
+    target = ChooseSaveFile ? ChooseSaveFile(*this, folder, name, type) : ChooseWithFileDialog(*this, folder, name, type);
+    if (target.isEmpty()) return false;
+    chosen = true;
+  }
+  // Two windows on one file would each overwrite the other's document at their next save.
+  if (winDocument* other = WindowOfFile(target); other && other != this) {
+    Host().Error(Text("DocumentFileOpenInOtherWindow", QFileInfo(target).fileName()));
+    return false;
+  }
+  if (OldVersionFileOverwriteWarning &&
+      !Host().Question(Text("AppEarlierVersionWaring", QFileInfo(target).fileName()),
+                       Text("AppEarlierVersionWaringExplanation", QStringLiteral("4.0")), Text("ButtonOK"),
+                       Text("ButtonCancel")))
+    return false;
+  OldVersionFileOverwriteWarning = false;
+  // The newest text of an item edited in place lives in the editor page until it is handed over;
+  // the file must hold it, so the save waits for it (a bounded time) before taking its bytes.
+  if (claItemText* edited = WebEditedText(canEditor)) edited->FetchEditorText();
+  const QByteArray bytes = WriteFile1(copy, design);
+  if (bytes.isEmpty()) return false;
+  return WriteFile2(target, bytes, copy, design, chosen);
+}
+
+QByteArray winDocument::WriteFile1(bool copy, bool design) {
+  if (!mProject) return {};
+  try {
+    // A new write must run whole: a stop asked of an earlier write is not meant for this one.
+    mProject->CancelSave = false;
+    if (!copy) mProject->Media().DeleteNotUsedMedia();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    claProjectFile::Write(*mProject, buffer, design);
+    return bytes;
+  } catch (const std::exception& e) {
+    Host().Error(Text("ProjectSaveException") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+    return {};
+  }
+}
+
+bool winDocument::WriteFile2(const QString& file, const QByteArray& bytes, bool copy, bool design, bool chosen) {
+  Q_UNUSED(design);
+  const bool saved = claProjectFile::SaveBytes(bytes, file) == claProjectFile::SaveResult::Saved;
+  if (saved && !copy) {
+    const QFileInfo info(file);
+    if (AddToRecentMenu) AddToRecentMenu(info.absoluteFilePath());
+    SuggestionName = info.fileName().section(QLatin1Char('.'), 0, 0);
+    SetContentsChanged(false);
+    File = info.absoluteFilePath();
+    setWindowFilePath(File);
+    if (mProject) mProject->File = File;
+    if (chosen) Host().SetPathLastProject(QDir::toNativeSeparators(info.absolutePath()));
+    SetTitle();
+  }
+  RequestPendingClose();
+  return saved;
+}
+
+void winDocument::RequestPendingClose() {
+  if (!QuitAfterSave) return;
+  AutosaveQuit = std::make_shared<claAutosaveQuit>(this);
+  AutosaveQuit->Run();
+}
+
+bool winDocument::_FileSave_Action() {
+  Save();
+  return false;
+}
+
+bool winDocument::_FileSaveAs_Action() {
+  Save(File, false, SuggestionName, FileType::Project, false, true);
+  return false;
+}
+
+bool winDocument::_FileRevertToSaved_Action() {
+  if (File.isEmpty() || !mProject || claPerformThread::Busy(this)) return false;
+  // Reverting throws away every change since the last save; that is the user's call, not the menu's.
+  if (ContentsChanged() && !Host().Question(Text("DocumentRevertMessage", DocumentName(*this)),
+                                            Text("DocumentRevertExplanation"), Text("DocumentRevertButton"),
+                                            Text("ButtonCancel")))
+    return false;
+  claFileOpenThread::Open(File, false, this);
+  return false;
+}
+
+// --- Design export --------------------------------------------------------------------------------------
+
+bool winDocument::_ExportDesign_Action() {
+  if (!mProject) return false;
+  QString information = mProject->Information;
+  QImage picture = mProject->PreviewPicture;
+  const bool confirmed = EditDesignInfo ? EditDesignInfo(*this, information, picture)
+                                        : winDesignExport::Run(this, mProject.get(), information, picture);
+  if (!confirmed) return false;
+  // The design file carries the new text and picture; the project keeps them only when that file
+  // was written, so a cancelled or failed export changes nothing.
+  const QString oldInformation = mProject->Information;
+  const QImage oldPicture = mProject->PreviewPicture;
+  mProject->Information = information;
+  mProject->PreviewPicture = picture;
+  if (Save(File, true, SuggestionName.section(QLatin1Char('.'), 0, 0), FileType::Design, true, true)) {
+    SetSaveChanged();
+  } else {
+    mProject->Information = oldInformation;
+    mProject->PreviewPicture = oldPicture;
+  }
+  return false;
+}
+
+// --- Closing and the autosave timer ------------------------------------------------------------------------
+
+void winDocument::timAutosave_Action() {
+  claDocumentAutosave* autosave = Autosave();
+  if (!AutosaveContentChanged || !autosave || !mProject) return;
+  // A job works on the project (a load, a build): the model is not the editor's to read now.
+  if (claPerformThread::Busy(this)) return;
+  if (autosave->Save(*this)) AutosaveContentChanged = false;
+}
+
+bool winDocument::Event_CancelClose() {
+  if (claDocumentAutosave* autosave = Autosave(); autosave && autosave->CancelQuit(*this)) return true;
+  // This close request is the one a stopped write was waiting for: nothing is pending any more,
+  // so a later save or write of the window does not close it behind the user's back.
+  QuitAfterSave = false;
+  QuitAfterSaveApplication = false;
+  if (!ContentsChanged()) return false;
+  const SaveAnswer answer = AskSaveChanges ? AskSaveChanges(*this) : AskWithMessageBox(*this);
+  switch (answer) {
+    case SaveAnswer::Save:
+      // A save that failed or was cancelled keeps the window and its changes.
+      return !Save();
+    case SaveAnswer::DontSave:
+      return false;
+    case SaveAnswer::Cancel:
+      break;
+  }
+  return true;
+}
+
+void winDocument::Event_Close() {
+  if (mClosed) return;
+  mClosed = true;
+  LeaveDocumentWindows();
+  timAutosave.stop();
+  // The canvas lets go of the page before the project goes, ending any in-place edit on it.
+  if (canEditor) {
+    canEditor->SetItem(nullptr, nullptr, true);
+    if (claTools* tools = canEditor->Tools()) tools->ResetTools();
+    canEditor->SetProject(nullptr);
+  }
+  if (mProject && mProject->Editor == canEditor) mProject->Editor = nullptr;
+  // The autosave writer holds its own bytes, so the project can go with its window right after.
+  if (claDocumentAutosave* autosave = Autosave()) autosave->RemoveWindow(*this);
+  SetProject(nullptr);
+}
+
+void winDocument::closeEvent(QCloseEvent* event) {
+  // The job's finish hands its result to this window and the sheet hangs on it: the window stays.
+  if (claPerformThread::Busy(this) || Event_CancelClose()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // The base takes the window out of the Window menu and raises Event_Close; a window that was
+  // never shown has no entry there and is closed here.
+  claWindowMenuWindow::closeEvent(event);
+  Event_Close();
+}
