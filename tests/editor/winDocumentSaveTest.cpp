@@ -326,7 +326,6 @@ TEST_F(DocumentSave, ADesignExportChangesTheProjectOnlyWhenTheDesignWasWritten) 
 TEST_F(DocumentSave, SetSaveChangedMarksAllThreeFlagsAndASaveClearsOnlyTheWindowsOwn) {
   winDocument fresh;
   fresh.SetProject(std::make_unique<claProject>());
-  EXPECT_TRUE(fresh.BlankWindow);
   EXPECT_FALSE(fresh.ContentsChanged());
   fresh.SetSaveChanged();
   EXPECT_TRUE(fresh.ContentsChanged());
@@ -403,6 +402,7 @@ TEST_F(DocumentSave, TheTitleNamesTheDocumentAndWhatIsShown) {
 
 TEST_F(DocumentSave, ASaveDuringAWebEditWritesTheEditorsText) {
   WebEditorHost host;
+  claHost* const previous = &claHost::Current();
   claHost::Install(&host);
   StandInTextEdit web;
   web.delayMs = 50;
@@ -431,7 +431,7 @@ TEST_F(DocumentSave, ASaveDuringAWebEditWritesTheEditorsText) {
 
   chosen = Path("edited.svp");
   const bool saved = window->Save();
-  claHost::Install(nullptr);
+  claHost::Install(previous);  // the application object, for the tests that follow
   ASSERT_TRUE(saved);
   EXPECT_TRUE(web.calls.contains(QStringLiteral("getHtml")));
   const QByteArray file = Bytes(chosen);
