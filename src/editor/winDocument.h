@@ -11,8 +11,12 @@
 
 #include "claQuitEdit.h"
 
+class QAction;
+class QImage;
+class QLabel;
 class QStackedWidget;
 class claAutosaveQuit;
+class claMiniButton;
 class claContextMenu;
 class claDocumentAutosave;
 class claCodeTextArea;
@@ -151,8 +155,59 @@ class winDocument : public QMainWindow {
 
  public:
   // The end of a publish: tells the user through the system's notifications, when it has them,
-  // that the site is online (`update`: that it was updated); the action opens the showcase page.
+  // that the site is online (`update`: that it was updated; the action opens the showcase page).
+  // A first publish, or any publish the notifications could not tell, then shows its result.
   void ShowWebsitePublishedMessage(bool update, const QString& address);
+
+
+  // --- Code view, preview, publish and export starts (winDocument_Code.cpp, winDocument_Build.cpp).
+  // The toolbar's page toggles "Design", "Code" and "Preview": the pushed one names the main page.
+  QAction* tolDesign = nullptr;
+  QAction* tolCode = nullptr;
+  QAction* tolPreview = nullptr;
+  // The bar above the code view: delete the user's code, edit the code that found no place, and
+  // what the view does (in red while the page has code without a place).
+  QWidget* canCodeTools = nullptr;
+  claMiniButton* canDeleteCustomCode = nullptr;
+  claMiniButton* canNotAllocatedCustomCode = nullptr;
+  QLabel* staCodeExplanation = nullptr;
+  // The bar above the preview: Back, the shown page's path, and the page in the system's browser.
+  QWidget* canPreviewTools = nullptr;
+  claMiniButton* canBrowserBack = nullptr;
+  QLabel* staBrowserPath = nullptr;
+  claMiniButton* canBrowserExternalPreview = nullptr;
+  // The title of the page the preview shows; the window title carries it on the preview page.
+  QString PreviewTitle;
+
+  // The code view of the page in the editor, filled by a one-page build.
+  void ShowCode();
+  void ShowDesign();
+  // The site built into a fresh folder and shown in the preview page, or in the system's browser.
+  void PreviewWebsite(bool external);
+  // `update`: again to the target of the last publish when there is one.
+  void PublishWebsite(bool update);
+  // The delete button follows the red runs of the code view, the other button and the explanation
+  // the page's code that found no place.
+  void EnableCodeButtons();
+  void canDeleteCustomCode_Action();
+  void canNotAllocatedCustomCode_Action();
+  // The in-place edit of the editor's first selected item ends, so that a build sees its text.
+  void EndInPlaceEdit();
+  // The empty page the preview shows between builds.
+  static QString EmptyPreviewPage();
+  // The icon of the not-allocated button: red while the page has code without a place.
+  static QImage CodeIcon(bool red);
+  // Menu handlers; true: handled.
+  bool _ViewCode_Action();
+  bool _ViewDesign_Action();
+  bool _FormatPreview_Action();
+  bool _ViewPreviewInBrowser_Action();
+  bool _FilePublishWebsite_Action();
+  bool _FilePublishWebsiteAs_Action();
+  bool _ExportWebsite_Action();
+  // The code dialog on `code`; true with the new text in `code` when the user confirmed it.
+  // Empty: a modal dialog.
+  static std::function<bool(winDocument&, QString& code)> EditCode;
 
  protected:
   // Refuses to close while a job works on this window's project or its autosave copy is being
@@ -161,6 +216,10 @@ class winDocument : public QMainWindow {
 
  private:
   void CreateBuildViews();  // winDocument_Build.cpp
+  void pagMain_Change(int page);  // winDocument_Code.cpp
+  void txtCode_TextChange();
+  void htmPreview_TitleChanged(const QString& title);  // winDocument_Build.cpp
+  void htmPreview_SetPath(const QString& path);
 
   std::unique_ptr<claProject> mProject;
   bool mClosed = false;
