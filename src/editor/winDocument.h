@@ -159,7 +159,6 @@ class winDocument : public QMainWindow {
   // A first publish, or any publish the notifications could not tell, then shows its result.
   void ShowWebsitePublishedMessage(bool update, const QString& address);
 
-
   // --- Code view, preview, publish and export starts (winDocument_Code.cpp, winDocument_Build.cpp).
   // The toolbar's page toggles "Design", "Code" and "Preview": the pushed one names the main page.
   QAction* tolDesign = nullptr;
@@ -208,6 +207,12 @@ class winDocument : public QMainWindow {
   // The code dialog on `code`; true with the new text in `code` when the user confirmed it.
   // Empty: a modal dialog.
   static std::function<bool(winDocument&, QString& code)> EditCode;
+  // The views' events: every switch of the main page, an edit in the code view, and the preview's
+  // title and path.
+  void pagMain_Change(int page);
+  void txtCode_TextChange();
+  void htmPreview_TitleChanged(const QString& title);
+  void htmPreview_SetPath(const QString& path);
 
  protected:
   // Refuses to close while a job works on this window's project or its autosave copy is being
@@ -216,10 +221,6 @@ class winDocument : public QMainWindow {
 
  private:
   void CreateBuildViews();  // winDocument_Build.cpp
-  void pagMain_Change(int page);  // winDocument_Code.cpp
-  void txtCode_TextChange();
-  void htmPreview_TitleChanged(const QString& title);  // winDocument_Build.cpp
-  void htmPreview_SetPath(const QString& path);
 
   std::unique_ptr<claProject> mProject;
   bool mClosed = false;

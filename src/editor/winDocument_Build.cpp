@@ -125,7 +125,7 @@ void winDocument::CreateBuildViews() {
   previewColumn->setSpacing(0);
   canPreviewTools = ToolBar(previewPage);
   canPreviewTools->setObjectName(QStringLiteral("canPreviewTools"));
-  canBrowserBack = BarButton(canPreviewTools, "canBrowserBack", Glyph(QStringLiteral("\u2039"), Qt::black),
+  canBrowserBack = BarButton(canPreviewTools, "canBrowserBack", Glyph(QStringLiteral("\u2190"), Qt::black),
                              Text("ButtonBack"));
   canBrowserBack->setEnabled(false);
   staBrowserPath = new QLabel(canPreviewTools);

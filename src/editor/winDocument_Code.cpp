@@ -12,6 +12,7 @@
 #include "claMiniButton.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claUndoManager.h"
 
 #include <QAction>
 #include <QDialog>
@@ -147,8 +148,10 @@ void winDocument::canNotAllocatedCustomCode_Action() {
   const QString before = code;
   const bool confirmed = EditCode ? EditCode(*this, code) : EditCodeWithDialog(*this, code);
   if (!confirmed || code == before) return;
-  // Kept with the page: the document is changed, so the close asks and the code is saved.
-  record.Assign(u"NotAllocatedCode", code);
+  // An edit like any other: one step to take back, and the close asks before it is lost.
+  if (claUndoManager* journal = Project() ? Project()->UndoManager() : nullptr)
+    journal->StopStep(Text("UndoEditCode"));
+  record.SetValue(u"NotAllocatedCode", code);
   SetSaveChanged();
   EnableCodeButtons();
 }

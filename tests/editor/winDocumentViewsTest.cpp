@@ -293,16 +293,24 @@ TEST_F(DocumentViews, CodeWithoutAPlaceShowsInRedAndItsEditIsKeptAndMarksTheDocu
   EXPECT_EQ(start->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<b>lost</b>"));
   EXPECT_FALSE(window->ContentsChanged());
 
+  const int steps = project->UndoManager()->StepNames().size();
   winDocument::EditCode = [&](winDocument&, QString& code) {
     code.clear();
     return true;
   };
   window->canNotAllocatedCustomCode_Action();
   EXPECT_TRUE(start->Snippets().Dyn().GetString(u"NotAllocatedCode").isEmpty());
+  ASSERT_EQ(project->UndoManager()->StepNames().size(), steps + 1) << "one step for the edit";
+  EXPECT_EQ(project->UndoManager()->StepNames().last(), Tr("UndoEditCode"));
   EXPECT_TRUE(window->ContentsChanged()) << "an edit the close must ask about";
   EXPECT_FALSE(window->canNotAllocatedCustomCode->isEnabled()) << "the bar follows the new value";
   EXPECT_EQ(window->staCodeExplanation->text(), Tr("DocumentCodeExplanation"));
   EXPECT_EQ(window->staCodeExplanation->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+  project->UndoManager()->Undo();
+  EXPECT_EQ(start->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<b>lost</b>"));
+  project->UndoManager()->Redo();
+  EXPECT_TRUE(start->Snippets().Dyn().GetString(u"NotAllocatedCode").isEmpty());
 }
 
 TEST_F(DocumentViews, APanePreviewShowsTheEmptyPageThenTheBuiltPageWithItsPathAndTitle) {
@@ -430,8 +438,9 @@ TEST_F(DocumentViews, TheEndOfAPublishIsToldOnceByNotificationOrResultWindow) {
     notifications->sent.clear();
     window->ShowWebsitePublishedMessage(c.update, c.domain);
     EXPECT_EQ(notifications->sent.size(), c.notes);
-    if (c.notes)
+    if (c.notes) {
       EXPECT_EQ(notifications->sent[0], Tr(c.update ? "PublishFinishNotificationTitleUpdate" : "PublishFinishNotificationTitle"));
+    }
     const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
     if (!*c.window) {
       EXPECT_TRUE(boxes.isEmpty());
