@@ -130,8 +130,17 @@ void claHtmlPreview::Loaded(const QUrl& url) {
     // The empty page starts each preview: nothing before it is a page to go back to.
     ResetHistory();
   } else if (url.toString().startsWith(QStringLiteral("file:///"))) {
+    // The first page of a preview: the empty page before it is no page to go back to.
+    if (PreviousIsEmptyPage()) ResetHistory();
     Q_EMIT SetPath(url.toString());
   }
+}
+
+bool claHtmlPreview::PreviousIsEmptyPage() const {
+#ifdef SOLVANTO_WEBENGINE
+  if (mView) return mView->history()->canGoBack() && IsEmptyPage(mView->history()->backItem().url());
+#endif
+  return mHistory.size() > 1 && IsEmptyPage(QUrl::fromLocalFile(mHistory[mHistory.size() - 2]));
 }
 
 bool claHtmlPreview::CanGoBack() const {

@@ -48,6 +48,7 @@ class claHtmlPreview : public QWidget {
  private:
   void MakeView();
   void Loaded(const QUrl& url);
+  bool PreviousIsEmptyPage() const;
 
   QString mFile;
   QStringList mHistory;  // without the view: the files loaded, the shown one last

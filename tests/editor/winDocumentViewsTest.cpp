@@ -342,6 +342,26 @@ TEST_F(DocumentViews, APanePreviewShowsTheEmptyPageThenTheBuiltPageWithItsPathAn
   }
 }
 
+TEST_F(DocumentViews, BackGoesThroughThePagesOfOnePreviewOnly) {
+  project->Page.push_back(std::make_unique<claPage>(project, nullptr, 2, 1, QStringLiteral("about")));
+  start->Dyn().Assign(u"HasSubPages", true);
+  window->PreviewWebsite(false);
+  WaitForJobs();
+  EXPECT_FALSE(window->canBrowserBack->isEnabled()) << "the preview starts with an empty history";
+  // A link followed inside the preview.
+  window->htmPreview->LoadPage(QDir(window->PreviewFolder).filePath(QStringLiteral("about.html")));
+  EXPECT_EQ(window->staBrowserPath->text(), QStringLiteral("/about.html"));
+  EXPECT_TRUE(window->canBrowserBack->isEnabled());
+  window->canBrowserBack->CallAction();
+  EXPECT_EQ(window->staBrowserPath->text(), QStringLiteral("/index.html"));
+  EXPECT_FALSE(window->canBrowserBack->isEnabled());
+
+  window->htmPreview->LoadPage(QDir(window->PreviewFolder).filePath(QStringLiteral("about.html")));
+  window->PreviewWebsite(false);
+  WaitForJobs();
+  EXPECT_FALSE(window->canBrowserBack->isEnabled()) << "nothing of the last preview to go back to";
+}
+
 TEST_F(DocumentViews, AnExternalPreviewFromTheCodeViewKeepsTheWindowWhereItIs) {
   window->ShowCode();
   WaitForJobs();
