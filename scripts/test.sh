@@ -10,6 +10,8 @@ build=${SOLVANTO_BUILD_DIR:-$root/build}
 asan_build=${SOLVANTO_SANITIZER_BUILD_DIR:-$root/build-asan}
 sanitizer_tests=${SOLVANTO_SANITIZER_TESTS:-all}
 export QT_QPA_PLATFORM=offscreen
+# Chromium's sandbox refuses the super-user, which CI is; the program itself never turns it off.
+if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"; fi
 
 stage_start=0
 begin() { stage_start=$SECONDS; echo "== $1 ($(date '+%H:%M:%S'))"; }

@@ -2,6 +2,9 @@
 #include "claStartUp.h"
 
 int main(int argc, char** argv) {
+  // The preview pane's web engine shares the widgets' graphics contexts; it must be told so before
+  // the application object exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   claApplication app(argc, argv);
   const int status = claStartUp::Run(app);
   if (status != 0) return status;

@@ -4,6 +4,7 @@
 #include "claTestUserInterface.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 claTestUserInterface* gTestUi = nullptr;
@@ -13,6 +14,11 @@ claTestUserInterface& TestUserInterface() { return *gTestUi; }
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Tests that show the preview pane start the web engine, whose sandbox refuses the super-user
+  // (CI runs as root). The program itself never turns the sandbox off.
+  if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   claApplication app(argc, argv);
   auto ui = std::make_unique<claTestUserInterface>();
   gTestUi = ui.get();

@@ -4,6 +4,7 @@
 #include "claHost.h"
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
+#include "claCodeSnippets.h"
 #include "claPageArea.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -420,6 +421,17 @@ bool claUndoManager::OwnerOf(const claDynamicVariables& store, qint32& id, qint3
     id = -2;
     mediaKey = ToInt32(key->ToInt64(), "media key");
     return true;
+  }
+  // A page's list of code snippets keeps a record without an id of its own (the code that found no
+  // place in the page): it is known by its page. Only such rare stores get this far.
+  if (mBase) {
+    for (const auto* pages : {&mBase->Page, &mBase->TemplatePage})
+      for (size_t i = 1; i < pages->size(); ++i)
+        if ((*pages)[i] && &(*pages)[i]->Snippets().Dyn() == &store) {
+          id = -3;
+          mediaKey = ToInt32((*pages)[i]->Dyn().GetInt(u"Id"), "page id");
+          return true;
+        }
   }
   return false;
 }

@@ -156,6 +156,7 @@ class PropertyChange : public claJournalChange {
       if (!meta) throw claKeyNotFoundException(QStringLiteral("media %1").arg(mMediaKey));
       return *meta;
     }
+    if (mOwner == -3) return FindPage(mProject, mMediaKey).Snippets().Dyn();
     return *FindOwner(mProject, mOwner).dyn;
   }
   // Puts the entry back directly, not through the editing path: no record, no Modified flag.
@@ -282,6 +283,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
     if (!before.isEmpty()) CheckEntry(before, key);
     CheckEntry(after, key);
     if (owner == -2 && mediaKey < 1) throw claFormatException(QStringLiteral("A media property names no entry."));
+    if (owner == -3 && mediaKey < 1) throw claFormatException(QStringLiteral("A snippet list property names no page."));
     return std::make_unique<PropertyChange>(project, owner, mediaKey, key, undo ? before : after, undo ? after : before);
   }
   if (tag == "TEXT") {

@@ -1,18 +1,173 @@
 #include "claHtmlPreview.h"
 
+#include "claHost.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QRegularExpression>
+#include <QStackedLayout>
+
+#ifdef SOLVANTO_WEBENGINE
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
+
+namespace {
+
+bool IsEmptyPage(const QUrl& url) {
+  if (!url.isLocalFile()) return false;
+  const QString empty = claHtmlPreview::EmptyPage();
+  return (!empty.isEmpty() && QFileInfo(url.toLocalFile()) == QFileInfo(empty)) ||
+         url.path().endsWith(QStringLiteral("/emptyPreview/index.html"));
+}
+
+// The title of a local page as the web view would give it: the text of its title element.
+QString TitleOfFile(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  static const QRegularExpression title(QStringLiteral("<title[^>]*>([^<]*)</title>"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = title.match(QString::fromUtf8(in.read(64 * 1024)));
+  return match.hasMatch() ? match.captured(1).simplified() : QString();
+}
+
+#ifdef SOLVANTO_WEBENGINE
+// A page the preview asked to open in a new window: its address goes to the system's browser and
+// the page itself never loads.
+class NewWindowPage : public QWebEnginePage {
+ public:
+  explicit NewWindowPage(QObject* parent) : QWebEnginePage(parent) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    Host().OpenUrl(url);
+    deleteLater();
+    return false;
+  }
+};
+
+class PreviewPage : public QWebEnginePage {
+ public:
+  explicit PreviewPage(QObject* parent) : QWebEnginePage(parent) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    if (url.scheme() == u"mailto") {
+      Host().OpenUrl(url);
+      return false;
+    }
+    return true;
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowPage(this); }
+};
+#endif
+
+}  // namespace
 
 claHtmlPreview::claHtmlPreview(QWidget* parent) : QWidget(parent), mLabel(new QLabel(this)) {
-  auto* layout = new QVBoxLayout(this);
+  mLayout = new QStackedLayout(this);
   mLabel->setAlignment(Qt::AlignCenter);
-  mLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(mLabel);
+  mLayout->addWidget(mLabel);
+}
+
+claHtmlPreview::~claHtmlPreview() = default;
+
+QString claHtmlPreview::EmptyPage() {
+  const QDir data = Host().DataFolder();
+  if (data.path().isEmpty() || data.path() == u".") return {};
+  return data.filePath(QStringLiteral("emptyPreview/index.html"));
+}
+
+void claHtmlPreview::showEvent(QShowEvent* event) {
+  MakeView();
+  QWidget::showEvent(event);
+}
+
+void claHtmlPreview::MakeView() {
+#ifdef SOLVANTO_WEBENGINE
+  if (mView) return;
+  mView = new QWebEngineView(this);
+  mView->setPage(new PreviewPage(mView));
+  connect(mView, &QWebEngineView::loadFinished, this, [this](bool) { Loaded(mView->url()); });
+  connect(mView, &QWebEngineView::titleChanged, this, [this](const QString& title) {
+    // A page without a title of its own is titled by its address.
+    const QUrl url = mView->url();
+    const bool none = title.isEmpty() || title == url.toString() || title == url.toString(QUrl::RemoveScheme) ||
+                      title == url.fileName() || IsEmptyPage(url);
+    Q_EMIT TitleChanged(none ? QString() : title);
+  });
+  mLayout->addWidget(mView);
+  mLayout->setCurrentWidget(mView);
+  if (!mFile.isEmpty()) mView->load(QUrl::fromLocalFile(mFile));
+#endif
 }
 
 void claHtmlPreview::LoadPage(const QString& file) {
   mFile = file;
-  mLabel->setText(QDir::toNativeSeparators(file));
   Q_EMIT PageLoaded(file);
+#ifdef SOLVANTO_WEBENGINE
+  if (mView) {
+    mView->load(QUrl::fromLocalFile(file));
+    return;
+  }
+#endif
+  mLabel->setText(QDir::toNativeSeparators(file));
+  mHistory.append(file);
+  Loaded(QUrl::fromLocalFile(file));
+  Q_EMIT TitleChanged(IsEmptyPage(QUrl::fromLocalFile(file)) ? QString() : TitleOfFile(file));
+}
+
+void claHtmlPreview::Loaded(const QUrl& url) {
+  if (IsEmptyPage(url)) {
+    Q_EMIT SetPath(QString());
+    // The empty page starts each preview: nothing before it is a page to go back to.
+    ResetHistory();
+  } else if (url.toString().startsWith(QStringLiteral("file:///"))) {
+    // The first page of a preview: the empty page before it is no page to go back to.
+    if (PreviousIsEmptyPage()) ResetHistory();
+    Q_EMIT SetPath(url.toString());
+  }
+}
+
+bool claHtmlPreview::PreviousIsEmptyPage() const {
+#ifdef SOLVANTO_WEBENGINE
+  if (mView) return mView->history()->canGoBack() && IsEmptyPage(mView->history()->backItem().url());
+#endif
+  return mHistory.size() > 1 && IsEmptyPage(QUrl::fromLocalFile(mHistory[mHistory.size() - 2]));
+}
+
+bool claHtmlPreview::CanGoBack() const {
+#ifdef SOLVANTO_WEBENGINE
+  if (mView) return mView->history()->canGoBack();
+#endif
+  return mHistory.size() > 1;
+}
+
+void claHtmlPreview::GoBack() {
+#ifdef SOLVANTO_WEBENGINE
+  if (mView) {
+    mView->back();
+    return;
+  }
+#endif
+  if (mHistory.size() < 2) return;
+  mHistory.removeLast();
+  mFile = mHistory.last();
+  mLabel->setText(QDir::toNativeSeparators(mFile));
+  Q_EMIT PageLoaded(mFile);
+  Loaded(QUrl::fromLocalFile(mFile));
+}
+
+void claHtmlPreview::ResetHistory() {
+#ifdef SOLVANTO_WEBENGINE
+  if (mView) {
+    mView->history()->clear();
+    return;
+  }
+#endif
+  mHistory.clear();
+  if (!mFile.isEmpty()) mHistory.append(mFile);
 }

@@ -1,27 +1,58 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 class QLabel;
+class QStackedLayout;
+class QWebEngineView;
 
-// The document window's preview view. It shows a page of a preview build by its local file; the
-// web view that renders it takes this place with the web text editing views, and keeps this
-// interface.
+// The document window's preview pane: a web view showing local pages of a preview build.
+//
+// The web engine starts its own processes, so the view is made only when the pane is first shown;
+// until then (and in a build without the web engine) the pane keeps the loaded file and its own
+// history, and reports each load as the web view would. Pages the preview opens in a new window,
+// and "mailto:" addresses, go to the system, never into the pane.
 class claHtmlPreview : public QWidget {
   Q_OBJECT
  public:
   explicit claHtmlPreview(QWidget* parent = nullptr);
+  ~claHtmlPreview() override;
 
   // Shows the local file `file`.
   void LoadPage(const QString& file);
   // The file shown last; empty before the first.
   const QString& LoadedFile() const { return mFile; }
+  // The empty page that stands in while a preview is built.
+  static QString EmptyPage();
+
+  bool CanGoBack() const;
+  void GoBack();
+  // Forgets the pages before the shown one.
+  void ResetHistory();
+  // The web view, once the pane has made it; null before and without the web engine.
+  QWebEngineView* WebView() const { return mView; }
 
  Q_SIGNALS:
   void PageLoaded(const QString& file);
+  // A page finished loading: the empty text for the empty page, its address for a local page.
+  void SetPath(const QString& path);
+  // The shown page's title; empty when it has none.
+  void TitleChanged(const QString& title);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void MakeView();
+  void Loaded(const QUrl& url);
+  bool PreviousIsEmptyPage() const;
+
   QString mFile;
-  QLabel* mLabel;
+  QStringList mHistory;  // without the view: the files loaded, the shown one last
+  QLabel* mLabel = nullptr;
+  QWebEngineView* mView = nullptr;
+  QStackedLayout* mLayout = nullptr;
 };

@@ -122,6 +122,7 @@ void claHtmlPreviewThread::Event_ThreadFinish() {
     view.SetText(text);
     window->timScrollCode.start();
     view.LockModified = false;
+    window->EnableCodeButtons();
     mShownFile = file;
     return;
   }

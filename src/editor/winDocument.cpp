@@ -80,20 +80,3 @@ void winDocument::Event_Open() {
     timAutosave.stop();
   }
 }
-
-void winDocument::ShowWebsitePublishedMessage(bool update, const QString& address) {
-  const std::shared_ptr<claUserNotifications> notifications = Host().UserNotifications();
-  if (notifications && notifications->Available()) {
-    claUserNotification message;
-    message.Title = Multilingual::GetString(update ? QStringLiteral("PublishFinishNotificationTitleUpdate")
-                                                   : QStringLiteral("PublishFinishNotificationTitle"));
-    message.Text = Multilingual::GetString(update ? QStringLiteral("PublishFinishNotificationMessageUpdate")
-                                                  : QStringLiteral("PublishFinishNotificationMessage"));
-    message.ActionCaption = Multilingual::GetString(QStringLiteral("PublishFinishNotificationAction"));
-    message.ActionAddress = Multilingual::GetString(QStringLiteral("DocumentBuildShowcaseLink"));
-    notifications->SendNotification(message);
-  }
-  // A publish that is not an update shows its result window here as well (with `address`, the
-  // hosting result); those windows come with the publish dialogs.
-  Q_UNUSED(address);
-}

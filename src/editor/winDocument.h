@@ -16,7 +16,9 @@
 #include "claTools.h"
 #include "claWindowMenuWindow.h"
 
+class QAction;
 class QComboBox;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -225,7 +227,8 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
 
  public:
   // The end of a publish: tells the user through the system's notifications, when it has them,
-  // that the site is online (`update`: that it was updated); the action opens the showcase page.
+  // that the site is online (`update`: that it was updated; the action opens the showcase page).
+  // A first publish, or any publish the notifications could not tell, then shows its result.
   void ShowWebsitePublishedMessage(bool update, const QString& address);
 
 
@@ -268,15 +271,7 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   claPropertyField* txtProperties = nullptr;
   QScrollBar* scrProperties = nullptr;
   QComboBox* popVarSets = nullptr;
-  // The tool strips of the code page and the preview page.
-  QWidget* canCodeTools = nullptr;
-  QLabel* staCodeExplanation = nullptr;
-  claMiniButton* canDeleteCustomCode = nullptr;
-  claMiniButton* canNotAllocatedCustomCode = nullptr;
-  QWidget* canPreviewTools = nullptr;
-  QLabel* staBrowserPath = nullptr;
-  claMiniButton* canBrowserExternalPreview = nullptr;
-  claMiniButton* canBrowserBack = nullptr;
+  // The tool strips of the code page and the preview page are the build views' (below).
   QWidget* htmlNewWindow = nullptr;  // stands in for the view that takes what the preview opens in a new window
   QWidget* newEditor = nullptr;  // stands in for the web-based editor view
   QComboBox* comZoom = nullptr;
@@ -344,6 +339,59 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
  Q_SIGNALS:
   void CodeViewAppliesChanged(bool applies);
  public:
+  // --- Code view, preview, publish and export starts (winDocument_Code.cpp, winDocument_Build.cpp).
+  // The toolbar's page toggles "Design", "Code" and "Preview": the pushed one names the main page.
+  QAction* tolDesign = nullptr;
+  QAction* tolCode = nullptr;
+  QAction* tolPreview = nullptr;
+  // The bar above the code view: delete the user's code, edit the code that found no place, and
+  // what the view does (in red while the page has code without a place).
+  QWidget* canCodeTools = nullptr;
+  claMiniButton* canDeleteCustomCode = nullptr;
+  claMiniButton* canNotAllocatedCustomCode = nullptr;
+  QLabel* staCodeExplanation = nullptr;
+  // The bar above the preview: Back, the shown page's path, and the page in the system's browser.
+  QWidget* canPreviewTools = nullptr;
+  claMiniButton* canBrowserBack = nullptr;
+  QLabel* staBrowserPath = nullptr;
+  claMiniButton* canBrowserExternalPreview = nullptr;
+
+  // The code view of the page in the editor, filled by a one-page build.
+  void ShowCode();
+  void ShowDesign();
+  // The site built into a fresh folder and shown in the preview page, or in the system's browser.
+  void PreviewWebsite(bool external);
+  // `update`: again to the target of the last publish when there is one.
+  void PublishWebsite(bool update);
+  // The delete button follows the red runs of the code view, the other button and the explanation
+  // the page's code that found no place.
+  void EnableCodeButtons();
+  void canDeleteCustomCode_Action();
+  void canNotAllocatedCustomCode_Action();
+  // The in-place edit of the editor's first selected item ends, so that a build sees its text.
+  void EndInPlaceEdit();
+  // The empty page the preview shows between builds.
+  static QString EmptyPreviewPage();
+  // The icon of the not-allocated button: red while the page has code without a place.
+  static QImage CodeIcon(bool red);
+  // Menu handlers; true: handled.
+  bool _ViewCode_Action();
+  bool _ViewDesign_Action();
+  bool _FormatPreview_Action();
+  bool _ViewPreviewInBrowser_Action();
+  bool _FilePublishWebsite_Action();
+  bool _FilePublishWebsiteAs_Action();
+  bool _ExportWebsite_Action();
+  // The code dialog on `code`; true with the new text in `code` when the user confirmed it.
+  // Empty: a modal dialog.
+  static std::function<bool(winDocument&, QString& code)> EditCode;
+  // The views' events: every switch of the main page, an edit in the code view, and the preview's
+  // title and path.
+  void pagMain_Change(int page);
+  void txtCode_TextChange();
+  void htmPreview_TitleChanged(const QString& title);
+  void htmPreview_SetPath(const QString& path);
+
  protected:
   void Event_OpenBeforeResize() override;
   // Refuses to close while a job works on this window's project or its autosave copy is being

@@ -319,52 +319,14 @@ void winDocument::CreateControls() {
   popVarSets->setGeometry(659, 368, 127, 22);
   mShell->Watch(canProperties);
 
-  // The code page and the preview page: a tool strip of 42 above the view.
-  auto pageWith = [this](int index, QWidget* view) {
-    auto* container = new QWidget(pagMain);
-    pagMain->removeWidget(view);
-    view->setParent(container);
-    pagMain->insertWidget(index, container);
-    container->resize(kLayoutWidth, kLayoutHeight);
-    mShell->Place(view, {0, 42, 806, 376}, {0, 0}, "LTRB");
-    view->show();
-    container->installEventFilter(mShell);
-    return container;
-  };
-  auto miniButton = [](QWidget* parent, const char* name, int left) {
-    auto* b = new claMiniButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(left, 10, 22, 22);
-    b->setEnabled(false);
-    return b;
-  };
-  auto label = [](QWidget* parent, const char* name, QRect r) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(r);
-    return l;
-  };
-  const int shown = pagMain->currentIndex();
-  mShell->codePage = pageWith(1, txtCode);
-  canCodeTools = new QWidget(mShell->codePage);
-  canCodeTools->setObjectName(QStringLiteral("canCodeTools"));
-  mShell->Place(canCodeTools, {0, 0, 806, 42}, {0, 0}, "LTR");
-  staCodeExplanation = label(canCodeTools, "staCodeExplanation", {115, 11, 679, 20});
-  mShell->Place(staCodeExplanation, staCodeExplanation->geometry(), {0, 0}, "LTR");
-  canDeleteCustomCode = miniButton(canCodeTools, "canDeleteCustomCode", 13);
-  canNotAllocatedCustomCode = miniButton(canCodeTools, "canNotAllocatedCustomCode", 47);
-  mShell->previewPage = pageWith(2, htmPreview);
-  canPreviewTools = new QWidget(mShell->previewPage);
-  canPreviewTools->setObjectName(QStringLiteral("canPreviewTools"));
-  mShell->Place(canPreviewTools, {0, 0, 806, 42}, {0, 0}, "LTR");
-  staBrowserPath = label(canPreviewTools, "staBrowserPath", {79, 11, 715, 20});
-  mShell->Place(staBrowserPath, staBrowserPath->geometry(), {0, 0}, "LTR");
-  canBrowserExternalPreview = miniButton(canPreviewTools, "canBrowserExternalPreview", 47);
-  canBrowserBack = miniButton(canPreviewTools, "canBrowserBack", 13);
+  // The code page and the preview page come with their tool strips (CreateBuildViews); the shell
+  // paints the line under each strip and keeps a receiver for what the preview opens elsewhere.
+  mShell->codePage = pagMain->widget(1);
+  mShell->previewPage = pagMain->widget(2);
+  for (QWidget* page : {mShell->codePage, mShell->previewPage}) page->installEventFilter(mShell);
   htmlNewWindow = new QWidget(canPreviewTools);
   htmlNewWindow->setObjectName(QStringLiteral("htmlNewWindow"));
   htmlNewWindow->setGeometry(466, -1000, 128, 30);  // out of sight, as it only receives
-  pagMain->setCurrentIndex(shown);
 
   // The web-based editor page: the view leaves a strip at the right for the zoom box.
   QWidget* webEditorPage = pagMain->widget(3);

@@ -2,6 +2,7 @@
 
 #include "claTextAreaSelectAll.h"
 
+#include <QList>
 #include <memory>
 
 class claPage;
@@ -39,6 +40,23 @@ class claCodeTextArea : public claTextAreaSelectAll {
   // Shows `code`, the page's code as the build generated it, with Page's snippets placed into it,
   // then puts the remembered scroll position and selection back. Unparsed edits are discarded.
   virtual void SetText(const QString& code);
+
+  // A stretch of snippet code in the text: start and length in UTF-16 units of Text(). A line end
+  // belongs to a run when it is red itself, so code over several lines is one run.
+  struct Run {
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+  };
+  // The red runs, in text order.
+  QList<Run> SnippetRuns() const;
+  // Takes the user's edits into Page's snippets, when there are any (Modified): one snippet per
+  // red run, anchored by up to kAnchorLength characters of the text on either side, as one undo
+  // step. A text whose runs and anchors equal the page's snippets changes nothing and opens no step.
+  void ParseCodeSnippets();
+  // Takes every red run out of the text, the last first; each removal is an edit of the user's.
+  // Answers how many went.
+  int RemoveSnippetRuns();
+  static constexpr qsizetype kAnchorLength = 150;
 
  Q_SIGNALS:
   // After each change of the text while LockModified is false; Modified is already set.

@@ -1,0 +1,495 @@
+// The document window's code view, its bar, the switches between the main pages, and the starts
+// of the preview, publish and export builds, through the window's own commands.
+#include "JobTestSupport.h"
+#include "Multilingual.h"
+#include "claCodeSnippet.h"
+#include "claCodeSnippets.h"
+#include "claCodeTextArea.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claHost.h"
+#include "claHtmlPreview.h"
+#include "claItemFactory.h"
+#include "claMiniButton.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claPerformThread.h"
+#include "claProject.h"
+#include "claPublishWindow.h"
+#include "claTestUserInterface.h"
+#include "claUndoManager.h"
+#include "winDocument.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Tr(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
+
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ViewsHost : public claHost {
+ public:
+  ViewsHost() {
+    auto ui = std::make_unique<claTestUserInterface>();
+    this->ui = ui.get();
+    SetUserInterface(std::move(ui));
+  }
+  claTestUserInterface* ui = nullptr;
+};
+
+class Notifications : public claUserNotifications {
+ public:
+  bool available = true;
+  bool Available() const override { return available; }
+  void SendNotification(const claUserNotification& n) override { sent << n.Title; }
+  QStringList sent;
+};
+
+// A publish window that finishes its upload at once, to an FTP server or the hosting service.
+class PublishNow : public claPublishWindow {
+ public:
+  explicit PublishNow(bool hosting) : mHosting(hosting) {}
+  void SetPublishFolder(const QString& folder, claCreateWebsite*, const QString&) override { Folder() = folder; }
+  bool ShowModal() override {
+    Published() = Read(Folder() + "/index.html");
+    return true;
+  }
+  bool HostingProtocol() const override { return mHosting; }
+  QString ServerFtp() const override { return QStringLiteral("ftp.example.com"); }
+  QString UserFtp() const override { return QStringLiteral("anna"); }
+  QString UserHosting() const override { return QStringLiteral("anna"); }
+  QString WorkingDirectoryPath() const override { return QStringLiteral("/mysite/htdocs"); }
+  QHash<QString, QString> AliasNames() const override { return {{QStringLiteral("MySite"), QStringLiteral("my.example.net")}}; }
+  static QString& Folder() {
+    static QString folder;
+    return folder;
+  }
+  static QByteArray& Published() {
+    static QByteArray bytes;
+    return bytes;
+  }
+
+ private:
+  bool mHosting;
+};
+
+class DocumentViews : public ::testing::Test {
+ public:
+  ViewsHost host;
+  claHost* previous = nullptr;
+  QTemporaryDir temp;
+  std::unique_ptr<winDocument> window;
+  claProject* project = nullptr;
+  claPage* start = nullptr;
+
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    host.SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
+    previous = &claHost::Current();
+    claHost::Install(&host);
+    ASSERT_TRUE(temp.isValid());
+    window = std::make_unique<winDocument>();
+    window->SetProject(std::make_unique<claProject>());
+    project = window->Project();
+    project->UndoManager()->SetDepth(100);
+    project->Page.push_back(std::make_unique<claPage>(project, nullptr, 1, 0, QStringLiteral("index")));
+    start = project->Page.back().get();
+    start->Dyn().Assign(u"Title", QStringLiteral("Welcome"));
+    window->SuggestionName = QStringLiteral("Site");
+  }
+  void TearDown() override {
+    winDocument::EditCode = nullptr;
+    claPublishWindow::Factory() = nullptr;
+    window.reset();
+    claHost::Install(previous);
+  }
+
+  void AddSnippet(claPage* page, const QString& code, const QString& before) {
+    auto snippet = std::make_unique<claCodeSnippet>(std::make_unique<claDynamicVariables>(project));
+    snippet->Dyn().Assign(u"Code", code);
+    snippet->Dyn().Assign(u"Before", before);
+    snippet->Dyn().Assign(u"After", QString());
+    page->Snippets().Snippet.push_back(std::move(snippet));
+  }
+  void WaitForJobs() { ASSERT_TRUE(WaitUntil([&] { return !claPerformThread::Busy(window.get()); }, 30000)); }
+  QString Pushed() const {
+    QString s;
+    for (QAction* a : {window->tolDesign, window->tolCode, window->tolPreview}) s += a->isChecked() ? 'X' : '-';
+    return s;
+  }
+  // Types `text` into the first red run, after its first ten characters ("<!-- mine "), as a user
+  // would.
+  void TypeIntoSnippet(const QString& text) {
+    const auto runs = window->txtCode->SnippetRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    QTextCursor cursor(window->txtCode->document());
+    cursor.setPosition(runs[0].Start + 10);
+    window->txtCode->setTextCursor(cursor);
+    window->txtCode->textCursor().insertText(text);
+  }
+  QStringList SnippetCodes(claPage* page) {
+    QStringList codes;
+    for (const auto& s : page->Snippets().Snippet) codes << s->Dyn().GetString(u"Code");
+    return codes;
+  }
+};
+
+}  // namespace
+
+TEST_F(DocumentViews, TheCodeViewFillsUnchangedThenTakesTheUsersEditIntoTheSnippetsAsOneStep) {
+  AddSnippet(start, QStringLiteral("<!-- mine -->"), QStringLiteral("Welcome</title>\r\n"));
+  window->ShowCode();
+  // While the page is built: the code page, locked, the bar silent.
+  EXPECT_EQ(window->pagMain->currentIndex(), 1);
+  EXPECT_EQ(Pushed(), "-X-");
+  EXPECT_TRUE(window->txtCode->LockModified);
+  EXPECT_FALSE(window->canDeleteCustomCode->isEnabled());
+  EXPECT_TRUE(window->staCodeExplanation->text().isEmpty());
+  WaitForJobs();
+
+  EXPECT_TRUE(window->txtCode->Text().contains(QStringLiteral("Welcome</title>\n<!-- mine -->")));
+  EXPECT_FALSE(window->txtCode->LockModified);
+  EXPECT_FALSE(window->ContentsChanged()) << "filling the view is no edit";
+  EXPECT_TRUE(window->canDeleteCustomCode->isEnabled());
+  EXPECT_FALSE(window->canNotAllocatedCustomCode->isEnabled());
+  EXPECT_EQ(window->staCodeExplanation->text(), Tr("DocumentCodeExplanation"));
+
+  const int steps = project->UndoManager()->StepNames().size();
+  TypeIntoSnippet(QStringLiteral(" too"));
+  EXPECT_TRUE(window->ContentsChanged()) << "the first character typed marks the document";
+  EXPECT_EQ(SnippetCodes(start), QStringList{"<!-- mine -->"}) << "not taken before the view is left";
+
+  window->ShowDesign();
+  EXPECT_EQ(Pushed(), "X--");
+  EXPECT_EQ(window->pagMain->currentIndex(), 0);
+  EXPECT_EQ(SnippetCodes(start), QStringList{"<!-- mine  too-->"});
+  EXPECT_TRUE(start->Snippets().Snippet[0]->Dyn().GetString(u"Before").endsWith(QStringLiteral("Welcome</title>\n")));
+  EXPECT_TRUE(window->txtCode->Text().isEmpty());
+  EXPECT_TRUE(window->txtCode->LockModified);
+  ASSERT_EQ(project->UndoManager()->StepNames().size(), steps + 1);
+  EXPECT_EQ(project->UndoManager()->StepNames().last(), Tr("UndoEditCode"));
+
+  project->UndoManager()->Undo();
+  EXPECT_EQ(SnippetCodes(start), QStringList{"<!-- mine -->"});
+  EXPECT_EQ(start->Snippets().Snippet[0]->Dyn().GetString(u"Before"), QStringLiteral("Welcome</title>\r\n"));
+
+  // Design again, nothing edited: the toggles are set once more, no step is opened.
+  window->ShowDesign();
+  EXPECT_EQ(Pushed(), "X--");
+  EXPECT_EQ(project->UndoManager()->StepNames().size(), steps + 1);
+}
+
+TEST_F(DocumentViews, CodeShownAgainOrPreviewedInTheBrowserKeepsTheEditsOfTheCodeView) {
+  AddSnippet(start, QStringLiteral("<!-- mine -->"), QStringLiteral("Welcome</title>\n"));
+  window->ShowCode();
+  WaitForJobs();
+  TypeIntoSnippet(QStringLiteral("A"));
+  window->ShowCode();
+  WaitForJobs();
+  EXPECT_EQ(SnippetCodes(start), QStringList{"<!-- mine A-->"});
+  EXPECT_TRUE(window->txtCode->Text().contains(QStringLiteral("<!-- mine A-->")));
+
+  TypeIntoSnippet(QStringLiteral("B"));
+  window->PreviewWebsite(true);
+  WaitForJobs();
+  ASSERT_EQ(host.ui->OpenedUrls().size(), 1);
+  EXPECT_TRUE(Read(host.ui->OpenedUrls()[0].toLocalFile()).contains("<!-- mine BA-->"));
+}
+
+TEST_F(DocumentViews, LeavingTheCodeViewBeforeItsBuildEndsLeavesItEmptyAndLocked) {
+  window->ShowCode();
+  window->ShowDesign();
+  WaitForJobs();
+  EXPECT_TRUE(window->txtCode->Text().isEmpty());
+  EXPECT_TRUE(window->txtCode->LockModified);
+  EXPECT_FALSE(window->ContentsChanged());
+}
+
+TEST_F(DocumentViews, RedRunsAreExactlyPureRedAndSpanTheirOwnLineEnds) {
+  claCodeTextArea& view = *window->txtCode;
+  view.LockModified = true;
+  view.SetSelTextColor(Qt::black);
+  view.AssignText(QStringLiteral("<p>"));
+  auto append = [&](const QString& text, const QColor& colour) {
+    QTextCursor cursor(view.document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(colour);
+    cursor.insertText(text, format);
+  };
+  append(QStringLiteral("a\nb\n"), QColor(255, 0, 0));  // one snippet over two lines, with its line end
+  append(QStringLiteral("x\n"), Qt::black);
+  append(QStringLiteral("near"), QColor(254, 0, 0));   // generated, however red it looks
+  append(QStringLiteral("\n"), Qt::black);
+  append(QStringLiteral("c"), QColor(255, 0, 0));
+  const QString text = view.Text();
+  QStringList runs;
+  for (const auto& run : view.SnippetRuns()) runs << text.mid(run.Start, run.Length);
+  EXPECT_EQ(runs, (QStringList{"a\nb\n", "c"}));
+
+  view.LockModified = false;
+  EXPECT_EQ(view.RemoveSnippetRuns(), 2);
+  EXPECT_EQ(view.Text(), QStringLiteral("<p>x\nnear\n"));
+  EXPECT_TRUE(view.Modified);
+  EXPECT_TRUE(view.SnippetRuns().isEmpty());
+}
+
+TEST_F(DocumentViews, TheDeleteButtonAsksThenTakesEveryRedRunAndRefreshesTheBar) {
+  AddSnippet(start, QStringLiteral("<!-- one -->"), QStringLiteral("Welcome</title>\n"));
+  AddSnippet(start, QStringLiteral("<!-- two -->"), QStringLiteral("<body"));
+  window->ShowCode();
+  WaitForJobs();
+  ASSERT_EQ(window->txtCode->SnippetRuns().size(), 2);
+  const QString filled = window->txtCode->Text();
+
+  host.ui->SetQuestionAnswer(false);
+  window->staCodeExplanation->clear();
+  window->canDeleteCustomCode_Action();
+  EXPECT_EQ(host.ui->Questions().size(), 1);
+  EXPECT_EQ(window->txtCode->Text(), filled);
+  EXPECT_EQ(window->staCodeExplanation->text(), Tr("DocumentCodeExplanation")) << "refreshed all the same";
+  EXPECT_FALSE(window->ContentsChanged());
+
+  host.ui->SetQuestionAnswer(true);
+  window->canDeleteCustomCode_Action();
+  EXPECT_TRUE(window->txtCode->SnippetRuns().isEmpty());
+  EXPECT_FALSE(window->txtCode->Text().contains(QStringLiteral("<!--")));
+  EXPECT_FALSE(window->canDeleteCustomCode->isEnabled());
+  EXPECT_TRUE(window->ContentsChanged());
+  // The page loses them when the view is left, in one step.
+  window->ShowDesign();
+  EXPECT_TRUE(start->Snippets().Snippet.empty());
+}
+
+TEST_F(DocumentViews, CodeWithoutAPlaceShowsInRedAndItsEditIsKeptAndMarksTheDocument) {
+  start->Snippets().Dyn().Assign(u"NotAllocatedCode", QStringLiteral("<b>lost</b>"));
+  window->ShowCode();
+  WaitForJobs();
+  EXPECT_TRUE(window->canNotAllocatedCustomCode->isEnabled());
+  EXPECT_EQ(window->staCodeExplanation->text(), Tr("DocumentCodeExplanationNotAllocated"));
+  EXPECT_EQ(window->staCodeExplanation->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_EQ(window->canNotAllocatedCustomCode->Icon, winDocument::CodeIcon(true));
+
+  QString shown;
+  winDocument::EditCode = [&](winDocument&, QString& code) {
+    shown = code;
+    code = QStringLiteral("edited, then cancelled");
+    return false;
+  };
+  window->canNotAllocatedCustomCode_Action();
+  EXPECT_EQ(shown, QStringLiteral("<b>lost</b>"));
+  EXPECT_EQ(start->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<b>lost</b>"));
+  EXPECT_FALSE(window->ContentsChanged());
+
+  const int steps = project->UndoManager()->StepNames().size();
+  winDocument::EditCode = [&](winDocument&, QString& code) {
+    code.clear();
+    return true;
+  };
+  window->canNotAllocatedCustomCode_Action();
+  EXPECT_TRUE(start->Snippets().Dyn().GetString(u"NotAllocatedCode").isEmpty());
+  ASSERT_EQ(project->UndoManager()->StepNames().size(), steps + 1) << "one step for the edit";
+  EXPECT_EQ(project->UndoManager()->StepNames().last(), Tr("UndoEditCode"));
+  EXPECT_TRUE(window->ContentsChanged()) << "an edit the close must ask about";
+  EXPECT_FALSE(window->canNotAllocatedCustomCode->isEnabled()) << "the bar follows the new value";
+  EXPECT_EQ(window->staCodeExplanation->text(), Tr("DocumentCodeExplanation"));
+  EXPECT_EQ(window->staCodeExplanation->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+  project->UndoManager()->Undo();
+  EXPECT_EQ(start->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<b>lost</b>"));
+  project->UndoManager()->Redo();
+  EXPECT_TRUE(start->Snippets().Dyn().GetString(u"NotAllocatedCode").isEmpty());
+}
+
+TEST_F(DocumentViews, APanePreviewShowsTheEmptyPageThenTheBuiltPageWithItsPathAndTitle) {
+  window->PreviewTitle = QStringLiteral("old");
+  window->PreviewWebsite(false);
+  EXPECT_EQ(Pushed(), "--X");
+  EXPECT_EQ(window->pagMain->currentIndex(), 2);
+  EXPECT_EQ(window->htmPreview->LoadedFile(), winDocument::EmptyPreviewPage());
+  EXPECT_TRUE(QFileInfo::exists(winDocument::EmptyPreviewPage()));
+  EXPECT_TRUE(window->PreviewTitle.isEmpty());
+  EXPECT_TRUE(window->staBrowserPath->text().isEmpty());
+  WaitForJobs();
+
+  EXPECT_EQ(window->htmPreview->LoadedFile(), QDir(window->PreviewFolder).filePath(QStringLiteral("index.html")));
+  EXPECT_EQ(window->staBrowserPath->text(), QStringLiteral("/index.html"));
+  EXPECT_TRUE(window->PreviewTitle.contains(QStringLiteral("Welcome"))) << window->PreviewTitle.toStdString();
+  EXPECT_TRUE(window->canBrowserBack->isEnabled() == window->htmPreview->CanGoBack());
+
+  // The path label: a page of the latest build by its path, anything else whole, nothing cleared.
+  struct Case {
+    QString path, label;
+  };
+  const QString base = QUrl::fromLocalFile(window->PreviewFolder).toString();
+  const QString elsewhere = QUrl::fromLocalFile(temp.filePath(QStringLiteral("website_preview_0000001/a.html"))).toString();
+  for (const Case& c : {Case{base + "/sub/a.html", "/sub/a.html"}, Case{base.toUpper() + "/B.HTML", "/B.HTML"},
+                        Case{elsewhere, elsewhere}, Case{QString(), QString()}}) {
+    Q_EMIT window->htmPreview->SetPath(c.path);
+    EXPECT_EQ(window->staBrowserPath->text(), c.label) << c.path.toStdString();
+  }
+}
+
+TEST_F(DocumentViews, BackGoesThroughThePagesOfOnePreviewOnly) {
+  project->Page.push_back(std::make_unique<claPage>(project, nullptr, 2, 1, QStringLiteral("about")));
+  start->Dyn().Assign(u"HasSubPages", true);
+  window->PreviewWebsite(false);
+  WaitForJobs();
+  EXPECT_FALSE(window->canBrowserBack->isEnabled()) << "the preview starts with an empty history";
+  // A link followed inside the preview.
+  window->htmPreview->LoadPage(QDir(window->PreviewFolder).filePath(QStringLiteral("about.html")));
+  EXPECT_EQ(window->staBrowserPath->text(), QStringLiteral("/about.html"));
+  EXPECT_TRUE(window->canBrowserBack->isEnabled());
+  window->canBrowserBack->CallAction();
+  EXPECT_EQ(window->staBrowserPath->text(), QStringLiteral("/index.html"));
+  EXPECT_FALSE(window->canBrowserBack->isEnabled());
+
+  window->htmPreview->LoadPage(QDir(window->PreviewFolder).filePath(QStringLiteral("about.html")));
+  window->PreviewWebsite(false);
+  WaitForJobs();
+  EXPECT_FALSE(window->canBrowserBack->isEnabled()) << "nothing of the last preview to go back to";
+}
+
+TEST_F(DocumentViews, AnExternalPreviewFromTheCodeViewKeepsTheWindowWhereItIs) {
+  window->ShowCode();
+  WaitForJobs();
+  const QString code = window->txtCode->Text();
+  window->PreviewWebsite(true);
+  EXPECT_EQ(window->pagMain->currentIndex(), 1);
+  EXPECT_EQ(Pushed(), "-X-");
+  EXPECT_EQ(window->htmPreview->LoadedFile(), winDocument::EmptyPreviewPage());
+  WaitForJobs();
+  ASSERT_EQ(host.ui->OpenedUrls().size(), 1);
+  EXPECT_EQ(host.ui->OpenedUrls()[0], QUrl::fromLocalFile(window->PreviewFolder + "/index.html"));
+  EXPECT_EQ(window->txtCode->Text(), code);
+}
+
+TEST_F(DocumentViews, EveryBuildStartEndsTheInPlaceEditFirst) {
+  claEditor editor(window.get());
+  editor.SetProject(project);
+  window->canEditor = &editor;
+  project->TemplateArea.push_back(std::make_unique<claPageArea>(project, std::make_unique<claDynamicVariables>(project),
+                                                                project->GetId(), QStringLiteral("Area")));
+  claPageArea* area = project->TemplateArea.back().get();
+  editor.SetItem(nullptr, area, false);
+  auto item = claItemFactory::Create(QStringLiteral("Shape"), project, std::make_unique<claDynamicVariables>(project));
+  item->Dyn().Assign(u"Id", project->GetId());
+  claPageItem* shape = item.get();
+  area->Item().push_back(std::move(item));
+
+  for (auto start : std::vector<std::function<void()>>{[&] { window->ShowCode(); },
+                                                        [&] { window->PreviewWebsite(false); },
+                                                        [&] { window->PreviewWebsite(true); }}) {
+    area->DeselectAll();
+    area->Selected.push_back(shape);
+    shape->Edit = true;
+    start();
+    EXPECT_FALSE(shape->Edit);
+    WaitForJobs();
+  }
+  // Nothing selected: nothing to end, and the build runs all the same.
+  area->DeselectAll();
+  window->PreviewWebsite(false);
+  WaitForJobs();
+  EXPECT_TRUE(QFileInfo::exists(window->htmPreview->LoadedFile()));
+  window->canEditor = nullptr;
+}
+
+TEST_F(DocumentViews, PublishAndExportTakeTheCodeViewsEditsWithThem) {
+  AddSnippet(start, QStringLiteral("<!-- mine -->"), QStringLiteral("Welcome</title>\n"));
+  claPublishWindow::Factory() = [](claPublishWindow::Kind) { return std::make_unique<PublishNow>(false); };
+  window->ShowCode();
+  WaitForJobs();
+  TypeIntoSnippet(QStringLiteral("X"));
+  window->PublishWebsite(false);
+  WaitForJobs();
+  EXPECT_TRUE(PublishNow::Published().contains("<!-- mine X-->")) << PublishNow::Published().toStdString();
+
+  TypeIntoSnippet(QStringLiteral("Y"));
+  const QString target = temp.filePath(QStringLiteral("export/site"));
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  host.ui->SetSaveFileAnswer(target);
+  EXPECT_TRUE(window->_ExportWebsite_Action());
+  WaitForJobs();
+  EXPECT_TRUE(Read(target + "/index.html").contains("<!-- mine YX-->"));
+  EXPECT_EQ(SnippetCodes(start), QStringList{"<!-- mine YX-->"});
+  window->findChildren<QMessageBox*>().isEmpty() ? void() : qDeleteAll(window->findChildren<QMessageBox*>());
+}
+
+TEST_F(DocumentViews, AnExportNeverReplacesTheFolderOfItsProject) {
+  const QString folder = temp.filePath(QStringLiteral("project"));
+  QDir().mkpath(folder);
+  window->File = folder + "/site.svp";
+  QFile(window->File).open(QIODevice::WriteOnly);
+  host.ui->SetSaveFileAnswer(folder);
+  window->_ExportWebsite_Action();
+  WaitForJobs();
+  ASSERT_EQ(host.ui->Messages().size(), 1);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"site.svp"});
+}
+
+TEST_F(DocumentViews, TheEndOfAPublishIsToldOnceByNotificationOrResultWindow) {
+  auto notifications = std::make_shared<Notifications>();
+  host.SetUserNotifications(notifications);
+  struct Case {
+    bool update, available;
+    QString domain;
+    int notes;
+    const char* window;  // the result window shown; empty: none
+  };
+  const QString domain = QStringLiteral("https://my.example.net");
+  for (const Case& c : {Case{true, true, {}, 1, ""}, Case{false, true, {}, 1, "winPublishDone"},
+                        Case{false, true, domain, 1, "winHostingDone"},
+                        // Without notifications even a quick re-publish says that it went well.
+                        Case{true, false, {}, 0, "winPublishDone"}}) {
+    notifications->available = c.available;
+    notifications->sent.clear();
+    window->ShowWebsitePublishedMessage(c.update, c.domain);
+    EXPECT_EQ(notifications->sent.size(), c.notes);
+    if (c.notes) {
+      EXPECT_EQ(notifications->sent[0], Tr(c.update ? "PublishFinishNotificationTitleUpdate" : "PublishFinishNotificationTitle"));
+    }
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+    if (!*c.window) {
+      EXPECT_TRUE(boxes.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->objectName(), QString::fromLatin1(c.window));
+    if (!c.domain.isEmpty()) {
+      EXPECT_TRUE(boxes[0]->informativeText().contains(QStringLiteral(">https://my.example.net</a>")));
+    }
+    delete boxes[0];
+  }
+
+  // The full publish to the hosting service names the site's address from the hosting folder.
+  notifications->available = true;
+  claPublishWindow::Factory() = [](claPublishWindow::Kind) { return std::make_unique<PublishNow>(true); };
+  window->_FilePublishWebsiteAs_Action();
+  WaitForJobs();
+  const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0]->objectName(), QStringLiteral("winHostingDone"));
+  EXPECT_TRUE(boxes[0]->informativeText().contains(QStringLiteral("https://my.example.net")));
+  delete boxes[0];
+}
+
+TEST_F(DocumentViews, AHostileAddressIsShownAsTextNotMarkup) {
+  window->ShowWebsitePublishedMessage(false, QStringLiteral("https://x.example\"><img src=y>"));
+  const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_FALSE(boxes[0]->informativeText().contains(QStringLiteral("<img")));
+  delete boxes[0];
+}
