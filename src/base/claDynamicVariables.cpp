@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -151,7 +152,17 @@ QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
   return QString::number(set) + QLatin1Char('_') + key;
 }
 
-claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwner(owner) {}
+namespace {
+// Each store counts its writes from a start of its own, so a reader that keeps a store's address
+// and generation cannot take a new store made at the freed address of an old one for the old one.
+quint64 FirstGeneration() {
+  static std::atomic<quint64> stores{0};
+  return stores.fetch_add(1, std::memory_order_relaxed) << 32;
+}
+}  // namespace
+
+claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner)
+    : mOwner(owner), mGeneration(FirstGeneration()) {}
 claDynamicVariables::~claDynamicVariables() = default;
 
 namespace {

@@ -63,6 +63,7 @@ winDocument::winDocument(QWidget* parent) : QMainWindow(parent) {
   connect(&timAutosave, &QTimer::timeout, this, &winDocument::timAutosave_Action);
   SetTitle();  // the changed mark needs its place in the title from the start
   CreateBuildViews();
+  CreateMenus();
   // The file open starts once the window's event loop turns, so that the sheet has a window.
   connect(&timOpen, &QTimer::timeout, this, [this] {
     if (PerformThread) PerformThread->Run();

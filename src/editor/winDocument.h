@@ -3,21 +3,27 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "claQuitEdit.h"
 
+class QAction;
 class QStackedWidget;
+class QToolBar;
+class QUrl;
 class claAutosaveQuit;
 class claContextMenu;
 class claDocumentAutosave;
 class claCodeTextArea;
 class claHtmlPreview;
 class claEditor;
+class claMenuBar;
 class claPerformThread;
 class claProject;
 class QCloseEvent;
@@ -154,6 +160,56 @@ class winDocument : public QMainWindow {
   // that the site is online (`update`: that it was updated); the action opens the showcase page.
   void ShowWebsitePublishedMessage(bool update, const QString& address);
 
+  // ===== Menu bar, toolbar and menu enabling (winDocument_Menus.cpp).
+  // The window's menu bar: every item a QAction named after it (claMenuBar), made with the window.
+  // The window binds its own commands to the items by name; the Edit and Arrange commands go to
+  // the canvas (claEditor::RunCommand), or to the text field that has the focus.
+  claMenuBar* MainMenu() const { return mMainMenu; }
+  // The item of that name anywhere in the menus, submenus included; null when the bar has none
+  // (an item left out for the interface language).
+  QAction* MenuItem(const QString& name) const;
+  // Binds the window's commands to their items, once, while the window is built. A command whose
+  // handler this window does not have is left unbound, and its item stays disabled.
+  void AddMenuHandlers();
+  // The commands that act on one window's project, in binding order; no other window offers them.
+  static const QStringList& WindowCommandNames();
+  // The item names bound to this window's handlers, in binding order.
+  const QStringList& MenuHandlerNames() const { return mMenuHandlerNames; }
+  // Runs the handler bound to `name` and answers what it answers; false when none is bound.
+  bool RunMenuHandler(const QString& name);
+  // Enabled states, captions and check marks of the window's items, from the window's state. Run
+  // before a menu opens and before a shortcut is looked up.
+  void Event_EnableMenuItems();
+
+  // The toolbar: the page toggles "Design", "Code" and "Preview", then "Publish", "Visit", and
+  // "Help", "Manual", "News", "Trevalux". Each item is a QAction named like that.
+  QToolBar* tolMain = nullptr;
+  // A click on the toolbar item of that name; an unknown name does nothing.
+  void tolMain_Action(const QString& itemName);
+
+  // The View, Window and Undo commands the window handles itself; each answers whether the menu
+  // system is done with the command.
+  bool _WindowProject_Action();
+  bool _WindowTools_Action();
+  bool _WindowProperties_Action();
+  bool _FormatAlignmentGuides_Action();
+  bool _FormatLockAlignmentGuides_Action();
+  bool _ViewShowDistanceMeasurements_Action();
+  bool _ViewEnterFullScreen_Action();
+  bool _ViewHideToolbar_Action();
+  bool _EditUndo_Action();
+  bool _EditRedo_Action();
+
+  // Keeps the canvas's alignment-guide and distance switches for the next window that opens (the
+  // application stores them in the preferences); empty: nowhere.
+  static std::function<void(bool use)> RememberAlignmentGuidesUse;
+  static std::function<void(bool show)> RememberShowDistanceMeasurements;
+  // Where an address is opened: the default browser; tests record instead.
+  static std::function<void(const QUrl&)> OpenAddress;
+  // The maker's website, which the toolbar's "Trevalux" item opens.
+  static QString MakerWebsite;
+  // ===== end of menu bar, toolbar and menu enabling
+
  protected:
   // Refuses to close while a job works on this window's project or its autosave copy is being
   // written; otherwise a changed document asks first.
@@ -161,6 +217,16 @@ class winDocument : public QMainWindow {
 
  private:
   void CreateBuildViews();  // winDocument_Build.cpp
+
+  // Menu bar, toolbar and menu enabling (winDocument_Menus.cpp).
+  void CreateMenus();
+  void CreateToolbar();
+  void BindMenuHandler(const QString& name, std::function<bool()> handler);
+  void RunEditCommand(const QString& name);
+  bool UndoOrRedo(bool undo);
+  claMenuBar* mMainMenu = nullptr;
+  QHash<QString, std::function<bool()>> mMenuHandlers;
+  QStringList mMenuHandlerNames;
 
   std::unique_ptr<claProject> mProject;
   bool mClosed = false;
