@@ -3,6 +3,7 @@
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claTreeKeyWrites.h"
 
 #include <algorithm>
 #include <memory>
@@ -36,10 +37,9 @@ const claPageTree& claPageTree::Of(const claProject& project) {
 
 void claPageTree::Refresh(const claProject& project) {
   const auto& pages = project.Page;
-  const size_t kept = std::min(mPages.size(), pages.size());
+  size_t kept = std::min(mPages.size(), pages.size());
   for (size_t i = 1; i < kept; ++i) {
-    const claPage* page = pages[i].get();
-    if (page != mPages[i] || &page->Dyn() != mStores[i]) {
+    if (pages[i].get() != mPages[i]) {
       Rebuild(project);
       return;
     }
@@ -49,8 +49,17 @@ void claPageTree::Refresh(const claProject& project) {
     Rebuild(project);
     return;
   }
+  // No store has written a tree key since the last check: the pages kept their ids and parents,
+  // and a page made since (which writes its id) cannot be hiding at an old page's place.
+  const quint64 writes = claTreeKeyWrites();
+  if (writes == mTreeKeyWrites) kept = 0;
+  mTreeKeyWrites = writes;
   for (size_t i = 1; i < kept; ++i) {
     const claDynamicVariables& d = pages[i]->Dyn();
+    if (&d != mStores[i]) {
+      Rebuild(project);
+      return;
+    }
     if (d.Generation() == mGenerations[i]) continue;
     // Written since: an edit of any other key leaves the tree as it was.
     if (IntOf(d, u"Id") != mIds[i] || IntOf(d, u"Parent") != mParents[i]) {
@@ -83,6 +92,7 @@ bool claPageTree::Truncate(size_t size) {
 
 void claPageTree::Rebuild(const claProject& project) {
   ++mRebuilds;
+  mTreeKeyWrites = claTreeKeyWrites();
   mPages.assign(1, nullptr);
   mStores.assign(1, nullptr);
   mGenerations.assign(1, 0);

@@ -14,7 +14,8 @@ class claProject;
 // places (loading, the project list, undo). So the index is not told about changes: it checks
 // itself against the list whenever it is asked (Refresh). A page is trusted as long as the same
 // object sits at the same position and its store has not been written since (its generation);
-// only the pages that fail that are read again. Pages appended to the end of the list, or taken
+// only the pages that fail that are read again, and only when a tree key was written anywhere
+// since the last check (claTreeKeyWrites). Pages appended to the end of the list, or taken
 // from its end, change the index in place; any other change of the list, or of a page's id or
 // parent, rebuilds it. A check of a
 // site of thousands of pages thereby costs a pass over two arrays, not a read of every page.
@@ -60,4 +61,5 @@ class claPageTree {
   std::unordered_map<qint64, std::vector<size_t>> mChildren;
   std::unordered_map<qint64, std::vector<size_t>> mById;
   quint64 mRebuilds = 0;
+  quint64 mTreeKeyWrites = ~quint64(0);
 };

@@ -353,3 +353,14 @@ TEST_F(WindowMenus, AWindowOfAnotherKindOffersNoProjectCommandButClose) {
   EXPECT_TRUE(bar->Item(N("EditPreferences"))->isEnabled());
   main->close();
 }
+
+TEST_F(WindowMenus, CloseClosesTheWindowItWasChosenIn) {
+  Window first;
+  Window second;
+  first.window->show();
+  second.window->show();
+  second.Item("FileClose")->trigger();
+  EXPECT_FALSE(second.window->isVisible());
+  EXPECT_TRUE(first.window->isVisible());
+  first.window->close();
+}
