@@ -163,16 +163,9 @@ void NoteWrite(bool tree) {
   if (tree) gTreeKeyWrites.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Each store counts its writes from a start of its own, so a reader that keeps a store's address
-// and generation cannot take a new store made at the freed address of an old one for the old one.
-quint64 FirstGeneration() {
-  static std::atomic<quint64> stores{0};
-  return stores.fetch_add(1, std::memory_order_relaxed) << 32;
-}
 }  // namespace
 
-claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner)
-    : mOwner(owner), mGeneration(FirstGeneration()) {}
+claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwner(owner) {}
 
 quint64 claTreeKeyWrites() { return gTreeKeyWrites.load(std::memory_order_relaxed); }
 claDynamicVariables::~claDynamicVariables() = default;

@@ -54,15 +54,11 @@ void claPageTree::Refresh(const claProject& project) {
   const quint64 writes = claTreeKeyWrites();
   if (writes == mTreeKeyWrites) kept = 0;
   mTreeKeyWrites = writes;
+  // Every page is read again then: a page made at the address of a freed one may have a store
+  // that counts as many writes as the old one's did.
   for (size_t i = 1; i < kept; ++i) {
     const claDynamicVariables& d = pages[i]->Dyn();
-    if (&d != mStores[i]) {
-      Rebuild(project);
-      return;
-    }
-    if (d.Generation() == mGenerations[i]) continue;
-    // Written since: an edit of any other key leaves the tree as it was.
-    if (IntOf(d, u"Id") != mIds[i] || IntOf(d, u"Parent") != mParents[i]) {
+    if (&d != mStores[i] || IntOf(d, u"Id") != mIds[i] || IntOf(d, u"Parent") != mParents[i]) {
       Rebuild(project);
       return;
     }
