@@ -102,6 +102,9 @@ claApplication::claApplication(int& argc, char** argv)
     const claPreferences& p = Preferences();
     return claPointerInput::Snapping{p.AlignmentGuidesSnapIn, p.AlignmentGuidePrecision, p.AlignmentGuidesTemplate};
   };
+  // The canvas switches a document window changes are where the next window's canvas starts.
+  winDocument::RememberAlignmentGuidesUse = [this](bool use) { Preferences().AlignmentGuidesUse = use; };
+  winDocument::RememberShowDistanceMeasurements = [this](bool show) { Preferences().ShowDistanceMeasurements = show; };
   SetUserInterface(std::make_unique<claDialogUserInterface>());
   setApplicationName(QStringLiteral("Solvanto"));
   setApplicationDisplayName(QStringLiteral("Solvanto"));

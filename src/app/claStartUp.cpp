@@ -13,6 +13,7 @@
 #include "winFontDialogs.h"
 #include "claWindowMenuWindow.h"
 #include "winMediaDialogs.h"
+#include "winDocument.h"
 #include "winPreferences.h"
 
 #include <QAction>
@@ -48,8 +49,13 @@ claWindowMenuWindow* OpenMainWindow(claApplication& app) {
   Multilingual::LocalizeMenu(*menuBar, app.GetAppName(false));
   const QString languageCode = app.Language();
   menuBar->EnableMenuItems(languageCode);
-  QObject::connect(menuBar, &claMenuBar::MenusAboutToShow, menuBar,
-                   [menuBar, languageCode] { menuBar->EnableMenuItems(languageCode); });
+  QObject::connect(menuBar, &claMenuBar::MenusAboutToShow, menuBar, [menuBar, languageCode] {
+    menuBar->EnableMenuItems(languageCode);
+    // The commands on a project belong to the document windows; here only Close acts.
+    for (const QString& name : winDocument::WindowCommandNames())
+      if (name != QLatin1String("FileClose")) menuBar->Item(name)->setEnabled(false);
+    menuBar->Item(QStringLiteral("FileExport"))->setEnabled(false);
+  });
   QObject::connect(menuBar->Item(QStringLiteral("EditPreferences")), &QAction::triggered, menuBar,
                    [] { winPreferences::ShowShared(); });
   claWindowMenuWindow::AttachWindowMenu(menuBar->Item(QStringLiteral("WindowMenu"))->menu());

@@ -1,4 +1,5 @@
 #include "claDynamicVariables.h"
+#include "claTreeKeyWrites.h"
 
 #include "claBinaryStream.h"
 #include "claException.h"
@@ -6,6 +7,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -47,6 +49,7 @@ struct claDynamicVariables::KeyName {
   size_t hash = 0;    // of folded, with Seed()
   QByteArray record;  // the key as a record holds it: length byte and UTF-8 bytes
   bool cut = false;   // longer than a record holds: the record has a shortened form
+  bool tree = false;  // one of the keys the page tree is made of (claTreeKeyWrites)
 };
 
 // Every key name of the process, by its text and by the record bytes it was read from (which
@@ -107,6 +110,7 @@ const claDynamicVariables::KeyName* claDynamicVariables::InternShared(QStringVie
   name->text = key.toString();
   name->folded = FoldKey(key);
   name->hash = qHash(name->folded, Seed());
+  name->tree = name->folded == u"id" || name->folded == u"parent" || name->folded == u"hassubpages";
   const QByteArray utf8 = name->text.toUtf8();
   const QByteArray stored = claTruncateUtf8(utf8, 255);
   name->cut = stored.size() != utf8.size();
@@ -151,7 +155,19 @@ QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
   return QString::number(set) + QLatin1Char('_') + key;
 }
 
+namespace {
+std::atomic<quint64> gTreeKeyWrites{0};
+
+// Counts a write of a key the page tree is made of, for claTreeKeyWrites.
+void NoteWrite(bool tree) {
+  if (tree) gTreeKeyWrites.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwner(owner) {}
+
+quint64 claTreeKeyWrites() { return gTreeKeyWrites.load(std::memory_order_relaxed); }
 claDynamicVariables::~claDynamicVariables() = default;
 
 namespace {
@@ -273,6 +289,7 @@ void claDynamicVariables::Remove(QStringView key) {
   Settle();
   const qsizetype removed = Find(key);
   if (removed < 0) throw claKeyNotFoundException(key.toString());
+  NoteWrite(mEntries[removed].key->tree);
   mEntries.erase(mEntries.begin() + removed);
   ++mGeneration;
   RebuildIndex(mSlots.size());
@@ -286,6 +303,7 @@ void claDynamicVariables::Assign(QStringView key, const claValue& v) {
     mEntries[i].value = v;
   else
     Insert(name, v);
+  NoteWrite(name->tree);
   ++mGeneration;
 }
 
@@ -299,6 +317,7 @@ QStringList claDynamicVariables::Keys() const {
 void claDynamicVariables::Clear() {
   mReplayed = -1;
   mEntries.clear();
+  NoteWrite(true);
   ++mGeneration;
   mSlots.clear();
 }
@@ -346,6 +365,7 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
   mModified = true;
   if (i >= 0) {
     mEntries[size_t(i)].value = v;
+    NoteWrite(mEntries[size_t(i)].key->tree);
     ++mGeneration;
   } else {
     ValueXXX(key, v);
@@ -360,6 +380,7 @@ void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
   const KeyName* name = Intern(key);
   if (FindName(name) >= 0) return;
   Insert(name, v);
+  NoteWrite(name->tree);
   ++mGeneration;
 }
 
@@ -371,6 +392,7 @@ void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool cri
     name = Intern(key);
     if (FindName(name) >= 0) return;
     Insert(name, v);
+    NoteWrite(name->tree);
     ++mGeneration;
   }
   mDesignValues.insert(name->folded, v);
@@ -587,6 +609,7 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
     mEntries[at].value = std::move(value);
   else
     at = Insert(name, std::move(value));
+  NoteWrite(name->tree);
   ++mGeneration;
   hint = at + 1;
 }
@@ -645,6 +668,7 @@ claDynamicVariables::Entry* claDynamicVariables::ReplayNext(QStringView key, con
   if (QStringView(next.key->text) != key) return nullptr;
   // An equal value stays the shared one, which keeps every owner's texts in one copy.
   if (!(next.value == v)) next.value = v;
+  NoteWrite(next.key->tree);
   ++mGeneration;
   if (++mReplayed == qsizetype(mEntries.size())) mReplayed = -1;
   return &next;

@@ -3,6 +3,7 @@
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claPageTree.h"
 #include "claProject.h"
 
 #include <QRegularExpression>
@@ -79,11 +80,9 @@ bool claProject::IsSafePathSegment(const QString& name) {
 }
 
 QString claProject::GetDefaultNamePage(qint64 parent, const QString& base) const {
+  // Only the pages under `parent` are read: the project's page tree knows them.
   QSet<QString> taken;
-  for (size_t i = 1; i < Page.size(); ++i) {
-    const claDynamicVariables& d = Page[i]->Dyn();
-    if (d.GetInt(u"Parent") == parent) taken.insert(Folded(d.GetString(u"Name")));
-  }
+  for (size_t at : claPageTree::Of(*this).ChildrenOf(parent)) taken.insert(Folded(Page[at]->Dyn().GetString(u"Name")));
   const QString name = base.isEmpty() ? Multilingual::GetString(QStringLiteral("ProjectDeafultPageName")) : base;
   return FirstFreeName(name, QStringLiteral("_"), taken);
 }

@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <functional>
+#include <unordered_map>
 
 class claJournalChange {
  public:
@@ -93,14 +94,72 @@ Owner FindOwner(claProject& project, qint64 id) {
   throw claNilObjectException(QStringLiteral("No object with the id %1 is in the project.").arg(id));
 }
 
-claPage& FindPage(claProject& project, qint64 id) {
-  const Owner o = FindOwner(project, id);
+// The owners of the ids one replay meets. A step of many records (a subtree switched off, a
+// hundred items moved) would otherwise search the whole project once per record; after the first
+// few searches the project is walked once and its ids kept. Every change of the model's lists, and
+// every written "Id", drops what was kept, since objects may have come, gone or been renamed.
+class OwnerIndex {
+ public:
+  explicit OwnerIndex(claProject& project) : mProject(project) {}
+  Owner Find(qint64 id) {
+    if (id < 0 || (!mBuilt && ++mSearches <= kSearchesBeforeIndex)) return FindOwner(mProject, id);
+    if (!mBuilt) Build();
+    const auto it = mOwners.find(id);
+    if (it == mOwners.end()) throw claNilObjectException(QStringLiteral("No object with the id %1 is in the project.").arg(id));
+    return it->second;
+  }
+  void Invalidate() {
+    mBuilt = false;
+    mSearches = 0;
+    mOwners.clear();
+  }
+
+ private:
+  static constexpr int kSearchesBeforeIndex = 4;
+
+  // The same order as FindOwner, the first object of an id kept, so both name the same owner.
+  void Build() {
+    mOwners.reserve(mProject.Page.size() * 4);
+    AddPages(mProject.Page);
+    for (size_t i = 1; i < mProject.TemplateArea.size(); ++i) AddArea(nullptr, mProject.TemplateArea[i].get());
+    AddPages(mProject.TemplatePage);
+    mBuilt = true;
+  }
+  void AddPages(const std::vector<std::unique_ptr<claPage>>& pages) {
+    for (size_t i = 1; i < pages.size(); ++i) {
+      claPage* page = pages[i].get();
+      mOwners.try_emplace(IdOf(page->Dyn()), Owner{page, nullptr, &page->Dyn(), nullptr});
+      for (size_t a = 1; a < page->Area.size(); ++a) AddArea(page, page->Area[a].get());
+    }
+  }
+  void AddArea(claPage* page, claPageArea* area) {
+    mOwners.try_emplace(IdOf(area->Dyn()), Owner{page, area, &area->Dyn(), nullptr});
+    for (const auto& space : area->Space)
+      if (space) AddItems(page, area, space->Item);
+  }
+  void AddItems(claPage* page, claPageArea* area, std::vector<std::unique_ptr<claPageItem>>& items) {
+    for (size_t i = 1; i < items.size(); ++i) {
+      claPageItem* item = items[i].get();
+      if (!item) continue;
+      mOwners.try_emplace(IdOf(item->Dyn()), Owner{page, area, &item->Dyn(), item});
+      if (auto* members = item->GroupItems()) AddItems(page, area, *members);
+    }
+  }
+
+  claProject& mProject;
+  std::unordered_map<qint64, Owner> mOwners;
+  bool mBuilt = false;
+  int mSearches = 0;
+};
+
+claPage& FindPage(OwnerIndex& owners, qint64 id) {
+  const Owner o = owners.Find(id);
   if (!o.page || o.area) throw claNilObjectException(QStringLiteral("No page with the id %1 is in the project.").arg(id));
   return *o.page;
 }
 
-claPageArea& FindArea(claProject& project, qint64 id) {
-  const Owner o = FindOwner(project, id);
+claPageArea& FindArea(OwnerIndex& owners, qint64 id) {
+  const Owner o = owners.Find(id);
   if (!o.area || o.item) throw claNilObjectException(QStringLiteral("No area with the id %1 is in the project.").arg(id));
   return *o.area;
 }
@@ -143,9 +202,10 @@ void CheckEntry(const QByteArray& entry, const QString& key) {
 
 class PropertyChange : public claJournalChange {
  public:
-  PropertyChange(claProject& p, qint64 owner, qint64 mediaKey, QString key, QByteArray target, QByteArray other)
-      : mProject(p), mOwner(owner), mMediaKey(mediaKey), mKey(std::move(key)), mTarget(std::move(target)),
-        mOther(std::move(other)) {}
+  PropertyChange(claProject& p, OwnerIndex& owners, qint64 owner, qint64 mediaKey, QString key, QByteArray target,
+                 QByteArray other)
+      : mProject(p), mOwners(owners), mOwner(owner), mMediaKey(mediaKey), mKey(std::move(key)),
+        mTarget(std::move(target)), mOther(std::move(other)), mIdKey(claDynamicVariables::FoldKey(mKey) == u"id") {}
   void Apply() override { Set(mTarget); }
   void Revert() override { Set(mOther); }
 
@@ -156,12 +216,13 @@ class PropertyChange : public claJournalChange {
       if (!meta) throw claKeyNotFoundException(QStringLiteral("media %1").arg(mMediaKey));
       return *meta;
     }
-    if (mOwner == -3) return FindPage(mProject, mMediaKey).Snippets().Dyn();
-    return *FindOwner(mProject, mOwner).dyn;
+    if (mOwner == -3) return FindPage(mOwners, mMediaKey).Snippets().Dyn();
+    return *mOwners.Find(mOwner).dyn;
   }
   // Puts the entry back directly, not through the editing path: no record, no Modified flag.
   void Set(const QByteArray& entry) {
     claDynamicVariables& store = Store();
+    if (mIdKey) mOwners.Invalidate();
     if (entry.isEmpty()) {
       // The entry did not exist on this side (a variant set's first own value): it goes again.
       if (store.HasKey(mKey)) store.Remove(mKey);
@@ -172,11 +233,13 @@ class PropertyChange : public claJournalChange {
   }
 
   claProject& mProject;
+  OwnerIndex& mOwners;
   qint64 mOwner;
   qint64 mMediaKey;
   QString mKey;
   QByteArray mTarget;
   QByteArray mOther;
+  bool mIdKey;
 };
 
 struct TextSide {
@@ -231,11 +294,18 @@ template <typename T>
 class ListChange : public claJournalChange {
  public:
   using List = std::vector<std::unique_ptr<T>>;
-  ListChange(std::function<List&()> list, std::function<std::unique_ptr<T>()> build, qint64 index, size_t first,
-             bool insert)
-      : mList(std::move(list)), mBuild(std::move(build)), mIndex(index), mFirst(first), mInsert(insert) {}
-  void Apply() override { mInsert ? Insert() : Remove(); }
-  void Revert() override { mInsert ? Remove() : Insert(); }
+  ListChange(OwnerIndex& owners, std::function<List&()> list, std::function<std::unique_ptr<T>()> build, qint64 index,
+             size_t first, bool insert)
+      : mOwners(owners), mList(std::move(list)), mBuild(std::move(build)), mIndex(index), mFirst(first),
+        mInsert(insert) {}
+  void Apply() override {
+    mInsert ? Insert() : Remove();
+    mOwners.Invalidate();
+  }
+  void Revert() override {
+    mInsert ? Remove() : Insert();
+    mOwners.Invalidate();
+  }
   std::function<void(T*)> AfterRemove;
 
  private:
@@ -255,6 +325,7 @@ class ListChange : public claJournalChange {
     if (AfterRemove) AfterRemove(mHeld.get());
   }
 
+  OwnerIndex& mOwners;
   std::function<List&()> mList;
   std::function<std::unique_ptr<T>()> mBuild;
   qint64 mIndex;
@@ -264,7 +335,8 @@ class ListChange : public claJournalChange {
 };
 
 // Reads one record whole and checks it before anything is changed. `undo` picks the side applied.
-std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QByteArray& record, bool undo) {
+std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerIndex& owners, const QByteArray& record,
+                                              bool undo) {
   claProject& project = *manager.Base();
   JournalStream s(record);
   const QByteArray tag = s.ReadPString();
@@ -284,7 +356,8 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
     CheckEntry(after, key);
     if (owner == -2 && mediaKey < 1) throw claFormatException(QStringLiteral("A media property names no entry."));
     if (owner == -3 && mediaKey < 1) throw claFormatException(QStringLiteral("A snippet list property names no page."));
-    return std::make_unique<PropertyChange>(project, owner, mediaKey, key, undo ? before : after, undo ? after : before);
+    return std::make_unique<PropertyChange>(project, owners, owner, mediaKey, key, undo ? before : after,
+                                            undo ? after : before);
   }
   if (tag == "TEXT") {
     const qint64 item = s.ReadInt32();
@@ -322,7 +395,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
     const bool insert = (tag == "ADDCODESNIPPET") != undo;
     using Snippets = std::vector<std::unique_ptr<claCodeSnippet>>;
     return std::make_unique<ListChange<claCodeSnippet>>(
-        [&project, pageId]() -> Snippets& { return FindPage(project, pageId).Snippets().Snippet; },
+        owners, [&owners, pageId]() -> Snippets& { return FindPage(owners, pageId).Snippets().Snippet; },
         [store]() {
           JournalStream r(store);
           return claCodeSnippets::LoadSnippet(r);
@@ -338,17 +411,17 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
     using Items = std::vector<std::unique_ptr<claPageItem>>;
     // The area may come into being earlier in the same step: it is looked up when applied.
     auto change = std::make_unique<ListChange<claPageItem>>(
-        [&project, areaId, spaceIndex]() -> Items& { return SpaceOf(FindArea(project, areaId), spaceIndex).Item; },
-        [&project, areaId, spaceIndex, record]() {
+        owners, [&owners, areaId, spaceIndex]() -> Items& { return SpaceOf(FindArea(owners, areaId), spaceIndex).Item; },
+        [&owners, areaId, spaceIndex, record]() {
           JournalStream r(record);
-          auto item = SpaceOf(FindArea(project, areaId), spaceIndex).LoadItem(r, false);
+          auto item = SpaceOf(FindArea(owners, areaId), spaceIndex).LoadItem(r, false);
           CheckEnd(r, "item");
           return item;
         },
         index, 1, insert);
-    change->AfterRemove = [&project, areaId](claPageItem* gone) {
+    change->AfterRemove = [&owners, areaId](claPageItem* gone) {
       // A removed item must not stay selected or in a gesture under way: they would outlive it.
-      FindArea(project, areaId).ForgetItem(gone);
+      FindArea(owners, areaId).ForgetItem(gone);
     };
     return change;
   }
@@ -359,16 +432,16 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
     const bool insert = (tag == "ADDAREA") != undo;
     using Areas = std::vector<std::unique_ptr<claPageArea>>;
     auto change = std::make_unique<ListChange<claPageArea>>(
-        [&project, pageId]() -> Areas& { return FindPage(project, pageId).Area; },
-        [&project, pageId, record]() {
+        owners, [&owners, pageId]() -> Areas& { return FindPage(owners, pageId).Area; },
+        [&owners, pageId, record]() {
           JournalStream r(record);
-          auto area = FindPage(project, pageId).LoadArea(r, false);
+          auto area = FindPage(owners, pageId).LoadArea(r, false);
           CheckEnd(r, "area");
           return area;
         },
         index, 1, insert);
-    change->AfterRemove = [&project, pageId](claPageArea*) {
-      claPage& page = FindPage(project, pageId);
+    change->AfterRemove = [&owners, pageId](claPageArea*) {
+      claPage& page = FindPage(owners, pageId);
       page.SelectedArea = 0;
       page.EditSeletedArea = false;
     };
@@ -381,7 +454,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
     const bool insert = tag.startsWith("ADD") != undo;
     using Pages = std::vector<std::unique_ptr<claPage>>;
     auto change = std::make_unique<ListChange<claPage>>(
-        [&project, templates]() -> Pages& { return templates ? project.TemplatePage : project.Page; },
+        owners, [&project, templates]() -> Pages& { return templates ? project.TemplatePage : project.Page; },
         [&project, record]() {
           JournalStream r(record);
           auto page = std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 0, 0,
@@ -403,7 +476,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, const QBy
     const bool insert = (tag == "ADDTEMPLATEAREA") != undo;
     using Areas = std::vector<std::unique_ptr<claPageArea>>;
     return std::make_unique<ListChange<claPageArea>>(
-        [&project]() -> Areas& { return project.TemplateArea; },
+        owners, [&project]() -> Areas& { return project.TemplateArea; },
         [&project, record]() {
           JournalStream r(record);
           auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), 0,
@@ -467,6 +540,7 @@ void claUndoManager::ReplayStep(bool undo) {
     --last;
   }
 
+  OwnerIndex owners(*mBase);
   std::vector<std::unique_ptr<claJournalChange>> changes;
   try {
     if (first <= last) {
@@ -481,7 +555,7 @@ void claUndoManager::ReplayStep(bool undo) {
         const qsizetype i = undo ? last - k : first + k;
         const qsizetype from = static_cast<qsizetype>(mEntries[i].pos - base);
         const qsizetype to = static_cast<qsizetype>(EndOf(i) - base);
-        changes.push_back(ParseRecord(*this, bytes.sliced(from, to - from), undo));
+        changes.push_back(ParseRecord(*this, owners, bytes.sliced(from, to - from), undo));
       }
     }
   } catch (const claException& e) {

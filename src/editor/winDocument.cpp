@@ -37,6 +37,7 @@ winDocument::winDocument(QWidget* parent) : claWindowMenuWindow(parent) {
   SetTitle();  // the changed mark needs its place in the title from the start
   CreateBuildViews();
   CreateControls();
+  CreateMenus();
   // The file open starts once the window's event loop turns, so that the sheet has a window
   // (timOpen_Action).
 }

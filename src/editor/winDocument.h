@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QHash>
 #include <QPageLayout>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -24,9 +26,11 @@ class QLineEdit;
 class QScrollBar;
 class QStackedWidget;
 class QTabBar;
+class QToolBar;
+class QUrl;
+class claMiniButton;
 class claPropertiesEdit;
 class claPropertyField;
-class claMiniButton;
 class claWindowButton;
 class winDocumentShell;
 class claAutosaveQuit;
@@ -35,6 +39,7 @@ class claDocumentAutosave;
 class claCodeTextArea;
 class claHtmlPreview;
 class claEditor;
+class claMenuBar;
 class claPerformThread;
 class claProject;
 class QCloseEvent;
@@ -391,6 +396,55 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   void txtCode_TextChange();
   void htmPreview_TitleChanged(const QString& title);
   void htmPreview_SetPath(const QString& path);
+  // ===== Menu bar, toolbar and menu enabling (winDocument_Menus.cpp).
+  // The window's menu bar: every item a QAction named after it (claMenuBar), made with the window.
+  // The window binds its own commands to the items by name; the Edit and Arrange commands go to
+  // the canvas (claEditor::RunCommand), or to the text field that has the focus.
+  claMenuBar* MainMenu() const { return mMainMenu; }
+  // The item of that name anywhere in the menus, submenus included; null when the bar has none
+  // (an item left out for the interface language).
+  QAction* MenuItem(const QString& name) const;
+  // Binds the window's commands to their items, once, while the window is built. A command whose
+  // handler this window does not have is left unbound, and its item stays disabled.
+  void AddMenuHandlers();
+  // The commands that act on one window's project, in binding order; no other window offers them.
+  static const QStringList& WindowCommandNames();
+  // The item names bound to this window's handlers, in binding order.
+  const QStringList& MenuHandlerNames() const { return mMenuHandlerNames; }
+  // Runs the handler bound to `name` and answers what it answers; false when none is bound.
+  bool RunMenuHandler(const QString& name);
+  // Enabled states, captions and check marks of the window's items, from the window's state. Run
+  // before a menu opens and before a shortcut is looked up.
+  void Event_EnableMenuItems();
+
+  // The toolbar: the page toggles "Design", "Code" and "Preview", then "Publish", "Visit", and
+  // "Help", "Manual", "News", "Trevalux". Each item is a QAction named like that.
+  QToolBar* tolMain = nullptr;
+  // A click on the toolbar item of that name; an unknown name does nothing.
+  void tolMain_Action(const QString& itemName);
+
+  // The View, Window and Undo commands the window handles itself; each answers whether the menu
+  // system is done with the command.
+  bool _WindowProject_Action();
+  bool _WindowTools_Action();
+  bool _WindowProperties_Action();
+  bool _FormatAlignmentGuides_Action();
+  bool _FormatLockAlignmentGuides_Action();
+  bool _ViewShowDistanceMeasurements_Action();
+  bool _ViewEnterFullScreen_Action();
+  bool _ViewHideToolbar_Action();
+  bool _EditUndo_Action();
+  bool _EditRedo_Action();
+
+  // Keeps the canvas's alignment-guide and distance switches for the next window that opens (the
+  // application stores them in the preferences); empty: nowhere.
+  static std::function<void(bool use)> RememberAlignmentGuidesUse;
+  static std::function<void(bool show)> RememberShowDistanceMeasurements;
+  // Where an address is opened: the default browser; tests record instead.
+  static std::function<void(const QUrl&)> OpenAddress;
+  // The maker's website, which the toolbar's "Trevalux" item opens.
+  static QString MakerWebsite;
+  // ===== end of menu bar, toolbar and menu enabling
 
  protected:
   void Event_OpenBeforeResize() override;
@@ -415,6 +469,16 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   qint64 StartY = 0;
   // Takes the window out of the program's document windows (at its close).
   void LeaveDocumentWindows();
+
+  // Menu bar, toolbar and menu enabling (winDocument_Menus.cpp).
+  void CreateMenus();
+  void CreateToolbar();
+  void BindMenuHandler(const QString& name, std::function<bool()> handler);
+  void RunEditCommand(const QString& name);
+  bool UndoOrRedo(bool undo);
+  claMenuBar* mMainMenu = nullptr;
+  QHash<QString, std::function<bool()>> mMenuHandlers;
+  QStringList mMenuHandlerNames;
 
   std::unique_ptr<claProject> mProject;
   bool mClosed = false;

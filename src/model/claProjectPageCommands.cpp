@@ -7,6 +7,7 @@
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claPageTree.h"
 #include "claProject.h"
 #include "claUndoManager.h"
 
@@ -21,56 +22,6 @@
 
 namespace {
 QString Text(const char* key, const QString& p1 = {}) { return Multilingual::GetString(QString::fromLatin1(key), p1); }
-
-// The page tree as the commands walk it: each page's id and parent by position in the page list,
-// the pages below a parent id and, when asked for, the pages of an id, both in page-list order.
-// Made once per command from one pass over the list; the lists are chained through arrays, so
-// the pass allocates nothing per page.
-struct PageTree {
-  PageTree(const claProject& project, bool byId) {
-    const auto& pages = project.Page;
-    const size_t n = pages.size();
-    ids.assign(n, 0);
-    parents.assign(n, 0);
-    nextChild.assign(n, 0);
-    if (byId) {
-      nextSame.assign(n, 0);
-      firstById.reserve(n);
-    }
-    // From the last position down, so that each chain comes out in page-list order.
-    for (size_t i = n; i-- > 1;) {
-      const claDynamicVariables& d = pages[i]->Dyn();
-      ids[i] = d.GetInt(u"Id");
-      parents[i] = d.GetInt(u"Parent");
-      size_t& child = firstChild[parents[i]];
-      nextChild[i] = child;
-      child = i;
-      if (byId) {
-        size_t& same = firstById[ids[i]];
-        nextSame[i] = same;
-        same = i;
-      }
-    }
-  }
-  std::vector<size_t> PagesOf(qint64 id) const { return Chain(firstById, nextSame, id); }
-  std::vector<size_t> ChildrenOf(qint64 id) const { return Chain(firstChild, nextChild, id); }
-
-  std::vector<qint64> ids;
-  std::vector<qint64> parents;
-
- private:
-  static std::vector<size_t> Chain(const std::unordered_map<qint64, size_t>& first, const std::vector<size_t>& next,
-                                   qint64 id) {
-    std::vector<size_t> out;
-    const auto it = first.find(id);
-    for (size_t at = it == first.end() ? 0 : it->second; at != 0; at = next[at]) out.push_back(at);
-    return out;
-  }
-  std::unordered_map<qint64, size_t> firstChild;
-  std::unordered_map<qint64, size_t> firstById;
-  std::vector<size_t> nextChild;
-  std::vector<size_t> nextSame;
-};
 
 // How many entries are still in a list at each position while entries leave it, so that the
 // position an entry has at the moment it leaves comes in log time.
@@ -127,7 +78,7 @@ void claProjectPageCommands::Finish() {
 }
 
 qint64 claProjectPageCommands::ParentForNewEntry(bool directoryCounts) const {
-  const claPage* selected = mProject.GetPage(mView.ListId());
+  const claPage* selected = claPageTree::Of(mProject).PageOf(mProject, mView.ListId());
   if (!selected) return 1;
   const claDynamicVariables& d = selected->Dyn();
   if (d.GetBool(u"HasSubPages") || (directoryCounts && d.GetBool(u"Directory"))) return d.GetInt(u"Id");
@@ -223,7 +174,7 @@ bool claProjectPageCommands::Duplicate() {
   claMedia* media = &mProject.Media();
   claUndoManager* journal = mProject.UndoManager();
   qint64 copyId = 0;
-  if (claPage* page = mProject.GetPage(id)) {
+  if (claPage* page = claPageTree::Of(mProject).PageOf(mProject, id)) {
     Open("UndoDuplicate");
     copyId = DuplicatePage(id, page->Dyn().GetInt(u"Parent"), true)->Dyn().GetInt(u"Id");
   } else if (claPage* templatePage = mProject.GetTemplatePage(id)) {
@@ -248,18 +199,19 @@ bool claProjectPageCommands::Duplicate() {
 }
 
 claPage* claProjectPageCommands::DuplicatePage(qint64 id, qint64 parent, bool topLevel) {
-  claPage* page = mProject.GetPage(id);
+  const claPageTree& tree = claPageTree::Of(mProject);
+  claPage* page = tree.PageOf(mProject, id);
   if (!page) return nullptr;
   // The copy of the start page goes below the start page, beside the pages it copies.
   const qint64 topParent = topLevel && id == 1 ? 1 : parent;
   const QString topName = topLevel ? mProject.GetDefaultNamePage(topParent) : page->Dyn().GetString(u"Name");
-  const PageTree tree(mProject, false);
   claMedia* media = &mProject.Media();
   claUndoManager* journal = mProject.UndoManager();
 
   // Depth first without recursion, so that a deep tree cannot exhaust the stack. A copy is made
   // (and takes its id) when its page is reached, and joins the list after the copies of its own
-  // sub-pages. Copies are appended behind the pages the index holds, so they are never walked.
+  // sub-pages. Copies are appended behind the pages the index holds, so they are never walked, and
+  // the index is not asked again until the walk is over.
   struct Frame {
     qint64 sourceId;
     std::unique_ptr<claPage> copy;
@@ -283,9 +235,9 @@ claPage* claProjectPageCommands::DuplicatePage(qint64 id, qint64 parent, bool to
       claPage& child = *mProject.Page[at];
       // A page naming itself as its parent is no sub-page of its own; a page met before closes a
       // loop of parent links.
-      if (tree.ids[at] == current.sourceId || !visited.insert(&child).second) continue;
+      if (tree.IdAt(at) == current.sourceId || !visited.insert(&child).second) continue;
       const qint64 copyParent = current.copy->Dyn().GetInt(u"Id");
-      stack.push_back(frame(child, tree.ids[at], copyParent, child.Dyn().GetString(u"Name")));
+      stack.push_back(frame(child, tree.IdAt(at), copyParent, child.Dyn().GetString(u"Name")));
       continue;
     }
     std::unique_ptr<claPage> copy = std::move(current.copy);
@@ -300,7 +252,7 @@ claPage* claProjectPageCommands::DuplicatePage(qint64 id, qint64 parent, bool to
 bool claProjectPageCommands::Remove() {
   const qint64 id = mView.ListId();
   if (id == 0 || id == 1) return false;
-  claPage* page = mProject.GetPage(id);
+  claPage* page = claPageTree::Of(mProject).PageOf(mProject, id);
   claPage* templatePage = page ? nullptr : mProject.GetTemplatePage(id);
   claPageArea* area = page || templatePage ? nullptr : mProject.GetTemplateArea(id);
   if (!page && !templatePage && !area) return false;
@@ -340,7 +292,7 @@ bool claProjectPageCommands::Remove() {
 
 void claProjectPageCommands::RemovePage(qint64 id) {
   auto& pages = mProject.Page;
-  const PageTree tree(mProject, true);
+  const claPageTree& tree = claPageTree::Of(mProject);
   claUndoManager* journal = mProject.UndoManager();
   PresentCount present(pages.size() - 1);
   std::vector<char> removed(pages.size(), 0);
@@ -354,7 +306,7 @@ void claProjectPageCommands::RemovePage(qint64 id) {
   while (!pending.empty()) {
     const qint64 current = pending.back();
     pending.pop_back();
-    const std::vector<size_t> same = tree.PagesOf(current);
+    const std::vector<size_t>& same = tree.PagesOf(current);
     for (auto at = same.rbegin(); at != same.rend(); ++at) {
       if (removed[*at]) continue;
       if (journal) journal->ChangeRemovePage(*pages[*at], present.Upto(*at));
@@ -364,9 +316,9 @@ void claProjectPageCommands::RemovePage(qint64 id) {
     // Pushed lowest first, so that the highest position is taken first. A page already waiting
     // is not queued twice: parent links in a loop cannot make the walk go round.
     for (size_t at : tree.ChildrenOf(current)) {
-      if (removed[at] || queued[at] || tree.ids[at] == current) continue;
+      if (removed[at] || queued[at] || tree.IdAt(at) == current) continue;
       queued[at] = 1;
-      pending.push_back(tree.ids[at]);
+      pending.push_back(tree.IdAt(at));
     }
   }
 
@@ -381,7 +333,7 @@ void claProjectPageCommands::RemovePage(qint64 id) {
 }
 
 bool claProjectPageCommands::ToggleActivate() {
-  claPage* page = mProject.GetPage(mView.ListId());
+  claPage* page = claPageTree::Of(mProject).PageOf(mProject, mView.ListId());
   if (!page || page->Dyn().GetInt(u"Id") == 1) return false;
   const bool active = page->Dyn().GetBool(u"Active");
   Open(active ? "UndoDeactivate" : "UndoActivate");
@@ -395,7 +347,8 @@ void claProjectPageCommands::ToggleActivatePage(claPage& page, bool active) {
   // active and inactive pages exactly as it was.
   page.Dyn().SetValue(u"Active", active);
   if (!page.Dyn().GetBool(u"HasSubPages")) return;
-  const PageTree tree(mProject, false);
+  // Only "Active" is written below, which leaves the tree as it is: the index stays valid.
+  const claPageTree& tree = claPageTree::Of(mProject);
   struct Frame {
     const claPage* page;
     std::vector<size_t> children;
@@ -414,26 +367,25 @@ void claProjectPageCommands::ToggleActivatePage(claPage& page, bool active) {
     claPage& child = *mProject.Page[at];
     if (&child == current.page || !visited.insert(&child).second) continue;
     child.Dyn().SetValue(u"Active", active);
-    if (child.Dyn().GetBool(u"HasSubPages")) stack.push_back({&child, tree.ChildrenOf(tree.ids[at]), 0});
+    if (child.Dyn().GetBool(u"HasSubPages")) stack.push_back({&child, tree.ChildrenOf(tree.IdAt(at)), 0});
   }
 }
 
 void claProjectPageCommands::ClearStaleSubPageMarks() {
-  std::unordered_set<qint64> parents;
-  parents.reserve(mProject.Page.size());
-  for (size_t i = 1; i < mProject.Page.size(); ++i) parents.insert(mProject.Page[i]->Dyn().GetInt(u"Parent"));
-  for (size_t i = 1; i < mProject.Page.size(); ++i) {
-    claDynamicVariables& d = mProject.Page[i]->Dyn();
-    if (!d.GetBool(u"HasSubPages")) continue;
-    const qint64 id = d.GetInt(u"Id");
-    if (id != 1 && !parents.count(id)) d.SetValue(u"HasSubPages", false);
+  const claPageTree& tree = claPageTree::Of(mProject);
+  std::vector<size_t> stale;
+  for (size_t i = 1; i < tree.Size(); ++i) {
+    const qint64 id = tree.IdAt(i);
+    if (tree.HasSubPagesAt(i) && id != 1 && tree.ChildrenOf(id).empty()) stale.push_back(i);
   }
+  // Written after the pass: each write makes the index read that page again at its next use.
+  for (size_t i : stale) mProject.Page[i]->Dyn().SetValue(u"HasSubPages", false);
 }
 
 qint64 claProjectPageCommands::PreviousEntryExpanded(const claProject& project, qint64 id) {
   if (id == 0) return 0;
   qint64 previous = 0;  // the project entry heads the list
-  const PageTree tree(project, false);
+  const claPageTree& tree = claPageTree::Of(project);
   std::vector<char> drawn(project.Page.size(), 0);
   // The page tree, depth first from the pages at the top (parent 0), children in page-list order.
   for (size_t root : tree.ChildrenOf(0)) {
@@ -444,9 +396,9 @@ qint64 claProjectPageCommands::PreviousEntryExpanded(const claProject& project, 
       stack.pop_back();
       if (drawn[at]) continue;
       drawn[at] = 1;
-      if (tree.ids[at] == id) return previous;
-      previous = tree.ids[at];
-      const std::vector<size_t> children = tree.ChildrenOf(tree.ids[at]);
+      if (tree.IdAt(at) == id) return previous;
+      previous = tree.IdAt(at);
+      const std::vector<size_t>& children = tree.ChildrenOf(tree.IdAt(at));
       for (auto child = children.rbegin(); child != children.rend(); ++child)
         if (!drawn[*child]) stack.push_back(*child);
     }

@@ -39,10 +39,11 @@ class claPageCommandView {
 // nothing (a cancelled chooser, a selection that names nothing) opens no step, leaves the
 // project's modification date alone and does not mark the document changed.
 //
-// The page tree lives only in the pages' "Parent" keys. The commands index it once per command
-// (id to pages, parent to children), so a subtree of k pages costs k steps and one pass over the
-// page list, however large the site is; and every walk remembers the pages it has met, so parent
-// links that form a loop (a damaged file) end the walk instead of running forever.
+// The page tree lives only in the pages' "Parent" keys. The commands walk it through the index the
+// project keeps (claPageTree: id to pages, parent to children), which checks itself against the
+// page list instead of reading every page again, so a subtree of k pages costs about k steps
+// however large the site is; and every walk remembers the pages it has met, so parent links that
+// form a loop (a damaged file) end the walk instead of running forever.
 class claProjectPageCommands {
  public:
   // The kinds the add menu offers, in the menu's order; the values are the menu's tags.

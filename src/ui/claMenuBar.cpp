@@ -34,6 +34,7 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   file->addSeparator();
   QAction* quit = AddItem(file, QStringLiteral("FileQuit"));
   quit->setShortcut(QKeySequence::Quit);
+  quit->setMenuRole(QAction::QuitRole);
   // Closing every window first gives each document the chance to ask about unsaved changes.
   connect(quit, &QAction::triggered, qApp, [] {
     QApplication::closeAllWindows();
@@ -62,7 +63,7 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   AddItem(edit, QStringLiteral("EditFind"), QStringLiteral("Find…"));
   AddItem(edit, QStringLiteral("EditFindagain"), QStringLiteral("Find Again"));
   edit->addSeparator();
-  AddItem(edit, QStringLiteral("EditPreferences"));
+  AddItem(edit, QStringLiteral("EditPreferences"))->setMenuRole(QAction::PreferencesRole);
 
   QMenu* arrange = AddMenu(QStringLiteral("ArrangeMenu"));
   AddItem(arrange, QStringLiteral("FormatBringForward"));
@@ -128,7 +129,7 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   help->addSeparator();
   AddItem(help, QStringLiteral("HelpSearchForUpdates"));
   help->addSeparator();
-  AddItem(help, QStringLiteral("HelpAboutApp"));
+  AddItem(help, QStringLiteral("HelpAboutApp"))->setMenuRole(QAction::AboutRole);
 }
 
 QMenu* claMenuBar::AddMenu(const QString& name) {
@@ -156,6 +157,9 @@ QAction* claMenuBar::AddItem(QMenu* menu, const QString& name, const QString& ca
   // Items without a caption of their own show their name until the language table captions them.
   QAction* action = menu->addAction(caption.isEmpty() ? name : caption);
   action->setObjectName(name);
+  // Only About, Preferences and Quit go where the platform puts the application's own items; no
+  // other item is moved there for what its caption says.
+  action->setMenuRole(QAction::NoRole);
   mItems.insert(name, action);
   return action;
 }

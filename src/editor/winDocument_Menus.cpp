@@ -1,0 +1,528 @@
+// The document window's menu bar and its binding to the window's commands, the toolbar, the
+// enabling of the window's items, and the View, Window and Undo commands the window handles itself.
+#include "winDocument.h"
+
+#include "Multilingual.h"
+#include "claCodeTextArea.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claHost.h"
+#include "claMenuBar.h"
+#include "claProject.h"
+#include "claUndoManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+std::function<void(const QUrl&)> winDocument::OpenAddress;
+std::function<void(bool)> winDocument::RememberAlignmentGuidesUse;
+std::function<void(bool)> winDocument::RememberShowDistanceMeasurements;
+QString winDocument::MakerWebsite = QStringLiteral("https://www.trevalux.com/");
+
+namespace {
+QString Text(const char* key, const QString& p1 = {}) { return Multilingual::GetString(QString::fromLatin1(key), p1); }
+QString Name(const char* name) { return QString::fromLatin1(name); }
+
+// The items whose enabled state only the enabling pass sets; every other item of the window's
+// commands is enabled exactly while the window has a handler for it.
+const QStringList& ItemsEnabledByState() {
+  static const QStringList names{Name("FileSave"),
+                                 Name("FileRevertToSaved"),
+                                 Name("EditUndo"),
+                                 Name("EditRedo"),
+                                 Name("WindowProject"),
+                                 Name("WindowTools"),
+                                 Name("WindowProperties"),
+                                 Name("FormatAlignmentGuides"),
+                                 Name("FormatLockAlignmentGuides"),
+                                 Name("ViewShowDistanceMeasurements")};
+  return names;
+}
+
+}  // namespace
+
+const QStringList& winDocument::WindowCommandNames() {
+  static const QStringList names{
+      Name("FormatPreview"),        Name("FileSave"),          Name("FileSaveAs"),
+      Name("WindowProject"),        Name("WindowProperties"),  Name("ExportDesign"),
+      Name("FileRevertToSaved"),    Name("FormatLockAlignmentGuides"), Name("FilePublishWebsiteAs"),
+      Name("EditUndo"),             Name("EditRedo"),          Name("WindowTools"),
+      Name("FilePrint"),            Name("FilePageSetup"),     Name("FilePublishWebsite"),
+      Name("ExportWebsite"),        Name("FormatAlignmentGuides"), Name("ViewEnterFullScreen"),
+      Name("ViewPreviewInBrowser"), Name("ViewHideToolbar"),   Name("ViewShowDistanceMeasurements"),
+      Name("ViewDesign"),           Name("ViewCode"),          Name("FileClose")};
+  return names;
+}
+
+namespace {
+
+// A text field with the focus takes the clipboard commands and the undo of its own text; the
+// canvas only gets what no field claims.
+bool IsTextField(const QWidget* widget) {
+  return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+         qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+// Qt looks a shortcut up among the enabled actions right after it offered the key to the focus
+// widget (ShortcutOverride). Enabling the window's items at that moment lets a shortcut reach an
+// item exactly when its menu would offer it.
+class ShortcutEnabling : public QObject {
+ public:
+  explicit ShortcutEnabling(winDocument* window) : QObject(window), mWindow(window) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == mWindow) mWindow->Event_EnableMenuItems();
+    return false;
+  }
+
+ private:
+  winDocument* mWindow;
+};
+
+// The window's commands of other command groups are bound when the window has them. Each macro
+// below answers the handler to bind, or none; asked through a generic lambda, a member the window
+// lacks makes the requirement false instead of an error.
+#define CLA_BIND_IF(call, answer)                                     \
+  [](auto& w) -> std::function<bool()> {                              \
+    if constexpr (requires { w.call; })                               \
+      return [&w] {                                                   \
+        w.call;                                                       \
+        return answer;                                                \
+      };                                                              \
+    else                                                              \
+      return {};                                                      \
+  }(*this)
+#define CLA_HANDLER_IF(call)                                          \
+  [](auto& w) -> std::function<bool()> {                              \
+    if constexpr (requires { w.call; })                               \
+      return [&w] { return w.call; };                                 \
+    else                                                              \
+      return {};                                                      \
+  }(*this)
+#define CLA_PANEL_HANDLER(sizing, handler)                                      \
+  [](auto& w) -> std::function<bool()> {                                        \
+    if constexpr (requires { w.sizing(qint64(0), true, false); })               \
+      return [&w] { return w.handler(); };                                      \
+    else                                                                        \
+      return {};                                                                \
+  }(*this)
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The menu bar and the binding.
+
+void winDocument::CreateMenus() {
+  mMainMenu = new claMenuBar(this);
+  Multilingual::LocalizeMenu(*mMainMenu, QCoreApplication::applicationName());
+  setMenuBar(mMainMenu);
+  // The panels' items carry a check mark for the panel being shown.
+  for (const char* name : {"WindowProject", "WindowTools", "WindowProperties"}) MenuItem(Name(name))->setCheckable(true);
+  // Every menu and the canvas's contextual menu share the items, so all of them ask here first.
+  connect(mMainMenu, &claMenuBar::MenusAboutToShow, this, &winDocument::Event_EnableMenuItems);
+  new ShortcutEnabling(this);
+
+  for (const QString& name : claEditor::CommandNames()) {
+    if (QAction* item = MenuItem(name)) connect(item, &QAction::triggered, this, [this, name] { RunEditCommand(name); });
+  }
+  CreateToolbar();
+  AddMenuHandlers();
+  // The canvas copies the Edit items into its contextual menu; it may be made after the menus.
+  QTimer::singleShot(0, this, [this] {
+    if (canEditor && !canEditor->MenuBar()) canEditor->SetMenuBar(mMainMenu);
+  });
+}
+
+QAction* winDocument::MenuItem(const QString& name) const {
+  if (!mMainMenu || !mMainMenu->HasItem(name)) return nullptr;
+  return mMainMenu->Item(name);
+}
+
+void winDocument::BindMenuHandler(const QString& name, std::function<bool()> handler) {
+  QAction* item = MenuItem(name);
+  if (!handler || !item || mMenuHandlers.contains(name)) return;
+  mMenuHandlers.insert(name, std::move(handler));
+  mMenuHandlerNames.append(name);
+  connect(item, &QAction::triggered, this, [this, name] { RunMenuHandler(name); });
+}
+
+bool winDocument::RunMenuHandler(const QString& name) {
+  const auto it = mMenuHandlers.constFind(name);
+  return it != mMenuHandlers.cend() && (*it)();
+}
+
+void winDocument::AddMenuHandlers() {
+  BindMenuHandler(Name("FormatPreview"), CLA_HANDLER_IF(_FormatPreview_Action()));
+  BindMenuHandler(Name("FormatPreview"), CLA_BIND_IF(PreviewWebsite(false), true));
+  BindMenuHandler(Name("FileSave"), CLA_HANDLER_IF(_FileSave_Action()));
+  BindMenuHandler(Name("FileSave"), CLA_BIND_IF(Save(), false));
+  BindMenuHandler(Name("FileSaveAs"), CLA_HANDLER_IF(_FileSaveAs_Action()));
+  BindMenuHandler(Name("WindowProject"), CLA_PANEL_HANDLER(SetWidthProject, _WindowProject_Action));
+  BindMenuHandler(Name("WindowProperties"), CLA_PANEL_HANDLER(SetWidthProperties, _WindowProperties_Action));
+  BindMenuHandler(Name("ExportDesign"), CLA_HANDLER_IF(_ExportDesign_Action()));
+  BindMenuHandler(Name("FileRevertToSaved"), CLA_HANDLER_IF(_FileRevertToSaved_Action()));
+  BindMenuHandler(Name("FormatLockAlignmentGuides"), [this] { return _FormatLockAlignmentGuides_Action(); });
+  BindMenuHandler(Name("FilePublishWebsiteAs"), CLA_HANDLER_IF(_FilePublishWebsiteAs_Action()));
+  BindMenuHandler(Name("FilePublishWebsiteAs"), CLA_BIND_IF(PublishWebsite(false), true));
+  BindMenuHandler(Name("EditUndo"), [this] { return _EditUndo_Action(); });
+  BindMenuHandler(Name("EditRedo"), [this] { return _EditRedo_Action(); });
+  BindMenuHandler(Name("WindowTools"), CLA_PANEL_HANDLER(SetHeightTools, _WindowTools_Action));
+  BindMenuHandler(Name("FilePrint"), CLA_HANDLER_IF(_FilePrint_Action()));
+  BindMenuHandler(Name("FilePageSetup"), CLA_HANDLER_IF(_FilePageSetup_Action()));
+  BindMenuHandler(Name("FilePublishWebsite"), CLA_HANDLER_IF(_FilePublishWebsite_Action()));
+  BindMenuHandler(Name("FilePublishWebsite"), CLA_BIND_IF(PublishWebsite(true), true));
+  BindMenuHandler(Name("ExportWebsite"), CLA_HANDLER_IF(_ExportWebsite_Action()));
+  BindMenuHandler(Name("FormatAlignmentGuides"), [this] { return _FormatAlignmentGuides_Action(); });
+  BindMenuHandler(Name("ViewEnterFullScreen"), [this] { return _ViewEnterFullScreen_Action(); });
+  BindMenuHandler(Name("ViewPreviewInBrowser"), CLA_HANDLER_IF(_ViewPreviewInBrowser_Action()));
+  BindMenuHandler(Name("ViewPreviewInBrowser"), CLA_BIND_IF(PreviewWebsite(true), true));
+  BindMenuHandler(Name("ViewHideToolbar"), [this] { return _ViewHideToolbar_Action(); });
+  BindMenuHandler(Name("ViewShowDistanceMeasurements"), [this] { return _ViewShowDistanceMeasurements_Action(); });
+  BindMenuHandler(Name("ViewDesign"), CLA_HANDLER_IF(_ViewDesign_Action()));
+  BindMenuHandler(Name("ViewDesign"), CLA_BIND_IF(ShowDesign(), true));
+  BindMenuHandler(Name("ViewCode"), CLA_HANDLER_IF(_ViewCode_Action()));
+  BindMenuHandler(Name("ViewCode"), CLA_BIND_IF(ShowCode(), true));
+  // The window base's close when it has one; the platform window's close otherwise.
+  BindMenuHandler(Name("FileClose"), CLA_HANDLER_IF(FileClose()));
+  BindMenuHandler(Name("FileClose"), [this] {
+    close();
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enabling.
+
+void winDocument::Event_EnableMenuItems() {
+  if (!mMainMenu) return;
+  if (canEditor && canEditor->MenuBar() != mMainMenu) canEditor->SetMenuBar(mMainMenu);
+  const int page = pagMain ? pagMain->currentIndex() : 0;
+  const bool design = page == 0;
+  auto item = [this](const char* name) { return MenuItem(Name(name)); };
+  auto setEnabled = [&](const char* name, bool enabled) {
+    if (QAction* a = item(name)) a->setEnabled(enabled);
+  };
+  auto setText = [&](const char* name, const char* key) {
+    if (QAction* a = item(name)) a->setText(Text(key));
+  };
+
+  // The window's commands that have no state of their own: offered exactly while bound.
+  for (const QString& name : WindowCommandNames()) {
+    if (ItemsEnabledByState().contains(name)) continue;
+    if (QAction* a = MenuItem(name)) a->setEnabled(mMenuHandlers.contains(name));
+  }
+  // The state-enabled ones need their handler too: an unbound one stays off whatever the state.
+  auto bound = [this](const char* name) { return mMenuHandlers.contains(Name(name)); };
+  // The Export submenu opens only when one of its two commands is there.
+  setEnabled("FileExport", bound("ExportWebsite") || bound("ExportDesign"));
+
+  setEnabled("FileSave", bound("FileSave") && (File.isEmpty() || ContentsChanged()));
+  setEnabled("FileRevertToSaved", bound("FileRevertToSaved") && !File.isEmpty() && ContentsChanged());
+
+  // Undo and Redo: on the code page they take back the typing in the code view; on the design page
+  // they replay the project's journal, captioned with the step they would take back or bring back.
+  if (page == 1 && txtCode) {
+    setText("EditUndo", "MenuEditUndo");
+    setText("EditRedo", "MenuEditRedo");
+    setEnabled("EditUndo", txtCode->document()->isUndoAvailable() && !txtCode->isReadOnly());
+    setEnabled("EditRedo", txtCode->document()->isRedoAvailable() && !txtCode->isReadOnly());
+  } else {
+    mMainMenu->EnableUndoItems(mProject ? mProject->UndoManager() : nullptr, design);
+  }
+
+  const bool guides = canEditor && canEditor->AlignmentGuideUse;
+  setEnabled("FormatAlignmentGuides", design && canEditor);
+  setText("FormatAlignmentGuides", guides ? "MenuFormatAlignmentGuidesHide" : "MenuFormatAlignmentGuides");
+  const bool locked = mProject && mProject->Dyn().Lookup(u"LockAlignmentGuides", claValue(false)).ToBoolean();
+  setEnabled("FormatLockAlignmentGuides", guides && design && mProject);
+  setText("FormatLockAlignmentGuides", locked ? "MenuFormatUnlockAlignmentGuides" : "MenuFormatLockAlignmentGuides");
+  const bool distances = canEditor && canEditor->DistanceMeasurementsShow;
+  setEnabled("ViewShowDistanceMeasurements", design && canEditor);
+  setText("ViewShowDistanceMeasurements",
+          distances ? "MenuViewShowDistanceMeasurementsHide" : "MenuViewShowDistanceMeasurements");
+
+  // The panels: checked while shown, also while the items are off outside the design page.
+  struct Panel {
+    const char* name;
+    bool shown;
+  };
+  const Panel panels[] = {
+      {"WindowProject", [](auto& w) { if constexpr (requires { w.ShowProject; }) return bool(w.ShowProject); else return false; }(*this)},
+      {"WindowTools", [](auto& w) { if constexpr (requires { w.ShowTools; }) return bool(w.ShowTools); else return false; }(*this)},
+      {"WindowProperties", [](auto& w) { if constexpr (requires { w.ShowProperties; }) return bool(w.ShowProperties); else return false; }(*this)},
+  };
+  for (const Panel& panel : panels) {
+    if (QAction* a = item(panel.name)) {
+      a->setChecked(panel.shown);
+      a->setEnabled(design && bound(panel.name));
+    }
+  }
+
+  setText("ViewEnterFullScreen", isFullScreen() ? "MenuViewEnterFullScreenExit" : "MenuViewEnterFullScreen");
+  setText("ViewHideToolbar", tolMain && !tolMain->isHidden() ? "MenuViewHideToolbar" : "MenuViewHideToolbarShow");
+
+  // The Edit and Arrange commands: a focused text field takes the clipboard ones, else the canvas
+  // on the design page enables what its selection allows.
+  for (const QString& name : claEditor::CommandNames())
+    if (QAction* a = MenuItem(name)) a->setEnabled(false);
+  QWidget* focus = focusWidget();
+  if (IsTextField(focus)) {
+    bool readOnly = false;
+    bool selection = false;
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+      readOnly = line->isReadOnly();
+      selection = line->hasSelectedText();
+    } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+      readOnly = text->isReadOnly();
+      selection = text->textCursor().hasSelection();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+      readOnly = plain->isReadOnly();
+      selection = plain->textCursor().hasSelection();
+    }
+    setEnabled("EditCut", selection && !readOnly);
+    setEnabled("EditCopy", selection);
+    setEnabled("EditPaste", !readOnly);
+    setEnabled("EditClear", selection && !readOnly);
+    setEnabled("EditSelectAll", true);
+  } else if (design && canEditor) {
+    canEditor->Event_EnableMenuItems();
+  }
+}
+
+void winDocument::RunEditCommand(const QString& name) {
+  QWidget* focus = focusWidget();
+  if (IsTextField(focus)) {
+    static const QHash<QString, const char*> slots{{Name("EditCut"), "cut"},
+                                                   {Name("EditCopy"), "copy"},
+                                                   {Name("EditPaste"), "paste"},
+                                                   {Name("EditSelectAll"), "selectAll"}};
+    if (const char* slot = slots.value(name)) {
+      QMetaObject::invokeMethod(focus, slot);
+    } else if (name == QLatin1String("EditClear")) {
+      if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->del();
+      else if (auto* text = qobject_cast<QTextEdit*>(focus))
+        text->textCursor().removeSelectedText();
+      else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        plain->textCursor().removeSelectedText();
+    }
+    return;
+  }
+  if (canEditor && (!pagMain || pagMain->currentIndex() == 0)) canEditor->RunCommand(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The toolbar.
+
+void winDocument::CreateToolbar() {
+  tolMain = new QToolBar(this);
+  tolMain->setObjectName(QStringLiteral("tolMain"));
+  tolMain->setMovable(false);
+  tolMain->setFloatable(false);
+  tolMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  addToolBar(Qt::TopToolBarArea, tolMain);
+
+  auto add = [this](const char* name, const char* key) {
+    auto* action = new QAction(Text(key), tolMain);
+    action->setObjectName(Name(name));
+    connect(action, &QAction::triggered, this, [this, name] { tolMain_Action(Name(name)); });
+    tolMain->addAction(action);
+    return action;
+  };
+  // The page toggles: the window's own when the page switching has made them (the switch keeps
+  // them pushed as the page is), else toggles of the toolbar's own.
+  struct Toggle {
+    const char* name;
+    const char* key;
+    QAction* existing;
+  };
+  const Toggle toggles[] = {
+      {"Design", "MenuViewDesign", [](auto& w) -> QAction* { if constexpr (requires { w.tolDesign; }) return w.tolDesign; else return nullptr; }(*this)},
+      {"Code", "MenuViewCode", [](auto& w) -> QAction* { if constexpr (requires { w.tolCode; }) return w.tolCode; else return nullptr; }(*this)},
+      {"Preview", "MenuViewPreview", [](auto& w) -> QAction* { if constexpr (requires { w.tolPreview; }) return w.tolPreview; else return nullptr; }(*this)},
+  };
+  for (const Toggle& toggle : toggles) {
+    QAction* action = toggle.existing;
+    if (action) {
+      action->setObjectName(Name(toggle.name));
+      tolMain->addAction(action);
+    } else {
+      action = add(toggle.name, toggle.key);
+      action->setCheckable(true);
+    }
+  }
+  if (QAction* design = tolMain->findChild<QAction*>(Name("Design"), Qt::FindDirectChildrenOnly); design && !design->isChecked())
+    design->setChecked(!pagMain || pagMain->currentIndex() == 0);
+  tolMain->addSeparator();
+  add("Publish", "ToolbarPublish");
+  add("Visit", "ToolbarVisit");
+  auto* space = new QWidget(tolMain);
+  space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  tolMain->addWidget(space);
+  add("Help", "ToolbarHelp");
+  add("Manual", "ToolbarManual");
+  add("News", "ToolbarNews");
+  add("Trevalux", "ToolbarTrevalux");
+}
+
+namespace {
+QAction* ToolbarItem(QToolBar* bar, const char* name) {
+  if (!bar) return nullptr;
+  for (QAction* action : bar->actions())
+    if (action->objectName() == QLatin1String(name)) return action;
+  return nullptr;
+}
+
+void Open(const QUrl& address) {
+  if (winDocument::OpenAddress)
+    winDocument::OpenAddress(address);
+  else
+    QDesktopServices::openUrl(address);
+}
+
+// The Help menu's item of that name, run as the application binds it.
+void TriggerMenuItem(winDocument& window, const char* name) {
+  if (QAction* item = window.MenuItem(QString::fromLatin1(name)); item && item->isEnabled()) item->trigger();
+}
+}  // namespace
+
+void winDocument::tolMain_Action(const QString& itemName) {
+  auto is = [&itemName](const char* name) { return itemName == QLatin1String(name); };
+  if (is("Design")) {
+    RunMenuHandler(Name("ViewDesign"));
+  } else if (is("Code")) {
+    RunMenuHandler(Name("ViewCode"));
+  } else if (is("Preview")) {
+    RunMenuHandler(Name("FormatPreview"));
+  } else if (is("Publish")) {
+    RunMenuHandler(Name("FilePublishWebsite"));
+  } else if (is("Visit")) {
+    const QString address = mProject ? mProject->Dyn().Lookup(u"PageUrl", claValue(QString())).ToString() : QString();
+    if (!address.isEmpty()) {
+      Open(QUrl(address));
+      return;
+    }
+    // No address yet: the user is taken to the field where it is entered.
+    Host().Beep();
+    if (QAction* code = ToolbarItem(tolMain, "Code")) code->setChecked(false);
+    if (QAction* preview = ToolbarItem(tolMain, "Preview")) preview->setChecked(false);
+    if (QAction* design = ToolbarItem(tolMain, "Design")) design->setChecked(true);
+    if (pagMain) pagMain->setCurrentIndex(0);
+    [](auto& w) {
+      if constexpr (requires { w.Show(qint64(0), QString()); }) w.Show(qint64(0), QStringLiteral("PageUrl"));
+    }(*this);
+  } else if (is("Help")) {
+    TriggerMenuItem(*this, "HelpHelp");
+  } else if (is("Manual")) {
+    const QString address = Text("HelpManualUrl");
+    if (!address.isEmpty()) Open(QUrl(address));
+  } else if (is("News")) {
+    TriggerMenuItem(*this, "HelpTrevaluxNews");
+  } else if (is("Trevalux")) {
+    if (!MakerWebsite.isEmpty()) Open(QUrl(MakerWebsite));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// View, window and undo commands.
+
+bool winDocument::_WindowProject_Action() {
+  // With the toggle on, the sizing takes the width remembered in the preferences.
+  [](auto& w) {
+    if constexpr (requires { w.SetWidthProject(qint64(0), true, false); }) w.SetWidthProject(qint64(0), true, false);
+  }(*this);
+  return true;
+}
+
+bool winDocument::_WindowTools_Action() {
+  [](auto& w) {
+    if constexpr (requires { w.SetHeightTools(qint64(0), true, false); }) w.SetHeightTools(qint64(0), true, false);
+  }(*this);
+  return true;
+}
+
+bool winDocument::_WindowProperties_Action() {
+  [](auto& w) {
+    if constexpr (requires { w.SetWidthProperties(qint64(0), true, false); })
+      w.SetWidthProperties(qint64(0), true, false);
+  }(*this);
+  return true;
+}
+
+bool winDocument::_FormatAlignmentGuides_Action() {
+  if (!canEditor) return true;
+  canEditor->AlignmentGuideUse = !canEditor->AlignmentGuideUse;
+  // The next window that opens starts with this choice.
+  if (RememberAlignmentGuidesUse) RememberAlignmentGuidesUse(canEditor->AlignmentGuideUse);
+  canEditor->Refresh(false);
+  return true;
+}
+
+bool winDocument::_ViewShowDistanceMeasurements_Action() {
+  if (!canEditor) return true;
+  canEditor->DistanceMeasurementsShow = !canEditor->DistanceMeasurementsShow;
+  if (RememberShowDistanceMeasurements) RememberShowDistanceMeasurements(canEditor->DistanceMeasurementsShow);
+  canEditor->Refresh(false);
+  return true;
+}
+
+bool winDocument::_FormatLockAlignmentGuides_Action() {
+  if (!mProject) return false;
+  // A setting of the view rather than of the site: it is saved with the project, but an undo
+  // does not take it back.
+  claDynamicVariables& d = mProject->Dyn();
+  d.Assign(u"LockAlignmentGuides", !d.Lookup(u"LockAlignmentGuides", claValue(false)).ToBoolean());
+  SetSaveChanged();
+  return false;
+}
+
+bool winDocument::_ViewEnterFullScreen_Action() {
+  if (isFullScreen())
+    showNormal();
+  else
+    showFullScreen();
+  return true;
+}
+
+bool winDocument::_ViewHideToolbar_Action() {
+  if (tolMain) tolMain->setVisible(tolMain->isHidden());
+  return true;
+}
+
+bool winDocument::_EditUndo_Action() { return UndoOrRedo(true); }
+bool winDocument::_EditRedo_Action() { return UndoOrRedo(false); }
+
+bool winDocument::UndoOrRedo(bool undo) {
+  if (pagMain && pagMain->currentIndex() == 1) {
+    // The code view's own typing is what the user takes back there; the project's journal keeps
+    // its place. The text's change handler marks the document changed when the code changes.
+    if (txtCode && !txtCode->isReadOnly()) undo ? txtCode->undo() : txtCode->redo();
+    return false;
+  }
+  claUndoManager* journal = mProject ? mProject->UndoManager() : nullptr;
+  if (!journal) return false;
+  const qint64 before = journal->Pos();
+  undo ? journal->Undo() : journal->Redo();
+  // Only a replayed step changes the document; with nothing to replay it stays as it was.
+  if (journal->Pos() == before) return false;
+  // Drawings kept of the objects the step changed would show them as they were.
+  if (canEditor) canEditor->ClearBuffer();
+  SetSaveChanged();
+  return false;
+}

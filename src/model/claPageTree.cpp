@@ -1,0 +1,138 @@
+#include "claPageTree.h"
+
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claTreeKeyWrites.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+const std::vector<size_t> kNone;
+
+qint64 IntOf(const claDynamicVariables& d, QStringView key) {
+  const claValue* v = d.Get(key);
+  return v ? v->ToInt64() : 0;
+}
+}  // namespace
+
+const claPageTree& claPageTree::Of(const claProject& project) {
+  // Kept by the project's address, most recent first. A project made later at the address of a
+  // gone one inherits nothing: its pages and stores are new objects, which the check below sees.
+  static constexpr size_t kKept = 4;
+  static std::vector<std::pair<const claProject*, std::unique_ptr<claPageTree>>> kept;
+  auto it = std::find_if(kept.begin(), kept.end(), [&project](const auto& e) { return e.first == &project; });
+  if (it == kept.end()) {
+    if (kept.size() == kKept) kept.pop_back();
+    kept.emplace(kept.begin(), &project, std::make_unique<claPageTree>());
+  } else if (it != kept.begin()) {
+    std::rotate(kept.begin(), it, it + 1);
+  }
+  claPageTree& tree = *kept.front().second;
+  tree.Refresh(project);
+  return tree;
+}
+
+void claPageTree::Refresh(const claProject& project) {
+  const auto& pages = project.Page;
+  size_t kept = std::min(mPages.size(), pages.size());
+  for (size_t i = 1; i < kept; ++i) {
+    if (pages[i].get() != mPages[i]) {
+      Rebuild(project);
+      return;
+    }
+  }
+  // Pages gone from the end (an undone copy, an undone add) leave the rest of the index as it is.
+  if (pages.size() < mPages.size() && !Truncate(pages.size())) {
+    Rebuild(project);
+    return;
+  }
+  // No store has written a tree key since the last check: the pages kept their ids and parents,
+  // and a page made since (which writes its id) cannot be hiding at an old page's place.
+  const quint64 writes = claTreeKeyWrites();
+  if (writes == mTreeKeyWrites) kept = 0;
+  mTreeKeyWrites = writes;
+  // Every page is read again then: a page made at the address of a freed one may have a store
+  // that counts as many writes as the old one's did.
+  for (size_t i = 1; i < kept; ++i) {
+    const claDynamicVariables& d = pages[i]->Dyn();
+    if (&d != mStores[i] || IntOf(d, u"Id") != mIds[i] || IntOf(d, u"Parent") != mParents[i]) {
+      Rebuild(project);
+      return;
+    }
+    Read(*pages[i], i);
+  }
+  for (size_t i = mPages.size(); i < pages.size(); ++i) Append(*pages[i], i);
+}
+
+bool claPageTree::Truncate(size_t size) {
+  // The last positions are the last entries of their chains, as the chains are in list order.
+  for (size_t i = mPages.size(); i-- > size;) {
+    for (auto* chains : {&mChildren, &mById}) {
+      const auto it = chains->find(chains == &mChildren ? mParents[i] : mIds[i]);
+      if (it == chains->end() || it->second.empty() || it->second.back() != i) return false;
+      it->second.pop_back();
+      if (it->second.empty()) chains->erase(it);
+    }
+    mPages.pop_back();
+    mStores.pop_back();
+    mGenerations.pop_back();
+    mIds.pop_back();
+    mParents.pop_back();
+    mHasSubPages.pop_back();
+  }
+  return true;
+}
+
+void claPageTree::Rebuild(const claProject& project) {
+  ++mRebuilds;
+  mTreeKeyWrites = claTreeKeyWrites();
+  mPages.assign(1, nullptr);
+  mStores.assign(1, nullptr);
+  mGenerations.assign(1, 0);
+  mIds.assign(1, 0);
+  mParents.assign(1, 0);
+  mHasSubPages.assign(1, 0);
+  mChildren.clear();
+  mById.clear();
+  const auto& pages = project.Page;
+  for (size_t i = 1; i < pages.size(); ++i) Append(*pages[i], i);
+}
+
+void claPageTree::Read(const claPage& page, size_t position) {
+  const claDynamicVariables& d = page.Dyn();
+  mGenerations[position] = d.Generation();
+  mIds[position] = IntOf(d, u"Id");
+  mParents[position] = IntOf(d, u"Parent");
+  const claValue* sub = d.Get(u"HasSubPages");
+  mHasSubPages[position] = sub && sub->ToBoolean();
+}
+
+void claPageTree::Append(const claPage& page, size_t position) {
+  mPages.push_back(&page);
+  mStores.push_back(&page.Dyn());
+  mGenerations.push_back(0);
+  mIds.push_back(0);
+  mParents.push_back(0);
+  mHasSubPages.push_back(0);
+  Read(page, position);
+  mChildren[mParents[position]].push_back(position);
+  mById[mIds[position]].push_back(position);
+}
+
+const std::vector<size_t>& claPageTree::ChildrenOf(qint64 id) const {
+  const auto it = mChildren.find(id);
+  return it == mChildren.end() ? kNone : it->second;
+}
+
+const std::vector<size_t>& claPageTree::PagesOf(qint64 id) const {
+  const auto it = mById.find(id);
+  return it == mById.end() ? kNone : it->second;
+}
+
+claPage* claPageTree::PageOf(const claProject& project, qint64 id) const {
+  const std::vector<size_t>& at = PagesOf(id);
+  return at.empty() ? nullptr : project.Page[at.front()].get();
+}
