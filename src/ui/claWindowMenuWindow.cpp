@@ -86,6 +86,9 @@ void claWindowMenuWindow::Opening() {
   Event_OpenBeforeResize();
   const bool dontRemember = Event_DontRememberSize();
 
+  // Sizing a window takes it out of full screen or maximised: a window asked to open so (the full
+  // screen command before its first show) gets that state back after its normal size is set.
+  const Qt::WindowStates wanted = windowState();
   ensurePolished();
   if (!testAttribute(Qt::WA_Resized)) adjustSize();
   const QRect available = claScreenPlacement::AvailableArea();
@@ -96,6 +99,7 @@ void claWindowMenuWindow::Opening() {
       resize(claScreenPlacement::FitSize(remembered, frame, available));
   }
   move(claScreenPlacement::CentredPosition(size(), frame, available));
+  if (wanted & (Qt::WindowFullScreen | Qt::WindowMaximized)) setWindowState(wanted);
 
   Opend = true;
   Event_Open();
