@@ -1,6 +1,7 @@
 // The preview, code view, export and publish builds of a document window, run as jobs: where they
 // build, what they show, what an export leaves of the folder it goes into, and what a publish
 // window receives.
+#include "HostedWindowFixture.h"
 #include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claCodeSnippet.h"
@@ -107,26 +108,15 @@ void Write(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-class BuildJobs : public ::testing::Test {
+class BuildJobs : public HostedWindowTest<JobHost> {
  public:
-  JobHost host;
-  claHost* previous = nullptr;
-  QTemporaryDir temp;
-  std::unique_ptr<winDocument> window;
-  claProject* project = nullptr;
   claPage* start = nullptr;
   claPage* a = nullptr;
   claPage* b = nullptr;
 
   void SetUp() override {
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    host.SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
-    previous = &claHost::Current();
-    claHost::Install(&host);
-    ASSERT_TRUE(temp.isValid());
-    window = std::make_unique<winDocument>();
-    window->SetProject(std::make_unique<claProject>());
-    project = window->Project();
+    OpenWindow();
+    if (HasFatalFailure()) return;
     project->Dyn().Assign(u"WebsiteId", qint64(4711));
     start = AddPage(1, 0, "index");
     a = AddPage(2, 1, "a");
@@ -134,11 +124,7 @@ class BuildJobs : public ::testing::Test {
     window->File = Project("site.svp");
     window->SuggestionName = QStringLiteral("My.Site");
   }
-  void TearDown() override {
-    claPublishWindow::Factory() = nullptr;
-    window.reset();
-    claHost::Install(previous);  // the application object, for the tests that follow
-  }
+  void TearDown() override { CloseWindow(); }
 
   claPage* AddPage(qint64 id, qint64 parent, const char* name) {
     project->Page.push_back(std::make_unique<claPage>(project, nullptr, id, parent, QString::fromUtf8(name)));

@@ -1,5 +1,6 @@
 // The document window's code view, its bar, the switches between the main pages, and the starts
 // of the preview, publish and export builds, through the window's own commands.
+#include "HostedWindowFixture.h"
 #include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claCodeSnippet.h"
@@ -85,24 +86,13 @@ class PublishNow : public claPublishWindow {
   bool mHosting;
 };
 
-class DocumentViews : public ::testing::Test {
+class DocumentViews : public HostedWindowTest<ViewsHost> {
  public:
-  ViewsHost host;
-  claHost* previous = nullptr;
-  QTemporaryDir temp;
-  std::unique_ptr<winDocument> window;
-  claProject* project = nullptr;
   claPage* start = nullptr;
 
   void SetUp() override {
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    host.SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
-    previous = &claHost::Current();
-    claHost::Install(&host);
-    ASSERT_TRUE(temp.isValid());
-    window = std::make_unique<winDocument>();
-    window->SetProject(std::make_unique<claProject>());
-    project = window->Project();
+    OpenWindow();
+    if (HasFatalFailure()) return;
     project->UndoManager()->SetDepth(100);
     project->Page.push_back(std::make_unique<claPage>(project, nullptr, 1, 0, QStringLiteral("index")));
     start = project->Page.back().get();
@@ -111,9 +101,7 @@ class DocumentViews : public ::testing::Test {
   }
   void TearDown() override {
     winDocument::EditCode = nullptr;
-    claPublishWindow::Factory() = nullptr;
-    window.reset();
-    claHost::Install(previous);
+    CloseWindow();
   }
 
   void AddSnippet(claPage* page, const QString& code, const QString& before) {
