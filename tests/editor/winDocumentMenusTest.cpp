@@ -36,7 +36,10 @@ struct Window {
     canvas->SetProject(project);
     project->Editor = canvas;
   }
-  ~Window() { project->Editor = nullptr; }
+  // A closed window has let its project go already.
+  ~Window() {
+    if (claProject* shown = window->Project()) shown->Editor = nullptr;
+  }
   QAction* Item(const char* name) const { return window->MenuItem(N(name)); }
   void Enable() const { window->Event_EnableMenuItems(); }
 
