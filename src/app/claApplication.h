@@ -17,6 +17,7 @@ class claPasswordManager;
 class claPreferencesSizes;
 class claAutosave;
 class QNetworkAccessManager;
+class winDocument;
 
 // The application object: the program's host for everything below the windows, which reach it
 // through Host(); the application layer itself reaches it through App().
@@ -99,6 +100,21 @@ class claApplication : public QApplication, public claHost {
   // The modal file dialog that asks for the item.
   static QString ShowItemChooser(const ItemChooserRequest& request);
 
+  // --- Bringing documents into document windows (claApplication_Documents.cpp).
+  // Opens a project file in a document window: an open window of the file comes to the front; a
+  // file of a newer format is refused; otherwise the file enters Open Recent and is read in a load
+  // job into `target`, the first blank window, or a new window. The window takes the file only once
+  // it was read whole, so a failed read never leaves a window that would save over the file.
+  // `asDesign`: the file is the template of a new, untitled project. `autosaveId`: the autosave
+  // entry of a document reopened after a crash, else 0. Answers the window the file goes to, or
+  // none when nothing is read.
+  winDocument* ReadFile(const QString& file, bool asDesign = false, winDocument* target = nullptr,
+                        qint64 autosaveId = 0);
+  // A new untitled document window with one empty page, shown.
+  winDocument* NewFile();
+  // "Untitled N", counting the untitled documents of the run from 1.
+  QString GetNewFilenameSuggestion();
+
  protected:
   bool event(QEvent* event) override;
   claPasswordManager* ProgramPasswords() override { return &PasswordManager(); }
@@ -109,6 +125,7 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;
   bool mQuitting = false;
+  qint64 mNewFileCounter = 0;
 
   std::unique_ptr<claPasswordManager> mPasswordManager;
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;

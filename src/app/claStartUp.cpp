@@ -5,6 +5,7 @@
 #include "claAutosave.h"
 #include "claControlServices.h"
 #include "claException.h"
+#include "claFileOpenThread.h"
 #include "claMenuBar.h"
 #include "claOrphanPageRepair.h"
 #include "claFontUi.h"
@@ -17,9 +18,11 @@
 #include "winPreferences.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <cstdio>
 
 namespace {
@@ -34,6 +37,34 @@ int Fail(claApplication& app, const QString& message, int status) {
     app.UserInterface().ShowError(message);
   }
   return status;
+}
+
+// The Open dialog: project and design files, starting in the folder of the last opened project.
+void FileOpen(claApplication& app) {
+  const QString last = app.PathLastProject();
+  const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+  const QString filter = QStringLiteral("Solvanto (*.%1 *.%2)")
+                             .arg(winDocument::FileExtension(winDocument::FileType::Project),
+                                  winDocument::FileExtension(winDocument::FileType::Design));
+  const QString file = QFileDialog::getOpenFileName(claWindowMenuWindow::FrontmostWindow(), QString(), folder, filter);
+  if (!file.isEmpty()) app.ReadFile(file);
+}
+
+// The items every window's bar has for the whole program.
+void BindApplicationItems(claApplication& app, claMenuBar& bar) {
+  QObject::connect(bar.Item(QStringLiteral("FileNew")), &QAction::triggered, &bar, [&app] { app.NewFile(); });
+  QObject::connect(bar.Item(QStringLiteral("FileOpen")), &QAction::triggered, &bar, [&app] { FileOpen(app); });
+}
+
+// The project files named on the command line, in the order given; options are not files.
+QStringList FilesToOpen(const QStringList& arguments) {
+  QStringList files;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments.at(i);
+    if (argument.startsWith(QLatin1Char('-'))) continue;
+    if (QFileInfo(argument).isFile()) files.append(QFileInfo(argument).absoluteFilePath());
+  }
+  return files;
 }
 
 }  // namespace
@@ -60,11 +91,16 @@ claWindowMenuWindow* OpenMainWindow(claApplication& app) {
                    [] { winPreferences::ShowShared(); });
   claWindowMenuWindow::AttachWindowMenu(menuBar->Item(QStringLiteral("WindowMenu"))->menu());
   window->BindFileClose(menuBar->Item(QStringLiteral("FileClose")));
+  BindApplicationItems(app, *menuBar);
   window->setMenuBar(menuBar);
 
   // The size it opens at when no window size is remembered; the base applies the remembered one.
   window->resize(1024, 700);
   window->show();
+  // It stands in for the start window, which goes when a document window opens.
+  claWindowMenuWindow::SetStartWindowCloser([main = QPointer<claWindowMenuWindow>(window)] {
+    if (main && !winDocument::DocumentWindows().isEmpty()) main->close();
+  });
   return window;
 }
 
@@ -99,10 +135,24 @@ int Run(claApplication& app) {
     winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
     // Settings reach their file at quit, and only from a run that had loaded them.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
-    OpenMainWindow(app);
+    winDocument::BindApplicationItems = [&app](claMenuBar& bar) { BindApplicationItems(app, bar); };
     app.SetStarted(true);
     // The documents of a run that ended without a quit open again.
     app.Autosave()->LoadAutosaveWindows();
+    const QStringList files = FilesToOpen(QCoreApplication::arguments());
+    for (const QString& file : files) {
+      winDocument* window = app.ReadFile(file);
+      if (!window) continue;
+      // A file that does not open closes its window unseen: with nothing else open, the start
+      // window shows, so that the program never runs on without a window.
+      std::shared_ptr<claPerformThread> job = window->PerformThread;
+      QObject::connect(window, &QObject::destroyed, &app, [&app, job] {
+        const auto* load = dynamic_cast<const claFileOpenThread*>(job.get());
+        if (load && !load->Loaded() && claWindowMenuWindow::OpenWindows().isEmpty()) OpenMainWindow(app);
+      });
+    }
+    // The start window shows only when nothing else opened.
+    if (files.isEmpty() && winDocument::DocumentWindows().isEmpty()) OpenMainWindow(app);
   } catch (const claException& e) {
     return Fail(app, e.Message(), 3);
   }

@@ -8,9 +8,9 @@ namespace claStartUp {
 // Returns 0 when the program can enter its event loop, otherwise the exit status.
 int Run(claApplication& app);
 
-// The program's first window, with the menu bar: a Window-menu window (so the Window menu lists
-// it and File > Close closes it) that stands in as the start window until the document window
-// exists. It deletes itself when closed.
+// The program's first window when no document opens at start, with the menu bar (New and Open
+// act; File > Close closes it): a Window-menu window that stands in as the start window and
+// closes when a document window opens. It deletes itself when closed.
 claWindowMenuWindow* OpenMainWindow(claApplication& app);
 
 // The last step of a run, at quit: the settings reach their file, but only from a run whose

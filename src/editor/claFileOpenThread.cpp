@@ -52,17 +52,21 @@ void claFileOpenThread::Event_ThreadFinish() {
     mWindow->canEditor->SetItem(nullptr, nullptr, true);
     mWindow->canEditor->SetProject(nullptr);
   }
-  mResult.project->File = mPath;
+  // A design is the template of a new site: the window stays untitled under its suggested name,
+  // so that no save writes over the design.
+  if (!mDesign) mResult.project->File = mPath;
   mWindow->SetProject(std::move(mResult.project));
-  mWindow->File = mPath;
-  mWindow->SuggestionName = SuggestionNameOf(mPath);
+  if (!mDesign) {
+    mWindow->File = mPath;
+    mWindow->SuggestionName = SuggestionNameOf(mPath);
+  }
   mWindow->SetContentsChanged(false);
   mWindow->AutosaveContentChanged = false;
   mWindow->BlankWindow = false;
   // A file of an earlier format is overwritten only after a question at its first save.
-  mWindow->OldVersionFileOverwriteWarning = mResult.version < claProjectFile::kFormatVersion;
+  mWindow->OldVersionFileOverwriteWarning = !mDesign && mResult.version < claProjectFile::kFormatVersion;
   mWindow->SetTitle();
-  mWindow->setWindowFilePath(mPath);
+  if (!mDesign) mWindow->setWindowFilePath(mPath);
   mWindow->show();
   mLoaded = true;
 }

@@ -224,6 +224,8 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   static std::function<bool(winDocument&, QPrinter& printer)> PageSetupDialog;
   // A completed save of the document's own file, for the Open Recent menu.
   static std::function<void(const QString& file)> AddToRecentMenu;
+  // Binds the application's own items of a window's menu bar (New, Open); installed at start-up.
+  static std::function<void(claMenuBar& bar)> BindApplicationItems;
   // ===== end of saving, title, closing, design export and printing
 
  Q_SIGNALS:

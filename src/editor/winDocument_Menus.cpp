@@ -25,6 +25,7 @@
 #include <QUrl>
 
 std::function<void(const QUrl&)> winDocument::OpenAddress;
+std::function<void(claMenuBar&)> winDocument::BindApplicationItems;
 std::function<void(bool)> winDocument::RememberAlignmentGuidesUse;
 std::function<void(bool)> winDocument::RememberShowDistanceMeasurements;
 QString winDocument::MakerWebsite = QStringLiteral("https://www.trevalux.com/");
@@ -96,33 +97,6 @@ class ShortcutEnabling : public QObject {
   winDocument* mWindow;
 };
 
-// The window's commands of other command groups are bound when the window has them. Each macro
-// below answers the handler to bind, or none; asked through a generic lambda, a member the window
-// lacks makes the requirement false instead of an error.
-#define CLA_BIND_IF(call, answer)                                     \
-  [](auto& w) -> std::function<bool()> {                              \
-    if constexpr (requires { w.call; })                               \
-      return [&w] {                                                   \
-        w.call;                                                       \
-        return answer;                                                \
-      };                                                              \
-    else                                                              \
-      return {};                                                      \
-  }(*this)
-#define CLA_HANDLER_IF(call)                                          \
-  [](auto& w) -> std::function<bool()> {                              \
-    if constexpr (requires { w.call; })                               \
-      return [&w] { return w.call; };                                 \
-    else                                                              \
-      return {};                                                      \
-  }(*this)
-#define CLA_PANEL_HANDLER(sizing, handler)                                      \
-  [](auto& w) -> std::function<bool()> {                                        \
-    if constexpr (requires { w.sizing(qint64(0), true, false); })               \
-      return [&w] { return w.handler(); };                                      \
-    else                                                                        \
-      return {};                                                                \
-  }(*this)
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -143,6 +117,7 @@ void winDocument::CreateMenus() {
   }
   CreateToolbar();
   AddMenuHandlers();
+  if (BindApplicationItems) BindApplicationItems(*mMainMenu);
   // The canvas copies the Edit items into its contextual menu; it may be made after the menus.
   QTimer::singleShot(0, this, [this] {
     if (canEditor && !canEditor->MenuBar()) canEditor->SetMenuBar(mMainMenu);
@@ -168,42 +143,33 @@ bool winDocument::RunMenuHandler(const QString& name) {
 }
 
 void winDocument::AddMenuHandlers() {
-  BindMenuHandler(Name("FormatPreview"), CLA_HANDLER_IF(_FormatPreview_Action()));
-  BindMenuHandler(Name("FormatPreview"), CLA_BIND_IF(PreviewWebsite(false), true));
-  BindMenuHandler(Name("FileSave"), CLA_HANDLER_IF(_FileSave_Action()));
-  BindMenuHandler(Name("FileSave"), CLA_BIND_IF(Save(), false));
-  BindMenuHandler(Name("FileSaveAs"), CLA_HANDLER_IF(_FileSaveAs_Action()));
-  BindMenuHandler(Name("WindowProject"), CLA_PANEL_HANDLER(SetWidthProject, _WindowProject_Action));
-  BindMenuHandler(Name("WindowProperties"), CLA_PANEL_HANDLER(SetWidthProperties, _WindowProperties_Action));
-  BindMenuHandler(Name("ExportDesign"), CLA_HANDLER_IF(_ExportDesign_Action()));
-  BindMenuHandler(Name("FileRevertToSaved"), CLA_HANDLER_IF(_FileRevertToSaved_Action()));
-  BindMenuHandler(Name("FormatLockAlignmentGuides"), [this] { return _FormatLockAlignmentGuides_Action(); });
-  BindMenuHandler(Name("FilePublishWebsiteAs"), CLA_HANDLER_IF(_FilePublishWebsiteAs_Action()));
-  BindMenuHandler(Name("FilePublishWebsiteAs"), CLA_BIND_IF(PublishWebsite(false), true));
-  BindMenuHandler(Name("EditUndo"), [this] { return _EditUndo_Action(); });
-  BindMenuHandler(Name("EditRedo"), [this] { return _EditRedo_Action(); });
-  BindMenuHandler(Name("WindowTools"), CLA_PANEL_HANDLER(SetHeightTools, _WindowTools_Action));
-  BindMenuHandler(Name("FilePrint"), CLA_HANDLER_IF(_FilePrint_Action()));
-  BindMenuHandler(Name("FilePageSetup"), CLA_HANDLER_IF(_FilePageSetup_Action()));
-  BindMenuHandler(Name("FilePublishWebsite"), CLA_HANDLER_IF(_FilePublishWebsite_Action()));
-  BindMenuHandler(Name("FilePublishWebsite"), CLA_BIND_IF(PublishWebsite(true), true));
-  BindMenuHandler(Name("ExportWebsite"), CLA_HANDLER_IF(_ExportWebsite_Action()));
-  BindMenuHandler(Name("FormatAlignmentGuides"), [this] { return _FormatAlignmentGuides_Action(); });
-  BindMenuHandler(Name("ViewEnterFullScreen"), [this] { return _ViewEnterFullScreen_Action(); });
-  BindMenuHandler(Name("ViewPreviewInBrowser"), CLA_HANDLER_IF(_ViewPreviewInBrowser_Action()));
-  BindMenuHandler(Name("ViewPreviewInBrowser"), CLA_BIND_IF(PreviewWebsite(true), true));
-  BindMenuHandler(Name("ViewHideToolbar"), [this] { return _ViewHideToolbar_Action(); });
-  BindMenuHandler(Name("ViewShowDistanceMeasurements"), [this] { return _ViewShowDistanceMeasurements_Action(); });
-  BindMenuHandler(Name("ViewDesign"), CLA_HANDLER_IF(_ViewDesign_Action()));
-  BindMenuHandler(Name("ViewDesign"), CLA_BIND_IF(ShowDesign(), true));
-  BindMenuHandler(Name("ViewCode"), CLA_HANDLER_IF(_ViewCode_Action()));
-  BindMenuHandler(Name("ViewCode"), CLA_BIND_IF(ShowCode(), true));
-  // The window base's close when it has one; the platform window's close otherwise.
-  BindMenuHandler(Name("FileClose"), CLA_HANDLER_IF(FileClose()));
-  BindMenuHandler(Name("FileClose"), [this] {
-    close();
-    return true;
-  });
+  const std::pair<const char*, bool (winDocument::*)()> handlers[] = {
+      {"FormatPreview", &winDocument::_FormatPreview_Action},
+      {"FileSave", &winDocument::_FileSave_Action},
+      {"FileSaveAs", &winDocument::_FileSaveAs_Action},
+      {"WindowProject", &winDocument::_WindowProject_Action},
+      {"WindowProperties", &winDocument::_WindowProperties_Action},
+      {"ExportDesign", &winDocument::_ExportDesign_Action},
+      {"FileRevertToSaved", &winDocument::_FileRevertToSaved_Action},
+      {"FormatLockAlignmentGuides", &winDocument::_FormatLockAlignmentGuides_Action},
+      {"FilePublishWebsiteAs", &winDocument::_FilePublishWebsiteAs_Action},
+      {"EditUndo", &winDocument::_EditUndo_Action},
+      {"EditRedo", &winDocument::_EditRedo_Action},
+      {"WindowTools", &winDocument::_WindowTools_Action},
+      {"FilePrint", &winDocument::_FilePrint_Action},
+      {"FilePageSetup", &winDocument::_FilePageSetup_Action},
+      {"FilePublishWebsite", &winDocument::_FilePublishWebsite_Action},
+      {"ExportWebsite", &winDocument::_ExportWebsite_Action},
+      {"FormatAlignmentGuides", &winDocument::_FormatAlignmentGuides_Action},
+      {"ViewEnterFullScreen", &winDocument::_ViewEnterFullScreen_Action},
+      {"ViewPreviewInBrowser", &winDocument::_ViewPreviewInBrowser_Action},
+      {"ViewHideToolbar", &winDocument::_ViewHideToolbar_Action},
+      {"ViewShowDistanceMeasurements", &winDocument::_ViewShowDistanceMeasurements_Action},
+      {"ViewDesign", &winDocument::_ViewDesign_Action},
+      {"ViewCode", &winDocument::_ViewCode_Action},
+      {"FileClose", &winDocument::FileClose},
+  };
+  for (const auto& [name, handler] : handlers) BindMenuHandler(Name(name), [this, handler] { return (this->*handler)(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -263,9 +229,9 @@ void winDocument::Event_EnableMenuItems() {
     bool shown;
   };
   const Panel panels[] = {
-      {"WindowProject", [](auto& w) { if constexpr (requires { w.ShowProject; }) return bool(w.ShowProject); else return false; }(*this)},
-      {"WindowTools", [](auto& w) { if constexpr (requires { w.ShowTools; }) return bool(w.ShowTools); else return false; }(*this)},
-      {"WindowProperties", [](auto& w) { if constexpr (requires { w.ShowProperties; }) return bool(w.ShowProperties); else return false; }(*this)},
+      {"WindowProject", ShowProject},
+      {"WindowTools", ShowTools},
+      {"WindowProperties", ShowProperties},
   };
   for (const Panel& panel : panels) {
     if (QAction* a = item(panel.name)) {
@@ -353,9 +319,9 @@ void winDocument::CreateToolbar() {
     QAction* existing;
   };
   const Toggle toggles[] = {
-      {"Design", "MenuViewDesign", [](auto& w) -> QAction* { if constexpr (requires { w.tolDesign; }) return w.tolDesign; else return nullptr; }(*this)},
-      {"Code", "MenuViewCode", [](auto& w) -> QAction* { if constexpr (requires { w.tolCode; }) return w.tolCode; else return nullptr; }(*this)},
-      {"Preview", "MenuViewPreview", [](auto& w) -> QAction* { if constexpr (requires { w.tolPreview; }) return w.tolPreview; else return nullptr; }(*this)},
+      {"Design", "MenuViewDesign", tolDesign},
+      {"Code", "MenuViewCode", tolCode},
+      {"Preview", "MenuViewPreview", tolPreview},
   };
   for (const Toggle& toggle : toggles) {
     QAction* action = toggle.existing;
@@ -424,9 +390,7 @@ void winDocument::tolMain_Action(const QString& itemName) {
     if (QAction* preview = ToolbarItem(tolMain, "Preview")) preview->setChecked(false);
     if (QAction* design = ToolbarItem(tolMain, "Design")) design->setChecked(true);
     if (pagMain) pagMain->setCurrentIndex(0);
-    [](auto& w) {
-      if constexpr (requires { w.Show(qint64(0), QString()); }) w.Show(qint64(0), QStringLiteral("PageUrl"));
-    }(*this);
+    Show(0, QStringLiteral("PageUrl"));
   } else if (is("Help")) {
     TriggerMenuItem(*this, "HelpHelp");
   } else if (is("Manual")) {
@@ -444,24 +408,17 @@ void winDocument::tolMain_Action(const QString& itemName) {
 
 bool winDocument::_WindowProject_Action() {
   // With the toggle on, the sizing takes the width remembered in the preferences.
-  [](auto& w) {
-    if constexpr (requires { w.SetWidthProject(qint64(0), true, false); }) w.SetWidthProject(qint64(0), true, false);
-  }(*this);
+  SetWidthProject(0, true, false);
   return true;
 }
 
 bool winDocument::_WindowTools_Action() {
-  [](auto& w) {
-    if constexpr (requires { w.SetHeightTools(qint64(0), true, false); }) w.SetHeightTools(qint64(0), true, false);
-  }(*this);
+  SetHeightTools(0, true, false);
   return true;
 }
 
 bool winDocument::_WindowProperties_Action() {
-  [](auto& w) {
-    if constexpr (requires { w.SetWidthProperties(qint64(0), true, false); })
-      w.SetWidthProperties(qint64(0), true, false);
-  }(*this);
+  SetWidthProperties(0, true, false);
   return true;
 }
 

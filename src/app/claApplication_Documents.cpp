@@ -1,0 +1,127 @@
+// Opening project files and making new documents.
+#include "claApplication.h"
+
+#include "Multilingual.h"
+#include "claBinaryStream.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claFileOpenThread.h"
+#include "claPage.h"
+#include "claPreferences.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "winDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The format version in the file's header; -1 with `error` set when the header cannot be read.
+qint32 HeaderVersion(const QString& path, QString& error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = Multilingual::GetString(QStringLiteral("ProjectFileOpenError"), QFileInfo(path).fileName(),
+                                    file.errorString());
+    return -1;
+  }
+  try {
+    claBinaryStream stream(&file);
+    stream.ReadPString();
+    return stream.ReadInt32();
+  } catch (const std::exception& e) {
+    error = Multilingual::GetString(QStringLiteral("ProjectFileDamaged"), QFileInfo(path).fileName(),
+                                    QString::fromUtf8(e.what()));
+    return -1;
+  }
+}
+
+}  // namespace
+
+QString claApplication::GetNewFilenameSuggestion() {
+  ++mNewFileCounter;
+  return Multilingual::GetString(QStringLiteral("AppUntitledProject"), QString::number(mNewFileCounter));
+}
+
+winDocument* claApplication::NewFile() {
+  auto* window = new winDocument;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->SuggestionName = GetNewFilenameSuggestion();
+  // The opening makes the window's project and leaves the window blank.
+  window->show();
+  claProject* project = window->Project();
+  if (!project) {
+    // The window could not be built; its opening told the user why.
+    window->close();
+    return nullptr;
+  }
+  // A new site starts with one empty page; until the design chooser exists, that page is where the
+  // user begins.
+  auto page = std::make_unique<claPage>(project, std::make_unique<claDynamicVariables>(project), project->GetId(), 0,
+                                        QString());
+  // The first page is the start of the site, not a change of the user's.
+  page->Dyn().Assign(u"HasSubPages", true);
+  const qint64 id = page->Dyn().GetInt(u"Id");
+  project->Page.push_back(std::move(page));
+  window->InvalidateProjectList();
+  window->ShowListEntry(id);
+  window->SetContentsChanged(false);
+  window->SetTitle();
+  return window;
+}
+
+winDocument* claApplication::ReadFile(const QString& file, bool asDesign, winDocument* target, qint64 autosaveId) {
+  const QFileInfo info(file);
+  if (!target) {
+    if (winDocument* open = winDocument::WindowOfFile(info.absoluteFilePath())) {
+      open->show();
+      open->raise();
+      open->activateWindow();
+      return nullptr;
+    }
+  }
+  QString error;
+  const qint32 version = HeaderVersion(file, error);
+  if (version < 0 && !error.isEmpty()) {
+    Host().Error(error);
+    return nullptr;
+  }
+  if (version > claProjectFile::kFormatVersion) {
+    Host().Error(Multilingual::GetString(QStringLiteral("AppOpenHigerVersionError"), info.fileName()));
+    return nullptr;
+  }
+  // The file is in Open Recent from the moment it is asked for, also when its read fails later.
+  if (!asDesign && winDocument::AddToRecentMenu) winDocument::AddToRecentMenu(info.absoluteFilePath());
+
+  winDocument* window = target;
+  if (!window) {
+    for (winDocument* w : winDocument::DocumentWindows()) {
+      if (w->File.isEmpty() && w->BlankWindow) {
+        window = w;
+        break;
+      }
+    }
+  }
+  if (!window) {
+    window = new winDocument;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // Shown by the load job once the file was read; a failed read closes it unseen.
+  }
+  if (autosaveId >= 1) window->AutosaveId = autosaveId;
+
+  if (!asDesign) {
+    // The next Open dialog starts here, unless the file lies in one of the program's own folders
+    // (the autosave copies).
+    QDir parent = info.absoluteDir();
+    const QString parentPath = QDir::toNativeSeparators(parent.absolutePath());
+    if (parent.cdUp()) {
+      const QString prefFolder = Preferences().PrefFolder;
+      const bool own = !prefFolder.isEmpty() &&
+                       QDir::cleanPath(parent.absolutePath()) == QDir::cleanPath(QDir(prefFolder).absolutePath());
+      if (!own) SetPathLastProject(parentPath);
+    }
+  }
+  claFileOpenThread::Open(info.absoluteFilePath(), asDesign, window);
+  return window;
+}

@@ -1,0 +1,280 @@
+// A user's first session, through the program's own objects and the window's real controls: a new
+// document, a page, an area and a text item from the palette, typed text, save, close, the file
+// opened again, the preview and the export. Screenshots of each step (and the saved file) go to
+// the folder named by SOLVANTO_SCREENSHOTS when it is set.
+#include "JobTestSupport.h"
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claBinaryStream.h"
+#include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claHtmlPreview.h"
+#include "claItemText.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPerformThread.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claSpace.h"
+#include "claStyledText.h"
+#include "claTestUserInterface.h"
+#include "claToolItemText.h"
+#include "claTools.h"
+#include "winDocument.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+claTestUserInterface& TestUserInterface();
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The drag of a palette entry enters the canvas, moves over it and is dropped, as Qt delivers it.
+// The records of the site, owner by owner: the project's, then each page's with its areas' and
+// their items' (every space). The file keeps the editing form of an area's spaces (an empty last
+// one), which a reopened project has and a freshly built one not yet; the records are what the
+// user made.
+QList<QByteArray> Records(claProject& project) {
+  QList<QByteArray> records;
+  auto add = [&records](const claDynamicVariables& record) {
+    QByteArray bytes;
+    claBinaryStream stream(&bytes);
+    record.Save(stream, false);
+    records << bytes;
+  };
+  add(project.Dyn());
+  for (size_t p = 1; p < project.Page.size(); ++p) {
+    add(project.Page[p]->Dyn());
+    for (size_t a = 1; a < project.Page[p]->Area.size(); ++a) {
+      claPageArea& area = *project.Page[p]->Area[a];
+      add(area.Dyn());
+      for (const auto& space : area.Space)
+        for (size_t i = 1; i < space->Item.size(); ++i) add(space->Item[i]->Dyn());
+    }
+  }
+  return records;
+}
+
+void Drop(QWidget* canvas, const claTool& tool, QPoint at) {
+  std::unique_ptr<QMimeData> data = tool.callAction();
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(canvas, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(canvas, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(canvas, &drop);
+}
+
+void Shot(QWidget& window, const char* name) {
+  const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  window.grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+bool JobsDone(winDocument* window) { return !claPerformThread::Busy(window); }
+
+QString Whole(claItemText& item) { return item.Text().GetText(0, item.Text().GetCharCount()); }
+
+class DocumentEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    ASSERT_TRUE(temp.isValid());
+    TestUserInterface().Clear();
+    winDocument::AskSaveChanges = [this](winDocument&) {
+      ++asked;
+      return winDocument::SaveAnswer::DontSave;
+    };
+    winDocument::ChooseSaveFile = [this](winDocument&, const QString&, const QString& name, winDocument::FileType) {
+      offeredName = name;
+      return temp.filePath(QStringLiteral("site.svp"));
+    };
+  }
+  void TearDown() override {
+    winDocument::AskSaveChanges = nullptr;
+    winDocument::ChooseSaveFile = nullptr;
+    TestUserInterface().SetSaveFileAnswer(QString());
+    for (winDocument* w : winDocument::DocumentWindows()) {
+      w->SetContentsChanged(false);
+      w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  static claApplication& app() { return static_cast<claApplication&>(*qApp); }
+
+  QTemporaryDir temp;
+  int asked = 0;
+  QString offeredName;
+};
+
+TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExported) {
+  // --- A new document: an untitled window with one page, unchanged.
+  QPointer<winDocument> window = app().NewFile();
+  ASSERT_TRUE(window);
+  window->resize(1200, 800);
+  ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+  claProject* project = window->Project();
+  ASSERT_NE(project, nullptr);
+  ASSERT_EQ(project->Page.size(), 2u);  // the lists count from 1
+  EXPECT_EQ(project->Page[1]->Dyn().GetInt(u"Id"), 1);
+  EXPECT_TRUE(project->Page[1]->Dyn().GetBool(u"HasSubPages"));
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Untitled "))) << window->windowTitle().toStdString();
+  EXPECT_FALSE(window->isWindowModified());
+  EXPECT_TRUE(window->BlankWindow);
+  Shot(*window, "1-new");
+
+  // --- A second page from the add button's menu marks the document changed.
+  window->canAddPage_MenuAction(1);
+  ASSERT_EQ(project->Page.size(), 3u);
+  EXPECT_TRUE(window->isWindowModified());
+
+  // --- The first page in the canvas; the area and the text item come from the palette.
+  claPage* first = project->Page[1].get();
+  window->ShowListEntry(first->Dyn().GetInt(u"Id"));
+  claEditor* canvas = window->canEditor;
+  ASSERT_EQ(canvas->Page(), first);
+  window->grab();  // the canvas lays the page out as it paints
+  Drop(canvas, claToolPageArea(nullptr), QPoint(canvas->width() / 2, 40));
+  ASSERT_EQ(first->Area.size(), 2u);
+  claPageArea* area = first->Area[1].get();
+  window->grab();
+  // A double click opens the area for its items.
+  const QPoint inArea(int(area->DrawContentX + 300), int(area->DrawContentY + 100));
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, inArea);
+  QTest::mouseDClick(canvas, Qt::LeftButton, {}, inArea);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, inArea);
+  ASSERT_TRUE(first->EditSeletedArea);
+  window->grab();
+  Drop(canvas, claToolItemText(), inArea);
+  ASSERT_EQ(area->Item().size(), 2u);
+  auto* text = dynamic_cast<claItemText*>(area->Item()[1].get());
+  ASSERT_NE(text, nullptr);
+  window->grab();
+
+  // --- Typing into the text item in place.
+  const QPoint inText(int(text->DrawContentX + 20), int(text->DrawContentY + 10));
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, inText);
+  QTest::mouseDClick(canvas, Qt::LeftButton, {}, inText);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, inText);
+  ASSERT_TRUE(text->Edit);
+  canvas->EditSelectAll_Action();
+  QTest::keyClicks(canvas, QStringLiteral("Hello Solvanto"));
+  EXPECT_EQ(Whole(*text), QStringLiteral("Hello Solvanto"));
+  Shot(*window, "2-typed");
+
+  // --- Save: the save dialog offers the untitled name; afterwards the window is the file's.
+  window->MenuItem(QStringLiteral("FileSave"))->trigger();
+  const QString file = temp.filePath(QStringLiteral("site.svp"));
+  ASSERT_TRUE(QFileInfo::exists(file));
+  EXPECT_TRUE(offeredName.startsWith(QStringLiteral("Untitled "))) << offeredName.toStdString();
+  EXPECT_EQ(window->File, file);
+  EXPECT_FALSE(window->isWindowModified());
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("site.svp"))) << window->windowTitle().toStdString();
+  const QByteArray saved = ReadAll(file);
+  const QList<QByteArray> savedRecords = Records(*project);
+  Shot(*window, "3-saved");
+  if (const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS"); !shots.isEmpty())
+    QFile::copy(file, QDir(shots).filePath(QStringLiteral("site.svp")));
+
+  // --- A change after the save: the mark comes back, and closing asks before the change goes.
+  QTest::keyClicks(canvas, QStringLiteral("!"));
+  EXPECT_TRUE(window->isWindowModified());
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_EQ(ReadAll(file), saved);  // "Don't Save" left the file as it was
+
+  // --- The file opened again: its window shows the same project, unchanged.
+  QPointer<winDocument> reopened = app().ReadFile(file);
+  ASSERT_TRUE(reopened);
+  ASSERT_TRUE(WaitUntil([&] { return reopened->isVisible() && JobsDone(reopened); }, 30000));
+  reopened->resize(1200, 800);
+  EXPECT_EQ(reopened->File, file);
+  EXPECT_FALSE(reopened->isWindowModified());
+  ASSERT_NE(reopened->Project(), nullptr);
+  EXPECT_TRUE(Records(*reopened->Project()) == savedRecords);
+  ASSERT_EQ(reopened->Project()->Page.size(), 3u);
+  claPage* page = reopened->Project()->Page[1].get();
+  ASSERT_EQ(page->Area.size(), 2u);
+  auto* reread = dynamic_cast<claItemText*>(page->Area[1]->Item()[1].get());
+  ASSERT_NE(reread, nullptr);
+  reread->Initialize();
+  EXPECT_EQ(Whole(*reread), QStringLiteral("Hello Solvanto"));
+  // A second request for the open file only brings its window to the front.
+  EXPECT_EQ(app().ReadFile(file), nullptr);
+  EXPECT_EQ(winDocument::DocumentWindows().size(), 1);
+  reopened->ShowListEntry(page->Dyn().GetInt(u"Id"));
+  Shot(*reopened, "4-reopened");
+
+  // --- Preview: the pane shows the built page with the typed text.
+  reopened->MenuItem(QStringLiteral("FormatPreview"))->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return JobsDone(reopened); }, 30000));
+  EXPECT_EQ(reopened->pagMain->currentIndex(), 2);
+  const QString previewPage = reopened->htmPreview->LoadedFile();
+  EXPECT_TRUE(previewPage.endsWith(QStringLiteral("index.html"))) << previewPage.toStdString();
+  EXPECT_TRUE(ReadAll(previewPage).contains("Hello Solvanto"));
+  WaitUntil([] { return false; }, 500);  // the web view paints the page
+  Shot(*reopened, "5-preview");
+
+  // --- Export: the site lands in the chosen folder.
+  const QString site = temp.filePath(QStringLiteral("export/site"));
+  QDir().mkpath(QFileInfo(site).absolutePath());
+  TestUserInterface().SetSaveFileAnswer(site);
+  reopened->MenuItem(QStringLiteral("ExportWebsite"))->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return JobsDone(reopened); }, 30000));
+  EXPECT_TRUE(ReadAll(site + QStringLiteral("/index.html")).contains("Hello Solvanto"));
+  qDeleteAll(reopened->findChildren<QMessageBox*>());
+
+  // --- An unchanged document closes without a question.
+  reopened->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(reopened.isNull());
+}
+
+// A file that is no project, or one of a newer format, opens no window and is told about once.
+TEST_F(DocumentEndToEnd, AFileThatCannotBeReadOpensNoWindowAndIsTold) {
+  const QString foreign = temp.filePath(QStringLiteral("notes.svp"));
+  {
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x05hello and some more bytes than a header");
+  }
+  const QString newer = temp.filePath(QStringLiteral("newer.svp"));
+  {
+    QFile f(newer);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(claProjectFile::HeaderText().prepend(char(claProjectFile::HeaderText().size())));
+    f.write(QByteArray("\x00\x00\x00\x0a", 4));  // format 10
+  }
+  for (const QString& path : {foreign, newer, temp.filePath(QStringLiteral("missing.svp"))}) {
+    SCOPED_TRACE(path.toStdString());
+    TestUserInterface().Clear();
+    QPointer<winDocument> window = app().ReadFile(path);
+    if (window) ASSERT_TRUE(WaitUntil([&] { return window.isNull() || JobsDone(window); }, 30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_EQ(TestUserInterface().Messages().size(), 1) << TestUserInterface().Messages().join('|').toStdString();
+    for (winDocument* w : winDocument::DocumentWindows()) EXPECT_NE(w->File, path);
+  }
+}
+
+}  // namespace
