@@ -28,7 +28,11 @@ qint32 HeaderVersion(const QString& path, QString& error) {
   }
   try {
     claBinaryStream stream(&file);
-    stream.ReadPString();
+    // Another kind of file must not be told to be of a newer version.
+    if (!claProjectFile::IsHeaderText(stream.ReadPString())) {
+      error = Multilingual::GetString(QStringLiteral("ProjectFileNotSolvanto"), QFileInfo(path).fileName());
+      return -1;
+    }
     return stream.ReadInt32();
   } catch (const std::exception& e) {
     error = Multilingual::GetString(QStringLiteral("ProjectFileDamaged"), QFileInfo(path).fileName(),

@@ -37,6 +37,10 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
 
 QByteArray claProjectFile::HeaderText() { return kHeaderStart + LongVersion().toUtf8() + kHeaderEnd; }
 
+bool claProjectFile::IsHeaderText(const QByteArray& header) {
+  return header.startsWith(kHeaderStart) && header.endsWith(kHeaderEnd);
+}
+
 void claProjectFile::Write(claProject& project, QIODevice& device, bool design) {
   claBinaryStream stream(&device);
   stream.WritePString(HeaderText());
@@ -93,7 +97,7 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
   try {
     claBinaryStream stream(&device);
     const QByteArray header = stream.ReadPString();
-    if (!header.startsWith(kHeaderStart) || !header.endsWith(kHeaderEnd)) {
+    if (!IsHeaderText(header)) {
       result.error = Text("ProjectFileNotSolvanto", name);
       return result;
     }

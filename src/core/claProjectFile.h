@@ -22,6 +22,8 @@ class claProjectFile {
 
   // The header text of files this program writes.
   static QByteArray HeaderText();
+  // Whether a file's header text is one of ours, of any version.
+  static bool IsHeaderText(const QByteArray& header);
 
   // Writes header and body to `device`. Errors pass to the caller.
   static void Write(claProject& project, QIODevice& device, bool design);

@@ -88,6 +88,8 @@ void Shot(QWidget& window, const char* name) {
 }
 
 bool JobsDone(winDocument* window) { return !claPerformThread::Busy(window); }
+// The window's load job has run to its end.
+bool Loaded(winDocument* window) { return window->PerformThread && window->PerformThread->IsFinished(); }
 
 QString Whole(claItemText& item) { return item.Text().GetText(0, item.Text().GetCharCount()); }
 
@@ -205,7 +207,7 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   // --- The file opened again: its window shows the same project, unchanged.
   QPointer<winDocument> reopened = app().ReadFile(file);
   ASSERT_TRUE(reopened);
-  ASSERT_TRUE(WaitUntil([&] { return reopened->isVisible() && JobsDone(reopened); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return Loaded(reopened); }, 30000));
   reopened->resize(1200, 800);
   EXPECT_EQ(reopened->File, file);
   EXPECT_FALSE(reopened->isWindowModified());
@@ -269,12 +271,46 @@ TEST_F(DocumentEndToEnd, AFileThatCannotBeReadOpensNoWindowAndIsTold) {
     SCOPED_TRACE(path.toStdString());
     TestUserInterface().Clear();
     QPointer<winDocument> window = app().ReadFile(path);
-    if (window) ASSERT_TRUE(WaitUntil([&] { return window.isNull() || JobsDone(window); }, 30000));
+    if (window) ASSERT_TRUE(WaitUntil([&] { return window.isNull() || Loaded(window); }, 30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull() || !window->isVisible());
-    EXPECT_EQ(TestUserInterface().Messages().size(), 1) << TestUserInterface().Messages().join('|').toStdString();
+    ASSERT_EQ(TestUserInterface().Messages().size(), 1) << TestUserInterface().Messages().join('|').toStdString();
+    EXPECT_TRUE(TestUserInterface().Messages()[0].contains(path == newer ? "newer version" : QFileInfo(path).fileName()));
+    if (path == foreign) EXPECT_TRUE(TestUserInterface().Messages()[0].contains("is not a Solvanto project"));
     for (winDocument* w : winDocument::DocumentWindows()) EXPECT_NE(w->File, path);
   }
+}
+
+// A design is the start of a new site: it opens untitled, so no save can write over it, and it
+// stays out of Open Recent.
+TEST_F(DocumentEndToEnd, ADesignOpensAsAnUntitledSiteThatNoSaveWritesOver) {
+  const QString design = temp.filePath(QStringLiteral("layout.svp"));
+  {
+    claProject source;
+    source.Page.push_back(std::make_unique<claPage>(&source, std::make_unique<claDynamicVariables>(&source), 1, 0,
+                                                    QStringLiteral("index")));
+    ASSERT_EQ(claProjectFile::Save(source, design, true), claProjectFile::SaveResult::Saved);
+  }
+  QStringList recent;
+  winDocument::AddToRecentMenu = [&recent](const QString& file) { recent << file; };
+  QPointer<winDocument> window = app().NewFile();
+  ASSERT_TRUE(window);
+  const QString untitled = window->SuggestionName;
+  EXPECT_EQ(app().ReadFile(design, true, window), window.data());
+  ASSERT_TRUE(WaitUntil([&] { return Loaded(window); }, 30000));
+  winDocument::AddToRecentMenu = nullptr;
+  EXPECT_TRUE(window->File.isEmpty());
+  EXPECT_TRUE(window->Project()->File.isEmpty());
+  EXPECT_EQ(window->SuggestionName, untitled);
+  EXPECT_FALSE(window->BlankWindow);
+  EXPECT_FALSE(window->OldVersionFileOverwriteWarning);
+  EXPECT_TRUE(recent.isEmpty());
+  EXPECT_EQ(window->Project()->Page.size(), 2u);
+  // The first save asks where, and the design stays as it was.
+  const QByteArray before = ReadAll(design);
+  window->MenuItem(QStringLiteral("FileSave"))->trigger();
+  EXPECT_EQ(window->File, temp.filePath(QStringLiteral("site.svp")));
+  EXPECT_EQ(ReadAll(design), before);
 }
 
 }  // namespace
