@@ -126,8 +126,15 @@ void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) 
 }
 
 QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
+  // A button's group runs to some kilobytes: made in one piece, not grown and copied per block.
+  qsizetype size = 0;
+  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) size += mLastPseudo[k].size() + mLastPseudoStyle[k].size();
   QString joined;
-  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) joined += mLastPseudo[k] + mLastPseudoStyle[k];
+  joined.reserve(size);
+  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
+    joined += mLastPseudo[k];
+    joined += mLastPseudoStyle[k];
+  }
   TextEntry& group = Entry(joined);
   const bool known = mNameInUse.contains(prefix + group.hash);
   const QString name = ChooseName(ownerId, prefix, group);
