@@ -18,4 +18,18 @@ qsizetype InStrReverse(qsizetype start, const QString& text, const QString& find
 // so the result is valid text again.
 QString Reverse(const QString& text);
 
+// Appends the decimal text of `value` (as QString::number writes it) without a string of its own:
+// generated CSS puts several numbers into every block of a page.
+inline void AppendNumber(QString& out, qint64 value) {
+  char16_t digits[20];
+  int at = 20;
+  quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+  do {
+    digits[--at] = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out.append(u'-');
+  out.append(reinterpret_cast<const QChar*>(digits + at), 20 - at);
+}
+
 }  // namespace StringUtils

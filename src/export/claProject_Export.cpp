@@ -65,8 +65,13 @@ std::vector<const claItemPicture*> PicturesToBuild(const claProject& project, co
       continue;
     for (size_t a = 1; a < page.Area.size(); ++a)
       for (const auto& space : page.Area[a]->Space)
-        for (size_t n = 1; n < space->Item.size(); ++n)
-          if (const auto* picture = dynamic_cast<const claItemPicture*>(space->Item[n].get())) pictures.push_back(picture);
+        for (size_t n = 1; n < space->Item.size(); ++n) {
+          // The type name first: a cast across the libraries compares type names itself, for every
+          // item of every page, and nearly all of them are something else.
+          const claPageItem* item = space->Item[n].get();
+          if (item->Type() != u"Picture") continue;
+          if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) pictures.push_back(picture);
+        }
   }
   return pictures;
 }

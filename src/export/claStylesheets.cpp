@@ -39,31 +39,35 @@ QString claStylesheets::CalculateHash(const QString& text) {
 }
 
 claStylesheets::TextRef& claStylesheets::Ref(const QString& text) {
-  const auto it = mTextIndex.find(text);
-  if (it != mTextIndex.end()) return it.value();
+  // One search for a known text and a new one alike: most blocks of a page (every item's position)
+  // are new, and their text is long enough that hashing it twice shows.
+  TextRef& ref = mTextIndex[text];
+  if (ref.entry) return ref;
   TextEntry& entry = mTexts.emplace_back();
   entry.text = text;
   entry.hash = HashText(text);
-  return mTextIndex.insert(text, TextRef{&entry, nullptr, -1, QString()}).value();
+  ref.entry = &entry;
+  return ref;
 }
 
 QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry) {
   for (const PlainName& p : entry.plainNames)
     if (p.prefix == prefix) return p.name;
-  const QString base = prefix + entry.hash;
-  auto fits = [&](const QString& candidate) {
-    const auto it = mNameInUse.constFind(candidate);
-    return it == mNameInUse.cend() || it.value() == &entry;
+  // A name is taken by its first text: one search both tells whether it is free and takes it.
+  const auto take = [&](const QString& candidate) {
+    const TextEntry*& owner = mNameInUse[candidate];
+    if (owner && owner != &entry) return false;
+    owner = &entry;
+    return true;
   };
-  QString name = base;
-  if (fits(name)) {
-    entry.plainNames.append(PlainName{prefix, name, false});
-  } else {
-    const QString withOwner = base + QString::number(ownerId);
-    name = withOwner;
-    for (qint64 n = 1; !fits(name); ++n) name = withOwner + QString::number(n);
+  const QString base = prefix + entry.hash;
+  if (take(base)) {
+    entry.plainNames.append(PlainName{prefix, base, false});
+    return base;
   }
-  mNameInUse.insert(name, &entry);
+  const QString withOwner = base + QString::number(ownerId);
+  QString name = withOwner;
+  for (qint64 n = 1; !take(name); ++n) name = withOwner + QString::number(n);
   return name;
 }
 
@@ -122,8 +126,15 @@ void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) 
 }
 
 QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
+  // A button's group runs to some kilobytes: made in one piece, not grown and copied per block.
+  qsizetype size = 0;
+  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) size += mLastPseudo[k].size() + mLastPseudoStyle[k].size();
   QString joined;
-  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) joined += mLastPseudo[k] + mLastPseudoStyle[k];
+  joined.reserve(size);
+  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
+    joined += mLastPseudo[k];
+    joined += mLastPseudoStyle[k];
+  }
   TextEntry& group = Entry(joined);
   const bool known = mNameInUse.contains(prefix + group.hash);
   const QString name = ChooseName(ownerId, prefix, group);

@@ -267,10 +267,18 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
   // Every block is made before the first is handed over: a record that fails to read leaves the
   // registry without half a button pending, which the next class of the run would take up.
   QString fontCss[4];
+  // A look whose switches are all off is the normal look: its block is that one, not made again.
+  const PassKeys& keys = KeysFor(Prefix());
+  const claDynamicVariables& d = *Dyn();
+  const auto changes = [&](int look) {
+    const PassKeys::Look& l = keys.looks[size_t(look)];
+    return d.GetBool(l.changeSingleBackground) || d.GetBool(l.changePadding) || d.GetBool(l.changeSingleBorder) ||
+           d.GetBool(l.changeFont);
+  };
   const QString normal = PassCss(0, fontCss);
-  const QString visited = PassCss(1, fontCss);
-  const QString hover = PassCss(2, fontCss);
-  const QString active = PassCss(3, fontCss);
+  const QString visited = changes(1) ? PassCss(1, fontCss) : normal;
+  const QString hover = changes(2) ? PassCss(2, fontCss) : normal;
+  const QString active = changes(3) ? PassCss(3, fontCss) : normal;
   const qint64 id = Dyn()->Lookup(u"Id", qint64(0)).ToInt64();
   claStylesheets& style = *build.Style;
   style.AddPseudoStyle(QString(), normal);

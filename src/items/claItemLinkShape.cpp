@@ -105,6 +105,8 @@ void claItemLinkShape::Event_BuildPropertiesSelected(claPropertySections* proper
 QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
   // Asked by every link area of the site: the name is made without asking the file system.
   const QString path = website.GetSupportFolder() + QStringLiteral("/pixel.png");
+  // The support folder's name is clean already, as the run keeps it: found as it stands.
+  if (website.WrittenFiles.contains(path)) return path;
   const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
   if (website.WrittenFiles.contains(absolute)) return path;
   static const QByteArray bytes = [] {

@@ -17,6 +17,10 @@ const claColor claItemShape::kRandomColors[13] = {
 
 bool claItemShape::IsTemplate(const claValue& shape) {
   if (!shape.IsString()) return false;
+  // A template names its file, and no number ends in ".svg": asked for every shape of a page, the
+  // answer then needs no text made from the stored bytes.
+  const QByteArray bytes = shape.ToBytes();
+  if (bytes.size() > 4 && QByteArrayView(bytes).last(4).compare(".svg", Qt::CaseInsensitive) == 0) return true;
   bool number = false;
   shape.ToString().trimmed().toDouble(&number);
   return !number;

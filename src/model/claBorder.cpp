@@ -2,10 +2,12 @@
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
+#include "StringUtils.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claPadding.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -56,36 +58,54 @@ void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 
 }
 
 QString claBorder::Export() const {
+  QString css;
+  AppendExport(css);
+  return css;
+}
+
+void claBorder::AppendExport(QString& out) const {
   // Literal keys: without a prefix they stay the literals themselves, which the store finds by
   // their address; the same keys for every border of the site.
-  const QString keys[8] = {KeyOf(u"BorderLeftWidth"),   KeyOf(u"BorderLeftColor"), KeyOf(u"BorderRightWidth"),
-                           KeyOf(u"BorderRightColor"),  KeyOf(u"BorderTopWidth"),  KeyOf(u"BorderTopColor"),
-                           KeyOf(u"BorderBottomWidth"), KeyOf(u"BorderBottomColor")};
+  const claDynamicVariables& d = *Dyn();
   Side s[4];
-  for (int i = 0; i < 4; ++i) {
-    s[i].width = CssLength(Dyn()->GetInt(keys[2 * i]));
-    s[i].color = Dyn()->GetColor(keys[2 * i + 1]);
-  }
+  s[0] = {CssLength(d.GetInt(KeyOf(u"BorderLeftWidth"))), d.GetColor(KeyOf(u"BorderLeftColor"))};
+  s[1] = {CssLength(d.GetInt(KeyOf(u"BorderRightWidth"))), d.GetColor(KeyOf(u"BorderRightColor"))};
+  s[2] = {CssLength(d.GetInt(KeyOf(u"BorderTopWidth"))), d.GetColor(KeyOf(u"BorderTopColor"))};
+  s[3] = {CssLength(d.GetInt(KeyOf(u"BorderBottomWidth"))), d.GetColor(KeyOf(u"BorderBottomColor"))};
   const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
-  const auto px = [](qint64 w) -> QString { return QString::number(w) + QStringLiteral("px"); };
-  const auto code = [](claColor c) -> QString { return ColorLibrary::GetCodeOfColor(c, true); };
-
-  QString out = QStringLiteral("border-width:");
+  // Each value in place, one after the other: every item of a site writes these two lines.
+  const auto widths = [&out](std::initializer_list<qint64> values) {
+    bool first = true;
+    for (const qint64 w : values) {
+      if (!first) out += u' ';
+      first = false;
+      StringUtils::AppendNumber(out, w);
+      out += QLatin1String("px");
+    }
+  };
+  const auto colours = [&out](std::initializer_list<claColor> values) {
+    bool first = true;
+    for (const claColor c : values) {
+      if (!first) out += u' ';
+      first = false;
+      out += ColorLibrary::GetCodeOfColor(c, true);
+    }
+  };
+  out += QLatin1String("border-width:");
   if (l.width == r.width && r.width == t.width && t.width == b.width)
-    out += px(t.width);
+    widths({t.width});
   else if (l.width == r.width && t.width == b.width)
-    out += px(t.width) + u' ' + px(l.width);
+    widths({t.width, l.width});
   else
-    out += px(t.width) + u' ' + px(r.width) + u' ' + px(b.width) + u' ' + px(l.width);
-  out += QStringLiteral(";\nborder-style:solid;\nborder-color:");
+    widths({t.width, r.width, b.width, l.width});
+  out += QLatin1String(";\nborder-style:solid;\nborder-color:");
   if (l.color == r.color && r.color == t.color && t.color == b.color)
-    out += code(t.color);
+    colours({t.color});
   else if (l.color == r.color && t.color == b.color)
-    out += code(t.color) + u' ' + code(l.color);
+    colours({t.color, l.color});
   else
-    out += code(t.color) + u' ' + code(r.color) + u' ' + code(b.color) + u' ' + code(l.color);
-  out += QStringLiteral(";\n");
-  return out;
+    colours({t.color, r.color, b.color, l.color});
+  out += QLatin1String(";\n");
 }
 
 void claBorder::BuildPropertyRows(claPropertyRows& rows, bool) {

@@ -27,6 +27,8 @@ class claBorder : public claItemPart, public claPropertyRowSource {
   // "border-width", "border-style:solid" and "border-color", each a line; widths and colours
   // each in the shortest of the one-, two- and four-value forms.
   QString Export() const;
+  // The same declarations appended to `css`.
+  void AppendExport(QString& css) const;
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 

@@ -1,6 +1,7 @@
 #include "claPadding.h"
 
 #include "Multilingual.h"
+#include "StringUtils.h"
 #include "claDynamicVariables.h"
 
 namespace {
@@ -20,11 +21,25 @@ claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claPro
 }
 
 QString claPadding::Export() const {
-  const auto px = [this](const QString& key) { return QString::number(CssLength(Dyn()->GetInt(key))); };
-  const QString top = px(KeyOf(u"PaddingTop")), right = px(KeyOf(u"PaddingRight")),
-                bottom = px(KeyOf(u"PaddingBottom")), left = px(KeyOf(u"PaddingLeft"));
-  return QStringLiteral("padding:") + top + QStringLiteral("px ") + right + QStringLiteral("px ") + bottom +
-         QStringLiteral("px ") + left + QStringLiteral("px;\n");
+  QString css;
+  AppendExport(css);
+  return css;
+}
+
+void claPadding::AppendExport(QString& css) const {
+  // Literal keys: an unprefixed part reads them by their address, without a key string per read.
+  const claDynamicVariables& d = *Dyn();
+  const qint64 top = CssLength(d.GetInt(KeyOf(u"PaddingTop"))), right = CssLength(d.GetInt(KeyOf(u"PaddingRight")));
+  const qint64 bottom = CssLength(d.GetInt(KeyOf(u"PaddingBottom"))), left = CssLength(d.GetInt(KeyOf(u"PaddingLeft")));
+  css += QLatin1String("padding:");
+  StringUtils::AppendNumber(css, top);
+  css += QLatin1String("px ");
+  StringUtils::AppendNumber(css, right);
+  css += QLatin1String("px ");
+  StringUtils::AppendNumber(css, bottom);
+  css += QLatin1String("px ");
+  StringUtils::AppendNumber(css, left);
+  css += QLatin1String("px;\n");
 }
 
 void claPadding::BuildPropertyRows(claPropertyRows& rows, bool) {

@@ -16,6 +16,8 @@ class claPadding : public claItemPart, public claPropertyRowSource {
 
   // "padding:" top right bottom left, each with "px", as one declaration and a line end.
   QString Export() const;
+  // The same declaration appended to `css`.
+  void AppendExport(QString& css) const;
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 

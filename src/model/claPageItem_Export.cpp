@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "StringUtils.h"
 #include "claAnimation.h"
 #include "claBackground.h"
 #include "claBorder.h"
@@ -54,13 +55,19 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
 
   QString css;
   css.reserve(512);
-  Append(css, QStringLiteral("position:absolute;"));
-  // Plain concatenation: arg() parses its pattern on every call, for every item of the site.
-  Append(css, QLatin1String("left:") + QString::number(d.GetInt(u"Left")) + QLatin1String("px;"));
-  Append(css, QLatin1String("top:") + QString::number(d.GetInt(u"Top")) + QLatin1String("px;"));
-  Append(css, QLatin1String("width:") + QString::number(width) + QLatin1String("px;"));
-  Append(css, QLatin1String("height:") + QString::number(height) + QLatin1String("px;"));
-  Append(css, QStringLiteral("margin:0px;"));
+  // Written in place: arg() would parse its pattern, and each piece would be a string of its own,
+  // for every item of the site.
+  const auto px = [&css](QLatin1String name, qint64 value) {
+    css += name;
+    StringUtils::AppendNumber(css, value);
+    css += QLatin1String("px;\n");
+  };
+  css += QLatin1String("position:absolute;\n");
+  px(QLatin1String("left:"), d.GetInt(u"Left"));
+  px(QLatin1String("top:"), d.GetInt(u"Top"));
+  px(QLatin1String("width:"), width);
+  px(QLatin1String("height:"), height);
+  css += QLatin1String("margin:0px;\n");
   if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
     Append(css, QStringLiteral("opacity:") + Fraction(opacity) + u';');
     Append(css, QStringLiteral("-ms-filter:\"alpha (opacity=%1)\";").arg(opacity));
@@ -72,9 +79,9 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
       Append(css, QLatin1String(prefix) + QStringLiteral("transform: rotate(%1deg);").arg(rotation));
     rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
   }
-  css += mPadding->Export();
+  mPadding->AppendExport(css);
   css += mBackground->Export(file, website, false);  // also refreshes VideoCode
-  css += mBorder->Export();
+  mBorder->AppendExport(css);
 
   const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), css);
   file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +

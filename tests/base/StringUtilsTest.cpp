@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(StringUtils, StartsWithIgnoresCase) {
   struct Row {
     const char16_t* text;
@@ -83,5 +85,15 @@ TEST(StringUtils, ReverseKeepsCharactersWhole) {
   for (const Row& r : rows) {
     EXPECT_EQ(StringUtils::Reverse(r.text), r.expected) << r.text.toStdString();
     EXPECT_EQ(StringUtils::Reverse(StringUtils::Reverse(r.text)), r.text);
+  }
+}
+
+// Appended numbers read as QString::number writes them, at both ends of the range and after text.
+TEST(StringUtils, AppendNumberWritesWhatNumberWrites) {
+  for (const qint64 value : {qint64(0), qint64(7), qint64(-7), qint64(10), qint64(-100), qint64(1234567890123),
+                             std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+    QString text = QStringLiteral("left:");
+    StringUtils::AppendNumber(text, value);
+    EXPECT_EQ(text, QStringLiteral("left:") + QString::number(value)) << value;
   }
 }
