@@ -102,9 +102,10 @@ class claApplication : public QApplication, public claHost {
 
   // --- Bringing documents into document windows (claApplication_Documents.cpp).
   // Opens a project file in a document window: an open window of the file comes to the front; a
-  // file of a newer format is refused; otherwise the file enters Open Recent and is read in a load
-  // job into `target`, the first blank window, or a new window. The window takes the file only once
-  // it was read whole, so a failed read never leaves a window that would save over the file.
+  // file of another kind or of a newer format is refused; otherwise the file is read in a load job
+  // into `target`, the first blank window, or a new window. The window takes the file, and Open
+  // Recent notes it, only once it was read whole, so a failed read never leaves a window that
+  // would save over the file, nor a recent entry that cannot open.
   // `asDesign`: the file is the template of a new, untitled project. `autosaveId`: the autosave
   // entry of a document reopened after a crash, else 0. Answers the window the file goes to, or
   // none when nothing is read.

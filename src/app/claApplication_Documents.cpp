@@ -95,8 +95,6 @@ winDocument* claApplication::ReadFile(const QString& file, bool asDesign, winDoc
     Host().Error(Multilingual::GetString(QStringLiteral("AppOpenHigerVersionError"), info.fileName()));
     return nullptr;
   }
-  // The file is in Open Recent from the moment it is asked for, also when its read fails later.
-  if (!asDesign && winDocument::AddToRecentMenu) winDocument::AddToRecentMenu(info.absoluteFilePath());
 
   winDocument* window = target;
   if (!window) {

@@ -10,6 +10,7 @@
 #include "claOrphanPageRepair.h"
 #include "claFontUi.h"
 #include "claPreferences.h"
+#include "claRecentMenu.h"
 #include "claUserInterface.h"
 #include "winFontDialogs.h"
 #include "claWindowMenuWindow.h"
@@ -54,6 +55,7 @@ void FileOpen(claApplication& app) {
 void BindApplicationItems(claApplication& app, claMenuBar& bar) {
   QObject::connect(bar.Item(QStringLiteral("FileNew")), &QAction::triggered, &bar, [&app] { app.NewFile(); });
   QObject::connect(bar.Item(QStringLiteral("FileOpen")), &QAction::triggered, &bar, [&app] { FileOpen(app); });
+  claRecentMenu::InstallRecentMenu(bar.Item(QStringLiteral("FileOpenRecent"))->menu());
 }
 
 // The project files named on the command line, in the order given; options are not files.
@@ -135,6 +137,11 @@ int Run(claApplication& app) {
     winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
     // Settings reach their file at quit, and only from a run that had loaded them.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
+    // Open Recent: a list of the user's kept beside the settings; its entries open like any file.
+    claRecentMenu::SetStore(QDir(preferences.PrefFolder).filePath(QStringLiteral("Recent Documents.json")));
+    claRecentMenu::Load();
+    claRecentMenu::OpenDocument() = [&app](const QString& file) { app.ReadFile(file); };
+    winDocument::AddToRecentMenu = [](const QString& file) { claRecentMenu::AddToRecentMenu(file); };
     winDocument::BindApplicationItems = [&app](claMenuBar& bar) { BindApplicationItems(app, bar); };
     app.SetStarted(true);
     // The documents of a run that ended without a quit open again.

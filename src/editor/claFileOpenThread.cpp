@@ -66,7 +66,10 @@ void claFileOpenThread::Event_ThreadFinish() {
   // A file of an earlier format is overwritten only after a question at its first save.
   mWindow->OldVersionFileOverwriteWarning = !mDesign && mResult.version < claProjectFile::kFormatVersion;
   mWindow->SetTitle();
-  if (!mDesign) mWindow->setWindowFilePath(mPath);
+  if (!mDesign) {
+    mWindow->setWindowFilePath(mPath);
+    if (winDocument::AddToRecentMenu) winDocument::AddToRecentMenu(mPath);
+  }
   mWindow->show();
   mLoaded = true;
 }
