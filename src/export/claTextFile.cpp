@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,12 +69,33 @@ claTextFile::~claTextFile() {
 }
 
 namespace {
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SOLVANTO_SCAN_WIDE 1
+// Thirty-two at a time while nothing is found, where the processor can.
+__attribute__((target("avx2"))) qsizetype SkipWithoutLineEnd(const char16_t* s, qsizetype i, qsizetype n) {
+  const __m256i cr = _mm256_set1_epi16(u'\r');
+  const __m256i lf = _mm256_set1_epi16(u'\n');
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
+    const __m256i found = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(x, cr), _mm256_cmpeq_epi16(x, lf)),
+                                          _mm256_or_si256(_mm256_cmpeq_epi16(y, cr), _mm256_cmpeq_epi16(y, lf)));
+    if (!_mm256_testz_si256(found, found)) break;
+  }
+  return i;
+}
+#endif
+
 // The position of the next CR or LF in s[from, n), or n. Documents are long runs of text between
 // line ends: eight characters are tested at a time where the processor can, else four at a time for
 // one below 14 (line ends, TABs and other controls are the only ones), and only such a group is
 // looked at character by character.
 qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
   qsizetype i = from;
+#if defined(SOLVANTO_SCAN_WIDE)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) i = SkipWithoutLineEnd(s, i, n);
+#endif
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi16(u'\r');
   const __m128i lf = _mm_set1_epi16(u'\n');

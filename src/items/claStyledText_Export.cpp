@@ -25,6 +25,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Sixteen characters at a time where the processor can, chosen when the program runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SOLVANTO_ESCAPE_WIDE 1
+#include <immintrin.h>
+#endif
 
 namespace {
 const QString kEol = QStringLiteral("\r\n");
@@ -145,114 +150,189 @@ class HtmlSink {
   qsizetype mEnd = 0;
 };
 
-// The characters whose page form differs from themselves, or may: controls (CR, TAB, NUL), the four
-// markup characters, halves of surrogate pairs, and a blank after a blank. Eight at a time, copied
-// on while they are tested: between two of them lie whole words.
-#if defined(__SSE2__)
-inline bool CopyPlainEight(const char16_t* at, char16_t* to) {
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
-  const __m128i blank = _mm_set1_epi16(0x20);
-  __m128i odd = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
-  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'"')));
-  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'&')));
-  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'<')));
-  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'>')));
-  odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xF800))), _mm_set1_epi16(short(0xD800))));
-  odd = _mm_or_si128(odd, _mm_and_si128(_mm_cmpeq_epi16(c, blank), _mm_cmpeq_epi16(before, blank)));
-  if (_mm_movemask_epi8(odd) != 0) return false;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), c);
-  return true;
-}
-#else
-inline bool CopyPlainEight(const char16_t* at, char16_t* to) {
-  for (int k = 0; k < 8; ++k) {
-    const char16_t c = at[k];
-    if (c < 0x20 || c == u'"' || c == u'&' || c == u'<' || c == u'>' || (c & 0xF800) == 0xD800 ||
-        (c == u' ' && at[k - 1] == u' '))
-      return false;
-  }
-  std::memcpy(to, at, 8 * sizeof(char16_t));
-  return true;
-}
-#endif
-
 // The page forms of the characters that have one, made at compile time.
 constexpr QStringView kNbsp = u"&nbsp;", kAmp = u"&amp;", kLt = u"&lt;", kGt = u"&gt;", kQuot = u"&quot;";
 constexpr QStringView kBr = u"<br>", kBrLink = u"<br/>", kReplacement = u"\uFFFD";
 constexpr QStringView kTab = u"<span style=\"white-space:pre\">\t</span>";
 
-// Writes a piece's text as it stands in the page: what ValidText and GetHtmlString make of it, then
-// every CR as a line break and, outside links, every TAB in a wrapper that keeps its width. One pass
-// that tests and copies in the same step: nearly all of a text needs none of this. `atStart`: no word
-// before the piece on its line, so that a leading blank must be a fixed one to show.
-void AppendHtmlText(HtmlSink& out, QStringView text, bool link, bool atStart) {
-  const char16_t* chars = text.utf16();
-  const qsizetype size = text.size();
-  if (size == 0) return;
-  // The longest form of one character, the TAB wrapper, is 38 characters: with this much room
-  // beyond the characters left, the rest fits even when the next one is replaced.
-  constexpr qsizetype kSpare = 40;
-  static_assert(kTab.size() + 2 <= kSpare);
-  char16_t* dst = out.Reserve(size + kSpare);
-  const char16_t* limit = dst + size + kSpare;
-  int blanks = 0;  // blanks in a row so far; every second one is fixed, as GetHtmlString does
-  const auto put = [&](QStringView with, qsizetype at) {
-    if (limit - dst < size - at + kSpare) {
-      out.Commit(dst);
-      dst = out.Reserve(size - at + kSpare);
-      limit = dst + size - at + kSpare;
-    }
-    std::memcpy(dst, with.utf16(), size_t(with.size()) * sizeof(char16_t));
-    dst += with.size();
-  };
-  qsizetype i = 0;
-  while (i < size) {
-    if (i > 0 && size - i >= 8 && CopyPlainEight(chars + i, dst)) {
-      dst += 8;
-      i += 8;
-      blanks = chars[i - 1] == u' ' ? 1 : 0;
-      continue;
-    }
-    const char16_t c = chars[i];
-    if (c > u'>' && (c < 0xD800 || c > 0xDFFF)) {
-      blanks = 0;
-      *dst++ = c;
-      ++i;
-      continue;
-    }
-    if (c == u' ') {
-      // A leading blank is fixed on its own and starts no pair.
-      if ((i == 0 && atStart) || ++blanks % 2 == 0) put(kNbsp, i);
-      else *dst++ = c;
-      ++i;
-      continue;
-    }
-    blanks = 0;
-    switch (c) {
-      case u'&': put(kAmp, i); break;
-      case u'<': put(kLt, i); break;
-      case u'>': put(kGt, i); break;
-      case u'"': put(kQuot, i); break;
-      case u'\r': put(link ? kBrLink : kBr, i); break;
-      case u'\t':
-        if (!link) put(kTab, i);
-        else *dst++ = c;
-        break;
-      case 0: put(kReplacement, i); break;
-      default:
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1])) {
-          *dst++ = c;
-          *dst++ = chars[++i];
-        } else if (QChar::isSurrogate(c)) {
-          put(kReplacement, i);
-        } else {
-          *dst++ = c;
-        }
-    }
-    ++i;
+// The escaping reads a block of characters at a time and may read past a piece's end into the
+// piece after it; the flattened text keeps this many initialized characters after its last one.
+constexpr qsizetype kReadAhead = 16;
+
+// Writes one piece's text as it stands in the page: what ValidText and GetHtmlString make of it,
+// then every CR as a line break and, outside links, every TAB in a wrapper that keeps its width.
+// Nearly all of a text needs none of this: blocks of characters are tested and copied in one step,
+// and only a character that needs its page form is handled on its own. `atStart`: no word before
+// the piece on its line, so that a leading blank must be a fixed one to show.
+class HtmlTextWriter {
+ public:
+  HtmlTextWriter(HtmlSink& out, QStringView text, bool link, bool atStart)
+      : mOut(out), mChars(text.utf16()), mSize(text.size()), mLink(link), mAtStart(atStart) {
+    mDst = out.Reserve(mSize + kSpare);
+    mLimit = mDst + mSize + kSpare;
   }
-  out.Commit(dst);
+  ~HtmlTextWriter() { mOut.Commit(mDst); }
+
+  void Write() {
+    if (mSize == 0) return;
+#if defined(SOLVANTO_ESCAPE_WIDE)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return WriteSixteen();
+#endif
+    WriteEight();
+  }
+
+ private:
+  // The longest form of one character, the TAB wrapper, is 38 characters, and a block store writes
+  // up to 16 characters past what it keeps: with this much room beyond the characters left, both
+  // fit whatever comes next.
+  static constexpr qsizetype kSpare = 64;
+  static_assert(kTab.size() + kReadAhead + 2 <= kSpare);
+
+  void Put(QStringView with, qsizetype at) {
+    if (mLimit - mDst < mSize - at + kSpare) {
+      mOut.Commit(mDst);
+      mDst = mOut.Reserve(mSize - at + kSpare);
+      mLimit = mDst + mSize - at + kSpare;
+    }
+    std::memcpy(mDst, with.utf16(), size_t(with.size()) * sizeof(char16_t));
+    mDst += with.size();
+  }
+
+  // After characters were copied as they are: they held no two blanks in a row, so the row is at
+  // most the last one.
+  void CopiedUpTo(qsizetype i, bool lastIsBlank) {
+    mI = i;
+    mBlanks = lastIsBlank ? 1 : 0;
+  }
+
+  // The character at mI, which needs a look of its own (or may).
+  void One() {
+    const char16_t c = mChars[mI];
+    if (c == u' ') {
+      // A leading blank is fixed on its own and starts no pair; of more blanks in a row, every
+      // second one is fixed, as GetHtmlString does.
+      if ((mI == 0 && mAtStart) || ++mBlanks % 2 == 0) Put(kNbsp, mI);
+      else *mDst++ = c;
+    } else {
+      mBlanks = 0;
+      switch (c) {
+        case u'&': Put(kAmp, mI); break;
+        case u'<': Put(kLt, mI); break;
+        case u'>': Put(kGt, mI); break;
+        case u'"': Put(kQuot, mI); break;
+        case u'\r': Put(mLink ? kBrLink : kBr, mI); break;
+        case u'\t':
+          if (!mLink) Put(kTab, mI);
+          else *mDst++ = c;
+          break;
+        case 0: Put(kReplacement, mI); break;
+        default:
+          if (QChar::isHighSurrogate(c) && mI + 1 < mSize && QChar::isLowSurrogate(mChars[mI + 1])) {
+            *mDst++ = c;
+            *mDst++ = mChars[++mI];
+          } else if (QChar::isSurrogate(c)) {
+            Put(kReplacement, mI);
+          } else {
+            *mDst++ = c;
+          }
+      }
+    }
+    ++mI;
+  }
+
+  // A blank that leads the piece where it must be fixed is left to One.
+  unsigned Leading(unsigned lane0) const { return mI == 0 && mAtStart && mChars[0] == u' ' ? lane0 : 0; }
+
+  // Takes the result of testing the block at mI (two bits a character, as a byte mask gives them,
+  // those past the piece set) and where its blanks are: copies the characters before the first that
+  // needs a look, and handles that one.
+  template <int kLanes>
+  void Block(unsigned odd, unsigned blanks) {
+    if (odd == 0) {
+      mDst += kLanes;
+      CopiedUpTo(mI + kLanes, (blanks >> (2 * kLanes - 1)) & 1);
+      return;
+    }
+    const int plain = __builtin_ctz(odd) / 2;
+    if (plain > 0) {
+      mDst += plain;
+      CopiedUpTo(mI + plain, (blanks >> (2 * plain - 1)) & 1);
+      if (mI >= mSize) return;
+    }
+    One();
+  }
+
+#if defined(__SSE2__)
+  // The characters whose page form differs from themselves, or may: controls (CR, TAB, NUL), the
+  // four markup characters, halves of surrogate pairs, and a blank after a blank.
+  void WriteEight() {
+    while (mI < mSize) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mChars + mI));
+      // Each character's neighbour before it; none before the piece's first.
+      const __m128i before =
+          mI > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(mChars + mI - 1)) : _mm_slli_si128(c, 2);
+      const __m128i blank = _mm_set1_epi16(0x20);
+      const __m128i isBlank = _mm_cmpeq_epi16(c, blank);
+      __m128i odd = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
+      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'"')));
+      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'&')));
+      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'<')));
+      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'>')));
+      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xF800))),
+                                              _mm_set1_epi16(short(0xD800))));
+      odd = _mm_or_si128(odd, _mm_and_si128(isBlank, _mm_cmpeq_epi16(before, blank)));
+      unsigned mask = unsigned(_mm_movemask_epi8(odd)) | Leading(3);
+      if (mSize - mI < 8) mask |= ~((1u << (2 * (mSize - mI))) - 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mDst), c);
+      Block<8>(mask, unsigned(_mm_movemask_epi8(isBlank)));
+    }
+  }
+#else
+  void WriteEight() {
+    while (mI < mSize) One();
+  }
+#endif
+
+#if defined(SOLVANTO_ESCAPE_WIDE)
+  __attribute__((target("avx2"))) void WriteSixteen() {
+    while (mI < mSize) {
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mChars + mI));
+      // Each character's neighbour before it; none before the piece's first (the block moved up by
+      // one, across its two halves).
+      const __m256i before =
+          mI > 0 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mChars + mI - 1))
+                 : _mm256_alignr_epi8(c, _mm256_permute2x128_si256(c, c, 0x08), 14);
+      const __m256i blank = _mm256_set1_epi16(0x20);
+      const __m256i isBlank = _mm256_cmpeq_epi16(c, blank);
+      __m256i odd = _mm256_cmpeq_epi16(_mm256_subs_epu16(c, _mm256_set1_epi16(0x1F)), _mm256_setzero_si256());
+      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'"')));
+      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'&')));
+      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'<')));
+      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'>')));
+      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xF800))),
+                                                    _mm256_set1_epi16(short(0xD800))));
+      odd = _mm256_or_si256(odd, _mm256_and_si256(isBlank, _mm256_cmpeq_epi16(before, blank)));
+      unsigned mask = unsigned(_mm256_movemask_epi8(odd)) | Leading(3);
+      if (mSize - mI < 16) mask |= ~((1u << (2 * (mSize - mI))) - 1);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(mDst), c);
+      Block<16>(mask, unsigned(_mm256_movemask_epi8(isBlank)));
+    }
+  }
+#endif
+
+  HtmlSink& mOut;
+  const char16_t* const mChars;
+  const qsizetype mSize;
+  const bool mLink, mAtStart;
+  char16_t* mDst = nullptr;
+  const char16_t* mLimit = nullptr;
+  qsizetype mI = 0;
+  int mBlanks = 0;  // blanks in a row before mI
+};
+
+void AppendHtmlText(HtmlSink& out, QStringView text, bool link, bool atStart) {
+  HtmlTextWriter(out, text, link, atStart).Write();
 }
 
 // What one run format turns into. Runs of one format look the same, so the effective style is
@@ -335,14 +415,22 @@ const claStyledTextPieces& claStyledText::Pieces() {
   if (claStyledTextPieces* known = mPieces.get()) {
     bool same = known->runStamp == mRunStamp && known->formatSerial == formats.Serial() && known->runs.size() == n;
     // The run list is compared as the array it is; each store is reached through the pointer kept
-    // here, not through its run: one scattered read per run instead of two, asked for a memory
-    // wait ahead. A run in the list at a recorded address is the recorded run: a run is only ever
-    // destroyed by an operation that raises the text's counter.
-    for (size_t i = 0; same && i < n; ++i) {
+    // here, not through its run: one scattered read per run instead of two. A run in the list at a
+    // recorded address is the recorded run: a run is only ever destroyed by an operation that
+    // raises the text's counter.
+    for (size_t i = 0; same && i < n; ++i) same = known->runs[i] == Style[i + 1].get();
+    // The stores lie far apart in memory: the reads are made independent of each other (no early
+    // way out that waits for each), so that the processor has many of them under way at once.
+    quint64 changed = 0;
+    const claDynamicVariables* const* stores = known->stores.data();
+    const quint64* generations = known->generations.data();
+    for (size_t i = 0; same && i < n; i += 64) {
+      const size_t end = std::min(n, i + 64);
       // The generation is the store's last field.
-      if (i + 32 < n)
-        __builtin_prefetch(reinterpret_cast<const char*>(known->stores[i + 32]) + sizeof(claDynamicVariables) - 1);
-      same = known->runs[i] == Style[i + 1].get() && known->generations[i] == known->stores[i]->Generation();
+      for (size_t k = end; k < std::min(n, end + 64); ++k)
+        __builtin_prefetch(reinterpret_cast<const char*>(stores[k]) + sizeof(claDynamicVariables) - 1);
+      for (size_t k = i; k < end; ++k) changed |= generations[k] ^ stores[k]->Generation();
+      same = changed == 0;
     }
     if (same) return *known;
   }
@@ -380,6 +468,11 @@ const claStyledTextPieces& claStyledText::Pieces() {
     }
     out.pieces.push_back({&run, begin, text.size(), format, endsParagraph, endsInCharacter});
   }
+  // Initialized room after the last character for the escaping's blocks; the text itself keeps its
+  // length.
+  const qsizetype length = out.text.size();
+  out.text.append(QString(kReadAhead, QChar(0)));
+  out.text.truncate(length);
   out.runStamp = mRunStamp;
   out.formatSerial = formats.Serial();
   mPieces = std::move(made);

@@ -377,12 +377,21 @@ TEST_F(StyledTextExport, AnExportAfterAnyEditEqualsThatOfTheSameTextReadAnew) {
          t.SetSelection(4, 6);
          ASSERT_TRUE(t.SetStyledTextInSelection(StyledTextTest::Run(QStringLiteral("pasted "), bold)));
        }},
+      {"a run's record read from bytes", [](claStyledText& t) {
+         t.Run(3).Dyn().DeSerialize(t.Run(2).Dyn().Serialize(false), false);
+       }},
+      {"a run's record changed as an edit", [](claStyledText& t) {
+         t.Run(1).Dyn().SetValue(u"StyleEnabled", true);
+         t.Run(1).Dyn().SetValue(u"Italic", true);
+       }},
       {"two runs swapped in the list", [](claStyledText& t) { std::swap(t.Style[1], t.Style[4]); }},
       {"nothing", [](claStyledText&) {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetRuns({{"one ", ""}, {"two ", bold}, {"three ", ""}, {"four\r", kLinkTo}, {"five ", bold}, {"six", ""}});
+    // Twice: the edit then meets what an export kept, not what it had just made.
+    Exported();
     Exported();
     c.edit(*text);
     const QString after = Exported();
