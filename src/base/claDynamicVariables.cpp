@@ -285,6 +285,31 @@ claValue claDynamicVariables::Lookup(QStringView key, const claValue& fallback) 
   return i < 0 ? fallback : mEntries[i].value;
 }
 
+namespace {
+// A copy (Duplicate) keeps, in mReplayed below -1, the entry its owner's constructor is expected
+// to register next: -2 for the first. The registrations then meet the copied entries in order,
+// without a lookup. Only a shortcut: an entry is met only under its own key text, so a position
+// that went stale costs lookups, never a wrong entry. It ends (Settle) at the first key the copy
+// lacks and at the first write of another kind.
+constexpr qsizetype kConfirmFirst = -2;
+
+// The entry of `key` when it is the one the copy holds next, which the registration meets; null
+// otherwise, and the registration takes the ordinary way.
+template <class Entries>
+auto ConfirmNext(Entries& entries, qsizetype& state, QStringView key) -> typename Entries::value_type* {
+  if (state > kConfirmFirst) return nullptr;
+  const size_t at = size_t(kConfirmFirst - state);
+  if (at >= entries.size()) {
+    state = -1;
+    return nullptr;
+  }
+  auto& next = entries[at];
+  if (QStringView(next.key->text) != key) return nullptr;
+  --state;
+  return &next;
+}
+}  // namespace
+
 void claDynamicVariables::Remove(QStringView key) {
   Settle();
   const qsizetype removed = Find(key);
@@ -297,6 +322,12 @@ void claDynamicVariables::Remove(QStringView key) {
 
 void claDynamicVariables::Assign(QStringView key, const claValue& v) {
   if (ReplayNext(key, v)) return;
+  if (Entry* met = ConfirmNext(mEntries, mReplayed, key)) {
+    met->value = v;
+    NoteWrite(met->key->tree);
+    ++mGeneration;
+    return;
+  }
   const KeyName* name = Intern(key);
   const qsizetype i = FindName(name);
   if (i >= 0)
@@ -376,7 +407,7 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
 }
 
 void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
-  if (ReplayNext(key, v)) return;
+  if (ReplayNext(key, v) || ConfirmNext(mEntries, mReplayed, key)) return;
   const KeyName* name = Intern(key);
   if (FindName(name) >= 0) return;
   Insert(name, v);
@@ -388,6 +419,8 @@ void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool cri
   const KeyName* name = nullptr;
   if (const Entry* adopted = ReplayNext(key, v)) {
     name = adopted->key;
+  } else if (ConfirmNext(mEntries, mReplayed, key)) {
+    return;  // the copy holds the key already, so it takes no design default (as a lookup finds)
   } else {
     name = Intern(key);
     if (FindName(name) >= 0) return;
@@ -415,9 +448,32 @@ void claDynamicVariables::CopyValuesToDyn(claDynamicVariables* target) const {
     target->mDesignValueCritical.insert(it.key(), it.value());
 }
 
+// The copy takes the entries, their order and index as they are, instead of building them again
+// key by key: a page's copy is hundreds of entries, and a subtree's copy thousands of stores. It
+// ends as the assignment of every value into an empty store would leave it (the same entries and
+// critical marks, one generation step and one tree-key write per entry), which is what the
+// owners' records and the page tree's checks rely on.
 std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJournalOwner* owner) const {
   auto copy = std::make_unique<claDynamicVariables>(owner);
-  CopyValuesToDyn(copy.get());
+  // Under a variant set a copy takes the set's values in place of the plain ones: that is the
+  // assignment's affair.
+  if (VarSet() != 0) {
+    CopyValuesToDyn(copy.get());
+    return copy;
+  }
+  const qsizetype n = Count();
+  if (n == 0) return copy;
+  copy->mEntries.assign(mEntries.begin(), mEntries.begin() + n);
+  // Adopted defaults not registered yet are still indexed here; the copy holds none of them.
+  if (n == qsizetype(mEntries.size()) && mSlots.size() >= SlotsFor(n))
+    copy->mSlots = mSlots;
+  else
+    copy->RebuildIndex(SlotsFor(n));
+  copy->mDesignValueCritical = mDesignValueCritical;
+  copy->mGeneration = quint64(n);
+  for (const Entry& e : copy->mEntries) NoteWrite(e.key->tree);
+  // The copy's owner registers the same keys in the same order next, nearly always.
+  copy->mReplayed = kConfirmFirst;
   return copy;
 }
 
@@ -675,7 +731,10 @@ claDynamicVariables::Entry* claDynamicVariables::ReplayNext(QStringView key, con
 }
 
 void claDynamicVariables::Settle() {
-  if (mReplayed < 0) return;
+  if (mReplayed < 0) {
+    mReplayed = -1;  // a copy's registrations are over
+    return;
+  }
   mEntries.erase(mEntries.begin() + mReplayed, mEntries.end());
   mReplayed = -1;
   RebuildIndex(mSlots.size());

@@ -149,9 +149,9 @@ class claDynamicVariables {
   QHash<QString, claValue> mDesignValues;           // folded key -> design default
   QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
   claPropertyJournalOwner* mOwner = nullptr;        // not owned
-  // -1, or while the store replays the defaults of an earlier owner of its kind (claOwnerDefaults):
-  // how many of mEntries this owner has registered itself. Only those exist for every reader; the
-  // rest wait in the registration order they had before, still indexed, to be confirmed or dropped.
+  // While the store replays an earlier owner's defaults (claOwnerDefaults): how many of mEntries this
+  // owner has registered; only those exist for readers, the rest wait to be confirmed or dropped.
+  // Below -1 in a copy, the entry its owner registers next (Duplicate); else -1.
   qsizetype mReplayed = -1;
   bool mModified = false;
   quint64 mGeneration = 0;

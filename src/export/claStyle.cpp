@@ -44,6 +44,10 @@ claFont& Template(claProject* project, qint64 id) {
 claStyle::claStyle(claProject* project, claFont* linkFont)
     : mDyn(std::make_unique<claDynamicVariables>()), WordDrawHeight(1, 0), WordDrawWidth(1, 0), WordDrawX(1, 0),
       WordDrawY(1, 0), WordText(QString()), mLinkFont(linkFont), mProject(project) {
+  // A text is a run per change of format, and a site's texts are made again at every load, copy
+  // and undo: every run replays the entries the last one ended with instead of building its own.
+  static claOwnerDefaults defaults;
+  defaults.Adopt(*mDyn);
   mFont = std::make_unique<claFont>(mDyn.get(), QString(), project, true, true);
   mDyn->Assign(u"HasLink", false);
   mDyn->Assign(u"Link", QByteArray());
@@ -51,6 +55,7 @@ claStyle::claStyle(claProject* project, claFont* linkFont)
   mDyn->Assign(u"ListPadding", qint64(20));
   mDyn->Assign(u"ListHasPicture", false);
   mDyn->Assign(u"ListPictureId", qint64(0));
+  defaults.Learn(*mDyn);
   TempCharCount = -1;
 }
 

@@ -37,6 +37,10 @@ const QStringList& claStyledText::ChangeFlagKeys() {
 claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project)
     : mDyn(dyn), mBase(project), mFormats(std::make_unique<claRunFormats>()) {
   mSelectionDyn = std::make_unique<claDynamicVariables>();
+  // Made for every text item, every copy and every undo snapshot of one: each replays the
+  // entries the last one ended with instead of building its own.
+  static claOwnerDefaults selectionDefaults;
+  selectionDefaults.Adopt(*mSelectionDyn);
   mSelectionFont = std::make_unique<claFont>(mSelectionDyn.get(), QString(), mBase, true, true);
   mSelectionLink = std::make_unique<claLink>(mBase);
   claDynamicVariables& sel = *mSelectionDyn;
@@ -47,6 +51,7 @@ claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project)
   sel.Assign(u"ListHasPicture", false);
   sel.Assign(u"ListPictureId", qint64(0));
   sel.Assign(u"CustomStyleCode", QByteArray());
+  selectionDefaults.Learn(sel);
   ResetSelectionChanged();
   IconNone = NoFilePicture();
 

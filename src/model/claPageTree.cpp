@@ -59,6 +59,7 @@ void claPageTree::Refresh(const claProject& project) {
   for (size_t i = 1; i < kept; ++i) {
     const claDynamicVariables& d = pages[i]->Dyn();
     if (&d != mStores[i] || IntOf(d, u"Id") != mIds[i] || IntOf(d, u"Parent") != mParents[i]) {
+      mTreeKeyWrites = ~quint64(0);  // the tree moved: nothing read before is taken over
       Rebuild(project);
       return;
     }
@@ -88,17 +89,44 @@ bool claPageTree::Truncate(size_t size) {
 
 void claPageTree::Rebuild(const claProject& project) {
   ++mRebuilds;
-  mTreeKeyWrites = claTreeKeyWrites();
-  mPages.assign(1, nullptr);
-  mStores.assign(1, nullptr);
-  mGenerations.assign(1, 0);
-  mIds.assign(1, 0);
-  mParents.assign(1, 0);
-  mHasSubPages.assign(1, 0);
+  // While no store has written a tree key since the last check, no page has been made since (a
+  // page's construction writes its id) and none has changed its id, parent or mark: a page the
+  // index holds is found again by its address, in the order the list keeps, and what was read of
+  // it is taken over. A removal from a site of thousands of pages then costs a pass over the
+  // arrays, not a read of every page's store.
+  const quint64 writes = claTreeKeyWrites();
+  bool reuse = writes == mTreeKeyWrites;
+  mTreeKeyWrites = writes;
+  const std::vector<const claPage*> oldPages = std::exchange(mPages, {nullptr});
+  const std::vector<const void*> oldStores = std::exchange(mStores, {nullptr});
+  const std::vector<quint64> oldGenerations = std::exchange(mGenerations, {0});
+  const std::vector<qint64> oldIds = std::exchange(mIds, {0});
+  const std::vector<qint64> oldParents = std::exchange(mParents, {0});
+  const std::vector<char> oldHasSubPages = std::exchange(mHasSubPages, {0});
   mChildren.clear();
   mById.clear();
   const auto& pages = project.Page;
-  for (size_t i = 1; i < pages.size(); ++i) Append(*pages[i], i);
+  size_t old = 1;
+  for (size_t i = 1; i < pages.size(); ++i) {
+    if (reuse) {
+      while (old < oldPages.size() && oldPages[old] != pages[i].get()) ++old;
+      // A page not met in order (the list was reordered) is read, and so is every one after it.
+      reuse = old < oldPages.size() && oldStores[old] == &pages[i]->Dyn();
+    }
+    if (!reuse) {
+      Append(*pages[i], i);
+      continue;
+    }
+    mPages.push_back(pages[i].get());
+    mStores.push_back(oldStores[old]);
+    mGenerations.push_back(oldGenerations[old]);
+    mIds.push_back(oldIds[old]);
+    mParents.push_back(oldParents[old]);
+    mHasSubPages.push_back(oldHasSubPages[old]);
+    mChildren[mParents[i]].push_back(i);
+    mById[mIds[i]].push_back(i);
+    ++old;
+  }
 }
 
 void claPageTree::Read(const claPage& page, size_t position) {

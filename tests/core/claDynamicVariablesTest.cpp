@@ -3,8 +3,11 @@
 #include "claException.h"
 #include "claProject.h"
 #include "claUndoManager.h"
+#include "claTreeKeyWrites.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 // A journal that counts its two entry points, to check the order of the editing path.
@@ -245,4 +248,90 @@ TEST(PropertyStore, DuplicateCopiesValuesAndCriticalMarksUnderTheActiveSet) {
   copy->Assign(u"Created", claDate{2000.0});
   EXPECT_EQ(d.GetDate(u"Created").seconds, 1000.0);
   EXPECT_THROW(d.CopyValuesToDyn(nullptr), claNilObjectException);
+}
+
+// A copy takes the source's entries as they stand; it must end exactly as assigning every value
+// into an empty store does (what copies made before that took), whatever state the source is in.
+TEST(PropertyStore, DuplicateEndsAsAssigningEveryValueIntoAnEmptyStore) {
+  const auto fill = [](claDynamicVariables& d) {
+    d.Assign(u"Id", qint64(7));
+    d.Assign(u"Parent", qint64(1));
+    d.SetDefault(u"Title", QByteArray("Untitled"));
+    d.SetDesign(u"Password", QByteArray("secret"), true);
+    d.SetDesign(u"Caption", QByteArray("Caption"), false);
+    d.SetDefault(u"Colour", claColor(1, 2, 3, 4));
+    d.SetDefault(u"Created", claDate{1000.0});
+    d.SetDefault(u"Ratio", 0.5);
+    for (int i = 0; i < 40; ++i) d.SetDefault(QStringLiteral("Key%1").arg(i), qint64(i));
+  };
+  claOwnerDefaults kind;
+  {
+    claDynamicVariables first;
+    kind.Adopt(first);
+    fill(first);
+    kind.Learn(first);
+  }
+  struct Case {
+    const char* name;
+    std::function<void(claDynamicVariables&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](claDynamicVariables&) {}},
+      {"registered", fill},
+      {"after removals", [&](claDynamicVariables& d) {
+         fill(d);
+         d.Remove(u"Key3");
+         d.Remove(u"Title");
+         d.Assign(u"Late", QByteArray("x"));
+       }},
+      {"room reserved beyond its entries", [&](claDynamicVariables& d) {
+         d.Reserve(500);
+         fill(d);
+       }},
+      {"halfway through replaying adopted defaults", [&](claDynamicVariables& d) {
+         kind.Adopt(d);
+         d.Assign(u"Id", qint64(8));
+         d.Assign(u"Parent", qint64(2));
+         d.SetDefault(u"Title", QByteArray("Other"));
+       }},
+  };
+  claProject target;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claDynamicVariables source;
+    c.make(source);
+    claDynamicVariables assigned(&target);
+    const quint64 before = claTreeKeyWrites();
+    source.CopyValuesToDyn(&assigned);
+    const quint64 assignedWrites = claTreeKeyWrites() - before;
+    const std::unique_ptr<claDynamicVariables> copy = source.Duplicate(&target);
+    EXPECT_EQ(claTreeKeyWrites() - before - assignedWrites, assignedWrites);
+    EXPECT_EQ(copy->Owner(), &target);
+    EXPECT_FALSE(copy->Modified());
+    const auto expectSame = [&](const char* when) {
+      SCOPED_TRACE(when);
+      ASSERT_EQ(copy->Keys(), assigned.Keys());
+      for (qsizetype i = 0; i < copy->Count(); ++i) EXPECT_TRUE(copy->ValueAt(i) == assigned.ValueAt(i)) << i;
+      EXPECT_EQ(copy->Serialize(false), assigned.Serialize(false));
+      EXPECT_EQ(copy->Serialize(true), assigned.Serialize(true));
+      EXPECT_EQ(copy->Generation(), assigned.Generation());
+      EXPECT_EQ(copy->DesignValueCount(), assigned.DesignValueCount());
+      EXPECT_EQ(copy->DesignValueCriticalKeys(), assigned.DesignValueCriticalKeys());
+    };
+    expectSame("copied");
+    // The copy's owner registers its keys over it next, as the source's did.
+    fill(*copy);
+    fill(assigned);
+    expectSame("registered over");
+    // The copy's index is its own: every key is found, by any spelling, and the copy grows and
+    // changes without touching the source.
+    for (const QString& key : assigned.Keys()) EXPECT_TRUE(copy->HasKey(key.toUpper())) << key.toStdString();
+    for (int i = 0; i < 60; ++i) copy->Assign(QStringLiteral("Added%1").arg(i), qint64(i));
+    EXPECT_EQ(copy->GetInt(u"Added59"), 59);
+    if (source.HasKey(u"Id")) {
+      copy->Assign(u"Id", qint64(99));
+      EXPECT_NE(source.GetInt(u"Id"), 99);
+    }
+    EXPECT_FALSE(source.HasKey(u"Added0"));
+  }
 }

@@ -40,6 +40,13 @@ TEST_F(PageTree, FollowsTheListAndRebuildsOnlyWhenTheTreeChanged) {
       {"a page taken out", [&] { project.Page.erase(project.Page.begin() + 4); }, {"7<2"}, true},
       {"a page appended again", [&] { AddPage(8, 2, QStringLiteral("e")); }, {"7<2", "8<2"}, false},
       {"the last page taken off the end", [&] { project.Page.pop_back(); }, {"7<2"}, false},
+      // What the index read of the pages that stay is taken over only while no tree key moved.
+      {"a page taken out while one that stays moves", [&] {
+         AddPage(9, 2, QStringLiteral("f"));
+         EXPECT_EQ(Children(2), (QStringList{"7<2", "9<2"}));
+         project.Page.erase(project.Page.begin() + 2);
+         project.Page.back()->Dyn().Assign(u"Parent", qint64(1));
+       }, {"7<2"}, true},
   };
   quint64 rebuilds = built;
   for (const Case& c : cases) {
