@@ -170,7 +170,13 @@ QByteArray claUndoManager::ReadRange(quint64 from, quint64 to) {
   return bytes;
 }
 
-// Forgets the records from `index` on: the file ends where the first of them started.
+// Forgets the records from `index` on: the journal ends where the first of them started.
+//
+// The file keeps its length: the next records overwrite the forgotten ones in place. Cutting it
+// would hand the pages of a large redo tail (a deletion of thousands of items) back to the system
+// only for the very next step to ask for as many again, at a cost that grows with the journal's
+// size, not with the step. The bytes past the journal's end are never read, the file is private
+// to this manager, and Reclaim cuts the file to its live records.
 void claUndoManager::DropFrom(qsizetype index) {
   DropPartial();
   if (index >= Records()) return;
@@ -181,7 +187,6 @@ void claUndoManager::DropFrom(qsizetype index) {
   if (mEnd < mWrittenEnd) {
     mWrittenEnd = mEnd;
     mPending.resize(0);
-    if (mFile) mFile->resize(static_cast<qint64>(mEnd));
   } else {
     mPending.resize(Committed());
   }

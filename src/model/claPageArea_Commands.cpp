@@ -45,7 +45,6 @@ claValue Position(const claPageItem& item, QStringView key) {
   return v.IsDouble() ? v : claValue(v.ToInt64());
 }
 
-const char* const kStacking[] = {"FormatBringForward", "FormatBringToFront", "FormatSendBackward", "FormatSendToBack"};
 const char* const kAlign[] = {"AlignObjectsLeft",  "AlignObjectsCenter", "AlignObjectsRight",
                               "AlignObjectsTop",   "AlignObjectsMiddle", "AlignObjectsBottom",
                               "DistributeObjectsHorizontally", "DistributeObjectsVertically",
@@ -144,34 +143,101 @@ void claPageArea::InsertOnTop(ItemList items) {
 // ---------------------------------------------------------------------------------------------
 // Menu enabling
 
+namespace {
+
+// What a command needs of the area to be offered. One table serves both the list the menus are
+// enabled from and the guard of each handler, so the two can never disagree.
+enum class Needs : quint8 {
+  ItemsLeftToSelect,
+  ItemsOnClipboard,
+  Selection,
+  NoneLocked,         // a selection without a locked item
+  SomeUnlocked,       // a selection with an item left to lock
+  SomeLocked,
+  SeveralNoneLocked,  // two or more, none locked
+  OneUnlockedGroup,
+};
+
+struct Rule {
+  const char* name;
+  Needs needs;
+};
+
+constexpr Rule kEnabling[] = {
+    {"EditSelectAll", Needs::ItemsLeftToSelect},
+    {"EditPaste", Needs::ItemsOnClipboard},
+    {"EditCopy", Needs::Selection},
+    {"EditDuplicate", Needs::Selection},
+    {"EditDeselectAll", Needs::Selection},
+    {"EditCut", Needs::NoneLocked},
+    {"EditClear", Needs::NoneLocked},
+    {"FormatBringForward", Needs::NoneLocked},
+    {"FormatBringToFront", Needs::NoneLocked},
+    {"FormatSendBackward", Needs::NoneLocked},
+    {"FormatSendToBack", Needs::NoneLocked},
+    {"AlignObjectsLeft", Needs::NoneLocked},
+    {"AlignObjectsCenter", Needs::NoneLocked},
+    {"AlignObjectsRight", Needs::NoneLocked},
+    {"AlignObjectsTop", Needs::NoneLocked},
+    {"AlignObjectsMiddle", Needs::NoneLocked},
+    {"AlignObjectsBottom", Needs::NoneLocked},
+    {"DistributeObjectsHorizontally", Needs::NoneLocked},
+    {"DistributeObjectsVertically", Needs::NoneLocked},
+    {"DistributeObjectsEvenly", Needs::NoneLocked},
+    {"FormatLock", Needs::SomeUnlocked},
+    {"FormatUnlock", Needs::SomeLocked},
+    {"FormatGroup", Needs::SeveralNoneLocked},
+    {"FormatUngroup", Needs::OneUnlockedGroup},
+};
+
+// Whether `needs` holds for a selection (`selected`, its slot 0 unused) among `items` items.
+// `locked` is the number of locked items selected when the caller has counted them all, else -1:
+// a single command's guard then reads only as many locks as its own answer takes (Lock stops at
+// the first unlocked item, Delete at the first locked one) and builds no list of names.
+bool Holds(Needs needs, qint64 items, const std::vector<claPageItem*>& selected, qint64 locked) {
+  const qint64 n = qint64(selected.size()) - 1;
+  const auto noneLocked = [&] {
+    if (locked >= 0) return locked == 0;
+    return std::none_of(selected.begin() + 1, selected.end(), [](const claPageItem* i) { return IsLocked(*i); });
+  };
+  switch (needs) {
+    case Needs::ItemsLeftToSelect: return items >= 1 && n < items;
+    case Needs::ItemsOnClipboard: return Host().ClipBoard().Contains(QString::fromLatin1(claClipboard::kPageItem));
+    case Needs::Selection: return n >= 1;
+    case Needs::NoneLocked: return n >= 1 && noneLocked();
+    case Needs::SomeUnlocked:
+      if (locked >= 0) return locked < n;
+      return std::any_of(selected.begin() + 1, selected.end(), [](const claPageItem* i) { return !IsLocked(*i); });
+    case Needs::SomeLocked: return n >= 1 && !noneLocked();
+    case Needs::SeveralNoneLocked: return n >= 2 && noneLocked();
+    case Needs::OneUnlockedGroup:
+      return n == 1 && !IsLocked(*selected[1]) && dynamic_cast<const claItemGroup*>(selected[1]);
+  }
+  return false;
+}
+
+}  // namespace
+
 QStringList claPageArea::EnabledCommands() const {
   QStringList names;
   if (EditedItem()) return names;
-  auto& self = const_cast<claPageArea&>(*this);
-  const qint64 m = qint64(self.Item().size()) - 1;
-  const qint64 n = qint64(Selected.size()) - 1;
+  const qint64 m = qint64(const_cast<claPageArea&>(*this).Item().size()) - 1;
+  // Most rules ask about locks: counted once for the whole list.
   qint64 locked = 0;
-  for (qint64 i = 1; i <= n; ++i)
-    if (IsLocked(*Selected[size_t(i)])) ++locked;
-  const auto add = [&names](const char* name) { names << QString::fromLatin1(name); };
-  if (m >= 1 && n < m) add("EditSelectAll");
-  if (Host().ClipBoard().Contains(QString::fromLatin1(claClipboard::kPageItem))) add("EditPaste");
-  if (n >= 1) {
-    for (const char* name : {"EditCopy", "EditDuplicate", "EditDeselectAll"}) add(name);
-    if (locked == 0) {
-      for (const char* name : {"EditCut", "EditClear"}) add(name);
-      for (const char* name : kStacking) add(name);
-      for (const char* name : kAlign) add(name);
-    }
-    if (locked < n) add("FormatLock");
-  }
-  if (locked >= 1) add("FormatUnlock");
-  if (n >= 2 && locked == 0) add("FormatGroup");
-  if (n == 1 && locked == 0 && dynamic_cast<const claItemGroup*>(Selected[1])) add("FormatUngroup");
+  for (size_t i = 1; i < Selected.size(); ++i)
+    if (IsLocked(*Selected[i])) ++locked;
+  for (const Rule& rule : kEnabling)
+    if (Holds(rule.needs, m, Selected, locked)) names << QString::fromLatin1(rule.name);
   return names;
 }
 
-bool claPageArea::CommandEnabled(const QString& name) const { return EnabledCommands().contains(name); }
+bool claPageArea::CommandEnabled(const QString& name) const {
+  if (EditedItem()) return false;
+  for (const Rule& rule : kEnabling)
+    if (name == QLatin1StringView(rule.name))
+      return Holds(rule.needs, qint64(const_cast<claPageArea&>(*this).Item().size()) - 1, Selected, -1);
+  return false;
+}
 
 void claPageArea::Event_EnableMenuItems() {
   if (claPageItem* item = EditedItem()) return item->CallEnableMenuItems();
@@ -218,9 +284,28 @@ void claPageArea::Event_ConstructContexualMenu(claContextMenu* base, int x, int 
 // Clipboard, deletion, duplicates
 
 void claPageArea::DeleteSelection() {
-  ItemList taken = TakeSelection();
+  ItemList& items = Item();
+  const claItemSet gone = SelectedSet();
+  // The lists that name the items let go of them first, while the items are still there.
   DeselectAll();
-  ForgetItems(claItemSet::Of(taken));
+  ForgetItems(gone);
+  claUndoManager* journal = mProject ? mProject->UndoManager() : nullptr;
+  // Top-most first, each at the index it has at that moment: undo puts them back bottom first.
+  // Each item is freed right after its record is written, while its store is still in the
+  // processor's cache: freed in a pass of their own, the stores of thousands of items would all
+  // be read from memory a second time.
+  const auto closeGaps = [&items] { items.erase(std::remove(items.begin() + 1, items.end(), nullptr), items.end()); };
+  try {
+    for (size_t n = items.size() - 1; n >= 1; --n) {
+      if (!gone.contains(items[n].get())) continue;
+      if (journal) journal->ChangeRemoveItem(*items[n], *this, qint64(n));
+      items[n].reset();
+    }
+  } catch (...) {
+    closeGaps();
+    throw;
+  }
+  closeGaps();
   CommandDone(false, true);
 }
 
@@ -512,34 +597,37 @@ void claPageArea::Group() {
   if (Selected.size() < 2 || !mProject) return;
   ItemList& items = Item();
   const auto selected = SelectedSet();
-  // The stream reads groups back only so deep; a deeper one would make the file unreadable.
+  // One pass reads all the group needs of its members before anything changes: how deep they
+  // nest, and the box of their stored frames (a half pixel of a position is kept, so that taking
+  // the group apart again gives every member exactly its place back). The lowest member met first
+  // wins a tie, as its position then names the group's.
   int depth = 0;
-  for (size_t n = 1; n < items.size(); ++n)
-    if (selected.count(items[n].get())) depth = std::max(depth, claItemGroup::NestingDepth(*items[n]));
+  bool first = true;
+  claValue left, top;
+  double right = 0, bottom = 0;
+  for (size_t n = 1; n < items.size(); ++n) {
+    claPageItem& m = *items[n];
+    if (!selected.count(&m)) continue;
+    depth = std::max(depth, claItemGroup::NestingDepth(m));
+    const claValue l = Position(m, u"Left"), t = Position(m, u"Top");
+    const double r = l.ToDouble() + double(m.Dyn().GetInt(u"Width"));
+    const double b = t.ToDouble() + double(m.Dyn().GetInt(u"Height"));
+    if (first || l.ToDouble() < left.ToDouble()) left = l;
+    if (first || t.ToDouble() < top.ToDouble()) top = t;
+    right = first ? r : std::max(right, r);
+    bottom = first ? b : std::max(bottom, b);
+    first = false;
+  }
+  if (first) return;
+  // The stream reads groups back only so deep; a deeper one would make the file unreadable.
   if (depth + 1 > claSpace::kMaxGroupDepth) {
     Host().Error(Multilingual::GetString(QStringLiteral("GroupTooDeep"), QString::number(claSpace::kMaxGroupDepth)));
     return;
   }
+  right = std::max(right, left.ToDouble());
+  bottom = std::max(bottom, top.ToDouble());
   auto group = claPageItem::New<claItemGroup>(mProject, std::make_unique<claDynamicVariables>(mProject),
                                               mProject->GetId());
-  OpenStep("UndoGroup");
-  ItemList members = TakeSelection();
-  DeselectAll();
-
-  // The box of the members' stored frames; a half pixel of a position is kept, so that taking
-  // the group apart again gives every member exactly its place back.
-  claValue left = Position(*members.front(), u"Left"), top = Position(*members.front(), u"Top");
-  for (const auto& m : members) {
-    const claValue l = Position(*m, u"Left"), t = Position(*m, u"Top");
-    if (l.ToDouble() < left.ToDouble()) left = l;
-    if (t.ToDouble() < top.ToDouble()) top = t;
-  }
-  double right = left.ToDouble(), bottom = top.ToDouble();
-  for (const auto& m : members) {
-    const claDynamicVariables& d = m->Dyn();
-    right = std::max(right, Position(*m, u"Left").ToDouble() + double(d.GetInt(u"Width")));
-    bottom = std::max(bottom, Position(*m, u"Top").ToDouble() + double(d.GetInt(u"Height")));
-  }
   const qint64 width = qint64(std::ceil(right - left.ToDouble()));
   const qint64 height = qint64(std::ceil(bottom - top.ToDouble()));
   claDynamicVariables& g = group->Dyn();
@@ -550,13 +638,29 @@ void claPageArea::Group() {
   g.Assign(u"GroupWidth", width);
   g.Assign(u"GroupHeight", height);
   const qint64 id = g.GetInt(u"Id");
-  for (auto& m : members) {
-    claDynamicVariables& d = m->Dyn();
-    d.Assign(u"Left", Subtract(Position(*m, u"Left"), left));
-    d.Assign(u"Top", Subtract(Position(*m, u"Top"), top));
+
+  OpenStep("UndoGroup");
+  DeselectAll();
+  mGestureStart.erase(std::remove_if(mGestureStart.begin(), mGestureStart.end(),
+                                     [&](const GestureStart& s) { return selected.count(s.item) != 0; }),
+                      mGestureStart.end());
+  // Top-most first, each at the index it has at that moment (undo puts them back bottom first);
+  // each member is recorded as it was and made relative to the group at once, in one visit.
+  claUndoManager* journal = mProject->UndoManager();
+  ItemList members;
+  members.reserve(selected.size());
+  for (size_t n = items.size() - 1; n >= 1; --n) {
+    if (!selected.count(items[n].get())) continue;
+    if (journal) journal->ChangeRemoveItem(*items[n], *this, qint64(n));
+    claPageItem& m = *items[n];
+    claDynamicVariables& d = m.Dyn();
+    d.Assign(u"Left", Subtract(Position(m, u"Left"), left));
+    d.Assign(u"Top", Subtract(Position(m, u"Top"), top));
     d.Assign(u"Group", id);
-    group->Item.push_back(std::move(m));
+    members.push_back(std::move(items[n]));
   }
+  items.erase(std::remove(items.begin() + 1, items.end(), nullptr), items.end());
+  for (auto it = members.rbegin(); it != members.rend(); ++it) group->Item.push_back(std::move(*it));
   ItemList added;
   added.push_back(std::move(group));
   InsertOnTop(std::move(added));

@@ -251,6 +251,48 @@ TEST_F(UndoJournal, PropertyRecordBegunBeforeAWriteOrACutIsRecordedWhole) {
   EXPECT_TRUE(Messages().isEmpty());
 }
 
+// A step recorded after an undo takes the undone step's place in the file: whatever of the longer
+// undone step lies past the new end is never read as a record, and the file does not grow with
+// each round of undo and new step.
+TEST_F(UndoJournal, ANewStepAfterAnUndoTakesTheUndoneStepsPlace) {
+  const QByteArray big(200 * 1024, 'x');
+  J().StopStep(QStringLiteral("Long"));
+  page->Dyn().SetValue(u"Name", big);
+  J().JournalBytes();  // in the file
+  J().Undo();
+  const qint64 longFile = QFileInfo(J().JournalFileName()).size();
+  EXPECT_GE(longFile, big.size());
+
+  J().StopStep(QStringLiteral("Short"));
+  page->Dyn().SetValue(u"Width", qint64(7));
+  const QByteArray live = J().JournalBytes();
+  EXPECT_EQ(live.count("PROPERTY"), 1);
+  EXPECT_FALSE(live.contains("xxxx"));
+  EXPECT_EQ(J().StepNames(), QStringList{"Short"});
+  EXPECT_EQ(J().GetRedoMenuTitle(), T("MenuEditRedo"));
+  J().Undo();
+  EXPECT_EQ(page->Dyn().GetInt(u"Width"), 100);
+  J().Redo();
+  EXPECT_EQ(page->Dyn().GetInt(u"Width"), 7);
+  J().Redo();  // the long step is gone, not a tail
+  EXPECT_EQ(page->Dyn().GetInt(u"Width"), 7);
+  EXPECT_NE(page->Dyn().GetBytes(u"Name"), big);
+
+  for (int i = 0; i < 10; ++i) {
+    J().StopStep(QStringLiteral("Again"));
+    page->Dyn().SetValue(u"Name", QByteArray(big + QByteArray::number(i)));
+    J().JournalBytes();
+    J().Undo();
+  }
+  EXPECT_LE(QFileInfo(J().JournalFileName()).size(), longFile + 1024);
+  J().Redo();
+  EXPECT_EQ(page->Dyn().GetBytes(u"Name"), QByteArray(big + "9"));
+  J().Undo();
+  J().Undo();
+  EXPECT_EQ(page->Dyn().GetInt(u"Width"), 100);
+  EXPECT_TRUE(Messages().isEmpty());
+}
+
 TEST_F(UndoJournal, SizeLimitKeepsTheFileSmall) {
   J().SetSizeLimit(256 * 1024);
   const QByteArray big(100 * 1024, 'x');

@@ -313,6 +313,42 @@ TEST(AreaCommands, MenuEnablingFollowsSelectionLocksGroupsAndTheClipboard) {
   EXPECT_FALSE(f.area->CommandEnabled("FormatGroup"));
 }
 
+// Each handler's guard answers for its own command alone; it must answer as the enabling list
+// does for every command, whatever mix of locks, groups and clipboard contents it meets.
+TEST(AreaCommands, EachCommandsGuardAgreesWithTheEnablingList) {
+  using F = CommandsFixture;
+  struct Case {
+    const char* name;
+    std::vector<claPageItem* F::*> selection;
+    bool clipboard;
+  };
+  const Case cases[] = {
+      {"nothing", {}, false},
+      {"nothing, items on the clipboard", {}, true},
+      {"one unlocked", {&F::a}, false},
+      {"one locked", {&F::locked}, true},
+      {"locked first, then unlocked", {&F::locked, &F::a, &F::b}, false},
+      {"unlocked, then locked last", {&F::a, &F::b, &F::locked}, false},
+      {"a group", {&F::group}, false},
+      {"a group and an item", {&F::group, &F::half}, false},
+      {"every item", {&F::a, &F::b, &F::locked, &F::group, &F::half}, true},
+  };
+  for (const bool lockedGroup : {false, true}) {
+    for (const Case& c : cases) {
+      F f;
+      if (lockedGroup) f.group->Dyn().Assign(u"Locked", true);
+      if (c.clipboard) Host().ClipBoard().SetItem(std::shared_ptr<int>(), "PageItem");
+      f.area->DeselectAll();
+      for (auto m : c.selection) f.area->Selected.push_back(f.*m);
+      const QStringList enabled = f.area->EnabledCommands();
+      for (const QString& name : claEditor::CommandNames())
+        EXPECT_EQ(f.area->CommandEnabled(name), enabled.contains(name)) << c.name << ", " << name.toStdString()
+                                                                        << (lockedGroup ? ", locked group" : "");
+      EXPECT_FALSE(f.area->CommandEnabled("NoSuchCommand")) << c.name;
+    }
+  }
+}
+
 // The contextual menu holds the menu bar's own actions: one enabling pass serves both.
 TEST(AreaCommands, TheContextualMenuSharesTheMenuBarsActions) {
   CommandsFixture f;
