@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   claApplication app(argc, argv);
   const int status = claStartUp::Run(app);
+  if (status == claStartUp::kHandedOver) return 0;
   if (status != 0) return status;
   return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "claApplication.h"
 #include "claTestUserInterface.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Each test process is its own user session: a start-up run here must not find the program of
+  // another test process (or the user's own) and hand its files over.
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
   claApplication app(argc, argv);
   auto ui = std::make_unique<claTestUserInterface>();
   gTestUi = ui.get();

@@ -8,6 +8,7 @@
 #include "claErrorMessage.h"
 #include "claAppearance.h"
 #include "claAutosave.h"
+#include "claWindowsOneInstance.h"
 #include "winDocument.h"
 #include "claClipboard.h"
 #include "claDragItemStore.h"

@@ -18,6 +18,7 @@ class claPreferencesSizes;
 class claAutosave;
 class QNetworkAccessManager;
 class winDocument;
+class claWindowsOneInstance;
 
 // The application object: the program's host for everything below the windows, which reach it
 // through Host(); the application layer itself reaches it through App().
@@ -63,6 +64,10 @@ class claApplication : public QApplication, public claHost {
   // The autosave manager of the run; null until the start-up sequence made it.
   claAutosave* Autosave() const { return mAutosave.get(); }
   void SetAutosave(std::unique_ptr<claAutosave> autosave);
+  // The guard that makes this process serve every later start; null in a process that does not
+  // serve (tests, a later start).
+  claWindowsOneInstance* WindowsOneInstance() const { return mWindowsOneInstance.get(); }
+  void SetWindowsOneInstance(std::unique_ptr<claWindowsOneInstance> guard);
   // True while the program handles a quit request (its windows are being asked to close).
   bool Quitting() const { return mQuitting; }
 
@@ -131,6 +136,7 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claPasswordManager> mPasswordManager;
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;
   std::unique_ptr<claAutosave> mAutosave;
+  std::unique_ptr<claWindowsOneInstance> mWindowsOneInstance;
   QNetworkAccessManager* mNetwork = nullptr;  // made at the first upload; a child of the application
 };
 

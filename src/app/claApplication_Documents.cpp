@@ -10,6 +10,7 @@
 #include "claPreferences.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claWindowsOneInstance.h"
 #include "winDocument.h"
 
 #include <QDir>
@@ -42,6 +43,10 @@ qint32 HeaderVersion(const QString& path, QString& error) {
 }
 
 }  // namespace
+
+void claApplication::SetWindowsOneInstance(std::unique_ptr<claWindowsOneInstance> guard) {
+  mWindowsOneInstance = std::move(guard);
+}
 
 QString claApplication::GetNewFilenameSuggestion() {
   ++mNewFileCounter;

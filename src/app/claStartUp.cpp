@@ -12,6 +12,7 @@
 #include "claPreferences.h"
 #include "claRecentMenu.h"
 #include "claUserInterface.h"
+#include "claWindowsOneInstance.h"
 #include "winFontDialogs.h"
 #include "claWindowMenuWindow.h"
 #include "winMediaDialogs.h"
@@ -115,6 +116,29 @@ void AtQuit(claApplication& app) {
 }
 
 int Run(claApplication& app) {
+  // One program per user: a later start hands what it was asked for to the running one and ends,
+  // before it touches the settings or the autosave copies the running one owns.
+  // A process that serves already (a start-up run again) keeps its guard.
+  if (!app.WindowsOneInstance()) {
+    auto guard = std::make_unique<claWindowsOneInstance>();
+    if (!guard->MainInstance()) {
+      const QStringList files = FilesToOpen(QCoreApplication::arguments());
+      bool handed = !files.isEmpty() || guard->NewDocument();
+      for (const QString& file : files) handed = guard->OpenDocument(file) && handed;
+      if (handed) return kHandedOver;
+      // Nobody answered (a program hanging at its start): this one runs on its own.
+    } else {
+      guard->OpenRequested = [&app](const QString& file) { app.ReadFile(file); };
+      guard->FrontRequested = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+          if (!window->isVisible() || window->isMinimized() || !qobject_cast<claWindowMenuWindow*>(window)) continue;
+          window->raise();
+          window->activateWindow();
+        }
+      };
+      app.SetWindowsOneInstance(std::move(guard));
+    }
+  }
   if (!app.FindDataFolder()) {
     return Fail(app, QStringLiteral("Solvanto cannot find its data folder beside the program."), 2);
   }

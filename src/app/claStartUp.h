@@ -5,7 +5,9 @@ class claWindowMenuWindow;
 
 // The start-up sequence of the program: data folder, language, menus, first window.
 namespace claStartUp {
-// Returns 0 when the program can enter its event loop, otherwise the exit status.
+// Returns 0 when the program can enter its event loop, kHandedOver when a running program took the
+// request (this one ends with status 0), otherwise the exit status.
+constexpr int kHandedOver = -1;
 int Run(claApplication& app);
 
 // The program's first window when no document opens at start, with the menu bar (New and Open

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+// One running program serves every later start: the first process takes a lock and listens on a
+// local socket; a later one hands its request (open this file, or a new document) over and ends.
+// Two processes on one settings folder would reopen each other's autosave copies.
+//
+// The lock and the socket live in the user's runtime folder, and the socket accepts only this
+// user. A request is one short message: "NewDocument", or "OpenDocument", a line end and the full
+// path of the file.
+class claWindowsOneInstance : public QObject {
+  Q_OBJECT
+ public:
+  // `folder`: where the lock and the socket live (empty: $XDG_RUNTIME_DIR, else the temporary
+  // folder); `identifier`: the program and its major version.
+  explicit claWindowsOneInstance(const QString& folder = {}, const QString& identifier = {});
+  ~claWindowsOneInstance() override;
+
+  // True when this process took the lock and serves the others.
+  bool MainInstance() const { return mMainInstance; }
+
+  // In a later start: hands the request to the running program and answers true once it was
+  // delivered. In the running program, or when none answers, false: nothing was handed over.
+  bool NewDocument();
+  bool OpenDocument(const QString& file);
+
+  // What the running program does with a request that arrived.
+  std::function<void(const QString& file)> OpenRequested;
+  std::function<void()> FrontRequested;
+
+  // The longest request taken; anything longer is no request of ours.
+  static constexpr qint64 kMaxRequest = 64 * 1024;
+
+ private:
+  bool Send(const QByteArray& request);
+  void Receive(const QByteArray& request);
+
+  std::unique_ptr<QLockFile> mLock;
+  QLocalServer* mServer = nullptr;
+  QString mSocketPath;
+  bool mMainInstance = false;
+};

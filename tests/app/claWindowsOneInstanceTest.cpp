@@ -1,0 +1,121 @@
+// One running program serves every later start: requests arrive whole, only files that are there
+// open, and a second real program hands its file over and ends.
+#include "JobTestSupport.h"
+#include "claWindowsOneInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Served {
+  QStringList opened;
+  int fronts = 0;
+  void Attach(claWindowsOneInstance& guard) {
+    guard.OpenRequested = [this](const QString& file) { opened << file; };
+    guard.FrontRequested = [this] { ++fronts; };
+  }
+};
+
+TEST(WindowsOneInstance, ALaterStartHandsItsRequestsToTheRunningOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("site one.svp"));
+  QFile(file).open(QIODevice::WriteOnly);
+
+  claWindowsOneInstance running(dir.path(), QStringLiteral("test.app"));
+  ASSERT_TRUE(running.MainInstance());
+  Served served;
+  served.Attach(running);
+  {
+    claWindowsOneInstance later(dir.path(), QStringLiteral("test.app"));
+    EXPECT_FALSE(later.MainInstance());
+    EXPECT_TRUE(later.OpenDocument(file));
+    ASSERT_TRUE(WaitUntil([&] { return !served.opened.isEmpty(); }));
+    EXPECT_EQ(served.opened, QStringList{file});
+    EXPECT_EQ(served.fronts, 1);
+    EXPECT_TRUE(later.NewDocument());
+    ASSERT_TRUE(WaitUntil([&] { return served.fronts == 2; }));
+    EXPECT_EQ(served.opened.size(), 1);  // a new-document request only brings the program forward
+  }
+  // The running one never hands over.
+  EXPECT_FALSE(running.NewDocument());
+  EXPECT_FALSE(running.OpenDocument(file));
+}
+
+TEST(WindowsOneInstance, WhatIsNoRequestOfOursOpensNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  claWindowsOneInstance running(dir.path(), QStringLiteral("test.app"));
+  ASSERT_TRUE(running.MainInstance());
+  Served served;
+  served.Attach(running);
+  const QByteArray requests[] = {
+      "OpenDocument\nrelative/site.svp",
+      "OpenDocument\n" + dir.filePath("missing.svp").toUtf8(),
+      "OpenDocument\n" + dir.path().toUtf8(),  // a folder
+      "OpenDocument",
+      "Quit",
+      QByteArray(claWindowsOneInstance::kMaxRequest + 10, 'x'),
+  };
+  for (const QByteArray& request : requests) {
+    QLocalSocket socket;
+    socket.connectToServer(dir.filePath(QStringLiteral("test.appSocket")));
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write(request);
+    socket.waitForBytesWritten(3000);
+    socket.disconnectFromServer();
+  }
+  WaitUntil([] { return false; }, 300);
+  EXPECT_TRUE(served.opened.isEmpty());
+  EXPECT_EQ(served.fronts, 3);  // the three open requests with a path still bring it forward
+}
+
+TEST(WindowsOneInstance, TheLockIsFreeAgainOnceTheRunningOneEnds) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  {
+    claWindowsOneInstance first(dir.path(), QStringLiteral("test.app"));
+    ASSERT_TRUE(first.MainInstance());
+  }
+  claWindowsOneInstance next(dir.path(), QStringLiteral("test.app"));
+  EXPECT_TRUE(next.MainInstance());
+}
+
+// The real program: a second start with a file hands it over and ends at once with status 0.
+TEST(WindowsOneInstance, ASecondProgramHandsItsFileOverAndEnds) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QDir(home.path()).mkpath(QStringLiteral("runtime"));
+  QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+  env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+  env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")));
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(home.filePath("runtime/org.solvanto.1Socket")); }, 20000));
+
+  const QString file = home.filePath(QStringLiteral("site.svp"));
+  QFile(file).open(QIODevice::WriteOnly);
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(SOLVANTO_EXECUTABLE), {file});
+  EXPECT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(10000);
+}
+
+}  // namespace
