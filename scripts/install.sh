@@ -26,6 +26,8 @@ packages=(
   qtkeychain-qt6-dev
   # A private session bus for the tests of the desktop notifications.
   dbus-daemon
+  # The installed desktop entry and file types are checked against the desktop's own tools.
+  desktop-file-utils shared-mime-info
   # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-14-dev
 )
