@@ -108,6 +108,17 @@ void claItemText::Event_ItemClearBuffer() {
 }
 
 std::unique_ptr<claPageItem> claItemText::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
+  // Within one media library no run needs a new id: the key, brought up to the live text, is the
+  // whole copy, and the copy builds its runs from it when it is first shown or edited. A page of
+  // many texts then copies without parsing a single one. The source's key stays as it is.
+  if ((!source || !target || source == target) && !claEditorPart::Edit) {
+    auto copy = claPageItem::New<claItemText>(project, Dyn().Duplicate(project), 0);
+    if (mText->Initialized) {
+      const QString now = mText->GetStyledText(0, 0);
+      if (now != mBuiltText) copy->Dyn().Assign(u"Text", now.toUtf8());
+    }
+    return copy;
+  }
   // The copy is made from the live text, not from the key: edits on the canvas that the key does
   // not hold yet would otherwise be missing from it. The source's key stays as it is.
   Initialize();

@@ -117,6 +117,38 @@ TEST_F(TextItemTest, DuplicatingCarriesEditsNotYetWrittenBack) {
   EXPECT_EQ(text->CallGetSearchIndexContent(), QStringLiteral("typed just now"));
 }
 
+// A copy within one project takes the key brought up to the live text; the source's key is left
+// as it was. Unbuilt, built, and built then edited sources.
+TEST_F(TextItemTest, DuplicatingWithinOneLibraryCopiesTheLiveTextAndLeavesTheSourcesKey) {
+  struct Case {
+    const char* name;
+    bool build;
+    bool edit;
+  };
+  const Case cases[] = {{"unbuilt", false, false}, {"built", true, false}, {"edited", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* source = AddItem(20, Run(QStringLiteral("Hello")) + Run(QStringLiteral(" world"), 15));
+    const QString key = source->Dyn().GetString(u"Text");
+    if (c.build) source->Initialize();
+    if (c.edit) {
+      source->Text().SetSelection(0, 5);
+      source->Text().InsertText(QStringLiteral("Bye"));
+    }
+    auto copy = source->CallDuplicate(&project, &project.Media(), &project.Media(), 0);
+    auto* text = dynamic_cast<claItemText*>(copy.get());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(source->Dyn().GetString(u"Text"), key);
+    const QString expected = c.edit ? QStringLiteral("Bye world") : QStringLiteral("Hello world");
+    EXPECT_EQ(text->CallGetSearchIndexContent(), expected);
+    // The copy is a text of its own: editing it leaves the source alone.
+    text->Initialize();
+    text->Text().SetSelection(0, 0);
+    text->Text().InsertText(QStringLiteral(">"));
+    EXPECT_EQ(source->CallGetSearchIndexContent(), expected);
+  }
+}
+
 TEST_F(TextItemTest, MediaUseCountsLinkedFilesAndListPicturesInBothModes) {
   const QString link = QStringLiteral("2\t\t5");
   const QString runs = Run(QStringLiteral("page link")).replace(QStringLiteral("|\\"), QStringLiteral("|q~") +
