@@ -98,6 +98,17 @@ class ProjectListWindow : public ::testing::Test {
     Paint();
   }
   QPoint Into(qint64 id) { return {60, Top(id) + 18}; }
+  // A drag of `data` from another program entering the list at `at` and dropped there.
+  void DropOn(QPoint at, QMimeData& data) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(list)->event(&enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(list)->event(&move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(list)->event(&drop);
+  }
 
   std::vector<qint64> Order() const {
     std::vector<qint64> ids;
@@ -337,8 +348,7 @@ TEST_F(ProjectListWindow, DroppedFilesBecomeAliasPagesAndSpecialItemsAreRefused)
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(fifo), QUrl::fromLocalFile(folder),
                 QUrl::fromLocalFile(missing)});
-  QDropEvent drop(QPointF(Into(2)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list, &drop);
+  DropOn(Into(2), data);
 
   ASSERT_EQ(project->Page.size(), pages + 2);
   const claPage& first = *project->Page[pages];
@@ -358,8 +368,7 @@ TEST_F(ProjectListWindow, DroppedFilesBecomeAliasPagesAndSpecialItemsAreRefused)
   QMimeData again;
   again.setUrls({QUrl::fromLocalFile(file)});
   Paint();
-  QDropEvent second_drop(QPointF(Into(2)), Qt::CopyAction, &again, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list, &second_drop);
+  DropOn(Into(2), again);
   EXPECT_EQ(project->Page.back()->Dyn().GetString(u"Name"), QStringLiteral("report_1.pdf"));
 
   project->UndoManager()->Undo();
