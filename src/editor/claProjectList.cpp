@@ -86,7 +86,7 @@ claPage* claProjectList::PageOfId(qint64 id) const {
 void claProjectList::Show(qint64 id, bool rebuild) {
   if (!mProject) return;
   if (rebuild) CorrectHasSubPage();
-  if (claPage* page = PageOfId(id)) {
+  if (PageOfId(id)) {
     // Every branch above the page opens; the walk is bounded so that looping parent links end it.
     const claPageTree& tree = claPageTree::Of(*mProject);
     qint64 at = id;
@@ -97,7 +97,6 @@ void claProjectList::Show(qint64 id, bool rebuild) {
       at = p->Dyn().GetInt(u"Parent");
       if (at == 0) break;
     }
-    Q_UNUSED(page);
     ListId = id;
   } else if (mProject->GetTemplatePage(id)) {
     SetStatus(claListKey::Group(kPageTemplates), true);

@@ -218,7 +218,4 @@ class claProjectList : public QWidget {
   int mStartX = 0;
   int mStartY = 0;
   bool mPressed = false;
-  QImage mIconBuffer;
-  QImage mIconSelectedBuffer;
-  QImage mIconDisabledBuffer;
 };
