@@ -137,8 +137,9 @@ bool claProject::IsNameValidAlias(const QString& name, qint64 ownId, qint64 pare
       return false;
   }
   if (CharCount(name) > MaxFilenameLength()) return false;
-  // The alias is copied into the site under this name.
-  return IsSafePathSegment(name);
+  // The alias is copied into the site under this name, and blanks at either end of a file name
+  // are lost or refused on the way to many servers.
+  return IsSafePathSegment(name) && name.trimmed() == name;
 }
 
 QString claProject::GetCorrectedAliasName(const QString& name, qint64 parent) const {

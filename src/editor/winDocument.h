@@ -42,6 +42,8 @@ class claEditor;
 class claMenuBar;
 class claPerformThread;
 class claProject;
+class claProjectList;
+class claProjectListField;
 class QCloseEvent;
 class QMenu;
 class claPage;
@@ -164,11 +166,12 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // application's chooser.
   static std::function<QString(winDocument&, bool folder)> ChooseAliasItem;
 
-  // --- The project list's part in the page commands, until the list itself takes it over.
+  // --- The project list's part in the page commands.
   // The selected entry: 0 the project entry, else a page, template page or area template.
-  qint64 ListId() const { return mListId; }
-  void SetListId(qint64 id) { mListId = id; }
-  // The entry drawn above the selection: here the one of the list with every disclosure open.
+  qint64 ListId() const;
+  void SetListId(qint64 id);
+  // The entry drawn above the selection at the list's last paint; before the list was ever laid
+  // out, the one drawn above it with every disclosure open.
   virtual qint64 PreviousEntryDrawOrder() const;
   // Selects the entry (the project entry when nothing has `id`) and shows it in the editor.
   virtual void ShowListEntry(qint64 id);
@@ -260,8 +263,8 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   bool BlankWindow = false;
 
   QWidget* canProjectArea = nullptr;
-  QWidget* canProjectList = nullptr;  // stands in for the project list control
-  QLineEdit* ProjectListField = nullptr;
+  claProjectList* canProjectList = nullptr;
+  claProjectListField* ProjectListField = nullptr;
   QScrollBar* scrProject = nullptr;
   claWindowButton* canAddPage = nullptr;
   claWindowButton* canDuplicate = nullptr;

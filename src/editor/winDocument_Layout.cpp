@@ -29,6 +29,7 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claProjectList.h"
 #include "claPropertiesEdit.h"
 #include "claPropertyField.h"
 #include "claRememberedSizes.h"
@@ -293,13 +294,18 @@ void winDocument::CreateControls() {
   canActivate->hide();
   scrProject = NewBar(Qt::Vertical, canProjectArea);
   mShell->Place(scrProject, {184, 0, 11, 395}, {0, 0}, "TRB");
-  canProjectList = new QWidget(canProjectArea);
-  canProjectList->setObjectName(QStringLiteral("canProjectList"));
+  canProjectList = new claProjectList(canProjectArea);
   mShell->Place(canProjectList, {0, 0, 196, 395}, {0, 0}, "LTRB");
-  ProjectListField = new QLineEdit(canProjectList);
-  ProjectListField->setObjectName(QStringLiteral("ProjectListField"));
+  ProjectListField = new claProjectListField(canProjectList);
   ProjectListField->setGeometry(63, 257, 80, 18);
-  ProjectListField->hide();
+  canProjectList->SetField(ProjectListField);
+  canProjectList->SetBar(scrProject);
+  canProjectList->ProjectFile = [this] { return File; };
+  scrProject->setRange(0, 0);
+  scrProject->setSingleStep(1);
+  scrProject->setPageStep(20);
+  scrProject->hide();
+  scrProject->raise();
   canActivate->raise();
   mShell->Watch(canProjectArea);
   mShell->Watch(canActivate);
@@ -380,6 +386,8 @@ void winDocument::CreateControls() {
   canProperties->SetMouseDownHandler([this](int x, int y) { return canProperties_MouseDown(x, y); });
   connect(popVarSets, &QComboBox::currentIndexChanged, this, [this] { popVarSets_Change(); });
   connect(this, &winDocument::ProjectListSelected, this, [this] { canProjectList_Change(); });
+  connect(canProjectList, &claProjectList::Change, this, [this] { Q_EMIT ProjectListSelected(canProjectList->ListId); });
+  connect(canProjectList, &claProjectList::EditItem, this, [this] { canProjectList_EditItem(); });
   connect(canAddPage, &claWindowButton::ConstructingMenu, this, [this] {
     claContextMenu menu;
     canAddPage_ConstructingMenu(menu);
@@ -515,6 +523,7 @@ void winDocument::AttachProject() {
     project->Editor = canEditor;
     project->ItemView = canEditor;
   }
+  if (canProjectList) canProjectList->SetProject(project);
   if (mShellOpened) canEditor->SetProject(project);
 }
 
@@ -523,6 +532,7 @@ void winDocument::DetachProject() {
   // The canvas and the panel forget the old project's objects before they go.
   canEditor->SetProject(nullptr);
   canEditor->SetItem(nullptr, nullptr, false);
+  if (canProjectList) canProjectList->SetProject(nullptr);
 }
 
 void winDocument::Event_Activate() {

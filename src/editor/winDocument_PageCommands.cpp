@@ -8,6 +8,7 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claProjectList.h"
 #include "claProjectPageCommands.h"
 
 namespace {
@@ -62,17 +63,35 @@ void winDocument::canActivate_Action() {
   RunPageCommand(*this, [](claProjectPageCommands& commands) { commands.ToggleActivate(); });
 }
 
+qint64 winDocument::ListId() const { return canProjectList ? canProjectList->ListId : mListId; }
+
+void winDocument::SetListId(qint64 id) {
+  mListId = id;
+  if (canProjectList) canProjectList->ListId = id;
+}
+
 qint64 winDocument::PreviousEntryDrawOrder() const {
   const claProject* project = Project();
-  return project ? claProjectPageCommands::PreviousEntryExpanded(*project, mListId) : 0;
+  if (!project) return 0;
+  // What the user saw last decides; a list never laid out has shown nothing yet.
+  if (canProjectList && canProjectList->HasLayout()) return canProjectList->GetPreviousEntryDrawOrder();
+  return claProjectPageCommands::PreviousEntryExpanded(*project, ListId());
 }
 
 void winDocument::ShowListEntry(qint64 id) {
   claProject* project = Project();
+  if (canProjectList && project && canProjectList->Project() == project) {
+    canProjectList->Show(id, true);  // the list's Change tells ProjectListSelected
+    mListId = canProjectList->ListId;
+    return;
+  }
   const bool known = project && (project->GetPage(id) || project->GetTemplatePage(id) || project->GetTemplateArea(id));
-  mListId = known ? id : 0;
+  SetListId(known ? id : 0);
   if (project && project->ItemView) project->ItemView->Show(mListId, true);
   Q_EMIT ProjectListSelected(mListId);
 }
 
-void winDocument::InvalidateProjectList() { Q_EMIT ProjectListInvalidated(); }
+void winDocument::InvalidateProjectList() {
+  if (canProjectList) canProjectList->update();
+  Q_EMIT ProjectListInvalidated();
+}

@@ -169,6 +169,9 @@ TEST_F(ProjectNames, AliasNamesTable) {
       {u"a\\b", 0, false},
       {u"line\nfeed", 0, false},
       {u"del\u007f", 0, false},
+      {u" lead", 0, false},   // blanks at either end do not survive every server
+      {u"trail ", 0, false},
+      {u"in side", 0, true},
   };
   for (const Case& c : cases) {
     const QString name = QString::fromUtf16(c.name);

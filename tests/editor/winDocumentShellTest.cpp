@@ -8,6 +8,7 @@
 #include "claHtmlPreview.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claProjectList.h"
 #include "claPropertiesEdit.h"
 #include "claRememberedSizes.h"
 #include "claException.h"

@@ -1,0 +1,109 @@
+// The project list on a fully open tree of 2,000 pages against one of 100: painting the rows in
+// view (every row's position is still recorded) and one drag move of a page with its journal
+// step. The ratio printed for each pair is the 100-page run's time over the 2,000-page run's, so
+// a ratio near 1 shows the cost follows what is seen and moved, not the site.
+#include "BenchRatio.h"
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claHost.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claProjectList.h"
+#include "claUndoManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <map>
+#include <memory>
+
+namespace {
+// A site of `pages` pages: sections of twenty below the start page, every branch open.
+struct Site {
+  explicit Site(int pages) {
+    project.UndoManager()->SetDepth(4);
+    project.Dyn().Assign(u"IdCounter", qint64(1000000));
+    Add(1, 0, true);
+    qint64 section = 0;
+    for (int i = 1; i < pages; ++i) {
+      if (i % 20 == 1) {
+        section = i + 1;
+        Add(section, 1, true);
+      } else {
+        Add(i + 1, section, false);
+      }
+    }
+    list.resize(196, 395);
+    list.SetProject(&project);
+    for (size_t i = 1; i < project.Page.size(); ++i)
+      if (project.Page[i]->Dyn().GetBool(u"HasSubPages"))
+        list.SetWidgetOpen(claListKey::Entry(project.Page[i]->Dyn().GetInt(u"Id")), true);
+  }
+  void Add(qint64 id, qint64 parent, bool hasSubPages) {
+    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), id,
+                                                     parent, QStringLiteral("page%1").arg(id)));
+    project.Page.back()->Dyn().Assign(u"HasSubPages", hasSubPages);
+  }
+  claProject project;
+  claProjectList list;
+};
+
+Site& SiteOf(int pages) {
+  static std::map<int, std::unique_ptr<Site>> sites;
+  auto& site = sites[pages];
+  if (!site) site = std::make_unique<Site>(pages);
+  return *site;
+}
+
+void Paint(benchmark::State& state, int pages) {
+  Site& site = SiteOf(pages);
+  QImage image(site.list.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter g(&image);
+    site.list.PaintRows(g, image.rect());
+  }
+  if (site.list.GetHeight() < pages * claProjectList::kRowHeight) state.SkipWithError("the tree is not open");
+}
+
+// Page 3 (the first of the first section) dragged after the last page of the site's middle
+// section, then the step undone untimed.
+void Move(benchmark::State& state, int pages) {
+  Site& site = SiteOf(pages);
+  claProjectList& list = site.list;
+  const qint64 target = pages / 2 / 20 * 20 + 1;  // the last page of a section in the middle
+  for (auto _ : state) {
+    list.DragId = 3;
+    list.DropInto = false;
+    list.DropAfter = claListKey::Entry(target);
+    list.DropLevel = 3;
+    if (!list.CarryOutMove()) state.SkipWithError("the move was refused");
+    state.PauseTiming();
+    site.project.UndoManager()->Undo();
+    state.ResumeTiming();
+  }
+}
+
+void BM_PaintOpenTree2000(benchmark::State& state) { Paint(state, 2000); }
+void BM_PaintOpenTree2000_Baseline(benchmark::State& state) { Paint(state, 100); }
+void BM_DragMove2000(benchmark::State& state) { Move(state, 2000); }
+void BM_DragMove2000_Baseline(benchmark::State& state) { Move(state, 100); }
+BENCHMARK(BM_PaintOpenTree2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintOpenTree2000_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragMove2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragMove2000_Baseline)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+  SolvantoSteadyAllocator();
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  Multilingual::LoadLanguageFile(QCoreApplication::applicationDirPath() +
+                                 QStringLiteral("/../data/Multilingual/01 en/strings.txt"));
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
