@@ -395,7 +395,8 @@ void claProjectList::DrawEntry(QPainter& g, const Row& row, int top) {
     }
     if (row.level == 1) {
       icon = QStringLiteral("picProjectListStartPage");
-      label += QLatin1Char('.') + page->GetSuffix();
+      // The start page is the site's index whatever it is called: it shows as such, without a suffix.
+      if (id == 1) label = Multilingual::GetString(QStringLiteral("ProjectListStartPage"));
     } else if (d.GetBool(u"IsExternalMenuLink")) {
       icon = QStringLiteral("picProjectListExternalLink");
     } else if (!d.GetString(u"Alias").isEmpty()) {
