@@ -169,7 +169,10 @@ void winDocument::AddMenuHandlers() {
       {"ViewCode", &winDocument::_ViewCode_Action},
       {"FileClose", &winDocument::FileClose},
   };
-  for (const auto& [name, handler] : handlers) BindMenuHandler(Name(name), [this, handler] { return (this->*handler)(); });
+  for (const auto& entry : handlers) {
+    bool (winDocument::*handler)() = entry.second;
+    BindMenuHandler(Name(entry.first), [this, handler] { return (this->*handler)(); });
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
