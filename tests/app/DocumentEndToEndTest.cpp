@@ -39,6 +39,20 @@ claTestUserInterface& TestUserInterface();
 
 namespace {
 
+// The web engine's own code frees some of its objects with sizes AddressSanitizer cannot match
+// (it is not built with the sanitizer): the sanitizer build leaves the preview pane out here.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPreviewPane = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPreviewPane = false;
+#else
+constexpr bool kPreviewPane = true;
+#endif
+#else
+constexpr bool kPreviewPane = true;
+#endif
+
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -227,14 +241,16 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   Shot(*reopened, "4-reopened");
 
   // --- Preview: the pane shows the built page with the typed text.
-  reopened->MenuItem(QStringLiteral("FormatPreview"))->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return JobsDone(reopened); }, 30000));
-  EXPECT_EQ(reopened->pagMain->currentIndex(), 2);
-  const QString previewPage = reopened->htmPreview->LoadedFile();
-  EXPECT_TRUE(previewPage.endsWith(QStringLiteral("index.html"))) << previewPage.toStdString();
-  EXPECT_TRUE(ReadAll(previewPage).contains("Hello Solvanto"));
-  WaitUntil([] { return false; }, 500);  // the web view paints the page
-  Shot(*reopened, "5-preview");
+  if (kPreviewPane) {
+    reopened->MenuItem(QStringLiteral("FormatPreview"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return JobsDone(reopened); }, 30000));
+    EXPECT_EQ(reopened->pagMain->currentIndex(), 2);
+    const QString previewPage = reopened->htmPreview->LoadedFile();
+    EXPECT_TRUE(previewPage.endsWith(QStringLiteral("index.html"))) << previewPage.toStdString();
+    EXPECT_TRUE(ReadAll(previewPage).contains("Hello Solvanto"));
+    WaitUntil([] { return false; }, 500);  // the web view paints the page
+    Shot(*reopened, "5-preview");
+  }
 
   // --- Export: the site lands in the chosen folder.
   const QString site = temp.filePath(QStringLiteral("export/site"));
