@@ -297,19 +297,16 @@ bool claProjectList::GetDropAllowedTemplateArea(const claListKey& target) const 
   return TemplateDropAllowed(mProject->TemplateArea, target, kAreaTemplates, named, DragId);
 }
 
+// Moving a drop to a shallower level than its target walks up from the target: the page reached
+// is the one the drop goes after, its parent the drop's parent. A broken chain goes to the start.
 qint64 claProjectList::GetDropAfterFromPageLevel(qint64 id, qint64 level) const {
   if (!mProject) return 0;
   const claPageTree& tree = claPageTree::Of(*mProject);
   const qint64 start = tree.Size() > 1 ? tree.IdAt(1) : 1;
   const qint64 d = level - GetPageLevel(id);
   if (d > 0) return start;
-  qint64 at = id;
-  for (qint64 k = 0; k < -d; ++k) {
-    const std::vector<size_t>& pos = tree.PagesOf(at);
-    if (pos.empty()) return start;
-    at = tree.ParentAt(pos.front());
-  }
-  return tree.PagesOf(at).empty() ? start : at;
+  const size_t at = tree.AncestorPosition(id, -d);
+  return at ? tree.IdAt(at) : start;
 }
 
 qint64 claProjectList::GetParentIdFromPageLevel(qint64 id, qint64 level) const {
@@ -318,14 +315,8 @@ qint64 claProjectList::GetParentIdFromPageLevel(qint64 id, qint64 level) const {
   const qint64 start = tree.Size() > 1 ? tree.IdAt(1) : 1;
   const qint64 d = level - GetPageLevel(id);
   if (d > 0) return id;
-  qint64 at = id;
-  for (qint64 k = 0; k < -d; ++k) {
-    const std::vector<size_t>& pos = tree.PagesOf(at);
-    if (pos.empty()) return start;
-    at = tree.ParentAt(pos.front());
-  }
-  const std::vector<size_t>& pos = tree.PagesOf(at);
-  return pos.empty() ? start : tree.ParentAt(pos.front());
+  const size_t at = tree.AncestorPosition(id, -d);
+  return at ? tree.ParentAt(at) : start;
 }
 
 // ---------------------------------------------------------------------------------------------

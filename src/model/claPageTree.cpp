@@ -155,6 +155,12 @@ const std::vector<size_t>& claPageTree::ChildrenOf(qint64 id) const {
   return it == mChildren.end() ? kNone : it->second;
 }
 
+size_t claPageTree::AncestorPosition(qint64 id, qint64 steps) const {
+  const std::vector<size_t>* at = &PagesOf(id);
+  for (qint64 k = 0; k < steps && !at->empty(); ++k) at = &PagesOf(mParents[at->front()]);
+  return at->empty() ? 0 : at->front();
+}
+
 const std::vector<size_t>& claPageTree::PagesOf(qint64 id) const {
   const auto it = mById.find(id);
   return it == mById.end() ? kNone : it->second;

@@ -41,6 +41,9 @@ class claPageTree {
   const std::vector<size_t>& PagesOf(qint64 id) const;
   // The first page carrying `id`; null when none does.
   claPage* PageOf(const claProject& project, qint64 id) const;
+  // The position of the page `steps` parents above the first page carrying `id` (0 steps: that
+  // page itself); 0 when a page on the way is missing. Each step follows the first carrier.
+  size_t AncestorPosition(qint64 id, qint64 steps) const;
 
   // How often the index was built whole (tests).
   quint64 Rebuilds() const { return mRebuilds; }

@@ -106,3 +106,23 @@ TEST_F(PageTree, AStepThatAddsAPageAndEditsItReplaysAfterTheIndexWasBuilt) {
   EXPECT_EQ(Masked(), edited);
   EXPECT_TRUE(TestUserInterface().Messages().isEmpty());
 }
+
+TEST_F(PageTree, AncestorsAreFoundByStepsAndAChainWithAHoleEndsAtNone) {
+  AddPage(2, 1, QStringLiteral("a"), true);
+  AddPage(3, 2, QStringLiteral("b"), true);
+  AddPage(4, 3, QStringLiteral("c"));
+  AddPage(5, 99, QStringLiteral("orphan"));  // its parent is no page
+  // A page naming itself: the walk must not loop longer than its steps.
+  AddPage(6, 6, QStringLiteral("self"));
+  const claPageTree& tree = claPageTree::Of(project);
+  struct Case {
+    qint64 id, steps, ancestor;  // 0: none
+  };
+  const Case cases[] = {{4, 0, 4}, {4, 1, 3}, {4, 2, 2}, {4, 3, 1}, {4, 4, 0}, {5, 0, 5},
+                        {5, 1, 0}, {42, 0, 0}, {6, 1000, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 up %2").arg(c.id).arg(c.steps).toStdString());
+    const size_t at = tree.AncestorPosition(c.id, c.steps);
+    EXPECT_EQ(at ? tree.IdAt(at) : 0, c.ancestor);
+  }
+}
