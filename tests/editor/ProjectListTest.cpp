@@ -1,14 +1,12 @@
 // The project list in a shown document window: the tree it answers, drags of pages and templates
 // with the mouse, renames in its field and files dropped onto it.
-#include "Multilingual.h"
-#include "claApplication.h"
+#include "ShownWindowFixture.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claProjectList.h"
-#include "claRememberedSizes.h"
 #include "claTestUserInterface.h"
 #include "claUndoManager.h"
 #include "claWindowButton.h"
@@ -31,26 +29,15 @@
 claTestUserInterface& TestUserInterface();
 
 namespace {
-QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
-
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, QPointF(p), widget->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
-}
-
 // The tree below, every branch open:
 //   1 index ─ 2 a
 //           ├ 3 b ─ 4 b1 ─ 5 b11
 //           └ 6 c
 //   template pages 7 T1, 8 T2; area template 9 A1
-class ProjectListWindow : public ::testing::Test {
+class ProjectListWindow : public ShownWindowTest {
  protected:
   void SetUp() override {
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    App().Preferences();
-    previousSizes = &claRememberedSizes::Current();
-    claRememberedSizes::SetCurrent(&sizes);
+    ShownWindowTest::SetUp();
     TestUserInterface().Clear();
     window = std::make_unique<winDocument>();
     window->show();
@@ -74,10 +61,6 @@ class ProjectListWindow : public ::testing::Test {
     list->Show(5, false);
     window->SetContentsChanged(false);
     Paint();
-  }
-  void TearDown() override {
-    window.reset();
-    claRememberedSizes::SetCurrent(previousSizes);
   }
 
   void AddPage(qint64 id, qint64 parent, const char* name, bool hasSubPages) {
@@ -146,9 +129,6 @@ class ProjectListWindow : public ::testing::Test {
     return masked;
   }
 
-  claRememberedSizes sizes;
-  claRememberedSizes* previousSizes = nullptr;
-  std::unique_ptr<winDocument> window;
   claProject* project = nullptr;
   claProjectList* list = nullptr;
 };

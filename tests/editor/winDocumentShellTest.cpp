@@ -1,7 +1,6 @@
 // The document window's shell: its opening, the sizing of its columns and palette with their
 // splitters, the canvas viewport, the side controls and its handlers of its panels' events.
-#include "Multilingual.h"
-#include "claApplication.h"
+#include "ShownWindowFixture.h"
 #include "claDynamicVariables.h"
 #include "claCodeTextArea.h"
 #include "claEditor.h"
@@ -10,7 +9,6 @@
 #include "claProject.h"
 #include "claProjectList.h"
 #include "claPropertiesEdit.h"
-#include "claRememberedSizes.h"
 #include "claException.h"
 #include "claMiniButton.h"
 #include "claTestUserInterface.h"
@@ -31,27 +29,14 @@
 claTestUserInterface& TestUserInterface();
 
 namespace {
-QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
-
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, QPointF(p), widget->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
-}
-
-class WindowShell : public ::testing::Test {
+class WindowShell : public ShownWindowTest {
  protected:
   void SetUp() override {
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    // The program's settings record installs its own sizes when it is first made: it goes first.
-    App().Preferences();
-    previousSizes = &claRememberedSizes::Current();
-    claRememberedSizes::SetCurrent(&sizes);
+    ShownWindowTest::SetUp();
     claDynamicVariables::SetVarSet(0);
   }
   void TearDown() override {
-    window.reset();
-    claRememberedSizes::SetCurrent(previousSizes);
+    ShownWindowTest::TearDown();
     claDynamicVariables::SetVarSet(0);
   }
   // A window opened as the program opens it: shown, at the layout size unless the remembered
@@ -75,10 +60,6 @@ class WindowShell : public ::testing::Test {
     project->Page.back()->Dyn().Assign(u"Active", active);
     return *project->Page.back();
   }
-
-  claRememberedSizes sizes;
-  claRememberedSizes* previousSizes = nullptr;
-  std::unique_ptr<winDocument> window;
 };
 }  // namespace
 
