@@ -1,9 +1,8 @@
 // Draws the pictures of the small custom controls (mini button backgrounds, window toolbar add
 // icon, media file button icons), the glyphs of the form control previews, the captcha's stand-in
 // pictures, the arrows and default buttons of slide-show areas, the blog and guestbook placeholders,
-// the locked-item mark, the marker of a picture list whose picture is missing and the palette's
-// item tools
-// at double resolution and writes them as PNG files. Run once when
+// the locked-item mark, the marker of a picture list whose picture is missing, the palette's item
+// tools and the project list's row pictures at double resolution and writes them as PNG files. Run once when
 // a picture's look changes; the program loads the committed files and never draws them itself.
 //
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
@@ -224,6 +223,95 @@ QImage LockedSelection() {
   p.fillRect(QRect(5, 3, 1, 3), QColor(0x50, 0x50, 0x50));
   p.fillRect(QRect(8, 3, 1, 3), QColor(0x50, 0x50, 0x50));
   p.fillRect(QRect(5, 3, 4, 1), QColor(0x50, 0x50, 0x50));
+  return image;
+}
+
+// The project list's row pictures, 16 x 16 points (the disclosure triangle 10, the drop marker 12, the
+// lock 9 x 11): shapes in black on transparent, which the rows tint in their text colour.
+QImage ProjectListPicture(const QString& name) {
+  const bool widget = name == u"picProjectListWidget";
+  const bool placeholder = name == u"picProjectListPlaceholder";
+  const bool lock = name == u"picLockIcon";
+  const QSize size = widget ? QSize(10, 10) : placeholder ? QSize(12, 12) : lock ? QSize(9, 11)
+                                                                                 : QSize(16, 16);
+  QImage image = NewPicture(2 * size.width(), 2 * size.height());
+  QPainter g(&image);
+  g.scale(2, 2);
+  g.setRenderHint(QPainter::Antialiasing);
+  const QPen pen(Qt::black, 1.2);
+  g.setPen(pen);
+  g.setBrush(Qt::NoBrush);
+  auto sheet = [&g](bool dashed) {
+    QPainterPath path;
+    path.moveTo(3.5, 1.5);
+    path.lineTo(10.5, 1.5);
+    path.lineTo(13.5, 4.5);
+    path.lineTo(13.5, 14.5);
+    path.lineTo(3.5, 14.5);
+    path.closeSubpath();
+    QPen p = g.pen();
+    if (dashed) p.setStyle(Qt::DashLine);
+    g.setPen(p);
+    g.drawPath(path);
+    g.drawLine(QPointF(10.5, 1.5), QPointF(10.5, 4.5));
+    g.drawLine(QPointF(10.5, 4.5), QPointF(13.5, 4.5));
+  };
+  auto arrow = [&g] {
+    g.drawLine(QPointF(6, 11), QPointF(11, 6));
+    g.drawLine(QPointF(7.5, 6), QPointF(11, 6));
+    g.drawLine(QPointF(11, 6), QPointF(11, 9.5));
+  };
+  if (widget) {
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::black);
+    g.drawPolygon(QPolygonF({QPointF(2, 1), QPointF(8.5, 5), QPointF(2, 9)}));
+  } else if (placeholder) {
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::black);
+    g.drawEllipse(QRectF(2, 2, 8, 8));
+    g.setBrush(Qt::white);
+    g.drawEllipse(QRectF(4, 4, 4, 4));
+  } else if (lock) {
+    g.drawArc(QRectF(2, 0.5, 5, 6), 0, 180 * 16);
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::black);
+    g.drawRect(QRectF(0.5, 4.5, 8, 6));
+  } else if (name == u"picProjectListStartPage") {
+    QPainterPath house;
+    house.moveTo(2, 8);
+    house.lineTo(8, 2);
+    house.lineTo(14, 8);
+    g.drawPath(house);
+    g.drawRect(QRectF(3.5, 7.5, 9, 7));
+    g.drawRect(QRectF(7, 10.5, 2.5, 4));
+  } else if (name == u"picProjectListExternalLink") {
+    g.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    arrow();
+  } else if (name == u"picProjectListAlias") {
+    sheet(false);
+    arrow();
+  } else if (name == u"picProjectListAliasFolder") {
+    QPainterPath folder;
+    folder.moveTo(1.5, 3.5);
+    folder.lineTo(6, 3.5);
+    folder.lineTo(7.5, 5);
+    folder.lineTo(14.5, 5);
+    folder.lineTo(14.5, 13.5);
+    folder.lineTo(1.5, 13.5);
+    folder.closeSubpath();
+    g.drawPath(folder);
+    arrow();
+  } else if (name == u"picProjectListTemplatePage") {
+    sheet(true);
+  } else if (name == u"picProjectListTemplateArea") {
+    g.drawRect(QRectF(1.5, 4.5, 13, 7));
+    g.drawLine(QPointF(1.5, 2), QPointF(14.5, 2));
+    g.drawLine(QPointF(1.5, 14), QPointF(14.5, 14));
+  } else {  // picProjectListPage
+    sheet(false);
+    g.drawLine(QPointF(5.5, 8), QPointF(11.5, 8));
+    g.drawLine(QPointF(5.5, 11), QPointF(11.5, 11));
+  }
   return image;
 }
 
@@ -492,5 +580,10 @@ int main(int argc, char** argv) {
                            "Counter", "Path", "Frame", "Code", "Search", "Animation", "Product", "Cart", "3d",
                            "SolvantoBadge"})
     ok &= Save(ToolIcon(tool), folder, (QStringLiteral("picToolIcon") + QString::fromLatin1(tool) + ".png").toLatin1().constData());
+  for (const char* name : {"picProjectListPage", "picProjectListStartPage", "picProjectListExternalLink",
+                           "picProjectListAlias", "picProjectListAliasFolder", "picProjectListTemplatePage",
+                           "picProjectListTemplateArea", "picProjectListWidget", "picProjectListPlaceholder",
+                           "picLockIcon"})
+    ok &= Save(ProjectListPicture(QString::fromLatin1(name)), folder, (QString::fromLatin1(name) + ".png").toLatin1().constData());
   return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include "claProjectList.h"
 
 #include "Multilingual.h"
+#include "claControlPictures.h"
 #include "claControlServices.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -25,95 +25,6 @@ constexpr int kIconSize = 16;
 
 enum RowKind { Headline = 0, PageRow = 1, TemplatePageRow = 2, AreaTemplateRow = 3 };
 
-// The list's pictures are drawn here rather than shipped: shapes in black on transparent, which
-// the rows tint in their text colour.
-QImage DrawPicture(const QString& name) {
-  const bool widget = name == u"picProjectListWidget";
-  const bool placeholder = name == u"picProjectListPlaceholder";
-  const bool lock = name == u"picLockIcon";
-  const QSize size = widget ? QSize(10, 10) : placeholder ? QSize(12, 12) : lock ? QSize(9, 11)
-                                                                                 : QSize(kIconSize, kIconSize);
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter g(&image);
-  g.setRenderHint(QPainter::Antialiasing);
-  const QPen pen(Qt::black, 1.2);
-  g.setPen(pen);
-  g.setBrush(Qt::NoBrush);
-  auto sheet = [&g](bool dashed) {
-    QPainterPath path;
-    path.moveTo(3.5, 1.5);
-    path.lineTo(10.5, 1.5);
-    path.lineTo(13.5, 4.5);
-    path.lineTo(13.5, 14.5);
-    path.lineTo(3.5, 14.5);
-    path.closeSubpath();
-    QPen p = g.pen();
-    if (dashed) p.setStyle(Qt::DashLine);
-    g.setPen(p);
-    g.drawPath(path);
-    g.drawLine(QPointF(10.5, 1.5), QPointF(10.5, 4.5));
-    g.drawLine(QPointF(10.5, 4.5), QPointF(13.5, 4.5));
-  };
-  auto arrow = [&g] {
-    g.drawLine(QPointF(6, 11), QPointF(11, 6));
-    g.drawLine(QPointF(7.5, 6), QPointF(11, 6));
-    g.drawLine(QPointF(11, 6), QPointF(11, 9.5));
-  };
-  if (widget) {
-    g.setPen(Qt::NoPen);
-    g.setBrush(Qt::black);
-    g.drawPolygon(QPolygonF({QPointF(2, 1), QPointF(8.5, 5), QPointF(2, 9)}));
-  } else if (placeholder) {
-    g.setPen(Qt::NoPen);
-    g.setBrush(Qt::black);
-    g.drawEllipse(QRectF(2, 2, 8, 8));
-    g.setBrush(Qt::white);
-    g.drawEllipse(QRectF(4, 4, 4, 4));
-  } else if (lock) {
-    g.drawArc(QRectF(2, 0.5, 5, 6), 0, 180 * 16);
-    g.setPen(Qt::NoPen);
-    g.setBrush(Qt::black);
-    g.drawRect(QRectF(0.5, 4.5, 8, 6));
-  } else if (name == u"picProjectListStartPage") {
-    QPainterPath house;
-    house.moveTo(2, 8);
-    house.lineTo(8, 2);
-    house.lineTo(14, 8);
-    g.drawPath(house);
-    g.drawRect(QRectF(3.5, 7.5, 9, 7));
-    g.drawRect(QRectF(7, 10.5, 2.5, 4));
-  } else if (name == u"picProjectListExternalLink") {
-    g.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    arrow();
-  } else if (name == u"picProjectListAlias") {
-    sheet(false);
-    arrow();
-  } else if (name == u"picProjectListAliasFolder") {
-    QPainterPath folder;
-    folder.moveTo(1.5, 3.5);
-    folder.lineTo(6, 3.5);
-    folder.lineTo(7.5, 5);
-    folder.lineTo(14.5, 5);
-    folder.lineTo(14.5, 13.5);
-    folder.lineTo(1.5, 13.5);
-    folder.closeSubpath();
-    g.drawPath(folder);
-    arrow();
-  } else if (name == u"picProjectListTemplatePage") {
-    sheet(true);
-  } else if (name == u"picProjectListTemplateArea") {
-    g.drawRect(QRectF(1.5, 4.5, 13, 7));
-    g.drawLine(QPointF(1.5, 2), QPointF(14.5, 2));
-    g.drawLine(QPointF(1.5, 14), QPointF(14.5, 14));
-  } else {  // picProjectListPage
-    sheet(false);
-    g.drawLine(QPointF(5.5, 8), QPointF(11.5, 8));
-    g.drawLine(QPointF(5.5, 11), QPointF(11.5, 11));
-  }
-  return image;
-}
-
 // `icon` in one colour: its shape as a mask over a buffer filled with `ink`, kept per colour.
 QImage Tinted(const QString& name, const QColor& ink) {
   static QHash<QString, QImage> cache;
@@ -122,6 +33,7 @@ QImage Tinted(const QString& name, const QColor& ink) {
   if (found != cache.constEnd()) return *found;
   const QImage shape = claProjectList::Picture(name);
   QImage buffer(shape.size(), QImage::Format_ARGB32_Premultiplied);
+  buffer.setDevicePixelRatio(shape.devicePixelRatio());
   buffer.fill(ink);
   QPainter g(&buffer);
   g.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -137,10 +49,9 @@ QColor Ui(claColor claUiColor::*field) {
 }  // namespace
 
 QImage claProjectList::Picture(const QString& name) {
-  static QHash<QString, QImage> pictures;
-  auto found = pictures.constFind(name);
-  if (found != pictures.constEnd()) return *found;
-  return *pictures.insert(name, DrawPicture(name));
+  QImage picture = claControlPictures::Resource(name + QStringLiteral(".png"));
+  picture.setDevicePixelRatio(2);  // drawn at double resolution
+  return picture;
 }
 
 int claProjectList::ScrollOffset() const { return mBar ? mBar->value() : 0; }
@@ -294,7 +205,7 @@ claListKey claProjectList::GetIdWidgetClick(int x, int y) const {
   const int index = RowAt(y + mLayoutOffset);
   if (index < 0) return claListKey();
   const Row& row = mRows[size_t(index)];
-  const int w = Picture(QStringLiteral("picProjectListWidget")).width();
+  const int w = qRound(Picture(QStringLiteral("picProjectListWidget")).deviceIndependentSize().width());
   if (row.widgetX < 0 || x <= row.widgetX || x >= row.widgetX + w || y + mLayoutOffset == row.y) return claListKey();
   return row.key;
 }
@@ -333,7 +244,8 @@ void claProjectList::PaintRows(QPainter& g, const QRect& clip) {
     const int level = row.kind == PageRow ? int(DropLevel) : 1;
     const QImage marker = Tinted(QStringLiteral("picProjectListPlaceholder"), Ui(&claUiColor::ProjectDropBorder));
     const int y = row.y + row.height - mLayoutOffset;
-    g.drawImage(kIndent * level + 24 - marker.width(), y - marker.height() / 2, marker);
+    const QSize size = marker.deviceIndependentSize().toSize();
+    g.drawImage(kIndent * level + 24 - size.width(), y - size.height() / 2, marker);
     g.fillRect(kIndent * level + 24, y - 1, width() - kIndent * level - 30, 2, Ui(&claUiColor::ProjectDropBorder));
   }
 }
@@ -343,9 +255,10 @@ void claProjectList::DrawHeadline(QPainter& g, const Row& row, int top) {
   if (row.widgetX >= 0) {
     const QImage triangle = Tinted(QStringLiteral("picProjectListWidget"), text);
     g.save();
-    g.translate(row.widgetX + triangle.width() / 2.0, top + row.height / 2.0);
+    const QSizeF size = triangle.deviceIndependentSize();
+    g.translate(row.widgetX + size.width() / 2.0, top + row.height / 2.0);
     if (IsWidgetOpen(row.key)) g.rotate(90);
-    g.drawImage(QPointF(-triangle.width() / 2.0, -triangle.height() / 2.0), triangle);
+    g.drawImage(QPointF(-size.width() / 2.0, -size.height() / 2.0), triangle);
     g.restore();
   }
   QFont font = g.font();
@@ -432,16 +345,17 @@ void claProjectList::DrawEntry(QPainter& g, const Row& row, int top) {
   if (row.widgetX >= 0) {
     const QImage triangle = Tinted(QStringLiteral("picProjectListWidget"), ink);
     g.save();
-    g.translate(row.widgetX + triangle.width() / 2.0, top + row.height / 2.0);
+    const QSizeF size = triangle.deviceIndependentSize();
+    g.translate(row.widgetX + size.width() / 2.0, top + row.height / 2.0);
     if (IsWidgetOpen(row.key)) g.rotate(90);
-    g.drawImage(QPointF(-triangle.width() / 2.0, -triangle.height() / 2.0), triangle);
+    g.drawImage(QPointF(-size.width() / 2.0, -size.height() / 2.0), triangle);
     g.restore();
   }
   const int iconX = kIndent * row.level + 24;
   g.drawImage(iconX, top + (row.height - kIconSize) / 2, Tinted(icon, ink));
   if (locked) {
     const QImage lock = Tinted(QStringLiteral("picLockIcon"), ink);
-    g.drawImage(iconX + kIconSize - lock.width() + 3, top + row.height / 2, lock);
+    g.drawImage(iconX + kIconSize - qRound(lock.deviceIndependentSize().width()) + 3, top + row.height / 2, lock);
   }
   // The label under an open rename field is left out.
   const bool renaming = mField && mField->isVisible() && mField->geometry().top() - 2 <= top + row.height / 2 &&
@@ -460,7 +374,8 @@ void claProjectList::DrawEntry(QPainter& g, const Row& row, int top) {
     const int level = row.kind == PageRow ? int(DropLevel) : 1;
     const QImage marker = Tinted(QStringLiteral("picProjectListPlaceholder"), Ui(&claUiColor::ProjectDropBorder));
     const int y = top + row.height;
-    g.drawImage(kIndent * level + 24 - marker.width(), y - marker.height() / 2, marker);
+    const QSize size = marker.deviceIndependentSize().toSize();
+    g.drawImage(kIndent * level + 24 - size.width(), y - size.height() / 2, marker);
     g.fillRect(kIndent * level + 24, y - 1, width() - kIndent * level - 30, 2, Ui(&claUiColor::ProjectDropBorder));
   }
 }
