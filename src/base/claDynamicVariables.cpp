@@ -415,6 +415,15 @@ void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
   ++mGeneration;
 }
 
+void claDynamicVariables::SetDefault(QStringView prefix, QStringView name, const claValue& v) {
+  if (prefix.isEmpty()) return SetDefault(name, v);
+  if (RegisterJoined(prefix, name, v)) return;
+  QString key;
+  key.reserve(prefix.size() + name.size());
+  key.append(prefix).append(name);
+  SetDefault(key, v);
+}
+
 void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool critical) {
   const KeyName* name = nullptr;
   if (const Entry* adopted = ReplayNext(key, v)) {
@@ -728,6 +737,42 @@ claDynamicVariables::Entry* claDynamicVariables::ReplayNext(QStringView key, con
   ++mGeneration;
   if (++mReplayed == qsizetype(mEntries.size())) mReplayed = -1;
   return &next;
+}
+
+bool claDynamicVariables::ConfirmCopied(QStringView key) { return ConfirmNext(mEntries, mReplayed, key) != nullptr; }
+
+bool claDynamicVariables::RegisterJoined(QStringView prefix, QStringView name, const claValue& v) {
+  const auto joined = [&](const Entry& e) {
+    const QString& text = e.key->text;
+    return text.size() == prefix.size() + name.size() && QStringView(text).first(prefix.size()) == prefix &&
+           QStringView(text).sliced(prefix.size()) == name;
+  };
+  size_t at = 0;
+  if (mReplayed >= 0) {
+    at = size_t(mReplayed);
+    Entry& next = mEntries[at];
+    if (joined(next)) {
+      if (!(next.value == v)) next.value = v;
+      NoteWrite(next.key->tree);
+      ++mGeneration;
+      if (++mReplayed == qsizetype(mEntries.size())) mReplayed = -1;
+      return true;
+    }
+  } else if (mReplayed <= kConfirmFirst) {
+    at = size_t(kConfirmFirst - mReplayed);
+    if (at >= mEntries.size()) return false;
+    if (joined(mEntries[at])) {
+      --mReplayed;
+      return true;
+    }
+  } else {
+    return false;
+  }
+  // Only entries before the cursor are registered; a key met there needs no default.
+  constexpr size_t kLookBack = 8;
+  for (size_t back = 1; back <= kLookBack && back <= at; ++back)
+    if (joined(mEntries[at - back])) return true;
+  return false;
 }
 
 void claDynamicVariables::Settle() {

@@ -66,6 +66,13 @@ class claDynamicVariables {
   // The editing path: records the entry before and after in the project's undo journal.
   void SetValue(QStringView key, const claValue& v);
   void SetDefault(QStringView key, const claValue& v);
+  // The same for the key `prefix` + `name` (a part's setting), which is joined only when the
+  // store has to look it up: an owner's registrations nearly always meet the entry expected next.
+  void SetDefault(QStringView prefix, QStringView name, const claValue& v);
+  // In a copy whose owner registers its keys again over the copied entries: takes `key` as
+  // registered when it is the entry expected next, as SetDefault and SetDesign would, so that the
+  // owner need not make a default only to have it ignored. False otherwise: register it as usual.
+  bool ConfirmCopied(QStringView key);
   void SetDesign(QStringView key, const claValue& v, bool critical);
   void SetSave(QStringView key, const claDynamicVariables& source, QStringView sourceKey);
   void CopyValuesToDyn(claDynamicVariables* target) const;
@@ -139,6 +146,10 @@ class claDynamicVariables {
   // While the store replays adopted defaults: the next adopted entry, confirmed with `v` as this
   // owner's own first registration of `key`; null when `key` is not the one the defaults hold next.
   Entry* ReplayNext(QStringView key, const claValue& v);
+  // The replayed or confirmed entry `prefix` + `name` expected next, taken as registered; else
+  // whether it is one of the few registered just before (a part registering again a key its owner
+  // preset), which is there already. False when neither: the caller registers the joined key.
+  bool RegisterJoined(QStringView prefix, QStringView name, const claValue& v);
   // Ends a replay: the adopted entries this owner did not register are dropped, which leaves the
   // store exactly as the owner's registrations alone would have made it.
   void Settle();

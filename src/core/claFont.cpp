@@ -112,17 +112,17 @@ claFont::claFont(claDynamicVariables* store, const QString& prefix, claProject* 
   claDynamicVariables& d = *store;
   for (const char16_t* k :
        {kFontEnabled, kColorEnabled, kSizeEnabled, kStyleEnabled, kLineSpaceEnabled, kAlignmentEnabled})
-    d.SetDefault(KeyOf(k), flag);
-  d.SetDefault(KeyOf(kFont), DefaultFontList());
-  d.SetDefault(KeyOf(kColor), claColor());
-  d.SetDefault(KeyOf(kSize), kDefaultSize);
-  for (const char16_t* k : {kBold, kItalic, kUnderline, kStrike}) d.SetDefault(KeyOf(k), false);
-  d.SetDefault(KeyOf(kTemplateFont), qint64(0));
+    d.SetDefault(Prefix(), k, flag);
+  d.SetDefault(Prefix(), kFont, DefaultFontList());
+  d.SetDefault(Prefix(), kColor, claColor());
+  d.SetDefault(Prefix(), kSize, kDefaultSize);
+  for (const char16_t* k : {kBold, kItalic, kUnderline, kStrike}) d.SetDefault(Prefix(), k, false);
+  d.SetDefault(Prefix(), kTemplateFont, qint64(0));
   mHasParagraph = hasParagraph;
   mHasTextAlignJustified = hasTextAlignJustified;
   if (hasParagraph) {
-    d.SetDefault(KeyOf(kLineSpace), kDefaultLineSpace);
-    d.SetDefault(KeyOf(kAlignment), qint64(0));
+    d.SetDefault(Prefix(), kLineSpace, kDefaultLineSpace);
+    d.SetDefault(Prefix(), kAlignment, qint64(0));
   }
 }
 

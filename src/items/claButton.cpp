@@ -32,11 +32,7 @@ void claButton::SetDefaults(bool parts) {
   const QString& prefix = Prefix();
   claProject* project = Base();
   claDynamicVariables& d = *Dyn();
-  const auto set = [&](const auto& name, const claValue& value) {
-    QString key = Prefix();
-    key += name;
-    d.SetDefault(key, value);
-  };
+  const auto set = [&](QStringView name, const claValue& value) { d.SetDefault(prefix, name, value); };
   set(u"Width", qint64(140));
   set(u"Height", qint64(40));
   set(u"PaddingTop", qint64(9));
@@ -58,17 +54,17 @@ void claButton::SetDefaults(bool parts) {
   };
   for (const auto& [state, background] : {StateDefaults{u"Hover", claColor(0, 0, 0, 127)},
                                           StateDefaults{u"Active", kBlack}}) {
-    const QString s = QString::fromUtf16(state);
-    set(s + u"ChangeFont", true);
-    set(s + u"ColorEnabled", true);
-    set(s + u"Color", kWhite);
-    set(s + u"ChangeSingleBackground", true);
-    set(s + u"HasBackgroundColor", true);
-    set(s + u"BackgroundColor", background);
-    set(s + u"ChangeSingleBorder", false);
-    set(s + u"HasBorder", true);
-    set(s + u"BorderWidth", qint64(2));
-    set(s + u"BorderColor", kBlack);
+    const QString s = prefix + QStringView(state);
+    d.SetDefault(s, u"ChangeFont", true);
+    d.SetDefault(s, u"ColorEnabled", true);
+    d.SetDefault(s, u"Color", kWhite);
+    d.SetDefault(s, u"ChangeSingleBackground", true);
+    d.SetDefault(s, u"HasBackgroundColor", true);
+    d.SetDefault(s, u"BackgroundColor", background);
+    d.SetDefault(s, u"ChangeSingleBorder", false);
+    d.SetDefault(s, u"HasBorder", true);
+    d.SetDefault(s, u"BorderWidth", qint64(2));
+    d.SetDefault(s, u"BorderColor", kBlack);
   }
   set(u"VisitedChangeSingleBackground", false);
   set(u"VisitedHasBackgroundColor", true);

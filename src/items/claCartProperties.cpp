@@ -6,7 +6,7 @@
 
 claCartProperties::claCartProperties(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  store->SetDefault(KeyOf(u"ButtonPictureId"), qint64(0));
+  store->SetDefault(Prefix(), u"ButtonPictureId", qint64(0));
 }
 
 void claCartProperties::Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const {

@@ -25,31 +25,31 @@ claBackground::claBackground(claDynamicVariables* store, const QString& prefix, 
       mCanDisableBackgroundColor(canDisableColor),
       mAllowVideoBackground(allowVideo) {
   claDynamicVariables& d = *Dyn();
-  d.SetDefault(KeyOf(u"HasBackgroundColor"), hasColor);
-  d.SetDefault(KeyOf(u"BackgroundColor"), color);
-  d.SetDefault(KeyOf(u"Clip"), qint64(0));
-  d.SetDefault(KeyOf(u"HasBackgroundImage"), false);
-  d.SetDefault(KeyOf(u"BackgroundImage"), qint64(0));
-  d.SetDefault(KeyOf(u"BackgroundImageRepeat"), qint64(1));
-  d.SetDefault(KeyOf(u"BackgroundImagePositionHorizontal"), QStringLiteral("left"));
-  d.SetDefault(KeyOf(u"BackgroundImagePositionVertical"), QStringLiteral("top"));
-  d.SetDefault(KeyOf(u"BackgroundImageAttachmentFixed"), false);
+  d.SetDefault(Prefix(), u"HasBackgroundColor", hasColor);
+  d.SetDefault(Prefix(), u"BackgroundColor", color);
+  d.SetDefault(Prefix(), u"Clip", qint64(0));
+  d.SetDefault(Prefix(), u"HasBackgroundImage", false);
+  d.SetDefault(Prefix(), u"BackgroundImage", qint64(0));
+  d.SetDefault(Prefix(), u"BackgroundImageRepeat", qint64(1));
+  d.SetDefault(Prefix(), u"BackgroundImagePositionHorizontal", QStringLiteral("left"));
+  d.SetDefault(Prefix(), u"BackgroundImagePositionVertical", QStringLiteral("top"));
+  d.SetDefault(Prefix(), u"BackgroundImageAttachmentFixed", false);
   if (allowVideo) {
-    d.SetDefault(KeyOf(u"BackgroundVideoId"), qint64(0));
+    d.SetDefault(Prefix(), u"BackgroundVideoId", qint64(0));
     // Spelled out rather than numbered: every item makes a background, and literal keys of an
     // unprefixed one build no strings.
-    d.SetDefault(KeyOf(u"BackgroundVideo2"), qint64(0));
-    d.SetDefault(KeyOf(u"BackgroundVideo3"), qint64(0));
-    d.SetDefault(KeyOf(u"BackgroundVideo4"), qint64(0));
-    d.SetDefault(KeyOf(u"BackgroundVideo5"), qint64(0));
-    d.SetDefault(KeyOf(u"BackgroundHasVideo"), false);
-    d.SetDefault(KeyOf(u"BackgroundHasVideo2"), false);
-    d.SetDefault(KeyOf(u"BackgroundHasVideo3"), false);
-    d.SetDefault(KeyOf(u"BackgroundHasVideo4"), false);
-    d.SetDefault(KeyOf(u"BackgroundHasVideo5"), false);
-    d.SetDefault(KeyOf(u"BackgroundVideoHasAudio"), false);
-    d.SetDefault(KeyOf(u"BackgroundVideoHasPoster"), false);
-    d.SetDefault(KeyOf(u"BackgroundVideoPosterId"), qint64(0));
+    d.SetDefault(Prefix(), u"BackgroundVideo2", qint64(0));
+    d.SetDefault(Prefix(), u"BackgroundVideo3", qint64(0));
+    d.SetDefault(Prefix(), u"BackgroundVideo4", qint64(0));
+    d.SetDefault(Prefix(), u"BackgroundVideo5", qint64(0));
+    d.SetDefault(Prefix(), u"BackgroundHasVideo", false);
+    d.SetDefault(Prefix(), u"BackgroundHasVideo2", false);
+    d.SetDefault(Prefix(), u"BackgroundHasVideo3", false);
+    d.SetDefault(Prefix(), u"BackgroundHasVideo4", false);
+    d.SetDefault(Prefix(), u"BackgroundHasVideo5", false);
+    d.SetDefault(Prefix(), u"BackgroundVideoHasAudio", false);
+    d.SetDefault(Prefix(), u"BackgroundVideoHasPoster", false);
+    d.SetDefault(Prefix(), u"BackgroundVideoPosterId", qint64(0));
   }
 }
 

@@ -25,14 +25,14 @@ claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProje
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
   // Literal keys: every item makes a border, and an unprefixed one then builds no key string.
   claDynamicVariables& d = *Dyn();
-  d.SetDefault(KeyOf(u"BorderLeftWidth"), leftWidth);
-  d.SetDefault(KeyOf(u"BorderLeftColor"), kBlack);
-  d.SetDefault(KeyOf(u"BorderRightWidth"), rightWidth);
-  d.SetDefault(KeyOf(u"BorderRightColor"), kBlack);
-  d.SetDefault(KeyOf(u"BorderTopWidth"), topWidth);
-  d.SetDefault(KeyOf(u"BorderTopColor"), kBlack);
-  d.SetDefault(KeyOf(u"BorderBottomWidth"), bottomWidth);
-  d.SetDefault(KeyOf(u"BorderBottomColor"), kBlack);
+  d.SetDefault(Prefix(), u"BorderLeftWidth", leftWidth);
+  d.SetDefault(Prefix(), u"BorderLeftColor", kBlack);
+  d.SetDefault(Prefix(), u"BorderRightWidth", rightWidth);
+  d.SetDefault(Prefix(), u"BorderRightColor", kBlack);
+  d.SetDefault(Prefix(), u"BorderTopWidth", topWidth);
+  d.SetDefault(Prefix(), u"BorderTopColor", kBlack);
+  d.SetDefault(Prefix(), u"BorderBottomWidth", bottomWidth);
+  d.SetDefault(Prefix(), u"BorderBottomColor", kBlack);
 }
 
 void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) {

@@ -16,12 +16,13 @@ const QString kPictureTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG 
 
 claEffects::claEffects(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  for (const char* state : {"Hover", "Active", "Visited"}) {
-    for (const char* change : {"Font", "Background", "Border", "Padding", "Picture"}) {
-      if (qstrcmp(state, "Visited") == 0 && qstrcmp(change, "Picture") == 0) continue;
-      Dyn()->SetDefault(KeyOf(QString(QLatin1String(state) + QStringLiteral("Change") + QLatin1String(change))), false);
-    }
-  }
+  // Each state's changes in the order of the data model; a visited link shows no other picture.
+  static constexpr const char16_t* kChanges[] = {
+      u"HoverChangeFont",     u"HoverChangeBackground",  u"HoverChangeBorder",  u"HoverChangePadding",
+      u"HoverChangePicture",  u"ActiveChangeFont",       u"ActiveChangeBackground", u"ActiveChangeBorder",
+      u"ActiveChangePadding", u"ActiveChangePicture",    u"VisitedChangeFont",  u"VisitedChangeBackground",
+      u"VisitedChangeBorder", u"VisitedChangePadding"};
+  for (const char16_t* change : kChanges) Dyn()->SetDefault(Prefix(), change, false);
 }
 
 claEffects::~claEffects() {

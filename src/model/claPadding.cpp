@@ -14,10 +14,10 @@ claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claPro
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
   // Literal keys, so that an unprefixed padding (every item has one) builds no key string.
   claDynamicVariables& d = *Dyn();
-  d.SetDefault(KeyOf(u"PaddingLeft"), qint64(0));
-  d.SetDefault(KeyOf(u"PaddingRight"), qint64(0));
-  d.SetDefault(KeyOf(u"PaddingTop"), qint64(0));
-  d.SetDefault(KeyOf(u"PaddingBottom"), qint64(0));
+  d.SetDefault(Prefix(), u"PaddingLeft", qint64(0));
+  d.SetDefault(Prefix(), u"PaddingRight", qint64(0));
+  d.SetDefault(Prefix(), u"PaddingTop", qint64(0));
+  d.SetDefault(Prefix(), u"PaddingBottom", qint64(0));
 }
 
 QString claPadding::Export() const {

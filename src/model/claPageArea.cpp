@@ -45,6 +45,8 @@ struct KeyDefault {
 
 void Register(claDynamicVariables& d, std::initializer_list<KeyDefault> keys) {
   for (const KeyDefault& k : keys) {
+    // A copy holds its texts already: they are looked up in the language table only when needed.
+    if (k.text && d.ConfirmCopied(k.key)) continue;
     const claValue v = k.text ? claValue(Multilingual::GetString(QString::fromLatin1(k.text))) : k.value;
     switch (k.path) {
       case Path::Default:

@@ -20,7 +20,7 @@ claCookies::claCookies(claDynamicVariables* store, const QString& prefix, claPro
     : claItemPart(store, prefix, project) {
   if (!store) throw claNilObjectException(QStringLiteral("No record for the cookie notice."));
   claDynamicVariables& d = *store;
-  const auto set = [&](QStringView name, const claValue& value) { d.SetDefault(KeyOf(name), value); };
+  const auto set = [&](QStringView name, const claValue& value) { d.SetDefault(Prefix(), name, value); };
   set(u"ShowWarning", qint64(1));
   set(u"Position", qint64(1));
   d.SetDesign(KeyOf(u"WarningMessage"),

@@ -9,8 +9,8 @@
 
 claMetaTags::claMetaTags(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  store->SetDefault(KeyOf(u"MetaTagIcon"), qint64(0));
-  store->SetDefault(KeyOf(u"MetaTagPreviewPicture"), qint64(0));
+  store->SetDefault(Prefix(), u"MetaTagIcon", qint64(0));
+  store->SetDefault(Prefix(), u"MetaTagPreviewPicture", qint64(0));
 }
 
 void claMetaTags::Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const {

@@ -10,8 +10,8 @@
 claPrivacy::claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
   if (!store) throw claNilObjectException(QStringLiteral("No record for the privacy link."));
-  store->SetDefault(KeyOf(u"HasPrivacyLink"), false);
-  store->SetDefault(KeyOf(u"PrivacyLink"), QByteArray());
+  store->SetDefault(Prefix(), u"HasPrivacyLink", false);
+  store->SetDefault(Prefix(), u"PrivacyLink", QByteArray());
   store->SetDesign(KeyOf(u"PrivacyLinkCaption"),
                    Multilingual::GetString(QStringLiteral("PrivacyDefaultPrivacyLinkCaption")), false);
   mPrivacyLink = std::make_unique<claLink>(project);

@@ -33,6 +33,13 @@ void Prefixed(claDynamicVariables& d, const QString& prefix, int n) {
   for (int i = 0; i < n; ++i) d.SetDefault(QString(prefix + QStringLiteral("Key%1").arg(i)), qint64(i));
 }
 
+// Registers `n` keys `prefix` + "Key<i>" through the joining registration, after presetting the
+// first `preset` of them under their whole key, as an owner presets values for its parts.
+void Joined(claDynamicVariables& d, const QString& prefix, int n, int preset) {
+  for (int i = 0; i < preset; ++i) d.SetDefault(QString(prefix + QStringLiteral("Key%1").arg(i)), qint64(100 + i));
+  for (int i = 0; i < n; ++i) d.SetDefault(prefix, QStringLiteral("Key%1").arg(i), qint64(i));
+}
+
 void ExpectSameStore(const claDynamicVariables& fresh, const claDynamicVariables& replayed, const char* name) {
   SCOPED_TRACE(name);
   ASSERT_EQ(fresh.Keys(), replayed.Keys());
@@ -155,6 +162,24 @@ TEST(OwnerDefaults, ReplayEndsAsTheRegistrationsAlone) {
          Prefixed(d, QStringLiteral("Border"), 30);
          Prefixed(d, QStringLiteral("Shadow"), 5);
        }},
+      {"keys joined from a prefix where whole keys were adopted",
+       [](claDynamicVariables& d, QStringList&) { Prefixed(d, QStringLiteral("Border"), 40); },
+       [](claDynamicVariables& d, QStringList&) { Joined(d, QStringLiteral("Border"), 40, 0); }},
+      {"a part registering its owner's presets again",
+       [](claDynamicVariables& d, QStringList&) { Joined(d, QStringLiteral("Blog"), 6, 3); },
+       [](claDynamicVariables& d, QStringList&) { Joined(d, QStringLiteral("Blog"), 6, 3); }},
+      {"presets further back than the part's own keys",
+       [](claDynamicVariables& d, QStringList&) { Joined(d, QStringLiteral("Blog"), 20, 14); },
+       [](claDynamicVariables& d, QStringList&) { Joined(d, QStringLiteral("Blog"), 20, 14); }},
+      {"joined keys in another order, one prefix a part of another key",
+       [](claDynamicVariables& d, QStringList&) { Joined(d, QStringLiteral("Hover"), 4, 0); },
+       [](claDynamicVariables& d, QStringList&) {
+         d.SetDefault(u"Hover", u"Key2", qint64(2));
+         d.SetDefault(u"Hove", u"rKey1", qint64(7));  // the same key, split elsewhere: present
+         d.SetDefault(u"HoverKey", u"1", qint64(8));
+         d.SetDefault(u"Hover", u"Key1", qint64(9));
+         d.SetDefault(QStringView(), u"Left", qint64(1));
+       }},
       {"an empty key", [](claDynamicVariables& d, QStringList&) { d.SetDefault(u"", qint64(1)); },
        [](claDynamicVariables& d, QStringList&) {
          d.SetDefault(QStringView(), qint64(2));
@@ -190,6 +215,32 @@ TEST(OwnerDefaults, ReplayEndsAsTheRegistrationsAlone) {
     defaults.Learn(third);
     EXPECT_EQ(seenFresh, seenThird) << c.name;
     ExpectSameStore(fresh, third, c.name);
+  }
+}
+
+// A copy's owner registers its keys again over the copied entries: the copy keeps the source's
+// keys, order and values, and takes only what the source lacks, whichever way keys are registered.
+TEST(OwnerDefaults, ACopysRegistrationsKeepTheSourcesEntries) {
+  const auto construct = [](claDynamicVariables& d, bool extra) {
+    d.SetDefault(u"Left", qint64(0));
+    Joined(d, QStringLiteral("Blog"), 6, 3);
+    Prefixed(d, QStringLiteral("Border"), 4);
+    if (extra) d.SetDefault(u"Blog", u"Extra", qint64(5));
+    Joined(d, QStringLiteral("Guestbook"), 3, 0);
+  };
+  claDynamicVariables source;
+  construct(source, false);
+  source.Assign(u"BlogKey4", qint64(44));  // edited by the user
+  for (bool extra : {false, true}) {
+    SCOPED_TRACE(extra ? "the copy's owner registers one key more" : "the same registrations");
+    std::unique_ptr<claDynamicVariables> copy = source.Duplicate(nullptr);
+    construct(*copy, extra);
+    QStringList keys = source.Keys();
+    if (extra) keys << QStringLiteral("BlogExtra");
+    EXPECT_EQ(copy->Keys(), keys);
+    EXPECT_EQ(copy->Lookup(u"BlogKey4", claValue()).ToInt64(), 44);
+    EXPECT_EQ(copy->Lookup(u"BlogKey0", claValue()).ToInt64(), 100);
+    if (!extra) EXPECT_EQ(copy->Serialize(false), source.Serialize(false));
   }
 }
 
