@@ -276,8 +276,9 @@ bool claApplication::ShowBuildError(const claBuildErrorReport& report, QString* 
 QString claApplication::GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile,
                                                   claProject* project, bool& changed, const QString& name,
                                                   bool isFolder) {
-  const QString found = ResolveSaveInfo(saveInfo, projectFile);
-  if (!found.isEmpty()) return found;
+  // An item that is there but cannot be read is located again like a missing one.
+  const QString found = GetRelativeFile(saveInfo, projectFile);
+  if (!found.isEmpty() && SecurityScopeStart(found)) return found;
 
   ItemChooserRequest request;
   request.folder = isFolder;
