@@ -50,9 +50,18 @@ class claHost {
   virtual void Error(const QString& text);
   // The error message of the latest Error, kept until the next one.
   std::shared_ptr<claMainThreadExecutor> ErrorExecutor() const;
+  // A modal question; main thread only. An empty caption is the language table's "ButtonOK" for
+  // the action and "ButtonCancel" for the cancel button. True when the action was chosen.
   bool Question(const QString& message, const QString& explanation, const QString& actionCaption,
-                const QString& cancelCaption);
+                const QString& cancelCaption = {});
   void Beep();
+  // Appends a line to the protocol log while the debug preference is on; nothing otherwise (the log
+  // is not even made). Main thread. The default host writes the line to the program's log output.
+  virtual void AddToProtocol(const QString& line);
+  // Plays a sound effect while the user's sound effects are on (`evenWhenOff`: whatever that
+  // setting); a missing sound or a host without a player is silent. Main thread.
+  void PlaySound(const std::shared_ptr<const claSoundFile>& sound, bool evenWhenOff = false);
+  void SetSoundOutput(std::shared_ptr<claSoundOutput> output);
   // The message boxes; the default logs and answers with the default button.
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
@@ -165,8 +174,10 @@ class claHost {
   virtual std::shared_ptr<const claUiColor> UiColor() const;
   // Which in-place editor text items use: their own on the canvas (true), or the web text editor.
   virtual bool UseOldTextEditor() const { return true; }
-  // Diagnostic messages for typed keys.
+  // Diagnostic messages for typed keys, and the protocol log.
   virtual bool DebugMode() const { return false; }
+  // The user's switch for sound effects.
+  virtual bool SoundEffects() const { return false; }
 
   // --- What the build jobs ask of the user and of the program's settings.
   // The save dialog whose chosen name is an export's target folder: opens in `startFolder` (when
@@ -237,6 +248,7 @@ class claHost {
   std::shared_ptr<claDragItemStore> mDragItem;
   std::shared_ptr<claSleepInhibitor> mSleepInhibitor;
   std::shared_ptr<claUserNotifications> mUserNotifications;
+  std::shared_ptr<claSoundOutput> mSoundOutput;
   QString mLastProgramError;
 };
 

@@ -49,7 +49,6 @@ TEST_F(HostFiles, CopyFilePicksItsTargetByWhatTheDestinationIs) {
       {"beside a new path, renamed", "new.txt", false, "b.txt", "b.txt", "new.txt"},
   };
   for (const auto& c : cases) {
-    QTemporaryDir run;
     temp.remove();
     ASSERT_TRUE(QDir().mkpath(temp.path()));
     Write(QStringLiteral("src/a.txt"), "new bytes");
