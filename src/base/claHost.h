@@ -135,6 +135,10 @@ class claHost {
   // why ("AppFileSaveErrorNoPermissions", or "AppFileSaveError" with the error number). Any thread.
   static std::unique_ptr<QSaveFile> CreateBinaryStream(const QString& file, bool overwrite);
 
+  // Asks whether a project file of an earlier format may be overwritten (it then no longer opens in
+  // the versions that wrote it); true when the user allows it. Main thread.
+  bool GetAllowOverwiteEarlierVersionFile(const QString& fileName);
+
   // --- Files and folders a project refers to (alias pages).
   // The stored reference of `item`: its path relative to the folder of `projectFile`, one "../" per
   // level up, each name percent-encoded, a folder ending in "/"; the item's "file:///" address

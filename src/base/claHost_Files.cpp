@@ -229,6 +229,12 @@ std::unique_ptr<QSaveFile> claHost::CreateBinaryStream(const QString& file, bool
   return stream;
 }
 
+bool claHost::GetAllowOverwiteEarlierVersionFile(const QString& fileName) {
+  return Question(Multilingual::GetString(QStringLiteral("AppEarlierVersionWaring"), fileName),
+                  Multilingual::GetString(QStringLiteral("AppEarlierVersionWaringExplanation"), QStringLiteral("4.0")),
+                  QString());
+}
+
 QString claHost::FormatByteString(qint64 n) {
   // std::llround rounds halves away from zero.
   if (n <= 1024) return Multilingual::GetString(QStringLiteral("AppBytes"), QString::number(n));

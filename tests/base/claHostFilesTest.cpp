@@ -275,3 +275,15 @@ TEST_F(HostFiles, AnUnreadableReferenceIsNotHandedOut) {
                                            changed, QString(), false),
             Path(QStringLiteral("Site/site.svp")));
 }
+
+TEST_F(HostFiles, OverwritingAnEarlierFormatIsAskedByName) {
+  for (const bool answer : {true, false}) {
+    TestUserInterface().Clear();
+    TestUserInterface().SetQuestionAnswer(answer);
+    EXPECT_EQ(Host().GetAllowOverwiteEarlierVersionFile(QStringLiteral("old site.svp")), answer);
+    ASSERT_EQ(TestUserInterface().Questions().size(), 1);
+    EXPECT_TRUE(TestUserInterface().Questions().constFirst().contains(QStringLiteral("old site.svp")));
+    EXPECT_TRUE(TestUserInterface().Questions().constFirst().contains(QStringLiteral("4.0")));
+  }
+  TestUserInterface().Clear();
+}
