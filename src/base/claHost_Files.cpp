@@ -54,9 +54,10 @@ void CopyRegularFile(const QString& source, const QString& target) {
     throw claIOException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
   if (QFileInfo(target).isDir())
     throw claIOException(QStringLiteral("Cannot replace the folder %1 with a file.").arg(target));
+  // A link at the target is replaced by the copy, never written through: it could point anywhere.
+  if (QFileInfo(target).isSymLink() && !QFile::remove(target))
+    throw claIOException(QStringLiteral("Cannot replace the link %1.").arg(target));
   QSaveFile out(target);
-  // An existing link at the target is replaced by the copy, never written through.
-  out.setDirectWriteFallback(false);
   if (!out.open(QIODevice::WriteOnly))
     throw claIOException(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
   QByteArray chunk;

@@ -287,3 +287,14 @@ TEST_F(HostFiles, OverwritingAnEarlierFormatIsAskedByName) {
   }
   TestUserInterface().Clear();
 }
+
+// A link where the copy goes must not carry the bytes to wherever it points.
+TEST_F(HostFiles, CopyFileReplacesALinkAtTheTargetInsteadOfWritingThroughIt) {
+  Write(QStringLiteral("a.txt"), "new");
+  Write(QStringLiteral("elsewhere.txt"), "keep");
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("elsewhere.txt")), Path(QStringLiteral("out.txt"))));
+  claHost::CopyFile(Path(QStringLiteral("a.txt")), Path(QStringLiteral("out.txt")), QString());
+  EXPECT_FALSE(QFileInfo(Path(QStringLiteral("out.txt"))).isSymLink());
+  EXPECT_EQ(Read(QStringLiteral("out.txt")), QByteArray("new"));
+  EXPECT_EQ(Read(QStringLiteral("elsewhere.txt")), QByteArray("keep"));
+}
