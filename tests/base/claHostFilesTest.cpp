@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,14 +107,23 @@ TEST_F(HostFiles, CopyFileRefusesAFolderIntoItsOwnTree) {
   EXPECT_EQ(Read(QStringLiteral("site2/a.txt")), QByteArray("a"));
 }
 
+// A write that fails halfway (the disk fills up) must lose neither the old target nor leave a part
+// of the new one: a file size limit makes the write fail for every user, root included.
 TEST_F(HostFiles, AFailedCopyLeavesTheOldTargetWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  Write(QStringLiteral("unreadable.txt"), "new");
-  Write(QStringLiteral("target.txt"), "old and precious");
-  ASSERT_TRUE(QFile::setPermissions(Path(QStringLiteral("unreadable.txt")), QFileDevice::WriteOwner));
-  EXPECT_THROW(claHost::CopyFile(Path(QStringLiteral("unreadable.txt")), Path(QStringLiteral("target.txt")), QString()),
+  Write(QStringLiteral("big.bin"), QByteArray(3 * 1024 * 1024, 'n'));
+  Write(QStringLiteral("target.bin"), "old and precious");
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 1024 * 1024;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  EXPECT_THROW(claHost::CopyFile(Path(QStringLiteral("big.bin")), Path(QStringLiteral("target.bin")), QString()),
                claIOException);
-  EXPECT_EQ(Read(QStringLiteral("target.txt")), QByteArray("old and precious"));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(Read(QStringLiteral("target.bin")), QByteArray("old and precious"));
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), 2) << "no part of the copy stays behind";
 }
 
 TEST_F(HostFiles, CopyFileStreamsALargeFileWhole) {
