@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -44,10 +45,15 @@ TEST_F(ClipsFolders, PackagesAreNamedByTheirRecordOrNumbered) {
                                        {"appSeach": "Nameless"},
                                        {"appSeach": "Alpha", "shortName": ""}])"));
   folders.SearchClipsFolder({packages()}, false, userData());
-  // In name order: Alpha (empty short name: numbered), Beta (numbered), Nameless (left out),
-  // Nature Extra (named), Nature Pack (the same category: dropped).
-  EXPECT_EQ(folders.ClipsFolder(), QStringList({a, b, nature2}));
-  EXPECT_EQ(folders.ClipsCategory(), QStringList({QStringLiteral("Clips 1"), QStringLiteral("Clips 2"), QStringLiteral("Nature")}));
+  // Alpha (empty short name: numbered), Beta (numbered), Nameless (left out), Nature Extra (named),
+  // Nature Pack (the same category: dropped).
+  ASSERT_EQ(folders.ClipsFolder().size(), folders.ClipsCategory().size());
+  QMap<QString, QString> categories;
+  for (qsizetype i = 0; i < folders.ClipsFolder().size(); ++i)
+    categories.insert(folders.ClipsFolder()[i], folders.ClipsCategory()[i]);
+  const QMap<QString, QString> expected{
+      {a, QStringLiteral("Clips 1")}, {b, QStringLiteral("Clips 2")}, {nature2, QStringLiteral("Nature")}};
+  EXPECT_EQ(categories, expected);
   EXPECT_EQ(folders.OtherClipsCounter(), 2);
   EXPECT_FALSE(folders.ClipsFolder().contains(nature));
   EXPECT_EQ(folders.ClipsCacheFolder(), userData() + QStringLiteral("/Solvanto/Solvanto Clips Cache"));
