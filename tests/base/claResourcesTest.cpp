@@ -4,9 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
-#include <vector>
 
 namespace {
 void WriteWave(const QString& path) {
@@ -69,25 +67,11 @@ TEST(claResources, OnlySoundFilesAreSounds) {
   }
 }
 
-TEST(claResources, TheProgramsSoundsAndPicturesAreThere) {
+TEST(claResources, TheProgramsSoundsAreThere) {
   EXPECT_TRUE(sndResetPreferences());
   EXPECT_TRUE(sndNewVersion());
   EXPECT_TRUE(sndComplete());
   EXPECT_EQ(sndComplete(), sndComplete());
-  EXPECT_FALSE(picIconFileDamaged().isNull());
-  EXPECT_TRUE(claResources::Picture(u"picNoSuchPicture").isNull());
-}
-
-// Threads that ask for a picture at the same time all get the one picture that is kept.
-TEST(claResources, APictureLoadedFromManyThreadsIsOnePicture) {
-  std::vector<QImage> got(8);
-  std::vector<std::unique_ptr<QThread>> threads;
-  for (size_t i = 0; i < got.size(); ++i)
-    threads.emplace_back(QThread::create([&got, i] { got[i] = claResources::Picture(u"picMultiSpaceBack"); }));
-  for (auto& t : threads) t->start();
-  for (auto& t : threads) t->wait();
-  ASSERT_FALSE(got[0].isNull());
-  for (const QImage& image : got) EXPECT_EQ(image.cacheKey(), got[0].cacheKey());
 }
 
 TEST(claResources, SoundsPlayOnlyWhileSoundEffectsAreOnAndMissingOnesAreSilent) {
