@@ -1,3 +1,4 @@
+#include "Multilingual.h"
 #include "claHost.h"
 #include "claResources.h"
 #include "claTestUserInterface.h"
@@ -100,6 +101,7 @@ TEST(claResources, QuestionsCaptionEmptyButtonsFromTheLanguageTable) {
     }
     QStringList seen;
   };
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER) + QStringLiteral("/Multilingual/01 en/strings.txt"));
   claHost host;
   auto ui = std::make_unique<Captions>();
   Captions* captions = ui.get();
@@ -108,4 +110,5 @@ TEST(claResources, QuestionsCaptionEmptyButtonsFromTheLanguageTable) {
   EXPECT_EQ(captions->seen, QStringList({QStringLiteral("OK"), QStringLiteral("Cancel")}));
   host.Question(QStringLiteral("Go?"), QString(), QStringLiteral("Replace"), QStringLiteral("Keep"));
   EXPECT_EQ(captions->seen, QStringList({QStringLiteral("Replace"), QStringLiteral("Keep")}));
+  Multilingual::LoadLanguageText(u"");
 }
