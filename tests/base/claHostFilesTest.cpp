@@ -1,3 +1,4 @@
+#include "Multilingual.h"
 #include "claException.h"
 #include "claHost.h"
 #include "claTestUserInterface.h"
@@ -30,7 +31,14 @@ class HostFiles : public ::testing::Test {
     QFile f(Path(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
   }
-  void SetUp() override { TestUserInterface().Clear(); }
+  void SetUp() override {
+    TestUserInterface().Clear();
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER) + QStringLiteral("/Multilingual/01 en/strings.txt"));
+  }
+  void TearDown() override {
+    Multilingual::LoadLanguageText(u"");
+    TestUserInterface().Clear();
+  }
 };
 }  // namespace
 
