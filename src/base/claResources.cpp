@@ -16,7 +16,10 @@ bool IsSoundFile(const QByteArray& header) {
 }
 }  // namespace
 
-QImage claResources::Picture(QStringView name) { return claBuiltInPicture(name.toString() + QStringLiteral(".png")); }
+QImage claResources::Picture(QStringView name) {
+  const QString file = name.toString() + QStringLiteral(".png");
+  return claBuiltInPicture(file);
+}
 
 std::shared_ptr<const claSoundFile> claSoundResource::Get(const QString& folder) {
   QMutexLocker lock(&mMutex);
