@@ -164,6 +164,9 @@ qint64 claHost::DeleteFolder(const QString& item, bool continueOnError) {
         files << child;
     }
     if (ec) return ec.value();
+    // In name order, so that what a stop leaves behind does not depend on the file system's order.
+    files.sort();
+    folders.sort();
     for (const QString& file : files) {
       std::error_code removeError;
       fs::remove(FsPath(file), removeError);

@@ -12,6 +12,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,20 +167,39 @@ TEST_F(HostFiles, DeleteFolderRemovesLinksNotWhatTheyPointTo) {
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("plain.txt"))));
 }
 
+namespace {
+// Makes `file` undeletable: by its folder's permissions, or for root (whom permissions do not stop)
+// by the file system's immutable flag. False where neither works.
+bool LockFile(const QString& file, bool lock) {
+  if (::geteuid() != 0) {
+    const QString folder = QFileInfo(file).absolutePath();
+    const auto rx = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    return QFile::setPermissions(folder, lock ? rx : rx | QFileDevice::WriteOwner);
+  }
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+}  // namespace
+
 TEST_F(HostFiles, DeleteFolderStopsOrGoesOnAtAnUndeletableEntry) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root deletes everything";
   for (const bool goOn : {false, true}) {
     Write(QStringLiteral("t/locked/a.txt"), "a");
     Write(QStringLiteral("t/b.txt"), "b");
     Write(QStringLiteral("t/sub/c.txt"), "c");
-    QFile::setPermissions(Path(QStringLiteral("t/locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString locked = Path(QStringLiteral("t/locked/a.txt"));
+    if (!LockFile(locked, true)) GTEST_SKIP() << "no way to make a file undeletable here";
     const qint64 code = claHost::DeleteFolder(Path(QStringLiteral("t")), goOn);
+    LockFile(locked, false);
     EXPECT_NE(code, 0) << goOn;
-    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("t/locked/a.txt")))) << goOn;
+    EXPECT_TRUE(QFileInfo::exists(locked)) << goOn;
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("t/b.txt")))) << "files go before folders";
     EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("t/sub"))), !goOn) << goOn;
-    QFile::setPermissions(Path(QStringLiteral("t/locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ExeOwner);
     EXPECT_EQ(claHost::DeleteFolder(Path(QStringLiteral("t")), false), 0);
   }
 }
