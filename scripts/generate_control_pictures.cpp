@@ -1,8 +1,9 @@
 // Draws the pictures of the small custom controls (mini button backgrounds, window toolbar add
 // icon, media file button icons), the glyphs of the form control previews, the captcha's stand-in
 // pictures, the arrows and default buttons of slide-show areas, the blog and guestbook placeholders,
-// the locked-item mark, the marker of a picture list whose picture is missing, the palette's item
-// tools and the project list's row pictures at double resolution and writes them as PNG files. Run once when
+// the locked-item mark, the marker of a picture list whose picture is missing, the mark of a
+// picture that cannot be decoded, the Open Recent entries' mark, the palette's item tools and the
+// project list's row pictures at double resolution and writes them as PNG files. Run once when
 // a picture's look changes; the program loads the committed files and never draws them itself.
 //
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
@@ -541,6 +542,37 @@ QImage ToolIcon(const char* kind) {
   return image;
 }
 
+// What a picture that cannot be decoded shows: a sheet with a red cross, 16 x 16 points.
+QImage IconFileDamaged() {
+  QImage image = NewPicture(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(120, 120, 120), 1.5));
+  p.setBrush(QColor(245, 245, 245));
+  p.drawRect(QRectF(6.5, 3.5, 19, 25));
+  p.setPen(QPen(QColor(210, 30, 30), 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(10, 9), QPointF(22, 23));
+  p.drawLine(QPointF(22, 9), QPointF(10, 23));
+  return image;
+}
+
+// The mark beside each Open Recent entry: a document sheet with a folded corner and a small clock,
+// 16 x 16 points in dark grey.
+QImage RecentsMenuIcon() {
+  QImage image = NewPicture(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(70, 70, 70);
+  p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(18, 3), QPointF(24, 9), QPointF(24, 28), QPointF(5, 28)}));
+  p.drawPolyline(QPolygonF({QPointF(18, 3), QPointF(18, 9), QPointF(24, 9)}));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(21, 22), 8, 8);
+  p.drawPolyline(QPolygonF({QPointF(21, 17), QPointF(21, 22), QPointF(25, 24)}));
+  return image;
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc < 2) {
@@ -563,6 +595,8 @@ int main(int argc, char** argv) {
   ok &= Save(IconBack(), folder, "picMiniButtonIconBack.png");
   ok &= Save(IconButtonFile(), folder, "picIconButtonFile.png");
   ok &= Save(IconNoFile(), folder, "picIconNoFile.png");
+  ok &= Save(IconFileDamaged(), folder, "picIconFileDamaged.png");
+  ok &= Save(RecentsMenuIcon(), folder, "picRecentsMenuIcon.png");
   ok &= Save(MultiSpaceArrow(true), folder, "picMultiSpaceBack.png");
   ok &= Save(MultiSpaceArrow(false), folder, "picMultiSpaceForward.png");
   ok &= Save(MenuImageBoxArrow(true), folder, "picMenuImageBoxBack.png");

@@ -14,6 +14,8 @@ packages=(
   libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcrypt-dev
+  # The installed-font catalogue's PostScript names.
+  libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.

@@ -32,6 +32,8 @@
 #include "winPerform.h"
 #include "claDesktopNotifications.h"
 #include "claLogindSleepInhibitor.h"
+#include "claSoundEffectOutput.h"
+#include "winProtocol.h"
 #include "claProgramError.h"
 
 #include <QEvent>
@@ -122,6 +124,7 @@ claApplication::claApplication(int& argc, char** argv)
   // The desktop's services: idle-sleep inhibition for jobs, notifications at the end of a publish.
   SetSleepInhibitor(std::make_shared<claLogindSleepInhibitor>());
   SetUserNotifications(std::make_shared<claDesktopNotifications>());
+  SetSoundOutput(std::make_shared<claSoundEffectOutput>());
   // MetaTagsEditor stays empty until the meta tags window exists: the button then does nothing.
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
 }
@@ -261,6 +264,12 @@ bool claApplication::UseOldTextEditor() const {
 
 bool claApplication::DebugMode() const { return const_cast<claApplication*>(this)->Preferences().DebugMode; }
 
+bool claApplication::SoundEffects() const { return const_cast<claApplication*>(this)->Preferences().SoundEffects; }
+
+void claApplication::AddToProtocol(const QString& line) {
+  if (DebugMode()) winProtocol::Instance(true)->Append(line);
+}
+
 bool claApplication::AlignmentGuidesUse() const {
   return const_cast<claApplication*>(this)->Preferences().AlignmentGuidesUse;
 }
@@ -276,8 +285,9 @@ bool claApplication::ShowBuildError(const claBuildErrorReport& report, QString* 
 QString claApplication::GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile,
                                                   claProject* project, bool& changed, const QString& name,
                                                   bool isFolder) {
-  const QString found = ResolveSaveInfo(saveInfo, projectFile);
-  if (!found.isEmpty()) return found;
+  // An item that is there but cannot be read is located again like a missing one.
+  const QString found = GetRelativeFile(saveInfo, projectFile);
+  if (!found.isEmpty() && SecurityScopeStart(found)) return found;
 
   ItemChooserRequest request;
   request.folder = isFolder;

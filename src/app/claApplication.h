@@ -80,6 +80,9 @@ class claApplication : public QApplication, public claHost {
   bool ShowDistanceMeasurements() const override;
   bool UseOldTextEditor() const override;
   bool DebugMode() const override;
+  bool SoundEffects() const override;
+  // Into the protocol log window (made at the first line) while the debug preference is on.
+  void AddToProtocol(const QString& line) override;
   bool ShowBuildError(const claBuildErrorReport& report, QString* value) override;
   // The preferences PathLastProject and the lists of earlier publish targets.
   QString PathLastProject() const override;

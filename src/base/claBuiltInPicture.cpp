@@ -18,11 +18,14 @@ QImage claBuiltInPicture(QStringView fileName) {
     const auto found = cache.constFind(name);
     if (found != cache.constEnd()) return *found;
   }
-  // Decoded outside the lock: two threads asking at once both decode, and one result is kept.
+  // Decoded outside the lock: two threads asking at once both decode, and the first result kept is
+  // what both get, so every caller shares one picture.
   QImage picture(ResourcePath(fileName));
   if (picture.isNull()) return {};
   picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QMutexLocker lock(&mutex);
+  const auto found = cache.constFind(name);
+  if (found != cache.constEnd()) return *found;
   return *cache.insert(name, picture);
 }
 

@@ -1,6 +1,7 @@
 #include "claFontList.h"
+#include "claFontSource.h"
 
-#include <QFontDatabase>
+#include <QRegularExpression>
 #include <QMutex>
 
 namespace {
@@ -35,20 +36,44 @@ std::optional<QString> claFontList::FontName(const QString& psName) const {
   return it->value;
 }
 
-std::shared_ptr<const claFontList> claFontList::FromSystem() {
-  auto list = std::make_shared<claFontList>();
-  const QStringList families = QFontDatabase::families();
-  for (const QString& family : families) {
-    list->Add(family, family, family);
-    for (const QString& style : QFontDatabase::styles(family)) {
-      // "Regular" and "Normal" are the family itself, not a face name anybody writes.
-      if (style.compare(QLatin1String("Regular"), Qt::CaseInsensitive) == 0 ||
-          style.compare(QLatin1String("Normal"), Qt::CaseInsensitive) == 0)
-        continue;
-      const QString face = family + QLatin1Char(' ') + style;
-      list->Add(face, face, family);
+void claFontList::Clear() {
+  mPsName.clear();
+  mFamily.clear();
+  mName.clear();
+}
+
+QString claFontList::FaceLabel(const QString& faceName) {
+  static const QRegularExpression bold(QStringLiteral(" Bold"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression italic(QStringLiteral("Italic"), QRegularExpression::CaseInsensitiveOption);
+  // The blank in front lets a name that begins with "Bold" lose that word too.
+  QString label = QLatin1Char(' ') + faceName;
+  label.remove(bold);
+  label.remove(italic);
+  return label.trimmed();
+}
+
+void claFontList::CollectFonts(claFontList& list, const claFontSource& source) {
+  list.Clear();
+  for (const QString& family : source.Families()) {
+    const std::optional<QString> opened = source.FontForFamily(family);
+    if (!opened) continue;  // a family that opens no font of its own is not offered at all
+    // The family entry replaces whatever an earlier face of the same display name wrote.
+    list.mName.insert(Fold(*opened), Names{*opened, family});
+    list.mPsName.insert(Fold(family), Names{family, family});
+    list.mFamily.insert(Fold(family), Names{family, family});
+    for (const claFontSource::Face& face : source.Faces(family)) {
+      const QString label = FaceLabel(face.Name);
+      if (label.isEmpty() || face.PostScriptName.isEmpty()) continue;
+      const QString name = family + QLatin1Char(' ') + label;
+      if (list.mPsName.contains(Fold(name)) || list.mName.contains(Fold(face.PostScriptName))) continue;
+      list.Add(name, face.PostScriptName, family);
     }
   }
+}
+
+std::shared_ptr<const claFontList> claFontList::FromSystem() {
+  auto list = std::make_shared<claFontList>();
+  CollectFonts(*list, *claFontSource::System());
   return list;
 }
 

@@ -5,11 +5,14 @@
 #include <memory>
 #include <optional>
 
+class claFontSource;
+
 // The catalogue of installed fonts that text styles consult for CSS names and for drawing.
 //
 // Three tables, keyed without regard to letter case: a font name (a family, or a face written as
-// the family, a blank and the style) to its PostScript name and to its family, and a PostScript
-// name back to the font name. A family maps to itself in the first two.
+// the family, a blank and the style without its bold and italic words) to its PostScript name and
+// to its family, and a PostScript name back to the font name. A family maps to itself in the first
+// two; the face the system opens for the family's name maps back to the family.
 //
 // One catalogue is current for the whole program. It is built from the system's font database on
 // first use and then only read, also from build threads; tests install a fixed one.
@@ -21,9 +24,20 @@ class claFontList {
   std::optional<QString> FontFamily(const QString& name) const;
   std::optional<QString> FontName(const QString& psName) const;
   qsizetype Count() const { return mPsName.size(); }
+  // How many PostScript names are known; what a font activation compares before and after.
+  qsizetype NameCount() const { return mName.size(); }
+  void Clear();
 
-  // The system's families and their faces. PostScript names are not offered by Qt, so every font
-  // name stands for its own PostScript name.
+  // Rebuilds `list` whole from `source`. Every family that opens a font of its own is a name; each
+  // further face is a name of the family, a blank and the face's label: its style with every
+  // " Bold" and "Italic" taken out (faces that are only bold or italic get no name of their own).
+  // Of faces with the same label, and for a PostScript name already known, the first one listed
+  // wins. Nothing is sorted: names come family by family in the source's order.
+  static void CollectFonts(claFontList& list, const claFontSource& source);
+  // The label a face name gives: "Light Italic" -> "Light", "Bold Condensed" -> "Condensed".
+  static QString FaceLabel(const QString& faceName);
+
+  // The catalogue of this computer's fonts (fontconfig), collected once when first asked for.
   static std::shared_ptr<const claFontList> FromSystem();
 
   static std::shared_ptr<const claFontList> Current();

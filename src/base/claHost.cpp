@@ -1,6 +1,7 @@
 #include "claHost.h"
 
 #include "claErrorMessage.h"
+#include "Multilingual.h"
 #include "claException.h"
 #include "claProgramError.h"
 #include "claSystemServices.h"
@@ -113,7 +114,27 @@ std::shared_ptr<claMainThreadExecutor> claHost::ErrorExecutor() const {
 
 bool claHost::Question(const QString& message, const QString& explanation, const QString& actionCaption,
                        const QString& cancelCaption) {
-  return mUserInterface->ShowQuestion(message, explanation, actionCaption, cancelCaption);
+  return mUserInterface->ShowQuestion(
+      message, explanation, actionCaption.isEmpty() ? Multilingual::GetString(QStringLiteral("ButtonOK")) : actionCaption,
+      cancelCaption.isEmpty() ? Multilingual::GetString(QStringLiteral("ButtonCancel")) : cancelCaption);
+}
+
+void claHost::AddToProtocol(const QString& line) {
+  if (DebugMode()) qInfo("%s", qUtf8Printable(line));
+}
+
+void claHost::PlaySound(const std::shared_ptr<const claSoundFile>& sound, bool evenWhenOff) {
+  if (!evenWhenOff && !SoundEffects()) return;
+  QMutexLocker lock(&mMutex);
+  std::shared_ptr<claSoundOutput> output = mSoundOutput;
+  lock.unlock();
+  // A sound file that is missing is no reason to stop what asked for it.
+  if (sound && output) output->Play(*sound);
+}
+
+void claHost::SetSoundOutput(std::shared_ptr<claSoundOutput> output) {
+  QMutexLocker lock(&mMutex);
+  mSoundOutput = std::move(output);
 }
 
 void claHost::Beep() { mUserInterface->Beep(); }

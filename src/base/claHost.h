@@ -12,6 +12,7 @@
 #include "claSystemServices.h"
 
 class QTemporaryDir;
+class QSaveFile;
 class claClipboard;
 class claDragItemStore;
 class claFontUi;
@@ -49,9 +50,18 @@ class claHost {
   virtual void Error(const QString& text);
   // The error message of the latest Error, kept until the next one.
   std::shared_ptr<claMainThreadExecutor> ErrorExecutor() const;
+  // A modal question; main thread only. An empty caption is the language table's "ButtonOK" for
+  // the action and "ButtonCancel" for the cancel button. True when the action was chosen.
   bool Question(const QString& message, const QString& explanation, const QString& actionCaption,
-                const QString& cancelCaption);
+                const QString& cancelCaption = {});
   void Beep();
+  // Appends a line to the protocol log while the debug preference is on; nothing otherwise (the log
+  // is not even made). Main thread. The default host writes the line to the program's log output.
+  virtual void AddToProtocol(const QString& line);
+  // Plays a sound effect while the user's sound effects are on (`evenWhenOff`: whatever that
+  // setting); a missing sound or a host without a player is silent. Main thread.
+  void PlaySound(const std::shared_ptr<const claSoundFile>& sound, bool evenWhenOff = false);
+  void SetSoundOutput(std::shared_ptr<claSoundOutput> output);
   // The message boxes; the default logs and answers with the default button.
   claUserInterface& UserInterface() const { return *mUserInterface; }
   void SetUserInterface(std::unique_ptr<claUserInterface> ui);
@@ -102,21 +112,53 @@ class claHost {
   virtual QString LongVersion() const;
   virtual QString ShortVersion() const;
 
-  // Copies a file, or a folder with everything in it (".DS_Store" items and symbolic links are
-  // skipped), keeping modification dates. Into an existing destination folder it goes under
-  // `newName`, or the source's name when that is empty; an existing destination file is replaced
-  // (or, with `newName`, the copy goes beside it); a missing destination is the copy itself, or
-  // with `newName` the copy goes beside it. Throws claIOException when anything cannot be copied.
+  // Copies a file, or a folder with everything in it, keeping modification dates. Into an existing
+  // destination folder it goes under `newName`, or the source's name when that is empty; an existing
+  // destination file is replaced (with `newName`, the copy goes beside it and the old file is removed
+  // once the copy is complete); a missing destination is the copy itself, or with `newName` the copy
+  // goes beside it. ".DS_Store" items are left out, links are copied as links, devices and pipes are
+  // skipped; a folder's entries are listed once before they are copied. Each file is streamed into a
+  // file beside its target and renamed over it when complete. A folder copied into its own tree is
+  // refused. Throws claIOException when anything cannot be copied; what was copied stays.
   static void CopyFile(const QString& source, const QString& destination, const QString& newName);
+  // Deletes a file, or a folder with everything in it; links are deleted as links, never followed.
+  // Answers 0, or the system's error number of the first delete that failed; `continueOnError`
+  // false stops there, true deletes all it can (the folders holding what failed remain). A missing
+  // item is 0.
+  static qint64 DeleteFolder(const QString& item, bool continueOnError);
+  // The first of "name", "name 1", "name 2" ... that nothing in `folder` is called, the last
+  // extension kept, or replaced by `extension` when that is given (a name without one gets none).
+  // Empty only when a million candidates are all taken.
+  static QString GetNotUsedName(const QString& name, const QString& folder, const QString& extension = {});
+  // Opens `file` for writing through a file beside it that commit() renames over it, so a failed
+  // write never damages the old file. Null when the file cannot be written: the user has been told
+  // why ("AppFileSaveErrorNoPermissions", or "AppFileSaveError" with the error number). Any thread.
+  static std::unique_ptr<QSaveFile> CreateBinaryStream(const QString& file, bool overwrite);
+
+  // Asks whether a project file of an earlier format may be overwritten (it then no longer opens in
+  // the versions that wrote it); true when the user allows it. Main thread.
+  bool GetAllowOverwiteEarlierVersionFile(const QString& fileName);
+
   // --- Files and folders a project refers to (alias pages).
+  // The stored reference of `item`: its path relative to the folder of `projectFile`, one "../" per
+  // level up, each name percent-encoded, a folder ending in "/"; the item's "file:///" address
+  // when the project file does not exist yet. Names compare as the file system does (with case).
+  static QString GetRelativePath(const QString& item, const QString& projectFile);
   // The existing file or folder that a stored reference names: a path relative to the folder of
-  // `projectFile`, an absolute path (older projects) or a "file:" address; empty when the reference
-  // is empty or names nothing that exists (a relative one also when the project has no file yet).
-  static QString ResolveSaveInfo(const QString& saveInfo, const QString& projectFile);
-  // Resolves the reference and, when its target is missing, may ask the user to locate it (a
-  // folder chooser when `isFolder`, titled with `name` when that is not empty); a choice sets
-  // `changed` and is the answer. Empty when nothing was found or chosen; `changed` stays as it was
-  // unless the user chose. Main thread only. The default host cannot ask anybody: it only resolves.
+  // `projectFile` (percent-encoded, or plain as earlier versions wrote it), an absolute path (older
+  // projects) or a "file:" address; empty when the reference is empty or names nothing that exists
+  // (a relative one also when the project has no file yet).
+  static QString GetRelativeFile(const QString& reference, const QString& projectFile);
+  static QString ResolveSaveInfo(const QString& saveInfo, const QString& projectFile);  // GetRelativeFile
+  // Whether a resolved item may be used (it can be read); Stop ends that use. Nothing more is
+  // needed where there are no sandbox bookmarks.
+  static bool SecurityScopeStart(const QString& item);
+  static void SecurityScopeStop(const QString& item);
+  // Resolves the reference and, when its target is missing or unreadable, may ask the user to
+  // locate it (a folder chooser when `isFolder`, titled with `name` when that is not empty); a
+  // choice sets `changed` and is the answer. Empty when nothing was found or chosen; `changed`
+  // stays as it was unless the user chose. Main thread only. The default host cannot ask anybody:
+  // it only resolves.
   virtual QString GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile, claProject* project,
                                             bool& changed, const QString& name, bool isFolder);
 
@@ -136,8 +178,10 @@ class claHost {
   virtual std::shared_ptr<const claUiColor> UiColor() const;
   // Which in-place editor text items use: their own on the canvas (true), or the web text editor.
   virtual bool UseOldTextEditor() const { return true; }
-  // Diagnostic messages for typed keys.
+  // Diagnostic messages for typed keys, and the protocol log.
   virtual bool DebugMode() const { return false; }
+  // The user's switch for sound effects.
+  virtual bool SoundEffects() const { return false; }
 
   // --- What the build jobs ask of the user and of the program's settings.
   // The save dialog whose chosen name is an export's target folder: opens in `startFolder` (when
@@ -208,6 +252,7 @@ class claHost {
   std::shared_ptr<claDragItemStore> mDragItem;
   std::shared_ptr<claSleepInhibitor> mSleepInhibitor;
   std::shared_ptr<claUserNotifications> mUserNotifications;
+  std::shared_ptr<claSoundOutput> mSoundOutput;
   QString mLastProgramError;
 };
 

@@ -43,3 +43,16 @@ class claJobSheet {
  public:
   virtual ~claJobSheet() = default;
 };
+
+// A sound effect of the program: the file it plays. Made only for a file that can be opened as a
+// sound, so holding one means there is something to play.
+struct claSoundFile {
+  QString File;
+};
+
+// Plays sound effects on the desktop's audio output; main thread only.
+class claSoundOutput {
+ public:
+  virtual ~claSoundOutput() = default;
+  virtual void Play(const claSoundFile& sound) = 0;
+};

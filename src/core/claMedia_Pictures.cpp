@@ -8,6 +8,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMediaPictureCodec.h"
+#include "claResources.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -25,10 +26,8 @@ qint64 claMedia::PictureDecodings() { return gDecodings.load(); }
 
 QImage claMedia::DamagedFileIcon() {
   static const QImage icon = [] {
-    QImage fromData;
-    const QString path = Host().DataFolder().filePath(QStringLiteral("picIconFileDamaged.png"));
-    if (QFileInfo::exists(path)) fromData.load(path);
-    if (!fromData.isNull()) return fromData.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage resource = picIconFileDamaged();
+    if (!resource.isNull()) return resource;
     // Drawn when the resource is missing: a sheet with a red cross.
     QImage drawn(32, 32, QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);

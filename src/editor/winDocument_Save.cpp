@@ -165,10 +165,7 @@ bool winDocument::Save(const QString& file, bool copy, const QString& suggestedN
     Host().Error(Text("DocumentFileOpenInOtherWindow", QFileInfo(target).fileName()));
     return false;
   }
-  if (OldVersionFileOverwriteWarning &&
-      !Host().Question(Text("AppEarlierVersionWaring", QFileInfo(target).fileName()),
-                       Text("AppEarlierVersionWaringExplanation", QStringLiteral("4.0")), Text("ButtonOK"),
-                       Text("ButtonCancel")))
+  if (OldVersionFileOverwriteWarning && !Host().GetAllowOverwiteEarlierVersionFile(QFileInfo(target).fileName()))
     return false;
   OldVersionFileOverwriteWarning = false;
   // The newest text of an item edited in place lives in the editor page until it is handed over;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -148,4 +149,18 @@ TEST_F(AliasChooser, TheFileDialogShowsTheRequest) {
     if (QWidget* dialog = QApplication::activeModalWidget()) qobject_cast<QDialog*>(dialog)->reject();
   });
   EXPECT_TRUE(claApplication::ShowItemChooser(request).isEmpty());
+}
+
+// A target that is there but cannot be read would copy nothing into the site: it is located anew.
+TEST_F(AliasChooser, AnUnreadableTargetIsAskedForLikeAMissingOne) {
+  QFile locked(temp.path() + QStringLiteral("/site/locked.pdf"));
+  ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+  locked.close();
+  ASSERT_TRUE(locked.setPermissions(QFileDevice::WriteOwner));
+  if (QFileInfo(locked.fileName()).isReadable()) GTEST_SKIP() << "root reads every file";
+  answer = temp.path() + QStringLiteral("/moved/logo.png");
+  claGetAliasFolderItem lookup(&project, QStringLiteral("locked.pdf"), QStringLiteral("Locked"), false);
+  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(lookup.AliasFolderItem, answer);
+  EXPECT_TRUE(lookup.FileChanged);
 }

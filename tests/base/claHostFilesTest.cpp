@@ -1,0 +1,341 @@
+#include "Multilingual.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claTestUserInterface.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+class HostFiles : public ::testing::Test {
+ protected:
+  QTemporaryDir temp;
+  QString Path(const QString& relative) const { return temp.path() + u'/' + relative; }
+  void Write(const QString& relative, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(Path(relative)).absolutePath());
+    QFile f(Path(relative));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QByteArray Read(const QString& relative) const {
+    QFile f(Path(relative));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  void SetUp() override {
+    TestUserInterface().Clear();
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER) + QStringLiteral("/Multilingual/01 en/strings.txt"));
+  }
+  void TearDown() override {
+    Multilingual::LoadLanguageText(u"");
+    TestUserInterface().Clear();
+  }
+};
+}  // namespace
+
+TEST_F(HostFiles, CopyFilePicksItsTargetByWhatTheDestinationIs) {
+  const struct {
+    const char* name;
+    const char* destination;  // created as a folder when it ends in "/", as a file holding "old" otherwise
+    bool createDestination;
+    const char* newName;
+    const char* copy;  // where the bytes must arrive
+    const char* gone;  // what must no longer exist, or ""
+  } cases[] = {
+      {"into a folder", "out/", true, "", "out/a.txt", ""},
+      {"into a folder, renamed", "out/", true, "b.txt", "out/b.txt", ""},
+      {"over a file", "old.txt", true, "", "old.txt", ""},
+      {"beside a file, renamed", "old.txt", true, "b.txt", "b.txt", "old.txt"},
+      {"to a new path", "new.txt", false, "", "new.txt", ""},
+      {"beside a new path, renamed", "new.txt", false, "b.txt", "b.txt", "new.txt"},
+  };
+  for (const auto& c : cases) {
+    temp.remove();
+    ASSERT_TRUE(QDir().mkpath(temp.path()));
+    Write(QStringLiteral("src/a.txt"), "new bytes");
+    const QString dest = QString::fromLatin1(c.destination);
+    if (c.createDestination) {
+      if (dest.endsWith(u'/'))
+        QDir().mkpath(Path(dest));
+      else
+        Write(dest, "old");
+    }
+    claHost::CopyFile(Path(QStringLiteral("src/a.txt")), Path(dest), QString::fromLatin1(c.newName));
+    EXPECT_EQ(Read(QString::fromLatin1(c.copy)), QByteArray("new bytes")) << c.name;
+    if (*c.gone) EXPECT_FALSE(QFileInfo::exists(Path(QString::fromLatin1(c.gone)))) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(Path(QString::fromLatin1(c.copy)) + QStringLiteral(".copying"))) << c.name;
+  }
+}
+
+TEST_F(HostFiles, CopyFileCopiesATreeWithDatesLeavingJunkAndKeepingLinksAsLinks) {
+  Write(QStringLiteral("site/index.html"), "<p>");
+  Write(QStringLiteral("site/img/logo.png"), "png");
+  Write(QStringLiteral("site/.DS_Store"), "junk");
+  Write(QStringLiteral("site/img/.ds_store"), "junk");
+  Write(QStringLiteral("outside/secret.txt"), "secret");
+  ASSERT_TRUE(QFile::link(QStringLiteral("../outside"), Path(QStringLiteral("site/away"))));
+  ASSERT_TRUE(QFile::link(QStringLiteral("."), Path(QStringLiteral("site/img/loop"))));
+  const QDateTime old = QDateTime::fromSecsSinceEpoch(1500000000);
+  {
+    QFile f(Path(QStringLiteral("site/index.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  claHost::CopyFile(Path(QStringLiteral("site")), Path(QStringLiteral("copy")), QString());
+  EXPECT_EQ(Read(QStringLiteral("copy/index.html")), QByteArray("<p>"));
+  EXPECT_EQ(Read(QStringLiteral("copy/img/logo.png")), QByteArray("png"));
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("copy/.DS_Store"))));
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("copy/img/.ds_store"))));
+  EXPECT_EQ(QFileInfo(Path(QStringLiteral("copy/index.html"))).lastModified(), old);
+  // Links arrive as links with their own text: the loop is not followed, the outside not copied.
+  const QFileInfo away(Path(QStringLiteral("copy/away")));
+  EXPECT_TRUE(away.isSymLink());
+  EXPECT_EQ(QFile::symLinkTarget(away.absoluteFilePath()), QDir::cleanPath(Path(QStringLiteral("outside"))));
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("copy/img/loop"))).isSymLink());
+}
+
+TEST_F(HostFiles, CopyFileRefusesAFolderIntoItsOwnTree) {
+  Write(QStringLiteral("site/a.txt"), "a");
+  const QString site = Path(QStringLiteral("site"));
+  EXPECT_THROW(claHost::CopyFile(site, site, QString()), claIOException);
+  EXPECT_THROW(claHost::CopyFile(site, site, QStringLiteral("inner")), claIOException);
+  EXPECT_THROW(claHost::CopyFile(site, Path(QStringLiteral("site/deep/er")), QString()), claIOException);
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("site/inner"))));
+  // A sibling whose name merely begins like the source is not inside it.
+  claHost::CopyFile(site, Path(QStringLiteral("site2")), QString());
+  EXPECT_EQ(Read(QStringLiteral("site2/a.txt")), QByteArray("a"));
+}
+
+// A write that fails halfway (the disk fills up) must lose neither the old target nor leave a part
+// of the new one: a file size limit makes the write fail for every user, root included.
+TEST_F(HostFiles, AFailedCopyLeavesTheOldTargetWhole) {
+  Write(QStringLiteral("big.bin"), QByteArray(3 * 1024 * 1024, 'n'));
+  Write(QStringLiteral("target.bin"), "old and precious");
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 1024 * 1024;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  EXPECT_THROW(claHost::CopyFile(Path(QStringLiteral("big.bin")), Path(QStringLiteral("target.bin")), QString()),
+               claIOException);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(Read(QStringLiteral("target.bin")), QByteArray("old and precious"));
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), 2) << "no part of the copy stays behind";
+}
+
+TEST_F(HostFiles, CopyFileStreamsALargeFileWhole) {
+  QByteArray big(5 * 1024 * 1024 + 17, '\0');
+  for (qsizetype i = 0; i < big.size(); ++i) big[i] = char(i * 31 % 251);
+  Write(QStringLiteral("big.bin"), big);
+  claHost::CopyFile(Path(QStringLiteral("big.bin")), Path(QStringLiteral("copy.bin")), QString());
+  EXPECT_EQ(Read(QStringLiteral("copy.bin")), big);
+}
+
+TEST_F(HostFiles, CopyFileSkipsPipes) {
+  Write(QStringLiteral("site/a.txt"), "a");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("site/pipe"))).constData(), 0600), 0);
+  claHost::CopyFile(Path(QStringLiteral("site")), Path(QStringLiteral("copy")), QString());  // would hang on reading it
+  EXPECT_EQ(Read(QStringLiteral("copy/a.txt")), QByteArray("a"));
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("copy/pipe"))));
+}
+
+TEST_F(HostFiles, DeleteFolderRemovesLinksNotWhatTheyPointTo) {
+  Write(QStringLiteral("keep/precious.txt"), "p");
+  Write(QStringLiteral("gone/sub/a.txt"), "a");
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("keep")), Path(QStringLiteral("gone/sub/link"))));
+  EXPECT_EQ(claHost::DeleteFolder(Path(QStringLiteral("gone")), true), 0);
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("gone"))));
+  EXPECT_EQ(Read(QStringLiteral("keep/precious.txt")), QByteArray("p"));
+  EXPECT_EQ(claHost::DeleteFolder(Path(QStringLiteral("missing")), false), 0);
+  EXPECT_EQ(claHost::DeleteFolder(QString(), false), 0);
+  Write(QStringLiteral("plain.txt"), "x");
+  EXPECT_EQ(claHost::DeleteFolder(Path(QStringLiteral("plain.txt")), false), 0);
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("plain.txt"))));
+}
+
+namespace {
+// Makes `file` undeletable: by its folder's permissions, or for root (whom permissions do not stop)
+// by the file system's immutable flag. False where neither works.
+bool LockFile(const QString& file, bool lock) {
+  if (::geteuid() != 0) {
+    const QString folder = QFileInfo(file).absolutePath();
+    const auto rx = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    return QFile::setPermissions(folder, lock ? rx : rx | QFileDevice::WriteOwner);
+  }
+  const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+}  // namespace
+
+TEST_F(HostFiles, DeleteFolderStopsOrGoesOnAtAnUndeletableEntry) {
+  for (const bool goOn : {false, true}) {
+    Write(QStringLiteral("t/locked/a.txt"), "a");
+    Write(QStringLiteral("t/b.txt"), "b");
+    Write(QStringLiteral("t/sub/c.txt"), "c");
+    const QString locked = Path(QStringLiteral("t/locked/a.txt"));
+    if (!LockFile(locked, true)) GTEST_SKIP() << "no way to make a file undeletable here";
+    const qint64 code = claHost::DeleteFolder(Path(QStringLiteral("t")), goOn);
+    LockFile(locked, false);
+    EXPECT_NE(code, 0) << goOn;
+    EXPECT_TRUE(QFileInfo::exists(locked)) << goOn;
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("t/b.txt")))) << "files go before folders";
+    EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("t/sub"))), !goOn) << goOn;
+    EXPECT_EQ(claHost::DeleteFolder(Path(QStringLiteral("t")), false), 0);
+  }
+}
+
+TEST_F(HostFiles, GetNotUsedNameCountsUpFromTheBareName) {
+  for (const char* taken : {"index.html", "index 1.html", "photo.jpg", "photo 1.jpg", "README", "archive.tar.gz",
+                            "Report.pdf"})
+    Write(QString::fromLatin1(taken), "x");
+  const struct {
+    const char* name;
+    const char* extension;
+    const char* expected;
+  } cases[] = {{"index.html", "", "index 2.html"},    {"photo.jpg", "", "photo 2.jpg"},
+               {"free.html", "", "free.html"},        {"report.txt", "pdf", "report.pdf"},
+               {"README", "txt", "README 1"},         {"archive.tar.gz", "", "archive.tar 1.gz"},
+               {".hidden", "", ".hidden"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(claHost::GetNotUsedName(QString::fromLatin1(c.name), temp.path(), QString::fromLatin1(c.extension)),
+              QString::fromLatin1(c.expected))
+        << c.name << " (case counts: Report.pdf does not take report.pdf)";
+}
+
+TEST_F(HostFiles, CreateBinaryStreamWritesBesideAndTellsWhyItCannot) {
+  Write(QStringLiteral("doc.svp"), "old");
+  {
+    std::unique_ptr<QSaveFile> stream = claHost::CreateBinaryStream(Path(QStringLiteral("doc.svp")), true);
+    ASSERT_TRUE(stream);
+    stream->write("new");
+    EXPECT_EQ(Read(QStringLiteral("doc.svp")), QByteArray("old")) << "untouched until committed";
+    ASSERT_TRUE(stream->commit());
+  }
+  EXPECT_EQ(Read(QStringLiteral("doc.svp")), QByteArray("new"));
+  EXPECT_FALSE(claHost::CreateBinaryStream(Path(QStringLiteral("doc.svp")), false));
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages().constLast().contains(QStringLiteral("doc.svp")));
+  if (::geteuid() != 0) {
+    QDir().mkpath(Path(QStringLiteral("ro")));
+    QFile::setPermissions(Path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(claHost::CreateBinaryStream(Path(QStringLiteral("ro/new.svp")), true));
+    EXPECT_EQ(TestUserInterface().Messages().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("ro/new.svp"))));
+    QFile::setPermissions(Path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
+  }
+}
+
+TEST_F(HostFiles, StoredReferencesAreRelativeToTheProjectAndReadBack) {
+  Write(QStringLiteral("Users/user/Site/site.svp"), "p");
+  Write(QStringLiteral("Users/user/Site/logo.png"), "x");
+  Write(QStringLiteral("Users/user/Site/img/a b.png"), "x");
+  Write(QStringLiteral("Users/user/Docs/info.pdf"), "x");
+  Write(QStringLiteral("Users/user/site/other.png"), "x");  // differs from Site only in case
+  const QString project = Path(QStringLiteral("Users/user/Site/site.svp"));
+  const struct {
+    const char* item;
+    const char* reference;
+  } cases[] = {{"Users/user/Site/logo.png", "logo.png"},
+               {"Users/user/Site/img/a b.png", "img/a%20b.png"},
+               {"Users/user/Docs/info.pdf", "../Docs/info.pdf"},
+               {"Users/user/Docs", "../Docs/"},
+               {"Users/user", "../"},
+               {"Users/user/Site", "./"},
+               {"Users/user/site/other.png", "../site/other.png"}};
+  for (const auto& c : cases) {
+    const QString item = Path(QString::fromLatin1(c.item));
+    const QString reference = claHost::GetRelativePath(item, project);
+    EXPECT_EQ(reference, QString::fromLatin1(c.reference)) << c.item;
+    EXPECT_EQ(claHost::GetRelativeFile(reference, project), QDir::cleanPath(item)) << c.item;
+  }
+}
+
+TEST_F(HostFiles, StoredReferencesNameOnlyWhatExists) {
+  Write(QStringLiteral("Site/site.svp"), "p");
+  Write(QStringLiteral("Site/img/a.png"), "x");
+  Write(QStringLiteral("Site/img/100% b.png"), "x");
+  const QString project = Path(QStringLiteral("Site/site.svp"));
+  const QString a = Path(QStringLiteral("Site/img/a.png"));
+  const struct {
+    const char* name;
+    QString reference;
+    QString projectFile;
+    QString found;
+  } cases[] = {
+      {"doubled separators", QStringLiteral("img//a.png"), project, a},
+      {"plain, as earlier versions wrote it", QStringLiteral("img/100% b.png"), project, Path(QStringLiteral("Site/img/100% b.png"))},
+      {"encoded", QStringLiteral("img/100%25%20b.png"), project, Path(QStringLiteral("Site/img/100% b.png"))},
+      {"moved away", QStringLiteral("../Docs/info.pdf"), project, QString()},
+      {"case differs", QStringLiteral("IMG/a.png"), project, QString()},
+      {"a file address", QUrl::fromLocalFile(a).toString(), QString(), a},
+      {"a file address of nothing", QUrl::fromLocalFile(Path(QStringLiteral("gone.png"))).toString(), QString(), QString()},
+      {"relative without a project file", QStringLiteral("img/a.png"), QString(), QString()},
+      {"malformed encoding", QStringLiteral("img/%zz.png"), project, QString()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(claHost::GetRelativeFile(c.reference, c.projectFile), c.found) << c.name;
+  // Without a project file the reference is the item's address, and reads back as the item.
+  const QString address = claHost::GetRelativePath(Path(QStringLiteral("Site/img")), QString());
+  EXPECT_TRUE(address.startsWith(QLatin1String("file:///"))) << address.toStdString();
+  EXPECT_TRUE(address.endsWith(u'/'));
+  EXPECT_EQ(claHost::GetRelativeFile(address, QString()), Path(QStringLiteral("Site/img")));
+}
+
+TEST_F(HostFiles, AnUnreadableReferenceIsNotHandedOut) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  Write(QStringLiteral("Site/site.svp"), "p");
+  Write(QStringLiteral("Site/locked.pdf"), "x");
+  QFile::setPermissions(Path(QStringLiteral("Site/locked.pdf")), QFileDevice::WriteOwner);
+  claHost host;
+  bool changed = false;
+  EXPECT_EQ(host.GetFolderItemFromSaveInfo(QStringLiteral("locked.pdf"), Path(QStringLiteral("Site/site.svp")), nullptr,
+                                           changed, QStringLiteral("Locked"), false),
+            QString());
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(host.GetFolderItemFromSaveInfo(QStringLiteral("site.svp"), Path(QStringLiteral("Site/site.svp")), nullptr,
+                                           changed, QString(), false),
+            Path(QStringLiteral("Site/site.svp")));
+}
+
+TEST_F(HostFiles, OverwritingAnEarlierFormatIsAskedByName) {
+  for (const bool answer : {true, false}) {
+    TestUserInterface().Clear();
+    TestUserInterface().SetQuestionAnswer(answer);
+    EXPECT_EQ(Host().GetAllowOverwiteEarlierVersionFile(QStringLiteral("old site.svp")), answer);
+    ASSERT_EQ(TestUserInterface().Questions().size(), 1);
+    EXPECT_TRUE(TestUserInterface().Questions().constFirst().contains(QStringLiteral("old site.svp")));
+    EXPECT_TRUE(TestUserInterface().Questions().constFirst().contains(QStringLiteral("4.0")));
+  }
+  TestUserInterface().Clear();
+}
+
+// A link where the copy goes must not carry the bytes to wherever it points.
+TEST_F(HostFiles, CopyFileReplacesALinkAtTheTargetInsteadOfWritingThroughIt) {
+  Write(QStringLiteral("a.txt"), "new");
+  Write(QStringLiteral("elsewhere.txt"), "keep");
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("elsewhere.txt")), Path(QStringLiteral("out.txt"))));
+  claHost::CopyFile(Path(QStringLiteral("a.txt")), Path(QStringLiteral("out.txt")), QString());
+  EXPECT_FALSE(QFileInfo(Path(QStringLiteral("out.txt"))).isSymLink());
+  EXPECT_EQ(Read(QStringLiteral("out.txt")), QByteArray("new"));
+  EXPECT_EQ(Read(QStringLiteral("elsewhere.txt")), QByteArray("keep"));
+}
