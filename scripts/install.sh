@@ -17,7 +17,7 @@ packages=(
   # The installed-font catalogue's PostScript names.
   libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core xdotool
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
   php-cli chromium nodejs
   # sitemap.xml is checked against the Sitemaps schema; hugo and ImageMagick are the export

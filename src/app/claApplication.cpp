@@ -145,6 +145,10 @@ QString claApplication::GetAppName(bool) const {
   return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
+float claApplication::GetScalingFactor(const QWidget* window) {
+  return window ? float(window->devicePixelRatioF()) : 1.0f;
+}
+
 claPasswordManager& claApplication::PasswordManager() {
   if (!mPasswordManager)
     mPasswordManager = std::make_unique<claPasswordManager>(std::make_unique<claQtKeychain>(), &winEnterPassword::Ask,
@@ -248,10 +252,10 @@ bool claApplication::event(QEvent* event) {
 }
 
 void claApplication::SetAutosave(std::unique_ptr<claAutosave> autosave) {
+  // The windows learn of the new manager before the old one goes, so none reaches a freed one.
+  winDocument::SetAutosave(autosave.get());
   mAutosave = std::move(autosave);
-  if (!mAutosave) return;
-  mAutosave->Quitting = [this] { return mQuitting; };
-  winDocument::SetAutosave(mAutosave.get());
+  if (mAutosave) mAutosave->Quitting = [this] { return mQuitting; };
 }
 
 qint64 claApplication::UndoDepth() const {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,11 @@ class claApplication : public QApplication, public claHost {
   QString LongVersion() const override;
   // The program's name in title case, as texts and file names show it.
   QString GetAppName(bool flag = false) const;
+  // The build number of this version, which the release notes show.
+  static constexpr qint64 kBuildNumber = 960;
+  qint64 GetNonReleaseVersion() const { return kBuildNumber; }
+  // The ratio of device pixels to drawing units on the window's screen; 1 without a window.
+  static float GetScalingFactor(const QWidget* window);
 
   // The interface language code ("en", "de") for `language` (a locale name; empty for the
   // language the program runs in), taken from the language folder's name; "en" when none fits.
@@ -121,6 +127,43 @@ class claApplication : public QApplication, public claHost {
                         qint64 autosaveId = 0);
   // A new untitled document window with one empty page, shown.
   winDocument* NewFile();
+  // A request to open a file (command line, a later start, Open Recent): read at once once the
+  // start-up has loaded the settings, before that kept in FileToOpen in the order asked; the
+  // start-up opens the queue when it reaches Started.
+  void OpenDocumentEvent(const QString& file);
+  const QStringList& FileToOpen() const { return mFileToOpen; }
+  void ClearFileToOpen() { mFileToOpen.clear(); }
+  // Asks whether the design file `file` goes into the designs folder; on yes copies it there under
+  // a free name with the project extension. The file itself is never moved or renamed. Answers
+  // whether it was copied; a failed copy is told.
+  bool InstallDesign(const QString& file);
+  // The user's designs folder: a design file opened from elsewhere is copied in here. Empty
+  // until the start-up set it.
+  QString DesignsFolder() const { return mDesignsFolder; }
+  void SetDesignsFolder(const QString& folder) { mDesignsFolder = folder; }
+
+  // --- The application's menu commands (claApplication_Menus.cpp).
+  // Registers the commands that need no document on every menu bar: New, Open, Preferences, the
+  // Help pages and release notes, and the Window commands.
+  void AddMenuHandlers();
+  // The Open dialog's filter: project and design files.
+  static QString OpenFileFilter();
+  // Opens the address that the language text `key` gives, followed by the help suffix when
+  // `withSuffix`, in the user's browser. A missing, empty or other than http(s) address opens
+  // nothing (a language file is outside input). Answers whether an address was opened.
+  bool OpenHelpAddress(const QString& key, bool withSuffix);
+  // The release notes of the interface language, with the build number filled in, written into
+  // the run's temporary folder and opened; beeps when there are none.
+  bool ShowReleaseNotes();
+  // The Window commands: every qualifying window minimised; the frontmost one zoomed (or back
+  // from zoomed); every window of the program raised, the active one staying in front.
+  bool WindowMinimize();
+  bool WindowZoom();
+  bool WindowBringAllToFront();
+  // Appended to the manual, tutorial, news and help addresses.
+  QString HelpUrlSuffix;
+  // Opens an address or a file in the desktop's program for it; tests install their own.
+  std::function<void(const QUrl&)> OpenAddress;
   // "Untitled N", counting the untitled documents of the run from 1.
   QString GetNewFilenameSuggestion();
 
@@ -133,6 +176,8 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claGraphicsLibrary> mGraphicsLibrary;
   std::unique_ptr<claPreferences> mPreferences;
   bool mStarted = false;
+  QStringList mFileToOpen;
+  QString mDesignsFolder;
   bool mQuitting = false;
   qint64 mNewFileCounter = 0;
 

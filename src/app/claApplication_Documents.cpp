@@ -42,7 +42,48 @@ qint32 HeaderVersion(const QString& path, QString& error) {
   }
 }
 
+// `name` with the project extension, made free in `folder` by a number: "Shop.svp", "Shop 1.svp".
+QString FreeProjectName(const QDir& folder, const QString& baseName) {
+  const QString extension = winDocument::FileExtension(winDocument::FileType::Project);
+  QString name = baseName + extension;
+  // Bounded: a folder with this many copies of one design is no reason to loop for ever.
+  for (int n = 1; QFileInfo::exists(folder.filePath(name)) && n < 100000; ++n)
+    name = baseName + QLatin1Char(' ') + QString::number(n) + extension;
+  return QFileInfo::exists(folder.filePath(name)) ? QString() : name;
+}
+
 }  // namespace
+
+void claApplication::OpenDocumentEvent(const QString& file) {
+  if (mStarted) {
+    ReadFile(file);
+    return;
+  }
+  mFileToOpen.append(file);
+}
+
+bool claApplication::InstallDesign(const QString& file) {
+  const QFileInfo info(file);
+  if (!Question(Multilingual::GetString(QStringLiteral("AppDesignInstallQuestion"), info.fileName()),
+                Multilingual::GetString(QStringLiteral("AppDesignInstallExplanation")),
+                Multilingual::GetString(QStringLiteral("AppDesignInstallButton")),
+                Multilingual::GetString(QStringLiteral("ButtonCancel"))))
+    return false;
+  auto fail = [this, &info](const QString& reason) {
+    Error(Multilingual::GetString(QStringLiteral("AppDesignInstallError"), info.fileName(), reason));
+    return false;
+  };
+  const QDir designs(mDesignsFolder);
+  if (mDesignsFolder.isEmpty() || !designs.mkpath(QStringLiteral(".")))
+    return fail(QDir::toNativeSeparators(mDesignsFolder));
+  const QString name = FreeProjectName(designs, info.completeBaseName());
+  if (name.isEmpty()) return fail(QDir::toNativeSeparators(mDesignsFolder));
+  // A copy: the user's file stays where it was, under its own name. QFile::copy writes a
+  // temporary beside the target and renames it, so a failed copy leaves no half design.
+  QFile source(file);
+  if (!source.copy(designs.filePath(name))) return fail(source.errorString());
+  return true;
+}
 
 void claApplication::SetWindowsOneInstance(std::unique_ptr<claWindowsOneInstance> guard) {
   mWindowsOneInstance = std::move(guard);
@@ -92,6 +133,16 @@ winDocument* claApplication::ReadFile(const QString& file, bool asDesign, winDoc
   }
   QString error;
   const qint32 version = HeaderVersion(file, error);
+  // A design file opened from elsewhere is offered for the designs folder, and only a readable
+  // one of a version this program reads. One in the designs folder opens like a project, under
+  // its own name.
+  const bool design = !asDesign && info.fileName().endsWith(winDocument::FileExtension(winDocument::FileType::Design));
+  const bool inDesigns = !mDesignsFolder.isEmpty() && QDir::cleanPath(info.absolutePath()) ==
+                                                          QDir::cleanPath(QDir(mDesignsFolder).absolutePath());
+  if (design && !inDesigns && error.isEmpty() && version <= claProjectFile::kFormatVersion) {
+    InstallDesign(info.absoluteFilePath());
+    return nullptr;
+  }
   if (version < 0 && !error.isEmpty()) {
     Host().Error(error);
     return nullptr;

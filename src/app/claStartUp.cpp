@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QStandardPaths>
 #include <cstdio>
 
 namespace {
@@ -41,21 +42,14 @@ int Fail(claApplication& app, const QString& message, int status) {
   return status;
 }
 
-// The Open dialog: project and design files, starting in the folder of the last opened project.
-void FileOpen(claApplication& app) {
-  const QString last = app.PathLastProject();
-  const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
-  const QString filter = QStringLiteral("Solvanto (*.%1 *.%2)")
-                             .arg(winDocument::FileExtension(winDocument::FileType::Project),
-                                  winDocument::FileExtension(winDocument::FileType::Design));
-  const QString file = QFileDialog::getOpenFileName(claWindowMenuWindow::FrontmostWindow(), QString(), folder, filter);
-  if (!file.isEmpty()) app.ReadFile(file);
+// A settings file that could not be read must not be overwritten with the defaults at quit.
+bool& SettingsLoaded() {
+  static bool loaded = false;
+  return loaded;
 }
 
-// The items every window's bar has for the whole program.
-void BindApplicationItems(claApplication& app, claMenuBar& bar) {
-  QObject::connect(bar.Item(QStringLiteral("FileNew")), &QAction::triggered, &bar, [&app] { app.NewFile(); });
-  QObject::connect(bar.Item(QStringLiteral("FileOpen")), &QAction::triggered, &bar, [&app] { FileOpen(app); });
+// What every window's bar fills from the application itself.
+void BindApplicationItems(claMenuBar& bar) {
   claRecentMenu::InstallRecentMenu(bar.Item(QStringLiteral("FileOpenRecent"))->menu());
 }
 
@@ -79,22 +73,19 @@ claWindowMenuWindow* OpenMainWindow(claApplication& app) {
   window->setObjectName(QStringLiteral("winMain"));
   window->setWindowTitle(QStringLiteral("Solvanto"));
 
+  // The application's commands reach every bar; registering them again changes nothing.
+  app.AddMenuHandlers();
   auto* menuBar = new claMenuBar(window);
-  Multilingual::LocalizeMenu(*menuBar, app.GetAppName(false));
-  const QString languageCode = app.Language();
-  menuBar->EnableMenuItems(languageCode);
-  QObject::connect(menuBar, &claMenuBar::MenusAboutToShow, menuBar, [menuBar, languageCode] {
-    menuBar->EnableMenuItems(languageCode);
-    // The commands on a project belong to the document windows; here only Close acts.
+  menuBar->Localize(app.GetAppName(false));
+  claMenuBar::SetLanguageCode(app.Language());
+  menuBar->RunEnablingPass();
+  // The commands on a project belong to the document windows; here only Close acts.
+  QObject::connect(menuBar, &claMenuBar::MenusAboutToShow, menuBar, [menuBar] {
     for (const QString& name : winDocument::WindowCommandNames())
       if (name != QLatin1String("FileClose")) menuBar->Item(name)->setEnabled(false);
     menuBar->Item(QStringLiteral("FileExport"))->setEnabled(false);
   });
-  QObject::connect(menuBar->Item(QStringLiteral("EditPreferences")), &QAction::triggered, menuBar,
-                   [] { winPreferences::ShowShared(); });
-  claWindowMenuWindow::AttachWindowMenu(menuBar->Item(QStringLiteral("WindowMenu"))->menu());
-  window->BindFileClose(menuBar->Item(QStringLiteral("FileClose")));
-  BindApplicationItems(app, *menuBar);
+  BindApplicationItems(*menuBar);
   window->setMenuBar(menuBar);
 
   // The size it opens at when no window size is remembered; the base applies the remembered one.
@@ -108,11 +99,106 @@ claWindowMenuWindow* OpenMainWindow(claApplication& app) {
 }
 
 void AtQuit(claApplication& app) {
-  if (!app.Started()) return;
+  if (!app.Started() || !SettingsLoaded()) return;
   // The controls keep the user's last folder during the run; the record carries it to the next.
   app.Preferences().PathLastComponent = claControlServices::Current().SettingsPathLastComponent();
   app.Preferences().Save();
   if (app.Autosave()) app.Autosave()->Clean();
+}
+
+Sequence Steps(claApplication& app) {
+  Sequence sequence;
+  auto before = [&sequence](const char* name, std::function<void()> run) {
+    sequence.beforeStarted.push_back({QString::fromLatin1(name), std::move(run)});
+  };
+  auto after = [&sequence](const char* name, std::function<void()> run) {
+    sequence.afterStarted.push_back({QString::fromLatin1(name), std::move(run)});
+  };
+  before("menu commands", [&app] {
+    app.AddMenuHandlers();
+    claMenuBar::SetLanguageCode(app.Language());
+    winDocument::BindApplicationItems = [](claMenuBar& bar) { BindApplicationItems(bar); };
+  });
+  before("settings", [&app] {
+    SettingsLoaded() = false;
+    claPreferences& preferences = app.Preferences();
+    preferences.Load();
+    SettingsLoaded() = true;
+    preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
+    claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
+  });
+  before("designs folder", [&app] {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    app.SetDesignsFolder(QDir(data).filePath(app.GetAppName(false) + QStringLiteral("/Designs ") + app.LongVersion()));
+  });
+  // Runs killed before their end left their temporary folders behind.
+  before("temporary folders", [] { claHost::RemoveStaleTempFolders(); });
+  before("autosave", [&app] {
+    const claPreferences& preferences = app.Preferences();
+    auto autosave = std::make_unique<claAutosave>(preferences.PrefFolder);
+    autosave->Period = preferences.Autosave ? int(preferences.AutosaveSeconds * 1000) : 0;
+    app.SetAutosave(std::move(autosave));
+    // The preferences' maintenance button cleans the open documents' unconnected pages.
+    winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
+  });
+  before("Open Recent", [&app] {
+    // A list of the user's kept beside the settings; its entries open like any file.
+    claRecentMenu::SetStore(QDir(app.Preferences().PrefFolder).filePath(QStringLiteral("Recent Documents.json")));
+    claRecentMenu::Load();
+    claRecentMenu::OpenDocument() = [&app](const QString& file) { app.ReadFile(file); };
+    winDocument::AddToRecentMenu = [](const QString& file) { claRecentMenu::AddToRecentMenu(file); };
+  });
+  // The documents of a run that ended without a quit open again.
+  after("autosaved documents", [&app] {
+    if (app.Autosave()) app.Autosave()->LoadAutosaveWindows();
+  });
+  after("files to open", [&app] {
+    bool loading = false;
+    // Read anew each pass: a request that came while an earlier file was read joins the queue.
+    for (qsizetype i = 0; i < app.FileToOpen().size(); ++i) {
+      const QString file = app.FileToOpen().at(i);
+      winDocument* window = nullptr;
+      try {
+        window = app.ReadFile(file);
+      } catch (...) {
+        // One file that cannot be read does not keep the others from opening.
+        app.ProgramError();
+      }
+      if (!window) continue;
+      loading = true;
+      // A file that does not open closes its window unseen: with nothing else open, the start
+      // window shows, so that the program never runs on without a window.
+      std::shared_ptr<claPerformThread> job = window->PerformThread;
+      QObject::connect(window, &QObject::destroyed, &app, [&app, job] {
+        const auto* load = dynamic_cast<const claFileOpenThread*>(job.get());
+        if (load && !load->Loaded() && claWindowMenuWindow::OpenWindows().isEmpty()) OpenMainWindow(app);
+      });
+    }
+    // Read once: a later run of the sequence (there is none in the program) must not open them again.
+    app.ClearFileToOpen();
+    // The start window shows when nothing else opened or is being read.
+    if (!loading && winDocument::DocumentWindows().isEmpty() && claWindowMenuWindow::OpenWindows().isEmpty())
+      OpenMainWindow(app);
+  });
+  return sequence;
+}
+
+QStringList RunSequence(claApplication& app, const Sequence& sequence) {
+  SettingsLoaded() = false;
+  QStringList failed;
+  auto run = [&app, &failed](const Step& step) {
+    try {
+      step.run();
+    } catch (...) {
+      failed << step.name;
+      app.ProgramError(Multilingual::GetString(QStringLiteral("AppStartUpStepFailed"), step.name));
+    }
+  };
+  for (const Step& step : sequence.beforeStarted) run(step);
+  // From here on a request to open a file is read at once; the queue is read below.
+  app.SetStarted(true);
+  for (const Step& step : sequence.afterStarted) run(step);
+  return failed;
 }
 
 int Run(claApplication& app) {
@@ -128,7 +214,8 @@ int Run(claApplication& app) {
       if (handed) return kHandedOver;
       // Nobody answered (a program hanging at its start): this one runs on its own.
     } else {
-      guard->OpenRequested = [&app](const QString& file) { app.ReadFile(file); };
+      // Requests that arrive before the start-up reached Started wait in the queue.
+      guard->OpenRequested = [&app](const QString& file) { app.OpenDocumentEvent(file); };
       guard->FrontRequested = [] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
           if (!window->isVisible() || window->isMinimized() || !qobject_cast<claWindowMenuWindow*>(window)) continue;
@@ -142,51 +229,18 @@ int Run(claApplication& app) {
   if (!app.FindDataFolder()) {
     return Fail(app, QStringLiteral("Solvanto cannot find its data folder beside the program."), 2);
   }
+  // Without any language texts the program would show nothing readable: that start fails.
   try {
     // The interface follows the system's language at every start.
     const QDir multilingual(app.DataFolder().filePath(QStringLiteral("Multilingual")));
-    const QString language = Multilingual::SystemLanguage(multilingual);
-    // The settings load before anything reads them; their messages need the language texts.
-    Multilingual::Initialize(multilingual, language);
-    claPreferences& preferences = app.Preferences();
-    preferences.Load();
-    preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
-    claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
-    // Runs killed before their end left their temporary folders behind.
-    claHost::RemoveStaleTempFolders();
-    auto autosave = std::make_unique<claAutosave>(preferences.PrefFolder);
-    autosave->Period = preferences.Autosave ? int(preferences.AutosaveSeconds * 1000) : 0;
-    app.SetAutosave(std::move(autosave));
-    // The preferences' maintenance button cleans the open documents' unconnected pages.
-    winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
-    // Settings reach their file at quit, and only from a run that had loaded them.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
-    // Open Recent: a list of the user's kept beside the settings; its entries open like any file.
-    claRecentMenu::SetStore(QDir(preferences.PrefFolder).filePath(QStringLiteral("Recent Documents.json")));
-    claRecentMenu::Load();
-    claRecentMenu::OpenDocument() = [&app](const QString& file) { app.ReadFile(file); };
-    winDocument::AddToRecentMenu = [](const QString& file) { claRecentMenu::AddToRecentMenu(file); };
-    winDocument::BindApplicationItems = [&app](claMenuBar& bar) { BindApplicationItems(app, bar); };
-    app.SetStarted(true);
-    // The documents of a run that ended without a quit open again.
-    app.Autosave()->LoadAutosaveWindows();
-    const QStringList files = FilesToOpen(QCoreApplication::arguments());
-    for (const QString& file : files) {
-      winDocument* window = app.ReadFile(file);
-      if (!window) continue;
-      // A file that does not open closes its window unseen: with nothing else open, the start
-      // window shows, so that the program never runs on without a window.
-      std::shared_ptr<claPerformThread> job = window->PerformThread;
-      QObject::connect(window, &QObject::destroyed, &app, [&app, job] {
-        const auto* load = dynamic_cast<const claFileOpenThread*>(job.get());
-        if (load && !load->Loaded() && claWindowMenuWindow::OpenWindows().isEmpty()) OpenMainWindow(app);
-      });
-    }
-    // The start window shows only when nothing else opened.
-    if (files.isEmpty() && winDocument::DocumentWindows().isEmpty()) OpenMainWindow(app);
+    Multilingual::Initialize(multilingual, Multilingual::SystemLanguage(multilingual));
   } catch (const claException& e) {
     return Fail(app, e.Message(), 3);
   }
+  // Settings reach their file at quit, and only from a run that had loaded them.
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
+  for (const QString& file : FilesToOpen(QCoreApplication::arguments())) app.OpenDocumentEvent(file);
+  RunSequence(app, Steps(app));
   return 0;
 }
 }  // namespace claStartUp

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
 class claApplication;
 class claWindowMenuWindow;
 
@@ -9,6 +14,24 @@ namespace claStartUp {
 // request (this one ends with status 0), otherwise the exit status.
 constexpr int kHandedOver = -1;
 int Run(claApplication& app);
+
+// One step of the sequence, named for its report.
+struct Step {
+  QString name;
+  std::function<void()> run;
+};
+// The steps up to Started (settings, autosave, Open Recent ...) and those after it (the autosaved
+// documents, the files asked for or the start window).
+struct Sequence {
+  std::vector<Step> beforeStarted;
+  std::vector<Step> afterStarted;
+};
+// The program's own steps, for Run; tests run them with steps of their own added.
+Sequence Steps(claApplication& app);
+// Runs the steps in order. A step that fails is reported (the program error report names it) and
+// the sequence goes on, so it always reaches Started and opens the files asked for, also those
+// that arrived while it ran. Answers the names of the failed steps.
+QStringList RunSequence(claApplication& app, const Sequence& sequence);
 
 // The program's first window when no document opens at start, with the menu bar (New and Open
 // act; File > Close closes it): a Window-menu window that stands in as the start window and

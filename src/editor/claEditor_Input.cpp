@@ -144,42 +144,26 @@ void claEditor::Event_EnableMenuItems() {
 bool claEditor::Event_ConstructContextualMenu(QMenu* base, int x, int y) {
   if (!Receiver()) return false;
   if (mTextEdit && mTextEdit->isVisible()) mTextEdit->setFocus(Qt::PopupFocusReason);
-  if (mMenuBar) Q_EMIT mMenuBar->MenusAboutToShow();
+  if (mMenuBar) mMenuBar->RunEnablingPass();
   Event_EnableMenuItems();
-  // The menu bar's own entries: one action runs the command from both menus, with the state the
-  // enabling pass above gave it. The menu does not own them, so closing it leaves the bar whole.
-  auto copy = [this, base](const QString& name) {
-    if (!mMenuBar || !mMenuBar->HasItem(name)) return;
-    base->addAction(mMenuBar->Item(name));
-  };
-  for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditPasteAndMatchStyle", "EditClear", "EditDuplicate"})
-    copy(QString::fromLatin1(name));
-  base->addSeparator();
-  copy(QStringLiteral("EditSelectAll"));
-  copy(QStringLiteral("EditDeselectAll"));
-  // Contextual-menu builders leave click data in these two entries; it goes with the menu.
-  QAction* helper = base->addAction(QString());
-  helper->setObjectName(QStringLiteral("claContexualMenuDestructionHelper"));
-  helper->setVisible(false);
-  QPointer<claMenuBar> bar = mMenuBar;
-  QObject::connect(helper, &QObject::destroyed, [bar] {
-    if (!bar) return;
-    for (const char* name : {"EditPaste", "EditDuplicate"})
-      if (bar->HasItem(QString::fromLatin1(name))) bar->Item(QString::fromLatin1(name))->setData(QVariant());
-  });
-  base->addSeparator();
   claContextMenu offered;
   if (mPage)
     mPage->CallConstructContexualMenu(&offered, x, y);
   else if (mArea)
     mArea->CallConstructContexualMenu(&offered, x, y);
+  // Copies of the Edit items, with the state the pass above gave the items; the click data of the
+  // element under the pointer rides in the copies, so it goes with this menu and a later command
+  // from the menu bar never acts on it.
+  if (mMenuBar) mMenuBar->AddContextualMenuEdit(base, offered.ClickData());
+  base->addSeparator();
   for (const claContextMenu::Entry& e : offered.Entries()) {
     if (e.separator) {
       base->addSeparator();
       continue;
     }
     if (e.menuItem) {
-      copy(e.name);
+      // The bar's own item (with its sub-menu), so both run the same command with one state.
+      if (mMenuBar && mMenuBar->HasItem(e.name)) base->addAction(mMenuBar->Item(e.name));
       continue;
     }
     QAction* entry = base->addAction(e.caption);
@@ -187,8 +171,7 @@ bool claEditor::Event_ConstructContextualMenu(QMenu* base, int x, int y) {
     entry->setEnabled(e.enabled);
     QObject::connect(entry, &QAction::triggered, entry, e.action);
   }
-  for (const char* name : {"HelpHelp", "HelpTrevaluxSupport", "HelpAppManual", "HelpTrevaluxNews", "HelpReleaseNotes"})
-    copy(QString::fromLatin1(name));
+  if (mMenuBar) mMenuBar->AddContextualMenuHelp(base);
   return true;
 }
 

@@ -227,7 +227,8 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   static std::function<bool(winDocument&, QPrinter& printer)> PageSetupDialog;
   // A completed save of the document's own file, for the Open Recent menu.
   static std::function<void(const QString& file)> AddToRecentMenu;
-  // Binds the application's own items of a window's menu bar (New, Open); installed at start-up.
+  // Completes a new window's menu bar with what the application fills itself (Open Recent);
+  // installed at start-up.
   static std::function<void(claMenuBar& bar)> BindApplicationItems;
   // ===== end of saving, title, closing, design export and printing
 
@@ -416,11 +417,15 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   static const QStringList& WindowCommandNames();
   // The item names bound to this window's handlers, in binding order.
   const QStringList& MenuHandlerNames() const { return mMenuHandlerNames; }
+  // The window's level of the menu bar's routing: its bound handlers, and the Edit and Arrange
+  // commands, which it passes on to the focused text field or the canvas.
+  bool HasMenuHandler(const QString& name) const override;
   // Runs the handler bound to `name` and answers what it answers; false when none is bound.
-  bool RunMenuHandler(const QString& name);
-  // Enabled states, captions and check marks of the window's items, from the window's state. Run
-  // before a menu opens and before a shortcut is looked up.
+  bool RunMenuHandler(const QString& name) override;
+  // Enabled states, captions and check marks of the window's items, from the window's state. The
+  // menu bar's enabling pass runs it before a menu opens and before a shortcut is looked up.
   void Event_EnableMenuItems();
+  void EnableMenuItems(claMenuBar&) override { Event_EnableMenuItems(); }
 
   // The toolbar: the page toggles "Design", "Code" and "Preview", then "Publish", "Visit", and
   // "Help", "Manual", "News", "Trevalux". Each item is a QAction named like that.

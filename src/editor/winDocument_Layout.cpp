@@ -24,6 +24,7 @@
 #include "claControlPictures.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
+#include "claMenuBar.h"
 #include "claHost.h"
 #include "claPerformThread.h"
 #include "claPage.h"
@@ -748,7 +749,10 @@ bool winDocument::canProjectList_ConstructContextualMenu(QMenu* base, int, int) 
   canActivate_MouseEnter();
   canActivate->GetMenu()->AppendTo(base);
   base->addSeparator();
-  if (ContextMenuHelp) ContextMenuHelp(base);
+  if (ContextMenuHelp)
+    ContextMenuHelp(base);
+  else if (mMainMenu)
+    mMainMenu->AddContextualMenuHelp(base);
   return false;
 }
 

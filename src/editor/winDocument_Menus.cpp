@@ -74,29 +74,6 @@ bool IsTextField(const QWidget* widget) {
          qobject_cast<const QPlainTextEdit*>(widget);
 }
 
-// Qt looks a shortcut up among the enabled actions right after it offered the key to the focus
-// widget (ShortcutOverride). Enabling the window's items at that moment lets a shortcut reach an
-// item exactly when its menu would offer it.
-class ShortcutEnabling : public QObject {
- public:
-  explicit ShortcutEnabling(winDocument* window) : QObject(window), mWindow(window) {
-    qApp->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::ShortcutOverride) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == mWindow) mWindow->Event_EnableMenuItems();
-    return false;
-  }
-
- private:
-  winDocument* mWindow;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -104,17 +81,12 @@ class ShortcutEnabling : public QObject {
 
 void winDocument::CreateMenus() {
   mMainMenu = new claMenuBar(this);
-  Multilingual::LocalizeMenu(*mMainMenu, QCoreApplication::applicationName());
+  mMainMenu->Localize(QCoreApplication::applicationName());
   setMenuBar(mMainMenu);
   // The panels' items carry a check mark for the panel being shown.
   for (const char* name : {"WindowProject", "WindowTools", "WindowProperties"}) MenuItem(Name(name))->setCheckable(true);
-  // Every menu and the canvas's contextual menu share the items, so all of them ask here first.
-  connect(mMainMenu, &claMenuBar::MenusAboutToShow, this, &winDocument::Event_EnableMenuItems);
-  new ShortcutEnabling(this);
-
-  for (const QString& name : claEditor::CommandNames()) {
-    if (QAction* item = MenuItem(name)) connect(item, &QAction::triggered, this, [this, name] { RunEditCommand(name); });
-  }
+  // The bar routes its items to this window (HasMenuHandler, RunMenuHandler) and runs this
+  // window's enabling in its pass before a menu shows or a shortcut fires.
   CreateToolbar();
   AddMenuHandlers();
   if (BindApplicationItems) BindApplicationItems(*mMainMenu);
@@ -134,12 +106,18 @@ void winDocument::BindMenuHandler(const QString& name, std::function<bool()> han
   if (!handler || !item || mMenuHandlers.contains(name)) return;
   mMenuHandlers.insert(name, std::move(handler));
   mMenuHandlerNames.append(name);
-  connect(item, &QAction::triggered, this, [this, name] { RunMenuHandler(name); });
+}
+
+bool winDocument::HasMenuHandler(const QString& name) const {
+  return mMenuHandlers.contains(name) || claEditor::CommandNames().contains(name);
 }
 
 bool winDocument::RunMenuHandler(const QString& name) {
   const auto it = mMenuHandlers.constFind(name);
-  return it != mMenuHandlers.cend() && (*it)();
+  if (it != mMenuHandlers.cend()) return (*it)();
+  if (!claEditor::CommandNames().contains(name)) return false;
+  RunEditCommand(name);
+  return true;
 }
 
 void winDocument::AddMenuHandlers() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <vector>
 
@@ -30,6 +31,12 @@ class claContextMenu {
   const std::vector<Entry>& Entries() const { return mEntries; }
   bool IsEmpty() const { return mEntries.empty(); }
 
+  // What the builder knows of the element under the pointer (a gallery picture, a form element),
+  // for the clipboard and duplicate commands chosen from this menu. It lives as long as the menu.
+  void SetClickData(const QVariant& data) { mClickData = data; }
+  const QVariant& ClickData() const { return mClickData; }
+
  private:
   std::vector<Entry> mEntries;
+  QVariant mClickData;
 };

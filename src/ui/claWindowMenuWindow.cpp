@@ -162,6 +162,24 @@ QWidget* claWindowMenuWindow::FrontmostWindow() {
   return nullptr;
 }
 
+QList<QWidget*> claWindowMenuWindow::WindowsFrontToBack() {
+  TrackActivation();
+  QList<QWidget*> windows;
+  auto add = [&windows](QWidget* widget) {
+    if (widget && widget->isWindow() && widget->isVisible() && !windows.contains(widget)) windows << widget;
+  };
+  add(QApplication::activeWindow());
+  for (const QPointer<QWidget>& widget : std::as_const(ActivationOrder())) add(widget);
+  for (QWidget* widget : QApplication::topLevelWidgets()) add(widget);
+  return windows;
+}
+
+bool claWindowMenuWindow::HasMenuHandler(const QString& name) const { return name == QLatin1String("FileClose"); }
+
+bool claWindowMenuWindow::RunMenuHandler(const QString& name) {
+  return name == QLatin1String("FileClose") && FileClose();
+}
+
 void claWindowMenuWindow::SetStartWindowCloser(std::function<void()> closer) {
   StartWindowCloser() = std::move(closer);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claMenuCommandTarget.h"
+
 #include <QMainWindow>
 #include <functional>
 
@@ -12,7 +14,7 @@ class claWindowMenuItem;
 // is centred on the main screen, and has the File > Close handler.
 //
 // Windows are created with new and delete themselves when closed (WA_DeleteOnClose).
-class claWindowMenuWindow : public QMainWindow {
+class claWindowMenuWindow : public QMainWindow, public claMenuCommandTarget {
   Q_OBJECT
  public:
   explicit claWindowMenuWindow(QWidget* parent = nullptr);
@@ -20,8 +22,13 @@ class claWindowMenuWindow : public QMainWindow {
 
   // The handler of File > Close: closes the window; answers true (command handled).
   virtual bool FileClose();
-  // Connects a File > Close menu item to this window's handler while the window exists.
+  // Connects a File > Close item that no menu bar routes (a window's own shortcut item) to this
+  // window's handler while the window exists.
   void BindFileClose(QAction* fileCloseItem);
+
+  // The window's level of the menu bar's routing: File > Close.
+  bool HasMenuHandler(const QString& name) const override;
+  bool RunMenuHandler(const QString& name) override;
 
   // This window's entry, from its opening to its closing; nullptr otherwise.
   claWindowMenuItem* MenuItem() const { return h; }
@@ -34,6 +41,9 @@ class claWindowMenuWindow : public QMainWindow {
   // The frontmost ordinary window (a non-modal document-like window or modeless dialog; modal
   // dialogs, tool windows and pop-ups are passed over), or nullptr.
   static QWidget* FrontmostWindow();
+  // Every visible top-level window, front to back as far as the activations tell (the windows
+  // never activated follow in Qt's order); minimised ones included.
+  static QList<QWidget*> WindowsFrontToBack();
 
   // Run when a window of this kind opens; the program sets it to close the start window if open.
   static void SetStartWindowCloser(std::function<void()> closer);

@@ -3,7 +3,11 @@
 // or the new file whole, with nothing the next save does not clean.
 #include "AutosaveSite.h"
 #include "Multilingual.h"
+#include "claApplication.h"
 #include "claAutosave.h"
+#include "claPreferences.h"
+#include "claStartUp.h"
+#include "claWindowMenuWindow.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claTestUserInterface.h"
@@ -78,6 +82,26 @@ class Helper {
   QList<QByteArray> mLines;
 };
 
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QString& value)
+      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
+    qputenv(name, value.toUtf8());
+  }
+  ~ScopedEnv() {
+    if (mHad)
+      qputenv(mName, mOld);
+    else
+      qunsetenv(mName);
+  }
+
+ private:
+  const char* mName;
+  bool mHad;
+  QByteArray mOld;
+};
+
 class AutosaveCrash : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +147,54 @@ TEST_F(AutosaveCrash, AKilledRunsDocumentsOpenAgainWithTheirFileChangeMarkAndNam
   EXPECT_TRUE(draft.ContentsChanged());
   EXPECT_EQ(draft.SuggestionName, "Draft");
   EXPECT_EQ(draft.Project()->Information, "draft");
+}
+
+// The program's own start-up, as a user's next start runs it, finds what the killed run left: its
+// documents come back with their file, changed mark and name, and no start window shows.
+TEST_F(AutosaveCrash, TheNextStartOfTheProgramReopensAKilledRunsDocuments) {
+  const ScopedEnv config("XDG_CONFIG_HOME", mDir.filePath("config"));
+  const ScopedEnv data("XDG_DATA_HOME", mDir.filePath("data"));
+  const ScopedEnv dataFolder("SOLVANTO_DATA_DIR", QStringLiteral(SOLVANTO_DATA_FOLDER));
+  claApplication& app = App();
+  app.SetPreferences(std::make_unique<claPreferences>(app.GetAppName(false), app.LongVersion()));
+  const QString prefs = app.Preferences().PrefFolder;
+  ASSERT_TRUE(prefs.startsWith(mDir.path()));
+  const QString file = mDir.filePath("site.svp");
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("on disk"), file, false), claProjectFile::SaveResult::Saved);
+  Helper helper({"autosave", prefs, file, "0"}, mDir.filePath("tmp"));
+  const qint64 savedId = helper.WaitFor("autosaved").split(' ').value(1).toLongLong();
+  const qint64 draftId = helper.WaitFor("autosaved").split(' ').value(1).toLongLong();
+  ASSERT_FALSE(helper.WaitFor("ready").isEmpty()) << helper.Lines().join('\n').toStdString();
+  helper.Kill();
+
+  ASSERT_EQ(claStartUp::Run(app), 0);
+  EXPECT_TRUE(app.Started());
+  winDocument* saved = nullptr;
+  winDocument* draft = nullptr;
+  for (winDocument* w : winDocument::DocumentWindows()) {
+    if (w->AutosaveId == savedId) saved = w;
+    if (w->AutosaveId == draftId) draft = w;
+  }
+  ASSERT_EQ(winDocument::DocumentWindows().size(), 2);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_NE(draft, nullptr);
+  EXPECT_EQ(saved->File, file);
+  EXPECT_TRUE(saved->ContentsChanged());
+  EXPECT_EQ(saved->SuggestionName, "My Site");
+  EXPECT_EQ(saved->Project()->Information, "first");
+  EXPECT_EQ(Marker(file), "on disk");
+  EXPECT_TRUE(draft->File.isEmpty());
+  EXPECT_TRUE(draft->ContentsChanged());
+  EXPECT_EQ(draft->SuggestionName, "Draft");
+  EXPECT_EQ(draft->Project()->Information, "draft");
+  for (claWindowMenuWindow* w : claWindowMenuWindow::OpenWindows())
+    EXPECT_NE(w->objectName(), "winMain") << "the reopened documents stand in for the start window";
+
+  for (winDocument* w : winDocument::DocumentWindows()) delete w;
+  app.SetStarted(false);
+  app.SetAutosave(nullptr);
+  winDocument::SetAutosave(nullptr);
+  app.SetPreferences(nullptr);
 }
 
 TEST_F(AutosaveCrash, AKillDuringACopysWriteKeepsThePreviousCopy) {

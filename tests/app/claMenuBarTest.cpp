@@ -159,3 +159,68 @@ TEST(MenuBar, UndoAndRedoItemsNameTheirStep) {
   EXPECT_TRUE(redo->isEnabled());
   EXPECT_FALSE(undo->isEnabled());
 }
+
+// The table's words are the other desktop's; here Cmd is Ctrl, Option is Alt and Control is Meta.
+TEST(MenuBar, ShortcutsTranslateTheTablesWords) {
+  struct Case {
+    const char* table;
+    const char* ours;
+  };
+  const Case cases[] = {
+      {"Cmd+N", "Ctrl+N"},
+      {"Cmd+Shift+S", "Ctrl+Shift+S"},
+      {"Cmd+Option+F", "Ctrl+Alt+F"},
+      {"Cmd+Shift+Option+V", "Ctrl+Shift+Alt+V"},
+      {"Cmd+Control+F", "Ctrl+Meta+F"},
+      {"Cmd+?", "Ctrl+?"},
+      {"Cmd+,", "Ctrl+,"},
+      {"Cmd+Shift+,", "Ctrl+Shift+,"},
+      {"Cmd+1", "Ctrl+1"},
+      {"", ""},
+      {"Hyper+X", ""},  // a word the table never uses gives no shortcut rather than a wrong one
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(claMenuBar::ShortcutFromTable(c.table), QKeySequence(c.ours, QKeySequence::PortableText)) << c.table;
+}
+
+// Every item carries the table's shortcut and a caption of the language table (never its name),
+// and no two items of one bar answer the same keys.
+TEST(MenuBar, EveryItemHasTheTablesShortcutAndACaption) {
+  Multilingual::LoadLanguageFile(kMultilingual + "/01 en/strings.txt");
+  claMenuBar bar;
+  bar.Localize("Solvanto");
+  QHash<QKeySequence, QString> taken;
+  int withShortcut = 0;
+  for (const claMenuBar::Entry& e : claMenuBar::Entries()) {
+    QAction* item = bar.Item(e.name);
+    if (e.kind == claMenuBar::Kind::Separator) {
+      EXPECT_TRUE(item->isSeparator()) << e.name;
+      continue;
+    }
+    EXPECT_FALSE(item->text().isEmpty()) << e.name;
+    EXPECT_NE(item->text(), QString::fromLatin1(e.name)) << e.name;
+    EXPECT_EQ(item->shortcut(), claMenuBar::ShortcutFromTable(e.shortcut)) << e.name;
+    if (item->shortcut().isEmpty()) continue;
+    ++withShortcut;
+    EXPECT_FALSE(taken.contains(item->shortcut()))
+        << e.name << " and " << taken.value(item->shortcut()).toStdString() << " share a shortcut";
+    taken.insert(item->shortcut(), e.name);
+  }
+  EXPECT_EQ(withShortcut, 42);
+  // The pins of the table that users meet first.
+  const std::pair<const char*, const char*> pins[] = {
+      {"FileNew", "Ctrl+N"},          {"EditUndo", "Ctrl+Z"},       {"EditRedo", "Ctrl+Shift+Z"},
+      {"FileClose", "Ctrl+W"},        {"FileQuit", "Ctrl+Q"},       {"FormatAlignmentGuides", "Ctrl+,"},
+      {"FormatPreview", "Ctrl+B"},    {"ViewDesign", "Ctrl+R"},     {"WindowMinimize", "Ctrl+M"},
+      {"EditPreferences", ""},        {"HelpHelp", "Ctrl+?"},
+  };
+  for (const auto& [name, keys] : pins)
+    EXPECT_EQ(bar.Item(name)->shortcut(), QKeySequence(keys, QKeySequence::PortableText)) << name;
+  EXPECT_EQ(bar.Item("EditUndo")->text(), "Undo");
+  EXPECT_EQ(bar.Item("EditRedo")->text(), "Redo");
+  // Six menus, in the table's order.
+  QStringList menus;
+  for (QAction* title : bar.actions()) menus << title->objectName();
+  EXPECT_EQ(menus, (QStringList{"FileMenu", "EditMenu", "ArrangeMenu", "ViewMenu", "WindowMenu", "HelpMenu"}));
+  EXPECT_EQ(bar.Item("AlignObjectsLeft")->parent(), bar.Item("ArrangeAlignObjects")->menu());
+}

@@ -15,6 +15,10 @@ Outcome RunProgram(const QString& dataFolder) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("SOLVANTO_DATA_DIR", dataFolder);
+  // A session of its own: a test of this process that ran the start-up serves the test's session,
+  // and the program would hand its start over to it.
+  QTemporaryDir runtime;
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
   process.setProcessEnvironment(env);
   process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});

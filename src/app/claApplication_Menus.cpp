@@ -1,0 +1,144 @@
+// The menu commands that need no document: they are asked last, after the focused control and
+// the window (claMenuBar's routing), on every window's bar.
+#include "claApplication.h"
+
+#include "Multilingual.h"
+#include "claMenuBar.h"
+#include "claWindowMenuWindow.h"
+#include "winDocument.h"
+#include "winPreferences.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+// Document windows and modeless dialogs; modal dialogs, sheets, tool windows and pop-ups never.
+bool Qualifies(const QWidget* widget) {
+  if (!widget || !widget->isWindow() || !widget->isVisible()) return false;
+  const Qt::WindowType type = widget->windowType();
+  if (type == Qt::Window) return true;
+  return type == Qt::Dialog && widget->windowModality() == Qt::NonModal;
+}
+
+}  // namespace
+
+void claApplication::AddMenuHandlers() {
+  auto bind = [](const char* name, std::function<bool()> handler) {
+    claMenuBar::SetApplicationHandler(QString::fromLatin1(name), std::move(handler));
+  };
+  bind("FileNew", [this] {
+    NewFile();
+    return true;
+  });
+  bind("FileOpen", [this] {
+    const QString last = PathLastProject();
+    const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+    const QString file =
+        QFileDialog::getOpenFileName(claWindowMenuWindow::FrontmostWindow(), QString(), folder, OpenFileFilter());
+    if (!file.isEmpty()) ReadFile(file);
+    return true;
+  });
+  bind("EditPreferences", [] {
+    winPreferences::ShowShared();
+    return true;
+  });
+  // Kept for the shortcut; the item is never shown.
+  bind("EditFindagain", [] { return true; });
+  bind("HelpHelp", [this] { return OpenHelpAddress(QStringLiteral("HelpHelpUrl"), true); });
+  bind("HelpTrevaluxSupport", [this] { return OpenHelpAddress(QStringLiteral("HelpSupportUrl"), false); });
+  bind("HelpAppManual", [this] { return OpenHelpAddress(QStringLiteral("HelpManualUrl"), true); });
+  bind("HelpAppTutorial", [this] { return OpenHelpAddress(QStringLiteral("HelpTutorialUrl"), true); });
+  bind("HelpAppNews", [this] { return OpenHelpAddress(QStringLiteral("HelpNewsUrl"), true); });
+  bind("HelpReleaseNotes", [this] { return ShowReleaseNotes(); });
+  bind("WindowMinimize", [this] { return WindowMinimize(); });
+  bind("WindowZoom", [this] { return WindowZoom(); });
+  bind("WindowBringAllToFront", [this] { return WindowBringAllToFront(); });
+}
+
+QString claApplication::OpenFileFilter() {
+  // The extensions carry their dot already.
+  return QStringLiteral("Solvanto (*%1 *%2)")
+      .arg(winDocument::FileExtension(winDocument::FileType::Project),
+           winDocument::FileExtension(winDocument::FileType::Design));
+}
+
+bool claApplication::OpenHelpAddress(const QString& key, bool withSuffix) {
+  const QString text = Multilingual::GetString(key).trimmed();
+  // A language file without the key answers the key itself or nothing.
+  if (text.isEmpty() || text == key) return false;
+  const QUrl url(withSuffix ? text + HelpUrlSuffix : text, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    return false;
+  if (OpenAddress)
+    OpenAddress(url);
+  else
+    QDesktopServices::openUrl(url);
+  return true;
+}
+
+bool claApplication::ShowReleaseNotes() {
+  const QString language = Multilingual::LanguageFolder();
+  QFile source(QDir(language).filePath(QStringLiteral("releaseNotes.rtf")));
+  if (language.isEmpty() || !source.open(QIODevice::ReadOnly)) {
+    Beep();
+    return true;
+  }
+  QByteArray content = source.readAll();
+  // The marker is RTF's way of writing "{currentBuild}" as text: backslash-escaped braces.
+  static const QRegularExpression marker(QStringLiteral("\\\\\\{currentBuild\\\\\\}"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  QString text = QString::fromLatin1(content);
+  text.replace(marker, QString::number(GetNonReleaseVersion()));
+  content = text.toLatin1();
+  QSaveFile target(QDir(TempFolder()).filePath(QStringLiteral("releaseNotes.rtf")));
+  if (TempFolder().isEmpty() || !target.open(QIODevice::WriteOnly) || target.write(content) != content.size() ||
+      !target.commit()) {
+    Beep();
+    return true;
+  }
+  const QUrl file = QUrl::fromLocalFile(target.fileName());
+  if (OpenAddress)
+    OpenAddress(file);
+  else
+    QDesktopServices::openUrl(file);
+  return true;
+}
+
+bool claApplication::WindowMinimize() {
+  for (QWidget* window : claWindowMenuWindow::WindowsFrontToBack())
+    if (Qualifies(window)) window->showMinimized();
+  return true;
+}
+
+bool claApplication::WindowZoom() {
+  for (QWidget* window : claWindowMenuWindow::WindowsFrontToBack()) {
+    if (!Qualifies(window)) continue;
+    // Zoom toggles, as a window's zoom button does.
+    if (window->isMaximized())
+      window->showNormal();
+    else
+      window->showMaximized();
+    break;
+  }
+  return true;
+}
+
+bool claApplication::WindowBringAllToFront() {
+  const QList<QWidget*> windows = claWindowMenuWindow::WindowsFrontToBack();
+  // Back to front, so the window that was in front ends in front again.
+  for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+    QWidget* window = *it;
+    if (!Qualifies(window)) continue;
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+  }
+  if (!windows.isEmpty() && Qualifies(windows.first())) windows.first()->activateWindow();
+  return true;
+}

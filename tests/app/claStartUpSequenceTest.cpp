@@ -1,0 +1,186 @@
+// The program's start-up run in this process with folders of the test's own: a failing step is
+// reported and the run still reaches Started and opens the files asked for; files asked for
+// before that wait in order; a design opened from elsewhere is copied into the designs folder.
+#include "AutosaveSite.h"
+#include "Multilingual.h"
+#include "claApplication.h"
+#include "claAutosave.h"
+#include "claException.h"
+#include "claFileOpenThread.h"
+#include "claPreferences.h"
+#include "claProjectFile.h"
+#include "claStartUp.h"
+#include "claTestUserInterface.h"
+#include "claWindowMenuWindow.h"
+#include "winDocument.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value)
+      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
+    qputenv(name, value);
+  }
+  ~ScopedEnv() {
+    if (mHad)
+      qputenv(mName, mOld);
+    else
+      qunsetenv(mName);
+  }
+
+ private:
+  const char* mName;
+  bool mHad;
+  QByteArray mOld;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class StartUpSequence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    TestUserInterface().Clear();
+    winDocument::AskSaveChanges = [](winDocument&) { return winDocument::SaveAnswer::DontSave; };
+    // The record the program would make at its first use, now that the folders are the test's.
+    App().SetPreferences(std::make_unique<claPreferences>(App().GetAppName(false), App().LongVersion()));
+    ASSERT_TRUE(App().Preferences().PrefFolder.startsWith(home.path()));
+  }
+  void TearDown() override {
+    for (winDocument* w : winDocument::DocumentWindows()) {
+      w->SetContentsChanged(false);
+      w->close();
+    }
+    for (claWindowMenuWindow* w : claWindowMenuWindow::OpenWindows()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    winDocument::AskSaveChanges = nullptr;
+    App().SetStarted(false);
+    App().SetAutosave(nullptr);
+    App().SetPreferences(nullptr);
+    App().SetDesignsFolder(QString());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  }
+  QString Site(const char* name, const char* marker) {
+    const QString path = home.filePath(QString::fromLatin1(name));
+    EXPECT_EQ(claProjectFile::Save(*MakeAutosaveSite(QString::fromLatin1(marker)), path, false),
+              claProjectFile::SaveResult::Saved);
+    return path;
+  }
+  static winDocument* WindowOf(const QString& file) {
+    for (winDocument* w : winDocument::DocumentWindows())
+      if (w->File == file) return w;
+    return nullptr;
+  }
+
+  QTemporaryDir home;
+  ScopedEnv config{"XDG_CONFIG_HOME", (home.path() + "/config").toUtf8()};
+  ScopedEnv data{"XDG_DATA_HOME", (home.path() + "/data").toUtf8()};
+};
+
+}  // namespace
+
+TEST_F(StartUpSequence, AFailingStepIsReportedAndTheRunStillOpensTheQueuedFilesInOrder) {
+  const QString first = Site("first.svp", "first");
+  const QString second = Site("second.svp", "second");
+  const QString later = Site("later.svp", "later");
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  App().OpenDocumentEvent(first);
+  claStartUp::Sequence sequence = claStartUp::Steps(App());
+  // A step that breaks, and a request that comes in while the run is under way.
+  sequence.beforeStarted.insert(sequence.beforeStarted.begin() + 1,
+                                {QStringLiteral("broken step"), [] { throw claIOException(QStringLiteral("disk gone")); }});
+  sequence.beforeStarted.push_back({QStringLiteral("a later request"), [&] {
+                                      EXPECT_FALSE(App().Started());
+                                      App().OpenDocumentEvent(second);
+                                      EXPECT_EQ(WindowOf(second), nullptr) << "it waits for Started";
+                                    }});
+
+  const QStringList failed = claStartUp::RunSequence(App(), sequence);
+  EXPECT_EQ(failed, QStringList{"broken step"});
+  ASSERT_EQ(TestUserInterface().ProgramErrors().size(), 1);
+  EXPECT_TRUE(App().Started());
+  // The steps after the broken one ran: the settings were read, autosave is there.
+  EXPECT_NE(App().Autosave(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return WindowOf(first) && WindowOf(second); }));
+  const QList<winDocument*> windows = winDocument::DocumentWindows();
+  EXPECT_LT(windows.indexOf(WindowOf(first)), windows.indexOf(WindowOf(second))) << "in the order asked";
+  for (claWindowMenuWindow* w : claWindowMenuWindow::OpenWindows())
+    EXPECT_NE(w->objectName(), "winMain") << "no start window when files were asked for";
+
+  // Once started, a request opens at once and does not join the queue.
+  App().OpenDocumentEvent(later);
+  EXPECT_TRUE(App().FileToOpen().isEmpty());
+  ASSERT_TRUE(WaitUntil([&] { return WindowOf(later) != nullptr; }));
+}
+
+// The start window shows when nothing was asked for and nothing came back from autosave, also
+// when the settings could not be read.
+TEST_F(StartUpSequence, WithoutFilesTheStartWindowShowsEvenAfterAFailure) {
+  claStartUp::Sequence sequence = claStartUp::Steps(App());
+  for (claStartUp::Step& step : sequence.beforeStarted)
+    if (step.name == QLatin1String("settings")) step.run = [] { throw claIOException(QStringLiteral("unreadable")); };
+  EXPECT_EQ(claStartUp::RunSequence(App(), sequence), QStringList{"settings"});
+  EXPECT_TRUE(App().Started());
+  ASSERT_FALSE(claWindowMenuWindow::OpenWindows().isEmpty());
+  EXPECT_EQ(claWindowMenuWindow::OpenWindows().first()->objectName(), "winMain");
+  // A settings file that could not be read is not overwritten with the defaults at quit.
+  claStartUp::AtQuit(App());
+  EXPECT_FALSE(QFileInfo::exists(App().Preferences().File));
+}
+
+// A design opened from elsewhere goes into the designs folder as a copy; the user's file keeps
+// its place, name and bytes, and no window opens. One in the designs folder opens as it is.
+TEST_F(StartUpSequence, ADesignIsCopiedIntoTheDesignsFolderNeverMoved) {
+  const QString designs = home.filePath("designs");
+  App().SetDesignsFolder(designs);
+  App().SetStarted(true);
+  const QString design = home.filePath("Shop.svd");
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("shop"), design, true), claProjectFile::SaveResult::Saved);
+  const QByteArray bytes = ReadAll(design);
+
+  TestUserInterface().SetQuestionAnswer(false);
+  EXPECT_EQ(App().ReadFile(design), nullptr);
+  EXPECT_FALSE(QDir(designs).exists() && !QDir(designs).isEmpty()) << "declined: nothing copied";
+
+  TestUserInterface().SetQuestionAnswer(true);
+  EXPECT_EQ(App().ReadFile(design), nullptr);
+  EXPECT_EQ(App().ReadFile(design), nullptr);
+  EXPECT_EQ(QDir(designs).entryList(QDir::Files, QDir::Name), (QStringList{"Shop 1.svp", "Shop.svp"}));
+  EXPECT_EQ(ReadAll(QDir(designs).filePath("Shop.svp")), bytes);
+  EXPECT_EQ(ReadAll(design), bytes) << "the user's file stays as it was, where it was";
+  EXPECT_TRUE(winDocument::DocumentWindows().isEmpty());
+
+  // In the designs folder: read as a project, under its own name.
+  const QString inside = QDir(designs).filePath("Inside.svd");
+  ASSERT_TRUE(QFile::copy(design, inside));
+  const int questions = int(TestUserInterface().Questions().size());
+  winDocument* window = App().ReadFile(inside);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(TestUserInterface().Questions().size(), questions);
+  EXPECT_TRUE(QFileInfo::exists(inside));
+  ASSERT_TRUE(WaitUntil([&] { return window->PerformThread && window->PerformThread->IsFinished(); }));
+}
