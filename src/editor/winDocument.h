@@ -37,7 +37,9 @@ class claAutosaveQuit;
 class claContextMenu;
 class claDocumentAutosave;
 class claCodeTextArea;
+class claHtmTextEdit;
 class claHtmlPreview;
+class claNewEditor;
 class claEditor;
 class claMenuBar;
 class claPerformThread;
@@ -271,7 +273,7 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   claWindowButton* canRemove = nullptr;
   claWindowButton* canActivate = nullptr;
   QWidget* canEditorArea = nullptr;
-  QWidget* htmTextEdit = nullptr;  // stands in for the in-place web text editor
+  claHtmTextEdit* htmTextEdit = nullptr;
   QScrollBar* scrEditorVertical = nullptr;
   QScrollBar* scrEditorHorizontal = nullptr;
   QWidget* canToolsArea = nullptr;
@@ -283,7 +285,7 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   QComboBox* popVarSets = nullptr;
   // The tool strips of the code page and the preview page are the build views' (below).
   QWidget* htmlNewWindow = nullptr;  // stands in for the view that takes what the preview opens in a new window
-  QWidget* newEditor = nullptr;  // stands in for the web-based editor view
+  claNewEditor* newEditor = nullptr;
   QComboBox* comZoom = nullptr;
   QTimer timDesigns;  // one-shot, started by the new-file command
   // The palette's content, which the shown page or area fills on every selection change.
