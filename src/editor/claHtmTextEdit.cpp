@@ -4,6 +4,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFont.h"
+#include "claFontTemplates.h"
 #include "claHost.h"
 #include "claHtmTextEditBridge.h"
 #include "claItemText.h"
@@ -314,8 +315,26 @@ void claHtmTextEdit::ExecuteJavaScript(const QString& script) {
 
 void claHtmTextEdit::UpdateSelFont(const QStringList& changed) {
   if (changed.isEmpty() || !mSel) return;
-  const QJsonObject values = claHtmTextEditBridge::SelFontObject(*mSel, changed);
-  if (values.isEmpty()) return;
+  QJsonObject values = claHtmTextEditBridge::SelFontObject(*mSel, changed);
+  claProject* project = mStyledText ? mStyledText->Base() : nullptr;
+  claFontTemplates* templates = project ? &project->FontTemplates() : nullptr;
+  const claFont* tpl = mSelFont->ParentFont;
+  if (!tpl && templates) tpl = templates->GetFont(mSel->HasKey(u"TemplateFont") ? mSel->GetInt(u"TemplateFont") : 0);
+  if (!tpl && templates) tpl = templates->GetFont(0);
+  // The text's link style resolves through the link template and then the selection. The links are
+  // made for this reading only: the selection's style is replaced with every edited item, and a
+  // template left pointing at it would read freed memory later.
+  claFont* link = mStyledText ? &mStyledText->LinkFont() : nullptr;
+  claFont* linkTemplate = templates ? templates->GetFont(-1) : nullptr;
+  claFont* const savedLinkParent = link ? link->ParentFont : nullptr;
+  claFont* const savedTemplateParent = linkTemplate ? linkTemplate->ParentFont : nullptr;
+  if (link && linkTemplate) {
+    link->ParentFont = linkTemplate;
+    linkTemplate->ParentFont = mSelFont.get();
+  }
+  claHtmTextEditBridge::AddInheritedMembers(values, tpl, link, project);
+  if (link) link->ParentFont = savedLinkParent;
+  if (linkTemplate) linkTemplate->ParentFont = savedTemplateParent;
   CallPage(QStringLiteral("setSelFont"), {values});
 }
 

@@ -265,4 +265,35 @@ QJsonObject SelFontObject(const claDynamicVariables& sel, const QStringList& cha
   return o;
 }
 
+void AddInheritedMembers(QJsonObject& values, const claFont* templateFont, const claFont* linkFont,
+                         claProject* project) {
+  claDynamicVariables defaultsStore;
+  const claFont defaults(&defaultsStore, QString(), project, true, true);
+  auto valueOf = [](const claFont& font, const char16_t* key) -> QJsonValue {
+    const claValue v = font.GetAttribute(Key(key));
+    if (QStringView(key) == u"Font") return v.ToString().replace(QChar(13), kCr);
+    if (QStringView(key) == u"Color") return ColorCode(v.ToColor());
+    if (v.IsBoolean()) return v.ToBoolean();
+    if (v.IsInteger()) return static_cast<double>(v.ToInt64());
+    if (v.IsDouble()) return v.ToDouble();
+    return v.ToString();
+  };
+  const claFont& tpl = templateFont ? *templateFont : defaults;
+  const claFont& link = linkFont ? *linkFont : defaults;
+  for (const char16_t* key : {u"Font", u"Bold", u"Italic", u"Underline", u"Strike", u"Size", u"Color"}) {
+    values.insert(QStringLiteral("tpl") + Key(key), valueOf(tpl, key));
+    values.insert(QStringLiteral("link") + Key(key), valueOf(link, key));
+  }
+  values.insert(QStringLiteral("tplLineSpace"), valueOf(tpl, u"LineSpace"));
+  values.insert(QStringLiteral("tplAlignment"), valueOf(tpl, u"Alignment"));
+  for (int level = 1; level <= 6; ++level) {
+    const claFont* found = project ? project->FontTemplates().GetFont(-4 - level) : nullptr;
+    const claFont& headline = found ? *found : defaults;
+    const QString prefix = QStringLiteral("h%1").arg(level);
+    for (const char16_t* key : {u"Font", u"Bold", u"Italic", u"Underline", u"Strike", u"Size", u"Color",
+                                u"LineSpace", u"Alignment"})
+      values.insert(prefix + Key(key), valueOf(headline, key));
+  }
+}
+
 }  // namespace claHtmTextEditBridge

@@ -6,6 +6,7 @@
 #include <optional>
 
 class claDynamicVariables;
+class claFont;
 class claProject;
 
 // What the web text editor view and its page exchange, without the view: reading the page's
@@ -58,5 +59,12 @@ QString ExportStyle(claProject* project);
 // the font list is sent as "#chr13#" and a TAB in the link as "#chr9#", as the page writes them back.
 // Empty when `changed` names no group.
 QJsonObject SelFontObject(const claDynamicVariables& sel, const QStringList& changed);
+
+// Adds the members every setSelFont call carries: the effective values of the selection's template
+// ("tpl..."), of the text's link style ("link...") and of the six headline styles ("h1..." to
+// "h6..."), which the page shows where the selection's own settings are off. A style that is
+// missing (no project, a damaged one) answers a new style's defaults.
+void AddInheritedMembers(QJsonObject& values, const claFont* templateFont, const claFont* linkFont,
+                         claProject* project);
 
 }  // namespace claHtmTextEditBridge

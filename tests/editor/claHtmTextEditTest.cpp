@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -150,6 +151,12 @@ TEST_F(HtmTextEditTest, TheRichTextFixturesPassThroughUnedited) {
     const QString expected = item->Text().GetStyledText(0, 0);
     EXPECT_EQ(Normalized(FetchRuns()).toStdString(), expected.toStdString());
     EXPECT_EQ(MainWorld(QStringLiteral("document.title")).toString(), QStringLiteral("Text")) << "nothing ran";
+    // A look at the editor by eye, when asked for (under a real display server).
+    const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+    if (!shots.isEmpty() && f.name == std::string("golden")) {
+      QTest::qWait(500);
+      canvasWidget.grab().save(QDir(shots).filePath(QStringLiteral("web-text-editor.png")));
+    }
   }
 }
 

@@ -166,6 +166,8 @@ TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFold
   EXPECT_EQ(eval(QStringLiteral("document.body.dataset.inside")).toString(), QStringLiteral("read"));
   EXPECT_EQ(eval(QStringLiteral("document.body.dataset.outside")).toString(), QStringLiteral("blocked"));
 
+  const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+  if (!shots.isEmpty()) pane.grab().save(QDir(shots).filePath(QStringLiteral("preview.png")));
   eval(QStringLiteral("document.getElementById('next').click(); 1"));
   ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/sub/next.html")); }));
   EXPECT_TRUE(pane.CanGoBack());

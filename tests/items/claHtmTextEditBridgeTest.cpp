@@ -210,3 +210,34 @@ TEST(HtmTextEditBridge, SelFontSendsTheChangedGroupsWithThePagesEscapes) {
   EXPECT_EQ(o.value(QStringLiteral("Link")).toString(), QStringLiteral("3#chr9#1#chr9#/x"));
   EXPECT_FALSE(o.contains(QStringLiteral("Size"))) << "only the groups asked for";
 }
+
+TEST(HtmTextEditBridge, EveryCallCarriesTheInheritedValuesSeventyToNinetyOneMembers) {
+  claProject project;
+  SelRecord r;
+  claFont* master = project.FontTemplates().GetFont(0);
+  claFont* h3 = project.FontTemplates().GetFont(-7);
+  ASSERT_NE(master, nullptr);
+  ASSERT_NE(h3, nullptr);
+  h3->Dyn()->Assign(h3->KeyOf(u"Font"), QStringLiteral("One\rTwo"));
+  h3->Dyn()->Assign(h3->KeyOf(u"FontEnabled"), true);
+  h3->Dyn()->Assign(h3->KeyOf(u"Color"), claColor(10, 11, 12));
+  h3->Dyn()->Assign(h3->KeyOf(u"ColorEnabled"), true);
+
+  QJsonObject none = bridge::SelFontObject(r.sel, {QStringLiteral("Unknown")});
+  bridge::AddInheritedMembers(none, master, nullptr, &project);
+  EXPECT_EQ(none.size(), 70);
+  EXPECT_EQ(none.value(QStringLiteral("h3Font")).toString(), QStringLiteral("One#chr13#Two"));
+  EXPECT_EQ(none.value(QStringLiteral("h3Color")).toString(), QStringLiteral("#0a0b0c"));
+  EXPECT_TRUE(none.value(QStringLiteral("tplBold")).isBool());
+
+  QJsonObject all = bridge::SelFontObject(
+      r.sel, {"Font", "Style", "Size", "Color", "LineSpace", "Alignment", "TemplateFont", "Link", "TextType",
+              "ListPadding", "ListPictureId"});
+  bridge::AddInheritedMembers(all, master, nullptr, &project);
+  EXPECT_EQ(all.size(), 91);
+
+  // Without a project (a damaged one) the members are still all there, from defaults.
+  QJsonObject bare;
+  bridge::AddInheritedMembers(bare, nullptr, nullptr, nullptr);
+  EXPECT_EQ(bare.size(), 70);
+}
