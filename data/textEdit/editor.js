@@ -152,13 +152,13 @@
       range.endContainer.splitText(range.endOffset);
     var nodes = [];
     var walker = document.createTreeWalker(editor, NodeFilter.SHOW_TEXT);
-    for (var n = walker.nextNode(); n; n = walker.nextNode())
-      if (n.length && range.intersectsNode(n)) {
-        var r = document.createRange();
-        r.selectNodeContents(n);
-        if (range.compareBoundaryPoints(Range.START_TO_END, r) > 0 && range.compareBoundaryPoints(Range.END_TO_START, r) < 0)
-          nodes.push(n);
-      }
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (!n.length || !range.intersectsNode(n)) continue;
+      // Nodes that only touch the selection at one of its ends hold none of it.
+      if (n === range.startContainer && range.startOffset >= n.length) continue;
+      if (n === range.endContainer && range.endOffset === 0) continue;
+      nodes.push(n);
+    }
     return nodes;
   }
   function families(list) {

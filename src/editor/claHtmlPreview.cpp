@@ -43,7 +43,8 @@ QString TitleOfFile(const QString& file) {
 // the page itself never loads.
 class NewWindowPage : public QWebEnginePage {
  public:
-  explicit NewWindowPage(QObject* parent) : QWebEnginePage(parent) {}
+  // In the opener's profile: the engine hands a new window's contents only to a page of the same one.
+  NewWindowPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
@@ -67,7 +68,7 @@ class PreviewPage : public QWebEnginePage {
     }
     return true;
   }
-  QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowPage(this); }
+  QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowPage(profile(), this); }
 };
 #endif
 

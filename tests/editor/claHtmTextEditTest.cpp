@@ -148,7 +148,7 @@ TEST_F(HtmTextEditTest, TheRichTextFixturesPassThroughUnedited) {
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
     Open(f.runs);
-    const QString expected = item->Text().GetStyledText(0, 0);
+    const QString expected = Normalized(item->Text().GetStyledText(0, 0));
     EXPECT_EQ(Normalized(FetchRuns()).toStdString(), expected.toStdString());
     EXPECT_EQ(MainWorld(QStringLiteral("document.title")).toString(), QStringLiteral("Text")) << "nothing ran";
     // A look at the editor by eye, when asked for (under a real display server).
@@ -276,4 +276,19 @@ TEST_F(HtmTextEditTest, BadMessagesAreIgnoredWholeAndHeightsAreClamped) {
     view->HandleMessage(QStringLiteral("heightChange"), QString::fromLatin1(payload));
     EXPECT_EQ(item->MinHeight, height) << payload;
   }
+}
+
+TEST_F(HtmTextEditTest, PlainTextPayloadsArriveUnchangedAndRunNothing) {
+  Open(QStringLiteral("Start") + Fields());
+  view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
+  const QString payload = QStringLiteral("a\"); document.title='ran'; (\" b\\\" </script><script>document.title='tag'"
+                                         "</script> ") +
+                          QChar(0x2028) + QStringLiteral(" ') + '") + QChar(0x2029) + QStringLiteral(" end");
+  QGuiApplication::clipboard()->setText(payload);
+  view->PasteAndMatchStyle();
+  const QString content = QStringLiteral("document.getElementById('textEditor').textContent");
+  ASSERT_TRUE(WaitFor([&] { return MainWorld(content).toString().contains(QStringLiteral(" end")); }));
+  EXPECT_EQ(MainWorld(content).toString(), QStringLiteral("Start") + payload);
+  EXPECT_EQ(MainWorld(QStringLiteral("document.title")).toString(), QStringLiteral("Text"));
+  EXPECT_EQ(MainWorld(QStringLiteral("document.querySelectorAll('#textEditor script').length")).toInt(), 0);
 }
