@@ -25,6 +25,7 @@
 
 #ifdef SOLVANTO_WEBENGINE
 #include <QWebChannel>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -194,10 +195,11 @@ claHtmTextEdit::~claHtmTextEdit() {
 void claHtmTextEdit::MakeView() {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) return;
-  mProfile = new QWebEngineProfile(this);  // no storage name: off the record
-  mProfile->installUrlSchemeHandler(kScheme, new SchemeHandler(this));
+  // Read first: a missing file fails the edit before anything of the engine is made.
   const QByteArray channelJs = ReadFile(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   const QByteArray editorJs = ReadFile(QDir(TextEditFolder()).filePath(QStringLiteral("editor.js")));
+  mProfile = new QWebEngineProfile(this);  // no storage name: off the record
+  mProfile->installUrlSchemeHandler(kScheme, new SchemeHandler(this));
   mProfile->scripts()->insert(AppWorldScript(QStringLiteral("qwebchannel"), channelJs, QWebEngineScript::DocumentCreation));
   mProfile->scripts()->insert(AppWorldScript(QStringLiteral("editor"), editorJs, QWebEngineScript::DocumentReady));
 
@@ -364,6 +366,45 @@ void claHtmTextEdit::UpdateBackground() {
 void claHtmTextEdit::PasteAndMatchStyle() {
   const QString text = QApplication::clipboard() ? QApplication::clipboard()->text() : QString();
   CallPage(QStringLiteral("insertPlainText"), {text});
+}
+
+const QStringList& claHtmTextEdit::EditCommands() {
+  static const QStringList names{QStringLiteral("EditCut"),       QStringLiteral("EditCopy"),
+                                 QStringLiteral("EditPaste"),     QStringLiteral("EditPasteAndMatchStyle"),
+                                 QStringLiteral("EditClear"),     QStringLiteral("EditSelectAll"),
+                                 QStringLiteral("EditDeselectAll")};
+  return names;
+}
+
+bool claHtmTextEdit::RunEditCommand(const QString& name) {
+  if (name.compare(u"EditPasteAndMatchStyle", Qt::CaseInsensitive) == 0) {
+    PasteAndMatchStyle();
+    return true;
+  }
+  if (name.compare(u"EditDeselectAll", Qt::CaseInsensitive) == 0) {
+    QApplication::beep();
+    return true;
+  }
+#ifdef SOLVANTO_WEBENGINE
+  if (!mView) return false;
+  static const struct {
+    const char* name;
+    QWebEnginePage::WebAction action;
+  } kActions[] = {{"EditCut", QWebEnginePage::Cut},
+                  {"EditCopy", QWebEnginePage::Copy},
+                  {"EditPaste", QWebEnginePage::Paste},
+                  {"EditSelectAll", QWebEnginePage::SelectAll}};
+  for (const auto& a : kActions)
+    if (name.compare(QLatin1String(a.name), Qt::CaseInsensitive) == 0) {
+      mView->page()->triggerAction(a.action);
+      return true;
+    }
+  if (name.compare(u"EditClear", Qt::CaseInsensitive) == 0) {
+    mView->page()->runJavaScript(QStringLiteral("document.execCommand('delete');"), QWebEngineScript::ApplicationWorld);
+    return true;
+  }
+#endif
+  return false;
 }
 
 void claHtmTextEdit::HandleMessage(const QString& command, const QString& payload) {

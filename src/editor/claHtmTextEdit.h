@@ -80,6 +80,11 @@ class claHtmTextEdit : public QWidget, public claTextEdit {
   void UpdateBackground();
   // Inserts the clipboard's plain text at the page's selection, in the selection's format.
   void PasteAndMatchStyle();
+  // The Edit menu's commands while the view has the focus: the clipboard ones and Select All are
+  // the page's own, Paste and Match Style inserts plain text, Deselect All only beeps. False for a
+  // command the view does not take.
+  bool RunEditCommand(const QString& name);
+  static const QStringList& EditCommands();
   // One message of the page. Dropped, and logged, unless the view shows its own page.
   void HandleMessage(const QString& command, const QString& payload);
   bool IsEmpty() const { return mIsEmpty; }

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 #ifdef SOLVANTO_WEBENGINE
 #include <QWebEnginePage>
@@ -79,6 +80,10 @@ class HtmTextEditTest : public TextItemTest {
     item->DrawContentWidth = 400;
     item->DrawContentHeight = 200;
     canvasWidget.show();
+  }
+  void TearDown() override {
+    canvas.web = nullptr;  // the view goes with its canvas widget, before the project
+    TextItemTest::TearDown();
   }
 
   // Opens the editor on the runs and waits until the page shows them.
