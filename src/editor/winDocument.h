@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claHtmTextEdit.h"
+#include "claNewEditor.h"
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
@@ -37,9 +39,7 @@ class claAutosaveQuit;
 class claContextMenu;
 class claDocumentAutosave;
 class claCodeTextArea;
-class claHtmTextEdit;
 class claHtmlPreview;
-class claNewEditor;
 class claEditor;
 class claMenuBar;
 class claPerformThread;
