@@ -133,13 +133,13 @@ TEST(HtmTextEditBridge, GetHtmlPayloadTurnsItsEscapesBack) {
 }
 
 TEST_F(StyledTextTest, EditorMarkupComesOutOfItsScriptEscapesExactly) {
-  const QString hostile = QStringLiteral("say \"hi\"); alert(1); </script> back\\slash ") + QChar(0x2028) +
+  const QString hostile = QStringLiteral("say \"hi\"); alert(1); </script> back<$%special-/%$>slash ") + QChar(0x2028) +
                           QChar(0x2029) + QStringLiteral(" end");
   SetRuns({{hostile, QString()}});
   const QString escaped = text->ExportForHtmlEditField();
   const QString html = bridge::UnescapeScriptString(escaped);
   EXPECT_FALSE(html.contains(QStringLiteral("</script>"))) << "text is markup-escaped";
-  EXPECT_TRUE(html.contains(QStringLiteral("say &quot;hi&quot;); alert(1); &lt;/script&gt; back\\slash")));
+  EXPECT_TRUE(html.contains(QStringLiteral("say &quot;hi&quot;); alert(1); &lt;/script&gt; back\\slash"))) << html.toStdString();
   EXPECT_TRUE(html.contains(QChar(0x2029)));
   // Unescaping undoes exactly the script escapes: escaping the result again gives the same text.
   QString again = html;
