@@ -166,7 +166,12 @@ TEST_F(HtmTextEditTest, TheRichTextFixturesPassThroughUnedited) {
 }
 
 TEST_F(HtmTextEditTest, AScriptedBoldAndLinkReachTheStyledText) {
-  Open(QStringLiteral("Hello wide world") + Fields());
+  // An item whose text comes from its store, as a loaded project's does.
+  item = AddItem(11, QStringLiteral("Hello wide world") + Fields());
+  item->DrawContentWidth = 400;
+  item->DrawContentHeight = 200;
+  item->Initialize();
+  Open(QString());
   view->CallPage(QStringLiteral("selectCharacters"), {11, 16});
   view->Sel().Assign(u"StyleEnabled", true);
   view->Sel().Assign(u"Bold", true);
@@ -179,8 +184,10 @@ TEST_F(HtmTextEditTest, AScriptedBoldAndLinkReachTheStyledText) {
 
   claDynamicVariables owner;
   claStyledText edited(&owner, &project);
-  ASSERT_TRUE(edited.SetStyledText(FetchRuns()));
-  EXPECT_EQ(edited.GetText(0, 0), QStringLiteral("Hello wide world")) << "same characters";
+  const QString runs = FetchRuns();
+  ASSERT_TRUE(edited.SetStyledText(runs));
+  EXPECT_EQ(edited.GetText(0, 0), QStringLiteral("Hello wide world"))
+      << runs.toStdString() << "\n" << MainWorld(QStringLiteral("document.body.innerHTML")).toString().toStdString();
   std::map<QString, qint64> runOf;
   for (qint64 i = 1; i <= edited.RunCount(); ++i) runOf[edited.Run(i).TempText] = i;
   ASSERT_TRUE(runOf.count(QStringLiteral("world"))) << edited.GetStyledText(0, 0).toStdString();
@@ -191,16 +198,20 @@ TEST_F(HtmTextEditTest, AScriptedBoldAndLinkReachTheStyledText) {
   EXPECT_TRUE(edited.Run(runOf[QStringLiteral("Hello")]).Dyn().GetBool(u"HasLink"));
   EXPECT_EQ(edited.Run(runOf[QStringLiteral("Hello")]).Dyn().GetString(u"Link"), link);
 
-  // Ending the edit stores it in the item.
+  // Ending the edit hands the same text over and empties the view.
   QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
   view->CallGetHtml(true);
   ASSERT_TRUE(arrived.wait(kPageWait));
+  EXPECT_EQ(arrived.at(0).at(0).toString(), runs);
   EXPECT_TRUE(view->IsEmpty());
-  EXPECT_EQ(item->Text().GetText(0, 0), QStringLiteral("Hello wide world"));
 }
 
 TEST_F(HtmTextEditTest, PastedHostileMarkupRunsNothingAndKeepsItsText) {
   Open(QStringLiteral("Start") + Fields());
+#ifdef SOLVANTO_WEBENGINE
+  view->WebView()->setFocus();
+#endif
+  QTest::qWait(100);
   view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
   const QString hostile = QStringLiteral(
       "<img src=x onerror=\"document.title='img'\"><script>document.title='script'</script>"
@@ -216,7 +227,7 @@ TEST_F(HtmTextEditTest, PastedHostileMarkupRunsNothingAndKeepsItsText) {
         .contains(QStringLiteral("and a link"));
   };
 #ifdef SOLVANTO_WEBENGINE
-  view->WebView()->setFocus();
+  QTest::qWait(100);
   view->WebView()->page()->triggerAction(QWebEnginePage::Paste);
 #endif
   if (!WaitFor(pasted, 3000)) {
@@ -236,8 +247,10 @@ TEST_F(HtmTextEditTest, PastedHostileMarkupRunsNothingAndKeepsItsText) {
             0);
   claDynamicVariables owner;
   claStyledText edited(&owner, &project);
-  ASSERT_TRUE(edited.SetStyledText(FetchRuns()));
-  EXPECT_TRUE(edited.GetText(0, 0).startsWith(QStringLiteral("Start")));
+  const QString runs = FetchRuns();
+  ASSERT_TRUE(edited.SetStyledText(runs));
+  EXPECT_TRUE(edited.GetText(0, 0).startsWith(QStringLiteral("Start")))
+      << runs.toStdString() << "\n" << MainWorld(QStringLiteral("document.body.innerHTML")).toString().toStdString();
   EXPECT_TRUE(edited.GetText(0, 0).contains(QStringLiteral("Safe words")));
 }
 

@@ -168,11 +168,19 @@ TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFold
 
   const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
   if (!shots.isEmpty()) pane.grab().save(QDir(shots).filePath(QStringLiteral("preview.png")));
-  eval(QStringLiteral("document.getElementById('next').click(); 1"));
+  // A real click: the engine skips pages no user touched when going back.
+  const QVariantList box = eval(QStringLiteral(
+      "var r = document.getElementById('next').getBoundingClientRect(); [r.left + r.width / 2, r.top + r.height / 2]"))
+                               .toList();
+  ASSERT_EQ(box.size(), 2);
+  QWidget* target = pane.WebView()->focusProxy() ? pane.WebView()->focusProxy() : pane.WebView();
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
   ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/sub/next.html")); }));
   EXPECT_TRUE(pane.CanGoBack());
+  QTest::qWait(500);  // the link's page settles in the history first
   pane.GoBack();
-  ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/website_preview/index.html")); }));
+  ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/website_preview/index.html")); }))
+      << paths.join(u' ').toStdString() << " " << pane.WebView()->url().toString().toStdString();
   EXPECT_TRUE(pane.WebView()->page()->profile()->isOffTheRecord()) << "nothing kept between runs";
 }
 #endif

@@ -385,8 +385,14 @@ TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoe
   ASSERT_NE(window->htmPreview->WebView(), nullptr);
   EXPECT_TRUE(window->htmPreview->WebView()->page()->profile()->isOffTheRecord());
 
-  window->htmPreview->WebView()->page()->runJavaScript(QStringLiteral(
-      "var a = document.createElement('a'); a.href = 'about.html'; document.body.appendChild(a); a.click();"));
+  // A link the user clicks: the engine skips pages no user touched when going back.
+  QWebEngineView* view = window->htmPreview->WebView();
+  view->page()->runJavaScript(QStringLiteral(
+      "var a = document.createElement('a'); a.href = 'about.html'; a.textContent = 'About';"
+      "a.style = 'position:fixed;left:0;top:0;width:200px;height:100px;display:block;z-index:99999';"
+      "document.body.appendChild(a);"));
+  QTest::qWait(300);
+  QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, {}, QPoint(50, 50));
   ASSERT_TRUE(WaitUntil([&] { return path() == u"/about.html"; }, 30000)) << path().toStdString();
   EXPECT_TRUE(WaitUntil([&] { return window->canBrowserBack->isEnabled(); }, 5000));
   window->canBrowserBack->CallAction();
