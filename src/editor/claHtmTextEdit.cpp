@@ -69,8 +69,6 @@ class SchemeHandler : public QWebEngineUrlSchemeHandler {
     QByteArray type = "text/html";
     if (path == u"/index.html") {
       bytes = mView->PageBytes();
-    } else if (path == u"/empty.html") {
-      bytes = "<!DOCTYPE html><html><head><title>EmptyPage</title></head><body></body></html>";
     } else if (path == u"/background.png") {
       bytes = mView->BackgroundBytes();
       type = "image/png";
@@ -155,6 +153,7 @@ void claHtmTextEditChannel::pageReady() {
     qCWarning(lcTextEdit) << "A page of another origin announced itself; ignored.";
     return;
   }
+  mView->mPageReady = true;
   mView->PageReady();
 }
 
@@ -238,10 +237,18 @@ void claHtmTextEdit::Initalize(claStyledText& text, claItemText& item) {
   QString page = QString::fromUtf8(ReadFile(QDir(TextEditFolder()).filePath(QStringLiteral("index.html"))));
   const qsizetype at = page.indexOf(kPlaceholder);
   if (at >= 0) page.replace(at, kPlaceholder.size(), styles);
-  mPageBytes = page.toUtf8();
+  QByteArray bytes = page.toUtf8();
+  // The page stays loaded between edits: with the same styles the next text goes straight in.
+  const bool reuse = mView && mPageReady && ShowsOwnPage() && bytes == mPageBytes;
+  mPageBytes = std::move(bytes);
   MakeView();
+  if (reuse) {
+    PageReady();
+    return;
+  }
 #ifdef SOLVANTO_WEBENGINE
   if (mView) {
+    mPageReady = false;
     mView->setGeometry(rect());
     mView->load(PageUrl());
   }
@@ -302,9 +309,8 @@ void claHtmTextEdit::Empty() {
   if (parentWidget()) move(parentWidget()->width() + 10, y());
   mIsEmpty = true;
   mAwaitShown = false;
-#ifdef SOLVANTO_WEBENGINE
-  if (mView) mView->load(QUrl(QStringLiteral("%1://%2/empty.html").arg(QLatin1String(kScheme), QLatin1String(kHost))));
-#endif
+  // The page stays for the next edit, without the text: no copy of it is left in the view.
+  CallPage(QStringLiteral("setHtml"), {QString(), false});
 }
 
 void claHtmTextEdit::ExecuteJavaScript(const QString& script) {
@@ -355,7 +361,7 @@ void claHtmTextEdit::UpdateBackground() {
   QBuffer out(&mBackgroundPng);
   mBackgroundPng.clear();
   out.open(QIODevice::WriteOnly);
-  picture.save(&out, "PNG");
+  picture.save(&out, "PNG", 90);  // light compression: the picture never leaves the process
   ++mBackgroundSerial;
   CallPage(QStringLiteral("updateBackground"),
            {QStringLiteral("%1://%2/background.png?%3")
@@ -411,6 +417,11 @@ void claHtmTextEdit::HandleMessage(const QString& command, const QString& payloa
   using namespace claHtmTextEditBridge;
   if (!ShowsOwnPage()) {
     qCWarning(lcTextEdit) << "Dropped a message from a page that is not the editor's:" << command.left(40);
+    Q_EMIT MessageHandled(command, false);
+    return;
+  }
+  if (mIsEmpty) {
+    // What the emptied page still reports belongs to no edit.
     Q_EMIT MessageHandled(command, false);
     return;
   }

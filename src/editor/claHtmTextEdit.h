@@ -131,4 +131,5 @@ class claHtmTextEdit : public QWidget, public claTextEdit {
   bool mQuitEdit = false;
   bool mIsEmpty = false;
   bool mAwaitShown = false;
+  bool mPageReady = false;  // the page's script has answered since its last load
 };
