@@ -9,8 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  # The document window's preview pane.
-  qt6-webengine-dev
+  # The document window's preview pane and the in-place text editor with its channel to the page.
+  qt6-webengine-dev qt6-webchannel-dev
   libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcrypt-dev

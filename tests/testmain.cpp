@@ -1,6 +1,7 @@
 // Shared main of every test executable: the program's application object on the offscreen
 // platform, with a user interface that records messages instead of showing boxes.
 #include "claApplication.h"
+#include "claHtmTextEdit.h"
 #include "claTestUserInterface.h"
 
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  claHtmTextEdit::RegisterScheme();
   // Each test process is its own user session: a start-up run here must not find the program of
   // another test process (or the user's own) and hand its files over.
   QTemporaryDir runtime;

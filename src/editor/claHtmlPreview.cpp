@@ -10,8 +10,12 @@
 #include <QStackedLayout>
 
 #ifdef SOLVANTO_WEBENGINE
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #endif
 
@@ -39,7 +43,8 @@ QString TitleOfFile(const QString& file) {
 // the page itself never loads.
 class NewWindowPage : public QWebEnginePage {
  public:
-  explicit NewWindowPage(QObject* parent) : QWebEnginePage(parent) {}
+  // In the opener's profile: the engine hands a new window's contents only to a page of the same one.
+  NewWindowPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
@@ -49,9 +54,11 @@ class NewWindowPage : public QWebEnginePage {
   }
 };
 
+Q_LOGGING_CATEGORY(lcPreview, "solvanto.preview")
+
 class PreviewPage : public QWebEnginePage {
  public:
-  explicit PreviewPage(QObject* parent) : QWebEnginePage(parent) {}
+  PreviewPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
@@ -61,11 +68,49 @@ class PreviewPage : public QWebEnginePage {
     }
     return true;
   }
-  QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowPage(this); }
+  QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowPage(profile(), this); }
 };
 #endif
 
 }  // namespace
+
+#ifdef SOLVANTO_WEBENGINE
+// A previewed site is the user's own pages with their code items and the scripts of others: it may
+// read the files of the folder it was built into, and no other file of the machine. Called on the
+// web engine's IO thread.
+class claHtmlPreview::FolderGuard : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+  void SetFolder(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    QMutexLocker lock(&mMutex);
+    mFolder = canonical;
+  }
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QUrl url = info.requestUrl();
+    if (!url.isLocalFile()) return;
+    QString folder;
+    {
+      QMutexLocker lock(&mMutex);
+      folder = mFolder;
+    }
+    const QFileInfo file(url.toLocalFile());
+    // A file not there yet has no canonical path: judge it by its folder.
+    QString path = file.canonicalFilePath();
+    if (path.isEmpty()) path = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (!folder.isEmpty() && (path == folder || path.startsWith(folder + u'/'))) return;
+    qCWarning(lcPreview) << "The preview may not read" << url.toString();
+    info.block(true);
+  }
+
+ private:
+  QMutex mMutex;
+  QString mFolder;
+};
+
+#endif
 
 claHtmlPreview::claHtmlPreview(QWidget* parent) : QWidget(parent), mLabel(new QLabel(this)) {
   mLayout = new QStackedLayout(this);
@@ -90,7 +135,12 @@ void claHtmlPreview::MakeView() {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) return;
   mView = new QWebEngineView(this);
-  mView->setPage(new PreviewPage(mView));
+  // Off the record (no storage name), made after the view so that the view and its page go first.
+  auto* profile = new QWebEngineProfile(this);
+  mGuard = new FolderGuard(profile);
+  profile->setUrlRequestInterceptor(mGuard);
+  if (!mFile.isEmpty()) mGuard->SetFolder(QFileInfo(mFile).absolutePath());
+  mView->setPage(new PreviewPage(profile, mView));
   connect(mView, &QWebEngineView::loadFinished, this, [this](bool) { Loaded(mView->url()); });
   connect(mView, &QWebEngineView::titleChanged, this, [this](const QString& title) {
     // A page without a title of its own is titled by its address.
@@ -109,6 +159,7 @@ void claHtmlPreview::LoadPage(const QString& file) {
   mFile = file;
   Q_EMIT PageLoaded(file);
 #ifdef SOLVANTO_WEBENGINE
+  if (mGuard) mGuard->SetFolder(QFileInfo(file).absolutePath());
   if (mView) {
     mView->load(QUrl::fromLocalFile(file));
     return;

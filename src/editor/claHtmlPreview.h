@@ -55,4 +55,6 @@ class claHtmlPreview : public QWidget {
   QLabel* mLabel = nullptr;
   QWebEngineView* mView = nullptr;
   QStackedLayout* mLayout = nullptr;
+  class FolderGuard;
+  FolderGuard* mGuard = nullptr;  // the view's profile's; keeps the pane inside the shown page's folder
 };

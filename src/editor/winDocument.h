@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claHtmTextEdit.h"
+#include "claNewEditor.h"
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
@@ -272,7 +274,7 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   claWindowButton* canRemove = nullptr;
   claWindowButton* canActivate = nullptr;
   QWidget* canEditorArea = nullptr;
-  QWidget* htmTextEdit = nullptr;  // stands in for the in-place web text editor
+  claHtmTextEdit* htmTextEdit = nullptr;
   QScrollBar* scrEditorVertical = nullptr;
   QScrollBar* scrEditorHorizontal = nullptr;
   QWidget* canToolsArea = nullptr;
@@ -284,7 +286,7 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   QComboBox* popVarSets = nullptr;
   // The tool strips of the code page and the preview page are the build views' (below).
   QWidget* htmlNewWindow = nullptr;  // stands in for the view that takes what the preview opens in a new window
-  QWidget* newEditor = nullptr;  // stands in for the web-based editor view
+  claNewEditor* newEditor = nullptr;
   QComboBox* comZoom = nullptr;
   QTimer timDesigns;  // one-shot, started by the new-file command
   // The palette's content, which the shown page or area fills on every selection change.

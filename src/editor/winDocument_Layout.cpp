@@ -37,7 +37,9 @@
 #include "claUiColor.h"
 #include "claCodeTextArea.h"
 #include "claException.h"
+#include "claHtmTextEdit.h"
 #include "claHtmlPreview.h"
+#include "claNewEditor.h"
 #include "claMiniButton.h"
 #include "claWindowButton.h"
 #include "claWindowButtonMenu.h"
@@ -263,8 +265,7 @@ void winDocument::CreateControls() {
   canEditor->setObjectName(QStringLiteral("canEditor"));
   canEditor->setFocusPolicy(Qt::StrongFocus);
   mShell->Place(canEditor, {196, 23, 368, 273}, {196, 0}, "LTRB");
-  htmTextEdit = new QWidget(canEditor);
-  htmTextEdit->setObjectName(QStringLiteral("htmTextEdit"));
+  htmTextEdit = new claHtmTextEdit(canEditor);
   htmTextEdit->setGeometry(35, 36, 84, 61);
   htmTextEdit->hide();
   scrEditorVertical = NewBar(Qt::Vertical, canEditorArea);
@@ -338,7 +339,7 @@ void winDocument::CreateControls() {
   // The web-based editor page: the view leaves a strip at the right for the zoom box.
   QWidget* webEditorPage = pagMain->widget(3);
   webEditorPage->resize(kLayoutWidth, kLayoutHeight);
-  newEditor = new QWidget(webEditorPage);
+  newEditor = new claNewEditor(webEditorPage);
   newEditor->setObjectName(QStringLiteral("newEditor"));
   mShell->Place(newEditor, {0, 0, 609, 398}, {0, 0}, "LTRB");
   comZoom = new QComboBox(webEditorPage);
@@ -362,8 +363,9 @@ void winDocument::CreateControls() {
   connect(&mTextEditBackground, &QTimer::timeout, this, [this] {
     // The in-place editor shows a picture of the canvas behind it: take it anew at the new place.
     htmTextEdit->hide();
+    htmTextEdit->UpdateBackground();
     htmTextEdit->show();
-    htmTextEdit->setFocus(Qt::OtherFocusReason);
+    htmTextEdit->SetFocus();
   });
   for (QScrollBar* bar : {scrEditorVertical, scrEditorHorizontal}) {
     connect(bar, &QScrollBar::valueChanged, this, [this] {
@@ -373,9 +375,14 @@ void winDocument::CreateControls() {
   }
   canEditor->MouseWheelHandler = [this](int x, int y, int dx, int dy) { return canEditor_MouseWheel(x, y, dx, dy); };
   connect(comZoom, &QComboBox::currentTextChanged, this, [this] { comZoom_Change(); });
+  ZoomEditor = [this](qint64 zoom) { newEditor->Zoom(zoom); };
   connect(canEditor, &claEditor::Open, this, [this] {
     canEditor->SetBars(scrEditorHorizontal, scrEditorVertical);
     canEditor->SetTextEdit(htmTextEdit);
+#ifdef SOLVANTO_WEBENGINE
+    // Without the web engine the text items edit on the canvas.
+    canEditor->SetWebTextEdit(htmTextEdit);
+#endif
   });
   connect(canEditor, &claEditor::ItemChanged, this, &winDocument::canEditor_ItemChanged);
   connect(canEditor, &claEditor::SetSaveChanges, this, &winDocument::SetSaveChanged);

@@ -6,6 +6,7 @@
 #include "claCodeTextArea.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
+#include "claHtmTextEdit.h"
 #include "claHost.h"
 #include "claMenuBar.h"
 #include "claProject.h"
@@ -229,7 +230,9 @@ void winDocument::Event_EnableMenuItems() {
   for (const QString& name : claEditor::CommandNames())
     if (QAction* a = MenuItem(name)) a->setEnabled(false);
   QWidget* focus = focusWidget();
-  if (IsTextField(focus)) {
+  if (htmTextEdit && htmTextEdit->isVisible() && htmTextEdit->hasFocus()) {
+    for (const QString& name : claHtmTextEdit::EditCommands()) setEnabled(name.toLatin1().constData(), true);
+  } else if (IsTextField(focus)) {
     bool readOnly = false;
     bool selection = false;
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
@@ -254,6 +257,8 @@ void winDocument::Event_EnableMenuItems() {
 
 void winDocument::RunEditCommand(const QString& name) {
   QWidget* focus = focusWidget();
+  // The in-place text editor takes the Edit commands while it has the focus.
+  if (htmTextEdit && htmTextEdit->isVisible() && htmTextEdit->hasFocus() && htmTextEdit->RunEditCommand(name)) return;
   if (IsTextField(focus)) {
     static const QHash<QString, const char*> slots{{Name("EditCut"), "cut"},
                                                    {Name("EditCopy"), "copy"},

@@ -28,8 +28,15 @@
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <gtest/gtest.h>
+
+#ifdef SOLVANTO_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#endif
 
 namespace {
 
@@ -349,6 +356,54 @@ TEST_F(DocumentViews, BackGoesThroughThePagesOfOnePreviewOnly) {
   WaitForJobs();
   EXPECT_FALSE(window->canBrowserBack->isEnabled()) << "nothing of the last preview to go back to";
 }
+
+#ifdef SOLVANTO_WEBENGINE
+// The web engine's own code frees some of its objects with sizes AddressSanitizer cannot match (it is
+// not built with the sanitizer): the sanitizer build leaves the shown pane out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWebView = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kWebView = false;
+#else
+constexpr bool kWebView = true;
+#endif
+#else
+constexpr bool kWebView = true;
+#endif
+
+TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoesBack) {
+  if (!kWebView) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  project->Page.push_back(std::make_unique<claPage>(project, nullptr, 2, 1, QStringLiteral("about")));
+  start->Dyn().Assign(u"HasSubPages", true);
+  window->show();
+  window->PreviewWebsite(false);
+  WaitForJobs();
+  auto path = [this] { return window->staBrowserPath->text(); };
+  ASSERT_TRUE(WaitUntil([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return window->PreviewTitle.contains(QStringLiteral("Welcome")); }, 30000));
+  ASSERT_NE(window->htmPreview->WebView(), nullptr);
+  EXPECT_TRUE(window->htmPreview->WebView()->page()->profile()->isOffTheRecord());
+
+  // A link the user clicks: the engine skips pages no user touched when going back.
+  QWebEngineView* view = window->htmPreview->WebView();
+  view->page()->runJavaScript(QStringLiteral(
+      "var a = document.createElement('a'); a.href = 'about.html'; a.textContent = 'About';"
+      "a.style = 'position:fixed;left:0;top:0;width:200px;height:100px;display:block;z-index:99999';"
+      "document.body.appendChild(a);"));
+  QTest::qWait(300);
+  QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, {}, QPoint(50, 50));
+  ASSERT_TRUE(WaitUntil([&] { return path() == u"/about.html"; }, 30000)) << path().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return window->canBrowserBack->isEnabled(); }, 5000));
+  window->canBrowserBack->CallAction();
+  EXPECT_TRUE(WaitUntil([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
+  const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+  if (!shots.isEmpty()) {
+    QTest::qWait(500);
+    window->grab().save(QDir(shots).filePath(QStringLiteral("preview-window.png")));
+  }
+}
+#endif
 
 TEST_F(DocumentViews, AnExternalPreviewFromTheCodeViewKeepsTheWindowWhereItIs) {
   window->ShowCode();

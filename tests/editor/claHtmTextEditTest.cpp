@@ -1,0 +1,312 @@
+// The in-place web text editor with its real page: texts pass through it unchanged, edits over the
+// channel reach the styled text, and nothing of an edited or pasted text, or of another page, runs.
+#include "items/TextItemFixture.h"
+#include "claHtmTextEdit.h"
+#include "claHtmTextEditBridge.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+#ifdef SOLVANTO_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#endif
+
+namespace {
+
+// The web engine's own code frees some of its objects with sizes AddressSanitizer cannot match
+// (it is not built with the sanitizer): the sanitizer build leaves the web view out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWebView = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kWebView = false;
+#else
+constexpr bool kWebView = true;
+#endif
+#else
+constexpr bool kWebView = true;
+#endif
+
+constexpr int kPageWait = 30000;
+
+// Lets the event loop run until the condition holds or the time is up.
+template <typename F>
+bool WaitFor(F condition, int ms = kPageWait) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+QString Fields(const QString& extra = QString(), const QString& type = QStringLiteral("0~20~0")) {
+  return QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~14|z~8|t~") + type + u'|' + extra + u'\\';
+}
+
+QString GoldenRuns() {
+  QFile f(QStringLiteral(SOLVANTO_TESTS_DIR "/items/styledtext/golden.runs"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class HtmTextEditTest : public TextItemTest {
+ protected:
+  QWidget canvasWidget;
+  claHtmTextEdit* view = nullptr;
+
+  void SetUp() override {
+#ifndef SOLVANTO_WEBENGINE
+    GTEST_SKIP() << "built without the web engine";
+#endif
+    if (!kWebView) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+    TextItemTest::SetUp();
+    canvasWidget.resize(800, 600);
+    view = new claHtmTextEdit(&canvasWidget);
+    canvas.web = view;
+    item->DrawContentX = 20;
+    item->DrawContentY = 30;
+    item->DrawContentWidth = 400;
+    item->DrawContentHeight = 200;
+    canvasWidget.show();
+  }
+  void TearDown() override {
+    canvas.web = nullptr;  // the view goes with its canvas widget, before the project
+    TextItemTest::TearDown();
+  }
+
+  // Opens the editor on the runs and waits until the page shows them.
+  void Open(const QString& runs) {
+    if (!runs.isEmpty()) ASSERT_TRUE(item->Text().SetStyledText(runs));
+    QSignalSpy shown(view, &claHtmTextEdit::TextShown);
+    view->Initalize(item->Text(), *item);
+    ASSERT_TRUE(shown.wait(kPageWait)) << "the page never showed the text";
+    EXPECT_TRUE(view->isVisible());
+  }
+
+  QString FetchRuns() {
+    QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
+    view->CallGetHtml(false);
+    if (!arrived.wait(kPageWait)) return QStringLiteral("<no answer>");
+    return arrived.takeFirst().at(0).toString();
+  }
+
+  // Evaluates an expression in the page's main world (where the edited text lives).
+  QVariant MainWorld(const QString& script) {
+#ifdef SOLVANTO_WEBENGINE
+    QVariant result;
+    bool done = false;
+    view->WebView()->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
+      result = v;
+      done = true;
+    });
+    if (!WaitFor([&done] { return done; })) ADD_FAILURE() << "the page did not answer";
+    return result;
+#else
+    return {};
+#endif
+  }
+
+  // Runs of a run-format text as the model reads them: text and every field.
+  QString Normalized(const QString& runs) {
+    claDynamicVariables owner;
+    claStyledText probe(&owner, &project);
+    if (!probe.SetStyledText(runs)) return QStringLiteral("<unreadable>");
+    return probe.GetStyledText(0, 0);
+  }
+};
+
+}  // namespace
+
+TEST_F(HtmTextEditTest, TheRichTextFixturesPassThroughUnedited) {
+  struct Fixture {
+    const char* name;
+    QString runs;
+  } fixtures[] = {
+      {"golden", GoldenRuns()},
+      {"one run", QStringLiteral("Hello") + Fields()},
+      {"two paragraphs and a bold word",
+       QStringLiteral("First\r") + Fields() + QStringLiteral("bold") + Fields(QStringLiteral("be~1|b|")) +
+           QStringLiteral(" end") + Fields()},
+      {"lists", QStringLiteral("one\r") + Fields(QString(), QStringLiteral("8~25~0")) + QStringLiteral("dot\r") +
+                    Fields(QString(), QStringLiteral("9~25~0")) + QStringLiteral("last") + Fields()},
+      {"links with the separators",
+       QStringLiteral("a <$%special-i%$> bar and a <$%special-/%$> backslash ") +
+           Fields(QStringLiteral("q~3\t1\thttps://example.com/%7Euser/a%7Cb%5Cc%7Ed?x=1|")) + QStringLiteral("tail") +
+           Fields(QStringLiteral("q~0\t0\t-1\tpart%7E2|"))},
+      {"hostile characters",
+       QStringLiteral("x\"); document.title='ran'; (\" </script><img src=x onerror=\"document.title='ran'\"> ") +
+           QChar(0x2028) + QStringLiteral(" tab\there  two  blanks") + Fields()},
+  };
+  ASSERT_FALSE(fixtures[0].runs.isEmpty()) << "the golden fixture is missing";
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    Open(f.runs);
+    const QString expected = Normalized(item->Text().GetStyledText(0, 0));
+    EXPECT_EQ(Normalized(FetchRuns()).toStdString(), expected.toStdString());
+    EXPECT_EQ(MainWorld(QStringLiteral("document.title")).toString(), QStringLiteral("Text")) << "nothing ran";
+    // A look at the editor by eye, when asked for (under a real display server).
+    const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+    if (!shots.isEmpty() && f.name == std::string("golden")) {
+      QTest::qWait(500);
+      canvasWidget.grab().save(QDir(shots).filePath(QStringLiteral("web-text-editor.png")));
+    }
+  }
+}
+
+TEST_F(HtmTextEditTest, AScriptedBoldAndLinkReachTheStyledText) {
+  // An item whose text comes from its store, as a loaded project's does.
+  item = AddItem(11, QStringLiteral("Hello wide world") + Fields());
+  item->DrawContentWidth = 400;
+  item->DrawContentHeight = 200;
+  item->Initialize();
+  Open(QString());
+  view->CallPage(QStringLiteral("selectCharacters"), {11, 16});
+  view->Sel().Assign(u"StyleEnabled", true);
+  view->Sel().Assign(u"Bold", true);
+  view->UpdateSelFont({QStringLiteral("Style")});
+  view->CallPage(QStringLiteral("selectCharacters"), {0, 5});
+  const QString link = QStringLiteral("3\t1\thttps://example.com/a|b");
+  view->Sel().Assign(u"HasLink", true);
+  view->Sel().Assign(u"Link", link);
+  view->UpdateSelFont({QStringLiteral("Link")});
+
+  claDynamicVariables owner;
+  claStyledText edited(&owner, &project);
+  const QString runs = FetchRuns();
+  ASSERT_TRUE(edited.SetStyledText(runs));
+  EXPECT_EQ(edited.GetText(0, 0), QStringLiteral("Hello wide world"))
+      << runs.toStdString() << "\n" << MainWorld(QStringLiteral("document.body.innerHTML")).toString().toStdString();
+  std::map<QString, qint64> runOf;
+  for (qint64 i = 1; i <= edited.RunCount(); ++i) runOf[edited.Run(i).TempText] = i;
+  ASSERT_TRUE(runOf.count(QStringLiteral("world"))) << edited.GetStyledText(0, 0).toStdString();
+  ASSERT_TRUE(runOf.count(QStringLiteral("Hello")));
+  ASSERT_TRUE(runOf.count(QStringLiteral(" wide ")));
+  EXPECT_TRUE(edited.Run(runOf[QStringLiteral("world")]).Dyn().GetBool(u"Bold"));
+  EXPECT_FALSE(edited.Run(runOf[QStringLiteral(" wide ")]).Dyn().GetBool(u"Bold"));
+  EXPECT_TRUE(edited.Run(runOf[QStringLiteral("Hello")]).Dyn().GetBool(u"HasLink"));
+  EXPECT_EQ(edited.Run(runOf[QStringLiteral("Hello")]).Dyn().GetString(u"Link"), link);
+
+  // Ending the edit hands the same text over and empties the view.
+  QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
+  view->CallGetHtml(true);
+  ASSERT_TRUE(arrived.wait(kPageWait));
+  EXPECT_EQ(arrived.at(0).at(0).toString(), runs);
+  EXPECT_TRUE(view->IsEmpty());
+}
+
+TEST_F(HtmTextEditTest, PastedHostileMarkupRunsNothingAndKeepsItsText) {
+  Open(QStringLiteral("Start") + Fields());
+#ifdef SOLVANTO_WEBENGINE
+  view->WebView()->setFocus();
+#endif
+  QTest::qWait(100);
+  view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
+  const QString hostile = QStringLiteral(
+      "<img src=x onerror=\"document.title='img'\"><script>document.title='script'</script>"
+      "<b onmouseover=\"document.title='b'\">Safe words</b> <a href=\"javascript:document.title='a'\">and a link</a>"
+      "<iframe src=\"data:text/html,<script>parent.document.title='frame'</script>\"></iframe>");
+  auto* data = new QMimeData;
+  data->setHtml(hostile);
+  data->setText(QStringLiteral("Safe words and a link"));
+  QGuiApplication::clipboard()->setMimeData(data);
+  auto pasted = [this] {
+    return MainWorld(QStringLiteral("document.getElementById('textEditor').textContent"))
+        .toString()
+        .contains(QStringLiteral("and a link"));
+  };
+#ifdef SOLVANTO_WEBENGINE
+  QTest::qWait(100);
+  view->WebView()->page()->triggerAction(QWebEnginePage::Paste);
+#endif
+  if (!WaitFor(pasted, 3000)) {
+    // A platform without a clipboard the engine reads: the same paste event, raised in the page.
+    const QString arg = QString::fromUtf8(QJsonDocument(QJsonArray{hostile}).toJson(QJsonDocument::Compact));
+    view->ExecuteJavaScript(QStringLiteral("(function(){var d=new DataTransfer();d.setData('text/html',%1[0]);"
+                                           "document.getElementById('textEditor').dispatchEvent(new ClipboardEvent("
+                                           "'paste',{clipboardData:d,bubbles:true,cancelable:true}));})();")
+                                .arg(arg));
+  }
+  ASSERT_TRUE(WaitFor(pasted));
+  QTest::qWait(300);
+  EXPECT_EQ(MainWorld(QStringLiteral("document.title")).toString(), QStringLiteral("Text"));
+  EXPECT_EQ(MainWorld(QStringLiteral("document.querySelectorAll('#textEditor img,#textEditor script,#textEditor "
+                                     "iframe,#textEditor a,#textEditor [onmouseover]').length"))
+                .toInt(),
+            0);
+  claDynamicVariables owner;
+  claStyledText edited(&owner, &project);
+  const QString runs = FetchRuns();
+  ASSERT_TRUE(edited.SetStyledText(runs));
+  EXPECT_TRUE(edited.GetText(0, 0).startsWith(QStringLiteral("Start")))
+      << runs.toStdString() << "\n" << MainWorld(QStringLiteral("document.body.innerHTML")).toString().toStdString();
+  EXPECT_TRUE(edited.GetText(0, 0).contains(QStringLiteral("Safe words")));
+}
+
+TEST_F(HtmTextEditTest, PageContentReachesNoChannelAndNoOtherPageIsShown) {
+  Open(QStringLiteral("Mine") + Fields());
+  // The channel lives in the program's script world only.
+  EXPECT_EQ(MainWorld(QStringLiteral("typeof qt + ',' + typeof QWebChannel")).toString(),
+            QStringLiteral("undefined,undefined"));
+#ifdef SOLVANTO_WEBENGINE
+  // Another origin is never loaded into the view.
+  view->WebView()->page()->setHtml(QStringLiteral("<script>document.title='evil'</script>"),
+                                   QUrl(QStringLiteral("https://evil.example/")));
+  view->WebView()->load(QUrl(QStringLiteral("https://evil.example/")));
+  QTest::qWait(500);
+  EXPECT_EQ(view->WebView()->url(), claHtmTextEdit::PageUrl());
+#endif
+  // A view that shows no page of its own takes no message.
+  QWidget other;
+  claHtmTextEdit idle(&other);
+  QSignalSpy handled(&idle, &claHtmTextEdit::MessageHandled);
+  const QString before = item->Text().GetStyledText(0, 0);
+  idle.HandleMessage(QStringLiteral("getHtml"), QStringLiteral("stolen") + Fields());
+  ASSERT_EQ(handled.count(), 1);
+  EXPECT_FALSE(handled.at(0).at(1).toBool());
+  EXPECT_EQ(item->Text().GetStyledText(0, 0), before);
+}
+
+TEST_F(HtmTextEditTest, BadMessagesAreIgnoredWholeAndHeightsAreClamped) {
+  Open(QStringLiteral("Body") + Fields());
+  QSignalSpy handled(view, &claHtmTextEdit::MessageHandled);
+  view->Sel().Assign(u"Size", qint64(14));
+  view->HandleMessage(QStringLiteral("selChange"), QStringLiteral("{\"Size\":\"big\"}"));
+  view->HandleMessage(QStringLiteral("runThis"), QStringLiteral("alert(1)"));
+  ASSERT_EQ(handled.count(), 2);
+  EXPECT_FALSE(handled.at(0).at(1).toBool());
+  EXPECT_FALSE(handled.at(1).at(1).toBool());
+  EXPECT_EQ(view->Sel().GetInt(u"Size"), 14);
+
+  for (const auto& [payload, height] : {std::pair{"-300", qint64(0)}, std::pair{"250.7", qint64(250)},
+                                        std::pair{"1e99999", qint64(1)}, std::pair{"99999999999", claHtmTextEdit::kMaxHeight}}) {
+    view->HandleMessage(QStringLiteral("heightChange"), QString::fromLatin1(payload));
+    EXPECT_EQ(item->MinHeight, height) << payload;
+  }
+}
+
+TEST_F(HtmTextEditTest, PlainTextPayloadsArriveUnchangedAndRunNothing) {
+  Open(QStringLiteral("Start") + Fields());
+  view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
+  const QString payload = QStringLiteral("a\"); document.title='ran'; (\" b\\\" </script><script>document.title='tag'"
+                                         "</script> ") +
+                          QChar(0x2028) + QStringLiteral(" ') + '") + QChar(0x2029) + QStringLiteral(" end");
+  QGuiApplication::clipboard()->setText(payload);
+  view->PasteAndMatchStyle();
+  const QString content = QStringLiteral("document.getElementById('textEditor').textContent");
+  ASSERT_TRUE(WaitFor([&] { return MainWorld(content).toString().contains(QStringLiteral(" end")); }));
+  EXPECT_EQ(MainWorld(content).toString(), QStringLiteral("Start") + payload);
+  EXPECT_EQ(MainWorld(QStringLiteral("document.title")).toString(), QStringLiteral("Text"));
+  EXPECT_EQ(MainWorld(QStringLiteral("document.querySelectorAll('#textEditor script').length")).toInt(), 0);
+}

@@ -1,0 +1,186 @@
+// The preview pane with a real web view, and the new editor view's call-and-reply bridge.
+#include "claHtmlPreview.h"
+#include "claNewEditor.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+
+#ifdef SOLVANTO_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#endif
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWebView = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kWebView = false;
+#else
+constexpr bool kWebView = true;
+#endif
+#else
+constexpr bool kWebView = true;
+#endif
+
+constexpr int kPageWait = 30000;
+
+template <typename F>
+bool WaitFor(F condition, int ms = kPageWait) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+}  // namespace
+
+// --- The new editor view's bridge ---------------------------------------------------------------------
+
+TEST(NewEditorBridge, ArgumentsAreScriptLiteralsAndOtherKindsRefuseTheCall) {
+  struct Case {
+    const char* name;
+    QVariant value;
+    std::optional<QString> text;
+  } cases[] = {
+      {"integer", QVariant(qint64(-42)), QStringLiteral("-42")},
+      {"int", QVariant(7), QStringLiteral("7")},
+      {"double", QVariant(1.5), QStringLiteral("1.5")},
+      {"string", QVariant(QStringLiteral("'x'")), QStringLiteral("\"'x'\"")},
+      {"breakout", QVariant(QStringLiteral("\");alert(1);//</script>")),
+       QStringLiteral("\"\\\");alert(1);//</script>\"")},
+      {"line separator", QVariant(QString(QChar(0x2028))), QStringLiteral("\"\\u2028\"")},
+      {"boolean", QVariant(true), std::nullopt},
+      {"nothing", QVariant(), std::nullopt},
+      {"not a number", QVariant(std::nan("")), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(claNewEditor::ConvertToJsParam(c.value), c.text);
+  }
+  EXPECT_EQ(claNewEditor::CallText(QStringLiteral("f"), {7, 1.5, QStringLiteral("x")}),
+            QStringLiteral("f(7, 1.5, \"x\");"));
+  EXPECT_EQ(claNewEditor::CallText(QStringLiteral("zoomEditor"), {150}), QStringLiteral("zoomEditor(150);"));
+  EXPECT_EQ(claNewEditor::CallText(QStringLiteral("g"), {true}), std::nullopt) << "refused, not run with a gap";
+  EXPECT_EQ(claNewEditor::CallText(QStringLiteral("alert(1);f"), {}), std::nullopt);
+}
+
+TEST(NewEditorBridge, RepliesAreReadFromTheMarkedAddressOnly) {
+  const QString base = QStringLiteral("file:///data/NewEditor/");
+  EXPECT_EQ(claNewEditor::ReplyOf(base + "corvelRes.html?res=42"), QVariant(42.0));
+  EXPECT_EQ(claNewEditor::ReplyOf(base + "corvelRes.html?res=%C3%A9"), QVariant(QStringLiteral("\u00e9")));
+  EXPECT_EQ(claNewEditor::ReplyOf(base + "corvelRes.html?res="), QVariant(QString()));
+  EXPECT_EQ(claNewEditor::ReplyOf(base + "corvelRes.html?res=a%20b" + "corvelRes.html?res=c"),
+            QVariant(QStringLiteral("a b")));
+  EXPECT_FALSE(claNewEditor::ReplyOf(QStringLiteral("corvelRes.html?res=1")).has_value()) << "marker at the start";
+  EXPECT_FALSE(claNewEditor::ReplyOf(base + "index.html").has_value());
+}
+
+TEST(NewEditorBridge, AnUnansweredCallEndsWithNothingAndCallsDoNotOverlap) {
+  claNewEditor editor;  // never shown: no page answers
+  int calls = 0;
+  QVariant result = QStringLiteral("unset");
+  EXPECT_TRUE(editor.JsCall(QStringLiteral("g"), {1, 2}, [&](const QVariant& v) { ++calls; result = v; }, 50));
+  EXPECT_FALSE(editor.JsCall(QStringLiteral("h"), {}, [](const QVariant&) {}, 50)) << "one reply slot";
+  EXPECT_TRUE(WaitFor([&] { return calls > 0; }, 2000));
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(result.isValid());
+  EXPECT_FALSE(editor.JsCall(QStringLiteral("g"), {QVariant(true)}, [](const QVariant&) {}, 50));
+}
+
+#ifdef SOLVANTO_WEBENGINE
+TEST(NewEditorView, TheEditorPageAnswersACallThroughItsReplyAddress) {
+  if (!kWebView) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  claNewEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  editor.Zoom(150);
+  QVariant result;
+  bool answered = false;
+  ASSERT_TRUE(editor.JsCall(QStringLiteral("editorZoomLevel"), {}, [&](const QVariant& v) {
+    result = v;
+    answered = true;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return answered; }));
+  EXPECT_EQ(result, QVariant(150.0));
+}
+
+// --- The preview pane with its web view ----------------------------------------------------------------
+
+TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFolder) {
+  if (!kWebView) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  QTemporaryDir temp;
+  const QString site = temp.filePath(QStringLiteral("website_preview"));
+  Write(temp.filePath(QStringLiteral("secret.txt")), "secret");
+  Write(site + "/index.html",
+        "<!DOCTYPE html><html><head><title>Start</title></head><body>"
+        "<a id=next href=\"sub/next.html\">Next</a>"
+        "<img id=inside src=\"pic.svg\" onload=\"document.body.dataset.inside='read'\" "
+        "onerror=\"document.body.dataset.inside='blocked'\">"
+        "<img id=outside src=\"../secret.svg\" onload=\"document.body.dataset.outside='read'\" "
+        "onerror=\"document.body.dataset.outside='blocked'\"></body></html>");
+  const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+  Write(site + "/pic.svg", svg);
+  Write(temp.filePath(QStringLiteral("secret.svg")), svg);
+  Write(site + "/sub/next.html", "<!DOCTYPE html><html><head><title>Next</title></head><body>Next page</body></html>");
+
+  claHtmlPreview pane;
+  pane.resize(600, 400);
+  pane.show();
+  QStringList paths;
+  QObject::connect(&pane, &claHtmlPreview::SetPath, [&paths](const QString& p) { paths << p; });
+  pane.LoadPage(site + "/index.html");
+  ASSERT_TRUE(WaitFor([&] { return !paths.isEmpty(); }));
+  EXPECT_TRUE(paths.last().endsWith(QStringLiteral("/website_preview/index.html")));
+
+  auto eval = [&pane](const QString& script) {
+    QVariant result;
+    bool done = false;
+    pane.WebView()->page()->runJavaScript(script, [&](const QVariant& v) {
+      result = v;
+      done = true;
+    });
+    WaitFor([&] { return done; });
+    return result;
+  };
+  ASSERT_TRUE(WaitFor([&] { return eval(QStringLiteral("document.body.dataset.outside || ''")).toString() != u""; }));
+  EXPECT_EQ(eval(QStringLiteral("document.body.dataset.inside")).toString(), QStringLiteral("read"));
+  EXPECT_EQ(eval(QStringLiteral("document.body.dataset.outside")).toString(), QStringLiteral("blocked"));
+
+  const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+  if (!shots.isEmpty()) pane.grab().save(QDir(shots).filePath(QStringLiteral("preview.png")));
+  // A real click: the engine skips pages no user touched when going back.
+  const QVariantList box = eval(QStringLiteral(
+      "var r = document.getElementById('next').getBoundingClientRect(); [r.left + r.width / 2, r.top + r.height / 2]"))
+                               .toList();
+  ASSERT_EQ(box.size(), 2);
+  QWidget* target = pane.WebView()->focusProxy() ? pane.WebView()->focusProxy() : pane.WebView();
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+  ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/sub/next.html")); }));
+  EXPECT_TRUE(pane.CanGoBack());
+  QTest::qWait(500);  // the link's page settles in the history first
+  pane.GoBack();
+  ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/website_preview/index.html")); }))
+      << paths.join(u' ').toStdString() << " " << pane.WebView()->url().toString().toStdString();
+  EXPECT_TRUE(pane.WebView()->page()->profile()->isOffTheRecord()) << "nothing kept between runs";
+}
+#endif
