@@ -106,6 +106,12 @@ struct Templates {
 void Rebuild(benchmark::State& state, bool changed) {
   static Templates templates;
   qint64 n = 0;
+  {
+    // The palette as the page built it before: every template drawn once.
+    claTools warm;
+    for (size_t i = 1; i < templates.project.TemplateArea.size(); ++i)
+      warm.AddTool(std::make_unique<claToolPageArea>(templates.project.TemplateArea[i].get()));
+  }
   for (auto _ : state) {
     if (changed) {
       state.PauseTiming();

@@ -192,6 +192,7 @@ TEST_F(PaletteWindow, EachItemEntryDraggedOntoTheEditedAreaLandsItsItemWithItsSi
   if (auto* strip = window->findChild<claTabbar*>(QStringLiteral("canResponsive"))) {
     EXPECT_EQ(strip->Tab.size(), 4u);
     strip->resize(600, 23);
+    strip->grab();  // the pointer finds the tabs where a paint put them
     SendMouse(strip, QEvent::MouseMove, QPoint(300, 10), Qt::NoButton);
     Shot(*strip, "tabstrip");
   }
