@@ -2,8 +2,9 @@
 // icon, media file button icons), the glyphs of the form control previews, the captcha's stand-in
 // pictures, the arrows and default buttons of slide-show areas, the blog and guestbook placeholders,
 // the locked-item mark, the marker of a picture list whose picture is missing, the mark of a
-// picture that cannot be decoded, the Open Recent entries' mark, the palette's item tools and the
-// project list's row pictures at double resolution and writes them as PNG files. Run once when
+// picture that cannot be decoded, the Open Recent entries' mark, the palette's entries and loading
+// picture, the product badge, the document toolbar's and the tab strip's icons and the project
+// list's row pictures at double resolution and writes them as PNG files. Run once when
 // a picture's look changes; the program loads the committed files and never draws them itself.
 //
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
@@ -409,13 +410,13 @@ QImage CaptchaPicture(bool dark) {
   return image;
 }
 
-// The palette's item tools at 64 x 64 pixels (32 points): a grey outline glyph with one blue
-// accent, on transparent, so they read on the light palette and in a drag picture alike.
+// The palette's entries at 64 x 64 pixels (32 points): a light outline glyph with one blue accent,
+// on transparent, so they read on the palette's dark grey cells.
 QImage ToolIcon(const char* kind) {
   QImage image = NewPicture(64, 64);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor ink(80, 80, 80), accent(40, 110, 220), light(200, 200, 200);
+  const QColor ink(238, 238, 240), accent(120, 175, 255), light(150, 150, 156);
   const QPen line(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   p.setPen(line);
   p.setBrush(Qt::NoBrush);
@@ -531,6 +532,27 @@ QImage ToolIcon(const char* kind) {
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(24, 50), 5, 5);
     p.drawEllipse(QPointF(48, 50), 5, 5);
+  } else if (k == "Area" || k == "AreaMultiSpace" || k == "Blog" || k == "Guestbook") {
+    // A band across a page, with the kind's mark inside.
+    p.drawRect(QRectF(6, 18, 52, 28));
+    p.setPen(QPen(light, 2));
+    p.drawLine(QPointF(6, 10), QPointF(58, 10));
+    p.drawLine(QPointF(6, 54), QPointF(58, 54));
+    p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (k == "Area") {
+      p.drawLine(QPointF(32, 25), QPointF(32, 39));
+      p.drawLine(QPointF(25, 32), QPointF(39, 32));
+    } else if (k == "AreaMultiSpace") {
+      p.drawPolyline(QPolygonF({QPointF(18, 25), QPointF(12, 32), QPointF(18, 39)}));
+      p.drawPolyline(QPolygonF({QPointF(46, 25), QPointF(52, 32), QPointF(46, 39)}));
+      p.setBrush(accent);
+      p.drawEllipse(QPointF(32, 32), 3, 3);
+    } else if (k == "Blog") {
+      for (int i = 0; i < 3; ++i) p.drawLine(QPointF(14, 25 + i * 7), QPointF(i == 2 ? 36 : 50, 25 + i * 7));
+    } else {
+      p.drawRoundedRect(QRectF(16, 23, 32, 16), 4, 4);
+      p.drawLine(QPointF(22, 39), QPointF(20, 44));
+    }
   } else if (k == "3d") {
     const QPolygonF top({QPointF(32, 6), QPointF(56, 18), QPointF(32, 30), QPointF(8, 18)});
     p.setBrush(accent);
@@ -573,6 +595,142 @@ QImage RecentsMenuIcon() {
   return image;
 }
 
+// The palette's stand-in for a picture that is not loaded yet: three dots in a 50 x 50 cell,
+// drawn at its own size.
+QImage ToolBoxLoading() {
+  QImage image = NewPicture(50, 50);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(220, 220, 224));
+  for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(15 + i * 10, 25), 3, 3);
+  return image;
+}
+
+// The tile behind a template's thumbnail where the template is transparent.
+QImage TransparentBackground() {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(255, 255, 255));
+  QPainter p(&image);
+  p.fillRect(0, 0, 8, 8, QColor(214, 214, 214));
+  p.fillRect(8, 8, 8, 8, QColor(214, 214, 214));
+  return image;
+}
+
+// The product badge's drag picture, 140 x 50 like the dropped badge.
+QImage SolvantoBadge() {
+  QImage image = NewPicture(140, 50);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 44, 52));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 139, 49), 8, 8);
+  p.setBrush(QColor(56, 117, 215));
+  p.drawEllipse(QPointF(25, 25), 14, 14);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(18);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(11, 11, 28, 28), Qt::AlignCenter, QStringLiteral("S"));
+  f.setPixelSize(10);
+  f.setBold(false);
+  p.setFont(f);
+  p.drawText(QRectF(46, 9, 90, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Made with"));
+  f.setPixelSize(15);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRectF(46, 22, 92, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Solvanto"));
+  return image;
+}
+
+// The document toolbar's items at 48 x 48 pixels (24 points): dark grey glyphs with a blue accent.
+QImage ToolbarIcon(const char* kind) {
+  QImage image = NewPicture(48, 48);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(70, 70, 74), accent(0, 105, 217);
+  p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  const QString k = QString::fromLatin1(kind);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setBold(true);
+  if (k == "Design") {
+    p.drawRect(QRectF(6, 8, 36, 32));
+    p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12, 34), QPointF(34, 14));
+  } else if (k == "Code") {
+    p.drawPolyline(QPolygonF({QPointF(16, 12), QPointF(5, 24), QPointF(16, 36)}));
+    p.drawPolyline(QPolygonF({QPointF(32, 12), QPointF(43, 24), QPointF(32, 36)}));
+    p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(27, 9), QPointF(21, 39));
+  } else if (k == "Preview") {
+    QPainterPath eye;
+    eye.moveTo(4, 24);
+    eye.quadTo(24, 4, 44, 24);
+    eye.quadTo(24, 44, 4, 24);
+    p.drawPath(eye);
+    p.setBrush(accent);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(24, 24), 6, 6);
+  } else if (k == "Publish") {
+    p.drawPolyline(QPolygonF({QPointF(8, 30), QPointF(8, 40), QPointF(40, 40), QPointF(40, 30)}));
+    p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(24, 32), QPointF(24, 8));
+    p.drawPolyline(QPolygonF({QPointF(15, 17), QPointF(24, 8), QPointF(33, 17)}));
+  } else if (k == "Visit") {
+    p.drawEllipse(QPointF(24, 24), 17, 17);
+    p.drawLine(QPointF(7, 24), QPointF(41, 24));
+    p.setPen(QPen(accent, 3));
+    p.drawEllipse(QRectF(16, 7, 16, 34));
+  } else if (k == "Help" || k == "Trevalux") {
+    p.drawEllipse(QPointF(24, 24), 17, 17);
+    f.setPixelSize(22);
+    p.setFont(f);
+    p.setPen(accent);
+    p.drawText(QRectF(7, 7, 34, 34), Qt::AlignCenter, k == "Help" ? QStringLiteral("?") : QStringLiteral("T"));
+  } else if (k == "Manual") {
+    p.drawRect(QRectF(9, 6, 30, 36));
+    p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(16, 16 + i * 8), QPointF(32, 16 + i * 8));
+  } else if (k == "News") {
+    QPainterPath bell;
+    bell.moveTo(10, 34);
+    bell.quadTo(14, 30, 14, 20);
+    bell.quadTo(14, 8, 24, 8);
+    bell.quadTo(34, 8, 34, 20);
+    bell.quadTo(34, 30, 38, 34);
+    bell.closeSubpath();
+    p.drawPath(bell);
+    p.setBrush(accent);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(24, 39), 4, 4);
+  }
+  return image;
+}
+
+// The tab strip's pictures at 14 x 14 pixels, black on transparent: the window colours them.
+QImage TabbarIcon(bool responsive) {
+  QImage image = NewPicture(14, 14);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1.3));
+  p.setBrush(Qt::NoBrush);
+  if (responsive) {
+    p.drawRect(QRectF(1.5, 2.5, 9, 7));
+    p.drawRect(QRectF(8.5, 5.5, 4, 7));
+  } else {
+    QPainterPath eye;
+    eye.moveTo(1, 7);
+    eye.quadTo(7, 1, 13, 7);
+    eye.quadTo(7, 13, 1, 7);
+    p.drawPath(eye);
+    p.drawEllipse(QPointF(7, 7), 1.8, 1.8);
+    p.drawLine(QPointF(2, 12), QPointF(12, 2));
+  }
+  return image;
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc < 2) {
@@ -612,12 +770,20 @@ int main(int argc, char** argv) {
   ok &= Save(CaptchaPicture(true), folder, "picCaptchaDark.png");
   for (const char* tool : {"Picture", "Shape", "Menu", "Button", "SocialMarketing", "Gallery", "Form", "Newsletter",
                            "Counter", "Path", "Frame", "Code", "Search", "Animation", "Product", "Cart", "3d",
-                           "SolvantoBadge"})
+                           "SolvantoBadge", "Area", "AreaMultiSpace", "Blog", "Guestbook"})
     ok &= Save(ToolIcon(tool), folder, (QStringLiteral("picToolIcon") + QString::fromLatin1(tool) + ".png").toLatin1().constData());
   for (const char* name : {"picProjectListPage", "picProjectListStartPage", "picProjectListExternalLink",
                            "picProjectListAlias", "picProjectListAliasFolder", "picProjectListTemplatePage",
                            "picProjectListTemplateArea", "picProjectListWidget", "picProjectListPlaceholder",
                            "picLockIcon"})
     ok &= Save(ProjectListPicture(QString::fromLatin1(name)), folder, (QString::fromLatin1(name) + ".png").toLatin1().constData());
+  ok &= Save(ToolBoxLoading(), folder, "picToolBoxLoading.png");
+  ok &= Save(TransparentBackground(), folder, "picTransparentBackground.png");
+  ok &= Save(SolvantoBadge(), folder, "picSolvantoBadge.png");
+  for (const char* item : {"Design", "Code", "Preview", "Publish", "Visit", "Help", "Manual", "News", "Trevalux"})
+    ok &= Save(ToolbarIcon(item), folder,
+               (QStringLiteral("picToolbarIcon") + QString::fromLatin1(item) + ".png").toLatin1().constData());
+  ok &= Save(TabbarIcon(true), folder, "picTabbarResponsive.png");
+  ok &= Save(TabbarIcon(false), folder, "picTabbarInvisible.png");
   return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <QDrag>
 #include <QMimeData>
+#include <QRandomGenerator>
 
 claDragItemStore::claDragItemStore() : mMedia(std::make_shared<claMedia>(nullptr)) {}
 claDragItemStore::~claDragItemStore() = default;
@@ -32,14 +33,30 @@ QString claDragItemStore::MimeType() {
   return QStringLiteral("application/x-solvanto-") + QString::fromLatin1(kDragType).toLower();
 }
 
+namespace {
+QString InstanceType() { return QStringLiteral("application/x-solvanto-instance"); }
+}  // namespace
+
+// Keys name objects of this program run only: another running copy numbers its keys alike, so a
+// drag from there must not fetch whatever this one parked under the same name.
+const QByteArray& claDragItemStore::InstanceToken() {
+  static const QByteArray token = [] {
+    QByteArray bytes(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
+    return bytes.toHex();
+  }();
+  return token;
+}
+
 void claDragItemStore::AddKey(QMimeData& data, const QString& key) {
   QStringList keys = Keys(data);
   keys.append(key);
   data.setData(MimeType(), keys.join(QLatin1Char('\n')).toUtf8());
+  data.setData(InstanceType(), InstanceToken());
 }
 
 QStringList claDragItemStore::Keys(const QMimeData& data) {
-  if (!data.hasFormat(MimeType())) return {};
+  if (!data.hasFormat(MimeType()) || data.data(InstanceType()) != InstanceToken()) return {};
   return QString::fromUtf8(data.data(MimeType())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

@@ -42,8 +42,11 @@ class claDragItemStore {
   // The private drag type and its MIME form.
   static constexpr const char* kDragType = "SVTP";
   static QString MimeType();
+  // Keys travel with this program run's token; Keys answers none for data without it (a drag
+  // from another running copy of the program).
   static void AddKey(QMimeData& data, const QString& key);
   static QStringList Keys(const QMimeData& data);
+  static const QByteArray& InstanceToken();
   // The size of the dragged rectangle (a palette tool's own size), which a drop gives the new
   // object; 0 by 0 when the drag names none.
   static void SetDropSize(QMimeData& data, qint64 width, qint64 height);

@@ -99,6 +99,7 @@ void claEditor::UpdateSelection(bool refresh) {
     mTools->ResetTools();
     claEditorPart* shown = mPage ? static_cast<claEditorPart*>(mPage) : mArea;
     if (shown) shown->CallBuildTools(mTools);
+    Q_EMIT ToolsRebuilt();
   }
   if (!refresh) return;
   if (mProperties) mProperties->Refresh(false);

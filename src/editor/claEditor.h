@@ -198,6 +198,8 @@ class claEditor : public QWidget, public claCanvasView {
 
  Q_SIGNALS:
   void ItemChanged(claPage* page, claPageArea* area);
+  // The palette's content was rebuilt for a new selection; the palette shows it anew.
+  void ToolsRebuilt();
   // The shown page's title changed; the window rebuilds its title bar text.
   void TitleChanged();
   void Open();

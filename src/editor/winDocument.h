@@ -17,6 +17,9 @@
 
 #include "claQuitEdit.h"
 #include "claShowPageTimer.h"
+#include "claTabbar.h"
+#include "claToolPalette.h"
+#include "claToolbar.h"
 #include "claTools.h"
 #include "claWindowMenuWindow.h"
 
@@ -27,8 +30,6 @@ class QLabel;
 class QLineEdit;
 class QScrollBar;
 class QStackedWidget;
-class QTabBar;
-class QToolBar;
 class QUrl;
 class claMiniButton;
 class claPropertiesEdit;
@@ -278,7 +279,7 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   QScrollBar* scrEditorVertical = nullptr;
   QScrollBar* scrEditorHorizontal = nullptr;
   QWidget* canToolsArea = nullptr;
-  QWidget* canToolsPalette = nullptr;  // stands in for the palette control; its content is Tools
+  claToolPalette* canToolsPalette = nullptr;  // shows Tools
   QScrollBar* scrTools = nullptr;
   claPropertiesEdit* canProperties = nullptr;
   claPropertyField* txtProperties = nullptr;
@@ -431,7 +432,7 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
 
   // The toolbar: the page toggles "Design", "Code" and "Preview", then "Publish", "Visit", and
   // "Help", "Manual", "News", "Trevalux". Each item is a QAction named like that.
-  QToolBar* tolMain = nullptr;
+  claToolbar* tolMain = nullptr;
   // A click on the toolbar item of that name; an unknown name does nothing.
   void tolMain_Action(const QString& itemName);
 
@@ -471,7 +472,7 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   void JoinDocumentWindows();   // winDocument.cpp
   void AttachProject();         // the canvas and its views follow the window's project
   void DetachProject();
-  QTabBar* canResponsive = nullptr;
+  claTabbar* canResponsive = nullptr;
   winDocumentShell* mShell = nullptr;
   bool mShellOpened = false;
   bool mOpenDone = false;

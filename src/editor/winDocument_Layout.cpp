@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -24,7 +23,11 @@
 #include "claControlPictures.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
+#include "claGraphicsLibrary.h"
 #include "claMenuBar.h"
+#include "claTabbar.h"
+#include "claToolPalette.h"
+#include "claToolPicture.h"
 #include "claHost.h"
 #include "claPerformThread.h"
 #include "claPage.h"
@@ -250,11 +253,13 @@ void winDocument::CreateControls() {
   canToolsArea = new QWidget(design);
   canToolsArea->setObjectName(QStringLiteral("canToolsArea"));
   canToolsArea->setGeometry(196, 296, 368, 122);
-  canToolsPalette = new QWidget(canToolsArea);
+  canToolsPalette = new claToolPalette(canToolsArea);
   canToolsPalette->setObjectName(QStringLiteral("canToolsPalette"));
   mShell->Place(canToolsPalette, {196, 306, 368, 112}, {196, 296}, "LTRB");
   scrTools = NewBar(Qt::Vertical, canToolsArea);
   mShell->Place(scrTools, {553, 306, 11, 112}, {196, 296}, "TRB");
+  canToolsPalette->SetBar(scrTools);
+  canToolsPalette->SetTools(&Tools);
   mShell->Watch(canToolsArea);
 
   // The canvas column.
@@ -272,7 +277,7 @@ void winDocument::CreateControls() {
   mShell->Place(scrEditorVertical, {548, 23, 16, 258}, {196, 0}, "TRB");
   scrEditorHorizontal = NewBar(Qt::Horizontal, canEditorArea);
   mShell->Place(scrEditorHorizontal, {196, 280, 354, 16}, {196, 0}, "LRB");
-  canResponsive = new QTabBar(canEditorArea);
+  canResponsive = new claTabbar(canEditorArea);
   canResponsive->setObjectName(QStringLiteral("canResponsive"));
   mShell->Place(canResponsive, {196, 0, 368, 23}, {196, 0}, "LTR");
 
@@ -356,7 +361,9 @@ void winDocument::CreateControls() {
 
   // --- Events.
   connect(scrProperties, &QScrollBar::valueChanged, canProperties, [this] { canProperties->Invalidate(false); });
-  connect(scrTools, &QScrollBar::valueChanged, canToolsPalette, [this] { canToolsPalette->update(); });
+  connect(canEditor, &claEditor::ToolsRebuilt, canToolsPalette, &claToolPalette::Invalidate);
+  connect(canResponsive, &claTabbar::Open, canResponsive, &claTabbar::RefreshTabs);
+  connect(canResponsive, &claTabbar::ResetTabs, this, &winDocument::canResponsive_ResetTabs);
   connect(scrProject, &QScrollBar::valueChanged, canProjectList, [this] { canProjectList->update(); });
   mTextEditBackground.setSingleShot(true);
   mTextEditBackground.setInterval(100);
@@ -463,7 +470,7 @@ void winDocument::CreateControls() {
   mShell->Place(popVarSets, popVarSets->geometry(), {0, 0}, "RB");
   popVarSets->hide();  // the window shows no variant-set choice
   // The canvas takes the tab bar's row; nothing shows the tab bar again.
-  canResponsive_ResetTabs();
+  canResponsive->OpenStrip();
   canResponsive->hide();
   canEditor->setGeometry(0, 0, canEditorArea->width(), canEditorArea->height());
   scrEditorVertical->setGeometry(scrEditorVertical->x(), 0, scrEditorVertical->width(),
@@ -509,6 +516,7 @@ void winDocument::Event_OpenBeforeResize() {
   JoinDocumentWindows();
   canEditor->SetPagesList(canProjectList);
   canEditor->SetTools(&Tools);
+  Tools.Editor = canEditor;
   canEditor->SetProperties(canProperties);
   canEditor->SetProject(mProject.get());
   mShellOpened = true;
@@ -774,9 +782,25 @@ void winDocument::Show(qint64 id, const QString& propertyName) { claShow(this, i
 // Responsive variants
 
 void winDocument::canResponsive_ResetTabs() {
-  while (canResponsive->count() > 0) canResponsive->removeTab(0);
-  for (const char* caption : {"Responsive", "Standard", "Mobil", "Dark Mode"})
-    canResponsive->addTab(QString::fromLatin1(caption));
+  const std::shared_ptr<const claUiColor> current = Host().UiColor();
+  const claUiColor colours = current ? *current : claUiColor();
+  const double scale = devicePixelRatioF();
+  claGraphicsLibrary pictures;
+  auto icon = [&](const char* name, const claColor& c) {
+    const QImage source = claToolPicture(QString::fromLatin1(name));
+    if (source.isNull()) return QImage();  // a missing picture leaves the tab without it
+    QImage picture = pictures.ColorizeIcon(source, ToQColor(c), scale);
+    picture.setDevicePixelRatio(scale);
+    return picture;
+  };
+  // One button of three pictures (normal, under the pointer, pressed), shared by the variant tabs.
+  auto button = std::make_shared<const std::vector<QImage>>(std::vector<QImage>{
+      icon("picTabbarInvisible", colours.TabbarFont), icon("picTabbarInvisible", colours.TabbarButtonHover),
+      icon("picTabbarInvisible", colours.TabbarButtonActive)});
+  canResponsive->AddTab(QStringLiteral("Responsive"), 1, QVariant(), icon("picTabbarResponsive", colours.TabbarFont),
+                        nullptr);
+  for (const char* caption : {"Standard", "Mobil", "Dark Mode"})
+    canResponsive->AddTab(QString::fromLatin1(caption), 0, QVariant(), QImage(), button);
 }
 
 void winDocument::canEditor_VarSetsChange(const QStringList& names) {

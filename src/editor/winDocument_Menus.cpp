@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include "claToolbar.h"
 #include <QUrl>
 
 std::function<void(const QUrl&)> winDocument::OpenAddress;
@@ -283,54 +284,24 @@ void winDocument::RunEditCommand(const QString& name) {
 // The toolbar.
 
 void winDocument::CreateToolbar() {
-  tolMain = new QToolBar(this);
-  tolMain->setObjectName(QStringLiteral("tolMain"));
-  tolMain->setMovable(false);
-  tolMain->setFloatable(false);
-  tolMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  tolMain = new claToolbar(this);
   addToolBar(Qt::TopToolBarArea, tolMain);
-
-  auto add = [this](const char* name, const char* key) {
-    auto* action = new QAction(Text(key), tolMain);
-    action->setObjectName(Name(name));
-    connect(action, &QAction::triggered, this, [this, name] { tolMain_Action(Name(name)); });
-    tolMain->addAction(action);
-    return action;
-  };
-  // The page toggles: the window's own when the page switching has made them (the switch keeps
-  // them pushed as the page is), else toggles of the toolbar's own.
-  struct Toggle {
-    const char* name;
-    const char* key;
-    QAction* existing;
-  };
-  const Toggle toggles[] = {
-      {"Design", "MenuViewDesign", tolDesign},
-      {"Code", "MenuViewCode", tolCode},
-      {"Preview", "MenuViewPreview", tolPreview},
-  };
-  for (const Toggle& toggle : toggles) {
-    QAction* action = toggle.existing;
-    if (action) {
-      action->setObjectName(Name(toggle.name));
-      tolMain->addAction(action);
-    } else {
-      action = add(toggle.name, toggle.key);
-      action->setCheckable(true);
+  // The page toggles are the window's own when the page switching has made them: it pushes them
+  // as the page changes, and the toolbar's rebuilds keep them.
+  tolMain->SetToggles(tolDesign, tolCode, tolPreview);
+  connect(tolMain, &claToolbar::Action, this, &winDocument::tolMain_Action);
+  tolMain->OpenToolbar();
+  // Code applies to an ordinary page only.
+  if (QAction* code = tolMain->Item(Name("Code"))) {
+    code->setEnabled(CodeViewApplies);
+    connect(this, &winDocument::CodeViewAppliesChanged, code, &QAction::setEnabled);
+  }
+  if (pagMain) {
+    for (int i = 0; i < 3; ++i) {
+      static const char* const toggles[] = {"Design", "Code", "Preview"};
+      if (QAction* toggle = tolMain->Item(Name(toggles[i]))) toggle->setChecked(pagMain->currentIndex() == i);
     }
   }
-  if (QAction* design = tolMain->findChild<QAction*>(Name("Design"), Qt::FindDirectChildrenOnly); design && !design->isChecked())
-    design->setChecked(!pagMain || pagMain->currentIndex() == 0);
-  tolMain->addSeparator();
-  add("Publish", "ToolbarPublish");
-  add("Visit", "ToolbarVisit");
-  auto* space = new QWidget(tolMain);
-  space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  tolMain->addWidget(space);
-  add("Help", "ToolbarHelp");
-  add("Manual", "ToolbarManual");
-  add("News", "ToolbarNews");
-  add("Trevalux", "ToolbarTrevalux");
 }
 
 namespace {

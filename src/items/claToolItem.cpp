@@ -1,13 +1,22 @@
 #include "claToolItem.h"
 
 #include "Multilingual.h"
+#include "claDragItemStore.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
+#include "claFormElement.h"
 #include "claHost.h"
 #include "claItemFactory.h"
+#include "claMedia.h"
 #include "claPageItem.h"
+#include "claToolPicture.h"
+#include "claClips.h"
 
-#include <QHash>
-#include <QMutex>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+QString claToolItemSolvantoBadge::LinkAddress = QStringLiteral("https://www.trevalux.com/");
 
 claToolItem::claToolItem(const char* type, const char* icon, const char* helpKey, qint64 width, qint64 height)
     : claTool(width, height), mType(QString::fromLatin1(type)) {
@@ -15,23 +24,57 @@ claToolItem::claToolItem(const char* type, const char* icon, const char* helpKey
   HelpTag = Multilingual::GetString(QString::fromLatin1(helpKey));
 }
 
-QImage claToolItem::Picture(const QString& name) {
-  // The palette is rebuilt on every selection change; its pictures are read from disk once.
-  static QMutex mutex;
-  static QHash<QString, QImage> pictures;
-  QMutexLocker lock(&mutex);
-  auto it = pictures.constFind(name);
-  if (it == pictures.cend())
-    it = pictures.insert(name, QImage(Host().DataFolder().filePath(QStringLiteral("pictures/") + name +
-                                                                    QStringLiteral(".png"))));
-  return *it;
+QImage claToolItem::Picture(const QString& name) { return claToolPicture(name); }
+
+std::unique_ptr<claPageItem> claToolItem::NewItem() const {
+  // No project yet: nothing written into the new item is journalled.
+  return claItemFactory::Create(mType, nullptr, std::make_unique<claDynamicVariables>());
 }
 
-std::any claToolItem::MakeObject() const {
-  // No project yet: nothing written into the new item is journalled.
-  std::unique_ptr<claPageItem> item =
-      claItemFactory::Create(mType, nullptr, std::make_unique<claDynamicVariables>());
+std::any claToolItem::Park(std::unique_ptr<claPageItem> item) {
   return claParkedItem(std::make_shared<std::unique_ptr<claPageItem>>(std::move(item)));
+}
+
+std::any claToolItem::MakeObject() { return Park(NewItem()); }
+
+std::any claToolItemKeepAspect::MakeObject() {
+  std::unique_ptr<claPageItem> item = NewItem();
+  item->Dyn().Assign(u"KeepAspectRatio", true);
+  return Park(std::move(item));
+}
+
+std::any claToolItemNewsletter::MakeObject() {
+  std::unique_ptr<claPageItem> item = NewItem();
+  std::vector<std::unique_ptr<claFormElement>> elements(1);  // [0] empty
+  claFormElement::SetDefaultNewsletter(item->Dyn(), elements);
+  claFormElement::SaveContent(item->Dyn(), elements);
+  return Park(std::move(item));
+}
+
+std::any claToolItemSolvantoBadge::MakeObject() {
+  // Read afresh at every drag: a changed badge file becomes a new media entry.
+  QFile file(Host().DataFolder().filePath(QStringLiteral("solvantoBadge.svg")));
+  if (!file.open(QIODevice::ReadOnly))
+    throw claIOException(QStringLiteral("The badge file \"%1\" cannot be read: %2").arg(file.fileName(), file.errorString()));
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw claIOException(QStringLiteral("The badge file \"%1\" cannot be read: %2").arg(file.fileName(), file.errorString()));
+  // The drag store's own library: the drop copies the entry into the project's.
+  const qint64 mediaId =
+      Host().DragItem().Media().InsertMedia(bytes, QFileInfo(file).fileName(), QImage(),
+                                            Multilingual::GetString(QStringLiteral("SolvantoLinkText")));
+  std::unique_ptr<claPageItem> item = NewItem();
+  claDynamicVariables& d = item->Dyn();
+  d.Assign(u"KeepAspectRatio", true);
+  d.Assign(u"FileId", mediaId);
+  d.Assign(u"HasPicture", true);
+  d.Assign(u"OrginalWidth", qint64(140));
+  d.Assign(u"OrginalHeight", qint64(50));
+  d.Assign(u"CalculatePicture", false);
+  d.Assign(u"UsePictureAsLink", true);
+  d.Assign(u"Link", QString(QStringLiteral("3\t1\t") + LinkAddress));
+  DragPic = claToolPicture(QStringLiteral("picSolvantoBadge"));
+  return Park(std::move(item));
 }
 
 std::vector<std::unique_ptr<claTool>> claToolItem::AreaTools() {
@@ -58,4 +101,30 @@ std::vector<std::unique_ptr<claTool>> claToolItem::AreaTools() {
   tools.push_back(std::make_unique<claToolItem3d>());
   tools.push_back(std::make_unique<claToolItemSolvantoBadge>());
   return tools;
+}
+
+claToolItemClip::claToolItemClip(const claClip& clip) : claToolItem("Picture", "", ""), mFile(clip.File) {
+  Icon = clip.Icon;
+  HelpTag = clip.Name;
+  const QSize size = QImageReader(mFile).size();
+  if (size.isValid()) {
+    Width = size.width();
+    Height = size.height();
+  }
+}
+
+std::any claToolItemClip::MakeObject() {
+  QFile file(mFile);
+  if (!file.open(QIODevice::ReadOnly))
+    throw claIOException(QStringLiteral("The clip \"%1\" cannot be read: %2").arg(mFile, file.errorString()));
+  const QByteArray bytes = file.readAll();
+  const qint64 mediaId = Host().DragItem().Media().InsertMedia(bytes, QFileInfo(file).fileName(), QImage(), QString());
+  std::unique_ptr<claPageItem> item = NewItem();
+  claDynamicVariables& d = item->Dyn();
+  d.Assign(u"KeepAspectRatio", true);
+  d.Assign(u"FileId", mediaId);
+  d.Assign(u"HasPicture", true);
+  d.Assign(u"OrginalWidth", Width);
+  d.Assign(u"OrginalHeight", Height);
+  return Park(std::move(item));
 }

@@ -9,8 +9,6 @@
 
 class claPageItem;
 
-// How a new item waits in the drag store, as claParkedArea does for areas.
-using claParkedItem = std::shared_ptr<std::unique_ptr<claPageItem>>;
 
 // A palette entry that makes one kind of page item. The item comes from the item factory by its
 // type name, so a type whose class this build does not have yet arrives as the factory's
@@ -21,106 +19,134 @@ using claParkedItem = std::shared_ptr<std::unique_ptr<claPageItem>>;
 class claToolItem : public claTool {
  public:
   // `type` is the factory's type name, `icon` a picture of the data folder's "pictures" (without
-  // ".png"), `helpKey` the language key of the tooltip.
+  // ".png"), `helpKey` the language key of the caption.
   claToolItem(const char* type, const char* icon, const char* helpKey, qint64 width = 100, qint64 height = 100);
 
-  // The entry's picture and the caption the palette shows for it.
-  QImage Icon;
-  QString HelpTag;
   const QString& ItemType() const { return mType; }
 
   // A new item without a project and with id 0; the drop binds and places it.
-  std::any MakeObject() const override;
+  std::any MakeObject() override;
 
   // The picture `name` of the data folder's "pictures", loaded once and kept; any thread.
   static QImage Picture(const QString& name);
   // The entries an area offers after the text entry, in palette order.
   static std::vector<std::unique_ptr<claTool>> AreaTools();
 
+ protected:
+  // The item of the entry's type, not yet parked.
+  std::unique_ptr<claPageItem> NewItem() const;
+  static std::any Park(std::unique_ptr<claPageItem> item);
+
  private:
   QString mType;
 };
 
-class claToolItemPicture final : public claToolItem {
+// An entry whose picture or media item keeps its proportions when resized.
+class claToolItemKeepAspect : public claToolItem {
  public:
-  claToolItemPicture() : claToolItem("Picture", "picToolIconPicture", "PictureToolPicture") {}
+  using claToolItem::claToolItem;
+  std::any MakeObject() override;
 };
-class claToolItemMedia final : public claToolItem {
+
+class claToolItemPicture final : public claToolItemKeepAspect {
  public:
-  claToolItemMedia() : claToolItem("Media", "picToolIconMedia", "MediaToolMedia") {}
+  claToolItemPicture() : claToolItemKeepAspect("Picture", "picToolIconPicture", "PictureToolPicture", 200, 200) {}
+};
+class claToolItemMedia final : public claToolItemKeepAspect {
+ public:
+  claToolItemMedia() : claToolItemKeepAspect("Media", "picToolIconMedia", "MediaToolMedia", 560, 315) {}
 };
 class claToolItemShape final : public claToolItem {
  public:
-  claToolItemShape() : claToolItem("Shape", "picToolIconShape", "ShapeToolShape") {}
+  claToolItemShape() : claToolItem("Shape", "picToolIconShape", "ShapeToolShape", 200, 200) {}
 };
 class claToolItemMenu final : public claToolItem {
  public:
-  claToolItemMenu() : claToolItem("Menu", "picToolIconMenu", "MenuToolMenu") {}
+  claToolItemMenu() : claToolItem("Menu", "picToolIconMenu", "MenuToolMenu", 200, 360) {}
 };
 class claToolItemButton final : public claToolItem {
  public:
-  claToolItemButton() : claToolItem("Button", "picToolIconButton", "ButtonToolButton") {}
+  claToolItemButton() : claToolItem("Button", "picToolIconButton", "ButtonToolButton", 140, 40) {}
 };
 class claToolItemLinkShape final : public claToolItem {
  public:
-  claToolItemLinkShape() : claToolItem("LinkShape", "picToolIconLinkShape", "LinkShapeToolLinkShape") {}
+  claToolItemLinkShape() : claToolItem("LinkShape", "picToolIconLinkShape", "LinkShapeToolLinkShape", 200, 200) {}
 };
 class claToolItemSocialMarketing final : public claToolItem {
  public:
   claToolItemSocialMarketing()
-      : claToolItem("SocialMarketing", "picToolIconSocialMarketing", "SocialMarketingToolSocialMarketing") {}
+      : claToolItem("SocialMarketing", "picToolIconSocialMarketing", "SocialMarketingToolSocialMarketing", 424, 30) {}
 };
 class claToolItemGallery final : public claToolItem {
  public:
-  claToolItemGallery() : claToolItem("Gallery", "picToolIconGallery", "GalleryToolGallery") {}
+  claToolItemGallery() : claToolItem("Gallery", "picToolIconGallery", "GalleryToolGallery", 380, 250) {}
 };
 class claToolItemForm final : public claToolItem {
  public:
-  claToolItemForm() : claToolItem("Form", "picToolIconForm", "FormToolForm") {}
+  claToolItemForm() : claToolItem("Form", "picToolIconForm", "FormToolForm", 400, 340) {}
 };
 // A form set up for newsletter sign-ups; until the form item exists it makes the form placeholder.
 class claToolItemNewsletter final : public claToolItem {
  public:
-  claToolItemNewsletter() : claToolItem("Form", "picToolIconNewsletter", "FormToolFormNewsletter") {}
+  claToolItemNewsletter() : claToolItem("Form", "picToolIconNewsletter", "FormToolFormNewsletter", 400, 260) {}
+  std::any MakeObject() override;
 };
 class claToolItemCounter final : public claToolItem {
  public:
-  claToolItemCounter() : claToolItem("Counter", "picToolIconCounter", "CounterToolCounter") {}
+  claToolItemCounter() : claToolItem("Counter", "picToolIconCounter", "CounterToolCounter", 81, 27) {}
 };
 class claToolItemPath final : public claToolItem {
  public:
-  claToolItemPath() : claToolItem("Path", "picToolIconPath", "PathToolPath") {}
+  claToolItemPath() : claToolItem("Path", "picToolIconPath", "PathToolPath", 600, 150) {}
 };
 class claToolItemFrame final : public claToolItem {
  public:
-  claToolItemFrame() : claToolItem("Frame", "picToolIconFrame", "FrameToolFrame") {}
+  claToolItemFrame() : claToolItem("Frame", "picToolIconFrame", "FrameToolFrame", 200, 200) {}
 };
 class claToolItemCode final : public claToolItem {
  public:
-  claToolItemCode() : claToolItem("Code", "picToolIconCode", "CodeToolCode") {}
+  claToolItemCode() : claToolItem("Code", "picToolIconCode", "CodeToolCode", 200, 200) {}
 };
 class claToolItemSearch final : public claToolItem {
  public:
-  claToolItemSearch() : claToolItem("Search", "picToolIconSearch", "SearchToolSearch") {}
+  claToolItemSearch() : claToolItem("Search", "picToolIconSearch", "SearchToolSearch", 300, 28) {}
 };
 class claToolItemAnimation final : public claToolItem {
  public:
-  claToolItemAnimation() : claToolItem("Animation", "picToolIconAnimation", "AnimationToolAnimation") {}
+  claToolItemAnimation() : claToolItem("Animation", "picToolIconAnimation", "AnimationToolAnimation", 100, 100) {}
 };
 class claToolItemProduct final : public claToolItem {
  public:
-  claToolItemProduct() : claToolItem("Product", "picToolIconProduct", "ProductToolProduct") {}
+  claToolItemProduct() : claToolItem("Product", "picToolIconProduct", "ProductToolProduct", 136, 26) {}
 };
 class claToolItemCart final : public claToolItem {
  public:
-  claToolItemCart() : claToolItem("Cart", "picToolIconCart", "CartToolCart") {}
+  claToolItemCart() : claToolItem("Cart", "picToolIconCart", "CartToolCart", 50, 50) {}
 };
 class claToolItem3d final : public claToolItem {
  public:
-  claToolItem3d() : claToolItem("3d", "picToolIcon3d", "3dTool3d") {}
+  claToolItem3d() : claToolItem("3d", "picToolIcon3d", "3dTool3d", 200, 200) {}
 };
-// A picture item that links to the maker's site with the product badge.
+// A picture item that shows the product badge and links to the maker's site in a new window. The
+// badge file is read afresh at every drag; a missing or unreadable file fails the drag with an I/O
+// error and adds nothing.
 class claToolItemSolvantoBadge final : public claToolItem {
  public:
-  claToolItemSolvantoBadge() : claToolItem("Picture", "picToolIconSolvantoBadge", "ProductToolSolvantoLink") {}
+  claToolItemSolvantoBadge() : claToolItem("Picture", "picToolIconSolvantoBadge", "ProductToolSolvantoLink", 140, 50) {}
+  std::any MakeObject() override;
+  // The address the badge links to.
+  static QString LinkAddress;
+};
+
+struct claClip;
+
+// The drag of an installed picture clip: a picture item showing the clip at the clip's own size.
+// A clip whose file cannot be read fails the drag with an I/O error.
+class claToolItemClip final : public claToolItem {
+ public:
+  explicit claToolItemClip(const claClip& clip);
+  std::any MakeObject() override;
+
+ private:
+  QString mFile;
 };

@@ -16,7 +16,7 @@ claToolItemText::claToolItemText() : claToolItem("Text", "picToolIconText", "Tex
 
 QImage claToolItemText::picToolIconText() { return Picture(QStringLiteral("picToolIconText")); }
 
-std::any claToolItemText::MakeObject() const {
+std::any claToolItemText::MakeObject() {
   // No project yet: nothing written into the new item is journalled.
   std::unique_ptr<claPageItem> item =
       claPageItem::New<claItemText>(nullptr, std::make_unique<claDynamicVariables>(), 0);

@@ -8,6 +8,6 @@ class claToolItemText : public claToolItem {
   claToolItemText();
 
   // A new text item without a project and with id 0; the drop binds and places it.
-  std::any MakeObject() const override;
+  std::any MakeObject() override;
   static QImage picToolIconText();
 };

@@ -84,7 +84,7 @@ QList<QByteArray> Records(claProject& project) {
   return records;
 }
 
-void Drop(QWidget* canvas, const claTool& tool, QPoint at) {
+void Drop(QWidget* canvas, claTool& tool, QPoint at) {
   std::unique_ptr<QMimeData> data = tool.callAction();
   QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(canvas, &enter);
@@ -167,7 +167,9 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   claEditor* canvas = window->canEditor;
   ASSERT_EQ(canvas->Page(), first);
   window->grab();  // the canvas lays the page out as it paints
-  Drop(canvas, claToolPageArea(nullptr), QPoint(canvas->width() / 2, 40));
+  // The palette's own entry: the new area is as wide as the page.
+  ASSERT_NE(dynamic_cast<claToolPageArea*>(window->Tools.Tool(1)), nullptr);
+  Drop(canvas, *window->Tools.Tool(1), QPoint(canvas->width() / 2, 40));
   ASSERT_EQ(first->Area.size(), 2u);
   claPageArea* area = first->Area[1].get();
   window->grab();
@@ -178,7 +180,8 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, inArea);
   ASSERT_TRUE(first->EditSeletedArea);
   window->grab();
-  Drop(canvas, claToolItemText(), inArea);
+  ASSERT_NE(dynamic_cast<claToolItemText*>(window->Tools.Tool(1)), nullptr);
+  Drop(canvas, *window->Tools.Tool(1), inArea);
   ASSERT_EQ(area->Item().size(), 2u);
   auto* text = dynamic_cast<claItemText*>(area->Item()[1].get());
   ASSERT_NE(text, nullptr);

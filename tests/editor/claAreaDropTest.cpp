@@ -176,14 +176,15 @@ TEST_F(AreaDrop, EachItemToolLandsAnItemOfItsType) {
   std::vector<std::unique_ptr<claTool>> tools = claToolItem::AreaTools();
   ASSERT_EQ(tools.size(), 20u);
   for (size_t i = 0; i < tools.size(); ++i) {
-    const auto& tool = static_cast<const claToolItem&>(*tools[i]);
+    auto& tool = static_cast<claToolItem&>(*tools[i]);
     std::unique_ptr<QMimeData> data = tool.callAction();
     Drop(f, *data, f.Content(300, 200));
     ASSERT_EQ(f.area->Item().size(), i + 2) << tool.ItemType().toStdString();
     const claPageItem& item = *f.area->Item().back();
     EXPECT_EQ(item.Type(), tool.ItemType());
-    EXPECT_EQ(Int(item, u"Width"), 100) << tool.ItemType().toStdString();
-    EXPECT_EQ(Int(item, u"Left"), 300 - 50) << tool.ItemType().toStdString();
+    EXPECT_EQ(Int(item, u"Width"), tool.Width) << tool.ItemType().toStdString();
+    EXPECT_EQ(Int(item, u"Height"), tool.Height) << tool.ItemType().toStdString();
+    EXPECT_EQ(Int(item, u"Left"), 300 - tool.Width / 2) << tool.ItemType().toStdString();
   }
 }
 

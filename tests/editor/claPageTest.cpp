@@ -444,7 +444,7 @@ TEST(claPageTest, AreaEditingModeEndsWhenTheEditedAreaIsGone) {
 // ---------------------------------------------------------------------------------------------
 // Drops from the palette
 
-std::unique_ptr<QMimeData> AreaDrag(const claTool& tool) { return tool.callAction(); }
+std::unique_ptr<QMimeData> AreaDrag(claTool& tool) { return tool.callAction(); }
 
 TEST(claPageTest, DroppingAnAreaToolInsertsBeforeTheAreaUnderThePointer) {
   PageFixture f;

@@ -1,0 +1,6 @@
+#include "claClips.h"
+
+claClips& claClips::Shared() {
+  static claClips clips;
+  return clips;
+}

@@ -1,0 +1,309 @@
+// The palette's entries on their own: the objects they make, their sizes and drag pictures, the
+// area templates' thumbnails, the product badge's media and the newsletter form's preset.
+#include "PageFixture.h"
+
+#include "Multilingual.h"
+#include "claDragItemStore.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claFormElement.h"
+#include "claHost.h"
+#include "claMedia.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claToolItem.h"
+#include "claTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+QString T(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
+
+claPageArea* ParkedArea(const std::any& object) {
+  const auto* holder = std::any_cast<claParkedArea>(&object);
+  return holder && *holder ? (*holder)->get() : nullptr;
+}
+claPageItem* ParkedItem(const std::any& object) {
+  const auto* holder = std::any_cast<claParkedItem>(&object);
+  return holder && *holder ? (*holder)->get() : nullptr;
+}
+
+struct EntryFixture : PageFixture {
+  EntryFixture() {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    page->Dyn().Assign(u"Width", qint64(1000));
+    tools.Editor = canvas;
+    canvas->SetItem(page, nullptr, false);
+  }
+  // `tool` added to the palette, so that it reaches the shown page.
+  template <class Tool, class... Args>
+  Tool& Add(Args&&... args) {
+    auto tool = std::make_unique<Tool>(std::forward<Args>(args)...);
+    Tool& ref = *tool;
+    tools.AddTool(std::move(tool));
+    return ref;
+  }
+  claPageArea& AddTemplate(qint64 width, qint64 height, const QString& name) {
+    auto t = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), project.GetId(),
+                                           name);
+    t->Dyn().Assign(u"Width", width);
+    t->Dyn().Assign(u"Height", height);
+    t->Dyn().Assign(u"Name", name);
+    if (project.TemplateArea.empty()) project.TemplateArea.resize(1);
+    project.TemplateArea.push_back(std::move(t));
+    return *project.TemplateArea.back();
+  }
+  claTools tools;
+};
+}  // namespace
+
+TEST(claToolEntries, TemplateThumbnailsFitIn68Squares) {
+  struct Case {
+    qint64 w, h;
+    QSize expected;
+  } const cases[] = {{1000, 400, {68, 27}}, {300, 900, {22, 68}}, {68, 1000, {4, 68}},
+                     {1000, 1, {68, 1}},    {60, 40, {60, 40}},   {0, 40, {0, 40}}};
+  for (const Case& c : cases) EXPECT_EQ(claToolPageArea::ThumbnailSize(c.w, c.h), c.expected) << c.w << "x" << c.h;
+}
+
+TEST(claToolEntries, ATemplateEntryShowsItsTemplateAndDrawsItAgainOnlyWhenItChanged) {
+  EntryFixture f;
+  claPageArea& t = f.AddTemplate(1000, 400, QStringLiteral("Header"));
+  const qint64 renders = claToolPageArea::TemplateRenderCount();
+  auto& entry = f.Add<claToolPageArea>(&t);
+  // Items or margins reaching below the template's "Height" make it taller, never shorter.
+  const qint64 height = std::max<qint64>(400, t.GetAreaHeight());
+  EXPECT_EQ(entry.HelpTag, QStringLiteral("Header"));
+  EXPECT_EQ(entry.Width, 1000);
+  EXPECT_EQ(entry.Height, height);
+  EXPECT_EQ(entry.DragPic.size(), QSize(1000, int(height)));
+  EXPECT_EQ(entry.Icon.size(), claToolPageArea::ThumbnailSize(1000, height));
+  EXPECT_EQ(claToolPageArea::TemplateRenderCount(), renders + 1);
+
+  // A rebuilt palette reuses the picture of an unchanged template, and draws a changed one anew.
+  claToolPageArea again(&t);
+  EXPECT_EQ(claToolPageArea::TemplateRenderCount(), renders + 1);
+  EXPECT_EQ(again.Icon, entry.Icon);
+  t.Dyn().Assign(u"Height", qint64(300));
+  claToolPageArea changed(&t);
+  EXPECT_EQ(claToolPageArea::TemplateRenderCount(), renders + 2);
+  EXPECT_EQ(changed.Height, std::max<qint64>(300, t.GetAreaHeight()));
+
+  // The size is the template's, whatever the page; the area names the template and nothing more.
+  std::any made = entry.MakeObject();
+  claPageArea* area = ParkedArea(made);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->Dyn().GetInt(u"TemplateArea"), t.Dyn().GetInt(u"Id"));
+  EXPECT_EQ(area->Project(), nullptr);
+  EXPECT_EQ(area->Dyn().GetInt(u"Id"), 0);
+  claToolDrag drag = entry.PrepareDrag(QPoint(500, 300));
+  EXPECT_EQ(claDragItemStore::DropSize(*drag.data), QSize(1000, int(height)));
+  Host().DragItem().DragEnded();
+}
+
+TEST(claToolEntries, AnEmptyWidthTemplateDragsAOnePixelPictureAndHasNoIcon) {
+  EntryFixture f;
+  claPageArea& t = f.AddTemplate(0, 40, QStringLiteral("Thin"));
+  claToolPageArea entry(&t);
+  EXPECT_EQ(entry.DragPic.size(), QSize(1, int(std::max<qint64>(40, t.GetAreaHeight()))));
+  EXPECT_TRUE(entry.Icon.isNull());
+}
+
+TEST(claToolEntries, AreaEntriesTakeThePageWidthAndAWhitePictureWithTheirMarker) {
+  EntryFixture f;
+  struct Case {
+    std::function<claToolPageArea&(EntryFixture&)> add;
+    const char* caption;
+    std::vector<const char16_t*> keys;
+  };
+  const Case cases[] = {
+      {[](EntryFixture& e) -> claToolPageArea& { return e.Add<claToolPageArea>(nullptr); }, "AreaToolPageArea", {}},
+      {[](EntryFixture& e) -> claToolPageArea& { return e.Add<claToolPageAreaMultiSpace>(); },
+       "MultiSpaceToolMultiSpace", {u"MultiSpace"}},
+      {[](EntryFixture& e) -> claToolPageArea& { return e.Add<claToolPageAreaBlog>(); }, "BlogToolBlog", {u"Blog"}},
+      {[](EntryFixture& e) -> claToolPageArea& { return e.Add<claToolPageAreaNewsletter>(); }, "BlogToolNewsletter",
+       {u"Blog", u"BlogHasNewsletter"}},
+      {[](EntryFixture& e) -> claToolPageArea& { return e.Add<claToolPageAreaGuestbook>(); }, "GuestbookToolGuestbook",
+       {u"Guestbook"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    claToolPageArea& entry = c.add(f);
+    EXPECT_EQ(entry.HelpTag, T(c.caption));
+    EXPECT_FALSE(entry.Icon.isNull());
+    EXPECT_EQ(entry.Width, 100);  // until the first drag
+    claToolDrag drag = entry.PrepareDrag(QPoint(600, 300));
+    EXPECT_EQ(entry.Width, 1000);
+    EXPECT_EQ(entry.Height, 500);
+    EXPECT_EQ(drag.rect, QRect(100, 50, 1000, 500));
+    ASSERT_EQ(drag.picture.size(), QSize(1000, 500));
+    EXPECT_EQ(drag.picture.pixelColor(2, 2), QColor(Qt::white));
+    // The kind's marker sits in the middle (the empty area has none), or the arrows at the sides.
+    const bool marked = !c.keys.empty() && QString::fromUtf16(c.keys[0]) != u"MultiSpace";
+    EXPECT_EQ(drag.picture.pixelColor(500, 250) != QColor(Qt::white), marked);
+    const std::any object = Host().DragItem().GetItem(drag.key);
+    const claPageArea* area = ParkedArea(object);
+    ASSERT_NE(area, nullptr);
+    for (const char16_t* key : {u"MultiSpace", u"Blog", u"BlogHasNewsletter", u"Guestbook"}) {
+      const bool expected = std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end();
+      EXPECT_EQ(area->Dyn().GetBool(key), expected) << QString::fromUtf16(key).toStdString();
+    }
+    EXPECT_EQ(area->Dyn().GetInt(u"TemplateArea"), 0);
+    Host().DragItem().DragEnded();
+  }
+}
+
+TEST(claToolEntries, MultiSpaceArrowsAreHalfSizeForDoubleResolutionProjects) {
+  for (bool retina : {false, true}) {
+    EntryFixture f;
+    f.project.Dyn().Assign(u"Retina", retina);
+    auto& entry = f.Add<claToolPageAreaMultiSpace>();
+    claToolDrag drag = entry.PrepareDrag(QPoint(500, 250));
+    const QImage back = claPageArea::picMultiSpaceBack();
+    const double s = retina ? 2.0 : 1.0;
+    // The arrow's box starts 10 in from the left edge and is centred vertically.
+    const int right = int(10 + back.width() / s) + 2;
+    bool inked = false, beyond = false;
+    for (int x = 10; x < right + 20 && x < drag.picture.width(); ++x) {
+      const bool ink = drag.picture.pixelColor(x, 250) != QColor(Qt::white);
+      if (ink && x < right) inked = true;
+      if (ink && x >= right) beyond = true;
+    }
+    EXPECT_TRUE(inked) << retina;
+    EXPECT_FALSE(beyond) << retina;
+    Host().DragItem().DragEnded();
+  }
+}
+
+TEST(claToolEntries, ItemEntriesHaveTheirSizesAndPictureEntriesKeepTheAspect) {
+  std::vector<std::unique_ptr<claTool>> tools = claToolItem::AreaTools();
+  ASSERT_EQ(tools.size(), 20u);
+  const QSize sizes[] = {{200, 200}, {560, 315}, {200, 200}, {200, 360}, {140, 40}, {200, 200}, {424, 30},
+                         {380, 250}, {400, 340}, {400, 260}, {81, 27},   {600, 150}, {200, 200}, {200, 200},
+                         {300, 28},  {100, 100}, {136, 26},  {50, 50},   {200, 200}, {140, 50}};
+  for (size_t i = 0; i < tools.size(); ++i) {
+    auto& tool = static_cast<claToolItem&>(*tools[i]);
+    SCOPED_TRACE(tool.HelpTag.toStdString());
+    EXPECT_EQ(QSize(int(tool.Width), int(tool.Height)), sizes[i]);
+    EXPECT_FALSE(tool.Icon.isNull());
+    EXPECT_FALSE(tool.HelpTag.isEmpty());
+    if (i == 19) continue;  // the badge: below
+    std::any made = tool.MakeObject();
+    claPageItem* item = ParkedItem(made);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Base(), nullptr);
+    EXPECT_EQ(item->Dyn().GetInt(u"Id"), 0);
+    EXPECT_EQ(item->Dyn().GetBool(u"KeepAspectRatio"), i < 2);
+    EXPECT_TRUE(tool.DragPic.isNull());
+  }
+}
+
+TEST(claToolEntries, TheBadgeIsAPictureLinkingToTheMakerAndItsMediaIsAddedOnce) {
+  claToolItemSolvantoBadge badge;
+  claMedia& media = Host().DragItem().Media();
+  std::any first = badge.MakeObject();
+  claPageItem* item = ParkedItem(first);
+  ASSERT_NE(item, nullptr);
+  const claDynamicVariables& d = item->Dyn();
+  EXPECT_EQ(item->Type(), QStringLiteral("Picture"));
+  EXPECT_TRUE(d.GetBool(u"KeepAspectRatio"));
+  EXPECT_TRUE(d.GetBool(u"HasPicture"));
+  EXPECT_FALSE(d.GetBool(u"CalculatePicture"));
+  EXPECT_TRUE(d.GetBool(u"UsePictureAsLink"));
+  EXPECT_EQ(d.GetInt(u"OrginalWidth"), 140);
+  EXPECT_EQ(d.GetInt(u"OrginalHeight"), 50);
+  EXPECT_EQ(d.GetString(u"Link"), QStringLiteral("3\t1\t") + claToolItemSolvantoBadge::LinkAddress);
+  const qint64 id = d.GetInt(u"FileId");
+  EXPECT_EQ(media.GetName(id), QStringLiteral("solvantoBadge.svg"));
+  EXPECT_EQ(media.GetComment(id, 0, false), T("SolvantoLinkText"));
+  EXPECT_EQ(badge.DragPic.size(), QSize(140, 50));
+  const qsizetype count = media.Count();
+  std::any second = badge.MakeObject();
+  EXPECT_EQ(ParkedItem(second)->Dyn().GetInt(u"FileId"), id);
+  EXPECT_EQ(media.Count(), count);
+}
+
+TEST(claToolEntries, TheBadgeFailsWithAnIOErrorWhenItsFileIsMissing) {
+  QTemporaryDir empty;
+  const QDir previous = Host().DataFolder();
+  Host().SetDataFolder(QDir(empty.path()));
+  claToolItemSolvantoBadge badge;
+  const qsizetype count = Host().DragItem().Media().Count();
+  const qsizetype parked = Host().DragItem().Count();
+  EXPECT_THROW(badge.PrepareDrag(QPoint()), claIOException);
+  Host().SetDataFolder(previous);
+  EXPECT_EQ(Host().DragItem().Media().Count(), count);
+  EXPECT_EQ(Host().DragItem().Count(), parked);
+  EXPECT_TRUE(badge.DragPic.isNull());
+}
+
+TEST(claToolEntries, TheNewsletterPresetHasFourRequiredFieldsInThreeRows) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  claDynamicVariables form;
+  form.Assign(u"Type", qint64(0));
+  std::vector<std::unique_ptr<claFormElement>> elements(1);
+  elements.push_back(std::make_unique<claFormElement>(QStringLiteral("Text"), nullptr));  // kept, the four follow
+  claFormElement::SetDefaultNewsletter(form, elements);
+  EXPECT_EQ(form.GetInt(u"Type"), 2);
+  EXPECT_EQ(form.GetString(u"SendButtonCaption"), T("FormDefaultSendButtonCaptionNewsletter"));
+  EXPECT_EQ(form.GetString(u"SendPageSentMessage"), T("FormDefaultSendPageSentMessageNewsletter"));
+  EXPECT_EQ(form.GetString(u"PrivacyOptInText"), T("FormDefaultPrivacyOptInTextNewsletter"));
+  ASSERT_EQ(elements.size(), 6u);
+  EXPECT_EQ(elements[0], nullptr);
+  struct Row {
+    const char* kind;
+    const char* name;
+    qint64 width;
+  } const rows[] = {{"Select", "FormDefaultSalutationName", 51},
+                    {"Text", "FormDefaultFirstnameName", 50},
+                    {"Text", "FormDefaultLastnameName", 50},
+                    {"Text", "FormDefaultEmailName", 100}};
+  for (int i = 0; i < 4; ++i) {
+    const claFormElement& e = *elements[size_t(i + 2)];
+    EXPECT_EQ(e.Kind(), QString::fromLatin1(rows[i].kind)) << i;
+    EXPECT_EQ(e.Dyn().GetString(u"Name"), T(rows[i].name)) << i;
+    EXPECT_TRUE(e.Dyn().GetBool(u"Required")) << i;
+    EXPECT_EQ(e.Dyn().GetInt(u"Width"), rows[i].width) << i;
+    EXPECT_FALSE(e.Dyn().GetBool(u"ShowDisplayName")) << i;
+  }
+  const claDynamicVariables& salutation = elements[2]->Dyn();
+  EXPECT_EQ(salutation.GetInt(u"Kind"), 1);
+  EXPECT_EQ(salutation.GetString(u"Options").split(u'\r').size(),
+            T("FormDefaultSalutationOptions").split(u'\n').size());
+  EXPECT_FALSE(salutation.GetString(u"Options").contains(u'\n'));
+  EXPECT_TRUE(elements[3]->Dyn().GetBool(u"DeactivateAutocorrect"));
+  EXPECT_EQ(elements[3]->Dyn().GetInt(u"Type"), 0);
+  EXPECT_FALSE(elements[5]->Dyn().GetBool(u"DeactivateAutocorrect"));
+  EXPECT_EQ(elements[5]->Dyn().GetInt(u"Type"), 1);
+
+  // The list goes into the form's record and comes back field by field.
+  claFormElement::SaveContent(form, elements);
+  EXPECT_EQ(form.GetString(u"ElementTypes"), QStringLiteral("Text Select Text Text Text"));
+  std::vector<std::unique_ptr<claFormElement>> loaded = claFormElement::LoadContent(form);
+  ASSERT_EQ(loaded.size(), 6u);
+  for (size_t i = 1; i < loaded.size(); ++i) {
+    EXPECT_EQ(loaded[i]->Kind(), elements[i]->Kind()) << i;
+    EXPECT_EQ(loaded[i]->Dyn().GetString(u"Name"), elements[i]->Dyn().GetString(u"Name")) << i;
+    EXPECT_EQ(loaded[i]->Dyn().GetInt(u"Width"), elements[i]->Dyn().GetInt(u"Width")) << i;
+  }
+}
+
+TEST(claToolEntries, OptionTextsSplitAtEveryLineEnd) {
+  const struct {
+    QString text;
+    int lines;
+  } cases[] = {{QStringLiteral("a\t1\t1\nb\t2\t0"), 2}, {QStringLiteral("one"), 1}, {QString(), 1},
+               {QStringLiteral("a\r\nb\nc"), 3}};
+  for (const auto& c : cases) {
+    const QString lines = claFormElement::OptionLines(c.text);
+    EXPECT_FALSE(lines.contains(u'\n')) << c.text.toStdString();
+    EXPECT_EQ(lines.split(u'\r').size(), c.lines) << c.text.toStdString();
+  }
+}
