@@ -183,6 +183,7 @@ TEST(claToolEntries, MultiSpaceArrowsAreHalfSizeForDoubleResolutionProjects) {
 }
 
 TEST(claToolEntries, ItemEntriesHaveTheirSizesAndPictureEntriesKeepTheAspect) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
   std::vector<std::unique_ptr<claTool>> tools = claToolItem::AreaTools();
   ASSERT_EQ(tools.size(), 20u);
   const QSize sizes[] = {{200, 200}, {560, 315}, {200, 200}, {200, 360}, {140, 40}, {200, 200}, {424, 30},
