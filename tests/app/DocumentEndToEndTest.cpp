@@ -2,6 +2,7 @@
 // document, a page, an area and a text item from the palette, typed text, save, close, the file
 // opened again, the preview and the export. Screenshots of each step (and the saved file) go to
 // the folder named by SOLVANTO_SCREENSHOTS when it is set.
+#include "WebEngineTestSupport.h"
 #include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claApplication.h"
@@ -38,20 +39,6 @@
 claTestUserInterface& TestUserInterface();
 
 namespace {
-
-// The web engine's own code frees some of its objects with sizes AddressSanitizer cannot match
-// (it is not built with the sanitizer): the sanitizer build leaves the preview pane out here.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPreviewPane = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPreviewPane = false;
-#else
-constexpr bool kPreviewPane = true;
-#endif
-#else
-constexpr bool kPreviewPane = true;
-#endif
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -244,7 +231,7 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   Shot(*reopened, "4-reopened");
 
   // --- Preview: the pane shows the built page with the typed text.
-  if (kPreviewPane) {
+  if (kWebViewTests) {
     reopened->MenuItem(QStringLiteral("FormatPreview"))->trigger();
     ASSERT_TRUE(WaitUntil([&] { return JobsDone(reopened); }, 30000));
     EXPECT_EQ(reopened->pagMain->currentIndex(), 2);

@@ -1,5 +1,6 @@
 // The in-place web text editor with its real page: texts pass through it unchanged, edits over the
 // channel reach the styled text, and nothing of an edited or pasted text, or of another page, runs.
+#include "WebEngineTestSupport.h"
 #include "items/TextItemFixture.h"
 #include "claHtmTextEdit.h"
 #include "claHtmTextEditBridge.h"
@@ -24,34 +25,6 @@
 
 namespace {
 
-// The web engine's own code frees some of its objects with sizes AddressSanitizer cannot match
-// (it is not built with the sanitizer): the sanitizer build leaves the web view out.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kWebView = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kWebView = false;
-#else
-constexpr bool kWebView = true;
-#endif
-#else
-constexpr bool kWebView = true;
-#endif
-
-constexpr int kPageWait = 30000;
-
-// Lets the event loop run until the condition holds or the time is up.
-template <typename F>
-bool WaitFor(F condition, int ms = kPageWait) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
-
 QString Fields(const QString& extra = QString(), const QString& type = QStringLiteral("0~20~0")) {
   return QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~14|z~8|t~") + type + u'|' + extra + u'\\';
 }
@@ -70,7 +43,7 @@ class HtmTextEditTest : public TextItemTest {
 #ifndef SOLVANTO_WEBENGINE
     GTEST_SKIP() << "built without the web engine";
 #endif
-    if (!kWebView) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+    if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
     TextItemTest::SetUp();
     canvasWidget.resize(800, 600);
     view = new claHtmTextEdit(&canvasWidget);

@@ -1,4 +1,5 @@
 // The preview pane with a real web view, and the new editor view's call-and-reply bridge.
+#include "WebEngineTestSupport.h"
 #include "claHtmlPreview.h"
 #include "claNewEditor.h"
 
@@ -19,31 +20,6 @@
 #endif
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kWebView = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kWebView = false;
-#else
-constexpr bool kWebView = true;
-#endif
-#else
-constexpr bool kWebView = true;
-#endif
-
-constexpr int kPageWait = 30000;
-
-template <typename F>
-bool WaitFor(F condition, int ms = kPageWait) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
 
 void Write(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -109,7 +85,7 @@ TEST(NewEditorBridge, AnUnansweredCallEndsWithNothingAndCallsDoNotOverlap) {
 
 #ifdef SOLVANTO_WEBENGINE
 TEST(NewEditorView, TheEditorPageAnswersACallThroughItsReplyAddress) {
-  if (!kWebView) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
   claNewEditor editor;
   editor.resize(400, 300);
   editor.show();
@@ -127,7 +103,7 @@ TEST(NewEditorView, TheEditorPageAnswersACallThroughItsReplyAddress) {
 // --- The preview pane with its web view ----------------------------------------------------------------
 
 TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFolder) {
-  if (!kWebView) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
   QTemporaryDir temp;
   const QString site = temp.filePath(QStringLiteral("website_preview"));
   Write(temp.filePath(QStringLiteral("secret.txt")), "secret");

@@ -1,5 +1,6 @@
 // The document window's code view, its bar, the switches between the main pages, and the starts
 // of the preview, publish and export builds, through the window's own commands.
+#include "WebEngineTestSupport.h"
 #include "HostedWindowFixture.h"
 #include "JobTestSupport.h"
 #include "Multilingual.h"
@@ -358,22 +359,8 @@ TEST_F(DocumentViews, BackGoesThroughThePagesOfOnePreviewOnly) {
 }
 
 #ifdef SOLVANTO_WEBENGINE
-// The web engine's own code frees some of its objects with sizes AddressSanitizer cannot match (it is
-// not built with the sanitizer): the sanitizer build leaves the shown pane out.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kWebView = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kWebView = false;
-#else
-constexpr bool kWebView = true;
-#endif
-#else
-constexpr bool kWebView = true;
-#endif
-
 TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoesBack) {
-  if (!kWebView) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
   project->Page.push_back(std::make_unique<claPage>(project, nullptr, 2, 1, QStringLiteral("about")));
   start->Dyn().Assign(u"HasSubPages", true);
   window->show();

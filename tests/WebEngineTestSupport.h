@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTest>
+
+// Whether tests may show a real web view. The web engine's own code frees some of its objects with
+// sizes AddressSanitizer cannot match (it is not built with the sanitizer), so the sanitizer build
+// leaves web views out.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kWebViewTests = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kWebViewTests = false;
+#else
+inline constexpr bool kWebViewTests = true;
+#endif
+#else
+inline constexpr bool kWebViewTests = true;
+#endif
+
+// How long a page of the web engine may take to load or answer: its processes start slowly on a
+// loaded machine.
+inline constexpr int kPageWait = 30000;
+
+// Lets the event loop run until the condition holds or `ms` are up.
+template <typename F>
+bool WaitFor(F condition, int ms = kPageWait) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
