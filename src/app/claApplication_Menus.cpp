@@ -16,18 +16,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-namespace {
-
-// Document windows and modeless dialogs; modal dialogs, sheets, tool windows and pop-ups never.
-bool Qualifies(const QWidget* widget) {
-  if (!widget || !widget->isWindow() || !widget->isVisible()) return false;
-  const Qt::WindowType type = widget->windowType();
-  if (type == Qt::Window) return true;
-  return type == Qt::Dialog && widget->windowModality() == Qt::NonModal;
-}
-
-}  // namespace
-
 void claApplication::AddMenuHandlers() {
   auto bind = [](const char* name, std::function<bool()> handler) {
     claMenuBar::SetApplicationHandler(QString::fromLatin1(name), std::move(handler));
@@ -113,13 +101,13 @@ bool claApplication::ShowReleaseNotes() {
 
 bool claApplication::WindowMinimize() {
   for (QWidget* window : claWindowMenuWindow::WindowsFrontToBack())
-    if (Qualifies(window)) window->showMinimized();
+    if (claMenuBar::TakesWindowCommands(window)) window->showMinimized();
   return true;
 }
 
 bool claApplication::WindowZoom() {
   for (QWidget* window : claWindowMenuWindow::WindowsFrontToBack()) {
-    if (!Qualifies(window)) continue;
+    if (!claMenuBar::TakesWindowCommands(window)) continue;
     // Zoom toggles, as a window's zoom button does.
     if (window->isMaximized())
       window->showNormal();
@@ -135,10 +123,10 @@ bool claApplication::WindowBringAllToFront() {
   // Back to front, so the window that was in front ends in front again.
   for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
     QWidget* window = *it;
-    if (!Qualifies(window)) continue;
+    if (!claMenuBar::TakesWindowCommands(window)) continue;
     if (window->isMinimized()) window->showNormal();
     window->raise();
   }
-  if (!windows.isEmpty() && Qualifies(windows.first())) windows.first()->activateWindow();
+  if (!windows.isEmpty() && claMenuBar::TakesWindowCommands(windows.first())) windows.first()->activateWindow();
   return true;
 }

@@ -336,15 +336,14 @@ void claMenuBar::RunEnablingPass() {
   EnableMenuItems(LanguageCodeOfRun());
 }
 
-namespace {
-
-// Document windows and modeless dialogs; modal dialogs, sheets, tool windows and pop-ups never.
-bool Qualifies(const QWidget* widget) {
+bool claMenuBar::TakesWindowCommands(const QWidget* widget) {
   if (!widget || !widget->isWindow() || !widget->isVisible()) return false;
   const Qt::WindowType type = widget->windowType();
   if (type == Qt::Window) return true;
   return type == Qt::Dialog && widget->windowModality() == Qt::NonModal;
 }
+
+namespace {
 
 bool HasButton(const QWidget* widget, Qt::WindowType hint) {
   const Qt::WindowFlags flags = widget->windowFlags();
@@ -370,7 +369,7 @@ void claMenuBar::EnableMenuItems(const QString& languageCode) {
   }
   // The frontmost window that is not minimised decides; a minimised one ahead of it does not.
   for (QWidget* window : claWindowMenuWindow::WindowsFrontToBack()) {
-    if (window->isMinimized() || !Qualifies(window)) continue;
+    if (window->isMinimized() || !claMenuBar::TakesWindowCommands(window)) continue;
     if (HasButton(window, Qt::WindowMinimizeButtonHint)) Item(QStringLiteral("WindowMinimize"))->setEnabled(true);
     if (HasButton(window, Qt::WindowMaximizeButtonHint)) Item(QStringLiteral("WindowZoom"))->setEnabled(true);
     break;

@@ -65,6 +65,9 @@ class claMenuBar : public QMenuBar {
   bool Route(const QString& name, const QVariant& clickData = {});
   // The click data of the contextual-menu entry whose command runs now; invalid otherwise.
   static QVariant ClickData();
+  // Whether the Window menu's commands act on `widget`: document windows and modeless dialogs;
+  // modal dialogs, sheets, tool windows and pop-ups never.
+  static bool TakesWindowCommands(const QWidget* widget);
 
   // --- Enabling.
   // Sets every item from its flag and reachable handlers, then runs the enabling events of the

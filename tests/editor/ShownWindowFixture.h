@@ -26,6 +26,7 @@ class ShownWindowTest : public ::testing::Test {
     claRememberedSizes::SetCurrent(previousSizes);
   }
 
+ public:
   static QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
   static void SendMouse(QWidget* widget, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -33,6 +34,7 @@ class ShownWindowTest : public ::testing::Test {
     QApplication::sendEvent(widget, &event);
   }
 
+ protected:
   claRememberedSizes sizes;
   claRememberedSizes* previousSizes = nullptr;
   std::unique_ptr<winDocument> window;

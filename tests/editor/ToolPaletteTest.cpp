@@ -1,8 +1,7 @@
 // The tool palette in a shown document window, driven with the mouse: every entry dragged onto
 // the page or an edited area lands its area or item with the entry's size and keys, one Undo takes
 // it back; and the palette's grid, hover and paint on their own.
-#include "Multilingual.h"
-#include "claApplication.h"
+#include "ShownWindowFixture.h"
 #include "claClips.h"
 #include "claDragItemStore.h"
 #include "claDynamicVariables.h"
@@ -13,7 +12,6 @@
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claProject.h"
-#include "claRememberedSizes.h"
 #include "claTestUserInterface.h"
 #include "claToolItem.h"
 #include "claToolItemText.h"
@@ -35,12 +33,7 @@
 claTestUserInterface& TestUserInterface();
 
 namespace {
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, QPointF(p), widget->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
-}
-
+constexpr auto SendMouse = &ShownWindowTest::SendMouse;
 // Pictures of the controls for a person to look at, when SOLVANTO_SCREENSHOTS names a folder.
 void Shot(QWidget& widget, const char* name) {
   const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
@@ -55,13 +48,10 @@ QPoint CellCentre(const claToolPalette& palette, qint64 n) {
   return QPoint(int(30 + 80 * ((n - 1) % cols) + 25), int(25 + 82 * ((n - 1) / cols) + 25));
 }
 
-class PaletteWindow : public ::testing::Test {
+class PaletteWindow : public ShownWindowTest {
  protected:
   void SetUp() override {
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    App().Preferences();
-    previousSizes = &claRememberedSizes::Current();
-    claRememberedSizes::SetCurrent(&sizes);
+    ShownWindowTest::SetUp();
     TestUserInterface().Clear();
     window = std::make_unique<winDocument>();
     window->resize(1400, 1000);
@@ -94,10 +84,6 @@ class PaletteWindow : public ::testing::Test {
       QCoreApplication::sendEvent(canvas, &drop);
     };
   }
-  void TearDown() override {
-    window.reset();
-    claRememberedSizes::SetCurrent(previousSizes);
-  }
 
   void ShowPage() {
     page->EditSeletedArea = false;
@@ -124,9 +110,6 @@ class PaletteWindow : public ::testing::Test {
   }
   QStringList Steps() const { return project->UndoManager()->StepNames(); }
 
-  claRememberedSizes sizes;
-  claRememberedSizes* previousSizes = nullptr;
-  std::unique_ptr<winDocument> window;
   claProject* project = nullptr;
   claPage* page = nullptr;
   claToolPalette* palette = nullptr;
