@@ -5,7 +5,7 @@
 // Delete, BringToFront, Group and Duplicate on every other item of 1,000 and 10,000 items; their
 // times per run should grow with the items, not faster (the undo that puts the area back is not
 // timed).
-#include "BenchRatio.h"
+#include "BenchWidgetMain.h"
 
 #include "claDynamicVariables.h"
 #include "claEditor.h"
@@ -161,14 +161,4 @@ BENCHMARK(BringToFront)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Group)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Duplicate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  SolvantoSteadyAllocator();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -2,7 +2,7 @@
 // view (every row's position is still recorded) and one drag move of a page with its journal
 // step. The ratio printed for each pair is the 100-page run's time over the 2,000-page run's, so
 // a ratio near 1 shows the cost follows what is seen and moved, not the site.
-#include "BenchRatio.h"
+#include "BenchWidgetMain.h"
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
@@ -94,16 +94,4 @@ BENCHMARK(BM_DragMove2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragMove2000_Baseline)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
-int main(int argc, char** argv) {
-  SolvantoSteadyAllocator();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
-  Multilingual::LoadLanguageFile(QCoreApplication::applicationDirPath() +
-                                 QStringLiteral("/../data/Multilingual/01 en/strings.txt"));
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

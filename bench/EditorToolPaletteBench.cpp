@@ -2,7 +2,7 @@
 // whose hover changed, against a move that repaints the whole palette; a paint of the palette with
 // 10,000 clips against one with 100 (the ratio near 1 shows the paint follows the rows in view);
 // and a rebuild of the area-template entries of a page, unchanged against changed templates.
-#include "BenchRatio.h"
+#include "BenchWidgetMain.h"
 #include "Multilingual.h"
 #include "claClips.h"
 #include "claDynamicVariables.h"
@@ -143,16 +143,4 @@ BENCHMARK(BM_TemplateEntriesUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TemplateEntriesUnchanged_Baseline)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
-int main(int argc, char** argv) {
-  SolvantoSteadyAllocator();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
-  Multilingual::LoadLanguageFile(QCoreApplication::applicationDirPath() +
-                                 QStringLiteral("/../data/Multilingual/01 en/strings.txt"));
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }
