@@ -30,6 +30,8 @@ packages=(
   dbus-daemon
   # The installed desktop entry and file types are checked against the desktop's own tools.
   desktop-file-utils shared-mime-info
+  # Printing is checked on the PDF it writes: page count and where the ink lands.
+  poppler-utils
   # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-14-dev
 )
