@@ -67,7 +67,7 @@ struct Fixture {
     html.replace(QStringLiteral("<!%PLACEHOLDER#1%!>"), claHtmTextEditBridge::ExportStyle(&project));
     html.replace(QStringLiteral("<div id=\"textEditor\" contenteditable=\"true\" spellcheck=\"true\"></div>"),
                  QStringLiteral("<div id=\"textEditor\" contenteditable=\"true\">") +
-                     claHtmTextEditBridge::UnescapeScriptString(item->Text().ExportForHtmlEditField()) +
+                     item->Text().HtmlForEditField() +
                      QStringLiteral("</div>"));
     QFile out(temp.filePath(QStringLiteral("plain.html")));
     out.open(QIODevice::WriteOnly);
@@ -113,16 +113,19 @@ void BM_WebEditorOpen1M(benchmark::State& state) {
   Fixture& f = FixtureOf(1024 * 1024);
   for (auto _ : state) f.OpenEditor();
 }
-BENCHMARK(BM_WebEditorOpen100K)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WebEditorOpen100K_Baseline)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WebEditorOpen1M)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebEditorOpen100K)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebEditorOpen100K_Baseline)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebEditorOpen1M)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Prints the two ratios the editor is held to besides the reporter's own.
 class WebTextReporter : public RatioReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     RatioReporter::ReportRuns(runs);
-    for (const Run& r : runs) mTimes[r.run_name.function_name] = r.GetAdjustedRealTime();
+    // One open is a few hundred milliseconds of two processes: the median of five stands for it.
+    for (const Run& r : runs)
+      if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
+        mTimes[r.run_name.function_name] = r.GetAdjustedRealTime();
   }
   void Finalize() override {
     RatioReporter::Finalize();

@@ -277,7 +277,7 @@ void claHtmTextEdit::PageReady() {
   if (mIsEmpty || !mStyledText) return;
   if (Host().DebugMode()) CallPage(QStringLiteral("setDebugMode"), {true});
   UpdateBackground();
-  const QString html = claHtmTextEditBridge::UnescapeScriptString(mStyledText->ExportForHtmlEditField());
+  const QString html = mStyledText->HtmlForEditField();
   const bool isDefault = mStyledText->GetText(0, 0).compare(claItemText::DefaultPlainText(), Qt::CaseInsensitive) == 0;
   mAwaitShown = true;
   CallPage(QStringLiteral("setHtml"), {html, isDefault});

@@ -202,6 +202,8 @@ class claStyledText {
   // The text as inline-styled HTML for the web text editor, escaped to stand between the double
   // quotes of a script string.
   virtual QString ExportForHtmlEditField();
+  // The same markup unescaped, for handing to the editor page as a value.
+  QString HtmlForEditField();
   // Text made safe for an HTML document: NUL and unpaired surrogates become U+FFFD.
   static QString ValidText(const QString& text);
 

@@ -645,38 +645,64 @@ QString claStyledText::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website, 
   return registry.AddPseudoStyleDone(mDyn->GetInt(u"Id"), QStringLiteral("link"));
 }
 
-QString claStyledText::ExportForHtmlEditField() {
+namespace {
+// What one run format turns into in the editor's markup, made at the format's first piece: a long
+// text has thousands of runs in a handful of formats.
+struct EditFieldLook {
+  bool made = false;
+  qint64 type = 0;
+  QString characters;  // the font's declarations, for a list that this format opens
+  QString paragraph;   // the block's style attribute, quoted
+  QString data;        // the block's data attributes
+  QString opening;     // the span's start tag
+};
+
+void MakeEditFieldLook(EditFieldLook& look, claStyle& run) {
+  look.type = KnownTextType(run.Dyn().GetInt(u"TextType"));
+  const claFont* font = run.GetFontWithTemplates();
+  look.characters = Declarations(font->Export(true));
+  look.paragraph = DoubleQuoted(AttributeText(Declarations(font->ExportParagraph(true))));
+  look.data = claStyledText::ValidText(run.GetStyle(true));
+  look.opening = QStringLiteral("<span style=") + DoubleQuoted(AttributeText(look.characters)) + QLatin1Char(' ') +
+                 claStyledText::ValidText(run.GetStyle(false)) + QLatin1Char('>');
+  look.made = true;
+}
+}  // namespace
+
+QString claStyledText::HtmlForEditField() {
   QString out, closing, listClosing;
   qint64 previousType = 0;
   bool paragraphStart = true;
   const claStyledTextPieces::Piece* previous = nullptr;
   const claStyledTextPieces& scan = Pieces();
+  // Tags and styles make the markup several times the size of the characters.
+  out.reserve(scan.text.size() * 4 + 64);
+  std::vector<EditFieldLook> looks(size_t(std::max<qint32>(mFormats->Count(), 0)));
+  EditFieldLook unshared;  // a run shown in another style shares its format with no other run
   for (const claStyledTextPieces::Piece& piece : scan.pieces) {
     claStyle& run = *piece.run;
-    const QString pieceText = scan.TextOf(piece).toString();
     const bool withinLine = !paragraphStart && previous && previous->endsInCharacter;
     previous = &piece;
-    const qint64 type = KnownTextType(run.Dyn().GetInt(u"TextType"));
+    EditFieldLook& look =
+        piece.format >= 0 && size_t(piece.format) < looks.size() ? looks[size_t(piece.format)] : unshared;
+    if (!look.made || &look == &unshared) MakeEditFieldLook(look, run);
+    const qint64 type = look.type;
     if (!listClosing.isEmpty() && type != previousType) {
       out += listClosing;
       listClosing.clear();
     }
-    const claFont* font = run.GetFontWithTemplates();
-    const QString characters = Declarations(font->Export(true));
     if (paragraphStart) {
-      const QString paragraph = AttributeText(Declarations(font->ExportParagraph(true)));
-      const QString data = ValidText(run.GetStyle(true));
       if (type == 0) {
-        out += QStringLiteral("<p style=") + DoubleQuoted(paragraph) + QLatin1Char(' ') + data + QLatin1Char('>');
+        out += QStringLiteral("<p style=") + look.paragraph + QLatin1Char(' ') + look.data + QLatin1Char('>');
         closing = QStringLiteral("</p>");
       } else if (type <= 6) {
         const QString level = QString::number(type);
-        out += QStringLiteral("<h") + level + QStringLiteral(" style=") + DoubleQuoted(paragraph) + QLatin1Char(' ') +
-               data + QLatin1Char('>');
+        out += QStringLiteral("<h") + level + QStringLiteral(" style=") + look.paragraph + QLatin1Char(' ') +
+               look.data + QLatin1Char('>');
         closing = QStringLiteral("</h") + level + QLatin1Char('>');
       } else {
         if (type != previousType || listClosing.isEmpty()) {
-          const QString list = QString(QStringLiteral("margin:0;padding:0;") + characters +
+          const QString list = QString(QStringLiteral("margin:0;padding:0;") + look.characters +
                                        QLatin1String(type == 12 ? "" : ListKindOf(type).marker))
                                    .trimmed();
           const QString container = QStringLiteral("margin:0px;padding:0 0 0 ") +
@@ -686,16 +712,17 @@ QString claStyledText::ExportForHtmlEditField() {
                  DoubleQuoted(AttributeText(list)) + QStringLiteral(" >");
           listClosing = QLatin1String(ListKindOf(type).closing);
         }
-        out += QStringLiteral("<li style=") + DoubleQuoted(paragraph) + QLatin1Char('>');
+        out += QStringLiteral("<li style=") + look.paragraph + QLatin1Char('>');
         closing = QStringLiteral("</li>");
       }
     }
     paragraphStart = false;
     previousType = type;
-    QString text = HtmlText(pieceText, withinLine);
-    text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
-    out += QStringLiteral("<span style=") + DoubleQuoted(AttributeText(characters)) + QLatin1Char(' ') +
-           ValidText(run.GetStyle(false)) + QLatin1Char('>') + text + QStringLiteral("</span>");
+    QString text = HtmlText(scan.TextOf(piece).toString(), withinLine);
+    if (text.contains(QLatin1Char('\r'))) text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    out += look.opening;
+    out += text;
+    out += QStringLiteral("</span>");
     if (piece.endsParagraph) {
       out += closing;
       paragraphStart = true;
@@ -703,7 +730,11 @@ QString claStyledText::ExportForHtmlEditField() {
   }
   if (!paragraphStart) out += closing;
   out += listClosing;
+  return out;
+}
 
+QString claStyledText::ExportForHtmlEditField() {
+  const QString out = HtmlForEditField();
   // For the double quotes of a script string. NUL, U+2028 and U+2029 are escaped too: older
   // script engines end a string at the last two.
   QString js;

@@ -147,6 +147,7 @@ TEST_F(StyledTextTest, EditorMarkupComesOutOfItsScriptEscapesExactly) {
   again.replace(QChar(0x2028), QStringLiteral("\\u2028")).replace(QChar(0x2029), QStringLiteral("\\u2029"));
   again.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
   EXPECT_EQ(again, escaped);
+  EXPECT_EQ(text->HtmlForEditField(), html) << "the markup handed to the page as a value is the unescaped literal";
 }
 
 TEST(HtmTextEditBridge, StylesheetHasEightRulesInOrderFramedAsThePageNeedsThem) {
