@@ -1,6 +1,7 @@
 // The program's own start-up, menu bar, preferences window and quit step, run in this process on
 // the offscreen platform with a settings folder of the test's own.
 #include "claApplication.h"
+#include "ScopedEnv.h"
 #include "claControlServices.h"
 #include "claMenuBar.h"
 #include "claPreferences.h"
@@ -23,24 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value)
-      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
-    qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (mHad) qputenv(mName, mOld);
-    else qunsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  bool mHad;
-  QByteArray mOld;
-};
 
 void Settle() {
   QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 // the middle of a copy keeps the copy before it, and a save killed at any moment leaves the old
 // or the new file whole, with nothing the next save does not clean.
 #include "AutosaveSite.h"
+#include "ScopedEnv.h"
 #include "Multilingual.h"
 #include "claApplication.h"
 #include "claAutosave.h"
@@ -80,26 +81,6 @@ class Helper {
  private:
   QProcess mProcess;
   QList<QByteArray> mLines;
-};
-
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QString& value)
-      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
-    qputenv(name, value.toUtf8());
-  }
-  ~ScopedEnv() {
-    if (mHad)
-      qputenv(mName, mOld);
-    else
-      qunsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  bool mHad;
-  QByteArray mOld;
 };
 
 class AutosaveCrash : public ::testing::Test {

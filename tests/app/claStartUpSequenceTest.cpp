@@ -2,6 +2,7 @@
 // reported and the run still reaches Started and opens the files asked for; files asked for
 // before that wait in order; a design opened from elsewhere is copied into the designs folder.
 #include "AutosaveSite.h"
+#include "ScopedEnv.h"
 #include "Multilingual.h"
 #include "claApplication.h"
 #include "claAutosave.h"
@@ -24,25 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value)
-      : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
-    qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (mHad)
-      qputenv(mName, mOld);
-    else
-      qunsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  bool mHad;
-  QByteArray mOld;
-};
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
   QElapsedTimer timer;

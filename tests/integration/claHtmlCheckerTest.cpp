@@ -2,6 +2,7 @@
 // reported at their line, and a check that could not happen is reported as an error, never as a
 // clean page.
 #include "claCreateWebsite.h"
+#include "ScopedEnv.h"
 #include "claDynamicVariables.h"
 #include "claHtmlChecker.h"
 #include "claHtmlFile.h"
@@ -32,21 +33,6 @@ QList<claHtmlChecker::Message> Of(const QList<claHtmlChecker::Message>& messages
     if (m.file == file) mine.append(m);
   return mine;
 }
-
-// Restores an environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value) : mName(name), mHad(qEnvironmentVariableIsSet(name)) {
-    mOld = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~ScopedEnv() { mHad ? qputenv(mName, mOld) : qunsetenv(mName); }
-
- private:
-  const char* mName;
-  bool mHad;
-  QByteArray mOld;
-};
 
 }  // namespace
 
