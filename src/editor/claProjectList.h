@@ -126,6 +126,7 @@ class claProjectList : public QWidget {
   claListKey GetIdWidgetClick(int x, int y) const;
   int RowTop(const claListKey& key) const;  // -1 when not laid out
   int RowTextX(const claListKey& key) const;
+  QRect RowRect(const claListKey& key) const;  // the whole row; null when not laid out
 
   // --- Drop rules and conversions; `DragId` is the entry being moved (0: a file drop).
   bool GetDropIntoAllowedPage(const claListKey& target) const;

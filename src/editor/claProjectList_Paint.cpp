@@ -167,6 +167,11 @@ int claProjectList::RowTop(const claListKey& key) const {
   return row ? row->y - mLayoutOffset : -1;
 }
 
+QRect claProjectList::RowRect(const claListKey& key) const {
+  const Row* row = RowOf(key);
+  return row ? QRect(0, row->y - mLayoutOffset, width(), row->height) : QRect();
+}
+
 int claProjectList::RowTextX(const claListKey& key) const {
   const Row* row = RowOf(key);
   return row ? row->textX : 0;

@@ -171,6 +171,13 @@ QRect claToolPalette::CellPaintRect(qint64 tool, qint64 clip) const {
   return box;
 }
 
+QRect claToolPalette::EntrySquare(qint64 tool) const {
+  if (tool < 1) return {};
+  const qint64 cols = Columns();
+  return QRect(int(kLeft + kColumn * ((tool - 1) % cols)), int(kTop + kRow * ((tool - 1) / cols) - ScrollValue()),
+               kSquare, kSquare);
+}
+
 void claToolPalette::MouseMove(int x, int y) {
   if (!mTools) return;
   const qint64 oldTool = mTools->SelectedTool, oldClip = mTools->SelectedClip;

@@ -42,6 +42,8 @@ class claToolPalette : public QWidget {
   qint64 GetClipOfPosition(int x, int y) const;
   // The box a cell's paint covers, hovered caption included, in view coordinates.
   QRect CellPaintRect(qint64 tool, qint64 clip) const;
+  // Entry `tool`'s square (from 1) in view coordinates, where a press picks it up.
+  QRect EntrySquare(qint64 tool) const;
 
   // Sizes and shows the scroll bar for the content; the canvas's rebuild and every resize call it.
   void Invalidate();

@@ -6,6 +6,9 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +19,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "Multilingual.h"
@@ -232,6 +236,81 @@ class winDocumentShell : public QObject {
   std::vector<Anchor> mAnchors;
   QList<QWidget*> mWatched;
   QPointer<QWidget> mDragging;
+};
+
+// A test that drives the running program from outside, with the X server's pointer, must know
+// where the project list's pages, the palette's entries and the shown page's areas are on the
+// screen. With SOLVANTO_PRINT_LAYOUT set, the window prints them to standard output as one JSON
+// line after each paint of the list, the canvas or the palette that moved them; the program
+// behaves the same either way.
+class winDocumentLayoutReport : public QObject {
+ public:
+  explicit winDocumentLayoutReport(winDocument* window) : QObject(window), mWindow(window) {
+    window->canEditor->installEventFilter(this);
+    window->canToolsPalette->installEventFilter(this);
+    window->canProjectList->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // The canvas lays the page out while it paints: the report follows the paint.
+    if (event->type() == QEvent::Paint && !mPending) {
+      mPending = true;
+      QTimer::singleShot(0, this, [this] {
+        mPending = false;
+        Report();
+      });
+    }
+    return false;
+  }
+
+ private:
+  static QJsonArray Box(const QWidget* widget, QRect local) {
+    const QPoint at = widget->mapToGlobal(local.topLeft());
+    return QJsonArray{at.x(), at.y(), local.width(), local.height()};
+  }
+
+  void Report() {
+    const claToolPalette* palette = mWindow->canToolsPalette;
+    QJsonArray entries;
+    for (qint64 n = 1; n <= qint64(mWindow->Tools.Tools().size()); ++n)
+      entries.append(QJsonObject{{"caption", mWindow->Tools.Tool(n)->HelpTag},
+                                 {"square", Box(palette, palette->EntrySquare(n))}});
+    QJsonObject report{{"palette", Box(palette, palette->rect())}, {"entries", entries},
+                       {"canvas", Box(mWindow->canEditor, mWindow->canEditor->rect())}};
+    if (const claProject* project = mWindow->Project()) {
+      QJsonArray pages;
+      for (size_t i = 1; i < project->Page.size(); ++i) {
+        const qint64 id = project->Page[i]->Dyn().GetInt(u"Id");
+        const QRect row = mWindow->canProjectList->RowRect(claListKey::Entry(id));
+        if (!row.isNull()) pages.append(QJsonObject{{"id", id}, {"row", Box(mWindow->canProjectList, row)}});
+      }
+      report.insert("pages", pages);
+    }
+    if (const claPage* page = mWindow->canEditor->Page()) {
+      QJsonArray areas;
+      for (size_t i = 1; i < page->Area.size(); ++i) {
+        claPageArea& a = *page->Area[i];
+        areas.append(QJsonObject{
+            {"id", a.Dyn().GetInt(u"Id")},
+            {"box", Box(mWindow->canEditor, QRect(int(a.DrawX), int(a.DrawY), int(a.DrawWidth), int(a.DrawHeight)))},
+            {"content", Box(mWindow->canEditor, QRect(int(a.DrawContentX), int(a.DrawContentY),
+                                                      int(a.DrawContentWidth), int(a.DrawContentHeight)))},
+            {"edited", a.Edit},
+            {"items", a.Space.empty() ? 0 : std::max<qint64>(0, qint64(a.Item().size()) - 1)}});
+      }
+      report.insert("areas", areas);
+    }
+    const QByteArray line = "solvanto-layout " + QJsonDocument(report).toJson(QJsonDocument::Compact) + '\n';
+    if (line == mLast) return;
+    mLast = line;
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+  }
+
+  winDocument* mWindow;
+  bool mPending = false;
+  QByteArray mLast;
 };
 
 void winDocument::CreateControls() {
@@ -477,6 +556,7 @@ void winDocument::CreateControls() {
                                  scrEditorVertical->height() + 23);
   mShell->Place(canEditor, canEditor->geometry(), {0, 0}, "LTRB");
   mShell->Place(scrEditorVertical, scrEditorVertical->geometry(), {0, 0}, "TRB");
+  if (qEnvironmentVariableIsSet("SOLVANTO_PRINT_LAYOUT")) new winDocumentLayoutReport(this);
 }
 
 // ---------------------------------------------------------------------------------------------

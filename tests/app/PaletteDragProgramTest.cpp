@@ -1,0 +1,487 @@
+// The real program on an X server of its own, driven from outside with xdotool's pointer and keys:
+// each palette entry dragged onto the page, or into the area opened for editing, lands its area or
+// item, which the saved file shows with its size and keys; one Undo and a save take it out again.
+// The program tells where its palette cells and areas are (SOLVANTO_PRINT_LAYOUT). Screenshots of
+// each drop go to the folder named by SOLVANTO_SCREENSHOTS when it is set.
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claSpace.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <optional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The page is narrow enough for the window below to show it whole, and the window so narrow that the
+// item entries take three rows, which the palette scrolls to.
+constexpr qint64 kPageWidth = 700;
+
+QRect Box(const QJsonValue& value) {
+  const QJsonArray a = value.toArray();
+  return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
+}
+
+// What the program reported last about its window.
+struct Layout {
+  QJsonObject json;
+  QRect Palette() const { return Box(json["palette"]); }
+  QRect Canvas() const { return Box(json["canvas"]); }
+  QJsonArray Entries() const { return json["entries"].toArray(); }
+  QJsonArray Areas() const { return json["areas"].toArray(); }
+  // The project list's row of page `id`.
+  QRect PageRow(qint64 id) const {
+    for (const QJsonValue& p : json["pages"].toArray())
+      if (p["id"].toInteger() == id) return Box(p["row"]);
+    return {};
+  }
+  QJsonObject Area(qint64 id) const {
+    for (const QJsonValue& a : Areas())
+      if (a["id"].toInteger() == id) return a.toObject();
+    return {};
+  }
+  // The square of the entry whose caption is `caption`; null when the palette shows none.
+  QRect Square(const QString& caption) const {
+    for (const QJsonValue& e : Entries())
+      if (e["caption"].toString() == caption) return Box(e["square"]);
+    return {};
+  }
+};
+
+// Runs a tool to its end (killed after `ms`); answers its standard output, or null on failure.
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                              QString* error = nullptr, int ms = 15000) {
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(program, arguments);
+  if (!process.waitForFinished(ms)) {
+    process.kill();
+    process.waitForFinished(5000);
+    if (error) *error = program + QStringLiteral(" did not end: ") + arguments.join(u' ');
+    return std::nullopt;
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (error) *error = program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError());
+    return std::nullopt;
+  }
+  return process.readAllStandardOutput();
+}
+
+// An X server of its own, on the first free display (Xvfb picks it and tells it).
+class XServer {
+ public:
+  bool Start(QString& error) {
+    mServer.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"});
+    if (!mServer.waitForStarted(10000)) {
+      error = QStringLiteral("Xvfb did not start");
+      return false;
+    }
+    QDeadlineTimer deadline(15000);
+    QByteArray out;
+    while (!out.contains('\n')) {
+      if (deadline.hasExpired() || mServer.state() != QProcess::Running) {
+        error = QStringLiteral("Xvfb named no display: ") + QString::fromUtf8(mServer.readAllStandardError());
+        return false;
+      }
+      mServer.waitForReadyRead(100);
+      out += mServer.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (!ok) {
+      error = QStringLiteral("Xvfb answered ") + QString::fromUtf8(out);
+      return false;
+    }
+    Display = QStringLiteral(":%1").arg(number);
+    return true;
+  }
+  ~XServer() {
+    if (mServer.state() == QProcess::NotRunning) return;
+    mServer.terminate();
+    if (!mServer.waitForFinished(5000)) {
+      mServer.kill();
+      mServer.waitForFinished(5000);
+    }
+  }
+  QString Display;
+
+ private:
+  QProcess mServer;
+};
+
+// The program under test, with what it prints gathered as it comes.
+class Program {
+ public:
+  ~Program() {
+    if (mProcess.state() == QProcess::NotRunning) return;
+    mProcess.kill();
+    mProcess.waitForFinished(10000);
+  }
+  void Start(const QString& file, const QProcessEnvironment& env) {
+    mProcess.setProcessEnvironment(env);
+    mProcess.start(QStringLiteral(SOLVANTO_EXECUTABLE), {file});
+  }
+  bool Running() const { return mProcess.state() == QProcess::Running; }
+  // Turns until `done` holds for the latest report, the program ends or `ms` have passed.
+  bool WaitFor(const std::function<bool(const Layout&)>& done, int ms = 10000) {
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+      Read();
+      if (mHasReport && done(mLayout)) return true;
+      if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
+      mProcess.waitForReadyRead(20);
+    }
+  }
+  const Layout& Last() {
+    Read();
+    return mLayout;
+  }
+  QString Errors() {
+    Read();
+    return QString::fromUtf8(mErrors.right(4000));
+  }
+
+ private:
+  void Read() {
+    mErrors += mProcess.readAllStandardError();
+    mPending += mProcess.readAllStandardOutput();
+    for (qsizetype end; (end = mPending.indexOf('\n')) >= 0;) {
+      const QByteArray line = mPending.left(end);
+      mPending.remove(0, end + 1);
+      static const QByteArray prefix = "solvanto-layout ";
+      if (!line.startsWith(prefix)) continue;
+      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(prefix.size()));
+      if (!doc.isObject()) continue;
+      mLayout.json = doc.object();
+      mHasReport = true;
+    }
+  }
+  QProcess mProcess;
+  QByteArray mPending, mErrors;
+  Layout mLayout;
+  bool mHasReport = false;
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every item of every space of an area (the lists count from 1).
+std::vector<claPageItem*> ItemsOf(claPageArea& area) {
+  std::vector<claPageItem*> items;
+  for (const auto& space : area.Space)
+    for (size_t i = 1; i < space->Item.size(); ++i) items.push_back(space->Item[i].get());
+  return items;
+}
+
+QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
+
+class PaletteDragProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    ASSERT_TRUE(home.isValid());
+    file = home.filePath(QStringLiteral("site.svp"));
+  }
+
+  // One page as wide as kPageWidth with one area of 600 rows.
+  void WriteProject() {
+    claProject project;
+    project.Dyn().Assign(u"IdCounter", qint64(20));  // ids made below stay apart from the page's
+    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 1, 0,
+                                                     QStringLiteral("index")));
+    claPage& page = *project.Page.back();
+    page.Dyn().Assign(u"Width", kPageWidth);
+    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project),
+                                              project.GetId(), QString());
+    area->Dyn().Assign(u"Width", kPageWidth);
+    area->Dyn().Assign(u"Height", qint64(600));
+    areaId = area->Dyn().GetInt(u"Id");
+    page.Area.push_back(std::move(area));
+    ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
+    saved = ReadAll(file);
+  }
+
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.Display);
+    env.remove("XAUTHORITY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+    env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+    env.insert("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
+    env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")));
+    env.insert("LANG", "C.UTF-8");
+    env.remove("LANGUAGE");
+    env.remove("LC_ALL");
+    env.insert("SOLVANTO_PRINT_LAYOUT", "1");
+    return env;
+  }
+
+  // xdotool on the test's display; the command's output, or a failed assertion.
+  QByteArray Xdo(const QStringList& arguments, int ms = 15000) {
+    QString error;
+    const std::optional<QByteArray> out = RunTool(QStringLiteral("xdotool"), arguments, Environment(), &error, ms);
+    EXPECT_TRUE(out.has_value()) << error.toStdString();
+    return out.value_or(QByteArray());
+  }
+
+  // Keys to the window, as a user presses them. Without a window manager nothing gives the window
+  // the keyboard but this; the server delivers the focus before the keys.
+  void Key(const char* keys) {
+    Xdo({"windowfocus", window});
+    Xdo({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+  }
+
+  // Ctrl+S, then the file as the program wrote it, read with the program's own reader.
+  std::unique_ptr<claProject> SaveAndRead() {
+    const QByteArray before = saved;
+    Key("ctrl+s");
+    QDeadlineTimer deadline(10000);
+    while ((saved = ReadAll(file)) == before || saved.isEmpty()) {
+      if (deadline.hasExpired()) {
+        ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
+        return nullptr;
+      }
+      QThread::msleep(20);
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return nullptr;
+    claProjectFile::ReadResult read = claProjectFile::Read(f, false, file);
+    EXPECT_TRUE(read.project) << read.error.toStdString();
+    return std::move(read.project);
+  }
+
+  // Brings the entry's square fully into the palette with the wheel; its centre on the screen.
+  QPoint EntryCentre(const QString& caption) {
+    for (int turn = 0; turn < 40; ++turn) {
+      const Layout& now = program.Last();
+      const QRect square = now.Square(caption);
+      if (square.isNull()) {
+        ADD_FAILURE() << "the palette shows no entry " << caption.toStdString();
+        return {};
+      }
+      const QRect palette = now.Palette();
+      if (square.top() >= palette.top() && square.bottom() <= palette.bottom()) return square.center();
+      const QPoint over(palette.left() + 10, palette.center().y());
+      const char* button = square.top() < palette.top() ? "4" : "5";
+      Xdo({"mousemove", QString::number(over.x()), QString::number(over.y()), "click", button});
+      program.WaitFor([&](const Layout& l) { return l.Square(caption) != square; }, 1000);
+    }
+    ADD_FAILURE() << "the wheel brings " << caption.toStdString() << " into no view";
+    return {};
+  }
+
+  // Presses on the entry and drags it, in small steps as a hand moves, to `to`, where it is dropped.
+  void Drag(const QString& caption, QPoint to) {
+    const QPoint from = EntryCentre(caption);
+    if (from.isNull()) return;
+    QStringList steps = {"mousemove", QString::number(from.x() - 5), QString::number(from.y()), "sleep", "0.05",
+                         "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.1",
+                         "mousedown", "1", "sleep", "0.1"};
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps; ++i) {
+      const QPoint p = from + (to - from) * i / kSteps;
+      steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.03";
+    }
+    // The last moves stay on the target, so that the drop lands where the last move was seen.
+    steps << "mousemove" << QString::number(to.x()) << QString::number(to.y() + 1) << "sleep" << "0.05";
+    steps << "mousemove" << QString::number(to.x()) << QString::number(to.y()) << "sleep" << "0.1";
+    steps << "mouseup" << "1";
+    Xdo(steps);
+  }
+
+  void Shot(const QString& name) {
+    const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    RunTool(QStringLiteral("import"), {"-window", "root", QDir(folder).filePath(name + QStringLiteral(".png"))},
+        Environment());
+  }
+
+  QTemporaryDir home;
+  QString file;
+  QByteArray saved;
+  qint64 areaId = 0;
+  XServer x;
+  Program program;
+  QString window;
+};
+
+TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemAndOneUndoRemovesIt) {
+  QElapsedTimer clock;
+  clock.start();
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) continue;
+    if (qEnvironmentVariable("SOLVANTO_ALLOW_MISSING_TOOLS") == QStringLiteral("1"))
+      GTEST_SKIP() << tool << " is missing";
+    FAIL() << tool << " is missing (SOLVANTO_ALLOW_MISSING_TOOLS=1 skips this test)";
+  }
+  WriteProject();
+  QString error;
+  ASSERT_TRUE(x.Start(error)) << error.toStdString();
+  ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("runtime")));
+  QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  program.Start(file, Environment());
+  window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
+               .split(u'\n', Qt::SkipEmptyParts)
+               .value(0);
+  ASSERT_FALSE(window.isEmpty()) << program.Errors().toStdString();
+  Xdo({"windowmove", window, "0", "0"});
+  Xdo({"windowsize", window, "1150", "1000"});
+  // The page opens in the canvas from its row in the project list.
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Canvas().width() > kPageWidth && !l.PageRow(1).isNull(); }, 20000))
+      << QJsonDocument(program.Last().json).toJson().toStdString() << program.Errors().toStdString();
+  const QPoint row = program.Last().PageRow(1).center();
+  Xdo({"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+    return l.Areas().size() == 1 && l.Area(areaId)["box"].toArray().size() == 4 &&
+           l.Canvas().contains(Box(l.Area(areaId)["box"]));
+  }, 20000)) << QJsonDocument(program.Last().json).toJson().toStdString() << program.Errors().toStdString();
+
+  // --- The page's entries, dropped onto the top of its area.
+  struct AreaCase {
+    const char* caption;
+    std::vector<const char16_t*> keys;
+  };
+  const AreaCase areaCases[] = {{"AreaToolPageArea", {}},
+                                {"MultiSpaceToolMultiSpace", {u"MultiSpace"}},
+                                {"BlogToolBlog", {u"Blog"}},
+                                {"BlogToolNewsletter", {u"Blog", u"BlogHasNewsletter"}},
+                                {"GuestbookToolGuestbook", {u"Guestbook"}}};
+  ASSERT_EQ(program.Last().Entries().size(), qsizetype(std::size(areaCases)))
+      << "every page entry has its case below";
+  for (const AreaCase& c : areaCases) {
+    SCOPED_TRACE(c.caption);
+    const QRect first = Box(program.Last().Area(areaId)["box"]);
+    Drag(Text(c.caption), first.topLeft() + QPoint(100, 20));
+    ASSERT_TRUE(program.WaitFor([](const Layout& l) { return l.Areas().size() == 2; }))
+        << "the drop added no area; " << program.Errors().toStdString();
+    Shot(QStringLiteral("xdo-page-") + QString::fromLatin1(c.caption));
+    std::unique_ptr<claProject> read = SaveAndRead();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->Page.size(), 2u);
+    claPage& page = *read->Page[1];
+    ASSERT_EQ(page.Area.size(), 3u);
+    const claPageArea* added = nullptr;
+    for (size_t i = 1; i < page.Area.size(); ++i)
+      if (page.Area[i]->Dyn().GetInt(u"Id") != areaId) added = page.Area[i].get();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Dyn().GetInt(u"Width"), kPageWidth);
+    EXPECT_EQ(added->Dyn().GetInt(u"Height"), 500);
+    EXPECT_EQ(added->Dyn().GetInt(u"TemplateArea"), 0);
+    for (const char16_t* key : {u"MultiSpace", u"Blog", u"BlogHasNewsletter", u"Guestbook"}) {
+      const bool expected = std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end();
+      EXPECT_EQ(added->Dyn().GetBool(key), expected) << QString::fromUtf16(key).toStdString();
+    }
+    Key("ctrl+z");
+    ASSERT_TRUE(program.WaitFor([](const Layout& l) { return l.Areas().size() == 1; }))
+        << "Undo left the area; " << program.Errors().toStdString();
+    read = SaveAndRead();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->Page[1]->Area.size(), 2u);
+    EXPECT_EQ(read->Page[1]->Area[1]->Dyn().GetInt(u"Id"), areaId);
+  }
+
+  // --- A double click opens the area; the palette then holds the item entries.
+  {
+    const QRect content = Box(program.Last().Area(areaId)["content"]);
+    const QPoint in = content.topLeft() + QPoint(300, 100);
+    Xdo({"mousemove", QString::number(in.x()), QString::number(in.y()), "click", "1", "sleep", "0.5", "click",
+         "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+      return l.Area(areaId)["edited"].toBool() && l.Entries().size() > qsizetype(std::size(areaCases));
+    })) << "the double click opened no area; " << program.Errors().toStdString();
+  }
+  struct ItemCase {
+    const char* caption;
+    const char* type;
+    qint64 w, h;
+    bool keepAspect;
+  };
+  const ItemCase itemCases[] = {{"TextToolText", "Text", 350, 200, false},
+                                {"PictureToolPicture", "Picture", 200, 200, true},
+                                {"MediaToolMedia", "Media", 560, 315, true},
+                                {"ShapeToolShape", "Shape", 200, 200, false},
+                                {"MenuToolMenu", "Menu", 200, 360, false},
+                                {"ButtonToolButton", "Button", 140, 40, false},
+                                {"LinkShapeToolLinkShape", "LinkShape", 200, 200, false},
+                                {"SocialMarketingToolSocialMarketing", "SocialMarketing", 424, 30, false},
+                                {"GalleryToolGallery", "Gallery", 380, 250, false},
+                                {"FormToolForm", "Form", 400, 340, false},
+                                {"FormToolFormNewsletter", "Form", 400, 260, false},
+                                {"CounterToolCounter", "Counter", 81, 27, false},
+                                {"PathToolPath", "Path", 600, 150, false},
+                                {"FrameToolFrame", "Frame", 200, 200, false},
+                                {"CodeToolCode", "Code", 200, 200, false},
+                                {"SearchToolSearch", "Search", 300, 28, false},
+                                {"AnimationToolAnimation", "Animation", 100, 100, false},
+                                {"ProductToolProduct", "Product", 136, 26, false},
+                                {"CartToolCart", "Cart", 50, 50, false},
+                                {"3dTool3d", "3d", 200, 200, false},
+                                {"ProductToolSolvantoLink", "Picture", 140, 50, true}};
+  ASSERT_EQ(program.Last().Entries().size(), qsizetype(std::size(itemCases))) << "every item entry has its case below";
+  const QPoint drop(400, 300);  // in the area's content
+  for (const ItemCase& c : itemCases) {
+    SCOPED_TRACE(c.caption);
+    const QRect content = Box(program.Last().Area(areaId)["content"]);
+    ASSERT_TRUE(program.Last().Canvas().contains(content.topLeft() + drop));
+    Drag(Text(c.caption), content.topLeft() + drop);
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["items"].toInteger() == 1; }))
+        << "the drop added no item; " << program.Errors().toStdString();
+    Shot(QStringLiteral("xdo-area-") + QString::fromLatin1(c.caption));
+    std::unique_ptr<claProject> read = SaveAndRead();
+    ASSERT_TRUE(read);
+    claPageArea& area = *read->Page[1]->Area[1];
+    const std::vector<claPageItem*> items = ItemsOf(area);
+    ASSERT_EQ(items.size(), 1u);
+    const claPageItem& item = *items.front();
+    EXPECT_EQ(item.Type(), QString::fromLatin1(c.type));
+    EXPECT_EQ(item.Dyn().GetInt(u"Width"), c.w);
+    EXPECT_EQ(item.Dyn().GetInt(u"Height"), c.h);
+    EXPECT_EQ(item.Dyn().GetInt(u"Left"), drop.x() - c.w / 2);  // centred on the pointer
+    EXPECT_EQ(item.Dyn().GetInt(u"Top"), drop.y() - c.h / 2);
+    EXPECT_EQ(item.Dyn().GetBool(u"KeepAspectRatio"), c.keepAspect);
+    if (QByteArray(c.type) == "Form") {  // the newsletter form is a form of kind 2
+      const bool newsletter = item.Dyn().HasKey(u"Type") && item.Dyn().GetInt(u"Type") == 2;
+      EXPECT_EQ(newsletter, QByteArray(c.caption) == "FormToolFormNewsletter");
+    }
+    if (QByteArray(c.caption) == "ProductToolSolvantoLink") {
+      EXPECT_TRUE(item.Dyn().GetString(u"Link").endsWith(QStringLiteral("https://www.trevalux.com/")));
+      const qint64 media = item.Dyn().GetInt(u"FileId");
+      EXPECT_GT(media, 0);
+      EXPECT_TRUE(read->Media().HasEntry(media));
+    }
+    Key("ctrl+z");
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["items"].toInteger() == 0; }))
+        << "Undo left the item; " << program.Errors().toStdString();
+    read = SaveAndRead();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(ItemsOf(*read->Page[1]->Area[1]).empty());
+  }
+  Shot(QStringLiteral("xdo-end"));
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+  EXPECT_LT(clock.elapsed(), 120000);
+}
+
+}  // namespace
