@@ -76,7 +76,15 @@ class claDynamicVariables {
   void SetDesign(QStringView key, const claValue& v, bool critical);
   void SetSave(QStringView key, const claDynamicVariables& source, QStringView sourceKey);
   void CopyValuesToDyn(claDynamicVariables* target) const;
-  std::unique_ptr<claDynamicVariables> Duplicate(claPropertyJournalOwner* owner) const;
+  // Who registers its keys over a copy. `SameConstructor`: an owner of this store's owner's own
+  // class, whose constructor registers the same keys whatever it is given; the copy then holds
+  // every one of them already, as long as none left this store, and its registrations are taken as
+  // met without a look at a key. The owner ends them with EndCopyRegistrations.
+  enum class CopyOwner { Other, SameConstructor };
+  std::unique_ptr<claDynamicVariables> Duplicate(claPropertyJournalOwner* owner,
+                                                 CopyOwner registers = CopyOwner::Other) const;
+  // The copy's owner is built: registrations from now on are looked at again.
+  void EndCopyRegistrations() { mRegistrationsMet = false; }
 
   // Typed reads through Value() (variant-set rule).
   qint64 GetInt(QStringView key) const { return Value(key).ToInt64(); }
@@ -164,6 +172,11 @@ class claDynamicVariables {
   // owner has registered; only those exist for readers, the rest wait to be confirmed or dropped.
   // Below -1 in a copy, the entry its owner registers next (Duplicate); else -1.
   qsizetype mReplayed = -1;
+  // A copy for an owner of the source's own kind (CopyOwner::SameConstructor): every key its
+  // owner's constructor registers is here, so a registration changes nothing.
+  bool mRegistrationsMet = false;
+  // An entry has left the store since its owner registered its keys: a copy of it may lack one.
+  bool mLostEntry = false;
   bool mModified = false;
   quint64 mGeneration = 0;
 };

@@ -343,8 +343,11 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
   if (!source) throw claNilObjectException(QStringLiteral("No media library to copy a page from."));
   if (!project) throw claNilObjectException(QStringLiteral("No project to copy a page into."));
   // The copy's store belongs to the project it is copied into, so its edits are journaled there.
-  auto copy = std::make_unique<claPage>(project, mDyn->Duplicate(project), id != 0 ? id : project->GetId(), parent,
-                                        name);
+  // Its constructor is the one this page was made by: the store holds its keys (the constructor's
+  // end takes the store out of that state again).
+  auto copy = std::make_unique<claPage>(project,
+                                        mDyn->Duplicate(project, claDynamicVariables::CopyOwner::SameConstructor),
+                                        id != 0 ? id : project->GetId(), parent, name);
   mBackground->Duplicate(copy->Dyn(), source, target);
   copy->Area.reserve(Area.size());
   for (size_t i = 1; i < Area.size(); ++i)
