@@ -157,17 +157,18 @@ QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
 
 namespace {
 std::atomic<quint64> gTreeKeyWrites{0};
-
-// Counts a write of a key the page tree is made of, for claTreeKeyWrites.
-void NoteWrite(bool tree) {
-  if (tree) gTreeKeyWrites.fetch_add(1, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwner(owner) {}
 
 quint64 claTreeKeyWrites() { return gTreeKeyWrites.load(std::memory_order_relaxed); }
+
+// Counts a write of a key the page tree is made of, for claTreeKeyWrites, and stamps the store
+// with the count it reached: no other write of the run, in any store, gets the same stamp.
+void claDynamicVariables::NoteWrite(bool tree) {
+  if (tree) mTreeKeyStamp = gTreeKeyWrites.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 claDynamicVariables::~claDynamicVariables() = default;
 
 namespace {
@@ -488,7 +489,7 @@ std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJ
     copy->RebuildIndex(SlotsFor(n));
   copy->mDesignValueCritical = mDesignValueCritical;
   copy->mGeneration = quint64(n);
-  for (const Entry& e : copy->mEntries) NoteWrite(e.key->tree);
+  for (const Entry& e : copy->mEntries) copy->NoteWrite(e.key->tree);
   // The copy's owner registers the same keys in the same order next, nearly always.
   copy->mReplayed = kConfirmFirst;
   // An owner of the same kind registers nothing the source's owner did not, and the source still

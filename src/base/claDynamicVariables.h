@@ -113,6 +113,10 @@ class claDynamicVariables {
   bool Modified() const { return mModified; }
   // Changes with every write to the store, so that a reader can keep what it derived from it.
   quint64 Generation() const { return mGeneration; }
+  // The count of claTreeKeyWrites at this store's last write of a page tree key (0: none yet).
+  // Unique in the run: a store that reads the same stamp as before has written no tree key since,
+  // and another store at the same address, which wrote its own keys, never reads the old one's.
+  quint64 TreeKeyStamp() const { return mTreeKeyStamp; }
   void SetModified(bool modified) { mModified = modified; }
   bool HasDesignValue(QStringView key) const;
   bool IsDesignValueCritical(QStringView key) const;
@@ -161,6 +165,7 @@ class claDynamicVariables {
   // Ends a replay: the adopted entries this owner did not register are dropped, which leaves the
   // store exactly as the owner's registrations alone would have made it.
   void Settle();
+  void NoteWrite(bool tree);
 
   std::vector<Entry> mEntries;
   // Open addressing by folded key: indexes into mEntries, -1 where free; a power of two in size.
@@ -179,6 +184,7 @@ class claDynamicVariables {
   bool mLostEntry = false;
   bool mModified = false;
   quint64 mGeneration = 0;
+  quint64 mTreeKeyStamp = 0;
 };
 
 // The defaults of one kind of owner (a page, an area, an item type), shared by all of its stores.
