@@ -71,7 +71,9 @@ const QString& claItemText::StyledTextMimeType() {
 
 void claItemText::Event_Construct() {
   SetType(QStringLiteral("Text"));
-  Dyn().SetDefault(u"Text", DefaultText().toUtf8());
+  // Converted once: every text and every copy of one registers it.
+  static const claValue kDefault(DefaultText().toUtf8());
+  Dyn().SetDefault(u"Text", kDefault);
   Dyn().SetDefault(u"RenderAsPicture", false);
   mText = std::make_unique<claStyledText>(&Dyn(), Base());
 }
