@@ -157,17 +157,18 @@ QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
 
 namespace {
 std::atomic<quint64> gTreeKeyWrites{0};
-
-// Counts a write of a key the page tree is made of, for claTreeKeyWrites.
-void NoteWrite(bool tree) {
-  if (tree) gTreeKeyWrites.fetch_add(1, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwner(owner) {}
 
 quint64 claTreeKeyWrites() { return gTreeKeyWrites.load(std::memory_order_relaxed); }
+
+// Counts a write of a key the page tree is made of, for claTreeKeyWrites, and stamps the store
+// with the count it reached: no other write of the run, in any store, gets the same stamp.
+void claDynamicVariables::NoteWrite(bool tree) {
+  if (tree) mTreeKeyStamp = gTreeKeyWrites.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 claDynamicVariables::~claDynamicVariables() = default;
 
 namespace {
@@ -314,6 +315,7 @@ void claDynamicVariables::Remove(QStringView key) {
   Settle();
   const qsizetype removed = Find(key);
   if (removed < 0) throw claKeyNotFoundException(key.toString());
+  mLostEntry = true;
   NoteWrite(mEntries[removed].key->tree);
   mEntries.erase(mEntries.begin() + removed);
   ++mGeneration;
@@ -347,6 +349,8 @@ QStringList claDynamicVariables::Keys() const {
 
 void claDynamicVariables::Clear() {
   mReplayed = -1;
+  mRegistrationsMet = false;
+  mLostEntry = true;
   mEntries.clear();
   NoteWrite(true);
   ++mGeneration;
@@ -407,6 +411,7 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
 }
 
 void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
+  if (mRegistrationsMet) return;
   if (ReplayNext(key, v) || ConfirmNext(mEntries, mReplayed, key)) return;
   const KeyName* name = Intern(key);
   if (FindName(name) >= 0) return;
@@ -416,6 +421,7 @@ void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
 }
 
 void claDynamicVariables::SetDefault(QStringView prefix, QStringView name, const claValue& v) {
+  if (mRegistrationsMet) return;
   if (prefix.isEmpty()) return SetDefault(name, v);
   if (RegisterJoined(prefix, name, v)) return;
   QString key;
@@ -425,6 +431,8 @@ void claDynamicVariables::SetDefault(QStringView prefix, QStringView name, const
 }
 
 void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool critical) {
+  // A key the store holds takes no design default (as a lookup finds).
+  if (mRegistrationsMet) return;
   const KeyName* name = nullptr;
   if (const Entry* adopted = ReplayNext(key, v)) {
     name = adopted->key;
@@ -462,7 +470,8 @@ void claDynamicVariables::CopyValuesToDyn(claDynamicVariables* target) const {
 // ends as the assignment of every value into an empty store would leave it (the same entries and
 // critical marks, one generation step and one tree-key write per entry), which is what the
 // owners' records and the page tree's checks rely on.
-std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJournalOwner* owner) const {
+std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJournalOwner* owner,
+                                                                   CopyOwner registers) const {
   auto copy = std::make_unique<claDynamicVariables>(owner);
   // Under a variant set a copy takes the set's values in place of the plain ones: that is the
   // assignment's affair.
@@ -480,9 +489,14 @@ std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJ
     copy->RebuildIndex(SlotsFor(n));
   copy->mDesignValueCritical = mDesignValueCritical;
   copy->mGeneration = quint64(n);
-  for (const Entry& e : copy->mEntries) NoteWrite(e.key->tree);
+  for (const Entry& e : copy->mEntries) copy->NoteWrite(e.key->tree);
   // The copy's owner registers the same keys in the same order next, nearly always.
   copy->mReplayed = kConfirmFirst;
+  // An owner of the same kind registers nothing the source's owner did not, and the source still
+  // holds all of that unless an entry left it or its own owner is still registering. Then a
+  // registration would only find its key, which is what the owner would pay for: at a copy of a
+  // page, area and items that is thousands of keys compared letter by letter.
+  copy->mRegistrationsMet = registers == CopyOwner::SameConstructor && !mLostEntry && mReplayed < 0;
   return copy;
 }
 
@@ -739,7 +753,9 @@ claDynamicVariables::Entry* claDynamicVariables::ReplayNext(QStringView key, con
   return &next;
 }
 
-bool claDynamicVariables::ConfirmCopied(QStringView key) { return ConfirmNext(mEntries, mReplayed, key) != nullptr; }
+bool claDynamicVariables::ConfirmCopied(QStringView key) {
+  return mRegistrationsMet || ConfirmNext(mEntries, mReplayed, key) != nullptr;
+}
 
 bool claDynamicVariables::RegisterJoined(QStringView prefix, QStringView name, const claValue& v) {
   const auto joined = [&](const Entry& e) {
@@ -776,6 +792,7 @@ bool claDynamicVariables::RegisterJoined(QStringView prefix, QStringView name, c
 }
 
 void claDynamicVariables::Settle() {
+  mRegistrationsMet = false;
   if (mReplayed < 0) {
     mReplayed = -1;  // a copy's registrations are over
     return;

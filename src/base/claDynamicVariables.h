@@ -76,7 +76,15 @@ class claDynamicVariables {
   void SetDesign(QStringView key, const claValue& v, bool critical);
   void SetSave(QStringView key, const claDynamicVariables& source, QStringView sourceKey);
   void CopyValuesToDyn(claDynamicVariables* target) const;
-  std::unique_ptr<claDynamicVariables> Duplicate(claPropertyJournalOwner* owner) const;
+  // Who registers its keys over a copy. `SameConstructor`: an owner of this store's owner's own
+  // class, whose constructor registers the same keys whatever it is given; the copy then holds
+  // every one of them already, as long as none left this store, and its registrations are taken as
+  // met without a look at a key. The owner ends them with EndCopyRegistrations.
+  enum class CopyOwner { Other, SameConstructor };
+  std::unique_ptr<claDynamicVariables> Duplicate(claPropertyJournalOwner* owner,
+                                                 CopyOwner registers = CopyOwner::Other) const;
+  // The copy's owner is built: registrations from now on are looked at again.
+  void EndCopyRegistrations() { mRegistrationsMet = false; }
 
   // Typed reads through Value() (variant-set rule).
   qint64 GetInt(QStringView key) const { return Value(key).ToInt64(); }
@@ -105,6 +113,10 @@ class claDynamicVariables {
   bool Modified() const { return mModified; }
   // Changes with every write to the store, so that a reader can keep what it derived from it.
   quint64 Generation() const { return mGeneration; }
+  // The count of claTreeKeyWrites at this store's last write of a page tree key (0: none yet).
+  // Unique in the run: a store that reads the same stamp as before has written no tree key since,
+  // and another store at the same address, which wrote its own keys, never reads the old one's.
+  quint64 TreeKeyStamp() const { return mTreeKeyStamp; }
   void SetModified(bool modified) { mModified = modified; }
   bool HasDesignValue(QStringView key) const;
   bool IsDesignValueCritical(QStringView key) const;
@@ -153,6 +165,7 @@ class claDynamicVariables {
   // Ends a replay: the adopted entries this owner did not register are dropped, which leaves the
   // store exactly as the owner's registrations alone would have made it.
   void Settle();
+  void NoteWrite(bool tree);
 
   std::vector<Entry> mEntries;
   // Open addressing by folded key: indexes into mEntries, -1 where free; a power of two in size.
@@ -164,8 +177,14 @@ class claDynamicVariables {
   // owner has registered; only those exist for readers, the rest wait to be confirmed or dropped.
   // Below -1 in a copy, the entry its owner registers next (Duplicate); else -1.
   qsizetype mReplayed = -1;
+  // A copy for an owner of the source's own kind (CopyOwner::SameConstructor): every key its
+  // owner's constructor registers is here, so a registration changes nothing.
+  bool mRegistrationsMet = false;
+  // An entry has left the store since its owner registered its keys: a copy of it may lack one.
+  bool mLostEntry = false;
   bool mModified = false;
   quint64 mGeneration = 0;
+  quint64 mTreeKeyStamp = 0;
 };
 
 // The defaults of one kind of owner (a page, an area, an item type), shared by all of its stores.

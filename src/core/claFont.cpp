@@ -110,13 +110,16 @@ claFont::claFont(claDynamicVariables* store, const QString& prefix, claProject* 
   if (!store) throw claNilObjectException(QStringLiteral("A text style needs its owner's store."));
   const bool flag = project && project->OpenOldFontHack;
   claDynamicVariables& d = *store;
-  for (const char16_t* k :
-       {kFontEnabled, kColorEnabled, kSizeEnabled, kStyleEnabled, kLineSpaceEnabled, kAlignmentEnabled})
-    d.SetDefault(Prefix(), k, flag);
-  d.SetDefault(Prefix(), kFont, DefaultFontList());
+  // Measured once: every page, area and text makes dozens of fonts, each copy of them too.
+  static constexpr QStringView kSwitches[] = {kFontEnabled,      kColorEnabled,    kSizeEnabled,
+                                              kStyleEnabled,     kLineSpaceEnabled, kAlignmentEnabled};
+  static constexpr QStringView kStyles[] = {kBold, kItalic, kUnderline, kStrike};
+  static const claValue kFontList(DefaultFontList());
+  for (QStringView k : kSwitches) d.SetDefault(Prefix(), k, flag);
+  d.SetDefault(Prefix(), kFont, kFontList);
   d.SetDefault(Prefix(), kColor, claColor());
   d.SetDefault(Prefix(), kSize, kDefaultSize);
-  for (const char16_t* k : {kBold, kItalic, kUnderline, kStrike}) d.SetDefault(Prefix(), k, false);
+  for (QStringView k : kStyles) d.SetDefault(Prefix(), k, false);
   d.SetDefault(Prefix(), kTemplateFont, qint64(0));
   mHasParagraph = hasParagraph;
   mHasTextAlignJustified = hasTextAlignJustified;

@@ -77,10 +77,10 @@ void claButton::SetDefaults(bool parts) {
   if (!parts) return;
   mEffects = std::make_unique<claEffects>(store, prefix, project);
   const auto statePadding = [&](const char16_t* state) {
-    return new claPadding(store, prefix + QString::fromUtf16(state), project, false);
+    return new claPadding(store, prefix + QStringView(state), project, false);
   };
   const auto stateFont = [&](const char16_t* state) {
-    auto* font = new claFont(store, prefix + QString::fromUtf16(state), project, false, false);
+    auto* font = new claFont(store, prefix + QStringView(state), project, false, false);
     font->ParentFont = mFont.get();
     return font;
   };

@@ -61,30 +61,51 @@ void claBackground::Event_Loaded() {
   }
 }
 
-QStringList claBackground::MediaKeys() const {
-  QStringList keys{KeyOf(u"BackgroundImage")};
-  if (mAllowVideoBackground) {
-    keys << KeyOf(u"BackgroundVideoId");
-    for (int n = 2; n <= 5; ++n) keys << KeyOf(QStringLiteral("BackgroundVideo%1").arg(n));
-    keys << KeyOf(u"BackgroundVideoPosterId");
+namespace {
+// The names of the media keys, in counting order; the video ones only where video is allowed.
+constexpr QStringView kMediaNames[] = {u"BackgroundImage",  u"BackgroundVideoId", u"BackgroundVideo2",
+                                       u"BackgroundVideo3", u"BackgroundVideo4",  u"BackgroundVideo5",
+                                       u"BackgroundVideoPosterId"};
+}  // namespace
+
+template <class Visit>
+void claBackground::ForEachMediaKey(Visit&& visit) const {
+  const size_t count = mAllowVideoBackground ? std::size(kMediaNames) : 1;
+  // Every page, area and item has a background, and a copy walks each: an unprefixed one (an
+  // item's, a page's) names its keys by their literals, which builds no key string.
+  if (Prefix().isEmpty()) {
+    for (size_t i = 0; i < count; ++i) visit(kMediaNames[i]);
+    return;
   }
+  QString key = Prefix();
+  for (size_t i = 0; i < count; ++i) {
+    key.truncate(Prefix().size());
+    key += kMediaNames[i];
+    visit(QStringView(key));
+  }
+}
+
+QStringList claBackground::MediaKeys() const {
+  QStringList keys;
+  ForEachMediaKey([&](QStringView key) { keys << key.toString(); });
   return keys;
 }
 
 void claBackground::Event_UseMedia(claUsedMedia* used) {
   // Switched-off media stay counted: switching them on again must find them.
-  for (const QString& key : MediaKeys()) used->Count(Dyn()->GetInt(key));
+  ForEachMediaKey([&](QStringView key) { used->Count(Dyn()->GetInt(key)); });
 }
 
 void claBackground::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const {
   if (!sourceMedia) throw claNilObjectException(QStringLiteral("No media library to copy a background from."));
   // Every media key is carried over, the video sources and the poster too: a copy that kept the
   // source library's keys would show nothing, or another file, in the target project.
-  for (const QString& key : MediaKeys()) {
-    if (!Dyn()->HasKey(key)) continue;
-    const qint64 id = Dyn()->Lookup(key, qint64(0)).ToInt64();
+  ForEachMediaKey([&](QStringView key) {
+    const claValue* stored = Dyn()->Get(key);
+    if (!stored) return;
+    const qint64 id = stored->ToInt64();
     target.Assign(key, id > 0 ? sourceMedia->DuplicateMedia(targetMedia, id) : qint64(0));
-  }
+  });
 }
 
 QString claBackground::GetRepeat() const {

@@ -76,6 +76,10 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   void Event_Loaded() override;
 
  private:
+  // Calls `visit` with each key of MediaKeys, in the same order.
+  template <class Visit>
+  void ForEachMediaKey(Visit&& visit) const;
+
   bool mCanDisableBackgroundColor;
   bool mAllowVideoBackground;
 };

@@ -33,7 +33,9 @@ claCaptcha::claCaptcha(claDynamicVariables* store, const QString& prefix, claPro
     : claItemPart(store, prefix, project) {
   Dyn()->SetDefault(kUseCaptcha, false);
   Dyn()->SetDefault(kReCaptchaStyle, qint64(0));
-  Dyn()->SetDefault(kCaptchaCaption, Multilingual::GetString(QStringLiteral("CaptchaPropertyCaptchaDefault")));
+  // A copy holds its caption already: the language table is asked only when the store needs it.
+  if (!Dyn()->ConfirmCopied(kCaptchaCaption))
+    Dyn()->SetDefault(kCaptchaCaption, Multilingual::GetString(QStringLiteral("CaptchaPropertyCaptchaDefault")));
   Dyn()->SetDesign(kReCaptchaPublicKey, QString(), true);
   Dyn()->SetDesign(kReCaptchaPrivateKey, QString(), true);
 }

@@ -34,6 +34,12 @@ QString Text(const char* key) { return Multilingual::GetString(QString::fromLati
 
 claDate Now() { return claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0}; }
 
+// A localised default: a copy holds its text already, so the language table is asked only when
+// the store needs the text.
+void SetTextDefault(claDynamicVariables& d, QStringView key, const char* languageKey) {
+  if (!d.ConfirmCopied(key)) d.SetDefault(key, Text(languageKey));
+}
+
 }  // namespace
 
 // The keys are registered in the order the page record has always carried them, so that records
@@ -52,11 +58,11 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   d.Assign(u"ModificationDate", Now());
   d.Assign(u"Name", name);
 
-  d.SetDefault(u"Title", Text("PageDefaultTitle"));
+  SetTextDefault(d, u"Title", "PageDefaultTitle");
   d.SetDefault(u"Alias", QByteArray());
   d.SetDefault(u"AliasIsFolder", false);
   d.SetDefault(u"HasMenuTitle", true);
-  d.SetDefault(u"MenuTitle", Text("PageDefaultMenuTitle"));
+  SetTextDefault(d, u"MenuTitle", "PageDefaultMenuTitle");
   d.SetDefault(u"HasMenuPicture", false);
   d.SetDefault(u"MenuPicture", qint64(0));
   d.SetDefault(u"Directory", false);
@@ -81,19 +87,19 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   d.SetDesign(u"PasswordProtectionPasswordList", QByteArray(), true);
   d.SetDefault(u"PasswordProtectionFontSizeEnabled", true);
   d.SetDefault(u"PasswordProtectionFontSize", qint64(18));
-  d.SetDefault(u"PasswordProtectionPlaceholderUsername",
-               Text("PagePropertyPasswordProtectionDefaultPlaceholderUsername"));
-  d.SetDefault(u"PasswordProtectionPlaceholderPassword",
-               Text("PagePropertyPasswordProtectionDefaultPlaceholderPassword"));
+  SetTextDefault(d, u"PasswordProtectionPlaceholderUsername",
+                 "PagePropertyPasswordProtectionDefaultPlaceholderUsername");
+  SetTextDefault(d, u"PasswordProtectionPlaceholderPassword",
+                 "PagePropertyPasswordProtectionDefaultPlaceholderPassword");
   d.SetDefault(u"PasswordProtectionFontAlignmentEnabled", true);
   d.SetDefault(u"PasswordProtectionFontAlignment", qint64(1));
   mPasswordProtectionFont =
       std::make_unique<claFont>(&d, QStringLiteral("PasswordProtectionFont"), project, true, false);
 
-  d.SetDefault(u"PasswordProtectionCaption", Text("PagePasswordProtectionDefaultCaption"));
-  d.SetDefault(u"PasswordProtectionOkButton", Text("PagePasswordProtectionDefaultOk"));
+  SetTextDefault(d, u"PasswordProtectionCaption", "PagePasswordProtectionDefaultCaption");
+  SetTextDefault(d, u"PasswordProtectionOkButton", "PagePasswordProtectionDefaultOk");
   d.SetDefault(u"PasswordProtectionHasCancelButton", true);
-  d.SetDefault(u"PasswordProtectionCancelButton", Text("PagePasswordProtectionDefaultCancel"));
+  SetTextDefault(d, u"PasswordProtectionCancelButton", "PagePasswordProtectionDefaultCancel");
   d.SetDefault(u"PasswordProtectionDisplayErrorColor", claColor(255, 0, 0));
   for (QStringView k : {u"PasswordProtectionPaddingLeft", u"PasswordProtectionPaddingTop",
                         u"PasswordProtectionPaddingRight", u"PasswordProtectionPaddingBottom"})
@@ -343,8 +349,11 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
   if (!source) throw claNilObjectException(QStringLiteral("No media library to copy a page from."));
   if (!project) throw claNilObjectException(QStringLiteral("No project to copy a page into."));
   // The copy's store belongs to the project it is copied into, so its edits are journaled there.
-  auto copy = std::make_unique<claPage>(project, mDyn->Duplicate(project), id != 0 ? id : project->GetId(), parent,
-                                        name);
+  // Its constructor is the one this page was made by: the store holds its keys (the constructor's
+  // end takes the store out of that state again).
+  auto copy = std::make_unique<claPage>(project,
+                                        mDyn->Duplicate(project, claDynamicVariables::CopyOwner::SameConstructor),
+                                        id != 0 ? id : project->GetId(), parent, name);
   mBackground->Duplicate(copy->Dyn(), source, target);
   copy->Area.reserve(Area.size());
   for (size_t i = 1; i < Area.size(); ++i)

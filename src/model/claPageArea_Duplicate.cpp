@@ -19,7 +19,9 @@ std::unique_ptr<claPageArea> claPageArea::Duplicate(claProject* project, claMedi
   if (!project && id == 0) throw claNilObjectException(QStringLiteral("No project to give the area copy new ids."));
   const qint64 newId = id != 0 ? id : project->GetId();
   // The copy's store belongs to the project it is copied into, so its edits are journaled there.
-  auto copy = std::make_unique<claPageArea>(project, mDyn->Duplicate(project), newId, name);
+  // Made by this area's own constructor, which finds its keys in the store and ends that state.
+  auto copy = std::make_unique<claPageArea>(
+      project, mDyn->Duplicate(project, claDynamicVariables::CopyOwner::SameConstructor), newId, name);
   mBackground->Duplicate(copy->Dyn(), source, target);
   copy->Space.clear();
   copy->Space.reserve(Space.size());

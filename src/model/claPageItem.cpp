@@ -49,6 +49,9 @@ void claPageItem::Constructor(claProject* project, std::unique_ptr<claDynamicVar
   MinWidth = 1;
   MinHeight = 1;
   Event_Construct();
+  // A copy made for its source's own type took the registrations as met; what is registered
+  // after the construction is looked at again.
+  mDyn->EndCopyRegistrations();
 }
 
 void claPageItem::CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) {

@@ -54,10 +54,13 @@ void claPageTree::Refresh(const claProject& project) {
   const quint64 writes = claTreeKeyWrites();
   if (writes == mTreeKeyWrites) kept = 0;
   mTreeKeyWrites = writes;
-  // Every page is read again then: a page made at the address of a freed one may have a store
-  // that counts as many writes as the old one's did.
+  // Then each page whose store wrote a tree key since it was read is read again. A store that
+  // shows the stamp it had is the one read, with nothing written since (a page made at the address
+  // of a freed one stamped its own id), so a copy of a subtree, which writes the keys of its own
+  // pages only, does not have the thousands of others read.
   for (size_t i = 1; i < kept; ++i) {
     const claDynamicVariables& d = pages[i]->Dyn();
+    if (&d == mStores[i] && d.TreeKeyStamp() != 0 && d.TreeKeyStamp() == mTreeStamps[i]) continue;
     if (&d != mStores[i] || IntOf(d, u"Id") != mIds[i] || IntOf(d, u"Parent") != mParents[i]) {
       mTreeKeyWrites = ~quint64(0);  // the tree moved: nothing read before is taken over
       Rebuild(project);
@@ -79,7 +82,7 @@ bool claPageTree::Truncate(size_t size) {
     }
     mPages.pop_back();
     mStores.pop_back();
-    mGenerations.pop_back();
+    mTreeStamps.pop_back();
     mIds.pop_back();
     mParents.pop_back();
     mHasSubPages.pop_back();
@@ -99,7 +102,7 @@ void claPageTree::Rebuild(const claProject& project) {
   mTreeKeyWrites = writes;
   const std::vector<const claPage*> oldPages = std::exchange(mPages, {nullptr});
   const std::vector<const void*> oldStores = std::exchange(mStores, {nullptr});
-  const std::vector<quint64> oldGenerations = std::exchange(mGenerations, {0});
+  const std::vector<quint64> oldTreeStamps = std::exchange(mTreeStamps, {0});
   const std::vector<qint64> oldIds = std::exchange(mIds, {0});
   const std::vector<qint64> oldParents = std::exchange(mParents, {0});
   const std::vector<char> oldHasSubPages = std::exchange(mHasSubPages, {0});
@@ -119,7 +122,7 @@ void claPageTree::Rebuild(const claProject& project) {
     }
     mPages.push_back(pages[i].get());
     mStores.push_back(oldStores[old]);
-    mGenerations.push_back(oldGenerations[old]);
+    mTreeStamps.push_back(oldTreeStamps[old]);
     mIds.push_back(oldIds[old]);
     mParents.push_back(oldParents[old]);
     mHasSubPages.push_back(oldHasSubPages[old]);
@@ -131,7 +134,7 @@ void claPageTree::Rebuild(const claProject& project) {
 
 void claPageTree::Read(const claPage& page, size_t position) {
   const claDynamicVariables& d = page.Dyn();
-  mGenerations[position] = d.Generation();
+  mTreeStamps[position] = d.TreeKeyStamp();
   mIds[position] = IntOf(d, u"Id");
   mParents[position] = IntOf(d, u"Parent");
   const claValue* sub = d.Get(u"HasSubPages");
@@ -141,7 +144,7 @@ void claPageTree::Read(const claPage& page, size_t position) {
 void claPageTree::Append(const claPage& page, size_t position) {
   mPages.push_back(&page);
   mStores.push_back(&page.Dyn());
-  mGenerations.push_back(0);
+  mTreeStamps.push_back(0);
   mIds.push_back(0);
   mParents.push_back(0);
   mHasSubPages.push_back(0);

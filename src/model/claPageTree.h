@@ -57,7 +57,7 @@ class claPageTree {
 
   std::vector<const claPage*> mPages{nullptr};
   std::vector<const void*> mStores{nullptr};
-  std::vector<quint64> mGenerations{0};
+  std::vector<quint64> mTreeStamps{0};  // each store's tree key stamp when it was read
   std::vector<qint64> mIds{0};
   std::vector<qint64> mParents{0};
   std::vector<char> mHasSubPages{0};

@@ -23,8 +23,11 @@ claCookies::claCookies(claDynamicVariables* store, const QString& prefix, claPro
   const auto set = [&](QStringView name, const claValue& value) { d.SetDefault(Prefix(), name, value); };
   set(u"ShowWarning", qint64(1));
   set(u"Position", qint64(1));
-  d.SetDesign(KeyOf(u"WarningMessage"),
-              Multilingual::GetString(QStringLiteral("CookiesPropertyCookiesWarningDefault")), false);
+  // A copy holds its texts already: the language table is asked only when the store needs one.
+  const auto setText = [&](const QString& key, const QString& languageKey) {
+    if (!d.ConfirmCopied(key)) d.SetDesign(key, Multilingual::GetString(languageKey), false);
+  };
+  setText(KeyOf(u"WarningMessage"), QStringLiteral("CookiesPropertyCookiesWarningDefault"));
   set(u"FontColorEnabled", true);
   set(u"FontColor", claColor(0, 0, 0));
   mFont = std::make_unique<claFont>(store, prefix + QStringLiteral("Font"), project, true, false);
@@ -37,8 +40,7 @@ claCookies::claCookies(claDynamicVariables* store, const QString& prefix, claPro
   set(u"BorderBottomWidth", qint64(1));
   set(u"BorderBottomColor", kGrey);
   mBorder = std::make_unique<claBorder>(store, prefix, project, 0, 0, 0, 0, false);
-  d.SetDesign(KeyOf(u"OkButtonCaption"),
-              Multilingual::GetString(QStringLiteral("CookiesPropertyCookiesOkButtonDefault")), false);
+  setText(KeyOf(u"OkButtonCaption"), QStringLiteral("CookiesPropertyCookiesOkButtonDefault"));
   set(u"ButtonWidth", qint64(150));
   set(u"ButtonHeight", qint64(30));
   set(u"ButtonPaddingTop", qint64(7));

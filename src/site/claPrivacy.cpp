@@ -12,8 +12,10 @@ claPrivacy::claPrivacy(claDynamicVariables* store, const QString& prefix, claPro
   if (!store) throw claNilObjectException(QStringLiteral("No record for the privacy link."));
   store->SetDefault(Prefix(), u"HasPrivacyLink", false);
   store->SetDefault(Prefix(), u"PrivacyLink", QByteArray());
-  store->SetDesign(KeyOf(u"PrivacyLinkCaption"),
-                   Multilingual::GetString(QStringLiteral("PrivacyDefaultPrivacyLinkCaption")), false);
+  // A copy holds its caption already: the language table is asked only when the store needs it.
+  const QString caption = KeyOf(u"PrivacyLinkCaption");
+  if (!store->ConfirmCopied(caption))
+    store->SetDesign(caption, Multilingual::GetString(QStringLiteral("PrivacyDefaultPrivacyLinkCaption")), false);
   mPrivacyLink = std::make_unique<claLink>(project);
 }
 

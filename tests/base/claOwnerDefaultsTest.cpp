@@ -244,6 +244,47 @@ TEST(OwnerDefaults, ACopysRegistrationsKeepTheSourcesEntries) {
   }
 }
 
+// A copy for an owner of the source's own kind takes that owner's registrations as met, so it
+// ends as a copy whose registrations were looked at; once they end, or where the source lost one
+// of their keys, a registration is looked at again and brings a missing key in.
+TEST(OwnerDefaults, ACopyForTheSameConstructorEndsAsACheckedCopy) {
+  const auto construct = [](claDynamicVariables& d) {
+    QStringList seen;
+    Usual(d, seen);
+    Joined(d, QStringLiteral("Blog"), 4, 2);
+    Prefixed(d, QStringLiteral("Border"), 3);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(claDynamicVariables&)> history;  // of the source, after its construction
+    std::function<void(claDynamicVariables&)> after;    // on the copy, once its owner is built
+  };
+  const std::vector<Case> cases = {
+      {"as made", [](claDynamicVariables&) {}, [](claDynamicVariables&) {}},
+      {"edited", [](claDynamicVariables& d) { d.Assign(u"BlogKey1", qint64(11)); }, [](claDynamicVariables&) {}},
+      {"a key registered later", [](claDynamicVariables&) {},
+       [](claDynamicVariables& d) { d.SetDefault(u"Later", qint64(3)); }},
+      {"a registered key lost", [](claDynamicVariables& d) { d.Remove(u"Title"); }, [](claDynamicVariables&) {}},
+      {"a joined key lost", [](claDynamicVariables& d) { d.Remove(u"BlogKey3"); }, [](claDynamicVariables&) {}},
+      {"cleared", [](claDynamicVariables& d) { d.Clear(); d.Assign(u"Id", qint64(4)); }, [](claDynamicVariables&) {}},
+  };
+  for (const Case& c : cases) {
+    claDynamicVariables source;
+    construct(source);
+    c.history(source);
+    std::unique_ptr<claDynamicVariables> checked = source.Duplicate(nullptr);
+    std::unique_ptr<claDynamicVariables> met =
+        source.Duplicate(nullptr, claDynamicVariables::CopyOwner::SameConstructor);
+    for (claDynamicVariables* copy : {checked.get(), met.get()}) {
+      construct(*copy);
+      copy->EndCopyRegistrations();
+      c.after(*copy);
+    }
+    ExpectSameStore(*checked, *met, c.name);
+    for (const char16_t* key : {u"Title", u"BlogKey3", u"Visible"}) EXPECT_TRUE(met->HasKey(key)) << c.name;
+  }
+}
+
 // A store that holds entries already when it is handed in keeps them and goes the ordinary way.
 TEST(OwnerDefaults, StoreWithEntriesIsNotReplaced) {
   claOwnerDefaults defaults;

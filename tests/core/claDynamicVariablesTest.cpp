@@ -335,3 +335,43 @@ TEST(PropertyStore, DuplicateEndsAsAssigningEveryValueIntoAnEmptyStore) {
     EXPECT_FALSE(source.HasKey(u"Added0"));
   }
 }
+
+// A store's tree key stamp moves with each write of a page tree key, by any way of writing, and
+// only then; no two writes of the run give the same stamp, so a copy never shows its source's.
+TEST(PropertyStore, TheTreeKeyStampMovesWithTreeKeysOnlyAndIsNeverShared) {
+  claDynamicVariables d;
+  EXPECT_EQ(d.TreeKeyStamp(), 0u);
+  d.Assign(u"Id", qint64(2));
+  QByteArray record;
+  {
+    claDynamicVariables r;
+    r.Assign(u"HasSubPages", true);
+    record = r.Serialize(false);
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {"another key assigned", [&] { d.Assign(u"Name", QByteArray("a")); }, false},
+      {"another key registered", [&] { d.SetDefault(u"Width", qint64(1)); }, false},
+      {"the id assigned", [&] { d.Assign(u"ID", qint64(3)); }, true},
+      {"the parent registered", [&] { d.SetDefault(u"Parent", qint64(1)); }, true},
+      {"the parent registered again", [&] { d.SetDefault(u"Parent", qint64(5)); }, false},
+      {"the mark loaded", [&] { d.DeSerialize(record, false); }, true},
+      {"the parent removed", [&] { d.Remove(u"Parent"); }, true},
+      {"cleared", [&] { d.Clear(); }, true},
+  };
+  for (const Case& c : cases) {
+    const quint64 before = d.TreeKeyStamp();
+    c.write();
+    if (c.moves)
+      EXPECT_GT(d.TreeKeyStamp(), before) << c.what;
+    else
+      EXPECT_EQ(d.TreeKeyStamp(), before) << c.what;
+  }
+  d.Assign(u"Id", qint64(4));
+  const std::unique_ptr<claDynamicVariables> copy = d.Duplicate(nullptr);
+  EXPECT_GT(copy->TreeKeyStamp(), d.TreeKeyStamp());
+}

@@ -74,6 +74,25 @@ TEST_F(PageTree, ANewPageWhereAnOldOneWasIsReadAgain) {
   }
 }
 
+// Only the pages whose stores wrote a tree key since the last look are read again; whatever
+// else wrote such keys meanwhile (a free store, a page's other keys), each page reads as it is.
+TEST_F(PageTree, APageThatWroteATreeKeyIsReadAgainAmongUntouchedOnes) {
+  for (qint64 id = 2; id <= 6; ++id) AddPage(id, 1, QStringLiteral("p%1").arg(id), id == 3);
+  const claPageTree& tree = claPageTree::Of(project);
+  const quint64 built = tree.Rebuilds();
+  claDynamicVariables elsewhere;
+  elsewhere.Assign(u"Parent", qint64(3));
+  project.Page[5]->Dyn().SetValue(u"HasSubPages", true);
+  project.Page[3]->Dyn().SetValue(u"HasSubPages", false);
+  project.Page[4]->Dyn().SetValue(u"Name", QByteArray("renamed"));
+  claPageTree::Of(project);
+  for (size_t i = 2; i <= 6; ++i) EXPECT_EQ(tree.HasSubPagesAt(i), i == 5) << i;
+  EXPECT_EQ(tree.Rebuilds(), built);
+  project.Page[6]->Dyn().SetValue(u"Parent", qint64(5));
+  EXPECT_EQ(Children(5), QStringList{QStringLiteral("6<5")});
+  EXPECT_EQ(Children(1).size(), 4);
+}
+
 TEST_F(PageTree, DeactivationOfALargeSubtreeIsUndoneAndRedone) {
   // The owner of every recorded value is found through one walk of the project, not one a value.
   project.Dyn().Assign(u"IdCounter", qint64(100000));  // the areas' and items' ids stay clear of the pages'
