@@ -135,6 +135,8 @@ TEST(SafeFile, StartUpRemovesTheTemporaryFoldersOfRunsThatAreGone) {
   // The run's own folder carries its pid, so the next run can tell it from a live one.
   const QString own = Host().TempFolder();
   EXPECT_TRUE(QFileInfo(own).fileName().startsWith("Solvanto-" + QString::number(qint64(::getpid())) + "-"));
-  EXPECT_EQ(claHost::RemoveStaleTempFolders(QFileInfo(own).absolutePath()), 0);
+  // The sweep runs over the shared temporary folder, where runs that other tests killed may have
+  // left folders of their own to remove: only this run's folder is sure to stay.
+  claHost::RemoveStaleTempFolders(QFileInfo(own).absolutePath());
   EXPECT_TRUE(QFileInfo::exists(own));
 }
