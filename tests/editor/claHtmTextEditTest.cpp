@@ -392,3 +392,51 @@ TEST_F(HtmTextEditTest, LinksFromThePageAreTakenOnlyInAFormTheLinkDialogCouldHav
   EXPECT_TRUE(view->Sel().GetBool(u"HasLink"));
   EXPECT_EQ(view->SelLink().Link, QStringLiteral("3\t1\thttps://example.com/"));
 }
+
+TEST_F(HtmTextEditTest, AScriptedEditIsPaintedAsTheSameRunsBuiltDirectly) {
+  item = AddItem(11, QStringLiteral("Hello wide world") + Fields());
+  item->DrawContentWidth = 400;
+  item->DrawContentHeight = 200;
+  item->Initialize();
+  Open(QString());
+  view->CallPage(QStringLiteral("selectCharacters"), {11, 16});
+  view->Sel().Assign(u"StyleEnabled", true);
+  view->Sel().Assign(u"Bold", true);
+  view->UpdateSelFont({QStringLiteral("Style")});
+  view->CallPage(QStringLiteral("selectCharacters"), {0, 5});
+  view->Sel().Assign(u"HasLink", true);
+  view->Sel().Assign(u"Link", QStringLiteral("3\t1\thttps://example.com/a"));
+  view->UpdateSelFont({QStringLiteral("Link")});
+  QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
+  view->CallGetHtml(true);
+  ASSERT_TRUE(arrived.wait(kPageWait));
+  ASSERT_TRUE(view->IsEmpty());
+
+  // The same text as the model writes it, without the editor.
+  claItemText* direct = AddItem(12, QStringLiteral("Hello") + Fields(QStringLiteral("q~3\t1\thttps://example.com/a|")) +
+                                        QStringLiteral(" wide ") + Fields() + QStringLiteral("world") +
+                                        Fields(QStringLiteral("be~1|b|")));
+  direct->Initialize();
+  const auto paint = [](claItemText& text) {
+    QImage picture(400, 200, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    {
+      claGraphics g(picture, 1.0);
+      text.Draw(g, 0, 0, false);
+    }
+    return picture;
+  };
+  const QImage edited = paint(*item);
+  const QImage built = paint(*direct);
+  QImage blank(400, 200, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(Qt::white);
+  ASSERT_NE(built, blank) << "the text was drawn";
+  EXPECT_EQ(item->Text().GetText(0, 0), direct->Text().GetText(0, 0));
+  EXPECT_TRUE(edited == built) << "edited: " << item->Text().GetStyledText(0, 0).toStdString()
+                               << "\nbuilt:  " << direct->Text().GetStyledText(0, 0).toStdString();
+  const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+  if (!shots.isEmpty()) {
+    edited.save(QDir(shots).filePath(QStringLiteral("web-edit-painted.png")));
+    built.save(QDir(shots).filePath(QStringLiteral("web-edit-built.png")));
+  }
+}
