@@ -15,6 +15,7 @@
 #include <optional>
 
 #ifdef SOLVANTO_WEBENGINE
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -189,6 +190,16 @@ TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFold
   ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/website_preview/index.html")); }))
       << paths.join(u' ').toStdString() << " " << pane.WebView()->url().toString().toStdString();
   EXPECT_TRUE(pane.WebView()->page()->profile()->isOffTheRecord()) << "nothing kept between runs";
+
+  // However many pages the site adds, the pane goes back through a bounded list: the engine drops
+  // the oldest entries long before the pane's own capacity (and throttles a page that adds them
+  // faster than a user could).
+  const int added = 80;
+  eval(QStringLiteral("for (var i = 0; i < %1; ++i) history.pushState({}, '', '#p' + i); history.length").arg(added));
+  ASSERT_TRUE(WaitFor([&] { return pane.WebView()->url().fragment() == QStringLiteral("p%1").arg(added - 1); }));
+  EXPECT_LT(pane.WebView()->history()->count(), added) << "the oldest entries went";
+  EXPECT_LE(pane.WebView()->history()->count(), claHtmlPreview::kHistoryCapacity);
+  EXPECT_TRUE(pane.CanGoBack());
 }
 
 TEST(PreviewPane, MailAndNewWindowLinksGoToTheSystemAndAlertsToTheProgramsMessageBox) {
