@@ -185,9 +185,14 @@ claHtmTextEdit::claHtmTextEdit(QWidget* canvas) : QWidget(canvas), mBridge(new c
 
 claHtmTextEdit::~claHtmTextEdit() {
 #ifdef SOLVANTO_WEBENGINE
-  // The page must go before its profile.
+  // The page must go before its profile, and the profile before the view's own members: the
+  // engine hands the scheme handler requests it still holds while the profile goes, and the
+  // handler answers them from the view's pictures.
   delete mView;
   mView = nullptr;
+  if (mProfile) mProfile->removeAllUrlSchemeHandlers();
+  delete mProfile;
+  mProfile = nullptr;
 #endif
 }
 
