@@ -310,9 +310,11 @@
     },
     getHtml: function () { send('getHtml', runs()); },
     insertPlainText: function (text) { editor.focus(); document.execCommand('insertText', false, String(text)); },
-    updateBackground: function (url) {
+    // The picture covers the part of the view that the window shows, from (x, y) of the view on.
+    updateBackground: function (url, x, y) {
       if (!/^solvanto-editor:\/\/textedit\/background\.png\?\d+$/.test(String(url))) return;
       document.body.style.backgroundImage = 'url("' + url + '")';
+      document.body.style.backgroundPosition = Math.max(0, int(x)) + 'px ' + Math.max(0, int(y)) + 'px';
     },
     setSelFont: setSelFont,
     focusEditor: function () { editor.focus(); },

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QObject>
+#include <QSet>
 
 #include <vector>
 
@@ -158,6 +159,43 @@ QString Multilingual::GetString(const QString& key, const QString& p1, const QSt
   // Arguments are resolved before this, so a "\n" they bring becomes a line end as well.
   text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   return text;
+}
+
+QHash<QString, QStringList> Multilingual::TextsInEveryLanguage(const QStringList& keys) {
+  QHash<QString, QStringList> texts;
+  QHash<QString, QString> wanted;  // folded key -> key as asked
+  for (const QString& key : keys) {
+    wanted.insert(claDynamicVariables::FoldKey(key), key);
+    texts.insert(key, {});
+  }
+  auto add = [&texts](const QString& key, QString text) {
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    QStringList& list = texts[key];
+    if (!list.contains(text)) list << text;
+  };
+  const Table& table = TheTable();
+  for (const QString& key : keys)
+    if (table.index.contains(claDynamicVariables::FoldKey(key))) add(key, table.entries[size_t(table.index.value(claDynamicVariables::FoldKey(key)))].value);
+
+  const QString current = table.languageFolder;
+  if (current.isEmpty()) return texts;
+  const QDir folders = QFileInfo(current).dir();
+  for (const QString& name : folders.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QString folder = QFileInfo(folders.filePath(name)).absoluteFilePath();
+    if (folder == current || !IsLanguageFolder(folders, name)) continue;
+    QFile file(folders.filePath(name + QStringLiteral("/strings.txt")));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(file.readAll());
+    QSet<QString> seen;  // the line nearer the top wins, as in the table
+    ParseLines(text, [&](QStringView key, QStringView value) {
+      const QString folded = claDynamicVariables::FoldKey(key.toString());
+      const auto it = wanted.constFind(folded);
+      if (it == wanted.constEnd() || seen.contains(folded)) return;
+      seen.insert(folded);
+      add(*it, value.toString());
+    });
+  }
+  return texts;
 }
 
 QString Multilingual::SystemLanguage(const QDir& multilingualFolder, const QString& language) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -44,6 +45,12 @@ class Multilingual {
   // two-character "\n" becomes a line end. A key the table does not hold gives the empty text.
   static QString GetString(const QString& key, const QString& p1 = {}, const QString& p2 = {},
                            const QString& p3 = {}, const QString& p4 = {});
+
+  // The texts of `keys` in every language the program has: the current table's first, then those of
+  // the other language folders beside the current one (each file read afresh), each text once, with
+  // "\n" a line end as GetString gives it. A key a table lacks adds nothing. For recognising a
+  // text the program wrote under another interface language; any thread once start-up is done.
+  static QHash<QString, QStringList> TextsInEveryLanguage(const QStringList& keys);
 
   // The language folder name for `language` (a locale name such as "de" or "pt_BR"; empty means
   // the user's preferred system languages), from the table "languages.txt" of

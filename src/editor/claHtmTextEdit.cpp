@@ -185,9 +185,14 @@ claHtmTextEdit::claHtmTextEdit(QWidget* canvas) : QWidget(canvas), mBridge(new c
 
 claHtmTextEdit::~claHtmTextEdit() {
 #ifdef SOLVANTO_WEBENGINE
-  // The page must go before its profile.
+  // The page must go before its profile, and the profile before the view's own members: the
+  // engine hands the scheme handler requests it still holds while the profile goes, and the
+  // handler answers them from the view's pictures.
   delete mView;
   mView = nullptr;
+  if (mProfile) mProfile->removeAllUrlSchemeHandlers();
+  delete mProfile;
+  mProfile = nullptr;
 #endif
 }
 
@@ -349,14 +354,16 @@ void claHtmTextEdit::UpdateSelFont(const QStringList& changed) {
 void claHtmTextEdit::UpdateBackground() {
   QWidget* canvas = parentWidget();
   if (!canvas) return;
-  // Only the part of the canvas that shows: an item far taller than the window costs no more.
-  const QRect visible = geometry().intersected(canvas->rect());
-  const QSize size(std::min(width(), int(kMaxHeight)), std::min(height(), int(kMaxHeight)));
-  QImage picture(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  // Only the part of the canvas that shows, placed in the page where it lies under the view: an
+  // item far taller than the window costs no more than the window.
+  QRect visible = geometry().intersected(canvas->rect());
+  visible.setSize(visible.size().boundedTo(QSize(int(kMaxHeight), int(kMaxHeight))));
+  const QPoint offset = visible.isEmpty() ? QPoint() : visible.topLeft() - geometry().topLeft();
+  QImage picture(visible.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::white);
   if (!visible.isEmpty()) {
     QPainter p(&picture);
-    canvas->render(&p, visible.topLeft() - geometry().topLeft(), QRegion(visible), QWidget::DrawWindowBackground);
+    canvas->render(&p, QPoint(), QRegion(visible), QWidget::DrawWindowBackground);
   }
   QBuffer out(&mBackgroundPng);
   mBackgroundPng.clear();
@@ -366,7 +373,8 @@ void claHtmTextEdit::UpdateBackground() {
   CallPage(QStringLiteral("updateBackground"),
            {QStringLiteral("%1://%2/background.png?%3")
                 .arg(QLatin1String(kScheme), QLatin1String(kHost))
-                .arg(mBackgroundSerial)});
+                .arg(mBackgroundSerial),
+            offset.x(), offset.y()});
 }
 
 void claHtmTextEdit::PasteAndMatchStyle() {
@@ -439,6 +447,12 @@ void claHtmTextEdit::HandleMessage(const QString& command, const QString& payloa
         accepted = false;
         break;
       }
+      // The page reports the link it holds; one the link dialog could not have made goes no further.
+      if (!claLink::IsAcceptableValue(mSel->GetString(u"Link"))) {
+        qCWarning(lcTextEdit) << "selChange: dropped the link" << mSel->GetString(u"Link").left(200);
+        mSel->Assign(u"Link", QString());
+        mSel->Assign(u"HasLink", false);
+      }
       mSelLink->Link = mSel->GetString(u"Link");
       if (canvas) canvas->RefreshProperties();
       break;
@@ -456,7 +470,7 @@ void claHtmTextEdit::HandleMessage(const QString& command, const QString& payloa
     }
     case Command::HeightChange: {
       if (!mItemText) break;
-      const qint64 height = HeightOf(payload, kMaxHeight);
+      const qint64 height = HeightOf(payload, mItemText->MaxContentHeight());
       mItemText->MinHeight = height;
       if (canvas) canvas->Refresh(false);
       resize(width(), static_cast<int>(std::max<qint64>({1, height, mItemText->DrawContentHeight})));

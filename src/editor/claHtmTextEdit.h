@@ -53,7 +53,8 @@ class claHtmTextEdit : public QWidget, public claTextEdit {
   static const char* Scheme();
   // The address of the editor page.
   static QUrl PageUrl();
-  // How tall the page's content may make the editor, in pixels.
+  // The largest side of the background picture, in pixels; the content's height is kept within the
+  // edited item's own limit (claPageItem::MaxContentHeight), which never exceeds it.
   static constexpr qint64 kMaxHeight = 32000;
 
   explicit claHtmTextEdit(QWidget* canvas);
@@ -76,7 +77,8 @@ class claHtmTextEdit : public QWidget, public claTextEdit {
   claFont& SelFont() override { return *mSelFont; }
   claLink& SelLink() override { return *mSelLink; }
 
-  // Renders the visible canvas behind the view and hands the picture to the page.
+  // Renders the part of the canvas behind the view that the window shows and hands the picture to
+  // the page with the place in the view where it goes.
   void UpdateBackground();
   // Inserts the clipboard's plain text at the page's selection, in the selection's format.
   void PasteAndMatchStyle();

@@ -1,6 +1,7 @@
 #include "claHtmlPreview.h"
 
 #include "claHost.h"
+#include "claUserInterface.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,9 @@ class PreviewPage : public QWebEnginePage {
     return true;
   }
   QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowPage(profile(), this); }
+  // A previewed page's alert shows its text as the program's own message box, which tests answer;
+  // the engine's dialog would name the page's address as its title.
+  void javaScriptAlert(const QUrl&, const QString& message) override { Host().UserInterface().ShowError(message); }
 };
 #endif
 
@@ -167,6 +171,7 @@ void claHtmlPreview::LoadPage(const QString& file) {
 #endif
   mLabel->setText(QDir::toNativeSeparators(file));
   mHistory.append(file);
+  if (mHistory.size() > kHistoryCapacity) mHistory.remove(0, mHistory.size() - kHistoryCapacity);
   Loaded(QUrl::fromLocalFile(file));
   Q_EMIT TitleChanged(IsEmptyPage(QUrl::fromLocalFile(file)) ? QString() : TitleOfFile(file));
 }

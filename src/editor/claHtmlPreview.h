@@ -28,6 +28,10 @@ class claHtmlPreview : public QWidget {
   // The empty page that stands in while a preview is built.
   static QString EmptyPage();
 
+  // The most pages the pane goes back through. The web engine keeps fewer of its own accord (its
+  // session history holds 50 entries); the pane without a view keeps this many.
+  static constexpr qsizetype kHistoryCapacity = 1000;
+
   bool CanGoBack() const;
   void GoBack();
   // Forgets the pages before the shown one.

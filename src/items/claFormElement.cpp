@@ -3,7 +3,12 @@
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 
+#include <QHash>
+#include <QStringList>
+
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
@@ -31,6 +36,15 @@ claFormElement::claFormElement(const QString& kind, std::unique_ptr<claDynamicVa
     d.SetDefault(u"PlaceHolder", QString());
     d.SetDefault(u"HasMaxLength", false);
     d.SetDefault(u"MaxLength", qint64(30));
+  } else if (kind == u"Textarea") {
+    d.SetDefault(u"Height", qint64(100));
+    d.SetDefault(u"DeactivateAutocapitalize", false);
+    d.SetDefault(u"DeactivateAutocorrect", false);
+    d.SetDefault(u"Text", QString());
+    d.SetDefault(u"PlaceHolder", QString());
+    d.SetDefault(u"HasMaxLength", false);
+    d.SetDefault(u"MaxLength", qint64(200));
+    d.SetDefault(u"Resizable", qint64(0));
   }
 }
 
@@ -67,6 +81,115 @@ void claFormElement::SetDefaultNewsletter(claDynamicVariables& form,
   add("Text", "FormDefaultFirstnameName", "FormDefaultFirstnameDisplayName", 50)->Assign(u"DeactivateAutocorrect", true);
   add("Text", "FormDefaultLastnameName", "FormDefaultLastnameDisplayName", 50)->Assign(u"DeactivateAutocorrect", true);
   add("Text", "FormDefaultEmailName", "FormDefaultEmailDisplayName", 0)->Assign(u"Type", qint64(1));
+}
+
+void claFormElement::SetDefaultForm(std::vector<std::unique_ptr<claFormElement>>& elements) {
+  if (elements.empty()) elements.resize(1);
+  auto add = [&](const char* kind, const char* name, const char* label) {
+    auto element = std::make_unique<claFormElement>(QString::fromLatin1(kind), std::make_unique<claDynamicVariables>());
+    claDynamicVariables& d = element->Dyn();
+    d.Assign(u"Name", Text(name));
+    d.Assign(u"DisplayName", Text(label));
+    d.Assign(u"Required", true);
+    elements.push_back(std::move(element));
+    return &d;
+  };
+  add("Text", "FormPropertyDefaultNameName", "FormPropertyDefaultDisplayNameName");
+  add("Text", "FormPropertyDefaultNameEmail", "FormPropertyDefaultDisplayNameEmail")->Assign(u"Type", qint64(1));
+  add("Textarea", "FormPropertyDefaultNameMessage", "FormPropertyDefaultDisplayNameMessage");
+}
+
+namespace {
+struct DefaultField {
+  const char* names[2];  // the German and the English name
+  const char* labelKey;
+};
+// The two built-in sets, field by field.
+constexpr DefaultField kNewsletterSet[] = {{{"anrede", "salutation"}, "FormDefaultSalutationDisplayName"},
+                                           {{"vorname", "firstname"}, "FormDefaultFirstnameDisplayName"},
+                                           {{"nachname", "lastname"}, "FormDefaultLastnameDisplayName"},
+                                           {{"email", "email"}, "FormDefaultEmailDisplayName"}};
+constexpr DefaultField kFormSet[] = {{{"name", "name"}, "FormPropertyDefaultDisplayNameName"},
+                                     {{"email", "email"}, "FormPropertyDefaultDisplayNameEmail"},
+                                     {{"nachricht", "message"}, "FormPropertyDefaultDisplayNameMessage"}};
+// The newsletter form's own texts that its preset writes.
+constexpr struct {
+  const char16_t* key;
+  const char* textKey;
+} kNewsletterTexts[] = {{u"SendButtonCaption", "FormDefaultSendButtonCaptionNewsletter"},
+                        {u"SendPageSentMessage", "FormDefaultSendPageSentMessageNewsletter"},
+                        {u"PrivacyOptInText", "FormDefaultPrivacyOptInTextNewsletter"}};
+
+qint64 FormType(const claDynamicVariables& form) { return form.Lookup(u"Type", claValue(qint64(0))).ToInt64(); }
+
+// The built-in set the form's type names; empty for a custom form.
+std::pair<const DefaultField*, size_t> SetOf(const claDynamicVariables& form) {
+  switch (FormType(form)) {
+    case 0: return {kFormSet, std::size(kFormSet)};
+    case 2: return {kNewsletterSet, std::size(kNewsletterSet)};
+    default: return {nullptr, 0};
+  }
+}
+
+QString StringOf(const claDynamicVariables& d, const char16_t* key) {
+  return d.Lookup(key, claValue(QString())).ToString();
+}
+}  // namespace
+
+bool claFormElement::IsDefaultContent(const claDynamicVariables& form,
+                                      const std::vector<std::unique_ptr<claFormElement>>& elements) {
+  const auto [set, count] = SetOf(form);
+  if (!set || elements.size() != count + 1) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!elements[i + 1]) return false;
+    const QString name = StringOf(elements[i + 1]->Dyn(), u"Name");
+    if (name.compare(QLatin1String(set[i].names[0]), Qt::CaseInsensitive) != 0 &&
+        name.compare(QLatin1String(set[i].names[1]), Qt::CaseInsensitive) != 0)
+      return false;
+  }
+  return true;
+}
+
+bool claFormElement::HasDefaultTexts(const claDynamicVariables& form,
+                                     const std::vector<std::unique_ptr<claFormElement>>& elements) {
+  const auto [set, count] = SetOf(form);
+  if (!set || elements.size() != count + 1) return false;
+  const bool newsletter = FormType(form) == 2;
+  QStringList keys;
+  for (size_t i = 0; i < count; ++i) keys << QString::fromLatin1(set[i].labelKey);
+  if (newsletter) {
+    keys << QStringLiteral("FormDefaultSalutationOptions");
+    for (const auto& t : kNewsletterTexts) keys << QString::fromLatin1(t.textKey);
+  }
+  const QHash<QString, QStringList> texts = Multilingual::TextsInEveryLanguage(keys);
+  for (size_t i = 0; i < count; ++i) {
+    if (!elements[i + 1]) return false;
+    const QString label = StringOf(elements[i + 1]->Dyn(), u"DisplayName");
+    if (!texts.value(QString::fromLatin1(set[i].labelKey)).contains(label)) return false;
+  }
+  if (!newsletter) return true;
+  // The salutation's choices are the user's wording as much as its label.
+  QStringList options;
+  for (const QString& text : texts.value(QStringLiteral("FormDefaultSalutationOptions"))) options << OptionLines(text);
+  if (!options.contains(StringOf(elements[1]->Dyn(), u"Options"))) return false;
+  for (const auto& t : kNewsletterTexts) {
+    // A form whose text was never written shows the form's own default, which the preset replaces.
+    if (!form.HasKey(t.key)) continue;
+    if (!texts.value(QString::fromLatin1(t.textKey)).contains(StringOf(form, t.key))) return false;
+  }
+  return true;
+}
+
+bool claFormElement::RenewDefaultsOfDesign(claDynamicVariables& form) {
+  std::vector<std::unique_ptr<claFormElement>> elements = LoadContent(form);
+  if (!IsDefaultContent(form, elements) || !HasDefaultTexts(form, elements)) return false;
+  elements.resize(1);
+  if (FormType(form) == 2)
+    SetDefaultNewsletter(form, elements);
+  else
+    SetDefaultForm(elements);
+  SaveContent(form, elements);
+  return true;
 }
 
 void claFormElement::SaveContent(claDynamicVariables& form, const std::vector<std::unique_ptr<claFormElement>>& elements) {

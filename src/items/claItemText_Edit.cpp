@@ -8,6 +8,7 @@
 #include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claHtmlTextEditCallGetHtml.h"
+#include "claLink.h"
 #include "claMainThreadExecutor.h"
 #include "claProject.h"
 #include "claStyledText.h"
@@ -15,6 +16,7 @@
 #include "claUndoManager.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QThread>
@@ -123,6 +125,17 @@ void claItemText::HandOverText(const QString& payload, bool quit) {
   QString text = payload;
   text.replace(QLatin1String("#chr13#"), QString(QChar(13))).replace(QLatin1String("#chr9#"), QString(QChar(9)));
   if (mText->SetStyledText(text)) {
+    // The page's text is a document of another program: a link in it stands only in a form the link
+    // dialog could have made.
+    for (qint64 i = 1; i <= mText->RunCount(); ++i) {
+      claDynamicVariables& run = mText->Run(i).Dyn();
+      if (!run.Lookup(u"HasLink", claValue(false)).ToBoolean()) continue;
+      const QString link = run.Lookup(u"Link", claValue(QString())).ToString();
+      if (claLink::IsAcceptableValue(link)) continue;
+      qWarning().noquote() << "The text editor handed over a link that was dropped:" << link.left(200);
+      run.Assign(u"HasLink", false);
+      run.Assign(u"Link", QString());
+    }
     mText->Optimize();
     mText->Initialized = true;
     mBuiltText.clear();

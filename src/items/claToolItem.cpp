@@ -43,6 +43,14 @@ std::any claToolItemKeepAspect::MakeObject() {
   return Park(std::move(item));
 }
 
+std::any claToolItemForm::MakeObject() {
+  std::unique_ptr<claPageItem> item = NewItem();
+  std::vector<std::unique_ptr<claFormElement>> elements(1);  // [0] empty
+  claFormElement::SetDefaultForm(elements);
+  claFormElement::SaveContent(item->Dyn(), elements);
+  return Park(std::move(item));
+}
+
 std::any claToolItemNewsletter::MakeObject() {
   std::unique_ptr<claPageItem> item = NewItem();
   std::vector<std::unique_ptr<claFormElement>> elements(1);  // [0] empty

@@ -81,9 +81,12 @@ class claToolItemGallery final : public claToolItem {
  public:
   claToolItemGallery() : claToolItem("Gallery", "picToolIconGallery", "GalleryToolGallery", 380, 250) {}
 };
+// A form with the three fields every new form starts with; until the form item exists it makes the
+// form placeholder.
 class claToolItemForm final : public claToolItem {
  public:
   claToolItemForm() : claToolItem("Form", "picToolIconForm", "FormToolForm", 400, 340) {}
+  std::any MakeObject() override;
 };
 // A form set up for newsletter sign-ups; until the form item exists it makes the form placeholder.
 class claToolItemNewsletter final : public claToolItem {

@@ -8,6 +8,8 @@
 #include "claProject.h"
 #include "claUsedMedia.h"
 
+#include <QRegularExpression>
+
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -85,6 +87,22 @@ bool claLink::IsSafeCustomAddress(const QString& address) {
   }
   if (!address.contains(u':')) return true;
   return scheme != u"javascript" && scheme != u"vbscript" && scheme != u"data";
+}
+
+bool claLink::IsAcceptableValue(const QString& value) {
+  if (value.isEmpty()) return true;
+  for (const QChar c : value)
+    if ((c.unicode() < 0x20 && c != kTab) || c.unicode() == 0x7f) return false;
+  const QString kind = Field(value, 1);
+  const QString newWindow = Field(value, 2);
+  if (!newWindow.isEmpty() && newWindow != u"0" && newWindow != u"1") return false;
+  const QString target = Field(value, 3);
+  static const QRegularExpression kWhole(QStringLiteral("^-?[0-9]{1,18}$"));
+  if (kind == u"0") return kWhole.match(target).hasMatch();
+  if (kind == u"1") return !MailAddress(target).isEmpty();
+  if (kind == u"2") return kWhole.match(target).hasMatch() && IntegerValue(target) >= 1;
+  if (kind == u"3") return IsSafeCustomAddress(target.trimmed());
+  return false;
 }
 
 void claLink::SetDialogFactory(DialogFactory factory) { Host().LinkDialogFactory = std::move(factory); }

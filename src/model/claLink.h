@@ -61,6 +61,11 @@ class claLink {
   // A custom address may be written into a page as it is only when it cannot run code there: no
   // "javascript:", "vbscript:" or "data:" scheme, however spelt (case, blanks, control characters).
   static bool IsSafeCustomAddress(const QString& address);
+  // Whether a link value that comes from outside the program's own editing (the web text editor's
+  // page, say) is one the link dialog could have made: empty (no link), or a known kind with its
+  // target in order: a page id, an e-mail address of the form name@domain, a media key, or a custom
+  // address that cannot run code; no line end or other control character in any field.
+  static bool IsAcceptableValue(const QString& value);
   // The "mailto:" address of what the user typed as an e-mail address (recipients separated by
   // commas, optionally followed by "?" and header fields), percent-encoded; empty when a
   // recipient is not of the form name@domain, so that no typed text can leave the attribute.

@@ -77,6 +77,13 @@ class claPageItem : public claEditorPart {
   // base knowing the group's class; none for every other type.
   virtual std::vector<std::unique_ptr<claPageItem>>* GroupItems() { return nullptr; }
 
+  // The largest side of a frame the canvas draws, borders and paddings included: a picture or a
+  // widget cannot be larger.
+  static constexpr qint64 kMaxFrameSide = 32000;
+  // The tallest content the item's frame can hold within kMaxFrameSide, after its own borders and
+  // paddings; what a content height reported from outside (the web text editor) is kept under.
+  qint64 MaxContentHeight() const;
+
   void CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
   void CallUpdateTop(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
   // Border along the frame, background inside the border; the padding lies inside the background.

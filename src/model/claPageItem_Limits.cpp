@@ -5,6 +5,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 
+#include <algorithm>
 #include <cmath>
 
 claPageItem::Frame claPageItem::ReadFrame() const {
@@ -45,6 +46,14 @@ bool claPageItem::ApplyLimits(Frame& f, bool write) {
     changed = true;
   }
   return changed;
+}
+
+qint64 claPageItem::MaxContentHeight() const {
+  const Frame f = ReadFrame();
+  // Each part within the side, so that a damaged record cannot overflow the sum.
+  auto part = [](qint64 v) { return std::clamp<qint64>(v, 0, kMaxFrameSide); };
+  const qint64 used = part(f.borderTop) + part(f.paddingTop) + part(f.paddingBottom) + part(f.borderBottom);
+  return std::max<qint64>(0, kMaxFrameSide - used);
 }
 
 // A correction is no undo step, but the document is marked as changed, so a corrected file is

@@ -131,6 +131,25 @@ TEST(Multilingual, InitializeFallsBackToTheBuiltInLanguage) {
   }
 }
 
+TEST(Multilingual, TextsInEveryLanguageGathersEachKeyFromEveryTable) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QDir root(dir.path());
+  WriteFile(root.filePath("01 en/strings.txt"), "Label: Email\nLines: a\\nb\nSame: x\n");
+  WriteFile(root.filePath("02 de/strings.txt"), "label: E-Mail\nLabel: later line\nSame: x\nOnlyHere: nur hier\n");
+  WriteFile(root.filePath("03 fr/strings.txt"), "// no texts of these keys\n");
+  QDir().mkpath(root.filePath("04 xx"));  // no table: no language
+  Multilingual::Initialize(root, "02 de");
+  const QHash<QString, QStringList> texts =
+      Multilingual::TextsInEveryLanguage({"Label", "Lines", "Same", "OnlyHere", "Nowhere"});
+  EXPECT_EQ(texts.value("Label"), (QStringList{"E-Mail", "Email"})) << "the current table first, its first line";
+  EXPECT_EQ(texts.value("Lines"), QStringList{"a\nb"}) << "\\n is a line end, as GetString gives it";
+  EXPECT_EQ(texts.value("Same"), QStringList{"x"}) << "each text once";
+  EXPECT_EQ(texts.value("OnlyHere"), QStringList{"nur hier"});
+  EXPECT_TRUE(texts.contains("Nowhere"));
+  EXPECT_TRUE(texts.value("Nowhere").isEmpty());
+}
+
 TEST(Multilingual, InitializeWithoutAnyLanguageFails) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -4,17 +4,21 @@
 #include "items/TextItemFixture.h"
 #include "claHtmTextEdit.h"
 #include "claHtmTextEditBridge.h"
+#include "claGraphics.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 
 #ifdef SOLVANTO_WEBENGINE
@@ -282,4 +286,157 @@ TEST_F(HtmTextEditTest, PlainTextPayloadsArriveUnchangedAndRunNothing) {
   EXPECT_EQ(MainWorld(content).toString(), QStringLiteral("Start") + payload);
   EXPECT_EQ(MainWorld(QStringLiteral("document.title")).toString(), QStringLiteral("Text"));
   EXPECT_EQ(MainWorld(QStringLiteral("document.querySelectorAll('#textEditor script').length")).toInt(), 0);
+}
+
+TEST_F(HtmTextEditTest, HeightsStayWithinWhatTheItemsFrameCanHold) {
+  // Borders and paddings take their part of the largest frame; the content keeps the rest.
+  item->Dyn().Assign(u"BorderTopWidth", qint64(7));
+  item->Dyn().Assign(u"BorderBottomWidth", qint64(3));
+  item->Dyn().Assign(u"PaddingTop", qint64(40));
+  item->Dyn().Assign(u"PaddingBottom", qint64(50));
+  const qint64 limit = claPageItem::kMaxFrameSide - 100;
+  ASSERT_EQ(item->MaxContentHeight(), limit);
+  Open(QStringLiteral("Body") + Fields());
+  for (const auto& [payload, height] : {std::pair{"99999999", limit}, std::pair{"31950", limit},
+                                        std::pair{"31899.9", qint64(31899)}, std::pair{"-1", qint64(0)}}) {
+    view->HandleMessage(QStringLiteral("heightChange"), QString::fromLatin1(payload));
+    EXPECT_EQ(item->MinHeight, height) << payload;
+    EXPECT_LE(view->height(), claPageItem::kMaxFrameSide) << payload;
+  }
+}
+
+TEST_F(HtmTextEditTest, TheBackgroundIsOnlyThePartOfTheCanvasThatShows) {
+  // The canvas widget is 800 x 600; the view lies over the item's content box.
+  struct Case {
+    const char* name;
+    qint64 x, y, width, height;
+    QSize picture;
+    const char* position;
+  } const cases[] = {
+      {"far taller than the window", 20, 30, 400, 5000, {400, 570}, "0px 0px"},
+      {"scrolled partly above the window", 20, -150, 400, 300, {400, 150}, "0px 150px"},
+      {"wider than the window on its left", -100, 100, 300, 200, {200, 200}, "100px 0px"},
+      {"all inside", 50, 60, 300, 100, {300, 100}, "0px 0px"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    item->DrawContentX = c.x;
+    item->DrawContentY = c.y;
+    item->DrawContentWidth = c.width;
+    item->DrawContentHeight = c.height;
+    Open(QStringLiteral("Behind") + Fields());
+    view->UpdateBackground();
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(view->BackgroundBytes(), "PNG"));
+    EXPECT_EQ(picture.size(), c.picture);
+    const QString position = QStringLiteral("document.body.style.backgroundPosition");
+    EXPECT_TRUE(WaitFor([&] { return MainWorld(position).toString() == QLatin1String(c.position); }, 5000))
+        << MainWorld(position).toString().toStdString();
+  }
+}
+
+TEST_F(HtmTextEditTest, LinksFromThePageAreTakenOnlyInAFormTheLinkDialogCouldHaveMade) {
+  const struct {
+    const char* link;
+    bool kept;
+  } links[] = {
+      {"3\t1\thttps://example.com/a", true},
+      {"3\t0\tjavascript:document.title='ran'", false},
+      {"3\t0\t JaVa ScRiPt:alert(1)", false},
+      {"3\t0\tdata:text/html,<script>alert(1)</script>", false},
+      {"1\t0\tinfo@example.com\r\nBcc: all@example.com", false},
+      {"1\t0\tinfo@example.com", true},
+      {"0\t0\t-1\ttop", true},
+      {"0\t0\tnext page", false},
+      {"7\t0\thttps://example.com/", false},
+  };
+  // One run for each link, kept apart by their sizes.
+  QString runs;
+  for (int i = 0; i < int(std::size(links)); ++i)
+    runs += QStringLiteral("w%1 ").arg(i) + QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~%1|z~8|t~0~20~0|\\").arg(14 + i);
+  Open(runs);
+  // What a page that misbehaves (or was made to) could report back.
+  QJsonArray values;
+  for (const auto& l : links) values.append(QString::fromUtf8(l.link));
+  const QString script = QStringLiteral(
+                             "(function(v){var s=document.querySelectorAll('#textEditor [data-size]');"
+                             "for(var i=0;i<v.length;++i){s[i].dataset.linkenabled='true';s[i].dataset.link=v[i];}"
+                             "return s.length;})(%1)")
+                             .arg(QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)));
+  ASSERT_EQ(MainWorld(script).toInt(), int(std::size(links)));
+
+  QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
+  view->CallGetHtml(true);
+  ASSERT_TRUE(arrived.wait(kPageWait));
+  item->Initialize();  // the runs as the item stored them
+  claStyledText& text = item->Text();
+  ASSERT_GE(text.RunCount(), qint64(std::size(links))) << text.GetStyledText(0, 0).toStdString();
+  for (int i = 0; i < int(std::size(links)); ++i) {
+    SCOPED_TRACE(links[i].link);
+    const claDynamicVariables& run = text.Run(i + 1).Dyn();
+    EXPECT_EQ(run.GetBool(u"HasLink"), links[i].kept);
+    EXPECT_EQ(run.GetString(u"Link"), links[i].kept ? QString::fromUtf8(links[i].link) : QString());
+    EXPECT_EQ(run.GetInt(u"Size"), 14 + i) << "the rest of the run stays";
+  }
+  EXPECT_EQ(text.GetText(0, 0), QStringLiteral("w0 w1 w2 w3 w4 w5 w6 w7 w8 "));
+
+  // The selection's link on its way in: the same rule.
+  Open(QStringLiteral("Sel") + Fields());
+  view->HandleMessage(QStringLiteral("selChange"),
+                      QStringLiteral(R"j({"LinkEnabled":true,"Link":"3#chr9#0#chr9#javascript:alert(1)"})j"));
+  EXPECT_FALSE(view->Sel().GetBool(u"HasLink"));
+  EXPECT_EQ(view->Sel().GetString(u"Link"), QString());
+  EXPECT_EQ(view->SelLink().Link, QString());
+  view->HandleMessage(QStringLiteral("selChange"),
+                      QStringLiteral(R"({"LinkEnabled":true,"Link":"3#chr9#1#chr9#https://example.com/"})"));
+  EXPECT_TRUE(view->Sel().GetBool(u"HasLink"));
+  EXPECT_EQ(view->SelLink().Link, QStringLiteral("3\t1\thttps://example.com/"));
+}
+
+TEST_F(HtmTextEditTest, AScriptedEditIsPaintedAsTheSameRunsBuiltDirectly) {
+  item = AddItem(11, QStringLiteral("Hello wide world") + Fields());
+  item->DrawContentWidth = 400;
+  item->DrawContentHeight = 200;
+  item->Initialize();
+  Open(QString());
+  view->CallPage(QStringLiteral("selectCharacters"), {11, 16});
+  view->Sel().Assign(u"StyleEnabled", true);
+  view->Sel().Assign(u"Bold", true);
+  view->UpdateSelFont({QStringLiteral("Style")});
+  view->CallPage(QStringLiteral("selectCharacters"), {0, 5});
+  view->Sel().Assign(u"HasLink", true);
+  view->Sel().Assign(u"Link", QStringLiteral("3\t1\thttps://example.com/a"));
+  view->UpdateSelFont({QStringLiteral("Link")});
+  QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
+  view->CallGetHtml(true);
+  ASSERT_TRUE(arrived.wait(kPageWait));
+  ASSERT_TRUE(view->IsEmpty());
+
+  // The same text as the model writes it, without the editor.
+  claItemText* direct = AddItem(12, QStringLiteral("Hello") + Fields(QStringLiteral("q~3\t1\thttps://example.com/a|")) +
+                                        QStringLiteral(" wide ") + Fields() + QStringLiteral("world") +
+                                        Fields(QStringLiteral("be~1|b|")));
+  direct->Initialize();
+  const auto paint = [](claItemText& text) {
+    QImage picture(400, 200, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    {
+      claGraphics g(picture, 1.0);
+      text.Draw(g, 0, 0, false);
+    }
+    return picture;
+  };
+  const QImage edited = paint(*item);
+  const QImage built = paint(*direct);
+  QImage blank(400, 200, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(Qt::white);
+  ASSERT_NE(built, blank) << "the text was drawn";
+  EXPECT_EQ(item->Text().GetText(0, 0), direct->Text().GetText(0, 0));
+  EXPECT_TRUE(edited == built) << "edited: " << item->Text().GetStyledText(0, 0).toStdString()
+                               << "\nbuilt:  " << direct->Text().GetStyledText(0, 0).toStdString();
+  const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+  if (!shots.isEmpty()) {
+    edited.save(QDir(shots).filePath(QStringLiteral("web-edit-painted.png")));
+    built.save(QDir(shots).filePath(QStringLiteral("web-edit-built.png")));
+  }
 }

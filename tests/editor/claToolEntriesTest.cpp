@@ -3,6 +3,7 @@
 #include "PageFixture.h"
 
 #include "Multilingual.h"
+#include "claBinaryStream.h"
 #include "claDragItemStore.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -11,6 +12,7 @@
 #include "claMedia.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
+#include "claSpace.h"
 #include "claToolItem.h"
 #include "claTools.h"
 
@@ -306,5 +308,153 @@ TEST(claToolEntries, OptionTextsSplitAtEveryLineEnd) {
     const QString lines = claFormElement::OptionLines(c.text);
     EXPECT_FALSE(lines.contains(u'\n')) << c.text.toStdString();
     EXPECT_EQ(lines.split(u'\r').size(), c.lines) << c.text.toStdString();
+  }
+}
+
+TEST(claToolEntries, TheFormEntryMakesAFormWithNameEmailAndMessage) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  claToolItemForm entry;
+  EXPECT_EQ(entry.Width, 400);
+  EXPECT_EQ(entry.Height, 340);
+  EXPECT_EQ(entry.HelpTag, T("FormToolForm"));
+  const std::any object = entry.MakeObject();
+  claPageItem* form = ParkedItem(object);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->Type(), QStringLiteral("Form"));
+  const std::vector<std::unique_ptr<claFormElement>> fields = claFormElement::LoadContent(form->Dyn());
+  ASSERT_EQ(fields.size(), 4u);
+  struct Row {
+    const char* kind;
+    const char* name;
+    const char* label;
+    qint64 type;  // -1: a kind without input types
+  } const rows[] = {{"Text", "FormPropertyDefaultNameName", "FormPropertyDefaultDisplayNameName", 0},
+                    {"Text", "FormPropertyDefaultNameEmail", "FormPropertyDefaultDisplayNameEmail", 1},
+                    {"Textarea", "FormPropertyDefaultNameMessage", "FormPropertyDefaultDisplayNameMessage", -1}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const claFormElement& e = *fields[size_t(i + 1)];
+    EXPECT_EQ(e.Kind(), QString::fromLatin1(rows[i].kind));
+    EXPECT_EQ(e.Dyn().GetString(u"Name"), T(rows[i].name));
+    EXPECT_FALSE(T(rows[i].name).isEmpty());
+    EXPECT_EQ(e.Dyn().GetString(u"DisplayName"), T(rows[i].label));
+    EXPECT_TRUE(e.Dyn().GetBool(u"Required"));
+    EXPECT_EQ(e.Dyn().GetInt(u"Width"), 100);
+    if (rows[i].type >= 0) EXPECT_EQ(e.Dyn().GetInt(u"Type"), rows[i].type);
+  }
+  EXPECT_EQ(fields[3]->Dyn().GetInt(u"Height"), 100);
+  EXPECT_EQ(fields[3]->Dyn().GetInt(u"MaxLength"), 200);
+  EXPECT_FALSE(form->Dyn().HasKey(u"SendButtonCaption")) << "the form's own texts stay the form's defaults";
+  EXPECT_TRUE(claFormElement::IsDefaultContent(form->Dyn(), fields));
+}
+
+namespace {
+// A form record as a design file holds it, written under the language folder `language`.
+struct DesignForm {
+  claDynamicVariables record;
+  std::vector<std::unique_ptr<claFormElement>> fields{1};
+
+  DesignForm(const char* language, bool newsletter) {
+    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(language));
+    record.Assign(u"Type", qint64(0));
+    if (newsletter)
+      claFormElement::SetDefaultNewsletter(record, fields);
+    else
+      claFormElement::SetDefaultForm(fields);
+  }
+  claDynamicVariables& Field(size_t i) { return fields[i]->Dyn(); }
+  QByteArray Stream() {
+    claFormElement::SaveContent(record, fields);
+    QByteArray bytes;
+    claBinaryStream s(&bytes);
+    s.WriteInt32(1);
+    s.WritePString(QByteArray("Form"));
+    record.Save(s, false);
+    s.Close();
+    return bytes;
+  }
+};
+}  // namespace
+
+TEST(claToolEntries, AFormOfADesignTakesTheCurrentLanguageOnlyWhileItsFieldsAndTextsAreThePresets) {
+  PageFixture f;
+  claPageArea& area = f.AddArea(800, 600);
+  struct Case {
+    const char* name;
+    const char* language;  // of the program that wrote the design
+    bool newsletter;
+    std::function<void(DesignForm&)> change;
+    bool design;
+    bool renewed;
+  } const cases[] = {
+      {"German newsletter preset", "02 de", true, nullptr, true, true},
+      {"English newsletter preset", "01 en", true, nullptr, true, true},
+      {"German form preset", "02 de", false, nullptr, true, true},
+      {"the same opened as a document", "02 de", true, nullptr, false, false},
+      {"names in other letter case, German and English mixed", "02 de", true,
+       [](DesignForm& d) {
+         d.Field(1).Assign(u"Name", QStringLiteral("Salutation"));
+         d.Field(3).Assign(u"Name", QStringLiteral("LASTNAME"));
+       },
+       true, true},
+      {"a label the user wrote", "02 de", true,
+       [](DesignForm& d) { d.Field(2).Assign(u"DisplayName", QStringLiteral("Ihr Vorname")); }, true, false},
+      {"a message label the user wrote", "01 en", false,
+       [](DesignForm& d) { d.Field(3).Assign(u"DisplayName", QStringLiteral("Your question")); }, true, false},
+      {"salutation choices the user wrote", "01 en", true,
+       [](DesignForm& d) { d.Field(1).Assign(u"Options", QStringLiteral("\tPlease choose\t1\rDr\tDr\t0")); }, true,
+       false},
+      {"a send button caption the user wrote", "01 en", true,
+       [](DesignForm& d) { d.record.Assign(u"SendButtonCaption", QStringLiteral("Count me in")); }, true, false},
+      {"a renamed field", "01 en", true, [](DesignForm& d) { d.Field(4).Assign(u"Name", QStringLiteral("mail")); },
+       true, false},
+      {"a fifth field", "01 en", true,
+       [](DesignForm& d) { d.fields.push_back(std::make_unique<claFormElement>(QStringLiteral("Text"), nullptr)); },
+       true, false},
+      {"a custom form", "01 en", false, [](DesignForm& d) { d.record.Assign(u"Type", qint64(1)); }, true, false},
+      {"no fields at all", "01 en", false, [](DesignForm& d) { d.fields.resize(1); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesignForm design(c.language, c.newsletter);
+    if (c.change) c.change(design);
+    const QByteArray bytes = design.Stream();
+    const claDynamicVariables& written = design.record;
+
+    // The program opening it runs in English.
+    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+    claBinaryStream in(bytes);
+    auto items = area.Space[0]->LoadItems(in, c.design);
+    ASSERT_EQ(items.size(), 2u);
+    const claDynamicVariables& read = items[1]->Dyn();
+    const std::vector<std::unique_ptr<claFormElement>> fields = claFormElement::LoadContent(read);
+    if (!c.renewed) {
+      for (const char16_t* key : {u"Type", u"ElementTypes", u"ElementData", u"SendButtonCaption",
+                                  u"SendPageSentMessage", u"PrivacyOptInText"})
+        EXPECT_EQ(read.Lookup(key, claValue()).ToBytes(), written.Lookup(key, claValue()).ToBytes())
+            << QString::fromUtf16(key).toStdString();
+      continue;
+    }
+    EXPECT_EQ(read.GetInt(u"Type"), written.GetInt(u"Type"));
+    std::vector<std::unique_ptr<claFormElement>> expected(1);
+    claDynamicVariables expectedRecord;
+    if (c.newsletter)
+      claFormElement::SetDefaultNewsletter(expectedRecord, expected);
+    else
+      claFormElement::SetDefaultForm(expected);
+    ASSERT_EQ(fields.size(), expected.size());
+    for (size_t i = 1; i < fields.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(fields[i]->Kind(), expected[i]->Kind());
+      for (const char16_t* key : {u"Name", u"DisplayName", u"Required", u"Width", u"Options"})
+        EXPECT_EQ(fields[i]->Dyn().Lookup(key, claValue()).ToBytes(), expected[i]->Dyn().Lookup(key, claValue()).ToBytes())
+            << QString::fromUtf16(key).toStdString();
+    }
+    if (c.newsletter) {
+      EXPECT_EQ(read.GetString(u"SendButtonCaption"), T("FormDefaultSendButtonCaptionNewsletter"));
+      EXPECT_EQ(read.GetString(u"PrivacyOptInText"), T("FormDefaultPrivacyOptInTextNewsletter"));
+    }
+    EXPECT_EQ(fields[1]->Dyn().GetString(u"DisplayName"),
+              T(c.newsletter ? "FormDefaultSalutationDisplayName" : "FormPropertyDefaultDisplayNameName"));
   }
 }

@@ -1,6 +1,7 @@
 // The preview pane with a real web view, and the new editor view's call-and-reply bridge.
 #include "WebEngineTestSupport.h"
 #include "claHtmlPreview.h"
+#include "claTestUserInterface.h"
 #include "claNewEditor.h"
 
 #include <QDir>
@@ -14,12 +15,26 @@
 #include <optional>
 
 #ifdef SOLVANTO_WEBENGINE
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #endif
 
 namespace {
+
+// Clicks the middle of the element `id` of the pane's page, as a user would: the engine opens new
+// windows only for a gesture of the user's.
+template <typename Eval>
+void Click(claHtmlPreview& pane, Eval& eval, const char* id) {
+  const QVariantList box = eval(QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect();"
+                                               "[r.left + r.width / 2, r.top + r.height / 2]")
+                                    .arg(QLatin1String(id)))
+                               .toList();
+  ASSERT_EQ(box.size(), 2) << id;
+  QWidget* target = pane.WebView()->focusProxy() ? pane.WebView()->focusProxy() : pane.WebView();
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+}
 
 void Write(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -29,6 +44,23 @@ void Write(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+// --- The preview pane without its web view ------------------------------------------------------------
+
+TEST(PreviewPane, WithoutItsViewThePaneGoesBackAtMostThroughItsCapacity) {
+  claHtmlPreview pane;  // never shown: no web view
+  QTemporaryDir temp;
+  const qsizetype pages = claHtmlPreview::kHistoryCapacity + 5;
+  for (qsizetype i = 0; i < pages; ++i) pane.LoadPage(temp.filePath(QStringLiteral("p%1.html").arg(i)));
+  qsizetype back = 0;
+  while (pane.CanGoBack() && back <= pages) {
+    pane.GoBack();
+    ++back;
+  }
+  EXPECT_EQ(back, claHtmlPreview::kHistoryCapacity - 1);
+  EXPECT_EQ(pane.LoadedFile(), temp.filePath(QStringLiteral("p%1.html").arg(pages - claHtmlPreview::kHistoryCapacity)))
+      << "the oldest pages went first";
+}
 
 // --- The new editor view's bridge ---------------------------------------------------------------------
 
@@ -158,5 +190,72 @@ TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFold
   ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/website_preview/index.html")); }))
       << paths.join(u' ').toStdString() << " " << pane.WebView()->url().toString().toStdString();
   EXPECT_TRUE(pane.WebView()->page()->profile()->isOffTheRecord()) << "nothing kept between runs";
+
+  // However many pages the site adds, the pane goes back through a bounded list: the engine drops
+  // the oldest entries long before the pane's own capacity (and throttles a page that adds them
+  // faster than a user could).
+  const int added = 80;
+  eval(QStringLiteral("for (var i = 0; i < %1; ++i) history.pushState({}, '', '#p' + i); history.length").arg(added));
+  ASSERT_TRUE(WaitFor([&] { return pane.WebView()->url().fragment() == QStringLiteral("p%1").arg(added - 1); }));
+  EXPECT_LT(pane.WebView()->history()->count(), added) << "the oldest entries went";
+  EXPECT_LE(pane.WebView()->history()->count(), claHtmlPreview::kHistoryCapacity);
+  EXPECT_TRUE(pane.CanGoBack());
+}
+
+TEST(PreviewPane, MailAndNewWindowLinksGoToTheSystemAndAlertsToTheProgramsMessageBox) {
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  TestUserInterface().Clear();
+  QTemporaryDir temp;
+  const QString site = temp.filePath(QStringLiteral("website_preview"));
+  Write(site + "/index.html",
+        "<!DOCTYPE html><html><head><title>Start</title><style>a{display:block;height:40px}</style></head><body>"
+        "<a id=mail href=\"MAILTO:info@example.com?subject=Hi\">Mail</a>"
+        "<a id=away href=\"https://example.com/elsewhere\" target=\"_blank\">Away</a>"
+        "<a id=other href=\"sub/other.html\" target=\"_blank\">Other</a>"
+        "<script>alert('Hello \"there\" <b>x</b>');</script></body></html>");
+  Write(site + "/sub/other.html", "<!DOCTYPE html><html><head><title>Other</title></head><body>Other</body></html>");
+
+  claHtmlPreview pane;
+  pane.resize(600, 400);
+  pane.show();
+  QStringList paths;
+  QObject::connect(&pane, &claHtmlPreview::SetPath, [&paths](const QString& p) { paths << p; });
+  pane.LoadPage(site + "/index.html");
+  ASSERT_TRUE(WaitFor([&] { return !paths.isEmpty(); }));
+  auto eval = [&pane](const QString& script) {
+    QVariant result;
+    bool done = false;
+    pane.WebView()->page()->runJavaScript(script, [&](const QVariant& v) {
+      result = v;
+      done = true;
+    });
+    WaitFor([&] { return done; });
+    return result;
+  };
+  // The alert's text exactly, through the program's message box (which the test answers).
+  EXPECT_EQ(TestUserInterface().Messages(), QStringList{QStringLiteral("Hello \"there\" <b>x</b>")});
+
+  const QUrl shown = pane.WebView()->url();
+  const auto opened = [] { return TestUserInterface().OpenedUrls(); };
+  Click(pane, eval, "mail");
+  ASSERT_TRUE(WaitFor([&] { return opened().size() == 1; }));
+  EXPECT_EQ(opened()[0].scheme(), QStringLiteral("mailto"));
+  EXPECT_EQ(opened()[0].path(), QStringLiteral("info@example.com"));
+  Click(pane, eval, "away");
+  ASSERT_TRUE(WaitFor([&] { return opened().size() == 2; }));
+  EXPECT_EQ(opened()[1], QUrl(QStringLiteral("https://example.com/elsewhere")));
+  Click(pane, eval, "other");
+  ASSERT_TRUE(WaitFor([&] { return opened().size() == 3; }));
+  EXPECT_TRUE(opened()[2].isLocalFile());
+  EXPECT_TRUE(opened()[2].toLocalFile().endsWith(QStringLiteral("/sub/other.html")));
+
+  // The pane kept its page, its path and its history.
+  QTest::qWait(300);
+  EXPECT_EQ(pane.WebView()->url(), shown);
+  // A refused load may report the shown page once more; never another one.
+  for (const QString& path : paths) EXPECT_TRUE(path.endsWith(QStringLiteral("/website_preview/index.html"))) << path.toStdString();
+  EXPECT_FALSE(pane.CanGoBack());
+  EXPECT_EQ(TestUserInterface().Messages().size(), 1);
+  TestUserInterface().Clear();
 }
 #endif

@@ -1,6 +1,9 @@
 #include "StyledTextFixture.h"
+#include "claGolden.h"
+#include "claColor.h"
 #include "claDynamicVariables.h"
 #include "claFont.h"
+#include "claFontList.h"
 #include "claFontTemplates.h"
 #include "claHtmTextEditBridge.h"
 #include "claProject.h"
@@ -172,6 +175,96 @@ TEST(HtmTextEditBridge, StylesheetHasEightRulesInOrderFramedAsThePageNeedsThem) 
   const QString body = bridge::ExportStyle(&project).section(QStringLiteral("h1{"), 0, 0);
   EXPECT_LT(body.indexOf(QStringLiteral("line-height:14px;")), body.indexOf(QStringLiteral("line-height:22px;")));
   EXPECT_GE(body.indexOf(QStringLiteral("line-height:14px;")), 0);
+}
+
+// The editor page's whole stylesheet for a project whose built-in styles were changed, against its
+// reference file. SOLVANTO_UPDATE_GOLDEN=1 writes the file instead of comparing.
+TEST(HtmTextEditBridge, StylesheetOfAStyledProjectMatchesItsReference) {
+  // A fixed catalogue: the family list a style writes depends on the fonts a computer has.
+  const std::shared_ptr<const claFontList> systemFonts = claFontList::Current();
+  auto catalogue = std::make_shared<claFontList>();
+  catalogue->Add(QStringLiteral("Lato"), QStringLiteral("Lato-Regular"), QStringLiteral("Lato"));
+  catalogue->Add(QStringLiteral("Lato Light"), QStringLiteral("Lato-Light"), QStringLiteral("Lato"));
+  catalogue->Add(QStringLiteral("Georgia"), QStringLiteral("Georgia"), QStringLiteral("Georgia"));
+  claFontList::SetCurrent(catalogue);
+  struct Restore {
+    std::shared_ptr<const claFontList> fonts;
+    ~Restore() { claFontList::SetCurrent(fonts); }
+  } restore{systemFonts};
+
+  claProject project;
+  claFontTemplates& templates = project.FontTemplates();
+  struct Style {
+    qint64 id;
+    const char* font;  // empty: the style's own
+    qint64 size, lineSpace, alignment;
+    claColor color;
+    bool bold, italic, underline, strike;
+  } const styles[] = {
+      {0, "Lato\rsans-serif", 15, 9, 0, claColor(0x33, 0x33, 0x33), false, false, false, false},
+      {-5, "Lato Light", 40, 10, 1, claColor(0x10, 0x20, 0x80), false, false, false, false},
+      {-6, "Georgia\rserif", 30, 6, 2, claColor(0x80, 0, 0), true, false, false, false},
+      {-7, "", 24, 4, 3, claColor(0, 0x60, 0), false, true, false, false},
+      {-8, "", 20, 0, 9, claColor(0, 0, 0), true, true, false, false},  // alignment out of range
+      {-9, "", 18, -2, 0, claColor(0x44, 0x44, 0x44), false, false, true, true},
+      {-10, "'Quote\\\"</style>", 16, 8, 1, claColor(0x99, 0x99, 0x99), false, false, false, false},
+      {-1, "", 15, 9, 0, claColor(0xc8, 0x1e, 0x28), false, false, true, false},
+      {-2, "Never Shown", 15, 9, 0, claColor(1, 2, 3), false, false, false, false},  // the hover state: no rule
+  };
+  for (const Style& s : styles) {
+    claFont* font = templates.GetFont(s.id);
+    ASSERT_NE(font, nullptr) << s.id;
+    claDynamicVariables& d = *font->Dyn();
+    const QString family = QString::fromUtf8(s.font);
+    if (!family.isEmpty()) {
+      d.Assign(font->KeyOf(u"FontEnabled"), true);
+      d.Assign(font->KeyOf(u"Font"), family);
+    }
+    for (const char16_t* flag : {u"SizeEnabled", u"ColorEnabled", u"StyleEnabled", u"LineSpaceEnabled", u"AlignmentEnabled"})
+      d.Assign(font->KeyOf(flag), true);
+    d.Assign(font->KeyOf(u"Size"), s.size);
+    d.Assign(font->KeyOf(u"LineSpace"), s.lineSpace);
+    d.Assign(font->KeyOf(u"Alignment"), s.alignment);
+    d.Assign(font->KeyOf(u"Color"), s.color);
+    d.Assign(font->KeyOf(u"Bold"), s.bold);
+    d.Assign(font->KeyOf(u"Italic"), s.italic);
+    d.Assign(font->KeyOf(u"Underline"), s.underline);
+    d.Assign(font->KeyOf(u"Strike"), s.strike);
+  }
+  // A style of the user's own gets no rule either.
+  auto [own, store] = templates.NewTemplateStyle();
+  store->Assign(own->KeyOf(u"FontEnabled"), true);
+  store->Assign(own->KeyOf(u"Font"), QStringLiteral("Users Own"));
+  templates.AddFont(std::move(own), std::move(store), QStringLiteral("Note"));
+
+  const QString css = bridge::ExportStyle(&project);
+  claExpectGolden(QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden/textEditStyle.css"), css);
+
+  // What the reference must show, so that a rewrite cannot make a wrong output golden unnoticed.
+  const auto rule = [&css](const char* opening) {
+    const qsizetype at = css.indexOf(QLatin1String(opening));
+    return at < 0 ? QString() : css.mid(at, css.indexOf(QStringLiteral("\n}\n"), at) - at);
+  };
+  EXPECT_TRUE(rule("body{").contains(QStringLiteral("font-family:'Lato-Regular','Lato',sans-serif;")));
+  EXPECT_TRUE(rule("body{").contains(QStringLiteral("line-height:15px;\n")));
+  EXPECT_TRUE(rule("body{").endsWith(QStringLiteral("text-decoration:none;\n\ntext-align:left;\nline-height:24px;\n")))
+      << "the size alone first, the size and the line spacing last";
+  EXPECT_TRUE(rule("h1{").contains(QStringLiteral("'Lato-Light','Lato Light','Lato'")));
+  EXPECT_TRUE(rule("h1{").contains(QStringLiteral("font-weight:300;")));
+  EXPECT_TRUE(rule("h2{").contains(QStringLiteral("font-weight:bold;")));
+  EXPECT_TRUE(rule("h2{").contains(QStringLiteral("text-align:right;")));
+  EXPECT_TRUE(rule("h3{").contains(QStringLiteral("text-align:justify;")));
+  EXPECT_FALSE(rule("h4{").contains(QStringLiteral("text-align"))) << "an alignment out of range writes none";
+  EXPECT_TRUE(rule("h4{").endsWith(QStringLiteral("text-decoration:none;\n\nline-height:20px;\n")));
+  EXPECT_TRUE(rule("h5{").contains(QStringLiteral("text-decoration:underline line-through;")));
+  EXPECT_TRUE(rule("h5{").endsWith(QStringLiteral("line-height:16px;\n"))) << "a negative line spacing";
+  EXPECT_TRUE(rule("h6{").contains(QStringLiteral("\\3c /style\\3e"))) << "the name's markup is escaped";
+  EXPECT_TRUE(rule(".link{").contains(QStringLiteral("color:#c81e28;")));
+  EXPECT_FALSE(css.contains(QStringLiteral("</style"), Qt::CaseInsensitive));
+  EXPECT_FALSE(css.contains(QStringLiteral("Never Shown")));
+  EXPECT_FALSE(css.contains(QStringLiteral("Users Own")));
+  EXPECT_TRUE(css.startsWith(QStringLiteral("body{\n")));
+  EXPECT_TRUE(css.endsWith(QStringLiteral("\n\n}\n")));
 }
 
 TEST(HtmTextEditBridge, AFontNameCannotLeaveTheStyleElementAndAMissingStyleTakesDefaults) {

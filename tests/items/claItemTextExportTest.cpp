@@ -11,6 +11,7 @@
 #include "claTextFile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <iterator>
 
 namespace {
 class TextExport : public TextItemTest {
@@ -295,4 +297,51 @@ TEST_F(WebEditExport, DrawingKeepsTheViewOverTheContentBoxAndDrawsNothing) {
   item->CallUpdate(g, 30, 40, 200, 100, false);
   EXPECT_EQ(web.calls.size(), moves);  // already in place: nothing set
   EXPECT_EQ(surface.pixel(60, 60), QColor(Qt::white).rgb());
+}
+
+TEST_F(WebEditExport, TheEditorsLinksAreTakenOnlyInAFormTheLinkDialogCouldHaveMade) {
+  const struct {
+    const char* link;  // as the page writes it, TAB escaped
+    bool kept;
+  } links[] = {
+      {"3#chr9#1#chr9#https://example.com/a?b=1", true},
+      {"3#chr9#0#chr9#./next.html", true},
+      {"3#chr9#0#chr9#javascript:alert(1)", false},
+      {"3#chr9#0#chr9# VBScript:msgbox(1)", false},
+      {"3#chr9#0#chr9#DATA:text/html;base64,PHNjcmlwdD4=", false},
+      {"1#chr9#0#chr9#info@example.com", true},
+      {"1#chr9#0#chr9#info@example.com\">", false},
+      {"2#chr9#0#chr9#4", true},
+      {"2#chr9#0#chr9#0", false},
+      {"0#chr9#1#chr9#12#chr9#anchor", true},
+      {"0#chr9#0#chr9#12;drop", false},
+      {"3#chr9#2#chr9#https://example.com/", false},  // no such window setting
+      {"9#chr9#0#chr9#https://example.com/", false},
+  };
+  QString answer;
+  for (int i = 0; i < int(std::size(links)); ++i)
+    answer += QStringLiteral("w%1 |d~1|f~Arial|x~0|c~000000000|s~%2|z~8|t~0~20~0|q~%3|\\")
+                  .arg(i)
+                  .arg(14 + i)
+                  .arg(QString::fromUtf8(links[i].link));
+  web.delayMs = 10;
+  web.answer = answer;
+  item->CallEditDeactivate(0, 0);
+  QElapsedTimer clock;
+  clock.start();
+  while (project.UndoManager()->UndoLock() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_FALSE(project.UndoManager()->UndoLock());
+  item->Initialize();  // the runs as the item stored them
+  claStyledText& text = item->Text();
+  ASSERT_GE(text.RunCount(), qint64(std::size(links))) << text.GetStyledText(0, 0).toStdString();
+  for (int i = 0; i < int(std::size(links)); ++i) {
+    SCOPED_TRACE(links[i].link);
+    const claDynamicVariables& run = text.Run(i + 1).Dyn();
+    EXPECT_EQ(run.GetBool(u"HasLink"), links[i].kept);
+    EXPECT_EQ(run.GetString(u"Link"),
+              links[i].kept ? QString::fromUtf8(links[i].link).replace(QStringLiteral("#chr9#"), QStringLiteral("\t")) : QString());
+    EXPECT_EQ(run.GetInt(u"Size"), 14 + i) << "the run keeps the rest";
+  }
+  EXPECT_TRUE(text.GetText(0, 0).startsWith(QStringLiteral("w0 w1 w2 ")));
+  EXPECT_TRUE(host.Ui().Messages().isEmpty());
 }
