@@ -204,8 +204,16 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
 
   // Read and dismissed, the message leaves the start window: the program never runs on without a
   // window, and nothing opened for the file.
-  ASSERT_TRUE(mSession.Focus(*message));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  const quint64 messageId = message->id;
+  ASSERT_TRUE(mSession.PressUntil(
+      *message, QStringLiteral("Return"),
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (w.id == messageId) return false;
+        return true;
+      },
+      kWindowMs))
+      << State(program);
   ASSERT_TRUE(mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs))
       << State(program);
   // A second message would come right after the first: a short look finds none.
@@ -253,12 +261,21 @@ TEST_F(ProgramOnDisplay, OpenRecentOutlivesARestartAndDropsFilesDeletedMeanwhile
 
   // File > Open Recent > first entry: the kept file opens. Had the deleted file stayed in the
   // menu, it would be that entry, and a message would come instead.
+  const auto menusOpen = [&](size_t count) {
+    return mSession.WaitForWindows(
+        [&](const std::vector<claX11Window>& all) {
+          size_t menus = 0;
+          for (const claX11Window& w : all) menus += w.pid == pid && w.IsMenu();
+          return menus == count;
+        },
+        kWindowMs);
+  };
   ASSERT_TRUE(mSession.Focus(*start));
-  ASSERT_TRUE(mSession.Click(*start, 20, 10));
-  for (const char* key : {"Down", "Down", "Down", "Right", "Return"}) {
-    QThread::msleep(150);  // each menu opens on the event loop's next turn
-    ASSERT_TRUE(mSession.Key(QString::fromLatin1(key)));
-  }
+  ASSERT_TRUE(mSession.Click(*start, 20, 10));  // "File" on the menu bar
+  ASSERT_TRUE(menusOpen(1)) << State(next);
+  for (const char* key : {"Down", "Down", "Down", "Right"}) ASSERT_TRUE(mSession.Key(QString::fromLatin1(key)));
+  ASSERT_TRUE(menusOpen(2)) << "Open Recent did not open\n" << State(next);
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
   const QString keptName = QFileInfo(kept).fileName();
   ASSERT_TRUE(WaitForDocument(keptName, next)) << State(next);
   for (const claX11Window& w : WindowsOf(mSession.Windows(), pid)) EXPECT_FALSE(w.IsDialog()) << State(next);

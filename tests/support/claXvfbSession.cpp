@@ -3,10 +3,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,24 +77,37 @@ bool claXvfbSession::Start(QString* error) {
   if (!mDir.isValid()) return fail(QStringLiteral("no temporary folder: ") + mDir.errorString());
   const QStringList missing = MissingTools();
   if (!missing.isEmpty()) return fail(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing"));
-  mServer = std::make_unique<QProcess>();
-  // -displayfd: the server takes the first free number and writes it to the descriptor once it
-  // accepts connections; its standard output is ours.
-  mServer->start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("%1x%2x24").arg(mScreen.width()).arg(mScreen.height()), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
-  if (!mServer->waitForStarted(kServerStartMs)) return fail(QStringLiteral("Xvfb did not start"));
-  QDeadlineTimer deadline(kServerStartMs);
-  QByteArray number;
-  while (!number.endsWith('\n')) {
-    if (deadline.hasExpired() || mServer->state() == QProcess::NotRunning)
-      return fail(QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(mServer->readAllStandardError()));
-    mServer->waitForReadyRead(kPollMs);
-    number += mServer->readAllStandardOutput();
+  // A number of its own, drawn at random. Xvfb's own choice (-displayfd alone) is the lowest free
+  // number, the one a session of a test running beside has just left, and programs started on
+  // it then at times could not connect. -displayfd writes the number once the server takes
+  // connections; -noreset keeps it from starting over whenever its last client leaves.
+  QString why;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int number = QRandomGenerator::global()->bounded(1000, 30000);
+    if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) continue;
+    mServer = std::make_unique<QProcess>();
+    mServer->start(QStringLiteral("Xvfb"),
+                   {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                    QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(mScreen.width()).arg(mScreen.height()), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+    if (!mServer->waitForStarted(kServerStartMs)) return fail(QStringLiteral("Xvfb did not start"));
+    QDeadlineTimer deadline(kServerStartMs);
+    QByteArray written;
+    while (!written.endsWith('\n') && !deadline.hasExpired() && mServer->state() != QProcess::NotRunning) {
+      mServer->waitForReadyRead(kPollMs);
+      written += mServer->readAllStandardOutput();
+    }
+    if (written.trimmed() == QByteArray::number(number)) {
+      mDisplay = QStringLiteral(":%1").arg(number);
+      return true;
+    }
+    // Taken meanwhile, or the server failed: the next number.
+    why = QString::fromLocal8Bit(mServer->readAllStandardError()).trimmed();
+    End(*mServer);
+    mServer.reset();
   }
-  mDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-  return true;
+  return fail(QStringLiteral("Xvfb found no free display: ") + why);
 }
 
 QProcessEnvironment claXvfbSession::Environment() const {
@@ -254,6 +271,17 @@ bool claXvfbSession::Focus(const claX11Window& window) const {
 
 bool claXvfbSession::Key(const QString& keys) const {
   return Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}).status == 0;
+}
+
+bool claXvfbSession::PressUntil(const claX11Window& window, const QString& keys,
+                                const std::function<bool(const std::vector<claX11Window>&)>& done, int ms,
+                                int retryMs) const {
+  QDeadlineTimer deadline(ms);
+  for (;;) {
+    if (!Focus(window) || !Key(keys)) return false;
+    if (WaitForWindows(done, int(std::min<qint64>(retryMs, std::max<qint64>(deadline.remainingTime(), 0))))) return true;
+    if (deadline.hasExpired()) return false;
+  }
 }
 
 bool claXvfbSession::Type(const QString& text) const {

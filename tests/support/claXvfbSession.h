@@ -33,6 +33,10 @@ struct claX11Window {
   quint64 transientFor = 0;
 
   bool IsDialog() const { return types.contains(QLatin1String("DIALOG")); }
+  // An open menu (of a menu bar, or a context menu).
+  bool IsMenu() const {
+    return types.contains(QLatin1String("DROPDOWN_MENU")) || types.contains(QLatin1String("POPUP_MENU"));
+  }
 };
 
 class claXvfbSession {
@@ -53,8 +57,8 @@ class claXvfbSession {
   claXvfbSession(const claXvfbSession&) = delete;
   claXvfbSession& operator=(const claXvfbSession&) = delete;
 
-  // Starts the display (Xvfb chooses a free display number itself, so parallel sessions never
-  // race for one). False with `error` set when it could not.
+  // Starts the display on a free display number drawn at random, so that parallel sessions
+  // neither race for one nor reuse one just left. False with `error` set when it could not.
   bool Start(QString* error = nullptr);
   QString Display() const { return mDisplay; }  // ":7"
   // The session's private folders.
@@ -97,6 +101,11 @@ class claXvfbSession {
   bool Focus(const claX11Window& window) const;
   // Presses a key combination with xdotool's names: "ctrl+n", "Return", "alt+f".
   bool Key(const QString& keys) const;
+  // Focuses `window` and presses `keys`, and again every `retryMs` until `done` holds for the
+  // windows, for up to `ms`. Only for keys whose repeat does no harm (Return on a message): a
+  // window that maps before its program is ready for keys may miss the first press.
+  bool PressUntil(const claX11Window& window, const QString& keys,
+                  const std::function<bool(const std::vector<claX11Window>&)>& done, int ms, int retryMs = 3000) const;
   // Types `text` as key presses.
   bool Type(const QString& text) const;
   // Clicks with the left button at `x`, `y` of `window`.
