@@ -8,6 +8,8 @@ winProgramError::winProgramError(const claUserInterface::ProgramErrorDialog& dia
                   parent) {
   setObjectName(QStringLiteral("winProgramError"));
   setWindowModality(Qt::ApplicationModal);
+  // Like every message: its close never ends the program, also when no other window is up.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setInformativeText(dialog.Explanation);
   setDetailedText(dialog.Report);
   mSend = addButton(dialog.SendCaption, QMessageBox::AcceptRole);

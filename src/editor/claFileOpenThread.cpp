@@ -41,8 +41,20 @@ void claFileOpenThread::Event_ThreadFinish() {
     // A failure that escaped the read was already reported through the program error dialog.
     mErrorText = mResult.error;
     if (!mErrorText.isEmpty()) Host().Error(mErrorText);
-    // A window made for this file has nothing to show; one being reverted keeps its project.
-    if (mWindow && !mWindow->isVisible()) mWindow->close();
+    // A window made for this file has nothing to show and goes; one being reverted keeps its
+    // project. Else the window would stay hidden for good, and the start window that takes over
+    // when nothing else is open would never come.
+    if (mWindow && !mWindow->isVisible()) {
+      // The job holds the window busy until its finish returned, and a busy window refuses to
+      // close: it closes once the job ended.
+      winDocument* window = mWindow;
+      connect(
+          this, &claPerformThread::Finished, window,
+          [window] {
+            if (!window->isVisible()) window->close();
+          },
+          Qt::SingleShotConnection);
+    }
     return;
   }
   if (!mWindow) return;

@@ -10,8 +10,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace {
+// A message is no window of the program's own: closing it must not end the program when no other
+// window is up. A file named at the start that does not open leaves none while its message shows,
+// and the start window comes once the message was read.
+void KeepProgramOnClose(QMessageBox& box) { box.setAttribute(Qt::WA_QuitOnClose, false); }
+}  // namespace
+
 void claDialogUserInterface::ShowError(const QString& text) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+  KeepProgramOnClose(box);
   box.exec();
 }
 
@@ -20,6 +28,7 @@ void claDialogUserInterface::Beep() { QApplication::beep(); }
 void claDialogUserInterface::ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                                         const QString& buttonCaption) {
   QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::NoButton);
+  KeepProgramOnClose(box);
   box.setInformativeText(explanation);
   box.setDefaultButton(box.addButton(buttonCaption, QMessageBox::AcceptRole));
   box.exec();
@@ -28,6 +37,7 @@ void claDialogUserInterface::ShowErrorMessage(const QString& title, const QStrin
 bool claDialogUserInterface::ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                                     const QString& cancelCaption) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
+  KeepProgramOnClose(box);
   box.setInformativeText(explanation);
   QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
   QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);

@@ -134,6 +134,30 @@ TEST_F(StartUpSequence, WithoutFilesTheStartWindowShowsEvenAfterAFailure) {
   EXPECT_FALSE(QFileInfo::exists(App().Preferences().File));
 }
 
+// A file asked for at the start that does not load: one message, its window goes whole (not
+// left hidden for good), and the start window takes over, so the program never runs on unseen.
+TEST_F(StartUpSequence, AQueuedFileThatDoesNotLoadLeavesNoWindowButTheStartWindow) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  const QByteArray good = ReadAll(Site("good.svp", "good"));
+  const QString damaged = home.filePath(QStringLiteral("damaged.svp"));
+  QFile file(damaged);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(good.left(good.size() / 2));
+  file.close();
+
+  App().OpenDocumentEvent(damaged);
+  EXPECT_TRUE(claStartUp::RunSequence(App(), claStartUp::Steps(App())).isEmpty());
+  const auto startWindowOnly = [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<claWindowMenuWindow*> open = claWindowMenuWindow::OpenWindows();
+    return winDocument::DocumentWindows().isEmpty() && open.size() == 1 && open.first()->objectName() == "winMain";
+  };
+  EXPECT_TRUE(WaitUntil(startWindowOnly)) << winDocument::DocumentWindows().size() << " document windows, "
+                                          << claWindowMenuWindow::OpenWindows().size() << " windows open";
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages()[0].contains(QStringLiteral("damaged.svp")));
+}
+
 // A design opened from elsewhere goes into the designs folder as a copy; the user's file keeps
 // its place, name and bytes, and no window opens. One in the designs folder opens as it is.
 TEST_F(StartUpSequence, ADesignIsCopiedIntoTheDesignsFolderNeverMoved) {

@@ -1,0 +1,428 @@
+// The real program on its own X display, watched and driven from outside as a user would: the
+// files named at its start open in titled windows, a later start hands its file to the running
+// program, a damaged file shows one message and no window, Open Recent outlives a restart, and
+// Ctrl+N makes a document window; one window takes input while another builds under its sheet.
+//
+// SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the runs in.
+#include "AutosaveSite.h"
+#include "claColor.h"
+#include "claDynamicVariables.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claShapeFixture.h"
+#include "claSiteFixtures.h"
+#include "claTestTools.h"
+#include "claXvfbSession.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Generous for a loaded machine; the waits end as soon as the window is there.
+constexpr int kWindowMs = 30000;
+constexpr int kExitMs = 20000;
+
+const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
+
+// The start window's title; a message box carries the program's name too, but is a dialog.
+const QString kStartTitle = QStringLiteral("Solvanto");
+
+bool IsDocumentWindowOf(const claX11Window& w, const QString& fileName, qint64 pid) {
+  // The title is the file's name, then the page shown ("site.svp – index"), then the changed mark.
+  return w.pid == pid && !w.IsDialog() && w.name.startsWith(fileName);
+}
+
+bool IsStartWindow(const claX11Window& w, qint64 pid) { return w.pid == pid && !w.IsDialog() && w.name == kStartTitle; }
+
+std::vector<claX11Window> WindowsOf(const std::vector<claX11Window>& all, qint64 pid) {
+  std::vector<claX11Window> mine;
+  for (const claX11Window& w : all)
+    if (w.pid == pid) mine.push_back(w);
+  return mine;
+}
+
+class ProgramOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QStringList missing = claXvfbSession::MissingTools();
+    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+    QString error;
+    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
+  }
+
+  // A project saved by the program's own writer, in the session's folder.
+  QString SaveSite(const QString& name, const QString& marker = QStringLiteral("site")) {
+    const QString file = mSession.FilePath(name);
+    EXPECT_EQ(claProjectFile::Save(*MakeAutosaveSite(marker), file, false), claProjectFile::SaveResult::Saved);
+    return file;
+  }
+
+  QProcess* Start(const QStringList& arguments = {}) { return mSession.Launch(kProgram, arguments); }
+
+  std::optional<claX11Window> WaitForDocument(const QString& fileName, QProcess* program) {
+    const qint64 pid = program->processId();
+    return mSession.WaitForWindow([&](const claX11Window& w) { return IsDocumentWindowOf(w, fileName, pid); }, kWindowMs);
+  }
+
+  // For a failure message: what is on the screen and what the program said.
+  std::string State(QProcess* program) {
+    const QString running = claXvfbSession::IsRunning(program)
+                                ? QStringLiteral("running")
+                                : QStringLiteral("ended, status %1%2")
+                                      .arg(program->exitCode())
+                                      .arg(program->exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
+    const QString state = claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\nprogram ") + running +
+                          QStringLiteral("\noutput: ") + QString::fromLocal8Bit(claXvfbSession::Output(program));
+    return state.toStdString();
+  }
+
+  void Screenshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
+  }
+
+  // Quits through the menu's shortcut in `window`, as a user would, and waits for the end.
+  void Quit(QProcess* program, const claX11Window& window) {
+    ASSERT_TRUE(mSession.Focus(window));
+    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << State(program);
+  }
+
+  claXvfbSession mSession;
+};
+
+TEST_F(ProgramOnDisplay, AFileNamedAtTheStartOpensInAWindowTitledWithItsName) {
+  const QString file = SaveSite(QStringLiteral("site.svp"));
+  QProcess* program = Start({file});
+  const auto window = WaitForDocument(QStringLiteral("site.svp"), program);
+  ASSERT_TRUE(window) << State(program);
+  EXPECT_EQ(window->wmClass, QStringLiteral("Solvanto"));
+  Screenshot(QStringLiteral("opened-at-start"));
+  // The document stands in for the start window, which never shows.
+  std::vector<claX11Window> windows = mSession.Windows();
+  for (const claX11Window& w : windows) EXPECT_FALSE(IsStartWindow(w, program->processId())) << State(program);
+  EXPECT_TRUE(claXvfbSession::IsRunning(program)) << State(program);
+}
+
+TEST_F(ProgramOnDisplay, ASecondStartHandsItsFileToTheRunningProgramAndEnds) {
+  const QString site = SaveSite(QStringLiteral("site.svp"));
+  const QString other = SaveSite(QStringLiteral("other.svp"));
+  QProcess* first = Start({site});
+  ASSERT_TRUE(WaitForDocument(QStringLiteral("site.svp"), first)) << State(first);
+
+  QProcess* second = Start({other});
+  const qint64 secondPid = second->processId();
+  EXPECT_EQ(claXvfbSession::WaitForExit(second, kExitMs), 0) << claXvfbSession::Output(second).toStdString();
+  // The running program opens it, in a window of its own; the first file's stays.
+  const auto window = WaitForDocument(QStringLiteral("other.svp"), first);
+  ASSERT_TRUE(window) << State(first);
+  std::vector<claX11Window> windows = mSession.Windows();
+  EXPECT_TRUE(WindowsOf(windows, secondPid).empty()) << State(first);
+  int documents = 0;
+  for (const claX11Window& w : WindowsOf(windows, first->processId()))
+    if (IsDocumentWindowOf(w, QStringLiteral("site.svp"), first->processId()) ||
+        IsDocumentWindowOf(w, QStringLiteral("other.svp"), first->processId()))
+      ++documents;
+  EXPECT_EQ(documents, 2) << State(first);
+  EXPECT_TRUE(claXvfbSession::IsRunning(first)) << State(first);
+}
+
+// A file that is no project of ours, or one this version cannot read, named at the start.
+struct BadFile {
+  const char* name;
+  // Makes the file's bytes from a valid project file's.
+  QByteArray (*damage)(const QByteArray& valid);
+};
+
+const BadFile kBadFiles[] = {
+    // The header reads, the body ends half-way: the load job fails after the window was made.
+    {"truncated", [](const QByteArray& valid) { return valid.left(valid.size() / 2); }},
+    {"foreign", [](const QByteArray&) { return QByteArray("<html><body>no project</body></html>\n"); }},
+    {"newer",
+     [](const QByteArray& valid) {
+       // The format version follows the header text (a Pascal string); big-endian.
+       QByteArray bytes = valid;
+       const int at = 1 + int(quint8(bytes.at(0)));
+       const qint32 newer = claProjectFile::kFormatVersion + 1;
+       for (int i = 0; i < 4; ++i) bytes[at + i] = char((newer >> (8 * (3 - i))) & 0xff);
+       return bytes;
+     }},
+};
+
+void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
+
+class ProgramOnDisplayBadFile : public ProgramOnDisplay, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
+  const QString valid = SaveSite(QStringLiteral("valid.svp"));
+  QFile source(valid);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QString file = mSession.FilePath(QStringLiteral("bad.svp"));
+  QFile bad(file);
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(GetParam().damage(source.readAll()));
+  bad.close();
+
+  QProcess* program = Start({file});
+  const qint64 pid = program->processId();
+  std::vector<claX11Window> windows;
+  ASSERT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (w.pid == pid && w.IsDialog()) return true;
+        return false;
+      },
+      kWindowMs, &windows))
+      << State(program);
+  Screenshot(QStringLiteral("bad-file-") + QString::fromLatin1(GetParam().name));
+  int messages = 0;
+  std::optional<claX11Window> message;
+  for (const claX11Window& w : WindowsOf(windows, pid)) {
+    EXPECT_FALSE(w.name.startsWith(QStringLiteral("bad.svp"))) << "a half-open window\n" << State(program);
+    if (w.IsDialog()) {
+      ++messages;
+      message = w;
+    }
+  }
+  EXPECT_EQ(messages, 1) << State(program);
+  EXPECT_EQ(message->name, QStringLiteral("Solvanto"));
+
+  // Read and dismissed, the message leaves the start window: the program never runs on without a
+  // window, and nothing opened for the file.
+  const quint64 messageId = message->id;
+  ASSERT_TRUE(mSession.PressUntil(
+      *message, QStringLiteral("Return"),
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (w.id == messageId) return false;
+        return true;
+      },
+      kWindowMs))
+      << State(program);
+  ASSERT_TRUE(mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs))
+      << State(program);
+  // A second message would come right after the first: a short look finds none.
+  QThread::msleep(700);
+  for (const claX11Window& w : WindowsOf(mSession.Windows(), pid)) {
+    EXPECT_FALSE(w.IsDialog()) << "a second message\n" << State(program);
+    EXPECT_FALSE(w.name.startsWith(QStringLiteral("bad.svp"))) << State(program);
+  }
+  EXPECT_TRUE(claXvfbSession::IsRunning(program)) << State(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProgramOnDisplayBadFile, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramOnDisplay, OpenRecentOutlivesARestartAndDropsFilesDeletedMeanwhile) {
+  const QString one = SaveSite(QStringLiteral("one.svp"));
+  const QString two = SaveSite(QStringLiteral("two.svp"));
+  QProcess* first = Start({one, two});
+  ASSERT_TRUE(WaitForDocument(QStringLiteral("one.svp"), first)) << State(first);
+  const auto window = WaitForDocument(QStringLiteral("two.svp"), first);
+  ASSERT_TRUE(window) << State(first);
+  Quit(first, *window);
+
+  const QString store = QDir(mSession.ConfigHome()).filePath(QStringLiteral("Solvanto/Recent Documents.json"));
+  auto recent = [&store] {
+    QFile f(store);
+    if (!f.open(QIODevice::ReadOnly)) return QStringList();
+    QStringList files;
+    for (const QJsonValue& url : QJsonDocument::fromJson(f.readAll()).array()) files << QUrl(url.toString()).toLocalFile();
+    return files;
+  };
+  const QStringList before = recent();
+  ASSERT_EQ(before.size(), 2) << before.join(u' ').toStdString();
+  EXPECT_TRUE(before.contains(one) && before.contains(two)) << before.join(u' ').toStdString();
+
+  // The newest entry goes: the menu's first entry must then be the other file.
+  const QString gone = before.first();
+  const QString kept = before.last();
+  ASSERT_TRUE(QFile::remove(gone));
+  QProcess* next = Start();
+  const qint64 pid = next->processId();
+  const auto start = mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs);
+  ASSERT_TRUE(start) << State(next);
+  EXPECT_EQ(recent(), QStringList{kept}) << "the start-up rewrites the list without the deleted file";
+
+  // File > Open Recent > first entry: the kept file opens. Had the deleted file stayed in the
+  // menu, it would be that entry, and a message would come instead.
+  const auto menusOpen = [&](size_t count) {
+    return mSession.WaitForWindows(
+        [&](const std::vector<claX11Window>& all) {
+          size_t menus = 0;
+          for (const claX11Window& w : all) menus += w.pid == pid && w.IsMenu();
+          return menus == count;
+        },
+        kWindowMs);
+  };
+  ASSERT_TRUE(mSession.Focus(*start));
+  ASSERT_TRUE(mSession.Click(*start, 20, 10));  // "File" on the menu bar
+  ASSERT_TRUE(menusOpen(1)) << State(next);
+  for (const char* key : {"Down", "Down", "Down", "Right"}) ASSERT_TRUE(mSession.Key(QString::fromLatin1(key)));
+  ASSERT_TRUE(menusOpen(2)) << "Open Recent did not open\n" << State(next);
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  const QString keptName = QFileInfo(kept).fileName();
+  ASSERT_TRUE(WaitForDocument(keptName, next)) << State(next);
+  for (const claX11Window& w : WindowsOf(mSession.Windows(), pid)) EXPECT_FALSE(w.IsDialog()) << State(next);
+}
+
+TEST_F(ProgramOnDisplay, CtrlNOpensANewDocumentWindow) {
+  QProcess* program = Start();
+  const qint64 pid = program->processId();
+  const auto start = mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs);
+  ASSERT_TRUE(start) << State(program);
+  ASSERT_TRUE(mSession.Focus(*start));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+n")));
+  const auto untitled1 = [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("Untitled 1"), pid); };
+  const auto document = mSession.WaitForWindow(untitled1, kWindowMs);
+  ASSERT_TRUE(document) << State(program);
+  // The start window goes once a document window is there.
+  std::vector<claX11Window> windows;
+  EXPECT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (IsStartWindow(w, pid)) return false;
+        return true;
+      },
+      kWindowMs, &windows))
+      << State(program);
+
+  // In a document window the same key makes the next one.
+  ASSERT_TRUE(mSession.Focus(*document));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(mSession.WaitForWindow(
+      [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("Untitled 2"), pid); }, kWindowMs))
+      << State(program);
+  Screenshot(QStringLiteral("ctrl-n"));
+  int documents = 0;
+  for (const claX11Window& w : WindowsOf(mSession.Windows(), pid))
+    if (!w.IsDialog() && w.name.startsWith(QStringLiteral("Untitled "))) ++documents;
+  EXPECT_EQ(documents, 2) << State(program);
+}
+
+// Pages enough that a build of the site takes seconds: folders of five pages below the start
+// page, each page an area with boxes and a photo at a size of its own, which the build scales the
+// project's one large picture to.
+QString SaveBigSite(const QString& file, int pages) {
+  claProject project;
+  QImage photo(2400, 1600, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+    for (int x = 0; x < photo.width(); ++x) line[x] = qRgb((x * 7 + y) & 255, (y * 5 + (x ^ y)) & 255, (x + y * 3) & 255);
+  }
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  photo.save(&buffer, "JPEG", 85);
+  const qint64 photoId = project.Media().InsertMedia(jpeg, QStringLiteral("photo.jpg"), photo, QString());
+
+  claPage* start = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), true);
+  const qint64 startId = start->Dyn().GetInt(u"Id");
+  qint64 folder = 0;
+  for (int n = 0; n < pages; ++n) {
+    claPage* page = start;
+    if (n > 0 && n % 5 == 1) {
+      page = claSiteFixtures::AddPage(project, startId, QStringLiteral("folder_%1").arg(n),
+                                      QStringLiteral("Folder %1").arg(n), true);
+      folder = page->Dyn().GetInt(u"Id");
+    } else if (n > 0) {
+      page = claSiteFixtures::AddPage(project, folder, QStringLiteral("page_%1").arg(n), QStringLiteral("Page %1").arg(n));
+    }
+    claPageArea* area = claSiteFixtures::AddArea(project, *page, 1000, 900);
+    for (int i = 0; i < 4; ++i)
+      claSiteFixtures::AddItem(project, *area, 0, 20 + 240 * i, 20, 220, 80, claColor(60 * i, 100, 200 - 40 * i));
+    claDynamicVariables& picture =
+        claShapeFixture::Add(project, *area, QStringLiteral("Picture"), 20, 120, 400 + n % 500, 300 + n % 300)->Dyn();
+    picture.Assign(u"FileId", photoId);
+    picture.Assign(u"HasPicture", true);
+    picture.Assign(u"OrginalWidth", qint64(photo.width()));
+    picture.Assign(u"OrginalHeight", qint64(photo.height()));
+  }
+  return claProjectFile::Save(project, file, false) == claProjectFile::SaveResult::Saved ? file : QString();
+}
+
+// A window of the program's whose title shows `fileName`, in `windows`.
+bool HasDocumentWindow(const std::vector<claX11Window>& windows, quint64 id, const QString& fileName) {
+  for (const claX11Window& w : windows)
+    if (w.id == id && !w.IsDialog() && w.name.startsWith(fileName)) return true;
+  return false;
+}
+
+TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindowTakesInput) {
+  // Some seconds of building here; the checks below need a small part of that. SOLVANTO_BIG_PAGES
+  // sets another number of pages.
+  const int pages = qEnvironmentVariableIsSet("SOLVANTO_BIG_PAGES") ? qEnvironmentVariableIntValue("SOLVANTO_BIG_PAGES") : 600;
+  const QString big = SaveBigSite(mSession.FilePath(QStringLiteral("big.svp")), pages);
+  ASSERT_FALSE(big.isEmpty());
+  const QString small = SaveSite(QStringLiteral("small.svp"));
+  QProcess* program = Start({big, small});
+  const qint64 pid = program->processId();
+  const auto bigWindow = WaitForDocument(QStringLiteral("big.svp"), program);
+  ASSERT_TRUE(bigWindow) << State(program);
+  ASSERT_TRUE(WaitForDocument(QStringLiteral("small.svp"), program)) << State(program);
+
+  // View > Preview builds the whole site under a sheet over its window. (Showing the preview may
+  // give the window a new X window: it is found by its title each time.)
+  ASSERT_TRUE(mSession.Focus(*bigWindow));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+b")));
+  const auto dialogOver = [pid](const std::vector<claX11Window>& all, const QString& fileName) -> const claX11Window* {
+    for (const claX11Window& w : all)
+      if (w.pid == pid && w.IsDialog() && w.transientFor && HasDocumentWindow(all, w.transientFor, fileName)) return &w;
+    return nullptr;
+  };
+  std::vector<claX11Window> windows;
+  ASSERT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) { return dialogOver(all, QStringLiteral("big.svp")) != nullptr; },
+      kWindowMs, &windows))
+      << State(program);
+  const quint64 sheet = dialogOver(windows, QStringLiteral("big.svp"))->id;
+
+  // The other window answers its keys meanwhile: File > Save As opens its dialog over it.
+  std::optional<claX11Window> smallWindow;
+  for (const claX11Window& w : windows)
+    if (IsDocumentWindowOf(w, QStringLiteral("small.svp"), pid)) smallWindow = w;
+  ASSERT_TRUE(smallWindow) << State(program);
+  ASSERT_TRUE(mSession.Focus(*smallWindow));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+shift+s")));
+  ASSERT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) { return dialogOver(all, QStringLiteral("small.svp")) != nullptr; },
+      kWindowMs, &windows))
+      << State(program);
+  Screenshot(QStringLiteral("input-beside-a-build"));
+  const claX11Window saveAs = *dialogOver(windows, QStringLiteral("small.svp"));
+  bool building = false;
+  for (const claX11Window& w : windows) building |= w.id == sheet;
+  EXPECT_TRUE(building) << "the build ended before the other window was tried; make the site bigger\n" << State(program);
+
+  ASSERT_TRUE(mSession.Focus(saveAs));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Escape")));
+  // The build goes on to its end and shows its page; nothing was saved.
+  EXPECT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (w.pid == pid && w.IsDialog()) return false;
+        for (const claX11Window& w : all)
+          if (IsDocumentWindowOf(w, QStringLiteral("big.svp - Home"), pid)) return true;
+        return false;
+      },
+      45000, &windows))
+      << State(program);
+  EXPECT_EQ(QDir(mSession.FilePath(QString())).entryList(QDir::Files), QStringList({"big.svp", "small.svp"}));
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+#include "claXvfbSession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kServerStartMs = 15000;
+constexpr int kPollMs = 50;
+
+QString Unquote(QString value) {
+  value = value.trimmed();
+  if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.mid(1, value.size() - 2);
+  return value.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+}
+
+// A program that ignores SIGTERM (or hangs in its quit) still ends: a test must not leave it on
+// the machine.
+void End(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(3000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+}
+
+}  // namespace
+
+QStringList claXvfbSession::RequiredTools() {
+  return {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop")};
+}
+
+QStringList claXvfbSession::MissingTools(const QStringList& tools) {
+  QStringList missing;
+  for (const QString& tool : tools)
+    if (QStandardPaths::findExecutable(tool).isEmpty()) missing << tool;
+  return missing;
+}
+
+claXvfbSession::claXvfbSession(QSize screen) : mScreen(screen) {
+  const QDir root(mDir.path());
+  for (const char* folder : {"home", "config", "data", "runtime", "tmp", "files"}) root.mkpath(QString::fromLatin1(folder));
+  // The runtime folder holds the program's lock and socket; the XDG rules ask for user-only.
+  QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+claXvfbSession::~claXvfbSession() {
+  // Newest first: a later start may be talking to an earlier one.
+  for (auto it = mPrograms.rbegin(); it != mPrograms.rend(); ++it) End(**it);
+  mPrograms.clear();
+  if (mServer) End(*mServer);
+}
+
+QString claXvfbSession::Home() const { return QDir(mDir.path()).filePath(QStringLiteral("home")); }
+QString claXvfbSession::ConfigHome() const { return QDir(mDir.path()).filePath(QStringLiteral("config")); }
+QString claXvfbSession::DataHome() const { return QDir(mDir.path()).filePath(QStringLiteral("data")); }
+QString claXvfbSession::RuntimeDir() const { return QDir(mDir.path()).filePath(QStringLiteral("runtime")); }
+QString claXvfbSession::FilePath(const QString& name) const {
+  return QDir(QDir(mDir.path()).filePath(QStringLiteral("files"))).filePath(name);
+}
+
+bool claXvfbSession::Start(QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!mDir.isValid()) return fail(QStringLiteral("no temporary folder: ") + mDir.errorString());
+  const QStringList missing = MissingTools();
+  if (!missing.isEmpty()) return fail(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing"));
+  // A number of its own, drawn at random. Xvfb's own choice (-displayfd alone) is the lowest free
+  // number, the one a session of a test running beside has just left, and programs started on
+  // it then at times could not connect. -displayfd writes the number once the server takes
+  // connections; -noreset keeps it from starting over whenever its last client leaves.
+  QString why;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int number = QRandomGenerator::global()->bounded(1000, 30000);
+    if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) continue;
+    mServer = std::make_unique<QProcess>();
+    mServer->start(QStringLiteral("Xvfb"),
+                   {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                    QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(mScreen.width()).arg(mScreen.height()), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+    if (!mServer->waitForStarted(kServerStartMs)) return fail(QStringLiteral("Xvfb did not start"));
+    QDeadlineTimer deadline(kServerStartMs);
+    QByteArray written;
+    while (!written.endsWith('\n') && !deadline.hasExpired() && mServer->state() != QProcess::NotRunning) {
+      mServer->waitForReadyRead(kPollMs);
+      written += mServer->readAllStandardOutput();
+    }
+    if (written.trimmed() == QByteArray::number(number)) {
+      mDisplay = QStringLiteral(":%1").arg(number);
+      return true;
+    }
+    // Taken meanwhile, or the server failed: the next number.
+    why = QString::fromLocal8Bit(mServer->readAllStandardError()).trimmed();
+    End(*mServer);
+    mServer.reset();
+  }
+  return fail(QStringLiteral("Xvfb found no free display: ") + why);
+}
+
+QProcessEnvironment claXvfbSession::Environment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), mDisplay);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("HOME"), Home());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome());
+  env.insert(QStringLiteral("XDG_DATA_HOME"), DataHome());
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(mDir.path()).filePath(QStringLiteral("home/.cache")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeDir());
+  env.insert(QStringLiteral("TMPDIR"), QDir(mDir.path()).filePath(QStringLiteral("tmp")));
+  // The display is ours alone; a cookie file of the caller's would only be sent along.
+  env.remove(QStringLiteral("XAUTHORITY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.remove(QStringLiteral("SESSION_MANAGER"));
+  // A bus address that leads nowhere: without one, the bus library would start a bus of its own
+  // for the display; with the caller's, the programs would meet the user's desktop services.
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+             QStringLiteral("unix:path=") + QDir(mDir.path()).filePath(QStringLiteral("no-bus")));
+  env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+  return env;
+}
+
+QProcess* claXvfbSession::Launch(const QString& program, const QStringList& arguments) {
+  auto process = std::make_unique<QProcess>();
+  process->setProcessEnvironment(Environment());
+  // Into a file, not a pipe: the test waits without an event loop, and a program whose pipe
+  // nobody empties stops at its next write once the pipe is full.
+  const QString log = QDir(mDir.path()).filePath(QStringLiteral("output-%1.log").arg(mPrograms.size()));
+  process->setProperty("claXvfbLog", log);
+  process->setProcessChannelMode(QProcess::MergedChannels);
+  process->setStandardOutputFile(log);
+  process->setWorkingDirectory(QDir(mDir.path()).filePath(QStringLiteral("files")));
+  process->start(program, arguments);
+  process->waitForStarted(10000);
+  mPrograms.push_back(std::move(process));
+  return mPrograms.back().get();
+}
+
+int claXvfbSession::WaitForExit(QProcess* process, int ms) {
+  if (process->state() != QProcess::NotRunning && !process->waitForFinished(ms)) return -1;
+  return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+}
+
+bool claXvfbSession::IsRunning(QProcess* process) {
+  if (process->state() == QProcess::NotRunning) return false;
+  return !process->waitForFinished(0);
+}
+
+QByteArray claXvfbSession::Output(QProcess* process) {
+  QFile log(process->property("claXvfbLog").toString());
+  return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+claXvfbSession::Ran claXvfbSession::Run(const QString& program, const QStringList& arguments, int ms) const {
+  QProcess process;
+  process.setProcessEnvironment(Environment());
+  process.start(program, arguments);
+  Ran ran;
+  if (!process.waitForStarted(ms)) return ran;
+  if (!process.waitForFinished(ms)) {
+    process.kill();
+    process.waitForFinished(3000);
+    return ran;
+  }
+  ran.out = process.readAllStandardOutput();
+  ran.err = process.readAllStandardError();
+  if (process.exitStatus() == QProcess::NormalExit) ran.status = process.exitCode();
+  return ran;
+}
+
+std::vector<claX11Window> claXvfbSession::Windows() const {
+  std::vector<claX11Window> windows;
+  // The root's children only: without a window manager, the programs' windows sit there
+  // undecorated; deeper ones are parts of a window.
+  const Ran search = Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--maxdepth"), QStringLiteral("1"),
+                                                     QStringLiteral("--name"), QString()});
+  for (const QByteArray& line : search.out.split('\n')) {
+    bool ok = false;
+    const quint64 id = line.trimmed().toULongLong(&ok);
+    if (!ok) continue;
+    const Ran props = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("-notype"),
+                                                    QStringLiteral("_NET_WM_NAME"), QStringLiteral("WM_NAME"),
+                                                    QStringLiteral("_NET_WM_PID"), QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                                                    QStringLiteral("WM_CLASS"), QStringLiteral("WM_TRANSIENT_FOR")});
+    // A window that went between the search and here is not listed.
+    if (props.status != 0) continue;
+    claX11Window window;
+    window.id = id;
+    QString wmName;
+    // "NAME = value", or for some kinds "NAME: value"; a property the window lacks says so
+    // unquoted ("NAME:  not found.").
+    static const QRegularExpression property(QStringLiteral("^([A-Z_]+)(?: = |: )(.*)$"));
+    for (const QString& entry : QString::fromUtf8(props.out).split(u'\n')) {
+      const QRegularExpressionMatch match = property.match(entry);
+      if (!match.hasMatch()) continue;
+      const QString key = match.captured(1);
+      const QString value = match.captured(2).trimmed();
+      if (value == QLatin1String("not found.") || value.startsWith(QLatin1String("no such atom"))) continue;
+      if (key == QLatin1String("_NET_WM_NAME")) {
+        window.name = Unquote(value);
+      } else if (key == QLatin1String("WM_NAME")) {
+        wmName = Unquote(value);
+      } else if (key == QLatin1String("_NET_WM_PID")) {
+        window.pid = value.trimmed().toLongLong();
+      } else if (key == QLatin1String("_NET_WM_WINDOW_TYPE")) {
+        for (const QString& type : value.split(u',', Qt::SkipEmptyParts))
+          window.types << type.trimmed().remove(QStringLiteral("_NET_WM_WINDOW_TYPE_"));
+      } else if (key == QLatin1String("WM_CLASS")) {
+        window.wmClass = Unquote(value.section(u',', 1));
+      } else if (key == QLatin1String("WM_TRANSIENT_FOR")) {
+        const QRegularExpressionMatch hex = QRegularExpression(QStringLiteral("0x([0-9a-fA-F]+)")).match(value);
+        if (hex.hasMatch()) window.transientFor = hex.captured(1).toULongLong(nullptr, 16);
+      }
+    }
+    if (window.name.isEmpty()) window.name = wmName;
+    windows.push_back(std::move(window));
+  }
+  return windows;
+}
+
+bool claXvfbSession::WaitForWindows(const std::function<bool(const std::vector<claX11Window>&)>& done, int ms,
+                                    std::vector<claX11Window>* last) const {
+  QDeadlineTimer deadline(ms);
+  for (;;) {
+    std::vector<claX11Window> windows = Windows();
+    const bool met = done(windows);
+    if (last) *last = std::move(windows);
+    if (met) return true;
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(kPollMs);
+  }
+}
+
+std::optional<claX11Window> claXvfbSession::WaitForWindow(const std::function<bool(const claX11Window&)>& match,
+                                                          int ms) const {
+  std::optional<claX11Window> found;
+  WaitForWindows(
+      [&](const std::vector<claX11Window>& windows) {
+        for (const claX11Window& window : windows)
+          if (match(window)) {
+            found = window;
+            return true;
+          }
+        return false;
+      },
+      ms);
+  return found;
+}
+
+bool claXvfbSession::Focus(const claX11Window& window) const {
+  // The pointer goes there too: with no window manager the focus may follow it.
+  const QString id = QString::number(window.id);
+  return Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                                         QStringLiteral("20"), QStringLiteral("20")})
+                 .status == 0 &&
+         Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}).status == 0;
+}
+
+bool claXvfbSession::Key(const QString& keys) const {
+  return Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}).status == 0;
+}
+
+bool claXvfbSession::PressUntil(const claX11Window& window, const QString& keys,
+                                const std::function<bool(const std::vector<claX11Window>&)>& done, int ms,
+                                int retryMs) const {
+  QDeadlineTimer deadline(ms);
+  for (;;) {
+    if (!Focus(window) || !Key(keys)) return false;
+    if (WaitForWindows(done, int(std::min<qint64>(retryMs, std::max<qint64>(deadline.remainingTime(), 0))))) return true;
+    if (deadline.hasExpired()) return false;
+  }
+}
+
+bool claXvfbSession::Type(const QString& text) const {
+  return Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text})
+             .status == 0;
+}
+
+bool claXvfbSession::Click(const claX11Window& window, int x, int y) const {
+  return Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                         QString::number(window.id), QString::number(x), QString::number(y),
+                                         QStringLiteral("click"), QStringLiteral("1")})
+             .status == 0;
+}
+
+bool claXvfbSession::Screenshot(const QString& pngFile) const {
+  return Run(QStringLiteral("import"),
+             {QStringLiteral("-display"), mDisplay, QStringLiteral("-window"), QStringLiteral("root"), pngFile}, 30000)
+             .status == 0;
+}
+
+QString claXvfbSession::Describe(const std::vector<claX11Window>& windows) {
+  QStringList lines;
+  for (const claX11Window& w : windows)
+    lines << QStringLiteral("%1 \"%2\" pid %3 %4 class %5%6")
+                 .arg(w.id)
+                 .arg(w.name)
+                 .arg(w.pid)
+                 .arg(w.types.join(u'|'), w.wmClass,
+                      w.transientFor ? QStringLiteral(" for %1").arg(w.transientFor) : QString());
+  return lines.isEmpty() ? QStringLiteral("(no windows)") : lines.join(u'\n');
+}
