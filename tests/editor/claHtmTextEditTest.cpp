@@ -102,6 +102,24 @@ class HtmTextEditTest : public TextItemTest {
     if (!probe.SetStyledText(runs)) return QStringLiteral("<unreadable>");
     return probe.GetStyledText(0, 0);
   }
+
+  // "Hello wide world" in an item whose text comes from its store, as a loaded project's does,
+  // edited over the bridge as the panel would: "world" made bold, then "Hello" given `link`.
+  void BoldAWordAndLinkAnother(const QString& link) {
+    item = AddItem(11, QStringLiteral("Hello wide world") + Fields());
+    item->DrawContentWidth = 400;
+    item->DrawContentHeight = 200;
+    item->Initialize();
+    Open(QString());
+    view->CallPage(QStringLiteral("selectCharacters"), {11, 16});
+    view->Sel().Assign(u"StyleEnabled", true);
+    view->Sel().Assign(u"Bold", true);
+    view->UpdateSelFont({QStringLiteral("Style")});
+    view->CallPage(QStringLiteral("selectCharacters"), {0, 5});
+    view->Sel().Assign(u"HasLink", true);
+    view->Sel().Assign(u"Link", link);
+    view->UpdateSelFont({QStringLiteral("Link")});
+  }
 };
 
 }  // namespace
@@ -143,21 +161,8 @@ TEST_F(HtmTextEditTest, TheRichTextFixturesPassThroughUnedited) {
 }
 
 TEST_F(HtmTextEditTest, AScriptedBoldAndLinkReachTheStyledText) {
-  // An item whose text comes from its store, as a loaded project's does.
-  item = AddItem(11, QStringLiteral("Hello wide world") + Fields());
-  item->DrawContentWidth = 400;
-  item->DrawContentHeight = 200;
-  item->Initialize();
-  Open(QString());
-  view->CallPage(QStringLiteral("selectCharacters"), {11, 16});
-  view->Sel().Assign(u"StyleEnabled", true);
-  view->Sel().Assign(u"Bold", true);
-  view->UpdateSelFont({QStringLiteral("Style")});
-  view->CallPage(QStringLiteral("selectCharacters"), {0, 5});
   const QString link = QStringLiteral("3\t1\thttps://example.com/a|b");
-  view->Sel().Assign(u"HasLink", true);
-  view->Sel().Assign(u"Link", link);
-  view->UpdateSelFont({QStringLiteral("Link")});
+  BoldAWordAndLinkAnother(link);
 
   claDynamicVariables owner;
   claStyledText edited(&owner, &project);
@@ -394,19 +399,7 @@ TEST_F(HtmTextEditTest, LinksFromThePageAreTakenOnlyInAFormTheLinkDialogCouldHav
 }
 
 TEST_F(HtmTextEditTest, AScriptedEditIsPaintedAsTheSameRunsBuiltDirectly) {
-  item = AddItem(11, QStringLiteral("Hello wide world") + Fields());
-  item->DrawContentWidth = 400;
-  item->DrawContentHeight = 200;
-  item->Initialize();
-  Open(QString());
-  view->CallPage(QStringLiteral("selectCharacters"), {11, 16});
-  view->Sel().Assign(u"StyleEnabled", true);
-  view->Sel().Assign(u"Bold", true);
-  view->UpdateSelFont({QStringLiteral("Style")});
-  view->CallPage(QStringLiteral("selectCharacters"), {0, 5});
-  view->Sel().Assign(u"HasLink", true);
-  view->Sel().Assign(u"Link", QStringLiteral("3\t1\thttps://example.com/a"));
-  view->UpdateSelFont({QStringLiteral("Link")});
+  BoldAWordAndLinkAnother(QStringLiteral("3\t1\thttps://example.com/a"));
   QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
   view->CallGetHtml(true);
   ASSERT_TRUE(arrived.wait(kPageWait));
