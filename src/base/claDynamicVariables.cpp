@@ -158,12 +158,11 @@ QString claDynamicVariables::OverrideKey(qint64 set, QStringView key) {
 namespace {
 std::atomic<quint64> gTreeKeyWrites{0};
 
-// Counts a write of a key the page tree is made of, for claTreeKeyWrites.
-void NoteWrite(bool tree) {
-  if (tree) gTreeKeyWrites.fetch_add(1, std::memory_order_relaxed);
-}
-
 }  // namespace
+
+void claDynamicVariables::NoteWrite(bool tree) {
+  if (tree) mTreeStamp = gTreeKeyWrites.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwner(owner) {}
 
@@ -480,7 +479,7 @@ std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJ
     copy->RebuildIndex(SlotsFor(n));
   copy->mDesignValueCritical = mDesignValueCritical;
   copy->mGeneration = quint64(n);
-  for (const Entry& e : copy->mEntries) NoteWrite(e.key->tree);
+  for (const Entry& e : copy->mEntries) copy->NoteWrite(e.key->tree);
   // The copy's owner registers the same keys in the same order next, nearly always.
   copy->mReplayed = kConfirmFirst;
   return copy;

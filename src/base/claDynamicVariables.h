@@ -105,6 +105,12 @@ class claDynamicVariables {
   bool Modified() const { return mModified; }
   // Changes with every write to the store, so that a reader can keep what it derived from it.
   quint64 Generation() const { return mGeneration; }
+  // The number the last write of a page tree key ("Id", "Parent", "HasSubPages", or the whole
+  // store) got from the run-wide count of such writes (claTreeKeyWrites); 0 while the store
+  // wrote none, and so holds none of them. No two writes get the same number, so what a reader
+  // read of those keys still holds while the stamp is the same, also for a store made later at a
+  // freed one's address.
+  quint64 TreeStamp() const { return mTreeStamp; }
   void SetModified(bool modified) { mModified = modified; }
   bool HasDesignValue(QStringView key) const;
   bool IsDesignValueCritical(QStringView key) const;
@@ -139,6 +145,8 @@ class claDynamicVariables {
   qsizetype Find(QStringView key) const;
   claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
   qsizetype FindName(const KeyName* name) const;
+  // Counts a write of a tree key (claTreeKeyWrites) and stamps the store with it.
+  void NoteWrite(bool tree);
   qsizetype Insert(const KeyName* name, claValue value);  // a key the store does not hold yet
   void RebuildIndex(size_t slots);
   void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);
@@ -166,6 +174,7 @@ class claDynamicVariables {
   qsizetype mReplayed = -1;
   bool mModified = false;
   quint64 mGeneration = 0;
+  quint64 mTreeStamp = 0;
 };
 
 // The defaults of one kind of owner (a page, an area, an item type), shared by all of its stores.

@@ -13,12 +13,13 @@ class claProject;
 // The tree lives only in the pages' "Id" and "Parent" keys, and the page list is changed in many
 // places (loading, the project list, undo). So the index is not told about changes: it checks
 // itself against the list whenever it is asked (Refresh). A page is trusted as long as the same
-// object sits at the same position and its store has not been written since (its generation);
+// object sits at the same position and its store has written no tree key since (its tree stamp);
 // only the pages that fail that are read again, and only when a tree key was written anywhere
 // since the last check (claTreeKeyWrites). Pages appended to the end of the list, or taken
 // from its end, change the index in place; any other change of the list, or of a page's id or
-// parent, rebuilds it. A check of a
-// site of thousands of pages thereby costs a pass over two arrays, not a read of every page.
+// parent, rebuilds it, taking over what it read of every page whose store kept its stamp. A check
+// or a rebuild of a site of thousands of pages thereby costs a pass over arrays, not a read of
+// every page.
 //
 // Main thread only, like the commands that use it: the builds never reach it.
 class claPageTree {
@@ -57,7 +58,7 @@ class claPageTree {
 
   std::vector<const claPage*> mPages{nullptr};
   std::vector<const void*> mStores{nullptr};
-  std::vector<quint64> mGenerations{0};
+  std::vector<quint64> mStamps{0};  // each page store's TreeStamp when it was read
   std::vector<qint64> mIds{0};
   std::vector<qint64> mParents{0};
   std::vector<char> mHasSubPages{0};
