@@ -20,6 +20,7 @@ class claAutosave;
 class QNetworkAccessManager;
 class winDocument;
 class claWindowsOneInstance;
+class claClipsFolders;
 
 // The application object: the program's host for everything below the windows, which reach it
 // through Host(); the application layer itself reaches it through App().
@@ -141,6 +142,10 @@ class claApplication : public QApplication, public claHost {
   // until the start-up set it.
   QString DesignsFolder() const { return mDesignsFolder; }
   void SetDesignsFolder(const QString& folder) { mDesignsFolder = folder; }
+  // The clip folders the start-up found in the installed clip packages, with their categories and
+  // the icon cache folder; null until the start-up searched them.
+  claClipsFolders* ClipsFolders() const { return mClipsFolders.get(); }
+  void SetClipsFolders(std::unique_ptr<claClipsFolders> folders);
 
   // --- The application's menu commands (claApplication_Menus.cpp).
   // Registers the commands that need no document on every menu bar: New, Open, Preferences, the
@@ -178,6 +183,7 @@ class claApplication : public QApplication, public claHost {
   bool mStarted = false;
   QStringList mFileToOpen;
   QString mDesignsFolder;
+  std::unique_ptr<claClipsFolders> mClipsFolders;
   bool mQuitting = false;
   qint64 mNewFileCounter = 0;
 

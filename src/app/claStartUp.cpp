@@ -6,6 +6,9 @@
 #include "claControlServices.h"
 #include "claException.h"
 #include "claFileOpenThread.h"
+#include "claClips.h"
+#include "claClipsFolders.h"
+#include "claFontList.h"
 #include "claMenuBar.h"
 #include "claOrphanPageRepair.h"
 #include "claFontUi.h"
@@ -119,6 +122,26 @@ Sequence Steps(claApplication& app) {
     claMenuBar::SetLanguageCode(app.Language());
     winDocument::BindApplicationItems = [](claMenuBar& bar) { BindApplicationItems(bar); };
   });
+  // Built before any window, so that no editor waits for it at its first text.
+  before("font catalogue", [&app] {
+    if (!claFontList::IsCollected()) claFontList::SetCurrent(claFontList::FromSystem());
+    app.AddToProtocol(QStringLiteral("Installed fonts collected: %1 names").arg(claFontList::Current()->Count()));
+  });
+  // Runs killed before their end left their temporary folders behind; this run's is made now, so
+  // that a failure is told at the start rather than at the first preview.
+  before("temporary folder", [&app] {
+    claHost::RemoveStaleTempFolders();
+    ReportTemporaryFolder(app, app.TempFolder());
+  });
+  before("designs folder", [&app] { SeedDesignsFolder(app); });
+  before("clip packages", [&app] {
+    auto folders = std::make_unique<claClipsFolders>(claClipsFolders::LoadPackageList(
+        app.DataFolder().absolutePath(), app.Preferences().PrefFolder));
+    // Alt held at the start skips the packages, as a damaged one could keep the program from starting.
+    const bool skip = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    folders->SearchClipsFolder(claClipsFolders::ClipPackageFolders(), skip);
+    app.SetClipsFolders(std::move(folders));
+  });
   before("settings", [&app] {
     SettingsLoaded() = false;
     claPreferences& preferences = app.Preferences();
@@ -127,12 +150,6 @@ Sequence Steps(claApplication& app) {
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
   });
-  before("designs folder", [&app] {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    app.SetDesignsFolder(QDir(data).filePath(app.GetAppName(false) + QStringLiteral("/Designs ") + app.LongVersion()));
-  });
-  // Runs killed before their end left their temporary folders behind.
-  before("temporary folders", [] { claHost::RemoveStaleTempFolders(); });
   before("autosave", [&app] {
     const claPreferences& preferences = app.Preferences();
     auto autosave = std::make_unique<claAutosave>(preferences.PrefFolder);
@@ -148,6 +165,7 @@ Sequence Steps(claApplication& app) {
     claRecentMenu::OpenDocument() = [&app](const QString& file) { app.ReadFile(file); };
     winDocument::AddToRecentMenu = [](const QString& file) { claRecentMenu::AddToRecentMenu(file); };
   });
+  before("protocol", [&app] { app.AddToProtocol(BuildLine()); });
   // The documents of a run that ended without a quit open again.
   after("autosaved documents", [&app] {
     if (app.Autosave()) app.Autosave()->LoadAutosaveWindows();
@@ -180,7 +198,47 @@ Sequence Steps(claApplication& app) {
     if (!loading && winDocument::DocumentWindows().isEmpty() && claWindowMenuWindow::OpenWindows().isEmpty())
       OpenMainWindow(app);
   });
+  // The clips come last: their icons load in the background while the program is in use.
+  after("clips", [&app] {
+    const claClipsFolders* folders = app.ClipsFolders();
+    if (!folders) return;
+    claClips& clips = claClips::Shared();
+    clips.IconsArrived = [] {
+      for (winDocument* window : winDocument::DocumentWindows()) window->update();
+    };
+    clips.LoadClips(folders->ClipsFolder(), folders->ClipsCacheFolder());
+  });
   return sequence;
+}
+
+bool ReportTemporaryFolder(claApplication& app, const QString& folder) {
+  if (!folder.isEmpty()) return true;
+  app.Error(Multilingual::GetString(QStringLiteral("AppTempFolderError"), QDir::tempPath()));
+  return false;
+}
+
+void SeedDesignsFolder(claApplication& app) {
+  const QString designs = claClipsFolders::DesignsFolder(app.LongVersion());
+  if (designs.isEmpty()) throw claIOException(QStringLiteral("No folder for the designs can be made."));
+  app.SetDesignsFolder(designs);
+  // Only the first start of a version fills it; later the user's changes stay.
+  if (QFileInfo::exists(designs)) return;
+  const QString shipped = app.DataFolder().filePath(QStringLiteral("Designs"));
+  if (QFileInfo(shipped).isDir())
+    claHost::CopyFile(shipped, designs, QString());
+  else if (!QDir().mkpath(designs))
+    throw claIOException(QStringLiteral("The designs folder \"%1\" cannot be made.").arg(designs));
+}
+
+QString BuildLine() {
+#if defined(__clang__)
+  const QString compiler = QStringLiteral("Clang " __clang_version__);
+#elif defined(__GNUC__)
+  const QString compiler = QStringLiteral("GCC " __VERSION__);
+#else
+  const QString compiler = QStringLiteral("an unknown compiler");
+#endif
+  return QStringLiteral("Built with %1 and Qt %2 (running on Qt %3)").arg(compiler, QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
 }
 
 QStringList RunSequence(claApplication& app, const Sequence& sequence) {

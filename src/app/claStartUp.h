@@ -33,6 +33,15 @@ Sequence Steps(claApplication& app);
 // that arrived while it ran. Answers the names of the failed steps.
 QStringList RunSequence(claApplication& app, const Sequence& sequence);
 
+// Tells the user, once, that the run's temporary folder (`folder`, as the host made it) could not
+// be made; the run goes on without it. Answers whether there is one.
+bool ReportTemporaryFolder(claApplication& app, const QString& folder);
+// Points the application to the designs folder of this version and, at the first start of the
+// version, fills it with the program's own designs (an empty folder when none ship).
+void SeedDesignsFolder(claApplication& app);
+// The line the protocol gets at every start: what the program was built with.
+QString BuildLine();
+
 // The program's first window when no document opens at start, with the menu bar (New and Open
 // act; File > Close closes it): a Window-menu window that stands in as the start window and
 // closes when a document window opens. It deletes itself when closed.
