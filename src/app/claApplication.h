@@ -157,6 +157,16 @@ class claApplication : public QApplication, public claHost {
   // `withSuffix`, in the user's browser. A missing, empty or other than http(s) address opens
   // nothing (a language file is outside input). Answers whether an address was opened.
   bool OpenHelpAddress(const QString& key, bool withSuffix);
+  // Opens `address` in the user's browser when it is an http(s) address with a host; anything
+  // else (empty, another scheme) opens nothing. Answers whether it was opened.
+  bool OpenWebAddress(const QString& address);
+  // A message box with the information `text` (the about text, a service that is not there);
+  // ShowInformation, when set, gets it instead (tests).
+  void Inform(const QString& text);
+  std::function<void(const QString& text)> ShowInformation;
+  // The address of the users' community site, which the German Help menu offers; a setting of the
+  // program, empty while there is none (the command then says so).
+  QString CommunityAddress;
   // The release notes of the interface language, with the build number filled in, written into
   // the run's temporary folder and opened; beeps when there are none.
   bool ShowReleaseNotes();
