@@ -565,9 +565,11 @@ int claProjectList::DropFiles(const QStringList& paths) {
   const QString projectFile = ProjectFile ? ProjectFile() : QString();
   qint64 last = 0;
   int made = 0;
+  // The names under the parent are read once for the whole drop; each new entry's joins them.
+  claProject::AliasNames names = mProject->GetAliasNames(parent);
   for (const QString& item : items) {
     // Outer blanks cannot survive as a file name on every server; they are dropped from the name.
-    const QString name = mProject->GetCorrectedAliasName(QFileInfo(item).fileName().trimmed(), parent);
+    const QString name = mProject->GetCorrectedAliasName(QFileInfo(item).fileName().trimmed(), names);
     if (name.isEmpty()) {
       Host().Beep();
       continue;
