@@ -77,7 +77,9 @@ void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder)
       Add(std::move(clip));
     }
   }
-  if (pending.empty() || mLoader.joinable()) return;
+  if (pending.empty()) return;
+  // A scan after an earlier one waits for the earlier icons first (the program scans once).
+  WaitForIcons();
   LoaderFinished = false;
   QPointer<QCoreApplication> app = QCoreApplication::instance();
   mLoader = std::thread([this, pending = std::move(pending), cacheFolder, app, alive = mAlive] {
