@@ -12,6 +12,7 @@
 #include "claFileOpenThread.h"
 #include "claPreferences.h"
 #include "claProjectFile.h"
+#include "claRecentMenu.h"
 #include "claStartUp.h"
 #include "claTestUserInterface.h"
 #include "claWindowMenuWindow.h"
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -284,4 +286,65 @@ TEST_F(StartUpSequence, ATemporaryFolderThatCannotBeMadeIsToldAndTheStartGoesOn)
   EXPECT_TRUE(TestUserInterface().Messages()[0].contains(
       Multilingual::GetString(QStringLiteral("AppTempFolderError"), nowhere)));
   ASSERT_FALSE(claWindowMenuWindow::OpenWindows().isEmpty());
+}
+
+// A newer, foreign or damaged file gives one message naming it and no window: a blank window it
+// was to be read into stays as blank as it was, and Open Recent changes only for a file read whole.
+TEST_F(StartUpSequence, AFileThatCannotBeReadLeavesTheBlankWindowAndOpenRecentAsTheyWere) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  App().SetStarted(true);
+  claRecentMenu::SetStore(home.filePath("recent.json"));
+  winDocument::AddToRecentMenu = [](const QString& file) { claRecentMenu::AddToRecentMenu(file); };
+  const QString good = Site("good.svp", "good");
+  const QByteArray bytes = ReadAll(good);
+  const int header = 1 + quint8(bytes.at(0));  // the header text, then the format version
+
+  auto write = [&](const char* name, const QByteArray& content) {
+    const QString path = home.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return path;
+  };
+  QByteArray newer = bytes;
+  newer.replace(header, 4, QByteArray(4, '\x7f'));  // a version far beyond ours, in either byte order
+  struct Case {
+    QString file;
+    QString message;  // what the one message holds
+  };
+  const Case cases[] = {
+      {write("newer.svp", newer), Multilingual::GetString(QStringLiteral("AppOpenHigerVersionError"), "newer.svp")},
+      {write("foreign.svp", "GIF89a not a project at all"), QStringLiteral("foreign.svp")},
+      {write("damaged.svp", bytes.left(header + 4 + 12)), QStringLiteral("damaged.svp")},
+  };
+
+  winDocument* blank = App().NewFile();
+  ASSERT_NE(blank, nullptr);
+  ASSERT_TRUE(blank->BlankWindow);
+  const size_t blankPages = blank->Project()->Page.size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    TestUserInterface().Clear();
+    winDocument* window = App().ReadFile(c.file);
+    if (window) {
+      EXPECT_EQ(window, blank) << "read into the blank window";
+      ASSERT_TRUE(WaitUntil([&] { return window->PerformThread && window->PerformThread->IsFinished(); }));
+    }
+    ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+    EXPECT_TRUE(TestUserInterface().Messages()[0].contains(c.message)) << qPrintable(TestUserInterface().Messages()[0]);
+    EXPECT_EQ(winDocument::DocumentWindows(), QList<winDocument*>{blank});
+    EXPECT_TRUE(blank->File.isEmpty());
+    EXPECT_TRUE(blank->BlankWindow);
+    EXPECT_EQ(blank->Project()->Page.size(), blankPages);
+    EXPECT_TRUE(claRecentMenu::RecentDocumentURLs().isEmpty());
+  }
+  // The good file goes into the blank window and onto the list.
+  winDocument* window = App().ReadFile(good);
+  EXPECT_EQ(window, blank);
+  ASSERT_TRUE(WaitUntil([&] { return blank->File == good; }));
+  EXPECT_EQ(claRecentMenu::RecentDocumentURLs(), QStringList{QUrl::fromLocalFile(good).toString(QUrl::FullyEncoded)});
+  winDocument::AddToRecentMenu = nullptr;
+  claRecentMenu::SetStore(QString());
 }

@@ -77,6 +77,8 @@ TEST(StartUp, AMissingFileOnTheCommandLineIsToldOnceByName) {
   env.insert("XDG_CONFIG_HOME", home.filePath("config"));
   env.insert("XDG_DATA_HOME", home.filePath("data"));
   env.insert("XDG_RUNTIME_DIR", home.path());
+  // Killed below: the temporary folder it leaves is the test's, not the system's.
+  env.insert("TMPDIR", home.path());
   QProcess process;
   process.setProcessEnvironment(env);
   const QString missing = home.filePath("no such site.svp");

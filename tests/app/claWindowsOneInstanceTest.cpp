@@ -105,6 +105,8 @@ TEST(WindowsOneInstance, ASecondProgramHandsItsFileOverAndEnds) {
   env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
   env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
   env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")));
+  // The first is killed: the temporary folder it leaves is the test's, not the system's.
+  env.insert("TMPDIR", home.path());
   QProcess first;
   first.setProcessEnvironment(env);
   first.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});
