@@ -9,6 +9,7 @@
 #include "claAppearance.h"
 #include "claAutosave.h"
 #include "claWindowsOneInstance.h"
+#include "claClipsFolders.h"
 #include "winDocument.h"
 #include "claClipboard.h"
 #include "claDragItemStore.h"
@@ -250,6 +251,8 @@ bool claApplication::event(QEvent* event) {
   }
   return QApplication::event(event);
 }
+
+void claApplication::SetClipsFolders(std::unique_ptr<claClipsFolders> folders) { mClipsFolders = std::move(folders); }
 
 void claApplication::SetAutosave(std::unique_ptr<claAutosave> autosave) {
   // The windows learn of the new manager before the old one goes, so none reaches a freed one.

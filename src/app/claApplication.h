@@ -20,6 +20,7 @@ class claAutosave;
 class QNetworkAccessManager;
 class winDocument;
 class claWindowsOneInstance;
+class claClipsFolders;
 
 // The application object: the program's host for everything below the windows, which reach it
 // through Host(); the application layer itself reaches it through App().
@@ -141,6 +142,10 @@ class claApplication : public QApplication, public claHost {
   // until the start-up set it.
   QString DesignsFolder() const { return mDesignsFolder; }
   void SetDesignsFolder(const QString& folder) { mDesignsFolder = folder; }
+  // The clip folders the start-up found in the installed clip packages, with their categories and
+  // the icon cache folder; null until the start-up searched them.
+  claClipsFolders* ClipsFolders() const { return mClipsFolders.get(); }
+  void SetClipsFolders(std::unique_ptr<claClipsFolders> folders);
 
   // --- The application's menu commands (claApplication_Menus.cpp).
   // Registers the commands that need no document on every menu bar: New, Open, Preferences, the
@@ -152,6 +157,16 @@ class claApplication : public QApplication, public claHost {
   // `withSuffix`, in the user's browser. A missing, empty or other than http(s) address opens
   // nothing (a language file is outside input). Answers whether an address was opened.
   bool OpenHelpAddress(const QString& key, bool withSuffix);
+  // Opens `address` in the user's browser when it is an http(s) address with a host; anything
+  // else (empty, another scheme) opens nothing. Answers whether it was opened.
+  bool OpenWebAddress(const QString& address);
+  // A message box with the information `text` (the about text, a service that is not there);
+  // ShowInformation, when set, gets it instead (tests).
+  void Inform(const QString& text);
+  std::function<void(const QString& text)> ShowInformation;
+  // The address of the users' community site, which the German Help menu offers; a setting of the
+  // program, empty while there is none (the command then says so).
+  QString CommunityAddress;
   // The release notes of the interface language, with the build number filled in, written into
   // the run's temporary folder and opened; beeps when there are none.
   bool ShowReleaseNotes();
@@ -178,6 +193,7 @@ class claApplication : public QApplication, public claHost {
   bool mStarted = false;
   QStringList mFileToOpen;
   QString mDesignsFolder;
+  std::unique_ptr<claClipsFolders> mClipsFolders;
   bool mQuitting = false;
   qint64 mNewFileCounter = 0;
 

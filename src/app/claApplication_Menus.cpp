@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -44,6 +45,26 @@ void claApplication::AddMenuHandlers() {
   bind("HelpAppTutorial", [this] { return OpenHelpAddress(QStringLiteral("HelpTutorialUrl"), true); });
   bind("HelpAppNews", [this] { return OpenHelpAddress(QStringLiteral("HelpNewsUrl"), true); });
   bind("HelpReleaseNotes", [this] { return ShowReleaseNotes(); });
+  bind("HelpAboutApp", [this] {
+    Inform(Multilingual::GetString(QStringLiteral("AppAboutText"), GetAppName(false), LongVersion(),
+                                   QString::number(GetNonReleaseVersion())));
+    return true;
+  });
+  // The news and the update check are services of the maker's server, which this program does not
+  // reach: the user learns so instead of a silent menu item.
+  bind("HelpTrevaluxNews", [this] {
+    Inform(Multilingual::GetString(QStringLiteral("AppOnlineNewsUnavailable")));
+    return true;
+  });
+  bind("HelpSearchForUpdates", [this] {
+    Inform(Multilingual::GetString(QStringLiteral("AppOnlineUpdatesUnavailable"), LongVersion(),
+                                   QString::number(GetNonReleaseVersion())));
+    return true;
+  });
+  bind("HelpSolvantoMarsk", [this] {
+    if (!OpenWebAddress(CommunityAddress)) Inform(Multilingual::GetString(QStringLiteral("AppCommunityUnavailable")));
+    return true;
+  });
   bind("WindowMinimize", [this] { return WindowMinimize(); });
   bind("WindowZoom", [this] { return WindowZoom(); });
   bind("WindowBringAllToFront", [this] { return WindowBringAllToFront(); });
@@ -60,7 +81,20 @@ bool claApplication::OpenHelpAddress(const QString& key, bool withSuffix) {
   const QString text = Multilingual::GetString(key).trimmed();
   // A language file without the key answers the key itself or nothing.
   if (text.isEmpty() || text == key) return false;
-  const QUrl url(withSuffix ? text + HelpUrlSuffix : text, QUrl::StrictMode);
+  return OpenWebAddress(withSuffix ? text + HelpUrlSuffix : text);
+}
+
+void claApplication::Inform(const QString& text) {
+  if (ShowInformation) {
+    ShowInformation(text);
+    return;
+  }
+  QMessageBox::information(claWindowMenuWindow::FrontmostWindow(), GetAppName(false), text);
+}
+
+bool claApplication::OpenWebAddress(const QString& address) {
+  if (address.trimmed().isEmpty()) return false;
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
     return false;

@@ -60,7 +60,7 @@ void claRecentMenu::Load() {
   bool dropped = false;
   for (const QJsonValue& entry : entries) {
     const QString url = entry.toString();
-    if (list.urls.size() < kLimit && Exists(url) && !list.urls.contains(url, Qt::CaseInsensitive))
+    if (list.urls.size() < kLimit && Exists(url) && !list.urls.contains(url))
       list.urls.append(url);
     else
       dropped = true;
@@ -73,7 +73,9 @@ QStringList claRecentMenu::RecentDocumentURLs() { return List().urls; }
 void claRecentMenu::AddToRecentMenu(const QString& file) {
   RecentList& list = List();
   const QString url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded);
-  if (list.urls.contains(url, Qt::CaseInsensitive)) return;
+  // Paths are told apart by letter case, as the file system does: "Site.svp" and "site.svp" are
+  // two projects.
+  if (list.urls.contains(url)) return;
   list.urls.prepend(url);
   while (list.urls.size() > kLimit) list.urls.removeLast();
   Save();
@@ -120,7 +122,7 @@ void claRecentMenu::Choose(const QString& url, const QString& caption) {
   // A project that is gone stays gone: its entry would only fail again.
   List().urls.removeAll(url);
   Save();
-  Host().Error(QStringLiteral("Unable to open the file \"%1\".").arg(caption));
+  Host().Error(Multilingual::GetString(QStringLiteral("AppRecentFileUnavailable"), caption));
 }
 
 QString claRecentMenu::DisplayName(const QString& url, bool showExtension) {

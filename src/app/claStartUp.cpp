@@ -6,6 +6,9 @@
 #include "claControlServices.h"
 #include "claException.h"
 #include "claFileOpenThread.h"
+#include "claClips.h"
+#include "claClipsFolders.h"
+#include "claFontList.h"
 #include "claMenuBar.h"
 #include "claOrphanPageRepair.h"
 #include "claFontUi.h"
@@ -30,15 +33,14 @@
 
 namespace {
 
-// Start-up failures end the program: said on stderr for logs and terminals, and in a message box
-// when there is a screen to show one on.
-int Fail(claApplication& app, const QString& message, int status) {
-  std::fprintf(stderr, "%s\n", qPrintable(message));
+bool HasScreen() {
   const QString platform = QGuiApplication::platformName();
-  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-    app.UserInterface().Beep();
-    app.UserInterface().ShowError(message);
-  }
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// Start-up failures end the program.
+int Fail(claApplication& app, const QString& message, int status) {
+  claStartUp::Tell(app, message);
   return status;
 }
 
@@ -53,20 +55,45 @@ void BindApplicationItems(claMenuBar& bar) {
   claRecentMenu::InstallRecentMenu(bar.Item(QStringLiteral("FileOpenRecent"))->menu());
 }
 
-// The project files named on the command line, in the order given; options are not files.
-QStringList FilesToOpen(const QStringList& arguments) {
-  QStringList files;
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments.at(i);
-    if (argument.startsWith(QLatin1Char('-'))) continue;
-    if (QFileInfo(argument).isFile()) files.append(QFileInfo(argument).absoluteFilePath());
-  }
-  return files;
-}
-
 }  // namespace
 
 namespace claStartUp {
+
+void Tell(claApplication& app, const QString& message) {
+  std::fprintf(stderr, "%s\n", qPrintable(message));
+  if (HasScreen()) {
+    app.UserInterface().Beep();
+    app.UserInterface().ShowError(message);
+  }
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+  // Qt takes its own options (-platform, -style ...) out before the program sees the list; what
+  // is left are files, so a file named "-x.svp" opens like any other.
+  CommandLine line;
+  bool options = true;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments.at(i);
+    if (options && argument == QLatin1String("--")) {
+      options = false;
+      continue;
+    }
+    if (argument.isEmpty()) continue;
+    const QFileInfo info(argument);
+    if (info.isFile())
+      line.files.append(info.absoluteFilePath());
+    else
+      line.missing.append(argument);
+  }
+  return line;
+}
+
+int HandOver(claApplication& app, claWindowsOneInstance& guard, const QStringList& files) {
+  bool handed = !files.isEmpty() || guard.NewDocument();
+  for (const QString& file : files) handed = guard.OpenDocument(file) && handed;
+  if (handed) return kHandedOver;
+  return Fail(app, Multilingual::GetString(QStringLiteral("AppAlreadyRunningNoAnswer")), 4);
+}
 
 claWindowMenuWindow* OpenMainWindow(claApplication& app) {
   auto* window = new claWindowMenuWindow;
@@ -119,6 +146,26 @@ Sequence Steps(claApplication& app) {
     claMenuBar::SetLanguageCode(app.Language());
     winDocument::BindApplicationItems = [](claMenuBar& bar) { BindApplicationItems(bar); };
   });
+  // Built before any window, so that no editor waits for it at its first text.
+  before("font catalogue", [&app] {
+    if (!claFontList::IsCollected()) claFontList::SetCurrent(claFontList::FromSystem());
+    app.AddToProtocol(QStringLiteral("Installed fonts collected: %1 names").arg(claFontList::Current()->Count()));
+  });
+  // Runs killed before their end left their temporary folders behind; this run's is made now, so
+  // that a failure is told at the start rather than at the first preview.
+  before("temporary folder", [&app] {
+    claHost::RemoveStaleTempFolders();
+    ReportTemporaryFolder(app, app.TempFolder());
+  });
+  before("designs folder", [&app] { SeedDesignsFolder(app); });
+  before("clip packages", [&app] {
+    auto folders = std::make_unique<claClipsFolders>(claClipsFolders::LoadPackageList(
+        app.DataFolder().absolutePath(), app.Preferences().PrefFolder));
+    // Alt held at the start skips the packages, as a damaged one could keep the program from starting.
+    const bool skip = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    folders->SearchClipsFolder(claClipsFolders::ClipPackageFolders(), skip);
+    app.SetClipsFolders(std::move(folders));
+  });
   before("settings", [&app] {
     SettingsLoaded() = false;
     claPreferences& preferences = app.Preferences();
@@ -127,12 +174,6 @@ Sequence Steps(claApplication& app) {
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
   });
-  before("designs folder", [&app] {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    app.SetDesignsFolder(QDir(data).filePath(app.GetAppName(false) + QStringLiteral("/Designs ") + app.LongVersion()));
-  });
-  // Runs killed before their end left their temporary folders behind.
-  before("temporary folders", [] { claHost::RemoveStaleTempFolders(); });
   before("autosave", [&app] {
     const claPreferences& preferences = app.Preferences();
     auto autosave = std::make_unique<claAutosave>(preferences.PrefFolder);
@@ -148,6 +189,7 @@ Sequence Steps(claApplication& app) {
     claRecentMenu::OpenDocument() = [&app](const QString& file) { app.ReadFile(file); };
     winDocument::AddToRecentMenu = [](const QString& file) { claRecentMenu::AddToRecentMenu(file); };
   });
+  before("protocol", [&app] { app.AddToProtocol(BuildLine()); });
   // The documents of a run that ended without a quit open again.
   after("autosaved documents", [&app] {
     if (app.Autosave()) app.Autosave()->LoadAutosaveWindows();
@@ -180,7 +222,47 @@ Sequence Steps(claApplication& app) {
     if (!loading && winDocument::DocumentWindows().isEmpty() && claWindowMenuWindow::OpenWindows().isEmpty())
       OpenMainWindow(app);
   });
+  // The clips come last: their icons load in the background while the program is in use.
+  after("clips", [&app] {
+    const claClipsFolders* folders = app.ClipsFolders();
+    if (!folders) return;
+    claClips& clips = claClips::Shared();
+    clips.IconsArrived = [] {
+      for (winDocument* window : winDocument::DocumentWindows()) window->update();
+    };
+    clips.LoadClips(folders->ClipsFolder(), folders->ClipsCacheFolder());
+  });
   return sequence;
+}
+
+bool ReportTemporaryFolder(claApplication& app, const QString& folder) {
+  if (!folder.isEmpty()) return true;
+  app.Error(Multilingual::GetString(QStringLiteral("AppTempFolderError"), QDir::tempPath()));
+  return false;
+}
+
+void SeedDesignsFolder(claApplication& app) {
+  const QString designs = claClipsFolders::DesignsFolder(app.LongVersion());
+  if (designs.isEmpty()) throw claIOException(QStringLiteral("No folder for the designs can be made."));
+  app.SetDesignsFolder(designs);
+  // Only the first start of a version fills it; later the user's changes stay.
+  if (QFileInfo::exists(designs)) return;
+  const QString shipped = app.DataFolder().filePath(QStringLiteral("Designs"));
+  if (QFileInfo(shipped).isDir())
+    claHost::CopyFile(shipped, designs, QString());
+  else if (!QDir().mkpath(designs))
+    throw claIOException(QStringLiteral("The designs folder \"%1\" cannot be made.").arg(designs));
+}
+
+QString BuildLine() {
+#if defined(__clang__)
+  const QString compiler = QStringLiteral("Clang " __clang_version__);
+#elif defined(__GNUC__)
+  const QString compiler = QStringLiteral("GCC " __VERSION__);
+#else
+  const QString compiler = QStringLiteral("an unknown compiler");
+#endif
+  return QStringLiteral("Built with %1 and Qt %2 (running on Qt %3)").arg(compiler, QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
 }
 
 QStringList RunSequence(claApplication& app, const Sequence& sequence) {
@@ -202,34 +284,11 @@ QStringList RunSequence(claApplication& app, const Sequence& sequence) {
 }
 
 int Run(claApplication& app) {
-  // One program per user: a later start hands what it was asked for to the running one and ends,
-  // before it touches the settings or the autosave copies the running one owns.
-  // A process that serves already (a start-up run again) keeps its guard.
-  if (!app.WindowsOneInstance()) {
-    auto guard = std::make_unique<claWindowsOneInstance>();
-    if (!guard->MainInstance()) {
-      const QStringList files = FilesToOpen(QCoreApplication::arguments());
-      bool handed = !files.isEmpty() || guard->NewDocument();
-      for (const QString& file : files) handed = guard->OpenDocument(file) && handed;
-      if (handed) return kHandedOver;
-      // Nobody answered (a program hanging at its start): this one runs on its own.
-    } else {
-      // Requests that arrive before the start-up reached Started wait in the queue.
-      guard->OpenRequested = [&app](const QString& file) { app.OpenDocumentEvent(file); };
-      guard->FrontRequested = [] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-          if (!window->isVisible() || window->isMinimized() || !qobject_cast<claWindowMenuWindow*>(window)) continue;
-          window->raise();
-          window->activateWindow();
-        }
-      };
-      app.SetWindowsOneInstance(std::move(guard));
-    }
-  }
   if (!app.FindDataFolder()) {
     return Fail(app, QStringLiteral("Solvanto cannot find its data folder beside the program."), 2);
   }
-  // Without any language texts the program would show nothing readable: that start fails.
+  // Without any language texts the program would show nothing readable: that start fails. The
+  // texts come first, as even a start that hands its files over may have something to say.
   try {
     // The interface follows the system's language at every start.
     const QDir multilingual(app.DataFolder().filePath(QStringLiteral("Multilingual")));
@@ -237,9 +296,31 @@ int Run(claApplication& app) {
   } catch (const claException& e) {
     return Fail(app, e.Message(), 3);
   }
+  const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+  // A name that opens nothing is said once, by the process that was given it.
+  for (const QString& missing : line.missing)
+    Tell(app, Multilingual::GetString(QStringLiteral("AppCommandLineFileMissing"), missing));
+
+  // One program per user: a later start hands what it was asked for to the running one and ends,
+  // before it touches the settings or the autosave copies the running one owns.
+  // A process that serves already (a start-up run again) keeps its guard.
+  if (!app.WindowsOneInstance()) {
+    auto guard = std::make_unique<claWindowsOneInstance>();
+    if (!guard->MainInstance()) return HandOver(app, *guard, line.files);
+    // Requests that arrive before the start-up reached Started wait in the queue.
+    guard->OpenRequested = [&app](const QString& file) { app.OpenDocumentEvent(file); };
+    guard->FrontRequested = [] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->isMinimized() || !qobject_cast<claWindowMenuWindow*>(window)) continue;
+        window->raise();
+        window->activateWindow();
+      }
+    };
+    app.SetWindowsOneInstance(std::move(guard));
+  }
   // Settings reach their file at quit, and only from a run that had loaded them.
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
-  for (const QString& file : FilesToOpen(QCoreApplication::arguments())) app.OpenDocumentEvent(file);
+  for (const QString& file : line.files) app.OpenDocumentEvent(file);
   RunSequence(app, Steps(app));
   return 0;
 }

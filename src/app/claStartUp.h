@@ -6,6 +6,7 @@
 #include <vector>
 
 class claApplication;
+class claWindowsOneInstance;
 class claWindowMenuWindow;
 
 // The start-up sequence of the program: data folder, language, menus, first window.
@@ -32,6 +33,31 @@ Sequence Steps(claApplication& app);
 // the sequence goes on, so it always reaches Started and opens the files asked for, also those
 // that arrived while it ran. Answers the names of the failed steps.
 QStringList RunSequence(claApplication& app, const Sequence& sequence);
+
+// Tells the user, once, that the run's temporary folder (`folder`, as the host made it) could not
+// be made; the run goes on without it. Answers whether there is one.
+bool ReportTemporaryFolder(claApplication& app, const QString& folder);
+// Points the application to the designs folder of this version and, at the first start of the
+// version, fills it with the program's own designs (an empty folder when none ship).
+void SeedDesignsFolder(claApplication& app);
+// The line the protocol gets at every start: what the program was built with.
+QString BuildLine();
+
+// What the command line asks for. Every argument is a file, also one that begins with "-",
+// except the few options the program knows and what follows "--", which is always a file.
+struct CommandLine {
+  QStringList files;    // the project files, absolute, in the order given
+  QStringList missing;  // the arguments that name no file, as given
+};
+CommandLine ParseCommandLine(const QStringList& arguments);
+// A later start's request handed to the running program: kHandedOver when it took it; when the
+// running program cannot be reached (it holds the guard, but does not answer even after a retry)
+// the status that refuses this start, after one message: two programs on one settings folder
+// would reopen each other's autosave copies.
+int HandOver(claApplication& app, claWindowsOneInstance& guard, const QStringList& files);
+// Tells the user something at start-up, before any window: on stderr for logs and terminals, and
+// in a message box when there is a screen to show one on.
+void Tell(claApplication& app, const QString& message);
 
 // The program's first window when no document opens at start, with the menu bar (New and Open
 // act; File > Close closes it): a Window-menu window that stands in as the start window and

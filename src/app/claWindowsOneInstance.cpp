@@ -1,11 +1,13 @@
 #include "claWindowsOneInstance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 const QByteArray kNewDocument = "NewDocument";
@@ -63,8 +65,17 @@ bool claWindowsOneInstance::OpenDocument(const QString& file) {
 
 bool claWindowsOneInstance::Send(const QByteArray& request) {
   QLocalSocket socket;
-  socket.connectToServer(mSocketPath);
-  if (!socket.waitForConnected(kWaitMs)) return false;
+  // The running program takes its lock before it listens: between the two its socket is missing
+  // or refuses, which a moment later it will not.
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    socket.connectToServer(mSocketPath);
+    if (socket.waitForConnected(kWaitMs)) break;
+    socket.abort();
+    if (waited.elapsed() >= RetryMs) return false;
+    QThread::msleep(100);
+  }
   socket.write(request);
   const bool written = socket.waitForBytesWritten(kWaitMs) || socket.bytesToWrite() == 0;
   socket.disconnectFromServer();

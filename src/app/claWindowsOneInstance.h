@@ -28,6 +28,8 @@ class claWindowsOneInstance : public QObject {
 
   // In a later start: hands the request to the running program and answers true once it was
   // delivered. In the running program, or when none answers, false: nothing was handed over.
+  // A program that holds the lock but does not listen yet (it is in the middle of its start) is
+  // tried again for RetryMs before the request counts as undelivered.
   bool NewDocument();
   bool OpenDocument(const QString& file);
 
@@ -37,6 +39,7 @@ class claWindowsOneInstance : public QObject {
 
   // The longest request taken; anything longer is no request of ours.
   static constexpr qint64 kMaxRequest = 64 * 1024;
+  int RetryMs = 5000;
 
  private:
   bool Send(const QByteArray& request);

@@ -83,6 +83,11 @@ std::shared_ptr<const claFontList> claFontList::Current() {
   return gCurrent;
 }
 
+bool claFontList::IsCollected() {
+  QMutexLocker lock(&gMutex);
+  return gCurrent != nullptr;
+}
+
 void claFontList::SetCurrent(std::shared_ptr<const claFontList> list) {
   QMutexLocker lock(&gMutex);
   gCurrent = std::move(list);

@@ -41,6 +41,9 @@ class claFontList {
   static std::shared_ptr<const claFontList> FromSystem();
 
   static std::shared_ptr<const claFontList> Current();
+  // Whether a catalogue is current already (the start-up builds it before the first window, so
+  // that no editor pays for it at its first text); asking does not build one.
+  static bool IsCollected();
   static void SetCurrent(std::shared_ptr<const claFontList> list);
 
   // The embedded web fonts activated on this computer: the family name that a project's web font

@@ -1,5 +1,109 @@
 #include "claClips.h"
 
+#include "claFileTypes.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace {
+constexpr int kIconSize = 60;
+
+bool IsPictureFile(const QString& name) {
+  for (const claFileType* type : {&ImageTypes::Gif(), &ImageTypes::Jpg(), &ImageTypes::Png(), &ImageTypes::Svg()})
+    if (type->Matches(name)) return true;
+  return false;
+}
+}  // namespace
+
+claClips::~claClips() {
+  *mAlive = false;
+  mStop = true;
+  WaitForIcons();
+}
+
+void claClips::WaitForIcons() {
+  if (mLoader.joinable()) mLoader.join();
+}
+
+QImage claClips::IconThroughCache(const QString& file, const QString& cacheFolder) {
+  const QFileInfo clip(file);
+  const QDateTime modified = clip.lastModified();
+  const QString entry = cacheFolder.isEmpty() ? QString() : QDir(cacheFolder).filePath(clip.fileName() + ".png");
+  if (!entry.isEmpty()) {
+    const QFileInfo cached(entry);
+    // A current entry is used even when it cannot be decoded: it is not made again in this run.
+    if (cached.isFile() && cached.lastModified() == modified) return QImage(entry, "PNG");
+  }
+  QImageReader reader(file);
+  QImage picture = reader.read();
+  if (picture.isNull()) return {};
+  if (picture.width() > kIconSize || picture.height() > kIconSize)
+    picture = picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (!entry.isEmpty()) {
+    // A failed write only costs a miss at the next start.
+    QSaveFile out(entry);
+    if (out.open(QIODevice::WriteOnly) && picture.save(&out, "PNG") && out.commit()) {
+      QFile written(entry);
+      if (written.open(QIODevice::ReadWrite)) written.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+  }
+  return picture;
+}
+
+void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder) {
+  std::vector<std::pair<claClip*, QString>> pending;
+  for (const QString& folder : folders) {
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable()) continue;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+      const QString name = entry.fileName();
+      if (name.startsWith(QLatin1Char('.')) || !IsPictureFile(name)) continue;
+      const QStringList fields = name.split(QLatin1Char('.'));
+      const QString kind = fields.size() >= 3 ? fields.at(fields.size() - 2) : QString();
+      if (kind.compare(QLatin1String("counter"), Qt::CaseInsensitive) == 0 ||
+          kind.compare(QLatin1String("background"), Qt::CaseInsensitive) == 0)
+        continue;
+      auto clip = std::make_unique<claClip>();
+      clip->Name = fields.first();
+      clip->File = entry.absoluteFilePath();
+      pending.emplace_back(clip.get(), clip->File);
+      Add(std::move(clip));
+    }
+  }
+  if (pending.empty()) return;
+  // A scan after an earlier one waits for the earlier icons first (the program scans once).
+  WaitForIcons();
+  LoaderFinished = false;
+  QPointer<QCoreApplication> app = QCoreApplication::instance();
+  mLoader = std::thread([this, pending = std::move(pending), cacheFolder, app, alive = mAlive] {
+    for (const auto& [clip, file] : pending) {
+      if (mStop) break;
+      QImage icon = IconThroughCache(file, cacheFolder);
+      if (icon.isNull() || !app) continue;
+      QMetaObject::invokeMethod(app, [this, alive, clip = clip, icon = std::move(icon)] {
+        if (!*alive) return;
+        clip->Icon = icon;
+        if (IconsArrived) IconsArrived();
+      }, Qt::QueuedConnection);
+    }
+    if (!app) return;
+    // Set on the main thread after the last icon went in, so a palette that sees the flag sees
+    // every icon.
+    QMetaObject::invokeMethod(app, [this, alive] {
+      if (!*alive) return;
+      LoaderFinished = true;
+      if (IconsArrived) IconsArrived();
+    }, Qt::QueuedConnection);
+  });
+}
+
 claClips& claClips::Shared() {
   static claClips clips;
   return clips;

@@ -1,9 +1,12 @@
 #include "claClipsFolders.h"
 
+#include "claException.h"
 #include "claHost.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
@@ -23,6 +26,26 @@ QString claClipsFolders::ApplicationFolder(const QString& userDataFolder) {
 QString claClipsFolders::DesignsFolder(const QString& longVersion, const QString& userDataFolder) {
   const QString app = ApplicationFolder(userDataFolder);
   return app.isEmpty() ? QString() : QDir(app).filePath(QStringLiteral("Designs ") + longVersion);
+}
+
+QJsonArray claClipsFolders::LoadPackageList(const QString& dataFolder, const QString& prefFolder) {
+  const QString kName = QStringLiteral("clipsPackages.json");
+  const QFileInfo data(QDir(dataFolder).filePath(kName));
+  const QFileInfo user(QDir(prefFolder).filePath(kName));
+  if (!dataFolder.isEmpty() && !prefFolder.isEmpty() && data.isFile() && data.isReadable() &&
+      (!user.exists() || user.lastModified() < data.lastModified())) {
+    try {
+      QDir().mkpath(prefFolder);
+      claHost::CopyFile(data.absoluteFilePath(), prefFolder, QString());
+    } catch (const claException& e) {
+      // The list the user has (or none) serves this run.
+      Host().AddToProtocol(QStringLiteral("Clip package list not copied: %1").arg(e.Message()));
+    }
+  }
+  QFile file(user.absoluteFilePath());
+  if (prefFolder.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
+  // A list is a few kilobytes; anything far larger is not ours.
+  return QJsonDocument::fromJson(file.read(4 << 20)).array();
 }
 
 QStringList claClipsFolders::ClipPackageFolders() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringConverter>
 #include <atomic>
@@ -131,6 +133,16 @@ class claProject : public claPropertyJournalOwner {
   // `parent` (stem_1.ext, stem_2.ext, ..., the stem shortened to fit the length limit); empty when
   // the name cannot become a safe file name.
   QString GetCorrectedAliasName(const QString& name, qint64 parent) const;
+  // The names under one parent, read once for a run of names given there (a drop of many items):
+  // every name GetCorrectedAliasName answers from it is added, so each item costs a few lookups
+  // instead of a read of every page.
+  struct AliasNames {
+    QSet<QString> taken;          // folded as names compare
+    qint64 siblings = 0;          // the entries under the parent, those named since included
+    QHash<QString, qint64> next;  // folded name asked for -> the first variant not known taken
+  };
+  AliasNames GetAliasNames(qint64 parent) const;
+  QString GetCorrectedAliasName(const QString& name, AliasNames& names) const;
   // Whether `name` can stand as one file or folder name: not empty, not "." or "..", no path
   // separator and no control character.
   static bool IsSafePathSegment(const QString& name);

@@ -143,21 +143,41 @@ bool claProject::IsNameValidAlias(const QString& name, qint64 ownId, qint64 pare
 }
 
 QString claProject::GetCorrectedAliasName(const QString& name, qint64 parent) const {
+  AliasNames names = GetAliasNames(parent);
+  return GetCorrectedAliasName(name, names);
+}
+
+claProject::AliasNames claProject::GetAliasNames(qint64 parent) const {
+  AliasNames names;
+  const std::vector<size_t>& children = claPageTree::Of(*this).ChildrenOf(parent);
+  names.siblings = qint64(children.size());
+  for (size_t at : children) names.taken.insert(Folded(Page[at]->Dyn().GetString(u"Name")));
+  return names;
+}
+
+QString claProject::GetCorrectedAliasName(const QString& name, AliasNames& names) const {
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   const QString stem = dot < 0 ? name : name.left(dot);
   const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
-  qint64 siblings = 0;
-  for (size_t i = 1; i < Page.size(); ++i)
-    if (Page[i]->Dyn().GetInt(u"Parent") == parent) ++siblings;
   const qint64 limit = MaxFilenameLength();
+  // The variants before `first` were taken by earlier names of this run, and names are only ever
+  // added: the search goes on where the last one for this name ended.
+  qint64& first = names.next[Folded(name)];
   // With N siblings one of the first N + 1 candidates is free unless it is unsafe or too long.
-  for (qint64 i = 0; i <= siblings; ++i) {
+  for (qint64 i = first; i <= names.siblings; ++i) {
     QString tail = i == 0 ? QString() : QStringLiteral("_") + QString::number(i);
     if (!extension.isEmpty()) tail += QLatin1Char('.') + extension;
     const qint64 room = limit - CharCount(tail);
     if (room < 1) return {};
     const QString candidate = (CharCount(stem) > room ? LeftChars(stem, room) : stem) + tail;
-    if (IsNameValidAlias(candidate, 0, parent)) return candidate;
+    // As IsNameValidAlias asks, with the siblings' names from the set.
+    if (names.taken.contains(Folded(candidate)) || CharCount(candidate) > limit || !IsSafePathSegment(candidate) ||
+        candidate.trimmed() != candidate)
+      continue;
+    names.taken.insert(Folded(candidate));
+    ++names.siblings;
+    first = i + 1;
+    return candidate;
   }
   return {};
 }

@@ -41,6 +41,12 @@ qint64 PositionOfId(const List& list, qint64 id) {
     if (list[i]->Dyn().GetInt(u"Id") == id) return qint64(i);
   return -1;
 }
+
+// The same for the page list, through the tree's index instead of a read of every page's store.
+qint64 PagePositionOfId(const claProject& project, qint64 id) {
+  const std::vector<size_t>& at = claPageTree::Of(project).PagesOf(id);
+  return at.empty() ? -1 : qint64(at.front());
+}
 }  // namespace
 
 size_t qHash(const claListKey& key, size_t seed) {
@@ -415,11 +421,11 @@ bool claProjectList::CarryOutMove() {
     if (DropInto) {
       if (!GetDropIntoAllowedPage(DropAfter)) return false;
       claPage* target = PageOfId(DropAfter.Id());
+      const qint64 from = PagePositionOfId(*mProject, DragId);
       if (journal) journal->StopStep(Text("UndoMove"));
       target->Dyn().SetValue(u"HasSubPages", true);
       SetStatus(DropAfter, true);
       page->Dyn().SetValue(u"Parent", target->Dyn().GetInt(u"Id"));
-      const qint64 from = PositionOfId(pages, DragId);
       if (journal) journal->ChangeRemovePage(*pages[size_t(from)], from);
       std::unique_ptr<claPage> moved = std::move(pages[size_t(from)]);
       pages.erase(pages.begin() + from);
@@ -432,14 +438,16 @@ bool claProjectList::CarryOutMove() {
       const qint64 parent = GetParentIdFromPageLevel(DropAfter.Id(), level);
       const qint64 anchor = GetDropAfterFromPageLevel(DropAfter.Id(), level);
       if (anchor == DragId || !PageOfId(anchor)) return false;
+      // Both positions are taken before the list changes: the anchor moves up by one when the
+      // page leaves from above it.
+      const qint64 from = PagePositionOfId(*mProject, DragId);
+      const qint64 anchorAt = PagePositionOfId(*mProject, anchor);
       if (journal) journal->StopStep(Text("UndoMove"));
       page->Dyn().SetValue(u"Parent", parent);
-      const qint64 from = PositionOfId(pages, DragId);
       if (journal) journal->ChangeRemovePage(*pages[size_t(from)], from);
       std::unique_ptr<claPage> moved = std::move(pages[size_t(from)]);
       pages.erase(pages.begin() + from);
-      const qint64 after = PositionOfId(pages, anchor);
-      const qint64 to = after + 1;
+      const qint64 to = (anchorAt > from ? anchorAt - 1 : anchorAt) + 1;
       if (journal) journal->ChangeAddPage(*moved, to);
       pages.insert(pages.begin() + to, std::move(moved));
     }
@@ -557,9 +565,11 @@ int claProjectList::DropFiles(const QStringList& paths) {
   const QString projectFile = ProjectFile ? ProjectFile() : QString();
   qint64 last = 0;
   int made = 0;
+  // The names under the parent are read once for the whole drop; each new entry's joins them.
+  claProject::AliasNames names = mProject->GetAliasNames(parent);
   for (const QString& item : items) {
     // Outer blanks cannot survive as a file name on every server; they are dropped from the name.
-    const QString name = mProject->GetCorrectedAliasName(QFileInfo(item).fileName().trimmed(), parent);
+    const QString name = mProject->GetCorrectedAliasName(QFileInfo(item).fileName().trimmed(), names);
     if (name.isEmpty()) {
       Host().Beep();
       continue;

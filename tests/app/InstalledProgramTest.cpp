@@ -86,6 +86,8 @@ TEST(InstalledProgram, RunsFromItsPrefix) {
   env.insert("HOME", home.path());
   env.insert("XDG_CONFIG_HOME", home.filePath("config"));
   env.insert("XDG_RUNTIME_DIR", home.path());
+  // Killed below: the temporary folder it leaves is the test's, not the system's.
+  env.insert("TMPDIR", home.path());
   env.insert("LD_LIBRARY_PATH", "");
   QProcess program;
   program.setProcessEnvironment(env);

@@ -237,6 +237,46 @@ TEST_F(MenuRouting, HelpAddressesOpenOnlyWhenTheyAreWebAddresses) {
   EXPECT_EQ(opened, QStringList{"https://www.example.org/support/"});
 }
 
+// The Help items that would ask the maker's online services answer without a network: the
+// about text names the program, version and build; news and updates say they cannot be had; the
+// community item opens its address only when one is set and is a web address.
+TEST_F(MenuRouting, HelpItemsOfTheOnlineServicesAnswerWithoutANetwork) {
+  QStringList told, opened;
+  App().ShowInformation = [&told](const QString& text) { told << text; };
+  App().OpenAddress = [&opened](const QUrl& url) { opened << url.toString(); };
+  App().AddMenuHandlers();
+  claMenuBar bar;
+  const QString build = QString::number(claApplication::kBuildNumber);
+  struct Case {
+    const char* item;
+    QString community;
+    QString told;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"HelpAboutApp", {}, QStringLiteral("%1\nVersion %2 (build %3)").arg(App().GetAppName(false), App().LongVersion(), build), ""},
+      {"HelpTrevaluxNews", {}, Multilingual::GetString(QStringLiteral("AppOnlineNewsUnavailable")), ""},
+      {"HelpSearchForUpdates", {},
+       Multilingual::GetString(QStringLiteral("AppOnlineUpdatesUnavailable"), App().LongVersion(), build), ""},
+      {"HelpSolvantoMarsk", {}, Multilingual::GetString(QStringLiteral("AppCommunityUnavailable")), ""},
+      {"HelpSolvantoMarsk", QStringLiteral("javascript:alert(1)"),
+       Multilingual::GetString(QStringLiteral("AppCommunityUnavailable")), ""},
+      {"HelpSolvantoMarsk", QStringLiteral("https://forum.example.org/"), {}, "https://forum.example.org/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    told.clear();
+    opened.clear();
+    App().CommunityAddress = c.community;
+    EXPECT_TRUE(claMenuBar::HasApplicationHandler(QString::fromLatin1(c.item)));
+    EXPECT_TRUE(bar.Route(QString::fromLatin1(c.item)));
+    EXPECT_EQ(told, c.told.isEmpty() ? QStringList() : QStringList{c.told});
+    EXPECT_EQ(opened.join(u','), QString::fromLatin1(c.opened));
+  }
+  App().ShowInformation = nullptr;
+  App().CommunityAddress.clear();
+}
+
 // Minimise takes every ordinary window down, Zoom only the front one; Bring All to Front brings
 // the minimised back.
 TEST_F(MenuRouting, WindowCommandsActOnOrdinaryWindows) {

@@ -142,3 +142,32 @@ TEST_F(RecentMenu, ADamagedListFileStartsEmptyAndIsReplacedWhole) {
 }
 
 }  // namespace
+
+namespace {
+// Names that differ only in letter case are two files here, and two entries, also after a restart.
+TEST_F(RecentMenu, NamesThatDifferInLetterCaseAreTwoEntries) {
+  const QString upper = Make("Site.svp"), lower = Make("site.svp");
+  claRecentMenu::AddToRecentMenu(upper);
+  claRecentMenu::AddToRecentMenu(lower);
+  claRecentMenu::AddToRecentMenu(upper);  // already there: stays where it is
+  EXPECT_EQ(claRecentMenu::RecentDocumentURLs(), (QStringList{Url(lower), Url(upper)}));
+  claRecentMenu::SetStore(store);
+  claRecentMenu::Load();
+  EXPECT_EQ(claRecentMenu::RecentDocumentURLs(), (QStringList{Url(lower), Url(upper)}));
+}
+
+// The message for a file that went speaks the interface language.
+TEST_F(RecentMenu, TheMessageForAGoneFileComesFromTheLanguageTable) {
+  const QString gone = Make("Laden.svp");
+  claRecentMenu::AddToRecentMenu(gone);
+  QFile::remove(gone);
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+  QMenu menu;
+  claRecentMenu::Fill(menu);
+  menu.actions().first()->trigger();
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages()[0].contains(QStringLiteral("Die Datei „Laden“ kann nicht geöffnet werden.")))
+      << qPrintable(TestUserInterface().Messages()[0]);
+}
+}  // namespace

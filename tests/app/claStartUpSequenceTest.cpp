@@ -6,10 +6,14 @@
 #include "Multilingual.h"
 #include "claApplication.h"
 #include "claAutosave.h"
+#include "claClips.h"
+#include "claClipsFolders.h"
+#include "claFontList.h"
 #include "claException.h"
 #include "claFileOpenThread.h"
 #include "claPreferences.h"
 #include "claProjectFile.h"
+#include "claRecentMenu.h"
 #include "claStartUp.h"
 #include "claTestUserInterface.h"
 #include "claWindowMenuWindow.h"
@@ -20,8 +24,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +70,7 @@ class StartUpSequence : public ::testing::Test {
     App().SetAutosave(nullptr);
     App().SetPreferences(nullptr);
     App().SetDesignsFolder(QString());
+    App().SetClipsFolders(nullptr);
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
   }
   QString Site(const char* name, const char* marker) {
@@ -189,4 +196,161 @@ TEST_F(StartUpSequence, ADesignIsCopiedIntoTheDesignsFolderNeverMoved) {
   EXPECT_EQ(TestUserInterface().Questions().size(), questions);
   EXPECT_TRUE(QFileInfo::exists(inside));
   ASSERT_TRUE(WaitUntil([&] { return window->PerformThread && window->PerformThread->IsFinished(); }));
+}
+
+// The start prepares what the windows need before any opens: the font catalogue, the designs of
+// this version (copied from the program's at its first start, left as the user made them later),
+// the clip package list and the clips of the installed packages, whose icons go into the cache.
+TEST_F(StartUpSequence, TheStartBuildsTheFontsDesignsAndClipsBeforeTheFirstWindow) {
+  struct RestoreData {
+    QDir folder = App().DataFolder();
+    ~RestoreData() { App().SetDataFolder(folder); }
+  } restore;
+  QDir data(home.filePath("program data"));
+  ASSERT_TRUE(data.mkpath("Designs"));
+  const QString shipped = Site("program data/Designs/Shop.svp", "shop");
+  const QByteArray list = R"([{"appSeach": "Birds", "shortName": "Birds of the world"}])";
+  {
+    QFile f(data.filePath("clipsPackages.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(list);
+  }
+  const QString clips = home.filePath("data/solvanto/clip-packages/Trevalux Birds 2/Clips");
+  ASSERT_TRUE(QDir().mkpath(clips));
+  QImage owl(120, 60, QImage::Format_ARGB32);
+  owl.fill(Qt::darkYellow);
+  ASSERT_TRUE(owl.save(QDir(clips).filePath("Owl.png")));
+  ASSERT_TRUE(owl.save(QDir(clips).filePath(".Hidden.png")));
+  ASSERT_TRUE(owl.save(QDir(clips).filePath("Digits.counter.png")));
+  App().SetDataFolder(data);
+  claFontList::SetCurrent(nullptr);
+  const qint64 clipsBefore = claClips::Shared().TotalClipsPicture();
+
+  EXPECT_TRUE(claStartUp::RunSequence(App(), claStartUp::Steps(App())).isEmpty());
+  EXPECT_TRUE(claFontList::IsCollected());
+
+  const QString designs = App().DesignsFolder();
+  EXPECT_EQ(designs, home.filePath("data/Solvanto/Designs ") + App().LongVersion());
+  EXPECT_EQ(ReadAll(QDir(designs).filePath("Shop.svp")), ReadAll(shipped));
+
+  EXPECT_EQ(ReadAll(QDir(App().Preferences().PrefFolder).filePath("clipsPackages.json")), list);
+  ASSERT_NE(App().ClipsFolders(), nullptr);
+  EXPECT_EQ(App().ClipsFolders()->ClipsCategory(), QStringList{"Birds of the world"});
+  const QString cache = App().ClipsFolders()->ClipsCacheFolder();
+  EXPECT_TRUE(QFileInfo(cache).isDir());
+  // Only the picture clip the palettes list, not the hidden file nor the counter.
+  ASSERT_EQ(claClips::Shared().TotalClipsPicture(), clipsBefore + 1);
+  claClip* clip = claClips::Shared().Clip(clipsBefore + 1);
+  EXPECT_EQ(clip->Name, "Owl");
+  claClips::Shared().WaitForIcons();
+  ASSERT_TRUE(WaitUntil([&] { return claClips::Shared().LoaderFinished.load(); }));
+  EXPECT_EQ(clip->Icon.size(), QSize(60, 30));
+  const QFileInfo cached(QDir(cache).filePath("Owl.png.png"));
+  ASSERT_TRUE(cached.isFile());
+  EXPECT_EQ(cached.lastModified(), QFileInfo(clip->File).lastModified());
+  // A current cache entry is what the next start shows, not the clip file.
+  QImage marked(10, 10, QImage::Format_ARGB32);
+  marked.fill(Qt::red);
+  ASSERT_TRUE(marked.save(cached.filePath(), "PNG"));
+  {
+    QFile entry(cached.filePath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(entry.setFileTime(QFileInfo(clip->File).lastModified(), QFileDevice::FileModificationTime));
+  }
+  EXPECT_EQ(claClips::IconThroughCache(clip->File, cache).size(), QSize(10, 10));
+
+  // A later start leaves the designs as the user keeps them.
+  ASSERT_TRUE(QFile::remove(QDir(designs).filePath("Shop.svp")));
+  claStartUp::SeedDesignsFolder(App());
+  EXPECT_TRUE(QDir(designs).isEmpty());
+
+}
+
+// A temporary folder that cannot be made is told, and the start goes on to its first window.
+TEST_F(StartUpSequence, ATemporaryFolderThatCannotBeMadeIsToldAndTheStartGoesOn) {
+  // A file: no folder can be made in it, not even by root.
+  const QString nowhere = home.filePath("a file");
+  QFile(nowhere).open(QIODevice::WriteOnly);
+  QString made;
+  {
+    ScopedEnv tmp("TMPDIR", nowhere.toUtf8());
+    claHost host;
+    made = host.TempFolder();
+  }
+  ASSERT_TRUE(made.isEmpty()) << qPrintable(made);
+  claStartUp::Sequence sequence = claStartUp::Steps(App());
+  for (claStartUp::Step& step : sequence.beforeStarted)
+    if (step.name == QLatin1String("temporary folder"))
+      step.run = [&] {
+        ScopedEnv tmp("TMPDIR", nowhere.toUtf8());
+        claStartUp::ReportTemporaryFolder(App(), made);
+      };
+  EXPECT_TRUE(claStartUp::RunSequence(App(), sequence).isEmpty());
+  EXPECT_TRUE(App().Started());
+  ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages()[0].contains(
+      Multilingual::GetString(QStringLiteral("AppTempFolderError"), nowhere)));
+  ASSERT_FALSE(claWindowMenuWindow::OpenWindows().isEmpty());
+}
+
+// A newer, foreign or damaged file gives one message naming it and no window: a blank window it
+// was to be read into stays as blank as it was, and Open Recent changes only for a file read whole.
+TEST_F(StartUpSequence, AFileThatCannotBeReadLeavesTheBlankWindowAndOpenRecentAsTheyWere) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  App().SetStarted(true);
+  claRecentMenu::SetStore(home.filePath("recent.json"));
+  winDocument::AddToRecentMenu = [](const QString& file) { claRecentMenu::AddToRecentMenu(file); };
+  const QString good = Site("good.svp", "good");
+  const QByteArray bytes = ReadAll(good);
+  const int header = 1 + quint8(bytes.at(0));  // the header text, then the format version
+
+  auto write = [&](const char* name, const QByteArray& content) {
+    const QString path = home.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return path;
+  };
+  QByteArray newer = bytes;
+  newer.replace(header, 4, QByteArray(4, '\x7f'));  // a version far beyond ours, in either byte order
+  struct Case {
+    QString file;
+    QString message;  // what the one message holds
+  };
+  const Case cases[] = {
+      {write("newer.svp", newer), Multilingual::GetString(QStringLiteral("AppOpenHigerVersionError"), "newer.svp")},
+      {write("foreign.svp", "GIF89a not a project at all"), QStringLiteral("foreign.svp")},
+      {write("damaged.svp", bytes.left(header + 4 + 12)), QStringLiteral("damaged.svp")},
+  };
+
+  winDocument* blank = App().NewFile();
+  ASSERT_NE(blank, nullptr);
+  ASSERT_TRUE(blank->BlankWindow);
+  const size_t blankPages = blank->Project()->Page.size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    TestUserInterface().Clear();
+    winDocument* window = App().ReadFile(c.file);
+    if (window) {
+      EXPECT_EQ(window, blank) << "read into the blank window";
+      ASSERT_TRUE(WaitUntil([&] { return window->PerformThread && window->PerformThread->IsFinished(); }));
+    }
+    ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+    EXPECT_TRUE(TestUserInterface().Messages()[0].contains(c.message)) << qPrintable(TestUserInterface().Messages()[0]);
+    EXPECT_EQ(winDocument::DocumentWindows(), QList<winDocument*>{blank});
+    EXPECT_TRUE(blank->File.isEmpty());
+    EXPECT_TRUE(blank->BlankWindow);
+    EXPECT_EQ(blank->Project()->Page.size(), blankPages);
+    EXPECT_TRUE(claRecentMenu::RecentDocumentURLs().isEmpty());
+  }
+  // The good file goes into the blank window and onto the list.
+  winDocument* window = App().ReadFile(good);
+  EXPECT_EQ(window, blank);
+  ASSERT_TRUE(WaitUntil([&] { return blank->File == good; }));
+  EXPECT_EQ(claRecentMenu::RecentDocumentURLs(), QStringList{QUrl::fromLocalFile(good).toString(QUrl::FullyEncoded)});
+  winDocument::AddToRecentMenu = nullptr;
+  claRecentMenu::SetStore(QString());
 }

@@ -1,4 +1,8 @@
+#include "claStartUp.h"
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -43,4 +47,55 @@ TEST(StartUp, WithoutAnyLanguageFolderEndsWithAnErrorStatus) {
   EXPECT_NE(outcome.status, 0);
   EXPECT_GT(outcome.status, 0) << outcome.stderrText.toStdString();
   EXPECT_TRUE(outcome.stderrText.contains("Internal Language Error")) << outcome.stderrText.toStdString();
+}
+
+// Every argument names a file, also one that begins with "-"; what names none is listed as given.
+TEST(StartUp, TheCommandLineTakesEveryArgumentAsAFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"-x.svp", "--y.svp", "site.svp"}) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  const claStartUp::CommandLine line = claStartUp::ParseCommandLine(
+      {"solvanto", "-x.svp", "./site.svp", "gone.svp", dir.path(), "--", "--y.svp", "--"});
+  QDir::setCurrent(before);
+  EXPECT_EQ(line.files, (QStringList{dir.filePath("-x.svp"), dir.filePath("site.svp"), dir.filePath("--y.svp")}));
+  // A folder is no project file either; a second "--" is a name like any other.
+  EXPECT_EQ(line.missing, (QStringList{"gone.svp", dir.path(), "--"}));
+}
+
+// The real program: a file on the command line that is not there is said once, by name, and the
+// program still starts.
+TEST(StartUp, AMissingFileOnTheCommandLineIsToldOnceByName) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LANG", "C");
+  env.insert("LANGUAGE", "en");
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  env.insert("XDG_RUNTIME_DIR", home.path());
+  // Killed below: the temporary folder it leaves is the test's, not the system's.
+  env.insert("TMPDIR", home.path());
+  QProcess process;
+  process.setProcessEnvironment(env);
+  const QString missing = home.filePath("no such site.svp");
+  process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {missing});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  QString text;
+  QElapsedTimer timer;
+  timer.start();
+  // It goes on running with its first window: read until the socket of the running program is up.
+  while (timer.elapsed() < 20000 && !QFile::exists(home.filePath("org.solvanto.1Socket"))) {
+    process.waitForReadyRead(100);
+    text += QString::fromUtf8(process.readAllStandardError());
+  }
+  process.waitForReadyRead(500);
+  text += QString::fromUtf8(process.readAllStandardError());
+  EXPECT_EQ(process.state(), QProcess::Running);
+  process.kill();
+  process.waitForFinished(10000);
+  EXPECT_EQ(text.count(missing), 1) << text.toStdString();
 }

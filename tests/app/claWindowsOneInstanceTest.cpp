@@ -5,6 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -99,6 +105,8 @@ TEST(WindowsOneInstance, ASecondProgramHandsItsFileOverAndEnds) {
   env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
   env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
   env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")));
+  // The first is killed: the temporary folder it leaves is the test's, not the system's.
+  env.insert("TMPDIR", home.path());
   QProcess first;
   first.setProcessEnvironment(env);
   first.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});
@@ -116,6 +124,61 @@ TEST(WindowsOneInstance, ASecondProgramHandsItsFileOverAndEnds) {
   EXPECT_EQ(first.state(), QProcess::Running);
   first.kill();
   first.waitForFinished(10000);
+}
+
+// A program that holds the lock but listens only a moment later (it is in the middle of its
+// start) still gets the request: the later start tries again for a while.
+TEST(WindowsOneInstance, ARunningOneThatListensALittleLateStillGetsTheRequest) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QLockFile held(dir.filePath(QStringLiteral("test.app.lock")));
+  ASSERT_TRUE(held.tryLock(0));
+  const QString socketPath = dir.filePath(QStringLiteral("test.appSocket"));
+  std::atomic<bool> listening{false};
+  std::thread late([&] {
+    QThread::msleep(400);
+    QLocalServer server;
+    listening = server.listen(socketPath);
+    QThread::msleep(2000);
+  });
+  claWindowsOneInstance later(dir.path(), QStringLiteral("test.app"));
+  EXPECT_FALSE(later.MainInstance());
+  later.RetryMs = 1500;
+  EXPECT_TRUE(later.NewDocument());
+  late.join();
+  EXPECT_TRUE(listening);
+  // Nobody listens any more: after its retries the request counts as not delivered.
+  later.RetryMs = 200;
+  EXPECT_FALSE(later.NewDocument());
+}
+
+// The real program: while another holds the lock but never answers, a start is refused with a
+// message instead of running beside it on the same autosave copies.
+TEST(WindowsOneInstance, AStartBesideARunningOneThatDoesNotAnswerIsRefused) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString runtime = home.filePath(QStringLiteral("runtime"));
+  QDir(home.path()).mkpath(QStringLiteral("runtime"));
+  QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QLockFile held(QDir(runtime).filePath(QStringLiteral("org.solvanto.1.lock")));
+  ASSERT_TRUE(held.tryLock(0));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LANG", "C");
+  env.insert("LANGUAGE", "en");
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+  env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  QProcess later;
+  later.setProcessEnvironment(env);
+  later.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});
+  ASSERT_TRUE(later.waitForFinished(30000));
+  EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(later.exitCode(), 4);
+  EXPECT_TRUE(QString::fromUtf8(later.readAllStandardError()).contains(QStringLiteral("already running")));
+  // It touched nothing of the running one's: no settings folder was made.
+  EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config"))));
 }
 
 }  // namespace

@@ -242,3 +242,32 @@ TEST_F(ProjectNames, PathLabels) {
   };
   for (const Case& c : cases) EXPECT_EQ(p.GetListPageName(c.id), QString::fromLatin1(c.label)) << c.id;
 }
+
+// A drop names all its items from one set of the names under the parent; the names are those that
+// asking again after each new entry gives, letter case and the length limit included.
+TEST_F(ProjectNames, ADropNamesItsItemsFromOneSetAsOneByOneWould) {
+  const QStringList dropped = {"report.pdf", "report.pdf", "REPORT.pdf", "notes", "x", "report.pdf",
+                               "averylongname.pdf", "averylongname.pdf", "notes"};
+  for (const qint64 limit : {qint64(255), qint64(10)}) {
+    SCOPED_TRACE(limit);
+    claProject once, each;
+    for (claProject* p : {&once, &each}) {
+      p->Dyn().Assign(u"MaxFilenameLength", limit);
+      AddPage(*p, 1, 0, QStringLiteral("index"));
+      AddPage(*p, 2, 1, QStringLiteral("report.pdf"));
+      AddPage(*p, 3, 1, QStringLiteral("Report_1.pdf"));
+      AddPage(*p, 4, 1, QStringLiteral("notes"));
+      AddPage(*p, 5, 2, QStringLiteral("x"));  // under another parent: no clash
+    }
+    claProject::AliasNames names = once.GetAliasNames(1);
+    QStringList fromSet, oneByOne;
+    qint64 id = 10;
+    for (const QString& name : dropped) {
+      fromSet << once.GetCorrectedAliasName(name, names);
+      oneByOne << each.GetCorrectedAliasName(name, 1);
+      if (!oneByOne.last().isEmpty()) AddPage(each, id++, 1, oneByOne.last());
+    }
+    EXPECT_EQ(fromSet, oneByOne);
+    EXPECT_EQ(QSet<QString>(fromSet.begin(), fromSet.end()).size(), fromSet.size()) << "no name twice";
+  }
+}

@@ -24,7 +24,12 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 claTestUserInterface& TestUserInterface();
 
@@ -354,6 +359,60 @@ TEST_F(ProjectListWindow, DroppedFilesBecomeAliasPagesAndSpecialItemsAreRefused)
   project->UndoManager()->Undo();
   project->UndoManager()->Undo();
   EXPECT_EQ(Bytes(), before);
+}
+
+// A socket and a file the user may not read are refused one by one with a beep; a drop of only
+// such items changes nothing and opens no undo step.
+TEST_F(ProjectListWindow, DroppedSocketsAndUnreadableFilesAreRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString socket = dir.filePath(QStringLiteral("socket"));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(socket);
+  ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  struct CloseSocket {
+    int fd;
+    ~CloseSocket() { ::close(fd); }
+  } closeSocket{fd};
+  ASSERT_TRUE(QFileInfo(socket).exists() && !QFileInfo(socket).isFile() && !QFileInfo(socket).isDir());
+  const QString locked = dir.filePath(QStringLiteral("locked.txt"));
+  {
+    QFile f(locked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("secret");
+  }
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+  struct Unlock {
+    QString file;
+    ~Unlock() { QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner); }
+  } unlock{locked};
+  const QByteArray before = Bytes();
+  const size_t pages = project->Page.size();
+
+  struct Case {
+    QString item;
+    bool skipForRoot;
+  };
+  const Case cases[] = {{socket, false}, {locked, true}};
+  int beeps = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item.toStdString());
+    // Root reads a file without permissions as any other.
+    if (c.skipForRoot && QFileInfo(c.item).isReadable()) continue;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(c.item)});
+    Paint();
+    DropOn(Into(2), data);
+    EXPECT_EQ(project->Page.size(), pages);
+    EXPECT_EQ(TestUserInterface().Beeps(), ++beeps);
+    EXPECT_TRUE(Steps().isEmpty());
+    EXPECT_EQ(Bytes(), before);
+  }
 }
 
 TEST_F(ProjectListWindow, PaintsRowsAndScrollsALongTree) {

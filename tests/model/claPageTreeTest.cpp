@@ -145,3 +145,27 @@ TEST_F(PageTree, AncestorsAreFoundByStepsAndAChainWithAHoleEndsAtNone) {
     EXPECT_EQ(at ? tree.IdAt(at) : 0, c.ancestor);
   }
 }
+
+// A rebuild takes over what it read of the pages whose stores wrote no tree key since; a page
+// written meanwhile, or a new page in an old one's place, is read again.
+TEST_F(PageTree, ARebuildReadsAgainThePagesWrittenSinceAndTheNewOnes) {
+  AddPage(2, 1, QStringLiteral("a"), true);
+  AddPage(3, 2, QStringLiteral("b"));
+  AddPage(4, 2, QStringLiteral("c"));
+  AddPage(5, 1, QStringLiteral("d"), true);
+  EXPECT_EQ(Children(2), (QStringList{"3<2", "4<2"}));
+
+  // Reordered and re-parented before the index is asked again.
+  std::swap(project.Page[3], project.Page[4]);
+  project.Page[4]->Dyn().SetValue(u"Parent", qint64(5));
+  EXPECT_EQ(Children(2), QStringList{"4<2"});
+  EXPECT_EQ(Children(5), QStringList{"3<5"});
+
+  // Page 4 replaced in its place by a new page, which is then all that is left of it.
+  AddPage(6, 5, QStringLiteral("e"));
+  std::swap(project.Page[3], project.Page.back());
+  project.Page.pop_back();
+  EXPECT_TRUE(Children(2).isEmpty());
+  EXPECT_EQ(Children(5), (QStringList{"6<5", "3<5"}));
+  EXPECT_TRUE(claPageTree::Of(project).PagesOf(4).empty());
+}
