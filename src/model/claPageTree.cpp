@@ -1,5 +1,7 @@
 #include "claPageTree.h"
 
+#include <unordered_map>
+
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claProject.h"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -62,7 +65,6 @@ void claPageTree::Refresh(const claProject& project) {
     const claDynamicVariables& d = pages[i]->Dyn();
     if (&d == mStores[i] && d.TreeKeyStamp() != 0 && d.TreeKeyStamp() == mTreeStamps[i]) continue;
     if (&d != mStores[i] || IntOf(d, u"Id") != mIds[i] || IntOf(d, u"Parent") != mParents[i]) {
-      mTreeKeyWrites = ~quint64(0);  // the tree moved: nothing read before is taken over
       Rebuild(project);
       return;
     }
@@ -92,35 +94,62 @@ bool claPageTree::Truncate(size_t size) {
 
 void claPageTree::Rebuild(const claProject& project) {
   ++mRebuilds;
-  // While no store has written a tree key since the last check, no page has been made since (a
-  // page's construction writes its id) and none has changed its id, parent or mark: a page the
-  // index holds is found again by its address, in the order the list keeps, and what was read of
-  // it is taken over. A removal from a site of thousands of pages then costs a pass over the
-  // arrays, not a read of every page's store.
-  const quint64 writes = claTreeKeyWrites();
-  bool reuse = writes == mTreeKeyWrites;
-  mTreeKeyWrites = writes;
+  mTreeKeyWrites = claTreeKeyWrites();
+  // What was read of a page is taken over while its store is the same and has written no tree
+  // key since (its stamp): a move or a removal on a site of thousands of pages then costs a pass
+  // over the arrays, not a read of every page's store.
   const std::vector<const claPage*> oldPages = std::exchange(mPages, {nullptr});
   const std::vector<const void*> oldStores = std::exchange(mStores, {nullptr});
   const std::vector<quint64> oldTreeStamps = std::exchange(mTreeStamps, {0});
   const std::vector<qint64> oldIds = std::exchange(mIds, {0});
   const std::vector<qint64> oldParents = std::exchange(mParents, {0});
   const std::vector<char> oldHasSubPages = std::exchange(mHasSubPages, {0});
-  mChildren.clear();
-  mById.clear();
   const auto& pages = project.Page;
-  size_t old = 1;
-  for (size_t i = 1; i < pages.size(); ++i) {
-    if (reuse) {
-      while (old < oldPages.size() && oldPages[old] != pages[i].get()) ++old;
-      // A page not met in order (the list was reordered) is read, and so is every one after it.
-      reuse = old < oldPages.size() && oldStores[old] == &pages[i]->Dyn();
+  // The chains are emptied, not dropped, so that their storage serves again; ids that are gone
+  // leave empty chains, which read as none. Far more of those than pages: start afresh.
+  for (auto* chains : {&mChildren, &mById}) {
+    if (chains->size() > 2 * pages.size() + 16)
+      chains->clear();
+    else
+      for (auto& chain : *chains) chain.second.clear();
+  }
+  mPages.reserve(pages.size());
+  mStores.reserve(pages.size());
+  mTreeStamps.reserve(pages.size());
+  mIds.reserve(pages.size());
+  mParents.reserve(pages.size());
+  mHasSubPages.reserve(pages.size());
+
+  // The old position of a page: mostly the next one in order; a page moved elsewhere is searched
+  // for, through a table once a few were.
+  size_t cursor = 1;
+  int searches = 0;
+  std::unordered_map<const claPage*, size_t> oldAt;
+  auto find = [&](const claPage* page) -> size_t {
+    for (size_t k = cursor; k < std::min(cursor + 4, oldPages.size()); ++k)
+      if (oldPages[k] == page) {
+        cursor = k + 1;
+        return k;
+      }
+    if (++searches <= 4) {
+      for (size_t k = 1; k < oldPages.size(); ++k)
+        if (oldPages[k] == page) return k;
+      return 0;
     }
-    if (!reuse) {
-      Append(*pages[i], i);
+    if (oldAt.empty())
+      for (size_t k = 1; k < oldPages.size(); ++k) oldAt.emplace(oldPages[k], k);
+    const auto it = oldAt.find(page);
+    return it == oldAt.end() ? 0 : it->second;
+  };
+  for (size_t i = 1; i < pages.size(); ++i) {
+    const claPage* page = pages[i].get();
+    const size_t old = find(page);
+    const quint64 stamp = page->Dyn().TreeKeyStamp();
+    if (!old || oldStores[old] != &page->Dyn() || stamp == 0 || oldTreeStamps[old] != stamp) {
+      Append(*page, i);
       continue;
     }
-    mPages.push_back(pages[i].get());
+    mPages.push_back(page);
     mStores.push_back(oldStores[old]);
     mTreeStamps.push_back(oldTreeStamps[old]);
     mIds.push_back(oldIds[old]);
@@ -128,7 +157,6 @@ void claPageTree::Rebuild(const claProject& project) {
     mHasSubPages.push_back(oldHasSubPages[old]);
     mChildren[mParents[i]].push_back(i);
     mById[mIds[i]].push_back(i);
-    ++old;
   }
 }
 
