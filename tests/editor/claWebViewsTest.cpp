@@ -23,13 +23,24 @@
 
 namespace {
 
+// The value of `script` run in the pane's page, once the engine answered.
+QVariant RunScript(claHtmlPreview& pane, const QString& script) {
+  QVariant result;
+  bool done = false;
+  pane.WebView()->page()->runJavaScript(script, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  WaitFor([&] { return done; });
+  return result;
+}
+
 // Clicks the middle of the element `id` of the pane's page, as a user would: the engine opens new
-// windows only for a gesture of the user's.
-template <typename Eval>
-void Click(claHtmlPreview& pane, Eval& eval, const char* id) {
-  const QVariantList box = eval(QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect();"
-                                               "[r.left + r.width / 2, r.top + r.height / 2]")
-                                    .arg(QLatin1String(id)))
+// windows only for a gesture of the user's, and going back skips pages no user touched.
+void Click(claHtmlPreview& pane, const char* id) {
+  const QVariantList box = RunScript(pane, QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect();"
+                                                          "[r.left + r.width / 2, r.top + r.height / 2]")
+                                               .arg(QLatin1String(id)))
                                .toList();
   ASSERT_EQ(box.size(), 2) << id;
   QWidget* target = pane.WebView()->focusProxy() ? pane.WebView()->focusProxy() : pane.WebView();
@@ -160,29 +171,14 @@ TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFold
   ASSERT_TRUE(WaitFor([&] { return !paths.isEmpty(); }));
   EXPECT_TRUE(paths.last().endsWith(QStringLiteral("/website_preview/index.html")));
 
-  auto eval = [&pane](const QString& script) {
-    QVariant result;
-    bool done = false;
-    pane.WebView()->page()->runJavaScript(script, [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    WaitFor([&] { return done; });
-    return result;
-  };
-  ASSERT_TRUE(WaitFor([&] { return eval(QStringLiteral("document.body.dataset.outside || ''")).toString() != u""; }));
-  EXPECT_EQ(eval(QStringLiteral("document.body.dataset.inside")).toString(), QStringLiteral("read"));
-  EXPECT_EQ(eval(QStringLiteral("document.body.dataset.outside")).toString(), QStringLiteral("blocked"));
+  ASSERT_TRUE(WaitFor([&] { return RunScript(pane, QStringLiteral("document.body.dataset.outside || ''")).toString() != u""; }));
+  EXPECT_EQ(RunScript(pane, QStringLiteral("document.body.dataset.inside")).toString(), QStringLiteral("read"));
+  EXPECT_EQ(RunScript(pane, QStringLiteral("document.body.dataset.outside")).toString(), QStringLiteral("blocked"));
 
   const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
   if (!shots.isEmpty()) pane.grab().save(QDir(shots).filePath(QStringLiteral("preview.png")));
   // A real click: the engine skips pages no user touched when going back.
-  const QVariantList box = eval(QStringLiteral(
-      "var r = document.getElementById('next').getBoundingClientRect(); [r.left + r.width / 2, r.top + r.height / 2]"))
-                               .toList();
-  ASSERT_EQ(box.size(), 2);
-  QWidget* target = pane.WebView()->focusProxy() ? pane.WebView()->focusProxy() : pane.WebView();
-  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+  Click(pane, "next");
   ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/sub/next.html")); }));
   EXPECT_TRUE(pane.CanGoBack());
   QTest::qWait(500);  // the link's page settles in the history first
@@ -195,7 +191,7 @@ TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFold
   // the oldest entries long before the pane's own capacity (and throttles a page that adds them
   // faster than a user could).
   const int added = 80;
-  eval(QStringLiteral("for (var i = 0; i < %1; ++i) history.pushState({}, '', '#p' + i); history.length").arg(added));
+  RunScript(pane, QStringLiteral("for (var i = 0; i < %1; ++i) history.pushState({}, '', '#p' + i); history.length").arg(added));
   ASSERT_TRUE(WaitFor([&] { return pane.WebView()->url().fragment() == QStringLiteral("p%1").arg(added - 1); }));
   EXPECT_LT(pane.WebView()->history()->count(), added) << "the oldest entries went";
   EXPECT_LE(pane.WebView()->history()->count(), claHtmlPreview::kHistoryCapacity);
@@ -222,29 +218,19 @@ TEST(PreviewPane, MailAndNewWindowLinksGoToTheSystemAndAlertsToTheProgramsMessag
   QObject::connect(&pane, &claHtmlPreview::SetPath, [&paths](const QString& p) { paths << p; });
   pane.LoadPage(site + "/index.html");
   ASSERT_TRUE(WaitFor([&] { return !paths.isEmpty(); }));
-  auto eval = [&pane](const QString& script) {
-    QVariant result;
-    bool done = false;
-    pane.WebView()->page()->runJavaScript(script, [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    WaitFor([&] { return done; });
-    return result;
-  };
   // The alert's text exactly, through the program's message box (which the test answers).
   EXPECT_EQ(TestUserInterface().Messages(), QStringList{QStringLiteral("Hello \"there\" <b>x</b>")});
 
   const QUrl shown = pane.WebView()->url();
   const auto opened = [] { return TestUserInterface().OpenedUrls(); };
-  Click(pane, eval, "mail");
+  Click(pane, "mail");
   ASSERT_TRUE(WaitFor([&] { return opened().size() == 1; }));
   EXPECT_EQ(opened()[0].scheme(), QStringLiteral("mailto"));
   EXPECT_EQ(opened()[0].path(), QStringLiteral("info@example.com"));
-  Click(pane, eval, "away");
+  Click(pane, "away");
   ASSERT_TRUE(WaitFor([&] { return opened().size() == 2; }));
   EXPECT_EQ(opened()[1], QUrl(QStringLiteral("https://example.com/elsewhere")));
-  Click(pane, eval, "other");
+  Click(pane, "other");
   ASSERT_TRUE(WaitFor([&] { return opened().size() == 3; }));
   EXPECT_TRUE(opened()[2].isLocalFile());
   EXPECT_TRUE(opened()[2].toLocalFile().endsWith(QStringLiteral("/sub/other.html")));
