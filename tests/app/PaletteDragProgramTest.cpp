@@ -12,6 +12,8 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claSpace.h"
+#include "claTestTools.h"
+#include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,11 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,68 +64,9 @@ struct Layout {
   }
 };
 
-// Runs a tool to its end (killed after `ms`); answers its standard output, or null on failure.
-std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-                              QString* error = nullptr, int ms = 15000) {
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.start(program, arguments);
-  if (!process.waitForFinished(ms)) {
-    process.kill();
-    process.waitForFinished(5000);
-    if (error) *error = program + QStringLiteral(" did not end: ") + arguments.join(u' ');
-    return std::nullopt;
-  }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    if (error) *error = program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError());
-    return std::nullopt;
-  }
-  return process.readAllStandardOutput();
-}
-
-// An X server of its own, on the first free display (Xvfb picks it and tells it).
-class XServer {
- public:
-  bool Start(QString& error) {
-    mServer.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"});
-    if (!mServer.waitForStarted(10000)) {
-      error = QStringLiteral("Xvfb did not start");
-      return false;
-    }
-    QDeadlineTimer deadline(15000);
-    QByteArray out;
-    while (!out.contains('\n')) {
-      if (deadline.hasExpired() || mServer.state() != QProcess::Running) {
-        error = QStringLiteral("Xvfb named no display: ") + QString::fromUtf8(mServer.readAllStandardError());
-        return false;
-      }
-      mServer.waitForReadyRead(100);
-      out += mServer.readAllStandardOutput();
-    }
-    bool ok = false;
-    const int number = out.trimmed().toInt(&ok);
-    if (!ok) {
-      error = QStringLiteral("Xvfb answered ") + QString::fromUtf8(out);
-      return false;
-    }
-    Display = QStringLiteral(":%1").arg(number);
-    return true;
-  }
-  ~XServer() {
-    if (mServer.state() == QProcess::NotRunning) return;
-    mServer.terminate();
-    if (!mServer.waitForFinished(5000)) {
-      mServer.kill();
-      mServer.waitForFinished(5000);
-    }
-  }
-  QString Display;
-
- private:
-  QProcess mServer;
-};
-
-// The program under test, with what it prints gathered as it comes.
+// The program under test, with what it prints gathered as it comes. It has a pipe of its own rather
+// than the session's output file: the layout reports come on standard output, apart from what it
+// says on standard error.
 class Program {
  public:
   ~Program() {
@@ -198,8 +138,7 @@ class PaletteDragProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    ASSERT_TRUE(home.isValid());
-    file = home.filePath(QStringLiteral("site.svp"));
+    file = session.FilePath(QStringLiteral("site.svp"));
   }
 
   // One page as wide as kPageWidth with one area of 600 rows.
@@ -220,16 +159,9 @@ class PaletteDragProgram : public ::testing::Test {
     saved = ReadAll(file);
   }
 
+  // The session's, in English whatever the caller's language, and with the layout reports on.
   QProcessEnvironment Environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.Display);
-    env.remove("XAUTHORITY");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
-    env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
-    env.insert("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
-    env.insert("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("runtime")));
+    QProcessEnvironment env = session.Environment();
     env.insert("LANG", "C.UTF-8");
     env.remove("LANGUAGE");
     env.remove("LC_ALL");
@@ -239,17 +171,16 @@ class PaletteDragProgram : public ::testing::Test {
 
   // xdotool on the test's display; the command's output, or a failed assertion.
   QByteArray Xdo(const QStringList& arguments, int ms = 15000) {
-    QString error;
-    const std::optional<QByteArray> out = RunTool(QStringLiteral("xdotool"), arguments, Environment(), &error, ms);
-    EXPECT_TRUE(out.has_value()) << error.toStdString();
-    return out.value_or(QByteArray());
+    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xdotool"), arguments, ms);
+    EXPECT_TRUE(ran.Succeeded()) << ran.failure.toStdString();
+    return ran.Succeeded() ? ran.out : QByteArray();
   }
 
   // Keys to the window, as a user presses them. Without a window manager nothing gives the window
   // the keyboard but this; the server delivers the focus before the keys.
   void Key(const char* keys) {
     Xdo({"windowfocus", window});
-    Xdo({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    EXPECT_TRUE(session.Key(QString::fromLatin1(keys))) << "xdotool pressed no " << keys;
   }
 
   // Ctrl+S, then the file as the program wrote it, read with the program's own reader.
@@ -314,15 +245,14 @@ class PaletteDragProgram : public ::testing::Test {
     const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
-    RunTool(QStringLiteral("import"), {"-window", "root", QDir(folder).filePath(name + QStringLiteral(".png"))},
-        Environment());
+    session.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png")));
   }
 
-  QTemporaryDir home;
+  // Tall enough for the window below; it is declared before the program, which ends first.
+  claXvfbSession session{QSize(1600, 1200)};
   QString file;
   QByteArray saved;
   qint64 areaId = 0;
-  XServer x;
   Program program;
   QString window;
 };
@@ -330,17 +260,11 @@ class PaletteDragProgram : public ::testing::Test {
 TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemAndOneUndoRemovesIt) {
   QElapsedTimer clock;
   clock.start();
-  for (const char* tool : {"Xvfb", "xdotool"}) {
-    if (!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) continue;
-    if (qEnvironmentVariable("SOLVANTO_ALLOW_MISSING_TOOLS") == QStringLiteral("1"))
-      GTEST_SKIP() << tool << " is missing";
-    FAIL() << tool << " is missing (SOLVANTO_ALLOW_MISSING_TOOLS=1 skips this test)";
-  }
+  const QStringList missing = claXvfbSession::MissingTools();
+  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
   WriteProject();
   QString error;
-  ASSERT_TRUE(x.Start(error)) << error.toStdString();
-  ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("runtime")));
-  QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(session.Start(&error)) << error.toStdString();
 
   program.Start(file, Environment());
   window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))

@@ -168,15 +168,26 @@ claXvfbSession::Ran claXvfbSession::Run(const QString& program, const QStringLis
   process.setProcessEnvironment(Environment());
   process.start(program, arguments);
   Ran ran;
-  if (!process.waitForStarted(ms)) return ran;
+  const QString command = (QStringList{program} + arguments).join(u' ');
+  if (!process.waitForStarted(ms)) {
+    ran.failure = command + QStringLiteral(": did not start: ") + process.errorString();
+    return ran;
+  }
   if (!process.waitForFinished(ms)) {
     process.kill();
     process.waitForFinished(3000);
+    ran.failure = command + QStringLiteral(": did not end within %1 ms").arg(ms);
     return ran;
   }
   ran.out = process.readAllStandardOutput();
   ran.err = process.readAllStandardError();
-  if (process.exitStatus() == QProcess::NormalExit) ran.status = process.exitCode();
+  const QString said = QString::fromLocal8Bit(ran.err).trimmed();
+  if (process.exitStatus() != QProcess::NormalExit) {
+    ran.failure = command + QStringLiteral(": crashed: ") + said;
+    return ran;
+  }
+  ran.status = process.exitCode();
+  if (ran.status != 0) ran.failure = command + QStringLiteral(": ended with %1: ").arg(ran.status) + said;
   return ran;
 }
 

@@ -46,6 +46,9 @@ class claXvfbSession {
     int status = -1;  // the exit code; -1 when it did not start or end in time, or crashed
     QByteArray out;
     QByteArray err;
+    // Why it did not end with 0, naming the command, for failure messages; empty when it did.
+    QString failure;
+    bool Succeeded() const { return status == 0; }
   };
 
   // The programs a session needs on the PATH, and those of them missing here.
