@@ -22,7 +22,7 @@ bool IsPictureFile(const QString& name) {
 }  // namespace
 
 claClips::~claClips() {
-  *mAlive = false;
+  mAlive->value = false;
   mStop = true;
   WaitForIcons();
 }
@@ -88,7 +88,7 @@ void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder)
       QImage icon = IconThroughCache(file, cacheFolder);
       if (icon.isNull() || !app) continue;
       QMetaObject::invokeMethod(app, [this, alive, clip = clip, icon = std::move(icon)] {
-        if (!*alive) return;
+        if (!alive->value) return;
         clip->Icon = icon;
         if (IconsArrived) IconsArrived();
       }, Qt::QueuedConnection);
@@ -97,7 +97,7 @@ void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder)
     // Set on the main thread after the last icon went in, so a palette that sees the flag sees
     // every icon.
     QMetaObject::invokeMethod(app, [this, alive] {
-      if (!*alive) return;
+      if (!alive->value) return;
       LoaderFinished = true;
       if (IconsArrived) IconsArrived();
     }, Qt::QueuedConnection);

@@ -65,6 +65,11 @@ class claClips {
  private:
   std::thread mLoader;
   std::atomic<bool> mStop{false};
-  // False once the library is gone: icons handed back after that are dropped.
-  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+  // False once the library is gone: icons handed back after that are dropped. A type of its own
+  // rather than a shared bool, whose control block's vtable the dynamic linker may take from any
+  // library that made one, which the sanitizer build's type checks then take for another type.
+  struct Alive {
+    bool value = true;
+  };
+  std::shared_ptr<Alive> mAlive = std::make_shared<Alive>();
 };
