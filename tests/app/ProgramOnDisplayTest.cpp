@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -181,11 +182,22 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
   QProcess* program = Start({file});
   const qint64 pid = program->processId();
   std::vector<claX11Window> windows;
+  // The load's progress sheet is a dialog too, and a slow run shows it for a moment before the
+  // message: the dialogs are taken once they have stood unchanged for a second.
+  std::vector<quint64> dialogs;
+  QElapsedTimer unchanged;
+  unchanged.start();
   ASSERT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
+        std::vector<quint64> now;
         for (const claX11Window& w : all)
-          if (w.pid == pid && w.IsDialog()) return true;
-        return false;
+          if (w.pid == pid && w.IsDialog()) now.push_back(w.id);
+        if (now != dialogs) {
+          dialogs = now;
+          unchanged.restart();
+          return false;
+        }
+        return !now.empty() && unchanged.elapsed() >= 1000;
       },
       kWindowMs, &windows))
       << State(program);

@@ -129,13 +129,17 @@ QProcessEnvironment claXvfbSession::Environment() const {
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
              QStringLiteral("unix:path=") + QDir(mDir.path()).filePath(QStringLiteral("no-bus")));
   env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-  // Under the sanitizer build: the X keyboard library copies the server's keymap names with
-  // strndup from buffers that end right after the name, which the strict string checks take for
-  // an overflow inside a library we do not build. Every other check stays on for the program.
+  // Under the sanitizer build, two checks are off for the program on the display, and only there:
+  // the X keyboard library copies the server's keymap names with strndup from buffers that end
+  // right after the name, which the strict string checks take for an overflow; and the drivers
+  // the display loads and unloads leave allocations at exit whose library is gone by the time the
+  // leak check runs, so no suppression can name it. The in-process tests keep both checks on our
+  // code; the program keeps every other check.
   const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-  if (asan.contains(QLatin1String("strict_string_checks=1"))) {
+  if (!asan.isEmpty()) {
     QString relaxed = asan;
     relaxed.replace(QLatin1String("strict_string_checks=1"), QLatin1String("strict_string_checks=0"));
+    relaxed.replace(QLatin1String("detect_leaks=1"), QLatin1String("detect_leaks=0"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), relaxed);
   }
   return env;
@@ -298,8 +302,11 @@ bool claXvfbSession::PressUntil(const claX11Window& window, const QString& keys,
                                 int retryMs) const {
   QDeadlineTimer deadline(ms);
   for (;;) {
-    if (!Focus(window) || !Key(keys)) return false;
-    if (WaitForWindows(done, int(std::min<qint64>(retryMs, std::max<qint64>(deadline.remainingTime(), 0))))) return true;
+    // A window that is mapped but not yet viewable refuses the focus, and one that went away
+    // refuses it too: either way the windows tell, and a refused press is tried again soon.
+    const bool pressed = Focus(window) && Key(keys);
+    const qint64 wait = std::min<qint64>(pressed ? retryMs : 200, std::max<qint64>(deadline.remainingTime(), 0));
+    if (WaitForWindows(done, int(wait))) return true;
     if (deadline.hasExpired()) return false;
   }
 }
