@@ -175,7 +175,7 @@ class claApplication : public QApplication, public claHost {
   bool WindowMinimize();
   bool WindowZoom();
   bool WindowBringAllToFront();
-  // Appended to the manual, tutorial, news and help addresses.
+  // Appended to the manual, tutorial and news addresses.
   QString HelpUrlSuffix;
   // Opens an address or a file in the desktop's program for it; tests install their own.
   std::function<void(const QUrl&)> OpenAddress;

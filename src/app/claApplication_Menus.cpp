@@ -6,6 +6,7 @@
 #include "claMenuBar.h"
 #include "claWindowMenuWindow.h"
 #include "winDocument.h"
+#include "winHelp.h"
 #include "winPreferences.h"
 
 #include <QDesktopServices>
@@ -39,7 +40,11 @@ void claApplication::AddMenuHandlers() {
   });
   // Kept for the shortcut; the item is never shown.
   bind("EditFindagain", [] { return true; });
-  bind("HelpHelp", [this] { return OpenHelpAddress(QStringLiteral("HelpHelpUrl"), true); });
+  // The program's own help page, read in its help window: help needs no network.
+  bind("HelpHelp", [] {
+    winHelp::ShowShared();
+    return true;
+  });
   bind("HelpTrevaluxSupport", [this] { return OpenHelpAddress(QStringLiteral("HelpSupportUrl"), false); });
   bind("HelpAppManual", [this] { return OpenHelpAddress(QStringLiteral("HelpManualUrl"), true); });
   bind("HelpAppTutorial", [this] { return OpenHelpAddress(QStringLiteral("HelpTutorialUrl"), true); });
