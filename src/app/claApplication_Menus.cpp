@@ -111,20 +111,22 @@ bool claApplication::OpenWebAddress(const QString& address) {
 }
 
 bool claApplication::ShowReleaseNotes() {
+  // HTML, which every desktop opens (in the browser); an RTF file often has no program for it.
+  static const QString kName = QStringLiteral("releaseNotes.html");
   const QString language = Multilingual::LanguageFolder();
-  QFile source(QDir(language).filePath(QStringLiteral("releaseNotes.rtf")));
+  QFile source(QDir(language).filePath(kName));
   if (language.isEmpty() || !source.open(QIODevice::ReadOnly)) {
     Beep();
     return true;
   }
   QByteArray content = source.readAll();
-  // The marker is RTF's way of writing "{currentBuild}" as text: backslash-escaped braces.
-  static const QRegularExpression marker(QStringLiteral("\\\\\\{currentBuild\\\\\\}"),
+  static const QRegularExpression marker(QStringLiteral("\\{currentBuild\\}"),
                                          QRegularExpression::CaseInsensitiveOption);
+  // Latin-1 maps every byte to one character and back, so the file's own encoding passes through.
   QString text = QString::fromLatin1(content);
   text.replace(marker, QString::number(GetNonReleaseVersion()));
   content = text.toLatin1();
-  QSaveFile target(QDir(TempFolder()).filePath(QStringLiteral("releaseNotes.rtf")));
+  QSaveFile target(QDir(TempFolder()).filePath(kName));
   if (TempFolder().isEmpty() || !target.open(QIODevice::WriteOnly) || target.write(content) != content.size() ||
       !target.commit()) {
     Beep();

@@ -1,4 +1,5 @@
-// Help > Help shows the program's own help page in its window.
+// Help > Help shows the program's own help page in its window; the release notes reach the desktop
+// as a web page with the build filled in.
 #include "Multilingual.h"
 #include "claApplication.h"
 #include "claMenuBar.h"
@@ -130,6 +131,63 @@ TEST_F(HelpItems, WithoutAHelpPageHelpHelpOnlyBeeps) {
   ASSERT_TRUE(bar.Route(QStringLiteral("HelpHelp")));
   EXPECT_TRUE(HelpWindows().isEmpty());
   EXPECT_EQ(TestUserInterface().Beeps(), 1);
+}
+
+// Our own notes in a language folder of the test's, so that the marker cases are ours.
+TEST_F(HelpItems, TheReleaseNotesOpenAsAWebPageWithTheBuildFilledIn) {
+  QTemporaryDir multilingual;
+  ASSERT_TRUE(multilingual.isValid());
+  QDir(multilingual.path()).mkpath(QStringLiteral("01 en"));
+  const QString folder = QDir(multilingual.path()).filePath(QStringLiteral("01 en"));
+  ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/Multilingual/01 en/strings.txt"), folder + "/strings.txt"));
+  Multilingual::Initialize(QDir(multilingual.path()), QStringLiteral("01 en"));
+  const QString notes = folder + QStringLiteral("/releaseNotes.html");
+  auto write = [&notes](const QByteArray& text) {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+  };
+  const QByteArray build = QByteArray::number(claApplication::kBuildNumber);
+  struct Case {
+    QByteArray source, shown;
+  };
+  const Case cases[] = {
+      {"<p>Build {currentBuild}, again {currentBuild}</p>", "<p>Build " + build + ", again " + build + "</p>"},
+      {"<p>{CURRENTbuild} \xc3\xa4</p>", "<p>" + build + " \xc3\xa4</p>"},  // letter case; UTF-8 kept
+      {"<p>no marker, {current Build}</p>", "<p>no marker, {current Build}</p>"},
+  };
+  claMenuBar bar;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.toStdString());
+    write(c.source);
+    opened.clear();
+    ASSERT_TRUE(bar.Route(QStringLiteral("HelpReleaseNotes")));
+    // Every use rewrites the one copy in the run's temporary folder.
+    ASSERT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QDir(App().TempFolder()).filePath("releaseNotes.html"))});
+    EXPECT_EQ(ReadAll(opened.first().toLocalFile()), c.shown);
+  }
+  // No notes in the language folder: a beep, and nothing opens.
+  ASSERT_TRUE(QFile::remove(notes));
+  opened.clear();
+  ASSERT_TRUE(bar.Route(QStringLiteral("HelpReleaseNotes")));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(TestUserInterface().Beeps(), 1);
+}
+
+// The shipped notes of each language carry the marker and open with the build in it.
+TEST_F(HelpItems, TheShippedReleaseNotesShowTheBuild) {
+  for (const char* language : {"01 en", "02 de"}) {
+    SCOPED_TRACE(language);
+    Multilingual::Initialize(QDir(kData + QStringLiteral("/Multilingual")), QString::fromLatin1(language));
+    opened.clear();
+    ASSERT_TRUE(App().ShowReleaseNotes());
+    ASSERT_EQ(opened.size(), 1);
+    const QByteArray shown = ReadAll(opened.first().toLocalFile());
+    EXPECT_TRUE(shown.contains(QByteArray::number(claApplication::kBuildNumber)));
+    EXPECT_FALSE(shown.contains("currentBuild"));
+    EXPECT_TRUE(shown.startsWith("<!DOCTYPE html>"));
+  }
+  EXPECT_EQ(TestUserInterface().Beeps(), 0);
 }
 
 }  // namespace
