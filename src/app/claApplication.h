@@ -167,15 +167,17 @@ class claApplication : public QApplication, public claHost {
   // The address of the users' community site, which the German Help menu offers; a setting of the
   // program, empty while there is none (the command then says so).
   QString CommunityAddress;
-  // The release notes of the interface language, with the build number filled in, written into
-  // the run's temporary folder and opened; beeps when there are none.
+  // The release notes of the interface language ("releaseNotes.html" of its folder), with every
+  // "{currentBuild}" (any letter case) replaced by the build number, written into the run's
+  // temporary folder and opened in the desktop's program for web pages; beeps when there are none
+  // or the copy cannot be written.
   bool ShowReleaseNotes();
   // The Window commands: every qualifying window minimised; the frontmost one zoomed (or back
   // from zoomed); every window of the program raised, the active one staying in front.
   bool WindowMinimize();
   bool WindowZoom();
   bool WindowBringAllToFront();
-  // Appended to the manual, tutorial, news and help addresses.
+  // Appended to the manual, tutorial and news addresses.
   QString HelpUrlSuffix;
   // Opens an address or a file in the desktop's program for it; tests install their own.
   std::function<void(const QUrl&)> OpenAddress;

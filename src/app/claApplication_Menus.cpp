@@ -6,6 +6,7 @@
 #include "claMenuBar.h"
 #include "claWindowMenuWindow.h"
 #include "winDocument.h"
+#include "winHelp.h"
 #include "winPreferences.h"
 
 #include <QDesktopServices>
@@ -39,7 +40,11 @@ void claApplication::AddMenuHandlers() {
   });
   // Kept for the shortcut; the item is never shown.
   bind("EditFindagain", [] { return true; });
-  bind("HelpHelp", [this] { return OpenHelpAddress(QStringLiteral("HelpHelpUrl"), true); });
+  // The program's own help page, read in its help window: help needs no network.
+  bind("HelpHelp", [] {
+    winHelp::ShowShared();
+    return true;
+  });
   bind("HelpTrevaluxSupport", [this] { return OpenHelpAddress(QStringLiteral("HelpSupportUrl"), false); });
   bind("HelpAppManual", [this] { return OpenHelpAddress(QStringLiteral("HelpManualUrl"), true); });
   bind("HelpAppTutorial", [this] { return OpenHelpAddress(QStringLiteral("HelpTutorialUrl"), true); });
@@ -106,20 +111,22 @@ bool claApplication::OpenWebAddress(const QString& address) {
 }
 
 bool claApplication::ShowReleaseNotes() {
+  // HTML, which every desktop opens (in the browser); an RTF file often has no program for it.
+  static const QString kName = QStringLiteral("releaseNotes.html");
   const QString language = Multilingual::LanguageFolder();
-  QFile source(QDir(language).filePath(QStringLiteral("releaseNotes.rtf")));
+  QFile source(QDir(language).filePath(kName));
   if (language.isEmpty() || !source.open(QIODevice::ReadOnly)) {
     Beep();
     return true;
   }
   QByteArray content = source.readAll();
-  // The marker is RTF's way of writing "{currentBuild}" as text: backslash-escaped braces.
-  static const QRegularExpression marker(QStringLiteral("\\\\\\{currentBuild\\\\\\}"),
+  static const QRegularExpression marker(QStringLiteral("\\{currentBuild\\}"),
                                          QRegularExpression::CaseInsensitiveOption);
+  // Latin-1 maps every byte to one character and back, so the file's own encoding passes through.
   QString text = QString::fromLatin1(content);
   text.replace(marker, QString::number(GetNonReleaseVersion()));
   content = text.toLatin1();
-  QSaveFile target(QDir(TempFolder()).filePath(QStringLiteral("releaseNotes.rtf")));
+  QSaveFile target(QDir(TempFolder()).filePath(kName));
   if (TempFolder().isEmpty() || !target.open(QIODevice::WriteOnly) || target.write(content) != content.size() ||
       !target.commit()) {
     Beep();

@@ -307,6 +307,10 @@ int Run(claApplication& app) {
   if (!app.WindowsOneInstance()) {
     auto guard = std::make_unique<claWindowsOneInstance>();
     if (!guard->MainInstance()) return HandOver(app, *guard, line.files);
+    // Without its socket the program still runs, and keeps the lock: a later start beside it
+    // would share its autosave copies. Those starts are refused, so the user learns why now.
+    if (!guard->Listening())
+      Tell(app, Multilingual::GetString(QStringLiteral("AppSingleInstanceNotListening"), guard->ListenError()));
     // Requests that arrive before the start-up reached Started wait in the queue.
     guard->OpenRequested = [&app](const QString& file) { app.OpenDocumentEvent(file); };
     guard->FrontRequested = [] {

@@ -34,7 +34,13 @@ claWindowsOneInstance::claWindowsOneInstance(const QString& folder, const QStrin
   mServer->setSocketOptions(QLocalServer::UserAccessOption);
   // The socket of a program that died is still there; with the lock ours, it is nobody's.
   QLocalServer::removeServer(mSocketPath);
-  if (!mServer->listen(mSocketPath)) return;
+  if (!mServer->listen(mSocketPath)) {
+    // The path tells the user what stands in the way; Qt's text alone often names no cause.
+    mListenError = mServer->errorString().isEmpty() ? mSocketPath
+                                                     : mSocketPath + QStringLiteral(": ") + mServer->errorString();
+    return;
+  }
+  mListening = true;
   connect(mServer, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = mServer->nextPendingConnection()) {
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

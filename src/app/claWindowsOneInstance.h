@@ -25,6 +25,13 @@ class claWindowsOneInstance : public QObject {
 
   // True when this process took the lock and serves the others.
   bool MainInstance() const { return mMainInstance; }
+  // True when this process holds the lock and listens for the later starts. A process that holds
+  // the lock but could not listen still keeps it, so no second program runs beside it on the same
+  // autosave copies; later starts are then refused (the user is told why at this start).
+  bool Listening() const { return mListening; }
+  // The socket's path and why it could not listen; empty while it listens or when this process
+  // does not serve.
+  QString ListenError() const { return mListenError; }
 
   // In a later start: hands the request to the running program and answers true once it was
   // delivered. In the running program, or when none answers, false: nothing was handed over.
@@ -49,4 +56,6 @@ class claWindowsOneInstance : public QObject {
   QLocalServer* mServer = nullptr;
   QString mSocketPath;
   bool mMainInstance = false;
+  bool mListening = false;
+  QString mListenError;
 };

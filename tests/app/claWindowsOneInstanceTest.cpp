@@ -181,4 +181,68 @@ TEST(WindowsOneInstance, AStartBesideARunningOneThatDoesNotAnswerIsRefused) {
   EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config"))));
 }
 
+// The first program takes the lock but cannot listen (something else stands at its socket's
+// name): it keeps the lock, so no second program runs beside it, and knows why it does not serve.
+TEST(WindowsOneInstance, AFirstProgramThatCannotListenKeepsTheLockAndSaysWhy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  {
+    claWindowsOneInstance serving(dir.path(), QStringLiteral("test.app"));
+    EXPECT_TRUE(serving.MainInstance());
+    EXPECT_TRUE(serving.Listening());
+    EXPECT_TRUE(serving.ListenError().isEmpty());
+  }
+  // A folder with something in it is not removed as a dead program's socket would be.
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("test.appSocket/kept")));
+  claWindowsOneInstance first(dir.path(), QStringLiteral("test.app"));
+  EXPECT_TRUE(first.MainInstance());
+  EXPECT_FALSE(first.Listening());
+  EXPECT_TRUE(first.ListenError().startsWith(dir.filePath(QStringLiteral("test.appSocket")))) << first.ListenError().toStdString();
+  EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("test.appSocket/kept"))).isDir());
+  claWindowsOneInstance later(dir.path(), QStringLiteral("test.app"));
+  EXPECT_FALSE(later.MainInstance());
+  later.RetryMs = 200;
+  EXPECT_FALSE(later.NewDocument());
+}
+
+// The real program in that case tells the user once and goes on running, holding the lock.
+TEST(WindowsOneInstance, TheRealProgramThatCannotListenTellsTheUserAndRuns) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString runtime = home.filePath(QStringLiteral("runtime"));
+  ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("runtime/org.solvanto.1Socket/kept")));
+  QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LANG", "C");
+  env.insert("LANGUAGE", "en");
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+  env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  // Killed below: the temporary folder it leaves is the test's, not the system's.
+  env.insert("TMPDIR", home.path());
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  QString text;
+  const QString told = QStringLiteral("could not set up its channel for later starts");
+  EXPECT_TRUE(WaitUntil([&] {
+    first.waitForReadyRead(50);
+    text += QString::fromUtf8(first.readAllStandardError());
+    return text.contains(told);
+  }, 20000)) << text.toStdString();
+  // It goes on: its settings folder appears once the start-up passed the guard.
+  EXPECT_TRUE(WaitUntil([&] { return QFileInfo(home.filePath(QStringLiteral("config"))).isDir(); }, 20000));
+  first.waitForReadyRead(300);
+  text += QString::fromUtf8(first.readAllStandardError());
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(text.count(told), 1) << text.toStdString();
+  QLockFile lock(QDir(runtime).filePath(QStringLiteral("org.solvanto.1.lock")));
+  EXPECT_FALSE(lock.tryLock(0));
+  first.kill();
+  first.waitForFinished(10000);
+}
+
 }  // namespace
