@@ -3,6 +3,7 @@
 #include "claHost.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -30,12 +31,18 @@ class NewEditorPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    const QString address = url.toString(QUrl::FullyEncoded);
-    if (claNewEditor::ReplyOf(address)) {
-      mView->TakeReply(address);
-      return false;
+    switch (claNewEditor::AddressKind(url, claNewEditor::Folder())) {
+      case claNewEditor::Address::Page:
+        return true;
+      case claNewEditor::Address::Reply:
+        mView->TakeReply(url.toString(QUrl::FullyEncoded));
+        return false;
+      case claNewEditor::Address::Refused:
+        break;
     }
-    return url.isLocalFile();
+    // Only the editor's own page may reach the bridge: the view stays on it.
+    qCWarning(lcNewEditor) << "Refused to leave the editor page for" << url.toDisplayString(QUrl::RemoveQuery).left(200);
+    return false;
   }
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
@@ -114,6 +121,22 @@ std::optional<QVariant> claNewEditor::ReplyOf(const QString& url) {
   return QVariant(text);
 }
 
+QString claNewEditor::Folder() { return Host().DataFolder().filePath(QStringLiteral("NewEditor")); }
+
+claNewEditor::Address claNewEditor::AddressKind(const QUrl& url, const QString& folder) {
+  if (!url.isLocalFile() || folder.isEmpty()) return Address::Refused;
+  // Compared as cleaned absolute paths, so "NewEditor/../x" or a folder named "NewEditorX" is outside.
+  const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+  const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+  if (!path.startsWith(root + u'/')) return Address::Refused;
+  const QString reply = root + u'/' + ReplyMarker().section(u'?', 0, 0);
+  if (url.hasQuery() || url.toString(QUrl::FullyEncoded).contains(ReplyMarker())) {
+    // The page's only address with a query is its reply address.
+    return path == reply && ReplyOf(url.toString(QUrl::FullyEncoded)) ? Address::Reply : Address::Refused;
+  }
+  return Address::Page;
+}
+
 void claNewEditor::showEvent(QShowEvent* event) {
   MakeView();
   QWidget::showEvent(event);
@@ -172,6 +195,10 @@ bool claNewEditor::JsCall(const QString& name, const QVariantList& arguments, Re
 }
 
 void claNewEditor::TakeReply(const QString& url) {
+  if (AddressKind(QUrl(url), Folder()) != Address::Reply) {
+    qCWarning(lcNewEditor) << "Dropped a reply from outside the editor page's folder:" << url.left(200);
+    return;
+  }
   const std::optional<QVariant> result = ReplyOf(url);
   if (!result) return;
   mWait->stop();
