@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 claTestUserInterface& TestUserInterface();
@@ -377,6 +378,36 @@ TEST(ToolPalette, ThePaintDrawsOnlyTheVisibleClipRows) {
   const qint64 before = p.palette->PaintedCells();
   p.palette->grab();
   EXPECT_LE(p.palette->PaintedCells() - before, 21 + 5 * 4);
+}
+
+TEST(ToolPalette, WhileClipsLoadThePalettesRepaintEachIntervalAndOnceMoreWhenTheLoaderFinished) {
+  EXPECT_EQ(claPaletteRefresh([] { return false; }).Interval(), 3000);
+  // A fake loader that finishes after the third repaint.
+  bool finished = false;
+  int refreshes = 0;
+  claPaletteRefresh refresh([&] { return finished; }, nullptr, 10);
+  refresh.Refresh = [&] {
+    ++refreshes;
+    if (refreshes == 3) finished = true;
+  };
+  refresh.Start();
+  EXPECT_TRUE(refresh.IsActive());
+  EXPECT_EQ(refreshes, 0) << "the first repaint comes with the first tick";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.IsActive(); }, 5000));
+  EXPECT_EQ(refreshes, 4) << "three while loading, one after";
+  QTest::qWait(60);
+  EXPECT_EQ(refreshes, 4) << "the timer stopped";
+
+  // A loader done before the start repaints every palette once, with no timer.
+  LonePalette p(430, 21, true);
+  p.host.show();
+  QApplication::processEvents();
+  const qint64 before = p.palette->PaintedCells();
+  claPaletteRefresh done([] { return true; });
+  done.Start();
+  EXPECT_FALSE(done.IsActive());
+  QApplication::processEvents();
+  EXPECT_GT(p.palette->PaintedCells(), before);
 }
 
 TEST(ToolPalette, TheDragRectangleIsCentredOnThePointerAndEveryDragGetsANewKey) {
