@@ -27,7 +27,8 @@ Q_LOGGING_CATEGORY(lcNewEditor, "solvanto.neweditor")
 // Takes the page's reply addresses apart instead of loading them; the editor page stays.
 class NewEditorPage : public QWebEnginePage {
  public:
-  NewEditorPage(QWebEngineProfile* profile, claNewEditor* view) : QWebEnginePage(profile, view), mView(view) {}
+  NewEditorPage(QWebEngineProfile* profile, claNewEditor* view, QObject* parent)
+      : QWebEnginePage(profile, parent), mView(view) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
@@ -69,7 +70,13 @@ claNewEditor::claNewEditor(QWidget* parent) : QWidget(parent), mWait(new QTimer(
   layout->setContentsMargins(0, 0, 0, 0);
 }
 
-claNewEditor::~claNewEditor() = default;
+claNewEditor::~claNewEditor() {
+#ifdef SOLVANTO_WEBENGINE
+  // The page must go before its profile, which is a child of this view too.
+  delete mView;
+  mView = nullptr;
+#endif
+}
 
 std::optional<QString> claNewEditor::ConvertToJsParam(const QVariant& value) {
   switch (value.typeId()) {
@@ -145,10 +152,11 @@ void claNewEditor::showEvent(QShowEvent* event) {
 void claNewEditor::MakeView() {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) return;
+  // Off the record: the page keeps nothing between runs. The profile outlives the page: the page
+  // goes with the view, which the destructor removes first.
+  auto* profile = new QWebEngineProfile(this);
   mView = new QWebEngineView(this);
-  // Off the record: the page keeps nothing between runs.
-  auto* profile = new QWebEngineProfile(mView);
-  mView->setPage(new NewEditorPage(profile, this));
+  mView->setPage(new NewEditorPage(profile, this, mView));
   layout()->addWidget(mView);
   connect(mView, &QWebEngineView::loadFinished, this, [this](bool) {
     mLoaded = true;

@@ -244,6 +244,18 @@ TEST(NewEditorView, APageThatLeavesForAFileOutsideItsFolderStaysAndIsLogged) {
   EXPECT_TRUE(log.Lines().last().contains(QStringLiteral("outside.html"))) << log.Lines().join(u'\n').toStdString();
 }
 
+TEST(NewEditorView, AClosedViewReleasesItsPageBeforeItsProfile) {
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  WarningLog log("default");
+  {
+    claNewEditor editor;
+    editor.resize(200, 100);
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.WebView()->title() == QStringLiteral("Editor"); }));
+  }
+  for (const QString& line : log.Lines()) EXPECT_FALSE(line.contains(QStringLiteral("Release of profile"))) << line.toStdString();
+}
+
 // --- The preview pane with its web view ----------------------------------------------------------------
 
 TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFolder) {
