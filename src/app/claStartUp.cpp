@@ -14,6 +14,7 @@
 #include "claFontUi.h"
 #include "claPreferences.h"
 #include "claRecentMenu.h"
+#include "claToolPalette.h"
 #include "claUserInterface.h"
 #include "claWindowsOneInstance.h"
 #include "winFontDialogs.h"
@@ -231,6 +232,9 @@ Sequence Steps(claApplication& app) {
       for (winDocument* window : winDocument::DocumentWindows()) window->update();
     };
     clips.LoadClips(folders->ClipsFolder(), folders->ClipsCacheFolder());
+    // Icons that came in show up in every palette at least every few seconds while loading.
+    auto* refresh = new claPaletteRefresh([&clips] { return clips.LoaderFinished.load(); }, &app);
+    refresh->Start();
   });
   return sequence;
 }

@@ -3,6 +3,7 @@
 #include "claHost.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -26,16 +27,23 @@ Q_LOGGING_CATEGORY(lcNewEditor, "solvanto.neweditor")
 // Takes the page's reply addresses apart instead of loading them; the editor page stays.
 class NewEditorPage : public QWebEnginePage {
  public:
-  NewEditorPage(QWebEngineProfile* profile, claNewEditor* view) : QWebEnginePage(profile, view), mView(view) {}
+  NewEditorPage(QWebEngineProfile* profile, claNewEditor* view, QObject* parent)
+      : QWebEnginePage(profile, parent), mView(view) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    const QString address = url.toString(QUrl::FullyEncoded);
-    if (claNewEditor::ReplyOf(address)) {
-      mView->TakeReply(address);
-      return false;
+    switch (claNewEditor::AddressKind(url, claNewEditor::Folder())) {
+      case claNewEditor::Address::Page:
+        return true;
+      case claNewEditor::Address::Reply:
+        mView->TakeReply(url.toString(QUrl::FullyEncoded));
+        return false;
+      case claNewEditor::Address::Refused:
+        break;
     }
-    return url.isLocalFile();
+    // Only the editor's own page may reach the bridge: the view stays on it.
+    qCWarning(lcNewEditor) << "Refused to leave the editor page for" << url.toDisplayString(QUrl::RemoveQuery).left(200);
+    return false;
   }
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
@@ -62,7 +70,13 @@ claNewEditor::claNewEditor(QWidget* parent) : QWidget(parent), mWait(new QTimer(
   layout->setContentsMargins(0, 0, 0, 0);
 }
 
-claNewEditor::~claNewEditor() = default;
+claNewEditor::~claNewEditor() {
+#ifdef SOLVANTO_WEBENGINE
+  // The page must go before its profile, which is a child of this view too.
+  delete mView;
+  mView = nullptr;
+#endif
+}
 
 std::optional<QString> claNewEditor::ConvertToJsParam(const QVariant& value) {
   switch (value.typeId()) {
@@ -114,6 +128,22 @@ std::optional<QVariant> claNewEditor::ReplyOf(const QString& url) {
   return QVariant(text);
 }
 
+QString claNewEditor::Folder() { return Host().DataFolder().filePath(QStringLiteral("NewEditor")); }
+
+claNewEditor::Address claNewEditor::AddressKind(const QUrl& url, const QString& folder) {
+  if (!url.isLocalFile() || folder.isEmpty()) return Address::Refused;
+  // Compared as cleaned absolute paths, so "NewEditor/../x" or a folder named "NewEditorX" is outside.
+  const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+  const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+  if (!path.startsWith(root + u'/')) return Address::Refused;
+  const QString reply = root + u'/' + ReplyMarker().section(u'?', 0, 0);
+  if (url.hasQuery() || url.toString(QUrl::FullyEncoded).contains(ReplyMarker())) {
+    // The page's only address with a query is its reply address.
+    return path == reply && ReplyOf(url.toString(QUrl::FullyEncoded)) ? Address::Reply : Address::Refused;
+  }
+  return Address::Page;
+}
+
 void claNewEditor::showEvent(QShowEvent* event) {
   MakeView();
   QWidget::showEvent(event);
@@ -122,10 +152,11 @@ void claNewEditor::showEvent(QShowEvent* event) {
 void claNewEditor::MakeView() {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) return;
+  // Off the record: the page keeps nothing between runs. The profile outlives the page: the page
+  // goes with the view, which the destructor removes first.
+  auto* profile = new QWebEngineProfile(this);
   mView = new QWebEngineView(this);
-  // Off the record: the page keeps nothing between runs.
-  auto* profile = new QWebEngineProfile(mView);
-  mView->setPage(new NewEditorPage(profile, this));
+  mView->setPage(new NewEditorPage(profile, this, mView));
   layout()->addWidget(mView);
   connect(mView, &QWebEngineView::loadFinished, this, [this](bool) {
     mLoaded = true;
@@ -172,6 +203,10 @@ bool claNewEditor::JsCall(const QString& name, const QVariantList& arguments, Re
 }
 
 void claNewEditor::TakeReply(const QString& url) {
+  if (AddressKind(QUrl(url), Folder()) != Address::Reply) {
+    qCWarning(lcNewEditor) << "Dropped a reply from outside the editor page's folder:" << url.left(200);
+    return;
+  }
   const std::optional<QVariant> result = ReplyOf(url);
   if (!result) return;
   mWait->stop();

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QTimer;
+class QUrl;
 class QWebEngineView;
 
 // The web-based page editor view (data/NewEditor): the program calls the page's functions with
@@ -37,6 +38,12 @@ class claNewEditor : public QWidget {
   // The result a reply address carries: after the first marker (not at the address's start), up to
   // the next one; percent-decoded as UTF-8; a number when it reads as one. Nothing for other addresses.
   static std::optional<QVariant> ReplyOf(const QString& url);
+  // What an address the page asks for is to the view: a file of the editor's own folder, the reply
+  // address of that folder, or anything else (refused).
+  enum class Address { Page, Reply, Refused };
+  static Address AddressKind(const QUrl& url, const QString& folder);
+  // The editor page's folder (data/NewEditor).
+  static QString Folder();
 
   // Runs zoomEditor(level) in the page (once it has loaded).
   void Zoom(qint64 level);
@@ -45,7 +52,8 @@ class claNewEditor : public QWidget {
   // Runs callFunctionFromCorvel(name, arguments); `reply` receives the page's answer, or an invalid
   // value after `waitMs`. A call made while another waits refuses (false) and sends nothing.
   bool JsCall(const QString& name, const QVariantList& arguments, Reply reply, int waitMs = kDefaultReplyWait);
-  // A reply address the page asked for (the web view's navigation hands them here).
+  // A reply address the page asked for (the web view's navigation hands them here); an address outside
+  // the editor's folder answers nothing and is logged.
   void TakeReply(const QString& url);
   QWebEngineView* WebView() const { return mView; }
 

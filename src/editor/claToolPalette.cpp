@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -50,10 +51,25 @@ QFont PaletteFont(const QFont& base, bool bold) {
 qint64 CeilDiv(qint64 a, qint64 b) { return b > 0 ? (a + b - 1) / b : 0; }
 }  // namespace
 
+namespace {
+// Every live palette, for the program-wide repaints (main thread only).
+QList<claToolPalette*>& Palettes() {
+  static QList<claToolPalette*> palettes;
+  return palettes;
+}
+}  // namespace
+
 claToolPalette::claToolPalette(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);  // the paint covers every pixel
   mClips = &claClips::Shared();
+  Palettes().push_back(this);
+}
+
+claToolPalette::~claToolPalette() { Palettes().removeOne(this); }
+
+void claToolPalette::UpdateAll() {
+  for (claToolPalette* palette : Palettes()) palette->update();
 }
 
 void claToolPalette::SetTools(claTools* tools) {
@@ -375,4 +391,29 @@ void claToolPalette::paintEvent(QPaintEvent* event) {
   }
   if (mSelectedToolDrawX >= 0)
     DrawTool(g, mSelectedToolDrawX, mSelectedToolDrawY, QImage(), mSelectedToolDrawText, true, true);
+}
+
+claPaletteRefresh::claPaletteRefresh(std::function<bool()> loaderFinished, QObject* parent, int intervalMs)
+    : QObject(parent), mLoaderFinished(std::move(loaderFinished)), mTimer(new QTimer(this)) {
+  mTimer->setInterval(std::max(1, intervalMs));
+  connect(mTimer, &QTimer::timeout, this, &claPaletteRefresh::Tick);
+}
+
+void claPaletteRefresh::Start() {
+  if (mLoaderFinished && !mLoaderFinished()) {
+    mTimer->start();
+    return;
+  }
+  if (Refresh) Refresh();
+}
+
+bool claPaletteRefresh::IsActive() const { return mTimer->isActive(); }
+
+int claPaletteRefresh::Interval() const { return mTimer->interval(); }
+
+void claPaletteRefresh::Tick() {
+  // Read before the repaint, so the last repaint shows everything the finished loader put in.
+  const bool finished = !mLoaderFinished || mLoaderFinished();
+  if (finished) mTimer->stop();
+  if (Refresh) Refresh();
 }

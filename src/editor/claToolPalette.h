@@ -5,6 +5,7 @@
 #include <functional>
 
 class QDrag;
+class QTimer;
 class QScrollBar;
 class claClips;
 class claTool;
@@ -22,6 +23,10 @@ class claToolPalette : public QWidget {
 
  public:
   explicit claToolPalette(QWidget* parent = nullptr);
+  ~claToolPalette() override;
+
+  // Repaints every palette of the program (deferred), e.g. when clip icons came in.
+  static void UpdateAll();
 
   // The content; the window owns it and the canvas fills it on every selection change.
   void SetTools(claTools* tools);
@@ -84,4 +89,30 @@ class claToolPalette : public QWidget {
   int mSelectedToolDrawY = 0;
   QString mSelectedToolDrawText;
   qint64 mPaintedCells = 0;
+};
+
+// The clip loader's palette refresh: while the clips' icons load, every palette repaints each
+// interval, so icons show up as they arrive; the tick that finds the loader finished repaints once
+// more and stops the timer.
+class claPaletteRefresh : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDefaultInterval = 3000;
+  explicit claPaletteRefresh(std::function<bool()> loaderFinished, QObject* parent = nullptr,
+                             int intervalMs = kDefaultInterval);
+
+  // Starts the timer; a loader already finished gets its one repaint and no timer.
+  void Start();
+  bool IsActive() const;
+  int Interval() const;
+
+  // What a tick does; every palette repaints unless set otherwise.
+  std::function<void()> Refresh = &claToolPalette::UpdateAll;
+
+ private:
+  void Tick();
+
+  std::function<bool()> mLoaderFinished;
+  QTimer* mTimer;
 };

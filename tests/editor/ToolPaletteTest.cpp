@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 claTestUserInterface& TestUserInterface();
@@ -230,6 +231,92 @@ TEST_F(PaletteWindow, EachItemEntryDraggedOntoTheEditedAreaLandsItsItemWithItsSi
   }
 }
 
+TEST_F(PaletteWindow, AnAreaTemplateEntryDraggedOntoThePageInsertsAnAreaOfThatTemplateAndOneUndoRemovesIt) {
+  auto t = std::make_unique<claPageArea>(project, std::make_unique<claDynamicVariables>(project), project->GetId(),
+                                         QStringLiteral("Header"));
+  t->Dyn().Assign(u"Width", qint64(980));
+  t->Dyn().Assign(u"Height", qint64(180));
+  t->Dyn().Assign(u"Name", QStringLiteral("Header"));
+  const qint64 templateId = t->Dyn().GetInt(u"Id");
+  if (project->TemplateArea.empty()) project->TemplateArea.resize(1);
+  project->TemplateArea.push_back(std::move(t));
+  ShowPage();
+  ASSERT_EQ(window->Tools.Tools().size(), 6u);
+  EXPECT_EQ(window->Tools.Tool(6)->HelpTag, QStringLiteral("Header"));
+  Shot(*palette, "palette-page-template");
+
+  const size_t before = page->Area.size();
+  const claPageArea& first = *page->Area[1];
+  DragEntry(6, QPoint(int(first.DrawX + 100), int(first.DrawY + 20)));
+  EXPECT_EQ(drags, 1);
+  ASSERT_EQ(page->Area.size(), before + 1);
+  const claPageArea* added = nullptr;
+  for (size_t i = 1; i < page->Area.size(); ++i)
+    if (page->Area[i].get() != &first) added = page->Area[i].get();
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->Dyn().GetInt(u"TemplateArea"), templateId);
+  EXPECT_GT(added->Dyn().GetInt(u"Id"), 0) << "the drop binds it to the project";
+  EXPECT_EQ(added->Project(), project);
+  EXPECT_EQ(lastPicture.width(), 980) << "the template's picture";
+  EXPECT_EQ(Host().DragItem().Count(), 0);
+  ASSERT_FALSE(Steps().isEmpty());
+  project->UndoManager()->Undo();
+  EXPECT_EQ(page->Area.size(), before);
+  EXPECT_EQ(project->TemplateArea.size(), 2u) << "the template stays";
+}
+
+TEST_F(PaletteWindow, AClipDraggedOntoTheEditedAreaLandsAPictureOfItsFileAndOneUndoRemovesIt) {
+  QTemporaryDir temp;
+  const QString file = temp.filePath(QStringLiteral("Sun.png"));
+  QImage picture(120, 80, QImage::Format_ARGB32);
+  picture.fill(Qt::yellow);
+  ASSERT_TRUE(picture.save(file));
+  claClips clips;
+  clips.Add(std::make_unique<claClip>(claClip{QStringLiteral("Sun"), picture.scaled(60, 40), file}));
+  palette->SetClips(&clips);
+  struct Restore {
+    claToolPalette* palette;
+    ~Restore() { palette->SetClips(&claClips::Shared()); }
+  } restore{palette};
+  EditArea();
+  ASSERT_TRUE(palette->ItemMode());
+  claPageArea& area = *page->Area[1];
+  const qint64 mediaBefore = project->Media().Count();
+
+  QScrollBar* bar = palette->Bar();
+  const int scroll = bar && bar->isVisible() ? int(palette->ClipsStartY() - 10) : 0;
+  if (scroll) bar->setValue(scroll);
+  const QPoint cell(30 + 25, int(palette->ClipsStartY()) + 25 - (bar && bar->isVisible() ? bar->value() : 0));
+  ASSERT_EQ(palette->GetClipOfPosition(cell.x(), cell.y()), 1);
+  dropAt = QPoint(int(area.DrawContentX + 400), int(area.DrawContentY + 300));
+  const size_t before = area.Item().size();
+  SendMouse(palette, QEvent::MouseMove, cell, Qt::NoButton);
+  ASSERT_EQ(window->Tools.SelectedClip, 1);
+  EXPECT_EQ(window->Tools.SelectedTool, 0);
+  SendMouse(palette, QEvent::MouseButtonPress, cell, Qt::LeftButton);
+  SendMouse(palette, QEvent::MouseButtonRelease, cell, Qt::NoButton);
+  canvas->grab();
+  EXPECT_EQ(window->Tools.SelectedClip, 0) << "until the next move";
+  EXPECT_EQ(drags, 1);
+  ASSERT_EQ(area.Item().size(), before + 1);
+  const claPageItem& item = *area.Item().back();
+  EXPECT_EQ(item.Type(), QStringLiteral("Picture"));
+  EXPECT_EQ(item.Dyn().GetInt(u"Width"), 120);
+  EXPECT_EQ(item.Dyn().GetInt(u"Height"), 80);
+  EXPECT_EQ(item.Dyn().GetInt(u"Left"), 400 - 60);
+  EXPECT_TRUE(item.Dyn().GetBool(u"KeepAspectRatio"));
+  EXPECT_TRUE(item.Dyn().GetBool(u"HasPicture"));
+  EXPECT_EQ(item.Dyn().GetInt(u"OrginalWidth"), 120);
+  const qint64 media = item.Dyn().GetInt(u"FileId");
+  EXPECT_TRUE(project->Media().HasEntry(media)) << "the clip's file went into the project";
+  EXPECT_EQ(project->Media().Count(), mediaBefore + 1);
+  EXPECT_EQ(Host().DragItem().Count(), 0);
+  ASSERT_FALSE(Steps().isEmpty());
+  EXPECT_EQ(Steps().last(), Multilingual::GetString(QStringLiteral("UndoInsert")));
+  window->_EditUndo_Action();
+  EXPECT_EQ(area.Item().size(), before) << Steps().join(',').toStdString();
+}
+
 TEST_F(PaletteWindow, AMissingBadgeFileFailsTheDragWithAReadableErrorAndAddsNothing) {
   EditArea();
   QTemporaryDir empty;
@@ -377,6 +464,36 @@ TEST(ToolPalette, ThePaintDrawsOnlyTheVisibleClipRows) {
   const qint64 before = p.palette->PaintedCells();
   p.palette->grab();
   EXPECT_LE(p.palette->PaintedCells() - before, 21 + 5 * 4);
+}
+
+TEST(ToolPalette, WhileClipsLoadThePalettesRepaintEachIntervalAndOnceMoreWhenTheLoaderFinished) {
+  EXPECT_EQ(claPaletteRefresh([] { return false; }).Interval(), 3000);
+  // A fake loader that finishes after the third repaint.
+  bool finished = false;
+  int refreshes = 0;
+  claPaletteRefresh refresh([&] { return finished; }, nullptr, 10);
+  refresh.Refresh = [&] {
+    ++refreshes;
+    if (refreshes == 3) finished = true;
+  };
+  refresh.Start();
+  EXPECT_TRUE(refresh.IsActive());
+  EXPECT_EQ(refreshes, 0) << "the first repaint comes with the first tick";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.IsActive(); }, 5000));
+  EXPECT_EQ(refreshes, 4) << "three while loading, one after";
+  QTest::qWait(60);
+  EXPECT_EQ(refreshes, 4) << "the timer stopped";
+
+  // A loader done before the start repaints every palette once, with no timer.
+  LonePalette p(430, 21, true);
+  p.host.show();
+  QApplication::processEvents();
+  const qint64 before = p.palette->PaintedCells();
+  claPaletteRefresh done([] { return true; });
+  done.Start();
+  EXPECT_FALSE(done.IsActive());
+  QApplication::processEvents();
+  EXPECT_GT(p.palette->PaintedCells(), before);
 }
 
 TEST(ToolPalette, TheDragRectangleIsCentredOnThePointerAndEveryDragGetsANewKey) {

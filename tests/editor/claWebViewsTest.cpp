@@ -54,6 +54,26 @@ void Write(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// Collects the warnings of one logging category while it lives.
+class WarningLog {
+ public:
+  explicit WarningLog(const char* category) {
+    sCategory = category;
+    sLines.clear();
+    mPrevious = qInstallMessageHandler(&Handle);
+  }
+  ~WarningLog() { qInstallMessageHandler(mPrevious); }
+  const QStringList& Lines() const { return sLines; }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && context.category && sCategory == context.category) sLines << text;
+  }
+  static inline QByteArray sCategory;
+  static inline QStringList sLines;
+  QtMessageHandler mPrevious;
+};
+
 }  // namespace
 
 // --- The preview pane without its web view ------------------------------------------------------------
@@ -114,6 +134,49 @@ TEST(NewEditorBridge, RepliesAreReadFromTheMarkedAddressOnly) {
   EXPECT_FALSE(claNewEditor::ReplyOf(base + "index.html").has_value());
 }
 
+TEST(NewEditorBridge, OnlyTheEditorFolderIsItsPageAndOnlyItsReplyAddressAnswers) {
+  QTemporaryDir temp;
+  const QString folder = temp.filePath(QStringLiteral("data/NewEditor"));
+  const auto file = [](const QString& path) { return QUrl::fromLocalFile(path); };
+  using A = claNewEditor::Address;
+  const struct {
+    QUrl url;
+    A kind;
+  } cases[] = {
+      {file(folder + "/index.html"), A::Page},
+      {file(folder + "/scripts/editor.js"), A::Page},
+      {QUrl(file(folder + "/index.html").toString() + "#part"), A::Page},
+      {QUrl(file(folder + "/corvelRes.html").toString() + "?res=42"), A::Reply},
+      {QUrl(file(folder + "/corvelRes.html").toString() + "?res="), A::Reply},
+      {file(folder + "/../secret.html"), A::Refused},
+      {file(temp.filePath(QStringLiteral("data/NewEditorX/index.html"))), A::Refused},
+      {QUrl(file(temp.filePath(QStringLiteral("corvelRes.html"))).toString() + "?res=42"), A::Refused},
+      {QUrl(file(folder + "/index.html").toString() + "?corvelRes.html?res=1"), A::Refused},
+      {QUrl(file(folder + "/other.html").toString() + "?res=1"), A::Refused},
+      {file(folder), A::Refused},
+      {QUrl(QStringLiteral("https://example.com/NewEditor/corvelRes.html?res=1")), A::Refused},
+      {QUrl(QStringLiteral("data:text/html,<p>x</p>")), A::Refused},
+      {QUrl(QStringLiteral("about:blank")), A::Refused},
+  };
+  for (const auto& c : cases) EXPECT_EQ(claNewEditor::AddressKind(c.url, folder), c.kind) << c.url.toString().toStdString();
+  EXPECT_EQ(claNewEditor::AddressKind(file(folder + "/index.html"), QString()), A::Refused) << "no data folder";
+
+  // A reply from outside the folder answers no waiting call and is logged.
+  claNewEditor editor;  // never shown
+  QVariant result;
+  int calls = 0;
+  ASSERT_TRUE(editor.JsCall(QStringLiteral("g"), {}, [&](const QVariant& v) { ++calls; result = v; }, 60000));
+  {
+    WarningLog log("solvanto.neweditor");
+    editor.TakeReply(file(temp.filePath(QStringLiteral("corvelRes.html"))).toString() + "?res=99");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(log.Lines().size(), 1);
+  }
+  editor.TakeReply(file(claNewEditor::Folder() + "/corvelRes.html").toString() + "?res=7");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(result, QVariant(7.0));
+}
+
 TEST(NewEditorBridge, AnUnansweredCallEndsWithNothingAndCallsDoNotOverlap) {
   claNewEditor editor;  // never shown: no page answers
   int calls = 0;
@@ -141,6 +204,56 @@ TEST(NewEditorView, TheEditorPageAnswersACallThroughItsReplyAddress) {
   }));
   ASSERT_TRUE(WaitFor([&] { return answered; }));
   EXPECT_EQ(result, QVariant(150.0));
+}
+
+TEST(NewEditorView, APageThatLeavesForAFileOutsideItsFolderStaysAndIsLogged) {
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  QTemporaryDir temp;
+  const QString outside = temp.filePath(QStringLiteral("outside.html"));
+  Write(outside, "<!DOCTYPE html><html><head><title>Outside</title></head><body>outside</body></html>");
+  const QString outsideReply = QUrl::fromLocalFile(temp.filePath(QStringLiteral("corvelRes.html"))).toString() + "?res=99";
+  claNewEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  ASSERT_TRUE(WaitFor([&] { return editor.WebView()->title() == QStringLiteral("Editor"); }));
+  const QUrl page = editor.WebView()->url();
+  ASSERT_EQ(claNewEditor::AddressKind(page, claNewEditor::Folder()), claNewEditor::Address::Page);
+
+  WarningLog log("solvanto.neweditor");
+  // The page asks for a reply from outside its folder first, then answers through its own address.
+  editor.WebView()->page()->runJavaScript(
+      QStringLiteral("function outsideFirst() { var f = document.createElement('iframe'); f.src = %1;"
+                     " document.body.appendChild(f); return 5; }")
+          .arg(*claNewEditor::ConvertToJsParam(outsideReply)));
+  QVariant result;
+  bool answered = false;
+  ASSERT_TRUE(editor.JsCall(QStringLiteral("outsideFirst"), {}, [&](const QVariant& v) {
+    result = v;
+    answered = true;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return answered; }));
+  EXPECT_EQ(result, QVariant(5.0)) << "the outside address is no reply";
+
+  const qsizetype logged = log.Lines().size();
+  editor.WebView()->page()->runJavaScript(
+      QStringLiteral("location.href = %1;").arg(*claNewEditor::ConvertToJsParam(QUrl::fromLocalFile(outside).toString())));
+  ASSERT_TRUE(WaitFor([&] { return log.Lines().size() > logged; })) << log.Lines().join(u'\n').toStdString();
+  QTest::qWait(300);
+  EXPECT_EQ(editor.WebView()->url(), page);
+  EXPECT_EQ(editor.WebView()->title(), QStringLiteral("Editor"));
+  EXPECT_TRUE(log.Lines().last().contains(QStringLiteral("outside.html"))) << log.Lines().join(u'\n').toStdString();
+}
+
+TEST(NewEditorView, AClosedViewReleasesItsPageBeforeItsProfile) {
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  WarningLog log("default");
+  {
+    claNewEditor editor;
+    editor.resize(200, 100);
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.WebView()->title() == QStringLiteral("Editor"); }));
+  }
+  for (const QString& line : log.Lines()) EXPECT_FALSE(line.contains(QStringLiteral("Release of profile"))) << line.toStdString();
 }
 
 // --- The preview pane with its web view ----------------------------------------------------------------
