@@ -3,9 +3,7 @@
 #include "Multilingual.h"
 #include "claApplication.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -25,12 +23,7 @@ winHelp::winHelp(QWidget* parent) : claWindowMenuWindow(parent) {
 
   // The menu bar lives in the main window on this desktop, so this window carries its own File >
   // Close item (its shortcut), handled by the base like every Window-menu window's.
-  auto* close = new QAction(this);
-  close->setObjectName(QStringLiteral("FileClose"));
-  close->setShortcut(QKeySequence::Close);
-  close->setShortcutContext(Qt::WindowShortcut);
-  addAction(close);
-  BindFileClose(close);
+  AddFileCloseItem();
 }
 
 winHelp::~winHelp() = default;

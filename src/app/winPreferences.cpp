@@ -171,12 +171,7 @@ void winPreferences::CreateControls() {
 void winPreferences::AddMenuHandlers() {
   // The menu bar lives in the main window on this desktop, so this window carries its own File >
   // Close item (its shortcut), handled by the base like every Window-menu window's.
-  auto* close = new QAction(this);
-  close->setObjectName(QStringLiteral("FileClose"));
-  close->setShortcut(QKeySequence::Close);
-  close->setShortcutContext(Qt::WindowShortcut);
-  addAction(close);
-  BindFileClose(close);
+  AddFileCloseItem();
 }
 
 void winPreferences::Event_Open() {

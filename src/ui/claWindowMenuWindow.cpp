@@ -4,6 +4,7 @@
 #include "claScreenPlacement.h"
 #include "claWindowMenuItem.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
@@ -135,6 +136,15 @@ bool claWindowMenuWindow::FileClose() {
 void claWindowMenuWindow::BindFileClose(QAction* fileCloseItem) {
   if (!fileCloseItem) return;
   connect(fileCloseItem, &QAction::triggered, this, [this] { FileClose(); });
+}
+
+void claWindowMenuWindow::AddFileCloseItem() {
+  auto* close = new QAction(this);
+  close->setObjectName(QStringLiteral("FileClose"));
+  close->setShortcut(QKeySequence::Close);
+  close->setShortcutContext(Qt::WindowShortcut);
+  addAction(close);
+  BindFileClose(close);
 }
 
 void claWindowMenuWindow::AttachWindowMenu(QMenu* menu) {

@@ -25,6 +25,9 @@ class claWindowMenuWindow : public QMainWindow, public claMenuCommandTarget {
   // Connects a File > Close item that no menu bar routes (a window's own shortcut item) to this
   // window's handler while the window exists.
   void BindFileClose(QAction* fileCloseItem);
+  // Gives a window outside the main window's menu bar a File > Close item of its own (its
+  // shortcut), bound to this window's handler.
+  void AddFileCloseItem();
 
   // The window's level of the menu bar's routing: File > Close.
   bool HasMenuHandler(const QString& name) const override;
