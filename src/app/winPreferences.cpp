@@ -6,7 +6,6 @@
 #include "claPreferencesXml.h"
 #include "claScreenPlacement.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
