@@ -228,9 +228,8 @@ Sequence Steps(claApplication& app) {
     const claClipsFolders* folders = app.ClipsFolders();
     if (!folders) return;
     claClips& clips = claClips::Shared();
-    clips.IconsArrived = [] {
-      for (winDocument* window : winDocument::DocumentWindows()) window->update();
-    };
+    // Only the palettes show clip icons; a whole window's repaint would draw its canvas again.
+    clips.IconsArrived = &claToolPalette::UpdateAll;
     clips.LoadClips(folders->ClipsFolder(), folders->ClipsCacheFolder());
     // Icons that came in show up in every palette at least every few seconds while loading.
     auto* refresh = new claPaletteRefresh([&clips] { return clips.LoaderFinished.load(); }, &app);

@@ -170,10 +170,8 @@ qint64 claToolPalette::GetClipOfPosition(int x, int y) const {
 QRect claToolPalette::CellPaintRect(qint64 tool, qint64 clip) const {
   const qint64 n = tool > 0 ? tool : clip;
   if (n < 1) return {};
-  const qint64 cols = Columns();
-  const qint64 row = (n - 1) / cols, col = (n - 1) % cols;
-  const int x = int(kLeft + kColumn * col);
-  const int y = int((tool > 0 ? kTop : mClipsStartY) + kRow * row - ScrollValue());
+  const QPoint at = CellOrigin(n, tool > 0 ? kTop : mClipsStartY);
+  const int x = at.x(), y = at.y();
   QRect box(x - 7, y, kCaptionBand, 67);
   // The hovered caption's pill may reach beyond the band.
   QString caption;
@@ -189,9 +187,12 @@ QRect claToolPalette::CellPaintRect(qint64 tool, qint64 clip) const {
 
 QRect claToolPalette::EntrySquare(qint64 tool) const {
   if (tool < 1) return {};
+  return QRect(CellOrigin(tool, kTop), QSize(kSquare, kSquare));
+}
+
+QPoint claToolPalette::CellOrigin(qint64 n, qint64 sectionTop) const {
   const qint64 cols = Columns();
-  return QRect(int(kLeft + kColumn * ((tool - 1) % cols)), int(kTop + kRow * ((tool - 1) / cols) - ScrollValue()),
-               kSquare, kSquare);
+  return QPoint(int(kLeft + kColumn * ((n - 1) % cols)), int(sectionTop + kRow * ((n - 1) / cols) - ScrollValue()));
 }
 
 void claToolPalette::MouseMove(int x, int y) {

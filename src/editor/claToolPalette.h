@@ -71,6 +71,8 @@ class claToolPalette : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The top left of cell `n` (from 1) of the section whose first row starts at `sectionTop`.
+  QPoint CellOrigin(qint64 n, qint64 sectionTop) const;
   qint64 UsableWidth() const;
   qint64 ContentHeightFor(qint64 width) const;
   qint64 ScrollValue() const;
