@@ -130,16 +130,22 @@ bool claProject::IsNameValidTemplateArea(const QString& name, qint64 ownId) cons
   return IsTemplateNameValid(TemplateArea, name, ownId);
 }
 
+namespace {
+// What an alias name must be whatever its siblings are called. The alias is copied into the site
+// under this name, and blanks at either end of a file name are lost or refused on the way to many
+// servers.
+bool IsUsableAliasName(const QString& name, qint64 limit) {
+  return CharCount(name) <= limit && claProject::IsSafePathSegment(name) && name.trimmed() == name;
+}
+}  // namespace
+
 bool claProject::IsNameValidAlias(const QString& name, qint64 ownId, qint64 parent) const {
   for (size_t i = 1; i < Page.size(); ++i) {
     const claDynamicVariables& d = Page[i]->Dyn();
     if (d.GetInt(u"Parent") == parent && SameName(d.GetString(u"Name"), name) && d.GetInt(u"Id") != ownId)
       return false;
   }
-  if (CharCount(name) > MaxFilenameLength()) return false;
-  // The alias is copied into the site under this name, and blanks at either end of a file name
-  // are lost or refused on the way to many servers.
-  return IsSafePathSegment(name) && name.trimmed() == name;
+  return IsUsableAliasName(name, MaxFilenameLength());
 }
 
 QString claProject::GetCorrectedAliasName(const QString& name, qint64 parent) const {
@@ -171,9 +177,7 @@ QString claProject::GetCorrectedAliasName(const QString& name, AliasNames& names
     if (room < 1) return {};
     const QString candidate = (CharCount(stem) > room ? LeftChars(stem, room) : stem) + tail;
     // As IsNameValidAlias asks, with the siblings' names from the set.
-    if (names.taken.contains(Folded(candidate)) || CharCount(candidate) > limit || !IsSafePathSegment(candidate) ||
-        candidate.trimmed() != candidate)
-      continue;
+    if (names.taken.contains(Folded(candidate)) || !IsUsableAliasName(candidate, limit)) continue;
     names.taken.insert(Folded(candidate));
     ++names.siblings;
     first = i + 1;
