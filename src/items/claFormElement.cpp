@@ -57,6 +57,20 @@ QString claFormElement::OptionLines(const QString& text) {
   return lines;
 }
 
+namespace {
+// A required field of a preset, its name and label from the language table.
+claDynamicVariables* AddPresetField(std::vector<std::unique_ptr<claFormElement>>& elements, const char* kind,
+                                    const char* name, const char* label) {
+  auto element = std::make_unique<claFormElement>(QString::fromLatin1(kind), std::make_unique<claDynamicVariables>());
+  claDynamicVariables& d = element->Dyn();
+  d.Assign(u"Name", Text(name));
+  d.Assign(u"DisplayName", Text(label));
+  d.Assign(u"Required", true);
+  elements.push_back(std::move(element));
+  return &d;
+}
+}  // namespace
+
 void claFormElement::SetDefaultNewsletter(claDynamicVariables& form,
                                           std::vector<std::unique_ptr<claFormElement>>& elements) {
   if (elements.empty()) elements.resize(1);  // slot 0 stays empty
@@ -65,14 +79,9 @@ void claFormElement::SetDefaultNewsletter(claDynamicVariables& form,
   form.Assign(u"SendPageSentMessage", Text("FormDefaultSendPageSentMessageNewsletter"));
   form.Assign(u"PrivacyOptInText", Text("FormDefaultPrivacyOptInTextNewsletter"));
   auto add = [&](const char* kind, const char* name, const char* label, qint64 width) {
-    auto element = std::make_unique<claFormElement>(QString::fromLatin1(kind), std::make_unique<claDynamicVariables>());
-    claDynamicVariables& d = element->Dyn();
-    d.Assign(u"Name", Text(name));
-    d.Assign(u"DisplayName", Text(label));
-    d.Assign(u"Required", true);
-    if (width > 0) d.Assign(u"Width", width);
-    elements.push_back(std::move(element));
-    return &d;
+    claDynamicVariables* d = AddPresetField(elements, kind, name, label);
+    if (width > 0) d->Assign(u"Width", width);
+    return d;
   };
   // 51 %: the salutation stands on a row of its own; first and last name share the next.
   claDynamicVariables* salutation = add("Select", "FormDefaultSalutationName", "FormDefaultSalutationDisplayName", 51);
@@ -86,13 +95,7 @@ void claFormElement::SetDefaultNewsletter(claDynamicVariables& form,
 void claFormElement::SetDefaultForm(std::vector<std::unique_ptr<claFormElement>>& elements) {
   if (elements.empty()) elements.resize(1);
   auto add = [&](const char* kind, const char* name, const char* label) {
-    auto element = std::make_unique<claFormElement>(QString::fromLatin1(kind), std::make_unique<claDynamicVariables>());
-    claDynamicVariables& d = element->Dyn();
-    d.Assign(u"Name", Text(name));
-    d.Assign(u"DisplayName", Text(label));
-    d.Assign(u"Required", true);
-    elements.push_back(std::move(element));
-    return &d;
+    return AddPresetField(elements, kind, name, label);
   };
   add("Text", "FormPropertyDefaultNameName", "FormPropertyDefaultDisplayNameName");
   add("Text", "FormPropertyDefaultNameEmail", "FormPropertyDefaultDisplayNameEmail")->Assign(u"Type", qint64(1));
