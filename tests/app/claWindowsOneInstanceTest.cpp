@@ -152,6 +152,19 @@ TEST(WindowsOneInstance, ARunningOneThatListensALittleLateStillGetsTheRequest) {
   EXPECT_FALSE(later.NewDocument());
 }
 
+// The real program's environment with a home and runtime folder of the test's, in English.
+QProcessEnvironment ProgramEnvironment(const QTemporaryDir& home, const QString& runtime) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LANG", "C");
+  env.insert("LANGUAGE", "en");
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+  env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  return env;
+}
+
 // The real program: while another holds the lock but never answers, a start is refused with a
 // message instead of running beside it on the same autosave copies.
 TEST(WindowsOneInstance, AStartBesideARunningOneThatDoesNotAnswerIsRefused) {
@@ -162,14 +175,7 @@ TEST(WindowsOneInstance, AStartBesideARunningOneThatDoesNotAnswerIsRefused) {
   QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   QLockFile held(QDir(runtime).filePath(QStringLiteral("org.solvanto.1.lock")));
   ASSERT_TRUE(held.tryLock(0));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("LANG", "C");
-  env.insert("LANGUAGE", "en");
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
-  env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
-  env.insert("XDG_RUNTIME_DIR", runtime);
+  QProcessEnvironment env = ProgramEnvironment(home, runtime);
   QProcess later;
   later.setProcessEnvironment(env);
   later.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});
@@ -212,14 +218,7 @@ TEST(WindowsOneInstance, TheRealProgramThatCannotListenTellsTheUserAndRuns) {
   const QString runtime = home.filePath(QStringLiteral("runtime"));
   ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("runtime/org.solvanto.1Socket/kept")));
   QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("LANG", "C");
-  env.insert("LANGUAGE", "en");
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
-  env.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
-  env.insert("XDG_RUNTIME_DIR", runtime);
+  QProcessEnvironment env = ProgramEnvironment(home, runtime);
   // Killed below: the temporary folder it leaves is the test's, not the system's.
   env.insert("TMPDIR", home.path());
   QProcess first;
