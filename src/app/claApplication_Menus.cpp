@@ -6,6 +6,7 @@
 #include "claMenuBar.h"
 #include "claWindowMenuWindow.h"
 #include "winDocument.h"
+#include "winFind.h"
 #include "winHelp.h"
 #include "winPreferences.h"
 
@@ -38,7 +39,11 @@ void claApplication::AddMenuHandlers() {
     winPreferences::ShowShared();
     return true;
   });
-  // Kept for the shortcut; the item is never shown.
+  // Both items are hidden at every enabling pass; their shortcuts still reach these handlers.
+  bind("EditFind", [] {
+    winFind::ShowShared();
+    return true;
+  });
   bind("EditFindagain", [] { return true; });
   // The program's own help page, read in its help window: help needs no network.
   bind("HelpHelp", [] {

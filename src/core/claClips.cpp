@@ -21,6 +21,47 @@ bool IsPictureFile(const QString& name) {
 }
 }  // namespace
 
+claClip::Kind claClip::KindOf(const QString& fileName) {
+  // "counter.png" has two fields, and its marker is the first one.
+  const QStringList fields = fileName.split(QLatin1Char('.'));
+  if (fields.size() < 2) return Kind::Picture;
+  const QString& marker = fields.at(fields.size() - 2);
+  if (marker.compare(QLatin1String("counter"), Qt::CaseInsensitive) == 0) return Kind::Counter;
+  if (marker.compare(QLatin1String("background"), Qt::CaseInsensitive) == 0) return Kind::Background;
+  return Kind::Picture;
+}
+
+bool claClip::CallLoad(QString* error) {
+  if (Type == Kind::Picture) return true;
+  QFile in(File);
+  if (!in.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("The clip \"%1\" cannot be read: %2").arg(File, in.errorString());
+    return false;
+  }
+  Media = in.readAll();
+  Image = QImage::fromData(Media);
+  if (Image.isNull()) {
+    if (error) *error = QStringLiteral("The clip \"%1\" holds no picture.").arg(File);
+    return false;
+  }
+  return true;
+}
+
+void claClips::Add(std::unique_ptr<claClip> clip) {
+  switch (clip->Type) {
+    case claClip::Kind::Picture: ClipPicture.push_back(clip.get()); break;
+    case claClip::Kind::Counter: ++mCounters; break;
+    case claClip::Kind::Background: ++mBackgrounds; break;
+  }
+  Clip.push_back(std::move(clip));
+}
+
+claClip* claClips::ClipNamed(const QString& fileName) const {
+  for (size_t i = 1; i < Clip.size(); ++i)
+    if (QFileInfo(Clip[i]->File).fileName().compare(fileName, Qt::CaseInsensitive) == 0) return Clip[i].get();
+  return nullptr;
+}
+
 claClips::~claClips() {
   mAlive->value = false;
   mStop = true;
@@ -65,13 +106,9 @@ void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder)
     for (const QFileInfo& entry : entries) {
       const QString name = entry.fileName();
       if (name.startsWith(QLatin1Char('.')) || !IsPictureFile(name)) continue;
-      const QStringList fields = name.split(QLatin1Char('.'));
-      const QString kind = fields.size() >= 3 ? fields.at(fields.size() - 2) : QString();
-      if (kind.compare(QLatin1String("counter"), Qt::CaseInsensitive) == 0 ||
-          kind.compare(QLatin1String("background"), Qt::CaseInsensitive) == 0)
-        continue;
       auto clip = std::make_unique<claClip>();
-      clip->Name = fields.first();
+      clip->Name = name.section(QLatin1Char('.'), 0, 0);
+      clip->Type = claClip::KindOf(name);
       clip->File = entry.absoluteFilePath();
       pending.emplace_back(clip.get(), clip->File);
       Add(std::move(clip));

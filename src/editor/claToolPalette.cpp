@@ -178,7 +178,7 @@ QRect claToolPalette::CellPaintRect(qint64 tool, qint64 clip) const {
   if (tool > 0 && mTools) {
     if (claTool* t = mTools->Tool(tool)) caption = t->HelpTag;
   } else if (mClips) {
-    if (claClip* c = mClips->Clip(clip)) caption = c->Name;
+    if (claClip* c = mClips->PictureClip(clip)) caption = c->Name;
   }
   const int w = QFontMetrics(PaletteFont(font(), false)).horizontalAdvance(caption);
   box |= QRect((kSquare - w) / 2 + x - 8, y + 51, w + 16, 17);
@@ -244,7 +244,7 @@ bool claToolPalette::MouseDown(int x, int y) {
     return true;
   }
   if (mTools && mTools->SelectedClip >= 1) {
-    if (claClip* clip = mClips ? mClips->Clip(mTools->SelectedClip) : nullptr) {
+    if (claClip* clip = mClips ? mClips->PictureClip(mTools->SelectedClip) : nullptr) {
       claToolItemClip tool(*clip);
       tool.Parent = mTools;
       RunDrag(tool, window);
@@ -379,7 +379,7 @@ void claToolPalette::paintEvent(QPaintEvent* event) {
         for (qint64 i = first; i <= std::min(total, first + cols - 1); ++i) {
           const int x = int(kLeft + kColumn * (i - first));
           if (!visible(x, int(top)) && i != selectedClip) continue;
-          const claClip* clip = mClips->Clip(i);
+          const claClip* clip = mClips->PictureClip(i);
           DrawTool(g, x, int(top), clip ? clip->Icon : QImage(), clip ? clip->Name : QString(), i == selectedClip, false);
         }
       }

@@ -225,6 +225,7 @@ TEST_F(StartUpSequence, TheStartBuildsTheFontsDesignsAndClipsBeforeTheFirstWindo
   App().SetDataFolder(data);
   claFontList::SetCurrent(nullptr);
   const qint64 clipsBefore = claClips::Shared().TotalClipsPicture();
+  const qint64 countersBefore = claClips::Shared().TotalClipsCounter();
 
   EXPECT_TRUE(claStartUp::RunSequence(App(), claStartUp::Steps(App())).isEmpty());
   EXPECT_TRUE(claFontList::IsCollected());
@@ -238,9 +239,11 @@ TEST_F(StartUpSequence, TheStartBuildsTheFontsDesignsAndClipsBeforeTheFirstWindo
   EXPECT_EQ(App().ClipsFolders()->ClipsCategory(), QStringList{"Birds of the world"});
   const QString cache = App().ClipsFolders()->ClipsCacheFolder();
   EXPECT_TRUE(QFileInfo(cache).isDir());
-  // Only the picture clip the palettes list, not the hidden file nor the counter.
+  // Only the picture clip the palettes list, not the hidden file nor the counter, which is a clip
+  // of its own kind.
   ASSERT_EQ(claClips::Shared().TotalClipsPicture(), clipsBefore + 1);
-  claClip* clip = claClips::Shared().Clip(clipsBefore + 1);
+  EXPECT_EQ(claClips::Shared().TotalClipsCounter(), countersBefore + 1);
+  claClip* clip = claClips::Shared().PictureClip(clipsBefore + 1);
   EXPECT_EQ(clip->Name, "Owl");
   claClips::Shared().WaitForIcons();
   ASSERT_TRUE(WaitUntil([&] { return claClips::Shared().LoaderFinished.load(); }));

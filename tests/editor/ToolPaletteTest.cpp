@@ -215,7 +215,9 @@ TEST_F(PaletteWindow, EachItemEntryDraggedOntoTheEditedAreaLandsItsItemWithItsSi
     EXPECT_EQ(item.Dyn().GetInt(u"Left"), 400 - c.w / 2);
     EXPECT_EQ(item.Dyn().GetBool(u"KeepAspectRatio"), c.keepAspect);
     EXPECT_EQ(lastPicture.size(), n == 21 ? QSize(140, 50) : QSize(int(c.w), int(c.h)));
-    if (n == 11) EXPECT_EQ(item.Dyn().GetInt(u"Type"), 2);  // the newsletter form
+    if (n == 11) {
+      EXPECT_EQ(item.Dyn().GetInt(u"Type"), 2);  // the newsletter form
+    }
     if (n == 21) {
       EXPECT_EQ(item.Dyn().GetString(u"Link"), QStringLiteral("3\t1\t") + claToolItemSolvantoBadge::LinkAddress);
       const qint64 media = item.Dyn().GetInt(u"FileId");

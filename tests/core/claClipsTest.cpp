@@ -1,0 +1,103 @@
+#include "claClips.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+}
+
+void SavePicture(const QString& path, QSize size) {
+  QImage picture(size, QImage::Format_ARGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(path));
+}
+}  // namespace
+
+TEST(Clips, TheFileNameGivesTheKind) {
+  const struct {
+    const char* name;
+    claClip::Kind kind;
+  } cases[] = {
+      {"Sun.png", claClip::Kind::Picture},
+      {"Sun.50.png", claClip::Kind::Picture},
+      {"Digits.counter.png", claClip::Kind::Counter},
+      {"Digits.COUNTER.png", claClip::Kind::Counter},
+      {"counter.png", claClip::Kind::Counter},
+      {"background.jpg", claClip::Kind::Background},
+      {"Sky.Background.jpg", claClip::Kind::Background},
+      {"Sky.background.blue.jpg", claClip::Kind::Picture},
+      {"counter", claClip::Kind::Picture},
+  };
+  for (const auto& c : cases) EXPECT_EQ(claClip::KindOf(QString::fromLatin1(c.name)), c.kind) << c.name;
+}
+
+// Every kind is a clip of the library, but only the picture clips are what the palettes list; the
+// counter and background popups count theirs apart and find a stored choice by file name.
+TEST(Clips, AScanKeepsEveryKindApartAndLoadsEveryIcon) {
+  QTemporaryDir folder, cache;
+  SavePicture(folder.filePath("Sun.png"), {120, 60});
+  SavePicture(folder.filePath("Digits.counter.png"), {200, 20});
+  SavePicture(folder.filePath("Sky.background.jpg"), {80, 80});
+  SavePicture(folder.filePath(".Hidden.png"), {10, 10});
+  WriteFile(folder.filePath("notes.txt"), "not a clip");
+  ASSERT_TRUE(QDir(folder.path()).mkdir("Sub.png"));
+
+  claClips clips;
+  clips.LoadClips({folder.path()}, cache.path());
+  EXPECT_EQ(clips.Clip.size(), 4u);  // the empty slot and three clips
+  ASSERT_EQ(clips.TotalClipsPicture(), 1);
+  EXPECT_EQ(clips.TotalClipsCounter(), 1);
+  EXPECT_EQ(clips.TotalClipsBackground(), 1);
+  EXPECT_EQ(clips.PictureClip(1)->Name, "Sun");
+  EXPECT_EQ(clips.PictureClip(2), nullptr);
+
+  claClip* counter = clips.ClipNamed("digits.COUNTER.png");
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(counter->Type, claClip::Kind::Counter);
+  EXPECT_EQ(counter->Name, "Digits");
+  EXPECT_EQ(clips.ClipNamed("Missing.png"), nullptr);
+
+  clips.WaitForIcons();
+  QElapsedTimer wait;
+  wait.start();
+  while (!clips.LoaderFinished && wait.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_TRUE(clips.LoaderFinished);
+  for (size_t i = 1; i < clips.Clip.size(); ++i) EXPECT_FALSE(clips.Clip[i]->Icon.isNull()) << clips.Clip[i]->Name.toStdString();
+}
+
+TEST(Clips, LoadingReadsTheContentAgainAndSaysWhatFailed) {
+  QTemporaryDir folder;
+  claClip counter{"Digits", {}, folder.filePath("Digits.counter.png"), claClip::Kind::Counter};
+  SavePicture(counter.File, {200, 20});
+  QString error;
+  ASSERT_TRUE(counter.CallLoad(&error)) << error.toStdString();
+  EXPECT_EQ(counter.Image.size(), QSize(200, 20));
+  EXPECT_EQ(counter.Media, [&] { QFile f(counter.File); f.open(QIODevice::ReadOnly); return f.readAll(); }());
+
+  // Nothing is remembered between loads: a changed file is read again.
+  SavePicture(counter.File, {100, 10});
+  ASSERT_TRUE(counter.CallLoad(&error));
+  EXPECT_EQ(counter.Image.size(), QSize(100, 10));
+
+  WriteFile(counter.File, "damaged");
+  EXPECT_FALSE(counter.CallLoad(&error));
+  EXPECT_TRUE(error.contains("Digits.counter.png"));
+  QFile::remove(counter.File);
+  error.clear();
+  EXPECT_FALSE(counter.CallLoad(&error));
+  EXPECT_TRUE(error.contains("cannot be read"));
+
+  // A picture clip is read by the drag that uses it.
+  claClip picture{"Sun", {}, folder.filePath("Sun.png")};
+  EXPECT_TRUE(picture.CallLoad(&error));
+  EXPECT_TRUE(picture.Media.isEmpty());
+}
