@@ -2,6 +2,7 @@
 
 #include "claCanvasView.h"
 #include "claDynamicVariables.h"
+#include "claEditor.h"
 #include "claException.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
@@ -288,9 +289,18 @@ void claHtmTextEdit::SetTop(int top) {
   Reclip();
 }
 
+QRect claHtmTextEdit::Viewport() const {
+  const QWidget* canvas = parentWidget();
+  if (!canvas) return {};
+  // The page canvas draws its rulers over the items; the text goes under them as well.
+  if (qobject_cast<const claEditor*>(canvas))
+    return canvas->rect().adjusted(claEditor::kRulerSide, claEditor::kRulerSide, 0, 0);
+  return canvas->rect();
+}
+
 void claHtmTextEdit::Reclip() {
   QWidget* canvas = parentWidget();
-  QRect shown = canvas ? mItemRect.intersected(canvas->rect()) : mItemRect;
+  QRect shown = canvas ? mItemRect.intersected(Viewport()) : mItemRect;
   if (shown.isEmpty()) {
     // Nothing of the item shows: a pixel beyond the canvas keeps the focus and the caret, and the
     // page keeps the part it showed last.
@@ -417,7 +427,7 @@ void claHtmTextEdit::UpdateBackground() {
   if (!canvas) return;
   // Only the part of the canvas that shows, placed in the page where it lies under the item: an
   // item far taller than the window costs no more than the window.
-  QRect visible = mItemRect.intersected(canvas->rect());
+  QRect visible = mItemRect.intersected(Viewport());
   visible.setSize(visible.size().boundedTo(QSize(int(kMaxHeight), int(kMaxHeight))));
   const QPoint offset = visible.isEmpty() ? QPoint() : visible.topLeft() - mItemRect.topLeft();
   QImage picture(visible.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);

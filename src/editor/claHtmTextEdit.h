@@ -132,6 +132,8 @@ class claHtmTextEdit : public QWidget, public claTextEdit {
   void MakeView();
   void PageReady();
   bool ShowsOwnPage() const;
+  // The part of the canvas that shows the page: all of it but the rulers.
+  QRect Viewport() const;
   // Lays the view over the part of the item inside the canvas and has the page show that part.
   void Reclip();
   // Hands the page the item's size and the shown part's offset, unless it has them (or `always`).

@@ -1,6 +1,7 @@
 // The in-place web text editor with its real page: texts pass through it unchanged, edits over the
 // channel reach the styled text, and nothing of an edited or pasted text, or of another page, runs.
 #include "WebEngineTestSupport.h"
+#include "AreaPointerFixture.h"
 #include "items/TextItemFixture.h"
 #include "claHtmTextEdit.h"
 #include "claHtmTextEditBridge.h"
@@ -552,6 +553,7 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
   view->SetFocus();
   QTest::qWait(100);
   view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
+  ASSERT_TRUE(WaitFor([&] { return Page(QStringLiteral("String(getSelection().focusOffset)")) == u"5"; }, 5000));
   QWidget* keys = view->WebView()->focusProxy() ? view->WebView()->focusProxy() : view->WebView();
   QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
   const bool byKeyboard = WaitFor([&] { return !asked.isEmpty(); }, 3000);
@@ -589,4 +591,73 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
   MainWorld(QStringLiteral("window.scrollTo(0, 0)"));
   QTest::qWait(300);
   ExpectShown({20, 0, 400, 600}, {0, step.y() - 200});
+}
+
+TEST(HtmTextEditOnTheCanvas, AScrolledCanvasShowsTheEditedTextWhereItDrawsTheItem) {
+#ifndef SOLVANTO_WEBENGINE
+  GTEST_SKIP() << "built without the web engine";
+#endif
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  WebEditorHost host;
+  claHost* const previous = &claHost::Current();
+  claHost::Install(&host);
+  {
+    AreaPointerFixture f(600, 400);
+    auto* view = new claHtmTextEdit(f.canvas);
+    f.canvas->SetTextEdit(view);
+    f.canvas->SetWebTextEdit(view);
+    f.area->Dyn().Assign(u"Height", qint64(4000));
+    auto& text = dynamic_cast<claItemText&>(f.Add(100, 100, 300, 3500, "Text"));
+    const QString runs = TallRuns(150);
+    text.Dyn().Assign(u"Text", runs.toUtf8());
+    text.Initialize();
+    ASSERT_TRUE(text.Text().SetStyledText(runs));
+    f.barY->setRange(0, 5000);
+    f.barY->setValue(600);
+    f.Paint();
+    f.Select({&text});
+    QSignalSpy shown(view, &claHtmTextEdit::TextShown);
+    ASSERT_TRUE(text.CallEditActivate(5, 5));
+    ASSERT_TRUE(shown.wait(kPageWait));
+
+    const auto page = [view](const QString& expression) {
+      QVariant result;
+      bool done = false;
+      view->WebView()->page()->runJavaScript(expression, QWebEngineScript::MainWorld, [&](const QVariant& v) {
+        result = v;
+        done = true;
+      });
+      EXPECT_TRUE(WaitFor([&done] { return done; }));
+      return result.toString();
+    };
+    // Wherever the canvas draws the item, the view covers the part inside the canvas and the page's
+    // text starts at the item's corner.
+    const auto expectOverTheItem = [&](const char* when) {
+      SCOPED_TRACE(when);
+      f.Paint();
+      const QRect item(int(text.DrawContentX), int(text.DrawContentY), int(text.DrawContentWidth),
+                       view->ItemRect().height());
+      ASSERT_LT(item.top(), 0) << "the item's top is scrolled out of the canvas";
+      EXPECT_EQ(view->ItemRect(), item);
+      // The rulers along the top and the left edge stay over the text, as over the canvas's items.
+      const QRect shown = item.intersected(f.canvas->rect().adjusted(16, 16, 0, 0));
+      EXPECT_EQ(view->geometry(), shown);
+      EXPECT_EQ(view->ClipOffset(), shown.topLeft() - item.topLeft());
+      const QString corner = QStringLiteral("%1,%2").arg(item.left() - view->x()).arg(item.top() - view->y());
+      const QString editor = QStringLiteral(
+          "(function(){var r=document.getElementById('textEditor').getBoundingClientRect();"
+          "return Math.round(r.left)+','+Math.round(r.top);})()");
+      EXPECT_TRUE(WaitFor([&] { return page(editor) == corner; }, 5000)) << page(editor).toStdString();
+    };
+    expectOverTheItem("opened on the scrolled canvas");
+    f.barY->setValue(1300);
+    expectOverTheItem("scrolled on");
+    const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+      view->UpdateBackground();
+      QTest::qWait(500);
+      f.host.grab().save(QDir(shots).filePath(QStringLiteral("web-text-editor-on-canvas.png")));
+    }
+  }
+  claHost::Install(previous);
 }
