@@ -349,11 +349,12 @@ void claHtmTextEdit::PageReady() {
   if (mIsEmpty || !mStyledText) return;
   if (Host().DebugMode()) CallPage(QStringLiteral("setDebugMode"), {true});
   SendClip(true);
-  UpdateBackground();
   const QString html = mStyledText->HtmlForEditField();
   const bool isDefault = mStyledText->GetText(0, 0).compare(claItemText::DefaultPlainText(), Qt::CaseInsensitive) == 0;
   mAwaitShown = true;
   CallPage(QStringLiteral("setHtml"), {html, isDefault});
+  // The picture is made while the page lays the text out; it loads apart from the text anyway.
+  UpdateBackground();
   show();
   SetFocus();
 }
