@@ -226,10 +226,13 @@ void claHtmTextEdit::MakeView() {
 void claHtmTextEdit::Initalize(claStyledText& text, claItemText& item) {
   mStyledText = &text;
   mItemText = &item;
-  // The view is a child of the canvas, whose pixels are page units: no offset, no scale.
+  // The view is a child of the canvas, whose pixels are page units: no offset, no scale. Until the
+  // page reports the text's height, the height the canvas laid it out at stands in, so that the
+  // first picture of the canvas behind it covers what will show.
   mItemRect = QRect(static_cast<int>(item.DrawContentX), static_cast<int>(item.DrawContentY),
                     static_cast<int>(std::clamp<qint64>(item.DrawContentWidth, 1, kMaxHeight)),
-                    static_cast<int>(std::clamp<qint64>(item.DrawContentHeight, 1, kMaxHeight)));
+                    static_cast<int>(
+                        std::clamp<qint64>(std::max(item.DrawContentHeight, item.MinHeight), 1, kMaxHeight)));
   Reclip();
   mSel = std::make_unique<claDynamicVariables>();
   mSelFont = std::make_unique<claFont>(mSel.get(), QString(), text.Base(), true, true);

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -591,6 +592,72 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
   MainWorld(QStringLiteral("window.scrollTo(0, 0)"));
   QTest::qWait(300);
   ExpectShown({20, 0, 400, 600}, {0, step.y() - 200});
+}
+
+namespace {
+// A canvas of coloured 8-pixel cells, each of its own colour, so that a picture of it put in the
+// wrong place shows; repainted in another shade, it tells its picture from itself.
+class CheckeredCanvas : public QWidget {
+ public:
+  int shade = 200;
+  QColor CellColor(int x, int y) const { return QColor((x / 8 * 37) % 256, (y / 8 * 53) % 256, shade); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    for (int y = 0; y < height(); y += 8)
+      for (int x = 0; x < width(); x += 8) p.fillRect(x, y, 8, 8, CellColor(x, y));
+  }
+};
+
+bool Near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+}
+}  // namespace
+
+TEST_F(HtmTextEditClipTest, BesideTheTextTheViewShowsThePictureOfTheCanvasWhereItLies) {
+  CheckeredCanvas checkered;
+  checkered.resize(800, 600);
+  checkered.show();
+  view = new claHtmTextEdit(&checkered);
+  canvas.web = view;
+  item->DrawContentX = 20;
+  item->DrawContentY = -1000;
+  item->DrawContentWidth = 400;
+  item->MinHeight = 3000;  // as the canvas laid the text out
+  // Right of the short lines the page shows only its background: the picture of the canvas as it
+  // was painted when the picture was taken, not as it is painted now.
+  const auto mismatch = [&](int shade) -> QString {
+    const QImage shot = checkered.grab().toImage();
+    CheckeredCanvas taken;
+    taken.shade = shade;
+    for (int x : {260, 330, 415})
+      for (int y : {3, 100, 333, 597})
+        if (!Near(shot.pixelColor(x, y), taken.CellColor(x, y)))
+          return QStringLiteral("at %1,%2: %3 instead of %4")
+              .arg(x)
+              .arg(y)
+              .arg(shot.pixelColor(x, y).name(), taken.CellColor(x, y).name());
+    return {};
+  };
+  Open(TallRuns(200));
+  ExpectShown({20, 0, 400, 600}, {0, 1000});
+  const QString background = QStringLiteral("document.body.style.backgroundImage");
+  ASSERT_TRUE(WaitFor([&] { return !Page(background).isEmpty(); }, 5000));
+  checkered.shade = 60;
+  checkered.update();
+  EXPECT_TRUE(WaitFor([&] { return mismatch(200).isEmpty(); }, 5000)) << mismatch(200).toStdString();
+
+  // Scrolled on, with the picture taken anew as the window does after a scroll.
+  view->SetTop(-1503);
+  view->UpdateBackground();
+  ExpectShown({20, 0, 400, 600}, {0, 1503});
+  checkered.shade = 130;
+  checkered.update();
+  EXPECT_TRUE(WaitFor([&] { return mismatch(60).isEmpty(); }, 5000)) << mismatch(60).toStdString();
+  delete view;  // before its canvas
+  view = nullptr;
+  canvas.web = nullptr;
 }
 
 TEST(HtmTextEditOnTheCanvas, AScrolledCanvasShowsTheEditedTextWhereItDrawsTheItem) {
