@@ -284,6 +284,30 @@
   document.addEventListener('selectionchange', selChange);
   if (typeof ResizeObserver !== 'undefined') new ResizeObserver(reportHeight).observe(editor);
 
+  // --- The shown part ---------------------------------------------------------------------------
+
+  // The view covers only the part of the text item that the canvas shows. The page is laid out at
+  // the item's size and scrolled to that part: `clip` is where the program wants it, `scrolled`
+  // where the page went when it was last put there.
+  var clip = { x: 0, y: 0 };
+  var scrolled = { x: 0, y: 0 };
+  function applyClip() {
+    window.scrollTo(clip.x, clip.y);
+    scrolled.x = Math.round(window.scrollX);
+    scrolled.y = Math.round(window.scrollY);
+  }
+  // The view may take its new size after the new offset came; the offset holds for the new size.
+  window.addEventListener('resize', applyClip);
+  window.addEventListener('scroll', function () {
+    var x = Math.round(window.scrollX), y = Math.round(window.scrollY);
+    if (x === scrolled.x && y === scrolled.y) return;
+    // The engine scrolled by itself, to bring the caret or the selection into view: the program
+    // scrolls the canvas after it and sends the part that shows then.
+    clip.x = scrolled.x = x;
+    clip.y = scrolled.y = y;
+    send('scrollChange', x + ',' + y);
+  });
+
   // --- What the program calls -------------------------------------------------------------------
 
   function selectAll() {
@@ -303,21 +327,32 @@
       while (doc.body.firstChild) editor.appendChild(document.adoptNode(doc.body.firstChild));
       var first = editor.querySelector('[data-size]');
       defaultSpan = first ? first.cloneNode(false) : null;
-      editor.focus();
+      editor.focus({ preventScroll: true });
       if (isDefault) selectAll();
       lastHeight = -1;
       reportHeight();
     },
     getHtml: function () { send('getHtml', runs()); },
-    insertPlainText: function (text) { editor.focus(); document.execCommand('insertText', false, String(text)); },
-    // The picture covers the part of the view that the window shows, from (x, y) of the view on.
+    insertPlainText: function (text) {
+      editor.focus({ preventScroll: true });
+      document.execCommand('insertText', false, String(text));
+    },
+    // The picture covers the part of the item that the window shows, from (x, y) of the item on.
     updateBackground: function (url, x, y) {
       if (!/^solvanto-editor:\/\/textedit\/background\.png\?\d+$/.test(String(url))) return;
       document.body.style.backgroundImage = 'url("' + url + '")';
       document.body.style.backgroundPosition = Math.max(0, int(x)) + 'px ' + Math.max(0, int(y)) + 'px';
     },
     setSelFont: setSelFont,
-    focusEditor: function () { editor.focus(); },
+    // The item is width x height; the view shows its part from (x, y) on.
+    setClip: function (x, y, width, height) {
+      document.body.style.width = Math.max(1, int(width)) + 'px';
+      document.body.style.minHeight = Math.max(1, int(height)) + 'px';
+      clip.x = Math.max(0, int(x));
+      clip.y = Math.max(0, int(y));
+      applyClip();
+    },
+    focusEditor: function () { editor.focus({ preventScroll: true }); },
     setDebugMode: function (on) { debugMode = on === true; },
     // For the program's tests: selects characters [start, end) of the plain text.
     selectCharacters: function (start, end) {

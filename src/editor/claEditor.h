@@ -94,6 +94,8 @@ class claEditor : public QWidget, public claCanvasView {
   // The drag types the canvas lets through to what it shows.
   static bool AcceptsDrag(const QMimeData* data);
   static constexpr const char* kPrivateDragType = "application/x-solvanto-svtp";
+  // The rulers' band along the top and the left edge on screen; what lies under it is hidden.
+  static constexpr int kRulerSide = 16;
 
   // --- Input, in canvas pixels (the Qt handlers below convert and call these).
   bool Event_ConstructContextualMenu(QMenu* base, int x, int y);

@@ -36,7 +36,7 @@ void claEditor::PaintTo(QImage& image, const QRegion& region) {
 }
 
 void claEditor::Update(QPainter& g, bool printing) {
-  const qint64 R = printing ? 0 : 16;
+  const qint64 R = printing ? 0 : kRulerSide;
   const qint64 SX = printing || !mBarX ? 0 : -mBarX->value();
   const qint64 SY = printing || !mBarY ? 0 : -mBarY->value();
   const qint64 canvasWidth = width(), canvasHeight = height();

@@ -2,6 +2,7 @@
 
 #include "claCanvasView.h"
 #include "claDynamicVariables.h"
+#include "claEditor.h"
 #include "claException.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
@@ -180,6 +181,8 @@ claHtmTextEdit::claHtmTextEdit(QWidget* canvas) : QWidget(canvas), mBridge(new c
   mSel = std::make_unique<claDynamicVariables>();
   mSelFont = std::make_unique<claFont>(mSel.get(), QString(), nullptr, true, true);
   mSelLink = std::make_unique<claLink>(nullptr);
+  // A canvas that grows or shrinks shows more or less of the item.
+  if (canvas) canvas->installEventFilter(this);
   hide();
 }
 
@@ -223,10 +226,14 @@ void claHtmTextEdit::MakeView() {
 void claHtmTextEdit::Initalize(claStyledText& text, claItemText& item) {
   mStyledText = &text;
   mItemText = &item;
-  // The view is a child of the canvas, whose pixels are page units: no offset, no scale.
-  setGeometry(static_cast<int>(item.DrawContentX), static_cast<int>(item.DrawContentY),
-              static_cast<int>(std::max<qint64>(1, item.DrawContentWidth)),
-              static_cast<int>(std::max<qint64>(1, item.DrawContentHeight)));
+  // The view is a child of the canvas, whose pixels are page units: no offset, no scale. Until the
+  // page reports the text's height, the height the canvas laid it out at stands in, so that the
+  // first picture of the canvas behind it covers what will show.
+  mItemRect = QRect(static_cast<int>(item.DrawContentX), static_cast<int>(item.DrawContentY),
+                    static_cast<int>(std::clamp<qint64>(item.DrawContentWidth, 1, kMaxHeight)),
+                    static_cast<int>(
+                        std::clamp<qint64>(std::max(item.DrawContentHeight, item.MinHeight), 1, kMaxHeight)));
+  Reclip();
   mSel = std::make_unique<claDynamicVariables>();
   mSelFont = std::make_unique<claFont>(mSel.get(), QString(), text.Base(), true, true);
   mSelLink = std::make_unique<claLink>(text.Base());
@@ -254,6 +261,7 @@ void claHtmTextEdit::Initalize(claStyledText& text, claItemText& item) {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) {
     mPageReady = false;
+    mSentClip = QJsonArray();
     mView->setGeometry(rect());
     mView->load(PageUrl());
   }
@@ -265,6 +273,68 @@ void claHtmTextEdit::resizeEvent(QResizeEvent* event) {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) mView->setGeometry(rect());
 #endif
+}
+
+bool claHtmTextEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) Reclip();
+  return QWidget::eventFilter(watched, event);
+}
+
+void claHtmTextEdit::SetLeft(int left) {
+  if (left == mItemRect.x()) return;
+  mItemRect.moveLeft(left);
+  Reclip();
+}
+
+void claHtmTextEdit::SetTop(int top) {
+  if (top == mItemRect.y()) return;
+  mItemRect.moveTop(top);
+  Reclip();
+}
+
+QRect claHtmTextEdit::Viewport() const {
+  const QWidget* canvas = parentWidget();
+  if (!canvas) return {};
+  // The page canvas draws its rulers over the items; the text goes under them as well.
+  if (qobject_cast<const claEditor*>(canvas))
+    return canvas->rect().adjusted(claEditor::kRulerSide, claEditor::kRulerSide, 0, 0);
+  return canvas->rect();
+}
+
+void claHtmTextEdit::Reclip() {
+  QWidget* canvas = parentWidget();
+  QRect shown = canvas ? mItemRect.intersected(Viewport()) : mItemRect;
+  if (shown.isEmpty()) {
+    // Nothing of the item shows: a pixel beyond the canvas keeps the focus and the caret, and the
+    // page keeps the part it showed last.
+    setGeometry(canvas ? canvas->width() + 10 : -10, 0, 1, 1);
+  } else {
+    mClipOffset = shown.topLeft() - mItemRect.topLeft();
+    setGeometry(shown);
+  }
+  SendClip();
+}
+
+void claHtmTextEdit::SendClip(bool always) {
+  if (!mView || !mPageReady) return;
+  const QJsonArray arguments{mClipOffset.x(), mClipOffset.y(), mItemRect.width(), mItemRect.height()};
+  if (!always && arguments == mSentClip) return;
+  mSentClip = arguments;
+  CallPage(QStringLiteral("setClip"), arguments);
+}
+
+void claHtmTextEdit::FollowPageScroll(QPoint to) {
+  const QPoint wanted = to - mClipOffset;
+  const QRect before = mItemRect;
+  if (!wanted.isNull() && ScrollCanvasBy) {
+    const QPoint moved = ScrollCanvasBy(wanted.x(), wanted.y());
+    // A canvas that repainted at once has moved the item already.
+    if (mItemRect == before) mItemRect.translate(-moved);
+  }
+  Reclip();
+  // The page is where it scrolled to; it goes to the part that shows now, which is the same part
+  // when the canvas went all the way.
+  SendClip(true);
 }
 
 bool claHtmTextEdit::ShowsOwnPage() const {
@@ -281,11 +351,13 @@ bool claHtmTextEdit::ShowsOwnPage() const {
 void claHtmTextEdit::PageReady() {
   if (mIsEmpty || !mStyledText) return;
   if (Host().DebugMode()) CallPage(QStringLiteral("setDebugMode"), {true});
-  UpdateBackground();
+  SendClip(true);
   const QString html = mStyledText->HtmlForEditField();
   const bool isDefault = mStyledText->GetText(0, 0).compare(claItemText::DefaultPlainText(), Qt::CaseInsensitive) == 0;
   mAwaitShown = true;
   CallPage(QStringLiteral("setHtml"), {html, isDefault});
+  // The picture is made while the page lays the text out; it loads apart from the text anyway.
+  UpdateBackground();
   show();
   SetFocus();
 }
@@ -311,7 +383,10 @@ void claHtmTextEdit::SetFocus() {
 void claHtmTextEdit::Empty() {
   hide();
   // Parked beyond the window's right edge, as the canvas expects of an editor not in use.
-  if (parentWidget()) move(parentWidget()->width() + 10, y());
+  if (parentWidget()) {
+    mItemRect.moveLeft(parentWidget()->width() + 10);
+    Reclip();
+  }
   mIsEmpty = true;
   mAwaitShown = false;
   // The page stays for the next edit, without the text: no copy of it is left in the view.
@@ -354,11 +429,11 @@ void claHtmTextEdit::UpdateSelFont(const QStringList& changed) {
 void claHtmTextEdit::UpdateBackground() {
   QWidget* canvas = parentWidget();
   if (!canvas) return;
-  // Only the part of the canvas that shows, placed in the page where it lies under the view: an
+  // Only the part of the canvas that shows, placed in the page where it lies under the item: an
   // item far taller than the window costs no more than the window.
-  QRect visible = geometry().intersected(canvas->rect());
+  QRect visible = mItemRect.intersected(Viewport());
   visible.setSize(visible.size().boundedTo(QSize(int(kMaxHeight), int(kMaxHeight))));
-  const QPoint offset = visible.isEmpty() ? QPoint() : visible.topLeft() - geometry().topLeft();
+  const QPoint offset = visible.isEmpty() ? QPoint() : visible.topLeft() - mItemRect.topLeft();
   QImage picture(visible.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::white);
   if (!visible.isEmpty()) {
@@ -473,16 +548,25 @@ void claHtmTextEdit::HandleMessage(const QString& command, const QString& payloa
       const qint64 height = HeightOf(payload, mItemText->MaxContentHeight());
       mItemText->MinHeight = height;
       if (canvas) canvas->Refresh(false);
-      resize(width(), static_cast<int>(std::max<qint64>({1, height, mItemText->DrawContentHeight})));
-#ifdef SOLVANTO_WEBENGINE
-      if (mView) mView->setGeometry(rect());
-#endif
+      mItemRect.setHeight(
+          static_cast<int>(std::clamp<qint64>(std::max(height, mItemText->DrawContentHeight), 1, kMaxHeight)));
+      Reclip();
       if (mAwaitShown) {
         mAwaitShown = false;
         Q_EMIT TextShown();
       } else {
         UpdateBackground();
       }
+      break;
+    }
+    case Command::ScrollChange: {
+      const std::optional<QPoint> to = ScrollOf(payload, kMaxHeight);
+      if (!to) {
+        qCWarning(lcTextEdit) << "scrollChange: ignored the payload" << payload.left(40);
+        accepted = false;
+        break;
+      }
+      FollowPageScroll(*to);
       break;
     }
     case Command::Unknown:

@@ -6,9 +6,11 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QWebEngineProfile;
@@ -23,7 +25,7 @@ class claHtmTextEditChannel : public QObject {
  public:
   explicit claHtmTextEditChannel(claHtmTextEdit* view);
 
-  // A message of the page: one of its five commands and the payload, as two values.
+  // A message of the page: one of its six commands and the payload, as two values.
   Q_INVOKABLE void send(const QString& command, const QString& payload);
   // The page's script has connected to the channel and waits for its calls.
   Q_INVOKABLE void pageReady();
@@ -40,6 +42,11 @@ class claHtmTextEditChannel : public QObject {
 // edited, showing the editor page (data/textEdit) with the item's text. The page edits; the view
 // hands it the text, a picture of the canvas behind the item and the project's styles, and takes
 // back the edited text in the run format.
+//
+// The view covers only the part of the item that the canvas shows: a text thousands of pixels tall
+// would otherwise have the engine paint, and the window copy, all of it on every change. The page
+// lays the text out at the item's full size and scrolls to the shown part; when the engine scrolls
+// the page itself (to bring the caret into view), the canvas is scrolled to follow.
 //
 // The page is served by a scheme of our own from memory and the data folder, in an off-the-record
 // profile; it may not navigate anywhere else. Its script and the channel run in the application's
@@ -69,10 +76,11 @@ class claHtmTextEdit : public QWidget, public claTextEdit {
   void ExecuteJavaScript(const QString& script) override;
   void UpdateSelFont(const QStringList& changed) override;
   bool Visible() const override { return isVisible(); }
-  int Left() const override { return x(); }
-  int Top() const override { return y(); }
-  void SetLeft(int left) override { move(left, y()); }
-  void SetTop(int top) override { move(x(), top); }
+  // The item's content box on the canvas, which the view need not cover whole.
+  int Left() const override { return mItemRect.x(); }
+  int Top() const override { return mItemRect.y(); }
+  void SetLeft(int left) override;
+  void SetTop(int top) override;
   claDynamicVariables& Sel() override { return *mSel; }
   claFont& SelFont() override { return *mSelFont; }
   claLink& SelLink() override { return *mSelLink; }
@@ -93,6 +101,13 @@ class claHtmTextEdit : public QWidget, public claTextEdit {
   bool QuitEdit() const { return mQuitEdit; }
   // The web view, once the first edit made it; null before and without the web engine.
   QWebEngineView* WebView() const { return mView; }
+  // The edited item's content box on the canvas, as tall as its text; the view covers the part of it
+  // inside the canvas, and the page is scrolled by ClipOffset to show that part.
+  QRect ItemRect() const { return mItemRect; }
+  QPoint ClipOffset() const { return mClipOffset; }
+  // Scrolls the canvas by (dx, dy) pixels and answers how far it went; set by the window. Without it
+  // the canvas stays and the page goes back to the shown part.
+  std::function<QPoint(int dx, int dy)> ScrollCanvasBy;
   // Calls a function of the page with values (for the view's own steps and tests).
   void CallPage(const QString& function, const QJsonArray& arguments = {});
 
@@ -110,17 +125,30 @@ class claHtmTextEdit : public QWidget, public claTextEdit {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class claHtmTextEditChannel;
   void MakeView();
   void PageReady();
   bool ShowsOwnPage() const;
+  // The part of the canvas that shows the page: all of it but the rulers.
+  QRect Viewport() const;
+  // Lays the view over the part of the item inside the canvas and has the page show that part.
+  void Reclip();
+  // Hands the page the item's size and the shown part's offset, unless it has them (or `always`).
+  void SendClip(bool always = false);
+  // The page scrolled itself to `to`: the canvas follows as far as it can.
+  void FollowPageScroll(QPoint to);
 
   QWebEngineProfile* mProfile = nullptr;
   QWebEngineView* mView = nullptr;
   QWebChannel* mChannel = nullptr;
   claHtmTextEditChannel* mBridge = nullptr;
+
+  QRect mItemRect;
+  QPoint mClipOffset;
+  QJsonArray mSentClip;  // the last setClip arguments the page was handed since its load
 
   claStyledText* mStyledText = nullptr;
   claItemText* mItemText = nullptr;

@@ -122,7 +122,13 @@ claHtmlPreview::claHtmlPreview(QWidget* parent) : QWidget(parent), mLabel(new QL
   mLayout->addWidget(mLabel);
 }
 
-claHtmlPreview::~claHtmlPreview() = default;
+claHtmlPreview::~claHtmlPreview() {
+#ifdef SOLVANTO_WEBENGINE
+  // The view's page, and the pages it opened for new windows, must go before their profile.
+  delete mView;
+  mView = nullptr;
+#endif
+}
 
 QString claHtmlPreview::EmptyPage() {
   const QDir data = Host().DataFolder();
@@ -139,7 +145,7 @@ void claHtmlPreview::MakeView() {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) return;
   mView = new QWebEngineView(this);
-  // Off the record (no storage name), made after the view so that the view and its page go first.
+  // Off the record (no storage name). It outlives the pages: the destructor removes the view first.
   auto* profile = new QWebEngineProfile(this);
   mGuard = new FolderGuard(profile);
   profile->setUrlRequestInterceptor(mGuard);

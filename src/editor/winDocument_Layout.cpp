@@ -459,6 +459,22 @@ void winDocument::CreateControls() {
       if (htmTextEdit->isVisible()) mTextEditBackground.start();
     });
   }
+  // The editor's page scrolled to bring the caret into view: the canvas scrolls as far, within its
+  // bars' range, and repaints the item there when the events are next handled.
+  htmTextEdit->ScrollCanvasBy = [this](int dx, int dy) {
+    QPoint moved;
+    if (dx) {
+      const int from = scrEditorHorizontal->value();
+      scrEditorHorizontal->setValue(from + dx);
+      moved.setX(scrEditorHorizontal->value() - from);
+    }
+    if (dy) {
+      const int from = scrEditorVertical->value();
+      scrEditorVertical->setValue(from + dy);
+      moved.setY(scrEditorVertical->value() - from);
+    }
+    return moved;
+  };
   canEditor->MouseWheelHandler = [this](int x, int y, int dx, int dy) { return canEditor_MouseWheel(x, y, dx, dy); };
   connect(comZoom, &QComboBox::currentTextChanged, this, [this] { comZoom_Change(); });
   ZoomEditor = [this](qint64 zoom) { newEditor->Zoom(zoom); };

@@ -137,7 +137,8 @@ Command CommandOf(const QString& name) {
                    {"selChange", Command::SelChange},
                    {"textChange", Command::TextChange},
                    {"getHtml", Command::GetHtml},
-                   {"heightChange", Command::HeightChange}};
+                   {"heightChange", Command::HeightChange},
+                   {"scrollChange", Command::ScrollChange}};
   for (const auto& c : kCommands)
     if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) return c.command;
   return Command::Unknown;
@@ -187,6 +188,20 @@ qint64 HeightOf(const QString& payload, qint64 limit) {
   // A number too long for 64 bits is still a height: the largest, or none when negative.
   if (!ok) return digits && t[0] != u'-' ? std::max<qint64>(limit, 0) : 0;
   return std::clamp<qint64>(whole, 0, std::max<qint64>(limit, 0));
+}
+
+std::optional<QPoint> ScrollOf(const QString& payload, qint64 limit) {
+  const QStringList parts = payload.split(u',');
+  if (parts.size() != 2) return std::nullopt;
+  qint64 values[2];
+  for (int i = 0; i < 2; ++i) {
+    const QString t = parts[i].trimmed();
+    bool ok = false;
+    values[i] = t.toLongLong(&ok);
+    if (!ok || t.startsWith(u'+')) return std::nullopt;
+    values[i] = std::clamp<qint64>(values[i], 0, std::max<qint64>(limit, 0));
+  }
+  return QPoint(int(values[0]), int(values[1]));
 }
 
 QString RunFormatOf(const QString& payload) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -17,7 +18,7 @@ class claProject;
 // message given as one text ("command#toSv#payload", the alert form) is split by Split.
 namespace claHtmTextEditBridge {
 
-enum class Command { Unknown, ToProtocol, SelChange, TextChange, GetHtml, HeightChange };
+enum class Command { Unknown, ToProtocol, SelChange, TextChange, GetHtml, HeightChange, ScrollChange };
 
 struct Message {
   QString command;
@@ -39,6 +40,10 @@ QString ApplySelChange(const QString& payload, claDynamicVariables& sel);
 // The content height a heightChange payload gives: the whole part of the number at its start,
 // kept within 0 and `limit`; text that is no number gives 0.
 qint64 HeightOf(const QString& payload, qint64 limit);
+
+// Where a scrollChange payload ("x,y", whole numbers) says the page scrolled itself, each within 0
+// and `limit`; none when the payload is not two such numbers.
+std::optional<QPoint> ScrollOf(const QString& payload, qint64 limit);
 
 // The getHtml payload as run format: "#chr13#" back to CR, then "#chr9#" back to TAB.
 QString RunFormatOf(const QString& payload);

@@ -1,6 +1,7 @@
 // The in-place web text editor with its real page: texts pass through it unchanged, edits over the
 // channel reach the styled text, and nothing of an edited or pasted text, or of another page, runs.
 #include "WebEngineTestSupport.h"
+#include "AreaPointerFixture.h"
 #include "items/TextItemFixture.h"
 #include "claHtmTextEdit.h"
 #include "claHtmTextEditBridge.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -432,4 +434,297 @@ TEST_F(HtmTextEditTest, AScriptedEditIsPaintedAsTheSameRunsBuiltDirectly) {
     edited.save(QDir(shots).filePath(QStringLiteral("web-edit-painted.png")));
     built.save(QDir(shots).filePath(QStringLiteral("web-edit-built.png")));
   }
+}
+
+namespace {
+
+// `lines` numbered paragraphs, far taller than the canvas widget.
+QString TallRuns(int lines) {
+  QString runs;
+  for (int i = 0; i < lines; ++i) runs += QStringLiteral("Line %1\r").arg(i);
+  return runs + QStringLiteral("End") + Fields();
+}
+
+class HtmTextEditClipTest : public HtmTextEditTest {
+ protected:
+  QString Page(const QString& expression) { return MainWorld(expression).toString(); }
+  // The editor element's top-left in the view, and the page's scroll offset, as "x,y" texts.
+  QString EditorCorner() {
+    return Page(QStringLiteral("(function(){var r=document.getElementById('textEditor').getBoundingClientRect();"
+                               "return Math.round(r.left)+','+Math.round(r.top);})()"));
+  }
+  QString PageScroll() { return Page(QStringLiteral("Math.round(scrollX)+','+Math.round(scrollY)")); }
+  static QString Pair(QPoint p) { return QStringLiteral("%1,%2").arg(p.x()).arg(p.y()); }
+
+  // The view covers `shown` of the canvas, the page is scrolled by `offset`, and the text lies
+  // where the item is: the view's corner plus the editor's place in the view is the item's corner.
+  void ExpectShown(const QRect& shown, QPoint offset) {
+    EXPECT_EQ(view->geometry(), shown);
+    EXPECT_EQ(view->ClipOffset(), offset);
+    EXPECT_TRUE(WaitFor([&] { return PageScroll() == Pair(offset); }, 5000)) << PageScroll().toStdString();
+    EXPECT_EQ(EditorCorner(), Pair(-offset)) << "the text sits where the item is";
+  }
+};
+
+}  // namespace
+
+TEST_F(HtmTextEditClipTest, ATallTextShowsOnlyThePartInsideTheCanvasAndWhereTheItemIs) {
+  // The canvas widget is 800 x 600; the text is some thousands of pixels tall.
+  struct Case {
+    const char* name;
+    int x, y, width;
+    QRect shown;
+    QPoint offset;
+  } const cases[] = {
+      {"scrolled down into the text", 20, -1000, 400, {20, 0, 400, 600}, {0, 1000}},
+      {"scrolled left and down", -100, -50, 400, {0, 0, 300, 600}, {100, 50}},
+      {"starting halfway down the canvas", 20, 300, 400, {20, 300, 400, 300}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    item->DrawContentX = c.x;
+    item->DrawContentY = c.y;
+    item->DrawContentWidth = c.width;
+    item->DrawContentHeight = 200;
+    Open(TallRuns(200));
+    ASSERT_GT(item->MinHeight, 2000) << "the text is tall";
+    EXPECT_EQ(view->ItemRect(), QRect(c.x, c.y, c.width, int(item->MinHeight)));
+    ExpectShown(c.shown, c.offset);
+    // The text keeps the item's width, however little of it shows.
+    EXPECT_EQ(Page(QStringLiteral("String(document.getElementById('textEditor').offsetWidth)")),
+              QString::number(c.width));
+    // The background is the shown part of the canvas, placed at the shown part.
+    view->UpdateBackground();
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(view->BackgroundBytes(), "PNG"));
+    EXPECT_EQ(picture.size(), c.shown.size());
+    const QString position = QStringLiteral("document.body.style.backgroundPosition");
+    const QString expected = QStringLiteral("%1px %2px").arg(c.offset.x()).arg(c.offset.y());
+    EXPECT_TRUE(WaitFor([&] { return Page(position) == expected; }, 5000)) << Page(position).toStdString();
+  }
+  // A look by eye at the last case, when asked for.
+  const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+  if (!shots.isEmpty()) {
+    QTest::qWait(500);
+    canvasWidget.grab().save(QDir(shots).filePath(QStringLiteral("web-text-editor-clipped.png")));
+  }
+}
+
+TEST_F(HtmTextEditClipTest, TheViewFollowsTheCanvasAsItScrollsResizesAndTheTextGrows) {
+  item->DrawContentY = 30;
+  Open(TallRuns(200));
+  const int height = int(item->MinHeight);
+  ExpectShown({20, 30, 400, 570}, {0, 0});
+
+  // The canvas repaints the item further up and to the left, as its scroll bars move.
+  view->SetTop(-2000);
+  ExpectShown({20, 0, 400, 600}, {0, 2000});
+  view->SetLeft(-50);
+  ExpectShown({0, 0, 350, 600}, {50, 2000});
+
+  // A smaller canvas shows less.
+  canvasWidget.resize(300, 400);
+  ExpectShown({0, 0, 300, 400}, {50, 2000});
+  canvasWidget.resize(800, 600);
+
+  // Scrolled to the end of the text: only its last part shows; the item grows with new lines.
+  view->SetLeft(20);
+  view->SetTop(500 - height);
+  ExpectShown({20, 0, 400, 500}, {0, height - 500});
+  view->CallPage(QStringLiteral("selectCharacters"), {0, 0});
+  view->CallPage(QStringLiteral("insertPlainText"), {QStringLiteral("more\nand more\nand more\n")});
+  ASSERT_TRUE(WaitFor([&] { return item->MinHeight > height; }, 5000)) << "the new lines made the text taller";
+  EXPECT_EQ(view->ItemRect().height(), int(item->MinHeight));
+  ExpectShown({20, 0, 400, 500 + int(item->MinHeight) - height}, {0, height - 500});
+}
+
+TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan) {
+  item->DrawContentY = 0;
+  Open(TallRuns(200));
+  ExpectShown({20, 0, 400, 600}, {0, 0});
+
+  // A canvas that scrolls as far as asked: the item moves up by the page's scroll, and the page stays.
+  QList<QPoint> asked;
+  view->ScrollCanvasBy = [&asked](int dx, int dy) {
+    asked << QPoint(dx, dy);
+    return QPoint(dx, dy);
+  };
+  // The caret goes to the end of the text, below the shown part, the way the keyboard moves it;
+  // the engine scrolls the page to show it.
+  view->SetFocus();
+  QTest::qWait(100);
+  view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
+  ASSERT_TRUE(WaitFor([&] { return Page(QStringLiteral("String(getSelection().focusOffset)")) == u"5"; }, 5000));
+  QWidget* keys = view->WebView()->focusProxy() ? view->WebView()->focusProxy() : view->WebView();
+  QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+  const bool byKeyboard = WaitFor([&] { return !asked.isEmpty(); }, 3000);
+  if (!byKeyboard) {
+    // A platform whose key events do not reach the page: the same scroll, made in the page.
+    MainWorld(QStringLiteral("window.scrollTo(0, 1500)"));
+  }
+  ASSERT_TRUE(WaitFor([&] { return !asked.isEmpty(); }, 5000)) << "the page asked the canvas to scroll";
+  const QPoint step = asked.first();
+  EXPECT_EQ(step.x(), 0);
+  EXPECT_GT(step.y(), 500);
+  EXPECT_EQ(view->ItemRect().topLeft(), QPoint(20, -step.y()));
+  ExpectShown({20, 0, 400, 600}, {0, step.y()});
+  if (byKeyboard) {
+    const int caretBottom =
+        Page(QStringLiteral("String(Math.round(getSelection().getRangeAt(0).getBoundingClientRect().bottom))")).toInt();
+    EXPECT_GT(caretBottom, 0);
+    EXPECT_LE(caretBottom, 600) << "the caret shows in the view";
+  }
+
+  // A canvas at the end of its range moves less: the page goes back to the part that shows.
+  asked.clear();
+  view->ScrollCanvasBy = [&asked](int dx, int dy) {
+    asked << QPoint(dx, dy);
+    return QPoint(0, dy / 2);
+  };
+  MainWorld(QStringLiteral("window.scrollTo(0, scrollY - 400)"));
+  ASSERT_TRUE(WaitFor([&] { return !asked.isEmpty(); }, 5000));
+  EXPECT_EQ(asked.first(), QPoint(0, -400));
+  EXPECT_EQ(view->ItemRect().topLeft(), QPoint(20, -step.y() + 200));
+  ExpectShown({20, 0, 400, 600}, {0, step.y() - 200});
+
+  // Without a canvas to scroll, the page stays at the part that shows.
+  view->ScrollCanvasBy = nullptr;
+  MainWorld(QStringLiteral("window.scrollTo(0, 0)"));
+  QTest::qWait(300);
+  ExpectShown({20, 0, 400, 600}, {0, step.y() - 200});
+}
+
+namespace {
+// A canvas of coloured 8-pixel cells, each of its own colour, so that a picture of it put in the
+// wrong place shows; repainted in another shade, it tells its picture from itself.
+class CheckeredCanvas : public QWidget {
+ public:
+  int shade = 200;
+  QColor CellColor(int x, int y) const { return QColor((x / 8 * 37) % 256, (y / 8 * 53) % 256, shade); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    for (int y = 0; y < height(); y += 8)
+      for (int x = 0; x < width(); x += 8) p.fillRect(x, y, 8, 8, CellColor(x, y));
+  }
+};
+
+bool Near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+}
+}  // namespace
+
+TEST_F(HtmTextEditClipTest, BesideTheTextTheViewShowsThePictureOfTheCanvasWhereItLies) {
+  CheckeredCanvas checkered;
+  checkered.resize(800, 600);
+  checkered.show();
+  view = new claHtmTextEdit(&checkered);
+  canvas.web = view;
+  item->DrawContentX = 20;
+  item->DrawContentY = -1000;
+  item->DrawContentWidth = 400;
+  item->MinHeight = 3000;  // as the canvas laid the text out
+  // Right of the short lines the page shows only its background: the picture of the canvas as it
+  // was painted when the picture was taken, not as it is painted now.
+  const auto mismatch = [&](int shade) -> QString {
+    const QImage shot = checkered.grab().toImage();
+    CheckeredCanvas taken;
+    taken.shade = shade;
+    for (int x : {260, 330, 415})
+      for (int y : {3, 100, 333, 597})
+        if (!Near(shot.pixelColor(x, y), taken.CellColor(x, y)))
+          return QStringLiteral("at %1,%2: %3 instead of %4")
+              .arg(x)
+              .arg(y)
+              .arg(shot.pixelColor(x, y).name(), taken.CellColor(x, y).name());
+    return {};
+  };
+  Open(TallRuns(200));
+  ExpectShown({20, 0, 400, 600}, {0, 1000});
+  const QString background = QStringLiteral("document.body.style.backgroundImage");
+  ASSERT_TRUE(WaitFor([&] { return !Page(background).isEmpty(); }, 5000));
+  checkered.shade = 60;
+  checkered.update();
+  EXPECT_TRUE(WaitFor([&] { return mismatch(200).isEmpty(); }, 5000)) << mismatch(200).toStdString();
+
+  // Scrolled on, with the picture taken anew as the window does after a scroll.
+  view->SetTop(-1503);
+  view->UpdateBackground();
+  ExpectShown({20, 0, 400, 600}, {0, 1503});
+  checkered.shade = 130;
+  checkered.update();
+  EXPECT_TRUE(WaitFor([&] { return mismatch(60).isEmpty(); }, 5000)) << mismatch(60).toStdString();
+  delete view;  // before its canvas
+  view = nullptr;
+  canvas.web = nullptr;
+}
+
+TEST(HtmTextEditOnTheCanvas, AScrolledCanvasShowsTheEditedTextWhereItDrawsTheItem) {
+#ifndef SOLVANTO_WEBENGINE
+  GTEST_SKIP() << "built without the web engine";
+#endif
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  WebEditorHost host;
+  claHost* const previous = &claHost::Current();
+  claHost::Install(&host);
+  {
+    AreaPointerFixture f(600, 400);
+    auto* view = new claHtmTextEdit(f.canvas);
+    f.canvas->SetTextEdit(view);
+    f.canvas->SetWebTextEdit(view);
+    f.area->Dyn().Assign(u"Height", qint64(4000));
+    auto& text = dynamic_cast<claItemText&>(f.Add(100, 100, 300, 3500, "Text"));
+    const QString runs = TallRuns(150);
+    text.Dyn().Assign(u"Text", runs.toUtf8());
+    text.Initialize();
+    ASSERT_TRUE(text.Text().SetStyledText(runs));
+    f.barY->setRange(0, 5000);
+    f.barY->setValue(600);
+    f.Paint();
+    f.Select({&text});
+    QSignalSpy shown(view, &claHtmTextEdit::TextShown);
+    ASSERT_TRUE(text.CallEditActivate(5, 5));
+    ASSERT_TRUE(shown.wait(kPageWait));
+
+    const auto page = [view](const QString& expression) {
+      QVariant result;
+      bool done = false;
+      view->WebView()->page()->runJavaScript(expression, QWebEngineScript::MainWorld, [&](const QVariant& v) {
+        result = v;
+        done = true;
+      });
+      EXPECT_TRUE(WaitFor([&done] { return done; }));
+      return result.toString();
+    };
+    // Wherever the canvas draws the item, the view covers the part inside the canvas and the page's
+    // text starts at the item's corner.
+    const auto expectOverTheItem = [&](const char* when) {
+      SCOPED_TRACE(when);
+      f.Paint();
+      const QRect item(int(text.DrawContentX), int(text.DrawContentY), int(text.DrawContentWidth),
+                       view->ItemRect().height());
+      ASSERT_LT(item.top(), 0) << "the item's top is scrolled out of the canvas";
+      EXPECT_EQ(view->ItemRect(), item);
+      // The rulers along the top and the left edge stay over the text, as over the canvas's items.
+      const QRect shown = item.intersected(f.canvas->rect().adjusted(16, 16, 0, 0));
+      EXPECT_EQ(view->geometry(), shown);
+      EXPECT_EQ(view->ClipOffset(), shown.topLeft() - item.topLeft());
+      const QString corner = QStringLiteral("%1,%2").arg(item.left() - view->x()).arg(item.top() - view->y());
+      const QString editor = QStringLiteral(
+          "(function(){var r=document.getElementById('textEditor').getBoundingClientRect();"
+          "return Math.round(r.left)+','+Math.round(r.top);})()");
+      EXPECT_TRUE(WaitFor([&] { return page(editor) == corner; }, 5000)) << page(editor).toStdString();
+    };
+    expectOverTheItem("opened on the scrolled canvas");
+    f.barY->setValue(1300);
+    expectOverTheItem("scrolled on");
+    const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+      view->UpdateBackground();
+      QTest::qWait(500);
+      f.host.grab().save(QDir(shots).filePath(QStringLiteral("web-text-editor-on-canvas.png")));
+    }
+  }
+  claHost::Install(previous);
 }

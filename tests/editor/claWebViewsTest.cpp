@@ -357,4 +357,26 @@ TEST(PreviewPane, MailAndNewWindowLinksGoToTheSystemAndAlertsToTheProgramsMessag
   EXPECT_EQ(TestUserInterface().Messages().size(), 1);
   TestUserInterface().Clear();
 }
+
+TEST(PreviewPane, AClosedPaneReleasesItsPagesAndTheNewWindowsPagesBeforeTheirProfile) {
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+  TestUserInterface().Clear();
+  QTemporaryDir temp;
+  const QString site = temp.filePath(QStringLiteral("website_preview"));
+  Write(site + "/index.html",
+        "<!DOCTYPE html><html><head><title>Start</title><style>a{display:block;height:40px}</style></head><body>"
+        "<a id=other href=\"other.html\" target=\"_blank\">Other</a></body></html>");
+  WarningLog log("default");
+  {
+    claHtmlPreview pane;
+    pane.resize(600, 400);
+    pane.show();
+    pane.LoadPage(site + "/index.html");
+    ASSERT_TRUE(WaitFor([&] { return pane.WebView()->title() == QStringLiteral("Start"); }));
+    Click(pane, "other");
+    ASSERT_TRUE(WaitFor([] { return TestUserInterface().OpenedUrls().size() == 1; }));
+  }
+  for (const QString& line : log.Lines()) EXPECT_FALSE(line.contains(QStringLiteral("Release of profile"))) << line.toStdString();
+  TestUserInterface().Clear();
+}
 #endif

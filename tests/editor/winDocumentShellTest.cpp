@@ -473,6 +473,30 @@ TEST_F(WindowShell, ScrollingDuringInPlaceEditingRefreshesTheEditorOnce100msAfte
   EXPECT_TRUE(w.htmTextEdit->isVisible());
 }
 
+TEST_F(WindowShell, TheTextEditorsPageScrollsTheCanvasWithinTheBarsRange) {
+  winDocument& w = Open();
+  ASSERT_TRUE(w.htmTextEdit->ScrollCanvasBy);
+  struct Case {
+    const char* name;
+    QPoint from, by, moved;
+  } const cases[] = {
+      {"down and right", {0, 100}, {30, 250}, {30, 250}},
+      {"up", {0, 100}, {0, -40}, {0, -40}},
+      {"beyond the end", {0, 900}, {0, 300}, {0, 100}},
+      {"beyond the start", {20, 50}, {-60, -80}, {-20, -50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The canvas sets the bars' ranges at each paint; here they are set by hand.
+    w.scrEditorHorizontal->setRange(0, 400);
+    w.scrEditorVertical->setRange(0, 1000);
+    w.scrEditorHorizontal->setValue(c.from.x());
+    w.scrEditorVertical->setValue(c.from.y());
+    EXPECT_EQ(w.htmTextEdit->ScrollCanvasBy(c.by.x(), c.by.y()), c.moved);
+    EXPECT_EQ(QPoint(w.scrEditorHorizontal->value(), w.scrEditorVertical->value()), c.from + c.moved);
+  }
+}
+
 TEST_F(WindowShell, APressOnThePropertyPanelTakesTheFocusFromTheFieldsButNotFromTheTextEditor) {
   winDocument& w = Open();
   QApplication::setActiveWindow(&w);

@@ -71,6 +71,7 @@ TEST(HtmTextEditBridge, CommandNamesIgnoreCaseAndOthersAreUnknown) {
   EXPECT_EQ(bridge::CommandOf(QStringLiteral("toprotocol")), C::ToProtocol);
   EXPECT_EQ(bridge::CommandOf(QStringLiteral("textChange")), C::TextChange);
   EXPECT_EQ(bridge::CommandOf(QStringLiteral("HeightChange")), C::HeightChange);
+  EXPECT_EQ(bridge::CommandOf(QStringLiteral("scrollchange")), C::ScrollChange);
   EXPECT_EQ(bridge::CommandOf(QStringLiteral("eval")), C::Unknown);
   EXPECT_EQ(bridge::CommandOf(QString()), C::Unknown);
 }
@@ -128,6 +129,19 @@ TEST(HtmTextEditBridge, HeightIsTheWholeNumberWithinZeroAndTheLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
     EXPECT_EQ(bridge::HeightOf(QString::fromUtf8(c.payload), 500), c.height);
+  }
+}
+
+TEST(HtmTextEditBridge, ScrollIsTwoWholeNumbersWithinZeroAndTheLimit) {
+  struct Case {
+    const char* payload;
+    std::optional<QPoint> to;
+  } const cases[] = {{"0,1500", QPoint(0, 1500)}, {" 12 , 7 ", QPoint(12, 7)},  {"-5,20", QPoint(0, 20)},
+                     {"3,99999999999", QPoint(3, 2000)}, {"1.5,2", std::nullopt},   {"1,2,3", std::nullopt},
+                     {"", std::nullopt},               {"x,1", std::nullopt},      {"+1,2", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    EXPECT_EQ(bridge::ScrollOf(QString::fromUtf8(c.payload), 2000), c.to);
   }
 }
 
