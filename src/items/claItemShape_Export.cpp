@@ -71,7 +71,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
       if (b >= 1)
         css += QStringLiteral("border-width:") + B + QStringLiteral("px;\nborder-style:solid;\nborder-color:") +
                Colour(d.GetColor(u"BorderColor")) + QStringLiteral(";\n");
-      const QString cls = website.Style->AddStyle(id, QStringLiteral("rectangle"), css);
+      const QString cls = website.Style->AddStyle(id, QStringLiteral("rectangle"), std::move(css));
       file.WriteLine(QStringLiteral("<div class=\"") + cls + QStringLiteral("\">"));
       file.WriteLine(QStringLiteral("</div>"));
       break;
@@ -103,11 +103,11 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
       break;
     }
     case Line: {
-      const QString css = QStringLiteral("width:") + W + QStringLiteral("px;\nheight:1px;\nborder-top-width:") +
+      QString css = QStringLiteral("width:") + W + QStringLiteral("px;\nheight:1px;\nborder-top-width:") +
                           QString::number(std::max<qint64>(0, d.GetInt(u"BorderWidth"))) +
                           QStringLiteral("px;\nborder-top-style:solid;\nborder-top-color:") +
                           Colour(d.GetColor(u"BorderColor")) + QStringLiteral(";\n");
-      const QString cls = website.Style->AddStyle(id, QStringLiteral("line"), css);
+      const QString cls = website.Style->AddStyle(id, QStringLiteral("line"), std::move(css));
       file.WriteLine(QStringLiteral("<div class=\"") + cls + QStringLiteral("\"></div>"));
       break;
     }

@@ -83,7 +83,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   css += mBackground->Export(file, website, false);  // also refreshes VideoCode
   mBorder->AppendExport(css);
 
-  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), css);
+  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), std::move(css));
   file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +
                  u'"' + idAttribute + u'>');
   // The video layer and the content start tag share one line. Links to the item find it by the
