@@ -2,6 +2,7 @@
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
+#include "StringUtils.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFontList.h"
@@ -352,13 +353,13 @@ QString claFont::Export(bool withLineSpace) const {
   QString css;
   css.reserve(256);
   css += QLatin1String("font-family:") + families + QLatin1Char(';') + kEndOfLine;
-  css += QLatin1String("font-size:") + QString::number(size) + QLatin1String("px;") + kEndOfLine;
+  css += QLatin1String("font-size:") + StringUtils::Number(size) + QLatin1String("px;") + kEndOfLine;
   css += QLatin1String("color:") + ColorLibrary::GetCodeOfColor(GetAttribute(kColor).ToColor(), true) +
          QLatin1Char(';') + kEndOfLine;
-  css += QLatin1String("line-height:") + QString::number(withLineSpace ? size + LineSpace() : size) +
+  css += QLatin1String("line-height:") + StringUtils::Number(withLineSpace ? size + LineSpace() : size) +
          QLatin1String("px;") + kEndOfLine;
   if (weight > 0)
-    css += QLatin1String("font-weight:") + QString::number(weight) + QLatin1Char(';') + kEndOfLine;
+    css += QLatin1String("font-weight:") + StringUtils::Number(weight) + QLatin1Char(';') + kEndOfLine;
   else
     css += (bold ? QLatin1String("font-weight:bold;") : QLatin1String("font-weight:normal;")) + kEndOfLine;
   css += (italic ? QLatin1String("font-style:italic;") : QLatin1String("font-style:normal;")) + kEndOfLine;

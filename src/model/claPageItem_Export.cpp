@@ -38,7 +38,7 @@ QString Fraction(qint64 percent) {
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const claDynamicVariables& d = *mDyn;
   const qint64 id = d.GetInt(u"Id");
-  const QString idText = QString::number(id);
+  const QString idText = StringUtils::Number(id);
 
   // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
