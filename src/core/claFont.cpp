@@ -211,9 +211,14 @@ const PrefixKeys& KeysOf(const QString& prefix) {
   thread_local std::vector<std::unique_ptr<PrefixKeys>> table;
   thread_local size_t next = 0;
   thread_local PrefixKeys* last = nullptr;
-  if (last && last->prefix == prefix) return *last;
+  // A style's prefix shares its characters with the copy kept here: the address answers before
+  // the text is compared.
+  const auto same = [&prefix](const QString& kept) {
+    return (kept.constData() == prefix.constData() && kept.size() == prefix.size()) || kept == prefix;
+  };
+  if (last && same(last->prefix)) return *last;
   for (const auto& keys : table)
-    if (keys->prefix == prefix) return *(last = keys.get());
+    if (same(keys->prefix)) return *(last = keys.get());
   auto keys = std::make_unique<PrefixKeys>();
   keys->prefix = prefix;
   for (size_t i = 0; i < kAttrCount; ++i) {

@@ -61,13 +61,28 @@ QString claStylesheets::CalculateHash(const QString& text) {
   // turned into UTF-8 on the stack, so a hash costs no allocation but the name's own.
   thread_local QCryptographicHash md5(QCryptographicHash::Md5);
   md5.reset();
-  constexpr qsizetype kStack = 512;
+  // A button's group of state blocks runs to some thousand characters: the buffer holds it.
+  constexpr qsizetype kStack = 8192;
   char ascii[kStack];
-  const QChar* chars = text.constData();
+  const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
   const qsizetype size = text.size();
   bool isAscii = size <= kStack;
-  for (qsizetype i = 0; isAscii && i < size; ++i) {
-    const char16_t c = chars[i].unicode();
+  qsizetype i = 0;
+#if defined(__SSE2__)
+  // Eight characters narrowed at a time; any one at 0x80 or above sends the text the UTF-8 way.
+  if (isAscii) {
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+      seen = _mm_or_si128(seen, x);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(x, x));
+    }
+    const __m128i high = _mm_and_si128(seen, _mm_set1_epi16(qint16(0xFF80)));
+    isAscii = _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
+  for (; isAscii && i < size; ++i) {
+    const char16_t c = chars[i];
     isAscii = c < 0x80;
     ascii[i] = char(c);
   }
