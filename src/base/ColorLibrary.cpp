@@ -1,5 +1,7 @@
 #include "ColorLibrary.h"
 
+#include "StringUtils.h"
+
 namespace ColorLibrary {
 
 namespace {
@@ -29,15 +31,26 @@ QString GetCodeOfColor(claColor color, bool alpha) {
   if (alpha && !color.IsOpaque()) {
     // Transparency in tenths, rounded to nearest (A * 10 / 255 never falls on a half).
     const int tenths = (color.Alpha() * 20 + 255) / 510;
-    QString opacity;
-    if (tenths == 0)
-      opacity = QStringLiteral("1");
-    else if (tenths == 10)
-      opacity = QStringLiteral("0");
-    else
-      opacity = QStringLiteral("0.") + QString::number(10 - tenths);
-    return QLatin1String("rgba(") + QString::number(color.Red()) + QLatin1String(", ") + QString::number(color.Green()) +
-           QLatin1String(", ") + QString::number(color.Blue()) + QLatin1String(", ") + opacity + u')';
+    // In one string of its own: a button's states repeat their colours in every block.
+    QString code;
+    code.reserve(26);
+    code += QLatin1String("rgba(");
+    StringUtils::AppendNumber(code, color.Red());
+    code += QLatin1String(", ");
+    StringUtils::AppendNumber(code, color.Green());
+    code += QLatin1String(", ");
+    StringUtils::AppendNumber(code, color.Blue());
+    code += QLatin1String(", ");
+    if (tenths == 0) {
+      code += u'1';
+    } else if (tenths == 10) {
+      code += u'0';
+    } else {
+      code += QLatin1String("0.");
+      StringUtils::AppendNumber(code, 10 - tenths);
+    }
+    code += u')';
+    return code;
   }
   // Written by hand: every border, background and text colour of a site passes here, and arg()
   // would parse its pattern each time.

@@ -32,4 +32,18 @@ inline void AppendNumber(QString& out, qint64 value) {
   out.append(reinterpret_cast<const QChar*>(digits + at), 20 - at);
 }
 
+// The decimal text of `value` as QString::number writes it, made in one allocation without the
+// general conversion's base and locale handling.
+inline QString Number(qint64 value) {
+  char16_t digits[20];
+  int at = 20;
+  quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+  do {
+    digits[--at] = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[--at] = u'-';
+  return QString(reinterpret_cast<const QChar*>(digits + at), 20 - at);
+}
+
 }  // namespace StringUtils

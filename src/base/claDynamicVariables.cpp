@@ -19,7 +19,8 @@
 #include <unordered_map>
 
 namespace {
-thread_local qint64 tVarSet = 0;
+// Initial-exec, as the names a thread used last below: every read of a value asks it.
+__attribute__((tls_model("initial-exec"))) thread_local qint64 tVarSet = 0;
 
 // Smallest record entry: Int32 tag and the key's length byte.
 constexpr qint64 kMinEntryBytes = 5;
@@ -82,11 +83,24 @@ struct claDynamicVariables::KeyTable {
   static const KeyName* RecentName(QStringView key) {
     const Recent& r = RecentSlot(key.utf16());
     if (!r.name || r.text != key.utf16() || r.name->text.size() != key.size()) return nullptr;
-    // Keys are a few characters: a plain loop beats a call to memcmp here.
-    const char16_t* a = reinterpret_cast<const char16_t*>(r.name->text.utf16());
-    const char16_t* b = key.utf16();
-    for (qsizetype i = 0, n = key.size(); i < n; ++i)
-      if (a[i] != b[i]) return nullptr;
+    // Keys are a few characters: compared four at a time in place, which beats a call to memcmp
+    // and a loop per character alike.
+    const char* a = reinterpret_cast<const char*>(r.name->text.constData());
+    const char* b = reinterpret_cast<const char*>(key.utf16());
+    const size_t bytes = size_t(key.size()) * sizeof(char16_t);
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+      quint64 x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return nullptr;
+    }
+    for (; i < bytes; i += 2) {
+      quint16 x, y;
+      std::memcpy(&x, a + i, 2);
+      std::memcpy(&y, b + i, 2);
+      if (x != y) return nullptr;
+    }
     return r.name;
   }
 };
@@ -357,7 +371,7 @@ void claDynamicVariables::Clear() {
   mSlots.clear();
 }
 
-claValue claDynamicVariables::Value(QStringView key) const {
+const claValue& claDynamicVariables::ValueRef(QStringView key) const {
   const qint64 set = VarSet();
   if (set != 0) {
     const qsizetype o = Find(OverrideKey(set, key));

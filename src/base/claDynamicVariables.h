@@ -59,7 +59,10 @@ class claDynamicVariables {
   void Clear();
 
   // --- The store's own operations.
-  claValue Value(QStringView key) const;  // variant-set rule; absent key throws
+  claValue Value(QStringView key) const { return ValueRef(key); }  // variant-set rule; absent key throws
+  // The same value in place, valid until the next write: the typed reads below take their value
+  // from it without copying the variant, which an export does for dozens of keys of every item.
+  const claValue& ValueRef(QStringView key) const;
   void ValueXXX(QStringView key, const claValue& v);
   bool HasKeyVs(QStringView key) const;
   void RemoveVs(QStringView key);
@@ -87,13 +90,13 @@ class claDynamicVariables {
   void EndCopyRegistrations() { mRegistrationsMet = false; }
 
   // Typed reads through Value() (variant-set rule).
-  qint64 GetInt(QStringView key) const { return Value(key).ToInt64(); }
-  double GetDouble(QStringView key) const { return Value(key).ToDouble(); }
-  bool GetBool(QStringView key) const { return Value(key).ToBoolean(); }
-  QString GetString(QStringView key) const { return Value(key).ToString(); }
-  QByteArray GetBytes(QStringView key) const { return Value(key).ToBytes(); }
-  claColor GetColor(QStringView key) const { return Value(key).ToColor(); }
-  claDate GetDate(QStringView key) const { return Value(key).ToDate(); }
+  qint64 GetInt(QStringView key) const { return ValueRef(key).ToInt64(); }
+  double GetDouble(QStringView key) const { return ValueRef(key).ToDouble(); }
+  bool GetBool(QStringView key) const { return ValueRef(key).ToBoolean(); }
+  QString GetString(QStringView key) const { return ValueRef(key).ToString(); }
+  QByteArray GetBytes(QStringView key) const { return ValueRef(key).ToBytes(); }
+  claColor GetColor(QStringView key) const { return ValueRef(key).ToColor(); }
+  claDate GetDate(QStringView key) const { return ValueRef(key).ToDate(); }
 
   // --- The binary record.
   void Save(claBinaryStream& stream, bool design) const;

@@ -2,6 +2,7 @@
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
+#include "StringUtils.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFontList.h"
@@ -137,22 +138,29 @@ const claFont* claFont::MasterTemplate() const {
   return Base() ? Base()->FontTemplates().GetFont(claFontTemplates::kMaster) : nullptr;
 }
 
-claValue claFont::GetAttribute(QStringView key) const {
-  // The chain of styles asked is a few entries long and an export reads attributes by the
-  // thousand: one list per thread spares an allocation per read. A read that starts while the
-  // thread's list is in use (none does today) gets a list of its own.
+namespace {
+// Runs `ask` with the list of styles asked. The chain is a few entries long and an export reads
+// attributes by the thousand: one list per thread spares an allocation per read. A read that
+// starts while the thread's list is in use (none does today) gets a list of its own.
+template <class Ask>
+auto WithAskedList(Ask ask) {
   thread_local std::vector<const claFont*> chain;
   thread_local bool inUse = false;
   if (inUse) {
     std::vector<const claFont*> asked;
-    return Resolve(key, asked);
+    return ask(asked);
   }
   inUse = true;
   chain.clear();
   struct Release {
     ~Release() { inUse = false; }
   } release;
-  return Resolve(key, chain);
+  return ask(chain);
+}
+}  // namespace
+
+claValue claFont::GetAttribute(QStringView key) const {
+  return WithAskedList([&](std::vector<const claFont*>& asked) { return Resolve(key, asked); });
 }
 
 claValue claFont::OwnValueOrDefault(QStringView key) const {
@@ -203,9 +211,14 @@ const PrefixKeys& KeysOf(const QString& prefix) {
   thread_local std::vector<std::unique_ptr<PrefixKeys>> table;
   thread_local size_t next = 0;
   thread_local PrefixKeys* last = nullptr;
-  if (last && last->prefix == prefix) return *last;
+  // A style's prefix shares its characters with the copy kept here: the address answers before
+  // the text is compared.
+  const auto same = [&prefix](const QString& kept) {
+    return (kept.constData() == prefix.constData() && kept.size() == prefix.size()) || kept == prefix;
+  };
+  if (last && same(last->prefix)) return *last;
   for (const auto& keys : table)
-    if (keys->prefix == prefix) return *(last = keys.get());
+    if (same(keys->prefix)) return *(last = keys.get());
   auto keys = std::make_unique<PrefixKeys>();
   keys->prefix = prefix;
   for (size_t i = 0; i < kAttrCount; ++i) {
@@ -225,13 +238,13 @@ const PrefixKeys& KeysOf(const QString& prefix) {
 }
 }  // namespace
 
-claValue claFont::Resolve(QStringView key, std::vector<const claFont*>& asked) const {
+claFont::Answer claFont::Answering(QStringView key, std::vector<const claFont*>& asked) const {
   if (std::find(asked.begin(), asked.end(), this) != asked.end()) {
     // A damaged file may have templates that name each other: end at the master template, or,
     // when the master itself is in the loop, at what this style stores.
     const claFont* master = MasterTemplate();
-    if (master && std::find(asked.begin(), asked.end(), master) == asked.end()) return master->Resolve(key, asked);
-    return OwnValueOrDefault(key);
+    if (master && std::find(asked.begin(), asked.end(), master) == asked.end()) return master->Answering(key, asked);
+    return {this, false};
   }
   asked.push_back(this);
 
@@ -245,20 +258,41 @@ claValue claFont::Resolve(QStringView key, std::vector<const claFont*>& asked) c
   const PrefixKeys* keys = attribute >= 0 ? &KeysOf(Prefix()) : nullptr;
   if (ownGroup) {
     if (keys) {
-      if (Dyn()->GetBool(keys->enabled[size_t(attribute)])) return Dyn()->Value(keys->value[size_t(attribute)]);
+      if (Dyn()->GetBool(keys->enabled[size_t(attribute)])) return {this, true};
     } else if (Dyn()->GetBool(KeyOf(EnableKeyOf(key)))) {
-      return Dyn()->Value(KeyOf(key));
+      return {this, true};
     }
   }
-  if (ParentFont) return ParentFont->Resolve(key, asked);
+  if (ParentFont) return ParentFont->Answering(key, asked);
   if (Base()) {
     const claFontTemplates& templates = Base()->FontTemplates();
     const claFont* source = templates.GetFont(keys ? Dyn()->GetInt(keys->templateFont) : Dyn()->GetInt(KeyOf(kTemplateFont)));
     if (!source) source = templates.GetFont(claFontTemplates::kMaster);
-    if (source) return source->Resolve(key, asked);
+    if (source) return source->Answering(key, asked);
   }
   // A style of no project (a clipboard's, a test's) has no templates to ask.
-  return OwnValueOrDefault(key);
+  return {this, false};
+}
+
+claValue claFont::AnswerOf(const Answer& answer, QStringView key) {
+  if (!answer.enabled) return answer.font->OwnValueOrDefault(key);
+  const int attribute = AttributeOf(key);
+  if (attribute >= 0) return answer.font->Dyn()->Value(KeysOf(answer.font->Prefix()).value[size_t(attribute)]);
+  return answer.font->Dyn()->Value(answer.font->KeyOf(key));
+}
+
+claValue claFont::Resolve(QStringView key, std::vector<const claFont*>& asked) const {
+  return AnswerOf(Answering(key, asked), key);
+}
+
+void claFont::StyleSwitches(bool& bold, bool& italic, bool& underline, bool& strike) const {
+  // The four switches share one enable flag, so the style that answers one answers all four: the
+  // chain of styles is walked once for them.
+  const Answer answer = WithAskedList([&](std::vector<const claFont*>& asked) { return Answering(kBold, asked); });
+  bold = AnswerOf(answer, kBold).ToBoolean();
+  italic = AnswerOf(answer, kItalic).ToBoolean();
+  underline = AnswerOf(answer, kUnderline).ToBoolean();
+  strike = AnswerOf(answer, kStrike).ToBoolean();
 }
 
 QStringList claFont::FontFamilies() const { return GetAttribute(kFont).ToString().split(kSeparator); }
@@ -318,21 +352,19 @@ QString claFont::Export(bool withLineSpace) const {
   const QString& families = last.css;
 
   const qint64 size = Size();
-  const bool bold = GetAttribute(kBold).ToBoolean();
-  const bool italic = GetAttribute(kItalic).ToBoolean();
-  const bool underline = GetAttribute(kUnderline).ToBoolean();
-  const bool strike = GetAttribute(kStrike).ToBoolean();
+  bool bold = false, italic = false, underline = false, strike = false;
+  StyleSwitches(bold, italic, underline, strike);
 
   QString css;
   css.reserve(256);
   css += QLatin1String("font-family:") + families + QLatin1Char(';') + kEndOfLine;
-  css += QLatin1String("font-size:") + QString::number(size) + QLatin1String("px;") + kEndOfLine;
+  css += QLatin1String("font-size:") + StringUtils::Number(size) + QLatin1String("px;") + kEndOfLine;
   css += QLatin1String("color:") + ColorLibrary::GetCodeOfColor(GetAttribute(kColor).ToColor(), true) +
          QLatin1Char(';') + kEndOfLine;
-  css += QLatin1String("line-height:") + QString::number(withLineSpace ? size + LineSpace() : size) +
+  css += QLatin1String("line-height:") + StringUtils::Number(withLineSpace ? size + LineSpace() : size) +
          QLatin1String("px;") + kEndOfLine;
   if (weight > 0)
-    css += QLatin1String("font-weight:") + QString::number(weight) + QLatin1Char(';') + kEndOfLine;
+    css += QLatin1String("font-weight:") + StringUtils::Number(weight) + QLatin1Char(';') + kEndOfLine;
   else
     css += (bold ? QLatin1String("font-weight:bold;") : QLatin1String("font-weight:normal;")) + kEndOfLine;
   css += (italic ? QLatin1String("font-style:italic;") : QLatin1String("font-style:normal;")) + kEndOfLine;

@@ -115,7 +115,17 @@ class claFont : public claItemPart {
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
 
  private:
+  // The style whose value answers a key, as the rule of GetAttribute finds it: with the value
+  // under its enabled flag (enabled), or with what it stores or defaults to (the end of a chain).
+  struct Answer {
+    const claFont* font;
+    bool enabled;
+  };
+  Answer Answering(QStringView key, std::vector<const claFont*>& asked) const;
+  static claValue AnswerOf(const Answer& answer, QStringView key);
   claValue Resolve(QStringView key, std::vector<const claFont*>& asked) const;
+  // Bold, italic, underline and strike through, as GetAttribute answers them.
+  void StyleSwitches(bool& bold, bool& italic, bool& underline, bool& strike) const;
   claValue OwnValueOrDefault(QStringView key) const;
   const claFont* MasterTemplate() const;
   void WriteBack(class claFontDialog& dialog);

@@ -4,6 +4,55 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+// The position of the next line break in s[from, n), or n. Rule blocks are short lines of a few
+// dozen characters: eight are tested at a time where the processor can.
+qsizetype NextLineBreak(const char16_t* s, qsizetype from, qsizetype n) {
+  qsizetype i = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(x, lf));
+    if (hits) return i + qsizetype(__builtin_ctz(unsigned(hits))) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (s[i] == u'\n') return i;
+  return n;
+}
+
+qsizetype CountLineBreaks(QStringView text) {
+  const char16_t* s = text.utf16();
+  const qsizetype n = text.size();
+  qsizetype count = 0, i = 0;
+#if defined(__SSE2__)
+  // Counted per lane (a match is -1), added up before a lane could overflow and at the end.
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  __m128i lanes = _mm_setzero_si128();
+  int pending = 0;
+  const auto flush = [&] {
+    alignas(16) quint16 part[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(part), lanes);
+    for (const quint16 p : part) count += p;
+    lanes = _mm_setzero_si128();
+    pending = 0;
+  };
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(x, lf));
+    if (++pending == 65535) flush();
+  }
+  flush();
+#endif
+  for (; i < n; ++i) count += s[i] == u'\n' ? 1 : 0;
+  return count;
+}
+}  // namespace
 
 claStylesheets::claStylesheets(claProject* project) : mBase(project) {}
 
@@ -12,13 +61,28 @@ QString claStylesheets::CalculateHash(const QString& text) {
   // turned into UTF-8 on the stack, so a hash costs no allocation but the name's own.
   thread_local QCryptographicHash md5(QCryptographicHash::Md5);
   md5.reset();
-  constexpr qsizetype kStack = 512;
+  // A button's group of state blocks runs to some thousand characters: the buffer holds it.
+  constexpr qsizetype kStack = 8192;
   char ascii[kStack];
-  const QChar* chars = text.constData();
+  const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
   const qsizetype size = text.size();
   bool isAscii = size <= kStack;
-  for (qsizetype i = 0; isAscii && i < size; ++i) {
-    const char16_t c = chars[i].unicode();
+  qsizetype i = 0;
+#if defined(__SSE2__)
+  // Eight characters narrowed at a time; any one at 0x80 or above sends the text the UTF-8 way.
+  if (isAscii) {
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+      seen = _mm_or_si128(seen, x);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(x, x));
+    }
+    const __m128i high = _mm_and_si128(seen, _mm_set1_epi16(qint16(0xFF80)));
+    isAscii = _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
+  for (; isAscii && i < size; ++i) {
+    const char16_t c = chars[i];
     isAscii = c < 0x80;
     ascii[i] = char(c);
   }
@@ -75,7 +139,7 @@ void claStylesheets::Register(const QString& selector, TextEntry& entry, qint64 
   if (!entry.hasRule) {
     entry.hasRule = true;
     entry.firstSelector = selector;
-    entry.lineBreaks = entry.text.count(QLatin1Char('\n'));
+    entry.lineBreaks = CountLineBreaks(entry.text);
     mRules.push_back(&entry);
   } else if (entry.firstSelector != selector && !entry.moreSelectors.contains(selector)) {
     entry.moreSelectors.append(selector);
@@ -86,13 +150,11 @@ void claStylesheets::Register(const QString& selector, TextEntry& entry, qint64 
     entry.otherMq.push_back(mq);
 }
 
-QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, const QString& block) {
-  // Exporters mostly hand over blocks without surrounding white space; skip the copy then.
-  // (A conditional expression would copy `block`: two atomic reference counts per call.)
-  const bool bare = !block.isEmpty() && !block.front().isSpace() && !block.back().isSpace();
-  QString trimmedCopy;
-  if (!bare) trimmedCopy = block.trimmed();
-  TextRef& ref = Ref(bare ? block : trimmedCopy);
+QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
+  // Most blocks end in a line break. A block that is the caller's no longer is trimmed where it
+  // lies; one the caller still shares is copied as trimmed() always did.
+  if (!block.isEmpty() && (block.front().isSpace() || block.back().isSpace())) block = std::move(block).trimmed();
+  TextRef& ref = Ref(block);
   // Callers pass literal prefixes, which share their data: compare the pointer before the text.
   if (ref.prefixData == prefix.constData() && ref.prefixSize == prefix.size()) return ref.name;
   TextEntry& entry = *ref.entry;
@@ -190,8 +252,10 @@ class RuleWriter {
     Put(u" {\n\t");
     // Every line of the block indented by one tab.
     const QStringView text(block);
+    const char16_t* chars = text.utf16();
+    const qsizetype n = text.size();
     qsizetype from = 0;
-    for (qsizetype nl = text.indexOf(u'\n'); nl >= 0; nl = text.indexOf(u'\n', from)) {
+    for (qsizetype nl = NextLineBreak(chars, 0, n); nl < n; nl = NextLineBreak(chars, from, n)) {
       Put(text.mid(from, nl + 1 - from));
       Put(u'\t');
       from = nl + 1;
@@ -219,7 +283,7 @@ QString claStylesheets::ExportStyle() const {
     if (r->inBaseMq) size += RuleSize(r->firstSelector, r->moreSelectors, r->text, r->lineBreaks);
   for (const claStylesheet& r : mPseudoRules) {
     const QStringList more = r.Name.mid(1);
-    size += RuleSize(r.Name.value(0), more, r.Block, r.Block.count(QLatin1Char('\n')));
+    size += RuleSize(r.Name.value(0), more, r.Block, CountLineBreaks(r.Block));
   }
   if (size == 0) return QString();
   QString out(size, Qt::Uninitialized);

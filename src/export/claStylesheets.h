@@ -25,7 +25,9 @@ class claStylesheets {
   explicit claStylesheets(claProject* project = nullptr);
   virtual ~claStylesheets() = default;
 
-  QString AddStyle(qint64 ownerId, const QString& prefix, const QString& block);
+  // `block` is taken by value: a caller that hands over a block it is done with (std::move) lets
+  // the surrounding white space be cut in place instead of in a copy.
+  QString AddStyle(qint64 ownerId, const QString& prefix, QString block);
 
   void AddPseudoStyle(const QString& state, const QString& block);
   QString AddPseudoStyleDone(qint64 ownerId, const QString& prefix);

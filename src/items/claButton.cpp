@@ -1,6 +1,7 @@
 #include "claButton.h"
 
 #include "ColorLibrary.h"
+#include "StringUtils.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claEffects.h"
@@ -211,21 +212,21 @@ QString claButton::PassCss(int look, QString* fontCss) const {
   // A box smaller than its borders and paddings has no room for content: a negative length would
   // make the browser drop the declaration and size the button by its caption instead.
   css += QLatin1String("width:");
-  css += QString::number(CssLength(d.GetInt(keys.width) - bw - left - right - bw));
+  StringUtils::AppendNumber(css, CssLength(d.GetInt(keys.width) - bw - left - right - bw));
   css += QLatin1String("px;\nheight:");
-  css += QString::number(CssLength(d.GetInt(keys.height) - bw - top - bottom - bw));
+  StringUtils::AppendNumber(css, CssLength(d.GetInt(keys.height) - bw - top - bottom - bw));
   css += QLatin1String("px;\npadding:");
-  css += QString::number(CssLength(top));
+  StringUtils::AppendNumber(css, CssLength(top));
   css += QLatin1String("px ");
-  css += QString::number(CssLength(right));
+  StringUtils::AppendNumber(css, CssLength(right));
   css += QLatin1String("px ");
-  css += QString::number(CssLength(bottom));
+  StringUtils::AppendNumber(css, CssLength(bottom));
   css += QLatin1String("px ");
-  css += QString::number(CssLength(left));
+  StringUtils::AppendNumber(css, CssLength(left));
   css += QLatin1String("px;\n");
   if (bw >= 1) {
     css += QLatin1String("border:");
-    css += QString::number(bw);
+    StringUtils::AppendNumber(css, bw);
     css += QLatin1String("px solid ");
     css += ColorLibrary::GetCodeOfColor(d.GetColor(border.borderColor), true);
     css += QLatin1String(";\n");

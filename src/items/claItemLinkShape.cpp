@@ -1,6 +1,7 @@
 #include "claItemLinkShape.h"
 
 #include "Multilingual.h"
+#include "StringUtils.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -134,7 +135,7 @@ QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
 void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) {
   const claDynamicVariables& d = Dyn();
   const qint64 w = std::max<qint64>(0, width), h = std::max<qint64>(0, height);
-  const QString id = QString::number(d.GetInt(u"Id"));
+  const QString id = StringUtils::Number(d.GetInt(u"Id"));
   const bool linked = d.GetBool(u"UseShapeAsLink");
   const qint64 figure = d.GetInt(u"Shape");
   QString address, params;
@@ -157,16 +158,16 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
                  round(side / 2.0 + (double(h) - side) / 2.0) + u',' + round(side / 2.0) + QStringLiteral("\" href=\"") +
                  address + u'"' + params + QStringLiteral(" alt=\"\">"));
     } else {
-      file.Write(QStringLiteral("<area shape=\"poly\" coords=\"") + QString::number(w / 2) + QStringLiteral(",0,") +
-                 QString::number(w) + u',' + QString::number(h) + QStringLiteral(",0,") + QString::number(h) +
+      file.Write(QStringLiteral("<area shape=\"poly\" coords=\"") + StringUtils::Number(w / 2) + QStringLiteral(",0,") +
+                 StringUtils::Number(w) + u',' + StringUtils::Number(h) + QStringLiteral(",0,") + StringUtils::Number(h) +
                  QStringLiteral("\" href=\"") + address + u'"' + params + QStringLiteral(" alt=\"\">"));
     }
     file.Write(QStringLiteral("</map>"));
   }
 
   const QString pixel = RequirePixel(website);
-  const QString css = QStringLiteral("width:") + QString::number(w) + QStringLiteral("px;\nheight:") +
-                      QString::number(h) + QStringLiteral("px;\nborder-width:0;");
+  const QString css = QStringLiteral("width:") + StringUtils::Number(w) + QStringLiteral("px;\nheight:") +
+                      StringUtils::Number(h) + QStringLiteral("px;\nborder-width:0;");
   const bool wrap = linked && figure == Rectangle;
   if (wrap) file.Write(QStringLiteral("<a href=\"") + address + u'"' + params + u'>');
   const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");

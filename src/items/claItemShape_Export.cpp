@@ -1,6 +1,7 @@
 // The shape on an exported page: a styled div for the rectangle and the line, an inline SVG for the
 // rounded rectangle and the oval, and for a template an SVG file of its own in the media folder.
 #include "ColorLibrary.h"
+#include "StringUtils.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
@@ -16,7 +17,7 @@
 namespace {
 // Halves of whole numbers: "100", "1.5", "-0.5".
 QString Half(qint64 twice) {
-  QString text = QString::number(twice / 2);
+  QString text = StringUtils::Number(twice / 2);
   if (twice % 2 != 0) {
     if (twice < 0 && twice / 2 == 0) text = QStringLiteral("-0");
     text += QStringLiteral(".5");
@@ -36,13 +37,13 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   const qint64 b = d.GetBool(u"HasBorder") ? std::max<qint64>(0, d.GetInt(u"BorderWidth")) : 0;
   const qint64 id = d.GetInt(u"Id");
   const claValue shape = d.Value(u"Shape");
-  const QString W = QString::number(w), H = QString::number(h), B = QString::number(b);
+  const QString W = StringUtils::Number(w), H = StringUtils::Number(h), B = StringUtils::Number(b);
 
   if (IsTemplate(shape)) {
     const QString svg = ModifyShapeSvg(GetShapeSvg(shape.ToString()), w, h, d.GetBool(u"HasFillColor"),
                                        d.GetColor(u"FillColor"), b, d.GetColor(u"BorderColor"));
     const QString path =
-        website.GetMediaFolder() + QStringLiteral("/itemShape") + QString::number(id) + QStringLiteral(".svg");
+        website.GetMediaFolder() + QStringLiteral("/itemShape") + StringUtils::Number(id) + QStringLiteral(".svg");
     // Only the instant matters (it stamps the file); a local time would ask the time zone per item.
     const QDateTime date =
         QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0), Qt::UTC);
@@ -71,7 +72,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
       if (b >= 1)
         css += QStringLiteral("border-width:") + B + QStringLiteral("px;\nborder-style:solid;\nborder-color:") +
                Colour(d.GetColor(u"BorderColor")) + QStringLiteral(";\n");
-      const QString cls = website.Style->AddStyle(id, QStringLiteral("rectangle"), css);
+      const QString cls = website.Style->AddStyle(id, QStringLiteral("rectangle"), std::move(css));
       file.WriteLine(QStringLiteral("<div class=\"") + cls + QStringLiteral("\">"));
       file.WriteLine(QStringLiteral("</div>"));
       break;
@@ -90,8 +91,8 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
         const QString x = Half(b), r = Half(std::max<qint64>(0, 2 * d.GetInt(u"RoundEdgesArc") - b));
         file.WriteLine(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
                        QStringLiteral("\" ry=\"") + r + QStringLiteral("\" width=\"") +
-                       QString::number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +
-                       QString::number(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
+                       StringUtils::Number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +
+                       StringUtils::Number(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
                        QStringLiteral(";\" />"));
       } else {
         file.WriteLine(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
@@ -103,11 +104,11 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
       break;
     }
     case Line: {
-      const QString css = QStringLiteral("width:") + W + QStringLiteral("px;\nheight:1px;\nborder-top-width:") +
-                          QString::number(std::max<qint64>(0, d.GetInt(u"BorderWidth"))) +
+      QString css = QStringLiteral("width:") + W + QStringLiteral("px;\nheight:1px;\nborder-top-width:") +
+                          StringUtils::Number(std::max<qint64>(0, d.GetInt(u"BorderWidth"))) +
                           QStringLiteral("px;\nborder-top-style:solid;\nborder-top-color:") +
                           Colour(d.GetColor(u"BorderColor")) + QStringLiteral(";\n");
-      const QString cls = website.Style->AddStyle(id, QStringLiteral("line"), css);
+      const QString cls = website.Style->AddStyle(id, QStringLiteral("line"), std::move(css));
       file.WriteLine(QStringLiteral("<div class=\"") + cls + QStringLiteral("\"></div>"));
       break;
     }

@@ -23,8 +23,6 @@ claLink::~claLink() = default;
 
 QString claLink::Field(const QString& value, int position) {
   if (position < 1) return QString();
-  // The field between the (position - 1)th and the position-th TAB; every export of a link reads
-  // three or four fields, and a scan costs less than section()'s general splitting.
   qsizetype start = 0;
   for (int i = 1; i < position; ++i) {
     const qsizetype tab = value.indexOf(kTab, start);
@@ -35,15 +33,38 @@ QString claLink::Field(const QString& value, int position) {
   return value.mid(start, end < 0 ? value.size() - start : end - start);
 }
 
-double claLink::NumericValue(const QString& text) {
+QStringView claLink::FieldView(QStringView value, int position) {
+  if (position < 1) return {};
+  // The field between the (position - 1)th and the position-th TAB; every export of a link reads
+  // three or four fields, and a scan costs less than section()'s general splitting.
+  qsizetype start = 0;
+  for (int i = 1; i < position; ++i) {
+    const qsizetype tab = value.indexOf(kTab, start);
+    if (tab < 0) return {};
+    start = tab + 1;
+  }
+  const qsizetype end = value.indexOf(kTab, start);
+  return value.mid(start, end < 0 ? value.size() - start : end - start);
+}
+
+double claLink::NumericValue(QStringView text) {
   qsizetype i = 0;
   const qsizetype n = text.size();
   while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
   const qsizetype start = i;
+  const bool negative = i < n && text[i] == u'-';
   if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
   const qsizetype digitsStart = i;
-  while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+  // A link's fields are small whole numbers nearly always: up to 15 digits a double holds
+  // exactly, they are counted up here instead of parsed as text.
+  quint64 whole = 0;
+  while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+    if (i - digitsStart < 15) whole = whole * 10 + quint64(text[i].unicode() - u'0');
+    ++i;
+  }
   qsizetype digits = i - digitsStart;
+  const bool plain = digits > 0 && digits <= 15 && (i == n || (text[i] != u'.' && text[i] != u'e' && text[i] != u'E'));
+  if (plain) return negative ? -double(whole) : double(whole);
   if (i < n && text[i] == u'.') {
     const qsizetype f = ++i;
     while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
@@ -62,7 +83,7 @@ double claLink::NumericValue(const QString& text) {
   return ok && std::isfinite(v) ? v : 0.0;
 }
 
-qint64 claLink::IntegerValue(const QString& text) {
+qint64 claLink::IntegerValue(QStringView text) {
   const double v = NumericValue(text);
   if (v >= 9.2e18 || v <= -9.2e18) return 0;
   return static_cast<qint64>(v);

@@ -53,10 +53,14 @@ class claLink {
 
   // Fields by position from 1; beyond the end the empty text.
   static QString Field(const QString& value, int position);
+  // The same field in place, valid as long as `value` is.
+  static QStringView FieldView(QStringView value, int position);
   // The number at the start of the text (blanks skipped, sign, digits, fraction, exponent),
   // 0 when the text does not start with one.
-  static double NumericValue(const QString& text);
-  static qint64 IntegerValue(const QString& text);
+  static double NumericValue(QStringView text);
+  static qint64 IntegerValue(QStringView text);
+  static double NumericValue(const QString& text) { return NumericValue(QStringView(text)); }
+  static qint64 IntegerValue(const QString& text) { return IntegerValue(QStringView(text)); }
 
   // A custom address may be written into a page as it is only when it cannot run code there: no
   // "javascript:", "vbscript:" or "data:" scheme, however spelt (case, blanks, control characters).

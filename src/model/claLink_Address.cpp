@@ -59,9 +59,10 @@ QString claLink::MailAddress(const QString& typed) {
 QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
   using Web = claCreateWebsite;
   const QString value = Link;
-  Params = NumericValue(Field(value, 2)) == 1.0 ? QStringLiteral(" target=\"_blank\"") : QString();
-  const double kind = NumericValue(Field(value, 1));
-  const QString target = Field(value, 3);
+  // The fields are read in place: a page's links are exported by the hundred.
+  Params = NumericValue(FieldView(value, 2)) == 1.0 ? QStringLiteral(" target=\"_blank\"") : QString();
+  const double kind = NumericValue(FieldView(value, 1));
+  const QStringView target = FieldView(value, 3);
 
   const QString from = html.File ? html.File->OutputFile() : QString();
   bool abs = html.UseAbsolutePaths;
@@ -73,7 +74,7 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
     if (!page) return {};
     const QString file = website.GetFileOfPage(page);
     if (file.isEmpty()) return {};
-    const QString element = Field(value, 4);
+    const QStringView element = FieldView(value, 4);
     if (element == u"1") {
       // The page's feed beside it, always as a full address: the site's address, then the path
       // from the site's root. The site address already holds its own path part, so it is not
@@ -89,9 +90,9 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
     if (element.isEmpty() || element == u"0") return path;
     if (element == u"2") return path + QStringLiteral("?deactivateredirect");
     // Anchor and animation names are element ids; as a fragment they are percent-encoded.
-    return path + u'#' + Web::GetHtmlAttributeString(Encode(element, QByteArrayLiteral("!$&'()*+,;=:@/?")));
+    return path + u'#' + Web::GetHtmlAttributeString(Encode(element.toString(), QByteArrayLiteral("!$&'()*+,;=:@/?")));
   }
-  if (kind == 1.0) return Web::GetHtmlAttributeString(MailAddress(target));
+  if (kind == 1.0) return Web::GetHtmlAttributeString(MailAddress(target.toString()));
   if (kind == 2.0) {
     const qint64 key = IntegerValue(target);
     if (key <= 0) return {};
@@ -104,7 +105,7 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
   if (kind == 3.0) {
     // A script address would run in the visitor's browser; such a link gets no address. Blanks
     // inside an address are part of it and stay blanks.
-    const QString address = target.trimmed();
+    const QString address = target.trimmed().toString();
     if (!IsSafeCustomAddress(address)) return {};
     return Web::GetHtmlAttributeString(address);
   }

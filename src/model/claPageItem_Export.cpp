@@ -38,7 +38,7 @@ QString Fraction(qint64 percent) {
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const claDynamicVariables& d = *mDyn;
   const qint64 id = d.GetInt(u"Id");
-  const QString idText = QString::number(id);
+  const QString idText = StringUtils::Number(id);
 
   // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
@@ -83,7 +83,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   css += mBackground->Export(file, website, false);  // also refreshes VideoCode
   mBorder->AppendExport(css);
 
-  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), css);
+  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), std::move(css));
   file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +
                  u'"' + idAttribute + u'>');
   // The video layer and the content start tag share one line. Links to the item find it by the

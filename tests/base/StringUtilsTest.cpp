@@ -88,12 +88,14 @@ TEST(StringUtils, ReverseKeepsCharactersWhole) {
   }
 }
 
-// Appended numbers read as QString::number writes them, at both ends of the range and after text.
+// Numbers, appended or on their own, read as QString::number writes them, at both ends of the range
+// and after text.
 TEST(StringUtils, AppendNumberWritesWhatNumberWrites) {
   for (const qint64 value : {qint64(0), qint64(7), qint64(-7), qint64(10), qint64(-100), qint64(1234567890123),
                              std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
     QString text = QStringLiteral("left:");
     StringUtils::AppendNumber(text, value);
     EXPECT_EQ(text, QStringLiteral("left:") + QString::number(value)) << value;
+    EXPECT_EQ(StringUtils::Number(value), QString::number(value)) << value;
   }
 }

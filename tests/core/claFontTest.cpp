@@ -253,6 +253,53 @@ TEST_F(FontCss, DecorationColourAndAlignment) {
   }
 }
 
+// The CSS reads the four style switches together: whichever style answers them must be the one
+// GetAttribute finds for each.
+TEST_F(FontCss, StyleSwitchLinesComeFromTheStyleThatAnswersThem) {
+  claProject p;
+  claFontTemplates& t = p.FontTemplates();
+  auto [tplStyle, tplStore] = t.NewTemplateStyle();
+  tplStore->Assign(u"StyleEnabled", true);
+  tplStore->Assign(u"Italic", true);
+  tplStore->Assign(u"Underline", true);
+  const qint64 tpl = t.AddFont(std::move(tplStyle), std::move(tplStore), QStringLiteral("Slanted"));
+  ItemStyle parent(&p, QStringLiteral("Normal"));
+  parent.store.Assign(u"NormalStyleEnabled", true);
+  parent.store.Assign(u"NormalStrike", true);
+
+  struct Case {
+    const char* name;
+    std::function<void(ItemStyle&)> setUp;
+    bool bold, italic, underline, strike;
+  };
+  const Case cases[] = {
+      {"the master", [](ItemStyle&) {}, false, false, false, false},
+      {"own group", [](ItemStyle& s) { s.store.Assign(u"StyleEnabled", true); s.store.Assign(u"Bold", true); },
+       true, false, false, false},
+      {"named template", [&](ItemStyle& s) { s.store.Assign(u"TemplateFont", tpl); }, false, true, true, false},
+      {"parent before the template",
+       [&](ItemStyle& s) { s.style.ParentFont = &parent.style; s.store.Assign(u"TemplateFont", tpl); },
+       false, false, false, true},
+      {"headline template", [](ItemStyle& s) { s.store.Assign(u"TemplateFont", qint64(-5)); }, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    ItemStyle s(&p);
+    c.setUp(s);
+    ASSERT_EQ(s.style.GetAttribute(claFont::kBold).ToBoolean(), c.bold) << c.name;
+    ASSERT_EQ(s.style.GetAttribute(claFont::kItalic).ToBoolean(), c.italic) << c.name;
+    ASSERT_EQ(s.style.GetAttribute(claFont::kUnderline).ToBoolean(), c.underline) << c.name;
+    ASSERT_EQ(s.style.GetAttribute(claFont::kStrike).ToBoolean(), c.strike) << c.name;
+    const QStringList lines = s.style.Export(false).split('\n');
+    ASSERT_GE(lines.size(), 7) << c.name;
+    QStringList words;
+    if (c.underline) words << "underline";
+    if (c.strike) words << "line-through";
+    EXPECT_EQ(lines[4], c.bold ? "font-weight:bold;" : "font-weight:normal;") << c.name;
+    EXPECT_EQ(lines[5], c.italic ? "font-style:italic;" : "font-style:normal;") << c.name;
+    EXPECT_EQ(lines[6], "text-decoration:" + (words.isEmpty() ? QStringLiteral("none") : words.join(' ')) + ';') << c.name;
+  }
+}
+
 TEST_F(FontCss, EqualsComparesStoredValuesUnderEachPrefix) {
   struct Case {
     const char* name;

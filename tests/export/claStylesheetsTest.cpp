@@ -1,5 +1,6 @@
 #include "claStylesheets.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 TEST(CssRegistry, HashOfTheWorkedExample) {
@@ -7,6 +8,31 @@ TEST(CssRegistry, HashOfTheWorkedExample) {
   claStylesheets css;
   EXPECT_EQ(css.AddStyle(42, QStringLiteral("picture"), QStringLiteral("right:299px;")),
             QStringLiteral("picture4dd72bc8f669de2"));
+}
+
+// The name part by its definition: the MD5 of the UTF-8 text, byte k and byte k + 8 halved, in
+// lower-case hex without padding. The registry takes shortcuts for ASCII text of some lengths.
+TEST(CssRegistry, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
+  const auto reference = [](const QString& text) {
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
+    QString hex;
+    for (int k = 0; k < 8; ++k) hex += QString::number((quint8(digest[k]) + quint8(digest[k + 8])) / 2, 16);
+    return hex;
+  };
+  for (const qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 511, 512, 513, 8191, 8192, 8193}) {
+    QString ascii;
+    for (qsizetype i = 0; i < length; ++i) ascii += QChar(u'!' + char16_t(i % 90));
+    EXPECT_EQ(claStylesheets::CalculateHash(ascii), reference(ascii)) << length;
+    // One character beyond ASCII, at the start, in the middle and at the end.
+    for (const qsizetype at : {qsizetype(0), length / 2, length - 1}) {
+      if (at < 0 || at >= length) continue;
+      for (const char16_t c : {u'\u0080', u'\u00e9', u'\u20ac'}) {
+        QString other = ascii;
+        other[at] = QChar(c);
+        EXPECT_EQ(claStylesheets::CalculateHash(other), reference(other)) << length << " " << at;
+      }
+    }
+  }
 }
 
 TEST(CssRegistry, EqualBlocksShareOneNameAndOneRule) {

@@ -82,8 +82,15 @@ TEST(Link, FieldsAndNumbersAreReadByPositionAndLeadingNumber) {
   EXPECT_EQ(claLink::Field(T("1|0|a@b.c"), 4), QString());
   EXPECT_EQ(claLink::Field(QString(), 1), QString());
   const std::pair<const char*, double> numbers[] = {{"12", 12}, {"-1", -1}, {" 7x", 7}, {"2.0", 2}, {"2.5e1", 25},
-                                                    {"abc", 0}, {"", 0},   {".5", 0.5}, {"-", 0},  {"1e", 1}};
+                                                    {"abc", 0}, {"", 0},   {".5", 0.5}, {"-", 0},  {"1e", 1},
+                                                    {"+5", 5}, {"\t3", 3}, {"7.", 7}, {"12E2", 1200},
+                                                    {"999999999999999", 999999999999999.0},
+                                                    {"12345678901234567", 12345678901234567.0}};
   for (auto [text, value] : numbers) EXPECT_EQ(claLink::NumericValue(QLatin1String(text)), value) << text;
+  // In place, the fields are the same text.
+  const QString value = T("0|1|12|anchor");
+  for (int position = 0; position <= 5; ++position)
+    EXPECT_EQ(claLink::FieldView(value, position).toString(), claLink::Field(value, position)) << position;
 }
 
 TEST(Link, NewWindowAndMediaCountingUseTheNumericFieldValues) {
