@@ -413,32 +413,16 @@ const claStyledTextPieces& claStyledText::Pieces() {
   const qint64 count = RunCount();
   const size_t n = size_t(std::max<qint64>(count, 0));
   if (claStyledTextPieces* known = mPieces.get()) {
-    bool same = known->runStamp == mRunStamp && known->formatSerial == formats.Serial() && known->runs.size() == n;
-    // The run list is compared as the array it is; each store is reached through the pointer kept
-    // here, not through its run: one scattered read per run instead of two. A run in the list at a
-    // recorded address is the recorded run: a run is only ever destroyed by an operation that
-    // raises the text's counter.
+    bool same = known->runStamp == mRunStamp && known->formatSerial == formats.Serial() &&
+                known->runWrites == *mRunWrites && known->runs.size() == n;
+    // The run list is compared as the array it is. A run in the list at a recorded address is the
+    // recorded run: a run is only ever destroyed by an operation that raises the text's counter.
     for (size_t i = 0; same && i < n; ++i) same = known->runs[i] == Style[i + 1].get();
-    // The stores lie far apart in memory: the reads are made independent of each other (no early
-    // way out that waits for each), so that the processor has many of them under way at once.
-    quint64 changed = 0;
-    const claDynamicVariables* const* stores = known->stores.data();
-    const quint64* generations = known->generations.data();
-    for (size_t i = 0; same && i < n; i += 64) {
-      const size_t end = std::min(n, i + 64);
-      // The generation is the store's last field.
-      for (size_t k = end; k < std::min(n, end + 64); ++k)
-        __builtin_prefetch(reinterpret_cast<const char*>(stores[k]) + sizeof(claDynamicVariables) - 1);
-      for (size_t k = i; k < end; ++k) changed |= generations[k] ^ stores[k]->Generation();
-      same = changed == 0;
-    }
     if (same) return *known;
   }
   auto made = std::make_unique<claStyledTextPieces>();
   claStyledTextPieces& out = *made;
   out.runs.reserve(n);
-  out.stores.reserve(n);
-  out.generations.reserve(n);
   out.pieces.reserve(n);
   // Counting the characters first would visit every run twice; the last flattening is a fair guess.
   if (mPieces) out.text.reserve(mPieces->text.size() + mPieces->text.size() / 8);
@@ -447,8 +431,8 @@ const claStyledTextPieces& claStyledText::Pieces() {
     Warm(*this, i, count);
     claStyle& run = Run(i);
     out.runs.push_back(&run);
-    out.stores.push_back(&run.Dyn());
-    out.generations.push_back(run.Dyn().Generation());
+    // Runs put into the list directly, without the text's operations, count from here on too.
+    run.Dyn().CountWritesIn(mRunWrites);
     const QString& text = run.TempText;
     if (text.isEmpty()) continue;
     const char16_t last = text.back().unicode();
@@ -474,6 +458,7 @@ const claStyledTextPieces& claStyledText::Pieces() {
   out.text.append(QString(kReadAhead, QChar(0)));
   out.text.truncate(length);
   out.runStamp = mRunStamp;
+  out.runWrites = *mRunWrites;
   out.formatSerial = formats.Serial();
   mPieces = std::move(made);
   return *mPieces;

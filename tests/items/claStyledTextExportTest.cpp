@@ -385,6 +385,12 @@ TEST_F(StyledTextExport, AnExportAfterAnyEditEqualsThatOfTheSameTextReadAnew) {
          t.Run(1).Dyn().SetValue(u"Italic", true);
        }},
       {"two runs swapped in the list", [](claStyledText& t) { std::swap(t.Style[1], t.Style[4]); }},
+      {"a run taken out, restyled and put back in its place", [](claStyledText& t) {
+         std::unique_ptr<claStyle> run = std::move(t.Style[3]);
+         run->Dyn().Assign(u"StyleEnabled", true);
+         run->Dyn().Assign(u"Bold", true);
+         t.Style[3] = std::move(run);
+       }},
       {"nothing", [](claStyledText&) {}},
   };
   for (const auto& c : cases) {
@@ -400,4 +406,23 @@ TEST_F(StyledTextExport, AnExportAfterAnyEditEqualsThatOfTheSameTextReadAnew) {
     ASSERT_TRUE(text->SetStyledText(runs));
     EXPECT_EQ(after, Exported());
   }
+}
+
+TEST_F(StyledTextExport, ARunPutIntoTheListDirectlyIsWatchedFromTheExportOn) {
+  SetRuns({{"one ", ""}});
+  std::unique_ptr<claStyle> added = text->Run(1).Duplicate();
+  added->SetText(QStringLiteral("two"));
+  claStyle& two = *added;
+  text->Style.push_back(std::move(added));
+  EXPECT_EQ(Exported(), R"(<p class="paragraph"><span class="text">one two</span></p>)");
+  two.Dyn().Assign(u"StyleEnabled", true);
+  two.Dyn().Assign(u"Bold", true);
+  EXPECT_EQ(Exported(), R"(<p class="paragraph"><span class="text">one </span><span class="text">two</span></p>)");
+
+  // A run that leaves the text may outlive it and be written to after.
+  std::unique_ptr<claStyle> kept = std::move(text->Style.back());
+  text->Style.pop_back();
+  text.reset();
+  kept->Dyn().Assign(u"Bold", false);
+  EXPECT_FALSE(kept->Dyn().GetBool(u"Bold"));
 }
