@@ -431,6 +431,7 @@ struct RunLook {
   QString blockClosing;  // its end tag
   QString listOpening;   // the list container that this format opens
   QString opening;       // the span's or the anchor's start tag
+  QStringView end;       // and its end tag
 };
 
 class RunLooks {
@@ -443,6 +444,7 @@ class RunLooks {
     RunLook& look = mLooks.emplace_back();
     look.type = KnownTextType(run.Dyn().GetInt(u"TextType"));
     look.hasLink = run.Dyn().GetBool(u"HasLink");
+    look.end = look.hasLink ? kLinkEnd : kSpanEnd;
     if (known) *known = &look;
     return look;
   }
@@ -566,14 +568,14 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   QStringView listClosing;           // of the list open
   qint64 previousType = 0;
   bool paragraphStart = true;
+  bool afterCharacter = false;  // the piece before ends in a character
 
   try {
-    for (size_t p = 0; p < pieces.size(); ++p) {
-      const claStyledTextPieces::Piece& piece = pieces[p];
+    for (const claStyledTextPieces::Piece& piece : pieces) {
       claStyle& run = *piece.run;
       RunLook& look = looks.Of(run, piece.format);
       const qint64 type = look.type;
-      const bool withinLine = !paragraphStart && p > 0 && pieces[p - 1].endsInCharacter;
+      const bool withinLine = !paragraphStart && afterCharacter;
       if (!listClosing.isEmpty() && type != previousType) {
         sink.Put(listClosing);
         listClosing = QStringView();
@@ -657,10 +659,10 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                          QLatin1Char('>');
         }
       }
-      const QStringView end = look.hasLink ? kLinkEnd : kSpanEnd;
-      AppendPiece(sink, look.opening, scan.TextOf(piece), end, piece.endsParagraph ? QStringView(*closing) : QStringView(),
-                  look.hasLink, !withinLine);
+      AppendPiece(sink, look.opening, scan.TextOf(piece), look.end,
+                  piece.endsParagraph ? QStringView(*closing) : QStringView(), look.hasLink, !withinLine);
       paragraphStart = piece.endsParagraph;
+      afterCharacter = piece.endsInCharacter;
     }
     if (!paragraphStart) sink.Put(*closing);
     if (!listClosing.isEmpty()) sink.Put(listClosing);
