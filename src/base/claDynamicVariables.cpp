@@ -332,7 +332,7 @@ void claDynamicVariables::Remove(QStringView key) {
   mLostEntry = true;
   NoteWrite(mEntries[removed].key->tree);
   mEntries.erase(mEntries.begin() + removed);
-  ++mGeneration;
+  Changed();
   RebuildIndex(mSlots.size());
 }
 
@@ -341,7 +341,7 @@ void claDynamicVariables::Assign(QStringView key, const claValue& v) {
   if (Entry* met = ConfirmNext(mEntries, mReplayed, key)) {
     met->value = v;
     NoteWrite(met->key->tree);
-    ++mGeneration;
+    Changed();
     return;
   }
   const KeyName* name = Intern(key);
@@ -351,7 +351,7 @@ void claDynamicVariables::Assign(QStringView key, const claValue& v) {
   else
     Insert(name, v);
   NoteWrite(name->tree);
-  ++mGeneration;
+  Changed();
 }
 
 QStringList claDynamicVariables::Keys() const {
@@ -367,7 +367,7 @@ void claDynamicVariables::Clear() {
   mLostEntry = true;
   mEntries.clear();
   NoteWrite(true);
-  ++mGeneration;
+  Changed();
   mSlots.clear();
 }
 
@@ -415,7 +415,7 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
   if (i >= 0) {
     mEntries[size_t(i)].value = v;
     NoteWrite(mEntries[size_t(i)].key->tree);
-    ++mGeneration;
+    Changed();
   } else {
     ValueXXX(key, v);
   }
@@ -431,7 +431,7 @@ void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
   if (FindName(name) >= 0) return;
   Insert(name, v);
   NoteWrite(name->tree);
-  ++mGeneration;
+  Changed();
 }
 
 void claDynamicVariables::SetDefault(QStringView prefix, QStringView name, const claValue& v) {
@@ -457,7 +457,7 @@ void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool cri
     if (FindName(name) >= 0) return;
     Insert(name, v);
     NoteWrite(name->tree);
-    ++mGeneration;
+    Changed();
   }
   mDesignValues.insert(name->folded, v);
   if (critical) mDesignValueCritical.insert(name->folded, name->text);
@@ -703,7 +703,7 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
   else
     at = Insert(name, std::move(value));
   NoteWrite(name->tree);
-  ++mGeneration;
+  Changed();
   hint = at + 1;
 }
 
@@ -762,7 +762,7 @@ claDynamicVariables::Entry* claDynamicVariables::ReplayNext(QStringView key, con
   // An equal value stays the shared one, which keeps every owner's texts in one copy.
   if (!(next.value == v)) next.value = v;
   NoteWrite(next.key->tree);
-  ++mGeneration;
+  Changed();
   if (++mReplayed == qsizetype(mEntries.size())) mReplayed = -1;
   return &next;
 }
@@ -784,7 +784,7 @@ bool claDynamicVariables::RegisterJoined(QStringView prefix, QStringView name, c
     if (joined(next)) {
       if (!(next.value == v)) next.value = v;
       NoteWrite(next.key->tree);
-      ++mGeneration;
+      Changed();
       if (++mReplayed == qsizetype(mEntries.size())) mReplayed = -1;
       return true;
     }

@@ -116,6 +116,13 @@ class claDynamicVariables {
   bool Modified() const { return mModified; }
   // Changes with every write to the store, so that a reader can keep what it derived from it.
   quint64 Generation() const { return mGeneration; }
+  // From now on every write to the store also counts in `counter`, which the stores of a group
+  // share (the runs of one rich text): a reader of the whole group then tells whether any of them
+  // changed by one comparison instead of a look at every store. Null stops the counting. A copy of
+  // the store counts nowhere.
+  void CountWritesIn(std::shared_ptr<quint64> counter) {
+    if (mWrites != counter) mWrites = std::move(counter);
+  }
   // The count of claTreeKeyWrites at this store's last write of a page tree key (0: none yet).
   // Unique in the run: a store that reads the same stamp as before has written no tree key since,
   // and another store at the same address, which wrote its own keys, never reads the old one's.
@@ -169,6 +176,11 @@ class claDynamicVariables {
   // store exactly as the owner's registrations alone would have made it.
   void Settle();
   void NoteWrite(bool tree);
+  // A write changed what the store holds.
+  void Changed() {
+    ++mGeneration;
+    if (mWrites) ++*mWrites;
+  }
 
   std::vector<Entry> mEntries;
   // Open addressing by folded key: indexes into mEntries, -1 where free; a power of two in size.
@@ -186,6 +198,7 @@ class claDynamicVariables {
   // An entry has left the store since its owner registered its keys: a copy of it may lack one.
   bool mLostEntry = false;
   bool mModified = false;
+  std::shared_ptr<quint64> mWrites;  // see CountWritesIn
   quint64 mGeneration = 0;
   quint64 mTreeKeyStamp = 0;
 };

@@ -86,6 +86,45 @@ __attribute__((target("avx2"))) qsizetype SkipWithoutLineEnd(const char16_t* s, 
 }
 #endif
 
+#if defined(SOLVANTO_SCAN_WIDE)
+__attribute__((target("avx2"))) qsizetype CopyAsciiWide(const char16_t* s, qsizetype n, char* out) {
+  const __m256i high = _mm256_set1_epi16(short(0xFF80));
+  qsizetype i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
+    if (!_mm256_testz_si256(_mm256_or_si256(a, b), high)) break;
+    // The packing works within each half: the quarters come back in order by the permutation.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+  }
+  return i;
+}
+#endif
+
+// How many of the characters s[0, n) from the first on lie below U+0080; those are copied to `out`
+// as the bytes that UTF-8 makes of them, themselves. Pages are nearly all such characters, and
+// copying blocks of them costs a fraction of what a general encoder spends on each.
+qsizetype CopyAscii(const char16_t* s, qsizetype n, char* out) {
+  qsizetype i = 0;
+#if defined(SOLVANTO_SCAN_WIDE)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) i = CopyAsciiWide(s, n, out);
+#endif
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(short(0xFF80));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+    const __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; i < n && s[i] < 0x80; ++i) out[i] = char(s[i]);
+  return i;
+}
+
 // The position of the next CR or LF in s[from, n), or n. Documents are long runs of text between
 // line ends: eight characters are tested at a time where the processor can, else four at a time for
 // one below 14 (line ends, TABs and other controls are the only ones), and only such a group is
@@ -215,7 +254,39 @@ void claTextFile::Close() {
       left -= n;
     }
   };
-  if (!Buffer.isEmpty()) {
+  if (!Buffer.isEmpty() && mEnc == QStringConverter::Utf8) {
+    // The characters below U+0080 are copied as they are, the others handed to the encoder a stretch
+    // at a time. The encoder holds back a half of a pair that ends what it is handed, to pair or
+    // replace it with what comes next: a stretch goes on past one, so that the encoder holds nothing
+    // when the copying goes on. Only a stretch longer than a block is handed over in parts.
+    const char16_t* const s = reinterpret_cast<const char16_t*>(Buffer.constData());
+    const qsizetype n = Buffer.size();
+    QByteArray bytes(encoder.requiredSpace(std::min(kBlock, n)), Qt::Uninitialized);
+    char* const begin = bytes.data();
+    char* const limit = begin + bytes.size();
+    char* out = begin;
+    const auto flush = [&] {
+      writeAll(begin, out - begin);
+      out = begin;
+    };
+    qsizetype at = 0;
+    while (at < n) {
+      if (out == limit) flush();
+      const qsizetype copied = CopyAscii(s + at, std::min<qsizetype>(n - at, limit - out), out);
+      out += copied;
+      at += copied;
+      if (at == n || s[at] < 0x80) continue;  // done, or the block is full
+      qsizetype stop = at + 1;
+      while (stop < n && (s[stop] >= 0x80 || QChar::isSurrogate(s[stop - 1]))) ++stop;
+      while (at < stop) {
+        const qsizetype part = std::min(stop - at, kBlock);
+        if (limit - out < encoder.requiredSpace(part)) flush();
+        out = encoder.appendToBuffer(out, QStringView(s + at, part));
+        at += part;
+      }
+    }
+    flush();
+  } else if (!Buffer.isEmpty()) {
     QByteArray bytes(encoder.requiredSpace(std::min(kBlock, Buffer.size())), Qt::Uninitialized);
     for (qsizetype at = 0; at < Buffer.size(); at += kBlock) {
       const char* end = encoder.appendToBuffer(bytes.data(), QStringView(Buffer).mid(at, kBlock));

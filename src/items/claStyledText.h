@@ -233,6 +233,9 @@ class claStyledText {
   std::unique_ptr<claRunFormats> mFormats;
   // The runs flattened for the export, while they stand as they were (claStyledText_Export.cpp).
   std::unique_ptr<claStyledTextPieces> mPieces;
+  // Counts the writes to the stores of the runs that the flattening saw. Shared with the stores: a
+  // run taken out of the list may outlive the text.
+  std::shared_ptr<quint64> mRunWrites = std::make_shared<quint64>(0);
   const claStyledTextPieces& Pieces();
 
   // Prefix sums: mRunEnds[i] is the position after run i (mRunEnds[0] = 0). Valid while

@@ -4,7 +4,6 @@
 #include <QtGlobal>
 #include <vector>
 
-class claDynamicVariables;
 class claStyle;
 
 // The runs of a rich text as the page export reads them: all characters in one string, and the
@@ -13,9 +12,9 @@ class claStyle;
 // heap; the export walks this instead, from start to end, and finds a piece's look by its number.
 //
 // Made from the runs when first needed and kept while they stand as they were: the same run objects
-// in the same order, no text set since (the text's counter says so), each run's store at the
-// generation it had, and the same format table. Checking that reads arrays from start to end and
-// one counter per store.
+// in the same order, no text set since and no run's store written since (the text's counters say
+// so), and the same format table. Checking that reads one array from start to end; the runs
+// themselves, scattered over the heap, are not visited.
 struct claStyledTextPieces {
   struct Piece {
     claStyle* run;      // the first run: the format of all of them, read only for a format's first piece
@@ -30,10 +29,9 @@ struct claStyledTextPieces {
   std::vector<Piece> pieces;
 
   // What they were made from.
-  std::vector<const claStyle*> runs;   // runs 1 to n
-  std::vector<const claDynamicVariables*> stores;  // theirs
-  std::vector<quint64> generations;                // of their stores
+  std::vector<const claStyle*> runs;  // runs 1 to n
   quint64 runStamp = 0;
+  quint64 runWrites = 0;  // writes to the runs' stores
   quint32 formatSerial = 0;
 
   QStringView TextOf(const Piece& piece) const { return QStringView(text).mid(piece.begin, piece.size); }

@@ -43,17 +43,17 @@ struct ListKind {
   const char* marker;
   const char* opening;
   const char* tagEnd;
-  const char* closing;
+  QStringView closing;
 };
 
 ListKind ListKindOf(qint64 type) {
   switch (type) {
-    case 7: return {"list-style-type:none;", "><ul class=", " >", "</ul></div>"};
-    case 8: return {"list-style-type:decimal;", "><ol class=", ">", "</ol></div>"};
-    case 9: return {"list-style-type:disc;", "><ul class=", ">", "</ul></div>"};
-    case 10: return {"list-style-type:circle;", "><ul class=", ">", "</ul></div>"};
-    case 11: return {"list-style-type:square;", "><ul class=", ">", "</ul></div>"};
-    default: return {"", "><ul class=", ">", "</ul></div>"};
+    case 7: return {"list-style-type:none;", "><ul class=", " >", u"</ul></div>"};
+    case 8: return {"list-style-type:decimal;", "><ol class=", ">", u"</ol></div>"};
+    case 9: return {"list-style-type:disc;", "><ul class=", ">", u"</ul></div>"};
+    case 10: return {"list-style-type:circle;", "><ul class=", ">", u"</ul></div>"};
+    case 11: return {"list-style-type:square;", "><ul class=", ">", u"</ul></div>"};
+    default: return {"", "><ul class=", ">", u"</ul></div>"};
   }
 }
 
@@ -154,6 +154,7 @@ class HtmlSink {
 constexpr QStringView kNbsp = u"&nbsp;", kAmp = u"&amp;", kLt = u"&lt;", kGt = u"&gt;", kQuot = u"&quot;";
 constexpr QStringView kBr = u"<br>", kBrLink = u"<br/>", kReplacement = u"\uFFFD";
 constexpr QStringView kTab = u"<span style=\"white-space:pre\">\t</span>";
+constexpr QStringView kSpanEnd = u"</span>", kLinkEnd = u"</a>";
 
 // The escaping reads a block of characters at a time and may read past a piece's end into the
 // piece after it; the flattened text keeps this many initialized characters after its last one.
@@ -166,20 +167,30 @@ constexpr qsizetype kReadAhead = 16;
 // the piece on its line, so that a leading blank must be a fixed one to show.
 class HtmlTextWriter {
  public:
-  HtmlTextWriter(HtmlSink& out, QStringView text, bool link, bool atStart)
-      : mOut(out), mChars(text.utf16()), mSize(text.size()), mLink(link), mAtStart(atStart) {
-    mDst = out.Reserve(mSize + kSpare);
-    mLimit = mDst + mSize + kSpare;
+  // `opening` is written before the text, `end` and `closing` after it: the tags of a piece go with
+  // its text in one step, with room made once for all of it.
+  HtmlTextWriter(HtmlSink& out, QStringView opening, QStringView text, QStringView end, QStringView closing,
+                 bool link, bool atStart)
+      : mOut(out), mChars(text.utf16()), mSize(text.size()), mTail(end.size() + closing.size()), mLink(link),
+        mAtStart(atStart), mEnd(end), mClosing(closing) {
+    mDst = out.Reserve(opening.size() + mSize + mTail + kSpare);
+    mLimit = mDst + opening.size() + mSize + mTail + kSpare;
+    mDst = CopyTag(mDst, opening);
   }
   ~HtmlTextWriter() { mOut.Commit(mDst); }
 
   void Write() {
-    if (mSize == 0) return;
+    if (mSize > 0) {
 #if defined(SOLVANTO_ESCAPE_WIDE)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return WriteSixteen();
+      static const bool wide = __builtin_cpu_supports("avx2");
+      if (wide) WriteSixteen();
+      else WriteEight();
+#else
+      WriteEight();
 #endif
-    WriteEight();
+    }
+    // The room left holds the tags: every step keeps room for the characters left and them.
+    mDst = CopyTag(CopyTag(mDst, mEnd), mClosing);
   }
 
  private:
@@ -190,20 +201,39 @@ class HtmlTextWriter {
   static_assert(kTab.size() + kReadAhead + 2 <= kSpare);
 
   void Put(QStringView with, qsizetype at) {
-    if (mLimit - mDst < mSize - at + kSpare) {
+    if (mLimit - mDst < mSize - at + mTail + kSpare) {
       mOut.Commit(mDst);
-      mDst = mOut.Reserve(mSize - at + kSpare);
-      mLimit = mDst + mSize - at + kSpare;
+      mDst = mOut.Reserve(mSize - at + mTail + kSpare);
+      mLimit = mDst + mSize - at + mTail + kSpare;
     }
     std::memcpy(mDst, with.utf16(), size_t(with.size()) * sizeof(char16_t));
     mDst += with.size();
   }
 
-  // After characters were copied as they are: they held no two blanks in a row, so the row is at
-  // most the last one.
-  void CopiedUpTo(qsizetype i, bool lastIsBlank) {
-    mI = i;
-    mBlanks = lastIsBlank ? 1 : 0;
+  // Copies a tag, a few dozen characters, without a call: blocks of eight, the last of them ending
+  // where the tag ends, so that nothing past either end is read or written.
+  static char16_t* CopyTag(char16_t* dst, QStringView tag) {
+    const qsizetype n = tag.size();
+    const char16_t* src = tag.utf16();
+#if defined(__SSE2__)
+    if (n >= 8) {
+      for (qsizetype i = 0; i + 8 < n; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 8),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 8)));
+      return dst + n;
+    }
+#endif
+    if (n >= 4) {
+      quint64 head, tail;
+      std::memcpy(&head, src, sizeof head);
+      std::memcpy(&tail, src + n - 4, sizeof tail);
+      std::memcpy(dst, &head, sizeof head);
+      std::memcpy(dst + n - 4, &tail, sizeof tail);
+      return dst + n;
+    }
+    for (qsizetype i = 0; i < n; ++i) dst[i] = src[i];
+    return dst + n;
   }
 
   // The character at mI, which needs a look of its own (or may).
@@ -242,51 +272,81 @@ class HtmlTextWriter {
   }
 
   // A blank that leads the piece where it must be fixed is left to One.
-  unsigned Leading(unsigned lane0) const { return mI == 0 && mAtStart && mChars[0] == u' ' ? lane0 : 0; }
+  unsigned Leading() const { return mAtStart && mChars[0] == u' ' ? 3u : 0u; }
 
-  // Takes the result of testing the block at mI (two bits a character, as a byte mask gives them,
-  // those past the piece set) and where its blanks are: copies the characters before the first that
-  // needs a look, and handles that one.
-  template <int kLanes>
-  void Block(unsigned odd, unsigned blanks) {
-    if (odd == 0) {
-      mDst += kLanes;
-      CopiedUpTo(mI + kLanes, (blanks >> (2 * kLanes - 1)) & 1);
-      return;
-    }
-    const int plain = __builtin_ctz(odd) / 2;
-    if (plain > 0) {
-      mDst += plain;
-      CopiedUpTo(mI + plain, (blanks >> (2 * plain - 1)) & 1);
-      if (mI >= mSize) return;
-    }
-    One();
+  // The lanes of a block at i that lie past the piece, as set bits of its mask.
+  unsigned Past(qsizetype i, qsizetype lanes) const {
+    return unsigned((~0ULL << (2 * std::min(mSize - i, lanes))) & ((1ULL << (2 * lanes)) - 1));
   }
 
+  // Where the copying of blocks stopped: `mask` tells which characters of the block at i need a
+  // look (two bits a character, as a byte mask gives them, those past the piece set). Takes the
+  // characters before the first of them as they were copied, and hands that one to One. `copied`:
+  // the character before i was copied with its block, so that the blanks in a row before the one
+  // to look at are at most that one. False when the piece is done.
+  bool Stop(unsigned mask, qsizetype& i, char16_t*& dst, bool copied) {
+    const int plain = __builtin_ctz(mask) / 2;
+    i += plain;
+    dst += plain;
+    if (i >= mSize) return false;
+    if (plain > 0 || copied) mBlanks = mChars[i - 1] == u' ' ? 1 : 0;
+    mI = i;
+    mDst = dst;
+    One();
+    i = mI;
+    dst = mDst;
+    return i < mSize;
+  }
+
+  // The blocks are copied in a loop of their own that keeps everything in registers: a block is
+  // tested and stored whole, and only a block holding a character to look at leaves the loop.
 #if defined(__SSE2__)
   // The characters whose page form differs from themselves, or may: controls (CR, TAB, NUL), the
   // four markup characters, halves of surrogate pairs, and a blank after a blank.
+  static unsigned OddOfEight(__m128i c, __m128i before) {
+    const __m128i blank = _mm_set1_epi16(0x20);
+    __m128i odd = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'"')));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'&')));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'<')));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'>')));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xF800))),
+                                            _mm_set1_epi16(short(0xD800))));
+    odd = _mm_or_si128(odd, _mm_and_si128(_mm_cmpeq_epi16(c, blank), _mm_cmpeq_epi16(before, blank)));
+    return unsigned(_mm_movemask_epi8(odd));
+  }
+
+  // Copies the block at i > 0 to dst and answers its mask.
+  static unsigned Eight(const char16_t* at, char16_t* dst) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), c);
+    return OddOfEight(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1)));
+  }
+
   void WriteEight() {
-    while (mI < mSize) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mChars + mI));
-      // Each character's neighbour before it; none before the piece's first.
-      const __m128i before =
-          mI > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(mChars + mI - 1)) : _mm_slli_si128(c, 2);
-      const __m128i blank = _mm_set1_epi16(0x20);
-      const __m128i isBlank = _mm_cmpeq_epi16(c, blank);
-      __m128i odd = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
-      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'"')));
-      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'&')));
-      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'<')));
-      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'>')));
-      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xF800))),
-                                              _mm_set1_epi16(short(0xD800))));
-      odd = _mm_or_si128(odd, _mm_and_si128(isBlank, _mm_cmpeq_epi16(before, blank)));
-      unsigned mask = unsigned(_mm_movemask_epi8(odd)) | Leading(3);
-      if (mSize - mI < 8) mask |= ~((1u << (2 * (mSize - mI))) - 1);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(mDst), c);
-      Block<8>(mask, unsigned(_mm_movemask_epi8(isBlank)));
+    // Kept in locals: the block stores could reach any object as far as the compiler knows.
+    const char16_t* const chars = mChars;
+    const qsizetype size = mSize;
+    qsizetype i = 0;
+    char16_t* dst = mDst;
+    // The first character has no neighbour before it within the piece.
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+    unsigned mask = OddOfEight(first, _mm_slli_si128(first, 2)) | Leading() | Past(0, 8);
+    while (true) {
+      bool copied = false;
+      while (mask == 0) {
+        i += 8;
+        dst += 8;
+        copied = true;
+        // The last block, which the piece does not fill, has its lanes past the end set.
+        mask = Eight(chars + i, dst) | (i + 8 > size ? Past(i, 8) : 0u);
+      }
+      if (!Stop(mask, i, dst, copied)) break;
+      mask = Eight(chars + i, dst) | Past(i, 8);
     }
+    mI = i;
+    mDst = dst;
   }
 #else
   void WriteEight() {
@@ -295,44 +355,69 @@ class HtmlTextWriter {
 #endif
 
 #if defined(SOLVANTO_ESCAPE_WIDE)
+  __attribute__((target("avx2"), always_inline)) static unsigned OddOfSixteen(__m256i c, __m256i before) {
+    const __m256i blank = _mm256_set1_epi16(0x20);
+    __m256i odd = _mm256_cmpeq_epi16(_mm256_subs_epu16(c, _mm256_set1_epi16(0x1F)), _mm256_setzero_si256());
+    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'"')));
+    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'&')));
+    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'<')));
+    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'>')));
+    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xF800))),
+                                                  _mm256_set1_epi16(short(0xD800))));
+    odd = _mm256_or_si256(odd, _mm256_and_si256(_mm256_cmpeq_epi16(c, blank), _mm256_cmpeq_epi16(before, blank)));
+    return unsigned(_mm256_movemask_epi8(odd));
+  }
+
+  __attribute__((target("avx2"), always_inline)) static unsigned Sixteen(const char16_t* at, char16_t* dst) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), c);
+    return OddOfSixteen(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)));
+  }
+
   __attribute__((target("avx2"))) void WriteSixteen() {
-    while (mI < mSize) {
-      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mChars + mI));
-      // Each character's neighbour before it; none before the piece's first (the block moved up by
-      // one, across its two halves).
-      const __m256i before =
-          mI > 0 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mChars + mI - 1))
-                 : _mm256_alignr_epi8(c, _mm256_permute2x128_si256(c, c, 0x08), 14);
-      const __m256i blank = _mm256_set1_epi16(0x20);
-      const __m256i isBlank = _mm256_cmpeq_epi16(c, blank);
-      __m256i odd = _mm256_cmpeq_epi16(_mm256_subs_epu16(c, _mm256_set1_epi16(0x1F)), _mm256_setzero_si256());
-      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'"')));
-      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'&')));
-      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'<')));
-      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'>')));
-      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xF800))),
-                                                    _mm256_set1_epi16(short(0xD800))));
-      odd = _mm256_or_si256(odd, _mm256_and_si256(isBlank, _mm256_cmpeq_epi16(before, blank)));
-      unsigned mask = unsigned(_mm256_movemask_epi8(odd)) | Leading(3);
-      if (mSize - mI < 16) mask |= ~((1u << (2 * (mSize - mI))) - 1);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(mDst), c);
-      Block<16>(mask, unsigned(_mm256_movemask_epi8(isBlank)));
+    const char16_t* const chars = mChars;
+    const qsizetype size = mSize;
+    qsizetype i = 0;
+    char16_t* dst = mDst;
+    // The first character has no neighbour before it within the piece: the block moved up by one,
+    // across its two halves.
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), first);
+    unsigned mask = OddOfSixteen(first, _mm256_alignr_epi8(first, _mm256_permute2x128_si256(first, first, 0x08), 14)) |
+                    Leading() | Past(0, 16);
+    while (true) {
+      bool copied = false;
+      while (mask == 0) {
+        i += 16;
+        dst += 16;
+        copied = true;
+        mask = Sixteen(chars + i, dst) | (i + 16 > size ? Past(i, 16) : 0u);
+      }
+      if (!Stop(mask, i, dst, copied)) break;
+      mask = Sixteen(chars + i, dst) | Past(i, 16);
     }
+    mI = i;
+    mDst = dst;
   }
 #endif
 
   HtmlSink& mOut;
   const char16_t* const mChars;
   const qsizetype mSize;
+  const qsizetype mTail;  // characters of the end tags
   const bool mLink, mAtStart;
+  const QStringView mEnd, mClosing;
   char16_t* mDst = nullptr;
   const char16_t* mLimit = nullptr;
   qsizetype mI = 0;
   int mBlanks = 0;  // blanks in a row before mI
 };
 
-void AppendHtmlText(HtmlSink& out, QStringView text, bool link, bool atStart) {
-  HtmlTextWriter(out, text, link, atStart).Write();
+// One piece of the page: its start tag, its text as it stands in the page, its end tag and, when it
+// ends a paragraph, the paragraph's.
+inline __attribute__((always_inline)) void AppendPiece(HtmlSink& out, QStringView opening, QStringView text,
+                                                       QStringView end, QStringView closing, bool link, bool atStart) {
+  HtmlTextWriter(out, opening, text, end, closing, link, atStart).Write();
 }
 
 // What one run format turns into. Runs of one format look the same, so the effective style is
@@ -342,9 +427,11 @@ void AppendHtmlText(HtmlSink& out, QStringView text, bool link, bool atStart) {
 struct RunLook {
   qint64 type = 0;
   bool hasLink = false;
-  QString blockClass;   // of a paragraph, heading or list item that this format opens
-  QString listOpening;  // the list container that this format opens
-  QString opening;      // the span's or the anchor's start tag
+  QString blockOpening;  // the start tag of a paragraph, heading or list item that this format opens
+  QString blockClosing;  // its end tag
+  QString listOpening;   // the list container that this format opens
+  QString opening;       // the span's or the anchor's start tag
+  QStringView end;       // and its end tag
 };
 
 class RunLooks {
@@ -357,6 +444,7 @@ class RunLooks {
     RunLook& look = mLooks.emplace_back();
     look.type = KnownTextType(run.Dyn().GetInt(u"TextType"));
     look.hasLink = run.Dyn().GetBool(u"HasLink");
+    look.end = look.hasLink ? kLinkEnd : kSpanEnd;
     if (known) *known = &look;
     return look;
   }
@@ -413,32 +501,16 @@ const claStyledTextPieces& claStyledText::Pieces() {
   const qint64 count = RunCount();
   const size_t n = size_t(std::max<qint64>(count, 0));
   if (claStyledTextPieces* known = mPieces.get()) {
-    bool same = known->runStamp == mRunStamp && known->formatSerial == formats.Serial() && known->runs.size() == n;
-    // The run list is compared as the array it is; each store is reached through the pointer kept
-    // here, not through its run: one scattered read per run instead of two. A run in the list at a
-    // recorded address is the recorded run: a run is only ever destroyed by an operation that
-    // raises the text's counter.
+    bool same = known->runStamp == mRunStamp && known->formatSerial == formats.Serial() &&
+                known->runWrites == *mRunWrites && known->runs.size() == n;
+    // The run list is compared as the array it is. A run in the list at a recorded address is the
+    // recorded run: a run is only ever destroyed by an operation that raises the text's counter.
     for (size_t i = 0; same && i < n; ++i) same = known->runs[i] == Style[i + 1].get();
-    // The stores lie far apart in memory: the reads are made independent of each other (no early
-    // way out that waits for each), so that the processor has many of them under way at once.
-    quint64 changed = 0;
-    const claDynamicVariables* const* stores = known->stores.data();
-    const quint64* generations = known->generations.data();
-    for (size_t i = 0; same && i < n; i += 64) {
-      const size_t end = std::min(n, i + 64);
-      // The generation is the store's last field.
-      for (size_t k = end; k < std::min(n, end + 64); ++k)
-        __builtin_prefetch(reinterpret_cast<const char*>(stores[k]) + sizeof(claDynamicVariables) - 1);
-      for (size_t k = i; k < end; ++k) changed |= generations[k] ^ stores[k]->Generation();
-      same = changed == 0;
-    }
     if (same) return *known;
   }
   auto made = std::make_unique<claStyledTextPieces>();
   claStyledTextPieces& out = *made;
   out.runs.reserve(n);
-  out.stores.reserve(n);
-  out.generations.reserve(n);
   out.pieces.reserve(n);
   // Counting the characters first would visit every run twice; the last flattening is a fair guess.
   if (mPieces) out.text.reserve(mPieces->text.size() + mPieces->text.size() / 8);
@@ -447,8 +519,8 @@ const claStyledTextPieces& claStyledText::Pieces() {
     Warm(*this, i, count);
     claStyle& run = Run(i);
     out.runs.push_back(&run);
-    out.stores.push_back(&run.Dyn());
-    out.generations.push_back(run.Dyn().Generation());
+    // Runs put into the list directly, without the text's operations, count from here on too.
+    run.Dyn().CountWritesIn(mRunWrites);
     const QString& text = run.TempText;
     if (text.isEmpty()) continue;
     const char16_t last = text.back().unicode();
@@ -474,6 +546,7 @@ const claStyledTextPieces& claStyledText::Pieces() {
   out.text.append(QString(kReadAhead, QChar(0)));
   out.text.truncate(length);
   out.runStamp = mRunStamp;
+  out.runWrites = *mRunWrites;
   out.formatSerial = formats.Serial();
   mPieces = std::move(made);
   return *mPieces;
@@ -491,44 +564,43 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   // Room for the text, some escapes and each piece's tags with their class names (about 60
   // characters, more with a link or a paragraph): growing the buffer later copies all of it.
   HtmlSink sink(out, scan.text.size() + scan.text.size() / 8 + qsizetype(pieces.size()) * 96 + 64);
-  QString closing, listClosing;
+  const QString* closing = nullptr;  // of the paragraph open
+  QStringView listClosing;           // of the list open
   qint64 previousType = 0;
   bool paragraphStart = true;
+  bool afterCharacter = false;  // the piece before ends in a character
 
   try {
-    for (size_t p = 0; p < pieces.size(); ++p) {
-      const claStyledTextPieces::Piece& piece = pieces[p];
+    for (const claStyledTextPieces::Piece& piece : pieces) {
       claStyle& run = *piece.run;
       RunLook& look = looks.Of(run, piece.format);
       const qint64 type = look.type;
-      const bool withinLine = !paragraphStart && p > 0 && pieces[p - 1].endsInCharacter;
+      const bool withinLine = !paragraphStart && afterCharacter;
       if (!listClosing.isEmpty() && type != previousType) {
         sink.Put(listClosing);
-        listClosing.clear();
+        listClosing = QStringView();
       }
       if (paragraphStart) {
-        auto blockClass = [&](const QString& prefix) -> const QString& {
-          if (look.blockClass.isNull())
-            look.blockClass = registry.AddStyle(id, prefix,
-                                                QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") +
-                                                    kEol + run.GetFontWithTemplates()->ExportParagraph(false));
-          return look.blockClass;
+        // The block's class is registered at the first paragraph that the format opens.
+        auto block = [&] {
+          if (look.blockOpening.isNull()) {
+            const QString prefix = type == 0   ? QStringLiteral("paragraph")
+                                   : type <= 6 ? QStringLiteral("headline")
+                                               : QStringLiteral("list");
+            const QString tag = type == 0   ? QStringLiteral("p")
+                                : type <= 6 ? QLatin1Char('h') + QString::number(type)
+                                            : QStringLiteral("li");
+            const QString name = registry.AddStyle(id, prefix,
+                                                   QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") +
+                                                       kEol + run.GetFontWithTemplates()->ExportParagraph(false));
+            look.blockOpening = QLatin1Char('<') + tag + QStringLiteral(" class=\"") + name + QStringLiteral("\">");
+            look.blockClosing = QStringLiteral("</") + tag + QLatin1Char('>');
+          }
+          sink.Put(look.blockOpening);
+          closing = &look.blockClosing;
         };
-        if (type == 0) {
-          const QString& name = blockClass(QStringLiteral("paragraph"));
-          sink.Put(u"<p class=\"");
-          sink.Put(name);
-          sink.Put(u"\">");
-          closing = QStringLiteral("</p>");
-        } else if (type <= 6) {
-          const QString& name = blockClass(QStringLiteral("headline"));
-          const QString level = QString::number(type);
-          sink.Put(u"<h");
-          sink.Put(level);
-          sink.Put(u" class=\"");
-          sink.Put(name);
-          sink.Put(u"\">");
-          closing = QStringLiteral("</h") + level + QLatin1Char('>');
+        if (type <= 6) {
+          block();
         } else {
           if (type != previousType || listClosing.isEmpty()) {
             const ListKind kind = ListKindOf(type);
@@ -560,21 +632,17 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                                  DoubleQuoted(listClass) + QLatin1String(kind.tagEnd);
             }
             sink.Put(look.listOpening);
-            listClosing = QLatin1String(kind.closing);
+            listClosing = kind.closing;
           }
           // Registered after the container's classes: the stylesheet keeps the order of first use.
-          const QString& name = blockClass(QStringLiteral("list"));
-          sink.Put(u"<li class=\"");
-          sink.Put(name);
-          sink.Put(u"\">");
-          closing = QStringLiteral("</li>");
+          block();
         }
       }
       paragraphStart = false;
       previousType = type;
 
-      if (look.hasLink) {
-        if (look.opening.isNull()) {
+      if (look.opening.isNull()) {
+        if (look.hasLink) {
           claLink link(mBase);
           link.Link = run.Dyn().GetString(u"Link");
           // The address comes attribute-escaped, and so does the extra attribute text.
@@ -585,25 +653,18 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
           const QString linkClass = ExportLinkStyle(html, website, run);
           look.opening = QStringLiteral("<a href=") + DoubleQuoted(address) + params + QStringLiteral(" class=") +
                          DoubleQuoted(linkClass) + QLatin1Char('>');
-        }
-        sink.Put(look.opening);
-        AppendHtmlText(sink, scan.TextOf(piece), true, !withinLine);
-        sink.Put(u"</a>");
-      } else {
-        if (look.opening.isNull())
+        } else {
           look.opening = QStringLiteral("<span class=") +
                          DoubleQuoted(registry.AddStyle(id, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true))) +
                          QLatin1Char('>');
-        sink.Put(look.opening);
-        AppendHtmlText(sink, scan.TextOf(piece), false, !withinLine);
-        sink.Put(u"</span>");
+        }
       }
-      if (piece.endsParagraph) {
-        sink.Put(closing);
-        paragraphStart = true;
-      }
+      AppendPiece(sink, look.opening, scan.TextOf(piece), look.end,
+                  piece.endsParagraph ? QStringView(*closing) : QStringView(), look.hasLink, !withinLine);
+      paragraphStart = piece.endsParagraph;
+      afterCharacter = piece.endsInCharacter;
     }
-    if (!paragraphStart) sink.Put(closing);
+    if (!paragraphStart) sink.Put(*closing);
     if (!listClosing.isEmpty()) sink.Put(listClosing);
   } catch (...) {
     sink.Done();
@@ -710,7 +771,7 @@ QString claStyledText::HtmlForEditField() {
           out += QStringLiteral("<div class=\"liDiv\" style=") + DoubleQuoted(AttributeText(container)) +
                  QLatin1Char('>') + QLatin1String(type == 8 ? "<ol style=" : "<ul style=") +
                  DoubleQuoted(AttributeText(list)) + QStringLiteral(" >");
-          listClosing = QLatin1String(ListKindOf(type).closing);
+          listClosing = ListKindOf(type).closing.toString();
         }
         out += QStringLiteral("<li style=") + look.paragraph + QLatin1Char('>');
         closing = QStringLiteral("</li>");

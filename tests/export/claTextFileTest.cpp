@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -174,4 +175,43 @@ TEST(TextFile, AWholeDocumentWrittenAtOnceStaysApartFromItsSource) {
   EXPECT_EQ(other.Buffer, QStringLiteral("<b>held</b>"));
   other.Close();
   EXPECT_EQ(Read(temp.filePath(QStringLiteral("b.html"))), QByteArray("<b>held</b>"));
+}
+
+TEST(TextFile, TheBytesAreTheEncodersWhereverCharactersBeyondAsciiStand) {
+  // Most characters are copied as bytes and the others handed to the encoder; the file must hold
+  // what the encoder makes of the whole text, also where a pair or a lone half meets a block's end.
+  const qsizetype block = 131072;
+  const QString ascii = QStringLiteral("a site page with <b>words</b> & more");
+  const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+  const QString pair = high + low;
+  auto at = [](qsizetype before, const QString& what, const QString& after) -> QString {
+    return QString(before, QLatin1Char('x')) + what + after;
+  };
+  const struct {
+    const char* what;
+    QString text;
+  } cases[] = {
+      {"letters only, over several blocks", ascii.repeated(int(3 * block / ascii.size()))},
+      {"accents and pairs among letters", QStringLiteral("caf\u00e9 ") + pair + ascii + QStringLiteral("\u4e2d\u6587") + ascii},
+      {"lone halves before letters and at the end", high + ascii + low + ascii + high + high + ascii + high},
+      {"a pair across a block's end", at(block - 1, pair, ascii)},
+      {"a lone high half before a block's end", at(block - 1, high, ascii)},
+      {"a lone low half before a block's end", at(block - 1, low, ascii)},
+      {"two high halves across a block's end", at(block - 1, high + high, ascii)},
+      {"a run beyond the letters longer than a block", at(5, QString(2 * block + 7, QChar(0x4e2d)) + pair, ascii)},
+      {"a block full up to the character beyond", at(block, QStringLiteral("\u00e9"), ascii)},
+  };
+  QTemporaryDir temp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = temp.filePath(QStringLiteral("page.html"));
+    claTextFile file(path, QDateTime(), QStringConverter::Utf8);
+    file.Write(QStringView(c.text));
+    file.Close();
+    QStringEncoder encoder(QStringConverter::Utf8);
+    const QByteArray expected = encoder.encode(c.text);
+    const QByteArray written = Read(path);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
 }

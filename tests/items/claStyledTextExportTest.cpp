@@ -308,12 +308,33 @@ TEST_F(StyledTextExport, AnEditBetweenTwoExportsReachesTheSecond) {
 }
 
 TEST_F(StyledTextExport, WhatWasCompleteStaysWhenTheExportFails) {
-  SetRuns({{"kept\r", ""}, {"lost", "t~3~20~0|"}});
-  project.FontTemplates().RemoveFont(-7);  // the style of third-level headings
-  EXPECT_THROW(text->Export(*html, *site, 1, 2), claNilObjectException);
-  static const QRegularExpression name(QStringLiteral("class=\"(paragraph|text)[^\"]*\""));
-  EXPECT_EQ(html->BodyText().replace(name, QStringLiteral("class=\"\\1\"")),
-            R"(<p class="paragraph"><span class="text">kept<br></span></p>)");
+  // The failing piece's block tags, written before its own look failed, stay as well.
+  const struct {
+    const char* what;
+    qint64 removedStyle;
+    QString failing;
+    QString kept;
+  } cases[] = {
+      {"a heading without its style", -7, QStringLiteral("t~3~20~0|"), QString()},
+      {"a link without its hover style", claFontTemplates::kLinkHover, kLinkTo,
+       QStringLiteral(R"(<p class="paragraph">)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(project.Page.back().get()), QDateTime::currentDateTime(),
+                                         QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), project.Page.back().get(), &project);
+    // Enough pieces before it that the failure meets some written and some still gathered.
+    QString runs;
+    for (int i = 0; i < 100; ++i) runs += Run(QStringLiteral("kept\r"), i % 2 ? QStringLiteral("be~1|b~1|") : QString());
+    ASSERT_TRUE(text->SetStyledText(runs + Run(QStringLiteral("lost"), c.failing)));
+    project.FontTemplates().RemoveFont(c.removedStyle);
+    EXPECT_THROW(text->Export(*html, *site, 1, 2), claNilObjectException);
+    static const QRegularExpression name(QStringLiteral("class=\"(paragraph|text)[^\"]*\""));
+    QString expected;
+    for (int i = 0; i < 100; ++i) expected += QStringLiteral(R"(<p class="paragraph"><span class="text">kept<br></span></p>)");
+    EXPECT_EQ(html->BodyText().replace(name, QStringLiteral("class=\"\\1\"")), expected + c.kept);
+  }
 }
 
 TEST_F(StyledTextExport, CharactersToEscapeComeOutRightWhereverTheyStandInALongRun) {
@@ -385,6 +406,12 @@ TEST_F(StyledTextExport, AnExportAfterAnyEditEqualsThatOfTheSameTextReadAnew) {
          t.Run(1).Dyn().SetValue(u"Italic", true);
        }},
       {"two runs swapped in the list", [](claStyledText& t) { std::swap(t.Style[1], t.Style[4]); }},
+      {"a run taken out, restyled and put back in its place", [](claStyledText& t) {
+         std::unique_ptr<claStyle> run = std::move(t.Style[3]);
+         run->Dyn().Assign(u"StyleEnabled", true);
+         run->Dyn().Assign(u"Bold", true);
+         t.Style[3] = std::move(run);
+       }},
       {"nothing", [](claStyledText&) {}},
   };
   for (const auto& c : cases) {
@@ -400,4 +427,23 @@ TEST_F(StyledTextExport, AnExportAfterAnyEditEqualsThatOfTheSameTextReadAnew) {
     ASSERT_TRUE(text->SetStyledText(runs));
     EXPECT_EQ(after, Exported());
   }
+}
+
+TEST_F(StyledTextExport, ARunPutIntoTheListDirectlyIsWatchedFromTheExportOn) {
+  SetRuns({{"one ", ""}});
+  std::unique_ptr<claStyle> added = text->Run(1).Duplicate();
+  added->SetText(QStringLiteral("two"));
+  claStyle& two = *added;
+  text->Style.push_back(std::move(added));
+  EXPECT_EQ(Exported(), R"(<p class="paragraph"><span class="text">one two</span></p>)");
+  two.Dyn().Assign(u"StyleEnabled", true);
+  two.Dyn().Assign(u"Bold", true);
+  EXPECT_EQ(Exported(), R"(<p class="paragraph"><span class="text">one </span><span class="text">two</span></p>)");
+
+  // A run that leaves the text may outlive it and be written to after.
+  std::unique_ptr<claStyle> kept = std::move(text->Style.back());
+  text->Style.pop_back();
+  text.reset();
+  kept->Dyn().Assign(u"Bold", false);
+  EXPECT_FALSE(kept->Dyn().GetBool(u"Bold"));
 }
