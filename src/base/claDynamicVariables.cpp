@@ -19,7 +19,9 @@
 #include <unordered_map>
 
 namespace {
-thread_local qint64 tVarSet = 0;
+// Initial-exec, as the recent key names below: every read of a value asks for it, and the general
+// model's call would cost more than the read.
+__attribute__((tls_model("initial-exec"))) thread_local qint64 tVarSet = 0;
 
 // Smallest record entry: Int32 tag and the key's length byte.
 constexpr qint64 kMinEntryBytes = 5;
