@@ -73,21 +73,30 @@ void claStyle::SetText(const QString& text) {
   TempCharCount = -1;
   if (OwnerStamp) ++*OwnerStamp;
   TempText = text;
-  WordText = QStringList(QString());
-  WordDrawWidth.assign(1, 0);
-  WordDrawHeight.assign(1, 0);
-  WordDrawX.assign(1, 0);
-  WordDrawY.assign(1, 0);
-  qsizetype start = 0;
+  // A word ends after each separator; the rest after the last one is a word as well. Counted
+  // first, so that the word list and the four measure lists are made at their size at once
+  // instead of growing word by word for every run a project loads.
+  const auto separator = [](QChar c) { return c == u' ' || c == u'\r' || c == u'\t'; };
   const qsizetype n = text.size();
+  qsizetype words = 0;
+  for (qsizetype i = 0; i < n; ++i)
+    if (separator(text.at(i))) ++words;
+  if (n > 0 && !separator(text.at(n - 1))) ++words;
+  WordText.clear();
+  WordText.reserve(words + 1);
+  WordText.append(QString());
+  WordDrawWidth.assign(size_t(words) + 1, 0);
+  WordDrawHeight.assign(size_t(words) + 1, 0);
+  WordDrawX.assign(size_t(words) + 1, 0);
+  WordDrawY.assign(size_t(words) + 1, 0);
+  qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text.at(i);
-    if (c == u' ' || c == u'\r' || c == u'\t') {
-      AppendWord(text.mid(start, i + 1 - start));
+    if (separator(text.at(i))) {
+      WordText.append(text.mid(start, i + 1 - start));
       start = i + 1;
     }
   }
-  if (start < n) AppendWord(text.mid(start));
+  if (start < n) WordText.append(text.mid(start));
 }
 
 qint64 claStyle::GetCharCount() {
