@@ -85,6 +85,9 @@ class claDynamicVariables {
                                                  CopyOwner registers = CopyOwner::Other) const;
   // The copy's owner is built: registrations from now on are looked at again.
   void EndCopyRegistrations() { mRegistrationsMet = false; }
+  // A copy made for CopyOwner::SameConstructor holds every key its owner's constructor registers,
+  // where they were, so that the registrations change nothing (Duplicate tells).
+  bool RegistrationsMet() const { return mRegistrationsMet; }
 
   // Typed reads through Value() (variant-set rule).
   qint64 GetInt(QStringView key) const { return Value(key).ToInt64(); }

@@ -59,6 +59,14 @@ claStyle::claStyle(claProject* project, claFont* linkFont)
   TempCharCount = -1;
 }
 
+claStyle::claStyle(claProject* project, claFont* linkFont, std::unique_ptr<claDynamicVariables> copied)
+    : mDyn(std::move(copied)), WordDrawHeight(1, 0), WordDrawWidth(1, 0), WordDrawX(1, 0), WordDrawY(1, 0),
+      WordText(QString()), mLinkFont(linkFont), mProject(project) {
+  mFont = std::make_unique<claFont>(mDyn.get(), QString(), project, true, true);
+  mDyn->EndCopyRegistrations();
+  TempCharCount = -1;
+}
+
 claStyle::~claStyle() = default;
 
 void claStyle::AppendWord(const QString& word) {
@@ -150,8 +158,18 @@ bool claStyle::Equals(const claStyle& other) const {
 }
 
 std::unique_ptr<claStyle> claStyle::Duplicate() const {
-  auto copy = std::make_unique<claStyle>(mFont->Base(), mLinkFont);
-  mDyn->CopyValuesToDyn(copy->mDyn.get());
+  // Texts cut runs in two at every insertion and selection: the copy takes the store whole, with
+  // its entries in their order, as a new run's defaults overwritten by every value would have
+  // made it. Unless an entry left the store (or a variant set is active): then the long way.
+  std::unique_ptr<claStyle> copy;
+  if (claDynamicVariables::VarSet() == 0) {
+    auto store = mDyn->Duplicate(nullptr, claDynamicVariables::CopyOwner::SameConstructor);
+    if (store->RegistrationsMet()) copy.reset(new claStyle(mFont->Base(), mLinkFont, std::move(store)));
+  }
+  if (!copy) {
+    copy = std::make_unique<claStyle>(mFont->Base(), mLinkFont);
+    mDyn->CopyValuesToDyn(copy->mDyn.get());
+  }
   copy->TempText = TempText;
   for (qsizetype w = 1; w < WordText.size(); ++w) {
     const size_t i = static_cast<size_t>(w);
