@@ -53,7 +53,7 @@ inline bool SameChars(const char16_t* a, const char16_t* b, qsizetype n) {
   return true;
 }
 inline bool SameText(const QString& text, QStringView key) {
-  return text.size() == key.size() && SameChars(reinterpret_cast<const char16_t*>(text.utf16()), key.utf16(), key.size());
+  return text.size() == key.size() && SameChars(reinterpret_cast<const char16_t*>(text.constData()), key.utf16(), key.size());
 }
 }  // namespace
 
@@ -97,7 +97,7 @@ struct claDynamicVariables::KeyTable {
     const Recent& r = RecentSlot(key.utf16());
     if (!r.name || r.text != key.utf16() || r.name->text.size() != key.size()) return nullptr;
     // Keys are a few characters: a plain loop beats a call to memcmp here.
-    const char16_t* a = reinterpret_cast<const char16_t*>(r.name->text.utf16());
+    const char16_t* a = reinterpret_cast<const char16_t*>(r.name->text.constData());
     const char16_t* b = key.utf16();
     for (qsizetype i = 0, n = key.size(); i < n; ++i)
       if (a[i] != b[i]) return nullptr;
@@ -774,7 +774,7 @@ bool claDynamicVariables::ConfirmCopied(QStringView key) {
 bool claDynamicVariables::RegisterJoined(QStringView prefix, QStringView name, const claValue& v) {
   const auto joined = [&](const Entry& e) {
     const QString& text = e.key->text;
-    const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
     return text.size() == prefix.size() + name.size() && SameChars(chars, prefix.utf16(), prefix.size()) &&
            SameChars(chars + prefix.size(), name.utf16(), name.size());
   };
