@@ -312,24 +312,38 @@ void PhotoBuild(benchmark::State& state) {
   }
 }
 
+// ImageMagick's own convert program. Debian installs it under its versioned names and points
+// `convert` at one of them through the alternatives; whatever else answers to `convert` on the
+// path (a wrapper script, another program) would add its own start to every one of the 200 runs,
+// so the versioned names come first.
+QString ImageMagickConvert() {
+  for (const char* name : {"convert-im6.q16", "convert-im7.q16", "convert-im6.q16hdri", "convert-im7.q16hdri", "convert"}) {
+    const QString path = QStandardPaths::findExecutable(QLatin1String(name));
+    if (!path.isEmpty()) return path;
+  }
+  return {};
+}
+
 // ImageMagick on every processor, each photo to the pixels of our file, at the quality our
 // encoder writes by default.
 void PhotoConvert(benchmark::State& state) {
-  if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty() ||
-      QStandardPaths::findExecutable(QStringLiteral("xargs")).isEmpty()) {
+  const QString convert = ImageMagickConvert();
+  if (convert.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xargs")).isEmpty()) {
     state.SkipWithError("ImageMagick's convert is not installed (scripts/install.sh)");
     return;
   }
+  state.SetLabel(convert.toStdString());
   const QString photos = Photos();
   const QString out = TempPath(QStringLiteral("photos_convert"));
   const QString script =
-      QStringLiteral("cd \"$1\" && ls *.jpg | xargs -P\"$(nproc)\" -I{} convert {} -resize %1x%2 -quality 75 \"$2\"/{}")
+      QStringLiteral("cd \"$1\" && ls *.jpg | xargs -P\"$(nproc)\" -I{} \"$3\" {} -resize %1x%2 -quality 75 \"$2\"/{}")
           .arg(kBoxWidth * 2)
           .arg(kBoxHeight * 2);
   for (auto _ : state) {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    const ProcessRun run = Spawn({QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), photos, out});
+    const ProcessRun run =
+        Spawn({QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), photos, out, convert});
     if (!run.ok || QDir(out).entryList(QDir::Files).size() != kPhotos) {
       state.SkipWithError("convert failed");
       break;

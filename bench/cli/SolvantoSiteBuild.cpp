@@ -40,11 +40,17 @@ int main(int argc, char** argv) {
   std::unique_ptr<claProject> project = claProjectFile::Open(args[1], false);
   if (!project) return 1;
   claPerformProgress progress;
-  const auto website = project->Export(QDir(args[2]).absolutePath(), false, false, true,
+  auto website = project->Export(QDir(args[2]).absolutePath(), false, false, true,
                                        QFileInfo(args[1]).completeBaseName(), &progress, nullptr);
   if (!website) {
     std::fprintf(stderr, "the build did not finish\n");
     return 1;
   }
+  website.reset();
+  // The site is written and the process ends: the model is left to the system, which takes back
+  // the whole address space at once, where its teardown would free the site's hundreds of
+  // thousands of small blocks one by one (a tenth of the run at 1,000 pages). The host still goes
+  // the ordinary way: it removes the run's temporary folder.
+  static_cast<void>(project.release());
   return 0;
 }

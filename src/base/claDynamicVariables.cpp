@@ -19,7 +19,8 @@
 #include <unordered_map>
 
 namespace {
-// Initial-exec, as the names a thread used last below: every read of a value asks it.
+// Initial-exec, as the recent key names below: every read of a value asks for it, and the general
+// model's call would cost more than the read.
 __attribute__((tls_model("initial-exec"))) thread_local qint64 tVarSet = 0;
 
 // Smallest record entry: Int32 tag and the key's length byte.
@@ -42,6 +43,18 @@ struct BytesHash {
 };
 
 std::u16string_view ViewOf(QStringView key) { return {key.utf16(), size_t(key.size())}; }
+
+// Whether `n` characters at `a` and `b` are the same. Registrations compare a key with the entry
+// expected next millions of times a load, keys are a few characters long and nearly always equal:
+// a plain loop beats a call into the string library here.
+inline bool SameChars(const char16_t* a, const char16_t* b, qsizetype n) {
+  for (qsizetype i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+inline bool SameText(const QString& text, QStringView key) {
+  return text.size() == key.size() && SameChars(reinterpret_cast<const char16_t*>(text.constData()), key.utf16(), key.size());
+}
 }  // namespace
 
 struct claDynamicVariables::KeyName {
@@ -319,7 +332,7 @@ auto ConfirmNext(Entries& entries, qsizetype& state, QStringView key) -> typenam
     return nullptr;
   }
   auto& next = entries[at];
-  if (QStringView(next.key->text) != key) return nullptr;
+  if (!SameText(next.key->text, key)) return nullptr;
   --state;
   return &next;
 }
@@ -758,7 +771,7 @@ claDynamicVariables::Entry* claDynamicVariables::ReplayNext(QStringView key, con
   if (mReplayed < 0) return nullptr;
   Entry& next = mEntries[size_t(mReplayed)];
   // The same text is the same interned name, so the entry is the one a registration would make.
-  if (QStringView(next.key->text) != key) return nullptr;
+  if (!SameText(next.key->text, key)) return nullptr;
   // An equal value stays the shared one, which keeps every owner's texts in one copy.
   if (!(next.value == v)) next.value = v;
   NoteWrite(next.key->tree);
@@ -774,8 +787,9 @@ bool claDynamicVariables::ConfirmCopied(QStringView key) {
 bool claDynamicVariables::RegisterJoined(QStringView prefix, QStringView name, const claValue& v) {
   const auto joined = [&](const Entry& e) {
     const QString& text = e.key->text;
-    return text.size() == prefix.size() + name.size() && QStringView(text).first(prefix.size()) == prefix &&
-           QStringView(text).sliced(prefix.size()) == name;
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    return text.size() == prefix.size() + name.size() && SameChars(chars, prefix.utf16(), prefix.size()) &&
+           SameChars(chars + prefix.size(), name.utf16(), name.size());
   };
   size_t at = 0;
   if (mReplayed >= 0) {

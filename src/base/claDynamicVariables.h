@@ -35,6 +35,34 @@ class claDynamicVariables {
   claDynamicVariables(const claDynamicVariables&) = delete;
   claDynamicVariables& operator=(const claDynamicVariables&) = delete;
 
+  // Every call below that takes a key also takes a string literal (u"Key") as it stands. The code
+  // names keys by literal nearly always, and a literal turned into a QStringView at run time is
+  // measured character by character first: millions of times a load and an export, a few percent
+  // of either. A literal's length is known where it is written.
+  template <qsizetype N>
+  static QStringView KeyOf(const char16_t (&literal)[N]) {
+    Q_ASSERT(QtPrivate::qustrlen(literal) == N - 1);  // a literal, not a buffer with text in front
+    return QStringView(literal, N - 1);
+  }
+  template <qsizetype N> bool HasKey(const char16_t (&key)[N]) const { return HasKey(KeyOf(key)); }
+  template <qsizetype N> claValue Lookup(const char16_t (&key)[N], const claValue& fallback) const {
+    return Lookup(KeyOf(key), fallback);
+  }
+  template <qsizetype N> const claValue* Get(const char16_t (&key)[N]) const { return Get(KeyOf(key)); }
+  template <qsizetype N> void Assign(const char16_t (&key)[N], const claValue& v) { Assign(KeyOf(key), v); }
+  template <qsizetype N> claValue Value(const char16_t (&key)[N]) const { return Value(KeyOf(key)); }
+  template <qsizetype N> void SetDefault(const char16_t (&key)[N], const claValue& v) { SetDefault(KeyOf(key), v); }
+  template <qsizetype N> void SetDesign(const char16_t (&key)[N], const claValue& v, bool critical) {
+    SetDesign(KeyOf(key), v, critical);
+  }
+  template <qsizetype N> qint64 GetInt(const char16_t (&key)[N]) const { return GetInt(KeyOf(key)); }
+  template <qsizetype N> double GetDouble(const char16_t (&key)[N]) const { return GetDouble(KeyOf(key)); }
+  template <qsizetype N> bool GetBool(const char16_t (&key)[N]) const { return GetBool(KeyOf(key)); }
+  template <qsizetype N> QString GetString(const char16_t (&key)[N]) const { return GetString(KeyOf(key)); }
+  template <qsizetype N> QByteArray GetBytes(const char16_t (&key)[N]) const { return GetBytes(KeyOf(key)); }
+  template <qsizetype N> claColor GetColor(const char16_t (&key)[N]) const { return GetColor(KeyOf(key)); }
+  template <qsizetype N> claDate GetDate(const char16_t (&key)[N]) const { return GetDate(KeyOf(key)); }
+
   // --- The plain dictionary: the key itself, no variant-set rule, no undo, Modified unchanged.
   qsizetype Count() const { return mReplayed >= 0 ? mReplayed : static_cast<qsizetype>(mEntries.size()); }
   // Asks the processor to bring the whole record into its cache ahead of a burst of reads. A site's
@@ -88,6 +116,9 @@ class claDynamicVariables {
                                                  CopyOwner registers = CopyOwner::Other) const;
   // The copy's owner is built: registrations from now on are looked at again.
   void EndCopyRegistrations() { mRegistrationsMet = false; }
+  // A copy made for CopyOwner::SameConstructor holds every key its owner's constructor registers,
+  // where they were, so that the registrations change nothing (Duplicate tells).
+  bool RegistrationsMet() const { return mRegistrationsMet; }
 
   // Typed reads through Value() (variant-set rule).
   qint64 GetInt(QStringView key) const { return ValueRef(key).ToInt64(); }

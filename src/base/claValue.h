@@ -46,7 +46,25 @@ class claValue {
 
   const QByteArray* StringPtr() const { return std::get_if<QByteArray>(&mData); }
 
-  friend bool operator==(const claValue& a, const claValue& b) { return a.mData == b.mData; }
+  // Equal kind and equal value. Stores compare a value with the one in place at every default they
+  // register and every entry they read, and the two texts are the same shared bytes nearly always:
+  // those are equal without a look at the bytes.
+  friend bool operator==(const claValue& a, const claValue& b) {
+    if (a.mData.index() != b.mData.index()) return false;
+    if (const QByteArray* x = std::get_if<QByteArray>(&a.mData)) {
+      const QByteArray& y = *std::get_if<QByteArray>(&b.mData);
+      return x->size() == y.size() && (x->constData() == y.constData() || *x == y);
+    }
+    switch (a.GetKind()) {
+      case Kind::Integer: return *std::get_if<qint64>(&a.mData) == *std::get_if<qint64>(&b.mData);
+      case Kind::Double: return *std::get_if<double>(&a.mData) == *std::get_if<double>(&b.mData);
+      case Kind::Date: return *std::get_if<claDate>(&a.mData) == *std::get_if<claDate>(&b.mData);
+      case Kind::Boolean: return *std::get_if<bool>(&a.mData) == *std::get_if<bool>(&b.mData);
+      case Kind::Color: return *std::get_if<claColor>(&a.mData) == *std::get_if<claColor>(&b.mData);
+      case Kind::String: break;
+    }
+    return a.mData == b.mData;
+  }
 
  private:
   std::variant<qint64, double, claDate, QByteArray, bool, claColor> mData;

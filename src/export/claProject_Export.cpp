@@ -32,7 +32,9 @@
 
 namespace {
 
-QDateTime ToDateTime(claDate date) { return QDateTime::fromMSecsSinceEpoch(qint64(date.seconds * 1000.0)); }
+// In UTC: the date only stamps the file, and a local time would go through the time zone rules
+// again for every page written (and could land an hour off in the hour a clock change repeats).
+QDateTime ToDateTime(claDate date) { return QDateTime::fromMSecsSinceEpoch(qint64(date.seconds * 1000.0), Qt::UTC); }
 
 // Whether a page after the first takes part in the run: chosen (or a whole-site run), no mere menu
 // link to elsewhere, and published (or shown in a preview). Alias pages pass here and are copied

@@ -59,6 +59,14 @@ claStyle::claStyle(claProject* project, claFont* linkFont)
   TempCharCount = -1;
 }
 
+claStyle::claStyle(claProject* project, claFont* linkFont, std::unique_ptr<claDynamicVariables> copied)
+    : mDyn(std::move(copied)), WordDrawHeight(1, 0), WordDrawWidth(1, 0), WordDrawX(1, 0), WordDrawY(1, 0),
+      WordText(QString()), mLinkFont(linkFont), mProject(project) {
+  mFont = std::make_unique<claFont>(mDyn.get(), QString(), project, true, true);
+  mDyn->EndCopyRegistrations();
+  TempCharCount = -1;
+}
+
 claStyle::~claStyle() = default;
 
 void claStyle::AppendWord(const QString& word) {
@@ -73,21 +81,30 @@ void claStyle::SetText(const QString& text) {
   TempCharCount = -1;
   if (OwnerStamp) ++*OwnerStamp;
   TempText = text;
-  WordText = QStringList(QString());
-  WordDrawWidth.assign(1, 0);
-  WordDrawHeight.assign(1, 0);
-  WordDrawX.assign(1, 0);
-  WordDrawY.assign(1, 0);
-  qsizetype start = 0;
+  // A word ends after each separator; the rest after the last one is a word as well. Counted
+  // first, so that the word list and the four measure lists are made at their size at once
+  // instead of growing word by word for every run a project loads.
+  const auto separator = [](QChar c) { return c == u' ' || c == u'\r' || c == u'\t'; };
   const qsizetype n = text.size();
+  qsizetype words = 0;
+  for (qsizetype i = 0; i < n; ++i)
+    if (separator(text.at(i))) ++words;
+  if (n > 0 && !separator(text.at(n - 1))) ++words;
+  WordText.clear();
+  WordText.reserve(words + 1);
+  WordText.append(QString());
+  WordDrawWidth.assign(size_t(words) + 1, 0);
+  WordDrawHeight.assign(size_t(words) + 1, 0);
+  WordDrawX.assign(size_t(words) + 1, 0);
+  WordDrawY.assign(size_t(words) + 1, 0);
+  qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text.at(i);
-    if (c == u' ' || c == u'\r' || c == u'\t') {
-      AppendWord(text.mid(start, i + 1 - start));
+    if (separator(text.at(i))) {
+      WordText.append(text.mid(start, i + 1 - start));
       start = i + 1;
     }
   }
-  if (start < n) AppendWord(text.mid(start));
+  if (start < n) WordText.append(text.mid(start));
 }
 
 qint64 claStyle::GetCharCount() {
@@ -141,8 +158,18 @@ bool claStyle::Equals(const claStyle& other) const {
 }
 
 std::unique_ptr<claStyle> claStyle::Duplicate() const {
-  auto copy = std::make_unique<claStyle>(mFont->Base(), mLinkFont);
-  mDyn->CopyValuesToDyn(copy->mDyn.get());
+  // Texts cut runs in two at every insertion and selection: the copy takes the store whole, with
+  // its entries in their order, as a new run's defaults overwritten by every value would have
+  // made it. Unless an entry left the store (or a variant set is active): then the long way.
+  std::unique_ptr<claStyle> copy;
+  if (claDynamicVariables::VarSet() == 0) {
+    auto store = mDyn->Duplicate(nullptr, claDynamicVariables::CopyOwner::SameConstructor);
+    if (store->RegistrationsMet()) copy.reset(new claStyle(mFont->Base(), mLinkFont, std::move(store)));
+  }
+  if (!copy) {
+    copy = std::make_unique<claStyle>(mFont->Base(), mLinkFont);
+    mDyn->CopyValuesToDyn(copy->mDyn.get());
+  }
   copy->TempText = TempText;
   for (qsizetype w = 1; w < WordText.size(); ++w) {
     const size_t i = static_cast<size_t>(w);

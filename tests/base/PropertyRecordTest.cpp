@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -284,5 +285,40 @@ TEST(PropertyRecord, EmptyKeysReadOverAStoreThatHoldsThemAlready) {
     ASSERT_EQ(d.Count(), 1) << design;
     EXPECT_EQ(d.Key(0), QString());
     EXPECT_EQ(d.ValueAt(0).ToBytes(), QByteArray("a")) << design;
+  }
+}
+
+// Values are equal only in kind and value: the same number of another kind is another value, a
+// shared text equals itself, and an unshared copy of the same bytes equals it too.
+TEST(PropertyValue, EqualOnlyInKindAndValue) {
+  const QByteArray shared("Arial");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    claValue a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {qint64(1), qint64(1), true},
+      {qint64(1), qint64(2), false},
+      {qint64(1), 1.0, false},
+      {qint64(1), true, false},
+      {qint64(0), QByteArray("0"), false},
+      {0.5, 0.5, true},
+      {nan, nan, false},
+      {claDate{10.0}, claDate{10.0}, true},
+      {claDate{10.0}, 10.0, false},
+      {true, true, true},
+      {true, false, false},
+      {claColor(1, 2, 3), claColor(1, 2, 3), true},
+      {claColor(1, 2, 3), claColor(1, 2, 3, 4), false},
+      {shared, shared, true},
+      {shared, QByteArray("Arial", 5), true},
+      {shared, QByteArray("Arian"), false},
+      {shared, QByteArray("Arial "), false},
+      {QByteArray(), QByteArray(""), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.equal) << c.a.ToString().toStdString() << " / " << c.b.ToString().toStdString();
+    EXPECT_EQ(c.b == c.a, c.equal);
   }
 }

@@ -156,3 +156,43 @@ TEST(claStyleTest, DuplicateOwnsItsRecordAndSharesTheLinkStyle) {
   EXPECT_EQ(run.Dyn().GetInt(u"Size"), 30);
   EXPECT_TRUE(run.Equals(run));
 }
+
+// A copy's record is the one a new run with every value of the source written over it holds:
+// the same keys in the same order (run formats compare them in order), the same values, the same
+// critical marks. Also for a source that lost an entry, and one that gained a key of its own.
+TEST(claStyleTest, DuplicateHoldsTheRecordANewRunWithTheSourcesValuesHolds) {
+  claProject project;
+  claDynamicVariables ownerStore;
+  claFont linkStyle(&ownerStore, QString(), &project, false, false);
+  struct Case {
+    const char* name;
+    void (*change)(claDynamicVariables&);
+  } cases[] = {
+      {"registered values changed", [](claDynamicVariables& d) {
+         d.Assign(u"Size", qint64(30));
+         d.Assign(u"HasLink", true);
+         d.Assign(u"Link", QByteArray("https://example.com/"));
+       }},
+      {"a key of its own", [](claDynamicVariables& d) { d.Assign(u"CustomStyleCode", QByteArray("x")); }},
+      {"an entry removed", [](claDynamicVariables& d) {
+         d.Remove(u"Bold");
+         d.Assign(u"Bold", true);
+       }},
+  };
+  for (const Case& c : cases) {
+    claStyle run(&project, &linkStyle);
+    run.SetText(QStringLiteral("ab cd"));
+    c.change(run.Dyn());
+    claStyle expected(&project, &linkStyle);
+    run.Dyn().CopyValuesToDyn(&expected.Dyn());
+    const auto copy = run.Duplicate();
+    EXPECT_EQ(copy->Dyn().Keys(), expected.Dyn().Keys()) << c.name;
+    EXPECT_EQ(copy->Dyn().Serialize(false), expected.Dyn().Serialize(false)) << c.name;
+    EXPECT_TRUE(copy->Equals(expected)) << c.name;
+    EXPECT_EQ(copy->GetText(), run.GetText()) << c.name;
+    // The copy is a run like any other: written to, it keeps its own values.
+    copy->Dyn().Assign(u"Size", qint64(7));
+    EXPECT_EQ(copy->Dyn().GetInt(u"Size"), 7) << c.name;
+    EXPECT_NE(run.Dyn().GetInt(u"Size"), 7) << c.name;
+  }
+}
