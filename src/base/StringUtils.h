@@ -18,24 +18,10 @@ qsizetype InStrReverse(qsizetype start, const QString& text, const QString& find
 // so the result is valid text again.
 QString Reverse(const QString& text);
 
-// Appends the decimal text of `value` (as QString::number writes it) without a string of its own:
-// generated CSS puts several numbers into every block of a page.
-inline void AppendNumber(QString& out, qint64 value) {
-  char16_t digits[20];
-  int at = 20;
-  quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-  do {
-    digits[--at] = char16_t(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) out.append(u'-');
-  out.append(reinterpret_cast<const QChar*>(digits + at), 20 - at);
-}
-
-// The decimal text of `value` as QString::number writes it, made in one allocation without the
-// general conversion's base and locale handling.
-inline QString Number(qint64 value) {
-  char16_t digits[20];
+// Writes the decimal text of `value` (as QString::number writes it) at the end of `digits` and
+// answers where it starts: generated CSS puts several numbers into every block of a page, and the
+// general conversion's base and locale handling cost more than the digits.
+inline int DecimalDigits(qint64 value, char16_t (&digits)[20]) {
   int at = 20;
   quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
   do {
@@ -43,6 +29,20 @@ inline QString Number(qint64 value) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (value < 0) digits[--at] = u'-';
+  return at;
+}
+
+// Appends the decimal text of `value` without a string of its own.
+inline void AppendNumber(QString& out, qint64 value) {
+  char16_t digits[20];
+  const int at = DecimalDigits(value, digits);
+  out.append(reinterpret_cast<const QChar*>(digits + at), 20 - at);
+}
+
+// The decimal text of `value`, made in one allocation.
+inline QString Number(qint64 value) {
+  char16_t digits[20];
+  const int at = DecimalDigits(value, digits);
   return QString(reinterpret_cast<const QChar*>(digits + at), 20 - at);
 }
 
