@@ -84,6 +84,25 @@ __attribute__((target("avx2"))) qsizetype SkipWithoutLineEnd(const char16_t* s, 
   }
   return i;
 }
+
+// Thirty-two at a time while no line end is found, where the processor can. A block is stored
+// before it is tested: the room after the run holds it, and what lies past the line end is written
+// over later.
+__attribute__((target("avx2"))) qsizetype CopyWithoutLineEndWide(const char16_t* s, qsizetype i, qsizetype n,
+                                                                  char16_t* out) {
+  const __m256i cr = _mm256_set1_epi16(u'\r');
+  const __m256i lf = _mm256_set1_epi16(u'\n');
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), y);
+    const __m256i found = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(x, cr), _mm256_cmpeq_epi16(x, lf)),
+                                          _mm256_or_si256(_mm256_cmpeq_epi16(y, cr), _mm256_cmpeq_epi16(y, lf)));
+    if (!_mm256_testz_si256(found, found)) break;
+  }
+  return i;
+}
 #endif
 
 #if defined(SOLVANTO_SCAN_WIDE)
@@ -166,6 +185,37 @@ qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
     if (s[i] == u'\n' || s[i] == u'\r') return i;
   return n;
 }
+
+// Copies s[from, i) to out[from, i), where i is the position of the next CR or LF in s[from, n), or
+// n, and answers i: the text is read once for both. Blocks are stored before they are tested, so
+// out[i, i + 31] may be written past a line end; the caller's room holds the rest of the text, and
+// those places are written again later.
+qsizetype CopyUntilLineEnd(const char16_t* s, qsizetype from, qsizetype n, char16_t* out) {
+  qsizetype i = from;
+#if defined(SOLVANTO_SCAN_WIDE)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) i = CopyWithoutLineEndWide(s, i, n, out);
+#endif
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, lf)));
+    if (hits) return i + qsizetype(__builtin_ctz(unsigned(hits))) / 2;
+  }
+  for (; i < n; ++i) {
+    if (s[i] == u'\n' || s[i] == u'\r') return i;
+    out[i] = s[i];
+  }
+  return n;
+#else
+  const qsizetype end = NextLineEnd(s, i, n);
+  std::memcpy(out + i, s + i, size_t(end - i) * sizeof(char16_t));
+  return end;
+#endif
+}
 }  // namespace
 
 void claTextFile::AppendCrLf(QString& out, QStringView text) {
@@ -180,7 +230,8 @@ void claTextFile::AppendCrLf(QString& out, QStringView text) {
   }
   // The text is copied run by run straight into room made at the end of `out`, without a call per
   // line. Room grows geometrically: a reserve of just what this piece needs would copy the whole
-  // buffer again for every small piece written.
+  // buffer again for every small piece written. The room always holds the rest of the text at one
+  // place a character from `at` on, which the copying relies on.
   qsizetype at = out.size();
   qsizetype room = at + n + n / 32 + 2;
   const auto makeRoom = [&out, &room](qsizetype needed) {
@@ -193,21 +244,19 @@ void claTextFile::AppendCrLf(QString& out, QStringView text) {
   const char16_t* const src = text.utf16();
   qsizetype start = 0;
   while (true) {
-    const qsizetype i = NextLineEnd(src, start, n);
+    // Every line end so far took at least the places of its characters, so the run's places in
+    // `out` lie at or after its places in the text.
+    const qsizetype i = CopyUntilLineEnd(src, start, n, dst + (at - start));
+    at += i - start;
     if (i >= n) break;
     const char16_t c = src[i];
-    const qsizetype run = i - start;
     // The rest of the text fits when every later character takes one place and this line end two.
-    const qsizetype needed = at + run + 2 + (n - i - 1);
+    const qsizetype needed = at + 2 + (n - i - 1);
     if (needed > room) dst = makeRoom(needed + n / 32 + 2);
-    std::memcpy(dst + at, src + start, size_t(run) * sizeof(char16_t));
-    at += run;
     dst[at++] = u'\r';
     dst[at++] = u'\n';
     start = (c == u'\r' && i + 1 < n && src[i + 1] == u'\n') ? i + 2 : i + 1;
   }
-  std::memcpy(dst + at, src + start, size_t(n - start) * sizeof(char16_t));
-  at += n - start;
   out.resize(at);
 }
 

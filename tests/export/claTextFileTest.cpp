@@ -64,6 +64,29 @@ TEST(TextFile, EveryKindOfLineEndBecomesCrLf) {
   }
 }
 
+TEST(TextFile, LongLinesKeepEveryCharacterWhereverTheirLineEndFalls) {
+  // Lines of every length around the sizes the text is copied in, each ended by each kind of line
+  // end, and text after the last one.
+  QString text;
+  QString expected;
+  const char16_t* const ends[] = {u"\n", u"\r", u"\r\n"};
+  for (int length = 0; length < 100; ++length) {
+    for (int kind = 0; kind < 3; ++kind) {
+      QString line;
+      for (int k = 0; k < length; ++k) line += QChar(k % 29 == 5 ? u'\u00e9' : char16_t(u'a' + (k + length + kind) % 26));
+      text += line + QStringView(ends[kind]);
+      expected += line + u"\r\n";
+    }
+  }
+  text += QString(45, u'z');
+  expected += QString(45, u'z');
+  for (const QString& head : {QString(), QStringLiteral("head|")}) {
+    QString out = head;
+    claTextFile::AppendCrLf(out, text);
+    EXPECT_EQ(out, head + expected);
+  }
+}
+
 TEST(TextFile, TheBufferWrittenIntoItselfIsDoubled) {
   QTemporaryDir temp;
   claTextFile file(temp.filePath(QStringLiteral("a.txt")), QDateTime(), QStringConverter::Utf8);
