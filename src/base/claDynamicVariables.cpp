@@ -44,11 +44,19 @@ struct BytesHash {
 
 std::u16string_view ViewOf(QStringView key) { return {key.utf16(), size_t(key.size())}; }
 
-// Whether `n` characters at `a` and `b` are the same. Registrations compare a key with the entry
-// expected next millions of times a load, keys are a few characters long and nearly always equal:
-// a plain loop beats a call into the string library here.
+// Whether `n` characters at `a` and `b` are the same. Registrations and lookups compare a key with
+// the entry expected next millions of times a load, keys are a few characters long and nearly
+// always equal: four characters at a time in place beat a call into the string library and a loop
+// per character alike.
 inline bool SameChars(const char16_t* a, const char16_t* b, qsizetype n) {
-  for (qsizetype i = 0; i < n; ++i)
+  qsizetype i = 0;
+  for (; i + 4 <= n; i += 4) {
+    quint64 x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
@@ -95,25 +103,7 @@ struct claDynamicVariables::KeyTable {
   }
   static const KeyName* RecentName(QStringView key) {
     const Recent& r = RecentSlot(key.utf16());
-    if (!r.name || r.text != key.utf16() || r.name->text.size() != key.size()) return nullptr;
-    // Keys are a few characters: compared four at a time in place, which beats a call to memcmp
-    // and a loop per character alike.
-    const char* a = reinterpret_cast<const char*>(r.name->text.constData());
-    const char* b = reinterpret_cast<const char*>(key.utf16());
-    const size_t bytes = size_t(key.size()) * sizeof(char16_t);
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-      quint64 x, y;
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      if (x != y) return nullptr;
-    }
-    for (; i < bytes; i += 2) {
-      quint16 x, y;
-      std::memcpy(&x, a + i, 2);
-      std::memcpy(&y, b + i, 2);
-      if (x != y) return nullptr;
-    }
+    if (!r.name || r.text != key.utf16() || !SameText(r.name->text, key)) return nullptr;
     return r.name;
   }
 };

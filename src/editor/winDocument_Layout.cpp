@@ -462,18 +462,13 @@ void winDocument::CreateControls() {
   // The editor's page scrolled to bring the caret into view: the canvas scrolls as far, within its
   // bars' range, and repaints the item there when the events are next handled.
   htmTextEdit->ScrollCanvasBy = [this](int dx, int dy) {
-    QPoint moved;
-    if (dx) {
-      const int from = scrEditorHorizontal->value();
-      scrEditorHorizontal->setValue(from + dx);
-      moved.setX(scrEditorHorizontal->value() - from);
-    }
-    if (dy) {
-      const int from = scrEditorVertical->value();
-      scrEditorVertical->setValue(from + dy);
-      moved.setY(scrEditorVertical->value() - from);
-    }
-    return moved;
+    const auto scroll = [](QScrollBar* bar, int by) {
+      if (by == 0) return 0;
+      const int from = bar->value();
+      bar->setValue(from + by);
+      return bar->value() - from;
+    };
+    return QPoint(scroll(scrEditorHorizontal, dx), scroll(scrEditorVertical, dy));
   };
   canEditor->MouseWheelHandler = [this](int x, int y, int dx, int dy) { return canEditor_MouseWheel(x, y, dx, dy); };
   connect(comZoom, &QComboBox::currentTextChanged, this, [this] { comZoom_Change(); });

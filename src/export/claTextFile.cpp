@@ -71,6 +71,12 @@ claTextFile::~claTextFile() {
 namespace {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define SOLVANTO_SCAN_WIDE 1
+// Whether the processor has the wide vectors, asked once for the run.
+bool Wide() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
 // Thirty-two at a time while nothing is found, where the processor can.
 __attribute__((target("avx2"))) qsizetype SkipWithoutLineEnd(const char16_t* s, qsizetype i, qsizetype n) {
   const __m256i cr = _mm256_set1_epi16(u'\r');
@@ -103,9 +109,7 @@ __attribute__((target("avx2"))) qsizetype CopyWithoutLineEndWide(const char16_t*
   }
   return i;
 }
-#endif
 
-#if defined(SOLVANTO_SCAN_WIDE)
 __attribute__((target("avx2"))) qsizetype CopyAsciiWide(const char16_t* s, qsizetype n, char* out) {
   const __m256i high = _mm256_set1_epi16(short(0xFF80));
   qsizetype i = 0;
@@ -127,8 +131,7 @@ __attribute__((target("avx2"))) qsizetype CopyAsciiWide(const char16_t* s, qsize
 qsizetype CopyAscii(const char16_t* s, qsizetype n, char* out) {
   qsizetype i = 0;
 #if defined(SOLVANTO_SCAN_WIDE)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) i = CopyAsciiWide(s, n, out);
+  if (Wide()) i = CopyAsciiWide(s, n, out);
 #endif
 #if defined(__SSE2__)
   const __m128i high = _mm_set1_epi16(short(0xFF80));
@@ -151,8 +154,7 @@ qsizetype CopyAscii(const char16_t* s, qsizetype n, char* out) {
 qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
   qsizetype i = from;
 #if defined(SOLVANTO_SCAN_WIDE)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) i = SkipWithoutLineEnd(s, i, n);
+  if (Wide()) i = SkipWithoutLineEnd(s, i, n);
 #endif
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi16(u'\r');
@@ -193,8 +195,7 @@ qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
 qsizetype CopyUntilLineEnd(const char16_t* s, qsizetype from, qsizetype n, char16_t* out) {
   qsizetype i = from;
 #if defined(SOLVANTO_SCAN_WIDE)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) i = CopyWithoutLineEndWide(s, i, n, out);
+  if (Wide()) i = CopyWithoutLineEndWide(s, i, n, out);
 #endif
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi16(u'\r');
