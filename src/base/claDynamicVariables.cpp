@@ -820,10 +820,66 @@ void claDynamicVariables::Settle() {
   RebuildIndex(mSlots.size());
 }
 
-claOwnerDefaults::claOwnerDefaults() = default;
+// A store as its owner's constructor left it, for the owners of the kind made later in the same
+// file: the entries, their index and design values, and how many writes made them.
+struct claDynamicVariables::ReadSnapshot {
+  std::vector<Entry> entries;
+  std::vector<qint32> slots;
+  QHash<QString, claValue> designValues;
+  QHash<QString, QString> designValueCritical;
+  quint64 generation = 0;
+  bool tree = false;  // holds a page tree key
+  bool lostEntry = false;
+  bool modified = false;
+};
+
+struct claOwnerDefaults::ReadScope::Kind {
+  const claOwnerDefaults* kind = nullptr;
+  std::unique_ptr<const claDynamicVariables::ReadSnapshot> snapshot;
+  // The store of the owner being made whose end becomes the snapshot; compared, never read.
+  const claDynamicVariables* learning = nullptr;
+};
+
+namespace {
+thread_local claOwnerDefaults::ReadScope* tReadScope = nullptr;
+}  // namespace
+
+claOwnerDefaults::ReadScope::ReadScope() : mOuter(tReadScope) { tReadScope = this; }
+claOwnerDefaults::ReadScope::~ReadScope() { tReadScope = mOuter; }
+
+claOwnerDefaults::ReadScope::Kind& claOwnerDefaults::ReadScope::KindOf(const claOwnerDefaults* kind) {
+  for (const auto& k : mKinds)
+    if (k->kind == kind) return *k;
+  mKinds.push_back(std::make_unique<Kind>());
+  mKinds.back()->kind = kind;
+  return *mKinds.back();
+}
+
+claOwnerDefaults::claOwnerDefaults(Made made) : mMade(made) {}
 claOwnerDefaults::~claOwnerDefaults() = default;
 
 void claOwnerDefaults::Adopt(claDynamicVariables& store) const {
+  if (mMade == Made::Alike && tReadScope) {
+    ReadScope::Kind& kind = tReadScope->KindOf(this);
+    // Only a store nothing was written to yet stands for a construction of its own.
+    const bool empty = store.mEntries.empty() && store.mGeneration == 0 && store.mReplayed == -1 &&
+                       store.mDesignValues.isEmpty() && store.mDesignValueCritical.isEmpty();
+    if (empty && kind.snapshot) {
+      const claDynamicVariables::ReadSnapshot& s = *kind.snapshot;
+      store.mEntries = s.entries;
+      store.mSlots = s.slots;
+      store.mDesignValues = s.designValues;
+      store.mDesignValueCritical = s.designValueCritical;
+      store.mGeneration = s.generation;
+      store.mLostEntry = s.lostEntry;
+      store.mModified = s.modified;
+      if (s.tree) store.NoteWrite(true);
+      store.mRegistrationsMet = true;
+      store.mFromReadSnapshot = true;
+      return;
+    }
+    kind.learning = empty && !kind.snapshot ? &store : nullptr;
+  }
   std::shared_ptr<const claDynamicVariables::Defaults> defaults;
   {
     std::lock_guard guard(mLock);
@@ -841,7 +897,29 @@ void claOwnerDefaults::Adopt(claDynamicVariables& store) const {
 }
 
 void claOwnerDefaults::Learn(claDynamicVariables& store) {
+  if (store.mFromReadSnapshot) {
+    // Made from this kind's snapshot: the kind's defaults are what it holds already.
+    store.mFromReadSnapshot = false;
+    store.Settle();
+    return;
+  }
   store.Settle();
+  if (mMade == Made::Alike && tReadScope) {
+    ReadScope::Kind& kind = tReadScope->KindOf(this);
+    if (kind.learning == &store) {
+      kind.learning = nullptr;
+      auto snapshot = std::make_unique<claDynamicVariables::ReadSnapshot>();
+      snapshot->entries = store.mEntries;
+      snapshot->slots = store.mSlots;
+      snapshot->designValues = store.mDesignValues;
+      snapshot->designValueCritical = store.mDesignValueCritical;
+      snapshot->generation = store.mGeneration;
+      snapshot->tree = std::any_of(store.mEntries.begin(), store.mEntries.end(), [](const auto& e) { return e.key->tree; });
+      snapshot->lostEntry = store.mLostEntry;
+      snapshot->modified = store.mModified;
+      kind.snapshot = std::move(snapshot);
+    }
+  }
   std::lock_guard guard(mLock);
   // The defaults are kept while owners register the same keys in the same order; what values
   // they differ in is confirmed per owner anyway.

@@ -186,6 +186,7 @@ class claDynamicVariables {
     claValue value;
   };
   struct Defaults;
+  struct ReadSnapshot;
   static const KeyName* Intern(QStringView key);
   static const KeyName* InternShared(QStringView key);
   static const KeyName* InternUtf8(QByteArrayView utf8);
@@ -228,6 +229,9 @@ class claDynamicVariables {
   bool mRegistrationsMet = false;
   // An entry has left the store since its owner registered its keys: a copy of it may lack one.
   bool mLostEntry = false;
+  // Made while a file is read, from what the first owner of its kind in the file registered
+  // (claOwnerDefaults::ReadScope): its owner's constructor finds its registrations met.
+  bool mFromReadSnapshot = false;
   bool mModified = false;
   std::shared_ptr<quint64> mWrites;  // see CountWritesIn
   quint64 mGeneration = 0;
@@ -245,9 +249,19 @@ class claDynamicVariables {
 // registrations alone would have made it, in the same order, with the same values and generation.
 // An owner whose registrations leave the adopted order settles at that point and goes on the
 // ordinary way. Owners are made on the main thread and on jobs.
+//
+// A file's reader makes every owner of a kind by the same constructor call and reads its record
+// over it. While a ReadScope is open on the thread, a kind made `Alike` keeps the first such
+// owner's store as its constructor left it, and every later one made into an empty store starts
+// as a copy of that with its registrations met (as a copy for an owner of the same kind does):
+// its constructor still builds its parts and makes its assignments, but registers nothing. Within
+// one file the registrations are the same for each: nothing they depend on (the language, the
+// file's version) changes while it is read.
 class claOwnerDefaults {
  public:
-  claOwnerDefaults();
+  // Whether every owner of the kind a file's reader makes is made by one and the same call.
+  enum class Made { Variously, Alike };
+  explicit claOwnerDefaults(Made made = Made::Variously);
   ~claOwnerDefaults();
   claOwnerDefaults(const claOwnerDefaults&) = delete;
   claOwnerDefaults& operator=(const claOwnerDefaults&) = delete;
@@ -255,9 +269,26 @@ class claOwnerDefaults {
   void Adopt(claDynamicVariables& store) const;
   void Learn(claDynamicVariables& store);
 
+  // The reading of one file on this thread; scopes nest (the inner one is in force).
+  class ReadScope {
+   public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+   private:
+    friend class claOwnerDefaults;
+    struct Kind;
+    Kind& KindOf(const claOwnerDefaults* kind);
+    std::vector<std::unique_ptr<Kind>> mKinds;  // a handful: pages, areas, item types
+    ReadScope* mOuter;
+  };
+
  private:
   mutable std::mutex mLock;
   std::shared_ptr<const claDynamicVariables::Defaults> mDefaults;
+  const Made mMade;
 };
 
 // Sets a thread's variant set for a scope and restores the previous one, also on an exception.

@@ -46,7 +46,7 @@ claStyle::claStyle(claProject* project, claFont* linkFont)
       WordDrawY(1, 0), WordText(QString()), mLinkFont(linkFont), mProject(project) {
   // A text is a run per change of format, and a site's texts are made again at every load, copy
   // and undo: every run replays the entries the last one ended with instead of building its own.
-  static claOwnerDefaults defaults;
+  static claOwnerDefaults defaults(claOwnerDefaults::Made::Alike);
   defaults.Adopt(*mDyn);
   mFont = std::make_unique<claFont>(mDyn.get(), QString(), project, true, true);
   mDyn->Assign(u"HasLink", false);

@@ -39,7 +39,7 @@ claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project)
   mSelectionDyn = std::make_unique<claDynamicVariables>();
   // Made for every text item, every copy and every undo snapshot of one: each replays the
   // entries the last one ended with instead of building its own.
-  static claOwnerDefaults selectionDefaults;
+  static claOwnerDefaults selectionDefaults(claOwnerDefaults::Made::Alike);
   selectionDefaults.Adopt(*mSelectionDyn);
   mSelectionFont = std::make_unique<claFont>(mSelectionDyn.get(), QString(), mBase, true, true);
   mSelectionLink = std::make_unique<claLink>(mBase);

@@ -23,7 +23,7 @@ struct Entry {
 // of thousands of items would otherwise build entry by entry for every one of them.
 template <class T>
 std::unique_ptr<claPageItem> Make(claProject* project, std::unique_ptr<claDynamicVariables> store) {
-  static claOwnerDefaults defaults;
+  static claOwnerDefaults defaults(claOwnerDefaults::Made::Alike);
   if (store) defaults.Adopt(*store);
   std::unique_ptr<claPageItem> item = claPageItem::New<T>(project, std::move(store), 0);
   defaults.Learn(item->Dyn());

@@ -52,7 +52,7 @@ claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> recor
   d.SetOwner(project);
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
 
-  static claOwnerDefaults defaults;
+  static claOwnerDefaults defaults(claOwnerDefaults::Made::Alike);
   defaults.Adopt(d);
   d.Assign(u"Id", id);
   d.Assign(u"ModificationDate", Now());

@@ -44,6 +44,7 @@ struct KeyDefault {
 };
 
 void Register(claDynamicVariables& d, std::initializer_list<KeyDefault> keys) {
+  if (d.RegistrationsMet()) return;
   for (const KeyDefault& k : keys) {
     // A copy holds its texts already: they are looked up in the language table only when needed.
     if (k.text && d.ConfirmCopied(k.key)) continue;
@@ -86,7 +87,7 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   Space.push_back(std::make_unique<claSpace>(this));
   SkipToSpace(0);
 
-  static claOwnerDefaults defaults;
+  static claOwnerDefaults defaults(claOwnerDefaults::Made::Alike);
   defaults.Adopt(*mDyn);
   mDyn->Assign(u"Id", id);
   mDyn->Assign(u"ModificationDate", claDate{Now()});

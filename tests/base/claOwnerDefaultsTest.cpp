@@ -336,3 +336,85 @@ TEST(OwnerDefaults, OwnersStayIndependentAcrossThreads) {
       ASSERT_EQ(records[size_t(t * kOwners + n)], d.Serialize(false)) << t << " " << n;
     }
 }
+
+// While a file is read, the owners of a kind made alike after the first take what its
+// construction registered and skip their own registrations, yet end as a construction of their
+// own would; a store handed in with entries, a kind made variously and the owners made after the
+// reading go the ordinary way, and an inner reading learns afresh.
+TEST(OwnerDefaults, OwnersMadeAlikeWhileAFileIsReadTakeTheFirstOnesRegistrations) {
+  const auto construct = [](claDynamicVariables& d) {
+    QStringList seen;
+    Usual(d, seen);
+    Joined(d, QStringLiteral("Blog"), 4, 2);
+    Prefixed(d, QStringLiteral("Border"), 3);
+  };
+  claDynamicVariables fresh;
+  construct(fresh);
+  // Whether the owner's registrations were taken as met, and the store it ended with.
+  const auto make = [&](claOwnerDefaults& kind, claDynamicVariables& d) {
+    kind.Adopt(d);
+    const bool met = d.RegistrationsMet();
+    construct(d);
+    kind.Learn(d);
+    EXPECT_FALSE(d.RegistrationsMet());
+    return met;
+  };
+  // The store as the construction alone leaves it, but for how many writes made it; then a design
+  // record read over it takes the design values the registrations gave.
+  const auto expectAsFresh = [&](claDynamicVariables& d, const char* name) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(fresh.Keys(), d.Keys());
+    for (qsizetype i = 0; i < fresh.Count(); ++i) EXPECT_TRUE(fresh.ValueAt(i) == d.ValueAt(i)) << i;
+    EXPECT_EQ(fresh.Serialize(true), d.Serialize(true));
+    EXPECT_EQ(fresh.DesignValueCount(), d.DesignValueCount());
+    EXPECT_EQ(fresh.DesignValueCriticalKeys(), d.DesignValueCriticalKeys());
+    for (const QString& key : fresh.Keys()) EXPECT_EQ(fresh.HasDesignValue(key), d.HasDesignValue(key)) << key.toStdString();
+    claDynamicVariables record;
+    record.Assign(u"Caption", QByteArray("Mine"));
+    record.Assign(u"Left", qint64(9));
+    claDynamicVariables designFresh;
+    construct(designFresh);
+    designFresh.DeSerialize(record.Serialize(false), true);
+    d.DeSerialize(record.Serialize(false), true);
+    EXPECT_EQ(d.GetBytes(u"Caption"), QByteArray("Caption"));
+    EXPECT_EQ(designFresh.Serialize(false), d.Serialize(false));
+  };
+
+  claOwnerDefaults alike(claOwnerDefaults::Made::Alike), variously;
+  {
+    claOwnerDefaults::ReadScope reading;
+    struct Case {
+      const char* name;
+      claOwnerDefaults* kind;
+      bool handedIn;  // the store holds an entry when it is handed in
+      bool met;
+    };
+    const std::vector<Case> cases = {
+        {"the first of its kind", &alike, false, false},
+        {"the second of its kind", &alike, false, true},
+        {"the third of its kind", &alike, false, true},
+        {"a store handed in with an entry", &alike, true, false},
+        {"a kind made variously", &variously, false, false},
+        {"another of a kind made variously", &variously, false, false},
+    };
+    for (const Case& c : cases) {
+      claDynamicVariables d;
+      if (c.handedIn) d.Assign(u"Id", qint64(1));
+      EXPECT_EQ(make(*c.kind, d), c.met) << c.name;
+      expectAsFresh(d, c.name);
+    }
+    {
+      claOwnerDefaults::ReadScope inner;
+      claDynamicVariables first, second;
+      EXPECT_FALSE(make(alike, first));
+      EXPECT_TRUE(make(alike, second));
+      expectAsFresh(second, "in an inner reading");
+    }
+    claDynamicVariables afterInner;
+    EXPECT_TRUE(make(alike, afterInner));
+    expectAsFresh(afterInner, "back in the outer reading");
+  }
+  claDynamicVariables afterReading;
+  EXPECT_FALSE(make(alike, afterReading));
+  expectAsFresh(afterReading, "after the reading");
+}

@@ -421,3 +421,97 @@ TEST_F(ProjectFileTest, IdCountersBeyondTheIdRangeAreReadSoundly) {
     }
   }
 }
+
+namespace {
+// Every store of two pages (their areas, spaces and items, groups' children included) is the same.
+void ExpectSameStores(const claDynamicVariables& read, const claDynamicVariables& alone, const std::string& where) {
+  SCOPED_TRACE(where);
+  ASSERT_EQ(read.Keys(), alone.Keys());
+  for (qsizetype i = 0; i < read.Count(); ++i) EXPECT_TRUE(read.ValueAt(i) == alone.ValueAt(i)) << read.Key(i).toStdString();
+  EXPECT_EQ(read.Serialize(true), alone.Serialize(true));
+  EXPECT_EQ(read.DesignValueCount(), alone.DesignValueCount());
+  QStringList a = read.DesignValueCriticalKeys(), b = alone.DesignValueCriticalKeys();
+  a.sort();
+  b.sort();
+  EXPECT_EQ(a, b);
+  for (const QString& key : read.Keys()) EXPECT_EQ(read.HasDesignValue(key), alone.HasDesignValue(key)) << key.toStdString();
+}
+
+void ExpectSameItems(const claSpace::ItemList& read, const claSpace::ItemList& alone, const std::string& where) {
+  ASSERT_EQ(read.size(), alone.size()) << where;
+  for (size_t i = 1; i < read.size(); ++i) {
+    const std::string at = where + " item " + std::to_string(i) + " " + read[i]->Type().toStdString();
+    ExpectSameStores(read[i]->Dyn(), alone[i]->Dyn(), at);
+    const claSpace::ItemList* a = read[i]->GroupItems();
+    const claSpace::ItemList* b = alone[i]->GroupItems();
+    ASSERT_EQ(a == nullptr, b == nullptr) << at;
+    if (a) ExpectSameItems(*a, *b, at);
+  }
+}
+
+void ExpectSameAreas(const claPageArea& read, const claPageArea& alone, const std::string& where) {
+  ExpectSameStores(read.Dyn(), alone.Dyn(), where);
+  ASSERT_EQ(read.Space.size(), alone.Space.size()) << where;
+  for (size_t s = 0; s < read.Space.size(); ++s)
+    ExpectSameItems(read.Space[s]->Item, alone.Space[s]->Item, where + " space " + std::to_string(s));
+}
+}  // namespace
+
+// A file's reader makes the owners after the first of each kind from what the first one's
+// constructor registered: each page, area and item of the file, read as a project or as a design,
+// ends as one read on its own does, also where its record lacks keys its constructor registers.
+TEST_F(ProjectFileTest, EveryOwnerOfAFileEndsAsOneReadOnItsOwn) {
+  for (const bool design : {false, true}) {
+    SCOPED_TRACE(design ? "a design" : "a project");
+    auto project = Fixture();
+    claPage& start = *project->Page[1];
+    // A second owner of every kind, and records that lack keys.
+    AddArea(*project, start.Area).SkipToSpace(0);
+    for (const char* type : {"Shape", "Text", "Picture", "LinkShape", "Button", "Group", "Frame"})
+      for (claPageArea* area : {start.Area[3].get(), start.Area[5].get()}) AddItem(*project, *area, QString::fromLatin1(type));
+    AddPage(*project, project->TemplatePage);
+    AddArea(*project, project->TemplateArea).SkipToSpace(0);
+    project->Page[2]->Dyn().Remove(u"MenuTitle");
+    project->Page[2]->Dyn().Remove(u"PasswordProtectionCaption");
+    start.Area[4]->Dyn().Remove(u"BlogPaddingTop");
+    start.Area[4]->Dyn().Remove(u"BlogBlogName");
+    start.Area[5]->Space.front()->Item[2]->Dyn().Remove(u"Text");
+    start.Area[5]->Space.front()->Item[4]->Dyn().Remove(u"Opacity");
+
+    auto read = Read(Bytes(*project, design), design);
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    claProject& p = *read.project;
+    using Pages = std::vector<std::unique_ptr<claPage>>;
+    for (const std::pair<Pages*, Pages*> lists : {std::pair(&project->Page, &p.Page), std::pair(&project->TemplatePage, &p.TemplatePage)}) {
+      ASSERT_EQ(lists.first->size(), lists.second->size());
+      for (size_t i = 1; i < lists.first->size(); ++i) {
+        QByteArray record;
+        claBinaryStream out(&record);
+        (*lists.first)[i]->Save(out, design);
+        out.Close();
+        claPage alone(&p, std::make_unique<claDynamicVariables>(&p), 0, 0, QString());
+        claBinaryStream in(record);
+        alone.Load(in, design);
+        alone.Loaded();
+        const claPage& page = *(*lists.second)[i];
+        const std::string where = "page " + std::to_string(i);
+        ExpectSameStores(page.Dyn(), alone.Dyn(), where);
+        ASSERT_EQ(page.Area.size(), alone.Area.size()) << where;
+        for (size_t a = 1; a < page.Area.size(); ++a)
+          ExpectSameAreas(*page.Area[a], *alone.Area[a], where + " area " + std::to_string(a));
+      }
+    }
+    ASSERT_EQ(project->TemplateArea.size(), p.TemplateArea.size());
+    for (size_t i = 1; i < p.TemplateArea.size(); ++i) {
+      QByteArray record;
+      claBinaryStream out(&record);
+      project->TemplateArea[i]->Save(out, design);
+      out.Close();
+      claPageArea alone(&p, std::make_unique<claDynamicVariables>(&p), 0, QString());
+      claBinaryStream in(record);
+      alone.Load(in, design);
+      alone.Loaded();
+      ExpectSameAreas(*p.TemplateArea[i], alone, "area template " + std::to_string(i));
+    }
+  }
+}
