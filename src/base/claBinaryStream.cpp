@@ -139,6 +139,12 @@ const char* claBinaryStream::Peek(qint64 size) {
   return mIn.constData() + mInPos;
 }
 
+QByteArrayView claBinaryStream::AheadRefilled(qint64 wanted) {
+  // Refill stops short only at the end of the data: what is there is the answer then.
+  Refill(wanted);
+  return QByteArrayView(mIn.constData() + mInPos, mIn.size() - mInPos);
+}
+
 void claBinaryStream::Take(void* data, qint64 size) {
   const char* p = Peek(size);
   std::memcpy(data, p, size);

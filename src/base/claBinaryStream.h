@@ -60,6 +60,14 @@ class claBinaryStream {
   QByteArray ReadPString();
   // The next size bytes without a copy (meant for short fields); valid until the next read.
   QByteArrayView ReadView(qint64 size);
+  // The bytes buffered from the read position on, at least `wanted` of them unless the data ends
+  // sooner, for a reader that takes a run of small fields in place instead of one call per field;
+  // valid until the next read. Skip then moves past the bytes it took.
+  QByteArrayView Ahead(qint64 wanted) {
+    const qint64 buffered = mIn.size() - mInPos;
+    return buffered >= wanted ? QByteArrayView(mIn.constData() + mInPos, buffered) : AheadRefilled(wanted);
+  }
+  void Skip(qint64 size) { mInPos += size; }
 
   // Bytes left to read; for a sequential device only what is already known to be there.
   qint64 Remaining() const;
@@ -76,6 +84,7 @@ class claBinaryStream {
   void Take(void* data, qint64 size);
   const char* Peek(qint64 size);
   bool Refill(qint64 wanted);
+  QByteArrayView AheadRefilled(qint64 wanted);
   [[noreturn]] void ThrowEnd(qint64 wanted) const;
 
   QByteArray* mOut = nullptr;     // memory writing

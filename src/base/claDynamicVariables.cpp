@@ -16,6 +16,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -59,6 +60,23 @@ inline bool SameChars(const char16_t* a, const char16_t* b, qsizetype n) {
   for (; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
+}
+// The same for bytes: a key as a record holds it against the bytes read.
+inline bool SameBytes(const char* a, const char* b, qsizetype n) {
+  const auto word = [](const char* at) {
+    quint64 w;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  if (n < 8) {
+    for (qsizetype i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  // Eight bytes at a time; the last eight may overlap the ones before.
+  for (qsizetype i = 0; i + 8 < n; i += 8)
+    if (word(a + i) != word(b + i)) return false;
+  return word(a + n - 8) == word(b + n - 8);
 }
 inline bool SameText(const QString& text, QStringView key) {
   return text.size() == key.size() && SameChars(reinterpret_cast<const char16_t*>(text.constData()), key.utf16(), key.size());
@@ -710,6 +728,112 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
   hint = at + 1;
 }
 
+// The entry `hint` expects, read in place from the stream's buffer: a record of a project file
+// holds over a thousand entries a page, nearly all of them under the key the store holds there,
+// and a call into the stream per field cost more than the entry. False, with nothing read, for
+// anything else (another key, an entry the buffered bytes do not hold, a value LoadEntry refuses
+// as damage), which LoadEntry then reads and reports the ordinary way.
+bool claDynamicVariables::LoadExpectedEntry(claBinaryStream& stream, qsizetype& hint) {
+  if (hint >= Count()) return false;
+  Entry& entry = mEntries[size_t(hint)];
+  const KeyName* name = entry.key;
+  if (name->cut) return false;
+  // Tag and key, then at most four 32-bit numbers.
+  constexpr qint64 kLongestFixed = 4 + 1 + 255 + 16;
+  QByteArrayView ahead = stream.Ahead(kLongestFixed);
+  const qint64 keyBytes = name->record.size();  // the length byte and the key
+  if (ahead.size() < 4 + keyBytes || !SameBytes(ahead.data() + 4, name->record.constData(), keyBytes)) return false;
+  const bool big = stream.BigEndian();
+  const auto int32 = [big](const char* at) {
+    quint32 v;
+    std::memcpy(&v, at, 4);
+    return static_cast<qint32>(big ? qFromBigEndian(v) : qFromLittleEndian(v));
+  };
+  const auto float64 = [big](const char* at) {
+    quint64 v;
+    std::memcpy(&v, at, 8);
+    v = big ? qFromBigEndian(v) : qFromLittleEndian(v);
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+  };
+  // Most of a record repeats the defaults in place: an equal value is left as it is. (Numbers with
+  // a fraction are always taken: -0.0 equals 0.0 but is not the same value.)
+  const auto put = [&entry](const auto& v) {
+    using T = std::decay_t<decltype(v)>;
+    const T* now = entry.value.If<T>();
+    if (!now || !(*now == v)) entry.value = v;
+  };
+  qint64 at = 4 + keyBytes;
+  const qint64 left = ahead.size() - at;
+  const char* p = ahead.data() + at;
+  const qint32 tag = int32(ahead.data());
+  switch (tag) {
+    case TagInteger:
+      if (left < 4) return false;
+      put(qint64(int32(p)));
+      at += 4;
+      break;
+    case TagDouble:
+    case TagDate:
+      if (left < 8) return false;
+      if (tag == TagDouble)
+        entry.value = float64(p);
+      else
+        entry.value = claDate{float64(p)};
+      at += 8;
+      break;
+    case TagBoolean:
+      if (left < 1) return false;
+      put(*p != 0);
+      at += 1;
+      break;
+    case TagColor:
+    case TagColorAlpha: {
+      const int components = tag == TagColorAlpha ? 4 : 3;
+      if (left < 4 * components) return false;
+      qint32 c[4] = {0, 0, 0, 0};
+      for (int k = 0; k < components; ++k) {
+        c[k] = int32(p + 4 * k);
+        if (c[k] < 0 || c[k] > 255) return false;
+      }
+      put(claColor(c[0], c[1], c[2], c[3]));
+      at += 4 * components;
+      break;
+    }
+    case TagString: {
+      if (left < 4) return false;
+      const qint32 n = int32(p);
+      // A long text is read straight into its own bytes (ReadBytes), not through the buffer.
+      constexpr qint32 kLongText = 16 * 1024;
+      if (n < 0 || n >= kLongText) return false;
+      at += 4;
+      if (n == 0) {
+        const QByteArray* current = entry.value.StringPtr();
+        if (!current || !current->isNull()) entry.value = QByteArray();
+        break;
+      }
+      if (ahead.size() < at + n) {
+        ahead = stream.Ahead(at + n);
+        if (ahead.size() < at + n) return false;
+      }
+      const QByteArrayView bytes(ahead.data() + at, n);
+      // A text equal to the one in place keeps that one, shared (see LoadEntry).
+      const QByteArray* current = entry.value.StringPtr();
+      if (!current || current->size() != n || bytes != *current) entry.value = QByteArray(bytes.data(), n);
+      at += n;
+      break;
+    }
+    default:
+      return false;
+  }
+  stream.Skip(at);
+  NoteWrite(name->tree);
+  Changed();
+  ++hint;
+  return true;
+}
+
 void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
   Settle();
   const qint64 start = stream.Position();
@@ -732,7 +856,9 @@ void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
   }
   if (SlotsFor(expected) > mSlots.size()) RebuildIndex(SlotsFor(expected));
   qsizetype hint = 0;
-  for (qint32 i = 0; i < count; ++i) LoadEntry(stream, design, hint);
+  // A design takes design values in place of some of the record's: those go the ordinary way.
+  for (qint32 i = 0; i < count; ++i)
+    if (design || !LoadExpectedEntry(stream, hint)) LoadEntry(stream, design, hint);
 }
 
 QByteArray claDynamicVariables::Serialize(bool design) const {

@@ -45,6 +45,11 @@ class claValue {
   QString ToString() const { return QString::fromUtf8(ToBytes()); }
 
   const QByteArray* StringPtr() const { return std::get_if<QByteArray>(&mData); }
+  // The value in place when it is a T (qint64, double, claDate, QByteArray, bool, claColor), else null.
+  template <class T>
+  const T* If() const {
+    return std::get_if<T>(&mData);
+  }
 
   // Equal kind and equal value. Stores compare a value with the one in place at every default they
   // register and every entry they read, and the two texts are the same shared bytes nearly always:

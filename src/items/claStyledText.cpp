@@ -17,7 +17,10 @@
 
 namespace {
 // Decoded once for every text: a text is made per item and per undo snapshot.
-QImage NoFilePicture() { return claBuiltInPicture(u"picIconNoFile.png"); }
+QImage NoFilePicture() {
+  static const QImage picture = claBuiltInPicture(u"picIconNoFile.png");
+  return picture;
+}
 
 bool EndsWithReturn(const claStyle& run) {
   const QString& text = run.TempText;

@@ -5,7 +5,10 @@
 #include "claUndoManager.h"
 #include "claTreeKeyWrites.h"
 
+#include <QBuffer>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -374,4 +377,82 @@ TEST(PropertyStore, TheTreeKeyStampMovesWithTreeKeysOnlyAndIsNeverShared) {
   d.Assign(u"Id", qint64(4));
   const std::unique_ptr<claDynamicVariables> copy = d.Duplicate(nullptr);
   EXPECT_GT(copy->TreeKeyStamp(), d.TreeKeyStamp());
+}
+
+// A record read over the defaults of its owner (the keys it holds, in their order) takes every
+// value as written, whether its entries lie in the stream's buffer or across its refills, in
+// either byte order; damage past the defaults' keys is refused as before.
+TEST(PropertyStore, ARecordReadOverItsDefaultsTakesEveryValueAsWritten) {
+  const QByteArray longText(20000, 'L'), chunkText(70000, 'C');
+  struct Value {
+    const char16_t* key;
+    claValue byDefault, written;
+  };
+  const std::vector<Value> values = {
+      {u"Whole", qint64(7), qint64(-5)},
+      {u"Same", qint64(7), qint64(7)},
+      {u"Fraction", 1.5, 2.25},
+      {u"NegativeZero", 0.0, -0.0},
+      {u"Date", claDate{100.0}, claDate{-0.0}},
+      {u"Switch", false, true},
+      {u"Opaque", claColor(1, 2, 3), claColor(4, 5, 6)},
+      {u"Translucent", claColor(1, 2, 3, 4), claColor(9, 8, 7, 6)},
+      {u"OpaqueNow", claColor(1, 2, 3, 4), claColor(9, 8, 7)},
+      {u"KindChanged", qint64(1), QByteArray("one")},
+      {u"Text", QByteArray("before"), QByteArray("after")},
+      {u"SameText", QByteArray("kept"), QByteArray("kept")},
+      {u"Emptied", QByteArray("full"), QByteArray()},
+      {u"LongText", QByteArray(), longText},
+      {u"ChunkText", QByteArray(), chunkText},
+      {u"AVeryLongKeyNameThatTakesMoreThanEightBytesTwiceOver", qint64(0), qint64(1)},
+  };
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    // Enough entries that the record crosses several refills of a device's buffer.
+    const auto fill = [&](claDynamicVariables& d, bool written) {
+      for (int round = 0; round < 300; ++round)
+        for (const Value& v : values)
+          d.Assign(QString(QStringView(v.key) + QString::number(round)), written ? v.written : v.byDefault);
+    };
+    claDynamicVariables source;
+    fill(source, true);
+    QByteArray record;
+    {
+      claBinaryStream out(&record);
+      out.SetBigEndian(bigEndian);
+      source.Save(out, false);
+      out.Close();
+    }
+    for (const bool device : {false, true}) {
+      SCOPED_TRACE(device ? "from a device" : "from memory");
+      claDynamicVariables d;
+      fill(d, false);
+      QBuffer buffer(&record);
+      buffer.open(QIODevice::ReadOnly);
+      std::unique_ptr<claBinaryStream> in =
+          device ? std::make_unique<claBinaryStream>(&buffer) : std::make_unique<claBinaryStream>(record);
+      in->SetBigEndian(bigEndian);
+      d.Load(*in, false);
+      EXPECT_TRUE(in->EndOfFile());
+      ASSERT_EQ(d.Keys(), source.Keys());
+      QByteArray again;
+      claBinaryStream out(&again);
+      out.SetBigEndian(bigEndian);
+      d.Save(out, false);
+      out.Close();
+      EXPECT_EQ(again, record);
+      EXPECT_TRUE(std::signbit(d.GetDouble(u"NegativeZero0")));
+      EXPECT_TRUE(std::signbit(d.GetDate(u"Date0").seconds));
+      // An empty text reads as none, as the ordinary read gives it.
+      EXPECT_TRUE(d.GetBytes(u"Emptied0").isNull());
+    }
+  }
+  // A colour component out of range is damage wherever the entry lies.
+  claDynamicVariables d;
+  d.Assign(u"Colour", claColor(1, 2, 3));
+  QByteArray damaged = d.Serialize(false);
+  damaged[damaged.size() - 3] = char(0x01);  // blue becomes 259
+  claDynamicVariables over;
+  over.Assign(u"Colour", claColor(0, 0, 0));
+  EXPECT_THROW(over.DeSerialize(damaged, false), claFormatException);
 }
