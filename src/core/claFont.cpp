@@ -116,14 +116,16 @@ claFont::claFont(claDynamicVariables* store, const QString& prefix, claProject* 
                                               kStyleEnabled,     kLineSpaceEnabled, kAlignmentEnabled};
   static constexpr QStringView kStyles[] = {kBold, kItalic, kUnderline, kStrike};
   static const claValue kFontList(DefaultFontList());
+  mHasParagraph = hasParagraph;
+  mHasTextAlignJustified = hasTextAlignJustified;
+  // A store that holds the owner's keys already takes none of these (see claBackground).
+  if (d.RegistrationsMet()) return;
   for (QStringView k : kSwitches) d.SetDefault(Prefix(), k, flag);
   d.SetDefault(Prefix(), kFont, kFontList);
   d.SetDefault(Prefix(), kColor, claColor());
   d.SetDefault(Prefix(), kSize, kDefaultSize);
   for (QStringView k : kStyles) d.SetDefault(Prefix(), k, false);
   d.SetDefault(Prefix(), kTemplateFont, qint64(0));
-  mHasParagraph = hasParagraph;
-  mHasTextAlignJustified = hasTextAlignJustified;
   if (hasParagraph) {
     d.SetDefault(Prefix(), kLineSpace, kDefaultLineSpace);
     d.SetDefault(Prefix(), kAlignment, qint64(0));

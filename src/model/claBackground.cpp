@@ -25,6 +25,9 @@ claBackground::claBackground(claDynamicVariables* store, const QString& prefix, 
       mCanDisableBackgroundColor(canDisableColor),
       mAllowVideoBackground(allowVideo) {
   claDynamicVariables& d = *Dyn();
+  // A store that holds the owner's keys already (a copy, or an owner made after the first of a
+  // file) takes none of these: then not even the arguments are made.
+  if (d.RegistrationsMet()) return;
   d.SetDefault(Prefix(), u"HasBackgroundColor", hasColor);
   d.SetDefault(Prefix(), u"BackgroundColor", color);
   d.SetDefault(Prefix(), u"Clip", qint64(0));

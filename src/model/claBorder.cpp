@@ -25,6 +25,9 @@ claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProje
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
   // Literal keys: every item makes a border, and an unprefixed one then builds no key string.
   claDynamicVariables& d = *Dyn();
+  // A store that holds the owner's keys already (a copy, or an owner made after the first of a
+  // file) takes none of these: then not even the arguments are made.
+  if (d.RegistrationsMet()) return;
   d.SetDefault(Prefix(), u"BorderLeftWidth", leftWidth);
   d.SetDefault(Prefix(), u"BorderLeftColor", kBlack);
   d.SetDefault(Prefix(), u"BorderRightWidth", rightWidth);

@@ -22,6 +22,8 @@ claEffects::claEffects(claDynamicVariables* store, const QString& prefix, claPro
       u"HoverChangePicture",  u"ActiveChangeFont",       u"ActiveChangeBackground", u"ActiveChangeBorder",
       u"ActiveChangePadding", u"ActiveChangePicture",    u"VisitedChangeFont",  u"VisitedChangeBackground",
       u"VisitedChangeBorder", u"VisitedChangePadding"};
+  // A store that holds the owner's keys already takes none of these (see claBackground).
+  if (Dyn()->RegistrationsMet()) return;
   for (const char16_t* change : kChanges) Dyn()->SetDefault(Prefix(), change, false);
 }
 

@@ -14,6 +14,9 @@ claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claPro
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
   // Literal keys, so that an unprefixed padding (every item has one) builds no key string.
   claDynamicVariables& d = *Dyn();
+  // A store that holds the owner's keys already (a copy, or an owner made after the first of a
+  // file) takes none of these: then not even the arguments are made.
+  if (d.RegistrationsMet()) return;
   d.SetDefault(Prefix(), u"PaddingLeft", qint64(0));
   d.SetDefault(Prefix(), u"PaddingRight", qint64(0));
   d.SetDefault(Prefix(), u"PaddingTop", qint64(0));
