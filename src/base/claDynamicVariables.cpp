@@ -728,21 +728,13 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
   hint = at + 1;
 }
 
-// The entry `hint` expects, read in place from the stream's buffer: a record of a project file
-// holds over a thousand entries a page, nearly all of them under the key the store holds there,
-// and a call into the stream per field cost more than the entry. False, with nothing read, for
-// anything else (another key, an entry the buffered bytes do not hold, a value LoadEntry refuses
-// as damage), which LoadEntry then reads and reports the ordinary way.
-bool claDynamicVariables::LoadExpectedEntry(claBinaryStream& stream, qsizetype& hint) {
-  if (hint >= Count()) return false;
-  Entry& entry = mEntries[size_t(hint)];
-  const KeyName* name = entry.key;
-  if (name->cut) return false;
-  // Tag and key, then at most four 32-bit numbers.
-  constexpr qint64 kLongestFixed = 4 + 1 + 255 + 16;
-  QByteArrayView ahead = stream.Ahead(kLongestFixed);
-  const qint64 keyBytes = name->record.size();  // the length byte and the key
-  if (ahead.size() < 4 + keyBytes || !SameBytes(ahead.data() + 4, name->record.constData(), keyBytes)) return false;
+// The entries a record holds under the keys the store holds in their place, from `hint` on, read
+// in place from the stream's buffer: a record of a project file holds over a thousand entries a
+// page, nearly all of them where its owner's defaults put them, and a call into the stream per
+// field cost more than the entry. Reads at most `most` and stops, with nothing of it read, at the
+// first entry that is anything else (another key, one the buffered bytes do not hold, a value
+// LoadEntry refuses as damage), which LoadEntry then reads and reports the ordinary way.
+qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizetype& hint, qint32 most) {
   const bool big = stream.BigEndian();
   const auto int32 = [big](const char* at) {
     quint32 v;
@@ -757,81 +749,93 @@ bool claDynamicVariables::LoadExpectedEntry(claBinaryStream& stream, qsizetype& 
     std::memcpy(&d, &v, 8);
     return d;
   };
-  // Most of a record repeats the defaults in place: an equal value is left as it is. (Numbers with
-  // a fraction are always taken: -0.0 equals 0.0 but is not the same value.)
-  const auto put = [&entry](const auto& v) {
-    using T = std::decay_t<decltype(v)>;
-    const T* now = entry.value.If<T>();
-    if (!now || !(*now == v)) entry.value = v;
-  };
-  qint64 at = 4 + keyBytes;
-  const qint64 left = ahead.size() - at;
-  const char* p = ahead.data() + at;
-  const qint32 tag = int32(ahead.data());
-  switch (tag) {
-    case TagInteger:
-      if (left < 4) return false;
-      put(qint64(int32(p)));
-      at += 4;
-      break;
-    case TagDouble:
-    case TagDate:
-      if (left < 8) return false;
-      if (tag == TagDouble)
-        entry.value = float64(p);
-      else
-        entry.value = claDate{float64(p)};
-      at += 8;
-      break;
-    case TagBoolean:
-      if (left < 1) return false;
-      put(*p != 0);
-      at += 1;
-      break;
-    case TagColor:
-    case TagColorAlpha: {
-      const int components = tag == TagColorAlpha ? 4 : 3;
-      if (left < 4 * components) return false;
-      qint32 c[4] = {0, 0, 0, 0};
-      for (int k = 0; k < components; ++k) {
-        c[k] = int32(p + 4 * k);
-        if (c[k] < 0 || c[k] > 255) return false;
-      }
-      put(claColor(c[0], c[1], c[2], c[3]));
-      at += 4 * components;
-      break;
-    }
-    case TagString: {
-      if (left < 4) return false;
-      const qint32 n = int32(p);
-      // A long text is read straight into its own bytes (ReadBytes), not through the buffer.
-      constexpr qint32 kLongText = 16 * 1024;
-      if (n < 0 || n >= kLongText) return false;
-      at += 4;
-      if (n == 0) {
-        const QByteArray* current = entry.value.StringPtr();
-        if (!current || !current->isNull()) entry.value = QByteArray();
+  const qsizetype count = Count();
+  qint32 done = 0;
+  for (; done < most && hint < count; ++done, ++hint) {
+    Entry& entry = mEntries[size_t(hint)];
+    const KeyName* name = entry.key;
+    if (name->cut) return done;
+    // Tag and key, then at most four 32-bit numbers.
+    constexpr qint64 kLongestFixed = 4 + 1 + 255 + 16;
+    QByteArrayView ahead = stream.Ahead(kLongestFixed);
+    const qint64 keyBytes = name->record.size();  // the length byte and the key
+    if (ahead.size() < 4 + keyBytes || !SameBytes(ahead.data() + 4, name->record.constData(), keyBytes))
+      return done;
+    // Most of a record repeats the defaults in place: an equal value is left as it is. (Numbers
+    // with a fraction are always taken: -0.0 equals 0.0 but is not the same value.)
+    const auto put = [&entry](const auto& v) {
+      using T = std::decay_t<decltype(v)>;
+      const T* now = entry.value.If<T>();
+      if (!now || !(*now == v)) entry.value = v;
+    };
+    qint64 at = 4 + keyBytes;
+    const qint64 left = ahead.size() - at;
+    const char* p = ahead.data() + at;
+    const qint32 tag = int32(ahead.data());
+    switch (tag) {
+      case TagInteger:
+        if (left < 4) return done;
+        put(qint64(int32(p)));
+        at += 4;
+        break;
+      case TagDouble:
+      case TagDate:
+        if (left < 8) return done;
+        if (tag == TagDouble)
+          entry.value = float64(p);
+        else
+          entry.value = claDate{float64(p)};
+        at += 8;
+        break;
+      case TagBoolean:
+        if (left < 1) return done;
+        put(*p != 0);
+        at += 1;
+        break;
+      case TagColor:
+      case TagColorAlpha: {
+        const int components = tag == TagColorAlpha ? 4 : 3;
+        if (left < 4 * components) return done;
+        qint32 c[4] = {0, 0, 0, 0};
+        for (int k = 0; k < components; ++k) {
+          c[k] = int32(p + 4 * k);
+          if (c[k] < 0 || c[k] > 255) return done;
+        }
+        put(claColor(c[0], c[1], c[2], c[3]));
+        at += 4 * components;
         break;
       }
-      if (ahead.size() < at + n) {
-        ahead = stream.Ahead(at + n);
-        if (ahead.size() < at + n) return false;
+      case TagString: {
+        if (left < 4) return done;
+        const qint32 n = int32(p);
+        // A long text is read straight into its own bytes (ReadBytes), not through the buffer.
+        constexpr qint32 kLongText = 16 * 1024;
+        if (n < 0 || n >= kLongText) return done;
+        at += 4;
+        if (n == 0) {
+          const QByteArray* current = entry.value.StringPtr();
+          if (!current || !current->isNull()) entry.value = QByteArray();
+          break;
+        }
+        if (ahead.size() < at + n) {
+          ahead = stream.Ahead(at + n);
+          if (ahead.size() < at + n) return done;
+        }
+        const QByteArrayView bytes(ahead.data() + at, n);
+        // A text equal to the one in place keeps that one, shared (see LoadEntry).
+        const QByteArray* current = entry.value.StringPtr();
+        if (!current || current->size() != n || bytes != *current) entry.value = QByteArray(bytes.data(), n);
+        at += n;
+        break;
       }
-      const QByteArrayView bytes(ahead.data() + at, n);
-      // A text equal to the one in place keeps that one, shared (see LoadEntry).
-      const QByteArray* current = entry.value.StringPtr();
-      if (!current || current->size() != n || bytes != *current) entry.value = QByteArray(bytes.data(), n);
-      at += n;
-      break;
+      default:
+        return done;
     }
-    default:
-      return false;
+    stream.Skip(at);
+    NoteWrite(name->tree);
+    Changed();
   }
-  stream.Skip(at);
-  NoteWrite(name->tree);
-  Changed();
-  ++hint;
-  return true;
+  return done;
 }
 
 void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
@@ -857,8 +861,10 @@ void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
   if (SlotsFor(expected) > mSlots.size()) RebuildIndex(SlotsFor(expected));
   qsizetype hint = 0;
   // A design takes design values in place of some of the record's: those go the ordinary way.
-  for (qint32 i = 0; i < count; ++i)
-    if (design || !LoadExpectedEntry(stream, hint)) LoadEntry(stream, design, hint);
+  for (qint32 i = 0; i < count; ++i) {
+    if (!design) i += LoadExpectedEntries(stream, hint, count - i);
+    if (i < count) LoadEntry(stream, design, hint);
+  }
 }
 
 QByteArray claDynamicVariables::Serialize(bool design) const {

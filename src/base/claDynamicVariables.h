@@ -196,7 +196,7 @@ class claDynamicVariables {
   qsizetype Insert(const KeyName* name, claValue value);  // a key the store does not hold yet
   void RebuildIndex(size_t slots);
   void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);
-  bool LoadExpectedEntry(claBinaryStream& stream, qsizetype& hint);
+  qint32 LoadExpectedEntries(claBinaryStream& stream, qsizetype& hint, qint32 most);
   void SaveEntry(claBinaryStream& stream, const Entry& e, bool design) const;
   // While the store replays adopted defaults: the next adopted entry, confirmed with `v` as this
   // owner's own first registration of `key`; null when `key` is not the one the defaults hold next.
