@@ -33,47 +33,56 @@ void claButton::SetDefaults(bool parts) {
   const QString& prefix = Prefix();
   claProject* project = Base();
   claDynamicVariables& d = *Dyn();
+  // A store that holds the owner's keys already (a copy, or an owner made after the first of a
+  // file) takes none of the defaults: only the parts are made, and no state's key is spelled.
+  const bool met = d.RegistrationsMet();
   const auto set = [&](QStringView name, const claValue& value) { d.SetDefault(prefix, name, value); };
-  set(u"Width", qint64(140));
-  set(u"Height", qint64(40));
-  set(u"PaddingTop", qint64(9));
-  set(u"Alignment", qint64(1));
-  set(u"BorderArc", qint64(10));
-  set(u"HasBorder", true);
-  set(u"BorderWidth", qint64(2));
-  set(u"BorderColor", kBlack);
-  set(u"HasBackgroundColor", true);
-  set(u"BackgroundColor", claColor(255, 255, 255, 127));
+  if (!met) {
+    set(u"Width", qint64(140));
+    set(u"Height", qint64(40));
+    set(u"PaddingTop", qint64(9));
+    set(u"Alignment", qint64(1));
+    set(u"BorderArc", qint64(10));
+    set(u"HasBorder", true);
+    set(u"BorderWidth", qint64(2));
+    set(u"BorderColor", kBlack);
+    set(u"HasBackgroundColor", true);
+    set(u"BackgroundColor", claColor(255, 255, 255, 127));
+  }
   if (parts) mPadding = std::make_unique<claPadding>(store, prefix, project, false);
-  set(u"SizeEnabled", true);
-  set(u"Size", qint64(18));
+  if (!met) {
+    set(u"SizeEnabled", true);
+    set(u"Size", qint64(18));
+  }
   if (parts) mFont = std::make_unique<claFont>(store, prefix, project, false, false);
 
   struct StateDefaults {
     const char16_t* state;
     claColor background;
   };
-  for (const auto& [state, background] : {StateDefaults{u"Hover", claColor(0, 0, 0, 127)},
-                                          StateDefaults{u"Active", kBlack}}) {
-    const QString s = prefix + QStringView(state);
-    d.SetDefault(s, u"ChangeFont", true);
-    d.SetDefault(s, u"ColorEnabled", true);
-    d.SetDefault(s, u"Color", kWhite);
-    d.SetDefault(s, u"ChangeSingleBackground", true);
-    d.SetDefault(s, u"HasBackgroundColor", true);
-    d.SetDefault(s, u"BackgroundColor", background);
-    d.SetDefault(s, u"ChangeSingleBorder", false);
-    d.SetDefault(s, u"HasBorder", true);
-    d.SetDefault(s, u"BorderWidth", qint64(2));
-    d.SetDefault(s, u"BorderColor", kBlack);
+  if (!met) {
+    for (const auto& [state, background] : {StateDefaults{u"Hover", claColor(0, 0, 0, 127)},
+                                            StateDefaults{u"Active", kBlack}}) {
+      const QString s = prefix + QStringView(state);
+      d.SetDefault(s, u"ChangeFont", true);
+      d.SetDefault(s, u"ColorEnabled", true);
+      d.SetDefault(s, u"Color", kWhite);
+      d.SetDefault(s, u"ChangeSingleBackground", true);
+      d.SetDefault(s, u"HasBackgroundColor", true);
+      d.SetDefault(s, u"BackgroundColor", background);
+      d.SetDefault(s, u"ChangeSingleBorder", false);
+      d.SetDefault(s, u"HasBorder", true);
+      d.SetDefault(s, u"BorderWidth", qint64(2));
+      d.SetDefault(s, u"BorderColor", kBlack);
+    }
+    set(u"VisitedChangeSingleBackground", false);
+    set(u"VisitedHasBackgroundColor", true);
+    set(u"VisitedBackgroundColor", claColor(0xc8, 0xc8, 0xc8));
+    set(u"VisitedChangeSingleBorder", false);
+    set(u"VisitedHasBorder", true);
+    set(u"VisitedBorderWidth", qint64(2));
+    set(u"VisitedBorderColor", kBlack);
   }
-  set(u"VisitedChangeSingleBackground", false);
-  set(u"VisitedHasBackgroundColor", true);
-  set(u"VisitedBackgroundColor", claColor(0xc8, 0xc8, 0xc8));
-  set(u"VisitedChangeSingleBorder", false);
-  set(u"VisitedHasBorder", true);
-  set(u"VisitedBorderWidth", qint64(2));
-  set(u"VisitedBorderColor", kBlack);
 
   if (!parts) return;
   mEffects = std::make_unique<claEffects>(store, prefix, project);
