@@ -20,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
@@ -514,4 +515,27 @@ TEST_F(ProjectFileTest, EveryOwnerOfAFileEndsAsOneReadOnItsOwn) {
       ExpectSameAreas(*p.TemplateArea[i], alone, "area template " + std::to_string(i));
     }
   }
+}
+
+// A shape whose record lacks its fill colour draws one of its own as a new shape does, rather than
+// taking the colour the file's first shape drew.
+TEST_F(ProjectFileTest, ShapesWithoutAStoredFillColourDrawTheirOwn) {
+  auto project = Fixture();
+  claPageArea& area = *project->Page[1]->Area[3];
+  const size_t first = area.Space.front()->Item.size();
+  for (int n = 0; n < 40; ++n) {
+    AddItem(*project, area, QStringLiteral("Shape"));
+    area.Space.front()->Item.back()->Dyn().Remove(u"FillColor");
+  }
+  auto read = Read(Bytes(*project, false), false);
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  const auto& items = read.project->Page[1]->Area[3]->Space.front()->Item;
+  ASSERT_EQ(items.size(), first + 40);
+  QSet<quint32> colours;
+  for (size_t i = first; i < items.size(); ++i) {
+    ASSERT_EQ(items[i]->Type(), QStringLiteral("Shape"));
+    colours.insert(items[i]->Dyn().GetColor(u"FillColor").packed);
+  }
+  // Thirteen colours to draw from: forty shapes all alike would be a chance of 13^-39.
+  EXPECT_GT(colours.size(), 1);
 }
