@@ -243,10 +243,11 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
 
     for (qint64 i = 2; i <= pages; ++i) {
       claPage& p = *Page[size_t(i)];
-      if (IsSelected(p, page, w.Preview) && !p.Dyn().GetString(u"Alias").isEmpty())
-        p.ExportAlias(QFileInfo(w.GetFileOfPage(&p)).absolutePath(), w);
+      const bool alias = IsSelected(p, page, w.Preview) && !p.Dyn().GetString(u"Alias").isEmpty();
+      if (alias) p.ExportAlias(QFileInfo(w.GetFileOfPage(&p)).absolutePath(), w);
       if (w.CancelBuild) return cancel();
-      QThread::yieldCurrentThread();
+      // Only a copy gives way to other threads after it: a page that is no alias costs a look.
+      if (alias) QThread::yieldCurrentThread();
     }
 
     w.KeepOutput();
