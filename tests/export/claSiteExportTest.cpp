@@ -24,6 +24,9 @@
 #include <QSet>
 #include <functional>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "claProgramError.h"
@@ -219,6 +222,24 @@ TEST_F(SiteExport, ARuntimeErrorIsOneProgramErrorAndKeepsTheOutput) {
   QDir(Out()).removeRecursively();
   EXPECT_FALSE(project.Export(Out(), false, false, true, QString(), nullptr, nullptr));
   EXPECT_EQ(host.programErrors, 2);
+}
+
+// A page file whose bytes cannot be written (here: beyond the process's file size limit) ends the
+// run with one program error instead of a site with a page missing.
+TEST_F(SiteExport, APageFileThatCannotBeWrittenIsOneProgramError) {
+  ASSERT_TRUE(Build());  // the support files are there from now on, and are kept
+  ASSERT_GT(QFileInfo(Out() + "/a.html").size(), 300);
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit limited = previous;
+  limited.rlim_cur = 300;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool built = bool(Build());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+  std::signal(SIGXFSZ, previousSignal);
+  EXPECT_FALSE(built);
+  EXPECT_EQ(host.programErrors, 1);
 }
 
 TEST_F(SiteExport, AProjectOfAnotherVersionIsDatedNowAndOneOfThisVersionKeepsItsDate) {
