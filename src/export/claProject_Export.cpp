@@ -99,9 +99,9 @@ std::vector<claItemText*> TextsToBuild(const claProject& project, const claPage*
   return texts;
 }
 
-// The picture items of the pages the run builds, in the order the pages are built.
-std::vector<const claItemPicture*> PicturesToBuild(const claProject& project, const claPage* only, bool preview) {
-  std::vector<const claItemPicture*> pictures;
+// Hands `start` the picture items of the pages the run builds, in the order the pages are built.
+template <class Start>
+void ForEachPictureToBuild(const claProject& project, const claPage* only, bool preview, Start start) {
   for (size_t i = 1; i < project.Page.size(); ++i) {
     const claPage& page = *project.Page[i];
     if (!IsBuilt(project, i, only, preview)) continue;
@@ -112,10 +112,9 @@ std::vector<const claItemPicture*> PicturesToBuild(const claProject& project, co
           // item of every page, and nearly all of them are something else.
           const claPageItem* item = space->Item[n].get();
           if (item->Type() != u"Picture") continue;
-          if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) pictures.push_back(picture);
+          if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) start(*picture);
         }
   }
-  return pictures;
 }
 
 }  // namespace
@@ -212,10 +211,17 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       return nullptr;
     };
 
-    // Pictures are decoded, scaled and encoded on the pool while the pages are written.
-    const claItemPicture::PreparedRenderings pictures(w, PicturesToBuild(*this, page, w.Preview));
-    // Meanwhile the pages' texts are built from their keys on every processor.
-    claItemText::PrepareForExport(TextsToBuild(*this, page, w.Preview));
+    // The pages' texts are built from their keys on every processor. Meanwhile this thread starts
+    // the pictures, which are decoded, scaled and encoded on the pool while the pages are written,
+    // each as soon as it is met, and makes what the first page would otherwise stop for: the
+    // run's page tables and, for a whole site, whether it sets cookies (a walk of every item that
+    // the cookie notice asks for; a one-page preview leaves it to the notice).
+    claItemPicture::PreparedRenderings pictures(w);
+    claItemText::PrepareForExport(TextsToBuild(*this, page, w.Preview), [&] {
+      ForEachPictureToBuild(*this, page, w.Preview, [&pictures](const claItemPicture& item) { pictures.Start(item); });
+      w.Pages();
+      if (!singlePage) w.ProjectUsesCookies();
+    });
 
     claPage* first = pages >= 1 ? Page[1].get() : nullptr;
     if (first && (!page || page == first)) BuildPage(*this, *first, w, !singlePage);

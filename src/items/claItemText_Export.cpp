@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -43,7 +44,7 @@ QString Number(double value) {
 }
 }  // namespace
 
-void claItemText::PrepareForExport(const std::vector<claItemText*>& items) {
+void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile) {
   // A text being edited may have its caret's timer, which belongs to the main thread, or may
   // wait for the web text editor's answer.
   std::vector<claItemText*> texts;
@@ -54,7 +55,10 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items) {
   constexpr size_t kBatch = 16;
   const size_t batches = (texts.size() + kBatch - 1) / kBatch;
   const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), batches);
-  if (threads < 2) return;  // the export builds a handful of texts as quickly itself
+  if (threads < 2) {  // the export builds a handful of texts as quickly itself
+    if (meanwhile) meanwhile();
+    return;
+  }
   std::atomic<size_t> next{0};
   const auto work = [&texts, &next] {
     // As the build's own thread reads the settings: their base values.
@@ -75,16 +79,27 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items) {
     }
   };
   std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (size_t t = 1; t < threads; ++t) {
+  // What runs meanwhile hands work to threads of its own: one processor is left to them while
+  // this thread is busy, and this thread takes the place of that helper when it is done.
+  const size_t helperCount = threads - 1 - (meanwhile && threads > 2 ? 1 : 0);
+  helpers.reserve(helperCount);
+  for (size_t t = 0; t < helperCount; ++t) {
     try {
       helpers.emplace_back(work);
     } catch (const std::system_error&) {
       break;  // the threads that did start, and this one, share the work
     }
   }
-  work();
+  // The helpers read the texts until they are joined, whatever happens here.
+  std::exception_ptr failure;
+  try {
+    if (meanwhile) meanwhile();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) work();
   for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void claItemText::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth,

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <iterator>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 class TextExport : public TextItemTest {
@@ -116,6 +118,32 @@ TEST_F(TextExport, TextsMadeAheadOnSeveralThreadsAreTheTextsMadeOneByOne) {
   }
   EXPECT_EQ(html->BodyText(), other.BodyText());
   EXPECT_TRUE(html->BodyText().contains(QStringLiteral("after an empty run")));
+}
+
+// The build's other work runs once, on the build's own thread, while the texts are made; what it
+// throws comes out only after every text thread has ended, and the texts are made all the same.
+TEST_F(TextExport, PreparedTextsRunTheBuildsOtherWorkOnceAndPassItsFailureOn) {
+  qint64 id = 2000;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    std::vector<claItemText*> items;
+    for (int n = 0; n < 80; ++n) items.push_back(AddItem(++id, Run(QStringLiteral("text %1").arg(n))));
+    int runs = 0;
+    bool onCaller = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto meanwhile = [&] {
+      ++runs;
+      onCaller = std::this_thread::get_id() == caller;
+      if (fails) throw std::runtime_error("meanwhile");
+    };
+    if (fails)
+      EXPECT_THROW(claItemText::PrepareForExport(items, meanwhile), std::runtime_error);
+    else
+      claItemText::PrepareForExport(items, meanwhile);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(onCaller);
+    for (claItemText* item : items) EXPECT_TRUE(item->Text().Initialized);
+  }
 }
 
 TEST_F(TextExport, RetinaPicturesAreTwiceTheBoxAndCappedAt32000) {
