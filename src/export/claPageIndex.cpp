@@ -1,6 +1,6 @@
 #include "claPageIndex.h"
 
-#include <QSet>
+#include <vector>
 
 #include "claDynamicVariables.h"
 #include "claPage.h"
@@ -30,19 +30,27 @@ claPageIndex::claPageIndex(const claProject& project) {
     if (parent != 0) mChildren[parent].push_back(e.page);
   }
 
-  // Both walks go up the parent links; a page met twice ends the walk.
+  // Both walks go up the parent links; a page met twice ends the walk. The pages a walk met carry
+  // its number, so that no walk needs a set of its own.
+  std::vector<size_t> metBy(mEntries.size(), 0);
+  size_t walk = 0;
+  const auto met = [&](const Entry* entry) {
+    size_t& mark = metBy[size_t(entry - mEntries.data())];
+    if (mark == walk) return true;
+    mark = walk;
+    return false;
+  };
   for (Entry& e : mEntries) {
-    QSet<const claPage*> seen{e.page};
-    for (const Entry* up = Find(e.parent); up && !seen.contains(up->page); up = Find(up->parent)) {
-      seen.insert(up->page);
+    ++walk;
+    met(&e);
+    for (const Entry* up = Find(e.parent); up && !met(up); up = Find(up->parent)) {
       if (up->page->Dyn().GetBool(u"HasPasswordProtection")) {
         e.protection = up->page;
         break;
       }
     }
-    seen = {};
-    for (const Entry* up = &e; up && !seen.contains(up->page); up = Find(up->parent)) {
-      seen.insert(up->page);
+    ++walk;
+    for (const Entry* up = &e; up && !met(up); up = Find(up->parent)) {
       if (IsMobileName(up->page->Dyn().GetString(u"Name"))) {
         e.mobileStart = up->page;
         break;

@@ -11,6 +11,7 @@
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claItemPicture.h"
+#include "claItemText.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -25,7 +26,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -58,13 +61,50 @@ void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bo
   html.ExportFile(website);
 }
 
-// The picture items of the pages the run builds, in the order the pages are built.
-std::vector<const claItemPicture*> PicturesToBuild(const claProject& project, const claPage* only, bool preview) {
-  std::vector<const claItemPicture*> pictures;
+// Whether the page loop below builds the page at `index` of the project's list.
+bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool preview) {
+  const claPage& page = *project.Page[index];
+  if (index == 1) return !only || only == &page;
+  return IsSelected(page, only, preview) && page.Dyn().GetString(u"Alias").isEmpty();
+}
+
+// The text items that the pages the run builds export: those of the pages' areas and of the
+// template areas these are based on, each once. A page whose content is off exports none.
+std::vector<claItemText*> TextsToBuild(const claProject& project, const claPage* only, bool preview) {
+  std::vector<claItemText*> texts;
+  std::unordered_set<const claPageArea*> seen;
+  std::vector<const claPageArea*> chain;
   for (size_t i = 1; i < project.Page.size(); ++i) {
     const claPage& page = *project.Page[i];
-    if (i == 1 ? (only && only != &page) : (!IsSelected(page, only, preview) || !page.Dyn().GetString(u"Alias").isEmpty()))
-      continue;
+    if (!IsBuilt(project, i, only, preview) || page.Dyn().GetBool(u"DisableContent")) continue;
+    for (size_t a = 1; a < page.Area.size(); ++a) {
+      // The same walk as the page's rows take; a chain that comes back to an area ends there.
+      chain.assign(1, page.Area[a].get());
+      for (;;) {
+        const claPageArea* next = project.GetTemplateArea(chain.back()->Dyn().GetInt(u"TemplateArea"));
+        if (!next || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
+        chain.push_back(next);
+      }
+      for (const claPageArea* area : chain) {
+        if (!seen.insert(area).second) continue;
+        for (const auto& space : area->Space)
+          for (size_t n = 1; n < space->Item.size(); ++n) {
+            claPageItem* item = space->Item[n].get();
+            if (item->Type() != u"Text") continue;
+            if (auto* text = dynamic_cast<claItemText*>(item)) texts.push_back(text);
+          }
+      }
+    }
+  }
+  return texts;
+}
+
+// Hands `start` the picture items of the pages the run builds, in the order the pages are built.
+template <class Start>
+void ForEachPictureToBuild(const claProject& project, const claPage* only, bool preview, Start start) {
+  for (size_t i = 1; i < project.Page.size(); ++i) {
+    const claPage& page = *project.Page[i];
+    if (!IsBuilt(project, i, only, preview)) continue;
     for (size_t a = 1; a < page.Area.size(); ++a)
       for (const auto& space : page.Area[a]->Space)
         for (size_t n = 1; n < space->Item.size(); ++n) {
@@ -72,10 +112,9 @@ std::vector<const claItemPicture*> PicturesToBuild(const claProject& project, co
           // item of every page, and nearly all of them are something else.
           const claPageItem* item = space->Item[n].get();
           if (item->Type() != u"Picture") continue;
-          if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) pictures.push_back(picture);
+          if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) start(*picture);
         }
   }
-  return pictures;
 }
 
 }  // namespace
@@ -172,8 +211,17 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       return nullptr;
     };
 
-    // Pictures are decoded, scaled and encoded on the pool while the pages are written.
-    const claItemPicture::PreparedRenderings pictures(w, PicturesToBuild(*this, page, w.Preview));
+    // The pages' texts are built from their keys on every processor. Meanwhile this thread starts
+    // the pictures, which are decoded, scaled and encoded on the pool while the pages are written,
+    // each as soon as it is met, and makes what the first page would otherwise stop for: the
+    // run's page tables and, for a whole site, whether it sets cookies (a walk of every item that
+    // the cookie notice asks for; a one-page preview leaves it to the notice).
+    claItemPicture::PreparedRenderings pictures(w);
+    claItemText::PrepareForExport(TextsToBuild(*this, page, w.Preview), [&] {
+      ForEachPictureToBuild(*this, page, w.Preview, [&pictures](const claItemPicture& item) { pictures.Start(item); });
+      w.Pages();
+      if (!singlePage) w.ProjectUsesCookies();
+    });
 
     claPage* first = pages >= 1 ? Page[1].get() : nullptr;
     if (first && (!page || page == first)) BuildPage(*this, *first, w, !singlePage);
@@ -201,10 +249,11 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
 
     for (qint64 i = 2; i <= pages; ++i) {
       claPage& p = *Page[size_t(i)];
-      if (IsSelected(p, page, w.Preview) && !p.Dyn().GetString(u"Alias").isEmpty())
-        p.ExportAlias(QFileInfo(w.GetFileOfPage(&p)).absolutePath(), w);
+      const bool alias = IsSelected(p, page, w.Preview) && !p.Dyn().GetString(u"Alias").isEmpty();
+      if (alias) p.ExportAlias(QFileInfo(w.GetFileOfPage(&p)).absolutePath(), w);
       if (w.CancelBuild) return cancel();
-      QThread::yieldCurrentThread();
+      // Only a copy gives way to other threads after it: a page that is no alias costs a look.
+      if (alias) QThread::yieldCurrentThread();
     }
 
     w.KeepOutput();

@@ -48,11 +48,18 @@ claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConv
   // can then put the earlier file back (claCreateWebsite::DeleteOwnOutput). The name is unlinked
   // whatever it names (a folder refuses, and then the file cannot be made): writing through a
   // link or into a pipe that an earlier tree left there would reach something else than the site.
+  // A run writes into a new or emptied folder nearly always: the name is tried as a new file first,
+  // which spares the look for an old one. Anything already there, a link included, refuses that.
   const QByteArray native = QFile::encodeName(file);
-  ::unlink(native.constData());
   do {
-    mFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    mFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (mFd < 0 && errno == EINTR);
+  if (mFd < 0 && errno == EEXIST) {
+    ::unlink(native.constData());
+    do {
+      mFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (mFd < 0 && errno == EINTR);
+  }
   if (mFd < 0) {
     const int error = errno;
     throw claIOException(QStringLiteral("Cannot create the file %1: %2").arg(file, ErrorText(error)));

@@ -45,13 +45,16 @@ class claItemPicture : public claPageItem {
   static qint64 SliderScale(double pictureWidth, double sourceWidth);
 
   // The calculated main pictures of a build's picture items, decoded, scaled and encoded on a
-  // thread pool while the build writes its pages: made by the build's thread before the pages
-  // (the document is blocked meanwhile, and the pool reads none of it), each rendering once. An
-  // item of the build that writes one takes it, waiting for it if need be; what the build did not
-  // take is waited for when this ends, so that no rendering outlives the run.
+  // thread pool while the build writes its pages: started by the build's thread before the pages
+  // (the document is blocked meanwhile, and the pool reads none of it), each rendering once, each
+  // as soon as its item is met. An item of the build that writes one takes it, waiting for it if
+  // need be; what the build did not take is waited for when this ends, so that no rendering
+  // outlives the run.
   class PreparedRenderings {
    public:
-    PreparedRenderings(claCreateWebsite& website, const std::vector<const claItemPicture*>& items);
+    explicit PreparedRenderings(claCreateWebsite& website);
+    // Starts the item's rendering unless the build has it already or the item makes its own.
+    void Start(const claItemPicture& item);
     ~PreparedRenderings();
     PreparedRenderings(const PreparedRenderings&) = delete;
     PreparedRenderings& operator=(const PreparedRenderings&) = delete;

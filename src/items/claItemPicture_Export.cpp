@@ -281,31 +281,30 @@ struct claItemPicture::PreparedRenderings::Jobs {
   }
 };
 
-claItemPicture::PreparedRenderings::PreparedRenderings(claCreateWebsite& website,
-                                                       const std::vector<const claItemPicture*>& items)
+claItemPicture::PreparedRenderings::PreparedRenderings(claCreateWebsite& website)
     : mWebsite(website), mJobs(std::make_unique<Jobs>()) {
-  QThreadPool& pool = PicturePool();
-  for (const claItemPicture* item : items) {
-    const claDynamicVariables& d = item->Dyn();
-    claProject* project = item->Base();
-    const qint64 fileId = d.GetInt(u"FileId");
-    const qint64 width = ContentSide(d, u"Width", u"BorderLeftWidth", u"BorderRightWidth", u"PaddingLeft", u"PaddingRight");
-    const qint64 height = ContentSide(d, u"Height", u"BorderTopWidth", u"BorderBottomWidth", u"PaddingTop", u"PaddingBottom");
-    if (!project || fileId < 1 || width < 1 || height < 1) continue;
-    // Shadows and reflections are made from the main picture's pixels, which only the item has.
-    if (!d.GetBool(u"CalculatePicture") || d.GetBool(u"HasShadow") || d.GetBool(u"HasReflection")) continue;
-    claMedia& media = project->Media();
-    if (!media.HasEntry(fileId)) continue;
-    const MainPlan plan = PlanMain(d, *project, media.GetName(fileId), media.Digest(fileId), width, height);
-    if (website.RenderedPictures.contains(plan.key) || mJobs->byKey.contains(plan.key)) continue;
-    // The task owns what it reads: the entry's bytes are shared, not copied.
-    auto task = std::make_shared<std::packaged_task<Rendering()>>(
-        [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); });
-    mJobs->byKey.insert(plan.key, task->get_future().share());
-    pool.start([task] { (*task)(); });
-  }
   QMutexLocker locker(&Jobs::Lock());
   Jobs::Builds().insert(&mWebsite, mJobs.get());
+}
+
+void claItemPicture::PreparedRenderings::Start(const claItemPicture& item) {
+  const claDynamicVariables& d = item.Dyn();
+  claProject* project = item.Base();
+  const qint64 fileId = d.GetInt(u"FileId");
+  const qint64 width = ContentSide(d, u"Width", u"BorderLeftWidth", u"BorderRightWidth", u"PaddingLeft", u"PaddingRight");
+  const qint64 height = ContentSide(d, u"Height", u"BorderTopWidth", u"BorderBottomWidth", u"PaddingTop", u"PaddingBottom");
+  if (!project || fileId < 1 || width < 1 || height < 1) return;
+  // Shadows and reflections are made from the main picture's pixels, which only the item has.
+  if (!d.GetBool(u"CalculatePicture") || d.GetBool(u"HasShadow") || d.GetBool(u"HasReflection")) return;
+  claMedia& media = project->Media();
+  if (!media.HasEntry(fileId)) return;
+  const MainPlan plan = PlanMain(d, *project, media.GetName(fileId), media.Digest(fileId), width, height);
+  if (mWebsite.RenderedPictures.contains(plan.key) || mJobs->byKey.contains(plan.key)) return;
+  // The task owns what it reads: the entry's bytes are shared, not copied.
+  auto task = std::make_shared<std::packaged_task<Rendering()>>(
+      [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); });
+  mJobs->byKey.insert(plan.key, task->get_future().share());
+  PicturePool().start([task] { (*task)(); });
 }
 
 claItemPicture::PreparedRenderings::~PreparedRenderings() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class claHtmlTextEditCallGetHtml;
 class claStyledText;
@@ -37,6 +38,13 @@ class claItemText : public claPageItem {
   claStyledText& Text() const { return *mText; }
   // Builds the styled text from "Text" unless it is built, keeping the selection.
   void Initialize();
+  // A build about to export `items` builds their styled texts first, on every processor: each
+  // text is made from its own key alone, so the texts come out exactly as the export's one by one
+  // would make them, and the pages then find them built. Items being edited are left to the
+  // export, and so is a text whose building fails: it fails again there, in page order.
+  // `meanwhile` runs on the calling thread while the others build texts, then it helps them; it
+  // must touch none of the texts. What it throws comes out once every text thread has ended.
+  static void PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile = {});
 
   // --- Canvas drawing state.
   QImage BufferText;

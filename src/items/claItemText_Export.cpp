@@ -20,7 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 constexpr double kMaxSide = 32000;
@@ -38,6 +43,64 @@ QString Number(double value) {
   return QString::number(value, 'g', 15);
 }
 }  // namespace
+
+void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile) {
+  // A text being edited may have its caret's timer, which belongs to the main thread, or may
+  // wait for the web text editor's answer.
+  std::vector<claItemText*> texts;
+  texts.reserve(items.size());
+  for (claItemText* item : items)
+    if (item && !item->mText->Initialized && !item->Edit && !item->mText->BlinkTimerIfAny()) texts.push_back(item);
+  // Texts are taken in small batches: a few dozen runs each, a thread's start costs some of them.
+  constexpr size_t kBatch = 16;
+  const size_t batches = (texts.size() + kBatch - 1) / kBatch;
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), batches);
+  if (threads < 2) {  // the export builds a handful of texts as quickly itself
+    if (meanwhile) meanwhile();
+    return;
+  }
+  std::atomic<size_t> next{0};
+  const auto work = [&texts, &next] {
+    // As the build's own thread reads the settings: their base values.
+    const claVarSetScope baseValues(0);
+    for (size_t first = next.fetch_add(kBatch); first < texts.size(); first = next.fetch_add(kBatch)) {
+      for (size_t i = first; i < std::min(first + kBatch, texts.size()); ++i) {
+        claItemText& item = *texts[i];
+        const qint64 from = item.mText->SelFrom, to = item.mText->SelTo;
+        try {
+          item.Initialize();
+        } catch (...) {
+          // The export builds it again and reports what went wrong where the page meets it.
+          item.mText->Initialized = false;
+          item.mText->SelFrom = from;
+          item.mText->SelTo = to;
+        }
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  // What runs meanwhile hands work to threads of its own: one processor is left to them while
+  // this thread is busy, and this thread takes the place of that helper when it is done.
+  const size_t helperCount = threads - 1 - (meanwhile && threads > 2 ? 1 : 0);
+  helpers.reserve(helperCount);
+  for (size_t t = 0; t < helperCount; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads that did start, and this one, share the work
+    }
+  }
+  // The helpers read the texts until they are joined, whatever happens here.
+  std::exception_ptr failure;
+  try {
+    if (meanwhile) meanwhile();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
 void claItemText::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth,
                                qint64 contentHeight) {

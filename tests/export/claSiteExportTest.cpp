@@ -3,6 +3,11 @@
 #include "BuildFixture.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
+#include "claItemText.h"
+#include "claPageArea.h"
+#include "claShapeFixture.h"
+#include "claSiteFixtures.h"
+#include "claSpace.h"
 #include "claException.h"
 #include "claHost.h"
 #include "claMedia.h"
@@ -19,6 +24,9 @@
 #include <QSet>
 #include <functional>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "claProgramError.h"
@@ -216,6 +224,24 @@ TEST_F(SiteExport, ARuntimeErrorIsOneProgramErrorAndKeepsTheOutput) {
   EXPECT_EQ(host.programErrors, 2);
 }
 
+// A page file whose bytes cannot be written (here: beyond the process's file size limit) ends the
+// run with one program error instead of a site with a page missing.
+TEST_F(SiteExport, APageFileThatCannotBeWrittenIsOneProgramError) {
+  ASSERT_TRUE(Build());  // the support files are there from now on, and are kept
+  ASSERT_GT(QFileInfo(Out() + "/a.html").size(), 300);
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit limited = previous;
+  limited.rlim_cur = 300;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool built = bool(Build());
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+  std::signal(SIGXFSZ, previousSignal);
+  EXPECT_FALSE(built);
+  EXPECT_EQ(host.programErrors, 1);
+}
+
 TEST_F(SiteExport, AProjectOfAnotherVersionIsDatedNowAndOneOfThisVersionKeepsItsDate) {
   const claDate old{1000000.0};
   project.Dyn().Assign(u"ModificationDate", old);
@@ -285,6 +311,74 @@ TEST_F(SiteExport, ProductRecordsGoInFrontOfTheFirstClosingTagInOnePass) {
 }
 
 // Two builds must never share a folder: an old preview's or publish's files would mix into the next.
+namespace {
+// Pages of two texts each and a band based on a template area, whose text every page shows.
+void TextSite(claProject& project, int pages) {
+  project.TemplateArea.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QStringLiteral("Band")));
+  claPageArea& band = *project.TemplateArea.back();
+  band.Dyn().Assign(u"Width", qint64(900));
+  band.Dyn().Assign(u"Height", qint64(60));
+  claShapeFixture::Add(project, band, QStringLiteral("Text"), 10, 10, 400, 40)
+      ->Dyn()
+      .Assign(u"Text", QByteArray("Shared band|d~1|f~Arial|x~0|c~000000000|s~12|z~5|t~0~20~0|\\"));
+  claPage* start = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), true);
+  for (int n = 0; n < pages; ++n) {
+    claPage* page = n == 0 ? start
+                           : claSiteFixtures::AddPage(project, start->Dyn().GetInt(u"Id"), QStringLiteral("p%1").arg(n),
+                                                      QStringLiteral("Page %1").arg(n));
+    claPageArea* area = claSiteFixtures::AddArea(project, *page, 900, 300);
+    const QString heading = QStringLiteral("Page %1 <%2>\r|d~1|f~Arial|x~0|c~000000000|s~28|z~5|t~1~20~0|\\").arg(n).arg(n % 3);
+    const QString body = QStringLiteral("Some & more ") + QString::number(n * 7) +
+                         QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~14|z~5|t~0~20~0|\\bold|d~1|f~Arial|x~0|c~200000000|s~14|z~5|b|t~0~20~0|\\");
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 10, 10, 800, 50)->Dyn().Assign(u"Text", heading.toUtf8());
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 10, 80, 800, 60)->Dyn().Assign(u"Text", body.toUtf8());
+    claPageArea* banded = claSiteFixtures::AddArea(project, *page, 900, 60);
+    banded->Dyn().Assign(u"TemplateArea", band.Dyn().GetInt(u"Id"));
+  }
+}
+
+// What a build wrote, its build stamps aside.
+QMap<QString, QByteArray> Written(const QString& root) {
+  static const QRegularExpression kStamp(QStringLiteral("cdate=[0-9]{14}"));
+  QMap<QString, QByteArray> files = Snapshot(root);
+  for (QByteArray& bytes : files) bytes = QString::fromUtf8(bytes).replace(kStamp, QStringLiteral("cdate=")).toUtf8();
+  return files;
+}
+}  // namespace
+
+// The build makes the pages' texts ahead on several threads: the site is byte for byte the site of
+// the same texts made one by one, as the pages meet them.
+TEST(SiteTexts, TextsMadeAheadGiveTheSiteOfTextsMadeOneByOne) {
+  QTemporaryDir temp;
+  claProject ahead, oneByOne;
+  TextSite(ahead, 24);
+  TextSite(oneByOne, 24);
+  int texts = 0;
+  const auto makeEach = [&](claPageArea& area) {
+    for (const auto& space : area.Space)
+      for (size_t n = 1; n < space->Item.size(); ++n)
+        if (auto* text = dynamic_cast<claItemText*>(space->Item[n].get())) {
+          text->Initialize();
+          ++texts;
+        }
+  };
+  for (size_t p = 1; p < oneByOne.Page.size(); ++p)
+    for (size_t a = 1; a < oneByOne.Page[p]->Area.size(); ++a) makeEach(*oneByOne.Page[p]->Area[a]);
+  for (const auto& band : oneByOne.TemplateArea)
+    if (band) makeEach(*band);
+  ASSERT_EQ(texts, 2 * 24 + 1);
+
+  claPerformProgress first, second;
+  const QString a = temp.path() + QStringLiteral("/ahead"), b = temp.path() + QStringLiteral("/oneByOne");
+  ASSERT_TRUE(ahead.Export(a, false, true, true, QStringLiteral("Site"), &first, nullptr));
+  ASSERT_TRUE(oneByOne.Export(b, false, true, true, QStringLiteral("Site"), &second, nullptr));
+  const QMap<QString, QByteArray> built = Written(a);
+  EXPECT_EQ(built, Written(b));
+  ASSERT_TRUE(built.contains(QStringLiteral("p23.html")));
+  EXPECT_TRUE(built.value(QStringLiteral("p23.html")).contains("Page 23 &lt;2&gt;"));
+  EXPECT_TRUE(built.value(QStringLiteral("p23.html")).contains("Shared band"));
+}
+
 TEST(TemporaryBuildFolder, EveryFolderIsNewAndATakenNameIsNeverReused) {
   QSet<QString> made;
   for (int i = 0; i < 10; ++i) {

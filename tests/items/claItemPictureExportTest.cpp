@@ -40,7 +40,10 @@ Built Export(PictureProject& f, const QString& folder, const std::vector<claItem
              const std::function<void()>& betweenItems = {}, bool prepare = false) {
   claCreateWebsite site(&f.project, folder, false, false, true);
   std::optional<claItemPicture::PreparedRenderings> prepared;
-  if (prepare) prepared.emplace(site, std::vector<const claItemPicture*>(items.begin(), items.end()));
+  if (prepare) {
+    prepared.emplace(site);
+    for (const claItemPicture* item : items) prepared->Start(*item);
+  }
   const QString pageFile = site.GetFileOfPage(f.page);
   claTextFile file(pageFile, QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, f.page, &f.project);

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <iterator>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 class TextExport : public TextItemTest {
@@ -70,6 +72,78 @@ TEST_F(TextExport, GoldenMarkupAndStylesOfAFixtureItem) {
   fixture->CallExport(*html, *site);
   ExpectGolden(QStringLiteral("textAsPicture.txt"), html->BodyText() + QStringLiteral("----\n") + Css());
   EXPECT_FALSE(QImage(Media(QStringLiteral("renderedText40_1.png"))).isNull());
+}
+
+// A build makes its texts ahead on several threads: each comes out as the export makes it one by
+// one, runs, selection and markup alike; a text being edited is left to the export.
+TEST_F(TextExport, TextsMadeAheadOnSeveralThreadsAreTheTextsMadeOneByOne) {
+  const QString link = QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~14|z~8|t~0~20~0|q~1~https://example.com/a%7Cb|\\");
+  const QStringList texts = {
+      Run(QStringLiteral("Plain & simple")),
+      Run(QStringLiteral("Heading\r"), 28).replace(QStringLiteral("t~0~20~0"), QStringLiteral("t~1~20~0")),
+      Run(QStringLiteral("first ")) + Run(QStringLiteral("bold"), 18) + Run(QStringLiteral(" last\r")),
+      Run(QStringLiteral("one\r")).replace(QStringLiteral("t~0~20~0"), QStringLiteral("t~9~30~0")) +
+          Run(QStringLiteral("two")).replace(QStringLiteral("t~0~20~0"), QStringLiteral("t~9~30~0")),
+      QStringLiteral("go <there>") + link,
+      Run(QStringLiteral("tab\tand <$%special-i%$> bar")),
+      Run(QString()) + Run(QStringLiteral("after an empty run")),
+      Run(QStringLiteral("same ")) + Run(QStringLiteral("format joins")),
+  };
+  std::vector<claItemText*> ahead, oneByOne;
+  for (int n = 0; n < 80; ++n) {
+    ahead.push_back(AddItem(100 + n, texts[n % texts.size()]));
+    oneByOne.push_back(AddItem(1000 + n, texts[n % texts.size()]));
+  }
+  ahead[5]->Edit = true;
+
+  claItemText::PrepareForExport(ahead);
+  EXPECT_FALSE(ahead[5]->Text().Initialized);
+  ahead[5]->Edit = false;
+  for (claItemText* item : oneByOne) item->Initialize();
+
+  claTextFile otherFile(temp.path() + QStringLiteral("/other.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile other(&otherFile, page, &project);
+  for (size_t n = 0; n < ahead.size(); ++n) {
+    SCOPED_TRACE(n);
+    claStyledText& a = ahead[n]->Text();
+    claStyledText& b = oneByOne[n]->Text();
+    EXPECT_EQ(a.Initialized, n != 5);
+    ahead[n]->Initialize();
+    EXPECT_EQ(a.RunCount(), b.RunCount());
+    EXPECT_EQ(a.SelFrom, b.SelFrom);
+    EXPECT_EQ(a.SelTo, b.SelTo);
+    EXPECT_EQ(a.GetStyledText(0, 0), b.GetStyledText(0, 0));
+    a.Export(*html, *site, 300, 120);
+    b.Export(other, *site, 300, 120);
+  }
+  EXPECT_EQ(html->BodyText(), other.BodyText());
+  EXPECT_TRUE(html->BodyText().contains(QStringLiteral("after an empty run")));
+}
+
+// The build's other work runs once, on the build's own thread, while the texts are made; what it
+// throws comes out only after every text thread has ended, and the texts are made all the same.
+TEST_F(TextExport, PreparedTextsRunTheBuildsOtherWorkOnceAndPassItsFailureOn) {
+  qint64 id = 2000;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    std::vector<claItemText*> items;
+    for (int n = 0; n < 80; ++n) items.push_back(AddItem(++id, Run(QStringLiteral("text %1").arg(n))));
+    int runs = 0;
+    bool onCaller = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto meanwhile = [&] {
+      ++runs;
+      onCaller = std::this_thread::get_id() == caller;
+      if (fails) throw std::runtime_error("meanwhile");
+    };
+    if (fails)
+      EXPECT_THROW(claItemText::PrepareForExport(items, meanwhile), std::runtime_error);
+    else
+      claItemText::PrepareForExport(items, meanwhile);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(onCaller);
+    for (claItemText* item : items) EXPECT_TRUE(item->Text().Initialized);
+  }
 }
 
 TEST_F(TextExport, RetinaPicturesAreTwiceTheBoxAndCappedAt32000) {
