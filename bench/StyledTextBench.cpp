@@ -156,13 +156,14 @@ ExportText& ExportTextOf(qint64 bytes) {
 QString ExportFolder(qint64 bytes) { return Temp().path() + QStringLiteral("/export%1").arg(bytes); }
 
 // What a build pays for one text: the page's output file and assembler, the export with its class
-// registrations, and the body written through the output file. The build's context (folders, the
-// stylesheet file, a fresh class registry) comes before and is not timed.
+// registrations, and the body written through the output file as the page's document writes it.
+// The build's context (folders, the stylesheet file, a fresh class registry) comes before and is
+// not timed.
 void ExportOnce(ExportText& t, claCreateWebsite& site) {
   claTextFile file(site.GetFileOfPage(t.page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, t.page, &t.project);
   t.text->Export(html, site, 1, 2);
-  file.Write(html.BodyText());
+  html.WriteBody(file);
   file.Close();
 }
 

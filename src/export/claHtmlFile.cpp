@@ -1,6 +1,7 @@
 #include "claHtmlFile.h"
 
 #include "claCreateWebsite.h"
+#include "claTextFile.h"
 
 #include <QFileInfo>
 
@@ -20,12 +21,60 @@ claHtmlFile::claHtmlFile(claTextFile* file, claPage* page, claProject* project)
 
 claHtmlFile::~claHtmlFile() = default;
 
-void claHtmlFile::WriteLine(const QString& text) {
-  mBodyText.append(text);
-  mBodyText.append(u'\n');
+void claHtmlFile::NoteBodyWritten(qsizetype begin) {
+  if (begin == mBodyText.size()) return;
+  if (!mBodyWritten.empty() && mBodyWritten.back().second == begin)
+    mBodyWritten.back().second = mBodyText.size();
+  else
+    mBodyWritten.emplace_back(begin, mBodyText.size());
 }
 
-void claHtmlFile::Write(const QString& text) { mBodyText.append(text); }
+void claHtmlFile::WriteLine(const QString& text) {
+  const qsizetype begin = mBodyText.size();
+  mBodyText.append(text);
+  mBodyText.append(u'\n');
+  NoteBodyWritten(begin);
+}
+
+void claHtmlFile::Write(const QString& text) {
+  const qsizetype begin = mBodyText.size();
+  mBodyText.append(text);
+  NoteBodyWritten(begin);
+}
+
+void claHtmlFile::WriteWithoutLineEnds(const QString& text) { mBodyText.append(text); }
+
+void claHtmlFile::WriteBody(claTextFile& file) const {
+  const QStringView body(mBodyText);
+  size_t next = 0;  // the first stretch of mBodyWritten not yet written
+  qsizetype at = 0;
+  if (!mBefore.empty()) {
+    // The texts before go with the stretch that starts the body: a CR LF split between them is one
+    // line end, as in BodyText.
+    QString start;
+    for (auto it = mBefore.rbegin(); it != mBefore.rend(); ++it) start.append(*it);
+    if (!mBodyWritten.empty() && mBodyWritten.front().first == 0) {
+      at = mBodyWritten.front().second;
+      start.append(body.first(at));
+      next = 1;
+    }
+    file.Write(start);
+  } else if (mBodyWritten.empty()) {
+    file.WriteWithoutLineEnds(mBodyText);
+    return;
+  } else if (mBodyWritten.size() == 1 && mBodyWritten.front() == std::pair<qsizetype, qsizetype>(0, body.size())) {
+    file.Write(mBodyText);
+    return;
+  }
+  // Stretches apart from each other have text without line ends between them, so no CR LF is split.
+  for (; next < mBodyWritten.size(); ++next) {
+    const auto [begin, end] = mBodyWritten[next];
+    file.WriteWithoutLineEnds(body.sliced(at, begin - at));
+    file.Write(body.sliced(begin, end - begin));
+    at = end;
+  }
+  file.WriteWithoutLineEnds(body.sliced(at));
+}
 
 void claHtmlFile::WriteBefore(const QString& text) { mBefore.push_back(text); }
 

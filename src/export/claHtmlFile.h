@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 class claCreateWebsite;
@@ -45,6 +46,9 @@ class claHtmlFile {
   bool UseAbsolutePaths = false;  // absolute addresses whatever the page says
 
   virtual void WriteLine(const QString& text);
+  // Appends a text that holds no CR and no LF. The output file takes it as it stands, without
+  // reading it through for line ends: a long generated body costs one pass less.
+  virtual void WriteWithoutLineEnds(const QString& text);
   // Writes the document and closes the output file. A failure (a support file that cannot be
   // copied, a failed write) is raised; the output file then stays unwritten.
   virtual void ExportFile(claCreateWebsite& website);
@@ -76,6 +80,9 @@ class claHtmlFile {
 
   // What the buffers hold (for the page export's own checks and for tests).
   QString BodyText() const;
+  // Writes BodyText into `file` with its line ends turned into CR LF, as file.Write(BodyText())
+  // does, but reads for line ends only what Write and WriteLine put in.
+  void WriteBody(claTextFile& file) const;
   const QString& HeaderCode() const { return mHeaderCode; }
   const QString& BodyParams() const { return mBodyParams; }
   const QString& AtFirstCode() const { return mAtFirstCode; }
@@ -104,6 +111,10 @@ class claHtmlFile {
 
   std::vector<QString> mBefore;  // WriteBefore texts, latest last
   QString mBodyText;
+  // The stretches [begin, end) of mBodyText that Write and WriteLine put there, in order and apart:
+  // only they may hold line ends.
+  std::vector<std::pair<qsizetype, qsizetype>> mBodyWritten;
+  void NoteBodyWritten(qsizetype begin);
   QString mHeaderCode;
   QString mBodyParams;
   QString mAtFirstCode;

@@ -273,6 +273,7 @@ void claHtmlFile::ExportCookieNotice(claCreateWebsite& website, bool absolute) {
 void claHtmlFile::ExportEnd(claCreateWebsite& website, bool absolute) {
   claTextFile& f = *File;
   QString body = BodyText();
+  bool replaced = false;  // the body holds smart texts in place of their names
 
   const QString smartText = Base ? Base->Dyn().GetString(u"SmartText") : QString();
   if (!smartText.isEmpty()) {
@@ -290,11 +291,13 @@ void claHtmlFile::ExportEnd(claCreateWebsite& website, bool absolute) {
                   text(3) + u"', " + ScriptNumber(cell(4)) + u", " + ScriptNumber(cell(5)) + u", " +
                   ScriptNumber(cell(6)) + u");");
       const QString placeholder = u'{' + cell(0) + u'}';
-      if (body.contains(placeholder, Qt::CaseInsensitive))
+      if (body.contains(placeholder, Qt::CaseInsensitive)) {
+        replaced = true;
         body.replace(placeholder,
                      QStringLiteral("<span class=\"smartText") + Html::GetHtmlAttributeString(cell(0)) +
                          u" smartText\">" + Html::GetHtmlString(cell(2)) + u"</span>",
                      Qt::CaseInsensitive);
+      }
     }
     f.WriteLine(u"});");
     f.WriteLine(u"</script>");
@@ -302,7 +305,10 @@ void claHtmlFile::ExportEnd(claCreateWebsite& website, bool absolute) {
 
   f.WriteLine(u"</head>");
   f.WriteLine(QStringLiteral("<body ") + mBodyParams + u"class=\"" + Html::GetHtmlAttributeString(BodyStyle) + u"\">");
-  f.Write(body);
+  if (replaced)
+    f.Write(body);
+  else
+    WriteBody(f);
 
   if (!mPreloadImages.isEmpty()) {
     const QString css = QStringLiteral("position:absolute;\nwidth:1px;\nheight:1px;\noverflow:hidden;\nleft:-10000px;\ntop:0;");

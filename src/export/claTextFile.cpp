@@ -280,6 +280,20 @@ void claTextFile::Write(const QString& text) {
   AppendCrLf(Buffer, text);
 }
 
+void claTextFile::WriteWithoutLineEnds(QStringView text) {
+  Q_ASSERT(NextLineEnd(text.utf16(), 0, text.size()) == text.size());
+  Buffer.append(text);
+}
+
+void claTextFile::WriteWithoutLineEnds(const QString& text) {
+  Q_ASSERT(NextLineEnd(reinterpret_cast<const char16_t*>(text.constData()), 0, text.size()) == text.size());
+  if (Buffer.isEmpty() && !text.isEmpty() && text.data_ptr().isMutable()) {
+    Buffer = text;
+    return;
+  }
+  Buffer.append(text);
+}
+
 void claTextFile::WriteLine(QStringView text) {
   Buffer.append(text);
   Buffer.append(u"\r\n");

@@ -29,6 +29,10 @@ class claTextFile {
   // has no line end to convert.
   void Write(const QString& text);
   void WriteLine(const QString& text) { WriteLine(QStringView(text)); }
+  // Appends a text that holds no CR and no LF as it stands: the caller knows it has no line end,
+  // so the text is not read through for one. Shared like Write's whole document.
+  void WriteWithoutLineEnds(QStringView text);
+  void WriteWithoutLineEnds(const QString& text);
 
   // Lets the attached snippet engine place the page's code snippets into the text, converts it to
   // the file's encoding, writes it and sets the date. Throws claIOException on a failed write; the

@@ -136,6 +136,14 @@ class HtmlSink {
   }
   void Done() { mOut.resize(mAt); }
 
+  // Whether a CR or LF went into the markup: then the output file has line ends to convert in it.
+  // The markup writes none of its own; one comes only with a text or a tag that holds it.
+  void Holds(QStringView text) {
+    if (!mLineEnds) mLineEnds = text.contains(u'\r') || text.contains(u'\n');
+  }
+  void NoteLineEnd() { mLineEnds = true; }
+  bool LineEnds() const { return mLineEnds; }
+
  private:
   void Grow(qsizetype n) {
     // QString grows its block geometrically, so a long text is moved a few times, not per piece.
@@ -148,6 +156,7 @@ class HtmlSink {
   char16_t* mData = nullptr;
   qsizetype mAt;
   qsizetype mEnd = 0;
+  bool mLineEnds = false;
 };
 
 // The page forms of the characters that have one, made at compile time.
@@ -252,6 +261,10 @@ class HtmlTextWriter {
         case u'>': Put(kGt, mI); break;
         case u'"': Put(kQuot, mI); break;
         case u'\r': Put(mLink ? kBrLink : kBr, mI); break;
+        case u'\n':
+          mOut.NoteLineEnd();
+          *mDst++ = c;
+          break;
         case u'\t':
           if (!mLink) Put(kTab, mI);
           else *mDst++ = c;
@@ -418,6 +431,14 @@ class HtmlTextWriter {
 inline __attribute__((always_inline)) void AppendPiece(HtmlSink& out, QStringView opening, QStringView text,
                                                        QStringView end, QStringView closing, bool link, bool atStart) {
   HtmlTextWriter(out, opening, text, end, closing, link, atStart).Write();
+}
+
+// A long text's markup mostly holds no line end; then the output file need not look for one.
+void WriteMarkup(claHtmlFile& html, const QString& markup, bool lineEnds) {
+  if (lineEnds)
+    html.Write(markup);
+  else
+    html.WriteWithoutLineEnds(markup);
 }
 
 // What one run format turns into. Runs of one format look the same, so the effective style is
@@ -595,6 +616,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                                                        kEol + run.GetFontWithTemplates()->ExportParagraph(false));
             look.blockOpening = QLatin1Char('<') + tag + QStringLiteral(" class=\"") + name + QStringLiteral("\">");
             look.blockClosing = QStringLiteral("</") + tag + QLatin1Char('>');
+            sink.Holds(look.blockOpening);
           }
           sink.Put(look.blockOpening);
           closing = &look.blockClosing;
@@ -630,6 +652,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
               const QString listClass = registry.AddStyle(id, QStringLiteral("list"), list);
               look.listOpening = QStringLiteral("<div class=") + DoubleQuoted(divClass) + QLatin1String(kind.opening) +
                                  DoubleQuoted(listClass) + QLatin1String(kind.tagEnd);
+              sink.Holds(look.listOpening);
             }
             sink.Put(look.listOpening);
             listClosing = kind.closing;
@@ -658,6 +681,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                          DoubleQuoted(registry.AddStyle(id, QStringLiteral("text"), run.GetFontWithTemplates()->Export(true))) +
                          QLatin1Char('>');
         }
+        sink.Holds(look.opening);
       }
       AppendPiece(sink, look.opening, scan.TextOf(piece), look.end,
                   piece.endsParagraph ? QStringView(*closing) : QStringView(), look.hasLink, !withinLine);
@@ -668,11 +692,11 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
     if (!listClosing.isEmpty()) sink.Put(listClosing);
   } catch (...) {
     sink.Done();
-    html.Write(out);
+    WriteMarkup(html, out, sink.LineEnds());
     throw;
   }
   sink.Done();
-  html.Write(out);
+  WriteMarkup(html, out, sink.LineEnds());
 }
 
 QString claStyledText::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website, claStyle& run) {

@@ -56,6 +56,49 @@ TEST_F(HtmlFile, WriteBeforePutsTheLatestTextFirst) {
   EXPECT_EQ(html->BodyText(), QStringLiteral("CBA\n"));
 }
 
+TEST_F(HtmlFile, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
+  // Each step: B WriteBefore, W Write, L WriteLine, N WriteWithoutLineEnds. A CR LF may be split
+  // between two writes, or between a text before and the body, with or without an empty text
+  // between them; the file may hold a head already.
+  const struct {
+    const char* steps;
+    bool head;
+  } cases[] = {
+      {"", false},
+      {"N<p>", false},
+      {"N<p>|N</p>", true},
+      {"Wa\nb", false},
+      {"Wa\r|Lb", false},
+      {"Wa\r|N|W\nb", false},
+      {"Wa\r|N<i>|W\nb\r|N</i>", true},
+      {"N<i>|Wx\n|Lline\r|N</i>|W\r", false},
+      {"B\r|W\nx", false},
+      {"B\r|N<p>|W\n", true},
+      {"Bb\n|Ba|N<p>", false},
+      {"Bb|L|Wc\r", true},
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime(), QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+    if (c.head) file->WriteLine(QStringLiteral("<body>"));
+    for (const QString& step : QString::fromUtf8(c.steps).split(u'|', Qt::SkipEmptyParts)) {
+      const QString text = step.mid(1);
+      switch (step.at(0).unicode()) {
+        case u'B': html->WriteBefore(text); break;
+        case u'W': html->Write(text); break;
+        case u'L': html->WriteLine(text); break;
+        default: html->WriteWithoutLineEnds(text);
+      }
+    }
+    QString expected = c.head ? QStringLiteral("<body>\r\n") : QString();
+    claTextFile::AppendCrLf(expected, html->BodyText());
+    html->WriteBody(*file);
+    EXPECT_EQ(file->Buffer, expected);
+  }
+}
+
 TEST_F(HtmlFile, OnceTestsFindTheTextAnywhereInTheHeadInAnyLetterCase) {
   Open();
   html->WriteHeaderLine(QStringLiteral("<script src=\"support/Animation.js\"></script>"));

@@ -200,6 +200,21 @@ TEST(TextFile, AWholeDocumentWrittenAtOnceStaysApartFromItsSource) {
   EXPECT_EQ(Read(temp.filePath(QStringLiteral("b.html"))), QByteArray("<b>held</b>"));
 }
 
+TEST(TextFile, ATextWithoutLineEndsIsAppendedAsItStandsAndKeptApartFromItsSource) {
+  QTemporaryDir temp;
+  claTextFile file(temp.filePath(QStringLiteral("a.html")), QDateTime(), QStringConverter::Utf8);
+  QString page = QStringLiteral("<p>caf\u00e9</p>");
+  file.WriteWithoutLineEnds(page);
+  file.Write(QStringLiteral("x\ny\r"));
+  file.WriteWithoutLineEnds(QStringView(u"<i>z</i>"));
+  file.WriteWithoutLineEnds(QString::fromRawData(reinterpret_cast<const QChar*>(u"<b>"), 3));
+  page.append(u'!');
+  EXPECT_EQ(file.Buffer, QStringLiteral("<p>caf\u00e9</p>x\r\ny\r\n<i>z</i><b>"));
+  EXPECT_EQ(page, QStringLiteral("<p>caf\u00e9</p>!"));
+  file.Close();
+  EXPECT_EQ(Read(temp.filePath(QStringLiteral("a.html"))), QByteArray("<p>caf\xc3\xa9</p>x\r\ny\r\n<i>z</i><b>"));
+}
+
 TEST(TextFile, TheBytesAreTheEncodersWhereverCharactersBeyondAsciiStand) {
   // Most characters are copied as bytes and the others handed to the encoder; the file must hold
   // what the encoder makes of the whole text, also where a pair or a lone half meets a block's end.

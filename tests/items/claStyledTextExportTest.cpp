@@ -219,6 +219,35 @@ TEST_F(StyledTextExport, RunTextIsWrittenAsTheEscapingRulesMakeIt) {
   }
 }
 
+TEST_F(StyledTextExport, ThePageFileGetsEveryLineEndOfTheMarkupAsCrLf) {
+  // A LF in a run's text stays a LF in the markup; written into the page with what the page's
+  // other items wrote around it, every line end must become CR LF, as if all were one text.
+  const struct {
+    const char16_t* text;
+    QString extra;
+  } cases[] = {
+      {u"plain words", QString()},
+      {u"a\nb", QString()},
+      {u"a\nb", kLinkTo},
+      {u"one\rtwo\n\nthree", QStringLiteral("be~1|b~1|")},
+      {u"\n", QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(project.Page.back().get()), QDateTime(),
+                                         QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), project.Page.back().get(), &project);
+    SetRuns({{QString::fromUtf16(c.text), c.extra}, {QStringLiteral("end"), QString()}});
+    html->Write(QStringLiteral("<div>\r"));
+    text->Export(*html, *site, 1, 2);
+    html->Write(QStringLiteral("\n</div>"));
+    QString expected;
+    claTextFile::AppendCrLf(expected, html->BodyText());
+    html->WriteBody(*file);
+    EXPECT_EQ(file->Buffer, expected);
+  }
+}
+
 TEST_F(StyledTextExport, RunsOfOneFormatShareTheirClassesAndAddresses) {
   // Formats come back after others; every element must still carry the class and address of its
   // own run, exactly as the registry names the run's own style. A font name in other letter case
