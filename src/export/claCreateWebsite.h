@@ -71,6 +71,12 @@ class claCreateWebsite {
     int height = 0;
   };
   QHash<QByteArray, RenderedPicture> RenderedPictures;
+  // What an exporter keeps for the rest of the run, of its own kind and in its own terms: the
+  // blocks of a look that many items share are made once a run, and nothing of it outlives the run.
+  struct RunMemo {
+    virtual ~RunMemo() = default;
+  };
+  std::unique_ptr<RunMemo> ButtonBlocks;  // kept by claButton
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 

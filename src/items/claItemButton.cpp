@@ -28,6 +28,7 @@ void claItemButton::Event_Construct() {
   mLink = std::make_unique<claLink>(Base());
   d.SetDefault(u"ButtonCaption", QStringLiteral("Lorem ipsum"));
   mButton = std::make_unique<claButton>(&d, QStringLiteral("Button"), Base());
+  mButton->SetOwnerKeyUnderPrefix(QStringLiteral("ButtonCaption"));
 }
 
 std::unique_ptr<claPageItem> claItemButton::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
