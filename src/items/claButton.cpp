@@ -13,7 +13,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -280,6 +279,12 @@ struct ButtonBlocksMemo : claCreateWebsite::RunMemo {
     std::array<QString, 4> blocks;
   };
   std::unordered_multimap<size_t, Made> made;
+  // The keys of the store met last, in order, and which of them lie under the prefix: the buttons
+  // of a site hold the same keys in the same order nearly always, and telling them by their
+  // addresses spares reading the text of every key of every button.
+  std::vector<const QString*> layout;
+  std::vector<qsizetype> under;
+  QString layoutPrefix, layoutOwnerKey;
 };
 
 bool SameEntry(const claValue& a, const claValue& b) {
@@ -357,20 +362,31 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
     std::shared_ptr<const claFontList> catalogue = claFontList::Current();
     const qsizetype catalogueSize = catalogue->Count();
     size_t hash = qHashMulti(0, quintptr(catalogue.get()), catalogueSize);
-    const QStringView prefix(Prefix());
-    QVarLengthArray<qsizetype, 256> under;  // the entries under the prefix, by index
-    for (qsizetype i = 0, n = d.Count(); i < n; ++i) {
-      const QString& key = d.Key(i);
-      if (!MayBeUnder(key, prefix)) continue;
-      if (key.size() == mOwnerKey.size() && key.compare(mOwnerKey, Qt::CaseInsensitive) == 0) continue;
-      hash = HashOf(&key, d.ValueAt(i), hash);
-      under.append(i);
+    const qsizetype count = d.Count();
+    bool sameLayout = memo.layoutPrefix == Prefix() && memo.layoutOwnerKey == mOwnerKey &&
+                      qsizetype(memo.layout.size()) == count;
+    for (qsizetype i = 0; sameLayout && i < count; ++i) sameLayout = memo.layout[size_t(i)] == &d.Key(i);
+    if (!sameLayout) {
+      memo.layoutPrefix = Prefix();
+      memo.layoutOwnerKey = mOwnerKey;
+      memo.layout.clear();
+      memo.under.clear();
+      const QStringView prefix(Prefix());
+      for (qsizetype i = 0; i < count; ++i) {
+        const QString& key = d.Key(i);
+        memo.layout.push_back(&key);
+        if (!MayBeUnder(key, prefix)) continue;
+        if (key.size() == mOwnerKey.size() && key.compare(mOwnerKey, Qt::CaseInsensitive) == 0) continue;
+        memo.under.push_back(i);
+      }
     }
+    const std::vector<qsizetype>& under = memo.under;  // the entries under the prefix, by index
+    for (const qsizetype i : under) hash = HashOf(&d.Key(i), d.ValueAt(i), hash);
     const auto same = [&](const ButtonBlocksMemo::Made& m) {
-      if (m.catalogue != catalogue || m.catalogueSize != catalogueSize || qsizetype(m.entries.size()) != under.size())
+      if (m.catalogue != catalogue || m.catalogueSize != catalogueSize || m.entries.size() != under.size())
         return false;
-      for (qsizetype k = 0; k < under.size(); ++k) {
-        const auto& [key, value] = m.entries[size_t(k)];
+      for (size_t k = 0; k < under.size(); ++k) {
+        const auto& [key, value] = m.entries[k];
         if (key != &d.Key(under[k]) || !SameEntry(value, d.ValueAt(under[k]))) return false;
       }
       return true;
@@ -380,7 +396,7 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
     if (!blocks) {
       ButtonBlocksMemo::Made made;
       made.blocks = Blocks();
-      made.entries.reserve(size_t(under.size()));
+      made.entries.reserve(under.size());
       for (const qsizetype i : under) made.entries.emplace_back(&d.Key(i), d.ValueAt(i));
       made.catalogue = std::move(catalogue);
       made.catalogueSize = catalogueSize;
