@@ -200,15 +200,16 @@ QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix
   TextEntry& group = Entry(joined);
   const bool known = mNameInUse.contains(prefix + group.hash);
   const QString name = ChooseName(ownerId, prefix, group);
-  // The same group registered again (same name, same text) already has its state rules.
-  const bool alreadyWritten = known && std::any_of(mPseudoRules.begin(), mPseudoRules.end(), [&](const claStylesheet& r) {
-                                return r.Name.value(0).section(QLatin1Char(':'), 0, 0) == name;
-                              });
+  // The same group registered again (same name, same text) already has its state rules. Asked of
+  // a set of the names rather than of every state rule so far: a site of many button looks would
+  // otherwise look through all of their rules for each button.
+  const bool alreadyWritten = known && mStateRuleNames.contains(name);
   for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
     if (mLastPseudo[k].isEmpty()) {
       Register(name, Entry(mLastPseudoStyle[k]), 0);
     } else if (!alreadyWritten) {
       mPseudoRules.push_back(claStylesheet{mLastPseudoStyle[k], {name + QLatin1Char(':') + mLastPseudo[k]}, {0}});
+      mStateRuleNames.insert(name);
     }
   }
   mLastPseudo.clear();

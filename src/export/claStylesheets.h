@@ -3,6 +3,7 @@
 #include "claStylesheet.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -91,6 +92,7 @@ class claStylesheets {
   QHash<QString, TextRef> mTextIndex;             // exact text -> its entry
   std::vector<const TextEntry*> mRules;           // entries with a shared rule, creation order
   std::vector<claStylesheet> mPseudoRules;        // state selectors, group order
+  QSet<QString> mStateRuleNames;                  // the names that have rules in mPseudoRules
   QHash<QString, const TextEntry*> mNameInUse;    // class name -> the text it stands for
   QStringList mLastPseudo;
   QStringList mLastPseudoStyle;

@@ -91,8 +91,9 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // and lands on the same place.
   if (!mBackground->VideoCode.isEmpty()) file.Write(mBackground->VideoCode);
 
+  // Handed over as the registry keeps it, without the closing line end it would cut off in a copy.
   const QString contentClass = website.Style->AddStyle(
-      id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;\n"));
+      id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;"));
   file.WriteLine(QStringLiteral("<div class=\"") + contentClass + QStringLiteral("\">"));
   Event_Export(file, website, width, height);
   file.WriteLine(QStringLiteral("</div>"));
