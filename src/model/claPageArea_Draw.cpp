@@ -429,7 +429,6 @@ qint64 claPageArea::GetAreaHeight() {
   for (claPageArea* area : TemplateChain())
     for (const auto& space : area->Space)
       for (size_t i = 1; i < space->Item.size(); ++i) {
-        if (i + 1 < space->Item.size()) space->Item[i + 1]->Dyn().Prefetch();
         const claDynamicVariables& item = space->Item[i]->Dyn();
         height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
       }
