@@ -380,14 +380,16 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
         memo.under.push_back(i);
       }
     }
-    const std::vector<qsizetype>& under = memo.under;  // the entries under the prefix, by index
-    for (const qsizetype i : under) hash = HashOf(&d.Key(i), d.ValueAt(i), hash);
+    // The entries under the prefix, by index, and the store's keys, which the layout holds now.
+    const std::vector<qsizetype>& under = memo.under;
+    const std::vector<const QString*>& keys = memo.layout;
+    for (const qsizetype i : under) hash = HashOf(keys[size_t(i)], d.ValueAt(i), hash);
     const auto same = [&](const ButtonBlocksMemo::Made& m) {
       if (m.catalogue != catalogue || m.catalogueSize != catalogueSize || m.entries.size() != under.size())
         return false;
       for (size_t k = 0; k < under.size(); ++k) {
         const auto& [key, value] = m.entries[k];
-        if (key != &d.Key(under[k]) || !SameEntry(value, d.ValueAt(under[k]))) return false;
+        if (key != keys[size_t(under[k])] || !SameEntry(value, d.ValueAt(under[k]))) return false;
       }
       return true;
     };
@@ -397,7 +399,7 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
       ButtonBlocksMemo::Made made;
       made.blocks = Blocks();
       made.entries.reserve(under.size());
-      for (const qsizetype i : under) made.entries.emplace_back(&d.Key(i), d.ValueAt(i));
+      for (const qsizetype i : under) made.entries.emplace_back(keys[size_t(i)], d.ValueAt(i));
       made.catalogue = std::move(catalogue);
       made.catalogueSize = catalogueSize;
       blocks = &memo.made.emplace(hash, std::move(made))->second.blocks;
