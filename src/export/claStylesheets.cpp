@@ -112,7 +112,13 @@ claStylesheets::TextEntry& claStylesheets::Entry(const QString& text) {
   const size_t key = KeyHash(text);
   if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) return *known;
   TextEntry& entry = mTexts.emplace_back();
-  entry.text = text;
+  // A block built in a generous buffer is kept in one of its own size: the run keeps thousands of
+  // blocks, which then lie close together for the stylesheet, and the caller's buffer goes back to
+  // be used, still in the cache, for the next block.
+  if (text.capacity() > text.size() + text.size() / 2 + 32)
+    entry.text = QString(text.constData(), text.size());
+  else
+    entry.text = text;
   entry.hash = HashText(text);
   mTextIndex.Insert(key, &entry);
   return entry;

@@ -61,7 +61,7 @@ class claStylesheets {
     bool inRule = false;
   };
   struct TextEntry {
-    QString text;   // the exact text; shares the caller's data
+    QString text;   // the exact text; shares the caller's data unless that has much room to spare
     QString hash;
     QVarLengthArray<PlainName, 1> plainNames;
     // The shared rule: its block is `text`.
