@@ -144,8 +144,16 @@ claPageIndex& claCreateWebsite::Pages() const {
 
 bool claCreateWebsite::IsSafePathSegment(const QString& name) {
   if (name.isEmpty() || name == u"." || name == u"..") return false;
-  for (const QChar c : name)
-    if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) return false;
+  // Every file and folder name of the site passes here: the ASCII controls (U+0000 to U+001F and
+  // U+007F) are told without the Unicode tables, which only the other characters need.
+  for (const QChar c : name) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+      if (u < 0x20 || u == 0x7F || u == u'/' || u == u'\\') return false;
+    } else if (c.category() == QChar::Other_Control) {
+      return false;
+    }
+  }
   return true;
 }
 

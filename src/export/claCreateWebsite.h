@@ -71,6 +71,12 @@ class claCreateWebsite {
     int height = 0;
   };
   QHash<QByteArray, RenderedPicture> RenderedPictures;
+  // What an exporter keeps for the rest of the run, of its own kind and in its own terms: the
+  // blocks of a look that many items share are made once a run, and nothing of it outlives the run.
+  struct RunMemo {
+    virtual ~RunMemo() = default;
+  };
+  std::unique_ptr<RunMemo> ButtonBlocks;  // kept by claButton
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 
@@ -100,6 +106,14 @@ class claCreateWebsite {
   // write outside the site.
   virtual QString GetFileOfPage(const claPage* page);
   virtual QString GetPathToFile(const QString& from, const QString& to, bool absolute, bool shortPaths);
+  // A page's output file, and the address by which the output file `from` links to it as a link
+  // writes it (empty when the page has no file). Every link of a file to one page has the same
+  // address: it is made once a run for each file and target page.
+  struct PageLinkTarget {
+    QString file;
+    QString address;
+  };
+  PageLinkTarget LinkToPage(const QString& from, const claPage* page, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
   // Rewrites every file that holds address tokens; answers the recorded files that could not be
@@ -219,6 +233,13 @@ class claCreateWebsite {
   mutable std::unique_ptr<claPageIndex> mPages;
   mutable QHash<const claPage*, QString> mSuffix;
   QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk
+  struct PageLinkMemo {
+    QString from;
+    bool absolute = false;
+    bool shortPaths = false;
+    PageLinkTarget target;
+  };
+  QHash<const claPage*, std::vector<PageLinkMemo>> mPageLinks;  // target page -> its addresses
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
   QSet<QString> mPreexisting;

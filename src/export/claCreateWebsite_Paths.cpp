@@ -122,6 +122,20 @@ QString claCreateWebsite::UrlPathOf(const QString& item, bool folder) {
   return path;
 }
 
+claCreateWebsite::PageLinkTarget claCreateWebsite::LinkToPage(const QString& from, const claPage* page, bool absolute) {
+  // The project's setting is read here as the path itself reads it, so a memo never outlasts it.
+  const bool shortPaths = UseShortPaths();
+  std::vector<PageLinkMemo>& known = mPageLinks[page];
+  for (const PageLinkMemo& m : known)
+    if (m.absolute == absolute && m.shortPaths == shortPaths && m.from == from) return m.target;
+  // Nothing is kept when the page's file cannot be made (the exception reaches the caller).
+  PageLinkTarget target;
+  target.file = GetFileOfPage(page);
+  if (!target.file.isEmpty()) target.address = GetHtmlAddressString(GetPathToFile(from, target.file, absolute, true));
+  known.push_back(PageLinkMemo{from, absolute, shortPaths, target});
+  return target;
+}
+
 QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& to, bool absolute, bool shortPaths) {
   if (fromItem.isEmpty() || to.isEmpty()) return {};
   QString from = fromItem;

@@ -236,8 +236,13 @@ void claPageArea::Export(claHtmlFile& html, claCreateWebsite& website) {
                        QString::number(number) + QLatin1Char('"') +
                        (number > 0 ? QLatin1String(" style=\"display:none;\"") : QLatin1String("")) + QLatin1Char('>'));
       }
-      for (size_t i = 1; i < space.Item.size(); ++i) {
-        if (i + 1 < space.Item.size()) space.Item[i + 1]->Dyn().Prefetch();
+      // Each item's record is asked into the cache one item ahead; the item and its store, which
+      // lead to the record, are asked for further ahead, so that no step waits on the one before.
+      const size_t count = space.Item.size();
+      for (size_t i = 1; i < count; ++i) {
+        if (i + 4 < count) __builtin_prefetch(space.Item[i + 4].get());
+        if (i + 2 < count) __builtin_prefetch(&space.Item[i + 2]->Dyn());
+        if (i + 1 < count) space.Item[i + 1]->Dyn().Prefetch();
         space.Item[i]->CallExport(html, website);
         if (website.CancelBuild) return;
       }

@@ -102,16 +102,31 @@ QString claStylesheets::CalculateHash(const QString& text) {
   return QString(reinterpret_cast<const QChar*>(hex), length);
 }
 
-claStylesheets::TextRef& claStylesheets::Ref(const QString& text) {
-  // One search for a known text and a new one alike: most blocks of a page (every item's position)
-  // are new, and their text is long enough that hashing it twice shows.
-  TextRef& ref = mTextIndex[text];
-  if (ref.entry) return ref;
+namespace {
+size_t KeyHash(QStringView text) { return qHash(text, QHashSeed::globalSeed()); }
+}  // namespace
+
+claStylesheets::TextEntry& claStylesheets::Entry(const QString& text) {
+  // One hash of the text for a known text and a new one alike: most blocks of a page (every item's
+  // position) are new, and their text is long enough that hashing it twice shows.
+  const size_t key = KeyHash(text);
+  if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) return *known;
   TextEntry& entry = mTexts.emplace_back();
-  entry.text = text;
+  // A block built in a generous buffer is kept in one of its own size: the run keeps thousands of
+  // blocks, which then lie close together for the stylesheet, and the caller's buffer goes back to
+  // be used, still in the cache, for the next block.
+  if (text.capacity() > text.size() + text.size() / 2 + 32)
+    entry.text = QString(text.constData(), text.size());
+  else
+    entry.text = text;
   entry.hash = HashText(text);
-  ref.entry = &entry;
-  return ref;
+  mTextIndex.Insert(key, &entry);
+  return entry;
+}
+
+const claStylesheets::TextEntry* claStylesheets::NameOwner(const QString& name) const {
+  const NameEntry* taken = mNameInUse.Find(KeyHash(name), [&name](const NameEntry& n) { return n.name == name; });
+  return taken ? taken->owner : nullptr;
 }
 
 QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry) {
@@ -119,9 +134,10 @@ QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, TextEn
     if (p.prefix == prefix) return p.name;
   // A name is taken by its first text: one search both tells whether it is free and takes it.
   const auto take = [&](const QString& candidate) {
-    const TextEntry*& owner = mNameInUse[candidate];
-    if (owner && owner != &entry) return false;
-    owner = &entry;
+    const size_t key = KeyHash(candidate);
+    if (const NameEntry* taken = mNameInUse.Find(key, [&candidate](const NameEntry& n) { return n.name == candidate; }))
+      return taken->owner == &entry;
+    mNameInUse.Insert(key, &mNames.emplace_back(NameEntry{candidate, &entry}));
     return true;
   };
   const QString base = prefix + entry.hash;
@@ -154,10 +170,9 @@ QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString 
   // Most blocks end in a line break. A block that is the caller's no longer is trimmed where it
   // lies; one the caller still shares is copied as trimmed() always did.
   if (!block.isEmpty() && (block.front().isSpace() || block.back().isSpace())) block = std::move(block).trimmed();
-  TextRef& ref = Ref(block);
+  TextEntry& entry = Entry(block);
   // Callers pass literal prefixes, which share their data: compare the pointer before the text.
-  if (ref.prefixData == prefix.constData() && ref.prefixSize == prefix.size()) return ref.name;
-  TextEntry& entry = *ref.entry;
+  if (entry.quickPrefixData == prefix.constData() && entry.quickPrefixSize == prefix.size()) return entry.quickName;
   QString name;
   for (PlainName& p : entry.plainNames) {
     if (p.prefix.constData() != prefix.constData() && p.prefix != prefix) continue;
@@ -174,11 +189,14 @@ QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString 
     for (PlainName& p : entry.plainNames)
       if (p.name == name) p.inRule = true;
   }
-  // Only a name won outright stands for the text whatever the owner; no text was added since
-  // `ref` was taken.
-  if (ref.prefixSize < 0)
+  // Only a name won outright stands for the text whatever the owner.
+  if (entry.quickPrefixSize < 0)
     for (const PlainName& p : entry.plainNames)
-      if (p.inRule && p.name == name) ref = TextRef{&entry, p.prefix.constData(), p.prefix.size(), p.name};
+      if (p.inRule && p.name == name) {
+        entry.quickPrefixData = p.prefix.constData();
+        entry.quickPrefixSize = p.prefix.size();
+        entry.quickName = p.name;
+      }
   return name;
 }
 
@@ -198,17 +216,18 @@ QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix
     joined += mLastPseudoStyle[k];
   }
   TextEntry& group = Entry(joined);
-  const bool known = mNameInUse.contains(prefix + group.hash);
+  const bool known = NameOwner(prefix + group.hash) != nullptr;
   const QString name = ChooseName(ownerId, prefix, group);
-  // The same group registered again (same name, same text) already has its state rules.
-  const bool alreadyWritten = known && std::any_of(mPseudoRules.begin(), mPseudoRules.end(), [&](const claStylesheet& r) {
-                                return r.Name.value(0).section(QLatin1Char(':'), 0, 0) == name;
-                              });
+  // The same group registered again (same name, same text) already has its state rules. Asked of
+  // a set of the names rather than of every state rule so far: a site of many button looks would
+  // otherwise look through all of their rules for each button.
+  const bool alreadyWritten = known && mStateRuleNames.contains(name);
   for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
     if (mLastPseudo[k].isEmpty()) {
       Register(name, Entry(mLastPseudoStyle[k]), 0);
     } else if (!alreadyWritten) {
       mPseudoRules.push_back(claStylesheet{mLastPseudoStyle[k], {name + QLatin1Char(':') + mLastPseudo[k]}, {0}});
+      mStateRuleNames.insert(name);
     }
   }
   mLastPseudo.clear();

@@ -3,6 +3,7 @@
 #include "claStylesheet.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -60,7 +61,7 @@ class claStylesheets {
     bool inRule = false;
   };
   struct TextEntry {
-    QString text;   // the exact text; shares the caller's data
+    QString text;   // the exact text; shares the caller's data unless that has much room to spare
     QString hash;
     QVarLengthArray<PlainName, 1> plainNames;
     // The shared rule: its block is `text`.
@@ -70,28 +71,74 @@ class claStylesheets {
     QString firstSelector;
     QStringList moreSelectors;
     std::vector<qint64> otherMq;
+    // The name that answers a repeated registration under the prefix that has it at once, without
+    // a look at the other names.
+    const QChar* quickPrefixData = nullptr;
+    qsizetype quickPrefixSize = -1;
+    QString quickName;
   };
-  // The index's view of a text: its entry, and the name that answers a repeated registration
-  // under the prefix that has it at once (kept here to spare a visit to the entry).
-  struct TextRef {
-    TextEntry* entry = nullptr;
-    const QChar* prefixData = nullptr;
-    qsizetype prefixSize = -1;
+  // A class name that is taken, and the text it stands for.
+  struct NameEntry {
     QString name;
+    const TextEntry* owner = nullptr;
   };
-  // The reference is valid until the next text is added.
-  TextRef& Ref(const QString& text);
-  TextEntry& Entry(const QString& text) { return *Ref(text).entry; }
+  // An open-addressing index that keeps each key's hash beside its value: a probe reads a key's
+  // characters only when the hashes match, and growing moves no key. A run registers a block for
+  // every item, nearly all of them new; an index that compared and rehashed by the keys' text would
+  // visit the text of older blocks, long out of the cache on a large page, at every probe and growth.
+  template <class V> class HashIndex {
+   public:
+    template <class Match> V* Find(size_t hash, Match match) const {
+      if (mSlots.empty()) return nullptr;
+      const size_t mask = mSlots.size() - 1;
+      for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = mSlots[at];
+        if (!slot.value) return nullptr;
+        if (slot.hash == hash && match(*slot.value)) return slot.value;
+      }
+    }
+    // `value` must not be in the index yet.
+    void Insert(size_t hash, V* value) {
+      if ((mCount + 1) * 2 > mSlots.size()) Grow();
+      Place(mSlots, hash, value);
+      ++mCount;
+    }
+
+   private:
+    struct Slot {
+      size_t hash = 0;
+      V* value = nullptr;  // null where free
+    };
+    static void Place(std::vector<Slot>& slots, size_t hash, V* value) {
+      const size_t mask = slots.size() - 1;
+      size_t at = hash & mask;
+      while (slots[at].value) at = (at + 1) & mask;
+      slots[at] = Slot{hash, value};
+    }
+    void Grow() {
+      std::vector<Slot> slots(mSlots.empty() ? 64 : mSlots.size() * 2);
+      for (const Slot& slot : mSlots)
+        if (slot.value) Place(slots, slot.hash, slot.value);
+      mSlots = std::move(slots);
+    }
+    std::vector<Slot> mSlots;  // a power of two in size, at most half used
+    size_t mCount = 0;
+  };
+  TextEntry& Entry(const QString& text);
+  // The entry that has taken `name`, or null.
+  const TextEntry* NameOwner(const QString& name) const;
   QString ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
   void Register(const QString& selector, TextEntry& entry, qint64 mq);
 
   // Entries never move (a deque grows without copying), so the index and the rule order may point
   // at them.
   std::deque<TextEntry> mTexts;
-  QHash<QString, TextRef> mTextIndex;             // exact text -> its entry
+  HashIndex<TextEntry> mTextIndex;                // exact text -> its entry
   std::vector<const TextEntry*> mRules;           // entries with a shared rule, creation order
   std::vector<claStylesheet> mPseudoRules;        // state selectors, group order
-  QHash<QString, const TextEntry*> mNameInUse;    // class name -> the text it stands for
+  QSet<QString> mStateRuleNames;                  // the names that have rules in mPseudoRules
+  std::deque<NameEntry> mNames;
+  HashIndex<NameEntry> mNameInUse;                // class name -> the text it stands for
   QStringList mLastPseudo;
   QStringList mLastPseudoStyle;
   QStringList mLastStyleMq;

@@ -24,18 +24,25 @@
 #include <unistd.h>
 
 namespace {
-// The file's modification date set through its descriptor; the access date stays as it is.
-bool SetModificationDate(int fd, const QDateTime& date) {
+// The instant of `date` as the file system keeps it, whole milliseconds.
+struct timespec TimeOf(const QDateTime& date) {
   const qint64 msecs = date.toMSecsSinceEpoch();
-  struct timespec times[2] {};
-  times[0].tv_nsec = UTIME_OMIT;
   qint64 seconds = msecs / 1000, rest = msecs % 1000;
   if (rest < 0) {
     --seconds;
     rest += 1000;
   }
-  times[1].tv_sec = time_t(seconds);
-  times[1].tv_nsec = long(rest) * 1000000L;
+  struct timespec time {};
+  time.tv_sec = time_t(seconds);
+  time.tv_nsec = long(rest) * 1000000L;
+  return time;
+}
+
+// The file's modification date set through its descriptor; the access date stays as it is.
+bool SetModificationDate(int fd, const QDateTime& date) {
+  struct timespec times[2] {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1] = TimeOf(date);
   return ::futimens(fd, times) == 0;
 }
 
@@ -299,45 +306,29 @@ void claTextFile::WriteLine(QStringView text) {
   Buffer.append(u"\r\n");
 }
 
-void claTextFile::Close() {
-  if (mClosed) return;
-  if (PlaceCodeSnippetsEngine) {
-    PlaceCodeSnippetsEngine->Text = Buffer;
-    PlaceCodeSnippetsEngine->PlaceCodeSnippets();
-  }
-  // Encoded and written a block at a time: a block's bytes are still in the cache when the system
-  // copies them, and no buffer of three times the document's size is made for the worst case. The
-  // encoder carries a pair cut by a block boundary over to the next block.
+namespace {
+// `text` in `encoding`, handed to `put(bytes, count)` a block at a time: a block's bytes are still
+// in the cache when the system copies them, and no buffer of three times the document's size is
+// made for the worst case. The encoder carries a pair cut by a block boundary over to the next
+// block.
+template <class Put>
+void EncodeInBlocks(const QString& text, QStringConverter::Encoding encoding, Put&& put) {
   constexpr qsizetype kBlock = 131072;
-  QStringEncoder encoder(mEnc);
-  const auto fail = [this](int error) {
-    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, ErrorText(error)));
-  };
-  if (mFd < 0) fail(EBADF);
-  const auto writeAll = [&](const char* at, qsizetype left) {
-    while (left > 0) {
-      const ssize_t n = ::write(mFd, at, size_t(left));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fail(errno);
-      }
-      at += n;
-      left -= n;
-    }
-  };
-  if (!Buffer.isEmpty() && mEnc == QStringConverter::Utf8) {
+  if (text.isEmpty()) return;
+  QStringEncoder encoder(encoding);
+  if (encoding == QStringConverter::Utf8) {
     // The characters below U+0080 are copied as they are, the others handed to the encoder a stretch
     // at a time. The encoder holds back a half of a pair that ends what it is handed, to pair or
     // replace it with what comes next: a stretch goes on past one, so that the encoder holds nothing
     // when the copying goes on. Only a stretch longer than a block is handed over in parts.
-    const char16_t* const s = reinterpret_cast<const char16_t*>(Buffer.constData());
-    const qsizetype n = Buffer.size();
+    const char16_t* const s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
     QByteArray bytes(encoder.requiredSpace(std::min(kBlock, n)), Qt::Uninitialized);
     char* const begin = bytes.data();
     char* const limit = begin + bytes.size();
     char* out = begin;
     const auto flush = [&] {
-      writeAll(begin, out - begin);
+      put(static_cast<const char*>(begin), qsizetype(out - begin));
       out = begin;
     };
     qsizetype at = 0;
@@ -357,13 +348,81 @@ void claTextFile::Close() {
       }
     }
     flush();
-  } else if (!Buffer.isEmpty()) {
-    QByteArray bytes(encoder.requiredSpace(std::min(kBlock, Buffer.size())), Qt::Uninitialized);
-    for (qsizetype at = 0; at < Buffer.size(); at += kBlock) {
-      const char* end = encoder.appendToBuffer(bytes.data(), QStringView(Buffer).mid(at, kBlock));
-      writeAll(bytes.constData(), end - bytes.constData());
+  } else {
+    QByteArray bytes(encoder.requiredSpace(std::min(kBlock, text.size())), Qt::Uninitialized);
+    for (qsizetype at = 0; at < text.size(); at += kBlock) {
+      const char* end = encoder.appendToBuffer(bytes.data(), QStringView(text).mid(at, kBlock));
+      put(static_cast<const char*>(bytes.constData()), qsizetype(end - bytes.constData()));
     }
   }
+}
+
+// Whether `native` names a regular file that holds exactly `bytes` and carries the modification
+// date `date`. Read through a descriptor that follows no link and waits on no pipe; anything that
+// cannot be read counts as different.
+bool HoldsAlready(const QByteArray& native, const QByteArray& bytes, const QDateTime& date) {
+  if (!date.isValid()) return false;  // a new file would carry the time of its writing
+  int fd;
+  do {
+    fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st {};
+  const struct timespec wanted = TimeOf(date);
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
+              st.st_mtim.tv_sec == wanted.tv_sec && st.st_mtim.tv_nsec == wanted.tv_nsec;
+  // Compared a piece at a time; one byte more than expected tells a file that grew meanwhile.
+  char piece[16384];
+  qsizetype at = 0;
+  while (same) {
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == bytes.size();
+      break;
+    }
+    same = at + n <= bytes.size() && std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
+    at += n;
+  }
+  ::close(fd);
+  return same;
+}
+}  // namespace
+
+void claTextFile::WriteWhenChanged(const QString& file, QStringView text, const QDateTime& date,
+                                   QStringConverter::Encoding encoding) {
+  QString lines;
+  AppendCrLf(lines, text);
+  QByteArray bytes;
+  bytes.reserve(lines.size());
+  EncodeInBlocks(lines, encoding, [&bytes](const char* at, qsizetype n) { bytes.append(at, n); });
+  if (HoldsAlready(QFile::encodeName(file), bytes, date)) return;
+  claTextFile out(file, date, encoding);
+  out.Buffer = std::move(lines);
+  out.Close();
+}
+
+void claTextFile::Close() {
+  if (mClosed) return;
+  if (PlaceCodeSnippetsEngine) {
+    PlaceCodeSnippetsEngine->Text = Buffer;
+    PlaceCodeSnippetsEngine->PlaceCodeSnippets();
+  }
+  const auto fail = [this](int error) {
+    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, ErrorText(error)));
+  };
+  if (mFd < 0) fail(EBADF);
+  EncodeInBlocks(Buffer, mEnc, [&](const char* at, qsizetype left) {
+    while (left > 0) {
+      const ssize_t n = ::write(mFd, at, size_t(left));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      at += n;
+      left -= n;
+    }
+  });
   // After the last byte is written, or the write would stamp the time again.
   if (mDate.isValid()) SetModificationDate(mFd, mDate);
   const int fd = mFd;

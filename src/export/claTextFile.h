@@ -51,6 +51,13 @@ class claTextFile {
   // Appends `text` to `out` with every line end turned into CR LF.
   static void AppendCrLf(QString& out, QStringView text);
 
+  // `text` written as a file of its own, closed at once: a file at `file` that holds exactly those
+  // bytes with that modification date already stays as it is, without a write (a build writes most
+  // of its generated pictures unchanged, run after run); anything else under the name is replaced
+  // by a new file as above. Throws claIOException when the file cannot be made or written.
+  static void WriteWhenChanged(const QString& file, QStringView text, const QDateTime& date,
+                               QStringConverter::Encoding encoding);
+
  private:
   QString mOutputFile;
   // Open from construction to Close. A plain descriptor: a build writes each file in one piece, so

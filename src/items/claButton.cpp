@@ -6,6 +6,7 @@
 #include "claDynamicVariables.h"
 #include "claEffects.h"
 #include "claFont.h"
+#include "claFontList.h"
 #include "claGraphics.h"
 #include "claPadding.h"
 #include "claStylesheets.h"
@@ -14,6 +15,8 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -269,7 +272,77 @@ QString claButton::PassCss(int look, QString* fontCss) const {
   return css;
 }
 
-QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
+namespace {
+// The blocks a run's buttons were given, by everything they were made of: every entry of the
+// button's store under its prefix (the button's, its padding parts' and its fonts' keys; the rest
+// of the store is the item's) and the font catalogue. A font answers a key from the project's
+// templates where its own is switched off, and those stay as they are while a build runs, so two
+// buttons whose entries are the same give the same blocks. Entries match by the key they are
+// under (one name for every store, found by its address) and by kind and value, a number to the
+// bit: -0 is written apart from 0.
+struct ButtonBlocksMemo : claCreateWebsite::RunMemo {
+  struct Made {
+    std::vector<std::pair<const QString*, claValue>> entries;
+    std::shared_ptr<const claFontList> catalogue;  // held, so that no other catalogue takes its place
+    qsizetype catalogueSize = 0;
+    std::array<QString, 4> blocks;
+  };
+  std::unordered_multimap<size_t, Made> made;
+  // The keys of the store met last, in order, and which of them lie under the prefix: the buttons
+  // of a site hold the same keys in the same order nearly always, and telling them by their
+  // addresses spares reading the text of every key of every button.
+  std::vector<const QString*> layout;
+  std::vector<qsizetype> under;
+  QString layoutPrefix, layoutOwnerKey;
+};
+
+bool SameEntry(const claValue& a, const claValue& b) {
+  if (!(a == b)) return false;
+  if (a.IsDouble()) {
+    const double x = a.ToDouble(), y = b.ToDouble();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  if (a.IsDate()) {
+    const double x = a.ToDate().seconds, y = b.ToDate().seconds;
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  return true;
+}
+
+size_t HashOf(const QString* key, const claValue& v, size_t seed) {
+  seed = qHashMulti(seed, quintptr(key), int(v.GetKind()));
+  switch (v.GetKind()) {
+    case claValue::Kind::String: return qHash(*v.StringPtr(), seed);
+    case claValue::Kind::Double: return qHash(v.ToDouble(), seed);
+    case claValue::Kind::Date: return qHash(v.ToDate().seconds, seed);
+    case claValue::Kind::Color: return qHash(v.ToColor().packed, seed);
+    case claValue::Kind::Boolean: return qHash(v.ToBoolean(), seed);
+    case claValue::Kind::Integer: return qHash(v.ToInt64(), seed);
+  }
+  return seed;
+}
+
+// Whether a key may lie under `prefix` as the store compares keys (without letter case). Keys and
+// prefixes are ASCII nearly always, compared here without the Unicode tables; a key with any other
+// character counts as under it, which costs a memo hit at worst, never a wrong block.
+bool MayBeUnder(QStringView key, QStringView prefix) {
+  const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+  const qsizetype n = prefix.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (i >= key.size()) {
+      for (const QChar c : key)
+        if (c.unicode() >= 0x80) return true;
+      return false;
+    }
+    const char16_t c = key[i].unicode(), p = prefix[i].unicode();
+    if (c >= 0x80 || p >= 0x80) return true;
+    if (fold(c) != fold(p)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::array<QString, 4> claButton::Blocks() const {
   // Every block is made before the first is handed over: a record that fails to read leaves the
   // registry without half a button pending, which the next class of the run would take up.
   QString fontCss[4];
@@ -281,17 +354,76 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
     return d.GetBool(l.changeSingleBackground) || d.GetBool(l.changePadding) || d.GetBool(l.changeSingleBorder) ||
            d.GetBool(l.changeFont);
   };
-  const QString normal = PassCss(0, fontCss);
-  const QString visited = changes(1) ? PassCss(1, fontCss) : normal;
-  const QString hover = changes(2) ? PassCss(2, fontCss) : normal;
-  const QString active = changes(3) ? PassCss(3, fontCss) : normal;
-  const qint64 id = Dyn()->Lookup(u"Id", qint64(0)).ToInt64();
+  std::array<QString, 4> blocks;
+  blocks[0] = PassCss(0, fontCss);
+  for (int look = 1; look < 4; ++look) blocks[size_t(look)] = changes(look) ? PassCss(look, fontCss) : blocks[0];
+  return blocks;
+}
+
+QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
+  const claDynamicVariables& d = *Dyn();
+  const std::array<QString, 4>* blocks = nullptr;
+  std::array<QString, 4> own;
+  // A variant set reads entries of other names: those buttons make their blocks themselves.
+  if (claDynamicVariables::VarSet() == 0) {
+    if (!build.ButtonBlocks) build.ButtonBlocks = std::make_unique<ButtonBlocksMemo>();
+    auto& memo = static_cast<ButtonBlocksMemo&>(*build.ButtonBlocks);
+    std::shared_ptr<const claFontList> catalogue = claFontList::Current();
+    const qsizetype catalogueSize = catalogue->Count();
+    size_t hash = qHashMulti(0, quintptr(catalogue.get()), catalogueSize);
+    const qsizetype count = d.Count();
+    bool sameLayout = memo.layoutPrefix == Prefix() && memo.layoutOwnerKey == mOwnerKey &&
+                      qsizetype(memo.layout.size()) == count;
+    for (qsizetype i = 0; sameLayout && i < count; ++i) sameLayout = memo.layout[size_t(i)] == &d.Key(i);
+    if (!sameLayout) {
+      memo.layoutPrefix = Prefix();
+      memo.layoutOwnerKey = mOwnerKey;
+      memo.layout.clear();
+      memo.under.clear();
+      const QStringView prefix(Prefix());
+      for (qsizetype i = 0; i < count; ++i) {
+        const QString& key = d.Key(i);
+        memo.layout.push_back(&key);
+        if (!MayBeUnder(key, prefix)) continue;
+        if (key.size() == mOwnerKey.size() && key.compare(mOwnerKey, Qt::CaseInsensitive) == 0) continue;
+        memo.under.push_back(i);
+      }
+    }
+    // The entries under the prefix, by index, and the store's keys, which the layout holds now.
+    const std::vector<qsizetype>& under = memo.under;
+    const std::vector<const QString*>& keys = memo.layout;
+    for (const qsizetype i : under) hash = HashOf(keys[size_t(i)], d.ValueAt(i), hash);
+    const auto same = [&](const ButtonBlocksMemo::Made& m) {
+      if (m.catalogue != catalogue || m.catalogueSize != catalogueSize || m.entries.size() != under.size())
+        return false;
+      for (size_t k = 0; k < under.size(); ++k) {
+        const auto& [key, value] = m.entries[k];
+        if (key != keys[size_t(under[k])] || !SameEntry(value, d.ValueAt(under[k]))) return false;
+      }
+      return true;
+    };
+    for (auto [at, end] = memo.made.equal_range(hash); at != end && !blocks; ++at)
+      if (same(at->second)) blocks = &at->second.blocks;
+    if (!blocks) {
+      ButtonBlocksMemo::Made made;
+      made.blocks = Blocks();
+      made.entries.reserve(under.size());
+      for (const qsizetype i : under) made.entries.emplace_back(keys[size_t(i)], d.ValueAt(i));
+      made.catalogue = std::move(catalogue);
+      made.catalogueSize = catalogueSize;
+      blocks = &memo.made.emplace(hash, std::move(made))->second.blocks;
+    }
+  } else {
+    own = Blocks();
+    blocks = &own;
+  }
+  const qint64 id = d.Lookup(u"Id", qint64(0)).ToInt64();
   claStylesheets& style = *build.Style;
-  style.AddPseudoStyle(QString(), normal);
-  style.AddPseudoStyle(QStringLiteral("link"), normal);
-  style.AddPseudoStyle(QStringLiteral("visited"), visited);
-  style.AddPseudoStyle(QStringLiteral("hover"), hover);
-  style.AddPseudoStyle(QStringLiteral("active"), active);
+  style.AddPseudoStyle(QString(), (*blocks)[0]);
+  style.AddPseudoStyle(QStringLiteral("link"), (*blocks)[0]);
+  style.AddPseudoStyle(QStringLiteral("visited"), (*blocks)[1]);
+  style.AddPseudoStyle(QStringLiteral("hover"), (*blocks)[2]);
+  style.AddPseudoStyle(QStringLiteral("active"), (*blocks)[3]);
   return style.AddPseudoStyleDone(id, QStringLiteral("buttonLink"));
 }
 

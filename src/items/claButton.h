@@ -4,6 +4,7 @@
 #include "claPropertyRows.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 
 class claCreateWebsite;
@@ -26,6 +27,10 @@ class claButton : public claItemPart, public claPropertyRowSource {
   claPadding& Padding() const { return *mPadding; }
   claFont& Font() const { return *mFont; }
   claEffects& Effects() const { return *mEffects; }
+
+  // A key of the owner's own that lies under the part's prefix but makes no block of the button
+  // (an item's caption): buttons that differ in it alone share their blocks within a build run.
+  void SetOwnerKeyUnderPrefix(const QString& key) { mOwnerKey = key; }
 
   // Registers the normal, link, visited, hover and active blocks of the button as one class of the
   // build's registry and answers its name (beginning "buttonLink"). Writes nothing into the page.
@@ -55,9 +60,12 @@ class claButton : public claItemPart, public claPropertyRowSource {
 
  private:
   QString PassCss(int look, QString* fontCss) const;
+  // The normal, visited, hover and active blocks.
+  std::array<QString, 4> Blocks() const;
   void SetDefaults(bool parts);
 
   std::unique_ptr<claPadding> mPadding;
   std::unique_ptr<claFont> mFont;
   std::unique_ptr<claEffects> mEffects;  // owns the state paddings and fonts
+  QString mOwnerKey;
 };

@@ -28,6 +28,7 @@ void claItemButton::Event_Construct() {
   mLink = std::make_unique<claLink>(Base());
   d.SetDefault(u"ButtonCaption", QStringLiteral("Lorem ipsum"));
   mButton = std::make_unique<claButton>(&d, QStringLiteral("Button"), Base());
+  mButton->SetOwnerKeyUnderPrefix(QStringLiteral("ButtonCaption"));
 }
 
 std::unique_ptr<claPageItem> claItemButton::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
@@ -78,7 +79,7 @@ void claItemButton::Event_BuildPropertiesSelected(claPropertySections* propertie
 void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64, qint64) {
   const claDynamicVariables& d = Dyn();
   const QString wrapper =
-      website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"), QStringLiteral("line-height:0px;\n"));
+      website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"), QStringLiteral("line-height:0px;"));
   file.Write(QStringLiteral("<div class=\"") + wrapper + QStringLiteral("\">"));
   if (d.GetBool(u"UseAsLink")) {
     mLink->Link = d.GetString(u"Link");

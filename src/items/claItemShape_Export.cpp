@@ -48,9 +48,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     const QDateTime date =
         QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0), Qt::UTC);
     const QStringConverter::Encoding encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
-    claTextFile out(path, date, encoding);  // throws when the file cannot be made
-    out.Write(svg);
-    out.Close();
+    claTextFile::WriteWhenChanged(path, svg, date, encoding);  // throws when the file cannot be made
     website.RecordWrittenFile(path);
     const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
     const QString address = website.GetPathToFile(file.File->OutputFile(), path, absolute, true);

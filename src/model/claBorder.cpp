@@ -66,15 +66,21 @@ QString claBorder::Export() const {
   return css;
 }
 
-void claBorder::AppendExport(QString& out) const {
+claBorder::Widths claBorder::SideWidths() const {
   // Literal keys: without a prefix they stay the literals themselves, which the store finds by
   // their address; the same keys for every border of the site.
   const claDynamicVariables& d = *Dyn();
+  return Widths{d.GetInt(KeyOf(u"BorderLeftWidth")), d.GetInt(KeyOf(u"BorderRightWidth")),
+                d.GetInt(KeyOf(u"BorderTopWidth")), d.GetInt(KeyOf(u"BorderBottomWidth"))};
+}
+
+void claBorder::AppendExport(QString& out, const Widths& sides) const {
+  const claDynamicVariables& d = *Dyn();
   Side s[4];
-  s[0] = {CssLength(d.GetInt(KeyOf(u"BorderLeftWidth"))), d.GetColor(KeyOf(u"BorderLeftColor"))};
-  s[1] = {CssLength(d.GetInt(KeyOf(u"BorderRightWidth"))), d.GetColor(KeyOf(u"BorderRightColor"))};
-  s[2] = {CssLength(d.GetInt(KeyOf(u"BorderTopWidth"))), d.GetColor(KeyOf(u"BorderTopColor"))};
-  s[3] = {CssLength(d.GetInt(KeyOf(u"BorderBottomWidth"))), d.GetColor(KeyOf(u"BorderBottomColor"))};
+  s[0] = {CssLength(sides.left), d.GetColor(KeyOf(u"BorderLeftColor"))};
+  s[1] = {CssLength(sides.right), d.GetColor(KeyOf(u"BorderRightColor"))};
+  s[2] = {CssLength(sides.top), d.GetColor(KeyOf(u"BorderTopColor"))};
+  s[3] = {CssLength(sides.bottom), d.GetColor(KeyOf(u"BorderBottomColor"))};
   const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
   // Each value in place, one after the other: every item of a site writes these two lines.
   const auto widths = [&out](std::initializer_list<qint64> values) {

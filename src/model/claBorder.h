@@ -24,11 +24,19 @@ class claBorder : public claItemPart, public claPropertyRowSource {
   // right, left, top, bottom; a side narrower than 1 is not drawn.
   void Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
 
+  // The widths of the four sides as stored.
+  struct Widths {
+    qint64 left = 0, right = 0, top = 0, bottom = 0;
+  };
+  Widths SideWidths() const;
+
   // "border-width", "border-style:solid" and "border-color", each a line; widths and colours
   // each in the shortest of the one-, two- and four-value forms.
   QString Export() const;
   // The same declarations appended to `css`.
-  void AppendExport(QString& css) const;
+  void AppendExport(QString& css) const { AppendExport(css, SideWidths()); }
+  // The same with the widths read before (SideWidths), for an owner that needs them itself as well.
+  void AppendExport(QString& css, const Widths& widths) const;
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 

@@ -72,10 +72,10 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
     const qint64 id = IntegerValue(target);
     const claPage* page = id == -1 ? html.Page : (Base ? Base->GetPage(id) : nullptr);
     if (!page) return {};
-    const QString file = website.GetFileOfPage(page);
-    if (file.isEmpty()) return {};
     const QStringView element = FieldView(value, 4);
     if (element == u"1") {
+      const QString file = website.GetFileOfPage(page);
+      if (file.isEmpty()) return {};
       // The page's feed beside it, always as a full address: the site's address, then the path
       // from the site's root. The site address already holds its own path part, so it is not
       // added a second time.
@@ -86,7 +86,10 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
       return Web::GetHtmlAddressString(site + u'/' +
                                        website.GetPathToFile(website.GetProjectFolder(), xml, false, true));
     }
-    const QString path = Web::GetHtmlAddressString(website.GetPathToFile(from, file, abs, true));
+    // A page's links mostly lead to a few pages: their addresses are made once a run.
+    const claCreateWebsite::PageLinkTarget link = website.LinkToPage(from, page, abs);
+    if (link.file.isEmpty()) return {};
+    const QString& path = link.address;
     if (element.isEmpty() || element == u"0") return path;
     if (element == u"2") return path + QStringLiteral("?deactivateredirect");
     // Anchor and animation names are element ids; as a fragment they are percent-encoded.

@@ -29,11 +29,16 @@ QString claPadding::Export() const {
   return css;
 }
 
-void claPadding::AppendExport(QString& css) const {
+claPadding::Sides claPadding::Values() const {
   // Literal keys: an unprefixed part reads them by their address, without a key string per read.
   const claDynamicVariables& d = *Dyn();
-  const qint64 top = CssLength(d.GetInt(KeyOf(u"PaddingTop"))), right = CssLength(d.GetInt(KeyOf(u"PaddingRight")));
-  const qint64 bottom = CssLength(d.GetInt(KeyOf(u"PaddingBottom"))), left = CssLength(d.GetInt(KeyOf(u"PaddingLeft")));
+  return Sides{d.GetInt(KeyOf(u"PaddingTop")), d.GetInt(KeyOf(u"PaddingRight")), d.GetInt(KeyOf(u"PaddingBottom")),
+               d.GetInt(KeyOf(u"PaddingLeft"))};
+}
+
+void claPadding::AppendExport(QString& css, const Sides& values) {
+  const qint64 top = CssLength(values.top), right = CssLength(values.right);
+  const qint64 bottom = CssLength(values.bottom), left = CssLength(values.left);
   css += QLatin1String("padding:");
   StringUtils::AppendNumber(css, top);
   css += QLatin1String("px ");

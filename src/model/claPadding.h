@@ -14,10 +14,18 @@ class claPadding : public claItemPart, public claPropertyRowSource {
 
   bool ChangeSize() const { return mChangeSize; }
 
+  // The four paddings as stored.
+  struct Sides {
+    qint64 top = 0, right = 0, bottom = 0, left = 0;
+  };
+  Sides Values() const;
+
   // "padding:" top right bottom left, each with "px", as one declaration and a line end.
   QString Export() const;
   // The same declaration appended to `css`.
-  void AppendExport(QString& css) const;
+  void AppendExport(QString& css) const { AppendExport(css, Values()); }
+  // The declaration of paddings read before (Values), for an owner that needs them itself as well.
+  static void AppendExport(QString& css, const Sides& values);
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 

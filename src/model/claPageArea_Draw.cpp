@@ -426,13 +426,19 @@ qint64 claPageArea::GetAreaHeight() {
   const claDynamicVariables& d = t->Dyn();
   qint64 height = d.GetInt(u"Height");
   // Every space counts, the hidden ones too, of the area and of every template beneath it.
+  // The records of a large page far outgrow the cache, and each read waits on a chain of loads:
+  // the item, its store, the store's tables. The stores are gathered first, in a loop whose loads
+  // overlap, and each one is asked into the cache a few items before it is read.
+  std::vector<const claDynamicVariables*> stores;
   for (claPageArea* area : TemplateChain())
     for (const auto& space : area->Space)
-      for (size_t i = 1; i < space->Item.size(); ++i) {
-        if (i + 1 < space->Item.size()) space->Item[i + 1]->Dyn().Prefetch();
-        const claDynamicVariables& item = space->Item[i]->Dyn();
-        height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
-      }
+      for (size_t i = 1; i < space->Item.size(); ++i) stores.push_back(&space->Item[i]->Dyn());
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < stores.size(); ++i) {
+    if (i + kAhead < stores.size()) __builtin_prefetch(stores[i + kAhead]);
+    const claDynamicVariables& item = *stores[i];
+    height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
+  }
   return height + d.GetInt(u"MarginTop") + d.GetInt(u"BorderTopWidth") + d.GetInt(u"BorderBottomWidth") +
          d.GetInt(u"MarginBottom");
 }

@@ -47,11 +47,13 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const QString idAttribute = htmlId.isEmpty() ? QString() : QStringLiteral(" id=\"") + htmlId + u'"';
 
   // An item smaller than its own border and padding leaves no room for content: 0, as CSS takes
-  // no negative size.
-  const qint64 width = std::max<qint64>(0, d.GetInt(u"Width") - d.GetInt(u"BorderLeftWidth") - d.GetInt(u"PaddingLeft") -
-                                               d.GetInt(u"PaddingRight") - d.GetInt(u"BorderRightWidth"));
-  const qint64 height = std::max<qint64>(0, d.GetInt(u"Height") - d.GetInt(u"BorderTopWidth") - d.GetInt(u"PaddingTop") -
-                                                d.GetInt(u"PaddingBottom") - d.GetInt(u"BorderBottomWidth"));
+  // no negative size. The paddings and widths are read once, for the size and for their CSS.
+  const claPadding::Sides padding = mPadding->Values();
+  const claBorder::Widths border = mBorder->SideWidths();
+  const qint64 width =
+      std::max<qint64>(0, d.GetInt(u"Width") - border.left - padding.left - padding.right - border.right);
+  const qint64 height =
+      std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
 
   QString css;
   css.reserve(512);
@@ -79,9 +81,9 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
       Append(css, QLatin1String(prefix) + QStringLiteral("transform: rotate(%1deg);").arg(rotation));
     rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
   }
-  mPadding->AppendExport(css);
+  claPadding::AppendExport(css, padding);
   css += mBackground->Export(file, website, false);  // also refreshes VideoCode
-  mBorder->AppendExport(css);
+  mBorder->AppendExport(css, border);
 
   const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), std::move(css));
   file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +
@@ -91,8 +93,9 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // and lands on the same place.
   if (!mBackground->VideoCode.isEmpty()) file.Write(mBackground->VideoCode);
 
+  // Handed over as the registry keeps it, without the closing line end it would cut off in a copy.
   const QString contentClass = website.Style->AddStyle(
-      id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;\n"));
+      id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;"));
   file.WriteLine(QStringLiteral("<div class=\"") + contentClass + QStringLiteral("\">"));
   Event_Export(file, website, width, height);
   file.WriteLine(QStringLiteral("</div>"));

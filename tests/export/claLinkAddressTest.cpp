@@ -122,3 +122,21 @@ TEST_F(LinkAddress, ParamsBelongToTheLastAddressOnly) {
   link.GetAdress(*html, *site);
   EXPECT_TRUE(link.GetParams().isEmpty());
 }
+
+// A run makes a page's address once for each file that links to it: a second file of the same run
+// still gets the address from its own folder, and the first keeps its own.
+TEST_F(LinkAddress, EachFileOfARunGetsTheAddressFromItsOwnFolder) {
+  Open();
+  EXPECT_EQ(Address(QStringLiteral("0\t0\t4\t0")), QStringLiteral("../contact.html"));
+  claPage* contact = project.GetPage(4);
+  ASSERT_NE(contact, nullptr);
+  claTextFile rootFile(site->GetFileOfPage(contact), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile rootHtml(&rootFile, contact, &project);
+  claLink link(&project);
+  link.Link = QStringLiteral("0\t0\t4\t0");
+  EXPECT_EQ(link.GetAdress(rootHtml, *site), QStringLiteral("contact.html"));
+  link.Link = QStringLiteral("0\t0\t3\t0");
+  EXPECT_EQ(link.GetAdress(rootHtml, *site), QStringLiteral("about/team.html"));
+  EXPECT_EQ(Address(QStringLiteral("0\t0\t4\t0")), QStringLiteral("../contact.html"));
+  EXPECT_EQ(Address(QStringLiteral("0\t0\t3\t0")), QStringLiteral("team.html"));
+}

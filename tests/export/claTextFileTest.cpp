@@ -178,6 +178,67 @@ TEST(TextFile, ALinkOrPipeUnderTheNameIsReplacedAndAFolderFails) {
   EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
+// A file written when it changed: only the very bytes (line ends CR LF, in the file's encoding) with
+// the very date leave the file as it was; a difference in either, or anything but a plain file under
+// the name, gives a new file, and a name that cannot take a file fails.
+TEST(TextFile, WrittenWhenChangedKeepsOnlyTheSameBytesWithTheSameDate) {
+  QTemporaryDir temp;
+  const QString path = temp.filePath(QStringLiteral("shape.svg"));
+  const QString outside = temp.filePath(QStringLiteral("outside.svg"));
+  const QString second = temp.filePath(QStringLiteral("second.svg"));
+  const QString text = QStringLiteral("<svg>\n<g fill=\"#123456\">\u00e9</g>\n</svg>");
+  const QByteArray bytes = "<svg>\r\n<g fill=\"#123456\">\xc3\xa9</g>\r\n</svg>";
+  const QDateTime date(QDate(2023, 5, 6), QTime(7, 8, 9, 250), Qt::UTC);
+  const auto put = [](const QString& p, const QByteArray& content, const QDateTime& when) {
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.flush()) return false;
+    return !when.isValid() || f.setFileTime(when, QFileDevice::FileModificationTime);
+  };
+  ASSERT_TRUE(put(outside, bytes, date));
+  struct Case {
+    const char* name;
+    std::function<bool(const QString&)> make;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the same bytes and date", [&](const QString& p) { return put(p, bytes, date); }, true},
+      {"nothing", [](const QString&) { return true; }, false},
+      {"another byte of the same length",
+       [&](const QString& p) { return put(p, QByteArray(bytes).replace("#123456", "#123457"), date); }, false},
+      {"the bytes and more", [&](const QString& p) { return put(p, bytes + "\r\n", date); }, false},
+      {"lone line ends", [&](const QString& p) { return put(p, QByteArray(bytes).replace("\r\n", "\n"), date); }, false},
+      {"another date", [&](const QString& p) { return put(p, bytes, date.addMSecs(1)); }, false},
+      {"a link to the same bytes", [&](const QString& p) { return QFile::link(outside, p); }, false},
+      {"a pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path);
+    QFile::remove(second);
+    ASSERT_TRUE(c.make(path));
+    // A second name holds on to what was there, so a new file cannot take its inode number.
+    struct stat before {};
+    const bool existed = ::lstat(QFile::encodeName(path).constData(), &before) == 0;
+    if (existed) ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+    claTextFile::WriteWhenChanged(path, text, date, QStringConverter::Utf8);
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(existed && before.st_ino == after.st_ino, c.kept);
+    EXPECT_EQ(Read(path), bytes);
+    EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), date);
+    EXPECT_EQ(Read(outside), bytes);
+  }
+  const QString folder = temp.filePath(QStringLiteral("folder.svg"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  EXPECT_THROW(claTextFile::WriteWhenChanged(folder, text, date, QStringConverter::Utf8), claIOException);
+  // Without a date there is nothing to keep: the file is written and carries the time of writing.
+  ASSERT_TRUE(put(path, bytes, date));
+  claTextFile::WriteWhenChanged(path, text, QDateTime(), QStringConverter::Utf8);
+  EXPECT_EQ(Read(path), bytes);
+  EXPECT_GT(QFileInfo(path).lastModified(), date);
+}
+
 TEST(TextFile, AWholeDocumentWrittenAtOnceStaysApartFromItsSource) {
   // A document without line ends is kept as it is; what is written after it, and what happens to
   // the string it came from, must not reach the other.

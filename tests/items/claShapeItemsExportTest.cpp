@@ -384,6 +384,62 @@ TEST_F(ShapeExport, AButtonIsALinkOrABoxInItsWrapper) {
   EXPECT_EQ(ClassOf(Content(*other), QStringLiteral("buttonWrapper")), wrapper);
 }
 
+// Buttons of one look make their blocks once a run: a button that differs from an earlier one in
+// any setting of its look, its state paddings or fonts gets the blocks it gets in a run of its own, and one that differs in its caption alone shares the earlier one's class.
+TEST_F(ShapeExport, AButtonSharesTheBlocksOfAnEarlierOneOnlyWhenItsLookIsTheSame) {
+  struct Case {
+    const char* name;
+    std::function<void(claDynamicVariables&)> set;
+    bool sameClass;
+  };
+  const Case cases[] = {
+      {"the caption", [](claDynamicVariables& d) { d.Assign(u"ButtonCaption", QByteArray("Another")); }, true},
+      {"the width", [](claDynamicVariables& d) { d.Assign(u"ButtonWidth", qint64(141)); }, false},
+      {"the corner", [](claDynamicVariables& d) { d.Assign(u"ButtonBorderArc", 10.5); }, false},
+      {"the hover colour", [](claDynamicVariables& d) { d.Assign(u"ButtonHoverColor", claColor(1, 2, 3)); }, false},
+      {"the active padding",
+       [](claDynamicVariables& d) {
+         d.Assign(u"ButtonActiveChangePadding", true);
+         d.Assign(u"ButtonActivePaddingTop", qint64(3));
+       },
+       false},
+      {"the font list",
+       [](claDynamicVariables& d) {
+         d.Assign(u"ButtonFontEnabled", true);
+         d.Assign(u"ButtonFont", QByteArray("Courier New"));
+       },
+       false},
+      {"the font size", [](claDynamicVariables& d) { d.Assign(u"ButtonSize", qint64(19)); }, false},
+  };
+  // The rules of the states: the normal block's rule may be shared with the earlier button's.
+  const auto rules = [](const QString& css, const QString& cls) {
+    QStringList found;
+    for (const QString& rule : css.split(QStringLiteral("}\n")))
+      if (rule.contains(u'.' + cls + u':')) found << rule;
+    return found.join(u'|');
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = New<claItemButton>(20, 140, 40);
+    auto second = New<claItemButton>(21, 140, 40);
+    c.set(second->Dyn());
+    // The second button alone.
+    NewRun(page);
+    const QString alone = ClassOf(Content(*second), QStringLiteral("buttonLink"));
+    const QString aloneRules = rules(site->Style->ExportStyle(), alone);
+    // After the first in one run.
+    NewRun(page);
+    const QString earlier = ClassOf(Content(*first), QStringLiteral("buttonLink"));
+    const QString after = ClassOf(Content(*second), QStringLiteral("buttonLink"));
+    EXPECT_EQ(after == earlier, c.sameClass) << after.toStdString();
+    if (!c.sameClass) {
+      EXPECT_EQ(after, alone);
+      EXPECT_EQ(rules(site->Style->ExportStyle(), after).toStdString(), aloneRules.toStdString());
+      EXPECT_FALSE(aloneRules.isEmpty());
+    }
+  }
+}
+
 // The fixture page's items, one after another, as one build writes them: markup and stylesheet.
 TEST(ShapeGolden, EveryKindTemplateFigureAndButton) {
   QTemporaryDir temp;
