@@ -64,6 +64,7 @@ void claBinaryStream::Put(const void* data, qint64 size) {
   if (size >= kChunk) {
     // A large block (media bytes) goes to the device as it is, not through a copy in the buffer.
     Flush();
+    mDeviceSize = -1;
     if (mDevice->write(static_cast<const char*>(data), size) != size)
       throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
     mDeviceConsumed += size;
@@ -81,6 +82,7 @@ void claBinaryStream::Put(const void* data, qint64 size) {
 
 void claBinaryStream::Flush() {
   if (!mDevice || mWriteBuffer.isEmpty()) return;
+  mDeviceSize = -1;
   const qint64 written = mDevice->write(mWriteBuffer);
   if (written != mWriteBuffer.size()) {
     mWriteBuffer.clear();
@@ -156,8 +158,10 @@ qint64 claBinaryStream::Remaining() const {
   if (mDevice && mDevice->isReadable()) {
     if (mDevice->isSequential())
       buffered += mDevice->bytesAvailable();
-    else
-      buffered += std::max<qint64>(0, mDevice->size() - mDevice->pos());
+    else {
+      if (mDeviceSize < 0) mDeviceSize = mDevice->size();
+      buffered += std::max<qint64>(0, mDeviceSize - mDevice->pos());
+    }
   }
   return buffered;
 }

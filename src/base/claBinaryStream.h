@@ -93,6 +93,9 @@ class claBinaryStream {
   QIODevice* mDevice = nullptr;
   QByteArray mWriteBuffer;        // device writing
   qint64 mDeviceConsumed = 0;     // bytes of the device consumed into mIn before mInPos
+  // The size of a random-access device as last asked (-1 not yet, or stale after a write): each
+  // ask of a file is a system call, and the readers check every count they read against it.
+  mutable qint64 mDeviceSize = -1;
   bool mClosed = false;
   bool mBigEndian = false;
 };

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
@@ -214,6 +215,30 @@ TEST(BinaryStream, ReadsAndWritesThroughADevice) {
   EXPECT_EQ(in.ReadPString(), QByteArray("end"));
   EXPECT_TRUE(in.EndOfFile());
   EXPECT_THROW(in.ReadByte(), claIOException);
+}
+
+// The readers check every count against what remains; the answer must follow the reads across
+// chunk refills and large blocks, and see what the stream itself wrote to the device meanwhile.
+TEST(BinaryStream, RemainingFollowsReadsAndWritesOfAFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile file(dir.filePath(QStringLiteral("stream.bin")));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  const qint64 total = 300000;
+  ASSERT_EQ(file.write(QByteArray(total, 'a')), total);
+  ASSERT_TRUE(file.seek(0));
+  claBinaryStream in(&file);
+  EXPECT_EQ(in.Remaining(), total);
+  for (const qint64 step : {qint64(1), qint64(4), qint64(70000), qint64(100000), qint64(3)}) {
+    in.ReadBytes(step);
+    EXPECT_EQ(in.Remaining(), total - in.Position()) << "after " << step << " bytes";
+  }
+  in.ReadBytes(in.Remaining());
+  EXPECT_TRUE(in.EndOfFile());
+  in.WriteBytes(QByteArray(10, 'b'));
+  in.Flush();
+  ASSERT_TRUE(file.seek(total));
+  EXPECT_EQ(in.Remaining(), 10) << "the size asked before the write is stale";
 }
 
 TEST(BinaryStream, FailedDeviceWriteIsReported) {
