@@ -73,19 +73,12 @@ bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool 
 std::vector<claItemText*> TextsToBuild(const claProject& project, const claPage* only, bool preview) {
   std::vector<claItemText*> texts;
   std::unordered_set<const claPageArea*> seen;
-  std::vector<const claPageArea*> chain;
   for (size_t i = 1; i < project.Page.size(); ++i) {
     const claPage& page = *project.Page[i];
     if (!IsBuilt(project, i, only, preview) || page.Dyn().GetBool(u"DisableContent")) continue;
     for (size_t a = 1; a < page.Area.size(); ++a) {
       // The same walk as the page's rows take; a chain that comes back to an area ends there.
-      chain.assign(1, page.Area[a].get());
-      for (;;) {
-        const claPageArea* next = project.GetTemplateArea(chain.back()->Dyn().GetInt(u"TemplateArea"));
-        if (!next || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
-        chain.push_back(next);
-      }
-      for (const claPageArea* area : chain) {
+      for (const claPageArea* area : page.Area[a]->TemplateChain()) {
         if (!seen.insert(area).second) continue;
         for (const auto& space : area->Space)
           for (size_t n = 1; n < space->Item.size(); ++n) {
