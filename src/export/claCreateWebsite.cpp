@@ -8,6 +8,7 @@
 #include "claProject.h"
 #include "claShowBuildError.h"
 #include "claShowPropertyBuildError.h"
+#include "claSiteFileSync.h"
 #include "claSolvantoInfoFile.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -248,7 +249,9 @@ QString claCreateWebsite::RequireSupportResource(const QString& name) {
     throw claFormatException(QStringLiteral("\"%1\" is not a plain support file name.").arg(name));
   const QString support = GetSupportFolder();
   const QString target = support + QLatin1Char('/') + name;
-  if (!QFileInfo::exists(target)) claHost::CopyFile(Host().DataFolder().filePath(name), support, QString());
+  // A copy left by an earlier build into this folder may be of an older program: it is brought up to
+  // date, and an unchanged one keeps its date, so that an upload leaves it alone.
+  claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target);
   mSupportResources.insert(name, target);
   return target;
 }

@@ -184,8 +184,9 @@ class claCreateWebsite {
   const QDateTime& BuildDate() const { return mBuildDate; }
 
   // Support resources of the run: the copy of `name` (a file or folder of the data folder) in the
-  // support folder, copied when it is not there; an existing copy is never replaced. Looked at on
-  // the disk once per run.
+  // support folder, copied when it is not there and brought up to date file by file when it is (a
+  // file with the same bytes stays as it is). Looked at on the disk once per run. Throws
+  // claIOException when the copy cannot be written.
   QString RequireSupportResource(const QString& name);
   // The names in a support folder, sorted; read once per run.
   const QStringList& SupportFolderContent(const QString& folder);

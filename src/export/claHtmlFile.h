@@ -74,8 +74,8 @@ class claHtmlFile {
   virtual void WriteJavascriptWindowLoaded(const QString& text);
 
   // The support resource `name` (a file or folder of the data folder) inside the site's support
-  // folder, copied there from the data folder when it is not there yet; an existing copy is never
-  // replaced. Answers its path in the output.
+  // folder, copied there from the data folder when it is not there yet and brought up to date when
+  // it differs (claCreateWebsite::RequireSupportResource). Answers its path in the output.
   static QString RequireSupportResource(claCreateWebsite& website, const QString& name);
 
   // What the buffers hold (for the page export's own checks and for tests).

@@ -6,6 +6,7 @@
 #include "claException.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
+#include "claSiteFileSync.h"
 #include "claTextFile.h"
 
 #include <QDateTime>
@@ -72,7 +73,9 @@ void claProject::ExportStats(claHtmlFile* /*html*/, claCreateWebsite& website, b
   if (!QFileInfo(source).isDir())
     throw claIOException(QStringLiteral("The data folder has no statistics folder %1.").arg(source));
   const QString folder = website.GetSupportFolder() + QStringLiteral("/stats");
-  if (!QFileInfo::exists(folder)) claHost::CopyFile(source, folder, QString());
+  // The viewer's pictures and scripts of an earlier build are brought up to date; the two pages are
+  // written below in any case.
+  claSiteFileSync::CopyWhenChanged(source, folder, {QStringLiteral("index.php"), QStringLiteral("functions.php")});
 
   // The templates come from the data folder, never from the site: after a first build the site's
   // copies are the finished files, and wrapping them again would nest one document in another.

@@ -1,21 +1,90 @@
 #include "claSiteFileSync.h"
 
 #include "claException.h"
+#include "claHost.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace claSiteFileSync {
 
-bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {
-  {
-    QFile existing(path);
-    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
-      return false;
+namespace {
+constexpr qint64 kPiece = 65536;
+
+// Reads up to `n` bytes at `to`, fewer only at the end of the file; -1 on an error.
+qint64 ReadFully(int fd, char* to, qint64 n) {
+  qint64 done = 0;
+  while (done < n) {
+    const ssize_t got = ::read(fd, to + done, size_t(n - done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += got;
   }
+  return done;
+}
+
+// Whether `native` names a regular file of `size` bytes that `matches(at, piece, n)` confirms a
+// piece at a time. One open and the size of the open file: no second look at the name. Read
+// through a descriptor that follows no link and waits on no pipe; anything that cannot be read
+// counts as different, and so does a file that grew while it was read.
+template <class Matches>
+bool Holds(const QByteArray& native, qint64 size, Matches&& matches) {
+  int fd;
+  do {
+    fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == size;
+  if (same) {
+    // One byte more than expected tells a file that grew meanwhile.
+    std::vector<char> piece(size_t(std::min(size, kPiece) + 1));
+    qint64 at = 0;
+    while (true) {
+      const qint64 n = ReadFully(fd, piece.data(), qint64(piece.size()));
+      if (n <= 0) {
+        same = n == 0 && at == size;
+        break;
+      }
+      if (at + n > size || !matches(at, piece.data(), n)) {
+        same = false;
+        break;
+      }
+      at += n;
+    }
+  }
+  ::close(fd);
+  return same;
+}
+
+// The copy of `source` made as the file `target`. The folder above it must be there: the copy would
+// otherwise go beside it.
+void CopyAs(const QString& source, const QString& target) {
+  const QFileInfo to(target);
+  if (!QFileInfo(to.path()).isDir())
+    throw claIOException(QStringLiteral("The file \"%1\" could not be written: its folder is missing.").arg(target));
+  claHost::CopyFile(source, to.path(), to.fileName());  // throws when the copy cannot be written
+}
+}  // namespace
+
+bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {
+  if (Holds(QFile::encodeName(path), bytes.size(), [&bytes](qint64 at, const char* piece, qint64 n) {
+        return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
+      }))
+    return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw claIOException(QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString()));
@@ -26,23 +95,55 @@ bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateT
   return true;
 }
 
-void CopyFolderWhenChanged(const QString& source, const QString& target) {
+bool CopyFileWhenChanged(const QString& source, const QString& target) {
+  int in;
+  do {
+    in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+  } while (in < 0 && errno == EINTR);
+  struct stat st {};
+  if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (in >= 0) ::close(in);
+    throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(source));
+  }
+  std::vector<char> expected;
+  const bool same = Holds(QFile::encodeName(target), qint64(st.st_size), [&](qint64, const char* piece, qint64 n) {
+    expected.resize(size_t(n));
+    return ReadFully(in, expected.data(), n) == n && std::memcmp(piece, expected.data(), size_t(n)) == 0;
+  });
+  ::close(in);
+  if (same) return false;
+  CopyAs(source, target);
+  return true;
+}
+
+void CopyFolderWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
   const QDir from(source);
   if (!from.exists()) throw claIOException(QStringLiteral("The folder \"%1\" is missing.").arg(source));
   if (!QDir().mkpath(target)) throw claIOException(QStringLiteral("The folder \"%1\" could not be made.").arg(target));
+  const QSet<QString> left(leave.cbegin(), leave.cend());
   QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString file = it.next();
-    const QFileInfo info = it.fileInfo();
-    if (info.fileName() == u".DS_Store") continue;
+    if (it.fileInfo().fileName() == u".DS_Store") continue;
     const QString relative = from.relativeFilePath(file);
+    if (left.contains(relative)) continue;
     const QString destination = target + u'/' + relative;
     if (!QDir().mkpath(QFileInfo(destination).path()))
       throw claIOException(QStringLiteral("The folder for \"%1\" could not be made.").arg(destination));
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(file));
-    WriteWhenChanged(destination, in.readAll(), info.lastModified());
+    CopyFileWhenChanged(file, destination);
   }
+}
+
+void CopyWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(target).constData(), &st) != 0 && errno == ENOENT) {
+    CopyAs(source, target);
+    return;
+  }
+  if (QFileInfo(source).isDir())
+    CopyFolderWhenChanged(source, target, leave);
+  else
+    CopyFileWhenChanged(source, target);
 }
 
 }  // namespace claSiteFileSync

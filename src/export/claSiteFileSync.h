@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // Files that parts put into a site and that derive from settings or from the program's data
 // folder (recoloured marks, support folders, preview pictures). A build into a folder that holds
 // an earlier build must not keep a stale copy: a file is rewritten when its content differs, and
 // left alone (date and all) when it is the same, so an unchanged site uploads nothing anew.
+// Replaced files are new files under the old name, never rewritten in place, so a cancelled build
+// can put the earlier ones back (claCreateWebsite::DeleteOwnOutput).
 namespace claSiteFileSync {
 
 // Writes `bytes` to `path` unless the file holds exactly them; a written file gets `date` as its
@@ -15,9 +18,19 @@ namespace claSiteFileSync {
 // file cannot be written: a site without it would be broken.
 bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date);
 
+// Makes the file `target` a copy of the file `source` with its modification date, unless it holds
+// the same bytes already (told by the sizes first, then by the bytes). Answers whether it wrote.
+// Throws claIOException when the source cannot be read or the copy cannot be written.
+bool CopyFileWhenChanged(const QString& source, const QString& target);
+
 // Makes the folder `target` hold every file of the folder `source` (recursively; ".DS_Store" and
-// symbolic links skipped) with the same content; files of `target` that `source` lacks stay.
-// Throws claIOException when a file cannot be read or written.
-void CopyFolderWhenChanged(const QString& source, const QString& target);
+// symbolic links skipped) with the same content; files of `target` that `source` lacks stay, and
+// so do the files named in `leave` (paths relative to the folders), which the caller writes
+// itself. Throws claIOException when a file cannot be read or written.
+void CopyFolderWhenChanged(const QString& source, const QString& target, const QStringList& leave = {});
+
+// `source`, a file or a folder of the program's data, brought to `target`: copied as it stands
+// when nothing is there yet, else file by file as above (`leave` as above).
+void CopyWhenChanged(const QString& source, const QString& target, const QStringList& leave = {});
 
 }  // namespace claSiteFileSync

@@ -183,9 +183,13 @@ QString claCaptcha::Export(claHtmlFile& html, claCreateWebsite& build, qint64 bo
     const QByteArray png = claBuiltInPictureFile(light ? u"picCaptchaLight.png" : u"picCaptchaDark.png");
     if (picture.isNull() || png.isEmpty()) throw claIOException(QStringLiteral("The captcha picture is missing."));
     const QString file = build.GetMediaFolder() + u'/' + theme + QStringLiteral("CaptchaPreview.png");
-    const claValue date = d.Lookup(u"ModificationDate", claValue());
-    claSiteFileSync::WriteWhenChanged(
-        file, png, date.IsDate() ? QDateTime::fromMSecsSinceEpoch(qint64(date.ToDate().seconds * 1000.0)) : QDateTime());
+    // Every captcha of the run shows the same picture: compared with the folder's once a run.
+    if (!build.WrittenFiles.contains(file)) {
+      const claValue date = d.Lookup(u"ModificationDate", claValue());
+      claSiteFileSync::WriteWhenChanged(
+          file, png, date.IsDate() ? QDateTime::fromMSecsSinceEpoch(qint64(date.ToDate().seconds * 1000.0)) : QDateTime());
+      build.WrittenFiles.insert(file);
+    }
     const QString address = build.GetPathToFile(html.File->OutputFile(), file, absolute, true);
     return label + caption + QStringLiteral(" *</label>\n") +
            QStringLiteral("<div style=\"position:relative;line-height:0;\" class=\"captchaPreview\">\n") +

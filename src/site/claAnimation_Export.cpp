@@ -10,6 +10,7 @@
 #include "claPage.h"
 #include "claPageItem.h"
 #include "claProject.h"
+#include "claSiteFileSync.h"
 #include "claTextFile.h"
 
 #include <QFile>
@@ -92,7 +93,11 @@ QString claAnimation::ExportSound(claHtmlFile& html, claCreateWebsite& website, 
     const QString name = project->Media().GetCorrectedFilename(sound.section(u'.', 0, 0), sound.section(u'.', 1, 1), bytes);
     const QString folder = website.GetMediaFolder();
     file = folder + u'/' + name;
-    if (!QFileInfo::exists(file)) claHost::CopyFile(source, folder, name);
+    // An earlier build's file under the name may hold other bytes; it is compared once a run.
+    if (!website.WrittenFiles.contains(file)) {
+      claSiteFileSync::CopyWhenChanged(source, file);
+      website.WrittenFiles.insert(file);
+    }
   }
   if (file.isEmpty()) return {};
   return website.GetPathToFile(PageFile(html), file, UsesAbsolutePaths(html), true);

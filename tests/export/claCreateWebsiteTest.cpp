@@ -1,6 +1,7 @@
 // The build context: output folders, page files, addresses between files and address tokens.
 #include "BuildFixture.h"
 #include "claException.h"
+#include "claHost.h"
 #include "claSolvantoInfoFile.h"
 #include "claTextFile.h"
 
@@ -8,8 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 int Mode(const QString& path) {
@@ -115,6 +118,108 @@ TEST_F(CreateWebsiteFolders, DeletingTheOutputOfARunThatMadeItsRootRemovesTheRoo
   c->GetMediaFolder();
   c->DeleteOwnOutput();
   EXPECT_FALSE(QFileInfo::exists(Out()));
+}
+
+// A support file an earlier build (of an older program, or a hand) left in the folder is brought
+// up to date; one that holds the right bytes keeps its date, so an upload leaves it alone.
+TEST_F(CreateWebsiteFolders, SupportResourcesAreBroughtUpToDateAndOnlyChangedFilesAreWritten) {
+  const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000, Qt::UTC);
+  const auto data = [](const QString& rel) { return Read(Host().DataFolder().filePath(rel)); };
+  const auto setDate = [&old](const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+  };
+  const auto inode = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  enum Outcome { Written, Untouched, Fails };
+  struct Case {
+    const char* name;
+    const char* resource;
+    const char* file;  // the file looked at, relative to the support folder
+    std::function<void(const QString& support)> before;
+    Outcome outcome;
+    bool needsPermissions = false;  // a case that root's rights would pass
+  };
+  const QString same = "changeImage.js";
+  const Case cases[] = {
+      {"missing", "changeImage.js", "changeImage.js", [](const QString&) {}, Written},
+      {"stale", "changeImage.js", "changeImage.js",
+       [](const QString& s) { WriteFile(s + "/changeImage.js", "old script"); }, Written},
+      {"stale of the same size", "changeImage.js", "changeImage.js",
+       [&](const QString& s) { WriteFile(s + "/changeImage.js", QByteArray(data(same).size(), 'x')); }, Written},
+      {"identical", "changeImage.js", "changeImage.js",
+       [&](const QString& s) {
+         WriteFile(s + "/changeImage.js", data(same));
+         setDate(s + "/changeImage.js");
+       },
+       Untouched},
+      {"a link in its place", "changeImage.js", "changeImage.js",
+       [&](const QString& s) {
+         WriteFile(s + "/elsewhere.js", data(same));
+         ASSERT_TRUE(QFile::link(s + "/elsewhere.js", s + "/changeImage.js"));
+       },
+       Written},
+      {"stale in a folder", "jquery", "jquery/jquery-window-load.js",
+       [](const QString& s) {
+         QDir().mkpath(s + "/jquery");
+         WriteFile(s + "/jquery/jquery-window-load.js", "old");
+         WriteFile(s + "/jquery/mine.js", "mine");
+       },
+       Written},
+      {"identical in a folder", "jquery", "jquery/jquery-window-load.js",
+       [&](const QString& s) {
+         QDir().mkpath(s + "/jquery");
+         WriteFile(s + "/jquery/jquery-window-load.js", data("jquery/jquery-window-load.js"));
+         setDate(s + "/jquery/jquery-window-load.js");
+       },
+       Untouched},
+      {"a folder where the file goes", "changeImage.js", "changeImage.js",
+       [](const QString& s) { QDir().mkpath(s + "/changeImage.js"); }, Fails},
+      {"a file where the folder goes", "jquery", "jquery", [](const QString& s) { WriteFile(s + "/jquery", "x"); },
+       Fails},
+      {"a read-only folder", "jquery", "jquery/jquery-window-load.js",
+       [](const QString& s) {
+         QDir().mkpath(s + "/jquery");
+         WriteFile(s + "/jquery/jquery-window-load.js", "old");
+         ::chmod(QFile::encodeName(s + "/jquery").constData(), 0555);
+       },
+       Fails, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && ::geteuid() == 0) continue;  // root writes into any folder
+    QDir(Out()).removeRecursively();
+    const QString support = Out() + "/support";
+    QDir().mkpath(support);
+    c.before(support);
+    const QString path = support + "/" + c.file;
+    const ino_t before = inode(path);
+    auto site = Context();
+    if (c.outcome == Fails) {
+      EXPECT_THROW(site->RequireSupportResource(c.resource), claIOException);
+      ::chmod(QFile::encodeName(support + "/jquery").constData(), 0755);
+      continue;
+    }
+    EXPECT_EQ(site->RequireSupportResource(c.resource), support + "/" + c.resource);
+    EXPECT_EQ(Read(path), data(c.file));
+    EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    if (c.outcome == Untouched) {
+      EXPECT_EQ(QFileInfo(path).lastModified(), old);
+      EXPECT_EQ(inode(path), before);
+    } else {
+      EXPECT_EQ(QFileInfo(path).lastModified(), QFileInfo(Host().DataFolder().filePath(c.file)).lastModified());
+    }
+    if (QFileInfo::exists(support + "/jquery/mine.js")) {
+      EXPECT_EQ(Read(support + "/jquery/mine.js"), "mine");
+    }
+    // Looked at once a run: a later change in the same run is not chased.
+    WriteFile(path, "changed meanwhile");
+    site->RequireSupportResource(c.resource);
+    EXPECT_EQ(Read(path), "changed meanwhile");
+  }
 }
 
 using PageFiles = BuildFixture;

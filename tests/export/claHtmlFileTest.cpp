@@ -264,7 +264,9 @@ TEST_F(HtmlFile, StatisticsInAPreviewLinkTheSpinnerButNoStatisticsScript) {
   EXPECT_TRUE(document.contains(QStringLiteral("var previewMessage=\"")));
 }
 
-TEST_F(HtmlFile, AnExistingSupportFolderIsNotReplacedAndTheJQueryFolderIsListedByName) {
+// A support folder of an earlier build keeps the files the program does not bring, gets the ones
+// it does, and is listed by name.
+TEST_F(HtmlFile, AnExistingSupportFolderKeepsItsOtherFilesAndTheJQueryFolderIsListedByName) {
   Open();
   const QString jquery = site->GetSupportFolder() + "/jquery";
   QDir().mkpath(jquery);
@@ -275,7 +277,8 @@ TEST_F(HtmlFile, AnExistingSupportFolderIsNotReplacedAndTheJQueryFolderIsListedB
       "<link type=\"text/css\" href=\"support/jquery/a.css\" rel=\"stylesheet\">\r\n"
       "<script type=\"text/javascript\" src=\"support/jquery/a.js\"></script>\r\n"
       "<script type=\"text/javascript\" src=\"support/jquery/b.js\"></script>\r\n")));
-  EXPECT_FALSE(QFileInfo::exists(jquery + "/jquery-window-load.js"));
+  EXPECT_EQ(Read(jquery + "/jquery-window-load.js"), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/jquery/jquery-window-load.js")));
+  EXPECT_EQ(Read(jquery + "/a.js"), "x");
 }
 
 TEST_F(HtmlFile, AnalyticsWithoutAnonymisingWritesTheLoaderAlone) {

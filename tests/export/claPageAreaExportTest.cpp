@@ -473,7 +473,9 @@ TEST_F(AreaExport, TwoSlideShowsOnAPageLinkTheSupportOnceAndEachCountsFromZero) 
   EXPECT_EQ(body.count(QStringLiteral("<div class=\"") + SpaceClass() + u' '), 5);
 }
 
-TEST_F(AreaExport, TheSlideShowFolderIsCopiedOnceAndNeverReplaced) {
+// The slide show's folder is looked at once a run; a later run brings a changed file back to what
+// the program writes, so no page runs with a stale script.
+TEST_F(AreaExport, TheSlideShowFolderIsCopiedOnceARunAndAStaleFileIsReplacedByTheNextRun) {
   MultiSpace(*area, 1);
   area->Export(*html, *site);
   const QString folder = Out() + QStringLiteral("/support/space");
@@ -486,8 +488,9 @@ TEST_F(AreaExport, TheSlideShowFolderIsCopiedOnceAndNeverReplaced) {
   MultiSpace(second, 1);
   second.Export(*html, *site);  // same run
   NewRun();
-  area->Export(*html, *site);  // a later run over the same output
   EXPECT_EQ(Read(folder + QStringLiteral("/script.js")), QByteArray("// the site's own"));
+  area->Export(*html, *site);  // a later run over the same output
+  EXPECT_EQ(Read(folder + QStringLiteral("/script.js")), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/space/script.js")));
   EXPECT_TRUE(html->HeaderCode().contains(u"support/space/script.js"));
 }
 

@@ -197,8 +197,10 @@ TEST_F(StatsExport, ARebuildIntoTheSameOutputWrapsOnceAndTakesTheNewTexts) {
 TEST_F(StatsExport, AnExistingViewerFolderKeepsItsOtherFiles) {
   QDir().mkpath(Stats());
   WriteFile(Stats() + QStringLiteral("/own.txt"), "mine");
+  WriteFile(Stats() + QStringLiteral("/stats.js"), "an older counter");
   Run();
   EXPECT_EQ(Read(Stats() + QStringLiteral("/own.txt")), QByteArray("mine"));
+  EXPECT_EQ(Read(Stats() + QStringLiteral("/stats.js")), Read(DataStats() + QStringLiteral("/stats.js")));
   EXPECT_TRUE(Read(Stats() + QStringLiteral("/index.php")).startsWith("<!DOCTYPE html>"));
   EXPECT_FALSE(Read(Stats() + QStringLiteral("/functions.php")).contains("<!%PLACEHOLDER#"));
 }

@@ -253,6 +253,21 @@ TEST_F(AnimationExport, OptionsLinksAndSoundsAreWrittenAsScriptStrings) {
   EXPECT_EQ(service.ExportSound(*html, *site, QStringLiteral("missing.mp3")), QString());
 }
 
+// A build into the folder of an earlier one finds the sound's name taken by other bytes (a hand, or
+// an older program's sound): the page must play the program's sound.
+TEST_F(AnimationExport, AProgramSoundLeftStaleInTheMediaFolderIsReplaced) {
+  const QString copy = site->GetMediaFolder() + QStringLiteral("/chime.mp3");
+  QFile stale(copy);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("not the chime");
+  stale.close();
+  EXPECT_EQ(service.ExportSound(*html, *site, QStringLiteral("chime.mp3")), QStringLiteral("../media/chime.mp3"));
+  QFile copied(copy);
+  QFile source(QStringLiteral(SOLVANTO_DATA_FOLDER) + QStringLiteral("/sounds/chime.mp3"));
+  ASSERT_TRUE(copied.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copied.readAll(), source.readAll());
+}
+
 TEST_F(AnimationExport, APageWithoutRegistrationsGetsNothing) {
   service.Export(*html, *site);
   EXPECT_TRUE(html->HeaderCode().isEmpty());
