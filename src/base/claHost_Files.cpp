@@ -3,6 +3,7 @@
 
 #include "Multilingual.h"
 #include "claException.h"
+#include "claOutputBackup.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,7 @@ void CopyLink(const QString& source, const QString& target) {
   const fs::path linkText = fs::read_symlink(FsPath(source), ec);
   if (ec) throw claIOException(QStringLiteral("Cannot read the link %1.").arg(source));
   const fs::path temp = FsPath(target + QStringLiteral(".copying"));
+  claOutputBackup::BeforeReplacing(target);
   fs::remove(temp, ec);
   fs::create_symlink(linkText, temp, ec);
   if (!ec) fs::rename(temp, FsPath(target), ec);
@@ -54,6 +56,7 @@ void CopyRegularFile(const QString& source, const QString& target) {
     throw claIOException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
   if (QFileInfo(target).isDir())
     throw claIOException(QStringLiteral("Cannot replace the folder %1 with a file.").arg(target));
+  claOutputBackup::BeforeReplacing(target);
   // A link at the target is replaced by the copy, never written through: it could point anywhere.
   if (QFileInfo(target).isSymLink() && !QFile::remove(target))
     throw claIOException(QStringLiteral("Cannot replace the link %1.").arg(target));
@@ -141,7 +144,10 @@ void claHost::CopyFile(const QString& source, const QString& destination, const 
   CopyItem(src.absoluteFilePath(), target);
   // A destination file that the copy went beside is given up, as the caller asked, but only once the
   // copy is complete.
-  if (destIsFile && CleanAbsolute(destination) != target) QFile::remove(destination);
+  if (destIsFile && CleanAbsolute(destination) != target) {
+    claOutputBackup::BeforeReplacing(destination);
+    QFile::remove(destination);
+  }
 }
 
 qint64 claHost::DeleteFolder(const QString& item, bool continueOnError) {

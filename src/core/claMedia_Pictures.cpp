@@ -8,6 +8,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMediaPictureCodec.h"
+#include "claOutputBackup.h"
 #include "claResources.h"
 
 #include <QCryptographicHash>
@@ -96,6 +97,7 @@ QString claMedia::ExportMedia(const QString& folder, qint64 key, claCreateWebsit
   // that this build did not write is left from an earlier export and is replaced.
   if (build && build->WrittenFiles.contains(absolute)) return path;
 
+  claOutputBackup::BeforeReplacing(absolute);
   QSaveFile file(path);
   bool written = file.open(QIODevice::WriteOnly);
   if (written) {

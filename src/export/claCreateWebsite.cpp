@@ -4,6 +4,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFolderWalk.h"
+#include "claOutputBackup.h"
 #include "claPageIndex.h"
 #include "claProject.h"
 #include "claShowBuildError.h"
@@ -60,7 +61,7 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   if (!QDir().mkpath(mProjectFolder))
     throw claIOException(QStringLiteral("Cannot create the output folder %1.").arg(mProjectFolder));
   mEnsuredFolders.insert(mProjectFolder);
-  if (!mRootWasOurs) BackUpPreexisting(regularFiles);
+  if (!mRootWasOurs && !regularFiles.isEmpty()) mBackup = std::make_unique<claOutputBackup>(mProjectFolder, regularFiles);
 
   Style = std::make_unique<claStylesheets>(project);
   StyleFile = std::make_unique<claTextFile>(GetSupportFolder() + QStringLiteral("/global_style.css"),
@@ -83,58 +84,9 @@ QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int di
   throw claIOException(QStringLiteral("No free name for a build folder in %1.").arg(parent));
 }
 
-void claCreateWebsite::BackUpPreexisting(const QStringList& files) {
-  if (files.isEmpty()) return;
-  QTemporaryDir backup(mProjectFolder + QStringLiteral("/.solvanto-build-backup-XXXXXX"));
-  if (!backup.isValid()) return;  // nothing to put back then, as before
-  backup.setAutoRemove(false);
-  mBackupFolder = backup.path();
-  const QString root = mProjectFolder.endsWith(u'/') ? mProjectFolder : mProjectFolder + QLatin1Char('/');
-  QSet<QStringView> madeFolders;  // relative folders made in the backup; views into `files`
-  mBackedUp.reserve(files.size());
-  // Names relative to the two folders: the kernel then walks only the part below them.
-  const int rootFd = ::open(QFile::encodeName(mProjectFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int backupFd = ::open(QFile::encodeName(mBackupFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (const QString& rel : files) {
-    const QByteArray nativeRel = QFile::encodeName(rel);
-    if (const qsizetype slash = rel.lastIndexOf(u'/'); slash > 0) {
-      const QStringView folder = QStringView(rel).first(slash);
-      if (!madeFolders.contains(folder)) {
-        QDir().mkpath(mBackupFolder + QLatin1Char('/') + folder);
-        madeFolders.insert(folder);
-      }
-    }
-    const bool linked =
-        rootFd >= 0 && backupFd >= 0 && ::linkat(rootFd, nativeRel.constData(), backupFd, nativeRel.constData(), 0) == 0;
-    if (linked || QFile::copy(root + rel, mBackupFolder + QLatin1Char('/') + rel)) mBackedUp.append(rel);
-  }
-  if (rootFd >= 0) ::close(rootFd);
-  if (backupFd >= 0) ::close(backupFd);
-}
-
 void claCreateWebsite::KeepOutput() {
-  if (mBackupFolder.isEmpty()) return;
-  // The backup holds just the second names made above and their folders: removed by name, which
-  // spares reading every folder again. Whatever else is found there goes the long way.
-  QSet<QString> folders;
-  const int backupFd = ::open(QFile::encodeName(mBackupFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (const QString& rel : std::as_const(mBackedUp)) {
-    if (backupFd >= 0)
-      ::unlinkat(backupFd, QFile::encodeName(rel).constData(), 0);
-    else
-      ::unlink(QFile::encodeName(mBackupFolder + QLatin1Char('/') + rel).constData());
-    for (qsizetype slash = rel.lastIndexOf(u'/'); slash > 0; slash = rel.lastIndexOf(u'/', slash - 1))
-      folders.insert(rel.first(slash));
-  }
-  if (backupFd >= 0) ::close(backupFd);
-  QStringList deepestFirst(folders.cbegin(), folders.cend());
-  std::sort(deepestFirst.begin(), deepestFirst.end(),
-            [](const QString& a, const QString& b) { return a.size() > b.size(); });
-  for (const QString& folder : std::as_const(deepestFirst))
-    ::rmdir(QFile::encodeName(mBackupFolder + QLatin1Char('/') + folder).constData());
-  if (::rmdir(QFile::encodeName(mBackupFolder).constData()) != 0) QDir(mBackupFolder).removeRecursively();
-  mBackupFolder.clear();
-  mBackedUp.clear();
+  if (mBackup) mBackup->Discard();
+  mBackup.reset();
 }
 
 
@@ -199,11 +151,12 @@ void claCreateWebsite::DeleteOwnOutput() {
   // Deepest entries first, so folders are empty when their turn comes.
   QStringList created;
   const QDir base(mProjectFolder);
+  const QString backupFolder = mBackup ? mBackup->Folder() : QString();
   QDirIterator it(mProjectFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    if (!mBackupFolder.isEmpty() && (path == mBackupFolder || path.startsWith(mBackupFolder + QLatin1Char('/'))))
+    if (!backupFolder.isEmpty() && (path == backupFolder || path.startsWith(backupFolder + QLatin1Char('/'))))
       continue;
     if (!mPreexisting.contains(base.relativeFilePath(path))) created.append(path);
   }
@@ -215,18 +168,7 @@ void claCreateWebsite::DeleteOwnOutput() {
     else
       QFile::remove(path);
   }
-  // A file the run replaced is a new file under the old name; the old one lives on under its
-  // second name and takes its place again.
-  for (const QString& rel : std::as_const(mBackedUp)) {
-    const QString original = base.filePath(rel);
-    const QString copy = mBackupFolder + QLatin1Char('/') + rel;
-    struct stat now {};
-    struct stat kept {};
-    if (::stat(QFile::encodeName(copy).constData(), &kept) != 0) continue;
-    const bool replaced = ::lstat(QFile::encodeName(original).constData(), &now) != 0 || now.st_ino != kept.st_ino ||
-                          now.st_dev != kept.st_dev;
-    if (replaced) ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(original).constData());
-  }
+  if (mBackup) mBackup->Restore();
   KeepOutput();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class claDynamicVariables;
+class claOutputBackup;
 class claPageIndex;
 class claPage;
 class claProject;
@@ -244,10 +245,8 @@ class claCreateWebsite {
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
   QSet<QString> mPreexisting;
-  // A root that held files before the run: a second name (a hard link, or a copy where the file
-  // system has none) for each of its files in a hidden folder of the root, so that a cancelled run
-  // can put back what it replaced. The run's writers replace files by new ones, never in place.
-  QString mBackupFolder;
-  QStringList mBackedUp;  // relative paths
-  void BackUpPreexisting(const QStringList& files);
+  // A root that held files before the run: the files it found keep a second name from the moment
+  // a writer replaces them until the run ends, so that a cancelled run can put back what it
+  // replaced. The run's writers replace files by new ones, never in place.
+  std::unique_ptr<claOutputBackup> mBackup;
 };

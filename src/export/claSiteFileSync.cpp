@@ -2,6 +2,7 @@
 
 #include "claException.h"
 #include "claHost.h"
+#include "claOutputBackup.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -50,20 +51,24 @@ bool Holds(const QByteArray& native, qint64 size, Matches&& matches) {
   struct stat st {};
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == size;
   if (same) {
-    // One byte more than expected tells a file that grew meanwhile.
+    // Each read asks for one byte more than the rest should hold: a file that grew meanwhile shows
+    // that byte, and a read that comes back short at the expected end has met the end of the file.
     std::vector<char> piece(size_t(std::min(size, kPiece) + 1));
     qint64 at = 0;
     while (true) {
-      const qint64 n = ReadFully(fd, piece.data(), qint64(piece.size()));
+      const qint64 wanted = std::min(qint64(piece.size()), size - at + 1);
+      const ssize_t n = ::read(fd, piece.data(), size_t(wanted));
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         same = n == 0 && at == size;
         break;
       }
-      if (at + n > size || !matches(at, piece.data(), n)) {
+      if (at + n > size || !matches(at, piece.data(), qint64(n))) {
         same = false;
         break;
       }
       at += n;
+      if (at == size && n < wanted) break;
     }
   }
   ::close(fd);
@@ -85,6 +90,7 @@ bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateT
         return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
       }))
     return false;
+  claOutputBackup::BeforeReplacing(path);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw claIOException(QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString()));
@@ -121,6 +127,7 @@ void CopyFolderWhenChanged(const QString& source, const QString& target, const Q
   if (!from.exists()) throw claIOException(QStringLiteral("The folder \"%1\" is missing.").arg(source));
   if (!QDir().mkpath(target)) throw claIOException(QStringLiteral("The folder \"%1\" could not be made.").arg(target));
   const QSet<QString> left(leave.cbegin(), leave.cend());
+  QSet<QString> folders{target};  // made already
   QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString file = it.next();
@@ -128,8 +135,12 @@ void CopyFolderWhenChanged(const QString& source, const QString& target, const Q
     const QString relative = from.relativeFilePath(file);
     if (left.contains(relative)) continue;
     const QString destination = target + u'/' + relative;
-    if (!QDir().mkpath(QFileInfo(destination).path()))
-      throw claIOException(QStringLiteral("The folder for \"%1\" could not be made.").arg(destination));
+    const QString folder = QFileInfo(destination).path();
+    if (!folders.contains(folder)) {
+      if (!QDir().mkpath(folder))
+        throw claIOException(QStringLiteral("The folder for \"%1\" could not be made.").arg(destination));
+      folders.insert(folder);
+    }
     CopyFileWhenChanged(file, destination);
   }
 }

@@ -1,6 +1,7 @@
 #include "claTextFile.h"
 
 #include "claException.h"
+#include "claOutputBackup.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
 
 #include <QFile>
@@ -62,6 +63,7 @@ claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConv
     mFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (mFd < 0 && errno == EINTR);
   if (mFd < 0 && errno == EEXIST) {
+    claOutputBackup::BeforeReplacing(file);
     ::unlink(native.constData());
     do {
       mFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -371,11 +373,14 @@ bool HoldsAlready(const QByteArray& native, const QByteArray& bytes, const QDate
   const struct timespec wanted = TimeOf(date);
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
               st.st_mtim.tv_sec == wanted.tv_sec && st.st_mtim.tv_nsec == wanted.tv_nsec;
-  // Compared a piece at a time; one byte more than expected tells a file that grew meanwhile.
+  // Compared a piece at a time. Each read asks for one byte more than the rest should hold: a
+  // file that grew meanwhile shows that byte, and a read that comes back short at the expected
+  // end has met the end of the file, so no further read is needed to see it.
   char piece[16384];
   qsizetype at = 0;
   while (same) {
-    const ssize_t n = ::read(fd, piece, sizeof piece);
+    const size_t wanted = size_t(std::min<qsizetype>(qsizetype(sizeof piece), bytes.size() - at + 1));
+    const ssize_t n = ::read(fd, piece, wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       same = n == 0 && at == bytes.size();
@@ -383,6 +388,7 @@ bool HoldsAlready(const QByteArray& native, const QByteArray& bytes, const QDate
     }
     same = at + n <= bytes.size() && std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
     at += n;
+    if (same && at == bytes.size() && size_t(n) < wanted) break;
   }
   ::close(fd);
   return same;

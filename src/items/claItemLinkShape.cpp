@@ -10,6 +10,7 @@
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claLink.h"
+#include "claOutputBackup.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claPropertySections.h"
@@ -124,6 +125,7 @@ QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
   const bool same = existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes;
   existing.close();
   if (!same) {
+    claOutputBackup::BeforeReplacing(path);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
       throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), path, out.errorString()));

@@ -14,6 +14,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
+#include "claOutputBackup.h"
 #include "claPage.h"
 #include "claPictureCheck.h"
 #include "claProject.h"
@@ -67,6 +68,7 @@ bool WriteIfDifferent(const QString& path, const QByteArray& bytes, const claDat
     existing.close();
     if (same) return true;
   }
+  claOutputBackup::BeforeReplacing(path);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     if (reason) *reason = file.errorString();

@@ -9,6 +9,7 @@
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
+#include "claOutputBackup.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claStyledText.h"
@@ -156,6 +157,7 @@ void claItemText::ExportPicture(claHtmlFile& file, claCreateWebsite& website, qi
   // A file left by an earlier export under the same name may hold another picture: it is replaced
   // unless it holds exactly these bytes.
   if (!SameContent(path, bytes)) {
+    claOutputBackup::BeforeReplacing(path);
     QSaveFile out(path);
     if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
       website.ReportError(QStringLiteral("The picture \"%1\" of a text could not be written: %2")

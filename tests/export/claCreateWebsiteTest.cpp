@@ -2,10 +2,13 @@
 #include "BuildFixture.h"
 #include "claException.h"
 #include "claHost.h"
+#include "claItemLinkShape.h"
+#include "claSiteFileSync.h"
 #include "claSolvantoInfoFile.h"
 #include "claTextFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -110,6 +113,94 @@ TEST_F(CreateWebsiteFolders, NestedFilesARunReplacedComeBackWhenItIsCancelledAnd
   EXPECT_EQ(Read(Out() + "/a/b/deep.html"), "new deep");
   EXPECT_EQ(Read(Out() + "/a/keep.txt"), "untouched");
   EXPECT_EQ(Read(Out() + "/top.html"), "old top");
+  EXPECT_EQ(backups(), QStringList());
+}
+
+// A cancelled rebuild puts back every file its writers replaced, whichever writer it was, with its
+// content and date; the files it left alone are never touched, not even given a second name.
+TEST_F(CreateWebsiteFolders, ACancelledRebuildPutsBackWhatItsWritersReplacedAndTouchesNothingElse) {
+  const QDateTime old = QDateTime::fromSecsSinceEpoch(1100000000, Qt::UTC);
+  const QString script = Host().DataFolder().filePath("changeImage.js");
+  claCreateWebsite* site = nullptr;  // the run, once it has begun
+  struct Case {
+    const char* file;  // relative to the output root
+    QByteArray before;
+    std::function<void(const QString& path)> write;  // the run's writer
+    bool replaced;
+  };
+  const QString same = "<svg/>\n";
+  const Case cases[] = {
+      {"index.html", "old page",
+       [](const QString& path) {
+         claTextFile file(path, QDateTime::currentDateTime(), QStringConverter::Utf8);
+         file.Write(QStringLiteral("new page"));
+         file.Close();
+       },
+       true},
+      {"media/changed.svg", "<svg>old</svg>",
+       [](const QString& path) { claTextFile::WriteWhenChanged(path, u"<svg>new</svg>", QDateTime::currentDateTime(), QStringConverter::Utf8); },
+       true},
+      {"media/same.svg", "<svg/>\r\n",
+       [&](const QString& path) { claTextFile::WriteWhenChanged(path, same, old, QStringConverter::Utf8); }, false},
+      {"media/mark.svg", "old mark",
+       [](const QString& path) { claSiteFileSync::WriteWhenChanged(path, "new mark", QDateTime()); }, true},
+      {"media/kept.svg", "kept mark",
+       [](const QString& path) { claSiteFileSync::WriteWhenChanged(path, "kept mark", QDateTime()); }, false},
+      {"support/changeImage.js", "old script",
+       [&](const QString& path) { claSiteFileSync::CopyFileWhenChanged(script, path); }, true},
+      {"support/deep/copy.js", "old copy",
+       [&](const QString& path) { claHost::CopyFile(script, QFileInfo(path).path(), QString("copy.js")); }, true},
+      {"support/pixel.png", "not a picture", [&site](const QString&) { claItemLinkShape::RequirePixel(*site); }, true},
+      {"support/mine.txt", "the user's", [](const QString&) {}, false},
+  };
+  const auto inode = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  std::vector<ino_t> inodes;
+  for (const Case& c : cases) {
+    const QString path = Out() + "/" + c.file;
+    QDir().mkpath(QFileInfo(path).path());
+    WriteFile(path, c.before);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    f.close();
+    inodes.push_back(inode(path));
+  }
+  const auto backups = [this] {
+    return QDir(Out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter("backup");
+  };
+  auto c = Context();
+  site = c.get();
+  EXPECT_EQ(backups(), QStringList());  // nothing is kept before a writer replaces it
+  for (const Case& row : cases) row.write(Out() + "/" + row.file);
+  WriteFile(Out() + "/made.html", "made by the run");
+  // Only the replaced files have second names.
+  const QStringList made = backups();
+  ASSERT_EQ(made.size(), 1);
+  QStringList kept;
+  QDirIterator it(Out() + "/" + made.front(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) kept << QDir(Out() + "/" + made.front()).relativeFilePath(it.next());
+  kept.sort();
+  QStringList replaced;
+  for (const Case& row : cases)
+    if (row.replaced) replaced << row.file;
+  replaced.sort();
+  EXPECT_EQ(kept, replaced);
+
+  c->DeleteOwnOutput();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& row = cases[i];
+    SCOPED_TRACE(row.file);
+    const QString path = Out() + "/" + row.file;
+    EXPECT_EQ(Read(path), row.before);
+    EXPECT_EQ(QFileInfo(path).lastModified(), old);
+    if (!row.replaced) {
+      EXPECT_EQ(inode(path), inodes[i]);
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(Out() + "/made.html"));
   EXPECT_EQ(backups(), QStringList());
 }
 
