@@ -1,11 +1,11 @@
 #include "claSiteFileSync.h"
 
 #include "claException.h"
+#include "claFolderWalk.h"
 #include "claHost.h"
 #include "claOutputBackup.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -122,27 +122,45 @@ bool CopyFileWhenChanged(const QString& source, const QString& target) {
   return true;
 }
 
-void CopyFolderWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
-  const QDir from(source);
-  if (!from.exists()) throw claIOException(QStringLiteral("The folder \"%1\" is missing.").arg(source));
-  if (!QDir().mkpath(target)) throw claIOException(QStringLiteral("The folder \"%1\" could not be made.").arg(target));
-  const QSet<QString> left(leave.cbegin(), leave.cend());
-  QSet<QString> folders{target};  // made already
-  QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    if (it.fileInfo().fileName() == u".DS_Store") continue;
-    const QString relative = from.relativeFilePath(file);
-    if (left.contains(relative)) continue;
-    const QString destination = target + u'/' + relative;
-    const QString folder = QFileInfo(destination).path();
-    if (!folders.contains(folder)) {
-      if (!QDir().mkpath(folder))
-        throw claIOException(QStringLiteral("The folder for \"%1\" could not be made.").arg(destination));
-      folders.insert(folder);
+namespace {
+// The files of the folder `relative` below `source` (links and ".DS_Store" left out), each brought
+// to the same place below `target`, and then its folders the same way. A folder of `target` is
+// made for the first file that goes into it. False when the folder cannot be listed.
+bool SyncFolder(const QString& source, const QString& target, const QString& relative, const QSet<QString>& left) {
+  const QString from = relative.isEmpty() ? source : source + u'/' + relative;
+  const QString to = relative.isEmpty() ? target : target + u'/' + relative;
+  QStringList files;
+  QStringList folders;
+  const bool listed = claListFolder(QFile::encodeName(from), [&](const QString& name, const char*, unsigned char kind, int) {
+    if (kind == DT_REG && name != u".DS_Store")
+      files.append(name);
+    else if (kind == DT_DIR)
+      folders.append(name);
+  });
+  if (!listed) return false;
+  bool made = relative.isEmpty();  // the caller made the top
+  for (const QString& name : std::as_const(files)) {
+    if (left.contains(relative.isEmpty() ? name : relative + u'/' + name)) continue;
+    if (!made) {
+      if (!QDir().mkpath(to)) throw claIOException(QStringLiteral("The folder \"%1\" could not be made.").arg(to));
+      made = true;
     }
-    CopyFileWhenChanged(file, destination);
+    CopyFileWhenChanged(from + u'/' + name, to + u'/' + name);
   }
+  for (const QString& name : std::as_const(folders))
+    if (!SyncFolder(source, target, relative.isEmpty() ? name : relative + u'/' + name, left))
+      throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(from + u'/' + name));
+  return true;
+}
+}  // namespace
+
+void CopyFolderWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw claIOException(QStringLiteral("The folder \"%1\" is missing.").arg(source));
+  if (!QDir().mkpath(target)) throw claIOException(QStringLiteral("The folder \"%1\" could not be made.").arg(target));
+  if (!SyncFolder(source, target, QString(), QSet<QString>(leave.cbegin(), leave.cend())))
+    throw claIOException(QStringLiteral("The folder \"%1\" could not be read.").arg(source));
 }
 
 void CopyWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
@@ -151,7 +169,7 @@ void CopyWhenChanged(const QString& source, const QString& target, const QString
     CopyAs(source, target);
     return;
   }
-  if (QFileInfo(source).isDir())
+  if (::stat(QFile::encodeName(source).constData(), &st) == 0 && S_ISDIR(st.st_mode))
     CopyFolderWhenChanged(source, target, leave);
   else
     CopyFileWhenChanged(source, target);
