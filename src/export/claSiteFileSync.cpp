@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,17 +53,18 @@ bool Holds(const QByteArray& native, qint64 size, Matches&& matches) {
   if (same) {
     // Each read asks for one byte more than the rest should hold: a file that grew meanwhile shows
     // that byte, and a read that comes back short at the expected end has met the end of the file.
-    std::vector<char> piece(size_t(std::min(size, kPiece) + 1));
+    const qint64 room = std::min(size, kPiece) + 1;
+    const std::unique_ptr<char[]> piece(new char[size_t(room)]);  // written by the reads alone
     qint64 at = 0;
     while (true) {
-      const qint64 wanted = std::min(qint64(piece.size()), size - at + 1);
-      const ssize_t n = ::read(fd, piece.data(), size_t(wanted));
+      const qint64 wanted = std::min(room, size - at + 1);
+      const ssize_t n = ::read(fd, piece.get(), size_t(wanted));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         same = n == 0 && at == size;
         break;
       }
-      if (at + n > size || !matches(at, piece.data(), qint64(n))) {
+      if (at + n > size || !matches(at, piece.get(), qint64(n))) {
         same = false;
         break;
       }
@@ -111,10 +112,10 @@ bool CopyFileWhenChanged(const QString& source, const QString& target) {
     if (in >= 0) ::close(in);
     throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(source));
   }
-  std::vector<char> expected;
+  // The pieces of the copy come at most kPiece and one byte at a time.
+  const std::unique_ptr<char[]> expected(new char[size_t(std::min(qint64(st.st_size), kPiece) + 1)]);
   const bool same = Holds(QFile::encodeName(target), qint64(st.st_size), [&](qint64, const char* piece, qint64 n) {
-    expected.resize(size_t(n));
-    return ReadFully(in, expected.data(), n) == n && std::memcmp(piece, expected.data(), size_t(n)) == 0;
+    return ReadFully(in, expected.get(), n) == n && std::memcmp(piece, expected.get(), size_t(n)) == 0;
   });
   ::close(in);
   if (same) return false;

@@ -267,6 +267,23 @@ TEST_F(CreateWebsiteFolders, SupportResourcesAreBroughtUpToDateAndOnlyChangedFil
          setDate(s + "/jquery/jquery-window-load.js");
        },
        Untouched},
+      // The library is larger than one piece of the comparison.
+      {"identical over several pieces", "jquery", "jquery/jquery-3.7.1.min.js",
+       [&](const QString& s) {
+         QDir().mkpath(s + "/jquery");
+         WriteFile(s + "/jquery/jquery-3.7.1.min.js", data("jquery/jquery-3.7.1.min.js"));
+         setDate(s + "/jquery/jquery-3.7.1.min.js");
+       },
+       Untouched},
+      {"stale in its last piece", "jquery", "jquery/jquery-3.7.1.min.js",
+       [&](const QString& s) {
+         QDir().mkpath(s + "/jquery");
+         QByteArray bytes = data("jquery/jquery-3.7.1.min.js");
+         ASSERT_GT(bytes.size(), 65536);
+         bytes[bytes.size() - 1] = bytes[bytes.size() - 1] == 'x' ? 'y' : 'x';
+         WriteFile(s + "/jquery/jquery-3.7.1.min.js", bytes);
+       },
+       Written},
       {"a folder where the file goes", "changeImage.js", "changeImage.js",
        [](const QString& s) { QDir().mkpath(s + "/changeImage.js"); }, Fails},
       {"a file where the folder goes", "jquery", "jquery", [](const QString& s) { WriteFile(s + "/jquery", "x"); },
