@@ -86,11 +86,14 @@ void CopyAs(const QString& source, const QString& target) {
 }
 }  // namespace
 
+bool HoldsExactly(const QString& path, const QByteArray& bytes) {
+  return Holds(QFile::encodeName(path), bytes.size(), [&bytes](qint64 at, const char* piece, qint64 n) {
+    return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
+  });
+}
+
 bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {
-  if (Holds(QFile::encodeName(path), bytes.size(), [&bytes](qint64 at, const char* piece, qint64 n) {
-        return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
-      }))
-    return false;
+  if (HoldsExactly(path, bytes)) return false;
   claOutputBackup::BeforeReplacing(path);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

@@ -13,6 +13,10 @@
 // can put the earlier ones back (claCreateWebsite::DeleteOwnOutput).
 namespace claSiteFileSync {
 
+// Whether `path` names a regular file that holds exactly `bytes`: one open, the size of the open
+// file, then its bytes. No link is followed and no pipe waited on; what cannot be read differs.
+bool HoldsExactly(const QString& path, const QByteArray& bytes);
+
 // Writes `bytes` to `path` unless the file holds exactly them; a written file gets `date` as its
 // modification date when that is valid. Answers whether it wrote. Throws claIOException when the
 // file cannot be written: a site without it would be broken.

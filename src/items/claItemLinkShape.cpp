@@ -13,6 +13,7 @@
 #include "claOutputBackup.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claSiteFileSync.h"
 #include "claPropertySections.h"
 #include "claTextFile.h"
 #include "claStylesheets.h"
@@ -121,10 +122,7 @@ QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
     return png;
   }();
   // A file of that name left by an earlier build may be anything; only the right bytes stay.
-  QFile existing(path);
-  const bool same = existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes;
-  existing.close();
-  if (!same) {
+  if (!claSiteFileSync::HoldsExactly(path, bytes)) {
     claOutputBackup::BeforeReplacing(path);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
