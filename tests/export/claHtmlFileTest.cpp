@@ -95,7 +95,7 @@ TEST_F(HtmlFile, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
     QString expected = c.head ? QStringLiteral("<body>\r\n") : QString();
     claTextFile::AppendCrLf(expected, html->BodyText());
     html->WriteBody(*file);
-    EXPECT_EQ(file->Buffer, expected);
+    EXPECT_EQ(file->Buffer(), expected);
   }
 }
 

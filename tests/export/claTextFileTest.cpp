@@ -91,8 +91,8 @@ TEST(TextFile, TheBufferWrittenIntoItselfIsDoubled) {
   QTemporaryDir temp;
   claTextFile file(temp.filePath(QStringLiteral("a.txt")), QDateTime(), QStringConverter::Utf8);
   file.Write(QStringLiteral("a\nb"));
-  file.Write(file.Buffer);
-  EXPECT_EQ(file.Buffer, QStringLiteral("a\r\nba\r\nb"));
+  file.Write(file.Buffer());
+  EXPECT_EQ(file.Buffer(), QStringLiteral("a\r\nba\r\nb"));
 }
 
 TEST(TextFile, TheFileIsEmptyUntilCloseWritesItEncodedWithItsDate) {
@@ -248,7 +248,7 @@ TEST(TextFile, AWholeDocumentWrittenAtOnceStaysApartFromItsSource) {
   file.Write(page);
   file.Write(QStringLiteral("x\ny"));
   page.append(u'!');
-  EXPECT_EQ(file.Buffer, QStringLiteral("<p>caf\u00e9 & co</p>x\r\ny"));
+  EXPECT_EQ(file.Buffer(), QStringLiteral("<p>caf\u00e9 & co</p>x\r\ny"));
   EXPECT_EQ(page, QStringLiteral("<p>caf\u00e9 & co</p>!"));
 
   // A string over memory it does not own is copied: the memory may change or go.
@@ -256,7 +256,7 @@ TEST(TextFile, AWholeDocumentWrittenAtOnceStaysApartFromItsSource) {
   claTextFile other(temp.filePath(QStringLiteral("b.html")), QDateTime(), QStringConverter::Utf8);
   other.Write(QString::fromRawData(reinterpret_cast<const QChar*>(memory), 11));
   memory[1] = u'i';
-  EXPECT_EQ(other.Buffer, QStringLiteral("<b>held</b>"));
+  EXPECT_EQ(other.Buffer(), QStringLiteral("<b>held</b>"));
   other.Close();
   EXPECT_EQ(Read(temp.filePath(QStringLiteral("b.html"))), QByteArray("<b>held</b>"));
 }
@@ -270,7 +270,7 @@ TEST(TextFile, ATextWithoutLineEndsIsAppendedAsItStandsAndKeptApartFromItsSource
   file.WriteWithoutLineEnds(QStringView(u"<i>z</i>"));
   file.WriteWithoutLineEnds(QString::fromRawData(reinterpret_cast<const QChar*>(u"<b>"), 3));
   page.append(u'!');
-  EXPECT_EQ(file.Buffer, QStringLiteral("<p>caf\u00e9</p>x\r\ny\r\n<i>z</i><b>"));
+  EXPECT_EQ(file.Buffer(), QStringLiteral("<p>caf\u00e9</p>x\r\ny\r\n<i>z</i><b>"));
   EXPECT_EQ(page, QStringLiteral("<p>caf\u00e9</p>!"));
   file.Close();
   EXPECT_EQ(Read(temp.filePath(QStringLiteral("a.html"))), QByteArray("<p>caf\xc3\xa9</p>x\r\ny\r\n<i>z</i><b>"));

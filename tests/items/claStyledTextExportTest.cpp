@@ -244,7 +244,7 @@ TEST_F(StyledTextExport, ThePageFileGetsEveryLineEndOfTheMarkupAsCrLf) {
     QString expected;
     claTextFile::AppendCrLf(expected, html->BodyText());
     html->WriteBody(*file);
-    EXPECT_EQ(file->Buffer, expected);
+    EXPECT_EQ(file->Buffer(), expected);
   }
 }
 
