@@ -281,7 +281,7 @@ constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 // Encodes s[at, stop) into `out` and answers where it stopped: past `stop` by one when a CR LF or a
 // pair starts at its last place, which is taken whole (s[stop, n) is the rest of the text). Writes at
 // most three bytes a character and eight more.
-qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype n, char*& outAt, char16_t& high,
+qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype n, char*& outAt, char16_t& pending,
                      bool crlf) {
   char* out = outAt;
   qsizetype i = at;
@@ -301,10 +301,10 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
     std::memcpy(out, kReplacementUtf8, 3);
     out += 3;
   };
-  if (high && i < n) {
-    if (QChar::isLowSurrogate(s[i])) four(high, s[i++]);
+  if (pending && i < n) {
+    if (QChar::isHighSurrogate(pending) && QChar::isLowSurrogate(s[i])) four(pending, s[i++]);
     else replacement();
-    high = 0;
+    pending = 0;
   }
   while (i < stop) {
 #if defined(__SSE2__)
@@ -350,8 +350,8 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
       *out++ = char(0x80 | (c & 0x3F));
     } else if (!QChar::isSurrogate(c)) {
       three(c);
-    } else if (QChar::isHighSurrogate(c) && i == n) {
-      high = c;
+    } else if (i == n) {
+      pending = c;  // either half: the encoder waits for what follows
     } else if (QChar::isHighSurrogate(c) && QChar::isLowSurrogate(s[i])) {
       four(c, s[i++]);
     } else {
@@ -363,7 +363,7 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
 }
 }  // namespace
 
-void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& high, bool crlf) {
+void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf) {
   const qsizetype n = text.size();
   if (n == 0) return;
   const char16_t* const s = text.utf16();
@@ -378,7 +378,7 @@ void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& high, 
     out.resize(size + room);
     char* const begin = out.data() + size;
     char* end = begin;
-    i = EncodeUtf8(s, i, stop, n, end, high, crlf);
+    i = EncodeUtf8(s, i, stop, n, end, pending, crlf);
     size += end - begin;
   }
   out.resize(size);
@@ -387,22 +387,22 @@ void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& high, 
 QString& claTextFile::Buffer() {
   if (mBytesForm) {
     mText = QString::fromUtf8(mBytes);
-    if (mHigh) mText.append(QChar(mHigh));
+    if (mPending) mText.append(QChar(mPending));
     mBytes = QByteArray();
-    mHigh = 0;
+    mPending = 0;
     mBytesForm = false;
   }
   return mText;
 }
 
 void claTextFile::Write(QStringView text) {
-  if (mBytesForm) AppendUtf8(mBytes, text, mHigh, true);
+  if (mBytesForm) AppendUtf8(mBytes, text, mPending, true);
   else AppendCrLf(mText, text);
 }
 
 void claTextFile::Write(const QString& text) {
   if (mBytesForm) {
-    AppendUtf8(mBytes, text, mHigh, true);
+    AppendUtf8(mBytes, text, mPending, true);
     return;
   }
   // Shared only when the text owns its characters: a string over another's memory may outlive it.
@@ -416,14 +416,14 @@ void claTextFile::Write(const QString& text) {
 
 void claTextFile::WriteWithoutLineEnds(QStringView text) {
   Q_ASSERT(NextLineEnd(text.utf16(), 0, text.size()) == text.size());
-  if (mBytesForm) AppendUtf8(mBytes, text, mHigh, false);
+  if (mBytesForm) AppendUtf8(mBytes, text, mPending, false);
   else mText.append(text);
 }
 
 void claTextFile::WriteWithoutLineEnds(const QString& text) {
   Q_ASSERT(NextLineEnd(reinterpret_cast<const char16_t*>(text.constData()), 0, text.size()) == text.size());
   if (mBytesForm) {
-    AppendUtf8(mBytes, text, mHigh, false);
+    AppendUtf8(mBytes, text, mPending, false);
   } else if (mText.isEmpty() && !text.isEmpty() && text.data_ptr().isMutable()) {
     mText = text;
   } else {
@@ -438,10 +438,10 @@ void claTextFile::WriteUtf8WithoutLineEnds(QByteArray bytes) {
     mText.append(QString::fromUtf8(bytes));
     return;
   }
-  // The bytes begin with a whole character: a half pair before them stays alone.
-  if (mHigh) {
+  // The bytes begin with a whole character: a half of a pair before them stays alone.
+  if (mPending) {
     mBytes.append(kReplacementUtf8, 3);
-    mHigh = 0;
+    mPending = 0;
   }
   if (mBytes.isEmpty() && bytes.data_ptr().isMutable()) mBytes = std::move(bytes);
   else mBytes.append(bytes);
@@ -449,8 +449,8 @@ void claTextFile::WriteUtf8WithoutLineEnds(QByteArray bytes) {
 
 void claTextFile::WriteLine(QStringView text) {
   if (mBytesForm) {
-    AppendUtf8(mBytes, text, mHigh, false);
-    AppendUtf8(mBytes, u"\r\n", mHigh, false);
+    AppendUtf8(mBytes, text, mPending, false);
+    AppendUtf8(mBytes, u"\r\n", mPending, false);
     return;
   }
   mText.append(text);
@@ -576,7 +576,7 @@ void claTextFile::Close() {
       left -= n;
     }
   };
-  // A half pair still waiting ends the file: the encoder drops it.
+  // A half of a pair still waiting ends the file: the encoder drops it.
   if (mBytesForm) put(mBytes.constData(), mBytes.size());
   else EncodeInBlocks(mText, mEnc, put);
   // After the last byte is written, or the write would stamp the time again.

@@ -18,7 +18,7 @@ class claPlaceCodeSnippetEngineTextFile;
 // megabytes is then never kept a second time as text, at twice its size, only to be read once more
 // for the encoding. Half of a surrogate pair that ends one write is paired with what the next one
 // starts with; a lone half becomes U+FFFD, and one that ends the file is dropped, as the encoder
-// does. Files in other encodings keep the text and encode it in Close().
+// does for the whole text. Files in other encodings keep the text and encode it in Close().
 class claTextFile {
  public:
   // Creates (or empties) the file at once, so later documents of the run find it; throws
@@ -64,10 +64,10 @@ class claTextFile {
   // Appends `text` to `out` with every line end turned into CR LF.
   static void AppendCrLf(QString& out, QStringView text);
   // Appends `text` to `out` in UTF-8 as the file's encoder makes it, with every line end turned into
-  // CR LF when `crlf` says so. `high` carries half of a pair from one text to the next: a half that
-  // ends `text` is kept there (0: none), one kept from before pairs with the first character or
-  // becomes U+FFFD.
-  static void AppendUtf8(QByteArray& out, QStringView text, char16_t& high, bool crlf);
+  // CR LF when `crlf` says so. `pending` carries half of a pair from one text to the next: a half
+  // that ends `text` is kept there (0: none); a high half kept from before pairs with a low one that
+  // starts `text`, anything else kept becomes U+FFFD.
+  static void AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf);
 
   // `text` written as a file of its own, closed at once: a file at `file` that holds exactly those
   // bytes with that modification date already stays as it is, without a write (a build writes most
@@ -84,10 +84,10 @@ class claTextFile {
   QDateTime mDate;
   QStringConverter::Encoding mEnc;
   bool mClosed = false;
-  // What was written: the file's bytes while mBytesForm (with a pending half of a pair in mHigh),
+  // What was written: the file's bytes while mBytesForm (with a waiting half of a pair in mPending),
   // else the text.
   bool mBytesForm = false;
-  char16_t mHigh = 0;
+  char16_t mPending = 0;
   QByteArray mBytes;
   QString mText;
 };

@@ -141,10 +141,10 @@ struct Forms<char> {
 // The UTF-8 bytes of a tag, made once and kept in `bytes`, as the output file would encode them.
 QByteArray& Utf8Of(const QString& text, QByteArray& bytes) {
   if (bytes.isEmpty() && !text.isEmpty()) {
-    char16_t high = 0;
-    claTextFile::AppendUtf8(bytes, text, high, false);
+    char16_t pending = 0;
+    claTextFile::AppendUtf8(bytes, text, pending, false);
     // A tag is followed by more markup, which never starts with the other half of a pair.
-    if (high) bytes.append("\xEF\xBF\xBD");
+    if (pending) bytes.append("\xEF\xBF\xBD");
   }
   return bytes;
 }
