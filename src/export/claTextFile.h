@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringConverter>
@@ -31,8 +32,8 @@ class claTextFile {
 
   void Write(QStringView text);
   void WriteLine(QStringView text);
-  // A whole document written at once into an empty file is kept as it is, without a copy, when it
-  // has no line end to convert.
+  // A whole document written at once into an empty file that keeps its text is kept as it is,
+  // without a copy, when it has no line end to convert.
   void Write(const QString& text);
   void WriteLine(const QString& text) { WriteLine(QStringView(text)); }
   // Appends a text that holds no CR and no LF as it stands: the caller knows it has no line end,
@@ -45,8 +46,8 @@ class claTextFile {
   // Whether the file keeps what is written as UTF-8 bytes, so that bytes made for it go in unchanged.
   bool TakesUtf8() const { return mBytesForm; }
 
-  // Lets the attached snippet engine place the page's code snippets into the text, converts it to
-  // the file's encoding, writes it and sets the date. Throws claIOException on a failed write; the
+  // Lets the attached snippet engine place the page's code snippets into the text (when the page
+  // has any), converts it to the file's encoding, writes it and sets the date. Throws claIOException on a failed write; the
   // text stays in the file then. A second call does nothing.
   void Close();
 

@@ -138,25 +138,24 @@ struct Forms<char> {
   static constexpr MarkupView<char> spanEnd = "</span>", linkEnd = "</a>";
 };
 
-// The UTF-8 bytes of a tag, made once and kept in `bytes`, as the output file would encode them.
-QByteArray& Utf8Of(const QString& text, QByteArray& bytes) {
-  if (bytes.isEmpty() && !text.isEmpty()) {
-    char16_t pending = 0;
-    claTextFile::AppendUtf8(bytes, text, pending, false);
-    // A tag is followed by more markup, which never starts with the other half of a pair.
-    if (pending) bytes.append("\xEF\xBF\xBD");
-  }
-  return bytes;
+// The UTF-8 bytes of a tag into `bytes`, as the output file would encode them.
+void MakeUtf8(const QString& text, QByteArray& bytes) {
+  char16_t pending = 0;
+  claTextFile::AppendUtf8(bytes, text, pending, false);
+  // A tag is followed by more markup, which never starts with the other half of a pair.
+  if (pending) bytes.append("\xEF\xBF\xBD");
 }
 
-// A tag in the markup's form: the text itself, or its UTF-8 bytes kept in `bytes`.
+// A tag in the markup's form: the text itself, or its UTF-8 bytes, made at the first use and kept in
+// `bytes`. Asked for at every piece.
 template <class Char>
-MarkupView<Char> Tag(const QString& text, QByteArray& bytes) {
+inline __attribute__((always_inline)) MarkupView<Char> Tag(const QString& text, QByteArray& bytes) {
   if constexpr (std::is_same_v<Char, char16_t>) {
     return ViewOf(text);
   } else {
-    const QByteArray& b = Utf8Of(text, bytes);
-    return {b.constData(), size_t(b.size())};
+    if (bytes.isEmpty() && !text.isEmpty()) [[unlikely]]
+      MakeUtf8(text, bytes);
+    return {bytes.constData(), size_t(bytes.size())};
   }
 }
 
@@ -707,15 +706,15 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   const std::vector<claStyledTextPieces::Piece>& pieces = scan.pieces;
   RunLooks looks(mFormats->Count());
   // The whole markup is built in one buffer and handed over once; what was complete when an
-  // operation fails still reaches the page, as it would with one write per element.
+  // operation fails still reaches the page, as it would with one write per element. It is made as
+  // UTF-8 bytes for a page file that keeps those, else as text.
   const auto markup = [&]<class Char>(HtmlSink<Char>& sink) {
-  using F = Forms<Char>;
-  RunLook* closing = nullptr;       // whose paragraph is open
-  MarkupView<Char> listClosing;     // of the list open
-  qint64 previousType = 0;
-  bool paragraphStart = true;
-  bool afterCharacter = false;  // the piece before ends in a character
-  {
+    using F = Forms<Char>;
+    RunLook* closing = nullptr;    // whose paragraph is open
+    MarkupView<Char> listClosing;  // of the list open
+    qint64 previousType = 0;
+    bool paragraphStart = true;
+    bool afterCharacter = false;  // the piece before ends in a character
     for (const claStyledTextPieces::Piece& piece : pieces) {
       claStyle& run = *piece.run;
       RunLook& look = looks.Of(run, piece.format);
@@ -818,7 +817,6 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
     }
     if (!paragraphStart) sink.Put(Tag<Char>(closing->blockClosing, closing->blockClosingBytes));
     if (!listClosing.empty()) sink.Put(listClosing);
-  }
   };
   const auto build = [&](auto& out, auto& sink) {
     try {

@@ -405,7 +405,9 @@ TEST(TextFile, EverySequenceOfWritesGivesTheBytesOfTheWholeTextEncoded) {
       QStringEncoder encoder(encoding);
       const QByteArray expected = encoder.encode(text);
       EXPECT_EQ(Read(path), expected);
-      if (encoding == QStringConverter::Utf8 && !c.bytes.isEmpty()) EXPECT_EQ(Read(path), c.bytes);
+      if (encoding == QStringConverter::Utf8 && !c.bytes.isEmpty()) {
+        EXPECT_EQ(Read(path), c.bytes);
+      }
     }
   }
 }
