@@ -23,7 +23,8 @@ claHtmlFile::~claHtmlFile() = default;
 
 void claHtmlFile::NoteBodyWritten(qsizetype begin) {
   if (begin == mBodyText.size()) return;
-  if (!mBodyWritten.empty() && mBodyWritten.back().second == begin)
+  const bool markupBefore = !mBodyUtf8.empty() && mBodyUtf8.back().first == begin;
+  if (!mBodyWritten.empty() && mBodyWritten.back().second == begin && !markupBefore)
     mBodyWritten.back().second = mBodyText.size();
   else
     mBodyWritten.emplace_back(begin, mBodyText.size());
@@ -44,48 +45,77 @@ void claHtmlFile::Write(const QString& text) {
 
 void claHtmlFile::WriteWithoutLineEnds(const QString& text) { mBodyText.append(text); }
 
+void claHtmlFile::WriteUtf8WithoutLineEnds(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  if (!mBodyUtf8.empty() && mBodyUtf8.back().first == mBodyText.size())
+    mBodyUtf8.back().second.append(bytes);
+  else
+    mBodyUtf8.emplace_back(mBodyText.size(), bytes);
+}
+
+bool claHtmlFile::TakesUtf8() const { return File && File->TakesUtf8(); }
+
 void claHtmlFile::WriteBody(claTextFile& file) const {
   const QStringView body(mBodyText);
   size_t next = 0;  // the first stretch of mBodyWritten not yet written
   qsizetype at = 0;
+  const bool markupFirst = !mBodyUtf8.empty() && mBodyUtf8.front().first == 0;
   if (!mBefore.empty()) {
     // The texts before go with the stretch that starts the body: a CR LF split between them is one
     // line end, as in BodyText.
     QString start;
     for (auto it = mBefore.rbegin(); it != mBefore.rend(); ++it) start.append(*it);
-    if (!mBodyWritten.empty() && mBodyWritten.front().first == 0) {
+    if (!markupFirst && !mBodyWritten.empty() && mBodyWritten.front().first == 0) {
       at = mBodyWritten.front().second;
       start.append(body.first(at));
       next = 1;
     }
     file.Write(start);
-  } else if (mBodyWritten.empty()) {
+  } else if (mBodyUtf8.empty() && mBodyWritten.empty()) {
     file.WriteWithoutLineEnds(mBodyText);
     return;
-  } else if (mBodyWritten.size() == 1 && mBodyWritten.front() == std::pair<qsizetype, qsizetype>(0, body.size())) {
+  } else if (mBodyUtf8.empty() && mBodyWritten.size() == 1 &&
+             mBodyWritten.front() == std::pair<qsizetype, qsizetype>(0, body.size())) {
     file.Write(mBodyText);
     return;
   }
-  // Stretches apart from each other have text without line ends between them, so no CR LF is split.
-  for (; next < mBodyWritten.size(); ++next) {
-    const auto [begin, end] = mBodyWritten[next];
-    file.WriteWithoutLineEnds(body.sliced(at, begin - at));
-    file.Write(body.sliced(begin, end - begin));
-    at = end;
+  // The text up to `to`, which no stretch reaches across. Stretches apart from each other have text
+  // without line ends between them, so no CR LF is split.
+  const auto writeText = [&](qsizetype to) {
+    for (; next < mBodyWritten.size() && mBodyWritten[next].first < to; ++next) {
+      const auto [begin, end] = mBodyWritten[next];
+      file.WriteWithoutLineEnds(body.sliced(at, begin - at));
+      file.Write(body.sliced(begin, end - begin));
+      at = end;
+    }
+    file.WriteWithoutLineEnds(body.sliced(at, to - at));
+    at = to;
+  };
+  for (const auto& [place, bytes] : mBodyUtf8) {
+    writeText(place);
+    file.WriteUtf8WithoutLineEnds(bytes);
   }
-  file.WriteWithoutLineEnds(body.sliced(at));
+  writeText(body.size());
 }
 
 void claHtmlFile::WriteBefore(const QString& text) { mBefore.push_back(text); }
 
 QString claHtmlFile::BodyText() const {
-  if (mBefore.empty()) return mBodyText;
+  if (mBefore.empty() && mBodyUtf8.empty()) return mBodyText;
   QString all;
   qsizetype size = mBodyText.size();
   for (const QString& t : mBefore) size += t.size();
+  for (const auto& part : mBodyUtf8) size += part.second.size();
   all.reserve(size);
   for (auto it = mBefore.rbegin(); it != mBefore.rend(); ++it) all.append(*it);
-  all.append(mBodyText);
+  const QStringView body(mBodyText);
+  qsizetype at = 0;
+  for (const auto& [place, bytes] : mBodyUtf8) {
+    all.append(body.sliced(at, place - at));
+    all.append(QString::fromUtf8(bytes));
+    at = place;
+  }
+  all.append(body.sliced(at));
   return all;
 }
 

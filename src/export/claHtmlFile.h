@@ -49,6 +49,12 @@ class claHtmlFile {
   // Appends a text that holds no CR and no LF. The output file takes it as it stands, without
   // reading it through for line ends: a long generated body costs one pass less.
   virtual void WriteWithoutLineEnds(const QString& text);
+  // Appends markup held as the UTF-8 bytes of whole characters without CR or LF, as
+  // claTextFile::AppendUtf8 makes them: an output file that keeps UTF-8 takes them unchanged, and a
+  // long generated body is never kept as text at all.
+  void WriteUtf8WithoutLineEnds(const QByteArray& bytes);
+  // Whether the output file keeps UTF-8, so that markup made as UTF-8 bytes goes into it as it is.
+  bool TakesUtf8() const;
   // Writes the document and closes the output file. A failure (a support file that cannot be
   // copied, a failed write) is raised; the output file then stays unwritten.
   virtual void ExportFile(claCreateWebsite& website);
@@ -78,7 +84,8 @@ class claHtmlFile {
   // it differs (claCreateWebsite::RequireSupportResource). Answers its path in the output.
   static QString RequireSupportResource(claCreateWebsite& website, const QString& name);
 
-  // What the buffers hold (for the page export's own checks and for tests).
+  // What the buffers hold (for the page export's own checks and for tests). The body is put
+  // together (and its UTF-8 markup decoded) on each call.
   QString BodyText() const;
   // Writes BodyText into `file` with its line ends turned into CR LF, as file.Write(BodyText())
   // does, but reads for line ends only what Write and WriteLine put in.
@@ -115,6 +122,9 @@ class claHtmlFile {
   // only they may hold line ends.
   std::vector<std::pair<qsizetype, qsizetype>> mBodyWritten;
   void NoteBodyWritten(qsizetype begin);
+  // The markup given as UTF-8, in order, each with its place in mBodyText: it stands in front of the
+  // character at that place. No stretch of mBodyWritten reaches across one.
+  std::vector<std::pair<qsizetype, QByteArray>> mBodyUtf8;
   QString mHeaderCode;
   QString mBodyParams;
   QString mAtFirstCode;

@@ -272,7 +272,7 @@ void claHtmlFile::ExportCookieNotice(claCreateWebsite& website, bool absolute) {
 
 void claHtmlFile::ExportEnd(claCreateWebsite& website, bool absolute) {
   claTextFile& f = *File;
-  QString body = BodyText();
+  QString body;           // with smart texts in place of their names, when the project has any
   bool replaced = false;  // the body holds smart texts in place of their names
 
   const QString smartText = Base ? Base->Dyn().GetString(u"SmartText") : QString();
@@ -282,6 +282,7 @@ void claHtmlFile::ExportEnd(claCreateWebsite& website, bool absolute) {
                 u"\"></script>");
     f.WriteLine(u"<script type=\"text/javascript\">");
     f.WriteLine(u"$(window).load(function(){");
+    body = BodyText();
     const QStringList rows = smartText.split(u'\r');
     for (const QString& row : rows) {
       const QStringList cells = row.split(u'\t');

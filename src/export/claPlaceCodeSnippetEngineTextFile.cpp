@@ -15,7 +15,7 @@ void claPlaceCodeSnippetEngineTextFile::Event_PlaceCodeSnippet(claCodeSnippet& s
                                                                const QString& after, bool placeable) {
   if (!File) throw claNilObjectException(QStringLiteral("The code snippets have no output file."));
   const QString code = TargetForm(snippet.Dyn().GetString(u"Code"));
-  QString& buffer = File->Buffer;
+  QString& buffer = File->Buffer();
   if (buffer.isEmpty()) {
     buffer = code;
   } else if (!placeable) {

@@ -51,7 +51,7 @@ QString ErrorText(int error) { return qt_error_string(error); }
 }  // namespace
 
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
-    : mOutputFile(file), mDate(date), mEnc(encoding) {
+    : mOutputFile(file), mDate(date), mEnc(encoding), mBytesForm(encoding == QStringConverter::Utf8) {
   // A new file in place of an old one rather than the old one emptied: a build that is cancelled
   // can then put the earlier file back (claCreateWebsite::DeleteOwnOutput). The name is unlinked
   // whatever it names (a folder refuses, and then the file cannot be made): writing through a
@@ -277,35 +277,186 @@ void claTextFile::AppendCrLf(QString& out, QStringView text) {
   out.resize(at);
 }
 
-void claTextFile::Write(QStringView text) { AppendCrLf(Buffer, text); }
+namespace {
+constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+// Encodes s[at, stop) into `out` and answers where it stopped: past `stop` by one when a CR LF or a
+// pair starts at its last place, which is taken whole (s[stop, n) is the rest of the text). Writes at
+// most three bytes a character and eight more.
+qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype n, char*& outAt, char16_t& pending,
+                     bool crlf) {
+  char* out = outAt;
+  qsizetype i = at;
+  const auto three = [&out](char32_t c) {
+    *out++ = char(0xE0 | (c >> 12));
+    *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    *out++ = char(0x80 | (c & 0x3F));
+  };
+  const auto four = [&out](char16_t h, char16_t l) {
+    const char32_t c = QChar::surrogateToUcs4(h, l);
+    *out++ = char(0xF0 | (c >> 18));
+    *out++ = char(0x80 | ((c >> 12) & 0x3F));
+    *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    *out++ = char(0x80 | (c & 0x3F));
+  };
+  const auto replacement = [&out] {
+    std::memcpy(out, kReplacementUtf8, 3);
+    out += 3;
+  };
+  if (pending && i < n) {
+    if (QChar::isHighSurrogate(pending) && QChar::isLowSurrogate(s[i])) four(pending, s[i++]);
+    else replacement();
+    pending = 0;
+  }
+  while (i < stop) {
+#if defined(__SSE2__)
+    // Sixteen at a time while every one is below U+0080 and no line end to convert: those are their
+    // own bytes.
+    const __m128i high7 = _mm_set1_epi16(short(0xFF80));
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (i + 16 <= stop) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+      __m128i plainA = _mm_cmpeq_epi16(_mm_and_si128(a, high7), _mm_setzero_si128());
+      __m128i plainB = _mm_cmpeq_epi16(_mm_and_si128(b, high7), _mm_setzero_si128());
+      if (crlf) {
+        plainA = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf)), plainA);
+        plainB = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(b, cr), _mm_cmpeq_epi16(b, lf)), plainB);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+      const unsigned plain = unsigned(_mm_movemask_epi8(_mm_packs_epi16(plainA, plainB)));
+      if (plain == 0xFFFF) {
+        i += 16;
+        out += 16;
+        continue;
+      }
+      const int k = __builtin_ctz(~plain);
+      i += k;
+      out += k;
+      break;
+    }
+    if (i >= stop) break;
+#endif
+    const char16_t c = s[i++];
+    if (c < 0x80) {
+      if (crlf && (c == u'\r' || c == u'\n')) {
+        *out++ = '\r';
+        *out++ = '\n';
+        if (c == u'\r' && i < n && s[i] == u'\n') ++i;
+      } else {
+        *out++ = char(c);
+      }
+    } else if (c < 0x800) {
+      *out++ = char(0xC0 | (c >> 6));
+      *out++ = char(0x80 | (c & 0x3F));
+    } else if (!QChar::isSurrogate(c)) {
+      three(c);
+    } else if (i == n) {
+      pending = c;  // either half: the encoder waits for what follows
+    } else if (QChar::isHighSurrogate(c) && QChar::isLowSurrogate(s[i])) {
+      four(c, s[i++]);
+    } else {
+      replacement();
+    }
+  }
+  outAt = out;
+  return i;
+}
+}  // namespace
+
+void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf) {
+  const qsizetype n = text.size();
+  if (n == 0) return;
+  const char16_t* const s = text.utf16();
+  // A block at a time, with room for its worst case: a whole text's worst case, three bytes a
+  // character, would reserve far more than most texts need.
+  constexpr qsizetype kBlock = 16384;
+  qsizetype size = out.size();
+  for (qsizetype i = 0; i < n;) {
+    const qsizetype stop = std::min(n, i + kBlock);
+    const qsizetype room = 3 * (stop - i) + 8;
+    if (out.capacity() - size < room) out.reserve(std::max(size + room, 2 * out.capacity()));
+    out.resize(size + room);
+    char* const begin = out.data() + size;
+    char* end = begin;
+    i = EncodeUtf8(s, i, stop, n, end, pending, crlf);
+    size += end - begin;
+  }
+  out.resize(size);
+}
+
+QString& claTextFile::Buffer() {
+  if (mBytesForm) {
+    mText = QString::fromUtf8(mBytes);
+    if (mPending) mText.append(QChar(mPending));
+    mBytes = QByteArray();
+    mPending = 0;
+    mBytesForm = false;
+  }
+  return mText;
+}
+
+void claTextFile::Write(QStringView text) {
+  if (mBytesForm) AppendUtf8(mBytes, text, mPending, true);
+  else AppendCrLf(mText, text);
+}
 
 void claTextFile::Write(const QString& text) {
-  // Shared only when the text owns its characters: a string over another's memory may outlive it.
-  if (Buffer.isEmpty() && !text.isEmpty() && text.data_ptr().isMutable() &&
-      NextLineEnd(reinterpret_cast<const char16_t*>(text.constData()), 0, text.size()) == text.size()) {
-    Buffer = text;
+  if (mBytesForm) {
+    AppendUtf8(mBytes, text, mPending, true);
     return;
   }
-  AppendCrLf(Buffer, text);
+  // Shared only when the text owns its characters: a string over another's memory may outlive it.
+  if (mText.isEmpty() && !text.isEmpty() && text.data_ptr().isMutable() &&
+      NextLineEnd(reinterpret_cast<const char16_t*>(text.constData()), 0, text.size()) == text.size()) {
+    mText = text;
+    return;
+  }
+  AppendCrLf(mText, text);
 }
 
 void claTextFile::WriteWithoutLineEnds(QStringView text) {
   Q_ASSERT(NextLineEnd(text.utf16(), 0, text.size()) == text.size());
-  Buffer.append(text);
+  if (mBytesForm) AppendUtf8(mBytes, text, mPending, false);
+  else mText.append(text);
 }
 
 void claTextFile::WriteWithoutLineEnds(const QString& text) {
   Q_ASSERT(NextLineEnd(reinterpret_cast<const char16_t*>(text.constData()), 0, text.size()) == text.size());
-  if (Buffer.isEmpty() && !text.isEmpty() && text.data_ptr().isMutable()) {
-    Buffer = text;
+  if (mBytesForm) {
+    AppendUtf8(mBytes, text, mPending, false);
+  } else if (mText.isEmpty() && !text.isEmpty() && text.data_ptr().isMutable()) {
+    mText = text;
+  } else {
+    mText.append(text);
+  }
+}
+
+void claTextFile::WriteUtf8WithoutLineEnds(QByteArray bytes) {
+  Q_ASSERT(!bytes.contains('\r') && !bytes.contains('\n'));
+  if (bytes.isEmpty()) return;
+  if (!mBytesForm) {
+    mText.append(QString::fromUtf8(bytes));
     return;
   }
-  Buffer.append(text);
+  // The bytes begin with a whole character: a half of a pair before them stays alone.
+  if (mPending) {
+    mBytes.append(kReplacementUtf8, 3);
+    mPending = 0;
+  }
+  if (mBytes.isEmpty() && bytes.data_ptr().isMutable()) mBytes = std::move(bytes);
+  else mBytes.append(bytes);
 }
 
 void claTextFile::WriteLine(QStringView text) {
-  Buffer.append(text);
-  Buffer.append(u"\r\n");
+  if (mBytesForm) {
+    AppendUtf8(mBytes, text, mPending, false);
+    AppendUtf8(mBytes, u"\r\n", mPending, false);
+    return;
+  }
+  mText.append(text);
+  mText.append(u"\r\n");
 }
 
 namespace {
@@ -404,21 +555,23 @@ void claTextFile::WriteWhenChanged(const QString& file, QStringView text, const 
   EncodeInBlocks(lines, encoding, [&bytes](const char* at, qsizetype n) { bytes.append(at, n); });
   if (HoldsAlready(QFile::encodeName(file), bytes, date)) return;
   claTextFile out(file, date, encoding);
-  out.Buffer = std::move(lines);
+  if (out.mBytesForm) out.mBytes = std::move(bytes);
+  else out.mText = std::move(lines);
   out.Close();
 }
 
 void claTextFile::Close() {
   if (mClosed) return;
-  if (PlaceCodeSnippetsEngine) {
-    PlaceCodeSnippetsEngine->Text = Buffer;
+  // Only snippets to place need the text; without them a UTF-8 file's bytes go out as they are.
+  if (PlaceCodeSnippetsEngine && PlaceCodeSnippetsEngine->Snippet && !PlaceCodeSnippetsEngine->Snippet->empty()) {
+    PlaceCodeSnippetsEngine->Text = Buffer();
     PlaceCodeSnippetsEngine->PlaceCodeSnippets();
   }
   const auto fail = [this](int error) {
     throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, ErrorText(error)));
   };
   if (mFd < 0) fail(EBADF);
-  EncodeInBlocks(Buffer, mEnc, [&](const char* at, qsizetype left) {
+  const auto put = [&](const char* at, qsizetype left) {
     while (left > 0) {
       const ssize_t n = ::write(mFd, at, size_t(left));
       if (n < 0) {
@@ -428,7 +581,10 @@ void claTextFile::Close() {
       at += n;
       left -= n;
     }
-  });
+  };
+  // A half of a pair still waiting ends the file: the encoder drops it.
+  if (mBytesForm) put(mBytes.constData(), mBytes.size());
+  else EncodeInBlocks(mText, mEnc, put);
   // After the last byte is written, or the write would stamp the time again.
   if (mDate.isValid()) SetModificationDate(mFd, mDate);
   const int fd = mFd;

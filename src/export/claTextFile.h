@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringConverter>
@@ -13,6 +14,12 @@ class claPlaceCodeSnippetEngineTextFile;
 //
 // Every line of an exported text file ends with CR LF: WriteLine adds it, Write converts every line
 // end of its text (CR LF, lone CR, lone LF) to it.
+//
+// A UTF-8 file keeps what is written as the bytes it will hold, encoded as it comes in: a page of
+// megabytes is then never kept a second time as text, at twice its size, only to be read once more
+// for the encoding. Half of a surrogate pair that ends one write is paired with what the next one
+// starts with; a lone half becomes U+FFFD, and one that ends the file is dropped, as the encoder
+// does for the whole text. Files in other encodings keep the text and encode it in Close().
 class claTextFile {
  public:
   // Creates (or empties) the file at once, so later documents of the run find it; throws
@@ -25,18 +32,23 @@ class claTextFile {
 
   void Write(QStringView text);
   void WriteLine(QStringView text);
-  // A whole document written at once into an empty file is kept as it is, without a copy, when it
-  // has no line end to convert.
+  // A whole document written at once into an empty file that keeps its text is kept as it is,
+  // without a copy, when it has no line end to convert.
   void Write(const QString& text);
   void WriteLine(const QString& text) { WriteLine(QStringView(text)); }
   // Appends a text that holds no CR and no LF as it stands: the caller knows it has no line end,
   // so the text is not read through for one. Shared like Write's whole document.
   void WriteWithoutLineEnds(QStringView text);
   void WriteWithoutLineEnds(const QString& text);
+  // Appends the UTF-8 bytes of whole characters without CR or LF, as AppendUtf8 makes them; a UTF-8
+  // file takes them as they are (shared when the file is empty), another decodes them.
+  void WriteUtf8WithoutLineEnds(QByteArray bytes);
+  // Whether the file keeps what is written as UTF-8 bytes, so that bytes made for it go in unchanged.
+  bool TakesUtf8() const { return mBytesForm; }
 
-  // Lets the attached snippet engine place the page's code snippets into the text, converts it to
-  // the file's encoding, writes it and sets the date. Throws claIOException on a failed write; the
-  // text stays in Buffer then. A second call does nothing.
+  // Lets the attached snippet engine place the page's code snippets into the text (when the page
+  // has any), converts it to the file's encoding, writes it and sets the date. Throws claIOException on a failed write; the
+  // text stays in the file then. A second call does nothing.
   void Close();
 
   const QString& OutputFile() const { return mOutputFile; }
@@ -44,12 +56,19 @@ class claTextFile {
   const QDateTime& Date() const { return mDate; }
   bool IsClosed() const { return mClosed; }
 
-  QString Buffer;  // everything written so far; the snippet engine edits it in Close()
+  // Everything written so far, as text, to read or edit (the snippet engine edits it in Close()). A
+  // UTF-8 file decodes its bytes for it and keeps its text as text from then on.
+  QString& Buffer();
   // Attached by the site build in builds of all pages; owned by the file.
   std::unique_ptr<claPlaceCodeSnippetEngineTextFile> PlaceCodeSnippetsEngine;
 
   // Appends `text` to `out` with every line end turned into CR LF.
   static void AppendCrLf(QString& out, QStringView text);
+  // Appends `text` to `out` in UTF-8 as the file's encoder makes it, with every line end turned into
+  // CR LF when `crlf` says so. `pending` carries half of a pair from one text to the next: a half
+  // that ends `text` is kept there (0: none); a high half kept from before pairs with a low one that
+  // starts `text`, anything else kept becomes U+FFFD.
+  static void AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf);
 
   // `text` written as a file of its own, closed at once: a file at `file` that holds exactly those
   // bytes with that modification date already stays as it is, without a write (a build writes most
@@ -66,4 +85,10 @@ class claTextFile {
   QDateTime mDate;
   QStringConverter::Encoding mEnc;
   bool mClosed = false;
+  // What was written: the file's bytes while mBytesForm (with a waiting half of a pair in mPending),
+  // else the text.
+  bool mBytesForm = false;
+  char16_t mPending = 0;
+  QByteArray mBytes;
+  QString mText;
 };

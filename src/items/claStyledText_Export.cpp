@@ -20,6 +20,8 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -44,16 +46,17 @@ struct ListKind {
   const char* opening;
   const char* tagEnd;
   QStringView closing;
+  std::string_view closingBytes;  // the same, for UTF-8 markup
 };
 
 ListKind ListKindOf(qint64 type) {
   switch (type) {
-    case 7: return {"list-style-type:none;", "><ul class=", " >", u"</ul></div>"};
-    case 8: return {"list-style-type:decimal;", "><ol class=", ">", u"</ol></div>"};
-    case 9: return {"list-style-type:disc;", "><ul class=", ">", u"</ul></div>"};
-    case 10: return {"list-style-type:circle;", "><ul class=", ">", u"</ul></div>"};
-    case 11: return {"list-style-type:square;", "><ul class=", ">", u"</ul></div>"};
-    default: return {"", "><ul class=", ">", u"</ul></div>"};
+    case 7: return {"list-style-type:none;", "><ul class=", " >", u"</ul></div>", "</ul></div>"};
+    case 8: return {"list-style-type:decimal;", "><ol class=", ">", u"</ol></div>", "</ol></div>"};
+    case 9: return {"list-style-type:disc;", "><ul class=", ">", u"</ul></div>", "</ul></div>"};
+    case 10: return {"list-style-type:circle;", "><ul class=", ">", u"</ul></div>", "</ul></div>"};
+    case 11: return {"list-style-type:square;", "><ul class=", ">", u"</ul></div>", "</ul></div>"};
+    default: return {"", "><ul class=", ">", u"</ul></div>", "</ul></div>"};
   }
 }
 
@@ -110,29 +113,73 @@ QString ValidUrl(const QString& address) {
   return out;
 }
 
-// Writes into the spare room of a QString through a pointer: a page's markup is put together from
-// tens of thousands of short pieces, and an append call for each would cost more than its copy.
-// The string holds scratch characters past Done()'s size until Done() is called.
+// The markup is made in the form the page file keeps: UTF-16 text, or UTF-8 bytes for a file that
+// keeps those, so that a long text's markup is never stored twice. Char is char16_t or char.
+template <class Char>
+using MarkupView = std::basic_string_view<Char>;
+
+inline MarkupView<char16_t> ViewOf(QStringView text) { return {text.utf16(), size_t(text.size())}; }
+
+// The page forms of the characters that have one, made at compile time, in both forms.
+template <class Char>
+struct Forms;
+template <>
+struct Forms<char16_t> {
+  static constexpr MarkupView<char16_t> nbsp = u"&nbsp;", amp = u"&amp;", lt = u"&lt;", gt = u"&gt;", quot = u"&quot;";
+  static constexpr MarkupView<char16_t> br = u"<br>", brLink = u"<br/>", replacement = u"\uFFFD";
+  static constexpr MarkupView<char16_t> tab = u"<span style=\"white-space:pre\">\t</span>";
+  static constexpr MarkupView<char16_t> spanEnd = u"</span>", linkEnd = u"</a>";
+};
+template <>
+struct Forms<char> {
+  static constexpr MarkupView<char> nbsp = "&nbsp;", amp = "&amp;", lt = "&lt;", gt = "&gt;", quot = "&quot;";
+  static constexpr MarkupView<char> br = "<br>", brLink = "<br/>", replacement = "\xEF\xBF\xBD";
+  static constexpr MarkupView<char> tab = "<span style=\"white-space:pre\">\t</span>";
+  static constexpr MarkupView<char> spanEnd = "</span>", linkEnd = "</a>";
+};
+
+// The UTF-8 bytes of a tag into `bytes`, as the output file would encode them.
+void MakeUtf8(const QString& text, QByteArray& bytes) {
+  char16_t pending = 0;
+  claTextFile::AppendUtf8(bytes, text, pending, false);
+  // A tag is followed by more markup, which never starts with the other half of a pair.
+  if (pending) bytes.append("\xEF\xBF\xBD");
+}
+
+// A tag in the markup's form: the text itself, or its UTF-8 bytes, made at the first use and kept in
+// `bytes`. Asked for at every piece.
+template <class Char>
+inline __attribute__((always_inline)) MarkupView<Char> Tag(const QString& text, QByteArray& bytes) {
+  if constexpr (std::is_same_v<Char, char16_t>) {
+    return ViewOf(text);
+  } else {
+    if (bytes.isEmpty() && !text.isEmpty()) [[unlikely]]
+      MakeUtf8(text, bytes);
+    return {bytes.constData(), size_t(bytes.size())};
+  }
+}
+
+// Writes into the spare room of a QString (or QByteArray) through a pointer: a page's markup is put
+// together from tens of thousands of short pieces, and an append call for each would cost more than
+// its copy. The buffer holds scratch characters past Done()'s size until Done() is called.
+template <class Char>
 class HtmlSink {
  public:
-  HtmlSink(QString& out, qsizetype room) : mOut(out), mAt(out.size()) { Grow(room); }
+  using Buffer = std::conditional_t<std::is_same_v<Char, char16_t>, QString, QByteArray>;
+
+  HtmlSink(Buffer& out, qsizetype room) : mOut(out), mAt(out.size()) { Grow(room); }
 
   // Where to write at least n characters; hand the end of what was written to Commit before the
   // next call. A pointer from an earlier call is stale after it.
-  char16_t* Reserve(qsizetype n) {
+  Char* Reserve(qsizetype n) {
     if (mEnd - mAt < n) Grow(n);
     return mData + mAt;
   }
-  void Commit(const char16_t* end) { mAt = end - mData; }
-  // A literal's length is known here; a view made from it at the call would count it each time.
-  template <size_t N>
-  void Put(const char16_t (&text)[N]) {
-    Put(QStringView(text, qsizetype(N - 1)));
-  }
-  void Put(QStringView text) {
-    char16_t* at = Reserve(text.size());
-    std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-    mAt += text.size();
+  void Commit(const Char* end) { mAt = end - mData; }
+  void Put(MarkupView<Char> text) {
+    Char* at = Reserve(qsizetype(text.size()));
+    std::memcpy(at, text.data(), text.size() * sizeof(Char));
+    mAt += qsizetype(text.size());
   }
   void Done() { mOut.resize(mAt); }
 
@@ -146,24 +193,18 @@ class HtmlSink {
 
  private:
   void Grow(qsizetype n) {
-    // QString grows its block geometrically, so a long text is moved a few times, not per piece.
+    // The buffer grows its block geometrically, so a long text is moved a few times, not per piece.
     mOut.resize(std::max(mAt + n, mOut.size() + mOut.size() / 2));
-    mData = reinterpret_cast<char16_t*>(mOut.data());
+    mData = reinterpret_cast<Char*>(mOut.data());
     mEnd = mOut.size();
   }
 
-  QString& mOut;
-  char16_t* mData = nullptr;
+  Buffer& mOut;
+  Char* mData = nullptr;
   qsizetype mAt;
   qsizetype mEnd = 0;
   bool mLineEnds = false;
 };
-
-// The page forms of the characters that have one, made at compile time.
-constexpr QStringView kNbsp = u"&nbsp;", kAmp = u"&amp;", kLt = u"&lt;", kGt = u"&gt;", kQuot = u"&quot;";
-constexpr QStringView kBr = u"<br>", kBrLink = u"<br/>", kReplacement = u"\uFFFD";
-constexpr QStringView kTab = u"<span style=\"white-space:pre\">\t</span>";
-constexpr QStringView kSpanEnd = u"</span>", kLinkEnd = u"</a>";
 
 // The escaping reads a block of characters at a time and may read past a piece's end into the
 // piece after it; the flattened text keeps this many initialized characters after its last one.
@@ -172,18 +213,24 @@ constexpr qsizetype kReadAhead = 16;
 // Writes one piece's text as it stands in the page: what ValidText and GetHtmlString make of it,
 // then every CR as a line break and, outside links, every TAB in a wrapper that keeps its width.
 // Nearly all of a text needs none of this: blocks of characters are tested and copied in one step,
-// and only a character that needs its page form is handled on its own. `atStart`: no word before
-// the piece on its line, so that a leading blank must be a fixed one to show.
+// and only a character that needs its page form is handled on its own (in UTF-8 markup also every
+// character from U+0080 on, which takes more than a byte). `atStart`: no word before the piece on
+// its line, so that a leading blank must be a fixed one to show.
+template <class Char>
 class HtmlTextWriter {
  public:
+  using View = MarkupView<Char>;
+  using F = Forms<Char>;
+  static constexpr bool kBytes = std::is_same_v<Char, char>;
+
   // `opening` is written before the text, `end` and `closing` after it: the tags of a piece go with
   // its text in one step, with room made once for all of it.
-  HtmlTextWriter(HtmlSink& out, QStringView opening, QStringView text, QStringView end, QStringView closing,
-                 bool link, bool atStart)
-      : mOut(out), mChars(text.utf16()), mSize(text.size()), mTail(end.size() + closing.size()), mLink(link),
+  HtmlTextWriter(HtmlSink<Char>& out, View opening, QStringView text, View end, View closing, bool link, bool atStart)
+      : mOut(out), mChars(text.utf16()), mSize(text.size()), mTail(qsizetype(end.size() + closing.size())), mLink(link),
         mAtStart(atStart), mEnd(end), mClosing(closing) {
-    mDst = out.Reserve(opening.size() + mSize + mTail + kSpare);
-    mLimit = mDst + opening.size() + mSize + mTail + kSpare;
+    const qsizetype room = qsizetype(opening.size()) + mSize + mTail + kSpare;
+    mDst = out.Reserve(room);
+    mLimit = mDst + room;
     mDst = CopyTag(mDst, opening);
   }
   ~HtmlTextWriter() { mOut.Commit(mDst); }
@@ -207,42 +254,74 @@ class HtmlTextWriter {
   // up to 16 characters past what it keeps: with this much room beyond the characters left, both
   // fit whatever comes next.
   static constexpr qsizetype kSpare = 64;
-  static_assert(kTab.size() + kReadAhead + 2 <= kSpare);
+  static_assert(qsizetype(F::tab.size()) + kReadAhead + 2 <= kSpare);
 
-  void Put(QStringView with, qsizetype at) {
+  void Put(View with, qsizetype at) {
     if (mLimit - mDst < mSize - at + mTail + kSpare) {
       mOut.Commit(mDst);
       mDst = mOut.Reserve(mSize - at + mTail + kSpare);
       mLimit = mDst + mSize - at + mTail + kSpare;
     }
-    std::memcpy(mDst, with.utf16(), size_t(with.size()) * sizeof(char16_t));
+    std::memcpy(mDst, with.data(), with.size() * sizeof(Char));
     mDst += with.size();
   }
 
-  // Copies a tag, a few dozen characters, without a call: blocks of eight, the last of them ending
-  // where the tag ends, so that nothing past either end is read or written.
-  static char16_t* CopyTag(char16_t* dst, QStringView tag) {
-    const qsizetype n = tag.size();
-    const char16_t* src = tag.utf16();
+  // Copies a tag, a few dozen characters, without a call: blocks of sixteen bytes, the last of them
+  // ending where the tag ends, so that nothing past either end is read or written.
+  static Char* CopyTag(Char* dst, View tag) {
+    const size_t n = tag.size() * sizeof(Char);
+    const char* src = reinterpret_cast<const char*>(tag.data());
+    char* out = reinterpret_cast<char*>(dst);
 #if defined(__SSE2__)
-    if (n >= 8) {
-      for (qsizetype i = 0; i + 8 < n; i += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 8),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 8)));
-      return dst + n;
+    if (n >= 16) {
+      for (size_t i = 0; i + 16 < n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16)));
+      return dst + tag.size();
     }
 #endif
-    if (n >= 4) {
+    if (n >= 8) {
       quint64 head, tail;
       std::memcpy(&head, src, sizeof head);
-      std::memcpy(&tail, src + n - 4, sizeof tail);
-      std::memcpy(dst, &head, sizeof head);
-      std::memcpy(dst + n - 4, &tail, sizeof tail);
-      return dst + n;
+      std::memcpy(&tail, src + n - 8, sizeof tail);
+      std::memcpy(out, &head, sizeof head);
+      std::memcpy(out + n - 8, &tail, sizeof tail);
+      return dst + tag.size();
     }
-    for (qsizetype i = 0; i < n; ++i) dst[i] = src[i];
-    return dst + n;
+    if (n >= 4) {
+      quint32 head, tail;
+      std::memcpy(&head, src, sizeof head);
+      std::memcpy(&tail, src + n - 4, sizeof tail);
+      std::memcpy(out, &head, sizeof head);
+      std::memcpy(out + n - 4, &tail, sizeof tail);
+      return dst + tag.size();
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = src[i];
+    return dst + tag.size();
+  }
+
+  // A character from U+0080 on, or a pair starting at mI, as UTF-8.
+  void PutEncoded(char16_t c) requires kBytes {
+    char bytes[4];
+    if (c < 0x800) {
+      bytes[0] = char(0xC0 | (c >> 6));
+      bytes[1] = char(0x80 | (c & 0x3F));
+      Put(View(bytes, 2), mI);
+    } else if (!QChar::isSurrogate(c)) {
+      bytes[0] = char(0xE0 | (c >> 12));
+      bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+      bytes[2] = char(0x80 | (c & 0x3F));
+      Put(View(bytes, 3), mI);
+    } else {
+      const char32_t u = QChar::surrogateToUcs4(c, mChars[mI + 1]);
+      bytes[0] = char(0xF0 | (u >> 18));
+      bytes[1] = char(0x80 | ((u >> 12) & 0x3F));
+      bytes[2] = char(0x80 | ((u >> 6) & 0x3F));
+      bytes[3] = char(0x80 | (u & 0x3F));
+      Put(View(bytes, 4), mI);
+      ++mI;
+    }
   }
 
   // The character at mI, which needs a look of its own (or may).
@@ -251,31 +330,38 @@ class HtmlTextWriter {
     if (c == u' ') {
       // A leading blank is fixed on its own and starts no pair; of more blanks in a row, every
       // second one is fixed, as GetHtmlString does.
-      if ((mI == 0 && mAtStart) || ++mBlanks % 2 == 0) Put(kNbsp, mI);
-      else *mDst++ = c;
+      if ((mI == 0 && mAtStart) || ++mBlanks % 2 == 0) Put(F::nbsp, mI);
+      else *mDst++ = Char(c);
     } else {
       mBlanks = 0;
       switch (c) {
-        case u'&': Put(kAmp, mI); break;
-        case u'<': Put(kLt, mI); break;
-        case u'>': Put(kGt, mI); break;
-        case u'"': Put(kQuot, mI); break;
-        case u'\r': Put(mLink ? kBrLink : kBr, mI); break;
+        case u'&': Put(F::amp, mI); break;
+        case u'<': Put(F::lt, mI); break;
+        case u'>': Put(F::gt, mI); break;
+        case u'"': Put(F::quot, mI); break;
+        case u'\r': Put(mLink ? F::brLink : F::br, mI); break;
         case u'\n':
           mOut.NoteLineEnd();
-          *mDst++ = c;
+          *mDst++ = Char(c);
           break;
         case u'\t':
-          if (!mLink) Put(kTab, mI);
-          else *mDst++ = c;
+          if (!mLink) Put(F::tab, mI);
+          else *mDst++ = Char(c);
           break;
-        case 0: Put(kReplacement, mI); break;
+        case 0: Put(F::replacement, mI); break;
         default:
           if (QChar::isHighSurrogate(c) && mI + 1 < mSize && QChar::isLowSurrogate(mChars[mI + 1])) {
-            *mDst++ = c;
-            *mDst++ = mChars[++mI];
+            if constexpr (kBytes) {
+              PutEncoded(c);
+            } else {
+              *mDst++ = c;
+              *mDst++ = mChars[++mI];
+            }
           } else if (QChar::isSurrogate(c)) {
-            Put(kReplacement, mI);
+            Put(F::replacement, mI);
+          } else if constexpr (kBytes) {
+            if (c >= 0x80) PutEncoded(c);
+            else *mDst++ = Char(c);
           } else {
             *mDst++ = c;
           }
@@ -297,7 +383,7 @@ class HtmlTextWriter {
   // characters before the first of them as they were copied, and hands that one to One. `copied`:
   // the character before i was copied with its block, so that the blanks in a row before the one
   // to look at are at most that one. False when the piece is done.
-  bool Stop(unsigned mask, qsizetype& i, char16_t*& dst, bool copied) {
+  bool Stop(unsigned mask, qsizetype& i, Char*& dst, bool copied) {
     const int plain = __builtin_ctz(mask) / 2;
     i += plain;
     dst += plain;
@@ -315,7 +401,8 @@ class HtmlTextWriter {
   // tested and stored whole, and only a block holding a character to look at leaves the loop.
 #if defined(__SSE2__)
   // The characters whose page form differs from themselves, or may: controls (CR, TAB, NUL), the
-  // four markup characters, halves of surrogate pairs, and a blank after a blank.
+  // four markup characters, halves of surrogate pairs, and a blank after a blank; in UTF-8 markup
+  // every character from U+0080 on.
   static unsigned OddOfEight(__m128i c, __m128i before) {
     const __m128i blank = _mm_set1_epi16(0x20);
     __m128i odd = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
@@ -323,16 +410,30 @@ class HtmlTextWriter {
     odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'&')));
     odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'<')));
     odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'>')));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xF800))),
-                                            _mm_set1_epi16(short(0xD800))));
+    if constexpr (kBytes) {
+      const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+      odd = _mm_or_si128(odd, _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
+    } else {
+      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xF800))),
+                                              _mm_set1_epi16(short(0xD800))));
+    }
     odd = _mm_or_si128(odd, _mm_and_si128(_mm_cmpeq_epi16(c, blank), _mm_cmpeq_epi16(before, blank)));
     return unsigned(_mm_movemask_epi8(odd));
   }
 
+  // Stores a block of eight in the markup's form: the characters, or their low bytes, which are the
+  // UTF-8 of every character that is not odd.
+  static void StoreEight(Char* dst, __m128i c) {
+    if constexpr (kBytes)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(c, c));
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), c);
+  }
+
   // Copies the block at i > 0 to dst and answers its mask.
-  static unsigned Eight(const char16_t* at, char16_t* dst) {
+  static unsigned Eight(const char16_t* at, Char* dst) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), c);
+    StoreEight(dst, c);
     return OddOfEight(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1)));
   }
 
@@ -341,10 +442,10 @@ class HtmlTextWriter {
     const char16_t* const chars = mChars;
     const qsizetype size = mSize;
     qsizetype i = 0;
-    char16_t* dst = mDst;
+    Char* dst = mDst;
     // The first character has no neighbour before it within the piece.
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+    StoreEight(dst, first);
     unsigned mask = OddOfEight(first, _mm_slli_si128(first, 2)) | Leading() | Past(0, 8);
     while (true) {
       bool copied = false;
@@ -375,15 +476,29 @@ class HtmlTextWriter {
     odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'&')));
     odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'<')));
     odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'>')));
-    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xF800))),
-                                                  _mm256_set1_epi16(short(0xD800))));
+    if constexpr (kBytes) {
+      const __m256i ascii =
+          _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xFF80))), _mm256_setzero_si256());
+      odd = _mm256_or_si256(odd, _mm256_andnot_si256(ascii, _mm256_set1_epi16(-1)));
+    } else {
+      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xF800))),
+                                                    _mm256_set1_epi16(short(0xD800))));
+    }
     odd = _mm256_or_si256(odd, _mm256_and_si256(_mm256_cmpeq_epi16(c, blank), _mm256_cmpeq_epi16(before, blank)));
     return unsigned(_mm256_movemask_epi8(odd));
   }
 
-  __attribute__((target("avx2"), always_inline)) static unsigned Sixteen(const char16_t* at, char16_t* dst) {
+  __attribute__((target("avx2"), always_inline)) static void StoreSixteen(Char* dst, __m256i c) {
+    if constexpr (kBytes)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                       _mm_packus_epi16(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1)));
+    else
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), c);
+  }
+
+  __attribute__((target("avx2"), always_inline)) static unsigned Sixteen(const char16_t* at, Char* dst) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), c);
+    StoreSixteen(dst, c);
     return OddOfSixteen(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)));
   }
 
@@ -391,11 +506,11 @@ class HtmlTextWriter {
     const char16_t* const chars = mChars;
     const qsizetype size = mSize;
     qsizetype i = 0;
-    char16_t* dst = mDst;
+    Char* dst = mDst;
     // The first character has no neighbour before it within the piece: the block moved up by one,
     // across its two halves.
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), first);
+    StoreSixteen(dst, first);
     unsigned mask = OddOfSixteen(first, _mm256_alignr_epi8(first, _mm256_permute2x128_si256(first, first, 0x08), 14)) |
                     Leading() | Past(0, 16);
     while (true) {
@@ -414,23 +529,25 @@ class HtmlTextWriter {
   }
 #endif
 
-  HtmlSink& mOut;
+  HtmlSink<Char>& mOut;
   const char16_t* const mChars;
   const qsizetype mSize;
   const qsizetype mTail;  // characters of the end tags
   const bool mLink, mAtStart;
-  const QStringView mEnd, mClosing;
-  char16_t* mDst = nullptr;
-  const char16_t* mLimit = nullptr;
+  const View mEnd, mClosing;
+  Char* mDst = nullptr;
+  const Char* mLimit = nullptr;
   qsizetype mI = 0;
   int mBlanks = 0;  // blanks in a row before mI
 };
 
 // One piece of the page: its start tag, its text as it stands in the page, its end tag and, when it
 // ends a paragraph, the paragraph's.
-inline __attribute__((always_inline)) void AppendPiece(HtmlSink& out, QStringView opening, QStringView text,
-                                                       QStringView end, QStringView closing, bool link, bool atStart) {
-  HtmlTextWriter(out, opening, text, end, closing, link, atStart).Write();
+template <class Char>
+inline __attribute__((always_inline)) void AppendPiece(HtmlSink<Char>& out, MarkupView<Char> opening, QStringView text,
+                                                       MarkupView<Char> end, MarkupView<Char> closing, bool link,
+                                                       bool atStart) {
+  HtmlTextWriter<Char>(out, opening, text, end, closing, link, atStart).Write();
 }
 
 // A long text's markup mostly holds no line end; then the output file need not look for one.
@@ -439,6 +556,15 @@ void WriteMarkup(claHtmlFile& html, const QString& markup, bool lineEnds) {
     html.Write(markup);
   else
     html.WriteWithoutLineEnds(markup);
+}
+
+// UTF-8 markup with a line end goes in as text, whose line ends the output file converts; the markup
+// holds whole characters only, so the text is exactly the one the bytes were made from.
+void WriteMarkup(claHtmlFile& html, const QByteArray& markup, bool lineEnds) {
+  if (lineEnds)
+    html.Write(QString::fromUtf8(markup));
+  else
+    html.WriteUtf8WithoutLineEnds(markup);
 }
 
 // What one run format turns into. Runs of one format look the same, so the effective style is
@@ -452,7 +578,8 @@ struct RunLook {
   QString blockClosing;  // its end tag
   QString listOpening;   // the list container that this format opens
   QString opening;       // the span's or the anchor's start tag
-  QStringView end;       // and its end tag
+  // The tags above as UTF-8, made at their first use in UTF-8 markup.
+  QByteArray blockOpeningBytes, blockClosingBytes, listOpeningBytes, openingBytes;
 };
 
 class RunLooks {
@@ -465,7 +592,6 @@ class RunLooks {
     RunLook& look = mLooks.emplace_back();
     look.type = KnownTextType(run.Dyn().GetInt(u"TextType"));
     look.hasLink = run.Dyn().GetBool(u"HasLink");
-    look.end = look.hasLink ? kLinkEnd : kSpanEnd;
     if (known) *known = &look;
     return look;
   }
@@ -580,26 +706,23 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   const std::vector<claStyledTextPieces::Piece>& pieces = scan.pieces;
   RunLooks looks(mFormats->Count());
   // The whole markup is built in one buffer and handed over once; what was complete when an
-  // operation fails still reaches the page, as it would with one write per element.
-  QString out;
-  // Room for the text, some escapes and each piece's tags with their class names (about 60
-  // characters, more with a link or a paragraph): growing the buffer later copies all of it.
-  HtmlSink sink(out, scan.text.size() + scan.text.size() / 8 + qsizetype(pieces.size()) * 96 + 64);
-  const QString* closing = nullptr;  // of the paragraph open
-  QStringView listClosing;           // of the list open
-  qint64 previousType = 0;
-  bool paragraphStart = true;
-  bool afterCharacter = false;  // the piece before ends in a character
-
-  try {
+  // operation fails still reaches the page, as it would with one write per element. It is made as
+  // UTF-8 bytes for a page file that keeps those, else as text.
+  const auto markup = [&]<class Char>(HtmlSink<Char>& sink) {
+    using F = Forms<Char>;
+    RunLook* closing = nullptr;    // whose paragraph is open
+    MarkupView<Char> listClosing;  // of the list open
+    qint64 previousType = 0;
+    bool paragraphStart = true;
+    bool afterCharacter = false;  // the piece before ends in a character
     for (const claStyledTextPieces::Piece& piece : pieces) {
       claStyle& run = *piece.run;
       RunLook& look = looks.Of(run, piece.format);
       const qint64 type = look.type;
       const bool withinLine = !paragraphStart && afterCharacter;
-      if (!listClosing.isEmpty() && type != previousType) {
+      if (!listClosing.empty() && type != previousType) {
         sink.Put(listClosing);
-        listClosing = QStringView();
+        listClosing = {};
       }
       if (paragraphStart) {
         // The block's class is registered at the first paragraph that the format opens.
@@ -618,13 +741,13 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
             look.blockClosing = QStringLiteral("</") + tag + QLatin1Char('>');
             sink.Holds(look.blockOpening);
           }
-          sink.Put(look.blockOpening);
-          closing = &look.blockClosing;
+          sink.Put(Tag<Char>(look.blockOpening, look.blockOpeningBytes));
+          closing = &look;
         };
         if (type <= 6) {
           block();
         } else {
-          if (type != previousType || listClosing.isEmpty()) {
+          if (type != previousType || listClosing.empty()) {
             const ListKind kind = ListKindOf(type);
             if (look.listOpening.isNull()) {
               const claFont* font = run.GetFontWithTemplates();
@@ -654,8 +777,9 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
                                  DoubleQuoted(listClass) + QLatin1String(kind.tagEnd);
               sink.Holds(look.listOpening);
             }
-            sink.Put(look.listOpening);
-            listClosing = kind.closing;
+            sink.Put(Tag<Char>(look.listOpening, look.listOpeningBytes));
+            if constexpr (std::is_same_v<Char, char>) listClosing = kind.closingBytes;
+            else listClosing = ViewOf(kind.closing);
           }
           // Registered after the container's classes: the stylesheet keeps the order of first use.
           block();
@@ -683,20 +807,40 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
         }
         sink.Holds(look.opening);
       }
-      AppendPiece(sink, look.opening, scan.TextOf(piece), look.end,
-                  piece.endsParagraph ? QStringView(*closing) : QStringView(), look.hasLink, !withinLine);
+      AppendPiece<Char>(sink, Tag<Char>(look.opening, look.openingBytes), scan.TextOf(piece),
+                        look.hasLink ? F::linkEnd : F::spanEnd,
+                        piece.endsParagraph ? Tag<Char>(closing->blockClosing, closing->blockClosingBytes)
+                                            : MarkupView<Char>(),
+                        look.hasLink, !withinLine);
       paragraphStart = piece.endsParagraph;
       afterCharacter = piece.endsInCharacter;
     }
-    if (!paragraphStart) sink.Put(*closing);
-    if (!listClosing.isEmpty()) sink.Put(listClosing);
-  } catch (...) {
+    if (!paragraphStart) sink.Put(Tag<Char>(closing->blockClosing, closing->blockClosingBytes));
+    if (!listClosing.empty()) sink.Put(listClosing);
+  };
+  const auto build = [&](auto& out, auto& sink) {
+    try {
+      markup(sink);
+    } catch (...) {
+      sink.Done();
+      WriteMarkup(html, out, sink.LineEnds());
+      throw;
+    }
     sink.Done();
     WriteMarkup(html, out, sink.LineEnds());
-    throw;
+  };
+  // Room for the text, some escapes and each piece's tags with their class names (about 60
+  // characters, more with a link or a paragraph): growing the buffer later copies all of it.
+  const qsizetype room = scan.text.size() + scan.text.size() / 8 + qsizetype(pieces.size()) * 96 + 64;
+  if (html.TakesUtf8()) {
+    QByteArray out;
+    HtmlSink<char> sink(out, room);
+    build(out, sink);
+  } else {
+    QString out;
+    HtmlSink<char16_t> sink(out, room);
+    build(out, sink);
   }
-  sink.Done();
-  WriteMarkup(html, out, sink.LineEnds());
 }
 
 QString claStyledText::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website, claStyle& run) {

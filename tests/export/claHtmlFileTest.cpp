@@ -57,9 +57,9 @@ TEST_F(HtmlFile, WriteBeforePutsTheLatestTextFirst) {
 }
 
 TEST_F(HtmlFile, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
-  // Each step: B WriteBefore, W Write, L WriteLine, N WriteWithoutLineEnds. A CR LF may be split
-  // between two writes, or between a text before and the body, with or without an empty text
-  // between them; the file may hold a head already.
+  // Each step: B WriteBefore, W Write, L WriteLine, N WriteWithoutLineEnds, U the same as UTF-8
+  // bytes. A CR LF may be split between two writes, or between a text before and the body, with or
+  // without an empty text or bytes between them; the file may hold a head already.
   const struct {
     const char* steps;
     bool head;
@@ -76,6 +76,13 @@ TEST_F(HtmlFile, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
       {"B\r|N<p>|W\n", true},
       {"Bb\n|Ba|N<p>", false},
       {"Bb|L|Wc\r", true},
+      {"U<p>é", false},
+      {"Wa\r|U<b>é|W\nb", false},
+      {"Wa\r|U|W\nb", true},
+      {"Wa\r|U<i>|N|U</i>|W\nb|Ué", true},
+      {"B\r|U<p>|W\n", false},
+      {"Bb\n|Wc\r|U<p>|N</p>|L", true},
+      {"Nx|U<i>|Wy\r|N<b>|U</b>|W\n", false},
   };
   Open();
   for (const auto& c : cases) {
@@ -89,13 +96,14 @@ TEST_F(HtmlFile, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
         case u'B': html->WriteBefore(text); break;
         case u'W': html->Write(text); break;
         case u'L': html->WriteLine(text); break;
+        case u'U': html->WriteUtf8WithoutLineEnds(text.toUtf8()); break;
         default: html->WriteWithoutLineEnds(text);
       }
     }
     QString expected = c.head ? QStringLiteral("<body>\r\n") : QString();
     claTextFile::AppendCrLf(expected, html->BodyText());
     html->WriteBody(*file);
-    EXPECT_EQ(file->Buffer, expected);
+    EXPECT_EQ(file->Buffer(), expected);
   }
 }
 

@@ -31,7 +31,7 @@ class Snippets : public ::testing::Test {
     claTextFile file(temp.path() + QStringLiteral("/page.html"), {}, QStringConverter::Utf8);
     file.PlaceCodeSnippetsEngine = std::make_unique<claPlaceCodeSnippetEngineTextFile>(&file, &site);
     file.PlaceCodeSnippetsEngine->Snippet = &list;
-    file.Buffer = text;
+    file.Buffer() = text;
     file.Close();
     QFile f(file.OutputFile());
     f.open(QIODevice::ReadOnly);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -91,8 +92,8 @@ TEST(TextFile, TheBufferWrittenIntoItselfIsDoubled) {
   QTemporaryDir temp;
   claTextFile file(temp.filePath(QStringLiteral("a.txt")), QDateTime(), QStringConverter::Utf8);
   file.Write(QStringLiteral("a\nb"));
-  file.Write(file.Buffer);
-  EXPECT_EQ(file.Buffer, QStringLiteral("a\r\nba\r\nb"));
+  file.Write(file.Buffer());
+  EXPECT_EQ(file.Buffer(), QStringLiteral("a\r\nba\r\nb"));
 }
 
 TEST(TextFile, TheFileIsEmptyUntilCloseWritesItEncodedWithItsDate) {
@@ -248,7 +249,7 @@ TEST(TextFile, AWholeDocumentWrittenAtOnceStaysApartFromItsSource) {
   file.Write(page);
   file.Write(QStringLiteral("x\ny"));
   page.append(u'!');
-  EXPECT_EQ(file.Buffer, QStringLiteral("<p>caf\u00e9 & co</p>x\r\ny"));
+  EXPECT_EQ(file.Buffer(), QStringLiteral("<p>caf\u00e9 & co</p>x\r\ny"));
   EXPECT_EQ(page, QStringLiteral("<p>caf\u00e9 & co</p>!"));
 
   // A string over memory it does not own is copied: the memory may change or go.
@@ -256,7 +257,7 @@ TEST(TextFile, AWholeDocumentWrittenAtOnceStaysApartFromItsSource) {
   claTextFile other(temp.filePath(QStringLiteral("b.html")), QDateTime(), QStringConverter::Utf8);
   other.Write(QString::fromRawData(reinterpret_cast<const QChar*>(memory), 11));
   memory[1] = u'i';
-  EXPECT_EQ(other.Buffer, QStringLiteral("<b>held</b>"));
+  EXPECT_EQ(other.Buffer(), QStringLiteral("<b>held</b>"));
   other.Close();
   EXPECT_EQ(Read(temp.filePath(QStringLiteral("b.html"))), QByteArray("<b>held</b>"));
 }
@@ -270,7 +271,7 @@ TEST(TextFile, ATextWithoutLineEndsIsAppendedAsItStandsAndKeptApartFromItsSource
   file.WriteWithoutLineEnds(QStringView(u"<i>z</i>"));
   file.WriteWithoutLineEnds(QString::fromRawData(reinterpret_cast<const QChar*>(u"<b>"), 3));
   page.append(u'!');
-  EXPECT_EQ(file.Buffer, QStringLiteral("<p>caf\u00e9</p>x\r\ny\r\n<i>z</i><b>"));
+  EXPECT_EQ(file.Buffer(), QStringLiteral("<p>caf\u00e9</p>x\r\ny\r\n<i>z</i><b>"));
   EXPECT_EQ(page, QStringLiteral("<p>caf\u00e9</p>!"));
   file.Close();
   EXPECT_EQ(Read(temp.filePath(QStringLiteral("a.html"))), QByteArray("<p>caf\xc3\xa9</p>x\r\ny\r\n<i>z</i><b>"));
@@ -312,5 +313,101 @@ TEST(TextFile, TheBytesAreTheEncodersWhereverCharactersBeyondAsciiStand) {
     const QByteArray written = Read(path);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
+  }
+}
+
+TEST(TextFile, EverySequenceOfWritesGivesTheBytesOfTheWholeTextEncoded) {
+  // A UTF-8 file encodes each write as it comes; the bytes must be those of the whole text written
+  // (each write's line ends converted on its own) put through the encoder at once, as a file that
+  // keeps its text makes them: pairs cut between writes or blocks, lone halves, NUL, line ends.
+  enum Kind { kWrite, kLine, kPlain, kUtf8, kAskText };
+  struct Step {
+    Kind kind;
+    QString text;
+  };
+  const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+  const QString nul(QChar(0));
+  const qsizetype block = 16384;
+  const QString longText = QString(block - 1, u'x');
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    QByteArray bytes;  // what the file holds in UTF-8, where the case says it outright
+  } cases[] = {
+      {"a pair cut between two writes", {{kWrite, "a" + high}, {kWrite, low + "b"}}, "a\xF0\x9F\x98\x80" "b"},
+      {"a pair cut between kinds of write", {{kPlain, high}, {kWrite, low}, {kPlain, high}, {kPlain, low}},
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+      {"a high half before a line end of its own", {{kLine, "a" + high}, {kWrite, low + "b"}},
+       "a\xEF\xBF\xBD\r\n\xEF\xBF\xBD" "b"},
+      {"lone halves among letters", {{kWrite, "a" + high + "b" + low + "c" + low + high + "d"}},
+       "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD" "d"},
+      {"two high halves, then a low one", {{kWrite, high + high}, {kWrite, low}}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {"a high half ending the file is dropped", {{kWrite, "a" + high}}, "a"},
+      {"a low half ending the file is dropped as well", {{kWrite, high + "a"}, {kPlain, low}}, "\xEF\xBF\xBD" "a"},
+      {"a high half before bytes made elsewhere", {{kWrite, "a" + high}, {kUtf8, "<p>\u00e9"}},
+       "a\xEF\xBF\xBD<p>\xC3\xA9"},
+      {"a pair cut between writes around empty ones", {{kWrite, high}, {kWrite, QString()}, {kUtf8, QString()}, {kWrite, low}},
+       "\xF0\x9F\x98\x80"},
+      {"NUL stays", {{kWrite, "a" + nul + "b"}, {kPlain, nul}, {kLine, nul}}, QByteArray("a\0b\0\0\r\n", 7)},
+      {"every kind of line end", {{kWrite, "a\rb\nc\r\nd\n\re"}}, "a\r\nb\r\nc\r\nd\r\n\r\ne"},
+      {"a CR ending one write and a LF starting the next are two", {{kWrite, "a\r"}, {kWrite, "\nb"}},
+       "a\r\n\r\nb"},
+      {"a line written as it stands", {{kLine, "a"}, {kLine, QString()}}, "a\r\n\r\n"},
+      {"accents, signs and pairs", {{kWrite, "caf\u00e9 \u20ac " + high + low + " \u4e2d"}, {kPlain, "\u00ff"}},
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE4\xB8\xAD\xC3\xBF"},
+      {"a CR LF across the encoder's block", {{kWrite, longText + "\r\n" + "x\r"}}, QByteArray()},
+      {"a pair across the encoder's block", {{kWrite, longText + high + low + "y" + high}}, QByteArray()},
+      {"a lone half and an accent at the encoder's block", {{kWrite, longText + low + "\u00e9" + longText + "\u00e9"}},
+       QByteArray()},
+      {"the text asked for between the halves of a pair", {{kWrite, "a" + high}, {kAskText, QString()}, {kWrite, low}},
+       "a\xF0\x9F\x98\x80"},
+      {"the text asked for, then bytes", {{kWrite, "a\n"}, {kAskText, QString()}, {kUtf8, "\u00e9"}, {kWrite, "\r"}},
+       "a\r\n\xC3\xA9\r\n"},
+  };
+  QTemporaryDir temp;
+  for (const QStringConverter::Encoding encoding : {QStringConverter::Utf8, QStringConverter::Latin1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (encoding == QStringConverter::Utf8 ? " (UTF-8)" : " (Latin-1)"));
+      const QString path = temp.filePath(QStringLiteral("page.html"));
+      claTextFile file(path, QDateTime(), encoding);
+      QString text;  // what a file that keeps its text holds
+      for (const Step& s : c.steps) {
+        switch (s.kind) {
+          case kWrite:
+            file.Write(s.text);
+            claTextFile::AppendCrLf(text, s.text);
+            break;
+          case kLine:
+            file.WriteLine(s.text);
+            text += s.text + u"\r\n";
+            break;
+          case kPlain:
+            file.WriteWithoutLineEnds(QStringView(s.text));
+            text += s.text;
+            break;
+          case kUtf8: {
+            QByteArray bytes;
+            char16_t pending = 0;
+            claTextFile::AppendUtf8(bytes, s.text, pending, false);
+            file.WriteUtf8WithoutLineEnds(bytes);
+            text += s.text;
+            break;
+          }
+          case kAskText:
+            EXPECT_EQ(file.Buffer(), text);
+            break;
+        }
+      }
+      EXPECT_EQ(file.TakesUtf8(), encoding == QStringConverter::Utf8 &&
+                                      std::none_of(c.steps.begin(), c.steps.end(),
+                                                   [](const Step& s) { return s.kind == kAskText; }));
+      file.Close();
+      QStringEncoder encoder(encoding);
+      const QByteArray expected = encoder.encode(text);
+      EXPECT_EQ(Read(path), expected);
+      if (encoding == QStringConverter::Utf8 && !c.bytes.isEmpty()) {
+        EXPECT_EQ(Read(path), c.bytes);
+      }
+    }
   }
 }

@@ -244,7 +244,7 @@ TEST_F(StyledTextExport, ThePageFileGetsEveryLineEndOfTheMarkupAsCrLf) {
     QString expected;
     claTextFile::AppendCrLf(expected, html->BodyText());
     html->WriteBody(*file);
-    EXPECT_EQ(file->Buffer, expected);
+    EXPECT_EQ(file->Buffer(), expected);
   }
 }
 
@@ -475,4 +475,48 @@ TEST_F(StyledTextExport, ARunPutIntoTheListDirectlyIsWatchedFromTheExportOn) {
   text.reset();
   kept->Dyn().Assign(u"Bold", false);
   EXPECT_FALSE(kept->Dyn().GetBool(u"Bold"));
+}
+
+TEST_F(StyledTextExport, TheMarkupMadeAsUtf8GivesThePageTheBytesOfTheMarkupMadeAsText) {
+  // A UTF-8 page gets the markup as bytes, any other page as text; both must end as the same bytes
+  // in the file, between what the page's other items wrote, whatever the text holds.
+  const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+  const struct {
+    const char* what;
+    std::vector<std::pair<QString, QString>> runs;
+  } cases[] = {
+      {"letters in paragraphs, lists and links",
+       {{"plain words ", ""}, {"bold\r", "be~1|b~1|"}, {"item\r", "t~9~20~0|"}, {"a link", kLinkTo}}},
+      {"characters beyond ASCII", {{"caf\u00e9 \u20ac \u4e2d\u6587 " + high + low + " \u00ff\u0100\u07ff\u0800", ""}}},
+      {"lone halves, NUL, tabs and blanks",
+       {{"a" + high + "b" + low + " " + QString(QChar(0)) + "\t  x", ""}, {high + "\t" + low, kLinkTo}}},
+      {"a line end in the text", {{"one\ntwo\r", ""}, {"\u00e9\n", kLinkTo}}},
+      {"an accent in an address", {{"x", "q~3\t0\thttp://example.com/caf\u00e9|"}}},
+      {"a long run with a character to escape at every place",
+       {{QString(40, u'a') + "\u00e9" + QString(17, u'b') + high + low + QString(15, u'c') + "&" + QString(33, u'd'), ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString runs;
+    for (const auto& [t, extra] : c.runs) runs += Run(t, extra);
+    ASSERT_TRUE(text->SetStyledText(runs));
+    QByteArray written[2];
+    for (const bool asBytes : {true, false}) {
+      const QString path = temp.filePath(QStringLiteral("page.html"));
+      claTextFile page(path, QDateTime(), QStringConverter::Utf8);
+      // A page without its file makes its markup as text.
+      claHtmlFile body(asBytes ? &page : nullptr, project.Page.back().get(), &project);
+      EXPECT_EQ(body.TakesUtf8(), asBytes);
+      body.Write(QStringLiteral("<div>\u00e9") + high);
+      text->Export(body, *site, 1, 2);
+      body.Write(low + QStringLiteral("\n</div>"));
+      body.WriteBody(page);
+      page.Close();
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      written[asBytes ? 0 : 1] = f.readAll();
+    }
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_TRUE(written[0].contains("<p class=\"paragraph"));
+  }
 }
