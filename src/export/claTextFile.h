@@ -47,8 +47,8 @@ class claTextFile {
   bool TakesUtf8() const { return mBytesForm; }
 
   // Lets the attached snippet engine place the page's code snippets into the text (when the page
-  // has any), converts it to the file's encoding, writes it and sets the date. Throws claIOException on a failed write; the
-  // text stays in the file then. A second call does nothing.
+  // has any), converts it to the file's encoding, writes it and sets the date. Throws
+  // claIOException on a failed write; the text stays in the file then. A second call does nothing.
   void Close();
 
   const QString& OutputFile() const { return mOutputFile; }
