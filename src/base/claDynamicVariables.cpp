@@ -83,15 +83,6 @@ inline bool SameText(const QString& text, QStringView key) {
 }
 }  // namespace
 
-struct claDynamicVariables::KeyName {
-  QString text;       // as first stored
-  QString folded;     // what keys compare by
-  size_t hash = 0;    // of folded, with Seed()
-  QByteArray record;  // the key as a record holds it: length byte and UTF-8 bytes
-  bool cut = false;   // longer than a record holds: the record has a shortened form
-  bool tree = false;  // one of the keys the page tree is made of (claTreeKeyWrites)
-};
-
 // Every key name of the process, by its text and by the record bytes it was read from (which
 // differ from the text's own bytes only for damaged UTF-8).
 struct claDynamicVariables::KeyTable {
@@ -304,16 +295,8 @@ qsizetype claDynamicVariables::Insert(const KeyName* name, claValue value) {
   return i;
 }
 
-const QString& claDynamicVariables::Key(qsizetype i) const {
-  if (i < 0 || i >= Count())
-    throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
-  return mEntries[i].key->text;
-}
-
-const claValue& claDynamicVariables::ValueAt(qsizetype i) const {
-  if (i < 0 || i >= Count())
-    throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
-  return mEntries[i].value;
+void claDynamicVariables::ThrowNoEntry(qsizetype i) const {
+  throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
 }
 
 claValue claDynamicVariables::Lookup(QStringView key, const claValue& fallback) const {

@@ -141,6 +141,17 @@ class claStylesheets {
   HashIndex<NameEntry> mNameInUse;                // class name -> the text it stands for
   QStringList mLastPseudo;
   QStringList mLastPseudoStyle;
+  // The group AddPseudoStyleDone registered last and the entries its texts were found as. The
+  // buttons of a site hand over the same group nearly always, the same strings even, and its
+  // joined text runs to kilobytes: a repeat is told by its states and blocks, which were the same
+  // strings as the ones kept here (held, so that no other text can take their place), without
+  // the joined text being made, hashed and compared again.
+  struct LastGroup {
+    QStringList states, blocks;
+    TextEntry* group = nullptr;
+    std::vector<TextEntry*> stateless;  // the entry of each block without a state, else null
+  };
+  LastGroup mLastGroup;
   QStringList mLastStyleMq;
   claProject* mBase = nullptr;
 };
