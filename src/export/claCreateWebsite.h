@@ -114,6 +114,10 @@ class claCreateWebsite {
     QString address;
   };
   PageLinkTarget LinkToPage(const QString& from, const claPage* page, bool absolute);
+  // The address by which the output file `from` refers to `file`, as an attribute value writes it:
+  // GetHtmlAddressString(GetPathToFile(from, file, absolute, true)), made once a run for each file
+  // and target. For a file that every item of a kind refers to (the link areas' pixel).
+  QString SharedFileAddress(const QString& from, const QString& file, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
   // Rewrites every file that holds address tokens; answers the recorded files that could not be
@@ -240,6 +244,13 @@ class claCreateWebsite {
     PageLinkTarget target;
   };
   QHash<const claPage*, std::vector<PageLinkMemo>> mPageLinks;  // target page -> its addresses
+  struct FileAddressMemo {
+    QString from;
+    bool absolute = false;
+    bool shortPaths = false;
+    QString address;
+  };
+  QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
   QSet<QString> mPreexisting;

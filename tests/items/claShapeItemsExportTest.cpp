@@ -280,6 +280,34 @@ TEST_F(ShapeExport, LinkAreaMarkupByFigureAndLinkSwitch) {
   }
 }
 
+// Every link area of a run shares the pixel; its address is the one from each page's own file, in
+// the page's own form, whichever page asked first.
+TEST_F(ShapeExport, ThePixelAddressFollowsEachPageOfTheRun) {
+  AddPage(4, 1, QStringLiteral("folder"), true);  // below the start page: a folder of its own
+  claPage* inner = AddPage(5, 4, QStringLiteral("inner"));
+  claPage* absolute = AddPage(6, 0, QStringLiteral("absolute"));
+  absolute->Dyn().Assign(u"UseAbsolutePaths", true);
+  NewRun(page);  // a run that knows the pages
+  auto item = New<claItemLinkShape>(7);
+  const auto srcOn = [&](claPage* on) {
+    auto pageFile = std::make_unique<claTextFile>(site->GetFileOfPage(on), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile pageHtml(pageFile.get(), on, &project);
+    item->CallExport(pageHtml, *site);
+    const QString body = pageHtml.BodyText();
+    const QString pixel = site->GetSupportFolder() + QStringLiteral("/pixel.png");
+    const QString expected = claCreateWebsite::GetHtmlAddressString(
+        site->GetPathToFile(pageFile->OutputFile(), pixel, on->Dyn().GetBool(u"UseAbsolutePaths"), true));
+    EXPECT_TRUE(body.contains(QStringLiteral("<img src=\"") + expected + u'"')) << body.toStdString();
+    return expected;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(srcOn(page), QStringLiteral("support/pixel.png"));
+    EXPECT_EQ(srcOn(inner), QStringLiteral("../support/pixel.png"));
+    EXPECT_NE(srcOn(absolute), QStringLiteral("support/pixel.png"));
+  }
+}
+
 // Addresses come from the link object, which refuses script addresses and escapes the others.
 TEST_F(ShapeExport, LinksCarryTheirTargetAndNeverAScriptOrAQuote) {
   struct Case {
