@@ -77,6 +77,7 @@ class claCreateWebsite {
     virtual ~RunMemo() = default;
   };
   std::unique_ptr<RunMemo> ButtonBlocks;  // kept by claButton
+  std::unique_ptr<RunMemo> ShapeMarkup;   // kept by claItemShape
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 
