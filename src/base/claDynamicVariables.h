@@ -206,9 +206,14 @@ class claDynamicVariables {
   static const KeyName* InternShared(QStringView key);
   static const KeyName* InternUtf8(QByteArrayView utf8);
   qsizetype Find(QStringView key) const;
+  // Find for the reads of the store's own file, where it is inlined: a key found by its address
+  // takes a handful of loads, which a call from one exported function to the next would outweigh.
+  // A key met first goes the way of FindByText, which folds and hashes it.
+  inline qsizetype Locate(QStringView key) const;
+  qsizetype FindByText(QStringView key) const;
   [[noreturn]] void ThrowNoEntry(qsizetype i) const;
   claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
-  qsizetype FindName(const KeyName* name) const;
+  inline qsizetype FindName(const KeyName* name) const;  // defined and used in the store's file only
   qsizetype Insert(const KeyName* name, claValue value);  // a key the store does not hold yet
   void RebuildIndex(size_t slots);
   void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);
