@@ -169,8 +169,13 @@ void claStylesheets::Register(const QString& selector, TextEntry& entry, qint64 
 QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
   // Most blocks end in a line break. A block that is the caller's no longer is trimmed where it
   // lies; one the caller still shares is copied as trimmed() always did.
-  if (!block.isEmpty() && (block.front().isSpace() || block.back().isSpace())) block = std::move(block).trimmed();
-  TextEntry& entry = Entry(block);
+  TextEntry* same = SameData(block);
+  if (!same) {
+    if (!block.isEmpty() && (block.front().isSpace() || block.back().isSpace())) block = std::move(block).trimmed();
+    same = &Entry(block);
+    if (same->text.constData() == block.constData()) mSameData[SameDataSlot(block)] = same;
+  }
+  TextEntry& entry = *same;
   // Callers pass literal prefixes, which share their data: compare the pointer before the text.
   if (entry.quickPrefixData == prefix.constData() && entry.quickPrefixSize == prefix.size()) return entry.quickName;
   QString name;

@@ -184,3 +184,25 @@ TEST(CssRegistry, ARepeatedGroupWithATakenNameIsNamedPerOwner) {
   EXPECT_EQ(out.count(QStringLiteral(".linkabc6:hover {")), 1) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral(".linkabc5, .linkabc6 {\n\tcolor:#000000;"))) << out.toStdString();
 }
+
+// A block handed over again in the very same string is the same text, named as any other: by its
+// owner where its plain name is another's.
+TEST(CssRegistry, ABlockHandedOverInTheSameStringIsNamedAsAnyOther) {
+  CollidingRegistry css;
+  EXPECT_EQ(css.AddStyle(1, QStringLiteral("p"), QStringLiteral("z:0;")), QStringLiteral("pabc"));
+  const QString block = QStringLiteral("a:1;");
+  EXPECT_EQ(css.AddStyle(7, QStringLiteral("p"), block), QStringLiteral("pabc7"));
+  EXPECT_EQ(css.AddStyle(8, QStringLiteral("p"), block), QStringLiteral("pabc8"));
+  EXPECT_EQ(css.AddStyle(7, QStringLiteral("p"), block), QStringLiteral("pabc7"));
+  EXPECT_EQ(css.AddStyle(9, QStringLiteral("q"), block), QStringLiteral("qabc"));
+  EXPECT_EQ(css.AddStyle(10, QStringLiteral("q"), block), QStringLiteral("qabc"));
+  // With white space around it, kept as it was handed over: trimmed every time.
+  const QString padded = QString::fromLatin1(" b:2;\n");
+  const QString b = css.AddStyle(1, QStringLiteral("r"), padded);
+  EXPECT_EQ(css.AddStyle(2, QStringLiteral("r"), padded), b);
+  EXPECT_EQ(css.AddStyle(3, QStringLiteral("r"), QStringLiteral("b:2;")), b);
+  const QString out = css.ExportStyle();
+  EXPECT_TRUE(out.contains(QStringLiteral(".pabc7, .pabc8, .qabc {\n\ta:1;\n}"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1 {\n\tb:2;\n}").arg(b))) << out.toStdString();
+  EXPECT_EQ(css.RuleCount(), 3);
+}
