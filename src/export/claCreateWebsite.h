@@ -238,13 +238,6 @@ class claCreateWebsite {
   mutable std::unique_ptr<claPageIndex> mPages;
   mutable QHash<const claPage*, QString> mSuffix;
   QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk
-  struct PageLinkMemo {
-    QString from;
-    bool absolute = false;
-    bool shortPaths = false;
-    PageLinkTarget target;
-  };
-  QHash<const claPage*, std::vector<PageLinkMemo>> mPageLinks;  // target page -> its addresses
   struct FileAddressMemo {
     QString from;
     bool absolute = false;
@@ -252,6 +245,13 @@ class claCreateWebsite {
     QString address;
   };
   QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
+  struct PageLinkMemo {
+    QString from;
+    bool absolute = false;
+    bool shortPaths = false;
+    PageLinkTarget target;
+  };
+  QHash<const claPage*, std::vector<PageLinkMemo>> mPageLinks;  // target page -> its addresses
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
   QSet<QString> mPreexisting;
