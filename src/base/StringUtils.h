@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <algorithm>
 
 // Text helpers without state. Positions are 1-based UTF-16 positions of QString (so callers can
 // hand them to QString::mid/left after subtracting 1); 0 means "not found".
@@ -45,5 +47,43 @@ inline QString Number(qint64 value) {
   const int at = DecimalDigits(value, digits);
   return QString(reinterpret_cast<const QChar*>(digits + at), 20 - at);
 }
+
+// Pieces of text gathered on the stack and appended to `out` in one go when the buffer is full or
+// the writer ends: a CSS line of a few words and numbers, written for every item of a site, then
+// costs one append instead of one per piece.
+class PieceWriter {
+ public:
+  explicit PieceWriter(QString& out) : mOut(out) {}
+  ~PieceWriter() { Flush(); }
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+
+  void Put(QStringView text) {
+    if (mSize + text.size() > kSize) {
+      Flush();
+      if (text.size() > kSize) {
+        mOut.append(text);
+        return;
+      }
+    }
+    std::copy(text.utf16(), text.utf16() + text.size(), mText + mSize);
+    mSize += text.size();
+  }
+  void PutNumber(qint64 value) {
+    char16_t digits[20];
+    const int at = DecimalDigits(value, digits);
+    Put(QStringView(digits + at, 20 - at));
+  }
+  void Flush() {
+    if (mSize > 0) mOut.append(reinterpret_cast<const QChar*>(mText), mSize);
+    mSize = 0;
+  }
+
+ private:
+  static constexpr qsizetype kSize = 160;
+  QString& mOut;
+  char16_t mText[kSize];
+  qsizetype mSize = 0;
+};
 
 }  // namespace StringUtils

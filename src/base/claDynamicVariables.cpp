@@ -83,15 +83,6 @@ inline bool SameText(const QString& text, QStringView key) {
 }
 }  // namespace
 
-struct claDynamicVariables::KeyName {
-  QString text;       // as first stored
-  QString folded;     // what keys compare by
-  size_t hash = 0;    // of folded, with Seed()
-  QByteArray record;  // the key as a record holds it: length byte and UTF-8 bytes
-  bool cut = false;   // longer than a record holds: the record has a shortened form
-  bool tree = false;  // one of the keys the page tree is made of (claTreeKeyWrites)
-};
-
 // Every key name of the process, by its text and by the record bytes it was read from (which
 // differ from the text's own bytes only for damaged UTF-8).
 struct claDynamicVariables::KeyTable {
@@ -223,9 +214,26 @@ const QString& FoldForLookup(QStringView key) {
 }
 }  // namespace
 
-qsizetype claDynamicVariables::Find(QStringView key) const {
+inline qsizetype claDynamicVariables::FindName(const KeyName* name) const {
+  if (mSlots.empty()) return -1;
+  const size_t mask = mSlots.size() - 1;
+  for (size_t at = name->hash & mask;; at = (at + 1) & mask) {
+    const qint32 i = mSlots[at];
+    if (i < 0) return -1;
+    const KeyName* k = mEntries[i].key;
+    if (k == name || (k->hash == name->hash && k->folded == name->folded)) return i < Count() ? i : -1;
+  }
+}
+
+inline qsizetype claDynamicVariables::Locate(QStringView key) const {
   if (mSlots.empty()) return -1;
   if (const KeyName* recent = KeyTable::RecentName(key)) return FindName(recent);
+  return FindByText(key);
+}
+
+qsizetype claDynamicVariables::Find(QStringView key) const { return Locate(key); }
+
+qsizetype claDynamicVariables::FindByText(QStringView key) const {
   const QString& folded = FoldForLookup(key);
   const size_t hash = qHash(folded, Seed());
   const size_t mask = mSlots.size() - 1;
@@ -249,17 +257,6 @@ void claDynamicVariables::Prefetch() const {
   };
   touch(mSlots.data(), mSlots.size() * sizeof(qint32));
   touch(mEntries.data(), mEntries.size() * sizeof(Entry));
-}
-
-qsizetype claDynamicVariables::FindName(const KeyName* name) const {
-  if (mSlots.empty()) return -1;
-  const size_t mask = mSlots.size() - 1;
-  for (size_t at = name->hash & mask;; at = (at + 1) & mask) {
-    const qint32 i = mSlots[at];
-    if (i < 0) return -1;
-    const KeyName* k = mEntries[i].key;
-    if (k == name || (k->hash == name->hash && k->folded == name->folded)) return i < Count() ? i : -1;
-  }
 }
 
 namespace {
@@ -304,16 +301,8 @@ qsizetype claDynamicVariables::Insert(const KeyName* name, claValue value) {
   return i;
 }
 
-const QString& claDynamicVariables::Key(qsizetype i) const {
-  if (i < 0 || i >= Count())
-    throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
-  return mEntries[i].key->text;
-}
-
-const claValue& claDynamicVariables::ValueAt(qsizetype i) const {
-  if (i < 0 || i >= Count())
-    throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
-  return mEntries[i].value;
+void claDynamicVariables::ThrowNoEntry(qsizetype i) const {
+  throw claOutOfBoundsException(QStringLiteral("Entry %1 of %2 does not exist.").arg(i).arg(Count()));
 }
 
 claValue claDynamicVariables::Lookup(QStringView key, const claValue& fallback) const {
@@ -393,12 +382,12 @@ void claDynamicVariables::Clear() {
 }
 
 const claValue& claDynamicVariables::ValueRef(QStringView key) const {
-  const qint64 set = VarSet();
+  const qint64 set = tVarSet;
   if (set != 0) {
     const qsizetype o = Find(OverrideKey(set, key));
     if (o >= 0) return mEntries[o].value;
   }
-  const qsizetype i = Find(key);
+  const qsizetype i = Locate(key);
   if (i < 0) throw claKeyNotFoundException(key.toString());
   return mEntries[i].value;
 }

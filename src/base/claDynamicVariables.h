@@ -72,8 +72,16 @@ class claDynamicVariables {
   // Makes room for `entries` entries at once. An owner whose defaults run to hundreds of keys
   // would otherwise move the whole list at every doubling, for every record a project loads.
   void Reserve(qsizetype entries);
-  const QString& Key(qsizetype i) const;
-  const claValue& ValueAt(qsizetype i) const;
+  // In the header: a reader that walks every entry of a record (a memo telling records apart)
+  // makes hundreds of these reads per record, where a call each would cost more than the read.
+  const QString& Key(qsizetype i) const {
+    if (i < 0 || i >= Count()) [[unlikely]] ThrowNoEntry(i);
+    return mEntries[size_t(i)].key->text;
+  }
+  const claValue& ValueAt(qsizetype i) const {
+    if (i < 0 || i >= Count()) [[unlikely]] ThrowNoEntry(i);
+    return mEntries[size_t(i)].value;
+  }
   bool HasKey(QStringView key) const { return Find(key) >= 0; }
   claValue Lookup(QStringView key, const claValue& fallback) const;
   // The key's value in place, or null when the store has no such key; valid until the next write.
@@ -179,7 +187,14 @@ class claDynamicVariables {
   // One per distinct key text in the process, shared by every store that holds the key and never
   // freed: an entry keeps a pointer instead of its own copies of the text, the folded text and
   // the bytes the record holds. Immutable once made, so threads read it without a lock.
-  struct KeyName;
+  struct KeyName {
+    QString text;       // as first stored
+    QString folded;     // what keys compare by
+    size_t hash = 0;    // of folded, with the process's seed
+    QByteArray record;  // the key as a record holds it: length byte and UTF-8 bytes
+    bool cut = false;   // longer than a record holds: the record has a shortened form
+    bool tree = false;  // one of the keys the page tree is made of (claTreeKeyWrites)
+  };
   struct KeyTable;
   struct Entry {
     const KeyName* key;
@@ -191,8 +206,14 @@ class claDynamicVariables {
   static const KeyName* InternShared(QStringView key);
   static const KeyName* InternUtf8(QByteArrayView utf8);
   qsizetype Find(QStringView key) const;
+  // Find for the reads of the store's own file, where it is inlined: a key found by its address
+  // takes a handful of loads, which a call from one exported function to the next would outweigh.
+  // A key met first goes the way of FindByText, which folds and hashes it.
+  inline qsizetype Locate(QStringView key) const;
+  qsizetype FindByText(QStringView key) const;
+  [[noreturn]] void ThrowNoEntry(qsizetype i) const;
   claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
-  qsizetype FindName(const KeyName* name) const;
+  inline qsizetype FindName(const KeyName* name) const;  // defined and used in the store's file only
   qsizetype Insert(const KeyName* name, claValue value);  // a key the store does not hold yet
   void RebuildIndex(size_t slots);
   void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);

@@ -78,6 +78,7 @@ class claCreateWebsite {
     virtual ~RunMemo() = default;
   };
   std::unique_ptr<RunMemo> ButtonBlocks;  // kept by claButton
+  std::unique_ptr<RunMemo> ShapeMarkup;   // kept by claItemShape
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 
@@ -115,6 +116,10 @@ class claCreateWebsite {
     QString address;
   };
   PageLinkTarget LinkToPage(const QString& from, const claPage* page, bool absolute);
+  // The address by which the output file `from` refers to `file`, as an attribute value writes it:
+  // GetHtmlAddressString(GetPathToFile(from, file, absolute, true)), made once a run for each file
+  // and target. For a file that every item of a kind refers to (the link areas' pixel).
+  QString SharedFileAddress(const QString& from, const QString& file, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
   // Rewrites every file that holds address tokens; answers the recorded files that could not be
@@ -235,6 +240,13 @@ class claCreateWebsite {
   mutable std::unique_ptr<claPageIndex> mPages;
   mutable QHash<const claPage*, QString> mSuffix;
   QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk
+  struct FileAddressMemo {
+    QString from;
+    bool absolute = false;
+    bool shortPaths = false;
+    QString address;
+  };
+  QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
   struct PageLinkMemo {
     QString from;
     bool absolute = false;

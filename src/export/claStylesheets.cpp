@@ -169,8 +169,13 @@ void claStylesheets::Register(const QString& selector, TextEntry& entry, qint64 
 QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
   // Most blocks end in a line break. A block that is the caller's no longer is trimmed where it
   // lies; one the caller still shares is copied as trimmed() always did.
-  if (!block.isEmpty() && (block.front().isSpace() || block.back().isSpace())) block = std::move(block).trimmed();
-  TextEntry& entry = Entry(block);
+  TextEntry* same = SameData(block);
+  if (!same) {
+    if (!block.isEmpty() && (block.front().isSpace() || block.back().isSpace())) block = std::move(block).trimmed();
+    same = &Entry(block);
+    if (same->text.constData() == block.constData()) mSameData[SameDataSlot(block)] = same;
+  }
+  TextEntry& entry = *same;
   // Callers pass literal prefixes, which share their data: compare the pointer before the text.
   if (entry.quickPrefixData == prefix.constData() && entry.quickPrefixSize == prefix.size()) return entry.quickName;
   QString name;
@@ -205,30 +210,69 @@ void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) 
   mLastPseudoStyle.append(block.trimmed());
 }
 
-QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
-  // A button's group runs to some kilobytes: made in one piece, not grown and copied per block.
-  qsizetype size = 0;
-  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) size += mLastPseudo[k].size() + mLastPseudoStyle[k].size();
-  QString joined;
-  joined.reserve(size);
-  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
-    joined += mLastPseudo[k];
-    joined += mLastPseudoStyle[k];
+namespace {
+// Whether `held` (strings that own their data, which then cannot change) and `texts` hold the same
+// texts: the same data is the same text without a look at the characters.
+bool SameTexts(const QStringList& held, const QStringList& texts) {
+  if (held.size() != texts.size()) return false;
+  for (qsizetype k = 0; k < held.size(); ++k) {
+    const QString &a = held[k], &b = texts[k];
+    if (a.size() != b.size()) return false;
+    if (a.constData() != b.constData() && a != b) return false;
   }
-  TextEntry& group = Entry(joined);
+  return true;
+}
+
+// The strings as kept for a later SameTexts: a string over data it does not own (a literal, raw
+// data) is copied, since data of another's could change while the string is kept.
+QStringList Held(const QStringList& texts) {
+  QStringList held;
+  held.reserve(texts.size());
+  // Data of the string's own has room allocated for it; a literal or raw data has none.
+  for (const QString& t : texts) held.append(t.isEmpty() || t.capacity() > 0 ? t : QString(t.constData(), t.size()));
+  return held;
+}
+}  // namespace
+
+QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
+  const bool repeat = mLastGroup.group && SameTexts(mLastGroup.blocks, mLastPseudoStyle) &&
+                      SameTexts(mLastGroup.states, mLastPseudo);
+  TextEntry* found = mLastGroup.group;
+  if (!repeat) {
+    // A button's group runs to some kilobytes: made in one piece, not grown and copied per block.
+    qsizetype size = 0;
+    for (qsizetype k = 0; k < mLastPseudo.size(); ++k) size += mLastPseudo[k].size() + mLastPseudoStyle[k].size();
+    QString joined;
+    joined.reserve(size);
+    for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
+      joined += mLastPseudo[k];
+      joined += mLastPseudoStyle[k];
+    }
+    found = &Entry(joined);
+  }
+  TextEntry& group = *found;
   const bool known = NameOwner(prefix + group.hash) != nullptr;
   const QString name = ChooseName(ownerId, prefix, group);
   // The same group registered again (same name, same text) already has its state rules. Asked of
   // a set of the names rather than of every state rule so far: a site of many button looks would
   // otherwise look through all of their rules for each button.
   const bool alreadyWritten = known && mStateRuleNames.contains(name);
+  std::vector<TextEntry*> stateless(size_t(mLastPseudo.size()), nullptr);
   for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
     if (mLastPseudo[k].isEmpty()) {
-      Register(name, Entry(mLastPseudoStyle[k]), 0);
+      TextEntry& entry = repeat ? *mLastGroup.stateless[size_t(k)] : Entry(mLastPseudoStyle[k]);
+      Register(name, entry, 0);
+      stateless[size_t(k)] = &entry;
     } else if (!alreadyWritten) {
       mPseudoRules.push_back(claStylesheet{mLastPseudoStyle[k], {name + QLatin1Char(':') + mLastPseudo[k]}, {0}});
       mStateRuleNames.insert(name);
     }
+  }
+  if (!repeat) {
+    mLastGroup.states = Held(mLastPseudo);
+    mLastGroup.blocks = Held(mLastPseudoStyle);
+    mLastGroup.group = &group;
+    mLastGroup.stateless = std::move(stateless);
   }
   mLastPseudo.clear();
   mLastPseudoStyle.clear();

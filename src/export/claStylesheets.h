@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -125,6 +126,17 @@ class claStylesheets {
     size_t mCount = 0;
   };
   TextEntry& Entry(const QString& text);
+  // The entry whose text is `text`'s very data, or null. Most items of a page hand over some block
+  // that is a literal or a kept string (a content box, a shape look), and an entry that shares its
+  // data holds it, so that no other text can come to lie there: such a block is found without its
+  // characters being hashed and compared.
+  TextEntry* SameData(const QString& text) const {
+    TextEntry* e = mSameData[SameDataSlot(text)];
+    return e && e->text.constData() == text.constData() && e->text.size() == text.size() ? e : nullptr;
+  }
+  static size_t SameDataSlot(const QString& text) {
+    return size_t((quintptr(text.constData()) >> 4) * 0x9E3779B97F4A7C15ull >> 58);  // of 64
+  }
   // The entry that has taken `name`, or null.
   const TextEntry* NameOwner(const QString& name) const;
   QString ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
@@ -134,6 +146,7 @@ class claStylesheets {
   // at them.
   std::deque<TextEntry> mTexts;
   HashIndex<TextEntry> mTextIndex;                // exact text -> its entry
+  std::array<TextEntry*, 64> mSameData{};         // see SameData
   std::vector<const TextEntry*> mRules;           // entries with a shared rule, creation order
   std::vector<claStylesheet> mPseudoRules;        // state selectors, group order
   QSet<QString> mStateRuleNames;                  // the names that have rules in mPseudoRules
@@ -141,6 +154,17 @@ class claStylesheets {
   HashIndex<NameEntry> mNameInUse;                // class name -> the text it stands for
   QStringList mLastPseudo;
   QStringList mLastPseudoStyle;
+  // The group AddPseudoStyleDone registered last and the entries its texts were found as. The
+  // buttons of a site hand over the same group nearly always, the same strings even, and its
+  // joined text runs to kilobytes: a repeat is told by its states and blocks, which were the same
+  // strings as the ones kept here (held, so that no other text can take their place), without
+  // the joined text being made, hashed and compared again.
+  struct LastGroup {
+    QStringList states, blocks;
+    TextEntry* group = nullptr;
+    std::vector<TextEntry*> stateless;  // the entry of each block without a state, else null
+  };
+  LastGroup mLastGroup;
   QStringList mLastStyleMq;
   claProject* mBase = nullptr;
 };

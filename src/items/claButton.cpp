@@ -288,6 +288,9 @@ struct ButtonBlocksMemo : claCreateWebsite::RunMemo {
     std::array<QString, 4> blocks;
   };
   std::unordered_multimap<size_t, Made> made;
+  // The blocks handed out last: the buttons of a site share one look nearly always, and one that
+  // has it is told by a single walk over its entries, without hashing them first.
+  const Made* last = nullptr;
   // The keys of the store met last, in order, and which of them lie under the prefix: the buttons
   // of a site hold the same keys in the same order nearly always, and telling them by their
   // addresses spares reading the text of every key of every button.
@@ -370,7 +373,6 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
     auto& memo = static_cast<ButtonBlocksMemo&>(*build.ButtonBlocks);
     std::shared_ptr<const claFontList> catalogue = claFontList::Current();
     const qsizetype catalogueSize = catalogue->Count();
-    size_t hash = qHashMulti(0, quintptr(catalogue.get()), catalogueSize);
     const qsizetype count = d.Count();
     bool sameLayout = memo.layoutPrefix == Prefix() && memo.layoutOwnerKey == mOwnerKey &&
                       qsizetype(memo.layout.size()) == count;
@@ -392,7 +394,6 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
     // The entries under the prefix, by index, and the store's keys, which the layout holds now.
     const std::vector<qsizetype>& under = memo.under;
     const std::vector<const QString*>& keys = memo.layout;
-    for (const qsizetype i : under) hash = HashOf(keys[size_t(i)], d.ValueAt(i), hash);
     const auto same = [&](const ButtonBlocksMemo::Made& m) {
       if (m.catalogue != catalogue || m.catalogueSize != catalogueSize || m.entries.size() != under.size())
         return false;
@@ -402,16 +403,24 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
       }
       return true;
     };
-    for (auto [at, end] = memo.made.equal_range(hash); at != end && !blocks; ++at)
-      if (same(at->second)) blocks = &at->second.blocks;
+    if (memo.last && same(*memo.last)) blocks = &memo.last->blocks;
     if (!blocks) {
-      ButtonBlocksMemo::Made made;
-      made.blocks = Blocks();
-      made.entries.reserve(under.size());
-      for (const qsizetype i : under) made.entries.emplace_back(keys[size_t(i)], d.ValueAt(i));
-      made.catalogue = std::move(catalogue);
-      made.catalogueSize = catalogueSize;
-      blocks = &memo.made.emplace(hash, std::move(made))->second.blocks;
+      size_t hash = qHashMulti(0, quintptr(catalogue.get()), catalogueSize);
+      for (const qsizetype i : under) hash = HashOf(keys[size_t(i)], d.ValueAt(i), hash);
+      const ButtonBlocksMemo::Made* found = nullptr;
+      for (auto [at, end] = memo.made.equal_range(hash); at != end && !found; ++at)
+        if (same(at->second)) found = &at->second;
+      if (!found) {
+        ButtonBlocksMemo::Made made;
+        made.blocks = Blocks();
+        made.entries.reserve(under.size());
+        for (const qsizetype i : under) made.entries.emplace_back(keys[size_t(i)], d.ValueAt(i));
+        made.catalogue = std::move(catalogue);
+        made.catalogueSize = catalogueSize;
+        found = &memo.made.emplace(hash, std::move(made))->second;
+      }
+      memo.last = found;
+      blocks = &found->blocks;
     }
   } else {
     own = Blocks();

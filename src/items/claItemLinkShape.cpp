@@ -171,9 +171,9 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   const bool wrap = linked && figure == Rectangle;
   if (wrap) file.Write(QStringLiteral("<a href=\"") + address + u'"' + params + u'>');
   const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
-  const QString src = website.GetPathToFile(file.File->OutputFile(), pixel, absolute, true);
+  const QString src = website.SharedFileAddress(file.File->OutputFile(), pixel, absolute);
   const QString cls = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("linkShape"), css);
-  file.Write(QStringLiteral("<img src=\"") + claCreateWebsite::GetHtmlAddressString(src) + QStringLiteral("\" alt=\"\" class=\"") +
-             cls + u'"' + useMap + QStringLiteral("/>"));
+  file.Write(QStringLiteral("<img src=\"") + src + QStringLiteral("\" alt=\"\" class=\"") + cls + u'"' + useMap +
+             QStringLiteral("/>"));
   if (wrap) file.Write(QStringLiteral("</a>"));
 }

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 // Halves of whole numbers: "100", "1.5", "-0.5".
@@ -26,6 +27,32 @@ QString Half(qint64 twice) {
 }
 
 QString Colour(claColor c) { return ColorLibrary::GetCodeOfColor(c, true); }
+
+// The CSS and markup of a run's plain shapes, by everything they are made of: a page holds many
+// shapes of a few looks and sizes, whose text is then made once a run. A rectangle's or a line's
+// class is still asked of the registry for every shape, which names it by its owner where its
+// plain name is taken.
+struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
+  struct Key {
+    qint64 kind = 0, width = 0, height = 0, border = 0;
+    qint64 extra = 0;  // the rounded rectangle's arc, the line's thickness
+    bool hasFill = false;
+    quint32 fill = 0, stroke = 0;  // 0 where the shape reads no colour
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return qHashMulti(0, k.kind, k.width, k.height, k.border, k.extra, k.hasFill, k.fill, k.stroke);
+    }
+  };
+  struct Made {
+    QString css;        // a rectangle's or line's block, trimmed as the registry keeps it
+    QStringList lines;  // an SVG figure's lines
+    QString cls;        // the class the registry answered last for `css`
+    QString classLine;  // the element line that names `cls`
+  };
+  std::unordered_map<Key, Made, KeyHash> made;
+};
 }  // namespace
 
 void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) {
@@ -37,9 +64,9 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   const qint64 b = d.GetBool(u"HasBorder") ? std::max<qint64>(0, d.GetInt(u"BorderWidth")) : 0;
   const qint64 id = d.GetInt(u"Id");
   const claValue shape = d.Value(u"Shape");
-  const QString W = StringUtils::Number(w), H = StringUtils::Number(h), B = StringUtils::Number(b);
 
   if (IsTemplate(shape)) {
+    const QString W = StringUtils::Number(w), H = StringUtils::Number(h);
     const QString svg = ModifyShapeSvg(GetShapeSvg(shape.ToString()), w, h, d.GetBool(u"HasFillColor"),
                                        d.GetColor(u"FillColor"), b, d.GetColor(u"BorderColor"));
     const QString path =
@@ -60,56 +87,87 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     return;
   }
 
-  switch (shape.ToInt64()) {
-    case Rectangle: {
-      QString css = QStringLiteral("width:") + W + QStringLiteral("px;\nheight:") + H + QStringLiteral("px;\n");
-      // The border lies inside the box, where the editor draws it.
-      css += QStringLiteral("box-sizing:border-box;\n");
-      if (d.GetBool(u"HasFillColor"))
-        css += QStringLiteral("background-color:") + Colour(d.GetColor(u"FillColor")) + QStringLiteral(";\n");
-      if (b >= 1)
-        css += QStringLiteral("border-width:") + B + QStringLiteral("px;\nborder-style:solid;\nborder-color:") +
-               Colour(d.GetColor(u"BorderColor")) + QStringLiteral(";\n");
-      const QString cls = website.Style->AddStyle(id, QStringLiteral("rectangle"), std::move(css));
-      file.WriteLine(QStringLiteral("<div class=\"") + cls + QStringLiteral("\">"));
-      file.WriteLine(QStringLiteral("</div>"));
-      break;
-    }
-    case RoundedRectangle:
-    case Oval: {
-      const QString fill = d.GetBool(u"HasFillColor")
-                               ? QStringLiteral("fill:") + Colour(d.GetColor(u"FillColor")) + QStringLiteral("; ")
-                               : QStringLiteral("fill:none; ");
-      const QString stroke = QStringLiteral("stroke:") + Colour(d.GetColor(u"BorderColor")) +
-                             QStringLiteral("; stroke-width:") + B;
-      file.WriteLine(QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">"));
-      if (shape.ToInt64() == RoundedRectangle) {
-        // The stroke is centred on the path: a radius smaller by half the stroke puts the outer edge
-        // of the corner where the editor draws it.
-        const QString x = Half(b), r = Half(std::max<qint64>(0, 2 * d.GetInt(u"RoundEdgesArc") - b));
-        file.WriteLine(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
-                       QStringLiteral("\" ry=\"") + r + QStringLiteral("\" width=\"") +
-                       StringUtils::Number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +
-                       StringUtils::Number(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
-                       QStringLiteral(";\" />"));
-      } else {
-        file.WriteLine(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
-                       QStringLiteral("\" rx=\"") + Half(std::max<qint64>(0, w - b)) + QStringLiteral("\" ry=\"") +
-                       Half(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
-                       QStringLiteral("\" />"));
-      }
-      file.WriteLine(QStringLiteral("</svg>"));
-      break;
-    }
-    case Line: {
-      QString css = QStringLiteral("width:") + W + QStringLiteral("px;\nheight:1px;\nborder-top-width:") +
-                          StringUtils::Number(std::max<qint64>(0, d.GetInt(u"BorderWidth"))) +
-                          QStringLiteral("px;\nborder-top-style:solid;\nborder-top-color:") +
-                          Colour(d.GetColor(u"BorderColor")) + QStringLiteral(";\n");
-      const QString cls = website.Style->AddStyle(id, QStringLiteral("line"), std::move(css));
-      file.WriteLine(QStringLiteral("<div class=\"") + cls + QStringLiteral("\"></div>"));
-      break;
-    }
-    default: break;
+  const qint64 kind = shape.ToInt64();
+  if (kind != Rectangle && kind != RoundedRectangle && kind != Oval && kind != Line) return;
+  // The values each kind reads, in the order it reads them.
+  ShapeMarkupMemo::Key key;
+  key.kind = kind;
+  key.width = w;
+  key.height = h;
+  key.border = b;
+  if (kind == Line) {
+    key.extra = std::max<qint64>(0, d.GetInt(u"BorderWidth"));
+    key.stroke = d.GetColor(u"BorderColor").packed;
+  } else {
+    key.hasFill = d.GetBool(u"HasFillColor");
+    if (key.hasFill) key.fill = d.GetColor(u"FillColor").packed;
+    if (kind != Rectangle || b >= 1) key.stroke = d.GetColor(u"BorderColor").packed;
+    if (kind == RoundedRectangle) key.extra = d.GetInt(u"RoundEdgesArc");
   }
+  if (!website.ShapeMarkup) website.ShapeMarkup = std::make_unique<ShapeMarkupMemo>();
+  auto& memo = static_cast<ShapeMarkupMemo&>(*website.ShapeMarkup);
+  const auto [at, isNew] = memo.made.try_emplace(key);
+  ShapeMarkupMemo::Made& made = at->second;
+  if (isNew) {
+    const QString W = StringUtils::Number(w), H = StringUtils::Number(h), B = StringUtils::Number(b);
+    const claColor fillColour(key.fill), strokeColour(key.stroke);
+    switch (kind) {
+      case Rectangle: {
+        QString css = QStringLiteral("width:") + W + QStringLiteral("px;\nheight:") + H + QStringLiteral("px;\n");
+        // The border lies inside the box, where the editor draws it.
+        css += QStringLiteral("box-sizing:border-box;\n");
+        if (key.hasFill) css += QStringLiteral("background-color:") + Colour(fillColour) + QStringLiteral(";\n");
+        if (b >= 1)
+          css += QStringLiteral("border-width:") + B + QStringLiteral("px;\nborder-style:solid;\nborder-color:") +
+                 Colour(strokeColour) + QStringLiteral(";\n");
+        made.css = std::move(css).trimmed();
+        break;
+      }
+      case RoundedRectangle:
+      case Oval: {
+        const QString fill = key.hasFill ? QStringLiteral("fill:") + Colour(fillColour) + QStringLiteral("; ")
+                                         : QStringLiteral("fill:none; ");
+        const QString stroke =
+            QStringLiteral("stroke:") + Colour(strokeColour) + QStringLiteral("; stroke-width:") + B;
+        made.lines.append(QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">"));
+        if (kind == RoundedRectangle) {
+          // The stroke is centred on the path: a radius smaller by half the stroke puts the outer
+          // edge of the corner where the editor draws it.
+          const QString x = Half(b), r = Half(std::max<qint64>(0, 2 * key.extra - b));
+          made.lines.append(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
+                            QStringLiteral("\" ry=\"") + r + QStringLiteral("\" width=\"") +
+                            StringUtils::Number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +
+                            StringUtils::Number(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill +
+                            stroke + QStringLiteral(";\" />"));
+        } else {
+          made.lines.append(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
+                            QStringLiteral("\" rx=\"") + Half(std::max<qint64>(0, w - b)) + QStringLiteral("\" ry=\"") +
+                            Half(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
+                            QStringLiteral("\" />"));
+        }
+        made.lines.append(QStringLiteral("</svg>"));
+        break;
+      }
+      case Line: {
+        QString css = QStringLiteral("width:") + W + QStringLiteral("px;\nheight:1px;\nborder-top-width:") +
+                      StringUtils::Number(key.extra) + QStringLiteral("px;\nborder-top-style:solid;\nborder-top-color:") +
+                      Colour(strokeColour) + QStringLiteral(";\n");
+        made.css = std::move(css).trimmed();
+        break;
+      }
+      default: break;
+    }
+  }
+  if (kind == RoundedRectangle || kind == Oval) {
+    for (const QString& line : std::as_const(made.lines)) file.WriteLine(line);
+    return;
+  }
+  const bool rectangle = kind == Rectangle;
+  const QString cls = website.Style->AddStyle(id, rectangle ? QStringLiteral("rectangle") : QStringLiteral("line"), made.css);
+  if (made.classLine.isNull() || cls != made.cls) {
+    made.cls = cls;
+    made.classLine = QStringLiteral("<div class=\"") + cls + (rectangle ? QStringLiteral("\">") : QStringLiteral("\"></div>"));
+  }
+  file.WriteLine(made.classLine);
+  if (rectangle) file.WriteLine(QStringLiteral("</div>"));
 }

@@ -46,6 +46,9 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   // video layer (empty otherwise), the page's head the support script, and the build's registry
   // the layer's two classes. preload also registers the picture with the page's preload list.
   virtual QString Export(claHtmlFile& html, claCreateWebsite& website, bool preload);
+  // The same declarations appended to `css`, for an owner that builds its block around them
+  // (every item of a page): Export is this into a string of its own.
+  void AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload);
 
   // Rewrites the media keys of the copied record in `target` to keys of `targetMedia`.
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;

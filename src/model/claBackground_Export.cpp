@@ -40,10 +40,15 @@ void Append(QString& text, const QString& line) { Append(text, QStringView(line)
 }  // namespace
 
 QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool preload) {
-  const claDynamicVariables& d = *Dyn();
-  claMedia* media = Base() ? &Base()->Media() : nullptr;
   QString css;
   css.reserve(256);
+  AppendExport(css, html, website, preload);
+  return css;
+}
+
+void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload) {
+  const claDynamicVariables& d = *Dyn();
+  claMedia* media = Base() ? &Base()->Media() : nullptr;
 
   if (d.GetBool(KeyOf(u"HasBackgroundColor")))
     Append(css, QStringLiteral("background-color:") +
@@ -90,7 +95,7 @@ QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool
   VideoCode.clear();
   if (!mAllowVideoBackground || !media || !d.GetBool(KeyOf(u"BackgroundHasVideo")) ||
       d.GetInt(KeyOf(u"BackgroundVideoId")) <= 0)
-    return css;
+    return;
 
   const QString page = html.File->OutputFile();
   bool abs = html.UseAbsolutePaths;
@@ -137,5 +142,4 @@ QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool
   }
   Append(VideoCode, u"</video>");
   Append(VideoCode, u"</div>");
-  return css;
 }

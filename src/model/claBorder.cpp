@@ -83,38 +83,39 @@ void claBorder::AppendExport(QString& out, const Widths& sides) const {
   s[3] = {CssLength(sides.bottom), d.GetColor(KeyOf(u"BorderBottomColor"))};
   const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
   // Each value in place, one after the other: every item of a site writes these two lines.
-  const auto widths = [&out](std::initializer_list<qint64> values) {
+  StringUtils::PieceWriter line(out);
+  const auto widths = [&line](std::initializer_list<qint64> values) {
     bool first = true;
     for (const qint64 w : values) {
-      if (!first) out += u' ';
+      if (!first) line.Put(u" ");
       first = false;
-      StringUtils::AppendNumber(out, w);
-      out += QLatin1String("px");
+      line.PutNumber(w);
+      line.Put(u"px");
     }
   };
-  const auto colours = [&out](std::initializer_list<claColor> values) {
+  const auto colours = [&line](std::initializer_list<claColor> values) {
     bool first = true;
     for (const claColor c : values) {
-      if (!first) out += u' ';
+      if (!first) line.Put(u" ");
       first = false;
-      out += ColorLibrary::GetCodeOfColor(c, true);
+      line.Put(ColorLibrary::GetCodeOfColor(c, true));
     }
   };
-  out += QLatin1String("border-width:");
+  line.Put(u"border-width:");
   if (l.width == r.width && r.width == t.width && t.width == b.width)
     widths({t.width});
   else if (l.width == r.width && t.width == b.width)
     widths({t.width, l.width});
   else
     widths({t.width, r.width, b.width, l.width});
-  out += QLatin1String(";\nborder-style:solid;\nborder-color:");
+  line.Put(u";\nborder-style:solid;\nborder-color:");
   if (l.color == r.color && r.color == t.color && t.color == b.color)
     colours({t.color});
   else if (l.color == r.color && t.color == b.color)
     colours({t.color, l.color});
   else
     colours({t.color, r.color, b.color, l.color});
-  out += QLatin1String(";\n");
+  line.Put(u";\n");
 }
 
 void claBorder::BuildPropertyRows(claPropertyRows& rows, bool) {

@@ -39,15 +39,16 @@ claPadding::Sides claPadding::Values() const {
 void claPadding::AppendExport(QString& css, const Sides& values) {
   const qint64 top = CssLength(values.top), right = CssLength(values.right);
   const qint64 bottom = CssLength(values.bottom), left = CssLength(values.left);
-  css += QLatin1String("padding:");
-  StringUtils::AppendNumber(css, top);
-  css += QLatin1String("px ");
-  StringUtils::AppendNumber(css, right);
-  css += QLatin1String("px ");
-  StringUtils::AppendNumber(css, bottom);
-  css += QLatin1String("px ");
-  StringUtils::AppendNumber(css, left);
-  css += QLatin1String("px;\n");
+  StringUtils::PieceWriter line(css);
+  line.Put(u"padding:");
+  line.PutNumber(top);
+  line.Put(u"px ");
+  line.PutNumber(right);
+  line.Put(u"px ");
+  line.PutNumber(bottom);
+  line.Put(u"px ");
+  line.PutNumber(left);
+  line.Put(u"px;\n");
 }
 
 void claPadding::BuildPropertyRows(claPropertyRows& rows, bool) {

@@ -82,24 +82,21 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
     rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
   }
   claPadding::AppendExport(css, padding);
-  css += mBackground->Export(file, website, false);  // also refreshes VideoCode
+  mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
   mBorder->AppendExport(css, border);
 
   const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), std::move(css));
-  file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +
-                 u'"' + idAttribute + u'>');
-  // The video layer and the content start tag share one line. Links to the item find it by the
-  // wrapper's id; an "<a name>" anchor repeating it would be invalid HTML (an "a" needs an address)
-  // and lands on the same place.
-  if (!mBackground->VideoCode.isEmpty()) file.Write(mBackground->VideoCode);
-
   // Handed over as the registry keeps it, without the closing line end it would cut off in a copy.
   const QString contentClass = website.Style->AddStyle(
       id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;"));
-  file.WriteLine(QStringLiteral("<div class=\"") + contentClass + QStringLiteral("\">"));
+  // The wrapper's start tag on a line of its own; the video layer and the content start tag share
+  // the next. Links to the item find it by the wrapper's id; an "<a name>" anchor repeating it
+  // would be invalid HTML (an "a" needs an address) and lands on the same place.
+  file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +
+                 u'"' + idAttribute + QStringLiteral(">\n") + mBackground->VideoCode + QStringLiteral("<div class=\"") +
+                 contentClass + QStringLiteral("\">"));
   Event_Export(file, website, width, height);
-  file.WriteLine(QStringLiteral("</div>"));
-  file.WriteLine(QStringLiteral("</div>"));
+  file.WriteLine(QStringLiteral("</div>\n</div>"));
 
   const auto hook = [&](QStringView flagKey, QStringView nameKey, QLatin1String event) {
     if (!d.GetBool(flagKey)) return;

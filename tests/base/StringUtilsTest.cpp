@@ -99,3 +99,26 @@ TEST(StringUtils, AppendNumberWritesWhatNumberWrites) {
     EXPECT_EQ(StringUtils::Number(value), QString::number(value)) << value;
   }
 }
+
+// Pieces gathered on the stack land after what the string held, in order, whatever their lengths:
+// past the buffer's size they go in at once, and the writer hands over the rest when it ends.
+TEST(StringUtils, PieceWriterAppendsEveryPieceInOrder) {
+  const QString longPiece(1000, u'x');
+  for (const qsizetype pieces : {0, 1, 20, 200}) {
+    QString text = QStringLiteral("start;");
+    QString expected = text;
+    {
+      StringUtils::PieceWriter line(text);
+      for (qsizetype i = 0; i < pieces; ++i) {
+        line.Put(u"px ");
+        line.PutNumber(std::numeric_limits<qint64>::min() + i);
+        expected += QStringLiteral("px ") + QString::number(std::numeric_limits<qint64>::min() + i);
+        if (i == 7) {
+          line.Put(longPiece);
+          expected += longPiece;
+        }
+      }
+    }
+    EXPECT_EQ(text, expected) << pieces;
+  }
+}

@@ -127,3 +127,82 @@ TEST(CssRegistry, EmptyGroupsReturnANameAndAddNoRule) {
   const QString mq = css.AddStyleMqDone(1, QStringLiteral("html"));
   EXPECT_EQ(css.ExportStyle(), QStringLiteral(".%1 {\n\tmargin:0;\n}\n").arg(mq));
 }
+
+namespace {
+// One button-like group: the plain look and its four states.
+QString Group(claStylesheets& css, qint64 owner, const QString& normal, const QString& hover) {
+  css.AddPseudoStyle(QString(), normal);
+  css.AddPseudoStyle(QStringLiteral("link"), normal);
+  css.AddPseudoStyle(QStringLiteral("visited"), normal);
+  css.AddPseudoStyle(QStringLiteral("hover"), hover);
+  css.AddPseudoStyle(QStringLiteral("active"), normal);
+  return css.AddPseudoStyleDone(owner, QStringLiteral("link"));
+}
+}  // namespace
+
+// A group handed over again, in the very strings of the time before or in others, is the same
+// group; a group with one block changed, however small the change, is a new one.
+TEST(CssRegistry, ARepeatedGroupIsToldByItsTextsWhateverStringsHoldThem) {
+  claStylesheets css;
+  const QString normal = QStringLiteral("color:#000000;"), hover = QStringLiteral("color:#ff0000;");
+  const QString first = Group(css, 1, normal, hover);
+  const qsizetype rules = css.RuleCount();
+  EXPECT_EQ(Group(css, 2, normal, hover), first);
+  EXPECT_EQ(Group(css, 3, QString(normal.constData(), normal.size()), QString(hover.constData(), hover.size())), first);
+  EXPECT_EQ(css.RuleCount(), rules);
+
+  static const char16_t kGreen[] = u"color:#00ff00;";
+  const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(kGreen), 14);
+  const QString green = Group(css, 4, normal, raw);
+  EXPECT_NE(green, first);
+  EXPECT_EQ(Group(css, 5, normal, raw), green);
+  QString almost = hover;
+  almost[13] = u':';  // the same length, the last character other
+  const QString changed = Group(css, 6, normal, almost);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(Group(css, 7, normal, QStringLiteral("color:#00ff00;")), green);
+  EXPECT_EQ(Group(css, 8, normal, hover), first);
+  const QString out = css.ExportStyle();
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1:hover {\n\tcolor:#ff0000:\n}").arg(changed))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1:hover {\n\tcolor:#00ff00;").arg(green))) << out.toStdString();
+  EXPECT_EQ(out.count(QStringLiteral(":hover {")), 3);
+}
+
+// A group whose name another text took first is named by its owner, once per owner, with the
+// state rules under each name.
+TEST(CssRegistry, ARepeatedGroupWithATakenNameIsNamedPerOwner) {
+  CollidingRegistry css;
+  EXPECT_EQ(css.AddStyle(1, QStringLiteral("link"), QStringLiteral("x:1;")), QStringLiteral("linkabc"));
+  const QString normal = QStringLiteral("color:#000000;"), hover = QStringLiteral("color:#ff0000;");
+  EXPECT_EQ(Group(css, 5, normal, hover), QStringLiteral("linkabc5"));
+  EXPECT_EQ(Group(css, 6, normal, hover), QStringLiteral("linkabc6"));
+  const qsizetype rules = css.RuleCount();
+  EXPECT_EQ(Group(css, 5, normal, hover), QStringLiteral("linkabc5"));
+  EXPECT_EQ(css.RuleCount(), rules);
+  const QString out = css.ExportStyle();
+  EXPECT_EQ(out.count(QStringLiteral(".linkabc5:hover {")), 1) << out.toStdString();
+  EXPECT_EQ(out.count(QStringLiteral(".linkabc6:hover {")), 1) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(".linkabc5, .linkabc6 {\n\tcolor:#000000;"))) << out.toStdString();
+}
+
+// A block handed over again in the very same string is the same text, named as any other: by its
+// owner where its plain name is another's.
+TEST(CssRegistry, ABlockHandedOverInTheSameStringIsNamedAsAnyOther) {
+  CollidingRegistry css;
+  EXPECT_EQ(css.AddStyle(1, QStringLiteral("p"), QStringLiteral("z:0;")), QStringLiteral("pabc"));
+  const QString block = QStringLiteral("a:1;");
+  EXPECT_EQ(css.AddStyle(7, QStringLiteral("p"), block), QStringLiteral("pabc7"));
+  EXPECT_EQ(css.AddStyle(8, QStringLiteral("p"), block), QStringLiteral("pabc8"));
+  EXPECT_EQ(css.AddStyle(7, QStringLiteral("p"), block), QStringLiteral("pabc7"));
+  EXPECT_EQ(css.AddStyle(9, QStringLiteral("q"), block), QStringLiteral("qabc"));
+  EXPECT_EQ(css.AddStyle(10, QStringLiteral("q"), block), QStringLiteral("qabc"));
+  // With white space around it, kept as it was handed over: trimmed every time.
+  const QString padded = QString::fromLatin1(" b:2;\n");
+  const QString b = css.AddStyle(1, QStringLiteral("r"), padded);
+  EXPECT_EQ(css.AddStyle(2, QStringLiteral("r"), padded), b);
+  EXPECT_EQ(css.AddStyle(3, QStringLiteral("r"), QStringLiteral("b:2;")), b);
+  const QString out = css.ExportStyle();
+  EXPECT_TRUE(out.contains(QStringLiteral(".pabc7, .pabc8, .qabc {\n\ta:1;\n}"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1 {\n\tb:2;\n}").arg(b))) << out.toStdString();
+  EXPECT_EQ(css.RuleCount(), 3);
+}

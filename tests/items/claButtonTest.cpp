@@ -160,6 +160,32 @@ TEST_F(ButtonStyle, EachStateSetUp) {
   }
 }
 
+// The blocks of a build's buttons are kept by what the buttons are made of: a button gets the
+// blocks of its own look, whichever look came before it.
+TEST_F(ButtonStyle, ButtonsOfOneBuildShareOnlyTheBlocksOfTheirOwnLook) {
+  claDynamicVariables a(&project), b(&project);
+  auto first = NewButton(a);
+  auto second = NewButton(b);
+  b.Assign(u"ButtonBackgroundColor", claColor(0x11, 0x22, 0x33));
+  site = Context();
+  claTextFile file(temp.path() + QStringLiteral("/p.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile html(&file, nullptr, &project);
+  const QString na = first->Export(html, *site), nb = second->Export(html, *site);
+  EXPECT_NE(na, nb);
+  EXPECT_EQ(first->Export(html, *site), na);
+  EXPECT_EQ(second->Export(html, *site), nb);
+  EXPECT_EQ(second->Export(html, *site), nb);
+  // A look changed after its button was exported is a look of its own.
+  b.Assign(u"ButtonBackgroundColor", claColor(0x44, 0x55, 0x66));
+  const QString nc = second->Export(html, *site);
+  EXPECT_NE(nc, nb);
+  EXPECT_NE(nc, na);
+  const QString css = site->Style->ExportStyle();
+  EXPECT_TRUE(Block(css, u'.' + nb).contains(QStringLiteral("background-color:#112233;"))) << css.toStdString();
+  EXPECT_TRUE(Block(css, u'.' + nc).contains(QStringLiteral("background-color:#445566;"))) << css.toStdString();
+  EXPECT_TRUE(Block(css, u'.' + na).contains(QStringLiteral("background-color:rgba(255, 255, 255, 0.5);")));
+}
+
 TEST_F(ButtonStyle, ADamagedRecordLeavesNothingPendingAndLoadingRepairsIt) {
   auto button = NewButton();
   store.Remove(u"ButtonActiveChangeFont");

@@ -159,6 +159,58 @@ TEST_F(ShapeExport, EachKindWritesItsMarkupAndCss) {
 }
 
 // An item smaller than its own border and padding has a negative content size; the page gets 0.
+// A run makes the text of each look once: every shape still writes what it writes alone, whichever
+// shapes came before it.
+TEST_F(ShapeExport, ShapesOfOneRunWriteWhatEachWritesAlone) {
+  using Set = std::function<void(claDynamicVariables&)>;
+  const auto shape = [](qint64 kind, Set more = {}) {
+    return Set([kind, more](claDynamicVariables& d) {
+      d.Assign(u"Shape", kind);
+      if (more) more(d);
+    });
+  };
+  const struct {
+    const char* name;
+    Set set;
+    qint64 w, h;
+  } looks[] = {
+      {"rectangle", shape(0), 200, 100},
+      {"rectangle, another width", shape(0), 120, 100},
+      {"rectangle, another height", shape(0), 200, 90},
+      {"rectangle without fill", shape(0, [](claDynamicVariables& d) { d.Assign(u"HasFillColor", false); }), 200, 100},
+      {"rectangle, another fill", shape(0, [](claDynamicVariables& d) { d.Assign(u"FillColor", claColor(0, 0, 255)); }), 200, 100},
+      {"rectangle without border", shape(0, [](claDynamicVariables& d) { d.Assign(u"HasBorder", false); }), 200, 100},
+      {"rectangle, another border colour",
+       shape(0, [](claDynamicVariables& d) { d.Assign(u"BorderColor", claColor(0, 255, 0)); }), 200, 100},
+      {"rounded rectangle", shape(1), 200, 100},
+      {"rounded rectangle, another arc", shape(1, [](claDynamicVariables& d) { d.Assign(u"RoundEdgesArc", qint64(20)); }), 200, 100},
+      {"rounded rectangle, another border colour",
+       shape(1, [](claDynamicVariables& d) { d.Assign(u"BorderColor", claColor(0, 255, 0)); }), 200, 100},
+      {"rounded rectangle without fill", shape(1, [](claDynamicVariables& d) { d.Assign(u"HasFillColor", false); }), 200, 100},
+      {"oval", shape(2), 200, 100},
+      {"oval, a thicker border", shape(2, [](claDynamicVariables& d) { d.Assign(u"BorderWidth", qint64(7)); }), 200, 100},
+      {"line", shape(3), 200, 100},
+      {"line, thicker", shape(3, [](claDynamicVariables& d) { d.Assign(u"BorderWidth", qint64(9)); }), 200, 100},
+      {"line, border switched off", shape(3, [](claDynamicVariables& d) { d.Assign(u"HasBorder", false); }), 200, 100},
+      {"line, another colour", shape(3, [](claDynamicVariables& d) { d.Assign(u"BorderColor", claColor(0, 255, 0)); }), 200, 100},
+      {"figure 9", shape(9), 200, 100},
+  };
+  std::vector<std::unique_ptr<claItemShape>> items;
+  std::vector<QString> alone;
+  for (const auto& look : looks) {
+    items.push_back(New<claItemShape>(qint64(10 + items.size()), look.w, look.h));
+    items.back()->Dyn().Assign(u"FillColor", claColor(255, 0, 0));
+    look.set(items.back()->Dyn());
+    NewRun(page);
+    alone.push_back(Content(*items.back()));
+  }
+  NewRun(page);
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < items.size(); ++i)
+      EXPECT_EQ(Content(*items[i]).toStdString(), alone[i].toStdString()) << looks[i].name << ", round " << round;
+  for (size_t i = 1; i < 17; ++i) EXPECT_NE(alone[i], alone[i - 1]) << looks[i].name;
+}
+
 TEST_F(ShapeExport, NegativeContentSizesAreWrittenAsZero) {
   for (qint64 kind : {0, 1, 2, 3}) {
     auto shape = New<claItemShape>(20 + kind, 10, 10);
@@ -277,6 +329,34 @@ TEST_F(ShapeExport, LinkAreaMarkupByFigureAndLinkSwitch) {
     EXPECT_EQ(QString(body).replace(cls, QStringLiteral("@")).toStdString(), c.body.toStdString());
     EXPECT_EQ(Rule(cls), u'.' + cls + QStringLiteral(" {\n\twidth:") + QString::number(c.w) + QStringLiteral("px;\n\theight:") +
                              QString::number(c.h) + QStringLiteral("px;\n\tborder-width:0;\n}"));
+  }
+}
+
+// Every link area of a run shares the pixel; its address is the one from each page's own file, in
+// the page's own form, whichever page asked first.
+TEST_F(ShapeExport, ThePixelAddressFollowsEachPageOfTheRun) {
+  AddPage(4, 1, QStringLiteral("folder"), true);  // below the start page: a folder of its own
+  claPage* inner = AddPage(5, 4, QStringLiteral("inner"));
+  claPage* absolute = AddPage(6, 0, QStringLiteral("absolute"));
+  absolute->Dyn().Assign(u"UseAbsolutePaths", true);
+  NewRun(page);  // a run that knows the pages
+  auto item = New<claItemLinkShape>(7);
+  const auto srcOn = [&](claPage* on) {
+    auto pageFile = std::make_unique<claTextFile>(site->GetFileOfPage(on), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile pageHtml(pageFile.get(), on, &project);
+    item->CallExport(pageHtml, *site);
+    const QString body = pageHtml.BodyText();
+    const QString pixel = site->GetSupportFolder() + QStringLiteral("/pixel.png");
+    const QString expected = claCreateWebsite::GetHtmlAddressString(
+        site->GetPathToFile(pageFile->OutputFile(), pixel, on->Dyn().GetBool(u"UseAbsolutePaths"), true));
+    EXPECT_TRUE(body.contains(QStringLiteral("<img src=\"") + expected + u'"')) << body.toStdString();
+    return expected;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(srcOn(page), QStringLiteral("support/pixel.png"));
+    EXPECT_EQ(srcOn(inner), QStringLiteral("../support/pixel.png"));
+    EXPECT_NE(srcOn(absolute), QStringLiteral("support/pixel.png"));
   }
 }
 
