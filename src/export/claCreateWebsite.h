@@ -79,6 +79,7 @@ class claCreateWebsite {
   };
   std::unique_ptr<RunMemo> ButtonBlocks;  // kept by claButton
   std::unique_ptr<RunMemo> ShapeMarkup;   // kept by claItemShape
+  std::unique_ptr<RunMemo> ShapeFiles;    // kept by claItemShape, for its templates' files
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 
@@ -120,6 +121,13 @@ class claCreateWebsite {
   // GetHtmlAddressString(GetPathToFile(from, file, absolute, true)), made once a run for each file
   // and target. For a file that every item of a kind refers to (the link areas' pixel).
   QString SharedFileAddress(const QString& from, const QString& file, bool absolute);
+  // The files of one kind that a run writes by the hundred, one an item, are named `stem` and a
+  // tail of their own ("itemShape" and "12.svg"): a tail of letters, digits, '.', '-' and '_' that
+  // only ends the name. RecordWrittenFile(stem + tail) and the address GetHtmlAddressString(
+  // GetPathToFile(from, stem + tail, absolute, true)) with the part that depends on the stem made
+  // once a run: the address takes the same path apart, field by field, for every one of them.
+  void RecordWrittenFile(const QString& stem, QStringView tail);
+  QString NumberedFileAddress(const QString& from, const QString& stem, QStringView tail, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
   // Rewrites every file that holds address tokens; answers the recorded files that could not be
@@ -247,6 +255,14 @@ class claCreateWebsite {
     QString address;
   };
   QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
+  QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem)
+  struct StemAddressMemo {
+    QString stem;
+    bool absolute = false;
+    bool shortPaths = false;
+    QString address;  // null: the address depends on more than the stem, made in full each time
+  };
+  QHash<QString, std::vector<StemAddressMemo>> mStemAddresses;  // from -> its stems' addresses
   struct PageLinkMemo {
     QString from;
     bool absolute = false;

@@ -220,6 +220,69 @@ void claCreateWebsite::RecordWrittenFile(const QString& file) {
   if (QDir::isAbsolutePath(file) && !mUrlPaths.contains(file)) mUrlPaths.insert(file, UrlPathOf(file, false));
 }
 
+namespace {
+// A tail that only ends a file name and that an address and an attribute write as it is.
+bool IsPlainTail(QStringView tail) {
+  if (tail.isEmpty()) return false;
+  for (const QChar c : tail) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' ||
+          u == u'-' || u == u'_'))
+      return false;
+  }
+  return true;
+}
+
+// An absolute stem that ends inside a name, with a letter or a digit: no tail then makes "." or
+// ".." of its last field, and the clean form of stem + tail is the stem's clean form + tail.
+bool IsStem(const QString& stem) {
+  if (stem.isEmpty() || !QDir::isAbsolutePath(stem)) return false;
+  const char16_t last = stem.back().unicode();
+  return (last >= u'a' && last <= u'z') || (last >= u'A' && last <= u'Z') || (last >= u'0' && last <= u'9');
+}
+}  // namespace
+
+void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) {
+  const QString file = stem + tail;
+  if (!IsStem(stem) || !IsPlainTail(tail)) return RecordWrittenFile(file);
+  if (mUrlPaths.contains(file)) return;
+  auto known = mStemUrlPaths.constFind(stem);
+  if (known == mStemUrlPaths.cend()) known = mStemUrlPaths.insert(stem, UrlPathOf(stem, false));
+  mUrlPaths.insert(file, *known + tail);
+}
+
+QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString& stem, QStringView tail,
+                                              bool absolute) {
+  const QString file = stem + tail;
+  const auto full = [&] { return GetHtmlAddressString(GetPathToFile(from, file, absolute, true)); };
+  // An absolute address goes through the site's own address, and may record `from` for it.
+  if (from.isEmpty() || (absolute && !Preview) || !IsStem(stem) || !IsPlainTail(tail)) return full();
+  const bool shortPaths = UseShortPaths();
+  std::vector<StemAddressMemo>& known = mStemAddresses[from];
+  for (const StemAddressMemo& m : known)
+    if (m.absolute == absolute && m.shortPaths == shortPaths && m.stem == stem)
+      return m.address.isNull() ? full() : m.address + tail;
+
+  const QString address = full();
+  StemAddressMemo memo{stem, absolute, shortPaths, QString()};
+  // The address is the way up from `from` to the last field it shares with the file, then the
+  // file's fields below that. Where `from` does not begin with the stem, the file's last field is
+  // never shared, so only the tail's own characters follow what the stem decides. A shortened
+  // address drops a last field that begins with the index name: the stem's name must then neither
+  // begin the index name nor begin with it, or the tail decides the shortening.
+  auto stemPath = mStemUrlPaths.constFind(stem);
+  if (stemPath == mStemUrlPaths.cend()) stemPath = mStemUrlPaths.insert(stem, UrlPathOf(stem, false));
+  bool byStem = !UrlPath(from).startsWith(*stemPath) && address.endsWith(tail);
+  if (byStem && !Preview && shortPaths) {
+    const QString index = Project->GetIndexFileName();
+    const QStringView name = QStringView(*stemPath).sliced(stemPath->lastIndexOf(u'/') + 1);
+    byStem = !index.isEmpty() && !name.startsWith(index) && !QStringView(index).startsWith(name);
+  }
+  if (byStem) memo.address = address.chopped(tail.size());
+  known.push_back(std::move(memo));
+  return address;
+}
+
 void claCreateWebsite::RecordSiteRootPlaceholderFile(const QString& file, bool xml) {
   RecordPlaceholderFile(file);
   mSiteRootPlaceholderFiles.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()), xml);

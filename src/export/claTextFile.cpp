@@ -548,15 +548,23 @@ bool HoldsAlready(const QByteArray& native, const QByteArray& bytes, const QDate
 
 void claTextFile::WriteWhenChanged(const QString& file, QStringView text, const QDateTime& date,
                                    QStringConverter::Encoding encoding) {
+  WriteBytesWhenChanged(file, FileBytes(text, encoding), date);
+}
+
+QByteArray claTextFile::FileBytes(QStringView text, QStringConverter::Encoding encoding) {
   QString lines;
   AppendCrLf(lines, text);
   QByteArray bytes;
   bytes.reserve(lines.size());
   EncodeInBlocks(lines, encoding, [&bytes](const char* at, qsizetype n) { bytes.append(at, n); });
+  return bytes;
+}
+
+void claTextFile::WriteBytesWhenChanged(const QString& file, const QByteArray& bytes, const QDateTime& date) {
   if (HoldsAlready(QFile::encodeName(file), bytes, date)) return;
-  claTextFile out(file, date, encoding);
-  if (out.mBytesForm) out.mBytes = std::move(bytes);
-  else out.mText = std::move(lines);
+  // Encoded already: the file takes the bytes as they are.
+  claTextFile out(file, date, QStringConverter::Utf8);
+  out.mBytes = bytes;
   out.Close();
 }
 

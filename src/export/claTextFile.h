@@ -76,6 +76,10 @@ class claTextFile {
   // by a new file as above. Throws claIOException when the file cannot be made or written.
   static void WriteWhenChanged(const QString& file, QStringView text, const QDateTime& date,
                                QStringConverter::Encoding encoding);
+  // The bytes that WriteWhenChanged writes for `text`: for a text that many files of a run share,
+  // made once and handed to WriteBytesWhenChanged, which then writes and compares them as above.
+  static QByteArray FileBytes(QStringView text, QStringConverter::Encoding encoding);
+  static void WriteBytesWhenChanged(const QString& file, const QByteArray& bytes, const QDateTime& date);
 
  private:
   QString mOutputFile;

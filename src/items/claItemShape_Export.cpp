@@ -8,6 +8,7 @@
 #include "claItemShape.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claShapeTemplates.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -53,6 +54,30 @@ struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
   };
   std::unordered_map<Key, Made, KeyHash> made;
 };
+
+// The bytes of a run's template files, by everything the recoloured text depends on: a page holds
+// many template shapes of a few templates, sizes and colours, whose files are then made once a run
+// and only compared with what the folder holds; and the name every file's path begins with.
+struct ShapeFilesMemo : claCreateWebsite::RunMemo {
+  struct Key {
+    const claShapeTemplates* templates = nullptr;
+    QString fileName;
+    qint64 width = 0, height = 0, border = 0;
+    bool hasFill = false;
+    quint32 fill = 0, stroke = 0;
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return qHashMulti(0, k.templates, k.fileName, k.width, k.height, k.border, k.hasFill, k.fill, k.stroke,
+                        int(k.encoding));
+    }
+  };
+  std::unordered_map<Key, QByteArray, KeyHash> bytes;
+  QString mediaFolder;  // the folder `stem` was made for
+  QString stem;         // the media folder's "itemShape"
+};
 }  // namespace
 
 void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) {
@@ -66,24 +91,44 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   const claValue shape = d.Value(u"Shape");
 
   if (IsTemplate(shape)) {
-    const QString W = StringUtils::Number(w), H = StringUtils::Number(h);
-    const QString svg = ModifyShapeSvg(GetShapeSvg(shape.ToString()), w, h, d.GetBool(u"HasFillColor"),
-                                       d.GetColor(u"FillColor"), b, d.GetColor(u"BorderColor"));
-    const QString path =
-        website.GetMediaFolder() + QStringLiteral("/itemShape") + StringUtils::Number(id) + QStringLiteral(".svg");
+    if (!website.ShapeFiles) website.ShapeFiles = std::make_unique<ShapeFilesMemo>();
+    auto& memo = static_cast<ShapeFilesMemo&>(*website.ShapeFiles);
+    ShapeFilesMemo::Key key;
+    key.templates = mTemplates.get();
+    key.fileName = shape.ToString();
+    key.width = w;
+    key.height = h;
+    key.border = b;
+    key.hasFill = d.GetBool(u"HasFillColor");
+    const claColor fill = d.GetColor(u"FillColor"), stroke = d.GetColor(u"BorderColor");
+    key.fill = fill.packed;
+    key.stroke = stroke.packed;
+    key.encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
+    const auto [at, isNew] = memo.bytes.try_emplace(std::move(key));
+    if (isNew)
+      at->second = claTextFile::FileBytes(ModifyShapeSvg(GetShapeSvg(at->first.fileName), w, h, at->first.hasFill,
+                                                         fill, b, stroke),
+                                          at->first.encoding);
+    const QString folder = website.GetMediaFolder();
+    if (memo.stem.isNull() || folder != memo.mediaFolder) {
+      memo.mediaFolder = folder;
+      memo.stem = folder + QStringLiteral("/itemShape");
+    }
+    const QString tail = StringUtils::Number(id) + QStringLiteral(".svg");
     // Only the instant matters (it stamps the file); a local time would ask the time zone per item.
     const QDateTime date =
         QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0), Qt::UTC);
-    const QStringConverter::Encoding encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
-    claTextFile::WriteWhenChanged(path, svg, date, encoding);  // throws when the file cannot be made
-    website.RecordWrittenFile(path);
+    // Throws when the file cannot be made.
+    claTextFile::WriteBytesWhenChanged(memo.stem + tail, at->second, date);
+    website.RecordWrittenFile(memo.stem, tail);
     const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
-    const QString address = website.GetPathToFile(file.File->OutputFile(), path, absolute, true);
-    const QString css = QStringLiteral("width: ") + W + QStringLiteral("px;\nheight: ") + H + QStringLiteral("px;");
+    const QString address = website.NumberedFileAddress(file.File->OutputFile(), memo.stem, tail, absolute);
+    const QString css = QStringLiteral("width: ") + StringUtils::Number(w) + QStringLiteral("px;\nheight: ") +
+                        StringUtils::Number(h) + QStringLiteral("px;");
     const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), css);
     // An image needs its alt text; the figure says nothing a reader would miss.
-    file.Write(QStringLiteral("<img src=\"") + claCreateWebsite::GetHtmlAddressString(address) +
-               QStringLiteral("\" alt=\"\" class=\"") + cls + QStringLiteral("\" />"));
+    file.Write(QStringLiteral("<img src=\"") + address + QStringLiteral("\" alt=\"\" class=\"") + cls +
+               QStringLiteral("\" />"));
     return;
   }
 
