@@ -468,6 +468,42 @@ TEST_F(Addresses, AFolderMadeAfterItsFirstAddressIsAddressedAsAFolder) {
   EXPECT_EQ(c->GetPathToFile(later + "/x.html", Out() + "/b.html", false, false), "../b.html");
 }
 
+// The address of a numbered file made from its stem's must be the one made in full, wherever the
+// linking file lies, whatever the index name and however the folder's name is written.
+TEST_F(Addresses, ANumberedFileHasTheAddressItsFullPathGives) {
+  struct Case {
+    QString from, stem, index;
+    bool shortPaths, absolute;
+  };
+  const QString media = Out() + "/media";
+  const Case cases[] = {
+      {Out() + "/index.html", media + "/itemShape", "index", false, false},
+      {Out() + "/a/b/page.html", media + "/itemShape", "index", true, false},
+      {media + "/page.html", media + "/itemShape", "index", true, false},
+      {media + "/itemShape5.svg/x.html", media + "/itemShape", "index", false, false},  // inside a look-alike
+      {media + "/itemShapes/x.html", media + "/itemShape", "index", false, false},
+      {Out() + "/index.html", media + "/itemShape", "item", true, false},        // the index begins the stem
+      {Out() + "/index.html", media + "/itemShape", "itemShape1", true, false},  // the stem begins the index
+      {Out() + "/index.html", media + "/itemShape", "", true, false},
+      {Out() + "/x.html", Out() + "/my \"media\" & co/itemShape", "index", false, false},
+      {Out() + "/x.html", Out() + "/m\u00e9dia/itemShape", "index", false, false},
+      {Out() + "/x.html", media + "/itemShape", "index", false, true},
+  };
+  for (const Case& k : cases) {
+    project.Dyn().Assign(u"UseShortPaths", k.shortPaths);
+    project.Dyn().Assign(u"IndexFileName", k.index);
+    // `full` knows nothing recorded: it asks the disk, where no such file is.
+    auto c = Context(), full = Context();
+    for (const QString& tail : {QStringLiteral("1.svg"), QStringLiteral("5.svg"), QStringLiteral("12.svg")}) {
+      c->RecordWrittenFile(k.stem, tail);
+      EXPECT_EQ(c->NumberedFileAddress(k.from, k.stem, tail, k.absolute),
+                claCreateWebsite::GetHtmlAddressString(full->GetPathToFile(k.from, k.stem + tail, k.absolute, true)))
+          << k.from.toStdString() << " " << k.stem.toStdString() << tail.toStdString() << " index "
+          << k.index.toStdString();
+    }
+  }
+}
+
 TEST_F(Addresses, NamesWithBlanksAndQuotesArePercentEncoded) {
   auto c = Context();
   EXPECT_EQ(c->GetPathToFile(Out() + "/a.html", Out() + "/my \"file\".html", false, false), "my%20%22file%22.html");
