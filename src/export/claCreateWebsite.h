@@ -255,7 +255,8 @@ class claCreateWebsite {
     QString address;
   };
   QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
-  QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem)
+  QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem
+  const QString& StemUrlPath(const QString& stem);
   struct StemAddressMemo {
     QString stem;
     bool absolute = false;

@@ -242,21 +242,24 @@ bool IsStem(const QString& stem) {
 }
 }  // namespace
 
+const QString& claCreateWebsite::StemUrlPath(const QString& stem) {
+  auto known = mStemUrlPaths.constFind(stem);
+  if (known == mStemUrlPaths.cend()) known = mStemUrlPaths.insert(stem, IsStem(stem) ? UrlPathOf(stem, false) : QString());
+  return *known;
+}
+
 void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) {
   const QString file = stem + tail;
-  if (!IsStem(stem) || !IsPlainTail(tail)) return RecordWrittenFile(file);
-  if (mUrlPaths.contains(file)) return;
-  auto known = mStemUrlPaths.constFind(stem);
-  if (known == mStemUrlPaths.cend()) known = mStemUrlPaths.insert(stem, UrlPathOf(stem, false));
-  mUrlPaths.insert(file, *known + tail);
+  const QString& stemPath = IsPlainTail(tail) ? StemUrlPath(stem) : QString();
+  if (stemPath.isNull()) return RecordWrittenFile(file);
+  if (!mUrlPaths.contains(file)) mUrlPaths.insert(file, stemPath + tail);
 }
 
 QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString& stem, QStringView tail,
                                               bool absolute) {
-  const QString file = stem + tail;
-  const auto full = [&] { return GetHtmlAddressString(GetPathToFile(from, file, absolute, true)); };
+  const auto full = [&] { return GetHtmlAddressString(GetPathToFile(from, stem + tail, absolute, true)); };
   // An absolute address goes through the site's own address, and may record `from` for it.
-  if (from.isEmpty() || (absolute && !Preview) || !IsStem(stem) || !IsPlainTail(tail)) return full();
+  if (from.isEmpty() || (absolute && !Preview) || !IsPlainTail(tail)) return full();
   const bool shortPaths = UseShortPaths();
   std::vector<StemAddressMemo>& known = mStemAddresses[from];
   for (const StemAddressMemo& m : known)
@@ -270,12 +273,11 @@ QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString
   // never shared, so only the tail's own characters follow what the stem decides. A shortened
   // address drops a last field that begins with the index name: the stem's name must then neither
   // begin the index name nor begin with it, or the tail decides the shortening.
-  auto stemPath = mStemUrlPaths.constFind(stem);
-  if (stemPath == mStemUrlPaths.cend()) stemPath = mStemUrlPaths.insert(stem, UrlPathOf(stem, false));
-  bool byStem = !UrlPath(from).startsWith(*stemPath) && address.endsWith(tail);
+  const QString& stemPath = StemUrlPath(stem);
+  bool byStem = !stemPath.isNull() && !UrlPath(from).startsWith(stemPath) && address.endsWith(tail);
   if (byStem && !Preview && shortPaths) {
     const QString index = Project->GetIndexFileName();
-    const QStringView name = QStringView(*stemPath).sliced(stemPath->lastIndexOf(u'/') + 1);
+    const QStringView name = QStringView(stemPath).sliced(stemPath.lastIndexOf(u'/') + 1);
     byStem = !index.isEmpty() && !name.startsWith(index) && !QStringView(index).startsWith(name);
   }
   if (byStem) memo.address = address.chopped(tail.size());
