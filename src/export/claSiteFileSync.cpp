@@ -40,16 +40,18 @@ qint64 ReadFully(int fd, char* to, qint64 n) {
 // Whether `native` names a regular file of `size` bytes that `matches(at, piece, n)` confirms a
 // piece at a time. One open and the size of the open file: no second look at the name. Read
 // through a descriptor that follows no link and waits on no pipe; anything that cannot be read
-// counts as different, and so does a file that grew while it was read.
+// counts as different, and so does a file that grew while it was read. With `modified`, so does a
+// file of another modification time.
 template <class Matches>
-bool Holds(const QByteArray& native, qint64 size, Matches&& matches) {
+bool Holds(const QByteArray& native, qint64 size, Matches&& matches, const struct timespec* modified = nullptr) {
   int fd;
   do {
     fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st {};
-  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == size;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == size &&
+              (!modified || (st.st_mtim.tv_sec == modified->tv_sec && st.st_mtim.tv_nsec == modified->tv_nsec));
   if (same) {
     // Each read asks for one byte more than the rest should hold: a file that grew meanwhile shows
     // that byte, and a read that comes back short at the expected end has met the end of the file.
@@ -86,10 +88,15 @@ void CopyAs(const QString& source, const QString& target) {
 }
 }  // namespace
 
-bool HoldsExactly(const QString& path, const QByteArray& bytes) {
-  return Holds(QFile::encodeName(path), bytes.size(), [&bytes](qint64 at, const char* piece, qint64 n) {
-    return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
-  });
+bool HoldsExactly(const QString& path, const QByteArray& bytes) { return HoldsExactly(QFile::encodeName(path), bytes); }
+
+bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struct timespec* modified) {
+  return Holds(
+      native, bytes.size(),
+      [&bytes](qint64 at, const char* piece, qint64 n) {
+        return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
+      },
+      modified);
 }
 
 bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct timespec;
+
 // Files that parts put into a site and that derive from settings or from the program's data
 // folder (recoloured marks, support folders, preview pictures). A build into a folder that holds
 // an earlier build must not keep a stale copy: a file is rewritten when its content differs, and
@@ -16,6 +18,9 @@ namespace claSiteFileSync {
 // Whether `path` names a regular file that holds exactly `bytes`: one open, the size of the open
 // file, then its bytes. No link is followed and no pipe waited on; what cannot be read differs.
 bool HoldsExactly(const QString& path, const QByteArray& bytes);
+// The same for the file system's name `native`; with `modified`, the file must also carry that
+// modification time to the nanosecond.
+bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struct timespec* modified = nullptr);
 
 // Writes `bytes` to `path` unless the file holds exactly them; a written file gets `date` as its
 // modification date when that is valid. Answers whether it wrote. Throws claIOException when the

@@ -3,6 +3,7 @@
 #include "claException.h"
 #include "claOutputBackup.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
+#include "claSiteFileSync.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -511,38 +512,11 @@ void EncodeInBlocks(const QString& text, QStringConverter::Encoding encoding, Pu
 }
 
 // Whether `native` names a regular file that holds exactly `bytes` and carries the modification
-// date `date`. Read through a descriptor that follows no link and waits on no pipe; anything that
-// cannot be read counts as different.
+// date `date`.
 bool HoldsAlready(const QByteArray& native, const QByteArray& bytes, const QDateTime& date) {
   if (!date.isValid()) return false;  // a new file would carry the time of its writing
-  int fd;
-  do {
-    fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st {};
   const struct timespec wanted = TimeOf(date);
-  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
-              st.st_mtim.tv_sec == wanted.tv_sec && st.st_mtim.tv_nsec == wanted.tv_nsec;
-  // Compared a piece at a time. Each read asks for one byte more than the rest should hold: a
-  // file that grew meanwhile shows that byte, and a read that comes back short at the expected
-  // end has met the end of the file, so no further read is needed to see it.
-  char piece[16384];
-  qsizetype at = 0;
-  while (same) {
-    const size_t wanted = size_t(std::min<qsizetype>(qsizetype(sizeof piece), bytes.size() - at + 1));
-    const ssize_t n = ::read(fd, piece, wanted);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      same = n == 0 && at == bytes.size();
-      break;
-    }
-    same = at + n <= bytes.size() && std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
-    at += n;
-    if (same && at == bytes.size() && size_t(n) < wanted) break;
-  }
-  ::close(fd);
-  return same;
+  return claSiteFileSync::HoldsExactly(native, bytes, &wanted);
 }
 }  // namespace
 
