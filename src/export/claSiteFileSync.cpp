@@ -99,17 +99,30 @@ bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struc
       modified);
 }
 
-bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {
-  if (HoldsExactly(path, bytes)) return false;
+bool TryWriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date, QString* reason,
+                         bool* wrote) {
+  if (wrote) *wrote = false;
+  if (HoldsExactly(path, bytes)) return true;
   claOutputBackup::BeforeReplacing(path);
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw claIOException(QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString()));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (reason) *reason = file.errorString();
+    return false;
+  }
   if (date.isValid()) {
     QFile written(path);
     if (written.open(QIODevice::ReadWrite)) written.setFileTime(date, QFileDevice::FileModificationTime);
   }
+  if (wrote) *wrote = true;
   return true;
+}
+
+bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {
+  QString reason;
+  bool wrote = false;
+  if (!TryWriteWhenChanged(path, bytes, date, &reason, &wrote))
+    throw claIOException(QStringLiteral("The file \"%1\" could not be written: %2").arg(path, reason));
+  return wrote;
 }
 
 bool CopyFileWhenChanged(const QString& source, const QString& target) {

@@ -26,6 +26,10 @@ bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struc
 // modification date when that is valid. Answers whether it wrote. Throws claIOException when the
 // file cannot be written: a site without it would be broken.
 bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date);
+// The same for a caller that reports a failure in its own words: false, with the reason in
+// `reason`, when the file cannot be written; `wrote` tells whether it was.
+bool TryWriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date, QString* reason,
+                         bool* wrote = nullptr);
 
 // Makes the file `target` a copy of the file `source` with its modification date, unless it holds
 // the same bytes already (told by the sizes first, then by the bytes). Answers whether it wrote.

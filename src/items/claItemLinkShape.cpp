@@ -10,7 +10,6 @@
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claLink.h"
-#include "claOutputBackup.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claSiteFileSync.h"
@@ -23,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 
 claItemLinkShape::claItemLinkShape() = default;
@@ -122,12 +120,8 @@ QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
     return png;
   }();
   // A file of that name left by an earlier build may be anything; only the right bytes stay.
-  if (!claSiteFileSync::HoldsExactly(path, bytes)) {
-    claOutputBackup::BeforeReplacing(path);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-      throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), path, out.errorString()));
-  }
+  if (QString reason; !claSiteFileSync::TryWriteWhenChanged(path, bytes, QDateTime(), &reason))
+    throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), path, reason));
   website.WrittenFiles.insert(absolute);
   return path;
 }

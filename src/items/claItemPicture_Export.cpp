@@ -14,10 +14,10 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
-#include "claOutputBackup.h"
 #include "claPage.h"
 #include "claPictureCheck.h"
 #include "claProject.h"
+#include "claSiteFileSync.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <cmath>
@@ -62,24 +61,8 @@ qint64 CropValue(const claDynamicVariables& d, QStringView key, bool size) {
 // earlier build gets the current pictures and an unchanged one keeps its files. The file's
 // modification time becomes `date`. False (with the reason) when the file could not be written.
 bool WriteIfDifferent(const QString& path, const QByteArray& bytes, const claDate& date, QString* reason) {
-  QFile existing(path);
-  if (existing.exists() && existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly)) {
-    const bool same = existing.readAll() == bytes;
-    existing.close();
-    if (same) return true;
-  }
-  claOutputBackup::BeforeReplacing(path);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (reason) *reason = file.errorString();
-    return false;
-  }
-  QFile written(path);
-  if (written.open(QIODevice::ReadOnly)) {
-    written.setFileTime(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date.seconds * 1000.0)), QTimeZone::utc()),
-                        QFileDevice::FileModificationTime);
-  }
-  return true;
+  const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date.seconds * 1000.0)), QTimeZone::utc());
+  return claSiteFileSync::TryWriteWhenChanged(path, bytes, when, reason);
 }
 
 // One item's export: what both stages share.

@@ -9,9 +9,9 @@
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
-#include "claOutputBackup.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claSiteFileSync.h"
 #include "claStyledText.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -20,7 +20,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -32,12 +31,6 @@ namespace {
 constexpr double kMaxSide = 32000;
 
 // Whether `path` holds exactly `bytes`, read only when the sizes agree.
-bool SameContent(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.exists() || file.size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
-  return file.readAll() == bytes;
-}
-
 QString Number(double value) {
   if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15)
     return QString::number(static_cast<qint64>(value));
@@ -156,19 +149,14 @@ void claItemText::ExportPicture(claHtmlFile& file, claCreateWebsite& website, qi
   const QByteArray bytes = claMediaPictureCodec::PictureToBin(picture, QStringLiteral("png"));
   // A file left by an earlier export under the same name may hold another picture: it is replaced
   // unless it holds exactly these bytes.
-  if (!SameContent(path, bytes)) {
-    claOutputBackup::BeforeReplacing(path);
-    QSaveFile out(path);
-    if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-      website.ReportError(QStringLiteral("The picture \"%1\" of a text could not be written: %2")
-                              .arg(QDir::toNativeSeparators(path), out.errorString()));
-      return;
-    }
-    QFile written(path);
-    const claDate date = Dyn().Lookup(u"ModificationDate", claValue(claDate{})).ToDate();
-    if (date.seconds > 0 && written.open(QIODevice::ReadWrite))
-      written.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.seconds * 1000.0)),
-                          QFileDevice::FileModificationTime);
+  const claDate date = Dyn().Lookup(u"ModificationDate", claValue(claDate{})).ToDate();
+  const QDateTime when =
+      date.seconds > 0 ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.seconds * 1000.0)) : QDateTime();
+  QString reason;
+  if (bytes.isEmpty() || !claSiteFileSync::TryWriteWhenChanged(path, bytes, when, &reason)) {
+    website.ReportError(QStringLiteral("The picture \"%1\" of a text could not be written: %2")
+                            .arg(QDir::toNativeSeparators(path), reason));
+    return;
   }
   StoreRender(digest, pw, ph, scale, picture);
 
