@@ -1,7 +1,5 @@
 #include "claStylesheets.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
@@ -9,23 +7,6 @@
 #endif
 
 namespace {
-// The position of the next line break in s[from, n), or n. Rule blocks are short lines of a few
-// dozen characters: eight are tested at a time where the processor can.
-qsizetype NextLineBreak(const char16_t* s, qsizetype from, qsizetype n) {
-  qsizetype i = from;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  for (; i + 8 <= n; i += 8) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(x, lf));
-    if (hits) return i + qsizetype(__builtin_ctz(unsigned(hits))) / 2;
-  }
-#endif
-  for (; i < n; ++i)
-    if (s[i] == u'\n') return i;
-  return n;
-}
-
 qsizetype CountLineBreaks(QStringView text) {
   const char16_t* s = text.utf16();
   const qsizetype n = text.size();
@@ -56,15 +37,136 @@ qsizetype CountLineBreaks(QStringView text) {
 
 claStylesheets::claStylesheets(claProject* project) : mBase(project) {}
 
-QString claStylesheets::CalculateHash(const QString& text) {
-  // Every new block is hashed: the digest object is reused and ASCII text (nearly all CSS) is
-  // turned into UTF-8 on the stack, so a hash costs no allocation but the name's own.
-  thread_local QCryptographicHash md5(QCryptographicHash::Md5);
-  md5.reset();
+namespace {
+// MD5 (RFC 1321) in one call over bytes at hand: a block's name is made from its digest, and every
+// new block of a page is hashed, most of them a few hundred bytes long, where a general digest
+// object's set-up and finishing cost as much as the rounds.
+class Md5 {
+ public:
+  static void Digest(const char* data, size_t size, quint8 out[16]) {
+    Md5 md5;
+    const auto* bytes = reinterpret_cast<const quint8*>(data);
+    const size_t whole = size / 64;
+    for (size_t k = 0; k < whole; ++k) md5.Block(bytes + k * 64);
+    // The last bytes, the 0x80 mark, zeros and the length in bits: one block or two.
+    quint8 tail[128] = {};
+    const size_t rest = size - whole * 64;
+    if (rest) std::memcpy(tail, bytes + whole * 64, rest);
+    tail[rest] = 0x80;
+    const size_t tailSize = rest < 56 ? 64 : 128;
+    const quint64 bits = quint64(size) * 8;
+    for (int k = 0; k < 8; ++k) tail[tailSize - 8 + size_t(k)] = quint8(bits >> (8 * k));
+    md5.Block(tail);
+    if (tailSize == 128) md5.Block(tail + 64);
+    const quint32 words[4] = {md5.a, md5.b, md5.c, md5.d};
+    for (int k = 0; k < 16; ++k) out[k] = quint8(words[k / 4] >> (8 * (k % 4)));
+  }
+
+ private:
+  static quint32 Rotate(quint32 x, int by) { return (x << by) | (x >> (32 - by)); }
+  static quint32 Word(const quint8* p) {
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+  }
+  void Block(const quint8* p) {
+    quint32 x[16];
+    for (int k = 0; k < 16; ++k) x[k] = Word(p + 4 * k);
+    quint32 A = a, B = b, C = c, D = d;
+#define SOLVANTO_MD5_STEP(f, w, xx, yy, zz, word, t, s) \
+  w += f(xx, yy, zz) + (word) + (t);                     \
+  w = Rotate(w, s) + xx;
+#define SOLVANTO_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define SOLVANTO_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+#define SOLVANTO_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define SOLVANTO_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, A, B, C, D, x[0], 0xd76aa478u, 7)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, D, A, B, C, x[1], 0xe8c7b756u, 12)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, C, D, A, B, x[2], 0x242070dbu, 17)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, B, C, D, A, x[3], 0xc1bdceeeu, 22)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, A, B, C, D, x[4], 0xf57c0fafu, 7)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, D, A, B, C, x[5], 0x4787c62au, 12)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, C, D, A, B, x[6], 0xa8304613u, 17)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, B, C, D, A, x[7], 0xfd469501u, 22)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, A, B, C, D, x[8], 0x698098d8u, 7)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, D, A, B, C, x[9], 0x8b44f7afu, 12)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, C, D, A, B, x[10], 0xffff5bb1u, 17)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, B, C, D, A, x[11], 0x895cd7beu, 22)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, A, B, C, D, x[12], 0x6b901122u, 7)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, D, A, B, C, x[13], 0xfd987193u, 12)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, C, D, A, B, x[14], 0xa679438eu, 17)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, B, C, D, A, x[15], 0x49b40821u, 22)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, A, B, C, D, x[1], 0xf61e2562u, 5)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, D, A, B, C, x[6], 0xc040b340u, 9)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, C, D, A, B, x[11], 0x265e5a51u, 14)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, B, C, D, A, x[0], 0xe9b6c7aau, 20)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, A, B, C, D, x[5], 0xd62f105du, 5)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, D, A, B, C, x[10], 0x02441453u, 9)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, C, D, A, B, x[15], 0xd8a1e681u, 14)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, B, C, D, A, x[4], 0xe7d3fbc8u, 20)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, A, B, C, D, x[9], 0x21e1cde6u, 5)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, D, A, B, C, x[14], 0xc33707d6u, 9)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, C, D, A, B, x[3], 0xf4d50d87u, 14)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, B, C, D, A, x[8], 0x455a14edu, 20)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, A, B, C, D, x[13], 0xa9e3e905u, 5)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, D, A, B, C, x[2], 0xfcefa3f8u, 9)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, C, D, A, B, x[7], 0x676f02d9u, 14)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_G, B, C, D, A, x[12], 0x8d2a4c8au, 20)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, A, B, C, D, x[5], 0xfffa3942u, 4)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, D, A, B, C, x[8], 0x8771f681u, 11)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, C, D, A, B, x[11], 0x6d9d6122u, 16)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, B, C, D, A, x[14], 0xfde5380cu, 23)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, A, B, C, D, x[1], 0xa4beea44u, 4)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, D, A, B, C, x[4], 0x4bdecfa9u, 11)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, C, D, A, B, x[7], 0xf6bb4b60u, 16)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, B, C, D, A, x[10], 0xbebfbc70u, 23)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, A, B, C, D, x[13], 0x289b7ec6u, 4)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, D, A, B, C, x[0], 0xeaa127fau, 11)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, C, D, A, B, x[3], 0xd4ef3085u, 16)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, B, C, D, A, x[6], 0x04881d05u, 23)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, A, B, C, D, x[9], 0xd9d4d039u, 4)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, D, A, B, C, x[12], 0xe6db99e5u, 11)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, C, D, A, B, x[15], 0x1fa27cf8u, 16)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_H, B, C, D, A, x[2], 0xc4ac5665u, 23)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, A, B, C, D, x[0], 0xf4292244u, 6)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, D, A, B, C, x[7], 0x432aff97u, 10)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, C, D, A, B, x[14], 0xab9423a7u, 15)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, B, C, D, A, x[5], 0xfc93a039u, 21)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, A, B, C, D, x[12], 0x655b59c3u, 6)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, D, A, B, C, x[3], 0x8f0ccc92u, 10)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, C, D, A, B, x[10], 0xffeff47du, 15)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, B, C, D, A, x[1], 0x85845dd1u, 21)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, A, B, C, D, x[8], 0x6fa87e4fu, 6)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, D, A, B, C, x[15], 0xfe2ce6e0u, 10)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, C, D, A, B, x[6], 0xa3014314u, 15)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, B, C, D, A, x[13], 0x4e0811a1u, 21)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, A, B, C, D, x[4], 0xf7537e82u, 6)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, D, A, B, C, x[11], 0xbd3af235u, 10)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, C, D, A, B, x[2], 0x2ad7d2bbu, 15)
+    SOLVANTO_MD5_STEP(SOLVANTO_MD5_I, B, C, D, A, x[9], 0xeb86d391u, 21)
+#undef SOLVANTO_MD5_STEP
+#undef SOLVANTO_MD5_F
+#undef SOLVANTO_MD5_G
+#undef SOLVANTO_MD5_H
+#undef SOLVANTO_MD5_I
+    a += A;
+    b += B;
+    c += C;
+    d += D;
+  }
+
+  quint32 a = 0x67452301u, b = 0xefcdab89u, c = 0x98badcfeu, d = 0x10325476u;
+};
+}  // namespace
+
+claStylesheets::HashPart::HashPart(QStringView text) : mSize(quint8(std::min<qsizetype>(text.size(), 16))) {
+  std::memcpy(mChars, text.utf16(), size_t(mSize) * sizeof(char16_t));
+}
+
+claStylesheets::HashPart claStylesheets::CalculateHashPart(QStringView text) {
+  // ASCII text (nearly all CSS) is turned into UTF-8 on the stack, so a hash costs no allocation.
   // A button's group of state blocks runs to some thousand characters: the buffer holds it.
   constexpr qsizetype kStack = 8192;
   char ascii[kStack];
-  const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* chars = text.utf16();
   const qsizetype size = text.size();
   bool isAscii = size <= kStack;
   qsizetype i = 0;
@@ -86,24 +188,51 @@ QString claStylesheets::CalculateHash(const QString& text) {
     isAscii = c < 0x80;
     ascii[i] = char(c);
   }
-  if (isAscii)
-    md5.addData(QByteArrayView(ascii, size));
-  else
-    md5.addData(text.toUtf8());
-  const QByteArrayView digest = md5.resultView();
-  char16_t hex[16];
-  qsizetype length = 0;
+  quint8 digest[16];
+  if (isAscii) {
+    Md5::Digest(ascii, size_t(size), digest);
+  } else {
+    const QByteArray utf8 = text.toUtf8();
+    Md5::Digest(utf8.constData(), size_t(utf8.size()), digest);
+  }
+  HashPart part;
   for (int k = 0; k < 8; ++k) {
     // Byte k and byte k + 8, halved; an odd sum is rounded down; lower-case hex without padding.
-    const unsigned value = (quint8(digest[k]) + quint8(digest[k + 8])) / 2;
-    if (value >= 16) hex[length++] = u"0123456789abcdef"[value >> 4];
-    hex[length++] = u"0123456789abcdef"[value & 15];
+    const unsigned value = (unsigned(digest[k]) + unsigned(digest[k + 8])) / 2;
+    if (value >= 16) part.mChars[part.mSize++] = u"0123456789abcdef"[value >> 4];
+    part.mChars[part.mSize++] = u"0123456789abcdef"[value & 15];
   }
-  return QString(reinterpret_cast<const QChar*>(hex), length);
+  return part;
+}
+
+QString claStylesheets::CalculateHash(const QString& text) { return CalculateHashPart(text).View().toString(); }
+
+QString claStylesheets::TextStore::Keep(QStringView text) {
+  if (text.isEmpty()) return QString();
+  if (text.size() > mLeft) {
+    // A text longer than a block gets one of its own.
+    constexpr qsizetype kBlock = 16384;
+    const qsizetype size = std::max(kBlock, text.size());
+    mBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(size)));
+    mAt = mBlocks.back().get();
+    mLeft = size;
+  }
+  std::memcpy(mAt, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+  const QString kept = QString::fromRawData(reinterpret_cast<const QChar*>(mAt), text.size());
+  mAt += text.size();
+  mLeft -= text.size();
+  return kept;
 }
 
 namespace {
 size_t KeyHash(QStringView text) { return qHash(text, QHashSeed::globalSeed()); }
+
+QString Joined(QStringView a, QStringView b) {
+  QString joined(a.size() + b.size(), Qt::Uninitialized);
+  std::memcpy(static_cast<void*>(joined.data()), a.utf16(), size_t(a.size()) * sizeof(char16_t));
+  std::memcpy(static_cast<void*>(joined.data() + a.size()), b.utf16(), size_t(b.size()) * sizeof(char16_t));
+  return joined;
+}
 }  // namespace
 
 claStylesheets::TextEntry& claStylesheets::Entry(const QString& text) {
@@ -111,12 +240,12 @@ claStylesheets::TextEntry& claStylesheets::Entry(const QString& text) {
   // position) are new, and their text is long enough that hashing it twice shows.
   const size_t key = KeyHash(text);
   if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) return *known;
-  TextEntry& entry = mTexts.emplace_back();
-  // A block built in a generous buffer is kept in one of its own size: the run keeps thousands of
-  // blocks, which then lie close together for the stylesheet, and the caller's buffer goes back to
-  // be used, still in the cache, for the next block.
+  TextEntry& entry = mTexts.Add();
+  // A block built in a generous buffer is copied to the registry's store: the run keeps thousands
+  // of blocks, which then lie close together for the stylesheet, and the caller's buffer goes back
+  // to be used, still in the cache, for the next block.
   if (text.capacity() > text.size() + text.size() / 2 + 32)
-    entry.text = QString(text.constData(), text.size());
+    entry.text = mTextStore.Keep(text);
   else
     entry.text = text;
   entry.hash = HashText(text);
@@ -137,10 +266,12 @@ QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, TextEn
     const size_t key = KeyHash(candidate);
     if (const NameEntry* taken = mNameInUse.Find(key, [&candidate](const NameEntry& n) { return n.name == candidate; }))
       return taken->owner == &entry;
-    mNameInUse.Insert(key, &mNames.emplace_back(NameEntry{candidate, &entry}));
+    NameEntry& taken = mNames.Add();
+    taken = NameEntry{candidate, &entry};
+    mNameInUse.Insert(key, &taken);
     return true;
   };
-  const QString base = prefix + entry.hash;
+  const QString base = Joined(prefix, entry.hash.View());
   if (take(base)) {
     entry.plainNames.append(PlainName{prefix, base, false});
     return base;
@@ -157,13 +288,17 @@ void claStylesheets::Register(const QString& selector, TextEntry& entry, qint64 
     entry.firstSelector = selector;
     entry.lineBreaks = CountLineBreaks(entry.text);
     mRules.push_back(&entry);
-  } else if (entry.firstSelector != selector && !entry.moreSelectors.contains(selector)) {
-    entry.moreSelectors.append(selector);
+  } else if (entry.firstSelector != selector && !(entry.rare && entry.rare->moreSelectors.contains(selector))) {
+    if (!entry.rare) entry.rare = std::make_unique<RareRuleParts>();
+    entry.rare->moreSelectors.append(selector);
   }
-  if (mq == 0)
+  if (mq == 0) {
     entry.inBaseMq = true;
-  else if (std::find(entry.otherMq.begin(), entry.otherMq.end(), mq) == entry.otherMq.end())
-    entry.otherMq.push_back(mq);
+  } else {
+    if (!entry.rare) entry.rare = std::make_unique<RareRuleParts>();
+    std::vector<qint64>& otherMq = entry.rare->otherMq;
+    if (std::find(otherMq.begin(), otherMq.end(), mq) == otherMq.end()) otherMq.push_back(mq);
+  }
 }
 
 QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
@@ -171,13 +306,17 @@ QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString 
   // lies; one the caller still shares is copied as trimmed() always did.
   TextEntry* same = SameData(block);
   if (!same) {
-    if (!block.isEmpty() && (block.front().isSpace() || block.back().isSpace())) block = std::move(block).trimmed();
+    // Read through a const view: front() and back() of a string that may be changed would first
+    // make it a copy of its own, and the block would no longer be found by its data.
+    const QString& text = block;
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace())) block = std::move(block).trimmed();
     same = &Entry(block);
     if (same->text.constData() == block.constData()) mSameData[SameDataSlot(block)] = same;
   }
   TextEntry& entry = *same;
   // Callers pass literal prefixes, which share their data: compare the pointer before the text.
-  if (entry.quickPrefixData == prefix.constData() && entry.quickPrefixSize == prefix.size()) return entry.quickName;
+  if (entry.quickPrefixData == prefix.constData() && entry.quickPrefixSize == prefix.size())
+    return entry.plainNames[entry.quick].name;
   QString name;
   for (PlainName& p : entry.plainNames) {
     if (p.prefix.constData() != prefix.constData() && p.prefix != prefix) continue;
@@ -195,13 +334,15 @@ QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString 
       if (p.name == name) p.inRule = true;
   }
   // Only a name won outright stands for the text whatever the owner.
-  if (entry.quickPrefixSize < 0)
-    for (const PlainName& p : entry.plainNames)
+  if (entry.quick < 0)
+    for (qsizetype k = 0; k < entry.plainNames.size() && k < 127; ++k) {
+      const PlainName& p = entry.plainNames[k];
       if (p.inRule && p.name == name) {
+        entry.quick = qint8(k);
         entry.quickPrefixData = p.prefix.constData();
         entry.quickPrefixSize = p.prefix.size();
-        entry.quickName = p.name;
       }
+    }
   return name;
 }
 
@@ -251,7 +392,7 @@ QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix
     found = &Entry(joined);
   }
   TextEntry& group = *found;
-  const bool known = NameOwner(prefix + group.hash) != nullptr;
+  const bool known = NameOwner(Joined(prefix, group.hash.View())) != nullptr;
   const QString name = ChooseName(ownerId, prefix, group);
   // The same group registered again (same name, same text) already has its state rules. Asked of
   // a set of the names rather than of every state rule so far: a site of many button looks would
@@ -313,21 +454,43 @@ class RuleWriter {
       Put(s);
     }
     Put(u" {\n\t");
-    // Every line of the block indented by one tab.
-    const QStringView text(block);
-    const char16_t* chars = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype from = 0;
-    for (qsizetype nl = NextLineBreak(chars, 0, n); nl < n; nl = NextLineBreak(chars, from, n)) {
-      Put(text.mid(from, nl + 1 - from));
-      Put(u'\t');
-      from = nl + 1;
-    }
-    Put(text.mid(from));
+    PutIndented(block);
     Put(u"\n}\n");
   }
 
- private:
+  // The block with every line indented by one tab. Rule blocks are short lines of a few dozen
+  // characters: eight are moved at a time where the processor can, and the characters beyond a
+  // line break that were moved with it are written again from the next line's start. A chunk is
+  // moved only where eight characters of the block remain, whose place the output holds.
+  void PutIndented(QStringView text) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    char16_t* out = reinterpret_cast<char16_t*>(mAt);
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (i + 8 <= n) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+      const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(x, lf));
+      if (!hits) {
+        i += 8;
+        out += 8;
+        continue;
+      }
+      const qsizetype line = qsizetype(__builtin_ctz(unsigned(hits))) / 2 + 1;  // with its break
+      out += line;
+      *out++ = u'\t';
+      i += line;
+    }
+#endif
+    for (; i < n; ++i) {
+      *out++ = s[i];
+      if (s[i] == u'\n') *out++ = u'\t';
+    }
+    mAt = reinterpret_cast<QChar*>(out);
+  }
+
   QChar* mAt;
 };
 
@@ -340,10 +503,15 @@ qsizetype RuleSize(const QString& firstSelector, const QStringList& moreSelector
 }
 }  // namespace
 
+const QStringList& claStylesheets::MoreSelectors(const TextEntry& entry) {
+  static const QStringList none;
+  return entry.rare ? entry.rare->moreSelectors : none;
+}
+
 QString claStylesheets::ExportStyle() const {
   qsizetype size = 0;
   for (const TextEntry* r : mRules)
-    if (r->inBaseMq) size += RuleSize(r->firstSelector, r->moreSelectors, r->text, r->lineBreaks);
+    if (r->inBaseMq) size += RuleSize(r->firstSelector, MoreSelectors(*r), r->text, r->lineBreaks);
   for (const claStylesheet& r : mPseudoRules) {
     const QStringList more = r.Name.mid(1);
     size += RuleSize(r.Name.value(0), more, r.Block, CountLineBreaks(r.Block));
@@ -352,7 +520,7 @@ QString claStylesheets::ExportStyle() const {
   QString out(size, Qt::Uninitialized);
   RuleWriter writer(out.data());
   for (const TextEntry* r : mRules)
-    if (r->inBaseMq) writer.Rule(r->firstSelector, r->moreSelectors, r->text);
+    if (r->inBaseMq) writer.Rule(r->firstSelector, MoreSelectors(*r), r->text);
   for (const claStylesheet& r : mPseudoRules) writer.Rule(r.Name.value(0), r.Name.mid(1), r.Block);
   Q_ASSERT(writer.End() == out.constData() + out.size());
   return out;

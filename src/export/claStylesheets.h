@@ -7,8 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <array>
-#include <deque>
+#include <memory>
 #include <vector>
 
 class claProject;
@@ -45,9 +46,24 @@ class claStylesheets {
   qsizetype RuleCount() const { return qsizetype(mRules.size() + mPseudoRules.size()); }
   claProject* Base() const { return mBase; }
 
+  // The hash part of a class name (at most 16 characters), held where it is used instead of in a
+  // string of its own: every new block has one.
+  class HashPart {
+   public:
+    HashPart() = default;
+    explicit HashPart(QStringView text);  // at most 16 characters are kept
+    QStringView View() const { return QStringView(mChars, mSize); }
+
+   private:
+    friend class claStylesheets;
+    char16_t mChars[16];
+    quint8 mSize = 0;
+  };
+  static HashPart CalculateHashPart(QStringView text);
+
  protected:
   // The hash part of a class name; tests replace it to force name collisions.
-  virtual QString HashText(const QString& text) const { return CalculateHash(text); }
+  virtual HashPart HashText(const QString& text) const { return CalculateHashPart(text); }
 
  private:
   // What the registry knows of one exact text: its hash, the names it won outright (prefix + hash)
@@ -61,22 +77,56 @@ class claStylesheets {
     QString name;
     bool inRule = false;
   };
+  // What only some rules have: more than one selector, a media query besides the base one.
+  struct RareRuleParts {
+    QStringList moreSelectors;
+    std::vector<qint64> otherMq;
+  };
   struct TextEntry {
-    QString text;   // the exact text; shares the caller's data unless that has much room to spare
-    QString hash;
-    QVarLengthArray<PlainName, 1> plainNames;
+    // The exact text; shares the caller's data unless that has much room to spare, else lies in
+    // the registry's own text store.
+    QString text;
+    HashPart hash;
     // The shared rule: its block is `text`.
     bool hasRule = false;
     bool inBaseMq = false;           // media query 0, the one that is written
-    qsizetype lineBreaks = 0;        // of `text`, counted once for the stylesheet's size
-    QString firstSelector;
-    QStringList moreSelectors;
-    std::vector<qint64> otherMq;
-    // The name that answers a repeated registration under the prefix that has it at once, without
-    // a look at the other names.
+    // The plain name that answers a repeated registration under its prefix at once, without a look
+    // at the other names; -1 while there is none.
+    qint8 quick = -1;
     const QChar* quickPrefixData = nullptr;
     qsizetype quickPrefixSize = -1;
-    QString quickName;
+    qsizetype lineBreaks = 0;        // of `text`, counted once for the stylesheet's size
+    QVarLengthArray<PlainName, 1> plainNames;
+    QString firstSelector;
+    std::unique_ptr<RareRuleParts> rare;
+  };
+  // Objects made one after another and kept until the registry goes: made in chunks, so that they
+  // never move and a chunk holds many of them, and freed chunk by chunk.
+  template <class T> class Pool {
+   public:
+    T& Add() {
+      if (mUsed == mChunkSize) {
+        mChunkSize = mChunks.empty() ? 16 : std::min<qsizetype>(mChunkSize * 2, 512);
+        mChunks.push_back(std::make_unique<T[]>(size_t(mChunkSize)));
+        mUsed = 0;
+      }
+      return mChunks.back()[size_t(mUsed++)];
+    }
+
+   private:
+    std::vector<std::unique_ptr<T[]>> mChunks;
+    qsizetype mChunkSize = 0, mUsed = 0;
+  };
+  // Copies of texts, one after another in large blocks, as strings over that data: the registry
+  // keeps thousands of blocks, which cost neither an allocation each nor a free at the end.
+  class TextStore {
+   public:
+    QString Keep(QStringView text);
+
+   private:
+    std::vector<std::unique_ptr<char16_t[]>> mBlocks;
+    char16_t* mAt = nullptr;
+    qsizetype mLeft = 0;
   };
   // A class name that is taken, and the text it stands for.
   struct NameEntry {
@@ -141,16 +191,17 @@ class claStylesheets {
   const TextEntry* NameOwner(const QString& name) const;
   QString ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
   void Register(const QString& selector, TextEntry& entry, qint64 mq);
+  static const QStringList& MoreSelectors(const TextEntry& entry);
 
-  // Entries never move (a deque grows without copying), so the index and the rule order may point
-  // at them.
-  std::deque<TextEntry> mTexts;
+  // Entries never move, so the index and the rule order may point at them.
+  TextStore mTextStore;  // before the entries, which it outlives
+  Pool<TextEntry> mTexts;
   HashIndex<TextEntry> mTextIndex;                // exact text -> its entry
   std::array<TextEntry*, 64> mSameData{};         // see SameData
   std::vector<const TextEntry*> mRules;           // entries with a shared rule, creation order
   std::vector<claStylesheet> mPseudoRules;        // state selectors, group order
   QSet<QString> mStateRuleNames;                  // the names that have rules in mPseudoRules
-  std::deque<NameEntry> mNames;
+  Pool<NameEntry> mNames;
   HashIndex<NameEntry> mNameInUse;                // class name -> the text it stands for
   QStringList mLastPseudo;
   QStringList mLastPseudoStyle;

@@ -19,7 +19,9 @@ TEST(CssRegistry, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
     for (int k = 0; k < 8; ++k) hex += QString::number((quint8(digest[k]) + quint8(digest[k + 8])) / 2, 16);
     return hex;
   };
-  for (const qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 511, 512, 513, 8191, 8192, 8193}) {
+  // Around the 64-byte blocks of the digest and its two-block tail, and the stack buffer's edge.
+  for (const qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 511, 512, 513,
+                                 1000, 8191, 8192, 8193, 20000}) {
     QString ascii;
     for (qsizetype i = 0; i < length; ++i) ascii += QChar(u'!' + char16_t(i % 90));
     EXPECT_EQ(claStylesheets::CalculateHash(ascii), reference(ascii)) << length;
@@ -69,7 +71,7 @@ namespace {
 // Every text hashes alike, so each new text collides with the names before it.
 class CollidingRegistry : public claStylesheets {
  protected:
-  QString HashText(const QString&) const override { return QStringLiteral("abc"); }
+  HashPart HashText(const QString&) const override { return HashPart(u"abc"); }
 };
 }  // namespace
 
@@ -205,4 +207,28 @@ TEST(CssRegistry, ABlockHandedOverInTheSameStringIsNamedAsAnyOther) {
   EXPECT_TRUE(out.contains(QStringLiteral(".pabc7, .pabc8, .qabc {\n\ta:1;\n}"))) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral(".%1 {\n\tb:2;\n}").arg(b))) << out.toStdString();
   EXPECT_EQ(css.RuleCount(), 3);
+}
+
+// The stylesheet indents every line of a block by a tab, wherever its line breaks fall; blocks
+// built in roomy buffers are kept as copies, many of them, some longer than others taken together.
+TEST(CssRegistry, EveryBlockIsWrittenIndentedWhereverItsLineBreaksFall) {
+  claStylesheets css;
+  QString expected;
+  const auto indented = [](QString block) { return block.replace(u'\n', QStringLiteral("\n\t")); };
+  for (int k = 0; k < 400; ++k) {
+    QString block;
+    block.reserve(k == 200 ? 100000 : 4096);  // much room to spare: the registry keeps a copy
+    const int lines = 1 + k % 5;
+    for (int line = 0; line < lines; ++line) {
+      if (line) block += u'\n';
+      block += QString(k * 7 % 23 + line * 3 % 11, QChar(u'a' + line));  // some lines empty
+      block += QString::number(k);
+    }
+    if (k == 200) block += QString(40000, u'z');  // longer than the copies' usual store
+    const QString expectedBlock = block;
+    const QString name = css.AddStyle(k, QStringLiteral("p"), std::move(block));
+    expected += u'.' + name + QStringLiteral(" {\n\t") + indented(expectedBlock) + QStringLiteral("\n}\n");
+  }
+  EXPECT_EQ(css.ExportStyle(), expected);
+  EXPECT_EQ(css.RuleCount(), 400);
 }
