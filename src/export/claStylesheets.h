@@ -137,43 +137,47 @@ class claStylesheets {
   // characters only when the hashes match, and growing moves no key. A run registers a block for
   // every item, nearly all of them new; an index that compared and rehashed by the keys' text would
   // visit the text of older blocks, long out of the cache on a large page, at every probe and growth.
+  // A slot is eight bytes, 32 bits of the hash and the value's number, so that the index of a large
+  // page, which every new block probes at a place of its own, takes half the cache; the values
+  // themselves, in the order they came, are looked at only where the hashes match.
   template <class V> class HashIndex {
    public:
     template <class Match> V* Find(size_t hash, Match match) const {
       if (mSlots.empty()) return nullptr;
+      const quint32 tag = quint32(hash);
       const size_t mask = mSlots.size() - 1;
-      for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      for (size_t at = tag & mask;; at = (at + 1) & mask) {
         const Slot& slot = mSlots[at];
-        if (!slot.value) return nullptr;
-        if (slot.hash == hash && match(*slot.value)) return slot.value;
+        if (!slot.number) return nullptr;
+        if (slot.tag == tag && match(*mValues[slot.number - 1])) return mValues[slot.number - 1];
       }
     }
     // `value` must not be in the index yet.
     void Insert(size_t hash, V* value) {
-      if ((mCount + 1) * 2 > mSlots.size()) Grow();
-      Place(mSlots, hash, value);
-      ++mCount;
+      if ((mValues.size() + 1) * 2 > mSlots.size()) Grow();
+      mValues.push_back(value);
+      Place(mSlots, Slot{quint32(hash), quint32(mValues.size())});
     }
 
    private:
     struct Slot {
-      size_t hash = 0;
-      V* value = nullptr;  // null where free
+      quint32 tag = 0;
+      quint32 number = 0;  // of the value, from 1; 0 where free
     };
-    static void Place(std::vector<Slot>& slots, size_t hash, V* value) {
+    static void Place(std::vector<Slot>& slots, Slot slot) {
       const size_t mask = slots.size() - 1;
-      size_t at = hash & mask;
-      while (slots[at].value) at = (at + 1) & mask;
-      slots[at] = Slot{hash, value};
+      size_t at = slot.tag & mask;
+      while (slots[at].number) at = (at + 1) & mask;
+      slots[at] = slot;
     }
     void Grow() {
       std::vector<Slot> slots(mSlots.empty() ? 64 : mSlots.size() * 2);
       for (const Slot& slot : mSlots)
-        if (slot.value) Place(slots, slot.hash, slot.value);
+        if (slot.number) Place(slots, slot);
       mSlots = std::move(slots);
     }
     std::vector<Slot> mSlots;  // a power of two in size, at most half used
-    size_t mCount = 0;
+    std::vector<V*> mValues;
   };
   TextEntry& Entry(const QString& text);
   // The entry whose text is `text`'s very data, or null. Most items of a page hand over some block
