@@ -315,8 +315,10 @@ QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString 
   }
   TextEntry& entry = *same;
   // Callers pass literal prefixes, which share their data: compare the pointer before the text.
-  if (entry.quickPrefixData == prefix.constData() && entry.quickPrefixSize == prefix.size())
-    return entry.plainNames[entry.quick].name;
+  if (entry.quick >= 0) {
+    const PlainName& quick = entry.plainNames[entry.quick];
+    if (quick.prefix.constData() == prefix.constData() && quick.prefix.size() == prefix.size()) return quick.name;
+  }
   QString name;
   for (PlainName& p : entry.plainNames) {
     if (p.prefix.constData() != prefix.constData() && p.prefix != prefix) continue;
@@ -337,11 +339,7 @@ QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString 
   if (entry.quick < 0)
     for (qsizetype k = 0; k < entry.plainNames.size() && k < 127; ++k) {
       const PlainName& p = entry.plainNames[k];
-      if (p.inRule && p.name == name) {
-        entry.quick = qint8(k);
-        entry.quickPrefixData = p.prefix.constData();
-        entry.quickPrefixSize = p.prefix.size();
-      }
+      if (p.inRule && p.name == name) entry.quick = qint8(k);
     }
   return name;
 }

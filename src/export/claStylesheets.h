@@ -90,11 +90,9 @@ class claStylesheets {
     // The shared rule: its block is `text`.
     bool hasRule = false;
     bool inBaseMq = false;           // media query 0, the one that is written
-    // The plain name that answers a repeated registration under its prefix at once, without a look
-    // at the other names; -1 while there is none.
+    // The plain name that answers a repeated registration under its prefix at once, told by the
+    // prefix's data, without a look at the other names; -1 while there is none.
     qint8 quick = -1;
-    const QChar* quickPrefixData = nullptr;
-    qsizetype quickPrefixSize = -1;
     qsizetype lineBreaks = 0;        // of `text`, counted once for the stylesheet's size
     QVarLengthArray<PlainName, 1> plainNames;
     QString firstSelector;
