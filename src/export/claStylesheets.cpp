@@ -71,12 +71,17 @@ class Md5 {
     quint32 x[16];
     for (int k = 0; k < 16; ++k) x[k] = Word(p + 4 * k);
     quint32 A = a, B = b, C = c, D = d;
+    // The rounds are one chain of dependent steps: each step adds what does not wait on the step
+    // before (the word, the constant, in G the half without `xx`) first, so that fewer operations
+    // stand between one step's result and the next. G's two halves share no bit: their sum is
+    // their union.
 #define SOLVANTO_MD5_STEP(f, w, xx, yy, zz, word, t, s) \
-  w += f(xx, yy, zz) + (word) + (t);                     \
+  w += (word) + (t);                                     \
+  w += f(xx, yy, zz);                                    \
   w = Rotate(w, s) + xx;
 #define SOLVANTO_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define SOLVANTO_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
-#define SOLVANTO_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define SOLVANTO_MD5_G(x, y, z) (((z) & (x)) + (~(z) & (y)))
+#define SOLVANTO_MD5_H(x, y, z) ((x) ^ ((y) ^ (z)))
 #define SOLVANTO_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
     SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, A, B, C, D, x[0], 0xd76aa478u, 7)
     SOLVANTO_MD5_STEP(SOLVANTO_MD5_F, D, A, B, C, x[1], 0xe8c7b756u, 12)
