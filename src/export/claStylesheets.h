@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <vector>
 
 class claProject;
@@ -98,22 +99,38 @@ class claStylesheets {
     QString firstSelector;
     std::unique_ptr<RareRuleParts> rare;
   };
-  // Objects made one after another and kept until the registry goes: made in chunks, so that they
-  // never move and a chunk holds many of them, and freed chunk by chunk.
+  // Objects made one after another and kept until the registry goes: they lie in chunks, so that
+  // they never move and a chunk holds many of them, and the chunks are freed whole. An object is
+  // made where it is added, so a new chunk's memory is first touched by the object that fills it.
   template <class T> class Pool {
    public:
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool() {
+      for (size_t c = 0; c < mChunks.size(); ++c) {
+        const qsizetype count = c + 1 == mChunks.size() ? mUsed : Capacity(c);
+        for (qsizetype k = 0; k < count; ++k) std::launder(reinterpret_cast<T*>(&mChunks[c][size_t(k)]))->~T();
+      }
+    }
     T& Add() {
-      if (mUsed == mChunkSize) {
-        mChunkSize = mChunks.empty() ? 16 : std::min<qsizetype>(mChunkSize * 2, 512);
-        mChunks.push_back(std::make_unique<T[]>(size_t(mChunkSize)));
+      if (mChunks.empty() || mUsed == Capacity(mChunks.size() - 1)) {
+        mChunks.push_back(std::make_unique_for_overwrite<Storage[]>(size_t(Capacity(mChunks.size()))));
         mUsed = 0;
       }
-      return mChunks.back()[size_t(mUsed++)];
+      T* made = new (&mChunks.back()[size_t(mUsed)]) T();
+      ++mUsed;
+      return *made;
     }
 
    private:
-    std::vector<std::unique_ptr<T[]>> mChunks;
-    qsizetype mChunkSize = 0, mUsed = 0;
+    struct alignas(T) Storage {
+      unsigned char bytes[sizeof(T)];
+    };
+    // 16, 32, ... up to 512 objects a chunk.
+    static qsizetype Capacity(size_t chunk) { return qsizetype(16) << std::min<size_t>(chunk, 5); }
+    std::vector<std::unique_ptr<Storage[]>> mChunks;
+    qsizetype mUsed = 0;
   };
   // Copies of texts, one after another in large blocks, as strings over that data: the registry
   // keeps thousands of blocks, which cost neither an allocation each nor a free at the end.
