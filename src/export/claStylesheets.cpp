@@ -201,12 +201,16 @@ claStylesheets::HashPart claStylesheets::CalculateHashPart(QStringView text) {
     Md5::Digest(utf8.constData(), size_t(utf8.size()), digest);
   }
   HashPart part;
+  char16_t* out = part.mChars;
   for (int k = 0; k < 8; ++k) {
     // Byte k and byte k + 8, halved; an odd sum is rounded down; lower-case hex without padding.
     const unsigned value = (unsigned(digest[k]) + unsigned(digest[k + 8])) / 2;
-    if (value >= 16) part.mChars[part.mSize++] = u"0123456789abcdef"[value >> 4];
-    part.mChars[part.mSize++] = u"0123456789abcdef"[value & 15];
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    *out = kHex[value >> 4];
+    out += value >= 16 ? 1 : 0;
+    *out++ = kHex[value & 15];
   }
+  part.mSize = quint8(out - part.mChars);
   return part;
 }
 
