@@ -210,7 +210,12 @@ class claDynamicVariables {
   // takes a handful of loads, which a call from one exported function to the next would outweigh.
   // A key met first goes the way of FindByText, which folds and hashes it.
   inline qsizetype Locate(QStringView key) const;
-  qsizetype FindByText(QStringView key) const;
+  // Locate's rarer ways, called from the store's own file only: the key's entry by its name, kept
+  // in `last` when found; and by its text.
+  Q_DECL_HIDDEN qsizetype FindNameFrom(const KeyName* name, quint32& last) const;
+  Q_DECL_HIDDEN qsizetype FindByText(QStringView key) const;
+  // ValueRef when a variant set is active or the key is absent (which throws).
+  Q_DECL_HIDDEN const claValue& ValueRefOtherwise(QStringView key) const;
   [[noreturn]] void ThrowNoEntry(qsizetype i) const;
   claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
   inline qsizetype FindName(const KeyName* name) const;  // defined and used in the store's file only
