@@ -324,10 +324,15 @@ qsizetype claDynamicVariables::FindByText(QStringView key) const {
 
 void claDynamicVariables::Prefetch() const {
   constexpr size_t kLine = 64;
+  // Every line the bytes lie in, the last one too when they do not start at a line's start.
   const auto touch = [](const void* data, size_t bytes) {
-    const char* p = static_cast<const char*>(data);
-    for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(p + at);
+    const quintptr start = reinterpret_cast<quintptr>(data);
+    for (quintptr line = start & ~quintptr(kLine - 1); line < start + bytes; line += kLine)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
   };
+  // The store itself too: a read looks at how many entries exist, which need not lie in the
+  // line that led here.
+  touch(this, sizeof(*this));
   touch(mSlots.data(), mSlots.size() * sizeof(qint32));
   touch(mEntries.data(), mEntries.size() * sizeof(Entry));
 }

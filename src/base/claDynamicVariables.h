@@ -242,15 +242,16 @@ class claDynamicVariables {
   }
 
   std::vector<Entry> mEntries;
+  // While the store replays an earlier owner's defaults (claOwnerDefaults): how many of mEntries this
+  // owner has registered; only those exist for readers, the rest wait to be confirmed or dropped.
+  // Below -1 in a copy, the entry its owner registers next (Duplicate); else -1. Kept beside the
+  // entries: every read looks at both.
+  qsizetype mReplayed = -1;
   // Open addressing by folded key: indexes into mEntries, -1 where free; a power of two in size.
   std::vector<qint32> mSlots;
   QHash<QString, claValue> mDesignValues;           // folded key -> design default
   QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
   claPropertyJournalOwner* mOwner = nullptr;        // not owned
-  // While the store replays an earlier owner's defaults (claOwnerDefaults): how many of mEntries this
-  // owner has registered; only those exist for readers, the rest wait to be confirmed or dropped.
-  // Below -1 in a copy, the entry its owner registers next (Duplicate); else -1.
-  qsizetype mReplayed = -1;
   // A copy for an owner of the source's own kind (CopyOwner::SameConstructor): every key its
   // owner's constructor registers is here, so a registration changes nothing.
   bool mRegistrationsMet = false;
