@@ -139,6 +139,11 @@ struct claDynamicVariables::KeyTable {
     if (way < 0 || !set.name[way] || !SameText(set.name[way]->text, key)) return {};
     return {&set, way};
   }
+  // A read of a key met before that this record holds in another place (an owner of another kind
+  // registered it): the store's index finds it, and the place is kept for the next read.
+  __attribute__((visibility("hidden"))) static const claValue& ValueOfName(const claDynamicVariables& d,
+                                                                            QStringView key, const KeyName* name,
+                                                                            quint32& last);
   // The newest name goes first; the oldest of the place gives way, unless the text's own place
   // is there already (its text changed).
   static Recent Remember(QStringView key, const KeyName* name) {
@@ -463,12 +468,22 @@ void claDynamicVariables::Clear() {
 const claValue& claDynamicVariables::ValueRef(QStringView key) const {
   if (tVarSet == 0) [[likely]] {
     if (const KeyTable::Recent recent = KeyTable::RecentName(key); recent.set) {
-      const quint32 last = recent.Entry();
-      if (qsizetype(last) < Count() && mEntries[last].key == recent.Name()) [[likely]]
+      quint32& last = recent.Entry();
+      const KeyName* name = recent.Name();
+      if (qsizetype(last) < Count() && mEntries[last].key == name) [[likely]]
         return mEntries[last].value;
+      return KeyTable::ValueOfName(*this, key, name, last);
     }
   }
   return ValueRefOtherwise(key);
+}
+
+const claValue& claDynamicVariables::KeyTable::ValueOfName(const claDynamicVariables& d, QStringView key,
+                                                           const KeyName* name, quint32& last) {
+  const qsizetype i = d.FindName(name);
+  if (i < 0) return d.ValueRefOtherwise(key);  // which throws
+  last = quint32(i);
+  return d.mEntries[size_t(i)].value;
 }
 
 const claValue& claDynamicVariables::ValueRefOtherwise(QStringView key) const {
