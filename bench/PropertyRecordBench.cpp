@@ -4,6 +4,10 @@
 // Then an owner's construction: 300 defaults registered the way owners register them (keys of
 // parts made at run time, texts made anew for every owner) into a store that replays the defaults
 // of the previous owner of its kind, against the same registrations into a fresh store.
+//
+// Then the reads of an export: 20 keys by their literals from each of 1,000 records of three
+// kinds of owner, which hold them in three different places, against the same values read from a
+// QHash of each record by the keys' folded texts.
 #include "BenchRatio.h"
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
@@ -11,6 +15,8 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QVariantHash>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr int kEntries = 10000;
@@ -136,8 +142,83 @@ void OwnerRegistration_Baseline(benchmark::State& state) {
     benchmark::DoNotOptimize(d.Count());
   }
 }
+constexpr int kRecords = 1000;
+constexpr int kRecordEntries = 120;
+
+// Three kinds of owner: their own settings first, as many as the kind has, then the ones all share.
+int OwnSettings(int record) { return (record % 3) * 7; }
+
+struct Records {
+  std::vector<std::unique_ptr<claDynamicVariables>> stores;
+  std::vector<QHash<QString, qint64>> hashes;
+};
+
+const Records& ReadRecords() {
+  static Records* records = [] {
+    static const char16_t* shared[] = {u"Id",          u"Left",        u"Top",          u"Width",
+                                       u"Height",      u"Opacity",     u"Rotation",     u"HtmlId",
+                                       u"PaddingTop",  u"PaddingLeft", u"BorderWidth",  u"HasBorder",
+                                       u"BorderColor", u"FillColor",   u"HasFillColor", u"Shape",
+                                       u"Link",        u"Visible",     u"ZIndex",       u"RoundEdgesArc"};
+    auto* r = new Records;
+    for (int i = 0; i < kRecords; ++i) {
+      auto d = std::make_unique<claDynamicVariables>();
+      QHash<QString, qint64> h;
+      const auto put = [&](const QString& key, qint64 v) {
+        d->Assign(key, v);
+        h.insert(key.toLower(), v);
+      };
+      for (int k = 0; k < OwnSettings(i); ++k) put(QStringLiteral("Own%1").arg(k), k);
+      for (int k = 0; k < 20; ++k) put(QString::fromUtf16(shared[k]), i + k);
+      for (int k = OwnSettings(i) + 20; k < kRecordEntries; ++k) put(QStringLiteral("More%1").arg(k), k);
+      r->stores.push_back(std::move(d));
+      r->hashes.push_back(std::move(h));
+    }
+    return r;
+  }();
+  return *records;
+}
+
+void RecordReads(benchmark::State& state) {
+  const Records& r = ReadRecords();
+  for (auto _ : state) {
+    qint64 sum = 0;
+    for (const auto& d : r.stores) {
+      sum += d->GetInt(u"Id") + d->GetInt(u"Left") + d->GetInt(u"Top") + d->GetInt(u"Width") + d->GetInt(u"Height");
+      sum += d->GetInt(u"Opacity") + d->GetInt(u"Rotation") + d->GetInt(u"HtmlId") + d->GetInt(u"PaddingTop");
+      sum += d->GetInt(u"PaddingLeft") + d->GetInt(u"BorderWidth") + d->GetInt(u"HasBorder");
+      sum += d->GetInt(u"BorderColor") + d->GetInt(u"FillColor") + d->GetInt(u"HasFillColor") + d->GetInt(u"Shape");
+      sum += d->GetInt(u"Link") + d->GetInt(u"Visible") + d->GetInt(u"ZIndex") + d->GetInt(u"RoundEdgesArc");
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords * 20);
+}
+
+void RecordReads_Baseline(benchmark::State& state) {
+  const Records& r = ReadRecords();
+  for (auto _ : state) {
+    qint64 sum = 0;
+    for (const auto& h : r.hashes) {
+      sum += h.value(QStringLiteral("id")) + h.value(QStringLiteral("left")) + h.value(QStringLiteral("top")) +
+             h.value(QStringLiteral("width")) + h.value(QStringLiteral("height"));
+      sum += h.value(QStringLiteral("opacity")) + h.value(QStringLiteral("rotation")) +
+             h.value(QStringLiteral("htmlid")) + h.value(QStringLiteral("paddingtop"));
+      sum += h.value(QStringLiteral("paddingleft")) + h.value(QStringLiteral("borderwidth")) +
+             h.value(QStringLiteral("hasborder"));
+      sum += h.value(QStringLiteral("bordercolor")) + h.value(QStringLiteral("fillcolor")) +
+             h.value(QStringLiteral("hasfillcolor")) + h.value(QStringLiteral("shape"));
+      sum += h.value(QStringLiteral("link")) + h.value(QStringLiteral("visible")) + h.value(QStringLiteral("zindex")) +
+             h.value(QStringLiteral("roundedgesarc"));
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords * 20);
+}
 }  // namespace
 
+BENCHMARK(RecordReads)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(RecordReads_Baseline)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(OwnerRegistration)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(OwnerRegistration_Baseline)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PropertyRecordSave)->Repetitions(5)->ReportAggregatesOnly(true);

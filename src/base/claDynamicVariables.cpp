@@ -50,16 +50,20 @@ std::u16string_view ViewOf(QStringView key) { return {key.utf16(), size_t(key.si
 // always equal: four characters at a time in place beat a call into the string library and a loop
 // per character alike.
 inline bool SameChars(const char16_t* a, const char16_t* b, qsizetype n) {
-  qsizetype i = 0;
-  for (; i + 4 <= n; i += 4) {
-    quint64 x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) return false;
+  const auto word = [](const char16_t* at) {
+    quint64 w;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  if (n < 4) {
+    for (qsizetype i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
   }
-  for (; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  // The last four may overlap the ones before.
+  for (qsizetype i = 0; i + 4 < n; i += 4)
+    if (word(a + i) != word(b + i)) return false;
+  return word(a + n - 4) == word(b + n - 4);
 }
 // The same for bytes: a key as a record holds it against the bytes read.
 inline bool SameBytes(const char* a, const char* b, qsizetype n) {
@@ -99,29 +103,70 @@ struct claDynamicVariables::KeyTable {
   // The names a thread used last, by where their text lies: keys are literals of the code nearly
   // always, at fixed addresses, so a name is found again without hashing, folding or locking.
   // The text is compared as well, since other text can come to lie at the same address.
-  struct Recent {
-    const char16_t* text = nullptr;
-    const KeyName* name = nullptr;
+  //
+  // Three names share a place, in one cache line. With one each, two keys whose addresses met in
+  // one place put each other out at every read: an item's export reads the same few dozen keys
+  // for every item, and which two meet changes with where the libraries are loaded, from run to run.
+  //
+  // Beside each name, the entry it was found at last: stores of one kind of owner register their
+  // keys in the same order, so the next record read holds the key there too, nearly always, and
+  // one look at that entry replaces the probe of the store's index.
+  struct alignas(64) RecentSet {
+    static constexpr int kWays = 3;
+    const char16_t* text[kWays] = {};
+    const KeyName* name[kWays] = {};
+    quint32 entry[kWays] = {};
   };
-  static Recent& RecentSlot(const char16_t* text) {
+  static_assert(sizeof(RecentSet) == 64 && RecentSet::kWays == 3);
+  struct Recent {
+    RecentSet* set = nullptr;  // null: not met
+    int way = 0;
+    const KeyName* Name() const { return set->name[way]; }
+    quint32& Entry() const { return set->entry[way]; }
+  };
+  static RecentSet& RecentSetOf(const char16_t* text) {
     // Initial-exec: the library is loaded with the program, and the general model's call per read
     // would cost more than the lookup it saves.
-    __attribute__((tls_model("initial-exec"))) thread_local std::array<Recent, 1024> recent;
+    __attribute__((tls_model("initial-exec"))) thread_local std::array<RecentSet, 256> recent;
     const auto address = reinterpret_cast<quintptr>(text);
-    return recent[(quint64(address >> 1) * 0x9E3779B97F4A7C15ull) >> 54];
+    return recent[(quint64(address >> 1) * 0x9E3779B97F4A7C15ull) >> 56];
   }
-  static const KeyName* RecentName(QStringView key) {
-    const Recent& r = RecentSlot(key.utf16());
-    if (!r.name || r.text != key.utf16() || !SameText(r.name->text, key)) return nullptr;
-    return r.name;
+  // The text's own pointers are compared first, all three, before a name's text is looked at.
+  __attribute__((always_inline)) static Recent RecentName(QStringView key) {
+    RecentSet& set = RecentSetOf(key.utf16());
+    const char16_t* text = key.utf16();
+    const int way = set.text[0] == text ? 0 : set.text[1] == text ? 1 : set.text[2] == text ? 2 : -1;
+    if (way < 0 || !set.name[way] || !SameText(set.name[way]->text, key)) return {};
+    return {&set, way};
+  }
+  // A read of a key met before that this record holds in another place (an owner of another kind
+  // registered it): the store's index finds it, and the place is kept for the next read.
+  __attribute__((visibility("hidden"))) static const claValue& ValueOfName(const claDynamicVariables& d,
+                                                                            QStringView key, const KeyName* name,
+                                                                            quint32& last);
+  // The newest name goes first; the oldest of the place gives way, unless the text's own place
+  // is there already (its text changed).
+  static Recent Remember(QStringView key, const KeyName* name) {
+    RecentSet& set = RecentSetOf(key.utf16());
+    int way = 0;
+    while (way < RecentSet::kWays - 1 && set.text[way] != key.utf16()) ++way;
+    for (; way > 0; --way) {
+      set.text[way] = set.text[way - 1];
+      set.name[way] = set.name[way - 1];
+      set.entry[way] = set.entry[way - 1];
+    }
+    set.text[0] = key.utf16();
+    set.name[0] = name;
+    set.entry[0] = 0;
+    return {&set, 0};
   }
 };
 
 const claDynamicVariables::KeyName* claDynamicVariables::Intern(QStringView key) {
   if (key.isNull()) key = QStringView(u"");
-  if (const KeyName* recent = KeyTable::RecentName(key)) return recent;
+  if (const KeyTable::Recent recent = KeyTable::RecentName(key); recent.set) return recent.Name();
   const KeyName* found = InternShared(key);
-  KeyTable::RecentSlot(key.utf16()) = KeyTable::Recent{key.utf16(), found};
+  KeyTable::Remember(key, found);
   return found;
 }
 
@@ -214,7 +259,7 @@ const QString& FoldForLookup(QStringView key) {
 }
 }  // namespace
 
-inline qsizetype claDynamicVariables::FindName(const KeyName* name) const {
+__attribute__((always_inline)) inline qsizetype claDynamicVariables::FindName(const KeyName* name) const {
   if (mSlots.empty()) return -1;
   const size_t mask = mSlots.size() - 1;
   for (size_t at = name->hash & mask;; at = (at + 1) & mask) {
@@ -225,36 +270,74 @@ inline qsizetype claDynamicVariables::FindName(const KeyName* name) const {
   }
 }
 
-inline qsizetype claDynamicVariables::Locate(QStringView key) const {
-  if (mSlots.empty()) return -1;
-  if (const KeyName* recent = KeyTable::RecentName(key)) return FindName(recent);
+// Inlined into the reads, which it makes: a read of a key met before takes a handful of loads, and
+// a call from one to the next would cost as much again.
+__attribute__((always_inline)) inline qsizetype claDynamicVariables::Locate(QStringView key) const {
+  if (const KeyTable::Recent recent = KeyTable::RecentName(key); recent.set) {
+    const KeyName* name = recent.Name();
+    quint32& last = recent.Entry();
+    // The same name is the same key: the store holds each key once.
+    if (qsizetype(last) < Count() && mEntries[last].key == name) [[likely]]
+      return qsizetype(last);
+    return FindNameFrom(name, last);
+  }
   return FindByText(key);
+}
+
+qsizetype claDynamicVariables::FindNameFrom(const KeyName* name, quint32& last) const {
+  const qsizetype i = FindName(name);
+  if (i >= 0) last = quint32(i);
+  return i;
 }
 
 qsizetype claDynamicVariables::Find(QStringView key) const { return Locate(key); }
 
 qsizetype claDynamicVariables::FindByText(QStringView key) const {
-  const QString& folded = FoldForLookup(key);
+  if (mSlots.empty()) return -1;
+  // Folded on the stack when short and ASCII, as keys are: a key met first, or one joined anew
+  // for every read, comes here every time.
+  constexpr qsizetype kShort = 64;
+  char16_t chars[kShort];
+  QString longer;
+  QStringView folded;
+  bool ascii = key.size() <= kShort;
+  for (qsizetype i = 0; ascii && i < key.size(); ++i) {
+    const char16_t c = key.utf16()[i];
+    if (c >= 0x80) ascii = false;
+    chars[i] = (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
+  }
+  if (ascii) {
+    folded = QStringView(chars, key.size());
+  } else {
+    longer = FoldKey(key);
+    folded = longer;
+  }
   const size_t hash = qHash(folded, Seed());
   const size_t mask = mSlots.size() - 1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const qint32 i = mSlots[at];
     if (i < 0) return -1;
     const KeyName* k = mEntries[i].key;
-    if (k->hash == hash && k->folded == folded) {
+    if (k->hash == hash && SameText(k->folded, folded)) {
+      if (i >= Count()) return -1;  // an adopted default not registered yet does not exist
       // Found again by its address next time, when the text is the key's own spelling.
-      if (!key.isEmpty() && QStringView(k->text) == key) KeyTable::RecentSlot(key.utf16()) = KeyTable::Recent{key.utf16(), k};
-      return i < Count() ? i : -1;  // an adopted default not registered yet does not exist
+      if (!key.isEmpty() && SameText(k->text, key)) KeyTable::Remember(key, k).Entry() = quint32(i);
+      return i;
     }
   }
 }
 
 void claDynamicVariables::Prefetch() const {
   constexpr size_t kLine = 64;
+  // Every line the bytes lie in, the last one too when they do not start at a line's start.
   const auto touch = [](const void* data, size_t bytes) {
-    const char* p = static_cast<const char*>(data);
-    for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(p + at);
+    const quintptr start = reinterpret_cast<quintptr>(data);
+    for (quintptr line = start & ~quintptr(kLine - 1); line < start + bytes; line += kLine)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
   };
+  // The store itself too: a read looks at how many entries exist, which need not lie in the
+  // line that led here.
+  touch(this, sizeof(*this));
   touch(mSlots.data(), mSlots.size() * sizeof(qint32));
   touch(mEntries.data(), mEntries.size() * sizeof(Entry));
 }
@@ -381,9 +464,30 @@ void claDynamicVariables::Clear() {
   mSlots.clear();
 }
 
+// Every other way is a call at the end, so that the read of a key met before saves no registers.
 const claValue& claDynamicVariables::ValueRef(QStringView key) const {
-  const qint64 set = tVarSet;
-  if (set != 0) {
+  if (tVarSet == 0) [[likely]] {
+    if (const KeyTable::Recent recent = KeyTable::RecentName(key); recent.set) {
+      quint32& last = recent.Entry();
+      const KeyName* name = recent.Name();
+      if (qsizetype(last) < Count() && mEntries[last].key == name) [[likely]]
+        return mEntries[last].value;
+      return KeyTable::ValueOfName(*this, key, name, last);
+    }
+  }
+  return ValueRefOtherwise(key);
+}
+
+const claValue& claDynamicVariables::KeyTable::ValueOfName(const claDynamicVariables& d, QStringView key,
+                                                           const KeyName* name, quint32& last) {
+  const qsizetype i = d.FindName(name);
+  if (i < 0) return d.ValueRefOtherwise(key);  // which throws
+  last = quint32(i);
+  return d.mEntries[size_t(i)].value;
+}
+
+const claValue& claDynamicVariables::ValueRefOtherwise(QStringView key) const {
+  if (const qint64 set = tVarSet; set != 0) {
     const qsizetype o = Find(OverrideKey(set, key));
     if (o >= 0) return mEntries[o].value;
   }

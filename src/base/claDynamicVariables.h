@@ -210,7 +210,12 @@ class claDynamicVariables {
   // takes a handful of loads, which a call from one exported function to the next would outweigh.
   // A key met first goes the way of FindByText, which folds and hashes it.
   inline qsizetype Locate(QStringView key) const;
-  qsizetype FindByText(QStringView key) const;
+  // Locate's rarer ways, called from the store's own file only: the key's entry by its name, kept
+  // in `last` when found; and by its text.
+  Q_DECL_HIDDEN qsizetype FindNameFrom(const KeyName* name, quint32& last) const;
+  Q_DECL_HIDDEN qsizetype FindByText(QStringView key) const;
+  // ValueRef when a variant set is active or the key is absent (which throws).
+  Q_DECL_HIDDEN const claValue& ValueRefOtherwise(QStringView key) const;
   [[noreturn]] void ThrowNoEntry(qsizetype i) const;
   claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
   inline qsizetype FindName(const KeyName* name) const;  // defined and used in the store's file only
@@ -237,15 +242,16 @@ class claDynamicVariables {
   }
 
   std::vector<Entry> mEntries;
+  // While the store replays an earlier owner's defaults (claOwnerDefaults): how many of mEntries this
+  // owner has registered; only those exist for readers, the rest wait to be confirmed or dropped.
+  // Below -1 in a copy, the entry its owner registers next (Duplicate); else -1. Kept beside the
+  // entries: every read looks at both.
+  qsizetype mReplayed = -1;
   // Open addressing by folded key: indexes into mEntries, -1 where free; a power of two in size.
   std::vector<qint32> mSlots;
   QHash<QString, claValue> mDesignValues;           // folded key -> design default
   QHash<QString, QString> mDesignValueCritical;     // folded key -> key as registered
   claPropertyJournalOwner* mOwner = nullptr;        // not owned
-  // While the store replays an earlier owner's defaults (claOwnerDefaults): how many of mEntries this
-  // owner has registered; only those exist for readers, the rest wait to be confirmed or dropped.
-  // Below -1 in a copy, the entry its owner registers next (Duplicate); else -1.
-  qsizetype mReplayed = -1;
   // A copy for an owner of the source's own kind (CopyOwner::SameConstructor): every key its
   // owner's constructor registers is here, so a registration changes nothing.
   bool mRegistrationsMet = false;

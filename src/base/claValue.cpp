@@ -17,7 +17,7 @@ qint64 Truncated(double d) {
 }
 }  // namespace
 
-qint64 claValue::ToInt64() const {
+qint64 claValue::ConvertToInt64() const {
   switch (GetKind()) {
     case Kind::Integer: return std::get<qint64>(mData);
     case Kind::Double: return Truncated(std::get<double>(mData));
@@ -36,7 +36,7 @@ qint64 claValue::ToInt64() const {
   return 0;
 }
 
-double claValue::ToDouble() const {
+double claValue::ConvertToDouble() const {
   switch (GetKind()) {
     case Kind::Integer: return static_cast<double>(std::get<qint64>(mData));
     case Kind::Double: return std::get<double>(mData);
@@ -52,7 +52,7 @@ double claValue::ToDouble() const {
   return 0.0;
 }
 
-bool claValue::ToBoolean() const {
+bool claValue::ConvertToBoolean() const {
   switch (GetKind()) {
     case Kind::Boolean: return std::get<bool>(mData);
     case Kind::String: {
@@ -61,11 +61,6 @@ bool claValue::ToBoolean() const {
     }
     default: return ToDouble() != 0.0;
   }
-}
-
-claColor claValue::ToColor() const {
-  if (GetKind() == Kind::Color) return std::get<claColor>(mData);
-  return claColor(static_cast<quint32>(ToInt64()));
 }
 
 claDate claValue::ToDate() const {

@@ -35,14 +35,31 @@ class claValue {
 
   // Conversions as the model reads values: numbers convert among themselves and from text;
   // text of any value is its plain form. A double becoming an integer is truncated toward zero.
-  qint64 ToInt64() const;
+  // The value of the kind a store keeps for the key is taken in place; only a conversion is a call.
+  // An export reads dozens of values of every item, nearly all of them of their own kind.
+  qint64 ToInt64() const {
+    if (const qint64* v = std::get_if<qint64>(&mData)) return *v;
+    return ConvertToInt64();
+  }
   int ToInt() const { return static_cast<int>(ToInt64()); }
-  double ToDouble() const;
-  bool ToBoolean() const;
-  claColor ToColor() const;
+  double ToDouble() const {
+    if (const double* v = std::get_if<double>(&mData)) return *v;
+    return ConvertToDouble();
+  }
+  bool ToBoolean() const {
+    if (const bool* v = std::get_if<bool>(&mData)) return *v;
+    return ConvertToBoolean();
+  }
+  claColor ToColor() const {
+    if (const claColor* v = std::get_if<claColor>(&mData)) return *v;
+    return claColor(static_cast<quint32>(ConvertToInt64()));
+  }
   claDate ToDate() const;
   QByteArray ToBytes() const;
-  QString ToString() const { return QString::fromUtf8(ToBytes()); }
+  QString ToString() const {
+    if (const QByteArray* text = StringPtr()) return QString::fromUtf8(*text);  // no copy to share first
+    return QString::fromUtf8(ToBytes());
+  }
 
   const QByteArray* StringPtr() const { return std::get_if<QByteArray>(&mData); }
   // The value in place when it is a T (qint64, double, claDate, QByteArray, bool, claColor), else null.
@@ -72,5 +89,9 @@ class claValue {
   }
 
  private:
+  qint64 ConvertToInt64() const;
+  double ConvertToDouble() const;
+  bool ConvertToBoolean() const;
+
   std::variant<qint64, double, claDate, QByteArray, bool, claColor> mData;
 };

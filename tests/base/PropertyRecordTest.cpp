@@ -347,3 +347,46 @@ TEST(PropertyValue, EqualOnlyInKindAndValue) {
     EXPECT_EQ(c.b == c.a, c.equal);
   }
 }
+
+// Every kind read as every other, the way the model reads values: a value of the kind asked for is
+// taken as it is, any other converted.
+TEST(PropertyValue, ConvertsAsTheModelReads) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const qint64 most = std::numeric_limits<qint64>::max();
+  struct Case {
+    claValue v;
+    qint64 integer;
+    double number;
+    bool boolean;
+    QString text;
+  };
+  const Case cases[] = {
+      {qint64(7), 7, 7.0, true, "7"},
+      {qint64(0), 0, 0.0, false, "0"},
+      {2.9, 2, 2.9, true, "2.8999999999999999"},
+      {-2.9, -2, -2.9, true, "-2.8999999999999999"},
+      {1e300, most, 1e300, true, "1.0000000000000001e+300"},
+      {claDate{5.5}, 5, 5.5, true, "5.5"},
+      {QByteArray(" 42 "), 42, 42.0, true, " 42 "},
+      {QByteArray("3.7"), 3, 3.7, true, "3.7"},
+      {QByteArray("x"), 0, 0.0, true, "x"},
+      {QByteArray("False"), 0, 0.0, false, "False"},
+      {QByteArray("0"), 0, 0.0, false, "0"},
+      {QByteArray(), 0, 0.0, false, ""},
+      {true, 1, 1.0, true, "True"},
+      {false, 0, 0.0, false, "False"},
+      {claColor(1, 2, 3), 0x010203, double(0x010203), true, "&h00010203"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.text.toStdString();
+    EXPECT_EQ(c.v.ToInt64(), c.integer) << name;
+    EXPECT_EQ(c.v.ToInt(), int(c.integer)) << name;
+    EXPECT_EQ(c.v.ToDouble(), c.number) << name;
+    EXPECT_EQ(c.v.ToBoolean(), c.boolean) << name;
+    EXPECT_EQ(c.v.ToString(), c.text) << name;
+    EXPECT_EQ(c.v.ToColor(), claColor(quint32(c.integer))) << name;
+  }
+  EXPECT_EQ(claValue(nan).ToInt64(), 0);
+  EXPECT_EQ(claValue(claColor(9, 8, 7, 6)).ToColor(), claColor(9, 8, 7, 6));
+  EXPECT_EQ(claValue(qint64(-1)).ToColor(), claColor(0xFFFFFFFFu));
+}

@@ -6,6 +6,7 @@
 #include "claTreeKeyWrites.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -81,6 +82,52 @@ TEST(PropertyStore, RepeatedReadsFindTheRightEntryAfterRemovalsAndInAnyCase) {
   EXPECT_EQ(d.GetInt(u"width"), 7);
 }
 
+
+// A read finds a key again by where its text lies and the entry it met last. Many keys read in
+// turn from stores that hold them in other places, a buffer whose text changes in place, and an
+// adopted default not registered yet must each still read as the store holds them.
+TEST(PropertyStore, ReadsByAddressAndLastEntryNeverAnswerForAnotherKey) {
+  constexpr int kKeys = 2000;  // more than a thread remembers, so that names put each other out
+  std::vector<QString> keys;
+  for (int i = 0; i < kKeys; ++i) keys.push_back(QStringLiteral("ManyKey%1").arg(i));
+  claDynamicVariables forward, backward;
+  for (int i = 0; i < kKeys; ++i) forward.Assign(keys[size_t(i)], qint64(i));
+  for (int i = kKeys - 1; i >= 0; --i) backward.Assign(keys[size_t(i)], qint64(-i));
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < kKeys; ++i) {
+      ASSERT_EQ(forward.GetInt(keys[size_t(i)]), i) << round;
+      ASSERT_EQ(backward.GetInt(keys[size_t(i)]), -i) << round;
+    }
+
+  claDynamicVariables d;
+  d.Assign(u"Width", qint64(1));
+  d.Assign(u"Depth", qint64(2));
+  QString buffer = QString::fromUtf16(u"Width");  // a buffer of its own, written in place below
+  const QChar* at = buffer.data();
+  EXPECT_EQ(d.GetInt(buffer), 1);
+  std::copy_n(u"Depth", 5, buffer.data());
+  ASSERT_EQ(buffer.constData(), at);
+  EXPECT_EQ(d.GetInt(buffer), 2);
+  EXPECT_FALSE(d.HasKey(QStringView(buffer).left(3)));  // "Dep" at the same address
+  std::copy_n(u"Other", 5, buffer.data());
+  EXPECT_FALSE(d.HasKey(buffer));
+
+  // The second owner has registered only the first of the keys the first one ended with.
+  claOwnerDefaults kind;
+  claDynamicVariables first;
+  kind.Adopt(first);
+  for (const char16_t* k : {u"Left", u"Top", u"Caption"}) first.SetDefault(k, qint64(3));
+  kind.Learn(first);
+  EXPECT_EQ(first.GetInt(u"Caption"), 3);
+  claDynamicVariables second;
+  kind.Adopt(second);
+  second.SetDefault(u"Left", qint64(4));
+  EXPECT_FALSE(second.HasKey(u"Caption"));
+  EXPECT_THROW(second.Value(u"Caption"), claKeyNotFoundException);
+  EXPECT_EQ(second.GetInt(u"Left"), 4);
+  kind.Learn(second);
+  EXPECT_EQ(second.Keys(), (QStringList{"Left"}));
+}
 // An entry written into a buffer that shares its bytes with another array leaves that array as it was.
 TEST(PropertyStore, SavingIntoASharedBufferLeavesTheOtherCopyAlone) {
   claDynamicVariables d;
