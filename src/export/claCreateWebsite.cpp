@@ -23,13 +23,16 @@
 #include <sys/stat.h>
 
 namespace {
-// Every entry below `folder` by its path relative to the output root, and apart the regular files
-// (not links) among them. Links to folders are not followed.
-void WalkPreexisting(const QByteArray& folder, const QString& relative, QSet<QString>& all, QStringList& files) {
-  claListFolder(folder, [&](const QString& name, const char* nativeName, unsigned char kind, int) {
+// Every entry below the folder open as `folderFd` (closed by the walk) by its path relative to the
+// output root, and apart the regular files (not links) among them. Links to folders are not
+// followed; a folder is opened from its parent, not along the whole path again.
+void WalkPreexisting(int folderFd, const QString& relative, QSet<QString>& all, QStringList& files) {
+  claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
     QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
     if (kind == DT_REG) files.append(rel);
-    if (kind == DT_DIR) WalkPreexisting(folder + '/' + nativeName, rel, all, files);
+    if (kind == DT_DIR)
+      WalkPreexisting(::openat(fd, nativeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), rel, all,
+                      files);
     all.insert(std::move(rel));
   });
 }
@@ -50,7 +53,8 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   if (!root.exists()) {
     mRootWasOurs = true;
   } else {
-    WalkPreexisting(QFile::encodeName(mProjectFolder), QString(), mPreexisting, regularFiles);
+    WalkPreexisting(::open(QFile::encodeName(mProjectFolder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC),
+                    QString(), mPreexisting, regularFiles);
     mRootWasOurs = mPreexisting.isEmpty();
   }
   // An existing folder keeps everything in it; the context empties nothing.

@@ -220,6 +220,10 @@ class claCreateWebsite {
 
  private:
   QString EnsureFolder(const QString& parent, const QString& name);
+  // FillSolvantoInfoFile's walk of the folder open as `folderFd` (closed by the walk), `folder` by
+  // name; with `rootAddress`, entries are addressed as `address` and their names' address forms.
+  void ListForManifest(int folderFd, const QString& folder, const QString* rootAddress, const QString& address,
+                       claSolvantoInfoFile& manifest);
   claPage* PageById(qint64 id);
   QString UrlPath(const QString& item);
   static QString UrlPathOf(const QString& item, bool folder);

@@ -613,6 +613,53 @@ TEST_F(AddressTokens, ManifestEntriesCarryEachItemsDateKindAndPermissions) {
   }
 }
 
+// The manifest names every entry by the address a link from the root gives it, names that need
+// percent-encoding and the content of hidden folders included.
+TEST_F(AddressTokens, ManifestEntriesAreNamedAsTheAddressFromTheRoot) {
+  auto c = Context();
+  for (const char* folder : {"x y", "x y/\xc3\xa4#", ".hidden/in side"}) QDir().mkpath(Out() + "/" + QString::fromUtf8(folder));
+  const char* files[] = {"a b.html", "\xc3\xbc%.html", "x y/c&d;e.html", "x y/\xc3\xa4#/f?.txt", ".hidden/in side/g h.txt",
+                         "[i]{j}.css"};
+  for (const char* name : files) WriteFile(Out() + "/" + QString::fromUtf8(name), "x");
+  claSolvantoInfoFile manifest;
+  c->FillSolvantoInfoFile(c->GetProjectFolder(), manifest);
+  QStringList expected;
+  QDirIterator it(Out(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!QFileInfo(path).fileName().startsWith(u'.')) expected << c->GetPathToFile(c->GetProjectFolder(), path, false, false);
+  }
+  expected.sort();
+  EXPECT_EQ(manifest.Entries().keys(), expected);
+  EXPECT_TRUE(manifest.Entries().contains("x%20y/%C3%A4%23/f%3F.txt"));
+  EXPECT_TRUE(manifest.Entries().contains("x%20y/%C3%A4%23/"));
+  EXPECT_TRUE(manifest.Entries().contains(".hidden/in%20side/g%20h.txt"));
+}
+
+// Items of one second share its date text, whatever their milliseconds; the next second has its own.
+TEST_F(AddressTokens, ManifestDatesAreTheLocalSecondsOfEachItem) {
+  auto c = Context();
+  const QDateTime base = QDateTime::fromString("2024-03-31T01:59:59", Qt::ISODate);
+  const std::pair<const char*, qint64> times[] = {{"a.html", 0}, {"b.html", 999}, {"c.html", 1000}, {"d.html", 3600500},
+                                                  {"e.html", -1}};
+  for (const auto& [name, offset] : times) {
+    WriteFile(Out() + "/" + name, "x");
+    QFile f(Out() + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_TRUE(f.setFileTime(base.addMSecs(offset), QFileDevice::FileModificationTime));
+  }
+  claSolvantoInfoFile manifest;
+  c->FillSolvantoInfoFile(c->GetProjectFolder(), manifest);
+  for (const auto& [name, offset] : times) {
+    const claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(name);
+    ASSERT_TRUE(e) << name;
+    EXPECT_EQ(e->ModificationDate, QFileInfo(Out() + "/" + name).lastModified().toString("yyyy-MM-dd HH:mm:ss")) << name;
+  }
+  EXPECT_EQ(manifest.GetFileInfo("a.html")->ModificationDate, manifest.GetFileInfo("b.html")->ModificationDate);
+  EXPECT_NE(manifest.GetFileInfo("b.html")->ModificationDate, manifest.GetFileInfo("c.html")->ModificationDate);
+  EXPECT_NE(manifest.GetFileInfo("e.html")->ModificationDate, manifest.GetFileInfo("a.html")->ModificationDate);
+}
+
 TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndTheSameThroughoutARun) {
   QTemporaryDir temp;
   claProject project;
