@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Every entry below the folder open as `folderFd` (closed by the walk) by its path relative to the
@@ -69,7 +70,11 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   mBuildDate = QDateTime::currentDateTime();
 }
 
-claCreateWebsite::~claCreateWebsite() { KeepOutput(); }
+claCreateWebsite::~claCreateWebsite() {
+  KeepOutput();
+  for (const StemFolder& folder : std::as_const(mStemFolders))
+    if (folder.fd >= 0) ::close(folder.fd);
+}
 
 QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int digits) {
   const QString parent = Host().TempFolder();

@@ -127,6 +127,11 @@ class claCreateWebsite {
   // GetPathToFile(from, stem + tail, absolute, true)) with the part that depends on the stem made
   // once a run: the address takes the same path apart, field by field, for every one of them.
   void RecordWrittenFile(const QString& stem, QStringView tail);
+  // The numbered file stem + tail written as claTextFile::WriteBytesWhenChanged writes a file, and
+  // recorded as above. The stem's folder is opened once a run, and each file is compared through it
+  // with what is on disk, without the walk along the whole path for every one.
+  void WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
+                                    const QDateTime& date);
   QString NumberedFileAddress(const QString& from, const QString& stem, QStringView tail, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
@@ -260,6 +265,12 @@ class claCreateWebsite {
   };
   QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
   QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem
+  struct StemFolder {
+    int fd = -1;      // the stem's folder, open for the run (closed with it); -1 if it could not be
+    QByteArray name;  // the stem's last field, as the file system names it
+  };
+  QHash<QString, StemFolder> mStemFolders;  // stem of numbered files -> its folder
+  void RecordNumberedFile(const QString& file, const QString& stem, QStringView tail);
   const QString& StemUrlPath(const QString& stem);
   struct StemAddressMemo {
     QString stem;

@@ -18,6 +18,10 @@
 #include <QUrl>
 
 #include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 bool claCreateWebsite::UseShortPaths() const { return Project->Dyn().GetBool(u"UseShortPaths"); }
 
@@ -252,10 +256,40 @@ const QString& claCreateWebsite::StemUrlPath(const QString& stem) {
 }
 
 void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) {
-  const QString file = stem + tail;
+  RecordNumberedFile(stem + tail, stem, tail);
+}
+
+void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stem, QStringView tail) {
   const QString& stemPath = IsPlainTail(tail) ? StemUrlPath(stem) : QString();
   if (stemPath.isNull()) return RecordWrittenFile(file);
   if (!mUrlPaths.contains(file)) mUrlPaths.insert(file, stemPath + tail);
+}
+
+void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
+                                                    const QDateTime& date) {
+  const QString file = stem + tail;
+  // A tail of plain characters adds no folder: the file lies in the stem's folder.
+  const qsizetype slash = stem.lastIndexOf(u'/');
+  const StemFolder* folder = nullptr;
+  if (slash >= 0 && IsPlainTail(tail)) {
+    auto known = mStemFolders.constFind(stem);
+    if (known == mStemFolders.cend()) {
+      StemFolder opened;
+      const QByteArray path = QFile::encodeName(slash == 0 ? QStringLiteral("/") : stem.left(slash));
+      do {
+        opened.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      } while (opened.fd < 0 && errno == EINTR);
+      opened.name = QFile::encodeName(stem.sliced(slash + 1));
+      known = mStemFolders.insert(stem, opened);
+    }
+    if (known->fd >= 0) folder = &*known;
+  }
+  // Throws when the file cannot be made.
+  if (folder)
+    claTextFile::WriteBytesWhenChanged(folder->fd, folder->name + tail.toLatin1(), file, bytes, date);
+  else
+    claTextFile::WriteBytesWhenChanged(file, bytes, date);
+  RecordNumberedFile(file, stem, tail);
 }
 
 QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString& stem, QStringView tail,
