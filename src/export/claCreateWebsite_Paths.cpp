@@ -262,7 +262,9 @@ void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) 
 void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stem, QStringView tail) {
   const QString& stemPath = IsPlainTail(tail) ? StemUrlPath(stem) : QString();
   if (stemPath.isNull()) return RecordWrittenFile(file);
-  if (!mUrlPaths.contains(file)) mUrlPaths.insert(file, stemPath + tail);
+  // One look into the table for both the test and the entry: no address the table keeps is null.
+  QString& path = mUrlPaths[file];
+  if (path.isNull()) path = stemPath + tail;
 }
 
 void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
@@ -285,9 +287,13 @@ void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QString
     if (known->fd >= 0) folder = &*known;
   }
   // Throws when the file cannot be made.
-  if (folder)
-    claTextFile::WriteBytesWhenChanged(folder->fd, folder->name + tail.toLatin1(), file, bytes, date);
-  else
+  if (folder) {
+    QByteArray name;
+    name.reserve(folder->name.size() + tail.size());
+    name.append(folder->name);
+    for (const QChar c : tail) name.append(char(c.unicode()));  // plain ASCII, its own bytes
+    claTextFile::WriteBytesWhenChanged(folder->fd, name, file, bytes, date);
+  } else
     claTextFile::WriteBytesWhenChanged(file, bytes, date);
   RecordNumberedFile(file, stem, tail);
 }
