@@ -27,14 +27,14 @@ namespace {
 // Every entry below the folder open as `folderFd` (closed by the walk) by its path relative to the
 // output root, and apart the regular files (not links) among them. Links to folders are not
 // followed; a folder is opened from its parent, not along the whole path again.
-void WalkPreexisting(int folderFd, const QString& relative, QSet<QString>& all, QStringList& files) {
+void WalkPreexisting(int folderFd, const QString& relative, QStringList& all, QStringList& files) {
   claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
     QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
     if (kind == DT_REG) files.append(rel);
     if (kind == DT_DIR)
       WalkPreexisting(::openat(fd, nativeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), rel, all,
                       files);
-    all.insert(std::move(rel));
+    all.append(std::move(rel));
   });
 }
 }  // namespace
@@ -155,6 +155,7 @@ void claCreateWebsite::DeleteOwnOutput() {
   }
   // Deepest entries first, so folders are empty when their turn comes.
   QStringList created;
+  const QSet<QString> preexisting(mPreexisting.cbegin(), mPreexisting.cend());
   const QDir base(mProjectFolder);
   const QString backupFolder = mBackup ? mBackup->Folder() : QString();
   QDirIterator it(mProjectFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -163,7 +164,7 @@ void claCreateWebsite::DeleteOwnOutput() {
     const QString path = it.next();
     if (!backupFolder.isEmpty() && (path == backupFolder || path.startsWith(backupFolder + QLatin1Char('/'))))
       continue;
-    if (!mPreexisting.contains(base.relativeFilePath(path))) created.append(path);
+    if (!preexisting.contains(base.relativeFilePath(path))) created.append(path);
   }
   std::sort(created.begin(), created.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
   for (const QString& path : created) {

@@ -288,7 +288,7 @@ class claCreateWebsite {
   QHash<const claPage*, std::vector<PageLinkMemo>> mPageLinks;  // target page -> its addresses
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
-  QSet<QString> mPreexisting;
+  QStringList mPreexisting;  // looked up only when a cancelled run deletes its output
   // A root that held files before the run: the files it found keep a second name from the moment
   // a writer replaces them until the run ends, so that a cancelled run can put back what it
   // replaced. The run's writers replace files by new ones, never in place.
