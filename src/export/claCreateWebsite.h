@@ -266,11 +266,15 @@ class claCreateWebsite {
   QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
   QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem
   struct StemFolder {
+    QString urlPath;  // StemUrlPath(stem)
     int fd = -1;      // the stem's folder, open for the run (closed with it); -1 if it could not be
     QByteArray name;  // the stem's last field, as the file system names it
   };
   QHash<QString, StemFolder> mStemFolders;  // stem of numbered files -> its folder
-  void RecordNumberedFile(const QString& file, const QString& stem, QStringView tail);
+  QString mLastStem;                        // the stem of the last numbered file written
+  const StemFolder* mLastStemFolder = nullptr;
+  // RecordWrittenFile(stem, tail) for `file`, stem + tail, with StemUrlPath(stem) or null.
+  void RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail);
   const QString& StemUrlPath(const QString& stem);
   struct StemAddressMemo {
     QString stem;

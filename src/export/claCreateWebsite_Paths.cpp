@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -256,11 +257,10 @@ const QString& claCreateWebsite::StemUrlPath(const QString& stem) {
 }
 
 void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) {
-  RecordNumberedFile(stem + tail, stem, tail);
+  RecordNumberedFile(stem + tail, IsPlainTail(tail) ? StemUrlPath(stem) : QString(), tail);
 }
 
-void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stem, QStringView tail) {
-  const QString& stemPath = IsPlainTail(tail) ? StemUrlPath(stem) : QString();
+void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail) {
   if (stemPath.isNull()) return RecordWrittenFile(file);
   // One look into the table for both the test and the entry: no address the table keeps is null.
   QString& path = mUrlPaths[file];
@@ -270,32 +270,42 @@ void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& st
 void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
                                                     const QDateTime& date) {
   const QString file = stem + tail;
-  // A tail of plain characters adds no folder: the file lies in the stem's folder.
-  const qsizetype slash = stem.lastIndexOf(u'/');
-  const StemFolder* folder = nullptr;
-  if (slash >= 0 && IsPlainTail(tail)) {
-    auto known = mStemFolders.constFind(stem);
-    if (known == mStemFolders.cend()) {
+  if (!IsPlainTail(tail)) {
+    claTextFile::WriteBytesWhenChanged(file, bytes, date);  // throws when the file cannot be made
+    return RecordWrittenFile(file);
+  }
+  // The files of one kind come one after another: the last stem's record is at hand.
+  if (!mLastStemFolder || mLastStem != stem) {
+    auto known = mStemFolders.find(stem);
+    if (known == mStemFolders.end()) {
       StemFolder opened;
-      const QByteArray path = QFile::encodeName(slash == 0 ? QStringLiteral("/") : stem.left(slash));
-      do {
-        opened.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      } while (opened.fd < 0 && errno == EINTR);
-      opened.name = QFile::encodeName(stem.sliced(slash + 1));
+      opened.urlPath = StemUrlPath(stem);
+      // A tail of plain characters adds no folder: the file lies in the stem's folder.
+      const qsizetype slash = stem.lastIndexOf(u'/');
+      if (slash >= 0) {
+        const QByteArray path = QFile::encodeName(slash == 0 ? QStringLiteral("/") : stem.left(slash));
+        do {
+          opened.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } while (opened.fd < 0 && errno == EINTR);
+        opened.name = QFile::encodeName(stem.sliced(slash + 1));
+      }
       known = mStemFolders.insert(stem, opened);
     }
-    if (known->fd >= 0) folder = &*known;
+    mLastStem = stem;
+    mLastStemFolder = &*known;  // the table gains no entry until the next stem's look
   }
+  const StemFolder& folder = *mLastStemFolder;
   // Throws when the file cannot be made.
-  if (folder) {
-    QByteArray name;
-    name.reserve(folder->name.size() + tail.size());
-    name.append(folder->name);
-    for (const QChar c : tail) name.append(char(c.unicode()));  // plain ASCII, its own bytes
-    claTextFile::WriteBytesWhenChanged(folder->fd, name, file, bytes, date);
-  } else
+  if (folder.fd >= 0) {
+    QByteArray name(folder.name.size() + tail.size(), Qt::Uninitialized);
+    std::memcpy(name.data(), folder.name.constData(), size_t(folder.name.size()));
+    char* to = name.data() + folder.name.size();
+    for (const QChar c : tail) *to++ = char(c.unicode());  // plain ASCII: its own bytes
+    claTextFile::WriteBytesWhenChanged(folder.fd, name, file, bytes, date);
+  } else {
     claTextFile::WriteBytesWhenChanged(file, bytes, date);
-  RecordNumberedFile(file, stem, tail);
+  }
+  RecordNumberedFile(file, folder.urlPath, tail);
 }
 
 QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString& stem, QStringView tail,
