@@ -21,16 +21,20 @@
 #include <QRandomGenerator>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-// Every entry below `folder` by its path relative to the output root, and apart the regular files
-// (not links) among them. Links to folders are not followed.
-void WalkPreexisting(const QByteArray& folder, const QString& relative, QSet<QString>& all, QStringList& files) {
-  claListFolder(folder, [&](const QString& name, const char* nativeName, unsigned char kind, int) {
+// Every entry below the folder open as `folderFd` (closed by the walk) by its path relative to the
+// output root, and apart the regular files (not links) among them. Links to folders are not
+// followed; a folder is opened from its parent, not along the whole path again.
+void WalkPreexisting(int folderFd, const QString& relative, QStringList& all, QStringList& files) {
+  claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
     QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
     if (kind == DT_REG) files.append(rel);
-    if (kind == DT_DIR) WalkPreexisting(folder + '/' + nativeName, rel, all, files);
-    all.insert(std::move(rel));
+    if (kind == DT_DIR)
+      WalkPreexisting(::openat(fd, nativeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), rel, all,
+                      files);
+    all.append(std::move(rel));
   });
 }
 }  // namespace
@@ -50,7 +54,8 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   if (!root.exists()) {
     mRootWasOurs = true;
   } else {
-    WalkPreexisting(QFile::encodeName(mProjectFolder), QString(), mPreexisting, regularFiles);
+    WalkPreexisting(::open(QFile::encodeName(mProjectFolder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC),
+                    QString(), mPreexisting, regularFiles);
     mRootWasOurs = mPreexisting.isEmpty();
   }
   // An existing folder keeps everything in it; the context empties nothing.
@@ -65,7 +70,11 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   mBuildDate = QDateTime::currentDateTime();
 }
 
-claCreateWebsite::~claCreateWebsite() { KeepOutput(); }
+claCreateWebsite::~claCreateWebsite() {
+  KeepOutput();
+  for (const StemFolder& folder : std::as_const(mStemFolders))
+    if (folder.fd >= 0) ::close(folder.fd);
+}
 
 QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int digits) {
   const QString parent = Host().TempFolder();
@@ -146,6 +155,7 @@ void claCreateWebsite::DeleteOwnOutput() {
   }
   // Deepest entries first, so folders are empty when their turn comes.
   QStringList created;
+  const QSet<QString> preexisting(mPreexisting.cbegin(), mPreexisting.cend());
   const QDir base(mProjectFolder);
   const QString backupFolder = mBackup ? mBackup->Folder() : QString();
   QDirIterator it(mProjectFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -154,7 +164,7 @@ void claCreateWebsite::DeleteOwnOutput() {
     const QString path = it.next();
     if (!backupFolder.isEmpty() && (path == backupFolder || path.startsWith(backupFolder + QLatin1Char('/'))))
       continue;
-    if (!mPreexisting.contains(base.relativeFilePath(path))) created.append(path);
+    if (!preexisting.contains(base.relativeFilePath(path))) created.append(path);
   }
   std::sort(created.begin(), created.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
   for (const QString& path : created) {

@@ -127,6 +127,11 @@ class claCreateWebsite {
   // GetPathToFile(from, stem + tail, absolute, true)) with the part that depends on the stem made
   // once a run: the address takes the same path apart, field by field, for every one of them.
   void RecordWrittenFile(const QString& stem, QStringView tail);
+  // The numbered file stem + tail written as claTextFile::WriteBytesWhenChanged writes a file, and
+  // recorded as above. The stem's folder is opened once a run, and each file is compared through it
+  // with what is on disk, without the walk along the whole path for every one.
+  void WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
+                                    const QDateTime& date);
   QString NumberedFileAddress(const QString& from, const QString& stem, QStringView tail, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
@@ -220,6 +225,10 @@ class claCreateWebsite {
 
  private:
   QString EnsureFolder(const QString& parent, const QString& name);
+  // FillSolvantoInfoFile's walk of the folder open as `folderFd` (closed by the walk), `folder` by
+  // name; with `rootAddress`, entries are addressed as `address` and their names' address forms.
+  void ListForManifest(int folderFd, const QString& folder, const QString* rootAddress, const QString& address,
+                       claSolvantoInfoFile& manifest);
   claPage* PageById(qint64 id);
   QString UrlPath(const QString& item);
   static QString UrlPathOf(const QString& item, bool folder);
@@ -256,6 +265,16 @@ class claCreateWebsite {
   };
   QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
   QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem
+  struct StemFolder {
+    QString urlPath;  // StemUrlPath(stem)
+    int fd = -1;      // the stem's folder, open for the run (closed with it); -1 if it could not be
+    QByteArray name;  // the stem's last field, as the file system names it
+  };
+  QHash<QString, StemFolder> mStemFolders;  // stem of numbered files -> its folder
+  QString mLastStem;                        // the stem of the last numbered file written
+  const StemFolder* mLastStemFolder = nullptr;
+  // RecordWrittenFile(stem, tail) for `file`, stem + tail, with StemUrlPath(stem) or null.
+  void RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail);
   const QString& StemUrlPath(const QString& stem);
   struct StemAddressMemo {
     QString stem;
@@ -273,7 +292,7 @@ class claCreateWebsite {
   QHash<const claPage*, std::vector<PageLinkMemo>> mPageLinks;  // target page -> its addresses
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
-  QSet<QString> mPreexisting;
+  QStringList mPreexisting;  // looked up only when a cancelled run deletes its output
   // A root that held files before the run: the files it found keep a second name from the moment
   // a writer replaces them until the run ends, so that a cancelled run can put back what it
   // replaced. The run's writers replace files by new ones, never in place.

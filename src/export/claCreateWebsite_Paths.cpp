@@ -18,6 +18,11 @@
 #include <QUrl>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 bool claCreateWebsite::UseShortPaths() const { return Project->Dyn().GetBool(u"UseShortPaths"); }
 
@@ -89,33 +94,36 @@ QString claCreateWebsite::UrlPath(const QString& item) {
   return path;
 }
 
-QString claCreateWebsite::UrlPathOf(const QString& item, bool folder) {
-  // Characters a path keeps as they are in a file URL; everything else is percent-encoded, byte by
-  // byte of its UTF-8 form.
-  static const QByteArray kKeep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
-  // An absolute name only needs cleaning; the file system's own absolute form costs more.
-  const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(item) ? item : QFileInfo(item).absoluteFilePath());
+namespace {
+// Characters a path keeps as they are in a file URL; everything else is percent-encoded, byte by
+// byte of its UTF-8 form.
+const QByteArray& AddressKeeps() {
+  static const QByteArray keep = QByteArrayLiteral("/!$&'()*+,;=:@-._~");
+  return keep;
+}
+
+// `text` as a file address writes it. The encoding goes byte by byte, so the address of a path is
+// the addresses of its names joined by "/".
+QString AddressForm(const QString& text) {
   // The ASCII characters a path keeps, as a table: every file name of the site passes here.
   static const std::array<bool, 128> kPlain = [] {
     std::array<bool, 128> plain{};
     for (int c = 0; c < 128; ++c)
       plain[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                         kKeep.contains(char(c));
+                         AddressKeeps().contains(char(c));
     return plain;
   }();
-  QString path;
-  bool plain = true;
-  for (const QChar c : absolute) {
+  for (const QChar c : text) {
     const char16_t u = c.unicode();
-    if (u >= 128 || !kPlain[u]) {
-      plain = false;
-      break;
-    }
+    if (u >= 128 || !kPlain[u]) return QString::fromLatin1(text.toUtf8().toPercentEncoding(AddressKeeps()));
   }
-  if (plain)
-    path = absolute;
-  else
-    path = QString::fromLatin1(absolute.toUtf8().toPercentEncoding(kKeep));
+  return text;
+}
+}  // namespace
+
+QString claCreateWebsite::UrlPathOf(const QString& item, bool folder) {
+  // An absolute name only needs cleaning; the file system's own absolute form costs more.
+  QString path = AddressForm(QDir::cleanPath(QDir::isAbsolutePath(item) ? item : QFileInfo(item).absoluteFilePath()));
   if (path.startsWith(u'/')) path.remove(0, 1);
   if (path.startsWith(u"private/var/")) path.remove(0, 8);
   if (folder && !path.endsWith(u'/')) path.append(u'/');
@@ -249,10 +257,55 @@ const QString& claCreateWebsite::StemUrlPath(const QString& stem) {
 }
 
 void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) {
-  const QString file = stem + tail;
-  const QString& stemPath = IsPlainTail(tail) ? StemUrlPath(stem) : QString();
+  RecordNumberedFile(stem + tail, IsPlainTail(tail) ? StemUrlPath(stem) : QString(), tail);
+}
+
+void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail) {
   if (stemPath.isNull()) return RecordWrittenFile(file);
-  if (!mUrlPaths.contains(file)) mUrlPaths.insert(file, stemPath + tail);
+  // One look into the table for both the test and the entry: no address the table keeps is null.
+  QString& path = mUrlPaths[file];
+  if (path.isNull()) path = stemPath + tail;
+}
+
+void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
+                                                    const QDateTime& date) {
+  const QString file = stem + tail;
+  if (!IsPlainTail(tail)) {
+    claTextFile::WriteBytesWhenChanged(file, bytes, date);  // throws when the file cannot be made
+    return RecordWrittenFile(file);
+  }
+  // The files of one kind come one after another: the last stem's record is at hand.
+  if (!mLastStemFolder || mLastStem != stem) {
+    auto known = mStemFolders.find(stem);
+    if (known == mStemFolders.end()) {
+      StemFolder opened;
+      opened.urlPath = StemUrlPath(stem);
+      // A tail of plain characters adds no folder: the file lies in the stem's folder.
+      const qsizetype slash = stem.lastIndexOf(u'/');
+      if (slash >= 0) {
+        const QByteArray path = QFile::encodeName(slash == 0 ? QStringLiteral("/") : stem.left(slash));
+        do {
+          opened.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } while (opened.fd < 0 && errno == EINTR);
+        opened.name = QFile::encodeName(stem.sliced(slash + 1));
+      }
+      known = mStemFolders.insert(stem, opened);
+    }
+    mLastStem = stem;
+    mLastStemFolder = &*known;  // the table gains no entry until the next stem's look
+  }
+  const StemFolder& folder = *mLastStemFolder;
+  // Throws when the file cannot be made.
+  if (folder.fd >= 0) {
+    QByteArray name(folder.name.size() + tail.size(), Qt::Uninitialized);
+    std::memcpy(name.data(), folder.name.constData(), size_t(folder.name.size()));
+    char* to = name.data() + folder.name.size();
+    for (const QChar c : tail) *to++ = char(c.unicode());  // plain ASCII: its own bytes
+    claTextFile::WriteBytesWhenChanged(folder.fd, name, file, bytes, date);
+  } else {
+    claTextFile::WriteBytesWhenChanged(file, bytes, date);
+  }
+  RecordNumberedFile(file, folder.urlPath, tail);
 }
 
 QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString& stem, QStringView tail,
@@ -431,22 +484,48 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
 }
 
 void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest) {
-  // One stat per item (links followed), which tells the manifest its date, kind and permissions
-  // and the address its kind; the listing itself tells what to walk into. The manifest is a map by
-  // address, so the order of the listing does not matter. Links to folders are not followed, so a
-  // link to a folder above cannot make the walk endless.
+  // An entry's address in the manifest is GetPathToFile(root, entry). Below a root whose own
+  // address is its path's, that is the addresses of the names below the root joined by "/": the
+  // walk makes it name by name, without taking the whole path apart again for every file. A root
+  // whose address the system's folders change ("/", "/private/var") goes the long way.
+  const QString root = GetProjectFolder();
+  const QString rootAddress = UrlPath(root);
+  const bool byName = folder == root && rootAddress.size() > 1 && rootAddress.endsWith(u'/') &&
+                      UrlPathOf(root + QStringLiteral("/var/x"), false) == rootAddress + QStringLiteral("var/x");
   const QByteArray native = QFile::encodeName(folder);
-  claListFolder(native, [&](const QString& name, const char* nativeName, unsigned char kind, int folderFd) {
-    const QString path = folder + QLatin1Char('/') + name;
+  const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  ListForManifest(fd, folder, byName ? &rootAddress : nullptr, QString(), manifest);
+}
+
+void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, const QString* rootAddress,
+                                       const QString& address, claSolvantoInfoFile& manifest) {
+  // One stat per item (links followed), which tells the manifest its date, kind and permissions;
+  // the listing itself tells what to walk into. The manifest is a map by address, so the order of
+  // the listing does not matter. Links to folders are not followed, so a link to a folder above
+  // cannot make the walk endless.
+  claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
+    const auto pathOf = [&]() -> QString { return folder + QLatin1Char('/') + name; };
+    // The entry's address without the closing "/" of a folder.
+    const QString field = rootAddress ? address + AddressForm(name) : QString();
     if (!name.startsWith(u'.')) {
       struct stat st {};
-      if (::fstatat(folderFd, nativeName, &st, 0) == 0) {
-        if (!mUrlPaths.contains(path)) mUrlPaths.insert(path, UrlPathOf(path, S_ISDIR(st.st_mode)));
-        manifest.AddFile(st, GetPathToFile(GetProjectFolder(), path, false, false));
+      if (::fstatat(fd, nativeName, &st, 0) == 0) {
+        const bool isFolder = S_ISDIR(st.st_mode);
+        if (rootAddress) {
+          manifest.AddFile(st, isFolder ? field + QLatin1Char('/') : field);
+        } else {
+          const QString path = pathOf();
+          if (!mUrlPaths.contains(path)) mUrlPaths.insert(path, UrlPathOf(path, isFolder));
+          manifest.AddFile(st, GetPathToFile(GetProjectFolder(), path, false, false));
+        }
       } else {
-        manifest.AddFile(path, GetPathToFile(GetProjectFolder(), path, false, false));
+        // Not there for a stat (a dangling link): neither a folder nor remembered.
+        const QString path = pathOf();
+        manifest.AddFile(path, rootAddress ? field : GetPathToFile(GetProjectFolder(), path, false, false));
       }
     }
-    if (kind == DT_DIR) FillSolvantoInfoFile(path, manifest);
+    if (kind == DT_DIR)
+      ListForManifest(::openat(fd, nativeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), pathOf(),
+                      rootAddress, rootAddress ? field + QLatin1Char('/') : QString(), manifest);
   });
 }

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The entries of one folder as its listing names them, with their kind where the file system
 // tells it there (no stat per entry): the walks over a build's output meet every file of a site.
@@ -14,11 +15,16 @@
 // DT_DIR, DT_LNK or another DT_ kind, and a descriptor of the folder, valid during the call, for
 // the *at() calls that spare the kernel the walk along the whole path; an entry whose kind the
 // listing leaves open is looked at with lstat, so links are never followed. "." and ".." are left
-// out. False when the folder cannot be read.
+// out. False when the folder cannot be read. claListFolderFd lists the folder open as `fd`, which
+// it closes: a walk opens a folder from its parent's descriptor, not along the whole path again.
 template <typename Visit>
-bool claListFolder(const QByteArray& folder, Visit&& visit) {
-  DIR* dir = ::opendir(folder.constData());
-  if (!dir) return false;
+bool claListFolderFd(int fd, Visit&& visit) {
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
   while (const dirent* e = ::readdir(dir)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
@@ -32,4 +38,9 @@ bool claListFolder(const QByteArray& folder, Visit&& visit) {
   }
   ::closedir(dir);
   return true;
+}
+
+template <typename Visit>
+bool claListFolder(const QByteArray& folder, Visit&& visit) {
+  return claListFolderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC), visit);
 }

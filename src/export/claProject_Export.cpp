@@ -27,11 +27,14 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,46 +71,50 @@ bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool 
   return IsSelected(page, only, preview) && page.Dyn().GetString(u"Alias").isEmpty();
 }
 
-// The text items that the pages the run builds export: those of the pages' areas and of the
-// template areas these are based on, each once. A page whose content is off exports none.
-std::vector<claItemText*> TextsToBuild(const claProject& project, const claPage* only, bool preview) {
+// What the run prepares of the pages it builds before they are written, found in one walk over
+// their items: the text items they export (those of the pages' areas and of the template areas
+// these are based on, each once; none of a page whose content is off), and the picture items of the
+// pages' own areas, in the order the pages are built.
+struct ItemsToPrepare {
   std::vector<claItemText*> texts;
-  std::unordered_set<const claPageArea*> seen;
-  for (size_t i = 1; i < project.Page.size(); ++i) {
-    const claPage& page = *project.Page[i];
-    if (!IsBuilt(project, i, only, preview) || page.Dyn().GetBool(u"DisableContent")) continue;
-    for (size_t a = 1; a < page.Area.size(); ++a) {
-      // The same walk as the page's rows take; a chain that comes back to an area ends there.
-      for (const claPageArea* area : page.Area[a]->TemplateChain()) {
-        if (!seen.insert(area).second) continue;
-        for (const auto& space : area->Space)
-          for (size_t n = 1; n < space->Item.size(); ++n) {
-            claPageItem* item = space->Item[n].get();
-            if (item->Type() != u"Text") continue;
-            if (auto* text = dynamic_cast<claItemText*>(item)) texts.push_back(text);
-          }
-      }
-    }
-  }
-  return texts;
-}
+  std::vector<const claItemPicture*> pictures;
+};
 
-// Hands `start` the picture items of the pages the run builds, in the order the pages are built.
-template <class Start>
-void ForEachPictureToBuild(const claProject& project, const claPage* only, bool preview, Start start) {
+ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool preview) {
+  ItemsToPrepare out;
+  std::unordered_set<const claPageArea*> seen;
+  // The type name first: a cast across the libraries compares type names itself, for every item of
+  // every page, and nearly all of them are something else.
+  const auto walk = [&out](const claPageArea& area, bool texts, bool pictures) {
+    for (const auto& space : area.Space)
+      for (size_t n = 1; n < space->Item.size(); ++n) {
+        claPageItem* item = space->Item[n].get();
+        if (texts && item->Type() == u"Text") {
+          if (auto* text = dynamic_cast<claItemText*>(item)) out.texts.push_back(text);
+        } else if (pictures && item->Type() == u"Picture") {
+          if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
+        }
+      }
+  };
   for (size_t i = 1; i < project.Page.size(); ++i) {
     const claPage& page = *project.Page[i];
     if (!IsBuilt(project, i, only, preview)) continue;
-    for (size_t a = 1; a < page.Area.size(); ++a)
-      for (const auto& space : page.Area[a]->Space)
-        for (size_t n = 1; n < space->Item.size(); ++n) {
-          // The type name first: a cast across the libraries compares type names itself, for every
-          // item of every page, and nearly all of them are something else.
-          const claPageItem* item = space->Item[n].get();
-          if (item->Type() != u"Picture") continue;
-          if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) start(*picture);
-        }
+    const bool content = !page.Dyn().GetBool(u"DisableContent");
+    for (size_t a = 1; a < page.Area.size(); ++a) {
+      if (!content) {
+        walk(*page.Area[a], false, true);
+        continue;
+      }
+      // The same walk as the page's rows take, the page's own area first; a chain that comes back
+      // to an area ends there.
+      const std::vector<claPageArea*> chain = page.Area[a]->TemplateChain();
+      for (size_t c = 0; c < chain.size(); ++c) {
+        const bool texts = seen.insert(chain[c]).second;
+        if (texts || c == 0) walk(*chain[c], texts, c == 0);
+      }
+    }
   }
+  return out;
 }
 
 }  // namespace
@@ -159,14 +166,32 @@ void WriteManifest(claProject& project, claCreateWebsite& website, const QString
   if (claSolvantoInfoFile::Entry* own = manifest.GetFileInfo(QStringLiteral("solvanto_info.txt")))
     own->Permissions = 0700;
 
-  // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding.
-  QFile::remove(ownFile);  // a new file, so that the earlier one is not changed under its second name
-  QFile out(ownFile);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(manifest.GetData(Host().LongVersion()).toUtf8()) < 0 || !out.flush())
-    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(ownFile, out.errorString()));
-  out.close();
-  ::chmod(QFile::encodeName(ownFile).constData(), 0700);
+  // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding. A
+  // new file, so that the earlier one is not changed under its second name; whatever the name
+  // named (a link included) goes.
+  const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
+  const QByteArray native = QFile::encodeName(ownFile);
+  const auto fail = [&ownFile](int error) {
+    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(ownFile, qt_error_string(error)));
+  };
+  ::unlink(native.constData());
+  int fd;
+  do {
+    fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(errno);
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      fail(error);
+    }
+    at += n;
+  }
+  ::fchmod(fd, 0700);
+  if (::close(fd) != 0 && errno != EINTR) fail(errno);
 
   // Only the manifest kept for the upload: the scripts' data folder must be writable there. The
   // walk names folders with their closing "/".
@@ -206,12 +231,13 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
 
     // The pages' texts are built from their keys on every processor. Meanwhile this thread starts
     // the pictures, which are decoded, scaled and encoded on the pool while the pages are written,
-    // each as soon as it is met, and makes what the first page would otherwise stop for: the
+    // in the order the pages meet them, and makes what the first page would otherwise stop for: the
     // run's page tables and, for a whole site, whether it sets cookies (a walk of every item that
     // the cookie notice asks for; a one-page preview leaves it to the notice).
     claItemPicture::PreparedRenderings pictures(w);
-    claItemText::PrepareForExport(TextsToBuild(*this, page, w.Preview), [&] {
-      ForEachPictureToBuild(*this, page, w.Preview, [&pictures](const claItemPicture& item) { pictures.Start(item); });
+    const ItemsToPrepare prepared = ItemsToBuild(*this, page, w.Preview);
+    claItemText::PrepareForExport(prepared.texts, [&] {
+      for (const claItemPicture* item : prepared.pictures) pictures.Start(*item);
       w.Pages();
       if (!singlePage) w.ProjectUsesCookies();
     });

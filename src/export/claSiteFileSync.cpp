@@ -43,10 +43,11 @@ qint64 ReadFully(int fd, char* to, qint64 n) {
 // counts as different, and so does a file that grew while it was read. With `modified`, so does a
 // file of another modification time.
 template <class Matches>
-bool Holds(const QByteArray& native, qint64 size, Matches&& matches, const struct timespec* modified = nullptr) {
+bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matches,
+           const struct timespec* modified = nullptr) {
   int fd;
   do {
-    fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd = ::openat(folderFd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st {};
@@ -55,18 +56,21 @@ bool Holds(const QByteArray& native, qint64 size, Matches&& matches, const struc
   if (same) {
     // Each read asks for one byte more than the rest should hold: a file that grew meanwhile shows
     // that byte, and a read that comes back short at the expected end has met the end of the file.
+    // Most files a build compares are small: their piece needs no allocation.
     const qint64 room = std::min(size, kPiece) + 1;
-    const std::unique_ptr<char[]> piece(new char[size_t(room)]);  // written by the reads alone
+    char small[4096];
+    std::unique_ptr<char[]> large;
+    char* const piece = room <= qint64(sizeof small) ? small : (large.reset(new char[size_t(room)]), large.get());
     qint64 at = 0;
     while (true) {
       const qint64 wanted = std::min(room, size - at + 1);
-      const ssize_t n = ::read(fd, piece.get(), size_t(wanted));
+      const ssize_t n = ::read(fd, piece, size_t(wanted));  // the piece is written by the reads alone
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         same = n == 0 && at == size;
         break;
       }
-      if (at + n > size || !matches(at, piece.get(), qint64(n))) {
+      if (at + n > size || !matches(at, piece, qint64(n))) {
         same = false;
         break;
       }
@@ -91,8 +95,12 @@ void CopyAs(const QString& source, const QString& target) {
 bool HoldsExactly(const QString& path, const QByteArray& bytes) { return HoldsExactly(QFile::encodeName(path), bytes); }
 
 bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struct timespec* modified) {
+  return HoldsExactlyAt(AT_FDCWD, native, bytes, modified);
+}
+
+bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const struct timespec* modified) {
   return Holds(
-      native, bytes.size(),
+      folderFd, name, bytes.size(),
       [&bytes](qint64 at, const char* piece, qint64 n) {
         return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
       },
@@ -137,7 +145,7 @@ bool CopyFileWhenChanged(const QString& source, const QString& target) {
   }
   // The pieces of the copy come at most kPiece and one byte at a time.
   const std::unique_ptr<char[]> expected(new char[size_t(std::min(qint64(st.st_size), kPiece) + 1)]);
-  const bool same = Holds(QFile::encodeName(target), qint64(st.st_size), [&](qint64, const char* piece, qint64 n) {
+  const bool same = Holds(AT_FDCWD, QFile::encodeName(target), qint64(st.st_size), [&](qint64, const char* piece, qint64 n) {
     return ReadFully(in, expected.get(), n) == n && std::memcmp(piece, expected.get(), size_t(n)) == 0;
   });
   ::close(in);

@@ -21,6 +21,9 @@ bool HoldsExactly(const QString& path, const QByteArray& bytes);
 // The same for the file system's name `native`; with `modified`, the file must also carry that
 // modification time to the nanosecond.
 bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struct timespec* modified = nullptr);
+// The same for the file `name` of the folder open as `folderFd`: a caller that compares many files
+// of one folder spares the walk along the whole path for each.
+bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const struct timespec* modified);
 
 // Writes `bytes` to `path` unless the file holds exactly them; a written file gets `date` as its
 // modification date when that is valid. Answers whether it wrote. Throws claIOException when the

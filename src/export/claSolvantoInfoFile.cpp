@@ -8,10 +8,12 @@
 
 void claSolvantoInfoFile::AddFile(const struct stat& st, const QString& path) {
   Entry e;
-  const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  auto date = mDateTexts.constFind(msecs);
+  // The text names whole seconds, and no time zone moves its clocks inside one: the files of a
+  // second share it.
+  const qint64 seconds = qint64(st.st_mtim.tv_sec);
+  auto date = mDateTexts.constFind(seconds);
   if (date == mDateTexts.cend())
-    date = mDateTexts.insert(msecs, QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    date = mDateTexts.insert(seconds, QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   e.ModificationDate = *date;
   e.IsFolder = S_ISDIR(st.st_mode);
   e.Permissions = int(st.st_mode & 0777);

@@ -37,7 +37,7 @@ class claSolvantoInfoFile {
 
  private:
   QMap<QString, Entry> mEntries;
-  // Date texts by modification time in milliseconds: the files of one build share a handful of
+  // Date texts by modification time in whole seconds: the files of one build share a handful of
   // dates, and each conversion to local time asks the time zone again.
   QHash<qint64, QString> mDateTexts;
 };

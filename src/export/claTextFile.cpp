@@ -511,12 +511,12 @@ void EncodeInBlocks(const QString& text, QStringConverter::Encoding encoding, Pu
   }
 }
 
-// Whether `native` names a regular file that holds exactly `bytes` and carries the modification
-// date `date`.
-bool HoldsAlready(const QByteArray& native, const QByteArray& bytes, const QDateTime& date) {
+// Whether `name` in the folder open as `folderFd` names a regular file that holds exactly `bytes`
+// and carries the modification date `date`.
+bool HoldsAlready(int folderFd, const QByteArray& name, const QByteArray& bytes, const QDateTime& date) {
   if (!date.isValid()) return false;  // a new file would carry the time of its writing
   const struct timespec wanted = TimeOf(date);
-  return claSiteFileSync::HoldsExactly(native, bytes, &wanted);
+  return claSiteFileSync::HoldsExactlyAt(folderFd, name, bytes, &wanted);
 }
 }  // namespace
 
@@ -535,7 +535,12 @@ QByteArray claTextFile::FileBytes(QStringView text, QStringConverter::Encoding e
 }
 
 void claTextFile::WriteBytesWhenChanged(const QString& file, const QByteArray& bytes, const QDateTime& date) {
-  if (HoldsAlready(QFile::encodeName(file), bytes, date)) return;
+  WriteBytesWhenChanged(AT_FDCWD, QFile::encodeName(file), file, bytes, date);
+}
+
+void claTextFile::WriteBytesWhenChanged(int folderFd, const QByteArray& name, const QString& file,
+                                        const QByteArray& bytes, const QDateTime& date) {
+  if (HoldsAlready(folderFd, name, bytes, date)) return;
   // Encoded already: the file takes the bytes as they are.
   claTextFile out(file, date, QStringConverter::Utf8);
   out.mBytes = bytes;

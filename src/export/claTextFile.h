@@ -80,6 +80,10 @@ class claTextFile {
   // made once and handed to WriteBytesWhenChanged, which then writes and compares them as above.
   static QByteArray FileBytes(QStringView text, QStringConverter::Encoding encoding);
   static void WriteBytesWhenChanged(const QString& file, const QByteArray& bytes, const QDateTime& date);
+  // The same for `file`, the file `name` of the folder open as `folderFd`, which the comparison
+  // looks in: a writer of many files of one folder spares the walk along the whole path for each.
+  static void WriteBytesWhenChanged(int folderFd, const QByteArray& name, const QString& file, const QByteArray& bytes,
+                                    const QDateTime& date);
 
  private:
   QString mOutputFile;

@@ -119,8 +119,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     const QDateTime date =
         QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0), Qt::UTC);
     // Throws when the file cannot be made.
-    claTextFile::WriteBytesWhenChanged(memo.stem + tail, at->second, date);
-    website.RecordWrittenFile(memo.stem, tail);
+    website.WriteNumberedFileWhenChanged(memo.stem, tail, at->second, date);
     const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
     const QString address = website.NumberedFileAddress(file.File->OutputFile(), memo.stem, tail, absolute);
     const QString css = QStringLiteral("width: ") + StringUtils::Number(w) + QStringLiteral("px;\nheight: ") +

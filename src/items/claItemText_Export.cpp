@@ -48,7 +48,9 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
   // Texts are taken in small batches: a few dozen runs each, a thread's start costs some of them.
   constexpr size_t kBatch = 16;
   const size_t batches = (texts.size() + kBatch - 1) / kBatch;
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), batches);
+  // The processors are asked only for work to share: the system reads a file to tell them.
+  const size_t threads =
+      batches < 2 ? batches : std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), batches);
   if (threads < 2) {  // the export builds a handful of texts as quickly itself
     if (meanwhile) meanwhile();
     return;

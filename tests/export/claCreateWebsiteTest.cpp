@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <functional>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -611,6 +612,110 @@ TEST_F(AddressTokens, ManifestEntriesCarryEachItemsDateKindAndPermissions) {
     EXPECT_EQ(e->IsFolder, row.folder) << row.path;
     EXPECT_EQ(e->Permissions, row.permissions) << row.path;
   }
+}
+
+// A numbered file is compared through its folder: one with the same bytes and date stays as it
+// is; one that differs in either, or a link at its name, is replaced by a new file, and a cancelled
+// run puts back the files it replaced; the target of a link is never written.
+TEST_F(CreateWebsiteFolders, ANumberedFileIsLeftAloneWhenTheSameAndReplacedOtherwise) {
+  const QDateTime date = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+  const QString outside = temp.path() + "/outside.svg";
+  struct Case {
+    const char* name;
+    QByteArray before;   // written by an earlier run with `date`; null: a link to `outside`
+    QByteArray now;      // what this run writes
+    qint64 dateShift;    // milliseconds this run's date lies after the earlier one's
+    bool kept;           // the earlier file stays as it was, not even replaced by an equal one
+  };
+  const Case cases[] = {{"same", "<svg/>", "<svg/>", 0, true},
+                        {"changed", "<svg/>", "<svg a/>", 0, false},
+                        {"redated", "<svg/>", "<svg/>", 1, false},
+                        {"grown", "<svg/>", "<svg/>x", 0, false},
+                        {"linked", QByteArray(), "<svg/>", 0, false}};
+  WriteFile(outside, "<svg/>");  // what the run writes, with its date: only a followed link finds it the same
+  {
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_TRUE(f.setFileTime(date, QFileDevice::FileModificationTime));
+  }
+  const auto Tail = [](const char* name) -> QString { return QString::fromLatin1(name) + QStringLiteral(".svg"); };
+  {
+    auto c = Context();
+    for (const Case& k : cases)
+      if (!k.before.isNull()) c->WriteNumberedFileWhenChanged(c->GetMediaFolder() + "/item", Tail(k.name), k.before, date);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(Out() + "/media/itemlinked.svg").constData()), 0);
+    c->KeepOutput();
+  }
+  const auto inode = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
+  };
+  std::map<std::string, qint64> before;
+  for (const Case& k : cases) before[k.name] = inode(Out() + "/media/item" + k.name + ".svg");
+  auto c = Context();
+  for (const Case& k : cases) {
+    const QString path = Out() + "/media/item" + k.name + ".svg";
+    c->WriteNumberedFileWhenChanged(c->GetMediaFolder() + "/item", Tail(k.name), k.now, date.addMSecs(k.dateShift));
+    EXPECT_EQ(Read(path), k.now) << k.name;
+    // A replaced file is a new one: the earlier one lives on under its second name meanwhile.
+    if (!k.before.isNull()) EXPECT_EQ(inode(path) == before[k.name], k.kept) << k.name;
+    EXPECT_FALSE(QFileInfo(path).isSymLink()) << k.name;
+    EXPECT_EQ(QFileInfo(path).lastModified().toMSecsSinceEpoch(), date.addMSecs(k.dateShift).toMSecsSinceEpoch()) << k.name;
+    // Its address is known from then on as a file's.
+    EXPECT_EQ(c->GetPathToFile(Out() + "/index.html", path, false, false), "media/item" + Tail(k.name));
+  }
+  EXPECT_EQ(Read(outside), "<svg/>");
+  c->DeleteOwnOutput();
+  for (const Case& k : cases)
+    if (!k.before.isNull()) EXPECT_EQ(Read(Out() + "/media/item" + k.name + ".svg"), k.before) << k.name;
+  EXPECT_EQ(Read(outside), "<svg/>");
+}
+
+// The manifest names every entry by the address a link from the root gives it, names that need
+// percent-encoding and the content of hidden folders included.
+TEST_F(AddressTokens, ManifestEntriesAreNamedAsTheAddressFromTheRoot) {
+  auto c = Context();
+  for (const char* folder : {"x y", "x y/\xc3\xa4#", ".hidden/in side"}) QDir().mkpath(Out() + "/" + QString::fromUtf8(folder));
+  const char* files[] = {"a b.html", "\xc3\xbc%.html", "x y/c&d;e.html", "x y/\xc3\xa4#/f?.txt", ".hidden/in side/g h.txt",
+                         "[i]{j}.css"};
+  for (const char* name : files) WriteFile(Out() + "/" + QString::fromUtf8(name), "x");
+  claSolvantoInfoFile manifest;
+  c->FillSolvantoInfoFile(c->GetProjectFolder(), manifest);
+  QStringList expected;
+  QDirIterator it(Out(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!QFileInfo(path).fileName().startsWith(u'.')) expected << c->GetPathToFile(c->GetProjectFolder(), path, false, false);
+  }
+  expected.sort();
+  EXPECT_EQ(manifest.Entries().keys(), expected);
+  EXPECT_TRUE(manifest.Entries().contains("x%20y/%C3%A4%23/f%3F.txt"));
+  EXPECT_TRUE(manifest.Entries().contains("x%20y/%C3%A4%23/"));
+  EXPECT_TRUE(manifest.Entries().contains(".hidden/in%20side/g%20h.txt"));
+}
+
+// Items of one second share its date text, whatever their milliseconds; the next second has its own.
+TEST_F(AddressTokens, ManifestDatesAreTheLocalSecondsOfEachItem) {
+  auto c = Context();
+  const QDateTime base = QDateTime::fromString("2024-03-31T01:59:59", Qt::ISODate);
+  const std::pair<const char*, qint64> times[] = {{"a.html", 0}, {"b.html", 999}, {"c.html", 1000}, {"d.html", 3600500},
+                                                  {"e.html", -1}};
+  for (const auto& [name, offset] : times) {
+    WriteFile(Out() + "/" + name, "x");
+    QFile f(Out() + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_TRUE(f.setFileTime(base.addMSecs(offset), QFileDevice::FileModificationTime));
+  }
+  claSolvantoInfoFile manifest;
+  c->FillSolvantoInfoFile(c->GetProjectFolder(), manifest);
+  for (const auto& [name, offset] : times) {
+    const claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(name);
+    ASSERT_TRUE(e) << name;
+    EXPECT_EQ(e->ModificationDate, QFileInfo(Out() + "/" + name).lastModified().toString("yyyy-MM-dd HH:mm:ss")) << name;
+  }
+  EXPECT_EQ(manifest.GetFileInfo("a.html")->ModificationDate, manifest.GetFileInfo("b.html")->ModificationDate);
+  EXPECT_NE(manifest.GetFileInfo("b.html")->ModificationDate, manifest.GetFileInfo("c.html")->ModificationDate);
+  EXPECT_NE(manifest.GetFileInfo("e.html")->ModificationDate, manifest.GetFileInfo("a.html")->ModificationDate);
 }
 
 TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndTheSameThroughoutARun) {
