@@ -399,7 +399,11 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
         return false;
       for (size_t k = 0; k < under.size(); ++k) {
         const auto& [key, value] = m.entries[k];
-        if (key != keys[size_t(under[k])] || !SameEntry(value, d.ValueAt(under[k]))) return false;
+        if (key != keys[size_t(under[k])]) return false;
+        // The equality in place, the bitwise look only for the numbers that need it: a button
+        // compares every entry under its prefix.
+        const claValue& now = d.ValueAt(under[k]);
+        if (!(value == now) || ((value.IsDouble() || value.IsDate()) && !SameEntry(value, now))) return false;
       }
       return true;
     };
@@ -539,6 +543,12 @@ qsizetype ReferenceLength(const QString& text, qsizetype at) {
 QString claButton::CaptionHtml(const QString& caption) {
   static const QRegularExpression tag(QStringLiteral("\\G<(/?)(b|i|u|em|strong|br)\\s*(/?)>"),
                                       QRegularExpression::CaseInsensitiveOption);
+  // Nearly every caption is plain text, which passes as it is.
+  if (std::none_of(caption.begin(), caption.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'<' || u == u'&' || u == u'>' || u == u'"' || u == u'\'';
+      }))
+    return caption;
   QString out;
   out.reserve(caption.size() + 16);
   std::vector<QString> open;

@@ -98,7 +98,17 @@ void claBorder::AppendExport(QString& out, const Widths& sides) const {
     for (const claColor c : values) {
       if (!first) line.Put(u" ");
       first = false;
-      line.Put(ColorLibrary::GetCodeOfColor(c, true));
+      if (!c.IsOpaque()) {
+        line.Put(ColorLibrary::GetCodeOfColor(c, true));
+        continue;
+      }
+      // An opaque colour's code as GetCodeOfColor writes it, without a string of its own.
+      static constexpr char16_t kHex[] = u"0123456789abcdef";
+      const char16_t code[7] = {u'#',
+                                kHex[(c.Red() >> 4) & 15],   kHex[c.Red() & 15],
+                                kHex[(c.Green() >> 4) & 15], kHex[c.Green() & 15],
+                                kHex[(c.Blue() >> 4) & 15],  kHex[c.Blue() & 15]};
+      line.Put(QStringView(code, 7));
     }
   };
   line.Put(u"border-width:");

@@ -38,13 +38,14 @@ QString Fraction(qint64 percent) {
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const claDynamicVariables& d = *mDyn;
   const qint64 id = d.GetInt(u"Id");
-  const QString idText = StringUtils::Number(id);
+  char16_t idDigits[20];
+  const QStringView idText(idDigits + StringUtils::DecimalDigits(id, idDigits), idDigits + 20);
 
   // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
   // (a pasted record, a script) is held to the same rule here, so no value can leave the attribute.
   const QString htmlId = CleanIdentifier(d.GetString(u"HtmlId"));
-  const QString idAttribute = htmlId.isEmpty() ? QString() : QStringLiteral(" id=\"") + htmlId + u'"';
+  const bool hasHtmlId = !htmlId.isEmpty();
 
   // An item smaller than its own border and padding leaves no room for content: 0, as CSS takes
   // no negative size. The paddings and widths are read once, for the size and for their CSS.
@@ -55,21 +56,26 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const qint64 height =
       std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
 
+  // Sized for the usual block, so that the registry keeps this buffer as the block's own instead
+  // of copying it into one of its size.
   QString css;
-  css.reserve(512);
-  // Written in place: arg() would parse its pattern, and each piece would be a string of its own,
-  // for every item of the site.
-  const auto px = [&css](QLatin1String name, qint64 value) {
-    css += name;
-    StringUtils::AppendNumber(css, value);
-    css += QLatin1String("px;\n");
-  };
-  css += QLatin1String("position:absolute;\n");
-  px(QLatin1String("left:"), d.GetInt(u"Left"));
-  px(QLatin1String("top:"), d.GetInt(u"Top"));
-  px(QLatin1String("width:"), width);
-  px(QLatin1String("height:"), height);
-  css += QLatin1String("margin:0px;\n");
+  css.reserve(320);
+  // Gathered on the stack and appended at once: every item of the site writes these lines, and
+  // a piece at a time would cost an append (and a widening of Latin-1) each.
+  {
+    StringUtils::PieceWriter line(css);
+    const auto px = [&line](QStringView name, qint64 value) {
+      line.Put(name);
+      line.PutNumber(value);
+      line.Put(u"px;\n");
+    };
+    line.Put(u"position:absolute;\n");
+    px(u"left:", d.GetInt(u"Left"));
+    px(u"top:", d.GetInt(u"Top"));
+    px(u"width:", width);
+    px(u"height:", height);
+    line.Put(u"margin:0px;\n");
+  }
   if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
     Append(css, QStringLiteral("opacity:") + Fraction(opacity) + u';');
     Append(css, QStringLiteral("-ms-filter:\"alpha (opacity=%1)\";").arg(opacity));
@@ -92,11 +98,12 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // The wrapper's start tag on a line of its own; the video layer and the content start tag share
   // the next. Links to the item find it by the wrapper's id; an "<a name>" anchor repeating it
   // would be invalid HTML (an "a" needs an address) and lands on the same place.
-  file.WriteLine(QStringLiteral("<div class=\"") + wrapperClass + QStringLiteral(" pageItem") + idText + rotationClass +
-                 u'"' + idAttribute + QStringLiteral(">\n") + mBackground->VideoCode + QStringLiteral("<div class=\"") +
-                 contentClass + QStringLiteral("\">"));
+  file.WriteLinePieces({u"<div class=\"", wrapperClass, u" pageItem", idText, rotationClass, u"\"",
+                        hasHtmlId ? QStringView(u" id=\"") : QStringView(), htmlId,
+                        hasHtmlId ? QStringView(u"\">\n") : QStringView(u">\n"), mBackground->VideoCode,
+                        u"<div class=\"", contentClass, u"\">"});
   Event_Export(file, website, width, height);
-  file.WriteLine(QStringLiteral("</div>\n</div>"));
+  file.WriteLinePieces({u"</div>\n</div>"});
 
   const auto hook = [&](QStringView flagKey, QStringView nameKey, QLatin1String event) {
     if (!d.GetBool(flagKey)) return;
@@ -107,8 +114,8 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
     QString trigger;
     if (!mBase->Animation().IsAnimationOnPage(file.Page, nullptr, name, &trigger)) return;
     // The trigger's own spelling: names match in any letter case, script names only in one.
-    file.WriteJavascriptDocumentReadyLine(QStringLiteral("$('.pageItem") + idText + QStringLiteral("').") + event +
-                                          u'(' + claAnimation::GetFunctionName(trigger) + QStringLiteral(");"));
+    file.WriteJavascriptDocumentReadyLine(QStringLiteral("$('.pageItem") + idText.toString() + QStringLiteral("').") +
+                                          event + u'(' + claAnimation::GetFunctionName(trigger) + QStringLiteral(");"));
   };
   hook(u"HasAnimationMouseOver", u"AnimationMouseOver", QLatin1String("mouseenter"));
   hook(u"HasAnimationMouseOut", u"AnimationMouseOut", QLatin1String("mouseleave"));
