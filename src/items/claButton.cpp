@@ -399,11 +399,7 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
         return false;
       for (size_t k = 0; k < under.size(); ++k) {
         const auto& [key, value] = m.entries[k];
-        if (key != keys[size_t(under[k])]) return false;
-        // The equality in place, the bitwise look only for the numbers that need it: a button
-        // compares every entry under its prefix.
-        const claValue& now = d.ValueAt(under[k]);
-        if (!(value == now) || ((value.IsDouble() || value.IsDate()) && !SameEntry(value, now))) return false;
+        if (key != keys[size_t(under[k])] || !SameEntry(value, d.ValueAt(under[k]))) return false;
       }
       return true;
     };
