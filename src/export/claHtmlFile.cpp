@@ -4,6 +4,7 @@
 #include "claTextFile.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 constexpr qsizetype kGram = 8;
@@ -13,6 +14,18 @@ quint64 GramHash(const QChar* p) {
   quint64 h = 1469598103934665603ULL;
   for (qsizetype i = 0; i < kGram; ++i) h = (h ^ p[i].unicode()) * 1099511628211ULL;
   return h;
+}
+// Grows `text` once for all the pieces, by doubling as append would, and copies them in place: an
+// append a piece costs more than the copy of its few characters.
+void AppendPieces(QString& text, std::initializer_list<QStringView> pieces, bool lineEnd) {
+  const qsizetype begin = text.size();
+  qsizetype size = lineEnd ? 1 : 0;
+  for (const QStringView piece : pieces) size += piece.size();
+  if (text.capacity() < begin + size) text.reserve(std::max(begin + size, 2 * text.capacity()));
+  text.resize(begin + size);
+  char16_t* at = reinterpret_cast<char16_t*>(text.data()) + begin;
+  for (const QStringView piece : pieces) at = std::copy_n(piece.utf16(), piece.size(), at);
+  if (lineEnd) *at = u'\n';
 }
 }  // namespace
 
@@ -32,14 +45,25 @@ void claHtmlFile::NoteBodyWritten(qsizetype begin) {
 
 void claHtmlFile::WriteLine(const QString& text) {
   const qsizetype begin = mBodyText.size();
-  mBodyText.append(text);
-  mBodyText.append(u'\n');
+  AppendPieces(mBodyText, {text}, true);
   NoteBodyWritten(begin);
 }
 
 void claHtmlFile::Write(const QString& text) {
   const qsizetype begin = mBodyText.size();
   mBodyText.append(text);
+  NoteBodyWritten(begin);
+}
+
+void claHtmlFile::WriteLinePieces(std::initializer_list<QStringView> pieces) {
+  const qsizetype begin = mBodyText.size();
+  AppendPieces(mBodyText, pieces, true);
+  NoteBodyWritten(begin);
+}
+
+void claHtmlFile::WritePieces(std::initializer_list<QStringView> pieces) {
+  const qsizetype begin = mBodyText.size();
+  AppendPieces(mBodyText, pieces, false);
   NoteBodyWritten(begin);
 }
 

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,10 @@ class claHtmlFile {
   bool UseAbsolutePaths = false;  // absolute addresses whatever the page says
 
   virtual void WriteLine(const QString& text);
+  // WriteLine and Write of the pieces put together, without putting them together first: the
+  // markup of every item of a page is a few fixed and a few made pieces.
+  void WriteLinePieces(std::initializer_list<QStringView> pieces);
+  void WritePieces(std::initializer_list<QStringView> pieces);
   // Appends a text that holds no CR and no LF. The output file takes it as it stands, without
   // reading it through for line ends: a long generated body costs one pass less.
   virtual void WriteWithoutLineEnds(const QString& text);

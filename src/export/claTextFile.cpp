@@ -335,6 +335,14 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
       const int k = __builtin_ctz(~plain);
       i += k;
       out += k;
+      // A line end of its own (not the CR of a pair) is the usual stop, one a line of a page or a
+      // stylesheet: made here, without leaving the run of plain characters.
+      if (crlf && s[i] == u'\n') {
+        *out++ = '\r';
+        *out++ = '\n';
+        ++i;
+        continue;
+      }
       break;
     }
     if (i >= stop) break;

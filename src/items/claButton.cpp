@@ -539,6 +539,12 @@ qsizetype ReferenceLength(const QString& text, qsizetype at) {
 QString claButton::CaptionHtml(const QString& caption) {
   static const QRegularExpression tag(QStringLiteral("\\G<(/?)(b|i|u|em|strong|br)\\s*(/?)>"),
                                       QRegularExpression::CaseInsensitiveOption);
+  // Nearly every caption is plain text, which passes as it is.
+  if (std::none_of(caption.begin(), caption.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'<' || u == u'&' || u == u'>' || u == u'"' || u == u'\'';
+      }))
+    return caption;
   QString out;
   out.reserve(caption.size() + 16);
   std::vector<QString> open;

@@ -80,20 +80,19 @@ void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, q
   const claDynamicVariables& d = Dyn();
   const QString wrapper =
       website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"), QStringLiteral("line-height:0px;"));
-  file.Write(QStringLiteral("<div class=\"") + wrapper + QStringLiteral("\">"));
+  file.WritePieces({u"<div class=\"", wrapper, u"\">"});
   if (d.GetBool(u"UseAsLink")) {
     mLink->Link = d.GetString(u"Link");
     const QString address = mLink->GetAdress(file, website);  // prepares the parameters
-    const QString params = mLink->GetParams();
     const QString button = mButton->Export(file, website);
-    file.Write(QStringLiteral("<a href=\"") + address + u'"' + params + QStringLiteral(" class=\"") + button +
-               QStringLiteral("\">") + claButton::CaptionHtml(d.GetString(u"ButtonCaption")) + QStringLiteral("</a>"));
+    file.WritePieces({u"<a href=\"", address, u"\"", mLink->Params, u" class=\"", button, u"\">",
+                      claButton::CaptionHtml(d.GetString(u"ButtonCaption")), u"</a>"});
   } else {
     const QString button = mButton->Export(file, website);
-    file.Write(QStringLiteral("<div class=\"") + button + QStringLiteral("\">") +
-               claButton::CaptionHtml(d.GetString(u"ButtonCaption")) + QStringLiteral("</div>"));
+    file.WritePieces(
+        {u"<div class=\"", button, u"\">", claButton::CaptionHtml(d.GetString(u"ButtonCaption")), u"</div>"});
   }
-  file.Write(QStringLiteral("</div>"));
+  file.WritePieces({u"</div>"});
 }
 
 QString claItemButton::CaptionText(const QString& caption) {

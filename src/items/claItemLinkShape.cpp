@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <optional>
 
 claItemLinkShape::claItemLinkShape() = default;
 claItemLinkShape::~claItemLinkShape() = default;
@@ -103,13 +104,52 @@ void claItemLinkShape::Event_BuildPropertiesSelected(claPropertySections* proper
   section->Append(std::move(link));
 }
 
+namespace {
+// What the link areas of a run share: the pixel, once it is in place, and its address from the
+// page asked last (a page's areas follow one another).
+struct LinkAreaMemo : claCreateWebsite::RunMemo {
+  QString pixel;
+  QString from;
+  bool absolute = false;
+  QString address;
+  // The link met last and what it gave, by everything the address depends on: the stored link,
+  // the project, the page written, where it lies and whether it asks for full addresses. Only links whose
+  // address is made of these alone (pages, mail, typed addresses) are kept: a media link exports
+  // its file, a feed link asks for the site's address.
+  struct Link {
+    QByteArray stored;
+    const claProject* project = nullptr;
+    const claPage* page = nullptr;
+    QString from;
+    bool absolute = false;
+    QString text, address, params;
+  };
+  std::optional<Link> link;
+};
+
+LinkAreaMemo& MemoOf(claCreateWebsite& website) {
+  if (!website.LinkAreas) website.LinkAreas = std::make_unique<LinkAreaMemo>();
+  return static_cast<LinkAreaMemo&>(*website.LinkAreas);
+}
+
+// A number's decimal digits on the stack, for a piece of markup.
+struct Digits {
+  explicit Digits(qint64 value) : at(StringUtils::DecimalDigits(value, text)) {}
+  QStringView View() const { return QStringView(text + at, text + 20); }
+  char16_t text[20];
+  int at;
+};
+}  // namespace
+
 QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
+  LinkAreaMemo& memo = MemoOf(website);
+  if (!memo.pixel.isNull()) return memo.pixel;
   // Asked by every link area of the site: the name is made without asking the file system.
   const QString path = website.GetSupportFolder() + QStringLiteral("/pixel.png");
   // The support folder's name is clean already, as the run keeps it: found as it stands.
-  if (website.WrittenFiles.contains(path)) return path;
+  if (website.WrittenFiles.contains(path)) return memo.pixel = path;
   const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
-  if (website.WrittenFiles.contains(absolute)) return path;
+  if (website.WrittenFiles.contains(absolute)) return memo.pixel = path;
   static const QByteArray bytes = [] {
     QImage pixel(1, 1, QImage::Format_ARGB32);
     pixel.fill(Qt::transparent);
@@ -123,51 +163,90 @@ QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
   if (QString reason; !claSiteFileSync::TryWriteWhenChanged(path, bytes, QDateTime(), &reason))
     throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), path, reason));
   website.WrittenFiles.insert(absolute);
-  return path;
+  return memo.pixel = path;
 }
 
 void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) {
   const claDynamicVariables& d = Dyn();
   const qint64 w = std::max<qint64>(0, width), h = std::max<qint64>(0, height);
-  const QString id = StringUtils::Number(d.GetInt(u"Id"));
+  const qint64 itemId = d.GetInt(u"Id");
+  const Digits id(itemId);
   const bool linked = d.GetBool(u"UseShapeAsLink");
   const qint64 figure = d.GetInt(u"Shape");
   QString address, params;
   if (linked) {
-    mLink->Link = d.GetString(u"Link");
-    address = mLink->GetAdress(file, website);
-    params = mLink->GetParams();
+    // The links of a page's areas lead to a few places: the address of one met just before is
+    // taken again, as GetAdress would make it.
+    LinkAreaMemo& memo = MemoOf(website);
+    const claValue stored = d.Value(u"Link");
+    const QByteArray* bytes = stored.StringPtr();
+    const QString from = file.File ? file.File->OutputFile() : QString();
+    const bool absolute =
+        file.UseAbsolutePaths || (file.Page && file.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
+    if (bytes && memo.link && memo.link->stored == *bytes && memo.link->project == mLink->Base &&
+        memo.link->page == file.Page &&
+        memo.link->absolute == absolute && memo.link->from == from) {
+      mLink->Link = memo.link->text;
+      mLink->Params = memo.link->params;
+      address = memo.link->address;
+      params = memo.link->params;
+    } else {
+      mLink->Link = stored.ToString();
+      address = mLink->GetAdress(file, website);
+      params = mLink->GetParams();
+      const double kind = claLink::NumericValue(claLink::FieldView(mLink->Link, 1));
+      const bool same = (kind == 0.0 && claLink::FieldView(mLink->Link, 4) != u"1") || kind == 1.0 || kind == 3.0;
+      if (bytes && same)
+        memo.link = LinkAreaMemo::Link{*bytes, mLink->Base, file.Page, from, absolute, mLink->Link, address, params};
+      else
+        memo.link.reset();
+    }
   }
 
   // A circle or triangle without a link makes nothing clickable, so it has no map: a map area
   // would lead wherever the link object last pointed.
-  QString useMap;
-  if (linked && (figure == Circle || figure == Triangle)) {
-    useMap = QStringLiteral(" usemap=\"#imageMap") + id + u'"';
-    file.Write(QStringLiteral("<map name=\"imageMap") + id + QStringLiteral("\">"));
+  const bool map = linked && (figure == Circle || figure == Triangle);
+  if (map) {
+    file.WritePieces({u"<map name=\"imageMap", id.View(), u"\">"});
     if (figure == Circle) {
       const double side = double(std::min(w, h));
-      const auto round = [](double v) { return QString::number(qint64(std::floor(v + 0.5))); };
-      file.Write(QStringLiteral("<area shape=\"circle\" coords=\"") + round(side / 2.0 + (double(w) - side) / 2.0) + u',' +
-                 round(side / 2.0 + (double(h) - side) / 2.0) + u',' + round(side / 2.0) + QStringLiteral("\" href=\"") +
-                 address + u'"' + params + QStringLiteral(" alt=\"\">"));
+      const auto round = [](double v) { return Digits(qint64(std::floor(v + 0.5))); };
+      const Digits x = round(side / 2.0 + (double(w) - side) / 2.0), y = round(side / 2.0 + (double(h) - side) / 2.0),
+                   r = round(side / 2.0);
+      file.WritePieces({u"<area shape=\"circle\" coords=\"", x.View(), u",", y.View(), u",", r.View(), u"\" href=\"",
+                        address, u"\"", params, u" alt=\"\">"});
     } else {
-      file.Write(QStringLiteral("<area shape=\"poly\" coords=\"") + StringUtils::Number(w / 2) + QStringLiteral(",0,") +
-                 StringUtils::Number(w) + u',' + StringUtils::Number(h) + QStringLiteral(",0,") + StringUtils::Number(h) +
-                 QStringLiteral("\" href=\"") + address + u'"' + params + QStringLiteral(" alt=\"\">"));
+      const Digits half(w / 2), right(w), bottom(h);
+      file.WritePieces({u"<area shape=\"poly\" coords=\"", half.View(), u",0,", right.View(), u",", bottom.View(),
+                        u",0,", bottom.View(), u"\" href=\"", address, u"\"", params, u" alt=\"\">"});
     }
-    file.Write(QStringLiteral("</map>"));
+    file.WritePieces({u"</map>"});
   }
 
   const QString pixel = RequirePixel(website);
-  const QString css = QStringLiteral("width:") + StringUtils::Number(w) + QStringLiteral("px;\nheight:") +
-                      StringUtils::Number(h) + QStringLiteral("px;\nborder-width:0;");
+  QString css;
+  {
+    StringUtils::PieceWriter line(css);
+    line.Put(u"width:");
+    line.PutNumber(w);
+    line.Put(u"px;\nheight:");
+    line.PutNumber(h);
+    line.Put(u"px;\nborder-width:0;");
+  }
   const bool wrap = linked && figure == Rectangle;
-  if (wrap) file.Write(QStringLiteral("<a href=\"") + address + u'"' + params + u'>');
+  if (wrap) file.WritePieces({u"<a href=\"", address, u"\"", params, u">"});
   const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
-  const QString src = website.SharedFileAddress(file.File->OutputFile(), pixel, absolute);
-  const QString cls = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("linkShape"), css);
-  file.Write(QStringLiteral("<img src=\"") + src + QStringLiteral("\" alt=\"\" class=\"") + cls + u'"' + useMap +
-             QStringLiteral("/>"));
-  if (wrap) file.Write(QStringLiteral("</a>"));
+  // The pixel's address from this page, asked of the run once for the page's areas.
+  LinkAreaMemo& memo = MemoOf(website);
+  const QString& from = file.File->OutputFile();
+  if (memo.address.isNull() || memo.absolute != absolute || memo.from != from) {
+    memo.address = website.SharedFileAddress(from, pixel, absolute);
+    memo.from = from;
+    memo.absolute = absolute;
+  }
+  const QString cls = website.Style->AddStyle(itemId, QStringLiteral("linkShape"), std::move(css));
+  file.WritePieces({u"<img src=\"", memo.address, u"\" alt=\"\" class=\"", cls, u"\"",
+                    map ? QStringView(u" usemap=\"#imageMap") : QStringView(), map ? id.View() : QStringView(),
+                    map ? QStringView(u"\"") : QStringView(), u"/>"});
+  if (wrap) file.WritePieces({u"</a>"});
 }

@@ -126,8 +126,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
                         StringUtils::Number(h) + QStringLiteral("px;");
     const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), css);
     // An image needs its alt text; the figure says nothing a reader would miss.
-    file.Write(QStringLiteral("<img src=\"") + address + QStringLiteral("\" alt=\"\" class=\"") + cls +
-               QStringLiteral("\" />"));
+    file.WritePieces({u"<img src=\"", address, u"\" alt=\"\" class=\"", cls, u"\" />"});
     return;
   }
 

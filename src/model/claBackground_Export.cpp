@@ -5,6 +5,7 @@
 #include "claHost.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claEntryPlaces.h"
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claPage.h"
@@ -46,25 +47,38 @@ QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool
   return css;
 }
 
-void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload) {
+void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload,
+                                 claEntryPlaces* places) {
   const claDynamicVariables& d = *Dyn();
   claMedia* media = Base() ? &Base()->Media() : nullptr;
+  // Places are kept by the literal keys, which only an unprefixed part reads as they stand: the
+  // flags every item reads go through them.
+  if (!Prefix().isEmpty()) places = nullptr;
+  const auto flag = [&](const auto& key) { return places ? places->GetBool(d, key) : d.GetBool(KeyOf(key)); };
 
-  if (d.GetBool(KeyOf(u"HasBackgroundColor")))
-    Append(css, QStringLiteral("background-color:") +
-                    ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), mCanDisableBackgroundColor) +
-                    u';');
-  else
-    Append(css, u"background-color:transparent;");
-
-  const qint64 id = d.GetInt(KeyOf(u"BackgroundImage"));
+  const bool hasColor = flag(u"HasBackgroundColor");
+  qint64 id = 0;
   QImage picture;
+  QString file;
   // A key without an entry would only give the damaged-file icon, which is no picture of the site.
-  if (d.GetBool(KeyOf(u"HasBackgroundImage")) && media && id > 0 && media->HasEntry(id))
-    picture = media->GetPicture(id, 0, 0);
-  const QString file = picture.isNull() ? QString() : media->ExportMedia(website.GetMediaFolder(), id, &website);
+  if (flag(u"HasBackgroundImage") && media) {
+    id = d.GetInt(KeyOf(u"BackgroundImage"));
+    if (id > 0 && media->HasEntry(id)) picture = media->GetPicture(id, 0, 0);
+    if (!picture.isNull()) file = media->ExportMedia(website.GetMediaFolder(), id, &website);
+  }
+  if (!hasColor && file.isEmpty()) {
+    // Most items of a site have neither: their two lines in one piece.
+    css.append(u"background-color:transparent;\nbackground-image:none;\n");
+  } else {
+    if (hasColor)
+      Append(css, QStringLiteral("background-color:") +
+                      ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), mCanDisableBackgroundColor) +
+                      u';');
+    else
+      Append(css, u"background-color:transparent;");
+  }
   if (file.isEmpty()) {
-    Append(css, u"background-image:none;");
+    if (hasColor) Append(css, u"background-image:none;");
   } else {
     if (preload) html.PreloadImage(file);
     // Relative to the site stylesheet, which holds the declaration, whatever the page says.
@@ -93,7 +107,7 @@ void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsi
   }
 
   VideoCode.clear();
-  if (!mAllowVideoBackground || !media || !d.GetBool(KeyOf(u"BackgroundHasVideo")) ||
+  if (!mAllowVideoBackground || !media || !flag(u"BackgroundHasVideo") ||
       d.GetInt(KeyOf(u"BackgroundVideoId")) <= 0)
     return;
 

@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "StringUtils.h"
 #include "claDynamicVariables.h"
+#include "claEntryPlaces.h"
 #include "claGraphics.h"
 #include "claPadding.h"
 
@@ -74,13 +75,23 @@ claBorder::Widths claBorder::SideWidths() const {
                 d.GetInt(KeyOf(u"BorderTopWidth")), d.GetInt(KeyOf(u"BorderBottomWidth"))};
 }
 
-void claBorder::AppendExport(QString& out, const Widths& sides) const {
+claBorder::Widths claBorder::SideWidths(claEntryPlaces* places) const {
+  // Places are kept by the literal keys, which only an unprefixed part reads as they stand.
+  if (!places || !Prefix().isEmpty()) return SideWidths();
   const claDynamicVariables& d = *Dyn();
+  return Widths{places->GetInt(d, u"BorderLeftWidth"), places->GetInt(d, u"BorderRightWidth"),
+                places->GetInt(d, u"BorderTopWidth"), places->GetInt(d, u"BorderBottomWidth")};
+}
+
+void claBorder::AppendExport(QString& out, const Widths& sides, claEntryPlaces* places) const {
+  const claDynamicVariables& d = *Dyn();
+  if (!Prefix().isEmpty()) places = nullptr;
+  const auto colour = [&](const auto& key) { return places ? places->GetColor(d, key) : d.GetColor(KeyOf(key)); };
   Side s[4];
-  s[0] = {CssLength(sides.left), d.GetColor(KeyOf(u"BorderLeftColor"))};
-  s[1] = {CssLength(sides.right), d.GetColor(KeyOf(u"BorderRightColor"))};
-  s[2] = {CssLength(sides.top), d.GetColor(KeyOf(u"BorderTopColor"))};
-  s[3] = {CssLength(sides.bottom), d.GetColor(KeyOf(u"BorderBottomColor"))};
+  s[0] = {CssLength(sides.left), colour(u"BorderLeftColor")};
+  s[1] = {CssLength(sides.right), colour(u"BorderRightColor")};
+  s[2] = {CssLength(sides.top), colour(u"BorderTopColor")};
+  s[3] = {CssLength(sides.bottom), colour(u"BorderBottomColor")};
   const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
   // Each value in place, one after the other: every item of a site writes these two lines.
   StringUtils::PieceWriter line(out);
@@ -98,7 +109,17 @@ void claBorder::AppendExport(QString& out, const Widths& sides) const {
     for (const claColor c : values) {
       if (!first) line.Put(u" ");
       first = false;
-      line.Put(ColorLibrary::GetCodeOfColor(c, true));
+      if (!c.IsOpaque()) {
+        line.Put(ColorLibrary::GetCodeOfColor(c, true));
+        continue;
+      }
+      // An opaque colour's code as GetCodeOfColor writes it, without a string of its own.
+      static constexpr char16_t kHex[] = u"0123456789abcdef";
+      const char16_t code[7] = {u'#',
+                                kHex[(c.Red() >> 4) & 15],   kHex[c.Red() & 15],
+                                kHex[(c.Green() >> 4) & 15], kHex[c.Green() & 15],
+                                kHex[(c.Blue() >> 4) & 15],  kHex[c.Blue() & 15]};
+      line.Put(QStringView(code, 7));
     }
   };
   line.Put(u"border-width:");

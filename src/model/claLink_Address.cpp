@@ -59,10 +59,22 @@ QString claLink::MailAddress(const QString& typed) {
 QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
   using Web = claCreateWebsite;
   const QString value = Link;
-  // The fields are read in place: a page's links are exported by the hundred.
-  Params = NumericValue(FieldView(value, 2)) == 1.0 ? QStringLiteral(" target=\"_blank\"") : QString();
-  const double kind = NumericValue(FieldView(value, 1));
-  const QStringView target = FieldView(value, 3);
+  // The fields are read in place, found in one pass: a page's links are exported by the hundred.
+  // field[i] is what FieldView(value, i) answers.
+  QStringView field[5];
+  {
+    const QStringView all(value);
+    qsizetype start = 0;
+    for (int i = 1; i <= 4; ++i) {
+      const qsizetype tab = all.indexOf(u'\t', start);
+      field[i] = all.sliced(start, (tab < 0 ? all.size() : tab) - start);
+      if (tab < 0) break;
+      start = tab + 1;
+    }
+  }
+  Params = NumericValue(field[2]) == 1.0 ? QStringLiteral(" target=\"_blank\"") : QString();
+  const double kind = NumericValue(field[1]);
+  const QStringView target = field[3];
 
   const QString from = html.File ? html.File->OutputFile() : QString();
   bool abs = html.UseAbsolutePaths;
@@ -72,7 +84,7 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
     const qint64 id = IntegerValue(target);
     const claPage* page = id == -1 ? html.Page : (Base ? Base->GetPage(id) : nullptr);
     if (!page) return {};
-    const QStringView element = FieldView(value, 4);
+    const QStringView element = field[4];
     if (element == u"1") {
       const QString file = website.GetFileOfPage(page);
       if (file.isEmpty()) return {};

@@ -107,6 +107,62 @@ TEST_F(HtmlFile, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
   }
 }
 
+TEST_F(HtmlFile, PiecesAreWrittenAsWriteAndWriteLineWriteTheirJoinedText) {
+  // Steps as above, and P / Q: WritePieces / WriteLinePieces of the pieces split at '^'. Each case
+  // is written once so and once with Write / WriteLine of the joined pieces: the body, and the
+  // file with its line ends, are the same. A body grows past its first room on the way.
+  const QString many = QString(300, u'x');
+  const QString cases[] = {
+      QStringLiteral("Pa^b^c"),
+      QStringLiteral("Q^"),
+      QStringLiteral("Pa\r^\nb|Qc^\r"),
+      QStringLiteral("Wa\r|P\n^b|Lc"),
+      QStringLiteral("N<i>|Qx^\r|N</i>|P^\n"),
+      QStringLiteral("B\r|P\n^x"),
+      QStringLiteral("Ué|Q<p>^é^</p>|Ué|Pa"),
+      QStringLiteral("Q") + many + QStringLiteral("^") + many + QStringLiteral("|P") + many + QStringLiteral("^\r^\n"),
+  };
+  Open();
+  for (const QString& steps : cases) {
+    SCOPED_TRACE(steps.left(40).toStdString());
+    QString body[2], written[2];
+    for (const bool pieces : {true, false}) {
+      file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime(), QStringConverter::Utf8);
+      html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+      for (const QString& step : steps.split(u'|', Qt::SkipEmptyParts)) {
+        const QStringList p = step.mid(1).split(u'^');
+        const QString joined = p.join(QString());
+        const char16_t kind = step.at(0).unicode();
+        if ((kind == u'P' || kind == u'Q') && pieces) {
+          ASSERT_LE(p.size(), 3);
+          const QStringView a = p[0], b = p.size() > 1 ? QStringView(p[1]) : QStringView(),
+                          c = p.size() > 2 ? QStringView(p[2]) : QStringView();
+          if (kind == u'P') html->WritePieces({a, b, c});
+          else html->WriteLinePieces({a, b, c});
+          continue;
+        }
+        switch (kind) {
+          case u'B': html->WriteBefore(joined); break;
+          case u'P':
+          case u'W': html->Write(joined); break;
+          case u'Q':
+          case u'L': html->WriteLine(joined); break;
+          case u'U': html->WriteUtf8WithoutLineEnds(joined.toUtf8()); break;
+          default: html->WriteWithoutLineEnds(joined);
+        }
+      }
+      body[pieces] = html->BodyText();
+      html->WriteBody(*file);
+      written[pieces] = file->Buffer();
+    }
+    EXPECT_EQ(body[1], body[0]);
+    EXPECT_EQ(written[1], written[0]);
+    QString expected;
+    claTextFile::AppendCrLf(expected, body[0]);
+    EXPECT_EQ(written[1], expected);
+  }
+}
+
 TEST_F(HtmlFile, OnceTestsFindTheTextAnywhereInTheHeadInAnyLetterCase) {
   Open();
   html->WriteHeaderLine(QStringLiteral("<script src=\"support/Animation.js\"></script>"));

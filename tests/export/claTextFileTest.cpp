@@ -329,6 +329,12 @@ TEST(TextFile, EverySequenceOfWritesGivesTheBytesOfTheWholeTextEncoded) {
   const QString nul(QChar(0));
   const qsizetype block = 16384;
   const QString longText = QString(block - 1, u'x');
+  // Runs of plain characters long enough to be encoded many at a time, each ended by a line end of
+  // another kind at another place: a stylesheet's or a page's lines.
+  QString lines;
+  for (int n = 0; n < 60; ++n)
+    lines += QString(14 + n % 21, QChar(u'a' + n % 26)) + (n % 3 == 0 ? u"\n" : n % 3 == 1 ? u"\r\n" : u"\r") +
+             (n % 7 == 0 ? u"\u00e9" : u"");
   const struct {
     const char* what;
     std::vector<Step> steps;
@@ -355,6 +361,7 @@ TEST(TextFile, EverySequenceOfWritesGivesTheBytesOfTheWholeTextEncoded) {
       {"a line written as it stands", {{kLine, "a"}, {kLine, QString()}}, "a\r\n\r\n"},
       {"accents, signs and pairs", {{kWrite, "caf\u00e9 \u20ac " + high + low + " \u4e2d"}, {kPlain, "\u00ff"}},
        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE4\xB8\xAD\xC3\xBF"},
+      {"line ends after long runs", {{kWrite, lines}, {kWrite, "\n" + lines}}, QByteArray()},
       {"a CR LF across the encoder's block", {{kWrite, longText + "\r\n" + "x\r"}}, QByteArray()},
       {"a pair across the encoder's block", {{kWrite, longText + high + low + "y" + high}}, QByteArray()},
       {"a lone half and an accent at the encoder's block", {{kWrite, longText + low + "\u00e9" + longText + "\u00e9"}},

@@ -360,6 +360,56 @@ TEST_F(ShapeExport, ThePixelAddressFollowsEachPageOfTheRun) {
   }
 }
 
+// The areas of a run follow one another with links of their own: each leads where its own link
+// says, from the page it is on, as in a run where it is the only one.
+TEST_F(ShapeExport, EachLinkAreaOfARunLeadsWhereItsOwnLinkSays) {
+  AddPage(4, 1, QStringLiteral("folder"), true);  // below the start page: a folder of its own
+  claPage* inner = AddPage(5, 4, QStringLiteral("inner"));
+  claPage* absolute = AddPage(6, 0, QStringLiteral("absolute"));
+  absolute->Dyn().Assign(u"UseAbsolutePaths", true);
+  NewRun(page);
+  const QByteArray toTarget = claSiteFixtures::PageLink(*target).toUtf8();
+  const struct {
+    QByteArray link;
+    claPage* on;
+  } steps[] = {
+      {toTarget, page},
+      {toTarget, page},
+      {toTarget, inner},
+      {toTarget, absolute},
+      {toTarget, page},
+      {"0\t1\t2\t0", page},
+      {"0\t0\t-1\t0", page},
+      {"0\t0\t-1\t0", inner},
+      {"0\t0\t2\tprices", page},
+      {"1\t0\tinfo@example.com", page},
+      {"1\t0\tinfo@example.com", page},
+      {"3\t0\thttps://example.org/a", page},
+      {"3\t0\thttps://example.org/b", page},
+      {toTarget, page},
+  };
+  const auto anchorOf = [](const QString& body) { return body.left(body.indexOf(u'>') + 1); };
+  qint64 id = 20;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.link.toStdString() + " on " + step.on->Dyn().GetString(u"Name").toStdString());
+    auto item = New<claItemLinkShape>(id++);
+    item->Dyn().Assign(u"Shape", qint64(claItemLinkShape::Rectangle));
+    item->Dyn().Assign(u"UseShapeAsLink", true);
+    item->Dyn().Assign(u"Link", step.link);
+    const auto exportOn = [&](claCreateWebsite& run) {
+      claTextFile pageFile(run.GetFileOfPage(step.on), QDateTime::currentDateTime(), QStringConverter::Utf8);
+      claHtmlFile pageHtml(&pageFile, step.on, &project);
+      item->CallExport(pageHtml, run);
+      const QString body = pageHtml.BodyText();
+      return anchorOf(body.mid(body.indexOf(QStringLiteral("<a "))));
+    };
+    const QString inRun = exportOn(*site);
+    auto alone = Context();
+    EXPECT_EQ(inRun.toStdString(), exportOn(*alone).toStdString());
+    EXPECT_TRUE(inRun.startsWith(QStringLiteral("<a href=\""))) << inRun.toStdString();
+  }
+}
+
 // Addresses come from the link object, which refuses script addresses and escapes the others.
 TEST_F(ShapeExport, LinksCarryTheirTargetAndNeverAScriptOrAQuote) {
   struct Case {
