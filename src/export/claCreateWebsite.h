@@ -81,7 +81,6 @@ class claCreateWebsite {
   std::unique_ptr<RunMemo> ShapeMarkup;   // kept by claItemShape
   std::unique_ptr<RunMemo> ShapeFiles;    // kept by claItemShape, for its templates' files
   std::unique_ptr<RunMemo> LinkAreas;     // kept by claItemLinkShape
-  std::unique_ptr<RunMemo> ItemEntries;   // kept by claPageItem's export: where records keep their keys
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 

@@ -10,7 +10,6 @@
 #include <functional>
 
 class claCreateWebsite;
-class claEntryPlaces;
 class claGraphics;
 class claHtmlFile;
 class claMedia;
@@ -49,9 +48,7 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   virtual QString Export(claHtmlFile& html, claCreateWebsite& website, bool preload);
   // The same declarations appended to `css`, for an owner that builds its block around them
   // (every item of a page): Export is this into a string of its own.
-  // places: the run's places of the keys, through which an item reads them; may be null.
-  void AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload,
-                    claEntryPlaces* places = nullptr);
+  void AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload);
 
   // Rewrites the media keys of the copied record in `target` to keys of `targetMedia`.
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;

@@ -5,7 +5,6 @@
 #include "claHost.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
-#include "claEntryPlaces.h"
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claPage.h"
@@ -47,21 +46,16 @@ QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool
   return css;
 }
 
-void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload,
-                                 claEntryPlaces* places) {
+void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload) {
   const claDynamicVariables& d = *Dyn();
   claMedia* media = Base() ? &Base()->Media() : nullptr;
-  // Places are kept by the literal keys, which only an unprefixed part reads as they stand: the
-  // flags every item reads go through them.
-  if (!Prefix().isEmpty()) places = nullptr;
-  const auto flag = [&](const auto& key) { return places ? places->GetBool(d, key) : d.GetBool(KeyOf(key)); };
 
-  const bool hasColor = flag(u"HasBackgroundColor");
+  const bool hasColor = d.GetBool(KeyOf(u"HasBackgroundColor"));
   qint64 id = 0;
   QImage picture;
   QString file;
   // A key without an entry would only give the damaged-file icon, which is no picture of the site.
-  if (flag(u"HasBackgroundImage") && media) {
+  if (d.GetBool(KeyOf(u"HasBackgroundImage")) && media) {
     id = d.GetInt(KeyOf(u"BackgroundImage"));
     if (id > 0 && media->HasEntry(id)) picture = media->GetPicture(id, 0, 0);
     if (!picture.isNull()) file = media->ExportMedia(website.GetMediaFolder(), id, &website);
@@ -107,7 +101,7 @@ void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsi
   }
 
   VideoCode.clear();
-  if (!mAllowVideoBackground || !media || !flag(u"BackgroundHasVideo") ||
+  if (!mAllowVideoBackground || !media || !d.GetBool(KeyOf(u"BackgroundHasVideo")) ||
       d.GetInt(KeyOf(u"BackgroundVideoId")) <= 0)
     return;
 

@@ -4,7 +4,6 @@
 #include "Multilingual.h"
 #include "StringUtils.h"
 #include "claDynamicVariables.h"
-#include "claEntryPlaces.h"
 #include "claGraphics.h"
 #include "claPadding.h"
 
@@ -75,23 +74,13 @@ claBorder::Widths claBorder::SideWidths() const {
                 d.GetInt(KeyOf(u"BorderTopWidth")), d.GetInt(KeyOf(u"BorderBottomWidth"))};
 }
 
-claBorder::Widths claBorder::SideWidths(claEntryPlaces* places) const {
-  // Places are kept by the literal keys, which only an unprefixed part reads as they stand.
-  if (!places || !Prefix().isEmpty()) return SideWidths();
+void claBorder::AppendExport(QString& out, const Widths& sides) const {
   const claDynamicVariables& d = *Dyn();
-  return Widths{places->GetInt(d, u"BorderLeftWidth"), places->GetInt(d, u"BorderRightWidth"),
-                places->GetInt(d, u"BorderTopWidth"), places->GetInt(d, u"BorderBottomWidth")};
-}
-
-void claBorder::AppendExport(QString& out, const Widths& sides, claEntryPlaces* places) const {
-  const claDynamicVariables& d = *Dyn();
-  if (!Prefix().isEmpty()) places = nullptr;
-  const auto colour = [&](const auto& key) { return places ? places->GetColor(d, key) : d.GetColor(KeyOf(key)); };
   Side s[4];
-  s[0] = {CssLength(sides.left), colour(u"BorderLeftColor")};
-  s[1] = {CssLength(sides.right), colour(u"BorderRightColor")};
-  s[2] = {CssLength(sides.top), colour(u"BorderTopColor")};
-  s[3] = {CssLength(sides.bottom), colour(u"BorderBottomColor")};
+  s[0] = {CssLength(sides.left), d.GetColor(KeyOf(u"BorderLeftColor"))};
+  s[1] = {CssLength(sides.right), d.GetColor(KeyOf(u"BorderRightColor"))};
+  s[2] = {CssLength(sides.top), d.GetColor(KeyOf(u"BorderTopColor"))};
+  s[3] = {CssLength(sides.bottom), d.GetColor(KeyOf(u"BorderBottomColor"))};
   const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
   // Each value in place, one after the other: every item of a site writes these two lines.
   StringUtils::PieceWriter line(out);

@@ -7,7 +7,6 @@
 
 #include <QString>
 
-class claEntryPlaces;
 class claGraphics;
 
 // A solid border with its own width and colour on each side, kept in the owner's store under the
@@ -30,8 +29,6 @@ class claBorder : public claItemPart, public claPropertyRowSource {
     qint64 left = 0, right = 0, top = 0, bottom = 0;
   };
   Widths SideWidths() const;
-  // The same, read through the run's places of the keys (an export of many items).
-  Widths SideWidths(claEntryPlaces* places) const;
 
   // "border-width", "border-style:solid" and "border-color", each a line; widths and colours
   // each in the shortest of the one-, two- and four-value forms.
@@ -39,9 +36,7 @@ class claBorder : public claItemPart, public claPropertyRowSource {
   // The same declarations appended to `css`.
   void AppendExport(QString& css) const { AppendExport(css, SideWidths()); }
   // The same with the widths read before (SideWidths), for an owner that needs them itself as well.
-  void AppendExport(QString& css, const Widths& widths) const { AppendExport(css, widths, nullptr); }
-  // The same, with the colours read through the run's places of the keys.
-  void AppendExport(QString& css, const Widths& widths, claEntryPlaces* places) const;
+  void AppendExport(QString& css, const Widths& widths) const;
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 

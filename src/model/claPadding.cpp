@@ -3,7 +3,6 @@
 #include "Multilingual.h"
 #include "StringUtils.h"
 #include "claDynamicVariables.h"
-#include "claEntryPlaces.h"
 
 namespace {
 constexpr const char16_t* kNames[] = {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"};
@@ -35,14 +34,6 @@ claPadding::Sides claPadding::Values() const {
   const claDynamicVariables& d = *Dyn();
   return Sides{d.GetInt(KeyOf(u"PaddingTop")), d.GetInt(KeyOf(u"PaddingRight")), d.GetInt(KeyOf(u"PaddingBottom")),
                d.GetInt(KeyOf(u"PaddingLeft"))};
-}
-
-claPadding::Sides claPadding::Values(claEntryPlaces* places) const {
-  // Places are kept by the literal keys, which only an unprefixed part reads as they stand.
-  if (!places || !Prefix().isEmpty()) return Values();
-  const claDynamicVariables& d = *Dyn();
-  return Sides{places->GetInt(d, u"PaddingTop"), places->GetInt(d, u"PaddingRight"),
-               places->GetInt(d, u"PaddingBottom"), places->GetInt(d, u"PaddingLeft")};
 }
 
 void claPadding::AppendExport(QString& css, const Sides& values) {

@@ -5,8 +5,6 @@
 
 #include <QString>
 
-class claEntryPlaces;
-
 // Four paddings of the owner, in whole pixels, kept in the owner's store under the part's prefix.
 class claPadding : public claItemPart, public claPropertyRowSource {
  public:
@@ -21,8 +19,6 @@ class claPadding : public claItemPart, public claPropertyRowSource {
     qint64 top = 0, right = 0, bottom = 0, left = 0;
   };
   Sides Values() const;
-  // The same, read through the run's places of the keys (an export of many items).
-  Sides Values(claEntryPlaces* places) const;
 
   // "padding:" top right bottom left, each with "px", as one declaration and a line end.
   QString Export() const;

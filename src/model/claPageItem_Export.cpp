@@ -9,17 +9,12 @@
 #include "claBorder.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
-#include "claEntryPlaces.h"
 #include "claHtmlFile.h"
 #include "claPadding.h"
 #include "claProject.h"
 #include "claStylesheets.h"
 
 namespace {
-struct ItemEntriesMemo : claCreateWebsite::RunMemo {
-  claEntryPlaces places;
-};
-
 void Append(QString& css, const QString& line) {
   css.append(line);
   css.append(u'\n');
@@ -42,28 +37,24 @@ QString Fraction(qint64 percent) {
 
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const claDynamicVariables& d = *mDyn;
-  // The wrapper reads a few dozen keys of every item, found at their places in the records of the
-  // run's items before.
-  if (!website.ItemEntries) website.ItemEntries = std::make_unique<ItemEntriesMemo>();
-  claEntryPlaces& places = static_cast<ItemEntriesMemo&>(*website.ItemEntries).places;
-  const qint64 id = places.GetInt(d, u"Id");
+  const qint64 id = d.GetInt(u"Id");
   char16_t idDigits[20];
   const QStringView idText(idDigits + StringUtils::DecimalDigits(id, idDigits), idDigits + 20);
 
   // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
   // (a pasted record, a script) is held to the same rule here, so no value can leave the attribute.
-  const QString htmlId = CleanIdentifier(places.GetString(d, u"HtmlId"));
+  const QString htmlId = CleanIdentifier(d.GetString(u"HtmlId"));
   const bool hasHtmlId = !htmlId.isEmpty();
 
   // An item smaller than its own border and padding leaves no room for content: 0, as CSS takes
   // no negative size. The paddings and widths are read once, for the size and for their CSS.
-  const claPadding::Sides padding = mPadding->Values(&places);
-  const claBorder::Widths border = mBorder->SideWidths(&places);
+  const claPadding::Sides padding = mPadding->Values();
+  const claBorder::Widths border = mBorder->SideWidths();
   const qint64 width =
-      std::max<qint64>(0, places.GetInt(d, u"Width") - border.left - padding.left - padding.right - border.right);
+      std::max<qint64>(0, d.GetInt(u"Width") - border.left - padding.left - padding.right - border.right);
   const qint64 height =
-      std::max<qint64>(0, places.GetInt(d, u"Height") - border.top - padding.top - padding.bottom - border.bottom);
+      std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
 
   // Sized for the usual block, so that the registry keeps this buffer as the block's own instead
   // of copying it into one of its size.
@@ -79,26 +70,26 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
       line.Put(u"px;\n");
     };
     line.Put(u"position:absolute;\n");
-    px(u"left:", places.GetInt(d, u"Left"));
-    px(u"top:", places.GetInt(d, u"Top"));
+    px(u"left:", d.GetInt(u"Left"));
+    px(u"top:", d.GetInt(u"Top"));
     px(u"width:", width);
     px(u"height:", height);
     line.Put(u"margin:0px;\n");
   }
-  if (const qint64 opacity = places.GetInt(d, u"Opacity"); opacity <= 99) {
+  if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
     Append(css, QStringLiteral("opacity:") + Fraction(opacity) + u';');
     Append(css, QStringLiteral("-ms-filter:\"alpha (opacity=%1)\";").arg(opacity));
     Append(css, QStringLiteral("filter:alpha (opacity=%1);").arg(opacity));
   }
   QString rotationClass;
-  if (const qint64 rotation = places.GetInt(d, u"Rotation"); rotation >= 1) {
+  if (const qint64 rotation = d.GetInt(u"Rotation"); rotation >= 1) {
     for (const char* prefix : {"", "-webkit-", "-moz-", "-o-", "-ms-"})
       Append(css, QLatin1String(prefix) + QStringLiteral("transform: rotate(%1deg);").arg(rotation));
     rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
   }
   claPadding::AppendExport(css, padding);
-  mBackground->AppendExport(css, file, website, false, &places);  // also refreshes VideoCode
-  mBorder->AppendExport(css, border, &places);
+  mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
+  mBorder->AppendExport(css, border);
 
   const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), std::move(css));
   // Handed over as the registry keeps it, without the closing line end it would cut off in a copy.
@@ -115,7 +106,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   file.WriteLinePieces({u"</div>\n</div>"});
 
   const auto hook = [&](QStringView flagKey, QStringView nameKey, QLatin1String event) {
-    if (!places.GetBool(d, flagKey)) return;
+    if (!d.GetBool(flagKey)) return;
     // The name goes into a script line; only an identifier can name a trigger, and the empty name
     // is the panel's "no animation".
     const QString name = CleanIdentifier(d.GetString(nameKey));
