@@ -480,9 +480,8 @@ const claValue& claDynamicVariables::ValueRef(QStringView key) const {
 
 const claValue& claDynamicVariables::KeyTable::ValueOfName(const claDynamicVariables& d, QStringView key,
                                                            const KeyName* name, quint32& last) {
-  const qsizetype i = d.FindName(name);
+  const qsizetype i = d.FindNameFrom(name, last);
   if (i < 0) return d.ValueRefOtherwise(key);  // which throws
-  last = quint32(i);
   return d.mEntries[size_t(i)].value;
 }
 

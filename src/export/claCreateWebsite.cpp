@@ -32,8 +32,7 @@ void WalkPreexisting(int folderFd, const QString& relative, QStringList& all, QS
     QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
     if (kind == DT_REG) files.append(rel);
     if (kind == DT_DIR)
-      WalkPreexisting(::openat(fd, nativeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), rel, all,
-                      files);
+      WalkPreexisting(claOpenSubfolder(fd, nativeName), rel, all, files);
     all.append(std::move(rel));
   });
 }
@@ -54,8 +53,7 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   if (!root.exists()) {
     mRootWasOurs = true;
   } else {
-    WalkPreexisting(::open(QFile::encodeName(mProjectFolder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC),
-                    QString(), mPreexisting, regularFiles);
+    WalkPreexisting(claOpenFolder(QFile::encodeName(mProjectFolder)), QString(), mPreexisting, regularFiles);
     mRootWasOurs = mPreexisting.isEmpty();
   }
   // An existing folder keeps everything in it; the context empties nothing.

@@ -492,9 +492,7 @@ void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoIn
   const QString rootAddress = UrlPath(root);
   const bool byName = folder == root && rootAddress.size() > 1 && rootAddress.endsWith(u'/') &&
                       UrlPathOf(root + QStringLiteral("/var/x"), false) == rootAddress + QStringLiteral("var/x");
-  const QByteArray native = QFile::encodeName(folder);
-  const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  ListForManifest(fd, folder, byName ? &rootAddress : nullptr, QString(), manifest);
+  ListForManifest(claOpenFolder(QFile::encodeName(folder)), folder, byName ? &rootAddress : nullptr, QString(), manifest);
 }
 
 void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, const QString* rootAddress,
@@ -525,7 +523,7 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
       }
     }
     if (kind == DT_DIR)
-      ListForManifest(::openat(fd, nativeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), pathOf(),
-                      rootAddress, rootAddress ? field + QLatin1Char('/') : QString(), manifest);
+      ListForManifest(claOpenSubfolder(fd, nativeName), pathOf(), rootAddress,
+                      rootAddress ? field + QLatin1Char('/') : QString(), manifest);
   });
 }

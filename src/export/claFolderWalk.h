@@ -17,6 +17,15 @@
 // listing leaves open is looked at with lstat, so links are never followed. "." and ".." are left
 // out. False when the folder cannot be read. claListFolderFd lists the folder open as `fd`, which
 // it closes: a walk opens a folder from its parent's descriptor, not along the whole path again.
+// A folder opened for listing, by its path or by its name in the folder open as `parentFd` (no
+// link followed there: a walk below a folder stays below it); -1 when it cannot be.
+inline int claOpenFolder(const QByteArray& path) {
+  return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+}
+inline int claOpenSubfolder(int parentFd, const char* name) {
+  return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
 template <typename Visit>
 bool claListFolderFd(int fd, Visit&& visit) {
   if (fd < 0) return false;
@@ -42,5 +51,5 @@ bool claListFolderFd(int fd, Visit&& visit) {
 
 template <typename Visit>
 bool claListFolder(const QByteArray& folder, Visit&& visit) {
-  return claListFolderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC), visit);
+  return claListFolderFd(claOpenFolder(folder), visit);
 }

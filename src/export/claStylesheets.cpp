@@ -236,12 +236,6 @@ QString claStylesheets::TextStore::Keep(QStringView text) {
 namespace {
 size_t KeyHash(QStringView text) { return qHash(text, QHashSeed::globalSeed()); }
 
-QString Joined(QStringView a, QStringView b) {
-  QString joined(a.size() + b.size(), Qt::Uninitialized);
-  std::memcpy(static_cast<void*>(joined.data()), a.utf16(), size_t(a.size()) * sizeof(char16_t));
-  std::memcpy(static_cast<void*>(joined.data() + a.size()), b.utf16(), size_t(b.size()) * sizeof(char16_t));
-  return joined;
-}
 }  // namespace
 
 claStylesheets::TextEntry& claStylesheets::Entry(const QString& text) {
@@ -280,7 +274,7 @@ QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, TextEn
     mNameInUse.Insert(key, &taken);
     return true;
   };
-  const QString base = Joined(prefix, entry.hash.View());
+  const QString base = QString(prefix + entry.hash.View());
   if (take(base)) {
     entry.plainNames.append(PlainName{prefix, base, false});
     return base;
@@ -399,7 +393,7 @@ QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix
     found = &Entry(joined);
   }
   TextEntry& group = *found;
-  const bool known = NameOwner(Joined(prefix, group.hash.View())) != nullptr;
+  const bool known = NameOwner(QString(prefix + group.hash.View())) != nullptr;
   const QString name = ChooseName(ownerId, prefix, group);
   // The same group registered again (same name, same text) already has its state rules. Asked of
   // a set of the names rather than of every state rule so far: a site of many button looks would
