@@ -118,10 +118,6 @@ class claCreateWebsite {
     QString address;
   };
   PageLinkTarget LinkToPage(const QString& from, const claPage* page, bool absolute);
-  // The address by which the output file `from` refers to `file`, as an attribute value writes it:
-  // GetHtmlAddressString(GetPathToFile(from, file, absolute, true)), made once a run for each file
-  // and target. For a file that every item of a kind refers to (the link areas' pixel).
-  QString SharedFileAddress(const QString& from, const QString& file, bool absolute);
   // The files of one kind that a run writes by the hundred, one an item, are named `stem` and a
   // tail of their own ("itemShape" and "12.svg"): a tail of letters, digits, '.', '-' and '_' that
   // only ends the name. RecordWrittenFile(stem + tail) and the address GetHtmlAddressString(
@@ -258,13 +254,6 @@ class claCreateWebsite {
   mutable std::unique_ptr<claPageIndex> mPages;
   mutable QHash<const claPage*, QString> mSuffix;
   QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk
-  struct FileAddressMemo {
-    QString from;
-    bool absolute = false;
-    bool shortPaths = false;
-    QString address;
-  };
-  QHash<QString, std::vector<FileAddressMemo>> mFileAddresses;  // target file -> its addresses
   QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem
   struct StemFolder {
     QString urlPath;  // StemUrlPath(stem)

@@ -144,16 +144,6 @@ claCreateWebsite::PageLinkTarget claCreateWebsite::LinkToPage(const QString& fro
   return target;
 }
 
-QString claCreateWebsite::SharedFileAddress(const QString& from, const QString& file, bool absolute) {
-  const bool shortPaths = UseShortPaths();
-  std::vector<FileAddressMemo>& known = mFileAddresses[file];
-  for (const FileAddressMemo& m : known)
-    if (m.absolute == absolute && m.shortPaths == shortPaths && m.from == from) return m.address;
-  QString address = GetHtmlAddressString(GetPathToFile(from, file, absolute, true));
-  known.push_back(FileAddressMemo{from, absolute, shortPaths, address});
-  return address;
-}
-
 QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& to, bool absolute, bool shortPaths) {
   if (fromItem.isEmpty() || to.isEmpty()) return {};
   QString from = fromItem;

@@ -240,7 +240,7 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   LinkAreaMemo& memo = MemoOf(website);
   const QString& from = file.File->OutputFile();
   if (memo.address.isNull() || memo.absolute != absolute || memo.from != from) {
-    memo.address = website.SharedFileAddress(from, pixel, absolute);
+    memo.address = claCreateWebsite::GetHtmlAddressString(website.GetPathToFile(from, pixel, absolute, true));
     memo.from = from;
     memo.absolute = absolute;
   }
