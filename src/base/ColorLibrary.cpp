@@ -52,16 +52,21 @@ QString GetCodeOfColor(claColor color, bool alpha) {
     code += u')';
     return code;
   }
+  char16_t code[7];
+  WriteHexCode(color, code);
+  return QString(reinterpret_cast<const QChar*>(code), 7);
+}
+
+void WriteHexCode(claColor color, char16_t (&code)[7]) {
   // Written by hand: every border, background and text colour of a site passes here, and arg()
   // would parse its pattern each time.
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
   const int channels[3] = {color.Red(), color.Green(), color.Blue()};
-  char code[7] = {'#'};
+  code[0] = u'#';
   for (int i = 0; i < 3; ++i) {
     code[1 + 2 * i] = kHex[(channels[i] >> 4) & 15];
     code[2 + 2 * i] = kHex[channels[i] & 15];
   }
-  return QString::fromLatin1(code, 7);
 }
 
 claColor GetColorOfCode(const QString& code) {

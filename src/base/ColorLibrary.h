@@ -11,6 +11,9 @@ namespace ColorLibrary {
 // "#rrggbb" in lower case; with `alpha` and a colour that is not opaque, "rgba(r, g, b, o)" with
 // the opacity o in tenths (0, 0.1 ... 0.9, 1).
 QString GetCodeOfColor(claColor color, bool alpha);
+// The "#rrggbb" code of `color` (its transparency left aside) into `code`, for a writer that puts it
+// into a longer text without a string of its own.
+void WriteHexCode(claColor color, char16_t (&code)[7]);
 
 // The opaque colour of a typed code: one leading "#" dropped, then characters 1-2, 3-4 and 5-6
 // read as hexadecimal red, green and blue. Any text is accepted, since colour fields call this on

@@ -103,11 +103,8 @@ void claBorder::AppendExport(QString& out, const Widths& sides) const {
         continue;
       }
       // An opaque colour's code as GetCodeOfColor writes it, without a string of its own.
-      static constexpr char16_t kHex[] = u"0123456789abcdef";
-      const char16_t code[7] = {u'#',
-                                kHex[(c.Red() >> 4) & 15],   kHex[c.Red() & 15],
-                                kHex[(c.Green() >> 4) & 15], kHex[c.Green() & 15],
-                                kHex[(c.Blue() >> 4) & 15],  kHex[c.Blue() & 15]};
+      char16_t code[7];
+      ColorLibrary::WriteHexCode(c, code);
       line.Put(QStringView(code, 7));
     }
   };
