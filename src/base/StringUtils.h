@@ -34,19 +34,22 @@ inline int DecimalDigits(qint64 value, char16_t (&digits)[20]) {
   return at;
 }
 
+// The decimal text of a number on the stack, for a piece of a longer text.
+class Digits {
+ public:
+  explicit Digits(qint64 value) : mAt(DecimalDigits(value, mText)) {}
+  QStringView View() const { return QStringView(mText + mAt, mText + 20); }
+
+ private:
+  char16_t mText[20];
+  int mAt;
+};
+
 // Appends the decimal text of `value` without a string of its own.
-inline void AppendNumber(QString& out, qint64 value) {
-  char16_t digits[20];
-  const int at = DecimalDigits(value, digits);
-  out.append(reinterpret_cast<const QChar*>(digits + at), 20 - at);
-}
+inline void AppendNumber(QString& out, qint64 value) { out.append(Digits(value).View()); }
 
 // The decimal text of `value`, made in one allocation.
-inline QString Number(qint64 value) {
-  char16_t digits[20];
-  const int at = DecimalDigits(value, digits);
-  return QString(reinterpret_cast<const QChar*>(digits + at), 20 - at);
-}
+inline QString Number(qint64 value) { return Digits(value).View().toString(); }
 
 // Pieces of text gathered on the stack and appended to `out` in one go when the buffer is full or
 // the writer ends: a CSS line of a few words and numbers, written for every item of a site, then
@@ -69,11 +72,7 @@ class PieceWriter {
     std::copy(text.utf16(), text.utf16() + text.size(), mText + mSize);
     mSize += text.size();
   }
-  void PutNumber(qint64 value) {
-    char16_t digits[20];
-    const int at = DecimalDigits(value, digits);
-    Put(QStringView(digits + at, 20 - at));
-  }
+  void PutNumber(qint64 value) { Put(Digits(value).View()); }
   void Flush() {
     if (mSize > 0) mOut.append(reinterpret_cast<const QChar*>(mText), mSize);
     mSize = 0;

@@ -131,14 +131,6 @@ LinkAreaMemo& MemoOf(claCreateWebsite& website) {
   if (!website.LinkAreas) website.LinkAreas = std::make_unique<LinkAreaMemo>();
   return static_cast<LinkAreaMemo&>(*website.LinkAreas);
 }
-
-// A number's decimal digits on the stack, for a piece of markup.
-struct Digits {
-  explicit Digits(qint64 value) : at(StringUtils::DecimalDigits(value, text)) {}
-  QStringView View() const { return QStringView(text + at, text + 20); }
-  char16_t text[20];
-  int at;
-};
 }  // namespace
 
 QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
@@ -170,7 +162,7 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   const claDynamicVariables& d = Dyn();
   const qint64 w = std::max<qint64>(0, width), h = std::max<qint64>(0, height);
   const qint64 itemId = d.GetInt(u"Id");
-  const Digits id(itemId);
+  const StringUtils::Digits id(itemId);
   const bool linked = d.GetBool(u"UseShapeAsLink");
   const qint64 figure = d.GetInt(u"Shape");
   QString address, params;
@@ -210,13 +202,14 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
     file.WritePieces({u"<map name=\"imageMap", id.View(), u"\">"});
     if (figure == Circle) {
       const double side = double(std::min(w, h));
-      const auto round = [](double v) { return Digits(qint64(std::floor(v + 0.5))); };
-      const Digits x = round(side / 2.0 + (double(w) - side) / 2.0), y = round(side / 2.0 + (double(h) - side) / 2.0),
-                   r = round(side / 2.0);
+      const auto round = [](double v) { return StringUtils::Digits(qint64(std::floor(v + 0.5))); };
+      const StringUtils::Digits x = round(side / 2.0 + (double(w) - side) / 2.0),
+                                y = round(side / 2.0 + (double(h) - side) / 2.0),
+                                r = round(side / 2.0);
       file.WritePieces({u"<area shape=\"circle\" coords=\"", x.View(), u",", y.View(), u",", r.View(), u"\" href=\"",
                         address, u"\"", params, u" alt=\"\">"});
     } else {
-      const Digits half(w / 2), right(w), bottom(h);
+      const StringUtils::Digits half(w / 2), right(w), bottom(h);
       file.WritePieces({u"<area shape=\"poly\" coords=\"", half.View(), u",0,", right.View(), u",", bottom.View(),
                         u",0,", bottom.View(), u"\" href=\"", address, u"\"", params, u" alt=\"\">"});
     }

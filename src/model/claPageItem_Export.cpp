@@ -38,8 +38,8 @@ QString Fraction(qint64 percent) {
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const claDynamicVariables& d = *mDyn;
   const qint64 id = d.GetInt(u"Id");
-  char16_t idDigits[20];
-  const QStringView idText(idDigits + StringUtils::DecimalDigits(id, idDigits), idDigits + 20);
+  const StringUtils::Digits idDigits(id);
+  const QStringView idText = idDigits.View();
 
   // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
