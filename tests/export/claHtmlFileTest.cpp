@@ -163,6 +163,88 @@ TEST_F(HtmlFile, PiecesAreWrittenAsWriteAndWriteLineWriteTheirJoinedText) {
   }
 }
 
+namespace {
+// The test texts name the halves of a pair that C++ literals cannot hold: '@' is the high half of
+// U+1F600, '#' its low half.
+QString WithHalves(const char* text) {
+  QString s = QString::fromUtf8(text);
+  for (QChar& c : s) {
+    if (c == u'@') c = QChar(0xD83D);
+    else if (c == u'#') c = QChar(0xDE00);
+  }
+  return s;
+}
+}  // namespace
+
+TEST_F(HtmlFile, EveryWritingCallGivesTheBytesAndTheBodyTextItAlwaysGave) {
+  // Steps as above, P / Q pieces split at '^', and H: text the file holds before the body, written
+  // straight into it. After the body the file gets its closing line, which settles a half of a pair
+  // the body ends with. The bytes and texts are those the writers made before the body was kept as
+  // UTF-8.
+  const struct {
+    const char* steps;
+    const char* bytes;  // the file
+    const char* body;   // BodyText, halves as in the steps
+  } cases[] = {
+      {"W\303\251\342\202\254@#x|La\r\nb\rc", "\303\251\342\202\254\360\237\230\200xa\r\nb\r\nc\r\n</body>\r\n", "\303\251\342\202\254@#xa\r\nb\rc\n"},
+      {"Wa@|W#b", "a\360\237\230\200b</body>\r\n", "a@#b"},
+      {"Wa@|Nx", "a\357\277\275x</body>\r\n", "a@x"},
+      {"W#a", "\357\277\275a</body>\r\n", "#a"},
+      {"Wa#", "a\357\277\275</body>\r\n", "a#"},
+      {"Wa@", "a\357\277\275</body>\r\n", "a@"},
+      {"Wa@|U<b>|W#", "a\357\277\275<b>\357\277\275</body>\r\n", "a@<b>#"},
+      {"Wa\r|W\nb|Lc\r|P\n^d|Q\r^\n|N|Pe\r^|W\n", "a\r\nbc\r\n\r\nd\r\n\r\ne\r\n</body>\r\n", "a\r\nbc\r\n\nd\r\n\ne\r\n"},
+      {"B@|W#x", "\360\237\230\200x</body>\r\n", "@#x"},
+      {"B\r|Q\n^y", "\r\ny\r\n</body>\r\n", "\r\ny\n"},
+      {"B\r|W|W\nb", "\r\nb</body>\r\n", "\r\nb"},
+      {"Bz@|Nx", "z\357\277\275x</body>\r\n", "z@x"},
+      {"B@|N#x", "\360\237\230\200x</body>\r\n", "@#x"},
+      {"B@|U<p>", "\357\277\275<p></body>\r\n", "@<p>"},
+      {"B#|Ba\r|P\n^", "a\r\n\357\277\275\r\n</body>\r\n", "a\r#\n"},
+      {"H@|W#a", "\360\237\230\200a</body>\r\n", "#a"},
+      {"H@|N#a", "\360\237\230\200a</body>\r\n", "#a"},
+      {"H\r|W\na", "\r\n\r\na</body>\r\n", "\na"},
+      {"H@|B#", "\360\237\230\200</body>\r\n", "#"},
+      {"W#", "\357\277\275</body>\r\n", "#"},
+      {"B@|W#", "\360\237\230\200</body>\r\n", "@#"},
+      {"Pabcdefghijklmnopqrstuvwxyz0123456789ABCD^\303\251\n^abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz0123456789ABCD\303\251\r\nabcdefghijklmnopqrstuvwxyz</body>\r\n", "abcdefghijklmnopqrstuvwxyz0123456789ABCD\303\251\nabcdefghijklmnopqrstuvwxyz"},
+      {"Qabcdefghijklmnopqrstuvwxyz0123456789ABC\r^x\ry^\342\202\254@", "abcdefghijklmnopqrstuvwxyz0123456789ABC\r\nx\r\ny\342\202\254\357\277\275\r\n</body>\r\n", "abcdefghijklmnopqrstuvwxyz0123456789ABC\rx\ry\342\202\254@\n"},
+      {"Na\t\303\251@#b|N\342\202\254", "a\t\303\251\360\237\230\200b\342\202\254</body>\r\n", "a\t\303\251@#b\342\202\254"},
+      {"U\303\251|W@|U\303\251|W#|U<i>", "\303\251\357\277\275\303\251\357\277\275<i></body>\r\n", "\303\251@\303\251#<i>"},
+      {"Q^|L|P^|W|N|U", "\r\n\r\n</body>\r\n", "\n\n"},
+      {"L<div class=\"a\">\n</div>|Q</div>\n</div>|Wx\r\n\r\ny", "<div class=\"a\">\r\n</div>\r\n</div>\r\n</div>\r\nx\r\n\r\ny</body>\r\n", "<div class=\"a\">\n</div>\n</div>\n</div>\nx\r\n\r\ny"},
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime(), QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+    for (const QString& step : WithHalves(c.steps).split(u'|')) {
+      const QString text = step.mid(1);
+      const QStringList p = text.split(u'^');
+      const QStringView a = p[0], b = p.size() > 1 ? QStringView(p[1]) : QStringView(),
+                      d = p.size() > 2 ? QStringView(p[2]) : QStringView();
+      switch (step.at(0).unicode()) {
+        case u'H': file->Write(text); break;
+        case u'B': html->WriteBefore(text); break;
+        case u'W': html->Write(text); break;
+        case u'L': html->WriteLine(text); break;
+        case u'P': html->WritePieces({a, b, d}); break;
+        case u'Q': html->WriteLinePieces({a, b, d}); break;
+        case u'U': html->WriteUtf8WithoutLineEnds(text.toUtf8()); break;
+        default: html->WriteWithoutLineEnds(text);
+      }
+    }
+    const QString body = html->BodyText();
+    html->WriteBody(*file);
+    file->WriteLine(QStringLiteral("</body>"));
+    file->Close();
+    const QByteArray bytes = Read(file->OutputFile());
+    EXPECT_EQ(bytes, QByteArray(c.bytes));
+    EXPECT_EQ(body, WithHalves(c.body));
+  }
+}
+
 TEST_F(HtmlFile, OnceTestsFindTheTextAnywhereInTheHeadInAnyLetterCase) {
   Open();
   html->WriteHeaderLine(QStringLiteral("<script src=\"support/Animation.js\"></script>"));
