@@ -5,6 +5,11 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
+#include <numeric>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr qsizetype kGram = 8;
@@ -15,17 +20,75 @@ quint64 GramHash(const QChar* p) {
   for (qsizetype i = 0; i < kGram; ++i) h = (h ^ p[i].unicode()) * 1099511628211ULL;
   return h;
 }
-// Grows `text` once for all the pieces, by doubling as append would, and copies them in place: an
-// append a piece costs more than the copy of its few characters.
-void AppendPieces(QString& text, std::initializer_list<QStringView> pieces, bool lineEnd) {
-  const qsizetype begin = text.size();
-  qsizetype size = lineEnd ? 1 : 0;
-  for (const QStringView piece : pieces) size += piece.size();
-  if (text.capacity() < begin + size) text.reserve(std::max(begin + size, 2 * text.capacity()));
-  text.resize(begin + size);
-  char16_t* at = reinterpret_cast<char16_t*>(text.data()) + begin;
-  for (const QStringView piece : pieces) at = std::copy_n(piece.utf16(), piece.size(), at);
-  if (lineEnd) *at = u'\n';
+// Copies s[0, n) to `out` as its UTF-8 bytes, every LF as CR LF when `lineEnds` says so, when all of
+// it lies below U+0080 and holds no CR (nor an LF without `lineEnds`), and answers how many bytes
+// that made; else answers -1, out[0, 2n) written or not. Nearly every piece of markup is such a text,
+// a few characters long: the blocks of a short one overlap, so that it is copied without a loop
+// character by character and without reading past its end, and only one with an LF is copied so.
+qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out, bool lineEnds) {
+  const auto withLineEnds = [s, n, out] {
+    char* at = out;
+    for (qsizetype i = 0; i < n; ++i) {
+      if (s[i] == u'\n') *at++ = '\r';
+      *at++ = char(s[i]);
+    }
+    return qsizetype(at - out);
+  };
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(short(0xFF80));
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  const __m128i lf = _mm_set1_epi16(lineEnds ? u'\n' : u'\r');
+  const __m128i hardLf = _mm_set1_epi16(lineEnds ? u'\r' : u'\n');
+  const __m128i zero = _mm_setzero_si128();
+  // All ones in the places of characters that the encoder has to see, and of the LFs to turn into
+  // CR LF.
+  const auto hard = [&](__m128i x) {
+    return _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(x, high), zero), _mm_set1_epi16(-1)),
+                        _mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, hardLf)));
+  };
+  const auto lineEnd = [&](__m128i x) { return _mm_cmpeq_epi16(x, lf); };
+  const auto load = [s](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)); };
+  if (n >= 8) {
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i a = load(i), b = load(i + 8);
+      if (_mm_movemask_epi8(_mm_or_si128(hard(a), hard(b)))) return -1;
+      if (_mm_movemask_epi8(_mm_or_si128(lineEnd(a), lineEnd(b)))) return withLineEnds();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    // The last eight, and eight in front of them when more are left: blocks that may overlap what
+    // was copied, with the same bytes.
+    const qsizetype last = n - 8;
+    const __m128i b = load(last);
+    const __m128i a = i < last ? load(i) : b;
+    if (_mm_movemask_epi8(_mm_or_si128(hard(a), hard(b)))) return -1;
+    if (_mm_movemask_epi8(_mm_or_si128(lineEnd(a), lineEnd(b)))) return withLineEnds();
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(b, b));
+    return n;
+  }
+  if (n >= 4) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + n - 4));
+    if (_mm_movemask_epi8(_mm_or_si128(hard(a), hard(b))) & 0xFF) return -1;
+    if (_mm_movemask_epi8(_mm_or_si128(lineEnd(a), lineEnd(b))) & 0xFF) return withLineEnds();
+    const int x = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), y = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
+    std::memcpy(out, &x, 4);
+    std::memcpy(out + n - 4, &y, 4);
+    return n;
+  }
+#endif
+  char* at = out;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = s[i];
+    if (c >= 0x80 || c == u'\r') return -1;
+    if (c == u'\n') {
+      if (!lineEnds) return -1;
+      *at++ = '\r';
+    }
+    *at++ = char(c);
+  }
+  return qsizetype(at - out);
 }
 }  // namespace
 
@@ -34,112 +97,178 @@ claHtmlFile::claHtmlFile(claTextFile* file, claPage* page, claProject* project)
 
 claHtmlFile::~claHtmlFile() = default;
 
-void claHtmlFile::NoteBodyWritten(qsizetype begin) {
-  if (begin == mBodyText.size()) return;
-  const bool markupBefore = !mBodyUtf8.empty() && mBodyUtf8.back().first == begin;
-  if (!mBodyWritten.empty() && mBodyWritten.back().second == begin && !markupBefore)
-    mBodyWritten.back().second = mBodyText.size();
-  else
-    mBodyWritten.emplace_back(begin, mBodyText.size());
+void claHtmlFile::SealBodyBlock() const {
+  const qsizetype fill = BodyFill();
+  if (fill > 0) {
+    mBody.truncate(fill);
+    mBodySealed += fill;
+    mBodyBlocks.push_back(std::move(mBody));
+  }
+  mBody = QByteArray();
+  mBodyAt = mBodyEnd = nullptr;
+}
+
+void claHtmlFile::NewBodyBlock(qsizetype bytes) {
+  // Blocks grow with the body, so that a long one is a few large blocks, and a short page takes
+  // little memory.
+  constexpr qsizetype kFirst = 16384, kLargest = 1 << 20;
+  SealBodyBlock();
+  const qsizetype size = std::max(bytes, std::clamp(mBodySealed, kFirst, kLargest));
+  mBody = QByteArray(size, Qt::Uninitialized);
+  mBodyAt = mBody.data();
+  mBodyEnd = mBodyAt + size;
+}
+
+void claHtmlFile::AppendBodyEncoded(QStringView text, bool lineEnds) {
+  if (text.isEmpty()) return;
+  if (BodySize() == 0 && mBodyPending == 0) {
+    if (lineEnds && text.front() == u'\n') mBodyLead = u'\n';
+    else if (text.front().isLowSurrogate()) mBodyLead = text.front().unicode();
+  }
+  if (lineEnds && mBodyEndsWithCr && text.front() == u'\n') {
+    mBodyMismatches.back().text[1] = u'\n';
+    text = text.sliced(1);
+  }
+  mBodyEndsWithCr = false;
+  if (!text.isEmpty()) {
+    // The encoder appends to the block being filled, which grows when it has to.
+    if (!mBodyAt) NewBodyBlock(0);
+    const size_t noted = mBodyMismatches.size();
+    mBody.resize(BodyFill());
+    claTextFile::AppendUtf8(mBody, text, mBodyPending, lineEnds, mBodyMismatches);
+    for (size_t k = noted; k < mBodyMismatches.size(); ++k) mBodyMismatches[k].at += mBodySealed;
+    const qsizetype fill = mBody.size();
+    mBody.resize(mBody.capacity());
+    mBodyAt = mBody.data() + fill;
+    mBodyEnd = mBody.data() + mBody.size();
+    mBodyEndsWithCr = lineEnds && text.back() == u'\r';
+  }
+  NoteBodyState();
+}
+
+void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineEnds, bool lineEnd) {
+  // Copied straight, one after another, while nothing in front of them can change what they become
+  // (a waiting half, a CR that an LF finishes, the start of the body) and they hold nothing for the
+  // encoder to see; what is left then goes through the encoder.
+  size_t i = 0;
+  if (mBodyPlain) {
+    for (; i < count; ++i) {
+      const qsizetype n = pieces[i].size();
+      char* const at = BodyRoom(2 * n);
+      const qsizetype made = CopyPlain(pieces[i].utf16(), n, at, lineEnds);
+      if (made < 0) break;
+      mBodyAt = at + made;
+    }
+    if (i == count) {
+      if (lineEnd) {
+        char* const at = BodyRoom(2);
+        at[0] = '\r';
+        at[1] = '\n';
+        mBodyAt = at + 2;
+      }
+      return;
+    }
+  }
+  for (; i < count; ++i) AppendBodyEncoded(pieces[i], lineEnds);
+  if (lineEnd) AppendBodyEncoded(u"\n", true);
 }
 
 void claHtmlFile::WriteLine(const QString& text) {
-  const qsizetype begin = mBodyText.size();
-  AppendPieces(mBodyText, {text}, true);
-  NoteBodyWritten(begin);
+  const QStringView view(text);
+  AppendBody(&view, 1, true, true);
 }
 
 void claHtmlFile::Write(const QString& text) {
-  const qsizetype begin = mBodyText.size();
-  mBodyText.append(text);
-  NoteBodyWritten(begin);
+  const QStringView view(text);
+  AppendBody(&view, 1, true, false);
 }
 
 void claHtmlFile::WriteLinePieces(std::initializer_list<QStringView> pieces) {
-  const qsizetype begin = mBodyText.size();
-  AppendPieces(mBodyText, pieces, true);
-  NoteBodyWritten(begin);
+  AppendBody(pieces.begin(), pieces.size(), true, true);
 }
 
 void claHtmlFile::WritePieces(std::initializer_list<QStringView> pieces) {
-  const qsizetype begin = mBodyText.size();
-  AppendPieces(mBodyText, pieces, false);
-  NoteBodyWritten(begin);
+  AppendBody(pieces.begin(), pieces.size(), true, false);
 }
 
-void claHtmlFile::WriteWithoutLineEnds(const QString& text) { mBodyText.append(text); }
+void claHtmlFile::WriteWithoutLineEnds(const QString& text) {
+  const QStringView view(text);
+  AppendBody(&view, 1, false, false);
+}
 
 void claHtmlFile::WriteUtf8WithoutLineEnds(const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
-  if (!mBodyUtf8.empty() && mBodyUtf8.back().first == mBodyText.size())
-    mBodyUtf8.back().second.append(bytes);
-  else
-    mBodyUtf8.emplace_back(mBodyText.size(), bytes);
+  char* at = BodyRoom(bytes.size() + 3);
+  // The bytes begin with a whole character: a half of a pair in front of them stays alone.
+  if (mBodyPending) {
+    mBodyMismatches.push_back({BodySize(), {mBodyPending, 0}});
+    std::memcpy(at, "\xEF\xBF\xBD", 3);
+    at += 3;
+    mBodyPending = 0;
+  }
+  std::memcpy(at, bytes.constData(), size_t(bytes.size()));
+  mBodyAt = at + bytes.size();
+  mBodyEndsWithCr = false;
+  NoteBodyState();
 }
 
 bool claHtmlFile::TakesUtf8() const { return File && File->TakesUtf8(); }
 
 void claHtmlFile::WriteBody(claTextFile& file) const {
-  const QStringView body(mBodyText);
-  size_t next = 0;  // the first stretch of mBodyWritten not yet written
-  qsizetype at = 0;
-  const bool markupFirst = !mBodyUtf8.empty() && mBodyUtf8.front().first == 0;
-  if (!mBefore.empty()) {
-    // The texts before go with the stretch that starts the body: a CR LF split between them is one
-    // line end, as in BodyText.
-    QString start;
-    for (auto it = mBefore.rbegin(); it != mBefore.rend(); ++it) start.append(*it);
-    if (!markupFirst && !mBodyWritten.empty() && mBodyWritten.front().first == 0) {
-      at = mBodyWritten.front().second;
-      start.append(body.first(at));
-      next = 1;
-    }
-    file.Write(start);
-  } else if (mBodyUtf8.empty() && mBodyWritten.empty()) {
-    file.WriteWithoutLineEnds(mBodyText);
-    return;
-  } else if (mBodyUtf8.empty() && mBodyWritten.size() == 1 &&
-             mBodyWritten.front() == std::pair<qsizetype, qsizetype>(0, body.size())) {
-    file.Write(mBodyText);
-    return;
+  // The texts before, and the body's first character when they decide what it becomes, go to the
+  // file as text, as a whole: the file pairs a half or joins a CR LF only inside one write.
+  QString start;
+  for (auto it = mBefore.rbegin(); it != mBefore.rend(); ++it) start.append(*it);
+  SealBodyBlock();
+  qsizetype skip = 0;
+  char16_t pending = mBodyPending;
+  if (mBodyLead) {
+    start.append(QChar(mBodyLead));
+    if (mBodyLead == u'\n') skip = 2;
+    else if (mBodySealed > 0) skip = 3;  // the U+FFFD it became in the body
+    else pending = 0;                    // the half waits still: it is the whole body
   }
-  // The text up to `to`, which no stretch reaches across. Stretches apart from each other have text
-  // without line ends between them, so no CR LF is split.
-  const auto writeText = [&](qsizetype to) {
-    for (; next < mBodyWritten.size() && mBodyWritten[next].first < to; ++next) {
-      const auto [begin, end] = mBodyWritten[next];
-      file.WriteWithoutLineEnds(body.sliced(at, begin - at));
-      file.Write(body.sliced(begin, end - begin));
-      at = end;
-    }
-    file.WriteWithoutLineEnds(body.sliced(at, to - at));
-    at = to;
-  };
-  for (const auto& [place, bytes] : mBodyUtf8) {
-    writeText(place);
-    file.WriteUtf8WithoutLineEnds(bytes);
+  if (!start.isEmpty()) file.Write(start);
+  for (const QByteArray& block : mBodyBlocks) {
+    // The first character's bytes start the first block.
+    if (skip == 0) file.WriteUtf8(block);
+    else if (block.size() > skip) file.WriteUtf8(block.sliced(skip));
+    skip = 0;
   }
-  writeText(body.size());
+  if (pending) file.Write(QStringView(&pending, 1));
 }
 
 void claHtmlFile::WriteBefore(const QString& text) { mBefore.push_back(text); }
 
 QString claHtmlFile::BodyText() const {
-  if (mBefore.empty() && mBodyUtf8.empty()) return mBodyText;
   QString all;
-  qsizetype size = mBodyText.size();
-  for (const QString& t : mBefore) size += t.size();
-  for (const auto& part : mBodyUtf8) size += part.second.size();
-  all.reserve(size);
+  all.reserve(BodySize() + 1 + std::accumulate(mBefore.begin(), mBefore.end(), qsizetype(0),
+                                                [](qsizetype n, const QString& t) { return n + t.size(); }));
   for (auto it = mBefore.rbegin(); it != mBefore.rend(); ++it) all.append(*it);
-  const QStringView body(mBodyText);
+  // The blocks, the one being filled last. No character and no line end reaches across two.
+  std::vector<QByteArrayView> blocks(mBodyBlocks.begin(), mBodyBlocks.end());
+  blocks.emplace_back(mBody.constData(), BodyFill());
+  size_t block = 0;
+  qsizetype blockStart = 0;  // the place of blocks[block] in the body
   qsizetype at = 0;
-  for (const auto& [place, bytes] : mBodyUtf8) {
-    all.append(body.sliced(at, place - at));
-    all.append(QString::fromUtf8(bytes));
-    at = place;
+  // The bytes up to `to`, in which every CR LF was written as LF.
+  const auto decode = [&](qsizetype to) {
+    while (at < to) {
+      while (blockStart + blocks[block].size() <= at) blockStart += blocks[block++].size();
+      const qsizetype end = std::min(to, blockStart + blocks[block].size());
+      all.append(QString::fromUtf8(blocks[block].sliced(at - blockStart, end - at))
+                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+      at = end;
+    }
+  };
+  for (const claTextFile::Utf8Mismatch& m : mBodyMismatches) {
+    decode(m.at);
+    all.append(QChar(m.text[0]));
+    if (m.text[1]) all.append(QChar(m.text[1]));
+    at = m.at + (m.text[0] == u'\r' ? 2 : 3);
   }
-  all.append(body.sliced(at));
+  decode(BodySize());
+  if (mBodyPending) all.append(QChar(mBodyPending));
   return all;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "claTextFile.h"
+
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,7 +14,6 @@
 class claCreateWebsite;
 class claPage;
 class claProject;
-class claTextFile;
 
 // The assembler of one HTML document of an exported site. While a page, its areas and its items
 // export themselves, nothing is written to the page's file: each appends to the buffer its piece
@@ -21,7 +23,9 @@ class claTextFile;
 // into the site), and closes the output file.
 //
 // The collecting operations end their lines with "\n"; the output file turns every line end of the
-// buffers it writes into CR LF.
+// buffers it writes into CR LF. The body, most of a page, is kept from its first write as the bytes
+// the output file will hold (UTF-8, line ends CR LF), so that it is encoded once, piece by piece, and
+// the document is put together without reading it again.
 //
 // Used by the one thread that builds the document; no locks.
 class claHtmlFile {
@@ -52,8 +56,8 @@ class claHtmlFile {
   // markup of every item of a page is a few fixed and a few made pieces.
   void WriteLinePieces(std::initializer_list<QStringView> pieces);
   void WritePieces(std::initializer_list<QStringView> pieces);
-  // Appends a text that holds no CR and no LF. The output file takes it as it stands, without
-  // reading it through for line ends: a long generated body costs one pass less.
+  // Appends a text that holds no CR and no LF. It is taken as it stands, without a look for line
+  // ends (BodyText would read a CR LF in it as a line end made of LF).
   virtual void WriteWithoutLineEnds(const QString& text);
   // Appends markup held as the UTF-8 bytes of whole characters without CR or LF, as
   // claTextFile::AppendUtf8 makes them: an output file that keeps UTF-8 takes them unchanged, and a
@@ -90,11 +94,12 @@ class claHtmlFile {
   // it differs (claCreateWebsite::RequireSupportResource). Answers its path in the output.
   static QString RequireSupportResource(claCreateWebsite& website, const QString& name);
 
-  // What the buffers hold (for the page export's own checks and for tests). The body is put
-  // together (and its UTF-8 markup decoded) on each call.
+  // What the buffers hold (for the page export's own checks and for tests). The body is decoded,
+  // with the texts before it, on each call: exactly the text that was written.
   QString BodyText() const;
   // Writes BodyText into `file` with its line ends turned into CR LF, as file.Write(BodyText())
-  // does, but reads for line ends only what Write and WriteLine put in.
+  // does (a CR LF split between two writes of line ends is one line end, and halves of a pair split
+  // between writes are paired): the body goes in as the bytes it is kept as.
   void WriteBody(claTextFile& file) const;
   const QString& HeaderCode() const { return mHeaderCode; }
   const QString& BodyParams() const { return mBodyParams; }
@@ -122,15 +127,46 @@ class claHtmlFile {
   QString FoldForHeaderTest(const QString& text);
   bool HeaderContainsFolded(const QString& needle);
 
+  // The body's writer: appends the pieces, and a line end after them when `lineEnd` says so.
+  // `lineEnds` says whether the pieces' line ends become CR LF (Write, WriteLine) or they are taken
+  // as they stand (WriteWithoutLineEnds).
+  void AppendBody(const QStringView* pieces, size_t count, bool lineEnds, bool lineEnd);
+  void AppendBodyEncoded(QStringView text, bool lineEnds);  // through the encoder, which sees all cases
+  // Room for that many more bytes at mBodyAt.
+  char* BodyRoom(qsizetype bytes) {
+    if (mBodyEnd - mBodyAt < bytes) NewBodyBlock(bytes);
+    return mBodyAt;
+  }
+  void NewBodyBlock(qsizetype bytes);
+  // Ends the block being filled: it joins mBodyBlocks, and the next write starts a new one.
+  void SealBodyBlock() const;
+  qsizetype BodyFill() const { return mBodyAt ? mBodyAt - mBody.constData() : 0; }  // of mBody
+  qsizetype BodySize() const { return mBodySealed + BodyFill(); }
+  // Whether the next text may be copied straight: nothing in front of it changes what it becomes.
+  void NoteBodyState() { mBodyPlain = mBodyPending == 0 && !mBodyEndsWithCr && BodySize() > 0; }
+
   std::vector<QString> mBefore;  // WriteBefore texts, latest last
-  QString mBodyText;
-  // The stretches [begin, end) of mBodyText that Write and WriteLine put there, in order and apart:
-  // only they may hold line ends.
-  std::vector<std::pair<qsizetype, qsizetype>> mBodyWritten;
-  void NoteBodyWritten(qsizetype begin);
-  // The markup given as UTF-8, in order, each with its place in mBodyText: it stands in front of the
-  // character at that place. No stretch of mBodyWritten reaches across one.
-  std::vector<std::pair<qsizetype, QByteArray>> mBodyUtf8;
+  // The body's bytes: the blocks filled so far, then the block being filled, mBody, written up to
+  // mBodyAt and room up to mBodyEnd. A block is never written again once it is in mBodyBlocks, so
+  // the output file takes it as it is, without a copy, and a growing body is never copied either.
+  mutable std::vector<QByteArray> mBodyBlocks;
+  mutable QByteArray mBody;
+  mutable char* mBodyAt = nullptr;
+  mutable char* mBodyEnd = nullptr;
+  mutable qsizetype mBodySealed = 0;  // the bytes of mBodyBlocks
+  bool mBodyPlain = false;
+  // A half of a pair that ends the body: what is written next pairs with it or makes it U+FFFD.
+  char16_t mBodyPending = 0;
+  // The body ends with the CR LF made of a CR: an LF that starts the next text with line ends is
+  // the rest of that line end.
+  bool mBodyEndsWithCr = false;
+  // The first character of the body when what stands in front of it decides what it becomes: an LF
+  // (after a CR it is the rest of that line end) or the low half of a pair (which pairs with a high
+  // half in front of it); else 0. Its bytes start the body.
+  char16_t mBodyLead = 0;
+  // Where the body's bytes do not read back as what was written, for BodyText; places in the whole
+  // body.
+  std::vector<claTextFile::Utf8Mismatch> mBodyMismatches;
   QString mHeaderCode;
   QString mBodyParams;
   QString mAtFirstCode;

@@ -22,7 +22,9 @@
 #include <immintrin.h>
 #endif
 
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -283,10 +285,16 @@ constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
 // Encodes s[at, stop) into `out` and answers where it stopped: past `stop` by one when a CR LF or a
 // pair starts at its last place, which is taken whole (s[stop, n) is the rest of the text). Writes at
-// most three bytes a character and eight more.
+// most three bytes a character and eight more. With kNote, notes in `mismatches` where the bytes
+// differ from the text; `outPlace` is the place of outAt in the output. (A writer that does not
+// note them has the loop without the notes.)
+template <bool kNote>
 qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype n, char*& outAt, char16_t& pending,
-                     bool crlf) {
+                     bool crlf, std::vector<claTextFile::Utf8Mismatch>* mismatches, qsizetype outPlace) {
   char* out = outAt;
+  const auto note = [&](char16_t first, char16_t second) {
+    if constexpr (kNote) mismatches->push_back({outPlace + (out - outAt), {first, second}});
+  };
   qsizetype i = at;
   const auto three = [&out](char32_t c) {
     *out++ = char(0xE0 | (c >> 12));
@@ -305,8 +313,12 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
     out += 3;
   };
   if (pending && i < n) {
-    if (QChar::isHighSurrogate(pending) && QChar::isLowSurrogate(s[i])) four(pending, s[i++]);
-    else replacement();
+    if (QChar::isHighSurrogate(pending) && QChar::isLowSurrogate(s[i])) {
+      four(pending, s[i++]);
+    } else {
+      note(pending, 0);
+      replacement();
+    }
     pending = 0;
   }
   while (i < stop) {
@@ -350,9 +362,11 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
     const char16_t c = s[i++];
     if (c < 0x80) {
       if (crlf && (c == u'\r' || c == u'\n')) {
+        const bool pair = c == u'\r' && i < n && s[i] == u'\n';
+        if (c == u'\r') note(c, pair ? u'\n' : 0);
         *out++ = '\r';
         *out++ = '\n';
-        if (c == u'\r' && i < n && s[i] == u'\n') ++i;
+        if (pair) ++i;
       } else {
         *out++ = char(c);
       }
@@ -366,6 +380,7 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
     } else if (QChar::isHighSurrogate(c) && QChar::isLowSurrogate(s[i])) {
       four(c, s[i++]);
     } else {
+      note(c, 0);
       replacement();
     }
   }
@@ -374,7 +389,10 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
 }
 }  // namespace
 
-void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf) {
+namespace {
+template <bool kNote>
+void AppendUtf8To(QByteArray& out, QStringView text, char16_t& pending, bool crlf,
+                  std::vector<claTextFile::Utf8Mismatch>* mismatches) {
   const qsizetype n = text.size();
   if (n == 0) return;
   const char16_t* const s = text.utf16();
@@ -389,16 +407,28 @@ void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pendin
     out.resize(size + room);
     char* const begin = out.data() + size;
     char* end = begin;
-    i = EncodeUtf8(s, i, stop, n, end, pending, crlf);
+    i = EncodeUtf8<kNote>(s, i, stop, n, end, pending, crlf, mismatches, size);
     size += end - begin;
   }
   out.resize(size);
 }
+}  // namespace
+
+void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf) {
+  AppendUtf8To<false>(out, text, pending, crlf, nullptr);
+}
+
+void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf,
+                             std::vector<Utf8Mismatch>& mismatches) {
+  AppendUtf8To<true>(out, text, pending, crlf, &mismatches);
+}
 
 QString& claTextFile::Buffer() {
   if (mBytesForm) {
-    mText = QString::fromUtf8(mBytes);
+    for (const QByteArray& chunk : mChunks) mText.append(QString::fromUtf8(chunk));
+    mText.append(QString::fromUtf8(mBytes));
     if (mPending) mText.append(QChar(mPending));
+    mChunks.clear();
     mBytes = QByteArray();
     mPending = 0;
     mBytesForm = false;
@@ -456,6 +486,30 @@ void claTextFile::WriteUtf8WithoutLineEnds(QByteArray bytes) {
   }
   if (mBytes.isEmpty() && bytes.data_ptr().isMutable()) mBytes = std::move(bytes);
   else mBytes.append(bytes);
+}
+
+void claTextFile::WriteUtf8(QByteArray bytes) {
+  if (bytes.isEmpty()) return;
+  if (!mBytesForm) {
+    mText.append(QString::fromUtf8(bytes));
+    return;
+  }
+  if (mPending) {
+    mBytes.append(kReplacementUtf8, 3);
+    mPending = 0;
+  }
+  // A page's body is most of the page: it is written from where it was made, and what follows it
+  // starts a block of its own.
+  constexpr qsizetype kOwnBlock = 16384;
+  if (mBytes.isEmpty() && mChunks.empty() && bytes.data_ptr().isMutable()) {
+    mBytes = std::move(bytes);
+  } else if (bytes.size() >= kOwnBlock && bytes.data_ptr().isMutable()) {
+    if (!mBytes.isEmpty()) mChunks.push_back(std::move(mBytes));
+    mChunks.push_back(std::move(bytes));
+    mBytes = QByteArray();
+  } else {
+    mBytes.append(bytes);
+  }
 }
 
 void claTextFile::WriteLine(QStringView text) {
@@ -578,8 +632,34 @@ void claTextFile::Close() {
     }
   };
   // A half of a pair still waiting ends the file: the encoder drops it.
-  if (mBytesForm) put(mBytes.constData(), mBytes.size());
-  else EncodeInBlocks(mText, mEnc, put);
+  if (mBytesForm && !mChunks.empty()) {
+    std::vector<struct iovec> parts;
+    parts.reserve(mChunks.size() + 1);
+    const auto add = [&parts](const QByteArray& b) {
+      if (!b.isEmpty()) parts.push_back({const_cast<char*>(b.constData()), size_t(b.size())});
+    };
+    for (const QByteArray& chunk : mChunks) add(chunk);
+    add(mBytes);
+    for (size_t first = 0; first < parts.size();) {
+      const ssize_t n = ::writev(mFd, parts.data() + first, int(std::min<size_t>(parts.size() - first, IOV_MAX)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      for (size_t left = size_t(n); left > 0;) {
+        struct iovec& part = parts[first];
+        const size_t step = std::min(left, part.iov_len);
+        part.iov_base = static_cast<char*>(part.iov_base) + step;
+        part.iov_len -= step;
+        left -= step;
+        if (part.iov_len == 0) ++first;
+      }
+    }
+  } else if (mBytesForm) {
+    put(mBytes.constData(), mBytes.size());
+  } else {
+    EncodeInBlocks(mText, mEnc, put);
+  }
   // After the last byte is written, or the write would stamp the time again.
   if (mDate.isValid()) SetModificationDate(mFd, mDate);
   const int fd = mFd;

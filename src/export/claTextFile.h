@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringConverter>
 #include <memory>
+#include <vector>
 
 class claPlaceCodeSnippetEngineTextFile;
 
@@ -43,6 +44,10 @@ class claTextFile {
   // Appends the UTF-8 bytes of whole characters without CR or LF, as AppendUtf8 makes them; a UTF-8
   // file takes them as they are (shared when the file is empty), another decodes them.
   void WriteUtf8WithoutLineEnds(QByteArray bytes);
+  // Appends the UTF-8 bytes of whole characters whose line ends are CR LF already, as AppendUtf8 with
+  // `crlf` makes them (a page's body, made before the page's head): a UTF-8 file takes them as they
+  // are, a large block without a copy, and another decodes them.
+  void WriteUtf8(QByteArray bytes);
   // Whether the file keeps what is written as UTF-8 bytes, so that bytes made for it go in unchanged.
   bool TakesUtf8() const { return mBytesForm; }
 
@@ -69,6 +74,16 @@ class claTextFile {
   // that ends `text` is kept there (0: none); a high half kept from before pairs with a low one that
   // starts `text`, anything else kept becomes U+FFFD.
   static void AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf);
+  // A place where the bytes that AppendUtf8 made do not read back as the text given, with a CR LF
+  // read back as LF: a CR or a CR LF that became CR LF, or a lone half of a pair that became U+FFFD.
+  struct Utf8Mismatch {
+    qsizetype at;      // the place of its bytes in the output
+    char16_t text[2];  // what was given: a CR LF, else one CR or half (and 0)
+  };
+  // AppendUtf8, noting each such place, in order, in `mismatches`: a writer that keeps text as its
+  // file's bytes can give back the very text it was given.
+  static void AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf,
+                         std::vector<Utf8Mismatch>& mismatches);
 
   // `text` written as a file of its own, closed at once: a file at `file` that holds exactly those
   // bytes with that modification date already stays as it is, without a write (a build writes most
@@ -94,9 +109,11 @@ class claTextFile {
   QStringConverter::Encoding mEnc;
   bool mClosed = false;
   // What was written: the file's bytes while mBytesForm (with a waiting half of a pair in mPending),
-  // else the text.
+  // else the text. Large blocks handed over whole (WriteUtf8) stay as they are, in mChunks, with the
+  // bytes written before them; mBytes holds what came after.
   bool mBytesForm = false;
   char16_t mPending = 0;
+  std::vector<QByteArray> mChunks;
   QByteArray mBytes;
   QString mText;
 };

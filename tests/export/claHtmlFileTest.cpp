@@ -186,14 +186,16 @@ TEST_F(HtmlFile, EveryWritingCallGivesTheBytesAndTheBodyTextItAlwaysGave) {
     const char* bytes;  // the file
     const char* body;   // BodyText, halves as in the steps
   } cases[] = {
-      {"W\303\251\342\202\254@#x|La\r\nb\rc", "\303\251\342\202\254\360\237\230\200xa\r\nb\r\nc\r\n</body>\r\n", "\303\251\342\202\254@#xa\r\nb\rc\n"},
+      {"W\303\251\342\202\254@#x|La\r\nb\rc", "\303\251\342\202\254\360\237\230\200xa\r\nb\r\nc\r\n</body>\r\n",
+       "\303\251\342\202\254@#xa\r\nb\rc\n"},
       {"Wa@|W#b", "a\360\237\230\200b</body>\r\n", "a@#b"},
       {"Wa@|Nx", "a\357\277\275x</body>\r\n", "a@x"},
       {"W#a", "\357\277\275a</body>\r\n", "#a"},
       {"Wa#", "a\357\277\275</body>\r\n", "a#"},
       {"Wa@", "a\357\277\275</body>\r\n", "a@"},
       {"Wa@|U<b>|W#", "a\357\277\275<b>\357\277\275</body>\r\n", "a@<b>#"},
-      {"Wa\r|W\nb|Lc\r|P\n^d|Q\r^\n|N|Pe\r^|W\n", "a\r\nbc\r\n\r\nd\r\n\r\ne\r\n</body>\r\n", "a\r\nbc\r\n\nd\r\n\ne\r\n"},
+      {"Wa\r|W\nb|Lc\r|P\n^d|Q\r^\n|N|Pe\r^|W\n", "a\r\nbc\r\n\r\nd\r\n\r\ne\r\n</body>\r\n",
+       "a\r\nbc\r\n\nd\r\n\ne\r\n"},
       {"B@|W#x", "\360\237\230\200x</body>\r\n", "@#x"},
       {"B\r|Q\n^y", "\r\ny\r\n</body>\r\n", "\r\ny\n"},
       {"B\r|W|W\nb", "\r\nb</body>\r\n", "\r\nb"},
@@ -207,12 +209,20 @@ TEST_F(HtmlFile, EveryWritingCallGivesTheBytesAndTheBodyTextItAlwaysGave) {
       {"H@|B#", "\360\237\230\200</body>\r\n", "#"},
       {"W#", "\357\277\275</body>\r\n", "#"},
       {"B@|W#", "\360\237\230\200</body>\r\n", "@#"},
-      {"Pabcdefghijklmnopqrstuvwxyz0123456789ABCD^\303\251\n^abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz0123456789ABCD\303\251\r\nabcdefghijklmnopqrstuvwxyz</body>\r\n", "abcdefghijklmnopqrstuvwxyz0123456789ABCD\303\251\nabcdefghijklmnopqrstuvwxyz"},
-      {"Qabcdefghijklmnopqrstuvwxyz0123456789ABC\r^x\ry^\342\202\254@", "abcdefghijklmnopqrstuvwxyz0123456789ABC\r\nx\r\ny\342\202\254\357\277\275\r\n</body>\r\n", "abcdefghijklmnopqrstuvwxyz0123456789ABC\rx\ry\342\202\254@\n"},
-      {"Na\t\303\251@#b|N\342\202\254", "a\t\303\251\360\237\230\200b\342\202\254</body>\r\n", "a\t\303\251@#b\342\202\254"},
-      {"U\303\251|W@|U\303\251|W#|U<i>", "\303\251\357\277\275\303\251\357\277\275<i></body>\r\n", "\303\251@\303\251#<i>"},
+      {"Pabcdefghijklmnopqrstuvwxyz0123456789ABCD^\303\251\n^abcdefghijklmnopqrstuvwxyz",
+       "abcdefghijklmnopqrstuvwxyz0123456789ABCD\303\251\r\nabcdefghijklmnopqrstuvwxyz</body>\r\n",
+       "abcdefghijklmnopqrstuvwxyz0123456789ABCD\303\251\nabcdefghijklmnopqrstuvwxyz"},
+      {"Qabcdefghijklmnopqrstuvwxyz0123456789ABC\r^x\ry^\342\202\254@",
+       "abcdefghijklmnopqrstuvwxyz0123456789ABC\r\nx\r\ny\342\202\254\357\277\275\r\n</body>\r\n",
+       "abcdefghijklmnopqrstuvwxyz0123456789ABC\rx\ry\342\202\254@\n"},
+      {"Na\t\303\251@#b|N\342\202\254", "a\t\303\251\360\237\230\200b\342\202\254</body>\r\n",
+       "a\t\303\251@#b\342\202\254"},
+      {"U\303\251|W@|U\303\251|W#|U<i>", "\303\251\357\277\275\303\251\357\277\275<i></body>\r\n",
+       "\303\251@\303\251#<i>"},
       {"Q^|L|P^|W|N|U", "\r\n\r\n</body>\r\n", "\n\n"},
-      {"L<div class=\"a\">\n</div>|Q</div>\n</div>|Wx\r\n\r\ny", "<div class=\"a\">\r\n</div>\r\n</div>\r\n</div>\r\nx\r\n\r\ny</body>\r\n", "<div class=\"a\">\n</div>\n</div>\n</div>\nx\r\n\r\ny"},
+      {"L<div class=\"a\">\n</div>|Q</div>\n</div>|Wx\r\n\r\ny",
+       "<div class=\"a\">\r\n</div>\r\n</div>\r\n</div>\r\nx\r\n\r\ny</body>\r\n",
+       "<div class=\"a\">\n</div>\n</div>\n</div>\nx\r\n\r\ny"},
   };
   Open();
   for (const auto& c : cases) {
@@ -223,7 +233,7 @@ TEST_F(HtmlFile, EveryWritingCallGivesTheBytesAndTheBodyTextItAlwaysGave) {
       const QString text = step.mid(1);
       const QStringList p = text.split(u'^');
       const QStringView a = p[0], b = p.size() > 1 ? QStringView(p[1]) : QStringView(),
-                      d = p.size() > 2 ? QStringView(p[2]) : QStringView();
+                        d = p.size() > 2 ? QStringView(p[2]) : QStringView();
       switch (step.at(0).unicode()) {
         case u'H': file->Write(text); break;
         case u'B': html->WriteBefore(text); break;
@@ -243,6 +253,41 @@ TEST_F(HtmlFile, EveryWritingCallGivesTheBytesAndTheBodyTextItAlwaysGave) {
     EXPECT_EQ(bytes, QByteArray(c.bytes));
     EXPECT_EQ(body, WithHalves(c.body));
   }
+}
+
+TEST_F(HtmlFile, ALongBodyReadsBackAndReachesTheFileWhole) {
+  // Far more than one block of the body's memory, with line ends of every kind, non-ASCII text
+  // and markup given as bytes throughout.
+  Open();
+  QString expected;
+  for (int i = 0; i < 20000; ++i) {
+    const QString n = QString::number(i);
+    switch (i % 5) {
+      case 0:
+        html->WriteLinePieces({u"<div class=\"", n, u"\">"});
+        expected += u"<div class=\"" + n + u"\">\n";
+        break;
+      case 1:
+        html->Write(u"\u00e9" + n + u"\r\n");
+        expected += u"\u00e9" + n + u"\r\n";
+        break;
+      case 2:
+        html->WriteWithoutLineEnds(n);
+        expected += n;
+        break;
+      case 3:
+        html->WriteUtf8WithoutLineEnds("<b>\xE2\x82\xAC</b>");
+        expected += u"<b>\u20ac</b>";
+        break;
+      default: html->WritePieces({u"x\r", n}); expected += u"x\r" + n;
+    }
+  }
+  EXPECT_EQ(html->BodyText(), expected);
+  html->WriteBody(*file);
+  file->Close();
+  QString lines;
+  claTextFile::AppendCrLf(lines, expected);
+  EXPECT_EQ(Read(file->OutputFile()), lines.toUtf8());
 }
 
 TEST_F(HtmlFile, OnceTestsFindTheTextAnywhereInTheHeadInAnyLetterCase) {
