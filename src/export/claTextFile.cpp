@@ -283,6 +283,67 @@ void claTextFile::AppendCrLf(QString& out, QStringView text) {
 namespace {
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
+#if defined(SOLVANTO_SCAN_WIDE)
+// For each set of LFs among eight characters (bit k: the k-th is one), where the bytes of the eight
+// come from: k for the k-th, 8 for the CR put in front of an LF, 0x80 for none. A stylesheet has a
+// line end every twenty characters or so: eight characters take the same few steps with any
+// number of them.
+struct LineEndShuffles {
+  unsigned char control[256][16];
+  constexpr LineEndShuffles() : control{} {
+    for (int mask = 0; mask < 256; ++mask) {
+      int at = 0;
+      for (int k = 0; k < 8; ++k) {
+        if (mask & (1 << k)) control[mask][at++] = 8;
+        control[mask][at++] = static_cast<unsigned char>(k);
+      }
+      while (at < 16) control[mask][at++] = 0x80;
+    }
+  }
+};
+constexpr LineEndShuffles kLineEndShuffles;
+
+// Stores the bytes of the eight characters of `x`, all below U+0080, with a CR in front of each LF
+// that `lineEnds` marks, at `out`, and answers the place after them; sixteen bytes are written.
+__attribute__((target("avx2"))) char* StoreEightWithLineEnds(__m128i x, unsigned lineEnds, char* out) {
+  // The characters' bytes, then the CR that the shuffle puts in front of an LF.
+  const __m128i bytes = _mm_packus_epi16(x, _mm_set1_epi16(u'\r'));
+  const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLineEndShuffles.control[lineEnds]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, control));
+  return out + 8 + __builtin_popcount(lineEnds);
+}
+
+// Encodes s[i, stop) sixteen at a time into `out` while they all lie below U+0080 and hold no CR,
+// every LF as CR LF; answers where it stopped. Writes at most sixteen bytes past what it makes.
+__attribute__((target("avx2"))) qsizetype EncodeAsciiLinesWide(const char16_t* s, qsizetype i, qsizetype stop,
+                                                                char*& outAt) {
+  char* out = outAt;
+  const __m128i high7 = _mm_set1_epi16(short(0xFF80));
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  for (; i + 16 <= stop; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+    const __m128i hard = _mm_or_si128(_mm_or_si128(_mm_and_si128(a, high7), _mm_and_si128(b, high7)),
+                                      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(a, cr), high7),
+                                                   _mm_and_si128(_mm_cmpeq_epi16(b, cr), high7)));
+    if (!_mm_testz_si128(hard, hard)) break;
+    // One bit a character: the bytes of the sixteen comparisons packed, their high bits collected.
+    const unsigned lineEnds = unsigned(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
+    if (lineEnds == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+      out += 16;
+      continue;
+    }
+    out = StoreEightWithLineEnds(a, lineEnds & 0xFF, out);
+    out = StoreEightWithLineEnds(b, lineEnds >> 8, out);
+  }
+  outAt = out;
+  return i;
+}
+#endif
+
 // Encodes s[at, stop) into `out` and answers where it stopped: past `stop` by one when a CR LF or a
 // pair starts at its last place, which is taken whole (s[stop, n) is the rest of the text). Writes at
 // most three bytes a character and eight more. With kNote, notes in `mismatches` where the bytes
@@ -322,6 +383,9 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
     pending = 0;
   }
   while (i < stop) {
+#if defined(SOLVANTO_SCAN_WIDE)
+    if (crlf && Wide()) i = EncodeAsciiLinesWide(s, i, stop, out);
+#endif
 #if defined(__SSE2__)
     // Sixteen at a time while every one is below U+0080 and no line end to convert: those are their
     // own bytes.
@@ -400,6 +464,9 @@ void AppendUtf8To(QByteArray& out, QStringView text, char16_t& pending, bool crl
   // character, would reserve far more than most texts need.
   constexpr qsizetype kBlock = 16384;
   qsizetype size = out.size();
+  // A long text (a stylesheet) gets room for its characters and some line ends at once: growing
+  // block by block would copy what was made again and again.
+  if (n > kBlock && out.capacity() - size < n + n / 8) out.reserve(size + n + n / 8 + 3 * kBlock + 8);
   for (qsizetype i = 0; i < n;) {
     const qsizetype stop = std::min(n, i + kBlock);
     const qsizetype room = 3 * (stop - i) + 8;

@@ -335,6 +335,9 @@ TEST(TextFile, EverySequenceOfWritesGivesTheBytesOfTheWholeTextEncoded) {
   for (int n = 0; n < 60; ++n)
     lines += QString(14 + n % 21, QChar(u'a' + n % 26)) + (n % 3 == 0 ? u"\n" : n % 3 == 1 ? u"\r\n" : u"\r") +
              (n % 7 == 0 ? u"\u00e9" : u"");
+  // Line ends close together, several among every eight characters, some straight after another.
+  QString dense;
+  for (int n = 0; n < 300; ++n) dense += QString(n % 6, QChar(u'a' + n % 26)) + (n % 7 == 0 ? u"\n\n\n" : u"\n");
   const struct {
     const char* what;
     std::vector<Step> steps;
@@ -362,6 +365,7 @@ TEST(TextFile, EverySequenceOfWritesGivesTheBytesOfTheWholeTextEncoded) {
       {"accents, signs and pairs", {{kWrite, "caf\u00e9 \u20ac " + high + low + " \u4e2d"}, {kPlain, "\u00ff"}},
        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE4\xB8\xAD\xC3\xBF"},
       {"line ends after long runs", {{kWrite, lines}, {kWrite, "\n" + lines}}, QByteArray()},
+      {"line ends close together", {{kWrite, dense}, {kWrite, "x" + dense + "\r" + dense}}, QByteArray()},
       {"a CR LF across the encoder's block", {{kWrite, longText + "\r\n" + "x\r"}}, QByteArray()},
       {"a pair across the encoder's block", {{kWrite, longText + high + low + "y" + high}}, QByteArray()},
       {"a lone half and an accent at the encoder's block", {{kWrite, longText + low + "\u00e9" + longText + "\u00e9"}},
