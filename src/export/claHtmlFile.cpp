@@ -20,12 +20,13 @@ quint64 GramHash(const QChar* p) {
   for (qsizetype i = 0; i < kGram; ++i) h = (h ^ p[i].unicode()) * 1099511628211ULL;
   return h;
 }
-// Copies s[0, n) to `out` as its UTF-8 bytes, every LF as CR LF when `lineEnds` says so, when all of
-// it lies below U+0080 and holds no CR (nor an LF without `lineEnds`), and answers how many bytes
-// that made; else answers -1, out[0, 2n) written or not. Nearly every piece of markup is such a text,
-// a few characters long: the blocks of a short one overlap, so that it is copied without a loop
+// Copies s[0, n) to `out` as its UTF-8 bytes, every LF as CR LF with kLineEnds, when all of it
+// lies below U+0080 and holds no CR (nor an LF without kLineEnds), and answers how many bytes that
+// made; else answers -1, out[0, 2n) written or not. Nearly every piece of markup is such a text, a
+// few characters long: the blocks of a short one overlap, so that it is copied without a loop
 // character by character and without reading past its end, and only one with an LF is copied so.
-qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out, bool lineEnds) {
+template <bool kLineEnds>
+qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
   const auto withLineEnds = [s, n, out] {
     char* at = out;
     for (qsizetype i = 0; i < n; ++i) {
@@ -37,23 +38,25 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out, bool lineEnds) {
 #if defined(__SSE2__)
   const __m128i high = _mm_set1_epi16(short(0xFF80));
   const __m128i cr = _mm_set1_epi16(u'\r');
-  const __m128i lf = _mm_set1_epi16(lineEnds ? u'\n' : u'\r');
-  const __m128i hardLf = _mm_set1_epi16(lineEnds ? u'\r' : u'\n');
+  const __m128i lf = _mm_set1_epi16(u'\n');
   const __m128i zero = _mm_setzero_si128();
-  // All ones in the places of characters that the encoder has to see, and of the LFs to turn into
-  // CR LF.
-  const auto hard = [&](__m128i x) {
-    return _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(x, high), zero), _mm_set1_epi16(-1)),
-                        _mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, hardLf)));
+  // What the characters of two blocks hold: -1 when one is for the encoder to see, 1 when there is
+  // an LF to turn into CR LF, else 0. A character at or above U+0080 shows in the two blocks' OR.
+  const auto look = [&](__m128i a, __m128i b) {
+    const __m128i both = _mm_or_si128(a, b);
+    const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf));
+    __m128i odd = _mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr));
+    if constexpr (!kLineEnds) odd = _mm_or_si128(odd, lineEnds);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(both, high), zero)) != 0xFFFF || _mm_movemask_epi8(odd))
+      return -1;
+    return kLineEnds && _mm_movemask_epi8(lineEnds) ? 1 : 0;
   };
-  const auto lineEnd = [&](__m128i x) { return _mm_cmpeq_epi16(x, lf); };
   const auto load = [s](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)); };
   if (n >= 8) {
     qsizetype i = 0;
     for (; i + 16 <= n; i += 16) {
       const __m128i a = load(i), b = load(i + 8);
-      if (_mm_movemask_epi8(_mm_or_si128(hard(a), hard(b)))) return -1;
-      if (_mm_movemask_epi8(_mm_or_si128(lineEnd(a), lineEnd(b)))) return withLineEnds();
+      if (const int seen = look(a, b)) return seen < 0 ? -1 : withLineEnds();
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
     }
     // The last eight, and eight in front of them when more are left: blocks that may overlap what
@@ -61,17 +64,16 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out, bool lineEnds) {
     const qsizetype last = n - 8;
     const __m128i b = load(last);
     const __m128i a = i < last ? load(i) : b;
-    if (_mm_movemask_epi8(_mm_or_si128(hard(a), hard(b)))) return -1;
-    if (_mm_movemask_epi8(_mm_or_si128(lineEnd(a), lineEnd(b)))) return withLineEnds();
+    if (const int seen = look(a, b)) return seen < 0 ? -1 : withLineEnds();
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(b, b));
     return n;
   }
   if (n >= 4) {
+    // Four characters in the low half of each block; the high halves are zero.
     const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + n - 4));
-    if (_mm_movemask_epi8(_mm_or_si128(hard(a), hard(b))) & 0xFF) return -1;
-    if (_mm_movemask_epi8(_mm_or_si128(lineEnd(a), lineEnd(b))) & 0xFF) return withLineEnds();
+    if (const int seen = look(a, b)) return seen < 0 ? -1 : withLineEnds();
     const int x = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), y = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
     std::memcpy(out, &x, 4);
     std::memcpy(out + n - 4, &y, 4);
@@ -83,7 +85,7 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out, bool lineEnds) {
     const char16_t c = s[i];
     if (c >= 0x80 || c == u'\r') return -1;
     if (c == u'\n') {
-      if (!lineEnds) return -1;
+      if (!kLineEnds) return -1;
       *at++ = '\r';
     }
     *at++ = char(c);
@@ -155,7 +157,8 @@ void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineE
     for (; i < count; ++i) {
       const qsizetype n = pieces[i].size();
       char* const at = BodyRoom(2 * n);
-      const qsizetype made = CopyPlain(pieces[i].utf16(), n, at, lineEnds);
+      const qsizetype made = lineEnds ? CopyPlain<true>(pieces[i].utf16(), n, at)
+                                      : CopyPlain<false>(pieces[i].utf16(), n, at);
       if (made < 0) break;
       mBodyAt = at + made;
     }
