@@ -149,31 +149,32 @@ void claHtmlFile::AppendBodyEncoded(QStringView text, bool lineEnds) {
 }
 
 void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineEnds, bool lineEnd) {
-  // Copied straight, one after another, while nothing in front of them can change what they become
-  // (a waiting half, a CR that an LF finishes, the start of the body) and they hold nothing for the
-  // encoder to see; what is left then goes through the encoder.
-  size_t i = 0;
-  if (mBodyPlain) {
-    for (; i < count; ++i) {
-      const qsizetype n = pieces[i].size();
-      char* const at = BodyRoom(2 * n);
-      const qsizetype made = lineEnds ? CopyPlain<true>(pieces[i].utf16(), n, at)
-                                      : CopyPlain<false>(pieces[i].utf16(), n, at);
-      if (made < 0) break;
-      mBodyAt = at + made;
-    }
-    if (i == count) {
-      if (lineEnd) {
-        char* const at = BodyRoom(2);
-        at[0] = '\r';
-        at[1] = '\n';
-        mBodyAt = at + 2;
+  // A piece is copied straight while nothing in front of it can change what it becomes (a waiting
+  // half, a CR that an LF finishes, the start of the body) and it holds nothing for the encoder to
+  // see; else it goes through the encoder.
+  for (size_t i = 0; i < count;) {
+    if (mBodyPlain) {
+      for (; i < count; ++i) {
+        const qsizetype n = pieces[i].size();
+        char* const at = BodyRoom(2 * n);
+        const qsizetype made = lineEnds ? CopyPlain<true>(pieces[i].utf16(), n, at)
+                                        : CopyPlain<false>(pieces[i].utf16(), n, at);
+        if (made < 0) break;
+        mBodyAt = at + made;
       }
-      return;
+      if (i == count) break;
     }
+    AppendBodyEncoded(pieces[i++], lineEnds);
   }
-  for (; i < count; ++i) AppendBodyEncoded(pieces[i], lineEnds);
-  if (lineEnd) AppendBodyEncoded(u"\n", true);
+  if (!lineEnd) return;
+  if (mBodyPlain) {
+    char* const at = BodyRoom(2);
+    at[0] = '\r';
+    at[1] = '\n';
+    mBodyAt = at + 2;
+  } else {
+    AppendBodyEncoded(u"\n", true);
+  }
 }
 
 void claHtmlFile::WriteLine(const QString& text) {

@@ -60,10 +60,10 @@ class claHtmlFile {
   // ends (BodyText would read a CR LF in it as a line end made of LF).
   virtual void WriteWithoutLineEnds(const QString& text);
   // Appends markup held as the UTF-8 bytes of whole characters without CR or LF, as
-  // claTextFile::AppendUtf8 makes them: an output file that keeps UTF-8 takes them unchanged, and a
-  // long generated body is never kept as text at all.
+  // claTextFile::AppendUtf8 makes them: the body takes them unchanged.
   void WriteUtf8WithoutLineEnds(const QByteArray& bytes);
-  // Whether the output file keeps UTF-8, so that markup made as UTF-8 bytes goes into it as it is.
+  // Whether the output file keeps UTF-8, so that markup made as UTF-8 bytes goes into it as it is
+  // (the body keeps UTF-8 for any file; one in another encoding decodes it).
   bool TakesUtf8() const;
   // Writes the document and closes the output file. A failure (a support file that cannot be
   // copied, a failed write) is raised; the output file then stays unwritten.

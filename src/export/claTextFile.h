@@ -45,8 +45,8 @@ class claTextFile {
   // file takes them as they are (shared when the file is empty), another decodes them.
   void WriteUtf8WithoutLineEnds(QByteArray bytes);
   // Appends the UTF-8 bytes of whole characters whose line ends are CR LF already, as AppendUtf8 with
-  // `crlf` makes them (a page's body, made before the page's head): a UTF-8 file takes them as they
-  // are, a large block without a copy, and another decodes them.
+  // `crlf` makes them (a page's body, collected before the document is written): a UTF-8 file takes
+  // them as they are, a large block without a copy, and another decodes them.
   void WriteUtf8(QByteArray bytes);
   // Whether the file keeps what is written as UTF-8 bytes, so that bytes made for it go in unchanged.
   bool TakesUtf8() const { return mBytesForm; }
