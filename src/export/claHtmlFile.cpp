@@ -154,14 +154,21 @@ void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineE
   // see; else it goes through the encoder.
   for (size_t i = 0; i < count;) {
     if (mBodyPlain) {
+      // The places are kept here while copying: the bytes written could be the members themselves
+      // for all the compiler knows, which would have them read again after every piece.
+      char* at = mBodyAt;
       for (; i < count; ++i) {
         const qsizetype n = pieces[i].size();
-        char* const at = BodyRoom(2 * n);
+        if (mBodyEnd - at < 2 * n) {
+          mBodyAt = at;
+          at = BodyRoom(2 * n);
+        }
         const qsizetype made = lineEnds ? CopyPlain<true>(pieces[i].utf16(), n, at)
                                         : CopyPlain<false>(pieces[i].utf16(), n, at);
         if (made < 0) break;
-        mBodyAt = at + made;
+        at += made;
       }
+      mBodyAt = at;
       if (i == count) break;
     }
     AppendBodyEncoded(pieces[i++], lineEnds);
