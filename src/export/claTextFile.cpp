@@ -567,7 +567,7 @@ void claTextFile::WriteUtf8(QByteArray bytes) {
   }
   // A page's body is most of the page: it is written from where it was made, and what follows it
   // starts a block of its own.
-  constexpr qsizetype kOwnBlock = 16384;
+  constexpr qsizetype kOwnBlock = 8192;
   if (mBytes.isEmpty() && mChunks.empty() && bytes.data_ptr().isMutable()) {
     mBytes = std::move(bytes);
   } else if (bytes.size() >= kOwnBlock && bytes.data_ptr().isMutable()) {
