@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 namespace {
 class HtmlFile : public BuildFixture {
@@ -288,6 +289,24 @@ TEST_F(HtmlFile, ALongBodyReadsBackAndReachesTheFileWhole) {
   QString lines;
   claTextFile::AppendCrLf(lines, expected);
   EXPECT_EQ(Read(file->OutputFile()), lines.toUtf8());
+}
+
+TEST_F(HtmlFile, ABodyForALatin1FileIsItsTextInLatin1) {
+  // The body keeps UTF-8 whatever the file's encoding; a Latin-1 file gets what encoding the text
+  // itself in Latin-1 gives, a character beyond it (a lone half, too) as '?'.
+  Open();
+  file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime(), QStringConverter::Latin1);
+  html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+  html->WriteLine(QStringLiteral("caf\u00e9 \u20ac"));
+  html->WritePieces({u"a\r", u"\nb", WithHalves("@#c@")});
+  html->WriteUtf8WithoutLineEnds("<b>\xC3\xBC</b>");
+  html->Write(WithHalves("#\r"));
+  QString text;
+  claTextFile::AppendCrLf(text, html->BodyText());
+  html->WriteBody(*file);
+  file->Close();
+  EXPECT_EQ(Read(file->OutputFile()), QStringEncoder(QStringConverter::Latin1).encode(text));
+  EXPECT_EQ(Read(file->OutputFile()), QByteArray("caf\xE9 ?\r\na\r\nb??c?<b>\xFC</b>?\r\n"));
 }
 
 TEST_F(HtmlFile, OnceTestsFindTheTextAnywhereInTheHeadInAnyLetterCase) {
