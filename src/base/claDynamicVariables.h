@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "claLiteralKey.h"
 #include "claValue.h"
 
 #include <QByteArrayView>
@@ -15,30 +16,6 @@
 class claBinaryStream;
 class claPropertyJournal;
 class claPropertyJournalOwner;
-
-// A key whose text stays as it is for as long as the program runs: a string literal, or an array
-// declared constexpr. Only the compiler makes one (the constructor runs while the code compiles,
-// and it reads the text, which no buffer the program can write allows), so a store that remembered
-// a key's name by where its text lies needs no look at the text to trust it: the text there is
-// still the same.
-class claLiteralKey {
- public:
-  template <qsizetype N>
-  consteval claLiteralKey(const char16_t (&text)[N]) : mText(text), mSize(N - 1) {
-    // A failed check here fails the build: consteval code that throws is no constant.
-    if (N > 0xffff) throw "a key literal is shorter than 65535 characters";
-    if (text[N - 1] != u'\0') throw "a key literal ends with its null";
-    for (qsizetype i = 0; i + 1 < N; ++i)
-      if (text[i] == u'\0') throw "a key literal holds no null before its end";
-  }
-  const char16_t* Text() const { return mText; }
-  qsizetype Size() const { return mSize; }
-  QStringView View() const { return QStringView(mText, mSize); }
-
- private:
-  const char16_t* mText;
-  qsizetype mSize;
-};
 
 // The typed key/value store in which every model object keeps its settings.
 //
@@ -111,7 +88,7 @@ class claDynamicVariables {
   void Clear();
 
   // --- The store's own operations.
-  // Each read comes in three forms. A literal key (claLiteralKey) is found again by where its text
+  // Each read comes in these forms. A literal key (claLiteralKey) is found again by where its text
   // lies alone, which is most of the reads of an export. Any other text is looked at too, at every
   // read: a buffer can hold other text at the same address later. (Those are templates only so
   // that a literal, which converts to either, takes the literal's form.) A character array the
@@ -120,11 +97,15 @@ class claDynamicVariables {
   claValue Value(claLiteralKey key) const { return ValueRef(key); }
   template <class = void> claValue Value(QStringView key) const { return ValueRef(key); }
   template <qsizetype N> claValue Value(char16_t (&key)[N]) const { return Value(QStringView(key)); }
+  claValue Value(const claPrefixedKey& key) const { return ValueRef(key); }
   // The same value in place, valid until the next write: the typed reads below take their value
   // from it without copying the variant, which an export does for dozens of keys of every item.
   const claValue& ValueRef(claLiteralKey key) const;
   template <class = void> const claValue& ValueRef(QStringView key) const { return ValueRefOfText(key); }
   template <qsizetype N> const claValue& ValueRef(char16_t (&key)[N]) const { return ValueRef(QStringView(key)); }
+  const claValue& ValueRef(const claPrefixedKey& key) const {
+    return key.IsLiteral() ? ValueRef(key.Literal()) : ValueRefOfText(key.View());
+  }
   void ValueXXX(QStringView key, const claValue& v);
   bool HasKeyVs(QStringView key) const;
   void RemoveVs(QStringView key);
@@ -154,11 +135,12 @@ class claDynamicVariables {
   // where they were, so that the registrations change nothing (Duplicate tells).
   bool RegistrationsMet() const { return mRegistrationsMet; }
 
-  // Typed reads through Value() (variant-set rule), in the same three forms.
+  // Typed reads through Value() (variant-set rule), in the same forms.
 #define CLA_TYPED_READ(Type, Name, Convert)                                                        \
   Type Name(claLiteralKey key) const { return ValueRef(key).Convert(); }                           \
   template <class = void> Type Name(QStringView key) const { return ValueRefOfText(key).Convert(); } \
-  template <qsizetype N> Type Name(char16_t (&key)[N]) const { return ValueRefOfText(QStringView(key)).Convert(); }
+  template <qsizetype N> Type Name(char16_t (&key)[N]) const { return ValueRefOfText(QStringView(key)).Convert(); } \
+  Type Name(const claPrefixedKey& key) const { return ValueRef(key).Convert(); }
   CLA_TYPED_READ(qint64, GetInt, ToInt64)
   CLA_TYPED_READ(double, GetDouble, ToDouble)
   CLA_TYPED_READ(bool, GetBool, ToBoolean)

@@ -161,6 +161,28 @@ TEST(PropertyStore, LiteralAndWritableKeysAtOneAddressReadTheirOwnEntries) {
   EXPECT_THROW(d.GetInt(buffer), claKeyNotFoundException);
   EXPECT_THROW(d.GetInt(u"Other"), claKeyNotFoundException);
 }
+// A part's key reads its owner's entry under the part's prefix, and the literal itself without one.
+TEST(PropertyStore, PrefixedKeysReadTheEntryUnderTheirPrefix) {
+  claDynamicVariables d;
+  d.Assign(u"Width", qint64(1));
+  d.Assign(u"HoverWidth", qint64(2));
+  struct Case {
+    QString prefix;
+    QString key;
+    qint64 value;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : {Case{QString(), "Width", 1}, Case{"Hover", "HoverWidth", 2}, Case{QString(), "Width", 1}}) {
+      const claPrefixedKey key(c.prefix, u"Width");
+      EXPECT_EQ(key.IsLiteral(), c.prefix.isEmpty());
+      EXPECT_EQ(QString(key), c.key);
+      EXPECT_EQ(key.View(), c.key);
+      EXPECT_EQ(d.GetInt(key), c.value) << c.key.toStdString();
+      EXPECT_EQ(d.Value(key).ToInt64(), c.value);
+      EXPECT_TRUE(d.HasKey(key));
+    }
+  EXPECT_THROW(d.GetInt(claPrefixedKey(QStringLiteral("Active"), u"Width")), claKeyNotFoundException);
+}
 // An entry written into a buffer that shares its bytes with another array leaves that array as it was.
 TEST(PropertyStore, SavingIntoASharedBufferLeavesTheOtherCopyAlone) {
   claDynamicVariables d;
