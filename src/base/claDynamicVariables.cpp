@@ -151,6 +151,12 @@ struct claDynamicVariables::KeyTable {
     if (!recent.set || !SameText(recent.Name()->text, key)) return {};
     return recent;
   }
+  // A read of a key met before that this record holds in another place (an owner of another kind
+  // registered it): the store's index finds it, and the place is kept for the next read. Never
+  // inlined, so that the reads jump to it instead of keeping registers for a call.
+  __attribute__((visibility("hidden"), noinline)) static const claValue& ValueOfName(const claDynamicVariables& d,
+                                                                                      QStringView key, const KeyName* name,
+                                                                                      quint32& last);
   // The newest name goes first; the oldest of the place gives way, unless the text's own place
   // is there already (its text changed).
   static Recent Remember(QStringView key, const KeyName* name) {
@@ -474,15 +480,17 @@ void claDynamicVariables::Clear() {
   mSlots.clear();
 }
 
-// Every other way is one jump at the end, which looks again from the start, so that the read of a
-// key met before at the entry it was met at saves no registers and makes no call.
+// Every other way is one jump at the end, so that the read of a key met before at the entry it was
+// met at saves no registers and makes no call.
 // A literal's text never changes: the name remembered at its place is its own.
 const claValue& claDynamicVariables::ValueRef(claLiteralKey key) const {
   if (tVarSet == 0) [[likely]] {
     if (const KeyTable::Recent recent = KeyTable::RecentPlace(key.Text(), key.Size()); recent.set) {
-      const quint32 last = recent.Entry();
-      if (qsizetype(last) < Count() && mEntries[last].key == recent.Name()) [[likely]]
+      quint32& last = recent.Entry();
+      const KeyName* name = recent.Name();
+      if (qsizetype(last) < Count() && mEntries[last].key == name) [[likely]]
         return mEntries[last].value;
+      return KeyTable::ValueOfName(*this, key.View(), name, last);
     }
   }
   return ValueRefOtherwise(key.View());
@@ -491,12 +499,21 @@ const claValue& claDynamicVariables::ValueRef(claLiteralKey key) const {
 const claValue& claDynamicVariables::ValueRefOfText(QStringView key) const {
   if (tVarSet == 0) [[likely]] {
     if (const KeyTable::Recent recent = KeyTable::RecentName(key); recent.set) {
-      const quint32 last = recent.Entry();
-      if (qsizetype(last) < Count() && mEntries[last].key == recent.Name()) [[likely]]
+      quint32& last = recent.Entry();
+      const KeyName* name = recent.Name();
+      if (qsizetype(last) < Count() && mEntries[last].key == name) [[likely]]
         return mEntries[last].value;
+      return KeyTable::ValueOfName(*this, key, name, last);
     }
   }
   return ValueRefOtherwise(key);
+}
+
+const claValue& claDynamicVariables::KeyTable::ValueOfName(const claDynamicVariables& d, QStringView key,
+                                                           const KeyName* name, quint32& last) {
+  const qsizetype i = d.FindNameFrom(name, last);
+  if (i < 0) return d.ValueRefOtherwise(key);  // which throws
+  return d.mEntries[size_t(i)].value;
 }
 
 const claValue& claDynamicVariables::ValueRefOtherwise(QStringView key) const {
