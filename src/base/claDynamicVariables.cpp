@@ -100,9 +100,10 @@ struct claDynamicVariables::KeyTable {
     return *table;
   }
 
-  // The names a thread used last, by where their text lies: keys are literals of the code nearly
-  // always, at fixed addresses, so a name is found again without hashing, folding or locking.
-  // The text is compared as well, since other text can come to lie at the same address.
+  // The names a thread used last, by where their text lies and its length: keys are literals of
+  // the code nearly always, at fixed addresses, so a name is found again without hashing, folding
+  // or locking. The text of any key but a literal is compared as well, since other text can come
+  // to lie at the same address. The length tells a literal from a shorter key taken from its front.
   //
   // Three names share a place, in one cache line. With one each, two keys whose addresses met in
   // one place put each other out at every read: an item's export reads the same few dozen keys
@@ -113,7 +114,7 @@ struct claDynamicVariables::KeyTable {
   // one look at that entry replaces the probe of the store's index.
   struct alignas(64) RecentSet {
     static constexpr int kWays = 3;
-    const char16_t* text[kWays] = {};
+    quint64 text[kWays] = {};  // PlaceOf the key's text; 0 where none is
     const KeyName* name[kWays] = {};
     quint32 entry[kWays] = {};
   };
@@ -124,6 +125,12 @@ struct claDynamicVariables::KeyTable {
     const KeyName* Name() const { return set->name[way]; }
     quint32& Entry() const { return set->entry[way]; }
   };
+  // Where a key's text lies and how long it is, in one word; 0 for a key too long or at an address
+  // too high to be told apart that way, which is never remembered.
+  static quint64 PlaceOf(const char16_t* text, qsizetype size) {
+    const quint64 address = reinterpret_cast<quintptr>(text);
+    return (address >> 48) == 0 && quint64(size) < 0xffff ? address | quint64(size) << 48 : 0;
+  }
   static RecentSet& RecentSetOf(const char16_t* text) {
     // Initial-exec: the library is loaded with the program, and the general model's call per read
     // would cost more than the lookup it saves.
@@ -131,31 +138,39 @@ struct claDynamicVariables::KeyTable {
     const auto address = reinterpret_cast<quintptr>(text);
     return recent[(quint64(address >> 1) * 0x9E3779B97F4A7C15ull) >> 56];
   }
-  // The text's own pointers are compared first, all three, before a name's text is looked at.
-  __attribute__((always_inline)) static Recent RecentName(QStringView key) {
-    RecentSet& set = RecentSetOf(key.utf16());
-    const char16_t* text = key.utf16();
-    const int way = set.text[0] == text ? 0 : set.text[1] == text ? 1 : set.text[2] == text ? 2 : -1;
-    if (way < 0 || !set.name[way] || !SameText(set.name[way]->text, key)) return {};
+  // The places are compared first, all three, before a name's text is looked at.
+  __attribute__((always_inline)) static Recent RecentPlace(const char16_t* text, qsizetype size) {
+    const quint64 place = PlaceOf(text, size);
+    RecentSet& set = RecentSetOf(text);
+    const int way = set.text[0] == place ? 0 : set.text[1] == place ? 1 : set.text[2] == place ? 2 : -1;
+    if (way < 0 || place == 0) return {};
     return {&set, way};
   }
+  __attribute__((always_inline)) static Recent RecentName(QStringView key) {
+    const Recent recent = RecentPlace(key.utf16(), key.size());
+    if (!recent.set || !SameText(recent.Name()->text, key)) return {};
+    return recent;
+  }
   // A read of a key met before that this record holds in another place (an owner of another kind
-  // registered it): the store's index finds it, and the place is kept for the next read.
-  __attribute__((visibility("hidden"))) static const claValue& ValueOfName(const claDynamicVariables& d,
-                                                                            QStringView key, const KeyName* name,
-                                                                            quint32& last);
+  // registered it): the store's index finds it, and the place is kept for the next read. Never
+  // inlined, so that the reads jump to it instead of keeping registers for a call.
+  __attribute__((visibility("hidden"), noinline)) static const claValue& ValueOfName(const claDynamicVariables& d,
+                                                                                      QStringView key, const KeyName* name,
+                                                                                      quint32& last);
   // The newest name goes first; the oldest of the place gives way, unless the text's own place
   // is there already (its text changed).
   static Recent Remember(QStringView key, const KeyName* name) {
+    const quint64 place = PlaceOf(key.utf16(), key.size());
+    if (place == 0) return {};
     RecentSet& set = RecentSetOf(key.utf16());
     int way = 0;
-    while (way < RecentSet::kWays - 1 && set.text[way] != key.utf16()) ++way;
+    while (way < RecentSet::kWays - 1 && set.text[way] != place) ++way;
     for (; way > 0; --way) {
       set.text[way] = set.text[way - 1];
       set.name[way] = set.name[way - 1];
       set.entry[way] = set.entry[way - 1];
     }
-    set.text[0] = key.utf16();
+    set.text[0] = place;
     set.name[0] = name;
     set.entry[0] = 0;
     return {&set, 0};
@@ -321,7 +336,8 @@ qsizetype claDynamicVariables::FindByText(QStringView key) const {
     if (k->hash == hash && SameText(k->folded, folded)) {
       if (i >= Count()) return -1;  // an adopted default not registered yet does not exist
       // Found again by its address next time, when the text is the key's own spelling.
-      if (!key.isEmpty() && SameText(k->text, key)) KeyTable::Remember(key, k).Entry() = quint32(i);
+      if (!key.isEmpty() && SameText(k->text, key))
+        if (const KeyTable::Recent recent = KeyTable::Remember(key, k); recent.set) recent.Entry() = quint32(i);
       return i;
     }
   }
@@ -464,8 +480,23 @@ void claDynamicVariables::Clear() {
   mSlots.clear();
 }
 
-// Every other way is a call at the end, so that the read of a key met before saves no registers.
-const claValue& claDynamicVariables::ValueRef(QStringView key) const {
+// Every other way is one jump at the end, so that the read of a key met before at the entry it was
+// met at saves no registers and makes no call.
+// A literal's text never changes: the name remembered at its place is its own.
+const claValue& claDynamicVariables::ValueRef(claLiteralKey key) const {
+  if (tVarSet == 0) [[likely]] {
+    if (const KeyTable::Recent recent = KeyTable::RecentPlace(key.Text(), key.Size()); recent.set) {
+      quint32& last = recent.Entry();
+      const KeyName* name = recent.Name();
+      if (qsizetype(last) < Count() && mEntries[last].key == name) [[likely]]
+        return mEntries[last].value;
+      return KeyTable::ValueOfName(*this, key.View(), name, last);
+    }
+  }
+  return ValueRefOtherwise(key.View());
+}
+
+const claValue& claDynamicVariables::ValueRefOfText(QStringView key) const {
   if (tVarSet == 0) [[likely]] {
     if (const KeyTable::Recent recent = KeyTable::RecentName(key); recent.set) {
       quint32& last = recent.Entry();

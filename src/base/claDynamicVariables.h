@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "claLiteralKey.h"
 #include "claValue.h"
 
 #include <QByteArrayView>
@@ -50,18 +51,10 @@ class claDynamicVariables {
   }
   template <qsizetype N> const claValue* Get(const char16_t (&key)[N]) const { return Get(KeyOf(key)); }
   template <qsizetype N> void Assign(const char16_t (&key)[N], const claValue& v) { Assign(KeyOf(key), v); }
-  template <qsizetype N> claValue Value(const char16_t (&key)[N]) const { return Value(KeyOf(key)); }
   template <qsizetype N> void SetDefault(const char16_t (&key)[N], const claValue& v) { SetDefault(KeyOf(key), v); }
   template <qsizetype N> void SetDesign(const char16_t (&key)[N], const claValue& v, bool critical) {
     SetDesign(KeyOf(key), v, critical);
   }
-  template <qsizetype N> qint64 GetInt(const char16_t (&key)[N]) const { return GetInt(KeyOf(key)); }
-  template <qsizetype N> double GetDouble(const char16_t (&key)[N]) const { return GetDouble(KeyOf(key)); }
-  template <qsizetype N> bool GetBool(const char16_t (&key)[N]) const { return GetBool(KeyOf(key)); }
-  template <qsizetype N> QString GetString(const char16_t (&key)[N]) const { return GetString(KeyOf(key)); }
-  template <qsizetype N> QByteArray GetBytes(const char16_t (&key)[N]) const { return GetBytes(KeyOf(key)); }
-  template <qsizetype N> claColor GetColor(const char16_t (&key)[N]) const { return GetColor(KeyOf(key)); }
-  template <qsizetype N> claDate GetDate(const char16_t (&key)[N]) const { return GetDate(KeyOf(key)); }
 
   // --- The plain dictionary: the key itself, no variant-set rule, no undo, Modified unchanged.
   qsizetype Count() const { return mReplayed >= 0 ? mReplayed : static_cast<qsizetype>(mEntries.size()); }
@@ -95,10 +88,24 @@ class claDynamicVariables {
   void Clear();
 
   // --- The store's own operations.
-  claValue Value(QStringView key) const { return ValueRef(key); }  // variant-set rule; absent key throws
+  // Each read comes in these forms. A literal key (claLiteralKey) is found again by where its text
+  // lies alone, which is most of the reads of an export. Any other text is looked at too, at every
+  // read: a buffer can hold other text at the same address later. (Those are templates only so
+  // that a literal, which converts to either, takes the literal's form.) A character array the
+  // program can write goes the way of other text.
+  // The variant-set rule applies; an absent key throws.
+  claValue Value(claLiteralKey key) const { return ValueRef(key); }
+  template <class = void> claValue Value(QStringView key) const { return ValueRef(key); }
+  template <qsizetype N> claValue Value(char16_t (&key)[N]) const { return Value(QStringView(key)); }
+  claValue Value(const claPrefixedKey& key) const { return ValueRef(key); }
   // The same value in place, valid until the next write: the typed reads below take their value
   // from it without copying the variant, which an export does for dozens of keys of every item.
-  const claValue& ValueRef(QStringView key) const;
+  const claValue& ValueRef(claLiteralKey key) const;
+  template <class = void> const claValue& ValueRef(QStringView key) const { return ValueRefOfText(key); }
+  template <qsizetype N> const claValue& ValueRef(char16_t (&key)[N]) const { return ValueRef(QStringView(key)); }
+  const claValue& ValueRef(const claPrefixedKey& key) const {
+    return key.IsLiteral() ? ValueRef(key.Literal()) : ValueRefOfText(key.View());
+  }
   void ValueXXX(QStringView key, const claValue& v);
   bool HasKeyVs(QStringView key) const;
   void RemoveVs(QStringView key);
@@ -128,14 +135,20 @@ class claDynamicVariables {
   // where they were, so that the registrations change nothing (Duplicate tells).
   bool RegistrationsMet() const { return mRegistrationsMet; }
 
-  // Typed reads through Value() (variant-set rule).
-  qint64 GetInt(QStringView key) const { return ValueRef(key).ToInt64(); }
-  double GetDouble(QStringView key) const { return ValueRef(key).ToDouble(); }
-  bool GetBool(QStringView key) const { return ValueRef(key).ToBoolean(); }
-  QString GetString(QStringView key) const { return ValueRef(key).ToString(); }
-  QByteArray GetBytes(QStringView key) const { return ValueRef(key).ToBytes(); }
-  claColor GetColor(QStringView key) const { return ValueRef(key).ToColor(); }
-  claDate GetDate(QStringView key) const { return ValueRef(key).ToDate(); }
+  // Typed reads through Value() (variant-set rule), in the same forms.
+#define CLA_TYPED_READ(Type, Name, Convert)                                                        \
+  Type Name(claLiteralKey key) const { return ValueRef(key).Convert(); }                           \
+  template <class = void> Type Name(QStringView key) const { return ValueRefOfText(key).Convert(); } \
+  template <qsizetype N> Type Name(char16_t (&key)[N]) const { return ValueRefOfText(QStringView(key)).Convert(); } \
+  Type Name(const claPrefixedKey& key) const { return ValueRef(key).Convert(); }
+  CLA_TYPED_READ(qint64, GetInt, ToInt64)
+  CLA_TYPED_READ(double, GetDouble, ToDouble)
+  CLA_TYPED_READ(bool, GetBool, ToBoolean)
+  CLA_TYPED_READ(QString, GetString, ToString)
+  CLA_TYPED_READ(QByteArray, GetBytes, ToBytes)
+  CLA_TYPED_READ(claColor, GetColor, ToColor)
+  CLA_TYPED_READ(claDate, GetDate, ToDate)
+#undef CLA_TYPED_READ
 
   // --- The binary record.
   void Save(claBinaryStream& stream, bool design) const;
@@ -214,6 +227,8 @@ class claDynamicVariables {
   // in `last` when found; and by its text.
   Q_DECL_HIDDEN qsizetype FindNameFrom(const KeyName* name, quint32& last) const;
   Q_DECL_HIDDEN qsizetype FindByText(QStringView key) const;
+  // ValueRef of any text but a literal.
+  const claValue& ValueRefOfText(QStringView key) const;
   // ValueRef when a variant set is active or the key is absent (which throws).
   Q_DECL_HIDDEN const claValue& ValueRefOtherwise(QStringView key) const;
   [[noreturn]] void ThrowNoEntry(qsizetype i) const;

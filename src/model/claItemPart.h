@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claLiteralKey.h"
+
 #include <QString>
 
 class claDynamicVariables;
@@ -24,15 +26,14 @@ class claItemPart {
   const QString& Prefix() const { return mPrefix; }
   claProject* Base() const { return mBase; }
 
-  // The store key of the part's setting `name`: the prefix directly followed by the name.
+  // The store key of the part's setting `name`: the prefix directly followed by the name. (A
+  // template only so that a literal, which converts to either, takes the literal's form.)
+  template <class = void>
   QString KeyOf(QStringView name) const { return mPrefix + name; }
   // The same for a name that is a string literal. A part without a prefix (those of items) answers
-  // the literal itself, uncopied: the store finds a key it met before by its address, which an
-  // export of thousands of items reads many times.
-  template <qsizetype N>
-  QString KeyOf(const char16_t (&name)[N]) const {
-    return mPrefix.isEmpty() ? QString::fromRawData(reinterpret_cast<const QChar*>(name), N - 1) : mPrefix + QStringView(name, N - 1);
-  }
+  // the literal itself, which the store reads as a literal: an export of thousands of items reads
+  // these many times.
+  claPrefixedKey KeyOf(claLiteralKey name) const { return claPrefixedKey(mPrefix, name); }
 
   // Appends the part's property rows; what `flag` selects is the part's own affair.
   void CallBuildProperties(claPropertyRows* rows, bool flag) { Event_BuildProperties(rows, flag); }

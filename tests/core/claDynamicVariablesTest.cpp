@@ -128,6 +128,61 @@ TEST(PropertyStore, ReadsByAddressAndLastEntryNeverAnswerForAnotherKey) {
   kind.Learn(second);
   EXPECT_EQ(second.Keys(), (QStringList{"Left"}));
 }
+// A literal is found again by where its text lies without a look at the text; everything else is
+// looked at every time. A literal must not take the name of a shorter key read from its own front
+// (the same address), and a character array the program writes must see each text it holds.
+TEST(PropertyStore, LiteralAndWritableKeysAtOneAddressReadTheirOwnEntries) {
+  static constexpr char16_t kLong[] = u"WidthMax";
+  claDynamicVariables d;
+  d.Assign(u"Width", qint64(1));
+  d.Assign(u"WidthMax", qint64(2));
+  d.Assign(u"Depth", QByteArray("deep"));
+  d.Assign(u"Flag", true);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(d.GetInt(QStringView(kLong).left(5)), 1) << round;
+    EXPECT_EQ(d.GetInt(kLong), 2) << round;
+    EXPECT_EQ(d.Value(kLong).ToInt64(), 2) << round;
+  }
+
+  char16_t buffer[8] = u"Width";  // written in place below, as a reader's scratch would be
+  struct Read {
+    const char16_t* text;
+    QString expected;
+  };
+  for (const Read& r : {Read{u"Width", "1"}, Read{u"Depth", "deep"}, Read{u"Flag", "True"}, Read{u"WidthMax", "2"},
+                        Read{u"Width", "1"}}) {
+    std::fill(std::begin(buffer), std::end(buffer), u'\0');
+    std::copy_n(r.text, std::char_traits<char16_t>::length(r.text), buffer);
+    EXPECT_EQ(d.GetString(buffer), r.expected) << QStringView(buffer).toString().toStdString();
+    EXPECT_EQ(d.Value(buffer).ToString(), r.expected);
+    EXPECT_EQ(d.ValueRef(buffer).ToString(), r.expected);
+  }
+  std::copy_n(u"Other", 6, buffer);
+  EXPECT_THROW(d.GetInt(buffer), claKeyNotFoundException);
+  EXPECT_THROW(d.GetInt(u"Other"), claKeyNotFoundException);
+}
+// A part's key reads its owner's entry under the part's prefix, and the literal itself without one.
+TEST(PropertyStore, PrefixedKeysReadTheEntryUnderTheirPrefix) {
+  claDynamicVariables d;
+  d.Assign(u"Width", qint64(1));
+  d.Assign(u"HoverWidth", qint64(2));
+  struct Case {
+    QString prefix;
+    QString key;
+    qint64 value;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : {Case{QString(), "Width", 1}, Case{"Hover", "HoverWidth", 2}, Case{QString(), "Width", 1}}) {
+      const claPrefixedKey key(c.prefix, u"Width");
+      EXPECT_EQ(key.IsLiteral(), c.prefix.isEmpty());
+      EXPECT_EQ(QString(key), c.key);
+      EXPECT_EQ(key.View(), c.key);
+      EXPECT_EQ(d.GetInt(key), c.value) << c.key.toStdString();
+      EXPECT_EQ(d.Value(key).ToInt64(), c.value);
+      EXPECT_TRUE(d.HasKey(key));
+    }
+  EXPECT_THROW(d.GetInt(claPrefixedKey(QStringLiteral("Active"), u"Width")), claKeyNotFoundException);
+}
 // An entry written into a buffer that shares its bytes with another array leaves that array as it was.
 TEST(PropertyStore, SavingIntoASharedBufferLeavesTheOtherCopyAlone) {
   claDynamicVariables d;
