@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class claCssBlock;
 class claGraphics;
 
 // A solid border with its own width and colour on each side, kept in the owner's store under the
@@ -37,6 +38,8 @@ class claBorder : public claItemPart, public claPropertyRowSource {
   void AppendExport(QString& css) const { AppendExport(css, SideWidths()); }
   // The same with the widths read before (SideWidths), for an owner that needs them itself as well.
   void AppendExport(QString& css, const Widths& widths) const;
+  // The same declarations into a block being gathered.
+  void AppendExport(claCssBlock& css, const Widths& widths) const;
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 

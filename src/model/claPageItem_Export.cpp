@@ -8,6 +8,7 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claCreateWebsite.h"
+#include "claCssBlock.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
 #include "claPadding.h"
@@ -15,24 +16,25 @@
 #include "claStylesheets.h"
 
 namespace {
-void Append(QString& css, const QString& line) {
-  css.append(line);
-  css.append(u'\n');
-}
-
 // A percentage as a fraction in its shortest decimal form (50 -> 0.5, 7 -> 0.07, 0 -> 0), exact and
 // never in exponent notation, whatever the stored integer.
-QString Fraction(qint64 percent) {
-  const bool negative = percent < 0;
-  const quint64 magnitude = negative ? quint64(0) - quint64(percent) : quint64(percent);
-  QString text = QString::number(magnitude / 100);
+void PutFraction(claCssBlock& css, qint64 percent) {
+  const quint64 magnitude = percent < 0 ? quint64(0) - quint64(percent) : quint64(percent);
+  if (percent < 0) css.Put(u"-");
+  css.PutNumber(qint64(magnitude / 100));
   if (const quint64 rest = magnitude % 100; rest != 0) {
-    text += u'.';
-    text += QString::number(rest / 10);
-    if (rest % 10 != 0) text += QString::number(rest % 10);
+    css.Put(u".");
+    css.PutNumber(qint64(rest / 10));
+    if (rest % 10 != 0) css.PutNumber(qint64(rest % 10));
   }
-  return negative && magnitude != 0 ? u'-' + text : text;
 }
+
+// The string the wrappers' blocks are handed to the registry in, the same for every item of the
+// run: the registry keeps a copy of a block in its own store, so the string is free again for
+// the next block and no item allocates one of its own.
+struct ItemBlocksMemo : claCreateWebsite::RunMemo {
+  QString block;
+};
 }  // namespace
 
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
@@ -56,42 +58,51 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const qint64 height =
       std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
 
-  // Sized for the usual block, so that the registry keeps this buffer as the block's own instead
-  // of copying it into one of its size.
-  QString css;
-  css.reserve(320);
-  // Gathered on the stack and appended at once: every item of the site writes these lines, and
-  // a piece at a time would cost an append (and a widening of Latin-1) each.
-  {
-    StringUtils::PieceWriter line(css);
-    const auto px = [&line](QStringView name, qint64 value) {
-      line.Put(name);
-      line.PutNumber(value);
-      line.Put(u"px;\n");
-    };
-    line.Put(u"position:absolute;\n");
-    px(u"left:", d.GetInt(u"Left"));
-    px(u"top:", d.GetInt(u"Top"));
-    px(u"width:", width);
-    px(u"height:", height);
-    line.Put(u"margin:0px;\n");
-  }
+  claCssBlock css;
+  css.Put(u"position:absolute;\nleft:");
+  css.PutPx(d.GetInt(u"Left"));
+  css.Put(u";\ntop:");
+  css.PutPx(d.GetInt(u"Top"));
+  css.Put(u";\nwidth:");
+  css.PutPx(width);
+  css.Put(u";\nheight:");
+  css.PutPx(height);
+  css.Put(u";\nmargin:0px;\n");
   if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
-    Append(css, QStringLiteral("opacity:") + Fraction(opacity) + u';');
-    Append(css, QStringLiteral("-ms-filter:\"alpha (opacity=%1)\";").arg(opacity));
-    Append(css, QStringLiteral("filter:alpha (opacity=%1);").arg(opacity));
+    css.Put(u"opacity:");
+    PutFraction(css, opacity);
+    css.Put(u";\n-ms-filter:\"alpha (opacity=");
+    css.PutNumber(opacity);
+    css.Put(u")\";\nfilter:alpha (opacity=");
+    css.PutNumber(opacity);
+    css.Put(u");\n");
   }
   QString rotationClass;
   if (const qint64 rotation = d.GetInt(u"Rotation"); rotation >= 1) {
-    for (const char* prefix : {"", "-webkit-", "-moz-", "-o-", "-ms-"})
-      Append(css, QLatin1String(prefix) + QStringLiteral("transform: rotate(%1deg);").arg(rotation));
+    for (const QStringView prefix : {u"", u"-webkit-", u"-moz-", u"-o-", u"-ms-"}) {
+      css.Put(prefix);
+      css.Put(u"transform: rotate(");
+      css.PutNumber(rotation);
+      css.Put(u"deg);\n");
+    }
     rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
   }
   claPadding::AppendExport(css, padding);
   mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
   mBorder->AppendExport(css, border);
 
-  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), std::move(css));
+  if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
+  QString& block = static_cast<ItemBlocksMemo&>(*website.ItemBlocks).block;
+  // Ample room: a block the registry finds much shorter than its string is copied to its store.
+  if (block.capacity() < 2 * css.Size() + 64) block.reserve(2 * css.Size() + 512);
+  css.AssignTo(block);
+  // As the registry keeps it: without the closing line end, which it would otherwise cut off in a
+  // copy of its own.
+  if (block.endsWith(u'\n')) block.chop(1);
+  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), block);
+  // Kept by the registry after all (a block of no use to copy): the next block gets a string of
+  // its own.
+  if (!block.isDetached()) block = QString();
   // Handed over as the registry keeps it, without the closing line end it would cut off in a copy.
   const QString contentClass = website.Style->AddStyle(
       id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;"));
