@@ -104,6 +104,8 @@ void claItemLinkShape::Event_BuildPropertiesSelected(claPropertySections* proper
   section->Append(std::move(link));
 }
 
+using StringUtils::Piece;
+
 namespace {
 // What the link areas of a run share: the pixel, once it is in place, and its address from the
 // page asked last (a page's areas follow one another).
@@ -199,21 +201,22 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   // would lead wherever the link object last pointed.
   const bool map = linked && (figure == Circle || figure == Triangle);
   if (map) {
-    file.WritePieces({u"<map name=\"imageMap", id.View(), u"\">"});
+    file.WritePieces({Piece(u"<map name=\"imageMap"), id.View(), Piece(u"\">")});
     if (figure == Circle) {
       const double side = double(std::min(w, h));
       const auto round = [](double v) { return StringUtils::Digits(qint64(std::floor(v + 0.5))); };
       const StringUtils::Digits x = round(side / 2.0 + (double(w) - side) / 2.0),
                                 y = round(side / 2.0 + (double(h) - side) / 2.0),
                                 r = round(side / 2.0);
-      file.WritePieces({u"<area shape=\"circle\" coords=\"", x.View(), u",", y.View(), u",", r.View(), u"\" href=\"",
-                        address, u"\"", params, u" alt=\"\">"});
+      file.WritePieces({Piece(u"<area shape=\"circle\" coords=\""), x.View(), Piece(u","), y.View(), Piece(u","),
+                        r.View(), Piece(u"\" href=\""), address, Piece(u"\""), params, Piece(u" alt=\"\">")});
     } else {
       const StringUtils::Digits half(w / 2), right(w), bottom(h);
-      file.WritePieces({u"<area shape=\"poly\" coords=\"", half.View(), u",0,", right.View(), u",", bottom.View(),
-                        u",0,", bottom.View(), u"\" href=\"", address, u"\"", params, u" alt=\"\">"});
+      file.WritePieces({Piece(u"<area shape=\"poly\" coords=\""), half.View(), Piece(u",0,"), right.View(), Piece(u","),
+                        bottom.View(), Piece(u",0,"), bottom.View(), Piece(u"\" href=\""), address, Piece(u"\""),
+                        params, Piece(u" alt=\"\">")});
     }
-    file.WritePieces({u"</map>"});
+    file.WritePieces({Piece(u"</map>")});
   }
 
   const QString pixel = RequirePixel(website);
@@ -227,7 +230,7 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
     line.Put(u"px;\nborder-width:0;");
   }
   const bool wrap = linked && figure == Rectangle;
-  if (wrap) file.WritePieces({u"<a href=\"", address, u"\"", params, u">"});
+  if (wrap) file.WritePieces({Piece(u"<a href=\""), address, Piece(u"\""), params, Piece(u">")});
   const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
   // The pixel's address from this page, asked of the run once for the page's areas.
   LinkAreaMemo& memo = MemoOf(website);
@@ -238,8 +241,8 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
     memo.absolute = absolute;
   }
   const QString cls = website.Style->AddStyle(itemId, QStringLiteral("linkShape"), std::move(css));
-  file.WritePieces({u"<img src=\"", memo.address, u"\" alt=\"\" class=\"", cls, u"\"",
-                    map ? QStringView(u" usemap=\"#imageMap") : QStringView(), map ? id.View() : QStringView(),
-                    map ? QStringView(u"\"") : QStringView(), u"/>"});
-  if (wrap) file.WritePieces({u"</a>"});
+  file.WritePieces({Piece(u"<img src=\""), memo.address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\""),
+                    map ? Piece(u" usemap=\"#imageMap") : QStringView(), map ? id.View() : QStringView(),
+                    map ? Piece(u"\"") : QStringView(), Piece(u"/>")});
+  if (wrap) file.WritePieces({Piece(u"</a>")});
 }

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+using StringUtils::Piece;
+
 namespace {
 // Halves of whole numbers: "100", "1.5", "-0.5".
 QString Half(qint64 twice) {
@@ -126,7 +128,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
                         StringUtils::Number(h) + QStringLiteral("px;");
     const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), css);
     // An image needs its alt text; the figure says nothing a reader would miss.
-    file.WritePieces({u"<img src=\"", address, u"\" alt=\"\" class=\"", cls, u"\" />"});
+    file.WritePieces({Piece(u"<img src=\""), address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\" />")});
     return;
   }
 

@@ -16,6 +16,8 @@
 #include "claStylesheets.h"
 
 namespace {
+using StringUtils::Piece;
+
 // A percentage as a fraction in its shortest decimal form (50 -> 0.5, 7 -> 0.07, 0 -> 0), exact and
 // never in exponent notation, whatever the stored integer.
 void PutFraction(claCssBlock& css, qint64 percent) {
@@ -109,14 +111,16 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // The wrapper's start tag on a line of its own; the video layer and the content start tag share
   // the next. Links to the item find it by the wrapper's id; an "<a name>" anchor repeating it
   // would be invalid HTML (an "a" needs an address) and lands on the same place.
-  file.WriteLinePieces({u"<div class=\"", wrapperClass, u" pageItem", idText, rotationClass, u"\"",
-                        hasHtmlId ? QStringView(u" id=\"") : QStringView(), htmlId,
-                        hasHtmlId ? QStringView(u"\">\n") : QStringView(u">\n"), mBackground->VideoCode,
-                        u"<div class=\"", contentClass, u"\">"});
+  file.WriteLinePieces({Piece(u"<div class=\""), wrapperClass, Piece(u" pageItem"), idText, rotationClass,
+                        Piece(u"\""), hasHtmlId ? Piece(u" id=\"") : QStringView(), htmlId,
+                        hasHtmlId ? Piece(u"\">\n") : Piece(u">\n"), mBackground->VideoCode,
+                        Piece(u"<div class=\""), contentClass, Piece(u"\">")});
   Event_Export(file, website, width, height);
-  file.WriteLinePieces({u"</div>\n</div>"});
+  file.WriteLinePieces({Piece(u"</div>\n</div>")});
 
-  const auto hook = [&](QStringView flagKey, QStringView nameKey, QLatin1String event) {
+  // The keys as literals, which the store finds by their address and length.
+  const auto hook = [&]<qsizetype F, qsizetype K>(const char16_t (&flagKey)[F], const char16_t (&nameKey)[K],
+                                                  QLatin1String event) {
     if (!d.GetBool(flagKey)) return;
     // The name goes into a script line; only an identifier can name a trigger, and the empty name
     // is the panel's "no animation".
