@@ -112,8 +112,8 @@ void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateW
   const claDynamicVariables& d = *Dyn();
   claMedia* media = Base() ? &Base()->Media() : nullptr;
 
-  const bool hasColor = d.GetBool(KeyOf(u"HasBackgroundColor"));
-  const bool hasPicture = d.GetBool(KeyOf(u"HasBackgroundImage")) && media;
+  const bool hasColor = SettingOf(u"HasBackgroundColor").ToBoolean();
+  const bool hasPicture = SettingOf(u"HasBackgroundImage").ToBoolean() && media;
   if (!hasColor && !hasPicture) {
     // Most items of a site have neither: their two lines in one piece.
     css.Put(u"background-color:transparent;\nbackground-image:none;\n");
@@ -124,7 +124,7 @@ void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateW
   }
 
   VideoCode.clear();
-  if (!mAllowVideoBackground || !media || !d.GetBool(KeyOf(u"BackgroundHasVideo")) ||
+  if (!mAllowVideoBackground || !media || !SettingOf(u"BackgroundHasVideo").ToBoolean() ||
       d.GetInt(KeyOf(u"BackgroundVideoId")) <= 0)
     return;
 

@@ -62,11 +62,8 @@ QString claBorder::Export() const {
 }
 
 claBorder::Widths claBorder::SideWidths() const {
-  // Literal keys: without a prefix they stay the literals themselves, which the store finds by
-  // their address; the same keys for every border of the site.
-  const claDynamicVariables& d = *Dyn();
-  return Widths{d.GetInt(KeyOf(u"BorderLeftWidth")), d.GetInt(KeyOf(u"BorderRightWidth")),
-                d.GetInt(KeyOf(u"BorderTopWidth")), d.GetInt(KeyOf(u"BorderBottomWidth"))};
+  return Widths{SettingOf(u"BorderLeftWidth").ToInt64(), SettingOf(u"BorderRightWidth").ToInt64(),
+                SettingOf(u"BorderTopWidth").ToInt64(), SettingOf(u"BorderBottomWidth").ToInt64()};
 }
 
 void claBorder::AppendExport(QString& out, const Widths& sides) const {
@@ -76,11 +73,10 @@ void claBorder::AppendExport(QString& out, const Widths& sides) const {
 }
 
 void claBorder::AppendExport(claCssBlock& line, const Widths& sides) const {
-  const claDynamicVariables& d = *Dyn();
   const qint64 l = CssLength(sides.left), r = CssLength(sides.right), t = CssLength(sides.top),
                b = CssLength(sides.bottom);
-  const claColor cl = d.GetColor(KeyOf(u"BorderLeftColor")), cr = d.GetColor(KeyOf(u"BorderRightColor")),
-                 ct = d.GetColor(KeyOf(u"BorderTopColor")), cb = d.GetColor(KeyOf(u"BorderBottomColor"));
+  const claColor cl = SettingOf(u"BorderLeftColor").ToColor(), cr = SettingOf(u"BorderRightColor").ToColor(),
+                 ct = SettingOf(u"BorderTopColor").ToColor(), cb = SettingOf(u"BorderBottomColor").ToColor();
   // Each value in place, one after the other: every item of a site writes these lines.
   const auto colour = [&line](claColor c) {
     if (!c.IsOpaque()) {

@@ -39,13 +39,26 @@ class claCssBlock {
       Spill();
     quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
     if (value < 0) mText[mSize++] = u'-';
-    qsizetype digits = 1;
-    for (quint64 rest = magnitude; rest >= 10; rest /= 10) ++digits;
+    if (magnitude < 10) {
+      mText[mSize++] = char16_t(u'0' + magnitude);
+      return;
+    }
+    qsizetype digits = 2;
+    for (quint64 limit = 100; digits < 20 && magnitude >= limit; limit *= 10) ++digits;
+    // Two digits a step, from the last.
     char16_t* at = mText + mSize + digits;
-    do {
+    while (magnitude >= 100) {
+      const unsigned pair = unsigned(magnitude % 100);
+      magnitude /= 100;
+      *--at = char16_t(u'0' + pair % 10);
+      *--at = char16_t(u'0' + pair / 10);
+    }
+    if (magnitude >= 10) {
       *--at = char16_t(u'0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
+      *--at = char16_t(u'0' + magnitude / 10);
+    } else {
+      *--at = char16_t(u'0' + magnitude);
+    }
     mSize += digits;
   }
   // `value` and "px".

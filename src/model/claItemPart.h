@@ -2,7 +2,8 @@
 
 #include <QString>
 
-class claDynamicVariables;
+#include "claDynamicVariables.h"
+
 class claProject;
 class claPropertyRows;
 class claUsedMedia;
@@ -32,6 +33,15 @@ class claItemPart {
   template <qsizetype N>
   QString KeyOf(const char16_t (&name)[N]) const {
     return mPrefix.isEmpty() ? QString::fromRawData(reinterpret_cast<const QChar*>(name), N - 1) : mPrefix + QStringView(name, N - 1);
+  }
+
+  // The part's setting `name` (a string literal) in place, valid until the store's next write. A
+  // part without a prefix (those of items) asks the store for the literal itself, without a key
+  // string made and dropped for each read: an export reads a dozen of every item's.
+  template <qsizetype N>
+  const claValue& SettingOf(const char16_t (&name)[N]) const {
+    const QStringView literal(name, N - 1);
+    return mPrefix.isEmpty() ? mDyn->ValueRef(literal) : mDyn->ValueRef(QString(mPrefix + literal));
   }
 
   // Appends the part's property rows; what `flag` selects is the part's own affair.

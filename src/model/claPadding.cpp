@@ -28,10 +28,8 @@ QString claPadding::Export() const {
 }
 
 claPadding::Sides claPadding::Values() const {
-  // Literal keys: an unprefixed part reads them by their address, without a key string per read.
-  const claDynamicVariables& d = *Dyn();
-  return Sides{d.GetInt(KeyOf(u"PaddingTop")), d.GetInt(KeyOf(u"PaddingRight")), d.GetInt(KeyOf(u"PaddingBottom")),
-               d.GetInt(KeyOf(u"PaddingLeft"))};
+  return Sides{SettingOf(u"PaddingTop").ToInt64(), SettingOf(u"PaddingRight").ToInt64(),
+               SettingOf(u"PaddingBottom").ToInt64(), SettingOf(u"PaddingLeft").ToInt64()};
 }
 
 void claPadding::AppendExport(QString& css, const Sides& values) {

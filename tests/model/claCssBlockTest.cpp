@@ -40,3 +40,19 @@ TEST(CssBlock, GathersPiecesAndNumbersInOrderPastItsBuffer) {
     EXPECT_EQ(out, expected) << c.name;
   }
 }
+
+TEST(CssBlock, WritesNumbersAsQStringNumberDoes) {
+  claCssBlock block;
+  QString expected;
+  for (const qint64 value : {qint64(0), qint64(7), qint64(9), qint64(10), qint64(42), qint64(99), qint64(100),
+                             qint64(101), qint64(999), qint64(1000), qint64(12345), qint64(1000000007),
+                             qint64(999999999999999999), qint64(1000000000000000000), qint64(-1), qint64(-10),
+                             qint64(-100), std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+    block.PutNumber(value);
+    block.Put(u",");
+    expected += QString::number(value) + u',';
+  }
+  QString out;
+  block.AppendTo(out);
+  EXPECT_EQ(out, expected);
+}
