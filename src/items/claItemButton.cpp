@@ -85,8 +85,7 @@ void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, q
       website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"), QStringLiteral("line-height:0px;"));
   file.WritePieces({Piece(u"<div class=\""), wrapper, Piece(u"\">")});
   if (d.GetBool(u"UseAsLink")) {
-    mLink->Link = d.GetString(u"Link");
-    const QString address = mLink->GetAdress(file, website);  // prepares the parameters
+    const QString address = mLink->StoredAdress(d.Value(u"Link"), file, website);  // prepares the parameters
     const QString button = mButton->Export(file, website);
     file.WritePieces({Piece(u"<a href=\""), address, Piece(u"\""), mLink->Params, Piece(u" class=\""), button,
                       Piece(u"\">"), claButton::CaptionHtml(d.GetString(u"ButtonCaption")), Piece(u"</a>")});

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
-#include <optional>
 
 claItemLinkShape::claItemLinkShape() = default;
 claItemLinkShape::~claItemLinkShape() = default;
@@ -114,19 +113,6 @@ struct LinkAreaMemo : claCreateWebsite::RunMemo {
   QString from;
   bool absolute = false;
   QString address;
-  // The link met last and what it gave, by everything the address depends on: the stored link,
-  // the project, the page written, where it lies and whether it asks for full addresses. Only links whose
-  // address is made of these alone (pages, mail, typed addresses) are kept: a media link exports
-  // its file, a feed link asks for the site's address.
-  struct Link {
-    QByteArray stored;
-    const claProject* project = nullptr;
-    const claPage* page = nullptr;
-    QString from;
-    bool absolute = false;
-    QString text, address, params;
-  };
-  std::optional<Link> link;
 };
 
 LinkAreaMemo& MemoOf(claCreateWebsite& website) {
@@ -169,32 +155,8 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   const qint64 figure = d.GetInt(u"Shape");
   QString address, params;
   if (linked) {
-    // The links of a page's areas lead to a few places: the address of one met just before is
-    // taken again, as GetAdress would make it.
-    LinkAreaMemo& memo = MemoOf(website);
-    const claValue stored = d.Value(u"Link");
-    const QByteArray* bytes = stored.StringPtr();
-    const QString from = file.File ? file.File->OutputFile() : QString();
-    const bool absolute =
-        file.UseAbsolutePaths || (file.Page && file.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
-    if (bytes && memo.link && memo.link->stored == *bytes && memo.link->project == mLink->Base &&
-        memo.link->page == file.Page &&
-        memo.link->absolute == absolute && memo.link->from == from) {
-      mLink->Link = memo.link->text;
-      mLink->Params = memo.link->params;
-      address = memo.link->address;
-      params = memo.link->params;
-    } else {
-      mLink->Link = stored.ToString();
-      address = mLink->GetAdress(file, website);
-      params = mLink->GetParams();
-      const double kind = claLink::NumericValue(claLink::FieldView(mLink->Link, 1));
-      const bool same = (kind == 0.0 && claLink::FieldView(mLink->Link, 4) != u"1") || kind == 1.0 || kind == 3.0;
-      if (bytes && same)
-        memo.link = LinkAreaMemo::Link{*bytes, mLink->Base, file.Page, from, absolute, mLink->Link, address, params};
-      else
-        memo.link.reset();
-    }
+    address = mLink->StoredAdress(d.Value(u"Link"), file, website);
+    params = mLink->Params;
   }
 
   // A circle or triangle without a link makes nothing clickable, so it has no map: a map area

@@ -50,9 +50,9 @@ struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
   };
   struct Made {
     QString css;        // a rectangle's or line's block, trimmed as the registry keeps it
-    QStringList lines;  // an SVG figure's lines
+    QString figure;     // an SVG figure's lines, one after the other (written as one)
     QString cls;        // the class the registry answered last for `css`
-    QString classLine;  // the element line that names `cls`
+    QString classLine;  // the element's lines that name `cls` (written as one)
   };
   std::unordered_map<Key, Made, KeyHash> made;
 };
@@ -174,23 +174,23 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
                                          : QStringLiteral("fill:none; ");
         const QString stroke =
             QStringLiteral("stroke:") + Colour(strokeColour) + QStringLiteral("; stroke-width:") + B;
-        made.lines.append(QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">"));
+        made.figure = QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">\n");
         if (kind == RoundedRectangle) {
           // The stroke is centred on the path: a radius smaller by half the stroke puts the outer
           // edge of the corner where the editor draws it.
           const QString x = Half(b), r = Half(std::max<qint64>(0, 2 * key.extra - b));
-          made.lines.append(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
+          made.figure.append(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
                             QStringLiteral("\" ry=\"") + r + QStringLiteral("\" width=\"") +
                             StringUtils::Number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +
                             StringUtils::Number(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill +
-                            stroke + QStringLiteral(";\" />"));
+                            stroke + QStringLiteral(";\" />\n"));
         } else {
-          made.lines.append(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
+          made.figure.append(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
                             QStringLiteral("\" rx=\"") + Half(std::max<qint64>(0, w - b)) + QStringLiteral("\" ry=\"") +
                             Half(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
-                            QStringLiteral("\" />"));
+                            QStringLiteral("\" />\n"));
         }
-        made.lines.append(QStringLiteral("</svg>"));
+        made.figure.append(QStringLiteral("</svg>"));
         break;
       }
       case Line: {
@@ -204,15 +204,15 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     }
   }
   if (kind == RoundedRectangle || kind == Oval) {
-    for (const QString& line : std::as_const(made.lines)) file.WriteLine(line);
+    file.WriteLine(made.figure);
     return;
   }
   const bool rectangle = kind == Rectangle;
   const QString cls = website.Style->AddStyle(id, rectangle ? QStringLiteral("rectangle") : QStringLiteral("line"), made.css);
   if (made.classLine.isNull() || cls != made.cls) {
     made.cls = cls;
-    made.classLine = QStringLiteral("<div class=\"") + cls + (rectangle ? QStringLiteral("\">") : QStringLiteral("\"></div>"));
+    made.classLine =
+        QStringLiteral("<div class=\"") + cls + (rectangle ? QStringLiteral("\">\n</div>") : QStringLiteral("\"></div>"));
   }
   file.WriteLine(made.classLine);
-  if (rectangle) file.WriteLine(QStringLiteral("</div>"));
 }
