@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 using StringUtils::Piece;
@@ -55,6 +56,13 @@ struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
     QString classLine;  // the element's lines that name `cls` (written as one)
   };
   std::unordered_map<Key, Made, KeyHash> made;
+  // The entry met last for each kind: a page's shapes of one kind mostly share their look, which
+  // is then found without hashing its key.
+  struct Last {
+    Key key;
+    Made* made = nullptr;
+  };
+  std::array<Last, 4> last;
 };
 
 // The bytes of a run's template files, by everything the recoloured text depends on: a page holds
@@ -151,8 +159,14 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   }
   if (!website.ShapeMarkup) website.ShapeMarkup = std::make_unique<ShapeMarkupMemo>();
   auto& memo = static_cast<ShapeMarkupMemo&>(*website.ShapeMarkup);
-  const auto [at, isNew] = memo.made.try_emplace(key);
-  ShapeMarkupMemo::Made& made = at->second;
+  ShapeMarkupMemo::Last& last = memo.last[size_t(kind)];
+  bool isNew = false;
+  if (!last.made || !(last.key == key)) {
+    const auto [at, added] = memo.made.try_emplace(key);
+    last = {key, &at->second};
+    isNew = added;
+  }
+  ShapeMarkupMemo::Made& made = *last.made;
   if (isNew) {
     const QString W = StringUtils::Number(w), H = StringUtils::Number(h), B = StringUtils::Number(b);
     const claColor fillColour(key.fill), strokeColour(key.stroke);
