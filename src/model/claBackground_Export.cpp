@@ -48,9 +48,8 @@ QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool
 }
 
 void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload) {
-  claCssBlock block;
+  claCssBlock block(css);
   AppendExport(block, html, website, preload);
-  block.AppendTo(css);
 }
 
 // The declarations of a background with a colour or a picture (a picture that is no file of the

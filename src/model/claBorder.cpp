@@ -67,9 +67,8 @@ claBorder::Widths claBorder::SideWidths() const {
 }
 
 void claBorder::AppendExport(QString& out, const Widths& sides) const {
-  claCssBlock block;
+  claCssBlock block(out);
   AppendExport(block, sides);
-  block.AppendTo(out);
 }
 
 void claBorder::AppendExport(claCssBlock& line, const Widths& sides) const {

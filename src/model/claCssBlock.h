@@ -2,16 +2,19 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstring>
 
-// A CSS block gathered on the stack: every item of a site writes a block of a dozen declarations
-// (its place, size, padding, background and border), each of a few words and numbers. Literal
-// pieces are copied with their length known where they are written, numbers are written in place,
-// and the text reaches a string once, when the block is done. A block longer than the buffer goes
-// on in a string of its own; the text is the same either way.
+// A CSS block written straight into the buffer of the string it goes to: every item of a site
+// writes a block of a dozen declarations (its place, size, padding, background and border), each
+// of a few words and numbers. Literal pieces are copied with their length known where they are
+// written, numbers are written in place, and the string is told its size once, when the block
+// ends; until then it holds room rather than text, and is not to be read.
 class claCssBlock {
  public:
-  claCssBlock() = default;
+  // Appends to `out`.
+  explicit claCssBlock(QString& out) : mOut(out), mStart(out.size()) { Open(mStart, kRoom); }
+  ~claCssBlock() { mOut.resize(mAt - mBegin); }
   claCssBlock(const claCssBlock&) = delete;
   claCssBlock& operator=(const claCssBlock&) = delete;
 
@@ -23,30 +26,25 @@ class claCssBlock {
   }
   void Put(QStringView text) { Put(text.utf16(), text.size()); }
   void Put(const char16_t* text, qsizetype size) {
-    if (size > kSize - mSize) [[unlikely]] {
-      Spill();
-      if (size > kSize) {
-        mMore.append(QStringView(text, size));
-        return;
-      }
-    }
-    std::memcpy(mText + mSize, text, size_t(size) * sizeof(char16_t));
-    mSize += size;
+    if (size > mEnd - mAt) [[unlikely]]
+      Grow(size);
+    std::memcpy(mAt, text, size_t(size) * sizeof(char16_t));
+    mAt += size;
   }
   // The decimal text of `value`, as QString::number writes it.
   void PutNumber(qint64 value) {
-    if (kMaxDigits > kSize - mSize) [[unlikely]]
-      Spill();
+    if (kMaxDigits > mEnd - mAt) [[unlikely]]
+      Grow(kMaxDigits);
     quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    if (value < 0) mText[mSize++] = u'-';
+    if (value < 0) *mAt++ = u'-';
     if (magnitude < 10) {
-      mText[mSize++] = char16_t(u'0' + magnitude);
+      *mAt++ = char16_t(u'0' + magnitude);
       return;
     }
     qsizetype digits = 2;
     for (quint64 limit = 100; digits < 20 && magnitude >= limit; limit *= 10) ++digits;
     // Two digits a step, from the last.
-    char16_t* at = mText + mSize + digits;
+    char16_t* at = mAt + digits;
     while (magnitude >= 100) {
       const unsigned pair = unsigned(magnitude % 100);
       magnitude /= 100;
@@ -59,7 +57,7 @@ class claCssBlock {
     } else {
       *--at = char16_t(u'0' + magnitude);
     }
-    mSize += digits;
+    mAt += digits;
   }
   // `value` and "px".
   void PutPx(qint64 value) {
@@ -67,27 +65,27 @@ class claCssBlock {
     Put(u"px");
   }
 
-  qsizetype Size() const { return mMore.size() + mSize; }
-  // The text gathered, appended to `out`.
-  void AppendTo(QString& out) const {
-    if (!mMore.isEmpty()) out.append(mMore);
-    out.append(reinterpret_cast<const QChar*>(mText), mSize);
-  }
-  // `out` holding the text gathered and nothing else; its buffer is kept where it is its own.
-  void AssignTo(QString& out) const {
-    out.resize(0);
-    AppendTo(out);
-  }
+  // The length of the block written so far.
+  qsizetype Size() const { return (mAt - mBegin) - mStart; }
 
  private:
-  static constexpr qsizetype kSize = 480;
+  static constexpr qsizetype kRoom = 480;      // what an item's block takes, with room to spare
   static constexpr qsizetype kMaxDigits = 20;  // a minus and 19 digits
-  void Spill() {
-    mMore.append(reinterpret_cast<const QChar*>(mText), mSize);
-    mSize = 0;
-  }
 
-  char16_t mText[kSize];
-  qsizetype mSize = 0;
-  QString mMore;  // what the buffer held before it filled up, in order
+  // The string holding `used` characters of text and at least `room` more to write into.
+  void Open(qsizetype used, qsizetype room) {
+    mOut.resize(used);
+    if (mOut.capacity() < used + room) mOut.reserve(std::max(used + room, 2 * mOut.capacity()));
+    mOut.resize(mOut.capacity());
+    mBegin = reinterpret_cast<char16_t*>(mOut.data());
+    mAt = mBegin + used;
+    mEnd = mBegin + mOut.size();
+  }
+  void Grow(qsizetype room) { Open(mAt - mBegin, room); }
+
+  QString& mOut;
+  const qsizetype mStart;
+  char16_t* mBegin = nullptr;
+  char16_t* mAt = nullptr;
+  char16_t* mEnd = nullptr;
 };

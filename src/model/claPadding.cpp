@@ -33,9 +33,8 @@ claPadding::Sides claPadding::Values() const {
 }
 
 void claPadding::AppendExport(QString& css, const Sides& values) {
-  claCssBlock block;
+  claCssBlock block(css);
   AppendExport(block, values);
-  block.AppendTo(css);
 }
 
 void claPadding::AppendExport(claCssBlock& css, const Sides& values) {

@@ -60,44 +60,46 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const qint64 height =
       std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
 
-  claCssBlock css;
-  css.Put(u"position:absolute;\nleft:");
-  css.PutPx(d.GetInt(u"Left"));
-  css.Put(u";\ntop:");
-  css.PutPx(d.GetInt(u"Top"));
-  css.Put(u";\nwidth:");
-  css.PutPx(width);
-  css.Put(u";\nheight:");
-  css.PutPx(height);
-  css.Put(u";\nmargin:0px;\n");
-  if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
-    css.Put(u"opacity:");
-    PutFraction(css, opacity);
-    css.Put(u";\n-ms-filter:\"alpha (opacity=");
-    css.PutNumber(opacity);
-    css.Put(u")\";\nfilter:alpha (opacity=");
-    css.PutNumber(opacity);
-    css.Put(u");\n");
-  }
-  QString rotationClass;
-  if (const qint64 rotation = d.GetInt(u"Rotation"); rotation >= 1) {
-    for (const QStringView prefix : {u"", u"-webkit-", u"-moz-", u"-o-", u"-ms-"}) {
-      css.Put(prefix);
-      css.Put(u"transform: rotate(");
-      css.PutNumber(rotation);
-      css.Put(u"deg);\n");
-    }
-    rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
-  }
-  claPadding::AppendExport(css, padding);
-  mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
-  mBorder->AppendExport(css, border);
-
   if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
   QString& block = static_cast<ItemBlocksMemo&>(*website.ItemBlocks).block;
-  // Ample room: a block the registry finds much shorter than its string is copied to its store.
-  if (block.capacity() < 2 * css.Size() + 64) block.reserve(2 * css.Size() + 512);
-  css.AssignTo(block);
+  block.resize(0);  // its buffer stays, when it is the string's own
+  // Ample room: the registry copies a block much shorter than its string to its own store, which
+  // leaves the string free for the next one.
+  if (block.capacity() < 1024) block.reserve(1024);
+  QString rotationClass;
+  {
+    claCssBlock css(block);
+    css.Put(u"position:absolute;\nleft:");
+    css.PutPx(d.GetInt(u"Left"));
+    css.Put(u";\ntop:");
+    css.PutPx(d.GetInt(u"Top"));
+    css.Put(u";\nwidth:");
+    css.PutPx(width);
+    css.Put(u";\nheight:");
+    css.PutPx(height);
+    css.Put(u";\nmargin:0px;\n");
+    if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
+      css.Put(u"opacity:");
+      PutFraction(css, opacity);
+      css.Put(u";\n-ms-filter:\"alpha (opacity=");
+      css.PutNumber(opacity);
+      css.Put(u")\";\nfilter:alpha (opacity=");
+      css.PutNumber(opacity);
+      css.Put(u");\n");
+    }
+    if (const qint64 rotation = d.GetInt(u"Rotation"); rotation >= 1) {
+      for (const QStringView prefix : {u"", u"-webkit-", u"-moz-", u"-o-", u"-ms-"}) {
+        css.Put(prefix);
+        css.Put(u"transform: rotate(");
+        css.PutNumber(rotation);
+        css.Put(u"deg);\n");
+      }
+      rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
+    }
+    claPadding::AppendExport(css, padding);
+    mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
+    mBorder->AppendExport(css, border);
+  }
   // As the registry keeps it: without the closing line end, which it would otherwise cut off in a
   // copy of its own.
   if (block.endsWith(u'\n')) block.chop(1);
