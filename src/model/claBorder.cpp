@@ -71,11 +71,15 @@ void claBorder::AppendExport(QString& out, const Widths& sides) const {
   AppendExport(block, sides);
 }
 
-void claBorder::AppendExport(claCssBlock& line, const Widths& sides) const {
+claBorder::Colours claBorder::SideColours() const {
+  return Colours{SettingOf(u"BorderLeftColor").ToColor(), SettingOf(u"BorderRightColor").ToColor(),
+                 SettingOf(u"BorderTopColor").ToColor(), SettingOf(u"BorderBottomColor").ToColor()};
+}
+
+void claBorder::AppendExport(claCssBlock& line, const Widths& sides, const Colours& colours) {
   const qint64 l = CssLength(sides.left), r = CssLength(sides.right), t = CssLength(sides.top),
                b = CssLength(sides.bottom);
-  const claColor cl = SettingOf(u"BorderLeftColor").ToColor(), cr = SettingOf(u"BorderRightColor").ToColor(),
-                 ct = SettingOf(u"BorderTopColor").ToColor(), cb = SettingOf(u"BorderBottomColor").ToColor();
+  const claColor cl = colours.left, cr = colours.right, ct = colours.top, cb = colours.bottom;
   // Each value in place, one after the other: every item of a site writes these lines.
   const auto colour = [&line](claColor c) {
     if (!c.IsOpaque()) {

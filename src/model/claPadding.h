@@ -19,6 +19,7 @@ class claPadding : public claItemPart, public claPropertyRowSource {
   // The four paddings as stored.
   struct Sides {
     qint64 top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const Sides&) const = default;
   };
   Sides Values() const;
 

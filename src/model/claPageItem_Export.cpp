@@ -36,6 +36,13 @@ void PutFraction(claCssBlock& css, qint64 percent) {
 // the next block and no item allocates one of its own.
 struct ItemBlocksMemo : claCreateWebsite::RunMemo {
   QString block;
+  // The padding and border lines of the item before, by the values they were written of: the
+  // items of a page mostly share them, whose lines are then copied instead of written again.
+  bool hasLines = false;
+  claPadding::Sides padding;
+  claBorder::Widths widths;
+  claBorder::Colours colours;
+  QString paddingLine, borderLines;
 };
 }  // namespace
 
@@ -55,13 +62,29 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // no negative size. The paddings and widths are read once, for the size and for their CSS.
   const claPadding::Sides padding = mPadding->Values();
   const claBorder::Widths border = mBorder->SideWidths();
+  const claBorder::Colours colours = mBorder->SideColours();
   const qint64 width =
       std::max<qint64>(0, d.GetInt(u"Width") - border.left - padding.left - padding.right - border.right);
   const qint64 height =
       std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
 
   if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
-  QString& block = static_cast<ItemBlocksMemo&>(*website.ItemBlocks).block;
+  ItemBlocksMemo& memo = static_cast<ItemBlocksMemo&>(*website.ItemBlocks);
+  if (!memo.hasLines || !(memo.padding == padding)) {
+    memo.paddingLine.resize(0);
+    claCssBlock line(memo.paddingLine);
+    claPadding::AppendExport(line, padding);
+  }
+  if (!memo.hasLines || !(memo.widths == border) || !(memo.colours == colours)) {
+    memo.borderLines.resize(0);
+    claCssBlock lines(memo.borderLines);
+    claBorder::AppendExport(lines, border, colours);
+  }
+  memo.hasLines = true;
+  memo.padding = padding;
+  memo.widths = border;
+  memo.colours = colours;
+  QString& block = memo.block;
   block.resize(0);  // its buffer stays, when it is the string's own
   // Ample room: the registry copies a block much shorter than its string to its own store, which
   // leaves the string free for the next one.
@@ -96,9 +119,9 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
       }
       rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
     }
-    claPadding::AppendExport(css, padding);
+    css.Put(memo.paddingLine);
     mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
-    mBorder->AppendExport(css, border);
+    css.Put(memo.borderLines);
   }
   // As the registry keeps it: without the closing line end, which it would otherwise cut off in a
   // copy of its own.
