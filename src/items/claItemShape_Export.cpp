@@ -71,7 +71,7 @@ struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
 struct ShapeFilesMemo : claCreateWebsite::RunMemo {
   struct Key {
     const claShapeTemplates* templates = nullptr;
-    QString fileName;
+    QByteArray fileName;  // as the shape stores it
     qint64 width = 0, height = 0, border = 0;
     bool hasFill = false;
     quint32 fill = 0, stroke = 0;
@@ -84,7 +84,11 @@ struct ShapeFilesMemo : claCreateWebsite::RunMemo {
                         int(k.encoding));
     }
   };
-  std::unordered_map<Key, QByteArray, KeyHash> bytes;
+  struct Made {
+    QByteArray bytes;  // the file's
+    QString css;       // the image's block, one string for every image of the size
+  };
+  std::unordered_map<Key, Made, KeyHash> made;
   QString mediaFolder;  // the folder `stem` was made for
   QString stem;         // the media folder's "itemShape"
 };
@@ -105,7 +109,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     auto& memo = static_cast<ShapeFilesMemo&>(*website.ShapeFiles);
     ShapeFilesMemo::Key key;
     key.templates = mTemplates.get();
-    key.fileName = shape.ToString();
+    key.fileName = shape.ToBytes();
     key.width = w;
     key.height = h;
     key.border = b;
@@ -114,27 +118,35 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     key.fill = fill.packed;
     key.stroke = stroke.packed;
     key.encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
-    const auto [at, isNew] = memo.bytes.try_emplace(std::move(key));
-    if (isNew)
-      at->second = claTextFile::FileBytes(ModifyShapeSvg(GetShapeSvg(at->first.fileName), w, h, at->first.hasFill,
-                                                         fill, b, stroke),
+    const auto [at, isNew] = memo.made.try_emplace(std::move(key));
+    ShapeFilesMemo::Made& made = at->second;
+    if (isNew) {
+      made.bytes = claTextFile::FileBytes(ModifyShapeSvg(GetShapeSvg(QString::fromUtf8(at->first.fileName)), w, h,
+                                                         at->first.hasFill, fill, b, stroke),
                                           at->first.encoding);
+      made.css = QStringLiteral("width: ") + StringUtils::Number(w) + QStringLiteral("px;\nheight: ") +
+                 StringUtils::Number(h) + QStringLiteral("px;");
+    }
     const QString folder = website.GetMediaFolder();
     if (memo.stem.isNull() || folder != memo.mediaFolder) {
       memo.mediaFolder = folder;
       memo.stem = folder + QStringLiteral("/itemShape");
     }
-    const QString tail = StringUtils::Number(id) + QStringLiteral(".svg");
+    // The file's number and type on the stack: the run takes the name's tail as a view.
+    char16_t tailText[24];
+    const StringUtils::Digits number(id);
+    const QStringView digits = number.View();
+    std::copy(digits.utf16(), digits.utf16() + digits.size(), tailText);
+    std::copy_n(u".svg", 4, tailText + digits.size());
+    const QStringView tail(tailText, digits.size() + 4);
     // Only the instant matters (it stamps the file); a local time would ask the time zone per item.
     const QDateTime date =
         QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0), Qt::UTC);
     // Throws when the file cannot be made.
-    website.WriteNumberedFileWhenChanged(memo.stem, tail, at->second, date);
+    website.WriteNumberedFileWhenChanged(memo.stem, tail, made.bytes, date);
     const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
     const QString address = website.NumberedFileAddress(file.File->OutputFile(), memo.stem, tail, absolute);
-    const QString css = QStringLiteral("width: ") + StringUtils::Number(w) + QStringLiteral("px;\nheight: ") +
-                        StringUtils::Number(h) + QStringLiteral("px;");
-    const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), css);
+    const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), made.css);
     // An image needs its alt text; the figure says nothing a reader would miss.
     file.WritePieces({Piece(u"<img src=\""), address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\" />")});
     return;
