@@ -113,6 +113,9 @@ struct LinkAreaMemo : claCreateWebsite::RunMemo {
   QString from;
   bool absolute = false;
   QString address;
+  // The block of the size met last: link areas of one size hand the registry one string.
+  qint64 width = -1, height = -1;
+  QString css;
 };
 
 LinkAreaMemo& MemoOf(claCreateWebsite& website) {
@@ -182,27 +185,32 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   }
 
   const QString pixel = RequirePixel(website);
-  QString css;
-  {
-    StringUtils::PieceWriter line(css);
-    line.Put(u"width:");
-    line.PutNumber(w);
-    line.Put(u"px;\nheight:");
-    line.PutNumber(h);
-    line.Put(u"px;\nborder-width:0;");
+  LinkAreaMemo& memo = MemoOf(website);
+  if (memo.css.isNull() || memo.width != w || memo.height != h) {
+    QString css;
+    {
+      StringUtils::PieceWriter line(css);
+      line.Put(u"width:");
+      line.PutNumber(w);
+      line.Put(u"px;\nheight:");
+      line.PutNumber(h);
+      line.Put(u"px;\nborder-width:0;");
+    }
+    memo.css = std::move(css);
+    memo.width = w;
+    memo.height = h;
   }
   const bool wrap = linked && figure == Rectangle;
   if (wrap) file.WritePieces({Piece(u"<a href=\""), address, Piece(u"\""), params, Piece(u">")});
   const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
   // The pixel's address from this page, asked of the run once for the page's areas.
-  LinkAreaMemo& memo = MemoOf(website);
   const QString& from = file.File->OutputFile();
   if (memo.address.isNull() || memo.absolute != absolute || memo.from != from) {
     memo.address = claCreateWebsite::GetHtmlAddressString(website.GetPathToFile(from, pixel, absolute, true));
     memo.from = from;
     memo.absolute = absolute;
   }
-  const QString cls = website.Style->AddStyle(itemId, QStringLiteral("linkShape"), std::move(css));
+  const QString cls = website.Style->AddStyle(itemId, QStringLiteral("linkShape"), memo.css);
   file.WritePieces({Piece(u"<img src=\""), memo.address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\""),
                     map ? Piece(u" usemap=\"#imageMap") : QStringView(), map ? id.View() : QStringView(),
                     map ? Piece(u"\"") : QStringView(), Piece(u"/>")});
