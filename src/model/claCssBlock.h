@@ -13,7 +13,10 @@
 class claCssBlock {
  public:
   // Appends to `out`.
-  explicit claCssBlock(QString& out) : mOut(out), mStart(out.size()) { Open(mStart, kRoom); }
+  explicit claCssBlock(QString& out) : claCssBlock(out, out.size()) {}
+  // Writes `out` anew: what it held goes.
+  enum Anew { kAnew };
+  claCssBlock(QString& out, Anew) : claCssBlock(out, 0) {}
   ~claCssBlock() { mOut.resize(mAt - mBegin); }
   claCssBlock(const claCssBlock&) = delete;
   claCssBlock& operator=(const claCssBlock&) = delete;
@@ -67,15 +70,24 @@ class claCssBlock {
 
   // The length of the block written so far.
   qsizetype Size() const { return (mAt - mBegin) - mStart; }
+  // Takes back the last character of the block when it is `c`.
+  void DropLast(char16_t c) {
+    if (Size() > 0 && mAt[-1] == c) --mAt;
+  }
 
  private:
   static constexpr qsizetype kRoom = 480;      // what an item's block takes, with room to spare
   static constexpr qsizetype kMaxDigits = 20;  // a minus and 19 digits
 
-  // The string holding `used` characters of text and at least `room` more to write into.
+  claCssBlock(QString& out, qsizetype start) : mOut(out), mStart(start) { Open(start, kRoom); }
+
+  // The string holding `used` characters of text and at least `room` more to write into. What
+  // lies past them is room, whatever it holds.
   void Open(qsizetype used, qsizetype room) {
-    mOut.resize(used);
-    if (mOut.capacity() < used + room) mOut.reserve(std::max(used + room, 2 * mOut.capacity()));
+    if (mOut.capacity() < used + room) {
+      mOut.resize(used);  // only the text moves to the larger buffer
+      mOut.reserve(std::max(used + room, 2 * mOut.capacity()));
+    }
     mOut.resize(mOut.capacity());
     mBegin = reinterpret_cast<char16_t*>(mOut.data());
     mAt = mBegin + used;

@@ -85,13 +85,12 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   memo.widths = border;
   memo.colours = colours;
   QString& block = memo.block;
-  block.resize(0);  // its buffer stays, when it is the string's own
   // Ample room: the registry copies a block much shorter than its string to its own store, which
   // leaves the string free for the next one.
   if (block.capacity() < 1024) block.reserve(1024);
   QString rotationClass;
   {
-    claCssBlock css(block);
+    claCssBlock css(block, claCssBlock::kAnew);  // its buffer stays, when it is the string's own
     css.Put(u"position:absolute;\nleft:");
     css.PutPx(d.GetInt(u"Left"));
     css.Put(u";\ntop:");
@@ -122,10 +121,10 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
     css.Put(memo.paddingLine);
     mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
     css.Put(memo.borderLines);
+    // As the registry keeps it: without the closing line end, which it would otherwise cut off in
+    // a copy of its own.
+    css.DropLast(u'\n');
   }
-  // As the registry keeps it: without the closing line end, which it would otherwise cut off in a
-  // copy of its own.
-  if (block.endsWith(u'\n')) block.chop(1);
   const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), block);
   // Kept by the registry after all (a block of no use to copy): the next block gets a string of
   // its own.

@@ -70,3 +70,22 @@ TEST(CssBlock, LeavesAStringSharedWithTheOneWrittenAlone) {
   EXPECT_EQ(out, QStringLiteral("abc"));
   EXPECT_EQ(shared, QStringLiteral("a"));
 }
+
+// A block written anew replaces what the string held, also when the string kept a longer text;
+// the last character taken back is only the one asked for, and only from the block itself.
+TEST(CssBlock, WritesAnewAndTakesBackOnlyItsOwnLastCharacter) {
+  QString out(600, u'y');
+  {
+    claCssBlock block(out, claCssBlock::kAnew);
+    block.Put(u"a;\n");
+    block.DropLast(u'\n');
+    block.DropLast(u'\n');
+  }
+  EXPECT_EQ(out, QStringLiteral("a;"));
+  {
+    claCssBlock block(out);
+    block.DropLast(u';');  // the string's, not the block's
+    block.Put(u"b");
+  }
+  EXPECT_EQ(out, QStringLiteral("a;b"));
+}
