@@ -51,6 +51,14 @@ inline void AppendNumber(QString& out, qint64 value) { out.append(Digits(value).
 // The decimal text of `value`, made in one allocation.
 inline QString Number(qint64 value) { return Digits(value).View().toString(); }
 
+// A string literal as a view with its length as written: a literal turned into a view at run time
+// is first measured character by character, which markup written for every item of a site (a
+// list of pieces) then does for each of its pieces.
+template <qsizetype N>
+constexpr QStringView Piece(const char16_t (&literal)[N]) {
+  return QStringView(literal, N - 1);
+}
+
 // Pieces of text gathered on the stack and appended to `out` in one go when the buffer is full or
 // the writer ends: a CSS line of a few words and numbers, written for every item of a site, then
 // costs one append instead of one per piece.

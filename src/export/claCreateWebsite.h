@@ -81,6 +81,8 @@ class claCreateWebsite {
   std::unique_ptr<RunMemo> ShapeMarkup;   // kept by claItemShape
   std::unique_ptr<RunMemo> ShapeFiles;    // kept by claItemShape, for its templates' files
   std::unique_ptr<RunMemo> LinkAreas;     // kept by claItemLinkShape
+  std::unique_ptr<RunMemo> ItemBlocks;    // kept by claPageItem, for the wrappers' blocks
+  std::unique_ptr<RunMemo> StoredLinks;   // kept by claLink, for the links items store
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 

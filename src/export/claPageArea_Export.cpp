@@ -241,7 +241,14 @@ void claPageArea::Export(claHtmlFile& html, claCreateWebsite& website) {
       const size_t count = space.Item.size();
       for (size_t i = 1; i < count; ++i) {
         if (i + 4 < count) __builtin_prefetch(space.Item[i + 4].get());
-        if (i + 2 < count) __builtin_prefetch(&space.Item[i + 2]->Dyn());
+        if (i + 2 < count) {
+          // The wrapper's parts, which lie apart from the item, are read as early as its store.
+          const claPageItem& ahead = *space.Item[i + 2];
+          __builtin_prefetch(&ahead.Dyn());
+          __builtin_prefetch(&ahead.Padding());
+          __builtin_prefetch(&ahead.Border());
+          __builtin_prefetch(&ahead.Background());
+        }
         if (i + 1 < count) space.Item[i + 1]->Dyn().Prefetch();
         space.Item[i]->CallExport(html, website);
         if (website.CancelBuild) return;

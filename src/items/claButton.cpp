@@ -286,6 +286,7 @@ struct ButtonBlocksMemo : claCreateWebsite::RunMemo {
     std::shared_ptr<const claFontList> catalogue;  // held, so that no other catalogue takes its place
     qsizetype catalogueSize = 0;
     std::array<QString, 4> blocks;
+    quint64 layoutNumber = 0;  // the layout the entries were taken under (see below)
   };
   std::unordered_multimap<size_t, Made> made;
   // The blocks handed out last: the buttons of a site share one look nearly always, and one that
@@ -297,9 +298,26 @@ struct ButtonBlocksMemo : claCreateWebsite::RunMemo {
   std::vector<const QString*> layout;
   std::vector<qsizetype> under;
   QString layoutPrefix, layoutOwnerKey;
+  // Counts the layouts met: entries taken under the layout in force lie under the same keys as
+  // the store met now, which then need no comparing.
+  quint64 layoutNumber = 0;
 };
 
-bool SameEntry(const claValue& a, const claValue& b) {
+// The same entry to the bit. In line: a button's memo compares a hundred entries of every button,
+// nearly all of them whole numbers, switches and colours.
+inline bool SameEntry(const claValue& a, const claValue& b) {
+  if (const qint64* x = a.If<qint64>()) {
+    const qint64* y = b.If<qint64>();
+    return y && *x == *y;
+  }
+  if (const bool* x = a.If<bool>()) {
+    const bool* y = b.If<bool>();
+    return y && *x == *y;
+  }
+  if (const claColor* x = a.If<claColor>()) {
+    const claColor* y = b.If<claColor>();
+    return y && *x == *y;
+  }
   if (!(a == b)) return false;
   if (a.IsDouble()) {
     const double x = a.ToDouble(), y = b.ToDouble();
@@ -376,12 +394,20 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
     const qsizetype count = d.Count();
     bool sameLayout = memo.layoutPrefix == Prefix() && memo.layoutOwnerKey == mOwnerKey &&
                       qsizetype(memo.layout.size()) == count;
-    for (qsizetype i = 0; sameLayout && i < count; ++i) sameLayout = memo.layout[size_t(i)] == &d.Key(i);
+    if (sameLayout) {
+      const QString* const* met = memo.layout.data();
+      for (qsizetype i = 0; i < count; ++i)
+        if (met[i] != &d.Key(i)) {
+          sameLayout = false;
+          break;
+        }
+    }
     if (!sameLayout) {
       memo.layoutPrefix = Prefix();
       memo.layoutOwnerKey = mOwnerKey;
       memo.layout.clear();
       memo.under.clear();
+      ++memo.layoutNumber;
       const QStringView prefix(Prefix());
       for (qsizetype i = 0; i < count; ++i) {
         const QString& key = d.Key(i);
@@ -397,10 +423,14 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
     const auto same = [&](const ButtonBlocksMemo::Made& m) {
       if (m.catalogue != catalogue || m.catalogueSize != catalogueSize || m.entries.size() != under.size())
         return false;
-      for (size_t k = 0; k < under.size(); ++k) {
-        const auto& [key, value] = m.entries[k];
-        if (key != keys[size_t(under[k])] || !SameEntry(value, d.ValueAt(under[k]))) return false;
-      }
+      const qsizetype* at = under.data();
+      const auto* entry = m.entries.data();
+      const size_t n = under.size();
+      if (m.layoutNumber != memo.layoutNumber)
+        for (size_t k = 0; k < n; ++k)
+          if (entry[k].first != keys[size_t(at[k])]) return false;
+      for (size_t k = 0; k < n; ++k)
+        if (!SameEntry(entry[k].second, d.ValueAt(at[k]))) return false;
       return true;
     };
     if (memo.last && same(*memo.last)) blocks = &memo.last->blocks;
@@ -417,6 +447,7 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
         for (const qsizetype i : under) made.entries.emplace_back(keys[size_t(i)], d.ValueAt(i));
         made.catalogue = std::move(catalogue);
         made.catalogueSize = catalogueSize;
+        made.layoutNumber = memo.layoutNumber;
         found = &memo.made.emplace(hash, std::move(made))->second;
       }
       memo.last = found;

@@ -1,6 +1,7 @@
 #include "claItemButton.h"
 
 #include "Multilingual.h"
+#include "StringUtils.h"
 #include "claButton.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -16,6 +17,8 @@
 #include <QSet>
 #include <QTextDocumentFragment>
 #include <vector>
+
+using StringUtils::Piece;
 
 claItemButton::claItemButton() = default;
 claItemButton::~claItemButton() = default;
@@ -80,19 +83,18 @@ void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, q
   const claDynamicVariables& d = Dyn();
   const QString wrapper =
       website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"), QStringLiteral("line-height:0px;"));
-  file.WritePieces({u"<div class=\"", wrapper, u"\">"});
+  file.WritePieces({Piece(u"<div class=\""), wrapper, Piece(u"\">")});
   if (d.GetBool(u"UseAsLink")) {
-    mLink->Link = d.GetString(u"Link");
-    const QString address = mLink->GetAdress(file, website);  // prepares the parameters
+    const QString address = mLink->StoredAdress(d.Value(u"Link"), file, website);  // prepares the parameters
     const QString button = mButton->Export(file, website);
-    file.WritePieces({u"<a href=\"", address, u"\"", mLink->Params, u" class=\"", button, u"\">",
-                      claButton::CaptionHtml(d.GetString(u"ButtonCaption")), u"</a>"});
+    file.WritePieces({Piece(u"<a href=\""), address, Piece(u"\""), mLink->Params, Piece(u" class=\""), button,
+                      Piece(u"\">"), claButton::CaptionHtml(d.GetString(u"ButtonCaption")), Piece(u"</a>")});
   } else {
     const QString button = mButton->Export(file, website);
     file.WritePieces(
         {u"<div class=\"", button, u"\">", claButton::CaptionHtml(d.GetString(u"ButtonCaption")), u"</div>"});
   }
-  file.WritePieces({u"</div>"});
+  file.WritePieces({Piece(u"</div>")});
 }
 
 QString claItemButton::CaptionText(const QString& caption) {

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
-#include <optional>
 
 claItemLinkShape::claItemLinkShape() = default;
 claItemLinkShape::~claItemLinkShape() = default;
@@ -104,6 +103,8 @@ void claItemLinkShape::Event_BuildPropertiesSelected(claPropertySections* proper
   section->Append(std::move(link));
 }
 
+using StringUtils::Piece;
+
 namespace {
 // What the link areas of a run share: the pixel, once it is in place, and its address from the
 // page asked last (a page's areas follow one another).
@@ -112,19 +113,9 @@ struct LinkAreaMemo : claCreateWebsite::RunMemo {
   QString from;
   bool absolute = false;
   QString address;
-  // The link met last and what it gave, by everything the address depends on: the stored link,
-  // the project, the page written, where it lies and whether it asks for full addresses. Only links whose
-  // address is made of these alone (pages, mail, typed addresses) are kept: a media link exports
-  // its file, a feed link asks for the site's address.
-  struct Link {
-    QByteArray stored;
-    const claProject* project = nullptr;
-    const claPage* page = nullptr;
-    QString from;
-    bool absolute = false;
-    QString text, address, params;
-  };
-  std::optional<Link> link;
+  // The block of the size met last: link areas of one size hand the registry one string.
+  qint64 width = -1, height = -1;
+  QString css;
 };
 
 LinkAreaMemo& MemoOf(claCreateWebsite& website) {
@@ -167,79 +158,61 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   const qint64 figure = d.GetInt(u"Shape");
   QString address, params;
   if (linked) {
-    // The links of a page's areas lead to a few places: the address of one met just before is
-    // taken again, as GetAdress would make it.
-    LinkAreaMemo& memo = MemoOf(website);
-    const claValue stored = d.Value(u"Link");
-    const QByteArray* bytes = stored.StringPtr();
-    const QString from = file.File ? file.File->OutputFile() : QString();
-    const bool absolute =
-        file.UseAbsolutePaths || (file.Page && file.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
-    if (bytes && memo.link && memo.link->stored == *bytes && memo.link->project == mLink->Base &&
-        memo.link->page == file.Page &&
-        memo.link->absolute == absolute && memo.link->from == from) {
-      mLink->Link = memo.link->text;
-      mLink->Params = memo.link->params;
-      address = memo.link->address;
-      params = memo.link->params;
-    } else {
-      mLink->Link = stored.ToString();
-      address = mLink->GetAdress(file, website);
-      params = mLink->GetParams();
-      const double kind = claLink::NumericValue(claLink::FieldView(mLink->Link, 1));
-      const bool same = (kind == 0.0 && claLink::FieldView(mLink->Link, 4) != u"1") || kind == 1.0 || kind == 3.0;
-      if (bytes && same)
-        memo.link = LinkAreaMemo::Link{*bytes, mLink->Base, file.Page, from, absolute, mLink->Link, address, params};
-      else
-        memo.link.reset();
-    }
+    address = mLink->StoredAdress(d.Value(u"Link"), file, website);
+    params = mLink->Params;
   }
 
   // A circle or triangle without a link makes nothing clickable, so it has no map: a map area
   // would lead wherever the link object last pointed.
   const bool map = linked && (figure == Circle || figure == Triangle);
   if (map) {
-    file.WritePieces({u"<map name=\"imageMap", id.View(), u"\">"});
+    file.WritePieces({Piece(u"<map name=\"imageMap"), id.View(), Piece(u"\">")});
     if (figure == Circle) {
       const double side = double(std::min(w, h));
       const auto round = [](double v) { return StringUtils::Digits(qint64(std::floor(v + 0.5))); };
       const StringUtils::Digits x = round(side / 2.0 + (double(w) - side) / 2.0),
                                 y = round(side / 2.0 + (double(h) - side) / 2.0),
                                 r = round(side / 2.0);
-      file.WritePieces({u"<area shape=\"circle\" coords=\"", x.View(), u",", y.View(), u",", r.View(), u"\" href=\"",
-                        address, u"\"", params, u" alt=\"\">"});
+      file.WritePieces({Piece(u"<area shape=\"circle\" coords=\""), x.View(), Piece(u","), y.View(), Piece(u","),
+                        r.View(), Piece(u"\" href=\""), address, Piece(u"\""), params, Piece(u" alt=\"\">")});
     } else {
       const StringUtils::Digits half(w / 2), right(w), bottom(h);
-      file.WritePieces({u"<area shape=\"poly\" coords=\"", half.View(), u",0,", right.View(), u",", bottom.View(),
-                        u",0,", bottom.View(), u"\" href=\"", address, u"\"", params, u" alt=\"\">"});
+      file.WritePieces({Piece(u"<area shape=\"poly\" coords=\""), half.View(), Piece(u",0,"), right.View(), Piece(u","),
+                        bottom.View(), Piece(u",0,"), bottom.View(), Piece(u"\" href=\""), address, Piece(u"\""),
+                        params, Piece(u" alt=\"\">")});
     }
-    file.WritePieces({u"</map>"});
+    file.WritePieces({Piece(u"</map>")});
   }
 
   const QString pixel = RequirePixel(website);
-  QString css;
-  {
-    StringUtils::PieceWriter line(css);
-    line.Put(u"width:");
-    line.PutNumber(w);
-    line.Put(u"px;\nheight:");
-    line.PutNumber(h);
-    line.Put(u"px;\nborder-width:0;");
+  LinkAreaMemo& memo = MemoOf(website);
+  if (memo.css.isNull() || memo.width != w || memo.height != h) {
+    QString css;
+    {
+      StringUtils::PieceWriter line(css);
+      line.Put(u"width:");
+      line.PutNumber(w);
+      line.Put(u"px;\nheight:");
+      line.PutNumber(h);
+      line.Put(u"px;\nborder-width:0;");
+    }
+    memo.css = std::move(css);
+    memo.width = w;
+    memo.height = h;
   }
   const bool wrap = linked && figure == Rectangle;
-  if (wrap) file.WritePieces({u"<a href=\"", address, u"\"", params, u">"});
+  if (wrap) file.WritePieces({Piece(u"<a href=\""), address, Piece(u"\""), params, Piece(u">")});
   const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
   // The pixel's address from this page, asked of the run once for the page's areas.
-  LinkAreaMemo& memo = MemoOf(website);
   const QString& from = file.File->OutputFile();
   if (memo.address.isNull() || memo.absolute != absolute || memo.from != from) {
     memo.address = claCreateWebsite::GetHtmlAddressString(website.GetPathToFile(from, pixel, absolute, true));
     memo.from = from;
     memo.absolute = absolute;
   }
-  const QString cls = website.Style->AddStyle(itemId, QStringLiteral("linkShape"), std::move(css));
-  file.WritePieces({u"<img src=\"", memo.address, u"\" alt=\"\" class=\"", cls, u"\"",
-                    map ? QStringView(u" usemap=\"#imageMap") : QStringView(), map ? id.View() : QStringView(),
-                    map ? QStringView(u"\"") : QStringView(), u"/>"});
-  if (wrap) file.WritePieces({u"</a>"});
+  const QString cls = website.Style->AddStyle(itemId, QStringLiteral("linkShape"), memo.css);
+  file.WritePieces({Piece(u"<img src=\""), memo.address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\""),
+                    map ? Piece(u" usemap=\"#imageMap") : QStringView(), map ? id.View() : QStringView(),
+                    map ? Piece(u"\"") : QStringView(), Piece(u"/>")});
+  if (wrap) file.WritePieces({Piece(u"</a>")});
 }

@@ -14,7 +14,10 @@
 
 #include <QDir>
 #include <algorithm>
+#include <array>
 #include <unordered_map>
+
+using StringUtils::Piece;
 
 namespace {
 // Halves of whole numbers: "100", "1.5", "-0.5".
@@ -48,11 +51,18 @@ struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
   };
   struct Made {
     QString css;        // a rectangle's or line's block, trimmed as the registry keeps it
-    QStringList lines;  // an SVG figure's lines
+    QString figure;     // an SVG figure's lines, one after the other (written as one)
     QString cls;        // the class the registry answered last for `css`
-    QString classLine;  // the element line that names `cls`
+    QString classLine;  // the element's lines that name `cls` (written as one)
   };
   std::unordered_map<Key, Made, KeyHash> made;
+  // The entry met last for each kind: a page's shapes of one kind mostly share their look, which
+  // is then found without hashing its key.
+  struct Last {
+    Key key;
+    Made* made = nullptr;
+  };
+  std::array<Last, 4> last;
 };
 
 // The bytes of a run's template files, by everything the recoloured text depends on: a page holds
@@ -61,7 +71,7 @@ struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
 struct ShapeFilesMemo : claCreateWebsite::RunMemo {
   struct Key {
     const claShapeTemplates* templates = nullptr;
-    QString fileName;
+    QByteArray fileName;  // as the shape stores it
     qint64 width = 0, height = 0, border = 0;
     bool hasFill = false;
     quint32 fill = 0, stroke = 0;
@@ -74,7 +84,11 @@ struct ShapeFilesMemo : claCreateWebsite::RunMemo {
                         int(k.encoding));
     }
   };
-  std::unordered_map<Key, QByteArray, KeyHash> bytes;
+  struct Made {
+    QByteArray bytes;  // the file's
+    QString css;       // the image's block, one string for every image of the size
+  };
+  std::unordered_map<Key, Made, KeyHash> made;
   QString mediaFolder;  // the folder `stem` was made for
   QString stem;         // the media folder's "itemShape"
 };
@@ -95,7 +109,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     auto& memo = static_cast<ShapeFilesMemo&>(*website.ShapeFiles);
     ShapeFilesMemo::Key key;
     key.templates = mTemplates.get();
-    key.fileName = shape.ToString();
+    key.fileName = shape.ToBytes();
     key.width = w;
     key.height = h;
     key.border = b;
@@ -104,29 +118,37 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     key.fill = fill.packed;
     key.stroke = stroke.packed;
     key.encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
-    const auto [at, isNew] = memo.bytes.try_emplace(std::move(key));
-    if (isNew)
-      at->second = claTextFile::FileBytes(ModifyShapeSvg(GetShapeSvg(at->first.fileName), w, h, at->first.hasFill,
-                                                         fill, b, stroke),
+    const auto [at, isNew] = memo.made.try_emplace(std::move(key));
+    ShapeFilesMemo::Made& made = at->second;
+    if (isNew) {
+      made.bytes = claTextFile::FileBytes(ModifyShapeSvg(GetShapeSvg(QString::fromUtf8(at->first.fileName)), w, h,
+                                                         at->first.hasFill, fill, b, stroke),
                                           at->first.encoding);
+      made.css = QStringLiteral("width: ") + StringUtils::Number(w) + QStringLiteral("px;\nheight: ") +
+                 StringUtils::Number(h) + QStringLiteral("px;");
+    }
     const QString folder = website.GetMediaFolder();
     if (memo.stem.isNull() || folder != memo.mediaFolder) {
       memo.mediaFolder = folder;
       memo.stem = folder + QStringLiteral("/itemShape");
     }
-    const QString tail = StringUtils::Number(id) + QStringLiteral(".svg");
+    // The file's number and type on the stack: the run takes the name's tail as a view.
+    char16_t tailText[24];
+    const StringUtils::Digits number(id);
+    const QStringView digits = number.View();
+    std::copy(digits.utf16(), digits.utf16() + digits.size(), tailText);
+    std::copy_n(u".svg", 4, tailText + digits.size());
+    const QStringView tail(tailText, digits.size() + 4);
     // Only the instant matters (it stamps the file); a local time would ask the time zone per item.
     const QDateTime date =
         QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0), Qt::UTC);
     // Throws when the file cannot be made.
-    website.WriteNumberedFileWhenChanged(memo.stem, tail, at->second, date);
+    website.WriteNumberedFileWhenChanged(memo.stem, tail, made.bytes, date);
     const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
     const QString address = website.NumberedFileAddress(file.File->OutputFile(), memo.stem, tail, absolute);
-    const QString css = QStringLiteral("width: ") + StringUtils::Number(w) + QStringLiteral("px;\nheight: ") +
-                        StringUtils::Number(h) + QStringLiteral("px;");
-    const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), css);
+    const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), made.css);
     // An image needs its alt text; the figure says nothing a reader would miss.
-    file.WritePieces({u"<img src=\"", address, u"\" alt=\"\" class=\"", cls, u"\" />"});
+    file.WritePieces({Piece(u"<img src=\""), address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\" />")});
     return;
   }
 
@@ -149,8 +171,14 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   }
   if (!website.ShapeMarkup) website.ShapeMarkup = std::make_unique<ShapeMarkupMemo>();
   auto& memo = static_cast<ShapeMarkupMemo&>(*website.ShapeMarkup);
-  const auto [at, isNew] = memo.made.try_emplace(key);
-  ShapeMarkupMemo::Made& made = at->second;
+  ShapeMarkupMemo::Last& last = memo.last[size_t(kind)];
+  bool isNew = false;
+  if (!last.made || !(last.key == key)) {
+    const auto [at, added] = memo.made.try_emplace(key);
+    last = {key, &at->second};
+    isNew = added;
+  }
+  ShapeMarkupMemo::Made& made = *last.made;
   if (isNew) {
     const QString W = StringUtils::Number(w), H = StringUtils::Number(h), B = StringUtils::Number(b);
     const claColor fillColour(key.fill), strokeColour(key.stroke);
@@ -172,23 +200,23 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
                                          : QStringLiteral("fill:none; ");
         const QString stroke =
             QStringLiteral("stroke:") + Colour(strokeColour) + QStringLiteral("; stroke-width:") + B;
-        made.lines.append(QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">"));
+        made.figure = QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">\n");
         if (kind == RoundedRectangle) {
           // The stroke is centred on the path: a radius smaller by half the stroke puts the outer
           // edge of the corner where the editor draws it.
           const QString x = Half(b), r = Half(std::max<qint64>(0, 2 * key.extra - b));
-          made.lines.append(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
+          made.figure.append(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
                             QStringLiteral("\" ry=\"") + r + QStringLiteral("\" width=\"") +
                             StringUtils::Number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +
                             StringUtils::Number(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill +
-                            stroke + QStringLiteral(";\" />"));
+                            stroke + QStringLiteral(";\" />\n"));
         } else {
-          made.lines.append(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
+          made.figure.append(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
                             QStringLiteral("\" rx=\"") + Half(std::max<qint64>(0, w - b)) + QStringLiteral("\" ry=\"") +
                             Half(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
-                            QStringLiteral("\" />"));
+                            QStringLiteral("\" />\n"));
         }
-        made.lines.append(QStringLiteral("</svg>"));
+        made.figure.append(QStringLiteral("</svg>"));
         break;
       }
       case Line: {
@@ -202,15 +230,15 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     }
   }
   if (kind == RoundedRectangle || kind == Oval) {
-    for (const QString& line : std::as_const(made.lines)) file.WriteLine(line);
+    file.WriteLine(made.figure);
     return;
   }
   const bool rectangle = kind == Rectangle;
   const QString cls = website.Style->AddStyle(id, rectangle ? QStringLiteral("rectangle") : QStringLiteral("line"), made.css);
   if (made.classLine.isNull() || cls != made.cls) {
     made.cls = cls;
-    made.classLine = QStringLiteral("<div class=\"") + cls + (rectangle ? QStringLiteral("\">") : QStringLiteral("\"></div>"));
+    made.classLine =
+        QStringLiteral("<div class=\"") + cls + (rectangle ? QStringLiteral("\">\n</div>") : QStringLiteral("\"></div>"));
   }
   file.WriteLine(made.classLine);
-  if (rectangle) file.WriteLine(QStringLiteral("</div>"));
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class claCreateWebsite;
+class claCssBlock;
 class claGraphics;
 class claHtmlFile;
 class claMedia;
@@ -49,6 +50,8 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   // The same declarations appended to `css`, for an owner that builds its block around them
   // (every item of a page): Export is this into a string of its own.
   void AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload);
+  // The same declarations into a block being gathered.
+  void AppendExport(claCssBlock& css, claHtmlFile& html, claCreateWebsite& website, bool preload);
 
   // Rewrites the media keys of the copied record in `target` to keys of `targetMedia`.
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
@@ -82,6 +85,9 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   // Calls `visit` with each key of MediaKeys, in the same order.
   template <class Visit>
   void ForEachMediaKey(Visit&& visit) const;
+
+  void AppendColorAndPicture(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload, bool hasColor,
+                             bool hasPicture);
 
   bool mCanDisableBackgroundColor;
   bool mAllowVideoBackground;

@@ -4,6 +4,7 @@
 #include "ColorLibrary.h"
 #include "claHost.h"
 #include "claCreateWebsite.h"
+#include "claCssBlock.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
 #include "claMedia.h"
@@ -47,21 +48,26 @@ QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool
 }
 
 void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload) {
+  claCssBlock block(css);
+  AppendExport(block, html, website, preload);
+}
+
+// The declarations of a background with a colour or a picture (a picture that is no file of the
+// media library writes as none).
+void claBackground::AppendColorAndPicture(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload,
+                                          bool hasColor, bool hasPicture) {
   const claDynamicVariables& d = *Dyn();
   claMedia* media = Base() ? &Base()->Media() : nullptr;
-
-  const bool hasColor = d.GetBool(KeyOf(u"HasBackgroundColor"));
   qint64 id = 0;
   QImage picture;
   QString file;
   // A key without an entry would only give the damaged-file icon, which is no picture of the site.
-  if (d.GetBool(KeyOf(u"HasBackgroundImage")) && media) {
+  if (hasPicture && media) {
     id = d.GetInt(KeyOf(u"BackgroundImage"));
     if (id > 0 && media->HasEntry(id)) picture = media->GetPicture(id, 0, 0);
     if (!picture.isNull()) file = media->ExportMedia(website.GetMediaFolder(), id, &website);
   }
   if (!hasColor && file.isEmpty()) {
-    // Most items of a site have neither: their two lines in one piece.
     css.append(u"background-color:transparent;\nbackground-image:none;\n");
   } else {
     if (hasColor)
@@ -99,9 +105,25 @@ void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsi
     if (fixed) Append(css, u"background-attachment:fixed;");
     Append(css, QStringLiteral("background-position:") + PositionHorizontal() + u' ' + PositionVertical() + u';');
   }
+}
+
+void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateWebsite& website, bool preload) {
+  const claDynamicVariables& d = *Dyn();
+  claMedia* media = Base() ? &Base()->Media() : nullptr;
+
+  const bool hasColor = SettingOf(u"HasBackgroundColor").ToBoolean();
+  const bool hasPicture = SettingOf(u"HasBackgroundImage").ToBoolean() && media;
+  if (!hasColor && !hasPicture) {
+    // Most items of a site have neither: their two lines in one piece.
+    css.Put(u"background-color:transparent;\nbackground-image:none;\n");
+  } else {
+    QString text;
+    AppendColorAndPicture(text, html, website, preload, hasColor, hasPicture);
+    css.Put(text);
+  }
 
   VideoCode.clear();
-  if (!mAllowVideoBackground || !media || !d.GetBool(KeyOf(u"BackgroundHasVideo")) ||
+  if (!mAllowVideoBackground || !media || !SettingOf(u"BackgroundHasVideo").ToBoolean() ||
       d.GetInt(KeyOf(u"BackgroundVideoId")) <= 0)
     return;
 

@@ -2,22 +2,17 @@
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
-#include "StringUtils.h"
+#include "claCssBlock.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claPadding.h"
 
-#include <initializer_list>
 #include <vector>
 
 namespace {
 const claColor kBlack(0, 0, 0, 0);
 constexpr const char16_t* kSides[] = {u"Left", u"Right", u"Top", u"Bottom"};
 
-struct Side {
-  qint64 width;
-  claColor color;
-};
 }  // namespace
 
 claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 leftWidth,
@@ -67,61 +62,63 @@ QString claBorder::Export() const {
 }
 
 claBorder::Widths claBorder::SideWidths() const {
-  // Literal keys: without a prefix they stay the literals themselves, which the store finds by
-  // their address; the same keys for every border of the site.
-  const claDynamicVariables& d = *Dyn();
-  return Widths{d.GetInt(KeyOf(u"BorderLeftWidth")), d.GetInt(KeyOf(u"BorderRightWidth")),
-                d.GetInt(KeyOf(u"BorderTopWidth")), d.GetInt(KeyOf(u"BorderBottomWidth"))};
+  return Widths{SettingOf(u"BorderLeftWidth").ToInt64(), SettingOf(u"BorderRightWidth").ToInt64(),
+                SettingOf(u"BorderTopWidth").ToInt64(), SettingOf(u"BorderBottomWidth").ToInt64()};
 }
 
 void claBorder::AppendExport(QString& out, const Widths& sides) const {
-  const claDynamicVariables& d = *Dyn();
-  Side s[4];
-  s[0] = {CssLength(sides.left), d.GetColor(KeyOf(u"BorderLeftColor"))};
-  s[1] = {CssLength(sides.right), d.GetColor(KeyOf(u"BorderRightColor"))};
-  s[2] = {CssLength(sides.top), d.GetColor(KeyOf(u"BorderTopColor"))};
-  s[3] = {CssLength(sides.bottom), d.GetColor(KeyOf(u"BorderBottomColor"))};
-  const Side &l = s[0], &r = s[1], &t = s[2], &b = s[3];
-  // Each value in place, one after the other: every item of a site writes these two lines.
-  StringUtils::PieceWriter line(out);
-  const auto widths = [&line](std::initializer_list<qint64> values) {
-    bool first = true;
-    for (const qint64 w : values) {
-      if (!first) line.Put(u" ");
-      first = false;
-      line.PutNumber(w);
-      line.Put(u"px");
+  claCssBlock block(out);
+  AppendExport(block, sides);
+}
+
+claBorder::Colours claBorder::SideColours() const {
+  return Colours{SettingOf(u"BorderLeftColor").ToColor(), SettingOf(u"BorderRightColor").ToColor(),
+                 SettingOf(u"BorderTopColor").ToColor(), SettingOf(u"BorderBottomColor").ToColor()};
+}
+
+void claBorder::AppendExport(claCssBlock& line, const Widths& sides, const Colours& colours) {
+  const qint64 l = CssLength(sides.left), r = CssLength(sides.right), t = CssLength(sides.top),
+               b = CssLength(sides.bottom);
+  const claColor cl = colours.left, cr = colours.right, ct = colours.top, cb = colours.bottom;
+  // Each value in place, one after the other: every item of a site writes these lines.
+  const auto colour = [&line](claColor c) {
+    if (!c.IsOpaque()) {
+      line.Put(ColorLibrary::GetCodeOfColor(c, true));
+      return;
     }
-  };
-  const auto colours = [&line](std::initializer_list<claColor> values) {
-    bool first = true;
-    for (const claColor c : values) {
-      if (!first) line.Put(u" ");
-      first = false;
-      if (!c.IsOpaque()) {
-        line.Put(ColorLibrary::GetCodeOfColor(c, true));
-        continue;
-      }
-      // An opaque colour's code as GetCodeOfColor writes it, without a string of its own.
-      char16_t code[7];
-      ColorLibrary::WriteHexCode(c, code);
-      line.Put(QStringView(code, 7));
-    }
+    // An opaque colour's code as GetCodeOfColor writes it, without a string of its own.
+    char16_t code[7];
+    ColorLibrary::WriteHexCode(c, code);
+    line.Put(code, 7);
   };
   line.Put(u"border-width:");
-  if (l.width == r.width && r.width == t.width && t.width == b.width)
-    widths({t.width});
-  else if (l.width == r.width && t.width == b.width)
-    widths({t.width, l.width});
-  else
-    widths({t.width, r.width, b.width, l.width});
+  line.PutPx(t);
+  if (!(l == r && r == t && t == b)) {
+    line.Put(u" ");
+    if (l == r && t == b) {
+      line.PutPx(l);
+    } else {
+      line.PutPx(r);
+      line.Put(u" ");
+      line.PutPx(b);
+      line.Put(u" ");
+      line.PutPx(l);
+    }
+  }
   line.Put(u";\nborder-style:solid;\nborder-color:");
-  if (l.color == r.color && r.color == t.color && t.color == b.color)
-    colours({t.color});
-  else if (l.color == r.color && t.color == b.color)
-    colours({t.color, l.color});
-  else
-    colours({t.color, r.color, b.color, l.color});
+  colour(ct);
+  if (!(cl == cr && cr == ct && ct == cb)) {
+    line.Put(u" ");
+    if (cl == cr && ct == cb) {
+      colour(cl);
+    } else {
+      colour(cr);
+      line.Put(u" ");
+      colour(cb);
+      line.Put(u" ");
+      colour(cl);
+    }
+  }
   line.Put(u";\n");
 }
 

@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "claColor.h"
 #include "claItemPart.h"
 #include "claPropertyRows.h"
 
 #include <QString>
 
+class claCssBlock;
 class claGraphics;
 
 // A solid border with its own width and colour on each side, kept in the owner's store under the
@@ -27,8 +29,15 @@ class claBorder : public claItemPart, public claPropertyRowSource {
   // The widths of the four sides as stored.
   struct Widths {
     qint64 left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const Widths&) const = default;
   };
   Widths SideWidths() const;
+  // The colours of the four sides as stored.
+  struct Colours {
+    claColor left, right, top, bottom;
+    bool operator==(const Colours&) const = default;
+  };
+  Colours SideColours() const;
 
   // "border-width", "border-style:solid" and "border-color", each a line; widths and colours
   // each in the shortest of the one-, two- and four-value forms.
@@ -37,6 +46,10 @@ class claBorder : public claItemPart, public claPropertyRowSource {
   void AppendExport(QString& css) const { AppendExport(css, SideWidths()); }
   // The same with the widths read before (SideWidths), for an owner that needs them itself as well.
   void AppendExport(QString& css, const Widths& widths) const;
+  // The same declarations into a block being gathered.
+  void AppendExport(claCssBlock& css, const Widths& widths) const { AppendExport(css, widths, SideColours()); }
+  // The declarations of widths and colours read before.
+  static void AppendExport(claCssBlock& css, const Widths& widths, const Colours& colours);
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-class claDynamicVariables;
+#include "claDynamicVariables.h"
+
 class claProject;
 class claPropertyRows;
 class claUsedMedia;
@@ -34,6 +35,13 @@ class claItemPart {
   // the literal itself, which the store reads as a literal: an export of thousands of items reads
   // these many times.
   claPrefixedKey KeyOf(claLiteralKey name) const { return claPrefixedKey(mPrefix, name); }
+
+  // The part's setting `name` (a string literal) in place, valid until the store's next write. A
+  // part without a prefix (those of items) asks the store for the literal itself, without a key
+  // string made and dropped for each read: an export reads a dozen of every item's.
+  const claValue& SettingOf(claLiteralKey name) const {
+    return mPrefix.isEmpty() ? mDyn->ValueRef(name) : mDyn->ValueRef(QString(mPrefix + name.View()));
+  }
 
   // Appends the part's property rows; what `flag` selects is the part's own affair.
   void CallBuildProperties(claPropertyRows* rows, bool flag) { Event_BuildProperties(rows, flag); }

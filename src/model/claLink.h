@@ -10,6 +10,7 @@ class claLinkDialog;
 class claLinkPageChoice;
 class claProject;
 class claUsedMedia;
+class claValue;
 
 // The working copy of one link value: four TAB-separated fields — kind ("0" page, "1" e-mail,
 // "2" media file, "3" custom address), new window ("1"), target (page id or -1 for the page being
@@ -38,6 +39,12 @@ class claLink {
   // none. Leaves the target and title attributes that go with it in Params. A media file linked
   // to is written into the site's media folder.
   virtual QString GetAdress(claHtmlFile& html, claCreateWebsite& website);
+  // GetAdress of the link an owner stores as `stored` (its "Link" entry), which also goes into Link.
+  // The links of a page lead to a few places: the address and parameters of the link met just
+  // before, from the same page of the same project, are taken again as GetAdress would make them,
+  // where they are made of the link, the project and the page alone (pages, mail, typed
+  // addresses; a media link exports its file, a feed link asks for the site's address).
+  QString StoredAdress(const claValue& stored, claHtmlFile& html, claCreateWebsite& website);
   // The same address as plain text, for a script string or a server-side redirect rather than an
   // attribute: the HTML escaping of GetAdress undone, so that "&" in a query stays "&" when the
   // browser or the server follows it. The caller escapes it for where it goes.

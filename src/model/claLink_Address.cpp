@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <array>
 
 namespace {
 bool IsHex(QChar c) {
@@ -154,6 +155,51 @@ QString claLink::FromHtmlAttribute(const QString& text) {
     out.append(text[i++]);
   }
   return out;
+}
+
+namespace {
+// The links StoredAdress made last, by everything their addresses depend on: the stored link, the
+// project, the page written, where the page lies and whether it asks for full addresses. A few
+// of them: the items of a page that lead somewhere (link areas, buttons) take turns.
+struct StoredLinkMemo : claCreateWebsite::RunMemo {
+  struct Made {
+    bool valid = false;
+    QByteArray stored;
+    const claProject* project = nullptr;
+    const claPage* page = nullptr;
+    QString from;
+    bool absolute = false;
+    QString text, address, params;
+  };
+  std::array<Made, 4> made;
+  size_t next = 0;  // the one to be taken next
+};
+}  // namespace
+
+QString claLink::StoredAdress(const claValue& stored, claHtmlFile& html, claCreateWebsite& website) {
+  if (!website.StoredLinks) website.StoredLinks = std::make_unique<StoredLinkMemo>();
+  auto& memo = static_cast<StoredLinkMemo&>(*website.StoredLinks);
+  const QByteArray* bytes = stored.StringPtr();
+  const QString from = html.File ? html.File->OutputFile() : QString();
+  const bool absolute =
+      html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
+  if (bytes)
+    for (const StoredLinkMemo::Made& m : memo.made)
+      if (m.valid && m.stored == *bytes && m.project == Base && m.page == html.Page && m.absolute == absolute &&
+          m.from == from) {
+        Link = m.text;
+        Params = m.params;
+        return m.address;
+      }
+  Link = stored.ToString();
+  const QString address = GetAdress(html, website);
+  const double kind = NumericValue(FieldView(Link, 1));
+  if (bytes && ((kind == 0.0 && FieldView(Link, 4) != u"1") || kind == 1.0 || kind == 3.0)) {
+    StoredLinkMemo::Made& m = memo.made[memo.next];
+    memo.next = (memo.next + 1) % memo.made.size();
+    m = StoredLinkMemo::Made{true, *bytes, Base, html.Page, from, absolute, Link, address, Params};
+  }
+  return address;
 }
 
 QString claLink::GetAdressText(claHtmlFile& html, claCreateWebsite& website) {

@@ -1,14 +1,12 @@
 #include "claPadding.h"
 
 #include "Multilingual.h"
-#include "StringUtils.h"
+#include "claCssBlock.h"
 #include "claDynamicVariables.h"
 
 namespace {
 constexpr const char16_t* kNames[] = {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"};
 }
-
-qint64 CssLength(qint64 pixels) { return pixels < 0 ? 0 : pixels; }
 
 claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claProject* project, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
@@ -30,25 +28,25 @@ QString claPadding::Export() const {
 }
 
 claPadding::Sides claPadding::Values() const {
-  // Literal keys: an unprefixed part reads them by their address, without a key string per read.
-  const claDynamicVariables& d = *Dyn();
-  return Sides{d.GetInt(KeyOf(u"PaddingTop")), d.GetInt(KeyOf(u"PaddingRight")), d.GetInt(KeyOf(u"PaddingBottom")),
-               d.GetInt(KeyOf(u"PaddingLeft"))};
+  return Sides{SettingOf(u"PaddingTop").ToInt64(), SettingOf(u"PaddingRight").ToInt64(),
+               SettingOf(u"PaddingBottom").ToInt64(), SettingOf(u"PaddingLeft").ToInt64()};
 }
 
 void claPadding::AppendExport(QString& css, const Sides& values) {
-  const qint64 top = CssLength(values.top), right = CssLength(values.right);
-  const qint64 bottom = CssLength(values.bottom), left = CssLength(values.left);
-  StringUtils::PieceWriter line(css);
-  line.Put(u"padding:");
-  line.PutNumber(top);
-  line.Put(u"px ");
-  line.PutNumber(right);
-  line.Put(u"px ");
-  line.PutNumber(bottom);
-  line.Put(u"px ");
-  line.PutNumber(left);
-  line.Put(u"px;\n");
+  claCssBlock block(css);
+  AppendExport(block, values);
+}
+
+void claPadding::AppendExport(claCssBlock& css, const Sides& values) {
+  css.Put(u"padding:");
+  css.PutPx(CssLength(values.top));
+  css.Put(u" ");
+  css.PutPx(CssLength(values.right));
+  css.Put(u" ");
+  css.PutPx(CssLength(values.bottom));
+  css.Put(u" ");
+  css.PutPx(CssLength(values.left));
+  css.Put(u";\n");
 }
 
 void claPadding::BuildPropertyRows(claPropertyRows& rows, bool) {

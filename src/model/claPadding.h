@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class claCssBlock;
+
 // Four paddings of the owner, in whole pixels, kept in the owner's store under the part's prefix.
 class claPadding : public claItemPart, public claPropertyRowSource {
  public:
@@ -17,6 +19,7 @@ class claPadding : public claItemPart, public claPropertyRowSource {
   // The four paddings as stored.
   struct Sides {
     qint64 top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const Sides&) const = default;
   };
   Sides Values() const;
 
@@ -26,6 +29,8 @@ class claPadding : public claItemPart, public claPropertyRowSource {
   void AppendExport(QString& css) const { AppendExport(css, Values()); }
   // The declaration of paddings read before (Values), for an owner that needs them itself as well.
   static void AppendExport(QString& css, const Sides& values);
+  // The same declaration into a block being gathered.
+  static void AppendExport(claCssBlock& css, const Sides& values);
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 
@@ -38,4 +43,4 @@ class claPadding : public claItemPart, public claPropertyRowSource {
 
 // A length that goes into CSS: a negative one is not valid there, and a browser would drop the
 // whole declaration, so it is written as 0.
-qint64 CssLength(qint64 pixels);
+inline qint64 CssLength(qint64 pixels) { return pixels < 0 ? 0 : pixels; }

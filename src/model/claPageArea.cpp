@@ -548,9 +548,14 @@ template <class F>
 bool ForEachItemWalking(const claPageArea& area, F f) {
   const size_t count = area.Space.size();
   const size_t shown = area.SpacePos >= 0 && size_t(area.SpacePos) < count ? size_t(area.SpacePos) : 0;
+  // Each item is asked for a few items ahead: a walk over every item of a project (whether any
+  // uses cookies, the media it uses) otherwise waits on the loads of one item after the other.
   const auto walk = [&f](const claSpace& space) {
-    for (size_t i = 1; i < space.Item.size(); ++i)
+    constexpr size_t kAhead = 8;
+    for (size_t i = 1, count = space.Item.size(); i < count; ++i) {
+      if (i + kAhead < count) __builtin_prefetch(space.Item[i + kAhead].get());
       if (f(*space.Item[i])) return true;
+    }
     return false;
   };
   for (size_t s = 0; s < count; ++s)

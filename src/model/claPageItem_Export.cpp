@@ -8,6 +8,7 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claCreateWebsite.h"
+#include "claCssBlock.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
 #include "claPadding.h"
@@ -15,24 +16,34 @@
 #include "claStylesheets.h"
 
 namespace {
-void Append(QString& css, const QString& line) {
-  css.append(line);
-  css.append(u'\n');
-}
+using StringUtils::Piece;
 
 // A percentage as a fraction in its shortest decimal form (50 -> 0.5, 7 -> 0.07, 0 -> 0), exact and
 // never in exponent notation, whatever the stored integer.
-QString Fraction(qint64 percent) {
-  const bool negative = percent < 0;
-  const quint64 magnitude = negative ? quint64(0) - quint64(percent) : quint64(percent);
-  QString text = QString::number(magnitude / 100);
+void PutFraction(claCssBlock& css, qint64 percent) {
+  const quint64 magnitude = percent < 0 ? quint64(0) - quint64(percent) : quint64(percent);
+  if (percent < 0) css.Put(u"-");
+  css.PutNumber(qint64(magnitude / 100));
   if (const quint64 rest = magnitude % 100; rest != 0) {
-    text += u'.';
-    text += QString::number(rest / 10);
-    if (rest % 10 != 0) text += QString::number(rest % 10);
+    css.Put(u".");
+    css.PutNumber(qint64(rest / 10));
+    if (rest % 10 != 0) css.PutNumber(qint64(rest % 10));
   }
-  return negative && magnitude != 0 ? u'-' + text : text;
 }
+
+// The string the wrappers' blocks are handed to the registry in, the same for every item of the
+// run: the registry keeps a copy of a block in its own store, so the string is free again for
+// the next block and no item allocates one of its own.
+struct ItemBlocksMemo : claCreateWebsite::RunMemo {
+  QString block;
+  // The padding and border lines of the item before, by the values they were written of: the
+  // items of a page mostly share them, whose lines are then copied instead of written again.
+  bool hasLines = false;
+  claPadding::Sides padding;
+  claBorder::Widths widths;
+  claBorder::Colours colours;
+  QString paddingLine, borderLines;
+};
 }  // namespace
 
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
@@ -51,61 +62,88 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // no negative size. The paddings and widths are read once, for the size and for their CSS.
   const claPadding::Sides padding = mPadding->Values();
   const claBorder::Widths border = mBorder->SideWidths();
+  const claBorder::Colours colours = mBorder->SideColours();
   const qint64 width =
       std::max<qint64>(0, d.GetInt(u"Width") - border.left - padding.left - padding.right - border.right);
   const qint64 height =
       std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
 
-  // Sized for the usual block, so that the registry keeps this buffer as the block's own instead
-  // of copying it into one of its size.
-  QString css;
-  css.reserve(320);
-  // Gathered on the stack and appended at once: every item of the site writes these lines, and
-  // a piece at a time would cost an append (and a widening of Latin-1) each.
-  {
-    StringUtils::PieceWriter line(css);
-    const auto px = [&line](QStringView name, qint64 value) {
-      line.Put(name);
-      line.PutNumber(value);
-      line.Put(u"px;\n");
-    };
-    line.Put(u"position:absolute;\n");
-    px(u"left:", d.GetInt(u"Left"));
-    px(u"top:", d.GetInt(u"Top"));
-    px(u"width:", width);
-    px(u"height:", height);
-    line.Put(u"margin:0px;\n");
+  if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
+  ItemBlocksMemo& memo = static_cast<ItemBlocksMemo&>(*website.ItemBlocks);
+  if (!memo.hasLines || !(memo.padding == padding)) {
+    memo.paddingLine.resize(0);
+    claCssBlock line(memo.paddingLine);
+    claPadding::AppendExport(line, padding);
   }
-  if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
-    Append(css, QStringLiteral("opacity:") + Fraction(opacity) + u';');
-    Append(css, QStringLiteral("-ms-filter:\"alpha (opacity=%1)\";").arg(opacity));
-    Append(css, QStringLiteral("filter:alpha (opacity=%1);").arg(opacity));
+  if (!memo.hasLines || !(memo.widths == border) || !(memo.colours == colours)) {
+    memo.borderLines.resize(0);
+    claCssBlock lines(memo.borderLines);
+    claBorder::AppendExport(lines, border, colours);
   }
+  memo.hasLines = true;
+  memo.padding = padding;
+  memo.widths = border;
+  memo.colours = colours;
+  QString& block = memo.block;
+  // Ample room: the registry copies a block much shorter than its string to its own store, which
+  // leaves the string free for the next one.
+  if (block.capacity() < 1024) block.reserve(1024);
   QString rotationClass;
-  if (const qint64 rotation = d.GetInt(u"Rotation"); rotation >= 1) {
-    for (const char* prefix : {"", "-webkit-", "-moz-", "-o-", "-ms-"})
-      Append(css, QLatin1String(prefix) + QStringLiteral("transform: rotate(%1deg);").arg(rotation));
-    rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
+  {
+    claCssBlock css(block, claCssBlock::kAnew);  // its buffer stays, when it is the string's own
+    css.Put(u"position:absolute;\nleft:");
+    css.PutPx(d.GetInt(u"Left"));
+    css.Put(u";\ntop:");
+    css.PutPx(d.GetInt(u"Top"));
+    css.Put(u";\nwidth:");
+    css.PutPx(width);
+    css.Put(u";\nheight:");
+    css.PutPx(height);
+    css.Put(u";\nmargin:0px;\n");
+    if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
+      css.Put(u"opacity:");
+      PutFraction(css, opacity);
+      css.Put(u";\n-ms-filter:\"alpha (opacity=");
+      css.PutNumber(opacity);
+      css.Put(u")\";\nfilter:alpha (opacity=");
+      css.PutNumber(opacity);
+      css.Put(u");\n");
+    }
+    if (const qint64 rotation = d.GetInt(u"Rotation"); rotation >= 1) {
+      for (const QStringView prefix : {u"", u"-webkit-", u"-moz-", u"-o-", u"-ms-"}) {
+        css.Put(prefix);
+        css.Put(u"transform: rotate(");
+        css.PutNumber(rotation);
+        css.Put(u"deg);\n");
+      }
+      rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
+    }
+    css.Put(memo.paddingLine);
+    mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
+    css.Put(memo.borderLines);
+    // As the registry keeps it: without the closing line end, which it would otherwise cut off in
+    // a copy of its own.
+    css.DropLast(u'\n');
   }
-  claPadding::AppendExport(css, padding);
-  mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
-  mBorder->AppendExport(css, border);
-
-  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), std::move(css));
+  const QString wrapperClass = website.Style->AddStyle(id, QStringLiteral("pageItem"), block);
+  // Kept by the registry after all (a block of no use to copy): the next block gets a string of
+  // its own.
+  if (!block.isDetached()) block = QString();
   // Handed over as the registry keeps it, without the closing line end it would cut off in a copy.
   const QString contentClass = website.Style->AddStyle(
       id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;"));
   // The wrapper's start tag on a line of its own; the video layer and the content start tag share
   // the next. Links to the item find it by the wrapper's id; an "<a name>" anchor repeating it
   // would be invalid HTML (an "a" needs an address) and lands on the same place.
-  file.WriteLinePieces({u"<div class=\"", wrapperClass, u" pageItem", idText, rotationClass, u"\"",
-                        hasHtmlId ? QStringView(u" id=\"") : QStringView(), htmlId,
-                        hasHtmlId ? QStringView(u"\">\n") : QStringView(u">\n"), mBackground->VideoCode,
-                        u"<div class=\"", contentClass, u"\">"});
+  file.WriteLinePieces({Piece(u"<div class=\""), wrapperClass, Piece(u" pageItem"), idText, rotationClass,
+                        Piece(u"\""), hasHtmlId ? Piece(u" id=\"") : QStringView(), htmlId,
+                        hasHtmlId ? Piece(u"\">\n") : Piece(u">\n"), mBackground->VideoCode,
+                        Piece(u"<div class=\""), contentClass, Piece(u"\">")});
   Event_Export(file, website, width, height);
-  file.WriteLinePieces({u"</div>\n</div>"});
+  file.WriteLinePieces({Piece(u"</div>\n</div>")});
 
-  const auto hook = [&](QStringView flagKey, QStringView nameKey, QLatin1String event) {
+  // The keys as literals, which the store finds by their address and length.
+  const auto hook = [&](claLiteralKey flagKey, claLiteralKey nameKey, QLatin1String event) {
     if (!d.GetBool(flagKey)) return;
     // The name goes into a script line; only an identifier can name a trigger, and the empty name
     // is the panel's "no animation".

@@ -153,6 +153,38 @@ TEST_F(ItemExport, WrapperCssOfATableOfSettings) {
   }
 }
 
+// Items of one run whose paddings and borders differ from the item before, and come back to it:
+// each wrapper gets the block it gets in a run of its own (the block names its class).
+TEST_F(ItemExport, EachItemOfARunWritesItsOwnPaddingAndBorder) {
+  const std::function<void(claDynamicVariables&)> steps[] = {
+      [](claDynamicVariables&) {},
+      [](claDynamicVariables& d) { d.Assign(u"PaddingTop", qint64(3)); },
+      [](claDynamicVariables& d) { d.Assign(u"PaddingLeft", qint64(3)); },
+      [](claDynamicVariables&) {},
+      [](claDynamicVariables& d) { d.Assign(u"BorderRightWidth", qint64(2)); },
+      [](claDynamicVariables& d) {
+        d.Assign(u"BorderRightWidth", qint64(2));
+        d.Assign(u"BorderRightColor", claColor(255, 0, 0));
+      },
+      [](claDynamicVariables& d) { d.Assign(u"BorderBottomColor", claColor(0, 0, 255, 128)); },
+      [](claDynamicVariables&) {},
+  };
+  const auto wrapperOf = [&](int step, claCreateWebsite& run) {
+    auto item = NewItem(50 + step);
+    steps[step](item->Dyn());
+    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+    item->CallExport(*html, run);
+    return WrapperClasses().value(0);
+  };
+  const std::unique_ptr<claCreateWebsite> shared = Context();
+  for (int step = 0; step < int(std::size(steps)); ++step) {
+    const QString inRun = wrapperOf(step, *shared);
+    const std::unique_ptr<claCreateWebsite> alone = Context();
+    EXPECT_EQ(inRun, wrapperOf(step, *alone)) << "step " << step;
+  }
+  EXPECT_EQ(shared->Style->RuleCount(), 7);  // six blocks and the content's
+}
+
 TEST_F(ItemExport, TheTypeWritesItsContentInsideTheContentElementAtTheContentSize) {
   auto item = NewItem(42);
   item->Dyn().Assign(u"PaddingLeft", qint64(4));

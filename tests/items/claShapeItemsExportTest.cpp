@@ -362,6 +362,8 @@ TEST_F(ShapeExport, ThePixelAddressFollowsEachPageOfTheRun) {
 
 // The areas of a run follow one another with links of their own: each leads where its own link
 // says, from the page it is on, as in a run where it is the only one.
+// Link areas and buttons take turns on a page, each kind with the links of the steps below: each
+// one leads where its own link says from its own page, as it would in a run of its own.
 TEST_F(ShapeExport, EachLinkAreaOfARunLeadsWhereItsOwnLinkSays) {
   AddPage(4, 1, QStringLiteral("folder"), true);  // below the start page: a folder of its own
   claPage* inner = AddPage(5, 4, QStringLiteral("inner"));
@@ -388,26 +390,37 @@ TEST_F(ShapeExport, EachLinkAreaOfARunLeadsWhereItsOwnLinkSays) {
       {"3\t0\thttps://example.org/b", page},
       {toTarget, page},
   };
-  const auto anchorOf = [](const QString& body) { return body.left(body.indexOf(u'>') + 1); };
+  // The link's address and its attributes, up to the button's class.
+  const auto anchorOf = [](const QString& body) {
+    const QString anchor = body.left(body.indexOf(u'>') + 1);
+    return anchor.left(anchor.indexOf(QStringLiteral(" class=")));
+  };
   qint64 id = 20;
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.link.toStdString() + " on " + step.on->Dyn().GetString(u"Name").toStdString());
-    auto item = New<claItemLinkShape>(id++);
-    item->Dyn().Assign(u"Shape", qint64(claItemLinkShape::Rectangle));
-    item->Dyn().Assign(u"UseShapeAsLink", true);
-    item->Dyn().Assign(u"Link", step.link);
-    const auto exportOn = [&](claCreateWebsite& run) {
-      claTextFile pageFile(run.GetFileOfPage(step.on), QDateTime::currentDateTime(), QStringConverter::Utf8);
-      claHtmlFile pageHtml(&pageFile, step.on, &project);
-      item->CallExport(pageHtml, run);
-      const QString body = pageHtml.BodyText();
-      return anchorOf(body.mid(body.indexOf(QStringLiteral("<a "))));
-    };
-    const QString inRun = exportOn(*site);
-    auto alone = Context();
-    EXPECT_EQ(inRun.toStdString(), exportOn(*alone).toStdString());
-    EXPECT_TRUE(inRun.startsWith(QStringLiteral("<a href=\""))) << inRun.toStdString();
-  }
+  for (const bool buttonsToo : {false, true})
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.link.toStdString() + " on " + step.on->Dyn().GetString(u"Name").toStdString() +
+                   (buttonsToo ? " with buttons" : ""));
+      std::vector<std::unique_ptr<claPageItem>> items;
+      auto area = New<claItemLinkShape>(id++);
+      area->Dyn().Assign(u"Shape", qint64(claItemLinkShape::Rectangle));
+      area->Dyn().Assign(u"UseShapeAsLink", true);
+      items.push_back(std::move(area));
+      if (buttonsToo) items.push_back(New<claItemButton>(id++));
+      for (const auto& item : items) {
+        item->Dyn().Assign(u"Link", step.link);
+        const auto exportOn = [&](claCreateWebsite& run) {
+          claTextFile pageFile(run.GetFileOfPage(step.on), QDateTime::currentDateTime(), QStringConverter::Utf8);
+          claHtmlFile pageHtml(&pageFile, step.on, &project);
+          item->CallExport(pageHtml, run);
+          const QString body = pageHtml.BodyText();
+          return anchorOf(body.mid(body.indexOf(QStringLiteral("<a "))));
+        };
+        const QString inRun = exportOn(*site);
+        auto alone = Context();
+        EXPECT_EQ(inRun.toStdString(), exportOn(*alone).toStdString()) << item->Type().toStdString();
+        EXPECT_TRUE(inRun.startsWith(QStringLiteral("<a href=\""))) << inRun.toStdString();
+      }
+    }
 }
 
 // Addresses come from the link object, which refuses script addresses and escapes the others.
