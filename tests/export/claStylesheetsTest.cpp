@@ -37,6 +37,29 @@ TEST(CssRegistry, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
   }
 }
 
+// ASCII text is hashed as each 64-byte block is read, 16 and 8 characters at a time: every length
+// up to some blocks, and a character beyond ASCII in each place that is read differently (a
+// block's first and last, a 16- and an 8-character step's, the tail's), against the definition.
+TEST(CssRegistry, HashIsRightAtEveryLengthOfAFewBlocks) {
+  const auto reference = [](const QString& text) {
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
+    QString hex;
+    for (int k = 0; k < 8; ++k) hex += QString::number((quint8(digest[k]) + quint8(digest[k + 8])) / 2, 16);
+    return hex;
+  };
+  for (qsizetype length = 0; length <= 300; ++length) {
+    QString ascii;
+    for (qsizetype i = 0; i < length; ++i) ascii += QChar(u' ' + char16_t((i * 7) % 95));
+    ASSERT_EQ(claStylesheets::CalculateHash(ascii), reference(ascii)) << length;
+    for (const qsizetype at : {0, 7, 8, 15, 16, 63, 64, 127, 128, 191, 200, 255, 256, 299}) {
+      if (at >= length) continue;
+      QString other = ascii;
+      other[at] = QChar(at % 2 ? u'\u00ff' : u'\u0100');  // narrowed alike by a saturating pack
+      ASSERT_EQ(claStylesheets::CalculateHash(other), reference(other)) << length << " " << at;
+    }
+  }
+}
+
 TEST(CssRegistry, EqualBlocksShareOneNameAndOneRule) {
   claStylesheets css;
   const QString a = css.AddStyle(1, QStringLiteral("pageItem"), QStringLiteral("left:0;"));
@@ -170,6 +193,31 @@ TEST(CssRegistry, ARepeatedGroupIsToldByItsTextsWhateverStringsHoldThem) {
   EXPECT_EQ(out.count(QStringLiteral(":hover {")), 3);
 }
 
+// A repeated group is named anew under another prefix, with state rules of its own, and under the
+// first prefix again by its first name, without more rules.
+TEST(CssRegistry, ARepeatedGroupUnderAnotherPrefixGetsTheOtherPrefixsName) {
+  claStylesheets css;
+  const QString normal = QStringLiteral("color:#000000;"), hover = QStringLiteral("color:#ff0000;");
+  const auto group = [&](qint64 owner, const QString& prefix) {
+    css.AddPseudoStyle(QString(), normal);
+    css.AddPseudoStyle(QStringLiteral("hover"), hover);
+    return css.AddPseudoStyleDone(owner, prefix);
+  };
+  const QString link = group(1, QStringLiteral("link"));
+  const QString button = group(2, QStringLiteral("button"));
+  ASSERT_TRUE(link.startsWith(QStringLiteral("link")));
+  EXPECT_EQ(button, QStringLiteral("button") + link.mid(4));
+  const qsizetype rules = css.RuleCount();
+  EXPECT_EQ(group(3, QStringLiteral("link")), link);
+  EXPECT_EQ(group(4, QString(QStringLiteral("button"))), button);  // the prefix's text, not its data
+  EXPECT_EQ(group(5, QStringLiteral("button")), button);
+  EXPECT_EQ(css.RuleCount(), rules);
+  const QString out = css.ExportStyle();
+  EXPECT_EQ(out.count(QStringLiteral(".%1:hover {").arg(link)), 1) << out.toStdString();
+  EXPECT_EQ(out.count(QStringLiteral(".%1:hover {").arg(button)), 1) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1, .%2 {\n\tcolor:#000000;\n}").arg(link, button))) << out.toStdString();
+}
+
 // A group whose name another text took first is named by its owner, once per owner, with the
 // state rules under each name.
 TEST(CssRegistry, ARepeatedGroupWithATakenNameIsNamedPerOwner) {
@@ -231,4 +279,24 @@ TEST(CssRegistry, EveryBlockIsWrittenIndentedWhereverItsLineBreaksFall) {
   }
   EXPECT_EQ(css.ExportStyle(), expected);
   EXPECT_EQ(css.RuleCount(), 400);
+}
+
+// Lines of every length from empty to longer than the steps the writer takes at once, one after
+// another and each alone at a block's end.
+TEST(CssRegistry, LinesOfEveryLengthAreIndented) {
+  claStylesheets css;
+  QString expected;
+  const auto rule = [&](qint64 owner, const QString& block) {
+    const QString name = css.AddStyle(owner, QStringLiteral("p"), block);
+    ASSERT_EQ(block, block.trimmed());
+    expected += u'.' + name + QStringLiteral(" {\n\t") + QString(block).replace(u'\n', QStringLiteral("\n\t")) +
+                QStringLiteral("\n}\n");
+  };
+  QString all = QStringLiteral("start;\n");  // a block is trimmed: no line break first
+  for (int length = 0; length <= 80; ++length) {
+    all += QString(length, QChar(u'a' + length % 26)) + u'\n';
+    rule(length, QStringLiteral("x:1;\n") + QString(length, u'y') + QStringLiteral(";"));
+  }
+  rule(100, all + QStringLiteral("end;"));
+  EXPECT_EQ(css.ExportStyle(), expected);
 }
