@@ -270,10 +270,12 @@ claStylesheets::TextEntry& claStylesheets::Entry(const QString& text, bool* made
     return *known;
   }
   TextEntry& entry = mTexts.Add();
-  // A block built in a generous buffer is copied to the registry's store: the run keeps thousands
-  // of blocks, which then lie close together for the stylesheet, and the caller's buffer goes back
-  // to be used, still in the cache, for the next block.
-  if (text.capacity() > text.size() + text.size() / 2 + 32)
+  // A block built for this registration alone (a buffer no one else holds) is copied to the
+  // registry's store, and so is one in a generous buffer: the run keeps thousands of blocks, which
+  // then lie close together for the stylesheet and cost no free each at the end, and the caller's
+  // buffer goes back to be used, still in the cache, for the next block. Literals and kept strings
+  // are shared.
+  if ((text.capacity() > 0 && text.isDetached()) || text.capacity() > text.size() + text.size() / 2 + 32)
     entry.text = mTextStore.Keep(text);
   else
     entry.text = text;
