@@ -387,10 +387,6 @@ QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString 
   return name.name;
 }
 
-void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) {
-  mLastPseudo.append(state.trimmed());
-  mLastPseudoStyle.append(block.trimmed());
-}
 
 namespace {
 // Whether `held` (strings that own their data, which then cannot change) and `texts` hold the same
@@ -424,24 +420,65 @@ bool SameText(const QString& held, const QString& text) {
 }
 }  // namespace
 
+void claStylesheets::StorePending() {
+  PendingGroup& p = mPending;
+  if (p.stored) return;
+  for (qsizetype k = 0; k < p.matched; ++k) {
+    p.states.append(mLastGroup.states[k]);
+    p.blocks.append(mLastGroup.blocks[k]);
+    p.rawStates.append(mLastGroup.rawStates[k]);
+    p.rawBlocks.append(mLastGroup.rawBlocks[k]);
+  }
+  p.stored = true;
+}
+
+void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) {
+  PendingGroup& p = mPending;
+  if (!p.stored) {
+    const qsizetype k = p.matched;
+    if (mLastGroup.group && k < mLastGroup.rawStates.size() && SameText(mLastGroup.rawStates[k], state) &&
+        SameText(mLastGroup.rawBlocks[k], block)) {
+      ++p.matched;
+      return;
+    }
+    StorePending();
+  }
+  p.states.append(state.trimmed());
+  p.blocks.append(block.trimmed());
+  p.rawStates.append(state);
+  p.rawBlocks.append(block);
+}
+
 QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
-  const bool repeat = mLastGroup.group && SameTexts(mLastGroup.blocks, mLastPseudoStyle) &&
-                      SameTexts(mLastGroup.states, mLastPseudo);
-  if (repeat && mLastGroup.plainName && SameText(mLastGroup.prefix, prefix)) {
-    mLastPseudo.clear();
-    mLastPseudoStyle.clear();
+  PendingGroup& pending = mPending;
+  const bool handedOverAlike = !pending.stored && mLastGroup.group && pending.matched == mLastGroup.rawStates.size();
+  const auto reset = [&pending] {
+    pending.matched = 0;
+    pending.stored = false;
+    pending.states.clear();
+    pending.blocks.clear();
+    pending.rawStates.clear();
+    pending.rawBlocks.clear();
+  };
+  if (handedOverAlike && mLastGroup.plainName && SameText(mLastGroup.prefix, prefix)) {
+    reset();
     return mLastGroup.plainName->name;
   }
+  StorePending();
+  const QStringList& states = pending.states;
+  const QStringList& blocks = pending.blocks;
+  const bool repeat = handedOverAlike || (mLastGroup.group && SameTexts(mLastGroup.blocks, blocks) &&
+                                          SameTexts(mLastGroup.states, states));
   TextEntry* found = mLastGroup.group;
   if (!repeat) {
     // A button's group runs to some kilobytes: made in one piece, not grown and copied per block.
     qsizetype size = 0;
-    for (qsizetype k = 0; k < mLastPseudo.size(); ++k) size += mLastPseudo[k].size() + mLastPseudoStyle[k].size();
+    for (qsizetype k = 0; k < states.size(); ++k) size += states[k].size() + blocks[k].size();
     QString joined;
     joined.reserve(size);
-    for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
-      joined += mLastPseudo[k];
-      joined += mLastPseudoStyle[k];
+    for (qsizetype k = 0; k < states.size(); ++k) {
+      joined += states[k];
+      joined += blocks[k];
     }
     found = &Entry(joined);
   }
@@ -452,28 +489,29 @@ QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix
   // a set of the names rather than of every state rule so far: a site of many button looks would
   // otherwise look through all of their rules for each button.
   const bool alreadyWritten = known && mStateRuleNames.contains(name.name);
-  std::vector<TextEntry*> stateless(size_t(mLastPseudo.size()), nullptr);
-  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
-    if (mLastPseudo[k].isEmpty()) {
-      TextEntry& entry = repeat ? *mLastGroup.stateless[size_t(k)] : Entry(mLastPseudoStyle[k]);
+  std::vector<TextEntry*> stateless(size_t(states.size()), nullptr);
+  for (qsizetype k = 0; k < states.size(); ++k) {
+    if (states[k].isEmpty()) {
+      TextEntry& entry = repeat ? *mLastGroup.stateless[size_t(k)] : Entry(blocks[k]);
       Register(name, entry, 0);
       stateless[size_t(k)] = &entry;
     } else if (!alreadyWritten) {
-      mPseudoRules.push_back(claStylesheet{mLastPseudoStyle[k], {name.name + QLatin1Char(':') + mLastPseudo[k]}, {0}});
+      mPseudoRules.push_back(claStylesheet{blocks[k], {name.name + QLatin1Char(':') + states[k]}, {0}});
       mStateRuleNames.insert(name.name);
     }
   }
   if (!repeat) {
-    mLastGroup.states = Held(mLastPseudo);
-    mLastGroup.blocks = Held(mLastPseudoStyle);
+    mLastGroup.states = Held(states);
+    mLastGroup.blocks = Held(blocks);
+    mLastGroup.rawStates = Held(pending.rawStates);
+    mLastGroup.rawBlocks = Held(pending.rawBlocks);
     mLastGroup.group = &group;
     mLastGroup.stateless = std::move(stateless);
   }
   const PlainName* plain = PlainNameOf(group, prefix);
   mLastGroup.prefix = Held(prefix);
   mLastGroup.plainName = plain && plain->name == &name ? &name : nullptr;
-  mLastPseudo.clear();
-  mLastPseudoStyle.clear();
+  reset();
   return name.name;
 }
 

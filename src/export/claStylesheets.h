@@ -231,22 +231,32 @@ class claStylesheets {
   QSet<QString> mStateRuleNames;                  // the names that have rules in mPseudoRules
   Pool<NameEntry> mNames;
   HashIndex<NameEntry> mNameInUse;                // class name -> the text it stands for
-  QStringList mLastPseudo;
-  QStringList mLastPseudoStyle;
   // The group AddPseudoStyleDone registered last and the entries its texts were found as. The
   // buttons of a site hand over the same group nearly always, the same strings even, and its
   // joined text runs to kilobytes: a repeat is told by its states and blocks, which were the same
   // strings as the ones kept here (held, so that no other text can take their place), without
-  // the joined text being made, hashed and compared again.
+  // the joined text being made, hashed and compared again. The texts are kept trimmed and as they
+  // were handed over (`raw`), so that a repeat handed over alike needs no trimming either.
   // A group named by its plain name under a prefix needs nothing more when it comes again under
   // that prefix: its state rules are written and its blocks without a state select it already.
   struct LastGroup {
     QStringList states, blocks;
+    QStringList rawStates, rawBlocks;
     TextEntry* group = nullptr;
     std::vector<TextEntry*> stateless;  // the entry of each block without a state, else null
     QString prefix;                     // held, as the texts are
     const NameEntry* plainName = nullptr;  // the group's plain name under `prefix` once it had it
   };
+  // The group being handed over. While its states and blocks are, as handed over, the last
+  // group's (`matched` of them so far), nothing is stored; from the first that is not, all of them
+  // are stored, trimmed and as handed over.
+  struct PendingGroup {
+    qsizetype matched = 0;
+    bool stored = false;
+    QStringList states, blocks, rawStates, rawBlocks;
+  };
+  void StorePending();
+  PendingGroup mPending;
   LastGroup mLastGroup;
   QStringList mLastStyleMq;
   claProject* mBase = nullptr;

@@ -193,6 +193,41 @@ TEST(CssRegistry, ARepeatedGroupIsToldByItsTextsWhateverStringsHoldThem) {
   EXPECT_EQ(out.count(QStringLiteral(":hover {")), 3);
 }
 
+// A group handed over again in the same strings, white space around them and all, is the same
+// group; one that begins alike but has a state more or less, or is handed over in other strings
+// with the same trimmed texts, is told by its texts.
+TEST(CssRegistry, AGroupThatBeginsLikeTheLastIsToldByAllItsStates) {
+  claStylesheets css;
+  const QString normal = QStringLiteral("  color:#000000;\n"), hover = QStringLiteral("color:#ff0000;\n");
+  const QString link = QStringLiteral("link"), over = QStringLiteral("hover"), down = QStringLiteral("active");
+  const auto group = [&](qint64 owner, int states) {
+    css.AddPseudoStyle(QString(), normal);
+    if (states > 0) css.AddPseudoStyle(link, normal);
+    if (states > 1) css.AddPseudoStyle(over, hover);
+    if (states > 2) css.AddPseudoStyle(down, normal);
+    return css.AddPseudoStyleDone(owner, QStringLiteral("b"));
+  };
+  const QString two = group(1, 2);
+  const qsizetype rules = css.RuleCount();
+  EXPECT_EQ(group(2, 2), two);
+  EXPECT_EQ(css.RuleCount(), rules);
+  const QString three = group(3, 3), one = group(4, 1);
+  EXPECT_NE(three, two);
+  EXPECT_NE(one, two);
+  EXPECT_NE(one, three);
+  EXPECT_EQ(group(5, 2), two);
+  css.AddPseudoStyle(QString(), QStringLiteral("color:#000000;"));
+  css.AddPseudoStyle(QStringLiteral("link"), QStringLiteral(" color:#000000; "));
+  css.AddPseudoStyle(QStringLiteral("hover"), QStringLiteral("color:#ff0000;"));
+  EXPECT_EQ(css.AddPseudoStyleDone(6, QStringLiteral("b")), two);
+  EXPECT_EQ(group(7, 3), three);
+  const QString out = css.ExportStyle();
+  EXPECT_EQ(out.count(QStringLiteral(":hover {")), 2) << out.toStdString();
+  EXPECT_EQ(out.count(QStringLiteral(":active {")), 1) << out.toStdString();
+  EXPECT_EQ(out.count(QStringLiteral(":link {")), 3) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1:hover {\n\tcolor:#ff0000;\n}").arg(two))) << out.toStdString();
+}
+
 // A repeated group is named anew under another prefix, with state rules of its own, and under the
 // first prefix again by its first name, without more rules.
 TEST(CssRegistry, ARepeatedGroupUnderAnotherPrefixGetsTheOtherPrefixsName) {
