@@ -1,5 +1,7 @@
 #include "claStylesheets.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
@@ -55,47 +57,58 @@ class Md5 {
   }
 
   // The digest of UTF-16 text as UTF-8 where every character is ASCII, each block narrowed as it
-  // is read rather than the whole text first copied: the narrowing then runs beside the rounds,
-  // which wait on their own chain of steps. False, and no digest, where a character is not ASCII.
-  static bool DigestAscii(const char16_t* text, size_t size, quint8 out[16]) {
+  // is read rather than the whole text first copied: the narrowing, and the count of the text's
+  // line breaks that the stylesheet's size needs, then run beside the rounds, which wait on their
+  // own chain of steps. False, and no digest, where a character is not ASCII.
+  static bool DigestAscii(const char16_t* text, size_t size, quint8 out[16], qsizetype& lineBreaks) {
     Md5 md5;
     alignas(16) quint8 block[64];
     size_t i = 0;
+    lineBreaks = 0;
     for (; i + 64 <= size; i += 64) {
-      if (!Narrow(text + i, 64, block)) return false;
+      if (!Narrow(text + i, 64, block, lineBreaks)) return false;
       md5.Block(block);
     }
     quint8 tail[128] = {};
     const size_t rest = size - i;
-    if (!Narrow(text + i, rest, tail)) return false;
+    if (!Narrow(text + i, rest, tail, lineBreaks)) return false;
     md5.Finish(tail, rest, size, out);
     return true;
   }
 
  private:
-  // Writes the `size` characters as bytes; false where one of them is not ASCII.
-  static bool Narrow(const char16_t* s, size_t size, quint8* out) {
+  // Writes the `size` characters (at most 64) as bytes and adds their line breaks to `lineBreaks`;
+  // false where one of them is not ASCII.
+  static bool Narrow(const char16_t* s, size_t size, quint8* out, qsizetype& lineBreaks) {
     size_t i = 0;
     char16_t seen = 0;
 #if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
     __m128i wide = _mm_setzero_si128();
+    __m128i breaks = _mm_setzero_si128();  // a byte a character, less one per line break
     for (; i + 16 <= size; i += 16) {
       const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
       const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
       wide = _mm_or_si128(wide, _mm_or_si128(lo, hi));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+      breaks = _mm_add_epi8(breaks, _mm_packs_epi16(_mm_cmpeq_epi16(lo, lf), _mm_cmpeq_epi16(hi, lf)));
     }
     for (; i + 8 <= size; i += 8) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
       wide = _mm_or_si128(wide, x);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
+      breaks = _mm_add_epi8(breaks, _mm_packs_epi16(_mm_cmpeq_epi16(x, lf), _mm_setzero_si128()));
     }
+    // At most five steps: no byte has counted down past -5. Their sum, each byte negated.
+    const __m128i counted = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), breaks), _mm_setzero_si128());
+    lineBreaks += qsizetype(_mm_cvtsi128_si32(counted)) + qsizetype(_mm_cvtsi128_si32(_mm_srli_si128(counted, 8)));
     const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(qint16(0xFF80)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
 #endif
     for (; i < size; ++i) {
       seen |= s[i];
       out[i] = quint8(s[i]);
+      lineBreaks += s[i] == u'\n' ? 1 : 0;
     }
     return seen < 0x80;
   }
@@ -105,12 +118,14 @@ class Md5 {
   void Finish(quint8* tail, size_t rest, size_t size, quint8 out[16]) {
     tail[rest] = 0x80;
     const size_t tailSize = rest < 56 ? 64 : 128;
-    const quint64 bits = quint64(size) * 8;
-    for (int k = 0; k < 8; ++k) tail[tailSize - 8 + size_t(k)] = quint8(bits >> (8 * k));
+    qToLittleEndian(quint64(size) * 8, tail + tailSize - 8);
     Block(tail);
     if (tailSize == 128) Block(tail + 64);
-    const quint32 words[4] = {a, b, c, d};
-    for (int k = 0; k < 16; ++k) out[k] = quint8(words[k / 4] >> (8 * (k % 4)));
+    // The words' bytes, low byte first, are the digest.
+    qToLittleEndian(a, out);
+    qToLittleEndian(b, out + 4);
+    qToLittleEndian(c, out + 8);
+    qToLittleEndian(d, out + 12);
   }
 
   static quint32 Rotate(quint32 x, int by) { return (x << by) | (x >> (32 - by)); }
@@ -217,11 +232,17 @@ claStylesheets::HashPart::HashPart(QStringView text) : mSize(quint8(std::min<qsi
 }
 
 claStylesheets::HashPart claStylesheets::CalculateHashPart(QStringView text) {
+  qsizetype lineBreaks = 0;
+  return HashOf(text, lineBreaks);
+}
+
+claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lineBreaks) {
   // ASCII text (nearly all CSS) is hashed as it is read, so a hash costs no allocation.
   quint8 digest[16];
-  if (!Md5::DigestAscii(text.utf16(), size_t(text.size()), digest)) {
+  if (!Md5::DigestAscii(text.utf16(), size_t(text.size()), digest, lineBreaks)) {
     const QByteArray utf8 = text.toUtf8();
     Md5::Digest(utf8.constData(), size_t(utf8.size()), digest);
+    lineBreaks = CountLineBreaks(text);
   }
   HashPart part;
   char16_t* out = part.mChars;
@@ -279,7 +300,7 @@ claStylesheets::TextEntry& claStylesheets::Entry(const QString& text, bool* made
     entry.text = mTextStore.Keep(text);
   else
     entry.text = text;
-  entry.hash = HashText(text);
+  entry.hash = HashText(text, HashOf(text, entry.lineBreaks));
   mTextIndex.Insert(key, &entry);
   if (made) *made = true;
   return entry;
@@ -340,7 +361,6 @@ void claStylesheets::Register(const NameEntry& selector, TextEntry& entry, qint6
   if (!entry.hasRule) {
     entry.hasRule = true;
     entry.firstSelector = &selector;
-    entry.lineBreaks = CountLineBreaks(entry.text);
     mRules.push_back(&entry);
   } else if (entry.firstSelector != &selector) {
     if (!entry.rare) entry.rare = std::make_unique<RareRuleParts>();

@@ -62,9 +62,14 @@ class claStylesheets {
   };
   static HashPart CalculateHashPart(QStringView text);
 
+ private:
+  // CalculateHashPart, which also counts the text's line breaks as it reads it.
+  static HashPart HashOf(QStringView text, qsizetype& lineBreaks);
+
  protected:
-  // The hash part of a class name; tests replace it to force name collisions.
-  virtual HashPart HashText(const QString& text) const { return CalculateHashPart(text); }
+  // The hash part of a class name, given the one its definition makes; tests replace it to force
+  // name collisions.
+  virtual HashPart HashText(const QString& text, const HashPart& defined) const { return defined; }
 
  private:
   struct TextEntry;
@@ -98,7 +103,7 @@ class claStylesheets {
     // The shared rule: its block is `text`.
     bool hasRule = false;
     bool inBaseMq = false;           // media query 0, the one that is written
-    qsizetype lineBreaks = 0;        // of `text`, counted once for the stylesheet's size
+    qsizetype lineBreaks = 0;        // of `text`, counted with its hash for the stylesheet's size
     QVarLengthArray<PlainName, 1> plainNames;
     const NameEntry* firstSelector = nullptr;
     std::unique_ptr<RareRuleParts> rare;

@@ -94,7 +94,7 @@ namespace {
 // Every text hashes alike, so each new text collides with the names before it.
 class CollidingRegistry : public claStylesheets {
  protected:
-  HashPart HashText(const QString&) const override { return HashPart(u"abc"); }
+  HashPart HashText(const QString&, const HashPart&) const override { return HashPart(u"abc"); }
 };
 }  // namespace
 
@@ -333,5 +333,6 @@ TEST(CssRegistry, LinesOfEveryLengthAreIndented) {
     rule(length, QStringLiteral("x:1;\n") + QString(length, u'y') + QStringLiteral(";"));
   }
   rule(100, all + QStringLiteral("end;"));
+  rule(101, all + QStringLiteral("content:\"\u00e9\";\nend;"));  // counted the UTF-8 way
   EXPECT_EQ(css.ExportStyle(), expected);
 }
