@@ -577,15 +577,17 @@ class RuleWriter {
   }
 
   // The block with every line indented by one tab. Rule blocks are short lines of a few dozen
-  // characters: 32 are moved at a time where the processor can, so that nearly every step ends at
-  // a line break and the loop's branch is seldom mispredicted, and the characters beyond the break
-  // that were moved with it are written again from the next line's start. A chunk is moved only
-  // where as many characters of the block remain, whose place the output holds.
+  // characters. The breaks are found 32 characters at a time at places fixed beforehand, and each
+  // line is then moved whole, 32 characters at a time, so that the moves of one line do not wait on
+  // what was read for the line before; the characters moved beyond a line's break are written again
+  // from the next line's start. Near the block's end, where a move could read past it, the lines
+  // are moved a chunk at a time from their start. A chunk is moved only where as many characters
+  // of the block remain, whose place the output holds.
   void PutIndented(QStringView text) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
     char16_t* out = reinterpret_cast<char16_t*>(mAt);
-    qsizetype i = 0;
+    qsizetype i = 0;  // the block's characters before i are written
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi16(u'\n');
     const auto load = [s](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
@@ -594,6 +596,24 @@ class RuleWriter {
     const auto breaks = [lf](__m128i x, __m128i y) {
       return unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(x, lf), _mm_cmpeq_epi16(y, lf))));
     };
+    const auto move32 = [&](char16_t* to, qsizetype at) {
+      store(to, load(at));
+      store(to + 8, load(at + 8));
+      store(to + 16, load(at + 16));
+      store(to + 24, load(at + 24));
+    };
+    for (qsizetype scanned = 0; scanned + 32 <= n; scanned += 32) {
+      unsigned hits = breaks(load(scanned), load(scanned + 8)) | breaks(load(scanned + 16), load(scanned + 24)) << 16;
+      for (; hits; hits &= hits - 1) {
+        const qsizetype end = scanned + qsizetype(__builtin_ctz(hits)) + 1;  // past the break
+        if (end + 32 > n) break;
+        for (qsizetype at = i; at < end; at += 32) move32(out + (at - i), at);
+        out += end - i;
+        *out++ = u'\t';
+        i = end;
+      }
+      if (hits) break;  // the rest is near the end
+    }
     while (i + 32 <= n) {
       const __m128i a = load(i), b = load(i + 8), c = load(i + 16), d = load(i + 24);
       store(out, a);

@@ -336,3 +336,25 @@ TEST(CssRegistry, LinesOfEveryLengthAreIndented) {
   rule(101, all + QStringLiteral("content:\"\u00e9\";\nend;"));  // counted the UTF-8 way
   EXPECT_EQ(css.ExportStyle(), expected);
 }
+
+// Blocks of every length up to some chunks, with breaks in runs and alone, at the start of a
+// chunk, at its end and across it, near the block's end and far from it.
+TEST(CssRegistry, BreaksAnywhereInBlocksOfEveryLengthAreIndented) {
+  claStylesheets css;
+  QString expected;
+  quint32 seed = 12345;
+  for (int length = 1; length <= 200; ++length) {
+    for (int density : {2, 5, 17, 40}) {
+      QString block = QString::number(density) + u'-';  // no two blocks alike
+      for (int k = 0; k < length; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const bool lineBreak = k > 0 && k < length - 1 && (seed >> 16) % quint32(density) == 0;
+        block += lineBreak ? QChar(u'\n') : QChar(u'a' + k % 26);
+      }
+      const QString name = css.AddStyle(length * 100 + density, QStringLiteral("p"), block);
+      expected += u'.' + name + QStringLiteral(" {\n\t") + QString(block).replace(u'\n', QStringLiteral("\n\t")) +
+                  QStringLiteral("\n}\n");
+    }
+  }
+  EXPECT_EQ(css.ExportStyle(), expected);
+}
