@@ -280,6 +280,28 @@ QString claStylesheets::TextStore::Keep(QStringView text) {
 namespace {
 size_t KeyHash(QStringView text) { return qHash(text, QHashSeed::globalSeed()); }
 
+// The key of a class name in the index of names. A name is short, a prefix and at most 16 hex
+// digits (and rarely an owner's number), and made from a digest, not chosen: mixed in 8 bytes a
+// step where it is used, it costs a fraction of the general hash and its calls, which every new
+// block's name would pay.
+size_t NameKey(QStringView name) {
+  const char* at = reinterpret_cast<const char*>(name.utf16());
+  size_t bytes = size_t(name.size()) * sizeof(char16_t);
+  quint64 h = 0x9E3779B97F4A7C15ull * (quint64(bytes) + 1);
+  for (; bytes >= 8; bytes -= 8, at += 8) {
+    quint64 word;
+    std::memcpy(&word, at, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 31;
+  }
+  if (bytes) {
+    quint64 word = 0;
+    std::memcpy(&word, at, bytes);
+    h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+  }
+  return size_t(h ^ (h >> 32));
+}
+
 }  // namespace
 
 claStylesheets::TextEntry& claStylesheets::Entry(const QString& text, bool* made) {
@@ -307,7 +329,7 @@ claStylesheets::TextEntry& claStylesheets::Entry(const QString& text, bool* made
 }
 
 const claStylesheets::TextEntry* claStylesheets::NameOwner(const QString& name) const {
-  const NameEntry* taken = mNameInUse.Find(KeyHash(name), [&name](const NameEntry& n) { return n.name == name; });
+  const NameEntry* taken = mNameInUse.Find(NameKey(name), [&name](const NameEntry& n) { return n.name == name; });
   return taken ? taken->owner : nullptr;
 }
 
@@ -322,7 +344,7 @@ claStylesheets::PlainName* claStylesheets::PlainNameOf(TextEntry& entry, const Q
 
 const claStylesheets::NameEntry* claStylesheets::TakeName(QString&& candidate, const TextEntry& entry) {
   // A name is taken by its first text: one search both tells whether it is free and takes it.
-  const size_t key = KeyHash(candidate);
+  const size_t key = NameKey(candidate);
   if (const NameEntry* taken = mNameInUse.Find(key, [&candidate](const NameEntry& n) { return n.name == candidate; }))
     return taken->owner == &entry ? taken : nullptr;
   NameEntry& made = mNames.Add();
