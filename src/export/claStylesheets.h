@@ -96,8 +96,8 @@ class claStylesheets {
   // (one prefix, one selector, the base media query) is held inline, and only the rare second
   // prefix, selector or media query allocates, so the registry stays small and quick to build.
   struct TextEntry {
-    // The exact text; shares the caller's data unless that has much room to spare, else lies in
-    // the registry's own text store.
+    // The exact text; shares the caller's data where others hold it too (a literal, a kept string)
+    // and it has no great room to spare, else lies in the registry's own text store.
     QString text;
     HashPart hash;
     // The shared rule: its block is `text`.
