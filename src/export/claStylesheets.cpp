@@ -1,5 +1,7 @@
 #include "claStylesheets.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
@@ -48,21 +50,84 @@ class Md5 {
     const auto* bytes = reinterpret_cast<const quint8*>(data);
     const size_t whole = size / 64;
     for (size_t k = 0; k < whole; ++k) md5.Block(bytes + k * 64);
-    // The last bytes, the 0x80 mark, zeros and the length in bits: one block or two.
     quint8 tail[128] = {};
     const size_t rest = size - whole * 64;
     if (rest) std::memcpy(tail, bytes + whole * 64, rest);
-    tail[rest] = 0x80;
-    const size_t tailSize = rest < 56 ? 64 : 128;
-    const quint64 bits = quint64(size) * 8;
-    for (int k = 0; k < 8; ++k) tail[tailSize - 8 + size_t(k)] = quint8(bits >> (8 * k));
-    md5.Block(tail);
-    if (tailSize == 128) md5.Block(tail + 64);
-    const quint32 words[4] = {md5.a, md5.b, md5.c, md5.d};
-    for (int k = 0; k < 16; ++k) out[k] = quint8(words[k / 4] >> (8 * (k % 4)));
+    md5.Finish(tail, rest, size, out);
+  }
+
+  // The digest of UTF-16 text as UTF-8 where every character is ASCII, each block narrowed as it
+  // is read rather than the whole text first copied: the narrowing, and the count of the text's
+  // line breaks that the stylesheet's size needs, then run beside the rounds, which wait on their
+  // own chain of steps. False, and no digest, where a character is not ASCII.
+  static bool DigestAscii(const char16_t* text, size_t size, quint8 out[16], qsizetype& lineBreaks) {
+    Md5 md5;
+    alignas(16) quint8 block[64];
+    size_t i = 0;
+    lineBreaks = 0;
+    for (; i + 64 <= size; i += 64) {
+      if (!Narrow(text + i, 64, block, lineBreaks)) return false;
+      md5.Block(block);
+    }
+    quint8 tail[128] = {};
+    const size_t rest = size - i;
+    if (!Narrow(text + i, rest, tail, lineBreaks)) return false;
+    md5.Finish(tail, rest, size, out);
+    return true;
   }
 
  private:
+  // Writes the `size` characters (at most 64) as bytes and adds their line breaks to `lineBreaks`;
+  // false where one of them is not ASCII.
+  static bool Narrow(const char16_t* s, size_t size, quint8* out, qsizetype& lineBreaks) {
+    size_t i = 0;
+    char16_t seen = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    __m128i wide = _mm_setzero_si128();
+    __m128i breaks = _mm_setzero_si128();  // a byte a character, less one per line break
+    for (; i + 16 <= size; i += 16) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+      wide = _mm_or_si128(wide, _mm_or_si128(lo, hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+      breaks = _mm_add_epi8(breaks, _mm_packs_epi16(_mm_cmpeq_epi16(lo, lf), _mm_cmpeq_epi16(hi, lf)));
+    }
+    for (; i + 8 <= size; i += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      wide = _mm_or_si128(wide, x);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
+      breaks = _mm_add_epi8(breaks, _mm_packs_epi16(_mm_cmpeq_epi16(x, lf), _mm_setzero_si128()));
+    }
+    // At most five steps: no byte has counted down past -5. Their sum, each byte negated.
+    const __m128i counted = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), breaks), _mm_setzero_si128());
+    lineBreaks += qsizetype(_mm_cvtsi128_si32(counted)) + qsizetype(_mm_cvtsi128_si32(_mm_srli_si128(counted, 8)));
+    const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(qint16(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+    for (; i < size; ++i) {
+      seen |= s[i];
+      out[i] = quint8(s[i]);
+      lineBreaks += s[i] == u'\n' ? 1 : 0;
+    }
+    return seen < 0x80;
+  }
+
+  // The last `rest` bytes of a message of `size` bytes lie at the start of `tail` (128 bytes, the
+  // rest zero): the 0x80 mark and the length in bits follow, in one block or two.
+  void Finish(quint8* tail, size_t rest, size_t size, quint8 out[16]) {
+    tail[rest] = 0x80;
+    const size_t tailSize = rest < 56 ? 64 : 128;
+    qToLittleEndian(quint64(size) * 8, tail + tailSize - 8);
+    Block(tail);
+    if (tailSize == 128) Block(tail + 64);
+    // The words' bytes, low byte first, are the digest.
+    qToLittleEndian(a, out);
+    qToLittleEndian(b, out + 4);
+    qToLittleEndian(c, out + 8);
+    qToLittleEndian(d, out + 12);
+  }
+
   static quint32 Rotate(quint32 x, int by) { return (x << by) | (x >> (32 - by)); }
   static quint32 Word(const quint8* p) {
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
@@ -167,38 +232,17 @@ claStylesheets::HashPart::HashPart(QStringView text) : mSize(quint8(std::min<qsi
 }
 
 claStylesheets::HashPart claStylesheets::CalculateHashPart(QStringView text) {
-  // ASCII text (nearly all CSS) is turned into UTF-8 on the stack, so a hash costs no allocation.
-  // A button's group of state blocks runs to some thousand characters: the buffer holds it.
-  constexpr qsizetype kStack = 8192;
-  char ascii[kStack];
-  const char16_t* chars = text.utf16();
-  const qsizetype size = text.size();
-  bool isAscii = size <= kStack;
-  qsizetype i = 0;
-#if defined(__SSE2__)
-  // Eight characters narrowed at a time; any one at 0x80 or above sends the text the UTF-8 way.
-  if (isAscii) {
-    __m128i seen = _mm_setzero_si128();
-    for (; i + 8 <= size; i += 8) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
-      seen = _mm_or_si128(seen, x);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(x, x));
-    }
-    const __m128i high = _mm_and_si128(seen, _mm_set1_epi16(qint16(0xFF80)));
-    isAscii = _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
-  }
-#endif
-  for (; isAscii && i < size; ++i) {
-    const char16_t c = chars[i];
-    isAscii = c < 0x80;
-    ascii[i] = char(c);
-  }
+  qsizetype lineBreaks = 0;
+  return HashOf(text, lineBreaks);
+}
+
+claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lineBreaks) {
+  // ASCII text (nearly all CSS) is hashed as it is read, so a hash costs no allocation.
   quint8 digest[16];
-  if (isAscii) {
-    Md5::Digest(ascii, size_t(size), digest);
-  } else {
+  if (!Md5::DigestAscii(text.utf16(), size_t(text.size()), digest, lineBreaks)) {
     const QByteArray utf8 = text.toUtf8();
     Md5::Digest(utf8.constData(), size_t(utf8.size()), digest);
+    lineBreaks = CountLineBreaks(text);
   }
   HashPart part;
   char16_t* out = part.mChars;
@@ -236,64 +280,114 @@ QString claStylesheets::TextStore::Keep(QStringView text) {
 namespace {
 size_t KeyHash(QStringView text) { return qHash(text, QHashSeed::globalSeed()); }
 
+// The key of a class name in the index of names. A name is short, a prefix and at most 16 hex
+// digits (and rarely an owner's number), and made from a digest, not chosen: mixed in 8 bytes a
+// step where it is used, it costs a fraction of the general hash and its calls, which every new
+// block's name would pay.
+size_t NameKey(QStringView name) {
+  const char* at = reinterpret_cast<const char*>(name.utf16());
+  size_t bytes = size_t(name.size()) * sizeof(char16_t);
+  quint64 h = 0x9E3779B97F4A7C15ull * (quint64(bytes) + 1);
+  for (; bytes >= 8; bytes -= 8, at += 8) {
+    quint64 word;
+    std::memcpy(&word, at, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 31;
+  }
+  if (bytes) {
+    quint64 word = 0;
+    std::memcpy(&word, at, bytes);
+    h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+  }
+  return size_t(h ^ (h >> 32));
+}
+
 }  // namespace
 
-claStylesheets::TextEntry& claStylesheets::Entry(const QString& text) {
+claStylesheets::TextEntry& claStylesheets::Entry(const QString& text, bool* made) {
   // One hash of the text for a known text and a new one alike: most blocks of a page (every item's
   // position) are new, and their text is long enough that hashing it twice shows.
   const size_t key = KeyHash(text);
-  if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) return *known;
+  if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) {
+    if (made) *made = false;
+    return *known;
+  }
   TextEntry& entry = mTexts.Add();
-  // A block built in a generous buffer is copied to the registry's store: the run keeps thousands
-  // of blocks, which then lie close together for the stylesheet, and the caller's buffer goes back
-  // to be used, still in the cache, for the next block.
-  if (text.capacity() > text.size() + text.size() / 2 + 32)
+  // A block built for this registration alone (a buffer no one else holds) is copied to the
+  // registry's store, and so is one in a generous buffer: the run keeps thousands of blocks, which
+  // then lie close together for the stylesheet and cost no free each at the end, and the caller's
+  // buffer goes back to be used, still in the cache, for the next block. Literals and kept strings
+  // are shared.
+  if ((text.capacity() > 0 && text.isDetached()) || text.capacity() > text.size() + text.size() / 2 + 32)
     entry.text = mTextStore.Keep(text);
   else
     entry.text = text;
-  entry.hash = HashText(text);
+  entry.hash = HashText(text, HashOf(text, entry.lineBreaks));
   mTextIndex.Insert(key, &entry);
+  if (made) *made = true;
   return entry;
 }
 
 const claStylesheets::TextEntry* claStylesheets::NameOwner(const QString& name) const {
-  const NameEntry* taken = mNameInUse.Find(KeyHash(name), [&name](const NameEntry& n) { return n.name == name; });
+  const NameEntry* taken = mNameInUse.Find(NameKey(name), [&name](const NameEntry& n) { return n.name == name; });
   return taken ? taken->owner : nullptr;
 }
 
-QString claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry) {
-  for (const PlainName& p : entry.plainNames)
-    if (p.prefix == prefix) return p.name;
-  // A name is taken by its first text: one search both tells whether it is free and takes it.
-  const auto take = [&](const QString& candidate) {
-    const size_t key = KeyHash(candidate);
-    if (const NameEntry* taken = mNameInUse.Find(key, [&candidate](const NameEntry& n) { return n.name == candidate; }))
-      return taken->owner == &entry;
-    NameEntry& taken = mNames.Add();
-    taken = NameEntry{candidate, &entry};
-    mNameInUse.Insert(key, &taken);
-    return true;
-  };
-  const QString base = QString(prefix + entry.hash.View());
-  if (take(base)) {
-    entry.plainNames.append(PlainName{prefix, base, false});
-    return base;
-  }
-  const QString withOwner = base + QString::number(ownerId);
-  QString name = withOwner;
-  for (qint64 n = 1; !take(name); ++n) name = withOwner + QString::number(n);
-  return name;
+claStylesheets::PlainName* claStylesheets::PlainNameOf(TextEntry& entry, const QString& prefix) {
+  // Callers pass literal prefixes, which share their data: the data is compared before the text.
+  for (PlainName& p : entry.plainNames)
+    if (p.prefix.constData() == prefix.constData() && p.prefix.size() == prefix.size()) return &p;
+  for (PlainName& p : entry.plainNames)
+    if (p.prefix == prefix) return &p;
+  return nullptr;
 }
 
-void claStylesheets::Register(const QString& selector, TextEntry& entry, qint64 mq) {
+const claStylesheets::NameEntry* claStylesheets::TakeName(QString&& candidate, const TextEntry& entry) {
+  // A name is taken by its first text: one search both tells whether it is free and takes it.
+  const size_t key = NameKey(candidate);
+  if (const NameEntry* taken = mNameInUse.Find(key, [&candidate](const NameEntry& n) { return n.name == candidate; }))
+    return taken->owner == &entry ? taken : nullptr;
+  NameEntry& made = mNames.Add();
+  made.name = std::move(candidate);
+  made.owner = &entry;
+  mNameInUse.Insert(key, &made);
+  return &made;
+}
+
+namespace {
+QString Joined(QStringView a, QStringView b) {
+  QString joined(a.size() + b.size(), Qt::Uninitialized);
+  QChar* out = joined.data();
+  std::memcpy(static_cast<void*>(out), a.data(), size_t(a.size()) * sizeof(QChar));
+  std::memcpy(static_cast<void*>(out + a.size()), b.data(), size_t(b.size()) * sizeof(QChar));
+  return joined;
+}
+}  // namespace
+
+const claStylesheets::NameEntry& claStylesheets::ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry) {
+  if (const PlainName* p = PlainNameOf(entry, prefix)) return *p->name;
+  QString base = Joined(prefix, entry.hash.View());
+  if (const NameEntry* won = TakeName(std::move(base), entry)) {
+    entry.plainNames.append(PlainName{prefix, won, false});
+    return *won;
+  }
+  // `base` is left as it was where its name is another text's.
+  const QString withOwner = base + QString::number(ownerId);
+  if (const NameEntry* name = TakeName(QString(withOwner), entry)) return *name;
+  for (qint64 n = 1;; ++n)
+    if (const NameEntry* name = TakeName(withOwner + QString::number(n), entry)) return *name;
+}
+
+void claStylesheets::Register(const NameEntry& selector, TextEntry& entry, qint64 mq) {
+  // Names are unique in the registry: the same name is the same entry of the pool.
   if (!entry.hasRule) {
     entry.hasRule = true;
-    entry.firstSelector = selector;
-    entry.lineBreaks = CountLineBreaks(entry.text);
+    entry.firstSelector = &selector;
     mRules.push_back(&entry);
-  } else if (entry.firstSelector != selector && !(entry.rare && entry.rare->moreSelectors.contains(selector))) {
+  } else if (entry.firstSelector != &selector) {
     if (!entry.rare) entry.rare = std::make_unique<RareRuleParts>();
-    entry.rare->moreSelectors.append(selector);
+    std::vector<const NameEntry*>& more = entry.rare->moreSelectors;
+    if (std::find(more.begin(), more.end(), &selector) == more.end()) more.push_back(&selector);
   }
   if (mq == 0) {
     entry.inBaseMq = true;
@@ -305,52 +399,36 @@ void claStylesheets::Register(const QString& selector, TextEntry& entry, qint64 
 }
 
 QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
-  // Most blocks end in a line break. A block that is the caller's no longer is trimmed where it
-  // lies; one the caller still shares is copied as trimmed() always did.
   TextEntry* same = SameData(block);
   if (!same) {
-    // Read through a const view: front() and back() of a string that may be changed would first
-    // make it a copy of its own, and the block would no longer be found by its data.
+    // Most blocks end in a line break. A block that is the caller's no longer is trimmed where it
+    // lies; one the caller still shares is copied as trimmed() always did. Read through a const
+    // view: front() and back() of a string that may be changed would first make it a copy of its
+    // own, and the block would no longer be found by its data.
     const QString& text = block;
     if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace())) block = std::move(block).trimmed();
-    same = &Entry(block);
-    if (same->text.constData() == block.constData()) mSameData[SameDataSlot(block)] = same;
+    bool made = false;
+    same = &Entry(block, &made);
+    // A text is found by its data from the second time it comes in the data its entry shares: a
+    // page's one-off blocks (every item's position) would only push the repeated ones out.
+    if (!made && same->text.constData() == block.constData())
+      mSameData[SameDataSlotOf(block)] = SameDataSlot{block.constData(), block.size(), same};
   }
   TextEntry& entry = *same;
-  // Callers pass literal prefixes, which share their data: compare the pointer before the text.
-  if (entry.quick >= 0) {
-    const PlainName& quick = entry.plainNames[entry.quick];
-    if (quick.prefix.constData() == prefix.constData() && quick.prefix.size() == prefix.size()) return quick.name;
-  }
-  QString name;
-  for (PlainName& p : entry.plainNames) {
-    if (p.prefix.constData() != prefix.constData() && p.prefix != prefix) continue;
-    if (!p.inRule) {
-      Register(p.name, entry, 0);
-      p.inRule = true;
+  if (PlainName* p = PlainNameOf(entry, prefix)) {
+    if (!p->inRule) {
+      Register(*p->name, entry, 0);
+      p->inRule = true;
     }
-    name = p.name;
-    break;
+    return p->name->name;
   }
-  if (name.isNull()) {
-    name = ChooseName(ownerId, prefix, entry);
-    Register(name, entry, 0);
-    for (PlainName& p : entry.plainNames)
-      if (p.name == name) p.inRule = true;
-  }
+  const NameEntry& name = ChooseName(ownerId, prefix, entry);
+  Register(name, entry, 0);
   // Only a name won outright stands for the text whatever the owner.
-  if (entry.quick < 0)
-    for (qsizetype k = 0; k < entry.plainNames.size() && k < 127; ++k) {
-      const PlainName& p = entry.plainNames[k];
-      if (p.inRule && p.name == name) entry.quick = qint8(k);
-    }
-  return name;
+  if (PlainName* p = PlainNameOf(entry, prefix); p && p->name == &name) p->inRule = true;
+  return name.name;
 }
 
-void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) {
-  mLastPseudo.append(state.trimmed());
-  mLastPseudoStyle.append(block.trimmed());
-}
 
 namespace {
 // Whether `held` (strings that own their data, which then cannot change) and `texts` hold the same
@@ -367,72 +445,130 @@ bool SameTexts(const QStringList& held, const QStringList& texts) {
 
 // The strings as kept for a later SameTexts: a string over data it does not own (a literal, raw
 // data) is copied, since data of another's could change while the string is kept.
+QString Held(const QString& text) {
+  // Data of the string's own has room allocated for it; a literal or raw data has none.
+  return text.isEmpty() || text.capacity() > 0 ? text : QString(text.constData(), text.size());
+}
+
 QStringList Held(const QStringList& texts) {
   QStringList held;
   held.reserve(texts.size());
-  // Data of the string's own has room allocated for it; a literal or raw data has none.
-  for (const QString& t : texts) held.append(t.isEmpty() || t.capacity() > 0 ? t : QString(t.constData(), t.size()));
+  for (const QString& t : texts) held.append(Held(t));
   return held;
+}
+
+bool SameText(const QString& held, const QString& text) {
+  return held.size() == text.size() && (held.constData() == text.constData() || held == text);
 }
 }  // namespace
 
+void claStylesheets::StorePending() {
+  PendingGroup& p = mPending;
+  if (p.stored) return;
+  for (qsizetype k = 0; k < p.matched; ++k) {
+    p.states.append(mLastGroup.states[k]);
+    p.blocks.append(mLastGroup.blocks[k]);
+    p.rawStates.append(mLastGroup.rawStates[k]);
+    p.rawBlocks.append(mLastGroup.rawBlocks[k]);
+  }
+  p.stored = true;
+}
+
+void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) {
+  PendingGroup& p = mPending;
+  if (!p.stored) {
+    const qsizetype k = p.matched;
+    if (mLastGroup.group && k < mLastGroup.rawStates.size() && SameText(mLastGroup.rawStates[k], state) &&
+        SameText(mLastGroup.rawBlocks[k], block)) {
+      ++p.matched;
+      return;
+    }
+    StorePending();
+  }
+  p.states.append(state.trimmed());
+  p.blocks.append(block.trimmed());
+  p.rawStates.append(state);
+  p.rawBlocks.append(block);
+}
+
 QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
-  const bool repeat = mLastGroup.group && SameTexts(mLastGroup.blocks, mLastPseudoStyle) &&
-                      SameTexts(mLastGroup.states, mLastPseudo);
+  PendingGroup& pending = mPending;
+  const bool handedOverAlike = !pending.stored && mLastGroup.group && pending.matched == mLastGroup.rawStates.size();
+  const auto reset = [&pending] {
+    pending.matched = 0;
+    pending.stored = false;
+    pending.states.clear();
+    pending.blocks.clear();
+    pending.rawStates.clear();
+    pending.rawBlocks.clear();
+  };
+  if (handedOverAlike && mLastGroup.plainName && SameText(mLastGroup.prefix, prefix)) {
+    reset();
+    return mLastGroup.plainName->name;
+  }
+  StorePending();
+  const QStringList& states = pending.states;
+  const QStringList& blocks = pending.blocks;
+  const bool repeat = handedOverAlike || (mLastGroup.group && SameTexts(mLastGroup.blocks, blocks) &&
+                                          SameTexts(mLastGroup.states, states));
   TextEntry* found = mLastGroup.group;
   if (!repeat) {
     // A button's group runs to some kilobytes: made in one piece, not grown and copied per block.
     qsizetype size = 0;
-    for (qsizetype k = 0; k < mLastPseudo.size(); ++k) size += mLastPseudo[k].size() + mLastPseudoStyle[k].size();
+    for (qsizetype k = 0; k < states.size(); ++k) size += states[k].size() + blocks[k].size();
     QString joined;
     joined.reserve(size);
-    for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
-      joined += mLastPseudo[k];
-      joined += mLastPseudoStyle[k];
+    for (qsizetype k = 0; k < states.size(); ++k) {
+      joined += states[k];
+      joined += blocks[k];
     }
     found = &Entry(joined);
   }
   TextEntry& group = *found;
-  const bool known = NameOwner(QString(prefix + group.hash.View())) != nullptr;
-  const QString name = ChooseName(ownerId, prefix, group);
+  const bool known = PlainNameOf(group, prefix) || NameOwner(Joined(prefix, group.hash.View())) != nullptr;
+  const NameEntry& name = ChooseName(ownerId, prefix, group);
   // The same group registered again (same name, same text) already has its state rules. Asked of
   // a set of the names rather than of every state rule so far: a site of many button looks would
   // otherwise look through all of their rules for each button.
-  const bool alreadyWritten = known && mStateRuleNames.contains(name);
-  std::vector<TextEntry*> stateless(size_t(mLastPseudo.size()), nullptr);
-  for (qsizetype k = 0; k < mLastPseudo.size(); ++k) {
-    if (mLastPseudo[k].isEmpty()) {
-      TextEntry& entry = repeat ? *mLastGroup.stateless[size_t(k)] : Entry(mLastPseudoStyle[k]);
+  const bool alreadyWritten = known && mStateRuleNames.contains(name.name);
+  std::vector<TextEntry*> stateless(size_t(states.size()), nullptr);
+  for (qsizetype k = 0; k < states.size(); ++k) {
+    if (states[k].isEmpty()) {
+      TextEntry& entry = repeat ? *mLastGroup.stateless[size_t(k)] : Entry(blocks[k]);
       Register(name, entry, 0);
       stateless[size_t(k)] = &entry;
     } else if (!alreadyWritten) {
-      mPseudoRules.push_back(claStylesheet{mLastPseudoStyle[k], {name + QLatin1Char(':') + mLastPseudo[k]}, {0}});
-      mStateRuleNames.insert(name);
+      mPseudoRules.push_back(claStylesheet{blocks[k], {name.name + QLatin1Char(':') + states[k]}, {0}});
+      mStateRuleNames.insert(name.name);
     }
   }
   if (!repeat) {
-    mLastGroup.states = Held(mLastPseudo);
-    mLastGroup.blocks = Held(mLastPseudoStyle);
+    mLastGroup.states = Held(states);
+    mLastGroup.blocks = Held(blocks);
+    mLastGroup.rawStates = Held(pending.rawStates);
+    mLastGroup.rawBlocks = Held(pending.rawBlocks);
     mLastGroup.group = &group;
     mLastGroup.stateless = std::move(stateless);
   }
-  mLastPseudo.clear();
-  mLastPseudoStyle.clear();
-  return name;
+  const PlainName* plain = PlainNameOf(group, prefix);
+  mLastGroup.prefix = Held(prefix);
+  mLastGroup.plainName = plain && plain->name == &name ? &name : nullptr;
+  reset();
+  return name.name;
 }
 
 void claStylesheets::AddStyleMq(const QString& block) { mLastStyleMq.append(block.trimmed()); }
 
 QString claStylesheets::AddStyleMqDone(qint64 ownerId, const QString& prefix) {
   const QString joined = mLastStyleMq.join(QString());
-  const QString name = ChooseName(ownerId, prefix, Entry(joined));
+  const NameEntry& name = ChooseName(ownerId, prefix, Entry(joined));
   for (qsizetype k = 0; k < mLastStyleMq.size(); ++k) {
     if (k == 0 && mLastStyleMq[0].isEmpty()) continue;
     if (k > 0 && mLastStyleMq[k] == mLastStyleMq[0]) continue;
     Register(name, Entry(mLastStyleMq[k]), k);
   }
   mLastStyleMq.clear();
-  return name;
+  return name.name;
 }
 
 namespace {
@@ -447,39 +583,86 @@ class RuleWriter {
     mAt += text.size();
   }
   void Put(char16_t c) { *mAt++ = QChar(c); }
-  void Rule(const QString& firstSelector, const QStringList& moreSelectors, const QString& block) {
-    Put(u'.');
-    Put(firstSelector);
-    for (const QString& s : moreSelectors) {
+  // ".a, .b": the rule's first selector, then each further one.
+  void Selector(QStringView name, bool first) {
+    if (first)
+      Put(u'.');
+    else
       Put(u", .");
-      Put(s);
-    }
+    Put(name);
+  }
+  // " {\n\t" + the block with a tab after each line break + "\n}\n"
+  void Block(QStringView block) {
     Put(u" {\n\t");
     PutIndented(block);
     Put(u"\n}\n");
   }
 
   // The block with every line indented by one tab. Rule blocks are short lines of a few dozen
-  // characters: eight are moved at a time where the processor can, and the characters beyond a
-  // line break that were moved with it are written again from the next line's start. A chunk is
-  // moved only where eight characters of the block remain, whose place the output holds.
+  // characters. The breaks are found 32 characters at a time at places fixed beforehand, and each
+  // line is then moved whole, 32 characters at a time, so that the moves of one line do not wait on
+  // what was read for the line before; the characters moved beyond a line's break are written again
+  // from the next line's start. Near the block's end, where a move could read past it, the lines
+  // are moved a chunk at a time from their start. A chunk is moved only where as many characters
+  // of the block remain, whose place the output holds.
   void PutIndented(QStringView text) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
     char16_t* out = reinterpret_cast<char16_t*>(mAt);
-    qsizetype i = 0;
+    qsizetype i = 0;  // the block's characters before i are written
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi16(u'\n');
+    const auto load = [s](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+    const auto store = [](char16_t* at, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x); };
+    // One bit a character, set at a line break.
+    const auto breaks = [lf](__m128i x, __m128i y) {
+      return unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(x, lf), _mm_cmpeq_epi16(y, lf))));
+    };
+    const auto move32 = [&](char16_t* to, qsizetype at) {
+      store(to, load(at));
+      store(to + 8, load(at + 8));
+      store(to + 16, load(at + 16));
+      store(to + 24, load(at + 24));
+    };
+    for (qsizetype scanned = 0; scanned + 32 <= n; scanned += 32) {
+      unsigned hits = breaks(load(scanned), load(scanned + 8)) | breaks(load(scanned + 16), load(scanned + 24)) << 16;
+      for (; hits; hits &= hits - 1) {
+        const qsizetype end = scanned + qsizetype(__builtin_ctz(hits)) + 1;  // past the break
+        if (end + 32 > n) break;
+        for (qsizetype at = i; at < end; at += 32) move32(out + (at - i), at);
+        out += end - i;
+        *out++ = u'\t';
+        i = end;
+      }
+      if (hits) break;  // the rest is near the end
+    }
+    while (i + 32 <= n) {
+      const __m128i a = load(i), b = load(i + 8), c = load(i + 16), d = load(i + 24);
+      store(out, a);
+      store(out + 8, b);
+      store(out + 16, c);
+      store(out + 24, d);
+      const unsigned hits = breaks(a, b) | breaks(c, d) << 16;
+      if (!hits) {
+        i += 32;
+        out += 32;
+        continue;
+      }
+      const qsizetype line = qsizetype(__builtin_ctz(hits)) + 1;  // with its break
+      out += line;
+      *out++ = u'\t';
+      i += line;
+    }
     while (i + 8 <= n) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+      const __m128i x = load(i);
+      store(out, x);
       const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(x, lf));
       if (!hits) {
         i += 8;
         out += 8;
         continue;
       }
-      const qsizetype line = qsizetype(__builtin_ctz(unsigned(hits))) / 2 + 1;  // with its break
+      const qsizetype line = qsizetype(__builtin_ctz(unsigned(hits))) / 2 + 1;
       out += line;
       *out++ = u'\t';
       i += line;
@@ -495,34 +678,39 @@ class RuleWriter {
   QChar* mAt;
 };
 
-// ".a, .b {\n\t" + the block with a tab after each line break + "\n}\n"
-qsizetype RuleSize(const QString& firstSelector, const QStringList& moreSelectors, const QString& block,
-                   qsizetype lineBreaks) {
-  qsizetype size = 1 + firstSelector.size() + 4 + block.size() + lineBreaks + 3;
-  for (const QString& s : moreSelectors) size += 3 + s.size();
-  return size;
-}
+// What RuleWriter writes for a rule: its selectors and its block.
+qsizetype SelectorSize(QStringView name, bool first) { return (first ? 1 : 3) + name.size(); }
+qsizetype BlockSize(QStringView block, qsizetype lineBreaks) { return 4 + block.size() + lineBreaks + 3; }
 }  // namespace
-
-const QStringList& claStylesheets::MoreSelectors(const TextEntry& entry) {
-  static const QStringList none;
-  return entry.rare ? entry.rare->moreSelectors : none;
-}
 
 QString claStylesheets::ExportStyle() const {
   qsizetype size = 0;
-  for (const TextEntry* r : mRules)
-    if (r->inBaseMq) size += RuleSize(r->firstSelector, MoreSelectors(*r), r->text, r->lineBreaks);
+  for (const TextEntry* r : mRules) {
+    if (!r->inBaseMq) continue;
+    size += SelectorSize(r->firstSelector->name, true) + BlockSize(r->text, r->lineBreaks);
+    if (r->rare)
+      for (const NameEntry* more : r->rare->moreSelectors) size += SelectorSize(more->name, false);
+  }
   for (const claStylesheet& r : mPseudoRules) {
-    const QStringList more = r.Name.mid(1);
-    size += RuleSize(r.Name.value(0), more, r.Block, CountLineBreaks(r.Block));
+    size += BlockSize(r.Block, CountLineBreaks(r.Block));
+    for (qsizetype k = 0; k < r.Name.size(); ++k) size += SelectorSize(r.Name[k], k == 0);
+    if (r.Name.isEmpty()) size += SelectorSize(QStringView(), true);
   }
   if (size == 0) return QString();
   QString out(size, Qt::Uninitialized);
   RuleWriter writer(out.data());
-  for (const TextEntry* r : mRules)
-    if (r->inBaseMq) writer.Rule(r->firstSelector, MoreSelectors(*r), r->text);
-  for (const claStylesheet& r : mPseudoRules) writer.Rule(r.Name.value(0), r.Name.mid(1), r.Block);
+  for (const TextEntry* r : mRules) {
+    if (!r->inBaseMq) continue;
+    writer.Selector(r->firstSelector->name, true);
+    if (r->rare)
+      for (const NameEntry* more : r->rare->moreSelectors) writer.Selector(more->name, false);
+    writer.Block(r->text);
+  }
+  for (const claStylesheet& r : mPseudoRules) {
+    for (qsizetype k = 0; k < r.Name.size(); ++k) writer.Selector(r.Name[k], k == 0);
+    if (r.Name.isEmpty()) writer.Selector(QStringView(), true);
+    writer.Block(r.Block);
+  }
   Q_ASSERT(writer.End() == out.constData() + out.size());
   return out;
 }

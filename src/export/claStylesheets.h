@@ -62,41 +62,50 @@ class claStylesheets {
   };
   static HashPart CalculateHashPart(QStringView text);
 
+ private:
+  // CalculateHashPart, which also counts the text's line breaks as it reads it.
+  static HashPart HashOf(QStringView text, qsizetype& lineBreaks);
+
  protected:
-  // The hash part of a class name; tests replace it to force name collisions.
-  virtual HashPart HashText(const QString& text) const { return CalculateHashPart(text); }
+  // The hash part of a class name, given the one its definition makes; tests replace it to force
+  // name collisions.
+  virtual HashPart HashText(const QString& text, const HashPart& defined) const { return defined; }
 
  private:
+  struct TextEntry;
+  // A class name that is taken, and the text it stands for. Names lie in a pool and never move: a
+  // text's names and its rule's selectors point at them, so that registering a text copies no name.
+  struct NameEntry {
+    QString name;
+    const TextEntry* owner = nullptr;
+  };
+  struct PlainName {
+    QString prefix;
+    const NameEntry* name = nullptr;
+    bool inRule = false;
+  };
+  // What only some rules have: more than one selector, a media query besides the base one.
+  struct RareRuleParts {
+    std::vector<const NameEntry*> moreSelectors;
+    std::vector<qint64> otherMq;
+  };
   // What the registry knows of one exact text: its hash, the names it won outright (prefix + hash)
   // per prefix, which stay valid whatever the owner id, and its shared rule once it has one. `inRule`
   // tells that the name already selects the text's rule, so a repeated registration needs no
   // further work. A site holds thousands of distinct blocks: everything that almost every text has
   // (one prefix, one selector, the base media query) is held inline, and only the rare second
   // prefix, selector or media query allocates, so the registry stays small and quick to build.
-  struct PlainName {
-    QString prefix;
-    QString name;
-    bool inRule = false;
-  };
-  // What only some rules have: more than one selector, a media query besides the base one.
-  struct RareRuleParts {
-    QStringList moreSelectors;
-    std::vector<qint64> otherMq;
-  };
   struct TextEntry {
-    // The exact text; shares the caller's data unless that has much room to spare, else lies in
-    // the registry's own text store.
+    // The exact text; shares the caller's data where others hold it too (a literal, a kept string)
+    // and it has no great room to spare, else lies in the registry's own text store.
     QString text;
     HashPart hash;
     // The shared rule: its block is `text`.
     bool hasRule = false;
     bool inBaseMq = false;           // media query 0, the one that is written
-    // The plain name that answers a repeated registration under its prefix at once, told by the
-    // prefix's data, without a look at the other names; -1 while there is none.
-    qint8 quick = -1;
-    qsizetype lineBreaks = 0;        // of `text`, counted once for the stylesheet's size
+    qsizetype lineBreaks = 0;        // of `text`, counted with its hash for the stylesheet's size
     QVarLengthArray<PlainName, 1> plainNames;
-    QString firstSelector;
+    const NameEntry* firstSelector = nullptr;
     std::unique_ptr<RareRuleParts> rare;
   };
   // Objects made one after another and kept until the registry goes: they lie in chunks, so that
@@ -142,11 +151,6 @@ class claStylesheets {
     std::vector<std::unique_ptr<char16_t[]>> mBlocks;
     char16_t* mAt = nullptr;
     qsizetype mLeft = 0;
-  };
-  // A class name that is taken, and the text it stands for.
-  struct NameEntry {
-    QString name;
-    const TextEntry* owner = nullptr;
   };
   // An open-addressing index that keeps each key's hash beside its value: a probe reads a key's
   // characters only when the hashes match, and growing moves no key. A run registers a block for
@@ -194,46 +198,70 @@ class claStylesheets {
     std::vector<Slot> mSlots;  // a power of two in size, at most half used
     std::vector<V*> mValues;
   };
-  TextEntry& Entry(const QString& text);
+  // The entry of `text`, made when there is none; `made` tells which.
+  TextEntry& Entry(const QString& text, bool* made = nullptr);
   // The entry whose text is `text`'s very data, or null. Most items of a page hand over some block
   // that is a literal or a kept string (a content box, a shape look), and an entry that shares its
   // data holds it, so that no other text can come to lie there: such a block is found without its
-  // characters being hashed and compared.
+  // characters being hashed and compared. A slot keeps the data's place and size beside the entry,
+  // so a look that finds another text there reads no entry, long out of the cache on a large page.
+  struct SameDataSlot {
+    const QChar* data = nullptr;
+    qsizetype size = 0;
+    TextEntry* entry = nullptr;
+  };
   TextEntry* SameData(const QString& text) const {
-    TextEntry* e = mSameData[SameDataSlot(text)];
-    return e && e->text.constData() == text.constData() && e->text.size() == text.size() ? e : nullptr;
+    const SameDataSlot& slot = mSameData[SameDataSlotOf(text)];
+    return slot.data == text.constData() && slot.size == text.size() ? slot.entry : nullptr;
   }
-  static size_t SameDataSlot(const QString& text) {
+  static size_t SameDataSlotOf(const QString& text) {
     return size_t((quintptr(text.constData()) >> 4) * 0x9E3779B97F4A7C15ull >> 58);  // of 64
   }
   // The entry that has taken `name`, or null.
   const TextEntry* NameOwner(const QString& name) const;
-  QString ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
-  void Register(const QString& selector, TextEntry& entry, qint64 mq);
-  static const QStringList& MoreSelectors(const TextEntry& entry);
+  static PlainName* PlainNameOf(TextEntry& entry, const QString& prefix);
+  const NameEntry& ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
+  // The name `candidate` for `entry` if it is free or already the entry's, else null; a free name is
+  // taken (moved from `candidate`).
+  const NameEntry* TakeName(QString&& candidate, const TextEntry& entry);
+  void Register(const NameEntry& selector, TextEntry& entry, qint64 mq);
 
   // Entries never move, so the index and the rule order may point at them.
   TextStore mTextStore;  // before the entries, which it outlives
   Pool<TextEntry> mTexts;
   HashIndex<TextEntry> mTextIndex;                // exact text -> its entry
-  std::array<TextEntry*, 64> mSameData{};         // see SameData
+  std::array<SameDataSlot, 64> mSameData{};       // see SameData
   std::vector<const TextEntry*> mRules;           // entries with a shared rule, creation order
   std::vector<claStylesheet> mPseudoRules;        // state selectors, group order
   QSet<QString> mStateRuleNames;                  // the names that have rules in mPseudoRules
   Pool<NameEntry> mNames;
   HashIndex<NameEntry> mNameInUse;                // class name -> the text it stands for
-  QStringList mLastPseudo;
-  QStringList mLastPseudoStyle;
   // The group AddPseudoStyleDone registered last and the entries its texts were found as. The
   // buttons of a site hand over the same group nearly always, the same strings even, and its
   // joined text runs to kilobytes: a repeat is told by its states and blocks, which were the same
   // strings as the ones kept here (held, so that no other text can take their place), without
-  // the joined text being made, hashed and compared again.
+  // the joined text being made, hashed and compared again. The texts are kept trimmed and as they
+  // were handed over (`raw`), so that a repeat handed over alike needs no trimming either.
+  // A group named by its plain name under a prefix needs nothing more when it comes again under
+  // that prefix: its state rules are written and its blocks without a state select it already.
   struct LastGroup {
     QStringList states, blocks;
+    QStringList rawStates, rawBlocks;
     TextEntry* group = nullptr;
     std::vector<TextEntry*> stateless;  // the entry of each block without a state, else null
+    QString prefix;                     // held, as the texts are
+    const NameEntry* plainName = nullptr;  // the group's plain name under `prefix` once it had it
   };
+  // The group being handed over. While its states and blocks are, as handed over, the last
+  // group's (`matched` of them so far), nothing is stored; from the first that is not, all of them
+  // are stored, trimmed and as handed over.
+  struct PendingGroup {
+    qsizetype matched = 0;
+    bool stored = false;
+    QStringList states, blocks, rawStates, rawBlocks;
+  };
+  void StorePending();
+  PendingGroup mPending;
   LastGroup mLastGroup;
   QStringList mLastStyleMq;
   claProject* mBase = nullptr;

@@ -37,6 +37,29 @@ TEST(CssRegistry, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
   }
 }
 
+// ASCII text is hashed as each 64-byte block is read, 16 and 8 characters at a time: every length
+// up to some blocks, and a character beyond ASCII in each place that is read differently (a
+// block's first and last, a 16- and an 8-character step's, the tail's), against the definition.
+TEST(CssRegistry, HashIsRightAtEveryLengthOfAFewBlocks) {
+  const auto reference = [](const QString& text) {
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
+    QString hex;
+    for (int k = 0; k < 8; ++k) hex += QString::number((quint8(digest[k]) + quint8(digest[k + 8])) / 2, 16);
+    return hex;
+  };
+  for (qsizetype length = 0; length <= 300; ++length) {
+    QString ascii;
+    for (qsizetype i = 0; i < length; ++i) ascii += QChar(u' ' + char16_t((i * 7) % 95));
+    ASSERT_EQ(claStylesheets::CalculateHash(ascii), reference(ascii)) << length;
+    for (const qsizetype at : {0, 7, 8, 15, 16, 63, 64, 127, 128, 191, 200, 255, 256, 299}) {
+      if (at >= length) continue;
+      QString other = ascii;
+      other[at] = QChar(at % 2 ? u'\u00ff' : u'\u0100');  // narrowed alike by a saturating pack
+      ASSERT_EQ(claStylesheets::CalculateHash(other), reference(other)) << length << " " << at;
+    }
+  }
+}
+
 TEST(CssRegistry, EqualBlocksShareOneNameAndOneRule) {
   claStylesheets css;
   const QString a = css.AddStyle(1, QStringLiteral("pageItem"), QStringLiteral("left:0;"));
@@ -71,7 +94,7 @@ namespace {
 // Every text hashes alike, so each new text collides with the names before it.
 class CollidingRegistry : public claStylesheets {
  protected:
-  HashPart HashText(const QString&) const override { return HashPart(u"abc"); }
+  HashPart HashText(const QString&, const HashPart&) const override { return HashPart(u"abc"); }
 };
 }  // namespace
 
@@ -170,6 +193,66 @@ TEST(CssRegistry, ARepeatedGroupIsToldByItsTextsWhateverStringsHoldThem) {
   EXPECT_EQ(out.count(QStringLiteral(":hover {")), 3);
 }
 
+// A group handed over again in the same strings, white space around them and all, is the same
+// group; one that begins alike but has a state more or less, or is handed over in other strings
+// with the same trimmed texts, is told by its texts.
+TEST(CssRegistry, AGroupThatBeginsLikeTheLastIsToldByAllItsStates) {
+  claStylesheets css;
+  const QString normal = QStringLiteral("  color:#000000;\n"), hover = QStringLiteral("color:#ff0000;\n");
+  const QString link = QStringLiteral("link"), over = QStringLiteral("hover"), down = QStringLiteral("active");
+  const auto group = [&](qint64 owner, int states) {
+    css.AddPseudoStyle(QString(), normal);
+    if (states > 0) css.AddPseudoStyle(link, normal);
+    if (states > 1) css.AddPseudoStyle(over, hover);
+    if (states > 2) css.AddPseudoStyle(down, normal);
+    return css.AddPseudoStyleDone(owner, QStringLiteral("b"));
+  };
+  const QString two = group(1, 2);
+  const qsizetype rules = css.RuleCount();
+  EXPECT_EQ(group(2, 2), two);
+  EXPECT_EQ(css.RuleCount(), rules);
+  const QString three = group(3, 3), one = group(4, 1);
+  EXPECT_NE(three, two);
+  EXPECT_NE(one, two);
+  EXPECT_NE(one, three);
+  EXPECT_EQ(group(5, 2), two);
+  css.AddPseudoStyle(QString(), QStringLiteral("color:#000000;"));
+  css.AddPseudoStyle(QStringLiteral("link"), QStringLiteral(" color:#000000; "));
+  css.AddPseudoStyle(QStringLiteral("hover"), QStringLiteral("color:#ff0000;"));
+  EXPECT_EQ(css.AddPseudoStyleDone(6, QStringLiteral("b")), two);
+  EXPECT_EQ(group(7, 3), three);
+  const QString out = css.ExportStyle();
+  EXPECT_EQ(out.count(QStringLiteral(":hover {")), 2) << out.toStdString();
+  EXPECT_EQ(out.count(QStringLiteral(":active {")), 1) << out.toStdString();
+  EXPECT_EQ(out.count(QStringLiteral(":link {")), 3) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1:hover {\n\tcolor:#ff0000;\n}").arg(two))) << out.toStdString();
+}
+
+// A repeated group is named anew under another prefix, with state rules of its own, and under the
+// first prefix again by its first name, without more rules.
+TEST(CssRegistry, ARepeatedGroupUnderAnotherPrefixGetsTheOtherPrefixsName) {
+  claStylesheets css;
+  const QString normal = QStringLiteral("color:#000000;"), hover = QStringLiteral("color:#ff0000;");
+  const auto group = [&](qint64 owner, const QString& prefix) {
+    css.AddPseudoStyle(QString(), normal);
+    css.AddPseudoStyle(QStringLiteral("hover"), hover);
+    return css.AddPseudoStyleDone(owner, prefix);
+  };
+  const QString link = group(1, QStringLiteral("link"));
+  const QString button = group(2, QStringLiteral("button"));
+  ASSERT_TRUE(link.startsWith(QStringLiteral("link")));
+  EXPECT_EQ(button, QStringLiteral("button") + link.mid(4));
+  const qsizetype rules = css.RuleCount();
+  EXPECT_EQ(group(3, QStringLiteral("link")), link);
+  EXPECT_EQ(group(4, QString(QStringLiteral("button"))), button);  // the prefix's text, not its data
+  EXPECT_EQ(group(5, QStringLiteral("button")), button);
+  EXPECT_EQ(css.RuleCount(), rules);
+  const QString out = css.ExportStyle();
+  EXPECT_EQ(out.count(QStringLiteral(".%1:hover {").arg(link)), 1) << out.toStdString();
+  EXPECT_EQ(out.count(QStringLiteral(".%1:hover {").arg(button)), 1) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(".%1, .%2 {\n\tcolor:#000000;\n}").arg(link, button))) << out.toStdString();
+}
+
 // A group whose name another text took first is named by its owner, once per owner, with the
 // state rules under each name.
 TEST(CssRegistry, ARepeatedGroupWithATakenNameIsNamedPerOwner) {
@@ -231,4 +314,47 @@ TEST(CssRegistry, EveryBlockIsWrittenIndentedWhereverItsLineBreaksFall) {
   }
   EXPECT_EQ(css.ExportStyle(), expected);
   EXPECT_EQ(css.RuleCount(), 400);
+}
+
+// Lines of every length from empty to longer than the steps the writer takes at once, one after
+// another and each alone at a block's end.
+TEST(CssRegistry, LinesOfEveryLengthAreIndented) {
+  claStylesheets css;
+  QString expected;
+  const auto rule = [&](qint64 owner, const QString& block) {
+    const QString name = css.AddStyle(owner, QStringLiteral("p"), block);
+    ASSERT_EQ(block, block.trimmed());
+    expected += u'.' + name + QStringLiteral(" {\n\t") + QString(block).replace(u'\n', QStringLiteral("\n\t")) +
+                QStringLiteral("\n}\n");
+  };
+  QString all = QStringLiteral("start;\n");  // a block is trimmed: no line break first
+  for (int length = 0; length <= 80; ++length) {
+    all += QString(length, QChar(u'a' + length % 26)) + u'\n';
+    rule(length, QStringLiteral("x:1;\n") + QString(length, u'y') + QStringLiteral(";"));
+  }
+  rule(100, all + QStringLiteral("end;"));
+  rule(101, all + QStringLiteral("content:\"\u00e9\";\nend;"));  // counted the UTF-8 way
+  EXPECT_EQ(css.ExportStyle(), expected);
+}
+
+// Blocks of every length up to some chunks, with breaks in runs and alone, at the start of a
+// chunk, at its end and across it, near the block's end and far from it.
+TEST(CssRegistry, BreaksAnywhereInBlocksOfEveryLengthAreIndented) {
+  claStylesheets css;
+  QString expected;
+  quint32 seed = 12345;
+  for (int length = 1; length <= 200; ++length) {
+    for (int density : {2, 5, 17, 40}) {
+      QString block = QString::number(density) + u'-';  // no two blocks alike
+      for (int k = 0; k < length; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const bool lineBreak = k > 0 && k < length - 1 && (seed >> 16) % quint32(density) == 0;
+        block += lineBreak ? QChar(u'\n') : QChar(u'a' + k % 26);
+      }
+      const QString name = css.AddStyle(length * 100 + density, QStringLiteral("p"), block);
+      expected += u'.' + name + QStringLiteral(" {\n\t") + QString(block).replace(u'\n', QStringLiteral("\n\t")) +
+                  QStringLiteral("\n}\n");
+    }
+  }
+  EXPECT_EQ(css.ExportStyle(), expected);
 }
