@@ -262,7 +262,8 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
     }
 
     progress->Maximum = 0;
-    w.StyleFile->Write(w.Style->ExportStyle());
+    if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());
+    else w.StyleFile->Write(w.Style->ExportStyle());
     w.StyleFile->Write(mEmbeddedFonts->Export(w));
     w.StyleFile->Close();
 

@@ -1,5 +1,7 @@
 #include "claStylesheets.h"
 
+#include "claTextFile.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -713,4 +715,192 @@ QString claStylesheets::ExportStyle() const {
   }
   Q_ASSERT(writer.End() == out.constData() + out.size());
   return out;
+}
+
+namespace {
+// Writes rules as the bytes of a UTF-8 stylesheet file, line ends CR LF, into room made
+// beforehand for their ASCII form. A rule of ASCII without CR, nearly every one, is narrowed as it
+// is copied; any other goes through the file's own encoder, as the text RuleWriter makes of it,
+// so that its bytes are exactly the file's. Rules begin with a '.' and end with an LF: what one
+// becomes never depends on its neighbours.
+class RuleBytesWriter {
+ public:
+  // Room for `bytes` more bytes of ASCII rules; the copies store up to kSlack bytes past them.
+  explicit RuleBytesWriter(qsizetype bytes) : mOut(bytes + kSlack, Qt::Uninitialized) {
+    mAt = mOut.data();
+    mEnd = mAt + mOut.size();
+  }
+
+  // The rule's selectors (`first` of them, then `more`, each a name or a NameEntry) and its block.
+  template <class Names, class NameOf>
+  void Rule(const Names& names, qsizetype count, NameOf nameOf, QStringView block, qsizetype lineBreaks) {
+    qsizetype bytes = 5 + block.size() + 2 * lineBreaks + 5;
+    for (qsizetype k = 0; k < count; ++k) bytes += SelectorSize(nameOf(names, k), k == 0);
+    if (count == 0) bytes += 1;
+    Room(bytes);
+    char* const start = mAt;
+    bool plain = true;
+    for (qsizetype k = 0; plain && k < count; ++k) {
+      Put(k == 0 ? "." : ", .", k == 0 ? 1 : 3);
+      plain = PutPlain(nameOf(names, k));
+    }
+    if (count == 0) Put(".", 1);
+    if (plain) {
+      Put(" {\r\n\t", 5);
+      plain = PutIndented(block);
+      Put("\r\n}\r\n", 5);
+    }
+    if (plain) return;
+    // Anything else is the text of the rule, encoded as the file encodes it.
+    mAt = start;
+    QString text(bytes, Qt::Uninitialized);
+    RuleWriter writer(text.data());
+    for (qsizetype k = 0; k < count; ++k) writer.Selector(nameOf(names, k), k == 0);
+    if (count == 0) writer.Selector(QStringView(), true);
+    writer.Block(block);
+    text.truncate(writer.End() - text.constData());
+    mOut.truncate(mAt - mOut.constData());
+    char16_t pending = 0;
+    claTextFile::AppendUtf8(mOut, text, pending, true);
+    Q_ASSERT(pending == 0);  // the rule ends with a line end
+    const qsizetype fill = mOut.size();
+    mOut.resize(std::max(mOut.capacity(), fill + kSlack));
+    mAt = mOut.data() + fill;
+    mEnd = mOut.data() + mOut.size();
+  }
+
+  QByteArray Take() {
+    mOut.truncate(mAt - mOut.constData());
+    return std::move(mOut);
+  }
+
+ private:
+  static constexpr qsizetype kSlack = 64;
+
+  void Room(qsizetype bytes) {
+    if (mEnd - mAt >= bytes + kSlack) return;
+    const qsizetype fill = mAt - mOut.constData();
+    mOut.resize(std::max(fill + bytes + kSlack, 2 * mOut.size()));
+    mAt = mOut.data() + fill;
+    mEnd = mOut.data() + mOut.size();
+  }
+  void Put(const char* bytes, qsizetype n) {
+    std::memcpy(mAt, bytes, size_t(n));
+    mAt += n;
+  }
+
+  // Copies `text` narrowed when all of it lies below U+0080 and holds no CR and no LF; answers
+  // whether it did.
+  bool PutPlain(QStringView text) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i odd = _mm_set1_epi16(short(0xFF80));
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i bad = _mm_or_si128(_mm_and_si128(x, odd),
+                                       _mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, lf)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(bad, _mm_setzero_si128())) != 0xFFFF) return false;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(mAt + i), _mm_packus_epi16(x, x));
+    }
+#endif
+    for (; i < n; ++i) {
+      const char16_t c = s[i];
+      if (c >= 0x80 || c == u'\r' || c == u'\n') return false;
+      mAt[i] = char(c);
+    }
+    mAt += n;
+    return true;
+  }
+
+  // Copies `text` narrowed, with a TAB after every line end and every LF as CR LF, when all of it
+  // lies below U+0080 and holds no CR; answers whether it did. Sixteen characters are stored at a
+  // time, and a line end is made where the first of them lies, the rest stored again after it.
+  bool PutIndented(QStringView text) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    char* out = mAt;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i odd = _mm_set1_epi16(short(0xFF80));
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    // The room holds every line end's three bytes: the sixteen stored from a place that a line end
+    // moves on lie within it and the slack.
+    while (i + 16 <= n) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+      const __m128i bad = _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), odd),
+                                       _mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(bad, _mm_setzero_si128())) != 0xFFFF) return false;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+      const unsigned breaks =
+          unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
+      if (!breaks) {
+        i += 16;
+        out += 16;
+        continue;
+      }
+      const qsizetype line = qsizetype(__builtin_ctz(breaks));  // before its break
+      out += line;
+      std::memcpy(out, "\r\n\t", 3);
+      out += 3;
+      i += line + 1;
+    }
+#endif
+    for (; i < n; ++i) {
+      const char16_t c = s[i];
+      if (c >= 0x80 || c == u'\r') return false;
+      if (c == u'\n') {
+        std::memcpy(out, "\r\n\t", 3);
+        out += 3;
+      } else {
+        *out++ = char(c);
+      }
+    }
+    mAt = out;
+    return true;
+  }
+
+  QByteArray mOut;
+  char* mAt = nullptr;
+  char* mEnd = nullptr;
+};
+}  // namespace
+
+QByteArray claStylesheets::ExportStyleUtf8() const {
+  // The ASCII form's size: the text's, with a CR in front of every LF.
+  qsizetype size = 0;
+  for (const TextEntry* r : mRules) {
+    if (!r->inBaseMq) continue;
+    size += SelectorSize(r->firstSelector->name, true) + BlockSize(r->text, r->lineBreaks) + 3 + r->lineBreaks;
+    if (r->rare)
+      for (const NameEntry* more : r->rare->moreSelectors) size += SelectorSize(more->name, false);
+  }
+  for (const claStylesheet& r : mPseudoRules) {
+    const qsizetype lineBreaks = CountLineBreaks(r.Block);
+    size += BlockSize(r.Block, lineBreaks) + 3 + lineBreaks;
+    for (qsizetype k = 0; k < r.Name.size(); ++k) size += SelectorSize(r.Name[k], k == 0);
+    if (r.Name.isEmpty()) size += SelectorSize(QStringView(), true);
+  }
+  if (size == 0) return QByteArray();
+  RuleBytesWriter writer(size);
+  for (const TextEntry* r : mRules) {
+    if (!r->inBaseMq) continue;
+    const qsizetype more = r->rare ? qsizetype(r->rare->moreSelectors.size()) : 0;
+    writer.Rule(
+        *r, 1 + more,
+        [](const TextEntry& entry, qsizetype k) -> QStringView {
+          return k == 0 ? QStringView(entry.firstSelector->name) : QStringView(entry.rare->moreSelectors[size_t(k - 1)]->name);
+        },
+        r->text, r->lineBreaks);
+  }
+  for (const claStylesheet& r : mPseudoRules)
+    writer.Rule(
+        r.Name, r.Name.size(), [](const QStringList& names, qsizetype k) { return QStringView(names[k]); }, r.Block,
+        CountLineBreaks(r.Block));
+  return writer.Take();
 }

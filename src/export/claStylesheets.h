@@ -41,6 +41,9 @@ class claStylesheets {
   QString AddStyleMqDone(qint64 ownerId, const QString& prefix);
 
   QString ExportStyle() const;
+  // The stylesheet as a UTF-8 file holds it: the bytes that claTextFile::Write makes of
+  // ExportStyle(), every line end CR LF. Written straight, without the text made first.
+  QByteArray ExportStyleUtf8() const;
 
   static QString CalculateHash(const QString& text);
 

@@ -1,5 +1,7 @@
 #include "claStylesheets.h"
 
+#include "claTextFile.h"
+
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
 
@@ -357,4 +359,49 @@ TEST(CssRegistry, BreaksAnywhereInBlocksOfEveryLengthAreIndented) {
     }
   }
   EXPECT_EQ(css.ExportStyle(), expected);
+  QByteArray bytes;
+  char16_t pending = 0;
+  claTextFile::AppendUtf8(bytes, expected, pending, true);
+  EXPECT_EQ(css.ExportStyleUtf8(), bytes);
+}
+
+// The stylesheet's file bytes are written straight: they must be the bytes the style file makes of
+// ExportStyle() (UTF-8, line ends CR LF), whatever a block holds: ASCII rules are narrowed in steps
+// of sixteen and eight characters with their line breaks anywhere in them, and others are encoded.
+TEST(CssRegistry, StyleBytesAreTheStyleFilesBytesOfTheText) {
+  const auto fileBytes = [](const QString& text) {
+    QByteArray bytes;
+    char16_t pending = 0;
+    claTextFile::AppendUtf8(bytes, text, pending, true);
+    return bytes;
+  };
+  const auto line = [](qsizetype length, char16_t first) {
+    QString text;
+    for (qsizetype i = 0; i < length; ++i) text += QChar(char16_t(first + i % 26));
+    return text;
+  };
+  QStringList blocks;
+  // Line breaks before, at and after the steps' edges, lines of every length up to two steps.
+  for (qsizetype length = 1; length <= 34; ++length)
+    blocks << line(length, u'a') + u'\n' + line(35 - length, u'A') + u'\n' + line(length % 7 + 1, u'a');
+  blocks << line(100, u'a') << QStringLiteral("a:1;\n\nb:2;") << QStringLiteral("a:1;\r\nb:2;")
+         << QStringLiteral("a:1;\rb:2;") << line(20, u'a') + QStringLiteral("\r\r\n\n") + line(20, u'a')
+         << QStringLiteral("content:\"\u00e9\u20ac\";\nb:2;") << line(40, u'a') + u'\u00e9'
+         << QStringLiteral("content:\"") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("\";")
+         << QStringLiteral("a:") + QChar(0xD83D) + QStringLiteral(";\nb:") + QChar(0xDE00) + u';'
+         << QStringLiteral("a:1;") + QChar(0xD83D) << QChar(0xDE00) + QStringLiteral("a:1;");
+  for (const QString& block : blocks) {
+    SCOPED_TRACE(block.toStdString());
+    claStylesheets css;
+    css.AddStyle(1, QStringLiteral("shape"), QStringLiteral("left:0;"));
+    css.AddStyle(1, QStringLiteral("shape"), block);
+    css.AddStyle(2, QStringLiteral("other"), block);  // a second selector
+    css.AddStyle(1, QStringLiteral("p\u00e9"), QStringLiteral("top:0;"));  // a name beyond ASCII
+    css.AddStyle(1, QStringLiteral("shape"), QStringLiteral("right:0;"));
+    css.AddPseudoStyle(QString(), QStringLiteral("color:#000000;"));
+    css.AddPseudoStyle(QStringLiteral("hover"), block);
+    css.AddPseudoStyleDone(1, QStringLiteral("link"));
+    EXPECT_EQ(css.ExportStyleUtf8(), fileBytes(css.ExportStyle()));
+  }
+  EXPECT_EQ(claStylesheets().ExportStyleUtf8(), QByteArray());
 }
