@@ -20,11 +20,43 @@ quint64 GramHash(const QChar* p) {
   for (qsizetype i = 0; i < kGram; ++i) h = (h ^ p[i].unicode()) * 1099511628211ULL;
   return h;
 }
+#if defined(__SSE2__)
+// Byte masks of a block: below[k] has its first k bytes set.
+struct BlockMasks {
+  unsigned char below[17][16];
+  constexpr BlockMasks() : below{} {
+    for (int k = 0; k <= 16; ++k)
+      for (int j = 0; j < k; ++j) below[k][j] = 0xFF;
+  }
+};
+constexpr BlockMasks kBlockMasks;
+
+__m128i Below(int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockMasks.below[k])); }
+
+// Stores the bytes of `count` characters below U+0080 (at most eight, the low bytes of `bytes`)
+// at `out` with a CR in front of each LF that `lineEnds` marks (bit k: the k-th character), and
+// answers the place after them; sixteen bytes are written. Each line end moves the bytes from its
+// LF on by one place and puts the CR in the place it left, without a step per character.
+[[gnu::always_inline]] inline char* StoreWithLineEnds(__m128i bytes, unsigned lineEnds, int count, char* out) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  int added = 0;
+  for (; lineEnds; lineEnds &= lineEnds - 1, ++added) {
+    const int k = __builtin_ctz(lineEnds) + added;  // the LF's place, past the CRs put in so far
+    const __m128i before = Below(k), through = Below(k + 1);
+    bytes = _mm_or_si128(_mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(through, _mm_slli_si128(bytes, 1))),
+                         _mm_and_si128(_mm_xor_si128(through, before), cr));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  return out + count + added;
+}
+#endif
+
 // Copies s[0, n) to `out` as its UTF-8 bytes, every LF as CR LF with kLineEnds, when all of it
 // lies below U+0080 and holds no CR (nor an LF without kLineEnds), and answers how many bytes that
-// made; else answers -1, out[0, 2n) written or not. Nearly every piece of markup is such a text, a
-// few characters long: the blocks of a short one overlap, so that it is copied without a loop
-// character by character and without reading past its end, and only one with an LF is copied so.
+// made; else answers -1, out[0, 2n + 16) written or not. Nearly every piece of markup is such a
+// text, a few characters long: the blocks of a short one overlap, so that it is copied without a
+// loop character by character and without reading past its end. With line ends, a block's LFs are
+// turned into CR LF where they lie, and a text's last block is the rest of it, moved to its start.
 template <bool kLineEnds>
 qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
   const auto withLineEnds = [s, n, out] {
@@ -52,11 +84,57 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
     return kLineEnds && _mm_movemask_epi8(lineEnds) ? 1 : 0;
   };
   const auto load = [s](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)); };
-  if (n >= 8) {
+  if constexpr (kLineEnds) {
+    if (n >= 8) {
+      // One bit a character of two blocks, set at an LF.
+      const auto lineEnds = [lf](__m128i a, __m128i b) {
+        return unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
+      };
+      char* at = out;
+      qsizetype i = 0;
+      for (; i + 16 <= n; i += 16) {
+        const __m128i a = load(i), b = load(i + 8);
+        const int seen = look(a, b);
+        if (seen < 0) return -1;
+        const __m128i bytes = _mm_packus_epi16(a, b);
+        if (seen == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+          at += 16;
+          continue;
+        }
+        const unsigned marks = lineEnds(a, b);
+        at = StoreWithLineEnds(bytes, marks & 0xFF, 8, at);
+        at = StoreWithLineEnds(_mm_srli_si128(bytes, 8), marks >> 8, 8, at);
+      }
+      // The last eight, and eight in front of them when more are left, as below; with a line end
+      // among them, the rest of the text, from its first character not copied yet.
+      if (i == n) return qsizetype(at - out);
+      const qsizetype last = n - 8;
+      const __m128i b = load(last);
+      const __m128i a = i < last ? load(i) : b;
+      const int seen = look(a, b);
+      if (seen < 0) return -1;
+      if (seen == 0) {
+        // Those of the last eight that were copied already had no line end: their places are
+        // right in front of `at`.
+        if (i < last) _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(a, a));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + (last - i)), _mm_packus_epi16(b, b));
+        return qsizetype(at + (n - i) - out);
+      }
+      if (i < last) {
+        at = StoreWithLineEnds(_mm_packus_epi16(a, zero), lineEnds(a, zero), 8, at);
+        i += 8;
+      }
+      const int skip = int(8 - (n - i));  // of the last eight, those copied already
+      const __m128i bytes = _mm_srl_epi64(_mm_packus_epi16(b, zero), _mm_cvtsi32_si128(8 * skip));
+      at = StoreWithLineEnds(bytes, lineEnds(b, zero) >> skip, int(n - i), at);
+      return qsizetype(at - out);
+    }
+  } else if (n >= 8) {
     qsizetype i = 0;
     for (; i + 16 <= n; i += 16) {
       const __m128i a = load(i), b = load(i + 8);
-      if (const int seen = look(a, b)) return seen < 0 ? -1 : withLineEnds();
+      if (look(a, b)) return -1;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
     }
     // The last eight, and eight in front of them when more are left: blocks that may overlap what
@@ -64,7 +142,7 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
     const qsizetype last = n - 8;
     const __m128i b = load(last);
     const __m128i a = i < last ? load(i) : b;
-    if (const int seen = look(a, b)) return seen < 0 ? -1 : withLineEnds();
+    if (look(a, b)) return -1;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(b, b));
     return n;
@@ -159,9 +237,9 @@ void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineE
       char* at = mBodyAt;
       for (; i < count; ++i) {
         const qsizetype n = pieces[i].size();
-        if (mBodyEnd - at < 2 * n) {
+        if (mBodyEnd - at < 2 * n + 16) {
           mBodyAt = at;
-          at = BodyRoom(2 * n);
+          at = BodyRoom(2 * n + 16);
         }
         const qsizetype made = lineEnds ? CopyPlain<true>(pieces[i].utf16(), n, at)
                                         : CopyPlain<false>(pieces[i].utf16(), n, at);

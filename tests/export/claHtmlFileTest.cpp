@@ -535,3 +535,47 @@ TEST_F(HtmlFile, ThePreloadBlockUsesOneRegisteredClass) {
   ASSERT_TRUE(m.hasMatch()) << document.toStdString();
   EXPECT_TRUE(site->Style->ExportStyle().contains(m.captured(1)));
 }
+
+// Texts of ASCII are narrowed into the body block by block, their LFs made CR LF where they lie:
+// every length up to a few blocks, with line ends at every place, in runs, and ending or starting
+// the text, and a character for the encoder at the end of some, give the bytes the encoder makes.
+TEST_F(HtmlFile, LineEndsAnywhereInPlainTextsGiveTheEncodersBytes) {
+  Open();
+  QStringList texts;
+  for (qsizetype length = 1; length <= 40; ++length) {
+    QString plain;
+    for (qsizetype i = 0; i < length; ++i) plain += QChar(u'a' + char16_t(i % 26));
+    for (qsizetype at = 0; at < length; ++at) {
+      QString one = plain;
+      one[at] = u'\n';
+      texts << one;
+      QString every = plain;  // a line end at this place and every third after it
+      for (qsizetype k = at; k < length; k += 3) every[k] = u'\n';
+      texts << every;
+    }
+    texts << QString(length, u'\n') << plain + u'\n' + u'\u00e9' << plain.left(length - 1) + u'\u00e9' + u'\n';
+  }
+  for (const bool pieces : {false, true}) {
+    SCOPED_TRACE(pieces);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime(), QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+    html->Write(QStringLiteral("<p>"));
+    QString all = QStringLiteral("<p>");
+    for (const QString& text : texts) {
+      if (pieces) {
+        html->WriteLinePieces({QStringView(text), QStringView(u"<b>"), QStringView(text).first(text.size() / 2)});
+        all += text + QStringLiteral("<b>") + QStringView(text).first(text.size() / 2) + u'\n';
+      } else {
+        html->Write(text);
+        all += text;
+      }
+    }
+    EXPECT_EQ(html->BodyText(), all);
+    QByteArray expected;
+    char16_t pending = 0;
+    claTextFile::AppendUtf8(expected, all, pending, true);
+    html->WriteBody(*file);
+    file->Close();
+    EXPECT_EQ(Read(file->OutputFile()), expected);
+  }
+}
