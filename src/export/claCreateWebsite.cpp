@@ -63,8 +63,10 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, b
   if (!mRootWasOurs && !regularFiles.isEmpty()) mBackup = std::make_unique<claOutputBackup>(mProjectFolder, regularFiles);
 
   Style = std::make_unique<claStylesheets>(project);
+  // In UTC: the date only stamps the file, and a local time would ask the time zone once more here
+  // and again when the file is closed.
   StyleFile = std::make_unique<claTextFile>(GetSupportFolder() + QStringLiteral("/global_style.css"),
-                                            QDateTime::currentDateTime(), project->GetCodeFileEncoding());
+                                            QDateTime::currentDateTimeUtc(), project->GetCodeFileEncoding());
   mBuildDate = QDateTime::currentDateTime();
 }
 

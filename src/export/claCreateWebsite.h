@@ -10,7 +10,10 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 class claDynamicVariables;
 class claOutputBackup;
@@ -261,8 +264,16 @@ class claCreateWebsite {
     QString urlPath;  // StemUrlPath(stem)
     int fd = -1;      // the stem's folder, open for the run (closed with it); -1 if it could not be
     QByteArray name;  // the stem's last field, as the file system names it
+    QHash<QByteArray, struct stat>* held = nullptr;  // its folder's entry in mHeldFiles
   };
   QHash<QString, StemFolder> mStemFolders;  // stem of numbered files -> its folder
+  // The numbered files this run found holding what it would write, by folder and name, with what
+  // the look at each answered: the manifest's walk lists them from that instead of a stat each.
+  // The run's own writers are the only ones to change its output meanwhile; the one that rewrites
+  // a numbered file forgets its entry (WriteNumberedFileWhenChanged, PageUrlPlaceHolderReplace).
+  // A node map: the stem folders keep pointers to their tables.
+  std::unordered_map<QString, QHash<QByteArray, struct stat>> mHeldFiles;
+  void ForgetHeld(const QString& file);
   QString mLastStem;                        // the stem of the last numbered file written
   const StemFolder* mLastStemFolder = nullptr;
   // RecordWrittenFile(stem, tail) for `file`, stem + tail, with StemUrlPath(stem) or null.

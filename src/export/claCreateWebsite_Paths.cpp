@@ -261,6 +261,7 @@ void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QString
                                                     const QDateTime& date) {
   const QString file = stem + tail;
   if (!IsPlainTail(tail)) {
+    ForgetHeld(file);
     claTextFile::WriteBytesWhenChanged(file, bytes, date);  // throws when the file cannot be made
     return RecordWrittenFile(file);
   }
@@ -278,6 +279,7 @@ void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QString
           opened.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         } while (opened.fd < 0 && errno == EINTR);
         opened.name = QFile::encodeName(stem.sliced(slash + 1));
+        opened.held = &mHeldFiles[slash == 0 ? QStringLiteral("/") : stem.left(slash)];
       }
       known = mStemFolders.insert(stem, opened);
     }
@@ -291,7 +293,11 @@ void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QString
     std::memcpy(name.data(), folder.name.constData(), size_t(folder.name.size()));
     char* to = name.data() + folder.name.size();
     for (const QChar c : tail) *to++ = char(c.unicode());  // plain ASCII: its own bytes
-    claTextFile::WriteBytesWhenChanged(folder.fd, name, file, bytes, date);
+    struct stat seen {};
+    if (claTextFile::WriteBytesWhenChanged(folder.fd, name, file, bytes, date, &seen))
+      folder.held->insert(name, seen);
+    else
+      folder.held->remove(name);
   } else {
     claTextFile::WriteBytesWhenChanged(file, bytes, date);
   }
@@ -466,11 +472,20 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
     }
     if (text.contains(kPageUrlToken)) text.replace(kPageUrlToken, address);
     if (text.contains(kPageUrlPathToken)) text.replace(kPageUrlPathToken, addressPath);
+    ForgetHeld(path);
     claTextFile out(path, info.lastModified(), encoding);
     out.Write(text);
     out.Close();
   }
   return failed;
+}
+
+void claCreateWebsite::ForgetHeld(const QString& file) {
+  if (mHeldFiles.empty()) return;
+  const qsizetype slash = file.lastIndexOf(u'/');
+  if (slash < 0) return;
+  const auto folder = mHeldFiles.find(slash == 0 ? QStringLiteral("/") : file.left(slash));
+  if (folder != mHeldFiles.end()) folder->second.remove(QFile::encodeName(file.sliced(slash + 1)));
 }
 
 void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest) {
@@ -490,14 +505,23 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
   // One stat per item (links followed), which tells the manifest its date, kind and permissions;
   // the listing itself tells what to walk into. The manifest is a map by address, so the order of
   // the listing does not matter. Links to folders are not followed, so a link to a folder above
-  // cannot make the walk endless.
+  // cannot make the walk endless. A regular file this run found holding its bytes was looked at
+  // then (no link, so the same answer): it is listed from that look.
+  const auto heldHere = mHeldFiles.find(folder);
+  const QHash<QByteArray, struct stat>* held =
+      heldHere == mHeldFiles.end() || heldHere->second.isEmpty() ? nullptr : &heldHere->second;
   claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
     const auto pathOf = [&]() -> QString { return folder + QLatin1Char('/') + name; };
     // The entry's address without the closing "/" of a folder.
     const QString field = rootAddress ? address + AddressForm(name) : QString();
     if (!name.startsWith(u'.')) {
       struct stat st {};
-      if (::fstatat(fd, nativeName, &st, 0) == 0) {
+      bool known = false;
+      if (held && kind == DT_REG) {
+        const auto seen = held->constFind(QByteArray::fromRawData(nativeName, qsizetype(std::strlen(nativeName))));
+        if ((known = seen != held->cend())) st = *seen;
+      }
+      if (known || ::fstatat(fd, nativeName, &st, 0) == 0) {
         const bool isFolder = S_ISDIR(st.st_mode);
         if (rootAddress) {
           manifest.AddFile(st, isFolder ? field + QLatin1Char('/') : field);

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <memory>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,23 +31,36 @@ inline int claOpenSubfolder(int parentFd, const char* name) {
 template <typename Visit>
 bool claListFolderFd(int fd, Visit&& visit) {
   if (fd < 0) return false;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return false;
-  }
-  while (const dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    unsigned char kind = e->d_type;
-    if (kind == DT_UNKNOWN) {
-      struct stat st {};
-      if (::fstatat(::dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        kind = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+  // The listing read straight from the descriptor, a piece at a time: a directory stream would ask
+  // the descriptor's kind and flags first, three calls more for every folder of every walk. A
+  // descriptor that names no folder open for reading fails at the first read, as it would there.
+  constexpr size_t kRoom = 32768;
+  const std::unique_ptr<char[]> room(new char[kRoom]);
+  bool first = true;
+  while (true) {
+    const ssize_t got = ::getdents64(fd, room.get(), kRoom);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && first && (errno == ENOTDIR || errno == EBADF)) {
+      ::close(fd);
+      return false;
     }
-    visit(QFile::decodeName(n), n, kind, ::dirfd(dir));
+    if (got <= 0) break;  // the end, or a folder that cannot be read on: what was listed stays
+    first = false;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(room.get() + at);
+      at += e->d_reclen;
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      unsigned char kind = e->d_type;
+      if (kind == DT_UNKNOWN) {
+        struct stat st {};
+        if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0)
+          kind = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+      }
+      visit(QFile::decodeName(n), n, kind, fd);
+    }
   }
-  ::closedir(dir);
+  ::close(fd);
   return true;
 }
 

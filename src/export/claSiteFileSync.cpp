@@ -41,10 +41,10 @@ qint64 ReadFully(int fd, char* to, qint64 n) {
 // piece at a time. One open and the size of the open file: no second look at the name. Read
 // through a descriptor that follows no link and waits on no pipe; anything that cannot be read
 // counts as different, and so does a file that grew while it was read. With `modified`, so does a
-// file of another modification time.
+// file of another modification time. A file that holds them leaves its stat in `seen`, if given.
 template <class Matches>
 bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matches,
-           const struct timespec* modified = nullptr) {
+           const struct timespec* modified = nullptr, struct stat* seen = nullptr) {
   int fd;
   do {
     fd = ::openat(folderFd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -79,6 +79,7 @@ bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matche
     }
   }
   ::close(fd);
+  if (same && seen) *seen = st;
   return same;
 }
 
@@ -98,13 +99,14 @@ bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struc
   return HoldsExactlyAt(AT_FDCWD, native, bytes, modified);
 }
 
-bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const struct timespec* modified) {
+bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const struct timespec* modified,
+                    struct stat* seen) {
   return Holds(
       folderFd, name, bytes.size(),
       [&bytes](qint64 at, const char* piece, qint64 n) {
         return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
       },
-      modified);
+      modified, seen);
 }
 
 bool TryWriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date, QString* reason,

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+struct stat;
 struct timespec;
 
 // Files that parts put into a site and that derive from settings or from the program's data
@@ -22,8 +23,11 @@ bool HoldsExactly(const QString& path, const QByteArray& bytes);
 // modification time to the nanosecond.
 bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struct timespec* modified = nullptr);
 // The same for the file `name` of the folder open as `folderFd`: a caller that compares many files
-// of one folder spares the walk along the whole path for each.
-bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const struct timespec* modified);
+// of one folder spares the walk along the whole path for each. With `seen`, a file that holds them
+// leaves there what the look at the open file answered (the same as a stat of its name, as the
+// name is no link), for a caller that would otherwise ask again.
+bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const struct timespec* modified,
+                    struct stat* seen = nullptr);
 
 // Writes `bytes` to `path` unless the file holds exactly them; a written file gets `date` as its
 // modification date when that is valid. Answers whether it wrote. Throws claIOException when the

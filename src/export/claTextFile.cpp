@@ -642,10 +642,11 @@ void EncodeInBlocks(const QString& text, QStringConverter::Encoding encoding, Pu
 
 // Whether `name` in the folder open as `folderFd` names a regular file that holds exactly `bytes`
 // and carries the modification date `date`.
-bool HoldsAlready(int folderFd, const QByteArray& name, const QByteArray& bytes, const QDateTime& date) {
+bool HoldsAlready(int folderFd, const QByteArray& name, const QByteArray& bytes, const QDateTime& date,
+                  struct stat* seen = nullptr) {
   if (!date.isValid()) return false;  // a new file would carry the time of its writing
   const struct timespec wanted = TimeOf(date);
-  return claSiteFileSync::HoldsExactlyAt(folderFd, name, bytes, &wanted);
+  return claSiteFileSync::HoldsExactlyAt(folderFd, name, bytes, &wanted, seen);
 }
 }  // namespace
 
@@ -669,11 +670,17 @@ void claTextFile::WriteBytesWhenChanged(const QString& file, const QByteArray& b
 
 void claTextFile::WriteBytesWhenChanged(int folderFd, const QByteArray& name, const QString& file,
                                         const QByteArray& bytes, const QDateTime& date) {
-  if (HoldsAlready(folderFd, name, bytes, date)) return;
+  WriteBytesWhenChanged(folderFd, name, file, bytes, date, nullptr);
+}
+
+bool claTextFile::WriteBytesWhenChanged(int folderFd, const QByteArray& name, const QString& file,
+                                        const QByteArray& bytes, const QDateTime& date, struct stat* held) {
+  if (HoldsAlready(folderFd, name, bytes, date, held)) return true;
   // Encoded already: the file takes the bytes as they are.
   claTextFile out(file, date, QStringConverter::Utf8);
   out.mBytes = bytes;
   out.Close();
+  return false;
 }
 
 void claTextFile::Close() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class claPlaceCodeSnippetEngineTextFile;
+struct stat;
 
 // The buffered output text file of a build run: a generated page, the site stylesheet or a
 // rewritten file. Text collects in memory and reaches the disk only in Close(), in one write, so a
@@ -99,6 +100,10 @@ class claTextFile {
   // looks in: a writer of many files of one folder spares the walk along the whole path for each.
   static void WriteBytesWhenChanged(int folderFd, const QByteArray& name, const QString& file, const QByteArray& bytes,
                                     const QDateTime& date);
+  // The same, answering whether the file held the bytes and the date already; then `held` gets what
+  // the look at it answered, which a stat of the name would answer too while nothing changes it.
+  static bool WriteBytesWhenChanged(int folderFd, const QByteArray& name, const QString& file, const QByteArray& bytes,
+                                    const QDateTime& date, struct stat* held);
 
  private:
   QString mOutputFile;

@@ -671,6 +671,57 @@ TEST_F(CreateWebsiteFolders, ANumberedFileIsLeftAloneWhenTheSameAndReplacedOther
   EXPECT_EQ(Read(outside), "<svg/>");
 }
 
+// A rebuild's manifest lists the numbered files it found unchanged as the disk holds them, as a walk
+// of its own would: with the dates of the ones it rewrote, a file that turned into a folder behind
+// the run's back as a folder, and the user's own files among them with their permissions.
+TEST_F(CreateWebsiteFolders, ARebuildsManifestListsItsNumberedFilesAsTheDiskHoldsThem) {
+  const QDateTime date = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+  const QDateTime later = date.addSecs(100);
+  const char* names[] = {"same.svg", "changed.svg", "redated.svg", "folded.svg"};
+  {
+    auto c = Context();
+    for (const char* name : names)
+      c->WriteNumberedFileWhenChanged(c->GetMediaFolder() + "/item", QString::fromLatin1(name), "<svg/>", date);
+    c->KeepOutput();
+  }
+  WriteFile(Out() + "/media/mine.txt", "the user's");
+  ::chmod(QFile::encodeName(Out() + "/media/mine.txt").constData(), 0640);
+  auto c = Context();
+  const QString stem = c->GetMediaFolder() + "/item";
+  for (const char* name : names) c->WriteNumberedFileWhenChanged(stem, QString::fromLatin1(name), "<svg/>", date);
+  c->WriteNumberedFileWhenChanged(stem, u"changed.svg", "<svg a/>", date);
+  c->WriteNumberedFileWhenChanged(stem, u"redated.svg", "<svg/>", later);
+  ASSERT_TRUE(QFile::remove(Out() + "/media/itemfolded.svg"));
+  ASSERT_TRUE(QDir().mkdir(Out() + "/media/itemfolded.svg"));
+  c->KeepOutput();
+
+  claSolvantoInfoFile listed;
+  c->FillSolvantoInfoFile(c->GetProjectFolder(), listed);
+  claSolvantoInfoFile walked;  // by a context that found nothing unchanged
+  auto other = Context();
+  const QString css = "support/global_style.css";  // made anew by every context
+  other->FillSolvantoInfoFile(other->GetProjectFolder(), walked);
+  claSolvantoInfoFile relisted;
+  c->FillSolvantoInfoFile(c->GetProjectFolder(), relisted);
+  ASSERT_EQ(relisted.Entries().keys(), walked.Entries().keys());
+  for (auto it = walked.Entries().cbegin(); it != walked.Entries().cend(); ++it) {
+    const claSolvantoInfoFile::Entry& e = relisted.Entries()[it.key()];
+    EXPECT_EQ(e.ModificationDate, it->ModificationDate) << it.key().toStdString();
+    EXPECT_EQ(e.IsFolder, it->IsFolder) << it.key().toStdString();
+    EXPECT_EQ(e.Permissions, it->Permissions) << it.key().toStdString();
+  }
+  const auto dateOf = [](const QDateTime& d) { return d.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"); };
+  ASSERT_TRUE(listed.GetFileInfo("media/itemsame.svg") && listed.GetFileInfo("media/itemredated.svg"));
+  EXPECT_EQ(listed.GetFileInfo("media/itemsame.svg")->ModificationDate, dateOf(date));
+  EXPECT_EQ(listed.GetFileInfo("media/itemredated.svg")->ModificationDate, dateOf(later));
+  ASSERT_TRUE(listed.GetFileInfo("media/itemfolded.svg/"));
+  EXPECT_TRUE(listed.GetFileInfo("media/itemfolded.svg/")->IsFolder);
+  EXPECT_FALSE(listed.GetFileInfo("media/itemfolded.svg"));
+  ASSERT_TRUE(listed.GetFileInfo("media/mine.txt"));
+  EXPECT_EQ(listed.GetFileInfo("media/mine.txt")->Permissions, 0640);
+  EXPECT_TRUE(listed.GetFileInfo(css));
+}
+
 // The manifest names every entry by the address a link from the root gives it, names that need
 // percent-encoding and the content of hidden folders included.
 TEST_F(AddressTokens, ManifestEntriesAreNamedAsTheAddressFromTheRoot) {
