@@ -276,6 +276,14 @@ QString claStylesheets::TextStore::Keep(QStringView text) {
   QString kept(QString::DataPointer::fromRawData(mAt, text.size()));
   mAt += text.size();
   mLeft -= text.size();
+  // A page keeps a new block for nearly every item, and the store's memory is new to the cache:
+  // copied into when it is needed, a block's lines would hold up everything after the copy. The
+  // place of the next block, taken as long as this one (up to a kilobyte), is fetched now, while
+  // the rest of the item is exported.
+#if defined(__GNUC__)
+  const qsizetype ahead = std::min<qsizetype>({text.size(), mLeft, 512});
+  for (qsizetype k = 0; k < ahead; k += 32) __builtin_prefetch(mAt + k, 1);  // 32 characters a line
+#endif
   return kept;
 }
 
