@@ -273,14 +273,71 @@ QString claStylesheets::TextStore::Keep(QStringView text) {
     mLeft = size;
   }
   std::memcpy(mAt, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-  const QString kept = QString::fromRawData(reinterpret_cast<const QChar*>(mAt), text.size());
+  // Made in place: a call out to fromRawData returns the string through memory that is read back
+  // at once.
+  QString kept(QString::DataPointer::fromRawData(mAt, text.size()));
   mAt += text.size();
   mLeft -= text.size();
+  // A page keeps a new block for nearly every item, and the store's memory is new to the cache:
+  // copied into when it is needed, a block's lines would hold up everything after the copy. The
+  // place of the next block, taken as long as this one (up to a kilobyte), is fetched now, while
+  // the rest of the item is exported.
+#if defined(__GNUC__)
+  const qsizetype ahead = std::min<qsizetype>({text.size(), mLeft, 512});
+  for (qsizetype k = 0; k < ahead; k += 32) __builtin_prefetch(mAt + k, 1);  // 32 characters a line
+#endif
   return kept;
 }
 
 namespace {
+#if defined(__SIZEOF_INT128__)
+// The low and high halves of the full product, folded: every bit of either factor reaches every
+// bit of the result.
+quint64 Mix(quint64 a, quint64 b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return quint64(product) ^ quint64(product >> 64);
+}
+
+quint64 Word64(const char* at) {
+  quint64 word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+// The key of a text in the index of texts: nearly every item of a page registers a new block of
+// a few hundred characters, whose key is made before it is known to be new. Three lanes take 48
+// bytes a step, each one product deep, so that the lanes' products overlap instead of one waiting
+// on the next as in a general hash; equal keys are still told apart by the texts themselves.
+size_t KeyHash(QStringView text) {
+  const char* at = reinterpret_cast<const char*>(text.utf16());
+  const size_t size = size_t(text.size()) * sizeof(char16_t);
+  size_t left = size;
+  quint64 s0 = 0x243F6A8885A308D3ull, s1 = 0x13198A2E03707344ull, s2 = 0xA4093822299F31D0ull;
+  for (; left > 48; left -= 48, at += 48) {
+    s0 = Mix(Word64(at) ^ 0xA0761D6478BD642Full, Word64(at + 8) ^ s0);
+    s1 = Mix(Word64(at + 16) ^ 0xE7037ED1A0B428DBull, Word64(at + 24) ^ s1);
+    s2 = Mix(Word64(at + 32) ^ 0x8EBC6AF09C88C6E3ull, Word64(at + 40) ^ s2);
+  }
+  // The last 1 to 48 bytes: whole 16 bytes, then the final 16 read back from the end (again partly
+  // where fewer remain) or, in a text of less than 16 bytes, its bytes with zeros after them.
+  quint64 s = s0 ^ s1 ^ s2;
+  for (; left > 16; left -= 16, at += 16) s = Mix(Word64(at) ^ 0xA0761D6478BD642Full, Word64(at + 8) ^ s);
+  quint64 x = 0, y = 0;
+  if (size >= 16) {
+    x = Word64(at + left - 16);
+    y = Word64(at + left - 8);
+  } else if (size) {
+    char tail[16] = {};
+    std::memcpy(tail, at, left);
+    x = Word64(tail);
+    y = Word64(tail + 8);
+  }
+  s = Mix(x ^ 0xE7037ED1A0B428DBull, y ^ s);
+  return size_t(Mix(s ^ 0x8EBC6AF09C88C6E3ull, quint64(size) ^ 0x589965CC75374CC3ull));
+}
+#else
 size_t KeyHash(QStringView text) { return qHash(text, QHashSeed::globalSeed()); }
+#endif
 
 // The key of a class name in the index of names. A name is short, a prefix and at most 16 hex
 // digits (and rarely an owner's number), and made from a digest, not chosen: mixed in 8 bytes a

@@ -92,6 +92,32 @@ TEST(CssRegistry, MultiLineBlocksAreIndentedAndEmptyRegistryIsEmpty) {
   EXPECT_EQ(empty.ExportStyle(), QStringLiteral(".%1 {\n\t\n}\n").arg(e));
 }
 
+// A block is found again by its text, however long, in data of its own each time (so that not its
+// data but its characters are looked at): at every length the text index reads in steps of its
+// own, a repeat gets the first one's name and adds no rule, and a block that differs from it in
+// its first or its last character is another block.
+TEST(CssRegistry, ABlockOfAnyLengthIsFoundAgainByItsText) {
+  claStylesheets css;
+  qsizetype rules = 0;
+  for (qsizetype length = 1; length <= 160; ++length) {
+    QString text;
+    for (qsizetype i = 0; i < length; ++i) text += QChar(u'a' + char16_t((i * 5) % 26));
+    QString first = text, last = text;
+    first[0] = QChar(u'#');
+    last[length - 1] = QChar(u'#');
+    const QString name = css.AddStyle(1, QStringLiteral("p"), QString(text.constData(), length));
+    rules += 1;
+    QStringList others{first};
+    if (last != first) others.append(last);
+    for (const QString& other : others) {
+      EXPECT_NE(css.AddStyle(1, QStringLiteral("p"), QString(other.constData(), length)), name) << length;
+      ++rules;
+    }
+    ASSERT_EQ(css.AddStyle(2, QStringLiteral("p"), QString(text.constData(), length)), name) << length;
+    ASSERT_EQ(css.RuleCount(), rules) << length;
+  }
+}
+
 namespace {
 // Every text hashes alike, so each new text collides with the names before it.
 class CollidingRegistry : public claStylesheets {
