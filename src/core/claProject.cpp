@@ -149,17 +149,21 @@ QString claProject::GetIndexFileName() const { return mDyn->GetString(u"IndexFil
 QString claProject::GetMediaFolderName() const { return mDyn->GetString(u"MediaFolderName"); }
 bool claProject::IsRetina() const { return mDyn->GetBool(u"Retina"); }
 
-bool claProject::UseCookies() const {
+bool claProject::UseCookies() const { return UseCookies(nullptr); }
+
+bool claProject::UseCookies(const QSet<const claPageArea*>* cookieFree) const {
   if (mDyn->GetBool(u"IncludeStats")) return true;
   if (!mDyn->GetBytes(u"GoogleAnalytics").isEmpty()) return true;
   if (!mDyn->GetBytes(u"GoogleWebmasterTools").isEmpty()) return true;
   if (!mDyn->GetBytes(u"TypekitId").isEmpty()) return true;
   for (size_t i = 1; i < Page.size(); ++i)
-    if (Page[i]->UseCookies()) return true;
+    if (Page[i]->UseCookies(cookieFree)) return true;
   for (size_t i = 1; i < TemplatePage.size(); ++i)
-    if (TemplatePage[i]->UseCookies()) return true;
-  for (size_t i = 1; i < TemplateArea.size(); ++i)
-    if (TemplateArea[i]->UseCookies()) return true;
+    if (TemplatePage[i]->UseCookies(cookieFree)) return true;
+  for (size_t i = 1; i < TemplateArea.size(); ++i) {
+    const claPageArea* area = TemplateArea[i].get();
+    if (!(cookieFree && cookieFree->contains(area)) && area->UseCookies()) return true;
+  }
   return false;
 }
 

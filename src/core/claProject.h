@@ -108,6 +108,9 @@ class claProject : public claPropertyJournalOwner {
   QString GetMediaFolderName() const;
   bool IsRetina() const;
   bool UseCookies() const;
+  // The same answer, with the areas in `cookieFree` known to hold no item that sets cookies: their
+  // items are not asked again (a build has asked them already in its walk over its pages' items).
+  bool UseCookies(const QSet<const claPageArea*>* cookieFree) const;
 
   // Lookups by element id; nullptr when no element carries it.
   claPage* GetPage(qint64 id) const;

@@ -211,6 +211,6 @@ const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder)
 }
 
 bool claCreateWebsite::ProjectUsesCookies() {
-  if (!mProjectUsesCookies) mProjectUsesCookies = Project && Project->UseCookies();
+  if (!mProjectUsesCookies) mProjectUsesCookies = Project && Project->UseCookies(&CookieFreeAreas);
   return *mProjectUsesCookies;
 }

@@ -19,6 +19,7 @@ class claDynamicVariables;
 class claOutputBackup;
 class claPageIndex;
 class claPage;
+class claPageArea;
 class claProject;
 class claShowBuildError;
 class claShowPropertyBuildError;
@@ -159,6 +160,9 @@ class claCreateWebsite {
   // Whether the run's project sets cookies (claProject::UseCookies), asked once per run: the answer
   // walks every page, and every page document asks it for its cookie notice.
   bool ProjectUsesCookies();
+  // The areas the run's walk over the items of the pages it builds found without an item that sets
+  // cookies, which ProjectUsesCookies then does not walk a second time. Filled before the first page.
+  QSet<const claPageArea*> CookieFreeAreas;
   const QStringList& PageUrlPlaceholderFiles() const { return mPlaceholderFiles; }
 
   // --- Build errors (reported on the main thread; the caller waits).

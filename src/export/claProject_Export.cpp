@@ -74,10 +74,13 @@ bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool 
 // What the run prepares of the pages it builds before they are written, found in one walk over
 // their items: the text items they export (those of the pages' areas and of the template areas
 // these are based on, each once; none of a page whose content is off), and the picture items of the
-// pages' own areas, in the order the pages are built.
+// pages' own areas, in the order the pages are built. The same walk asks every item it passes
+// whether it sets cookies, and keeps the areas where none does: the site's cookie question, which
+// every page's notice asks, then does not walk their items again.
 struct ItemsToPrepare {
   std::vector<claItemText*> texts;
   std::vector<const claItemPicture*> pictures;
+  QSet<const claPageArea*> cookieFree;
 };
 
 ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool preview) {
@@ -87,18 +90,26 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   // every page, and nearly all of them are something else.
   // The items lie wherever they were made, and the walk reads one word of each: the words are asked
   // for a few items ahead, so that their loads overlap instead of waiting one after the other.
+  // The cookie question reads the item's own first word too, which may lie in another line.
   const auto walk = [&out](const claPageArea& area, bool texts, bool pictures) {
     constexpr size_t kAhead = 8;
+    bool cookies = false;
     for (const auto& space : area.Space)
       for (size_t n = 1, count = space->Item.size(); n < count; ++n) {
-        if (n + kAhead < count) __builtin_prefetch(&space->Item[n + kAhead]->Type());
+        if (n + kAhead < count) {
+          const claPageItem* ahead = space->Item[n + kAhead].get();
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(&ahead->Type());
+        }
         claPageItem* item = space->Item[n].get();
+        if (!cookies) cookies = item->CallUseCookies();
         if (texts && item->Type() == u"Text") {
           if (auto* text = dynamic_cast<claItemText*>(item)) out.texts.push_back(text);
         } else if (pictures && item->Type() == u"Picture") {
           if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
         }
       }
+    if (!cookies) out.cookieFree.insert(&area);
   };
   for (size_t i = 1; i < project.Page.size(); ++i) {
     const claPage& page = *project.Page[i];
@@ -239,7 +250,8 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
     // run's page tables and, for a whole site, whether it sets cookies (a walk of every item that
     // the cookie notice asks for; a one-page preview leaves it to the notice).
     claItemPicture::PreparedRenderings pictures(w);
-    const ItemsToPrepare prepared = ItemsToBuild(*this, page, w.Preview);
+    ItemsToPrepare prepared = ItemsToBuild(*this, page, w.Preview);
+    w.CookieFreeAreas = std::move(prepared.cookieFree);
     claItemText::PrepareForExport(prepared.texts, [&] {
       for (const claItemPicture* item : prepared.pictures) pictures.Start(*item);
       w.Pages();

@@ -4,3 +4,7 @@ claItemPart::claItemPart(claDynamicVariables* store, const QString& prefix, claP
     : mDyn(store), mPrefix(prefix), mBase(project) {}
 
 claItemPart::~claItemPart() = default;
+
+const claValue& claItemPart::PrefixedSettingOf(claLiteralKey name) const {
+  return mDyn->ValueRef(QString(mPrefix + name.View()));
+}

@@ -39,8 +39,11 @@ class claItemPart {
   // The part's setting `name` (a string literal) in place, valid until the store's next write. A
   // part without a prefix (those of items) asks the store for the literal itself, without a key
   // string made and dropped for each read: an export reads a dozen of every item's.
-  const claValue& SettingOf(claLiteralKey name) const {
-    return mPrefix.isEmpty() ? mDyn->ValueRef(name) : mDyn->ValueRef(QString(mPrefix + name.View()));
+  // Always in the caller: left to itself the compiler keeps it out of line for the joined key's
+  // string, and every unprefixed read then pays a call of its own on top of the store's.
+  [[gnu::always_inline]] const claValue& SettingOf(claLiteralKey name) const {
+    if (mPrefix.isEmpty()) [[likely]] return mDyn->ValueRef(name);
+    return PrefixedSettingOf(name);
   }
 
   // Appends the part's property rows; what `flag` selects is the part's own affair.
@@ -62,6 +65,9 @@ class claItemPart {
   virtual void Event_ClearBuffer() {}
 
  private:
+  // SettingOf of a part with a prefix: the key joined in a string of its own.
+  const claValue& PrefixedSettingOf(claLiteralKey name) const;
+
   claDynamicVariables* mDyn;
   QString mPrefix;
   claProject* mBase;

@@ -5,6 +5,7 @@
 #include "claGetAliasFolderItem.h"
 
 #include <QString>
+#include <QtCore/qcontainerfwd.h>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,8 @@ class claPage : public claEditorPart {
   // The same with the protection above the page taken from the build's page tables.
   QString GetSuffix(const claCreateWebsite& website) const;
   bool UseCookies() const;
+  // The same, without asking the items of the areas in `cookieFree` (see claProject::UseCookies).
+  bool UseCookies(const QSet<const claPageArea*>* cookieFree) const;
 
   // --- Export (the build's thread).
   // Fills the assembler with the page's document: prologues, head lines, styles, rows of areas,

@@ -5,6 +5,7 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claEffects.h"
+#include "claExportPages.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claHtmlFile.h"
@@ -873,6 +874,37 @@ TEST_F(BuildAnswers, SearchTextKeepsABlankForEveryItemAndCookiesStopAtTheFirstIt
   journal.visits.clear();
   EXPECT_TRUE(area->UseCookies());
   EXPECT_EQ(journal.visits, (QStringList{"cookies 1.0", "cookies 1.1"}));
+}
+
+// A page build asks the items of the pages it builds whether they set cookies in its walk over
+// them, once each where none does; the notice follows the site's answer, for an item on the built
+// page or on one the run leaves alone.
+TEST_F(BuildAnswers, ABuildAsksEachItemOnceForCookiesAndItsNoticeFollowsTheSitesAnswer) {
+  ThreeSpaces(*area);
+  claPage* other = AddPage(5, 0, QStringLiteral("other"));
+  other->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, 6, QString()));
+  AddItem(*other->Area.back(), 0, QStringLiteral("elsewhere"))->journal = &journal;
+  std::vector<MarkerItem*> items;
+  for (claPageArea* a : {area, other->Area.back().get()})
+    for (const auto& space : a->Space)
+      for (size_t i = 1; i < space->Item.size(); ++i) items.push_back(static_cast<MarkerItem*>(space->Item[i].get()));
+  project.Dyn().Assign(u"CookiesShowWarning", qint64(1));
+  const struct {
+    const char* sets;
+    bool shown;
+  } cases[] = {{"", false}, {"1.1", true}, {"elsewhere", true}, {"", false}};
+  for (const auto& c : cases) {
+    for (MarkerItem* item : items) item->cookies = item->name == QLatin1String(c.sets);
+    journal.visits.clear();
+    const claExportedPages out = claExportPages(project, temp.path() + QStringLiteral("/site"), {page});
+    ASSERT_EQ(out.files.size(), 1) << c.sets;
+    const QString document = QString::fromUtf8(Read(out.files.front()));
+    EXPECT_EQ(document.contains(QStringLiteral("var cookiesWarningMessage")), c.shown) << c.sets;
+    if (c.shown) continue;
+    QStringList asked = journal.visits.filter(QStringLiteral("cookies "));
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"cookies 0.0", "cookies 1.0", "cookies 1.1", "cookies 2.0", "cookies elsewhere"}));
+  }
 }
 
 TEST_F(BuildAnswers, MediaCountsTheBackgroundItemsButtonPicturesAndGuestbookButtonEvenWhenUnused) {
