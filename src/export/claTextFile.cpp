@@ -541,18 +541,8 @@ void claTextFile::WriteWithoutLineEnds(const QString& text) {
 
 void claTextFile::WriteUtf8WithoutLineEnds(QByteArray bytes) {
   Q_ASSERT(!bytes.contains('\r') && !bytes.contains('\n'));
-  if (bytes.isEmpty()) return;
-  if (!mBytesForm) {
-    mText.append(QString::fromUtf8(bytes));
-    return;
-  }
-  // The bytes begin with a whole character: a half of a pair before them stays alone.
-  if (mPending) {
-    mBytes.append(kReplacementUtf8, 3);
-    mPending = 0;
-  }
-  if (mBytes.isEmpty() && bytes.data_ptr().isMutable()) mBytes = std::move(bytes);
-  else mBytes.append(bytes);
+  // Bytes without line ends are bytes whose line ends are CR LF already.
+  WriteUtf8(std::move(bytes));
 }
 
 void claTextFile::WriteUtf8(QByteArray bytes) {
