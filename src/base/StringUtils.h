@@ -20,18 +20,39 @@ qsizetype InStrReverse(qsizetype start, const QString& text, const QString& find
 // so the result is valid text again.
 QString Reverse(const QString& text);
 
+// The count of decimal digits of `magnitude`.
+inline int DigitCount(quint64 magnitude) {
+  int digits = 1;
+  for (quint64 limit = 10; digits < 20 && magnitude >= limit; limit *= 10) ++digits;
+  return digits;
+}
+
+// Writes the decimal digits of `magnitude` so that they end just before `end`, two a step from the
+// last, and answers where they start: generated CSS puts several numbers into every block of a
+// page, and the general conversion's base and locale handling cost more than the digits.
+inline char16_t* PutDigitsBefore(char16_t* end, quint64 magnitude) {
+  while (magnitude >= 100) {
+    const unsigned pair = unsigned(magnitude % 100);
+    magnitude /= 100;
+    *--end = char16_t(u'0' + pair % 10);
+    *--end = char16_t(u'0' + pair / 10);
+  }
+  if (magnitude >= 10) {
+    *--end = char16_t(u'0' + magnitude % 10);
+    *--end = char16_t(u'0' + magnitude / 10);
+  } else {
+    *--end = char16_t(u'0' + magnitude);
+  }
+  return end;
+}
+
 // Writes the decimal text of `value` (as QString::number writes it) at the end of `digits` and
-// answers where it starts: generated CSS puts several numbers into every block of a page, and the
-// general conversion's base and locale handling cost more than the digits.
+// answers where it starts.
 inline int DecimalDigits(qint64 value, char16_t (&digits)[20]) {
-  int at = 20;
-  quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-  do {
-    digits[--at] = char16_t(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits[--at] = u'-';
-  return at;
+  const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+  char16_t* at = PutDigitsBefore(digits + 20, magnitude);
+  if (value < 0) *--at = u'-';
+  return int(at - digits);
 }
 
 // The decimal text of a number on the stack, for a piece of a longer text.

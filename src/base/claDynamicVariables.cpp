@@ -45,27 +45,8 @@ struct BytesHash {
 
 std::u16string_view ViewOf(QStringView key) { return {key.utf16(), size_t(key.size())}; }
 
-// Whether `n` characters at `a` and `b` are the same. Registrations and lookups compare a key with
-// the entry expected next millions of times a load, keys are a few characters long and nearly
-// always equal: four characters at a time in place beat a call into the string library and a loop
-// per character alike.
-inline bool SameChars(const char16_t* a, const char16_t* b, qsizetype n) {
-  const auto word = [](const char16_t* at) {
-    quint64 w;
-    std::memcpy(&w, at, 8);
-    return w;
-  };
-  if (n < 4) {
-    for (qsizetype i = 0; i < n; ++i)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
-  // The last four may overlap the ones before.
-  for (qsizetype i = 0; i + 4 < n; i += 4)
-    if (word(a + i) != word(b + i)) return false;
-  return word(a + n - 4) == word(b + n - 4);
-}
-// The same for bytes: a key as a record holds it against the bytes read.
+// Bytes compared eight at a time: a key as a record holds it against the bytes read, and the
+// characters of two texts.
 inline bool SameBytes(const char* a, const char* b, qsizetype n) {
   const auto word = [](const char* at) {
     quint64 w;
@@ -81,6 +62,13 @@ inline bool SameBytes(const char* a, const char* b, qsizetype n) {
   for (qsizetype i = 0; i + 8 < n; i += 8)
     if (word(a + i) != word(b + i)) return false;
   return word(a + n - 8) == word(b + n - 8);
+}
+// Whether `n` characters at `a` and `b` are the same. Registrations and lookups compare a key with
+// the entry expected next millions of times a load, keys are a few characters long and nearly
+// always equal: their bytes a word at a time in place beat a call into the string library and a
+// loop per character alike.
+inline bool SameChars(const char16_t* a, const char16_t* b, qsizetype n) {
+  return SameBytes(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), n * qsizetype(sizeof(char16_t)));
 }
 inline bool SameText(const QString& text, QStringView key) {
   return text.size() == key.size() && SameChars(reinterpret_cast<const char16_t*>(text.constData()), key.utf16(), key.size());

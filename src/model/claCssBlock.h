@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StringUtils.h"
+
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -38,29 +40,10 @@ class claCssBlock {
   void PutNumber(qint64 value) {
     if (kMaxDigits > mEnd - mAt) [[unlikely]]
       Grow(kMaxDigits);
-    quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
     if (value < 0) *mAt++ = u'-';
-    if (magnitude < 10) {
-      *mAt++ = char16_t(u'0' + magnitude);
-      return;
-    }
-    qsizetype digits = 2;
-    for (quint64 limit = 100; digits < 20 && magnitude >= limit; limit *= 10) ++digits;
-    // Two digits a step, from the last.
-    char16_t* at = mAt + digits;
-    while (magnitude >= 100) {
-      const unsigned pair = unsigned(magnitude % 100);
-      magnitude /= 100;
-      *--at = char16_t(u'0' + pair % 10);
-      *--at = char16_t(u'0' + pair / 10);
-    }
-    if (magnitude >= 10) {
-      *--at = char16_t(u'0' + magnitude % 10);
-      *--at = char16_t(u'0' + magnitude / 10);
-    } else {
-      *--at = char16_t(u'0' + magnitude);
-    }
-    mAt += digits;
+    mAt += StringUtils::DigitCount(magnitude);
+    StringUtils::PutDigitsBefore(mAt, magnitude);
   }
   // `value` and "px".
   void PutPx(qint64 value) {
