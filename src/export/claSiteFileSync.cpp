@@ -14,10 +14,17 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 namespace claSiteFileSync {
 
@@ -37,6 +44,114 @@ qint64 ReadFully(int fd, char* to, qint64 n) {
   return done;
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Whether the open file lies on a disk of this machine, whose file times come from this machine's
+// clock as the kernel stamps them. A network share's come from a server, in steps of its own.
+bool OnLocalDisk(int fd) {
+#if defined(__linux__)
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x01021994:  // tmpfs
+    case 0x9123683E:  // btrfs
+    case 0x58465342:  // xfs
+    case 0xF2F52010:  // f2fs
+    case 0x794C7630:  // overlay
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// Files found to hold what a build wanted, by what their stat showed then. A site is built again
+// and again while it is edited, and a build compares every file it derives (a page of shapes has a
+// recoloured picture for many of them) with what it would write: one look at the name then
+// answers for a file that has not changed since, instead of opening and reading it. Any change to
+// a file moves its change time (ctime), which nothing but the clock sets: a file is remembered
+// only where that time is older than the moment its comparison began, so that no change made
+// during or after the comparison can carry the same time, and only on a local disk (see
+// OnLocalDisk). A file replaced by another is another inode or has another change time.
+class CheckedFiles {
+ public:
+  static CheckedFiles& Shared() {
+    static CheckedFiles* const shared = new CheckedFiles;  // never destroyed: used until the end
+    return *shared;
+  }
+
+  // Whether the file `st` tells of was found to hold `bytes`, and has not changed since.
+  bool Holds(const struct stat& st, const QByteArray& bytes) {
+    const std::lock_guard<std::mutex> hold(mLock);
+    const auto found = mFiles.find(Key{st.st_dev, st.st_ino});
+    if (found == mFiles.end()) return false;
+    const Checked& c = found->second;
+    return c.size == st.st_size && SameTime(c.modified, st.st_mtim) && SameTime(c.changed, st.st_ctim) &&
+           c.bytes.size() == bytes.size() &&
+           (c.bytes.constData() == bytes.constData() || std::memcmp(c.bytes.constData(), bytes.constData(), size_t(bytes.size())) == 0);
+  }
+
+  // Notes that the file `st` tells of holds `bytes`, as a comparison that began at `began` found.
+  void Note(const struct stat& st, const QByteArray& bytes, const struct timespec& began) {
+    if (!Before(st.st_ctim, began) || bytes.size() > kLargest) return;
+    const std::lock_guard<std::mutex> hold(mLock);
+    if (mFiles.size() >= kMostFiles || mBytes + bytes.size() > kMostBytes) {
+      mFiles.clear();
+      mBytes = 0;
+    }
+    Checked& c = mFiles[Key{st.st_dev, st.st_ino}];
+    mBytes += bytes.size() - c.bytes.size();
+    c = Checked{qint64(st.st_size), st.st_mtim, st.st_ctim, bytes};
+  }
+
+  // Whether the disk `device` is local (OnLocalDisk), once some file of it has been asked about.
+  std::optional<bool> Local(dev_t device) {
+    const std::lock_guard<std::mutex> hold(mLock);
+    const auto found = mLocal.find(device);
+    return found == mLocal.end() ? std::nullopt : std::optional<bool>(found->second);
+  }
+  void SetLocal(dev_t device, bool local) {
+    const std::lock_guard<std::mutex> hold(mLock);
+    mLocal[device] = local;
+  }
+
+ private:
+  static constexpr qint64 kLargest = qint64(1) << 20;
+  static constexpr size_t kMostFiles = size_t(1) << 16;
+  static constexpr qint64 kMostBytes = qint64(64) << 20;
+
+  struct Key {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Key& other) const { return device == other.device && inode == other.inode; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return size_t((quint64(k.inode) * 0x9E3779B97F4A7C15ull) ^ (quint64(k.device) * 0xC2B2AE3D27D4EB4Full));
+    }
+  };
+  struct Checked {
+    qint64 size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    QByteArray bytes;  // shares the data of the bytes compared
+  };
+  std::mutex mLock;
+  std::unordered_map<Key, Checked, KeyHash> mFiles;
+  qint64 mBytes = 0;
+  std::unordered_map<dev_t, bool> mLocal;
+};
+
 // Whether `native` names a regular file of `size` bytes that `matches(at, piece, n)` confirms a
 // piece at a time. One open and the size of the open file: no second look at the name. Read
 // through a descriptor that follows no link and waits on no pipe; anything that cannot be read
@@ -44,7 +159,7 @@ qint64 ReadFully(int fd, char* to, qint64 n) {
 // file of another modification time. A file that holds them leaves its stat in `seen`, if given.
 template <class Matches>
 bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matches,
-           const struct timespec* modified = nullptr, struct stat* seen = nullptr) {
+           const struct timespec* modified = nullptr, struct stat* seen = nullptr, bool* local = nullptr) {
   int fd;
   do {
     fd = ::openat(folderFd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -78,6 +193,7 @@ bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matche
       if (at == size && n < wanted) break;
     }
   }
+  if (same && local) *local = OnLocalDisk(fd);
   ::close(fd);
   if (same && seen) *seen = st;
   return same;
@@ -101,12 +217,32 @@ bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struc
 
 bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const struct timespec* modified,
                     struct stat* seen) {
-  return Holds(
+  // The name's stat first: it tells a missing, other or resized file at once, and answers for a
+  // file found unchanged since an earlier comparison (CheckedFiles).
+  struct stat st {};
+  if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      qint64(st.st_size) != bytes.size() || (modified && !SameTime(st.st_mtim, *modified)))
+    return false;
+  CheckedFiles& checked = CheckedFiles::Shared();
+  if (checked.Holds(st, bytes)) {
+    if (seen) *seen = st;
+    return true;
+  }
+  struct timespec began {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+  const std::optional<bool> knownLocal = checked.Local(st.st_dev);
+  bool local = knownLocal.value_or(false);
+  const bool same = Holds(
       folderFd, name, bytes.size(),
       [&bytes](qint64 at, const char* piece, qint64 n) {
         return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
       },
-      modified, seen);
+      modified, &st, knownLocal ? nullptr : &local);
+  if (!same) return false;
+  if (!knownLocal) checked.SetLocal(st.st_dev, local);
+  if (local) checked.Note(st, bytes, began);
+  if (seen) *seen = st;
+  return true;
 }
 
 bool TryWriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date, QString* reason,

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -39,7 +41,6 @@ qsizetype CountLineBreaks(QStringView text) {
 }
 }  // namespace
 
-claStylesheets::claStylesheets(claProject* project) : mBase(project) {}
 
 namespace {
 // MD5 (RFC 1321) in one call over bytes at hand: a block's name is made from its digest, and every
@@ -238,7 +239,7 @@ claStylesheets::HashPart claStylesheets::CalculateHashPart(QStringView text) {
   return HashOf(text, lineBreaks);
 }
 
-claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lineBreaks) {
+void claStylesheets::HalvesOf(QStringView text, quint8 halves[8], qsizetype& lineBreaks) {
   // ASCII text (nearly all CSS) is hashed as it is read, so a hash costs no allocation.
   quint8 digest[16];
   if (!Md5::DigestAscii(text.utf16(), size_t(text.size()), digest, lineBreaks)) {
@@ -246,11 +247,16 @@ claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lin
     Md5::Digest(utf8.constData(), size_t(utf8.size()), digest);
     lineBreaks = CountLineBreaks(text);
   }
+  // Byte k and byte k + 8, halved; an odd sum is rounded down.
+  for (int k = 0; k < 8; ++k) halves[k] = quint8((unsigned(digest[k]) + unsigned(digest[k + 8])) / 2);
+}
+
+claStylesheets::HashPart claStylesheets::PartOf(const quint8 halves[8]) {
+  // Lower-case hex without padding.
   HashPart part;
   char16_t* out = part.mChars;
   for (int k = 0; k < 8; ++k) {
-    // Byte k and byte k + 8, halved; an odd sum is rounded down; lower-case hex without padding.
-    const unsigned value = (unsigned(digest[k]) + unsigned(digest[k + 8])) / 2;
+    const unsigned value = halves[k];
     static constexpr char16_t kHex[] = u"0123456789abcdef";
     *out = kHex[value >> 4];
     out += value >= 16 ? 1 : 0;
@@ -258,6 +264,12 @@ claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lin
   }
   part.mSize = quint8(out - part.mChars);
   return part;
+}
+
+claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lineBreaks) {
+  quint8 halves[8];
+  HalvesOf(text, halves, lineBreaks);
+  return PartOf(halves);
 }
 
 QString claStylesheets::CalculateHash(const QString& text) { return CalculateHashPart(text).View().toString(); }
@@ -304,24 +316,31 @@ quint64 Word64(const char* at) {
   return word;
 }
 
-// The key of a text in the index of texts: nearly every item of a page registers a new block of
-// a few hundred characters, whose key is made before it is known to be new. Three lanes take 48
-// bytes a step, each one product deep, so that the lanes' products overlap instead of one waiting
-// on the next as in a general hash; equal keys are still told apart by the texts themselves.
-size_t KeyHash(QStringView text) {
+// The constants of one hash of a text: the lanes' first states and what each step's words are
+// mixed with.
+struct TextHashConstants {
+  quint64 lane[3];
+  quint64 mix[4];
+};
+
+// A hash of a text's bytes: nearly every item of a page registers a new block of a few hundred
+// characters, whose hash is made before it is known to be new. Three lanes take 48 bytes a step,
+// each one product deep, so that the lanes' products overlap instead of one waiting on the next as
+// in a general hash.
+quint64 TextHash(QStringView text, const TextHashConstants& k) {
   const char* at = reinterpret_cast<const char*>(text.utf16());
   const size_t size = size_t(text.size()) * sizeof(char16_t);
   size_t left = size;
-  quint64 s0 = 0x243F6A8885A308D3ull, s1 = 0x13198A2E03707344ull, s2 = 0xA4093822299F31D0ull;
+  quint64 s0 = k.lane[0], s1 = k.lane[1], s2 = k.lane[2];
   for (; left > 48; left -= 48, at += 48) {
-    s0 = Mix(Word64(at) ^ 0xA0761D6478BD642Full, Word64(at + 8) ^ s0);
-    s1 = Mix(Word64(at + 16) ^ 0xE7037ED1A0B428DBull, Word64(at + 24) ^ s1);
-    s2 = Mix(Word64(at + 32) ^ 0x8EBC6AF09C88C6E3ull, Word64(at + 40) ^ s2);
+    s0 = Mix(Word64(at) ^ k.mix[0], Word64(at + 8) ^ s0);
+    s1 = Mix(Word64(at + 16) ^ k.mix[1], Word64(at + 24) ^ s1);
+    s2 = Mix(Word64(at + 32) ^ k.mix[2], Word64(at + 40) ^ s2);
   }
   // The last 1 to 48 bytes: whole 16 bytes, then the final 16 read back from the end (again partly
   // where fewer remain) or, in a text of less than 16 bytes, its bytes with zeros after them.
   quint64 s = s0 ^ s1 ^ s2;
-  for (; left > 16; left -= 16, at += 16) s = Mix(Word64(at) ^ 0xA0761D6478BD642Full, Word64(at + 8) ^ s);
+  for (; left > 16; left -= 16, at += 16) s = Mix(Word64(at) ^ k.mix[0], Word64(at + 8) ^ s);
   quint64 x = 0, y = 0;
   if (size >= 16) {
     x = Word64(at + left - 16);
@@ -332,11 +351,29 @@ size_t KeyHash(QStringView text) {
     x = Word64(tail);
     y = Word64(tail + 8);
   }
-  s = Mix(x ^ 0xE7037ED1A0B428DBull, y ^ s);
-  return size_t(Mix(s ^ 0x8EBC6AF09C88C6E3ull, quint64(size) ^ 0x589965CC75374CC3ull));
+  s = Mix(x ^ k.mix[1], y ^ s);
+  return Mix(s ^ k.mix[2], quint64(size) ^ k.mix[3]);
+}
+
+// The key of a text in the index of texts; equal keys are told apart by the texts themselves.
+size_t KeyHash(QStringView text) {
+  static constexpr TextHashConstants kKey{{0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull},
+                                          {0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull,
+                                           0x589965CC75374CC3ull}};
+  return size_t(TextHash(text, kKey));
+}
+
+// A second hash of a text, of other constants: with the key, the 128 bits by which the digests of
+// earlier runs know a text (see DigestMemo).
+quint64 CheckHash(QStringView text) {
+  static constexpr TextHashConstants kCheck{{0xB7E151628AED2A6Bull, 0xBF7158809CF4F3C7ull, 0x62E7160F38B4DA56ull},
+                                            {0xA784D9045190CFEFull, 0x324E7738926CFBE5ull, 0xF4BF8D8D8C31D763ull,
+                                             0xDA06C80ABB1185EBull}};
+  return TextHash(text, kCheck);
 }
 #else
 size_t KeyHash(QStringView text) { return qHash(text, QHashSeed::globalSeed()); }
+quint64 CheckHash(QStringView text) { return quint64(qHash(text, size_t(0x9E3779B97F4A7C15ull))); }
 #endif
 
 // The key of a class name in the index of names. A name is short, a prefix and at most 16 hex
@@ -363,10 +400,132 @@ size_t NameKey(QStringView name) {
 
 }  // namespace
 
+// The digests of the blocks of earlier runs. A page is exported again and again while it is edited,
+// for every preview, and nearly all of its blocks come back unchanged: each would otherwise cost its
+// MD5 again, which is most of what registering a new block costs. A digest depends on the text
+// alone, so a kept one never goes stale. A text is known by 128 bits of two hashes of its own, its
+// index key and a check hash, rather than by its characters, which would be read again from memory
+// long out of the cache: a slot is the whole of what is kept, half a cache line. Two texts that
+// shared both hashes (odds of about 2^-128 a pair) would still get two names, as a name is taken by
+// one text only (TakeName); the second would merely not be named by its own digest.
+// A registry holds the memo while it lives, without a lock, and gives it back when it goes; a run
+// beside it starts a memo of its own, and the larger of the two is kept.
+class claStylesheets::DigestMemo {
+ public:
+  struct Slot {
+    quint64 key = 0;
+    quint64 check = 0;
+    quint8 halves[8] = {};
+    quint32 lineBreaks = 0;
+    quint32 used = 0;
+  };
+
+  // Asks for the slot `key` would be found in first, before it is looked at.
+  void Prefetch(size_t key) const {
+#if defined(__GNUC__)
+    if (!mSlots.empty()) __builtin_prefetch(&mSlots[size_t(key) & (mSlots.size() - 1)]);
+#endif
+  }
+
+  const Slot* Find(size_t key, quint64 check) const {
+    if (mSlots.empty()) return nullptr;
+    const size_t mask = mSlots.size() - 1;
+    for (size_t at = size_t(key) & mask;; at = (at + 1) & mask) {
+      const Slot& slot = mSlots[at];
+      if (!slot.used) return nullptr;
+      if (slot.key == quint64(key) && slot.check == check) return &slot;
+    }
+  }
+
+  // The text of `key` and `check` must not be known yet.
+  void Add(size_t key, quint64 check, const quint8 halves[8], qsizetype lineBreaks) {
+    if (lineBreaks > qsizetype(std::numeric_limits<quint32>::max())) return;
+    // A memo that outgrows its bound starts again: a site larger than the memo still gets the
+    // digests of its latest blocks, and memory stays bounded whatever is exported.
+    if (mCount + 1 > kMaxCount) {
+      mSlots.clear();
+      mCount = 0;
+    }
+    if ((mCount + 1) * 2 > mSlots.size()) Grow();
+    Slot slot;
+    slot.key = quint64(key);
+    slot.check = check;
+    std::memcpy(slot.halves, halves, sizeof slot.halves);
+    slot.lineBreaks = quint32(lineBreaks);
+    slot.used = 1;
+    Place(mSlots, slot);
+    ++mCount;
+  }
+
+  size_t Count() const { return mCount; }
+
+ private:
+  static constexpr size_t kMaxCount = size_t(1) << 17;  // 8 MB of slots at most
+
+  static void Place(std::vector<Slot>& slots, const Slot& slot) {
+    const size_t mask = slots.size() - 1;
+    size_t at = size_t(slot.key) & mask;
+    while (slots[at].used) at = (at + 1) & mask;
+    slots[at] = slot;
+  }
+  void Grow() {
+    std::vector<Slot> slots(mSlots.empty() ? 1024 : mSlots.size() * 2);
+    for (const Slot& slot : mSlots)
+      if (slot.used) Place(slots, slot);
+    mSlots = std::move(slots);
+  }
+
+  std::vector<Slot> mSlots;  // a power of two in size, at most half used
+  size_t mCount = 0;
+};
+
+// The memo between runs. Never destroyed: a registry that lives until the program ends gives its
+// memo back after every static object has gone.
+struct claStylesheets::SharedDigests {
+  std::mutex lock;
+  std::unique_ptr<DigestMemo> memo;
+};
+
+claStylesheets::SharedDigests& claStylesheets::Shared() {
+  static SharedDigests* const shared = new SharedDigests;
+  return *shared;
+}
+
+claStylesheets::claStylesheets(claProject* project) : mBase(project) {}
+
+claStylesheets::~claStylesheets() {
+  if (!mDigests) return;
+  SharedDigests& shared = Shared();
+  const std::lock_guard<std::mutex> hold(shared.lock);
+  if (!shared.memo || shared.memo->Count() <= mDigests->Count()) shared.memo = std::move(mDigests);
+}
+
+claStylesheets::HashPart claStylesheets::Digest(size_t key, QStringView text, qsizetype& lineBreaks) {
+  if (!mDigests) {
+    SharedDigests& shared = Shared();
+    {
+      const std::lock_guard<std::mutex> hold(shared.lock);
+      mDigests = std::move(shared.memo);
+    }
+    if (!mDigests) mDigests = std::make_unique<DigestMemo>();
+  }
+  const quint64 check = CheckHash(text);
+  if (const DigestMemo::Slot* known = mDigests->Find(key, check)) {
+    lineBreaks = qsizetype(known->lineBreaks);
+    return PartOf(known->halves);
+  }
+  quint8 halves[8];
+  HalvesOf(text, halves, lineBreaks);
+  mDigests->Add(key, check, halves, lineBreaks);
+  return PartOf(halves);
+}
+
 claStylesheets::TextEntry& claStylesheets::Entry(const QString& text, bool* made) {
   // One hash of the text for a known text and a new one alike: most blocks of a page (every item's
   // position) are new, and their text is long enough that hashing it twice shows.
   const size_t key = KeyHash(text);
+  // A new text's digest is looked for in the memo next: its slot is fetched while the index is.
+  if (mDigests) mDigests->Prefetch(key);
   if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) {
     if (made) *made = false;
     return *known;
@@ -381,7 +540,7 @@ claStylesheets::TextEntry& claStylesheets::Entry(const QString& text, bool* made
     entry.text = mTextStore.Keep(text);
   else
     entry.text = text;
-  entry.hash = HashText(text, HashOf(text, entry.lineBreaks));
+  entry.hash = HashText(text, Digest(key, text, entry.lineBreaks));
   mTextIndex.Insert(key, &entry);
   if (made) *made = true;
   return entry;

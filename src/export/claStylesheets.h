@@ -27,7 +27,9 @@ class claProject;
 class claStylesheets {
  public:
   explicit claStylesheets(claProject* project = nullptr);
-  virtual ~claStylesheets() = default;
+  virtual ~claStylesheets();
+  claStylesheets(const claStylesheets&) = delete;
+  claStylesheets& operator=(const claStylesheets&) = delete;
 
   // `block` is taken by value: a caller that hands over a block it is done with (std::move) lets
   // the surrounding white space be cut in place instead of in a copy.
@@ -68,6 +70,11 @@ class claStylesheets {
  private:
   // CalculateHashPart, which also counts the text's line breaks as it reads it.
   static HashPart HashOf(QStringView text, qsizetype& lineBreaks);
+  // HashOf in two steps: the digest's bytes that make the name, and their hex digits.
+  static void HalvesOf(QStringView text, quint8 halves[8], qsizetype& lineBreaks);
+  static HashPart PartOf(const quint8 halves[8]);
+  // HashOf for the text whose index key is `key`, from the digests of earlier runs when they hold it.
+  HashPart Digest(size_t key, QStringView text, qsizetype& lineBreaks);
 
  protected:
   // The hash part of a class name, given the one its definition makes; tests replace it to force
@@ -229,6 +236,12 @@ class claStylesheets {
   const NameEntry* TakeName(QString&& candidate, const TextEntry& entry);
   void Register(const NameEntry& selector, TextEntry& entry, qint64 mq);
 
+  // The digests of earlier runs' blocks, held by this registry from its first new block until it
+  // goes (see Digest).
+  class DigestMemo;
+  struct SharedDigests;
+  static SharedDigests& Shared();
+  std::unique_ptr<DigestMemo> mDigests;
   // Entries never move, so the index and the rule order may point at them.
   TextStore mTextStore;  // before the entries, which it outlives
   Pool<TextEntry> mTexts;

@@ -3,6 +3,8 @@
 #include "claTextFile.h"
 
 #include <QCryptographicHash>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 TEST(CssRegistry, HashOfTheWorkedExample) {
@@ -430,4 +432,58 @@ TEST(CssRegistry, StyleBytesAreTheStyleFilesBytesOfTheText) {
     EXPECT_EQ(css.ExportStyleUtf8(), fileBytes(css.ExportStyle()));
   }
   EXPECT_EQ(claStylesheets().ExportStyleUtf8(), QByteArray());
+}
+
+// The registries of later runs take the digests of blocks they have seen before from a memo: a
+// block's name must still be its definition's, a block that differs from a remembered one in a
+// single character must get its own, and the stylesheet must still be written from each block's
+// own line breaks. Registries that live at the same time, on one thread or several, each stay
+// right.
+TEST(CssRegistry, LaterRunsNameEveryBlockByItsOwnText) {
+  const auto fileBytes = [](const QString& text) {
+    QByteArray bytes;
+    char16_t pending = 0;
+    claTextFile::AppendUtf8(bytes, text, pending, true);
+    return bytes;
+  };
+  QStringList blocks;
+  for (const qsizetype length : {1, 2, 55, 63, 64, 65, 128, 218, 1000}) {
+    QString text;
+    for (qsizetype i = 0; i < length; ++i) text += QChar(i % 9 == 8 ? u'\n' : char16_t(u'a' + (i * 7) % 26));
+    blocks << text;
+    QString first = text, last = text;
+    first[0] = QChar(u'#');
+    last[length - 1] = QChar(u'\n');
+    blocks << first << last << text + QStringLiteral("\u00e9");
+  }
+  blocks.removeDuplicates();
+  // Each run registers its blocks in strings of its own, every block again in another order in
+  // the next run; the runs in `beside` live at the same time as the one before them.
+  const auto run = [&](int order) {
+    claStylesheets css;
+    QStringList names;
+    for (qsizetype k = 0; k < blocks.size(); ++k) {
+      const QString& block = blocks[(k * (order * 2 + 1)) % blocks.size()];
+      const QString name = css.AddStyle(1, QStringLiteral("p"), QString(block.constData(), block.size()));
+      // A block ending in a line break is trimmed by the registry: its name is that of the rest.
+      if (name != QStringLiteral("p") + claStylesheets::CalculateHash(block.trimmed())) return false;
+    }
+    return css.ExportStyleUtf8() == fileBytes(css.ExportStyle());
+  };
+  for (int order = 0; order < 4; ++order) EXPECT_TRUE(run(order)) << order;
+  {
+    claStylesheets beside;
+    beside.AddStyle(1, QStringLiteral("p"), blocks.front());
+    EXPECT_TRUE(run(5));
+  }
+  EXPECT_TRUE(run(6));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int order = 0; order < 5; ++order)
+        if (!run(t + order)) ++wrong;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
