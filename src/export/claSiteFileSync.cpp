@@ -93,25 +93,36 @@ class CheckedFiles {
   // Whether the file `st` tells of was found to hold `bytes`, and has not changed since.
   bool Holds(const struct stat& st, const QByteArray& bytes) {
     const std::lock_guard<std::mutex> hold(mLock);
-    const auto found = mFiles.find(Key{st.st_dev, st.st_ino});
-    if (found == mFiles.end()) return false;
-    const Checked& c = found->second;
-    return c.size == st.st_size && SameTime(c.modified, st.st_mtim) && SameTime(c.changed, st.st_ctim) &&
-           c.bytes.size() == bytes.size() &&
-           (c.bytes.constData() == bytes.constData() || std::memcmp(c.bytes.constData(), bytes.constData(), size_t(bytes.size())) == 0);
+    const Checked* c = Find(st.st_dev, st.st_ino);
+    return c && c->size == st.st_size && SameTime(c->modified, st.st_mtim) && SameTime(c->changed, st.st_ctim) &&
+           c->bytes.size() == bytes.size() &&
+           (c->bytes.constData() == bytes.constData() ||
+            std::memcmp(c->bytes.constData(), bytes.constData(), size_t(bytes.size())) == 0);
   }
 
   // Notes that the file `st` tells of holds `bytes`, as a comparison that began at `began` found.
   void Note(const struct stat& st, const QByteArray& bytes, const struct timespec& began) {
     if (!Before(st.st_ctim, began) || bytes.size() > kLargest) return;
     const std::lock_guard<std::mutex> hold(mLock);
-    if (mFiles.size() >= kMostFiles || mBytes + bytes.size() > kMostBytes) {
-      mFiles.clear();
-      mBytes = 0;
+    Checked* c = Find(st.st_dev, st.st_ino);
+    if (!c) {
+      if (mCount + 1 > kMostFiles || mBytes + bytes.size() > kMostBytes) {
+        mFiles.clear();
+        mCount = 0;
+        mBytes = 0;
+      }
+      if ((mCount + 1) * 2 > mFiles.size()) Grow();
+      c = &Free(mFiles, st.st_dev, st.st_ino);
+      c->used = true;
+      c->device = st.st_dev;
+      c->inode = st.st_ino;
+      ++mCount;
     }
-    Checked& c = mFiles[Key{st.st_dev, st.st_ino}];
-    mBytes += bytes.size() - c.bytes.size();
-    c = Checked{qint64(st.st_size), st.st_mtim, st.st_ctim, bytes};
+    mBytes += bytes.size() - c->bytes.size();
+    c->size = qint64(st.st_size);
+    c->modified = st.st_mtim;
+    c->changed = st.st_ctim;
+    c->bytes = bytes;
   }
 
   // Whether the disk `device` is local (OnLocalDisk), once some file of it has been asked about.
@@ -130,24 +141,45 @@ class CheckedFiles {
   static constexpr size_t kMostFiles = size_t(1) << 16;
   static constexpr qint64 kMostBytes = qint64(64) << 20;
 
-  struct Key {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const Key& other) const { return device == other.device && inode == other.inode; }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      return size_t((quint64(k.inode) * 0x9E3779B97F4A7C15ull) ^ (quint64(k.device) * 0xC2B2AE3D27D4EB4Full));
-    }
-  };
+  // A file as it was found, in a slot of an open-addressing table by its disk and inode: a build
+  // asks about its files one after another, and a slot holds all that is compared but the bytes.
   struct Checked {
+    bool used = false;
+    dev_t device = 0;
+    ino_t inode = 0;
     qint64 size = 0;
     struct timespec modified {};
     struct timespec changed {};
     QByteArray bytes;  // shares the data of the bytes compared
   };
+  static size_t Place(dev_t device, ino_t inode, size_t mask) {
+    return size_t((quint64(inode) * 0x9E3779B97F4A7C15ull) ^ (quint64(device) * 0xC2B2AE3D27D4EB4Full)) >> 32 & mask;
+  }
+  Checked* Find(dev_t device, ino_t inode) {
+    if (mFiles.empty()) return nullptr;
+    const size_t mask = mFiles.size() - 1;
+    for (size_t at = Place(device, inode, mask);; at = (at + 1) & mask) {
+      Checked& c = mFiles[at];
+      if (!c.used) return nullptr;
+      if (c.inode == inode && c.device == device) return &c;
+    }
+  }
+  static Checked& Free(std::vector<Checked>& files, dev_t device, ino_t inode) {
+    const size_t mask = files.size() - 1;
+    size_t at = Place(device, inode, mask);
+    while (files[at].used) at = (at + 1) & mask;
+    return files[at];
+  }
+  void Grow() {
+    std::vector<Checked> files(mFiles.empty() ? 256 : mFiles.size() * 2);
+    for (Checked& c : mFiles)
+      if (c.used) Free(files, c.device, c.inode) = std::move(c);
+    mFiles = std::move(files);
+  }
+
   std::mutex mLock;
-  std::unordered_map<Key, Checked, KeyHash> mFiles;
+  std::vector<Checked> mFiles;  // a power of two in size, at most half used
+  size_t mCount = 0;
   qint64 mBytes = 0;
   std::unordered_map<dev_t, bool> mLocal;
 };

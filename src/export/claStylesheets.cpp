@@ -405,78 +405,103 @@ size_t NameKey(QStringView name) {
 // MD5 again, which is most of what registering a new block costs. A digest depends on the text
 // alone, so a kept one never goes stale. A text is known by 128 bits of two hashes of its own, its
 // index key and a check hash, rather than by its characters, which would be read again from memory
-// long out of the cache: a slot is the whole of what is kept, half a cache line. Two texts that
-// shared both hashes (odds of about 2^-128 a pair) would still get two names, as a name is taken by
-// one text only (TakeName); the second would merely not be named by its own digest.
+// long out of the cache. Two texts that shared both hashes (odds of about 2^-128 a pair) would
+// still get two names, as a name is taken by one text only (TakeName); the second would merely not
+// be named by its own digest.
+// The digests lie in the order their texts first came, and a page's blocks come back in the same
+// order: the one after the last found is looked at first, in memory read in order, and only a
+// text that is not that one is looked for in the index, which then moves the place on.
 // A registry holds the memo while it lives, without a lock, and gives it back when it goes; a run
 // beside it starts a memo of its own, and the larger of the two is kept.
 class claStylesheets::DigestMemo {
  public:
-  struct Slot {
+  struct Known {
     quint64 key = 0;
     quint64 check = 0;
     quint8 halves[8] = {};
     quint32 lineBreaks = 0;
-    quint32 used = 0;
   };
 
-  // Asks for the slot `key` would be found in first, before it is looked at.
-  void Prefetch(size_t key) const {
+  // A run starts looking at the first digest.
+  void Restart() { mNext = 0; }
+
+  // Whether `key` is the next digest's; if not, its slot in the index is fetched while the caller
+  // does other work.
+  void Expect(size_t key) const {
+    if (mNext < mKnown.size() && mKnown[mNext].key == quint64(key)) return;
 #if defined(__GNUC__)
     if (!mSlots.empty()) __builtin_prefetch(&mSlots[size_t(key) & (mSlots.size() - 1)]);
 #endif
   }
 
-  const Slot* Find(size_t key, quint64 check) const {
+  const Known* Find(size_t key, quint64 check) {
+    if (mNext < mKnown.size()) {
+      const Known& next = mKnown[mNext];
+      if (next.key == quint64(key) && next.check == check) {
+        ++mNext;
+        return &next;
+      }
+    }
     if (mSlots.empty()) return nullptr;
     const size_t mask = mSlots.size() - 1;
     for (size_t at = size_t(key) & mask;; at = (at + 1) & mask) {
       const Slot& slot = mSlots[at];
-      if (!slot.used) return nullptr;
-      if (slot.key == quint64(key) && slot.check == check) return &slot;
+      if (!slot.number) return nullptr;
+      if (slot.tag != quint32(key)) continue;
+      const Known& known = mKnown[slot.number - 1];
+      if (known.key == quint64(key) && known.check == check) {
+        mNext = slot.number;
+        return &known;
+      }
     }
   }
 
-  // The text of `key` and `check` must not be known yet.
+  // The text of `key` and `check` must not be known yet. The place to look at next stays: the
+  // blocks after a new one are most likely those that followed the one before it.
   void Add(size_t key, quint64 check, const quint8 halves[8], qsizetype lineBreaks) {
     if (lineBreaks > qsizetype(std::numeric_limits<quint32>::max())) return;
     // A memo that outgrows its bound starts again: a site larger than the memo still gets the
     // digests of its latest blocks, and memory stays bounded whatever is exported.
-    if (mCount + 1 > kMaxCount) {
+    if (mKnown.size() + 1 > kMaxCount) {
+      mKnown.clear();
       mSlots.clear();
-      mCount = 0;
+      mNext = 0;
     }
-    if ((mCount + 1) * 2 > mSlots.size()) Grow();
-    Slot slot;
-    slot.key = quint64(key);
-    slot.check = check;
-    std::memcpy(slot.halves, halves, sizeof slot.halves);
-    slot.lineBreaks = quint32(lineBreaks);
-    slot.used = 1;
-    Place(mSlots, slot);
-    ++mCount;
+    if ((mKnown.size() + 1) * 2 > mSlots.size()) Grow();
+    Known known;
+    known.key = quint64(key);
+    known.check = check;
+    std::memcpy(known.halves, halves, sizeof known.halves);
+    known.lineBreaks = quint32(lineBreaks);
+    mKnown.push_back(known);
+    Place(mSlots, Slot{quint32(key), quint32(mKnown.size())});
   }
 
-  size_t Count() const { return mCount; }
+  size_t Count() const { return mKnown.size(); }
 
  private:
-  static constexpr size_t kMaxCount = size_t(1) << 17;  // 8 MB of slots at most
+  static constexpr size_t kMaxCount = size_t(1) << 17;  // 4 MB of digests and 2 MB of index at most
 
-  static void Place(std::vector<Slot>& slots, const Slot& slot) {
+  struct Slot {
+    quint32 tag = 0;     // the key's low half
+    quint32 number = 0;  // of the digest in mKnown, from 1; 0 where free
+  };
+  static void Place(std::vector<Slot>& slots, Slot slot) {
     const size_t mask = slots.size() - 1;
-    size_t at = size_t(slot.key) & mask;
-    while (slots[at].used) at = (at + 1) & mask;
+    size_t at = slot.tag & mask;
+    while (slots[at].number) at = (at + 1) & mask;
     slots[at] = slot;
   }
   void Grow() {
     std::vector<Slot> slots(mSlots.empty() ? 1024 : mSlots.size() * 2);
     for (const Slot& slot : mSlots)
-      if (slot.used) Place(slots, slot);
+      if (slot.number) Place(slots, slot);
     mSlots = std::move(slots);
   }
 
-  std::vector<Slot> mSlots;  // a power of two in size, at most half used
-  size_t mCount = 0;
+  std::vector<Known> mKnown;  // in the order the texts came
+  std::vector<Slot> mSlots;   // a power of two in size, at most half used
+  size_t mNext = 0;           // the digest looked at first
 };
 
 // The memo between runs. Never destroyed: a registry that lives until the program ends gives its
@@ -508,9 +533,10 @@ claStylesheets::HashPart claStylesheets::Digest(size_t key, QStringView text, qs
       mDigests = std::move(shared.memo);
     }
     if (!mDigests) mDigests = std::make_unique<DigestMemo>();
+    mDigests->Restart();
   }
   const quint64 check = CheckHash(text);
-  if (const DigestMemo::Slot* known = mDigests->Find(key, check)) {
+  if (const DigestMemo::Known* known = mDigests->Find(key, check)) {
     lineBreaks = qsizetype(known->lineBreaks);
     return PartOf(known->halves);
   }
@@ -524,8 +550,8 @@ claStylesheets::TextEntry& claStylesheets::Entry(const QString& text, bool* made
   // One hash of the text for a known text and a new one alike: most blocks of a page (every item's
   // position) are new, and their text is long enough that hashing it twice shows.
   const size_t key = KeyHash(text);
-  // A new text's digest is looked for in the memo next: its slot is fetched while the index is.
-  if (mDigests) mDigests->Prefetch(key);
+  // A new text's digest is looked for in the memo next (see DigestMemo::Expect).
+  if (mDigests) mDigests->Expect(key);
   if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) {
     if (made) *made = false;
     return *known;
