@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +95,11 @@ class CheckedFiles {
   bool Holds(const struct stat& st, const QByteArray& bytes) {
     const std::lock_guard<std::mutex> hold(mLock);
     const Checked* c = Find(st.st_dev, st.st_ino);
+#if defined(__GNUC__)
+    // A build asks about its files in the order of the one before: the slot of the file that
+    // followed this one then is fetched now, while the items between the two are exported.
+    if (c && c->hasNext) __builtin_prefetch(&mFiles[Place(c->nextDevice, c->nextInode, mFiles.size() - 1)]);
+#endif
     return c && c->size == st.st_size && SameTime(c->modified, st.st_mtim) && SameTime(c->changed, st.st_ctim) &&
            c->bytes.size() == bytes.size() &&
            (c->bytes.constData() == bytes.constData() ||
@@ -110,6 +116,7 @@ class CheckedFiles {
         mFiles.clear();
         mCount = 0;
         mBytes = 0;
+        mLastNoted.reset();
       }
       if ((mCount + 1) * 2 > mFiles.size()) Grow();
       c = &Free(mFiles, st.st_dev, st.st_ino);
@@ -118,6 +125,12 @@ class CheckedFiles {
       c->inode = st.st_ino;
       ++mCount;
     }
+    if (Checked* before = mLastNoted ? Find(mLastNoted->first, mLastNoted->second) : nullptr; before && before != c) {
+      before->hasNext = true;
+      before->nextDevice = st.st_dev;
+      before->nextInode = st.st_ino;
+    }
+    mLastNoted = {st.st_dev, st.st_ino};
     mBytes += bytes.size() - c->bytes.size();
     c->size = qint64(st.st_size);
     c->modified = st.st_mtim;
@@ -151,6 +164,10 @@ class CheckedFiles {
     struct timespec modified {};
     struct timespec changed {};
     QByteArray bytes;  // shares the data of the bytes compared
+    // The file noted after this one, looked at next as a rule.
+    bool hasNext = false;
+    dev_t nextDevice = 0;
+    ino_t nextInode = 0;
   };
   static size_t Place(dev_t device, ino_t inode, size_t mask) {
     return size_t((quint64(inode) * 0x9E3779B97F4A7C15ull) ^ (quint64(device) * 0xC2B2AE3D27D4EB4Full)) >> 32 & mask;
@@ -181,6 +198,7 @@ class CheckedFiles {
   std::vector<Checked> mFiles;  // a power of two in size, at most half used
   size_t mCount = 0;
   qint64 mBytes = 0;
+  std::optional<std::pair<dev_t, ino_t>> mLastNoted;
   std::unordered_map<dev_t, bool> mLocal;
 };
 
