@@ -226,30 +226,43 @@ void claHtmlFile::AppendBodyEncoded(QStringView text, bool lineEnds) {
   NoteBodyState();
 }
 
-void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineEnds, bool lineEnd) {
+void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool lineEnds, bool lineEnd) {
   // A piece is copied straight while nothing in front of it can change what it becomes (a waiting
   // half, a CR that an LF finishes, the start of the body) and it holds nothing for the encoder to
-  // see; else it goes through the encoder.
+  // see; else it goes through the encoder. A literal's bytes are made already, for line ends.
   for (size_t i = 0; i < count;) {
     if (mBodyPlain) {
       // The places are kept here while copying: the bytes written could be the members themselves
       // for all the compiler knows, which would have them read again after every piece.
       char* at = mBodyAt;
       for (; i < count; ++i) {
-        const qsizetype n = pieces[i].size();
+        const claHtmlPiece& piece = pieces[i];
+        if (const char* bytes = piece.Bytes(); bytes && lineEnds) {
+          const qsizetype n = piece.ByteSize();
+          if (mBodyEnd - at < n + 16) {
+            mBodyAt = at;
+            at = BodyRoom(n + 16);
+          }
+          // Whole blocks, the last one's zeros past the bytes included: the room holds them.
+          for (qsizetype k = 0; k < n; k += 16) std::memcpy(at + k, bytes + k, 16);
+          at += n;
+          continue;
+        }
+        const QStringView text = piece.Text();
+        const qsizetype n = text.size();
+        if (n == 0) continue;
         if (mBodyEnd - at < 2 * n + 16) {
           mBodyAt = at;
           at = BodyRoom(2 * n + 16);
         }
-        const qsizetype made = lineEnds ? CopyPlain<true>(pieces[i].utf16(), n, at)
-                                        : CopyPlain<false>(pieces[i].utf16(), n, at);
+        const qsizetype made = lineEnds ? CopyPlain<true>(text.utf16(), n, at) : CopyPlain<false>(text.utf16(), n, at);
         if (made < 0) break;
         at += made;
       }
       mBodyAt = at;
       if (i == count) break;
     }
-    AppendBodyEncoded(pieces[i++], lineEnds);
+    AppendBodyEncoded(pieces[i++].Text(), lineEnds);
   }
   if (!lineEnd) return;
   if (mBodyPlain) {
@@ -263,26 +276,26 @@ void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineE
 }
 
 void claHtmlFile::WriteLine(const QString& text) {
-  const QStringView view(text);
-  AppendBody(&view, 1, true, true);
+  const claHtmlPiece piece(text);
+  AppendBody(&piece, 1, true, true);
 }
 
 void claHtmlFile::Write(const QString& text) {
-  const QStringView view(text);
-  AppendBody(&view, 1, true, false);
+  const claHtmlPiece piece(text);
+  AppendBody(&piece, 1, true, false);
 }
 
-void claHtmlFile::WriteLinePieces(std::initializer_list<QStringView> pieces) {
+void claHtmlFile::WriteLinePieces(std::initializer_list<claHtmlPiece> pieces) {
   AppendBody(pieces.begin(), pieces.size(), true, true);
 }
 
-void claHtmlFile::WritePieces(std::initializer_list<QStringView> pieces) {
+void claHtmlFile::WritePieces(std::initializer_list<claHtmlPiece> pieces) {
   AppendBody(pieces.begin(), pieces.size(), true, false);
 }
 
 void claHtmlFile::WriteWithoutLineEnds(const QString& text) {
-  const QStringView view(text);
-  AppendBody(&view, 1, false, false);
+  const claHtmlPiece piece(text);
+  AppendBody(&piece, 1, false, false);
 }
 
 void claHtmlFile::WriteUtf8WithoutLineEnds(const QByteArray& bytes) {

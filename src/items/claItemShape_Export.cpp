@@ -17,8 +17,6 @@
 #include <array>
 #include <unordered_map>
 
-using StringUtils::Piece;
-
 namespace {
 // Halves of whole numbers: "100", "1.5", "-0.5".
 QString Half(qint64 twice) {
@@ -148,7 +146,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     const QString address = website.NumberedFileAddress(file.File->OutputFile(), memo.stem, tail, absolute);
     const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), made.css);
     // An image needs its alt text; the figure says nothing a reader would miss.
-    file.WritePieces({Piece(u"<img src=\""), address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\" />")});
+    file.WritePieces({u"<img src=\""_html, address, u"\" alt=\"\" class=\""_html, cls, u"\" />"_html});
     return;
   }
 
