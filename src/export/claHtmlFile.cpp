@@ -172,6 +172,20 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
 }
 }  // namespace
 
+claHtmlMarkup::claHtmlMarkup(QString text) : mText(std::move(text)) {
+  const qsizetype n = mText.size();
+  mBytes = QByteArray(2 * n + 16, Qt::Uninitialized);
+  mByteSize = CopyPlain<true>(QStringView(mText).utf16(), n, mBytes.data());
+  if (mByteSize < 0) {
+    mBytes = QByteArray();
+    return;
+  }
+  // Zeros up to the end of the last block of sixteen: the body copies whole blocks.
+  const qsizetype padded = (mByteSize + 15) / 16 * 16;
+  std::memset(mBytes.data() + mByteSize, 0, size_t(padded - mByteSize));
+  mBytes.truncate(padded);
+}
+
 claHtmlFile::claHtmlFile(claTextFile* file, claPage* page, claProject* project)
     : File(file), Page(page), Base(project) {}
 

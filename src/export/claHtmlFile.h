@@ -54,7 +54,26 @@ constexpr const auto& operator""_html() {
   return L;
 }
 
-// One piece of a line of markup: a text, or a literal with the bytes the compiler made of it.
+// Markup made once and written many times (the figure every shape of one look shares): its text
+// and, when all of it lies below U+0080 and holds no CR, the bytes a line of the body keeps of it,
+// made once, padded as a literal's are.
+class claHtmlMarkup {
+ public:
+  claHtmlMarkup() = default;
+  explicit claHtmlMarkup(QString text);
+
+  const QString& Text() const { return mText; }
+  bool isNull() const { return mText.isNull(); }
+  const char* Bytes() const { return mByteSize >= 0 ? mBytes.constData() : nullptr; }
+  qsizetype ByteSize() const { return mByteSize; }
+
+ private:
+  QString mText;
+  QByteArray mBytes;
+  qsizetype mByteSize = -1;
+};
+
+// One piece of a line of markup: a text, or a literal or made markup with the bytes of it.
 class claHtmlPiece {
  public:
   constexpr claHtmlPiece() = default;
@@ -64,6 +83,8 @@ class claHtmlPiece {
   constexpr claHtmlPiece(const claHtmlLiteral<N>& literal)
       : mText(literal.text), mSize(literal.size), mBytes(literal.byteSize >= 0 ? literal.bytes : nullptr),
         mByteSize(literal.byteSize) {}
+  claHtmlPiece(const claHtmlMarkup& markup)
+      : mText(QStringView(markup.Text()).utf16()), mSize(markup.Text().size()), mBytes(markup.Bytes()), mByteSize(markup.ByteSize()) {}
   // A string literal as a text, measured as QStringView measures it, while the code compiles.
   template <size_t N>
   consteval claHtmlPiece(const char16_t (&literal)[N]) : mText(literal) {
@@ -71,7 +92,7 @@ class claHtmlPiece {
   }
 
   QStringView Text() const { return QStringView(mText, mSize); }
-  // The literal's bytes (ByteSize of them, zeros after them up to a multiple of sixteen), or null.
+  // The bytes (ByteSize of them, zeros after them up to a multiple of sixteen), or null.
   const char* Bytes() const { return mBytes; }
   qsizetype ByteSize() const { return mByteSize; }
 
