@@ -58,7 +58,7 @@ __m128i Below(int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(k
 // loop character by character and without reading past its end. With line ends, a block's LFs are
 // turned into CR LF where they lie, and a text's last block is the rest of it, moved to its start.
 template <bool kLineEnds>
-qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
+[[gnu::always_inline]] inline qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
   const auto withLineEnds = [s, n, out] {
     char* at = out;
     for (qsizetype i = 0; i < n; ++i) {
@@ -158,6 +158,17 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
     return n;
   }
 #endif
+  if (n > 0 && n < 4) {
+    // The first, middle and last characters are all of them (a number of a few digits).
+    const char16_t a = s[0], b = s[n / 2], c = s[n - 1];
+    const auto plain = [](char16_t x) { return x < 0x80 && x != u'\r' && x != u'\n'; };
+    if (plain(a) && plain(b) && plain(c)) {
+      out[0] = char(a);
+      out[n / 2] = char(b);
+      out[n - 1] = char(c);
+      return n;
+    }
+  }
   char* at = out;
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = s[i];
@@ -180,8 +191,8 @@ claHtmlMarkup::claHtmlMarkup(QString text) : mText(std::move(text)) {
     mBytes = QByteArray();
     return;
   }
-  // Zeros up to the end of the last block of sixteen: the body copies whole blocks.
-  const qsizetype padded = (mByteSize + 15) / 16 * 16;
+  // Zeros up to the end of the last block of sixteen: the body copies whole blocks, one at least.
+  const qsizetype padded = std::max<qsizetype>(16, (mByteSize + 15) / 16 * 16);
   std::memset(mBytes.data() + mByteSize, 0, size_t(padded - mByteSize));
   mBytes.truncate(padded);
 }
@@ -240,7 +251,8 @@ void claHtmlFile::AppendBodyEncoded(QStringView text, bool lineEnds) {
   NoteBodyState();
 }
 
-void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool lineEnds, bool lineEnd) {
+template <bool kLineEnds>
+void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool lineEnd) {
   // A piece is copied straight while nothing in front of it can change what it becomes (a waiting
   // half, a CR that an LF finishes, the start of the body) and it holds nothing for the encoder to
   // see; else it goes through the encoder. A literal's bytes are made already, for line ends.
@@ -251,14 +263,16 @@ void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool line
       char* at = mBodyAt;
       for (; i < count; ++i) {
         const claHtmlPiece& piece = pieces[i];
-        if (const char* bytes = piece.Bytes(); bytes && lineEnds) {
+        if (const char* bytes = piece.Bytes(); bytes && kLineEnds) {
           const qsizetype n = piece.ByteSize();
           if (mBodyEnd - at < n + 16) {
             mBodyAt = at;
             at = BodyRoom(n + 16);
           }
-          // Whole blocks, the last one's zeros past the bytes included: the room holds them.
-          for (qsizetype k = 0; k < n; k += 16) std::memcpy(at + k, bytes + k, 16);
+          // Whole blocks, the last one's zeros past the bytes included: the room holds them (and
+          // the bytes hold one block at least).
+          std::memcpy(at, bytes, 16);
+          for (qsizetype k = 16; k < n; k += 16) std::memcpy(at + k, bytes + k, 16);
           at += n;
           continue;
         }
@@ -269,14 +283,14 @@ void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool line
           mBodyAt = at;
           at = BodyRoom(2 * n + 16);
         }
-        const qsizetype made = lineEnds ? CopyPlain<true>(text.utf16(), n, at) : CopyPlain<false>(text.utf16(), n, at);
+        const qsizetype made = CopyPlain<kLineEnds>(text.utf16(), n, at);
         if (made < 0) break;
         at += made;
       }
       mBodyAt = at;
       if (i == count) break;
     }
-    AppendBodyEncoded(pieces[i++].Text(), lineEnds);
+    AppendBodyEncoded(pieces[i++].Text(), kLineEnds);
   }
   if (!lineEnd) return;
   if (mBodyPlain) {
@@ -291,25 +305,25 @@ void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool line
 
 void claHtmlFile::WriteLine(const QString& text) {
   const claHtmlPiece piece(text);
-  AppendBody(&piece, 1, true, true);
+  AppendBody<true>(&piece, 1, true);
 }
 
 void claHtmlFile::Write(const QString& text) {
   const claHtmlPiece piece(text);
-  AppendBody(&piece, 1, true, false);
+  AppendBody<true>(&piece, 1, false);
 }
 
 void claHtmlFile::WriteLinePieces(std::initializer_list<claHtmlPiece> pieces) {
-  AppendBody(pieces.begin(), pieces.size(), true, true);
+  AppendBody<true>(pieces.begin(), pieces.size(), true);
 }
 
 void claHtmlFile::WritePieces(std::initializer_list<claHtmlPiece> pieces) {
-  AppendBody(pieces.begin(), pieces.size(), true, false);
+  AppendBody<true>(pieces.begin(), pieces.size(), false);
 }
 
 void claHtmlFile::WriteWithoutLineEnds(const QString& text) {
   const claHtmlPiece piece(text);
-  AppendBody(&piece, 1, false, false);
+  AppendBody<false>(&piece, 1, false);
 }
 
 void claHtmlFile::WriteUtf8WithoutLineEnds(const QByteArray& bytes) {

@@ -56,7 +56,7 @@ constexpr const auto& operator""_html() {
 
 // Markup made once and written many times (the figure every shape of one look shares): its text
 // and, when all of it lies below U+0080 and holds no CR, the bytes a line of the body keeps of it,
-// made once, padded as a literal's are.
+// made once, padded as a literal's are (to one block of sixteen at least).
 class claHtmlMarkup {
  public:
   claHtmlMarkup() = default;
@@ -216,9 +216,10 @@ class claHtmlFile {
   bool HeaderContainsFolded(const QString& needle);
 
   // The body's writer: appends the pieces, and a line end after them when `lineEnd` says so.
-  // `lineEnds` says whether the pieces' line ends become CR LF (Write, WriteLine) or they are taken
+  // kLineEnds says whether the pieces' line ends become CR LF (Write, WriteLine) or they are taken
   // as they stand (WriteWithoutLineEnds).
-  void AppendBody(const claHtmlPiece* pieces, size_t count, bool lineEnds, bool lineEnd);
+  template <bool kLineEnds>
+  void AppendBody(const claHtmlPiece* pieces, size_t count, bool lineEnd);
   void AppendBodyEncoded(QStringView text, bool lineEnds);  // through the encoder, which sees all cases
   // Room for that many more bytes at mBodyAt.
   char* BodyRoom(qsizetype bytes) {
