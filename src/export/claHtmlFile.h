@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -144,6 +145,17 @@ class claHtmlFile {
   // markup of every item of a page is a few fixed and a few made pieces.
   void WriteLinePieces(std::initializer_list<claHtmlPiece> pieces);
   void WritePieces(std::initializer_list<claHtmlPiece> pieces);
+  // Write of a literal (the closing tags of an item, written for each): its bytes are copied here
+  // when nothing in front of them changes what they become.
+  template <size_t N>
+  void WriteLiteral(const claHtmlLiteral<N>& literal) {
+    if (literal.byteSize >= 0 && mBodyPlain && mBodyEnd - mBodyAt >= qsizetype(sizeof(literal.bytes))) {
+      std::memcpy(mBodyAt, literal.bytes, sizeof(literal.bytes));
+      mBodyAt += literal.byteSize;
+    } else {
+      WritePieces({literal});
+    }
+  }
   // Appends a text that holds no CR and no LF. It is taken as it stands, without a look for line
   // ends (BodyText would read a CR LF in it as a line end made of LF).
   virtual void WriteWithoutLineEnds(const QString& text);

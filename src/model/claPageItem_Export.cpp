@@ -139,7 +139,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
                     hasHtmlId ? claHtmlPiece(u"\">\n"_html) : claHtmlPiece(), mBackground->VideoCode,
                     u"<div class=\""_html, contentClass, u"\">\n"_html});
   Event_Export(file, website, width, height);
-  file.WritePieces({u"</div>\n</div>\n"_html});
+  file.WriteLiteral(u"</div>\n</div>\n"_html);
 
   // The keys as literals, which the store finds by their address and length.
   const auto hook = [&](claLiteralKey flagKey, claLiteralKey nameKey, QLatin1String event) {

@@ -264,7 +264,8 @@ static_assert(sizeof(u"<div class=\""_html.bytes) % 16 == 0 && sizeof(u""_html.b
 TEST_F(HtmlFile, LiteralAndMadePiecesGiveTheBytesAndTextOfTheSameTextAsAView) {
   // Each literal, and each made markup of the same text, after each start of the body (empty,
   // plain, a CR an LF would finish, a waiting half, text before the body ending in a CR) and
-  // followed by a text, as itself and as a view: the body and the file are the same. Lengths
+  // followed by a text, as itself and as a view, and literals written alone after it, by
+  // WriteLiteral and by Write of their text: the body and the file are the same. Lengths
   // around the blocks of sixteen bytes the bytes are copied in, with and without line ends.
   const claHtmlPiece literals[] = {
       u""_html, u"a"_html, u"\n"_html, u"\">\n"_html, u"</div>\n</div>\n"_html, u"0123456789abcde"_html,
@@ -303,6 +304,19 @@ TEST_F(HtmlFile, LiteralAndMadePiecesGiveTheBytesAndTextOfTheSameTextAsAView) {
         const claHtmlPiece piece = asLiteral ? literal : claHtmlPiece(literal.Text());
         html->WritePieces({piece, u"<i>"_html, piece});
         html->WriteLinePieces({piece});
+        // WriteLiteral of a plain literal and of one for the encoder, each after a text that may
+        // end in a CR or a half.
+        if (asLiteral) {
+          html->WriteLiteral(u"</div>\n</div>\n"_html);
+          html->WritePieces({piece});
+          html->WriteLiteral(u"\n\u00e9\r"_html);
+          html->WriteLiteral(u"\n<p>"_html);
+        } else {
+          html->Write(QStringLiteral("</div>\n</div>\n"));
+          html->WritePieces({piece});
+          html->Write(QStringLiteral("\n\u00e9\r"));
+          html->Write(QStringLiteral("\n<p>"));
+        }
         body[asLiteral] = html->BodyText();
         html->WriteBody(*file);
         file->Close();
