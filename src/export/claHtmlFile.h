@@ -85,7 +85,8 @@ class claHtmlPiece {
       : mText(literal.text), mSize(literal.size), mBytes(literal.byteSize >= 0 ? literal.bytes : nullptr),
         mByteSize(literal.byteSize) {}
   claHtmlPiece(const claHtmlMarkup& markup)
-      : mText(QStringView(markup.Text()).utf16()), mSize(markup.Text().size()), mBytes(markup.Bytes()), mByteSize(markup.ByteSize()) {}
+      : mText(QStringView(markup.Text()).utf16()), mSize(markup.Text().size()), mBytes(markup.Bytes()),
+        mByteSize(markup.ByteSize()) {}
   // A string literal as a text, measured as QStringView measures it, while the code compiles.
   template <size_t N>
   consteval claHtmlPiece(const char16_t (&literal)[N]) : mText(literal) {

@@ -133,7 +133,8 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
       id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;"));
   // The wrapper's start tag on a line of its own; the video layer and the content start tag share
   // the next. Links to the item find it by the wrapper's id; an "<a name>" anchor repeating it
-  // would be invalid HTML (an "a" needs an address) and lands on the same place.
+  // would be invalid HTML (an "a" needs an address) and lands on the same place. The class's
+  // closing quote is one literal with the id attribute's start, or with the tag's end.
   file.WritePieces({u"<div class=\""_html, wrapperClass, u" pageItem"_html, idText, rotationClass,
                     hasHtmlId ? claHtmlPiece(u"\" id=\""_html) : u"\">\n"_html, htmlId,
                     hasHtmlId ? claHtmlPiece(u"\">\n"_html) : claHtmlPiece(), mBackground->VideoCode,
