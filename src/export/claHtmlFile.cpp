@@ -58,7 +58,7 @@ __m128i Below(int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(k
 // loop character by character and without reading past its end. With line ends, a block's LFs are
 // turned into CR LF where they lie, and a text's last block is the rest of it, moved to its start.
 template <bool kLineEnds>
-qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
+[[gnu::always_inline]] inline qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
   const auto withLineEnds = [s, n, out] {
     char* at = out;
     for (qsizetype i = 0; i < n; ++i) {
@@ -158,6 +158,17 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
     return n;
   }
 #endif
+  if (n > 0 && n < 4) {
+    // The first, middle and last characters are all of them (a number of a few digits).
+    const char16_t a = s[0], b = s[n / 2], c = s[n - 1];
+    const auto plain = [](char16_t x) { return x < 0x80 && x != u'\r' && x != u'\n'; };
+    if (plain(a) && plain(b) && plain(c)) {
+      out[0] = char(a);
+      out[n / 2] = char(b);
+      out[n - 1] = char(c);
+      return n;
+    }
+  }
   char* at = out;
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = s[i];
@@ -171,6 +182,20 @@ qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
   return qsizetype(at - out);
 }
 }  // namespace
+
+claHtmlMarkup::claHtmlMarkup(QString text) : mText(std::move(text)) {
+  const qsizetype n = mText.size();
+  mBytes = QByteArray(2 * n + 16, Qt::Uninitialized);
+  mByteSize = CopyPlain<true>(QStringView(mText).utf16(), n, mBytes.data());
+  if (mByteSize < 0) {
+    mBytes = QByteArray();
+    return;
+  }
+  // Zeros up to the end of the last block of sixteen: the body copies whole blocks, one at least.
+  const qsizetype padded = std::max<qsizetype>(16, (mByteSize + 15) / 16 * 16);
+  std::memset(mBytes.data() + mByteSize, 0, size_t(padded - mByteSize));
+  mBytes.truncate(padded);
+}
 
 claHtmlFile::claHtmlFile(claTextFile* file, claPage* page, claProject* project)
     : File(file), Page(page), Base(project) {}
@@ -226,30 +251,46 @@ void claHtmlFile::AppendBodyEncoded(QStringView text, bool lineEnds) {
   NoteBodyState();
 }
 
-void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineEnds, bool lineEnd) {
+template <bool kLineEnds>
+void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool lineEnd) {
   // A piece is copied straight while nothing in front of it can change what it becomes (a waiting
   // half, a CR that an LF finishes, the start of the body) and it holds nothing for the encoder to
-  // see; else it goes through the encoder.
+  // see; else it goes through the encoder. A literal's bytes are made already, for line ends.
   for (size_t i = 0; i < count;) {
     if (mBodyPlain) {
       // The places are kept here while copying: the bytes written could be the members themselves
       // for all the compiler knows, which would have them read again after every piece.
       char* at = mBodyAt;
       for (; i < count; ++i) {
-        const qsizetype n = pieces[i].size();
+        const claHtmlPiece& piece = pieces[i];
+        if (const char* bytes = piece.Bytes(); bytes && kLineEnds) {
+          const qsizetype n = piece.ByteSize();
+          if (mBodyEnd - at < n + 16) {
+            mBodyAt = at;
+            at = BodyRoom(n + 16);
+          }
+          // Whole blocks, the last one's zeros past the bytes included: the room holds them (and
+          // the bytes hold one block at least).
+          std::memcpy(at, bytes, 16);
+          for (qsizetype k = 16; k < n; k += 16) std::memcpy(at + k, bytes + k, 16);
+          at += n;
+          continue;
+        }
+        const QStringView text = piece.Text();
+        const qsizetype n = text.size();
+        if (n == 0) continue;
         if (mBodyEnd - at < 2 * n + 16) {
           mBodyAt = at;
           at = BodyRoom(2 * n + 16);
         }
-        const qsizetype made = lineEnds ? CopyPlain<true>(pieces[i].utf16(), n, at)
-                                        : CopyPlain<false>(pieces[i].utf16(), n, at);
+        const qsizetype made = CopyPlain<kLineEnds>(text.utf16(), n, at);
         if (made < 0) break;
         at += made;
       }
       mBodyAt = at;
       if (i == count) break;
     }
-    AppendBodyEncoded(pieces[i++], lineEnds);
+    AppendBodyEncoded(pieces[i++].Text(), kLineEnds);
   }
   if (!lineEnd) return;
   if (mBodyPlain) {
@@ -263,26 +304,26 @@ void claHtmlFile::AppendBody(const QStringView* pieces, size_t count, bool lineE
 }
 
 void claHtmlFile::WriteLine(const QString& text) {
-  const QStringView view(text);
-  AppendBody(&view, 1, true, true);
+  const claHtmlPiece piece(text);
+  AppendBody<true>(&piece, 1, true);
 }
 
 void claHtmlFile::Write(const QString& text) {
-  const QStringView view(text);
-  AppendBody(&view, 1, true, false);
+  const claHtmlPiece piece(text);
+  AppendBody<true>(&piece, 1, false);
 }
 
-void claHtmlFile::WriteLinePieces(std::initializer_list<QStringView> pieces) {
-  AppendBody(pieces.begin(), pieces.size(), true, true);
+void claHtmlFile::WriteLinePieces(std::initializer_list<claHtmlPiece> pieces) {
+  AppendBody<true>(pieces.begin(), pieces.size(), true);
 }
 
-void claHtmlFile::WritePieces(std::initializer_list<QStringView> pieces) {
-  AppendBody(pieces.begin(), pieces.size(), true, false);
+void claHtmlFile::WritePieces(std::initializer_list<claHtmlPiece> pieces) {
+  AppendBody<true>(pieces.begin(), pieces.size(), false);
 }
 
 void claHtmlFile::WriteWithoutLineEnds(const QString& text) {
-  const QStringView view(text);
-  AppendBody(&view, 1, false, false);
+  const claHtmlPiece piece(text);
+  AppendBody<false>(&piece, 1, false);
 }
 
 void claHtmlFile::WriteUtf8WithoutLineEnds(const QByteArray& bytes) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -14,6 +16,94 @@
 class claCreateWebsite;
 class claPage;
 class claProject;
+
+// A piece of markup fixed when the program is built, written u"<div class=\""_html: its text, and,
+// when all of it lies below U+0080 and holds no CR, the bytes a line of the body keeps of it (every
+// LF as CR LF), made by the compiler. The body then copies those bytes where nothing in front of
+// them changes what they become, without a look at the text; else the text goes through the
+// encoder like any other. The bytes are padded with zeros to whole blocks of sixteen, so that they
+// are copied a block at a time.
+template <size_t N>
+struct claHtmlLiteral {
+  static constexpr size_t kRoom = (2 * N + 15) / 16 * 16;  // for every character an LF
+
+  consteval claHtmlLiteral(const char16_t (&literal)[N]) {
+    // A failed check here fails the build: consteval code that throws is no constant.
+    if (literal[N - 1] != u'\0') throw "a markup literal ends with its null";
+    bool plain = true;
+    qsizetype at = 0;
+    for (size_t i = 0; i + 1 < N; ++i) {
+      const char16_t c = literal[i];
+      if (c == u'\0') throw "a markup literal holds no null before its end";
+      text[i] = c;
+      if (c >= 0x80 || c == u'\r') plain = false;
+      if (!plain) continue;
+      if (c == u'\n') bytes[at++] = '\r';
+      bytes[at++] = char(c);
+    }
+    byteSize = plain ? at : -1;
+  }
+
+  char16_t text[N] = {};
+  char bytes[kRoom] = {};
+  qsizetype size = qsizetype(N - 1);
+  qsizetype byteSize = -1;  // of `bytes`; -1 when the text is for the encoder to see
+};
+
+template <claHtmlLiteral L>
+constexpr const auto& operator""_html() {
+  return L;
+}
+
+// Markup made once and written many times (the figure every shape of one look shares): its text
+// and, when all of it lies below U+0080 and holds no CR, the bytes a line of the body keeps of it,
+// made once, padded as a literal's are (to one block of sixteen at least).
+class claHtmlMarkup {
+ public:
+  claHtmlMarkup() = default;
+  explicit claHtmlMarkup(QString text);
+
+  const QString& Text() const { return mText; }
+  bool isNull() const { return mText.isNull(); }
+  const char* Bytes() const { return mByteSize >= 0 ? mBytes.constData() : nullptr; }
+  qsizetype ByteSize() const { return mByteSize; }
+
+ private:
+  QString mText;
+  QByteArray mBytes;
+  qsizetype mByteSize = -1;
+};
+
+// One piece of a line of markup: a text, or a literal or made markup with the bytes of it.
+class claHtmlPiece {
+ public:
+  constexpr claHtmlPiece() = default;
+  claHtmlPiece(QStringView text) : mText(text.utf16()), mSize(text.size()) {}
+  claHtmlPiece(const QString& text) : claHtmlPiece(QStringView(text)) {}
+  template <size_t N>
+  constexpr claHtmlPiece(const claHtmlLiteral<N>& literal)
+      : mText(literal.text), mSize(literal.size), mBytes(literal.byteSize >= 0 ? literal.bytes : nullptr),
+        mByteSize(literal.byteSize) {}
+  claHtmlPiece(const claHtmlMarkup& markup)
+      : mText(QStringView(markup.Text()).utf16()), mSize(markup.Text().size()), mBytes(markup.Bytes()),
+        mByteSize(markup.ByteSize()) {}
+  // A string literal as a text, measured as QStringView measures it, while the code compiles.
+  template <size_t N>
+  consteval claHtmlPiece(const char16_t (&literal)[N]) : mText(literal) {
+    while (mSize < qsizetype(N) && literal[mSize] != u'\0') ++mSize;
+  }
+
+  QStringView Text() const { return QStringView(mText, mSize); }
+  // The bytes (ByteSize of them, zeros after them up to a multiple of sixteen), or null.
+  const char* Bytes() const { return mBytes; }
+  qsizetype ByteSize() const { return mByteSize; }
+
+ private:
+  const char16_t* mText = nullptr;
+  qsizetype mSize = 0;
+  const char* mBytes = nullptr;
+  qsizetype mByteSize = 0;
+};
 
 // The assembler of one HTML document of an exported site. While a page, its areas and its items
 // export themselves, nothing is written to the page's file: each appends to the buffer its piece
@@ -54,8 +144,19 @@ class claHtmlFile {
   virtual void WriteLine(const QString& text);
   // WriteLine and Write of the pieces put together, without putting them together first: the
   // markup of every item of a page is a few fixed and a few made pieces.
-  void WriteLinePieces(std::initializer_list<QStringView> pieces);
-  void WritePieces(std::initializer_list<QStringView> pieces);
+  void WriteLinePieces(std::initializer_list<claHtmlPiece> pieces);
+  void WritePieces(std::initializer_list<claHtmlPiece> pieces);
+  // Write of a literal (the closing tags of an item, written for each): its bytes are copied here
+  // when nothing in front of them changes what they become.
+  template <size_t N>
+  void WriteLiteral(const claHtmlLiteral<N>& literal) {
+    if (literal.byteSize >= 0 && mBodyPlain && mBodyEnd - mBodyAt >= qsizetype(sizeof(literal.bytes))) {
+      std::memcpy(mBodyAt, literal.bytes, sizeof(literal.bytes));
+      mBodyAt += literal.byteSize;
+    } else {
+      WritePieces({literal});
+    }
+  }
   // Appends a text that holds no CR and no LF. It is taken as it stands, without a look for line
   // ends (BodyText would read a CR LF in it as a line end made of LF).
   virtual void WriteWithoutLineEnds(const QString& text);
@@ -128,9 +229,10 @@ class claHtmlFile {
   bool HeaderContainsFolded(const QString& needle);
 
   // The body's writer: appends the pieces, and a line end after them when `lineEnd` says so.
-  // `lineEnds` says whether the pieces' line ends become CR LF (Write, WriteLine) or they are taken
+  // kLineEnds says whether the pieces' line ends become CR LF (Write, WriteLine) or they are taken
   // as they stand (WriteWithoutLineEnds).
-  void AppendBody(const QStringView* pieces, size_t count, bool lineEnds, bool lineEnd);
+  template <bool kLineEnds>
+  void AppendBody(const claHtmlPiece* pieces, size_t count, bool lineEnd);
   void AppendBodyEncoded(QStringView text, bool lineEnds);  // through the encoder, which sees all cases
   // Room for that many more bytes at mBodyAt.
   char* BodyRoom(qsizetype bytes) {

@@ -960,6 +960,25 @@ QString claStylesheets::ExportStyle() const {
 }
 
 namespace {
+#if defined(__SSE2__)
+// Byte masks of a block: below[k] has its first k bytes set; and a block with CR LF TAB at k.
+struct IndentMasks {
+  unsigned char below[17][16];
+  unsigned char lineEnd[14][16];
+  constexpr IndentMasks() : below{}, lineEnd{} {
+    for (int k = 0; k <= 16; ++k)
+      for (int j = 0; j < k; ++j) below[k][j] = 0xFF;
+    for (int k = 0; k < 14; ++k) {
+      lineEnd[k][k] = '\r';
+      lineEnd[k][k + 1] = '\n';
+      lineEnd[k][k + 2] = '\t';
+    }
+  }
+};
+constexpr IndentMasks kIndentMasks;
+__m128i Mask(const unsigned char (&bytes)[16]) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+#endif
+
 // Writes rules as the bytes of a UTF-8 stylesheet file, line ends CR LF, into room made
 // beforehand for their ASCII form. A rule of ASCII without CR, nearly every one, is narrowed as it
 // is copied; any other goes through the file's own encoder, as the text RuleWriter makes of it,
@@ -1059,8 +1078,10 @@ class RuleBytesWriter {
   }
 
   // Copies `text` narrowed, with a TAB after every line end and every LF as CR LF, when all of it
-  // lies below U+0080 and holds no CR; answers whether it did. Sixteen characters are stored at a
-  // time, and a line end is made where the first of them lies, the rest stored again after it.
+  // lies below U+0080 and holds no CR; answers whether it did. Sixteen characters are taken at a
+  // time, and eight of them stored in one go with their line ends made where they lie: where the
+  // next sixteen start never depends on where the line ends lie, so the blocks of a long block do
+  // not wait on one another.
   bool PutIndented(QStringView text) {
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
@@ -1070,27 +1091,33 @@ class RuleBytesWriter {
     const __m128i odd = _mm_set1_epi16(short(0xFF80));
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i lf = _mm_set1_epi16(u'\n');
-    // The room holds every line end's three bytes: the sixteen stored from a place that a line end
-    // moves on lie within it and the slack.
-    while (i + 16 <= n) {
+    // The room holds every line end's three bytes: the sixteen stored at a place lie within it and
+    // the slack.
+    for (; i + 16 <= n; i += 16) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
       const __m128i bad = _mm_or_si128(_mm_and_si128(_mm_or_si128(a, b), odd),
                                        _mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr)));
       if (_mm_movemask_epi8(_mm_cmpeq_epi16(bad, _mm_setzero_si128())) != 0xFFFF) return false;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+      const __m128i bytes = _mm_packus_epi16(a, b);
       const unsigned breaks =
           unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
       if (!breaks) {
-        i += 16;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
         out += 16;
         continue;
       }
-      const qsizetype line = qsizetype(__builtin_ctz(breaks));  // before its break
-      out += line;
-      std::memcpy(out, "\r\n\t", 3);
-      out += 3;
-      i += line + 1;
+      out = StoreIndented(bytes, breaks & 0xFF, out);
+      out = StoreIndented(_mm_srli_si128(bytes, 8), breaks >> 8, out);
+    }
+    if (i + 8 <= n) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i bad = _mm_or_si128(_mm_and_si128(a, odd), _mm_cmpeq_epi16(a, cr));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(bad, _mm_setzero_si128())) != 0xFFFF) return false;
+      const __m128i zero = _mm_setzero_si128();
+      const unsigned breaks = unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), zero)));
+      out = StoreIndented(_mm_packus_epi16(a, zero), breaks, out);
+      i += 8;
     }
 #endif
     for (; i < n; ++i) {
@@ -1106,6 +1133,41 @@ class RuleBytesWriter {
     mAt = out;
     return true;
   }
+
+#if defined(__SSE2__)
+  static char* StoreIndentedOneByOne(__m128i bytes, unsigned marks, char* out) {
+    alignas(16) char narrow[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(narrow), bytes);
+    for (int k = 0; k < 8; ++k) {
+      if (marks >> k & 1) {
+        std::memcpy(out, "\r\n\t", 3);
+        out += 3;
+      } else {
+        *out++ = narrow[k];
+      }
+    }
+    return out;
+  }
+
+  // Stores the eight characters in the low bytes of `bytes` at `out` with every LF that `marks`
+  // marks (bit k: the k-th) as CR LF TAB, and answers the place after them; sixteen bytes are
+  // written. Each line end moves the bytes after its LF on by two places and fills the three.
+  // More than four line ends do not fit in a block: then the eight are stored one by one.
+  [[gnu::always_inline]] static char* StoreIndented(__m128i bytes, unsigned marks, char* out) {
+    const __m128i narrow = bytes;
+    const unsigned all = marks;
+    int added = 0;
+    for (; marks; marks &= marks - 1, added += 2) {
+      if (added == 8) return StoreIndentedOneByOne(narrow, all, out);
+      const int k = __builtin_ctz(marks) + added;  // the LF's place, past the bytes put in so far
+      bytes = _mm_or_si128(_mm_or_si128(_mm_and_si128(Mask(kIndentMasks.below[k]), bytes),
+                                        _mm_andnot_si128(Mask(kIndentMasks.below[k + 3]), _mm_slli_si128(bytes, 2))),
+                           Mask(kIndentMasks.lineEnd[k]));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return out + 8 + added;
+  }
+#endif
 
   QByteArray mOut;
   char* mAt = nullptr;

@@ -18,8 +18,6 @@
 #include <QTextDocumentFragment>
 #include <vector>
 
-using StringUtils::Piece;
-
 claItemButton::claItemButton() = default;
 claItemButton::~claItemButton() = default;
 
@@ -83,18 +81,17 @@ void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, q
   const claDynamicVariables& d = Dyn();
   const QString wrapper =
       website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"), QStringLiteral("line-height:0px;"));
-  file.WritePieces({Piece(u"<div class=\""), wrapper, Piece(u"\">")});
+  const QString caption = claButton::CaptionHtml(d.GetString(u"ButtonCaption"));
   if (d.GetBool(u"UseAsLink")) {
     const QString address = mLink->StoredAdress(d.Value(u"Link"), file, website);  // prepares the parameters
     const QString button = mButton->Export(file, website);
-    file.WritePieces({Piece(u"<a href=\""), address, Piece(u"\""), mLink->Params, Piece(u" class=\""), button,
-                      Piece(u"\">"), claButton::CaptionHtml(d.GetString(u"ButtonCaption")), Piece(u"</a>")});
+    file.WritePieces({u"<div class=\""_html, wrapper, u"\"><a href=\""_html, address, u"\""_html, mLink->Params,
+                      u" class=\""_html, button, u"\">"_html, caption, u"</a></div>"_html});
   } else {
     const QString button = mButton->Export(file, website);
-    file.WritePieces(
-        {u"<div class=\"", button, u"\">", claButton::CaptionHtml(d.GetString(u"ButtonCaption")), u"</div>"});
+    file.WritePieces({u"<div class=\""_html, wrapper, u"\"><div class=\""_html, button, u"\">"_html, caption,
+                      u"</div></div>"_html});
   }
-  file.WritePieces({Piece(u"</div>")});
 }
 
 QString claItemButton::CaptionText(const QString& caption) {

@@ -103,8 +103,6 @@ void claItemLinkShape::Event_BuildPropertiesSelected(claPropertySections* proper
   section->Append(std::move(link));
 }
 
-using StringUtils::Piece;
-
 namespace {
 // What the link areas of a run share: the pixel, once it is in place, and its address from the
 // page asked last (a page's areas follow one another).
@@ -166,22 +164,22 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   // would lead wherever the link object last pointed.
   const bool map = linked && (figure == Circle || figure == Triangle);
   if (map) {
-    file.WritePieces({Piece(u"<map name=\"imageMap"), id.View(), Piece(u"\">")});
+    // The map and its one area in one go.
     if (figure == Circle) {
       const double side = double(std::min(w, h));
       const auto round = [](double v) { return StringUtils::Digits(qint64(std::floor(v + 0.5))); };
       const StringUtils::Digits x = round(side / 2.0 + (double(w) - side) / 2.0),
                                 y = round(side / 2.0 + (double(h) - side) / 2.0),
                                 r = round(side / 2.0);
-      file.WritePieces({Piece(u"<area shape=\"circle\" coords=\""), x.View(), Piece(u","), y.View(), Piece(u","),
-                        r.View(), Piece(u"\" href=\""), address, Piece(u"\""), params, Piece(u" alt=\"\">")});
+      file.WritePieces({u"<map name=\"imageMap"_html, id.View(), u"\"><area shape=\"circle\" coords=\""_html, x.View(),
+                        u","_html, y.View(), u","_html, r.View(), u"\" href=\""_html, address, u"\""_html, params,
+                        u" alt=\"\"></map>"_html});
     } else {
       const StringUtils::Digits half(w / 2), right(w), bottom(h);
-      file.WritePieces({Piece(u"<area shape=\"poly\" coords=\""), half.View(), Piece(u",0,"), right.View(), Piece(u","),
-                        bottom.View(), Piece(u",0,"), bottom.View(), Piece(u"\" href=\""), address, Piece(u"\""),
-                        params, Piece(u" alt=\"\">")});
+      file.WritePieces({u"<map name=\"imageMap"_html, id.View(), u"\"><area shape=\"poly\" coords=\""_html, half.View(),
+                        u",0,"_html, right.View(), u","_html, bottom.View(), u",0,"_html, bottom.View(),
+                        u"\" href=\""_html, address, u"\""_html, params, u" alt=\"\"></map>"_html});
     }
-    file.WritePieces({Piece(u"</map>")});
   }
 
   const QString pixel = RequirePixel(website);
@@ -201,7 +199,6 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
     memo.height = h;
   }
   const bool wrap = linked && figure == Rectangle;
-  if (wrap) file.WritePieces({Piece(u"<a href=\""), address, Piece(u"\""), params, Piece(u">")});
   const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
   // The pixel's address from this page, asked of the run once for the page's areas.
   const QString& from = file.File->OutputFile();
@@ -211,8 +208,13 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
     memo.absolute = absolute;
   }
   const QString cls = website.Style->AddStyle(itemId, QStringLiteral("linkShape"), memo.css);
-  file.WritePieces({Piece(u"<img src=\""), memo.address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\""),
-                    map ? Piece(u" usemap=\"#imageMap") : QStringView(), map ? id.View() : QStringView(),
-                    map ? Piece(u"\"") : QStringView(), Piece(u"/>")});
-  if (wrap) file.WritePieces({Piece(u"</a>")});
+  // The image, in its link or pointing at its map.
+  if (wrap)
+    file.WritePieces({u"<a href=\""_html, address, u"\""_html, params, u"><img src=\""_html, memo.address,
+                      u"\" alt=\"\" class=\""_html, cls, u"\"/></a>"_html});
+  else if (map)
+    file.WritePieces({u"<img src=\""_html, memo.address, u"\" alt=\"\" class=\""_html, cls,
+                      u"\" usemap=\"#imageMap"_html, id.View(), u"\"/>"_html});
+  else
+    file.WritePieces({u"<img src=\""_html, memo.address, u"\" alt=\"\" class=\""_html, cls, u"\"/>"_html});
 }

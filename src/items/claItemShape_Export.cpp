@@ -17,8 +17,6 @@
 #include <array>
 #include <unordered_map>
 
-using StringUtils::Piece;
-
 namespace {
 // Halves of whole numbers: "100", "1.5", "-0.5".
 QString Half(qint64 twice) {
@@ -51,9 +49,9 @@ struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
   };
   struct Made {
     QString css;        // a rectangle's or line's block, trimmed as the registry keeps it
-    QString figure;     // an SVG figure's lines, one after the other (written as one)
-    QString cls;        // the class the registry answered last for `css`
-    QString classLine;  // the element's lines that name `cls` (written as one)
+    claHtmlMarkup figure;     // an SVG figure's lines, one after the other (written as one)
+    QString cls;              // the class the registry answered last for `css`
+    claHtmlMarkup classLine;  // the element's lines that name `cls` (written as one)
   };
   std::unordered_map<Key, Made, KeyHash> made;
   // The entry met last for each kind: a page's shapes of one kind mostly share their look, which
@@ -148,7 +146,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     const QString address = website.NumberedFileAddress(file.File->OutputFile(), memo.stem, tail, absolute);
     const QString cls = website.Style->AddStyle(id, QStringLiteral("shape"), made.css);
     // An image needs its alt text; the figure says nothing a reader would miss.
-    file.WritePieces({Piece(u"<img src=\""), address, Piece(u"\" alt=\"\" class=\""), cls, Piece(u"\" />")});
+    file.WritePieces({u"<img src=\""_html, address, u"\" alt=\"\" class=\""_html, cls, u"\" />"_html});
     return;
   }
 
@@ -200,23 +198,24 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
                                          : QStringLiteral("fill:none; ");
         const QString stroke =
             QStringLiteral("stroke:") + Colour(strokeColour) + QStringLiteral("; stroke-width:") + B;
-        made.figure = QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">\n");
+        QString figure = QStringLiteral("<svg width=\"") + W + QStringLiteral("\" height=\"") + H + QStringLiteral("\">\n");
         if (kind == RoundedRectangle) {
           // The stroke is centred on the path: a radius smaller by half the stroke puts the outer
           // edge of the corner where the editor draws it.
           const QString x = Half(b), r = Half(std::max<qint64>(0, 2 * key.extra - b));
-          made.figure.append(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
-                            QStringLiteral("\" ry=\"") + r + QStringLiteral("\" width=\"") +
-                            StringUtils::Number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +
-                            StringUtils::Number(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill +
-                            stroke + QStringLiteral(";\" />\n"));
+          figure.append(QStringLiteral("<rect x=\"") + x + QStringLiteral("\" y=\"") + x + QStringLiteral("\" rx=\"") + r +
+                        QStringLiteral("\" ry=\"") + r + QStringLiteral("\" width=\"") +
+                        StringUtils::Number(std::max<qint64>(0, w - b)) + QStringLiteral("\" height=\"") +
+                        StringUtils::Number(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill +
+                        stroke + QStringLiteral(";\" />\n"));
         } else {
-          made.figure.append(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
-                            QStringLiteral("\" rx=\"") + Half(std::max<qint64>(0, w - b)) + QStringLiteral("\" ry=\"") +
-                            Half(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
-                            QStringLiteral("\" />\n"));
+          figure.append(QStringLiteral("<ellipse cx=\"") + Half(w) + QStringLiteral("\" cy=\"") + Half(h) +
+                        QStringLiteral("\" rx=\"") + Half(std::max<qint64>(0, w - b)) + QStringLiteral("\" ry=\"") +
+                        Half(std::max<qint64>(0, h - b)) + QStringLiteral("\" style=\"") + fill + stroke +
+                        QStringLiteral("\" />\n"));
         }
-        made.figure.append(QStringLiteral("</svg>"));
+        figure.append(QStringLiteral("</svg>"));
+        made.figure = claHtmlMarkup(std::move(figure));
         break;
       }
       case Line: {
@@ -230,15 +229,15 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     }
   }
   if (kind == RoundedRectangle || kind == Oval) {
-    file.WriteLine(made.figure);
+    file.WriteLinePieces({made.figure});
     return;
   }
   const bool rectangle = kind == Rectangle;
   const QString cls = website.Style->AddStyle(id, rectangle ? QStringLiteral("rectangle") : QStringLiteral("line"), made.css);
   if (made.classLine.isNull() || cls != made.cls) {
     made.cls = cls;
-    made.classLine =
-        QStringLiteral("<div class=\"") + cls + (rectangle ? QStringLiteral("\">\n</div>") : QStringLiteral("\"></div>"));
+    made.classLine = claHtmlMarkup(QStringLiteral("<div class=\"") + cls +
+                                   (rectangle ? QStringLiteral("\">\n</div>") : QStringLiteral("\"></div>")));
   }
-  file.WriteLine(made.classLine);
+  file.WriteLinePieces({made.classLine});
 }

@@ -16,7 +16,6 @@
 #include "claStylesheets.h"
 
 namespace {
-using StringUtils::Piece;
 
 // A percentage as a fraction in its shortest decimal form (50 -> 0.5, 7 -> 0.07, 0 -> 0), exact and
 // never in exponent notation, whatever the stored integer.
@@ -134,13 +133,14 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
       id, QStringLiteral("itemContent"), QStringLiteral("width:100%;\nheight:100%;\nposition:relative;"));
   // The wrapper's start tag on a line of its own; the video layer and the content start tag share
   // the next. Links to the item find it by the wrapper's id; an "<a name>" anchor repeating it
-  // would be invalid HTML (an "a" needs an address) and lands on the same place.
-  file.WriteLinePieces({Piece(u"<div class=\""), wrapperClass, Piece(u" pageItem"), idText, rotationClass,
-                        Piece(u"\""), hasHtmlId ? Piece(u" id=\"") : QStringView(), htmlId,
-                        hasHtmlId ? Piece(u"\">\n") : Piece(u">\n"), mBackground->VideoCode,
-                        Piece(u"<div class=\""), contentClass, Piece(u"\">")});
+  // would be invalid HTML (an "a" needs an address) and lands on the same place. The class's
+  // closing quote is one literal with the id attribute's start, or with the tag's end.
+  file.WritePieces({u"<div class=\""_html, wrapperClass, u" pageItem"_html, idText, rotationClass,
+                    hasHtmlId ? claHtmlPiece(u"\" id=\""_html) : u"\">\n"_html, htmlId,
+                    hasHtmlId ? claHtmlPiece(u"\">\n"_html) : claHtmlPiece(), mBackground->VideoCode,
+                    u"<div class=\""_html, contentClass, u"\">\n"_html});
   Event_Export(file, website, width, height);
-  file.WriteLinePieces({Piece(u"</div>\n</div>")});
+  file.WriteLiteral(u"</div>\n</div>\n"_html);
 
   // The keys as literals, which the store finds by their address and length.
   const auto hook = [&](claLiteralKey flagKey, claLiteralKey nameKey, QLatin1String event) {

@@ -256,6 +256,78 @@ TEST_F(HtmlFile, EveryWritingCallGivesTheBytesAndTheBodyTextItAlwaysGave) {
   }
 }
 
+// The compiler makes a literal's bytes only for text below U+0080 without CR, every LF as CR LF.
+static_assert(u"a\nb"_html.byteSize == 4 && u"a\nb"_html.bytes[1] == '\r' && u"a\nb"_html.bytes[2] == '\n');
+static_assert(u""_html.byteSize == 0 && u"x\r\n"_html.byteSize == -1 && u"\u00e9"_html.byteSize == -1);
+static_assert(sizeof(u"<div class=\""_html.bytes) % 16 == 0 && sizeof(u""_html.bytes) == 16);
+
+TEST_F(HtmlFile, LiteralAndMadePiecesGiveTheBytesAndTextOfTheSameTextAsAView) {
+  // Each literal, and each made markup of the same text, after each start of the body (empty,
+  // plain, a CR an LF would finish, a waiting half, text before the body ending in a CR) and
+  // followed by a text, as itself and as a view, and literals written alone after it, by
+  // WriteLiteral and by Write of their text: the body and the file are the same. Lengths
+  // around the blocks of sixteen bytes the bytes are copied in, with and without line ends.
+  const claHtmlPiece literals[] = {
+      u""_html, u"a"_html, u"\n"_html, u"\">\n"_html, u"</div>\n</div>\n"_html, u"0123456789abcde"_html,
+      u"0123456789abcdef"_html, u"0123456789abcdefg"_html, u"\n\n\n\n\n\n\n\n"_html,
+      u"<area shape=\"circle\" coords=\"\n\n"_html, u"\r\n"_html, u"a\r"_html, u"\u00e9\n"_html,
+      u"<b>\u20ac</b>"_html,
+  };
+  std::vector<claHtmlMarkup> markups;
+  for (const claHtmlPiece& literal : literals) {
+    markups.emplace_back(literal.Text().toString());
+    EXPECT_EQ(markups.back().ByteSize(), literal.ByteSize());
+    EXPECT_EQ(QByteArrayView(markups.back().Bytes(), std::max<qsizetype>(0, literal.ByteSize())),
+              QByteArrayView(literal.Bytes(), std::max<qsizetype>(0, literal.ByteSize())));
+  }
+  markups.emplace_back(QString(300, u'x') + u'\n' + QString(7, u'y'));
+  std::vector<claHtmlPiece> pieces(std::begin(literals), std::end(literals));
+  pieces.insert(pieces.end(), markups.begin(), markups.end());
+  const char* starts[] = {"", "W<p>", "Wx\r", "W@", "B\r", "B\r|W", "Wa@|N#"};
+  Open();
+  for (const char* start : starts) {
+    for (const claHtmlPiece& literal : pieces) {
+      SCOPED_TRACE(std::string(start) + " / " + literal.Text().toString().toStdString());
+      QString body[2];
+      QByteArray written[2];
+      for (const bool asLiteral : {true, false}) {
+        file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime(), QStringConverter::Utf8);
+        html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+        for (const QString& step : WithHalves(start).split(u'|', Qt::SkipEmptyParts)) {
+          const QString text = step.mid(1);
+          switch (step.at(0).unicode()) {
+            case u'B': html->WriteBefore(text); break;
+            case u'W': html->Write(text); break;
+            default: html->WriteWithoutLineEnds(text);
+          }
+        }
+        const claHtmlPiece piece = asLiteral ? literal : claHtmlPiece(literal.Text());
+        html->WritePieces({piece, u"<i>"_html, piece});
+        html->WriteLinePieces({piece});
+        // WriteLiteral of a plain literal and of one for the encoder, each after a text that may
+        // end in a CR or a half.
+        if (asLiteral) {
+          html->WriteLiteral(u"</div>\n</div>\n"_html);
+          html->WritePieces({piece});
+          html->WriteLiteral(u"\n\u00e9\r"_html);
+          html->WriteLiteral(u"\n<p>"_html);
+        } else {
+          html->Write(QStringLiteral("</div>\n</div>\n"));
+          html->WritePieces({piece});
+          html->Write(QStringLiteral("\n\u00e9\r"));
+          html->Write(QStringLiteral("\n<p>"));
+        }
+        body[asLiteral] = html->BodyText();
+        html->WriteBody(*file);
+        file->Close();
+        written[asLiteral] = Read(file->OutputFile());
+      }
+      EXPECT_EQ(body[1], body[0]);
+      EXPECT_EQ(written[1], written[0]);
+    }
+  }
+}
+
 TEST_F(HtmlFile, ALongBodyReadsBackAndReachesTheFileWhole) {
   // Far more than one block of the body's memory, with line ends of every kind, non-ASCII text
   // and markup given as bytes throughout.
