@@ -439,6 +439,11 @@ class claStylesheets::DigestMemo {
       const Known& next = mKnown[mNext];
       if (next.key == quint64(key) && next.check == check) {
         ++mNext;
+#if defined(__GNUC__)
+        // The items between two blocks use much memory of their own: the digests a few blocks on
+        // are asked for now.
+        if (mNext + 8 < mKnown.size()) __builtin_prefetch(&mKnown[mNext + 8]);
+#endif
         return &next;
       }
     }
