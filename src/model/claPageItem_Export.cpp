@@ -61,12 +61,17 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // An item smaller than its own border and padding leaves no room for content: 0, as CSS takes
   // no negative size. The paddings and widths are read once, for the size and for their CSS.
   const claPadding::Sides padding = mPadding->Values();
-  const claBorder::Widths border = mBorder->SideWidths();
-  const claBorder::Colours colours = mBorder->SideColours();
+  claBorder::Widths border;
+  claBorder::Colours colours;
+  mBorder->SideWidthsAndColours(border, colours);
+  // The place and size as the constructor registers them, in one read.
+  static const claDynamicVariables::KeyRun<4> kPlace({u"Left", u"Top", u"Height", u"Width"});
+  const auto place = d.ValueRefs(kPlace);
+  const qint64 left = place[0]->ToInt64(), top = place[1]->ToInt64();
   const qint64 width =
-      std::max<qint64>(0, d.GetInt(u"Width") - border.left - padding.left - padding.right - border.right);
+      std::max<qint64>(0, place[3]->ToInt64() - border.left - padding.left - padding.right - border.right);
   const qint64 height =
-      std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
+      std::max<qint64>(0, place[2]->ToInt64() - border.top - padding.top - padding.bottom - border.bottom);
 
   if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
   ItemBlocksMemo& memo = static_cast<ItemBlocksMemo&>(*website.ItemBlocks);
@@ -92,9 +97,9 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   {
     claCssBlock css(block, claCssBlock::kAnew);  // its buffer stays, when it is the string's own
     css.Put(u"position:absolute;\nleft:");
-    css.PutPx(d.GetInt(u"Left"));
+    css.PutPx(left);
     css.Put(u";\ntop:");
-    css.PutPx(d.GetInt(u"Top"));
+    css.PutPx(top);
     css.Put(u";\nwidth:");
     css.PutPx(width);
     css.Put(u";\nheight:");
