@@ -340,10 +340,22 @@ void claDynamicVariables::Prefetch() const {
       __builtin_prefetch(reinterpret_cast<const void*>(line));
   };
   // The store itself too: a read looks at how many entries exist, which need not lie in the
-  // line that led here.
+  // line that led here. Not the index: a read of a key where this thread found it last, which
+  // nearly all of an export's are, never looks at it, and the processor drops the requests it
+  // cannot hold while earlier ones are still under way, those for the entries among them.
   touch(this, sizeof(*this));
-  touch(mSlots.data(), mSlots.size() * sizeof(qint32));
   touch(mEntries.data(), mEntries.size() * sizeof(Entry));
+}
+
+void claDynamicVariables::PrefetchValue(claLiteralKey key) const {
+  const KeyTable::Recent recent = KeyTable::RecentPlace(key.Text(), key.Size());
+  if (!recent.set) return;
+  const size_t at = recent.Entry();
+  if (at >= mEntries.size()) return;
+  // An entry may straddle two lines; its key and value are both read.
+  const Entry* entry = &mEntries[at];
+  __builtin_prefetch(entry);
+  __builtin_prefetch(reinterpret_cast<const char*>(entry + 1) - 1);
 }
 
 namespace {
@@ -482,6 +494,21 @@ const claValue& claDynamicVariables::ValueRef(claLiteralKey key) const {
     }
   }
   return ValueRefOtherwise(key.View());
+}
+
+bool claDynamicVariables::ValueRefsInOrder(claLiteralKey first, const KeyName* const* names, size_t n,
+                                           const claValue** values) const {
+  if (tVarSet != 0) return false;
+  const KeyTable::Recent recent = KeyTable::RecentPlace(first.Text(), first.Size());
+  if (!recent.set) return false;
+  const size_t at = recent.Entry();
+  if (at + n > size_t(Count())) return false;
+  // Each name once in the process: the same name is the same key, and the store holds it once.
+  const Entry* entries = mEntries.data() + at;
+  for (size_t i = 0; i < n; ++i)
+    if (entries[i].key != names[i]) return false;
+  for (size_t i = 0; i < n; ++i) values[i] = &entries[i].value;
+  return true;
 }
 
 const claValue& claDynamicVariables::ValueRefOfText(QStringView key) const {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,10 +59,14 @@ class claDynamicVariables {
 
   // --- The plain dictionary: the key itself, no variant-set rule, no undo, Modified unchanged.
   qsizetype Count() const { return mReplayed >= 0 ? mReplayed : static_cast<qsizetype>(mEntries.size()); }
-  // Asks the processor to bring the whole record into its cache ahead of a burst of reads. A site's
-  // records far outgrow the cache, and an export reads dozens of values of each one in an order
-  // no prefetcher can guess: started one record ahead, the wait for memory overlaps the work.
+  // Asks the processor to bring the record's entries into its cache ahead of a burst of reads. A
+  // site's records far outgrow the cache, and an export reads dozens of values of each one in an
+  // order no prefetcher can guess: started one record ahead, the wait for memory overlaps the work.
   void Prefetch() const;
+  // Asks for the one entry where this thread found `key` last, in whichever store: a walk that
+  // reads a key or two of each of thousands of records (an area's height, its latest date) would
+  // otherwise wait on memory for every one of them. Does nothing for a key not read before.
+  void PrefetchValue(claLiteralKey key) const;
   // Makes room for `entries` entries at once. An owner whose defaults run to hundreds of keys
   // would otherwise move the whole list at every doubling, for every record a project loads.
   void Reserve(qsizetype entries);
@@ -105,6 +110,41 @@ class claDynamicVariables {
   template <qsizetype N> const claValue& ValueRef(char16_t (&key)[N]) const { return ValueRef(QStringView(key)); }
   const claValue& ValueRef(const claPrefixedKey& key) const {
     return key.IsLiteral() ? ValueRef(key.Literal()) : ValueRefOfText(key.View());
+  }
+ private:
+  struct KeyName;
+
+ public:
+  // Keys an owner registers one after the other (a part's four sides), named once for the whole
+  // program: a function-local static, made on first use. Immutable once made.
+  template <size_t N>
+  class KeyRun {
+   public:
+    explicit KeyRun(const std::array<claLiteralKey, N>& keys) : mKeys(keys) {
+      for (size_t i = 0; i < N; ++i) mNames[i] = InternShared(keys[i].View());
+    }
+
+   private:
+    friend class claDynamicVariables;
+    std::array<claLiteralKey, N> mKeys;
+    std::array<const KeyName*, N> mNames;
+  };
+  // The values of the run's keys in place, as ValueRef gives each (the variant-set rule; an
+  // absent key throws), valid until the next write. Where the record holds the keys one after
+  // the other, as its owner registered them, one look for the first finds them all: an export reads
+  // a part's sides of every item, where a look each would cost several times as much.
+  template <size_t N>
+  std::array<const claValue*, N> ValueRefs(const KeyRun<N>& run) const {
+    std::array<const claValue*, N> values;
+    if (!TryValueRefs(run, values))
+      for (size_t i = 0; i < N; ++i) values[i] = &ValueRef(run.mKeys[i]);
+    return values;
+  }
+  // The same when the record holds the keys in order; false otherwise, for a reader that then reads
+  // the keys it needs one by one. (The first key's read then teaches the store where it lies.)
+  template <size_t N>
+  bool TryValueRefs(const KeyRun<N>& run, std::array<const claValue*, N>& values) const {
+    return ValueRefsInOrder(run.mKeys[0], run.mNames.data(), N, values.data());
   }
   void ValueXXX(QStringView key, const claValue& v);
   bool HasKeyVs(QStringView key) const;
@@ -227,6 +267,9 @@ class claDynamicVariables {
   // in `last` when found; and by its text.
   Q_DECL_HIDDEN qsizetype FindNameFrom(const KeyName* name, quint32& last) const;
   Q_DECL_HIDDEN qsizetype FindByText(QStringView key) const;
+  // ValueRefs where no variant set is active and the store holds the `n` names one after the
+  // other from where this thread found `first` last; false (and `values` untouched) otherwise.
+  bool ValueRefsInOrder(claLiteralKey first, const KeyName* const* names, size_t n, const claValue** values) const;
   // ValueRef of any text but a literal.
   const claValue& ValueRefOfText(QStringView key) const;
   // ValueRef when a variant set is active or the key is absent (which throws).

@@ -94,13 +94,22 @@ struct ShapeFilesMemo : claCreateWebsite::RunMemo {
 
 void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) {
   const claDynamicVariables& d = Dyn();
-  if (!d.GetBool(u"HasShape")) return;
+  // The shape's settings as the constructor registers them, in one read where the record holds
+  // them so (nearly always); else each one as it is needed.
+  static const claDynamicVariables::KeyRun<8> kKeys({u"HasShape", u"Shape", u"RoundEdgesArc", u"HasBorder",
+                                                     u"BorderWidth", u"BorderColor", u"HasFillColor", u"FillColor"});
+  std::array<const claValue*, 8> read;
+  const bool inOrder = d.TryValueRefs(kKeys, read);
+  const auto setting = [&](size_t at, claLiteralKey key) -> const claValue& {
+    return inOrder ? *read[at] : d.ValueRef(key);
+  };
+  if (!setting(0, u"HasShape").ToBoolean()) return;
   // An item smaller than its own border and padding leaves no room; CSS and SVG take no negative
   // sizes.
   const qint64 w = std::max<qint64>(0, width), h = std::max<qint64>(0, height);
-  const qint64 b = d.GetBool(u"HasBorder") ? std::max<qint64>(0, d.GetInt(u"BorderWidth")) : 0;
+  const qint64 b = setting(3, u"HasBorder").ToBoolean() ? std::max<qint64>(0, setting(4, u"BorderWidth").ToInt64()) : 0;
   const qint64 id = d.GetInt(u"Id");
-  const claValue shape = d.Value(u"Shape");
+  const claValue shape = setting(1, u"Shape");
 
   if (IsTemplate(shape)) {
     if (!website.ShapeFiles) website.ShapeFiles = std::make_unique<ShapeFilesMemo>();
@@ -111,8 +120,8 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     key.width = w;
     key.height = h;
     key.border = b;
-    key.hasFill = d.GetBool(u"HasFillColor");
-    const claColor fill = d.GetColor(u"FillColor"), stroke = d.GetColor(u"BorderColor");
+    key.hasFill = setting(6, u"HasFillColor").ToBoolean();
+    const claColor fill = setting(7, u"FillColor").ToColor(), stroke = setting(5, u"BorderColor").ToColor();
     key.fill = fill.packed;
     key.stroke = stroke.packed;
     key.encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
@@ -159,13 +168,13 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   key.height = h;
   key.border = b;
   if (kind == Line) {
-    key.extra = std::max<qint64>(0, d.GetInt(u"BorderWidth"));
-    key.stroke = d.GetColor(u"BorderColor").packed;
+    key.extra = std::max<qint64>(0, setting(4, u"BorderWidth").ToInt64());
+    key.stroke = setting(5, u"BorderColor").ToColor().packed;
   } else {
-    key.hasFill = d.GetBool(u"HasFillColor");
-    if (key.hasFill) key.fill = d.GetColor(u"FillColor").packed;
-    if (kind != Rectangle || b >= 1) key.stroke = d.GetColor(u"BorderColor").packed;
-    if (kind == RoundedRectangle) key.extra = d.GetInt(u"RoundEdgesArc");
+    key.hasFill = setting(6, u"HasFillColor").ToBoolean();
+    if (key.hasFill) key.fill = setting(7, u"FillColor").ToColor().packed;
+    if (kind != Rectangle || b >= 1) key.stroke = setting(5, u"BorderColor").ToColor().packed;
+    if (kind == RoundedRectangle) key.extra = setting(2, u"RoundEdgesArc").ToInt64();
   }
   if (!website.ShapeMarkup) website.ShapeMarkup = std::make_unique<ShapeMarkupMemo>();
   auto& memo = static_cast<ShapeMarkupMemo&>(*website.ShapeMarkup);

@@ -61,6 +61,28 @@ QString claBorder::Export() const {
   return css;
 }
 
+namespace {
+// A border's keys as its constructor registers them, for the parts without a prefix (every item's),
+// which read them in one go.
+const claDynamicVariables::KeyRun<8>& SideKeys() {
+  static const claDynamicVariables::KeyRun<8> kRun({u"BorderLeftWidth", u"BorderLeftColor", u"BorderRightWidth",
+                                                    u"BorderRightColor", u"BorderTopWidth", u"BorderTopColor",
+                                                    u"BorderBottomWidth", u"BorderBottomColor"});
+  return kRun;
+}
+}  // namespace
+
+void claBorder::SideWidthsAndColours(Widths& widths, Colours& colours) const {
+  if (!Prefix().isEmpty()) {
+    widths = SideWidths();
+    colours = SideColours();
+    return;
+  }
+  const auto v = Dyn()->ValueRefs(SideKeys());
+  widths = Widths{v[0]->ToInt64(), v[2]->ToInt64(), v[4]->ToInt64(), v[6]->ToInt64()};
+  colours = Colours{v[1]->ToColor(), v[3]->ToColor(), v[5]->ToColor(), v[7]->ToColor()};
+}
+
 claBorder::Widths claBorder::SideWidths() const {
   return Widths{SettingOf(u"BorderLeftWidth").ToInt64(), SettingOf(u"BorderRightWidth").ToInt64(),
                 SettingOf(u"BorderTopWidth").ToInt64(), SettingOf(u"BorderBottomWidth").ToInt64()};

@@ -38,6 +38,8 @@ class claBorder : public claItemPart, public claPropertyRowSource {
     bool operator==(const Colours&) const = default;
   };
   Colours SideColours() const;
+  // Both, in one read of the store.
+  void SideWidthsAndColours(Widths& widths, Colours& colours) const;
 
   // "border-width", "border-style:solid" and "border-color", each a line; widths and colours
   // each in the shortest of the one-, two- and four-value forms.

@@ -28,6 +28,13 @@ QString claPadding::Export() const {
 }
 
 claPadding::Sides claPadding::Values() const {
+  // An item's paddings (no prefix) in one read, in the order the constructor registers them.
+  if (Prefix().isEmpty()) [[likely]] {
+    static const claDynamicVariables::KeyRun<4> kRun(
+        {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"});
+    const auto v = Dyn()->ValueRefs(kRun);
+    return Sides{v[2]->ToInt64(), v[1]->ToInt64(), v[3]->ToInt64(), v[0]->ToInt64()};
+  }
   return Sides{SettingOf(u"PaddingTop").ToInt64(), SettingOf(u"PaddingRight").ToInt64(),
                SettingOf(u"PaddingBottom").ToInt64(), SettingOf(u"PaddingLeft").ToInt64()};
 }

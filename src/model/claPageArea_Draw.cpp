@@ -427,15 +427,20 @@ qint64 claPageArea::GetAreaHeight() {
   qint64 height = d.GetInt(u"Height");
   // Every space counts, the hidden ones too, of the area and of every template beneath it.
   // The records of a large page far outgrow the cache, and each read waits on a chain of loads:
-  // the item, its store, the store's tables. The stores are gathered first, in a loop whose loads
-  // overlap, and each one is asked into the cache a few items before it is read.
+  // the item, its store, the store's entries. The stores are gathered first, in a loop whose loads
+  // overlap; each one is asked into the cache well before it is read, and the two entries read of
+  // it once the store itself is there.
   std::vector<const claDynamicVariables*> stores;
   for (claPageArea* area : TemplateChain())
     for (const auto& space : area->Space)
       for (size_t i = 1; i < space->Item.size(); ++i) stores.push_back(&space->Item[i]->Dyn());
   constexpr size_t kAhead = 8;
   for (size_t i = 0; i < stores.size(); ++i) {
-    if (i + kAhead < stores.size()) __builtin_prefetch(stores[i + kAhead]);
+    if (i + 2 * kAhead < stores.size()) __builtin_prefetch(stores[i + 2 * kAhead]);
+    if (i + kAhead < stores.size()) {
+      stores[i + kAhead]->PrefetchValue(u"Top");
+      stores[i + kAhead]->PrefetchValue(u"Height");
+    }
     const claDynamicVariables& item = *stores[i];
     height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
   }

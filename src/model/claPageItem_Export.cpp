@@ -2,6 +2,7 @@
 #include "claPageItem.h"
 
 #include <algorithm>
+#include <array>
 
 #include "StringUtils.h"
 #include "claAnimation.h"
@@ -47,25 +48,38 @@ struct ItemBlocksMemo : claCreateWebsite::RunMemo {
 
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const claDynamicVariables& d = *mDyn;
-  const qint64 id = d.GetInt(u"Id");
+  // The wrapper's settings as the constructor registers them, in one read where the record holds
+  // them so (nearly always); else each one as it is needed.
+  static const claDynamicVariables::KeyRun<12> kWrapper({u"Id", u"ModificationDate", u"Left", u"Top", u"Height",
+                                                          u"Width", u"KeepAspectRatio", u"Locked", u"Group",
+                                                          u"Opacity", u"Rotation", u"HtmlId"});
+  std::array<const claValue*, 12> read;
+  const bool inOrder = d.TryValueRefs(kWrapper, read);
+  const auto setting = [&](size_t at, claLiteralKey key) -> const claValue& {
+    return inOrder ? *read[at] : d.ValueRef(key);
+  };
+  const qint64 id = setting(0, u"Id").ToInt64();
   const StringUtils::Digits idDigits(id);
   const QStringView idText = idDigits.View();
 
   // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
   // (a pasted record, a script) is held to the same rule here, so no value can leave the attribute.
-  const QString htmlId = CleanIdentifier(d.GetString(u"HtmlId"));
+  const QString htmlId = CleanIdentifier(setting(11, u"HtmlId").ToString());
   const bool hasHtmlId = !htmlId.isEmpty();
 
   // An item smaller than its own border and padding leaves no room for content: 0, as CSS takes
   // no negative size. The paddings and widths are read once, for the size and for their CSS.
   const claPadding::Sides padding = mPadding->Values();
-  const claBorder::Widths border = mBorder->SideWidths();
-  const claBorder::Colours colours = mBorder->SideColours();
-  const qint64 width =
-      std::max<qint64>(0, d.GetInt(u"Width") - border.left - padding.left - padding.right - border.right);
-  const qint64 height =
-      std::max<qint64>(0, d.GetInt(u"Height") - border.top - padding.top - padding.bottom - border.bottom);
+  claBorder::Widths border;
+  claBorder::Colours colours;
+  mBorder->SideWidthsAndColours(border, colours);
+  const qint64 left = setting(2, u"Left").ToInt64(), top = setting(3, u"Top").ToInt64();
+  const qint64 width = std::max<qint64>(
+      0, setting(5, u"Width").ToInt64() - border.left - padding.left - padding.right - border.right);
+  const qint64 height = std::max<qint64>(
+      0, setting(4, u"Height").ToInt64() - border.top - padding.top - padding.bottom - border.bottom);
+  const qint64 opacity = setting(9, u"Opacity").ToInt64(), rotation = setting(10, u"Rotation").ToInt64();
 
   if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
   ItemBlocksMemo& memo = static_cast<ItemBlocksMemo&>(*website.ItemBlocks);
@@ -91,15 +105,15 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   {
     claCssBlock css(block, claCssBlock::kAnew);  // its buffer stays, when it is the string's own
     css.Put(u"position:absolute;\nleft:");
-    css.PutPx(d.GetInt(u"Left"));
+    css.PutPx(left);
     css.Put(u";\ntop:");
-    css.PutPx(d.GetInt(u"Top"));
+    css.PutPx(top);
     css.Put(u";\nwidth:");
     css.PutPx(width);
     css.Put(u";\nheight:");
     css.PutPx(height);
     css.Put(u";\nmargin:0px;\n");
-    if (const qint64 opacity = d.GetInt(u"Opacity"); opacity <= 99) {
+    if (opacity <= 99) {
       css.Put(u"opacity:");
       PutFraction(css, opacity);
       css.Put(u";\n-ms-filter:\"alpha (opacity=");
@@ -108,7 +122,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
       css.PutNumber(opacity);
       css.Put(u");\n");
     }
-    if (const qint64 rotation = d.GetInt(u"Rotation"); rotation >= 1) {
+    if (rotation >= 1) {
       for (const QStringView prefix : {u"", u"-webkit-", u"-moz-", u"-o-", u"-ms-"}) {
         css.Put(prefix);
         css.Put(u"transform: rotate(");
@@ -142,9 +156,17 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   Event_Export(file, website, width, height);
   file.WriteLiteral(u"</div>\n</div>\n"_html);
 
+  // Both switches in one read where the record holds them as registered; the names, which few
+  // items have, each on its own.
+  static const claDynamicVariables::KeyRun<4> kAnimations(
+      {u"HasAnimationMouseOver", u"AnimationMouseOver", u"HasAnimationMouseOut", u"AnimationMouseOut"});
+  std::array<const claValue*, 4> animations;
+  const bool animationsInOrder = d.TryValueRefs(kAnimations, animations);
+  const bool over = animationsInOrder ? animations[0]->ToBoolean() : d.GetBool(u"HasAnimationMouseOver");
+  const bool out = animationsInOrder ? animations[2]->ToBoolean() : d.GetBool(u"HasAnimationMouseOut");
   // The keys as literals, which the store finds by their address and length.
-  const auto hook = [&](claLiteralKey flagKey, claLiteralKey nameKey, QLatin1String event) {
-    if (!d.GetBool(flagKey)) return;
+  const auto hook = [&](bool on, claLiteralKey nameKey, QLatin1String event) {
+    if (!on) return;
     // The name goes into a script line; only an identifier can name a trigger, and the empty name
     // is the panel's "no animation".
     const QString name = CleanIdentifier(d.GetString(nameKey));
@@ -155,6 +177,6 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
     file.WriteJavascriptDocumentReadyLine(QStringLiteral("$('.pageItem") + idText.toString() + QStringLiteral("').") +
                                           event + u'(' + claAnimation::GetFunctionName(trigger) + QStringLiteral(");"));
   };
-  hook(u"HasAnimationMouseOver", u"AnimationMouseOver", QLatin1String("mouseenter"));
-  hook(u"HasAnimationMouseOut", u"AnimationMouseOut", QLatin1String("mouseleave"));
+  hook(over, u"AnimationMouseOver", QLatin1String("mouseenter"));
+  hook(out, u"AnimationMouseOut", QLatin1String("mouseleave"));
 }

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -160,6 +161,75 @@ TEST(PropertyStore, LiteralAndWritableKeysAtOneAddressReadTheirOwnEntries) {
   std::copy_n(u"Other", 6, buffer);
   EXPECT_THROW(d.GetInt(buffer), claKeyNotFoundException);
   EXPECT_THROW(d.GetInt(u"Other"), claKeyNotFoundException);
+}
+// A run of keys read at once answers what a read of each key would, whatever the record holds:
+// the keys in order anywhere in it, out of order, apart, in another letter case, one missing, under
+// an active variant set, or adopted defaults beyond the entries registered so far. The stores are
+// read in turn, so that each finds the run where another one held it last.
+TEST(PropertyStore, ARunOfKeysReadsWhatEachKeyReads) {
+  static const claDynamicVariables::KeyRun<3> kRun({u"RunA", u"RunB", u"RunC"});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QString, qint64>> entries;
+    qint64 varSet;
+    std::vector<qint64> expected;  // empty: a key is absent, which throws
+    bool inOrder;                  // whether the run is found in one look, once the first is known
+  };
+  const std::vector<Case> cases = {
+      {"in order", {{"RunA", 1}, {"RunB", 2}, {"RunC", 3}}, 0, {1, 2, 3}, true},
+      {"in order further on", {{"Id", 9}, {"Left", 8}, {"RunA", 4}, {"RunB", 5}, {"RunC", 6}}, 0, {4, 5, 6}, true},
+      {"out of order", {{"RunC", 3}, {"RunA", 1}, {"RunB", 2}}, 0, {1, 2, 3}, false},
+      {"apart", {{"RunA", 1}, {"Other", 7}, {"RunB", 2}, {"RunC", 3}}, 0, {1, 2, 3}, false},
+      {"another case", {{"RunA", 1}, {"runb", 2}, {"RunC", 3}}, 0, {1, 2, 3}, false},
+      {"one missing", {{"RunA", 1}, {"RunB", 2}}, 0, {}, false},
+      {"variant set", {{"RunA", 1}, {"RunB", 2}, {"RunC", 3}, {"2_RunB", 20}}, 2, {1, 20, 3}, false},
+  };
+  std::vector<std::unique_ptr<claDynamicVariables>> stores;
+  for (const Case& c : cases) {
+    stores.push_back(std::make_unique<claDynamicVariables>());
+    for (const auto& [key, value] : c.entries) stores.back()->Assign(key, value);
+  }
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      const claDynamicVariables& d = *stores[i];
+      const claVarSetScope set(c.varSet);
+      d.PrefetchValue(u"RunA");  // a hint only
+      if (c.expected.empty()) {
+        EXPECT_THROW(d.ValueRefs(kRun), claKeyNotFoundException) << c.name;
+        std::array<const claValue*, 3> values{};
+        EXPECT_FALSE(d.TryValueRefs(kRun, values)) << c.name;
+        continue;
+      }
+      const auto values = d.ValueRefs(kRun);
+      for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(values[k]->ToInt64(), c.expected[k]) << c.name << " " << k << " round " << round;
+        EXPECT_EQ(values[k], &d.ValueRef(std::array<claLiteralKey, 3>{u"RunA", u"RunB", u"RunC"}[k])) << c.name;
+      }
+      // Read right after the store's own read, the first key is known where this store holds it.
+      std::array<const claValue*, 3> again{};
+      EXPECT_EQ(d.TryValueRefs(kRun, again), c.inOrder) << c.name;
+      if (c.inOrder) EXPECT_EQ(again, values) << c.name;
+    }
+
+  // Adopted defaults the owner has not registered yet are no entries of the store: a run that
+  // reaches into them is no run.
+  claOwnerDefaults kind;
+  claDynamicVariables first;
+  kind.Adopt(first);
+  for (const char16_t* k : {u"RunA", u"RunB", u"RunC"}) first.SetDefault(k, qint64(3));
+  kind.Learn(first);
+  EXPECT_EQ(first.ValueRefs(kRun)[2]->ToInt64(), 3);
+  claDynamicVariables second;
+  kind.Adopt(second);
+  second.SetDefault(u"RunA", qint64(4));
+  second.SetDefault(u"RunB", qint64(5));
+  std::array<const claValue*, 3> values{};
+  EXPECT_FALSE(second.TryValueRefs(kRun, values));
+  EXPECT_THROW(second.ValueRefs(kRun), claKeyNotFoundException);
+  second.SetDefault(u"RunC", qint64(6));
+  kind.Learn(second);
+  EXPECT_EQ(second.ValueRefs(kRun)[2]->ToInt64(), 6);
 }
 // A part's key reads its owner's entry under the part's prefix, and the literal itself without one.
 TEST(PropertyStore, PrefixedKeysReadTheEntryUnderTheirPrefix) {

@@ -605,3 +605,39 @@ TEST(ShapeGolden, EveryKindTemplateFigureAndButton) {
   }
   ExpectGolden(QStringLiteral("shapes_files.txt"), files);
 }
+
+// The export reads an item's settings in runs, as the item's constructor registers them; a record
+// that holds them in another order (an entry removed and written again goes last) is written the
+// same, whichever run it breaks.
+TEST(ShapeGolden, ARecordOutOfItsRegisteredOrderIsWrittenTheSame) {
+  const std::vector<std::vector<const char16_t*>> moved = {
+      {u"Left", u"HtmlId"},                          // the wrapper's own settings
+      {u"PaddingTop"},                               // the paddings
+      {u"BorderRightColor", u"BorderLeftWidth"},     // the border's sides
+      {u"HasAnimationMouseOver"},                    // the animation switches
+      {u"Shape", u"FillColor"},                      // a shape's settings
+  };
+  for (const auto& keys : moved) {
+    QTemporaryDir temp;
+    claProject project;
+    const claShapeFixture::Page p = claShapeFixture::Build(project);
+    for (const auto& item : p.area->Space[0]->Item) {
+      if (!item) continue;
+      claDynamicVariables& d = item->Dyn();
+      for (const char16_t* key : keys) {
+        if (!d.HasKey(key)) continue;
+        const claValue value = d.Value(key);
+        d.Remove(key);
+        d.Assign(key, value);
+      }
+    }
+    claCreateWebsite site(&project, temp.path(), false, false);
+    claTextFile file(site.GetFileOfPage(p.page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, p.page, &project);
+    for (const auto& item : p.area->Space[0]->Item)
+      if (item) item->CallExport(html, site);
+    SCOPED_TRACE(QStringView(keys.front()).toString().toStdString());
+    ExpectGolden(QStringLiteral("shapes_body.html"), html.BodyText());
+    ExpectGolden(QStringLiteral("shapes_style.css"), site.Style->ExportStyle());
+  }
+}
