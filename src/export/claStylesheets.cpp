@@ -429,9 +429,7 @@ class claStylesheets::DigestMemo {
   // does other work.
   void Expect(size_t key) const {
     if (mNext < mKnown.size() && mKnown[mNext].key == quint64(key)) return;
-#if defined(__GNUC__)
-    if (!mSlots.empty()) __builtin_prefetch(&mSlots[size_t(key) & (mSlots.size() - 1)]);
-#endif
+    mIndex.Prefetch(key);
   }
 
   const Known* Find(size_t key, quint64 check) {
@@ -447,18 +445,13 @@ class claStylesheets::DigestMemo {
         return &next;
       }
     }
-    if (mSlots.empty()) return nullptr;
-    const size_t mask = mSlots.size() - 1;
-    for (size_t at = size_t(key) & mask;; at = (at + 1) & mask) {
-      const Slot& slot = mSlots[at];
-      if (!slot.number) return nullptr;
-      if (slot.tag != quint32(key)) continue;
-      const Known& known = mKnown[slot.number - 1];
-      if (known.key == quint64(key) && known.check == check) {
-        mNext = slot.number;
-        return &known;
-      }
-    }
+    const quint32 number = mIndex.Find(key, [&](quint32 n) {
+      const Known& known = mKnown[n - 1];
+      return known.key == quint64(key) && known.check == check;
+    });
+    if (!number) return nullptr;
+    mNext = number;
+    return &mKnown[number - 1];
   }
 
   // The text of `key` and `check` must not be known yet. The place to look at next stays: the
@@ -469,17 +462,16 @@ class claStylesheets::DigestMemo {
     // digests of its latest blocks, and memory stays bounded whatever is exported.
     if (mKnown.size() + 1 > kMaxCount) {
       mKnown.clear();
-      mSlots.clear();
+      mIndex.Clear();
       mNext = 0;
     }
-    if ((mKnown.size() + 1) * 2 > mSlots.size()) Grow();
     Known known;
     known.key = quint64(key);
     known.check = check;
     std::memcpy(known.halves, halves, sizeof known.halves);
     known.lineBreaks = quint32(lineBreaks);
     mKnown.push_back(known);
-    Place(mSlots, Slot{quint32(key), quint32(mKnown.size())});
+    mIndex.Insert(key, quint32(mKnown.size()), mKnown.size());
   }
 
   size_t Count() const { return mKnown.size(); }
@@ -487,25 +479,8 @@ class claStylesheets::DigestMemo {
  private:
   static constexpr size_t kMaxCount = size_t(1) << 17;  // 4 MB of digests and 2 MB of index at most
 
-  struct Slot {
-    quint32 tag = 0;     // the key's low half
-    quint32 number = 0;  // of the digest in mKnown, from 1; 0 where free
-  };
-  static void Place(std::vector<Slot>& slots, Slot slot) {
-    const size_t mask = slots.size() - 1;
-    size_t at = slot.tag & mask;
-    while (slots[at].number) at = (at + 1) & mask;
-    slots[at] = slot;
-  }
-  void Grow() {
-    std::vector<Slot> slots(mSlots.empty() ? 1024 : mSlots.size() * 2);
-    for (const Slot& slot : mSlots)
-      if (slot.number) Place(slots, slot);
-    mSlots = std::move(slots);
-  }
-
   std::vector<Known> mKnown;  // in the order the texts came
-  std::vector<Slot> mSlots;   // a power of two in size, at most half used
+  NumberIndex mIndex;         // of mKnown, by the texts' keys
   size_t mNext = 0;           // the digest looked at first
 };
 

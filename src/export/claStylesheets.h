@@ -169,24 +169,33 @@ class claStylesheets {
   // A slot is eight bytes, 32 bits of the hash and the value's number, so that the index of a large
   // page, which every new block probes at a place of its own, takes half the cache; the values
   // themselves, in the order they came, are looked at only where the hashes match.
-  template <class V> class HashIndex {
+  // The numbers (from 1) of values by 32 bits of their hash, in open addressing: a slot is eight
+  // bytes, and a probe looks at a value only where its hash matches.
+  class NumberIndex {
    public:
-    template <class Match> V* Find(size_t hash, Match match) const {
-      if (mSlots.empty()) return nullptr;
+    // The number of the first value of `hash` that `match` accepts (given its number), or 0.
+    template <class Match> quint32 Find(size_t hash, Match match) const {
+      if (mSlots.empty()) return 0;
       const quint32 tag = quint32(hash);
       const size_t mask = mSlots.size() - 1;
       for (size_t at = tag & mask;; at = (at + 1) & mask) {
         const Slot& slot = mSlots[at];
-        if (!slot.number) return nullptr;
-        if (slot.tag == tag && match(*mValues[slot.number - 1])) return mValues[slot.number - 1];
+        if (!slot.number) return 0;
+        if (slot.tag == tag && match(slot.number)) return slot.number;
       }
     }
-    // `value` must not be in the index yet.
-    void Insert(size_t hash, V* value) {
-      if ((mValues.size() + 1) * 2 > mSlots.size()) Grow();
-      mValues.push_back(value);
-      Place(mSlots, Slot{quint32(hash), quint32(mValues.size())});
+    // Adds `number`, the count-th value, which must not be in the index yet.
+    void Insert(size_t hash, quint32 number, size_t count) {
+      if (count * 2 > mSlots.size()) Grow();
+      Place(mSlots, Slot{quint32(hash), number});
     }
+    // Asks for the slot a search for `hash` looks at first.
+    void Prefetch(size_t hash) const {
+#if defined(__GNUC__)
+      if (!mSlots.empty()) __builtin_prefetch(&mSlots[quint32(hash) & (mSlots.size() - 1)]);
+#endif
+    }
+    void Clear() { mSlots.clear(); }
 
    private:
     struct Slot {
@@ -206,6 +215,21 @@ class claStylesheets {
       mSlots = std::move(slots);
     }
     std::vector<Slot> mSlots;  // a power of two in size, at most half used
+  };
+  template <class V> class HashIndex {
+   public:
+    template <class Match> V* Find(size_t hash, Match match) const {
+      const quint32 number = mIndex.Find(hash, [&](quint32 n) { return match(*mValues[n - 1]); });
+      return number ? mValues[number - 1] : nullptr;
+    }
+    // `value` must not be in the index yet.
+    void Insert(size_t hash, V* value) {
+      mValues.push_back(value);
+      mIndex.Insert(hash, quint32(mValues.size()), mValues.size());
+    }
+
+   private:
+    NumberIndex mIndex;
     std::vector<V*> mValues;
   };
   // The entry of `text`, made when there is none; `made` tells which.

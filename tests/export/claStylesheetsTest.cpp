@@ -7,6 +7,16 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+namespace {
+// The bytes the style file makes of a stylesheet's text: UTF-8, every line end CR LF.
+QByteArray StyleFileBytes(const QString& text) {
+  QByteArray bytes;
+  char16_t pending = 0;
+  claTextFile::AppendUtf8(bytes, text, pending, true);
+  return bytes;
+}
+}  // namespace
+
 TEST(CssRegistry, HashOfTheWorkedExample) {
   EXPECT_EQ(claStylesheets::CalculateHash(QStringLiteral("right:299px;")), QStringLiteral("4dd72bc8f669de2"));
   claStylesheets css;
@@ -387,22 +397,13 @@ TEST(CssRegistry, BreaksAnywhereInBlocksOfEveryLengthAreIndented) {
     }
   }
   EXPECT_EQ(css.ExportStyle(), expected);
-  QByteArray bytes;
-  char16_t pending = 0;
-  claTextFile::AppendUtf8(bytes, expected, pending, true);
-  EXPECT_EQ(css.ExportStyleUtf8(), bytes);
+  EXPECT_EQ(css.ExportStyleUtf8(), StyleFileBytes(expected));
 }
 
 // The stylesheet's file bytes are written straight: they must be the bytes the style file makes of
 // ExportStyle() (UTF-8, line ends CR LF), whatever a block holds: ASCII rules are narrowed in steps
 // of sixteen and eight characters with their line breaks anywhere in them, and others are encoded.
 TEST(CssRegistry, StyleBytesAreTheStyleFilesBytesOfTheText) {
-  const auto fileBytes = [](const QString& text) {
-    QByteArray bytes;
-    char16_t pending = 0;
-    claTextFile::AppendUtf8(bytes, text, pending, true);
-    return bytes;
-  };
   const auto line = [](qsizetype length, char16_t first) {
     QString text;
     for (qsizetype i = 0; i < length; ++i) text += QChar(char16_t(first + i % 26));
@@ -429,7 +430,7 @@ TEST(CssRegistry, StyleBytesAreTheStyleFilesBytesOfTheText) {
     css.AddPseudoStyle(QString(), QStringLiteral("color:#000000;"));
     css.AddPseudoStyle(QStringLiteral("hover"), block);
     css.AddPseudoStyleDone(1, QStringLiteral("link"));
-    EXPECT_EQ(css.ExportStyleUtf8(), fileBytes(css.ExportStyle()));
+    EXPECT_EQ(css.ExportStyleUtf8(), StyleFileBytes(css.ExportStyle()));
   }
   EXPECT_EQ(claStylesheets().ExportStyleUtf8(), QByteArray());
 }
@@ -440,12 +441,6 @@ TEST(CssRegistry, StyleBytesAreTheStyleFilesBytesOfTheText) {
 // own line breaks. Registries that live at the same time, on one thread or several, each stay
 // right.
 TEST(CssRegistry, LaterRunsNameEveryBlockByItsOwnText) {
-  const auto fileBytes = [](const QString& text) {
-    QByteArray bytes;
-    char16_t pending = 0;
-    claTextFile::AppendUtf8(bytes, text, pending, true);
-    return bytes;
-  };
   QStringList blocks;
   for (const qsizetype length : {1, 2, 55, 63, 64, 65, 128, 218, 1000}) {
     QString text;
@@ -468,7 +463,7 @@ TEST(CssRegistry, LaterRunsNameEveryBlockByItsOwnText) {
       // A block ending in a line break is trimmed by the registry: its name is that of the rest.
       if (name != QStringLiteral("p") + claStylesheets::CalculateHash(block.trimmed())) return false;
     }
-    return css.ExportStyleUtf8() == fileBytes(css.ExportStyle());
+    return css.ExportStyleUtf8() == StyleFileBytes(css.ExportStyle());
   };
   for (int order = 0; order < 4; ++order) EXPECT_TRUE(run(order)) << order;
   {
