@@ -347,6 +347,15 @@ void claDynamicVariables::Prefetch() const {
   touch(mEntries.data(), mEntries.size() * sizeof(Entry));
 }
 
+void claDynamicVariables::PrefetchLines(size_t first, size_t lines) const {
+  constexpr quintptr kLine = 64;
+  if (first == 0) __builtin_prefetch(this);
+  const quintptr start = reinterpret_cast<quintptr>(mEntries.data());
+  const quintptr end = start + mEntries.size() * sizeof(Entry);
+  quintptr line = (start & ~(kLine - 1)) + first * kLine;
+  for (size_t k = 0; k < lines && line < end; ++k, line += kLine) __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 void claDynamicVariables::PrefetchValue(claLiteralKey key) const {
   const KeyTable::Recent recent = KeyTable::RecentPlace(key.Text(), key.Size());
   if (!recent.set) return;

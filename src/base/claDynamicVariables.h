@@ -63,6 +63,10 @@ class claDynamicVariables {
   // site's records far outgrow the cache, and an export reads dozens of values of each one in an
   // order no prefetcher can guess: started one record ahead, the wait for memory overlaps the work.
   void Prefetch() const;
+  // Prefetch of the store and of the entries' lines from `first` on, at most `lines` of them: the
+  // requests for a record of dozens of lines, made at once, wait on one another; made in parts,
+  // further ahead for the first part, they do not.
+  void PrefetchLines(size_t first, size_t lines) const;
   // Asks for the one entry where this thread found `key` last, in whichever store: a walk that
   // reads a key or two of each of thousands of records (an area's height, its latest date) would
   // otherwise wait on memory for every one of them. Does nothing for a key not read before.
