@@ -331,22 +331,6 @@ qsizetype claDynamicVariables::FindByText(QStringView key) const {
   }
 }
 
-void claDynamicVariables::Prefetch() const {
-  constexpr size_t kLine = 64;
-  // Every line the bytes lie in, the last one too when they do not start at a line's start.
-  const auto touch = [](const void* data, size_t bytes) {
-    const quintptr start = reinterpret_cast<quintptr>(data);
-    for (quintptr line = start & ~quintptr(kLine - 1); line < start + bytes; line += kLine)
-      __builtin_prefetch(reinterpret_cast<const void*>(line));
-  };
-  // The store itself too: a read looks at how many entries exist, which need not lie in the
-  // line that led here. Not the index: a read of a key where this thread found it last, which
-  // nearly all of an export's are, never looks at it, and the processor drops the requests it
-  // cannot hold while earlier ones are still under way, those for the entries among them.
-  touch(this, sizeof(*this));
-  touch(mEntries.data(), mEntries.size() * sizeof(Entry));
-}
-
 void claDynamicVariables::PrefetchLines(size_t first, size_t lines) const {
   constexpr quintptr kLine = 64;
   if (first == 0) __builtin_prefetch(this);

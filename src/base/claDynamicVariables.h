@@ -59,13 +59,11 @@ class claDynamicVariables {
 
   // --- The plain dictionary: the key itself, no variant-set rule, no undo, Modified unchanged.
   qsizetype Count() const { return mReplayed >= 0 ? mReplayed : static_cast<qsizetype>(mEntries.size()); }
-  // Asks the processor to bring the record's entries into its cache ahead of a burst of reads. A
-  // site's records far outgrow the cache, and an export reads dozens of values of each one in an
-  // order no prefetcher can guess: started one record ahead, the wait for memory overlaps the work.
-  void Prefetch() const;
-  // Prefetch of the store and of the entries' lines from `first` on, at most `lines` of them: the
-  // requests for a record of dozens of lines, made at once, wait on one another; made in parts,
-  // further ahead for the first part, they do not.
+  // Asks the processor to bring the store and its entries' lines from `first` on, at most `lines`
+  // of them, into its cache ahead of a burst of reads. A site's records far outgrow the cache, and
+  // an export reads dozens of values of each one in an order no prefetcher can guess: started a
+  // record or two ahead, the wait for memory overlaps the work. The requests for a record of
+  // dozens of lines, made at once, wait on one another; made in parts, they do not.
   void PrefetchLines(size_t first, size_t lines) const;
   // Asks for the one entry where this thread found `key` last, in whichever store: a walk that
   // reads a key or two of each of thousands of records (an area's height, its latest date) would

@@ -160,10 +160,8 @@ bool claProject::UseCookies(const QSet<const claPageArea*>* cookieFree) const {
     if (Page[i]->UseCookies(cookieFree)) return true;
   for (size_t i = 1; i < TemplatePage.size(); ++i)
     if (TemplatePage[i]->UseCookies(cookieFree)) return true;
-  for (size_t i = 1; i < TemplateArea.size(); ++i) {
-    const claPageArea* area = TemplateArea[i].get();
-    if (!(cookieFree && cookieFree->contains(area)) && area->UseCookies()) return true;
-  }
+  for (size_t i = 1; i < TemplateArea.size(); ++i)
+    if (TemplateArea[i]->UseCookies(cookieFree)) return true;
   return false;
 }
 

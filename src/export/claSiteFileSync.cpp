@@ -217,7 +217,7 @@ bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matche
   if (fd < 0) return false;
   struct stat st {};
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == size &&
-              (!modified || (st.st_mtim.tv_sec == modified->tv_sec && st.st_mtim.tv_nsec == modified->tv_nsec));
+              (!modified || SameTime(st.st_mtim, *modified));
   if (same) {
     // Each read asks for one byte more than the rest should hold: a file that grew meanwhile shows
     // that byte, and a read that comes back short at the expected end has met the end of the file.

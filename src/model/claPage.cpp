@@ -26,7 +26,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -388,9 +387,7 @@ bool claPage::UseCookies() const { return UseCookies(nullptr); }
 
 bool claPage::UseCookies(const QSet<const claPageArea*>* cookieFree) const {
   if (mDyn->GetBool(u"HasPasswordProtection") || mRedirect->HasRedirect()) return true;
-  for (size_t i = 1; i < Area.size(); ++i) {
-    const claPageArea* area = Area[i].get();
-    if (!(cookieFree && cookieFree->contains(area)) && area->UseCookies()) return true;
-  }
+  for (size_t i = 1; i < Area.size(); ++i)
+    if (Area[i]->UseCookies(cookieFree)) return true;
   return false;
 }

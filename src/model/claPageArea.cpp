@@ -594,6 +594,10 @@ void claPageArea::UseMedia(claUsedMedia& used) {
   mGuestbookButton->CallUseMedia(&used);
 }
 
+bool claPageArea::UseCookies(const QSet<const claPageArea*>* cookieFree) const {
+  return !(cookieFree && cookieFree->contains(this)) && UseCookies();
+}
+
 bool claPageArea::UseCookies() const {
   return ForEachItemWalking(*this, [](claPageItem& item) { return item.CallUseCookies(); });
 }

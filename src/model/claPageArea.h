@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QtCore/qcontainerfwd.h>
 #include <array>
 #include <memory>
 #include <unordered_set>
@@ -187,6 +188,8 @@ class claPageArea : public claEditorPart {
   void UseMedia(claUsedMedia& used);
   // Whether an item needs the cookie notice; stops at the first that does.
   bool UseCookies() const;
+  // The same, false at once for an area in `cookieFree`, whose items a build has asked already.
+  bool UseCookies(const QSet<const claPageArea*>* cookieFree) const;
 
   // --- Export into a page document (the page export calls these on the build's thread).
   // Opens the area's two wrapper divs; called on the area's template area with the store of the

@@ -8,6 +8,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The name part by its definition: the MD5 of the UTF-8 text, byte k and byte k + 8 halved, in
+// lower-case hex without padding.
+QString ReferenceHash(const QString& text) {
+  const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
+  QString hex;
+  for (int k = 0; k < 8; ++k) hex += QString::number((quint8(digest[k]) + quint8(digest[k + 8])) / 2, 16);
+  return hex;
+}
+
 // The bytes the style file makes of a stylesheet's text: UTF-8, every line end CR LF.
 QByteArray StyleFileBytes(const QString& text) {
   QByteArray bytes;
@@ -27,25 +36,19 @@ TEST(CssRegistry, HashOfTheWorkedExample) {
 // The name part by its definition: the MD5 of the UTF-8 text, byte k and byte k + 8 halved, in
 // lower-case hex without padding. The registry takes shortcuts for ASCII text of some lengths.
 TEST(CssRegistry, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
-  const auto reference = [](const QString& text) {
-    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
-    QString hex;
-    for (int k = 0; k < 8; ++k) hex += QString::number((quint8(digest[k]) + quint8(digest[k + 8])) / 2, 16);
-    return hex;
-  };
   // Around the 64-byte blocks of the digest and its two-block tail, and the stack buffer's edge.
   for (const qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 511, 512, 513,
                                  1000, 8191, 8192, 8193, 20000}) {
     QString ascii;
     for (qsizetype i = 0; i < length; ++i) ascii += QChar(u'!' + char16_t(i % 90));
-    EXPECT_EQ(claStylesheets::CalculateHash(ascii), reference(ascii)) << length;
+    EXPECT_EQ(claStylesheets::CalculateHash(ascii), ReferenceHash(ascii)) << length;
     // One character beyond ASCII, at the start, in the middle and at the end.
     for (const qsizetype at : {qsizetype(0), length / 2, length - 1}) {
       if (at < 0 || at >= length) continue;
       for (const char16_t c : {u'\u0080', u'\u00e9', u'\u20ac'}) {
         QString other = ascii;
         other[at] = QChar(c);
-        EXPECT_EQ(claStylesheets::CalculateHash(other), reference(other)) << length << " " << at;
+        EXPECT_EQ(claStylesheets::CalculateHash(other), ReferenceHash(other)) << length << " " << at;
       }
     }
   }
@@ -55,21 +58,15 @@ TEST(CssRegistry, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
 // up to some blocks, and a character beyond ASCII in each place that is read differently (a
 // block's first and last, a 16- and an 8-character step's, the tail's), against the definition.
 TEST(CssRegistry, HashIsRightAtEveryLengthOfAFewBlocks) {
-  const auto reference = [](const QString& text) {
-    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
-    QString hex;
-    for (int k = 0; k < 8; ++k) hex += QString::number((quint8(digest[k]) + quint8(digest[k + 8])) / 2, 16);
-    return hex;
-  };
   for (qsizetype length = 0; length <= 300; ++length) {
     QString ascii;
     for (qsizetype i = 0; i < length; ++i) ascii += QChar(u' ' + char16_t((i * 7) % 95));
-    ASSERT_EQ(claStylesheets::CalculateHash(ascii), reference(ascii)) << length;
+    ASSERT_EQ(claStylesheets::CalculateHash(ascii), ReferenceHash(ascii)) << length;
     for (const qsizetype at : {0, 7, 8, 15, 16, 63, 64, 127, 128, 191, 200, 255, 256, 299}) {
       if (at >= length) continue;
       QString other = ascii;
       other[at] = QChar(at % 2 ? u'\u00ff' : u'\u0100');  // narrowed alike by a saturating pack
-      ASSERT_EQ(claStylesheets::CalculateHash(other), reference(other)) << length << " " << at;
+      ASSERT_EQ(claStylesheets::CalculateHash(other), ReferenceHash(other)) << length << " " << at;
     }
   }
 }
