@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -779,4 +780,41 @@ TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndTheSameThroughoutARun) 
   EXPECT_EQ(c.GetCdateParam(), first);
   claCreateWebsite later(&project, temp.path(), false, false);
   EXPECT_NE(later.GetCdateParam(), first);
+}
+
+// The manifest lists its entries in the order of their addresses, however they came, and an entry
+// entered again under the same address replaces the earlier one, also after the manifest was read.
+TEST(Manifest, EntriesAreListedByAddressAndALaterEntryReplacesAnEarlierOne) {
+  const auto stat = [](int mode, qint64 seconds) {
+    struct stat st {};
+    st.st_mode = mode;
+    st.st_mtim.tv_sec = seconds;
+    return st;
+  };
+  claSolvantoInfoFile manifest;
+  const QStringList came{"b.html", "a/", "a/z.png", "B.html", QString::fromUtf8("\xc3\xa9.html"), "a-b.html", "a"};
+  for (const QString& path : came) manifest.AddFile(stat(S_IFREG | 0644, 1700000000), path);
+  manifest.AddFile(stat(S_IFDIR | 0755, 1700000000), "a/");  // the folder again, now as one
+  QStringList sorted = came;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(manifest.Entries().keys(), sorted);
+  ASSERT_TRUE(manifest.GetFileInfo("a/"));
+  EXPECT_TRUE(manifest.GetFileInfo("a/")->IsFolder);
+  EXPECT_EQ(manifest.GetFileInfo("a/")->Permissions, 0755);
+
+  // Entered after a read: in its place, and what was read before is still there to change.
+  claSolvantoInfoFile::Entry* first = manifest.GetFileInfo("b.html");
+  manifest.AddFile(stat(S_IFREG | 0600, 1700000000), "a/y.png");
+  manifest.AddFile(stat(S_IFREG | 0600, 1700000000), "B.html");
+  first->Permissions = 0700;
+  sorted << "a/y.png";
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(manifest.Entries().keys(), sorted);
+  EXPECT_EQ(manifest.GetFileInfo("b.html")->Permissions, 0700);
+  EXPECT_EQ(manifest.GetFileInfo("B.html")->Permissions, 0600);
+
+  QStringList listed;
+  for (const QString& line : manifest.GetData("1").split(u'\r').mid(4, sorted.size()))
+    listed << line.section(u'\t', 1, 1);
+  EXPECT_EQ(listed, sorted);
 }
