@@ -192,7 +192,12 @@ class claStylesheets {
   // page, which every new block probes at a place of its own, takes half the cache; the values
   // themselves, in the order they came, are looked at only where the hashes match.
   // The numbers (from 1) of values by 32 bits of their hash, in open addressing: a slot is eight
-  // bytes, and a probe looks at a value only where its hash matches.
+  // bytes, and a probe looks at a value only where its hash matches. A small index grows when half
+  // of it is used, so that a search, mostly in the cache, reads few slots. A large one (a large
+  // page's, read at a place of its own for every new block and long out of the cache at each)
+  // grows when three quarters are used: a search there waits on its line, not on the slots it
+  // reads in it, and at half the size the index keeps more of its lines in the cache and its
+  // growths, which place every slot anew, move half as many.
   class NumberIndex {
    public:
     // The number of the first value of `hash` that `match` accepts (given its number), or 0.
@@ -208,7 +213,8 @@ class claStylesheets {
     }
     // Adds `number`, the count-th value, which must not be in the index yet.
     void Insert(size_t hash, quint32 number, size_t count) {
-      if (count * 2 > mSlots.size()) Grow();
+      const size_t size = mSlots.size();
+      if (size < kDenseFrom ? count * 2 > size : count * 4 > size * 3) Grow();
       Place(mSlots, Slot{quint32(hash), number});
     }
     // Asks for the slot a search for `hash` looks at first.
@@ -236,7 +242,8 @@ class claStylesheets {
         if (slot.number) Place(slots, slot);
       mSlots = std::move(slots);
     }
-    std::vector<Slot> mSlots;  // a power of two in size, at most half used
+    static constexpr size_t kDenseFrom = 16384;  // slots, 128 KB
+    std::vector<Slot> mSlots;  // a power of two in size, at most half used or, from kDenseFrom, three quarters
   };
   template <class V> class HashIndex {
    public:

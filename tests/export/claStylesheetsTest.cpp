@@ -514,7 +514,7 @@ TEST(CssRegistry, LaterRunsOfAnyOrderAndSizeNameEveryBlockAsAFirstRunWould) {
   const struct {
     int count, first, step;
   } runs[] = {{3000, 0, 1}, {3000, 0, 1}, {20, 0, 1}, {5000, 0, 1}, {5000, 0, 7}, {0, 0, 1}, {700, 4000, 1},
-              {12000, 0, 1}, {12000, 6, 1}, {1, 0, 1}};
+              {12000, 0, 1}, {13000, 6, 1}, {1, 0, 1}};
   for (const auto& r : runs) EXPECT_TRUE(run(r.count, r.first, r.step)) << r.count << " " << r.first << " " << r.step;
   // Registries that live at the same time, each with a memo of its own or the one left before.
   std::vector<std::thread> threads;
