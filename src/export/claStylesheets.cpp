@@ -498,6 +498,11 @@ claStylesheets::SharedDigests& claStylesheets::Shared() {
 
 claStylesheets::claStylesheets(claProject* project) : mBase(project) {}
 
+void claStylesheets::PrefetchHeld(TextEntry& entry) {
+  PrefetchData(entry.text);
+  for (PlainName& p : entry.plainNames) PrefetchData(p.prefix);
+}
+
 claStylesheets::~claStylesheets() {
   if (!mDigests) return;
   SharedDigests& shared = Shared();

@@ -118,6 +118,15 @@ class claStylesheets {
     const NameEntry* firstSelector = nullptr;
     std::unique_ptr<RareRuleParts> rare;
   };
+  // Asks for the data of its own that an object frees when it goes.
+  static void PrefetchHeld(NameEntry& name) { PrefetchData(name.name); }
+  static void PrefetchHeld(TextEntry& entry);
+  static void PrefetchData(QString& text) {
+#if defined(__GNUC__)
+    // Literals and the registry's store hold no data of their own.
+    if (const auto* d = text.data_ptr().d_ptr()) __builtin_prefetch(d, 1);
+#endif
+  }
   // Objects made one after another and kept until the registry goes: they lie in chunks, so that
   // they never move and a chunk holds many of them, and the chunks are freed whole. An object is
   // made where it is added, so a new chunk's memory is first touched by the object that fills it.
@@ -129,7 +138,20 @@ class claStylesheets {
     ~Pool() {
       for (size_t c = 0; c < mChunks.size(); ++c) {
         const qsizetype count = c + 1 == mChunks.size() ? mUsed : Capacity(c);
-        for (qsizetype k = 0; k < count; ++k) std::launder(reinterpret_cast<T*>(&mChunks[c][size_t(k)]))->~T();
+        const auto object = [&](qsizetype k) { return std::launder(reinterpret_cast<T*>(&mChunks[c][size_t(k)])); };
+        for (qsizetype k = 0; k < count; ++k) {
+          // The objects of a large page are long out of the cache when the registry goes, and so
+          // is what they hold: an object's lines are asked for some objects ahead, and what it
+          // holds once they are there, so that each free does not wait on its own.
+#if defined(__GNUC__)
+          if (k + 16 < count) {
+            const unsigned char* ahead = mChunks[c][size_t(k + 16)].bytes;
+            for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(ahead + at, 1);
+          }
+          if (k + 8 < count) PrefetchHeld(*object(k + 8));
+#endif
+          object(k)->~T();
+        }
       }
     }
     T& Add() {
@@ -170,7 +192,12 @@ class claStylesheets {
   // page, which every new block probes at a place of its own, takes half the cache; the values
   // themselves, in the order they came, are looked at only where the hashes match.
   // The numbers (from 1) of values by 32 bits of their hash, in open addressing: a slot is eight
-  // bytes, and a probe looks at a value only where its hash matches.
+  // bytes, and a probe looks at a value only where its hash matches. A small index grows when half
+  // of it is used, so that a search, mostly in the cache, reads few slots. A large one (a large
+  // page's, read at a place of its own for every new block and long out of the cache at each)
+  // grows when three quarters are used: a search there waits on its line, not on the slots it
+  // reads in it, and at half the size the index keeps more of its lines in the cache and its
+  // growths, which place every slot anew, move half as many.
   class NumberIndex {
    public:
     // The number of the first value of `hash` that `match` accepts (given its number), or 0.
@@ -186,7 +213,8 @@ class claStylesheets {
     }
     // Adds `number`, the count-th value, which must not be in the index yet.
     void Insert(size_t hash, quint32 number, size_t count) {
-      if (count * 2 > mSlots.size()) Grow();
+      const size_t size = mSlots.size();
+      if (size < kDenseFrom ? count * 2 > size : count * 4 > size * 3) Grow();
       Place(mSlots, Slot{quint32(hash), number});
     }
     // Asks for the slot a search for `hash` looks at first.
@@ -214,7 +242,8 @@ class claStylesheets {
         if (slot.number) Place(slots, slot);
       mSlots = std::move(slots);
     }
-    std::vector<Slot> mSlots;  // a power of two in size, at most half used
+    static constexpr size_t kDenseFrom = 16384;  // slots, 128 KB
+    std::vector<Slot> mSlots;  // a power of two in size, at most half used or, from kDenseFrom, three quarters
   };
   template <class V> class HashIndex {
    public:

@@ -479,3 +479,51 @@ TEST(CssRegistry, LaterRunsNameEveryBlockByItsOwnText) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
 }
+
+// A page's runs, as its items are edited, register thousands of blocks, more or fewer than the run
+// before and in another order, after a run whose names all collided and beside other pages' runs:
+// each run names every block by its own text alone, past every size at which its tables grow,
+// and writes each rule once in the order it came.
+TEST(CssRegistry, LaterRunsOfAnyOrderAndSizeNameEveryBlockAsAFirstRunWould) {
+  const auto block = [](int k) { return QStringLiteral("left:%1px;\ntop:%2px;").arg(k).arg(k * 7 % 1000); };
+  const auto run = [&](int count, int first, int step) {
+    claStylesheets css;
+    QString expected;
+    for (int n = 0; n < count; ++n) {
+      const QString text = block(first + (n * step) % count);
+      const QString name = QStringLiteral("pageItem") + ReferenceHash(text);
+      // Each block twice, once with the line end the registry cuts off, and a shared one between.
+      if (css.AddStyle(n, QStringLiteral("pageItem"), text + QLatin1Char('\n')) != name) return false;
+      if (css.AddStyle(n, QStringLiteral("pageItem"), text) != name) return false;
+      if (css.AddStyle(n, QStringLiteral("itemContent"), QStringLiteral("width:100%;")) !=
+          QStringLiteral("itemContent") + ReferenceHash(QStringLiteral("width:100%;")))
+        return false;
+      expected += QLatin1Char('.') + name + QStringLiteral(" {\n\t") + QString(text).replace(u'\n', QStringLiteral("\n\t")) +
+                  QStringLiteral("\n}\n");
+      if (n == 0)
+        expected += QStringLiteral(".itemContent") + ReferenceHash(QStringLiteral("width:100%;")) +
+                    QStringLiteral(" {\n\twidth:100%;\n}\n");
+    }
+    return css.RuleCount() == (count ? count + 1 : 0) && css.ExportStyle() == expected &&
+           css.ExportStyleUtf8() == StyleFileBytes(expected);
+  };
+  {
+    CollidingRegistry colliding;
+    for (int n = 0; n < 50; ++n) colliding.AddStyle(n, QStringLiteral("pageItem"), block(n));
+  }
+  const struct {
+    int count, first, step;
+  } runs[] = {{3000, 0, 1}, {3000, 0, 1}, {20, 0, 1}, {5000, 0, 1}, {5000, 0, 7}, {0, 0, 1}, {700, 4000, 1},
+              {12000, 0, 1}, {13000, 6, 1}, {1, 0, 1}};
+  for (const auto& r : runs) EXPECT_TRUE(run(r.count, r.first, r.step)) << r.count << " " << r.first << " " << r.step;
+  // Registries that live at the same time, each with a memo of its own or the one left before.
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 3; ++k)
+        if (!run(2000 + 1000 * t, t * 10 + k, 1)) ++wrong;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
