@@ -45,6 +45,18 @@ bool KernelGivesHugePagesWhenAsked() {
   return std::getline(in, line) && line.find("[madvise]") != std::string::npos;
 }
 
+// Started through the dynamic loader ("ld.so program ..."), the loader is the process's program:
+// started again, it would take the program's first argument for the program.
+bool StartedThroughLoader() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return true;  // nothing to start again
+  path[n] = '\0';
+  const char* name = std::strrchr(path, '/');
+  name = name ? name + 1 : path;
+  return std::strncmp(name, "ld-", 3) == 0 || std::strncmp(name, "ld.so", 5) == 0;
+}
+
 bool UnderValgrind() {
   const char* preload = std::getenv("LD_PRELOAD");
   return preload && std::strstr(preload, "vgpreload");
@@ -79,7 +91,8 @@ void claProcessMemory::PreferHugePages(char** argv) {
 }
 
 bool claProcessMemory::StartsAgainForHugePages() {
-  return !BuiltWithSanitizer() && !UnderValgrind() && LibraryKnowsTunable() && KernelGivesHugePagesWhenAsked();
+  return !BuiltWithSanitizer() && !UnderValgrind() && LibraryKnowsTunable() && KernelGivesHugePagesWhenAsked() &&
+         !StartedThroughLoader();
 }
 
 bool claProcessMemory::HeapOnHugePages() {

@@ -1,5 +1,6 @@
 #include "claProcessMemory.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@ struct Said {
   QString tunables, marker;
 };
 
-// Runs the helper with GLIBC_TUNABLES as given (null: unset) and reads what it says of itself.
-Said RunHelper(const char* tunables) {
+// Runs the helper with GLIBC_TUNABLES as given (null: unset), through `loader` when one is given,
+// and reads what it says of itself.
+Said RunHelper(const char* tunables, const QString& loader = QString()) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("GLIBC_TUNABLES"));
   env.remove(QStringLiteral("SOLVANTO_TUNABLES_BEFORE"));
@@ -20,7 +22,10 @@ Said RunHelper(const char* tunables) {
   if (tunables) env.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromUtf8(tunables));
   QProcess p;
   p.setProcessEnvironment(env);
-  p.start(QStringLiteral(SOLVANTO_HEAP_HELPER), {});
+  if (loader.isEmpty())
+    p.start(QStringLiteral(SOLVANTO_HEAP_HELPER), {});
+  else
+    p.start(loader, {QStringLiteral(SOLVANTO_HEAP_HELPER)});
   EXPECT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 0);
   const QStringList words = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ');
@@ -57,4 +62,15 @@ TEST(ProcessMemory, TheHeapIsOnHugePagesAndTheEnvironmentStaysTheUsers) {
     EXPECT_EQ(said.tunables, QString::fromUtf8(c.seen)) << (c.tunables ? c.tunables : "(unset)");
     EXPECT_EQ(said.marker, u"-") << (c.tunables ? c.tunables : "(unset)");
   }
+}
+
+// Started through the dynamic loader, the program runs as it is: started again, the loader would
+// take the program's first argument for the program.
+TEST(ProcessMemory, AProgramStartedThroughTheLoaderIsNotStartedAgain) {
+  const QString loader = QStringLiteral("/lib64/ld-linux-x86-64.so.2");
+  if (!QFile::exists(loader)) GTEST_SKIP() << "no loader at " << loader.toStdString();
+  const Said said = RunHelper(nullptr, loader);
+  EXPECT_FALSE(said.huge);
+  EXPECT_EQ(said.tunables, u"-");
+  EXPECT_EQ(said.marker, u"-");
 }
