@@ -148,6 +148,22 @@ class claDynamicVariables {
   bool TryValueRefs(const KeyRun<N>& run, std::array<const claValue*, N>& values) const {
     return ValueRefsInOrder(run.mKeys[0], run.mNames.data(), N, values.data());
   }
+  // The run's values for a reader that needs some of them only: all in one look where the record
+  // holds them in order (TryValueRefs), else each as ValueRef gives it when it is asked for. Valid
+  // until the store's next write.
+  template <size_t N>
+  class RunValues {
+   public:
+    RunValues(const claDynamicVariables& store, const KeyRun<N>& run)
+        : mStore(store), mRun(run), mInOrder(store.TryValueRefs(run, mValues)) {}
+    const claValue& operator[](size_t i) const { return mInOrder ? *mValues[i] : mStore.ValueRef(mRun.mKeys[i]); }
+
+   private:
+    const claDynamicVariables& mStore;
+    const KeyRun<N>& mRun;
+    std::array<const claValue*, N> mValues;
+    bool mInOrder;
+  };
   void ValueXXX(QStringView key, const claValue& v);
   bool HasKeyVs(QStringView key) const;
   void RemoveVs(QStringView key);

@@ -471,7 +471,7 @@ class claStylesheets::DigestMemo {
     std::memcpy(known.halves, halves, sizeof known.halves);
     known.lineBreaks = quint32(lineBreaks);
     mKnown.push_back(known);
-    mIndex.Insert(key, quint32(mKnown.size()), mKnown.size());
+    mIndex.Insert(key, quint32(mKnown.size()));
   }
 
   size_t Count() const { return mKnown.size(); }

@@ -184,13 +184,6 @@ class claStylesheets {
     char16_t* mAt = nullptr;
     qsizetype mLeft = 0;
   };
-  // An open-addressing index that keeps each key's hash beside its value: a probe reads a key's
-  // characters only when the hashes match, and growing moves no key. A run registers a block for
-  // every item, nearly all of them new; an index that compared and rehashed by the keys' text would
-  // visit the text of older blocks, long out of the cache on a large page, at every probe and growth.
-  // A slot is eight bytes, 32 bits of the hash and the value's number, so that the index of a large
-  // page, which every new block probes at a place of its own, takes half the cache; the values
-  // themselves, in the order they came, are looked at only where the hashes match.
   // The numbers (from 1) of values by 32 bits of their hash, in open addressing: a slot is eight
   // bytes, and a probe looks at a value only where its hash matches. A small index grows when half
   // of it is used, so that a search, mostly in the cache, reads few slots. A large one (a large
@@ -211,9 +204,10 @@ class claStylesheets {
         if (slot.tag == tag && match(slot.number)) return slot.number;
       }
     }
-    // Adds `number`, the count-th value, which must not be in the index yet.
-    void Insert(size_t hash, quint32 number, size_t count) {
-      const size_t size = mSlots.size();
+    // Adds `number`, the newest value's: values are numbered in the order they come, so the
+    // index holds `number` of them then. It must not be in the index yet.
+    void Insert(size_t hash, quint32 number) {
+      const size_t size = mSlots.size(), count = number;
       if (size < kDenseFrom ? count * 2 > size : count * 4 > size * 3) Grow();
       Place(mSlots, Slot{quint32(hash), number});
     }
@@ -245,6 +239,13 @@ class claStylesheets {
     static constexpr size_t kDenseFrom = 16384;  // slots, 128 KB
     std::vector<Slot> mSlots;  // a power of two in size, at most half used or, from kDenseFrom, three quarters
   };
+  // An open-addressing index that keeps each key's hash beside its value: a probe reads a key's
+  // characters only when the hashes match, and growing moves no key. A run registers a block for
+  // every item, nearly all of them new; an index that compared and rehashed by the keys' text would
+  // visit the text of older blocks, long out of the cache on a large page, at every probe and growth.
+  // The slots hold the hash and the value's number (NumberIndex), so that the index of a large page,
+  // which every new block probes at a place of its own, takes half the cache; the values
+  // themselves, in the order they came, are looked at only where the hashes match.
   template <class V> class HashIndex {
    public:
     template <class Match> V* Find(size_t hash, Match match) const {
@@ -254,7 +255,7 @@ class claStylesheets {
     // `value` must not be in the index yet.
     void Insert(size_t hash, V* value) {
       mValues.push_back(value);
-      mIndex.Insert(hash, quint32(mValues.size()), mValues.size());
+      mIndex.Insert(hash, quint32(mValues.size()));
     }
 
    private:

@@ -98,18 +98,14 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   // them so (nearly always); else each one as it is needed.
   static const claDynamicVariables::KeyRun<8> kKeys({u"HasShape", u"Shape", u"RoundEdgesArc", u"HasBorder",
                                                      u"BorderWidth", u"BorderColor", u"HasFillColor", u"FillColor"});
-  std::array<const claValue*, 8> read;
-  const bool inOrder = d.TryValueRefs(kKeys, read);
-  const auto setting = [&](size_t at, claLiteralKey key) -> const claValue& {
-    return inOrder ? *read[at] : d.ValueRef(key);
-  };
-  if (!setting(0, u"HasShape").ToBoolean()) return;
+  const claDynamicVariables::RunValues setting(d, kKeys);
+  if (!setting[0].ToBoolean()) return;
   // An item smaller than its own border and padding leaves no room; CSS and SVG take no negative
   // sizes.
   const qint64 w = std::max<qint64>(0, width), h = std::max<qint64>(0, height);
-  const qint64 b = setting(3, u"HasBorder").ToBoolean() ? std::max<qint64>(0, setting(4, u"BorderWidth").ToInt64()) : 0;
+  const qint64 b = setting[3].ToBoolean() ? std::max<qint64>(0, setting[4].ToInt64()) : 0;
   const qint64 id = d.GetInt(u"Id");
-  const claValue shape = setting(1, u"Shape");
+  const claValue shape = setting[1];
 
   if (IsTemplate(shape)) {
     if (!website.ShapeFiles) website.ShapeFiles = std::make_unique<ShapeFilesMemo>();
@@ -120,8 +116,8 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     key.width = w;
     key.height = h;
     key.border = b;
-    key.hasFill = setting(6, u"HasFillColor").ToBoolean();
-    const claColor fill = setting(7, u"FillColor").ToColor(), stroke = setting(5, u"BorderColor").ToColor();
+    key.hasFill = setting[6].ToBoolean();
+    const claColor fill = setting[7].ToColor(), stroke = setting[5].ToColor();
     key.fill = fill.packed;
     key.stroke = stroke.packed;
     key.encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
@@ -168,13 +164,13 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   key.height = h;
   key.border = b;
   if (kind == Line) {
-    key.extra = std::max<qint64>(0, setting(4, u"BorderWidth").ToInt64());
-    key.stroke = setting(5, u"BorderColor").ToColor().packed;
+    key.extra = std::max<qint64>(0, setting[4].ToInt64());
+    key.stroke = setting[5].ToColor().packed;
   } else {
-    key.hasFill = setting(6, u"HasFillColor").ToBoolean();
-    if (key.hasFill) key.fill = setting(7, u"FillColor").ToColor().packed;
-    if (kind != Rectangle || b >= 1) key.stroke = setting(5, u"BorderColor").ToColor().packed;
-    if (kind == RoundedRectangle) key.extra = setting(2, u"RoundEdgesArc").ToInt64();
+    key.hasFill = setting[6].ToBoolean();
+    if (key.hasFill) key.fill = setting[7].ToColor().packed;
+    if (kind != Rectangle || b >= 1) key.stroke = setting[5].ToColor().packed;
+    if (kind == RoundedRectangle) key.extra = setting[2].ToInt64();
   }
   if (!website.ShapeMarkup) website.ShapeMarkup = std::make_unique<ShapeMarkupMemo>();
   auto& memo = static_cast<ShapeMarkupMemo&>(*website.ShapeMarkup);

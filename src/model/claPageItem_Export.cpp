@@ -2,7 +2,6 @@
 #include "claPageItem.h"
 
 #include <algorithm>
-#include <array>
 
 #include "StringUtils.h"
 #include "claAnimation.h"
@@ -53,19 +52,15 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   static const claDynamicVariables::KeyRun<12> kWrapper({u"Id", u"ModificationDate", u"Left", u"Top", u"Height",
                                                           u"Width", u"KeepAspectRatio", u"Locked", u"Group",
                                                           u"Opacity", u"Rotation", u"HtmlId"});
-  std::array<const claValue*, 12> read;
-  const bool inOrder = d.TryValueRefs(kWrapper, read);
-  const auto setting = [&](size_t at, claLiteralKey key) -> const claValue& {
-    return inOrder ? *read[at] : d.ValueRef(key);
-  };
-  const qint64 id = setting(0, u"Id").ToInt64();
+  const claDynamicVariables::RunValues setting(d, kWrapper);
+  const qint64 id = setting[0].ToInt64();
   const StringUtils::Digits idDigits(id);
   const QStringView idText = idDigits.View();
 
   // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
   // (a pasted record, a script) is held to the same rule here, so no value can leave the attribute.
-  const QString htmlId = CleanIdentifier(setting(11, u"HtmlId").ToString());
+  const QString htmlId = CleanIdentifier(setting[11].ToString());
   const bool hasHtmlId = !htmlId.isEmpty();
 
   // An item smaller than its own border and padding leaves no room for content: 0, as CSS takes
@@ -74,12 +69,12 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   claBorder::Widths border;
   claBorder::Colours colours;
   mBorder->SideWidthsAndColours(border, colours);
-  const qint64 left = setting(2, u"Left").ToInt64(), top = setting(3, u"Top").ToInt64();
+  const qint64 left = setting[2].ToInt64(), top = setting[3].ToInt64();
   const qint64 width = std::max<qint64>(
-      0, setting(5, u"Width").ToInt64() - border.left - padding.left - padding.right - border.right);
+      0, setting[5].ToInt64() - border.left - padding.left - padding.right - border.right);
   const qint64 height = std::max<qint64>(
-      0, setting(4, u"Height").ToInt64() - border.top - padding.top - padding.bottom - border.bottom);
-  const qint64 opacity = setting(9, u"Opacity").ToInt64(), rotation = setting(10, u"Rotation").ToInt64();
+      0, setting[4].ToInt64() - border.top - padding.top - padding.bottom - border.bottom);
+  const qint64 opacity = setting[9].ToInt64(), rotation = setting[10].ToInt64();
 
   if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
   ItemBlocksMemo& memo = static_cast<ItemBlocksMemo&>(*website.ItemBlocks);
@@ -160,10 +155,8 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // items have, each on its own.
   static const claDynamicVariables::KeyRun<4> kAnimations(
       {u"HasAnimationMouseOver", u"AnimationMouseOver", u"HasAnimationMouseOut", u"AnimationMouseOut"});
-  std::array<const claValue*, 4> animations;
-  const bool animationsInOrder = d.TryValueRefs(kAnimations, animations);
-  const bool over = animationsInOrder ? animations[0]->ToBoolean() : d.GetBool(u"HasAnimationMouseOver");
-  const bool out = animationsInOrder ? animations[2]->ToBoolean() : d.GetBool(u"HasAnimationMouseOut");
+  const claDynamicVariables::RunValues animations(d, kAnimations);
+  const bool over = animations[0].ToBoolean(), out = animations[2].ToBoolean();
   // The keys as literals, which the store finds by their address and length.
   const auto hook = [&](bool on, claLiteralKey nameKey, QLatin1String event) {
     if (!on) return;
