@@ -17,13 +17,18 @@ qint64 Truncated(double d) {
 }
 }  // namespace
 
+const QByteArray& claValueText::Null() {
+  static const QByteArray null;
+  return null;
+}
+
 qint64 claValue::ConvertToInt64() const {
   switch (GetKind()) {
     case Kind::Integer: return std::get<qint64>(mData);
     case Kind::Double: return Truncated(std::get<double>(mData));
     case Kind::Date: return Truncated(std::get<claDate>(mData).seconds);
     case Kind::String: {
-      const QByteArray t = std::get<QByteArray>(mData).trimmed();
+      const QByteArray t = std::get<claValueText>(mData).Bytes().trimmed();
       bool ok = false;
       const qint64 v = t.toLongLong(&ok);
       if (ok) return v;
@@ -43,7 +48,7 @@ double claValue::ConvertToDouble() const {
     case Kind::Date: return std::get<claDate>(mData).seconds;
     case Kind::String: {
       bool ok = false;
-      const double d = std::get<QByteArray>(mData).trimmed().toDouble(&ok);
+      const double d = std::get<claValueText>(mData).Bytes().trimmed().toDouble(&ok);
       return ok ? d : 0.0;
     }
     case Kind::Boolean: return std::get<bool>(mData) ? 1.0 : 0.0;
@@ -56,7 +61,7 @@ bool claValue::ConvertToBoolean() const {
   switch (GetKind()) {
     case Kind::Boolean: return std::get<bool>(mData);
     case Kind::String: {
-      const QByteArray t = std::get<QByteArray>(mData).trimmed().toLower();
+      const QByteArray t = std::get<claValueText>(mData).Bytes().trimmed().toLower();
       return t == "true" || (t != "false" && t != "" && t != "0");
     }
     default: return ToDouble() != 0.0;
@@ -73,7 +78,7 @@ QByteArray claValue::ToBytes() const {
     case Kind::Integer: return QByteArray::number(std::get<qint64>(mData));
     case Kind::Double: return QByteArray::number(std::get<double>(mData), 'g', 17);
     case Kind::Date: return QByteArray::number(std::get<claDate>(mData).seconds, 'g', 17);
-    case Kind::String: return std::get<QByteArray>(mData);
+    case Kind::String: return std::get<claValueText>(mData).Bytes();
     case Kind::Boolean: return std::get<bool>(mData) ? "True" : "False";
     case Kind::Color: {
       const claColor c = std::get<claColor>(mData);

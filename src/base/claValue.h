@@ -4,7 +4,38 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <utility>
 #include <variant>
+
+// The bytes of a text value, held apart and shared by every copy: a value of any kind then takes
+// sixteen bytes, and a store of dozens of entries, read whole for every item a page exports, takes
+// half the lines it would with the bytes' own handle in place. Immutable once made.
+class claValueText {
+ public:
+  explicit claValueText(QByteArray bytes) : mHeld(new Held{{1}, std::move(bytes)}) {}
+  claValueText(const claValueText& other) noexcept : mHeld(other.mHeld) {
+    if (mHeld) mHeld->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  claValueText(claValueText&& other) noexcept : mHeld(std::exchange(other.mHeld, nullptr)) {}
+  claValueText& operator=(claValueText other) noexcept {
+    std::swap(mHeld, other.mHeld);
+    return *this;
+  }
+  ~claValueText() {
+    if (mHeld && mHeld->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete mHeld;
+  }
+  // A text moved from holds the null bytes, as a moved QByteArray does.
+  const QByteArray& Bytes() const { return mHeld ? mHeld->bytes : Null(); }
+
+ private:
+  struct Held {
+    std::atomic<qint32> refs;
+    QByteArray bytes;
+  };
+  static const QByteArray& Null();
+  Held* mHeld;
+};
 
 // The value of one property store entry: one of the six kinds the model keeps.
 // Strings are bytes (UTF-8 text as a rule, but the form item keeps binary records in them);
@@ -18,10 +49,10 @@ class claValue {
   claValue(int v) : mData(qint64(v)) {}
   claValue(double v) : mData(v) {}
   claValue(claDate v) : mData(v) {}
-  claValue(const QByteArray& v) : mData(v) {}
-  claValue(QByteArray&& v) : mData(std::move(v)) {}
-  claValue(const char* utf8) : mData(QByteArray(utf8)) {}
-  claValue(const QString& text) : mData(text.toUtf8()) {}
+  claValue(const QByteArray& v) : mData(claValueText(v)) {}
+  claValue(QByteArray&& v) : mData(claValueText(std::move(v))) {}
+  claValue(const char* utf8) : mData(claValueText(QByteArray(utf8))) {}
+  claValue(const QString& text) : mData(claValueText(text.toUtf8())) {}
   claValue(bool v) : mData(v) {}
   claValue(claColor v) : mData(v) {}
 
@@ -61,11 +92,17 @@ class claValue {
     return QString::fromUtf8(ToBytes());
   }
 
-  const QByteArray* StringPtr() const { return std::get_if<QByteArray>(&mData); }
+  const QByteArray* StringPtr() const {
+    const claValueText* text = std::get_if<claValueText>(&mData);
+    return text ? &text->Bytes() : nullptr;
+  }
   // The value in place when it is a T (qint64, double, claDate, QByteArray, bool, claColor), else null.
   template <class T>
   const T* If() const {
-    return std::get_if<T>(&mData);
+    if constexpr (std::is_same_v<T, QByteArray>)
+      return StringPtr();
+    else
+      return std::get_if<T>(&mData);
   }
 
   // Equal kind and equal value. Stores compare a value with the one in place at every default they
@@ -73,8 +110,8 @@ class claValue {
   // those are equal without a look at the bytes.
   friend bool operator==(const claValue& a, const claValue& b) {
     if (a.mData.index() != b.mData.index()) return false;
-    if (const QByteArray* x = std::get_if<QByteArray>(&a.mData)) {
-      const QByteArray& y = *std::get_if<QByteArray>(&b.mData);
+    if (const QByteArray* x = a.StringPtr()) {
+      const QByteArray& y = *b.StringPtr();
       return x->size() == y.size() && (x->constData() == y.constData() || *x == y);
     }
     switch (a.GetKind()) {
@@ -85,7 +122,7 @@ class claValue {
       case Kind::Color: return *std::get_if<claColor>(&a.mData) == *std::get_if<claColor>(&b.mData);
       case Kind::String: break;
     }
-    return a.mData == b.mData;
+    return false;
   }
 
  private:
@@ -93,5 +130,6 @@ class claValue {
   double ConvertToDouble() const;
   bool ConvertToBoolean() const;
 
-  std::variant<qint64, double, claDate, QByteArray, bool, claColor> mData;
+  std::variant<qint64, double, claDate, claValueText, bool, claColor> mData;
 };
+static_assert(sizeof(claValue) == 16, "a store holds a key and a value for every entry, and an export reads them all");

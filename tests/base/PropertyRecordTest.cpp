@@ -348,6 +348,46 @@ TEST(PropertyValue, EqualOnlyInKindAndValue) {
   }
 }
 
+// A text value's bytes are shared by its copies, which outlive the value they were made from, on
+// any thread; a value moved from reads as the null text; null and empty texts stay apart.
+TEST(PropertyValue, TextCopiesShareTheirBytesAndOutliveTheOriginal) {
+  std::vector<claValue> copies;
+  const char* bytes = nullptr;
+  {
+    const claValue original(QByteArray("Helvetica Neue"));
+    bytes = original.StringPtr()->constData();
+    for (int i = 0; i < 64; ++i) copies.push_back(original);
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&copies, t] {
+      std::vector<claValue> mine;
+      for (int round = 0; round < 2000; ++round) {
+        mine.push_back(copies[size_t((round + t) % 64)]);
+        if (mine.size() > 16) mine.erase(mine.begin());
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const claValue& copy : copies) {
+    ASSERT_TRUE(copy.IsString());
+    EXPECT_EQ(copy.StringPtr()->constData(), bytes);
+    EXPECT_EQ(copy.ToBytes(), QByteArray("Helvetica Neue"));
+    EXPECT_EQ(*copy.If<QByteArray>(), QByteArray("Helvetica Neue"));
+  }
+
+  claValue moved(QByteArray("x"));
+  const claValue taken(std::move(moved));
+  EXPECT_EQ(taken.ToBytes(), QByteArray("x"));
+  claValue reused = taken;
+  reused = claValue(qint64(3));
+  EXPECT_EQ(reused.ToInt64(), 3);
+  EXPECT_EQ(taken.ToBytes(), QByteArray("x"));
+
+  EXPECT_TRUE(claValue(QByteArray()).StringPtr()->isNull());
+  EXPECT_FALSE(claValue(QByteArray("")).StringPtr()->isNull());
+  EXPECT_EQ(claValue(qint64(1)).StringPtr(), nullptr);
+}
+
 // Every kind read as every other, the way the model reads values: a value of the kind asked for is
 // taken as it is, any other converted.
 TEST(PropertyValue, ConvertsAsTheModelReads) {
