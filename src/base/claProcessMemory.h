@@ -16,8 +16,8 @@ namespace claProcessMemory {
 // tunable set, where the kernel offers huge pages to programs that ask, the C library knows the
 // tunable, the program was not started through the dynamic loader, and neither the user's
 // environment names it nor a tool (valgrind, a sanitizer) manages the heap itself. The second
-// start puts the environment back as it was, so that the programs it starts see what it saw. Returns (without starting again) in every other case, a failed start
-// included.
+// start puts the environment back as it was, so that the programs it starts see what it saw.
+// Returns (without starting again) in every other case, a failed start included.
 void PreferHugePages(char** argv);
 
 // Whether PreferHugePages starts the program again here when the environment does not name the

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -38,8 +39,8 @@ class claValueText {
 };
 
 // The value of one property store entry: one of the six kinds the model keeps.
-// Strings are bytes (UTF-8 text as a rule, but the form item keeps binary records in them);
-// QByteArray is implicitly shared, so copying a value never copies its bytes.
+// Strings are bytes (UTF-8 text as a rule, but the form item keeps binary records in them),
+// shared by every copy (claValueText), so copying a value never copies its bytes.
 class claValue {
  public:
   enum class Kind { Integer, Double, Date, String, Boolean, Color };
