@@ -587,3 +587,29 @@ TEST(PropertyStore, ARecordReadOverItsDefaultsTakesEveryValueAsWritten) {
   over.Assign(u"Colour", claColor(0, 0, 0));
   EXPECT_THROW(over.DeSerialize(damaged, false), claFormatException);
 }
+
+// A damaged or hostile record naming a million keys of its own, refused, leaves no key names
+// behind: the process holds as many as before, give or take the few kept until the next sweep.
+TEST(PropertyStore, ARefusedRecordOfManyNewKeysLeavesNoNamesBehind) {
+  QByteArray record;
+  {
+    claBinaryStream out(&record);
+    constexpr qint32 kKeys = 200000;
+    out.WriteInt32(kKeys + 1);  // one entry more than the record holds: refused at its end
+    for (qint32 i = 0; i < kKeys; ++i) {
+      const QByteArray key = "HostileKey" + QByteArray::number(i);
+      out.WriteInt32(claDynamicVariables::TagInteger);
+      out.WriteByte(quint8(key.size()));
+      out.WriteBytes(key);
+      out.WriteInt32(i);
+    }
+    out.Close();
+  }
+  const qsizetype before = claDynamicVariables::KeyNameCount();
+  {
+    auto d = std::make_unique<claDynamicVariables>();
+    EXPECT_THROW(d->DeSerialize(record, false), claException);
+    EXPECT_GE(claDynamicVariables::KeyNameCount(), before + 100000);
+  }
+  EXPECT_LE(claDynamicVariables::KeyNameCount(), before + 4096);
+}
