@@ -10,10 +10,8 @@
 #include <QGuiApplication>
 
 #include "claHost.h"
-#include "claProcessMemory.h"
 
 inline int RunGuiBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
-  claProcessMemory::PreferHugePages(argv);  // as the program does
   SolvantoSteadyAllocator();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "BenchRatio.h"
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
+#include "claPropertyTable.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -124,13 +125,16 @@ void RegisterDefaults(claDynamicVariables& d) {
   }
 }
 
+// A new owner's store made from its kind's table, against registering every default one by one.
 void OwnerRegistration(benchmark::State& state) {
-  claOwnerDefaults defaults;
-  for (auto _ : state) {
+  static const claOwnerKind kind([](claPropertyTable& t) {
     claDynamicVariables d;
-    defaults.Adopt(d);
     RegisterDefaults(d);
-    defaults.Learn(d);
+    for (qsizetype i = 0; i < d.Count(); ++i) t.Add(d.Key(i), d.ValueAt(i));
+  });
+  const claPropertyTable& table = kind.Table();
+  for (auto _ : state) {
+    claDynamicVariables d(nullptr, table);
     benchmark::DoNotOptimize(d.Count());
   }
 }

@@ -1,10 +1,8 @@
 #include "claApplication.h"
 #include "claHtmTextEdit.h"
-#include "claProcessMemory.h"
 #include "claStartUp.h"
 
 int main(int argc, char** argv) {
-  claProcessMemory::PreferHugePages(argv);
   // The preview pane's web engine shares the widgets' graphics contexts; it must be told so before
   // the application object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -13,7 +13,6 @@
 #include "claCreateWebsite.h"
 #include "claHost.h"
 #include "claPerformProgress.h"
-#include "claProcessMemory.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 
@@ -26,7 +25,6 @@ class ConsoleHost : public claHost {
 }  // namespace
 
 int main(int argc, char** argv) {
-  claProcessMemory::PreferHugePages(argv);  // as the program does
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));

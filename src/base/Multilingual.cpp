@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -22,6 +23,8 @@ struct Entry {
 };
 
 // The table in file order, and an index from the folded key to the first entry of that key.
+std::atomic<quint64> generation{0};
+
 struct Table {
   std::vector<Entry> entries;
   QHash<QString, qsizetype> index;
@@ -30,6 +33,7 @@ struct Table {
   void Clear() {
     entries.clear();
     index.clear();
+    generation.fetch_add(1, std::memory_order_relaxed);
   }
   void Append(QString key, QString value) {
     QString folded = claDynamicVariables::FoldKey(key);
@@ -125,6 +129,8 @@ void Multilingual::Initialize(const QDir& multilingualFolder, const QString& lan
   LoadLanguageFile(folder + QStringLiteral("/strings.txt"));
   table.languageFolder = folder;
 }
+
+quint64 Multilingual::Generation() { return generation.load(std::memory_order_relaxed); }
 
 void Multilingual::LoadLanguageFile(const QString& path) {
   TheTable().Clear();

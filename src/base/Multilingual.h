@@ -39,6 +39,8 @@ class Multilingual {
   static void LoadLanguageFile(const QString& path);
   // The same from text already in memory.
   static void LoadLanguageText(QStringView text);
+  // Changes whenever the table is replaced: what was made from its texts is made again.
+  static quint64 Generation();
 
   // The text of `key` with up to four arguments filled in: argument n replaces the first
   // "<!%PLACEHOLDER#n%!>", in the order 1 to 4, each on the result of the one before; then every

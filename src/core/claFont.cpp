@@ -1,4 +1,5 @@
 #include "claFont.h"
+#include "claPropertyTable.h"
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
@@ -100,6 +101,12 @@ bool SameValue(const claValue& a, const claValue& b) {
 }
 }  // namespace
 
+namespace {
+constexpr const char16_t* kSwitches[] = {claFont::kFontEnabled,   claFont::kColorEnabled,    claFont::kSizeEnabled,
+                                         claFont::kStyleEnabled,  claFont::kLineSpaceEnabled, claFont::kAlignmentEnabled};
+constexpr const char16_t* kStyles[] = {claFont::kBold, claFont::kItalic, claFont::kUnderline, claFont::kStrike};
+}  // namespace
+
 QString claFont::DefaultFontList() {
   return QStringLiteral("Helvetica Neue") + kSeparator + QStringLiteral("Helvetica") + kSeparator +
          QStringLiteral("Arial") + kSeparator + QStringLiteral("sans-serif");
@@ -109,26 +116,28 @@ claFont::claFont(claDynamicVariables* store, const QString& prefix, claProject* 
                  bool hasTextAlignJustified)
     : claItemPart(store, prefix, project) {
   if (!store) throw claNilObjectException(QStringLiteral("A text style needs its owner's store."));
-  const bool flag = project && project->OpenOldFontHack;
-  claDynamicVariables& d = *store;
-  // Measured once: every page, area and text makes dozens of fonts, each copy of them too.
-  static constexpr QStringView kSwitches[] = {kFontEnabled,      kColorEnabled,    kSizeEnabled,
-                                              kStyleEnabled,     kLineSpaceEnabled, kAlignmentEnabled};
-  static constexpr QStringView kStyles[] = {kBold, kItalic, kUnderline, kStrike};
-  static const claValue kFontList(DefaultFontList());
   mHasParagraph = hasParagraph;
   mHasTextAlignJustified = hasTextAlignJustified;
-  // A store that holds the owner's keys already takes none of these (see claBackground).
-  if (d.RegistrationsMet()) return;
-  for (QStringView k : kSwitches) d.SetDefault(Prefix(), k, flag);
-  d.SetDefault(Prefix(), kFont, kFontList);
-  d.SetDefault(Prefix(), kColor, claColor());
-  d.SetDefault(Prefix(), kSize, kDefaultSize);
-  for (QStringView k : kStyles) d.SetDefault(Prefix(), k, false);
-  d.SetDefault(Prefix(), kTemplateFont, qint64(0));
+  store->AddDefaults(claPartTable("font", prefix + u'/' + QString::number(hasParagraph), [&](claPropertyTable& t) {
+    Declare(t, prefix, hasParagraph, hasTextAlignJustified);
+  }));
+  // A file of format 2 or lower styled text only by what its records hold: every switch its
+  // records lack is on. Its stores are new while it is read, so nothing earlier is overwritten.
+  if (project && project->OpenOldFontHack)
+    for (const char16_t* k : kSwitches) store->Assign(KeyOf(k), true);
+}
+
+void claFont::Declare(claPropertyTable& t, const QString& prefix, bool hasParagraph, bool) {
+  static const claValue kFontList(DefaultFontList());
+  for (const char16_t* k : kSwitches) t.Add(prefix, k, false);
+  t.Add(prefix, kFont, kFontList);
+  t.Add(prefix, kColor, claColor());
+  t.Add(prefix, kSize, kDefaultSize);
+  for (const char16_t* k : kStyles) t.Add(prefix, k, false);
+  t.Add(prefix, kTemplateFont, qint64(0));
   if (hasParagraph) {
-    d.SetDefault(Prefix(), kLineSpace, kDefaultLineSpace);
-    d.SetDefault(Prefix(), kAlignment, qint64(0));
+    t.Add(prefix, kLineSpace, kDefaultLineSpace);
+    t.Add(prefix, kAlignment, qint64(0));
   }
 }
 

@@ -44,9 +44,10 @@ class claFont : public claItemPart {
   // The template id with which a style that is no font template is opened in the style dialog.
   static constexpr qint64 kNoTemplate = 100000;
 
-  // Registers every key of the style's kind with SetDefault, so a store that already holds them
-  // (read from a file, copied) keeps its values. The six flags default to true only while the
-  // project reads a file of format 2 or lower (OpenOldFontHack).
+  // The style's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix, bool hasParagraph, bool hasTextAlignJustified);
+  // Binds the style to the owner's store, which holds the keys Declare names. The six switches are
+  // set on while the project reads a file of format 2 or lower (OpenOldFontHack).
   claFont(claDynamicVariables* store, const QString& prefix, claProject* project, bool hasParagraph,
           bool hasTextAlignJustified);
   ~claFont() override;

@@ -109,9 +109,6 @@ void claProject::Load(claBinaryStream& stream, bool design) {
     explicit ReadingFileScope(claProject& p) : project(p) { project.ReadingFile = true; }
     ~ReadingFileScope() { project.ReadingFile = false; }
   } reading(*this);
-  // The file's pages, areas and items are each made by one constructor call and then read: from
-  // the second of a kind on, they take what the first registered instead of registering it again.
-  claOwnerDefaults::ReadScope ownersAlike;
   claDynamicVariables& d = Dyn();
   d.Load(stream, design);
   // Older files kept the folder a file was last chosen from, a folder of the machine that wrote

@@ -236,23 +236,7 @@ void claPageArea::Export(claHtmlFile& html, claCreateWebsite& website) {
                        QString::number(number) + QLatin1Char('"') +
                        (number > 0 ? QLatin1String(" style=\"display:none;\"") : QLatin1String("")) + QLatin1Char('>'));
       }
-      // Each item's record is asked into the cache in two parts, two items and one item ahead:
-      // asked for at once, the dozens of lines of a record would wait on one another. The item and
-      // its store, which lead to the record, are asked for further ahead, so that no step waits on
-      // the one before.
-      const size_t count = space.Item.size();
-      for (size_t i = 1; i < count; ++i) {
-        if (i + 5 < count) __builtin_prefetch(space.Item[i + 5].get());
-        if (i + 3 < count) {
-          // The wrapper's parts, which lie apart from the item, are read as early as its store.
-          const claPageItem& ahead = *space.Item[i + 3];
-          __builtin_prefetch(&ahead.Dyn());
-          __builtin_prefetch(&ahead.Padding());
-          __builtin_prefetch(&ahead.Border());
-          __builtin_prefetch(&ahead.Background());
-        }
-        if (i + 2 < count) space.Item[i + 2]->Dyn().PrefetchLines(0, 16);
-        if (i + 1 < count) space.Item[i + 1]->Dyn().PrefetchLines(16, 48);
+      for (size_t i = 1; i < space.Item.size(); ++i) {
         space.Item[i]->CallExport(html, website);
         if (website.CancelBuild) return;
       }

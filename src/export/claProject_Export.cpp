@@ -88,19 +88,10 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   std::unordered_set<const claPageArea*> seen;
   // The type name first: a cast across the libraries compares type names itself, for every item of
   // every page, and nearly all of them are something else.
-  // The items lie wherever they were made, and the walk reads one word of each: the words are asked
-  // for a few items ahead, so that their loads overlap instead of waiting one after the other.
-  // The cookie question reads the item's own first word too, which may lie in another line.
   const auto walk = [&out](const claPageArea& area, bool texts, bool pictures) {
-    constexpr size_t kAhead = 8;
     bool cookies = false;
     for (const auto& space : area.Space)
       for (size_t n = 1, count = space->Item.size(); n < count; ++n) {
-        if (n + kAhead < count) {
-          const claPageItem* ahead = space->Item[n + kAhead].get();
-          __builtin_prefetch(ahead);
-          __builtin_prefetch(&ahead->Type());
-        }
         claPageItem* item = space->Item[n].get();
         if (!cookies) cookies = item->CallUseCookies();
         if (texts && item->Type() == u"Text") {

@@ -95,18 +95,6 @@ class CheckedFiles {
   bool Holds(const struct stat& st, const QByteArray& bytes) {
     const std::lock_guard<std::mutex> hold(mLock);
     const Checked* c = Find(st.st_dev, st.st_ino);
-#if defined(__GNUC__)
-    // A build asks about its files in the order of the one before: the slot of the file that
-    // followed this one then is fetched now, while the items between the two are exported. A slot
-    // spans two or three lines, and a look reads its first and its last words: both ends are asked.
-    if (c && c->hasNext) {
-      const char* next =
-          reinterpret_cast<const char*>(&mFiles[Place(c->nextDevice, c->nextInode, mFiles.size() - 1)]);
-      __builtin_prefetch(next);
-      __builtin_prefetch(next + sizeof(Checked) / 2);
-      __builtin_prefetch(next + sizeof(Checked) - 1);
-    }
-#endif
     return c && c->size == st.st_size && SameTime(c->modified, st.st_mtim) && SameTime(c->changed, st.st_ctim) &&
            c->bytes.size() == bytes.size() &&
            (c->bytes.constData() == bytes.constData() ||

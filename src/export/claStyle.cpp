@@ -1,4 +1,5 @@
 #include "claStyle.h"
+#include "claPropertyTable.h"
 
 #include "ColorLibrary.h"
 #include "claDynamicVariables.h"
@@ -41,21 +42,26 @@ claFont& Template(claProject* project, qint64 id) {
 }
 }  // namespace
 
+namespace {
+// A run's keys: its text style, then its link and list settings.
+const claOwnerKind& RunKind() {
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    claFont::Declare(t, QString(), true, true);
+    t.Add(u"HasLink", false);
+    t.Add(u"Link", QByteArray());
+    t.Add(u"TextType", qint64(0));
+    t.Add(u"ListPadding", qint64(20));
+    t.Add(u"ListHasPicture", false);
+    t.Add(u"ListPictureId", qint64(0));
+  });
+  return kind;
+}
+}  // namespace
+
 claStyle::claStyle(claProject* project, claFont* linkFont)
-    : mDyn(std::make_unique<claDynamicVariables>()), WordDrawHeight(1, 0), WordDrawWidth(1, 0), WordDrawX(1, 0),
-      WordDrawY(1, 0), WordText(QString()), mLinkFont(linkFont), mProject(project) {
-  // A text is a run per change of format, and a site's texts are made again at every load, copy
-  // and undo: every run replays the entries the last one ended with instead of building its own.
-  static claOwnerDefaults defaults(claOwnerDefaults::Made::Alike);
-  defaults.Adopt(*mDyn);
+    : mDyn(std::make_unique<claDynamicVariables>(nullptr, RunKind().Table())), WordDrawHeight(1, 0), WordDrawWidth(1, 0),
+      WordDrawX(1, 0), WordDrawY(1, 0), WordText(QString()), mLinkFont(linkFont), mProject(project) {
   mFont = std::make_unique<claFont>(mDyn.get(), QString(), project, true, true);
-  mDyn->Assign(u"HasLink", false);
-  mDyn->Assign(u"Link", QByteArray());
-  mDyn->Assign(u"TextType", qint64(0));
-  mDyn->Assign(u"ListPadding", qint64(20));
-  mDyn->Assign(u"ListHasPicture", false);
-  mDyn->Assign(u"ListPictureId", qint64(0));
-  defaults.Learn(*mDyn);
   TempCharCount = -1;
 }
 
@@ -63,7 +69,6 @@ claStyle::claStyle(claProject* project, claFont* linkFont, std::unique_ptr<claDy
     : mDyn(std::move(copied)), WordDrawHeight(1, 0), WordDrawWidth(1, 0), WordDrawX(1, 0), WordDrawY(1, 0),
       WordText(QString()), mLinkFont(linkFont), mProject(project) {
   mFont = std::make_unique<claFont>(mDyn.get(), QString(), project, true, true);
-  mDyn->EndCopyRegistrations();
   TempCharCount = -1;
 }
 
@@ -162,11 +167,9 @@ std::unique_ptr<claStyle> claStyle::Duplicate() const {
   // its entries in their order, as a new run's defaults overwritten by every value would have
   // made it. Unless an entry left the store (or a variant set is active): then the long way.
   std::unique_ptr<claStyle> copy;
-  if (claDynamicVariables::VarSet() == 0) {
-    auto store = mDyn->Duplicate(nullptr, claDynamicVariables::CopyOwner::SameConstructor);
-    if (store->RegistrationsMet()) copy.reset(new claStyle(mFont->Base(), mLinkFont, std::move(store)));
-  }
-  if (!copy) {
+  if (claDynamicVariables::VarSet() == 0 && mDyn->StartsWith(RunKind().Table())) {
+    copy.reset(new claStyle(mFont->Base(), mLinkFont, mDyn->Duplicate(nullptr)));
+  } else {
     copy = std::make_unique<claStyle>(mFont->Base(), mLinkFont);
     mDyn->CopyValuesToDyn(copy->mDyn.get());
   }

@@ -1,4 +1,5 @@
 #include "claButton.h"
+#include "claPropertyTable.h"
 
 #include "ColorLibrary.h"
 #include "StringUtils.h"
@@ -26,68 +27,9 @@ const claColor kWhite(255, 255, 255);
 
 claButton::claButton(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  SetDefaults(true);
-}
-
-// The button's own defaults, and with `parts` its parts. Run again after loading, so that a
-// damaged record that lacks a key reads the default rather than failing the export.
-void claButton::SetDefaults(bool parts) {
-  claDynamicVariables* store = Dyn();
-  const QString& prefix = Prefix();
-  claProject* project = Base();
-  claDynamicVariables& d = *Dyn();
-  // A store that holds the owner's keys already (a copy, or an owner made after the first of a
-  // file) takes none of the defaults: only the parts are made, and no state's key is spelled.
-  const bool met = d.RegistrationsMet();
-  const auto set = [&](QStringView name, const claValue& value) { d.SetDefault(prefix, name, value); };
-  if (!met) {
-    set(u"Width", qint64(140));
-    set(u"Height", qint64(40));
-    set(u"PaddingTop", qint64(9));
-    set(u"Alignment", qint64(1));
-    set(u"BorderArc", qint64(10));
-    set(u"HasBorder", true);
-    set(u"BorderWidth", qint64(2));
-    set(u"BorderColor", kBlack);
-    set(u"HasBackgroundColor", true);
-    set(u"BackgroundColor", claColor(255, 255, 255, 127));
-  }
-  if (parts) mPadding = std::make_unique<claPadding>(store, prefix, project, false);
-  if (!met) {
-    set(u"SizeEnabled", true);
-    set(u"Size", qint64(18));
-  }
-  if (parts) mFont = std::make_unique<claFont>(store, prefix, project, false, false);
-
-  struct StateDefaults {
-    const char16_t* state;
-    claColor background;
-  };
-  if (!met) {
-    for (const auto& [state, background] : {StateDefaults{u"Hover", claColor(0, 0, 0, 127)},
-                                            StateDefaults{u"Active", kBlack}}) {
-      const QString s = prefix + QStringView(state);
-      d.SetDefault(s, u"ChangeFont", true);
-      d.SetDefault(s, u"ColorEnabled", true);
-      d.SetDefault(s, u"Color", kWhite);
-      d.SetDefault(s, u"ChangeSingleBackground", true);
-      d.SetDefault(s, u"HasBackgroundColor", true);
-      d.SetDefault(s, u"BackgroundColor", background);
-      d.SetDefault(s, u"ChangeSingleBorder", false);
-      d.SetDefault(s, u"HasBorder", true);
-      d.SetDefault(s, u"BorderWidth", qint64(2));
-      d.SetDefault(s, u"BorderColor", kBlack);
-    }
-    set(u"VisitedChangeSingleBackground", false);
-    set(u"VisitedHasBackgroundColor", true);
-    set(u"VisitedBackgroundColor", claColor(0xc8, 0xc8, 0xc8));
-    set(u"VisitedChangeSingleBorder", false);
-    set(u"VisitedHasBorder", true);
-    set(u"VisitedBorderWidth", qint64(2));
-    set(u"VisitedBorderColor", kBlack);
-  }
-
-  if (!parts) return;
+  store->AddDefaults(claPartTable("button", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
+  mPadding = std::make_unique<claPadding>(store, prefix, project, false);
+  mFont = std::make_unique<claFont>(store, prefix, project, false, false);
   mEffects = std::make_unique<claEffects>(store, prefix, project);
   const auto statePadding = [&](const char16_t* state) {
     return new claPadding(store, prefix + QStringView(state), project, false);
@@ -105,6 +47,55 @@ void claButton::SetDefaults(bool parts) {
   mEffects->VisitedFont = stateFont(u"Visited");
 }
 
+void claButton::Declare(claPropertyTable& t, const QString& prefix) {
+  const auto set = [&](QStringView name, const claValue& value) { t.Add(prefix, name, value); };
+  set(u"Width", qint64(140));
+  set(u"Height", qint64(40));
+  set(u"PaddingTop", qint64(9));
+  set(u"Alignment", qint64(1));
+  set(u"BorderArc", qint64(10));
+  set(u"HasBorder", true);
+  set(u"BorderWidth", qint64(2));
+  set(u"BorderColor", kBlack);
+  set(u"HasBackgroundColor", true);
+  set(u"BackgroundColor", claColor(255, 255, 255, 127));
+  claPadding::Declare(t, prefix);
+  set(u"SizeEnabled", true);
+  set(u"Size", qint64(18));
+  claFont::Declare(t, prefix, false, false);
+
+  struct StateDefaults {
+    const char16_t* state;
+    claColor background;
+  };
+  for (const auto& [state, background] : {StateDefaults{u"Hover", claColor(0, 0, 0, 127)},
+                                          StateDefaults{u"Active", kBlack}}) {
+    const QString s = prefix + QStringView(state);
+    t.Add(s, u"ChangeFont", true);
+    t.Add(s, u"ColorEnabled", true);
+    t.Add(s, u"Color", kWhite);
+    t.Add(s, u"ChangeSingleBackground", true);
+    t.Add(s, u"HasBackgroundColor", true);
+    t.Add(s, u"BackgroundColor", background);
+    t.Add(s, u"ChangeSingleBorder", false);
+    t.Add(s, u"HasBorder", true);
+    t.Add(s, u"BorderWidth", qint64(2));
+    t.Add(s, u"BorderColor", kBlack);
+  }
+  set(u"VisitedChangeSingleBackground", false);
+  set(u"VisitedHasBackgroundColor", true);
+  set(u"VisitedBackgroundColor", claColor(0xc8, 0xc8, 0xc8));
+  set(u"VisitedChangeSingleBorder", false);
+  set(u"VisitedHasBorder", true);
+  set(u"VisitedBorderWidth", qint64(2));
+  set(u"VisitedBorderColor", kBlack);
+  claEffects::Declare(t, prefix);
+  for (const char16_t* state : {u"Hover", u"Active", u"Visited"}) {
+    claPadding::Declare(t, prefix + QStringView(state));
+    claFont::Declare(t, prefix + QStringView(state), false, false);
+  }
+}
+
 claButton::~claButton() = default;
 
 void claButton::Event_SetBase(claProject* project) {
@@ -116,7 +107,9 @@ void claButton::Event_SetBase(claProject* project) {
 void claButton::Event_UseMedia(claUsedMedia* used) { mEffects->CallUseMedia(used); }
 
 void claButton::Event_Loaded() {
-  SetDefaults(false);
+  // A damaged record may lack keys the button reads: they go in again with their defaults.
+  const QString& prefix = Prefix();
+  Dyn()->AddDefaults(claPartTable("button", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
   mEffects->CallLoaded();
   mFont->CallLoaded();
   mPadding->CallLoaded();

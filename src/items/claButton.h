@@ -21,6 +21,8 @@ class claPadding;
 // part's state parts the button fills the paddings and fonts.
 class claButton : public claItemPart, public claPropertyRowSource {
  public:
+  // The button's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix);
   claButton(claDynamicVariables* store, const QString& prefix, claProject* project);
   ~claButton() override;
 
@@ -62,7 +64,6 @@ class claButton : public claItemPart, public claPropertyRowSource {
   QString PassCss(int look, QString* fontCss) const;
   // The normal, visited, hover and active blocks.
   std::array<QString, 4> Blocks() const;
-  void SetDefaults(bool parts);
 
   std::unique_ptr<claPadding> mPadding;
   std::unique_ptr<claFont> mFont;

@@ -1,4 +1,5 @@
 #include "claCartProperties.h"
+#include "claPropertyTable.h"
 
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -6,8 +7,10 @@
 
 claCartProperties::claCartProperties(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  store->SetDefault(Prefix(), u"ButtonPictureId", qint64(0));
+  store->AddDefaults(claPartTable("cart", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
 }
+
+void claCartProperties::Declare(claPropertyTable& t, const QString& prefix) { t.Add(prefix, u"ButtonPictureId", qint64(0)); }
 
 void claCartProperties::Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const {
   if (!source) throw claNilObjectException(QStringLiteral("No media library to copy the shop settings from."));

@@ -1,4 +1,5 @@
 #include "claItemButton.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "StringUtils.h"
@@ -21,13 +22,25 @@
 claItemButton::claItemButton() = default;
 claItemButton::~claItemButton() = default;
 
+namespace {
+void DeclareButton(claPropertyTable& t) {
+  claPageItem::DeclareCommon(t);
+  t.Add(u"UseAsLink", true);
+  t.Add(u"Link", QByteArray());
+  t.Add(u"ButtonCaption", QStringLiteral("Lorem ipsum"));
+  claButton::Declare(t, QStringLiteral("Button"));
+}
+}  // namespace
+
+const claPropertyTable& claItemButton::Event_Table() const {
+  static const claOwnerKind kind(&DeclareButton);
+  return kind.Table();
+}
+
 void claItemButton::Event_Construct() {
   SetType(QStringLiteral("Button"));
   claDynamicVariables& d = Dyn();
-  d.SetDefault(u"UseAsLink", true);
-  d.SetDefault(u"Link", QByteArray());
   mLink = std::make_unique<claLink>(Base());
-  d.SetDefault(u"ButtonCaption", QStringLiteral("Lorem ipsum"));
   mButton = std::make_unique<claButton>(&d, QStringLiteral("Button"), Base());
   mButton->SetOwnerKeyUnderPrefix(QStringLiteral("ButtonCaption"));
 }

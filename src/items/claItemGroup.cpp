@@ -1,14 +1,26 @@
 #include "claItemGroup.h"
+#include "claPropertyTable.h"
 
 #include "claDynamicVariables.h"
 #include "claProject.h"
 
 #include <algorithm>
 
+namespace {
+void DeclareGroup(claPropertyTable& t) {
+  claPageItem::DeclareCommon(t);
+  t.Add(u"GroupWidth", qint64(0));
+  t.Add(u"GroupHeight", qint64(0));
+}
+}  // namespace
+
+const claPropertyTable& claItemGroup::Event_Table() const {
+  static const claOwnerKind kind(&DeclareGroup);
+  return kind.Table();
+}
+
 void claItemGroup::Event_Construct() {
   SetType(QStringLiteral("Group"));
-  Dyn().SetDefault(u"GroupWidth", qint64(0));
-  Dyn().SetDefault(u"GroupHeight", qint64(0));
 }
 
 int claItemGroup::NestingDepth(claPageItem& item) {

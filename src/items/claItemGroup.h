@@ -21,6 +21,7 @@ class claItemGroup : public claPageItem {
   static int NestingDepth(claPageItem& item);
 
  protected:
+  const claPropertyTable& Event_Table() const override;
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;

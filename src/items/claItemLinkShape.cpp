@@ -1,4 +1,5 @@
 #include "claItemLinkShape.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "StringUtils.h"
@@ -27,12 +28,22 @@
 claItemLinkShape::claItemLinkShape() = default;
 claItemLinkShape::~claItemLinkShape() = default;
 
+namespace {
+void DeclareLinkShape(claPropertyTable& t) {
+  claPageItem::DeclareCommon(t);
+  t.Add(u"Shape", qint64(claItemLinkShape::Rectangle));
+  t.Add(u"UseShapeAsLink", false);
+  t.Add(u"Link", QByteArray());
+}
+}  // namespace
+
+const claPropertyTable& claItemLinkShape::Event_Table() const {
+  static const claOwnerKind kind(&DeclareLinkShape);
+  return kind.Table();
+}
+
 void claItemLinkShape::Event_Construct() {
   SetType(QStringLiteral("LinkShape"));
-  claDynamicVariables& d = Dyn();
-  d.SetDefault(u"Shape", qint64(Rectangle));
-  d.SetDefault(u"UseShapeAsLink", false);
-  d.SetDefault(u"Link", QByteArray());
   mLink = std::make_unique<claLink>(Base());
 }
 

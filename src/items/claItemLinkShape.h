@@ -28,6 +28,7 @@ class claItemLinkShape : public claPageItem {
   static QString RequirePixel(claCreateWebsite& website);
 
  protected:
+  const claPropertyTable& Event_Table() const override;
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;

@@ -1,4 +1,5 @@
 #include "claItemNotSupported.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claHost.h"
@@ -30,7 +31,20 @@ void claItemNotSupported::Event_Construct() {
     return;
   }
   SetType(QStringLiteral("NotSupported"));
-  Dyn().SetDefault(u"Type", QByteArray());
+}
+
+namespace {
+void DeclareUnknown(claPropertyTable& t) {
+  claPageItem::DeclareCommon(t);
+  t.Add(u"Type", QByteArray());
+}
+}  // namespace
+
+// An item of a type this version knows but has no class for keeps the common keys only.
+const claPropertyTable& claItemNotSupported::Event_Table() const {
+  if (!mPendingType.isEmpty()) return claPageItem::Event_Table();
+  static const claOwnerKind kind(&DeclareUnknown);
+  return kind.Table();
 }
 
 std::unique_ptr<claPageItem> claItemNotSupported::Event_Duplicate(claProject* project, claMedia* source,

@@ -21,6 +21,7 @@ class claItemNotSupported : public claPageItem {
   std::vector<std::unique_ptr<claPageItem>>* GroupItems() override;
 
  protected:
+  const claPropertyTable& Event_Table() const override;
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;

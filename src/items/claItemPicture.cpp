@@ -1,5 +1,6 @@
 // The picture item's settings, parts, copies, media use and the small editing handlers.
 #include "claItemPicture.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claBackground.h"
@@ -47,30 +48,45 @@ const Default kZoomKeys[] = {
     {u"ZoomBackgroundOpacity", qint64(20)},
 };
 
-void Register(claDynamicVariables& d, const Default* begin, const Default* end) {
-  for (const Default* k = begin; k != end; ++k) d.SetDefault(k->key, k->value);
+void Add(claPropertyTable& t, const Default* begin, const Default* end) {
+  for (const Default* k = begin; k != end; ++k) t.Add(k->key, k->value);
+}
+
+void DeclarePicture(claPropertyTable& t) {
+  claPageItem::DeclareCommon(t);
+  Add(t, std::begin(kPictureKeys), std::end(kPictureKeys));
+  Add(t, std::begin(kLookKeys), std::end(kLookKeys));
+  claEffects::Declare(t, QString());
+  Add(t, std::begin(kZoomKeys), std::end(kZoomKeys));
+  claBackground::Declare(t, QStringLiteral("Zoom"), true, claColor(0, 0, 0), false);
+  // The description is centred and bold whatever the font part would default to.
+  t.Add(u"ZoomAlignmentEnabled", true);
+  t.Add(u"ZoomAlignment", qint64(1));
+  t.Add(u"ZoomStyleEnabled", true);
+  t.Add(u"ZoomBold", true);
+  claFont::Declare(t, QStringLiteral("Zoom"), true, false);
 }
 }  // namespace
 
 claItemPicture::claItemPicture() = default;
 claItemPicture::~claItemPicture() = default;
 
+const claPropertyTable& claItemPicture::Event_Table() const {
+  static const claOwnerKind kind(&DeclarePicture);
+  return kind.Table();
+}
+
 void claItemPicture::Event_Construct() {
   SetType(QStringLiteral("Picture"));
   claDynamicVariables& d = Dyn();
-  Register(d, std::begin(kPictureKeys), std::end(kPictureKeys));
   mLink = std::make_unique<claLink>(Base());
-  Register(d, std::begin(kLookKeys), std::end(kLookKeys));
   mEffects = std::make_unique<claEffects>(&d, QString(), Base());
-  Register(d, std::begin(kZoomKeys), std::end(kZoomKeys));
   mZoomBackground = std::make_unique<claBackground>(&d, QStringLiteral("Zoom"), Base(), true, claColor(0, 0, 0), true,
                                                     false);
   // The description is centred and bold whatever the font part would default to; the two switches
   // are on in every item, copies included.
   d.Assign(u"ZoomAlignmentEnabled", true);
-  d.SetDefault(u"ZoomAlignment", qint64(1));
   d.Assign(u"ZoomStyleEnabled", true);
-  d.SetDefault(u"ZoomBold", true);
   mZoomFont = std::make_unique<claFont>(&d, QStringLiteral("Zoom"), Base(), true, false);
 }
 

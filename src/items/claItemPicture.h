@@ -91,6 +91,7 @@ class claItemPicture : public claPageItem {
   qint64 ShadowX = 0, ShadowY = 0;
 
  protected:
+  const claPropertyTable& Event_Table() const override;
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;

@@ -1,4 +1,5 @@
 #include "claItemShape.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
@@ -26,18 +27,32 @@ bool claItemShape::IsTemplate(const claValue& shape) {
   return !number;
 }
 
+namespace {
+void DeclareShape(claPropertyTable& t) {
+  claPageItem::DeclareCommon(t);
+  t.Add(u"HasShape", true);
+  t.Add(u"Shape", qint64(claItemShape::RoundedRectangle));
+  t.Add(u"RoundEdgesArc", qint64(15));
+  t.Add(u"HasBorder", true);
+  t.Add(u"BorderWidth", qint64(3));
+  t.Add(u"BorderColor", claColor(0, 0, 0));
+  t.Add(u"HasFillColor", true);
+  // Each new shape draws its own (Event_Construct).
+  t.Add(u"FillColor", claItemShape::kRandomColors[0]);
+}
+}  // namespace
+
+const claPropertyTable& claItemShape::Event_Table() const {
+  static const claOwnerKind kind(&DeclareShape);
+  return kind.Table();
+}
+
+void claItemShape::Event_ConstructBefore() { mDrawsFill = StoreIsNew() || !Dyn().HasKey(u"FillColor"); }
+
 void claItemShape::Event_Construct() {
   SetType(QStringLiteral("Shape"));
-  claDynamicVariables& d = Dyn();
-  d.SetDefault(u"HasShape", true);
-  d.SetDefault(u"Shape", qint64(RoundedRectangle));
-  d.SetDefault(u"RoundEdgesArc", qint64(15));
-  d.SetDefault(u"HasBorder", true);
-  d.SetDefault(u"BorderWidth", qint64(3));
-  d.SetDefault(u"BorderColor", claColor(0, 0, 0));
-  d.SetDefault(u"HasFillColor", true);
   // A loaded or copied shape keeps its colour; only a new one draws.
-  if (!d.HasKey(u"FillColor")) d.SetDefault(u"FillColor", kRandomColors[QRandomGenerator::global()->bounded(13)]);
+  if (mDrawsFill) Dyn().Assign(u"FillColor", kRandomColors[QRandomGenerator::global()->bounded(13)]);
   mTemplates = claShapeTemplates::Of();
 }
 

@@ -33,6 +33,8 @@ class claItemShape : public claPageItem {
   static bool IsTemplate(const claValue& shape);
 
  protected:
+  const claPropertyTable& Event_Table() const override;
+  void Event_ConstructBefore() override;
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
@@ -49,4 +51,5 @@ class claItemShape : public claPageItem {
   void UpgradeFormat6();
 
   std::shared_ptr<const claShapeTemplates> mTemplates;
+  bool mDrawsFill = false;  // while constructed: a fill colour of its own is drawn
 };

@@ -1,6 +1,7 @@
 // The shape on an exported page: a styled div for the rectangle and the line, an inline SVG for the
 // rounded rectangle and the oval, and for a template an SVG file of its own in the media folder.
 #include "ColorLibrary.h"
+#include "claPropertyTable.h"
 #include "StringUtils.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -94,18 +95,16 @@ struct ShapeFilesMemo : claCreateWebsite::RunMemo {
 
 void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) {
   const claDynamicVariables& d = Dyn();
-  // The shape's settings as the constructor registers them, in one read where the record holds
-  // them so (nearly always); else each one as it is needed.
-  static const claDynamicVariables::KeyRun<8> kKeys({u"HasShape", u"Shape", u"RoundEdgesArc", u"HasBorder",
-                                                     u"BorderWidth", u"BorderColor", u"HasFillColor", u"FillColor"});
-  const claDynamicVariables::RunValues setting(d, kKeys);
-  if (!setting[0].ToBoolean()) return;
+  static const claPropertyKey kHasShape(u"HasShape"), kShape(u"Shape"), kArc(u"RoundEdgesArc"),
+      kHasBorder(u"HasBorder"), kBorderWidth(u"BorderWidth"), kBorderColor(u"BorderColor"),
+      kHasFillColor(u"HasFillColor"), kFillColor(u"FillColor");
+  if (!d.GetBool(kHasShape)) return;
   // An item smaller than its own border and padding leaves no room; CSS and SVG take no negative
   // sizes.
   const qint64 w = std::max<qint64>(0, width), h = std::max<qint64>(0, height);
-  const qint64 b = setting[3].ToBoolean() ? std::max<qint64>(0, setting[4].ToInt64()) : 0;
+  const qint64 b = d.GetBool(kHasBorder) ? std::max<qint64>(0, d.GetInt(kBorderWidth)) : 0;
   const qint64 id = d.GetInt(u"Id");
-  const claValue shape = setting[1];
+  const claValue shape = d.ValueRef(kShape);
 
   if (IsTemplate(shape)) {
     if (!website.ShapeFiles) website.ShapeFiles = std::make_unique<ShapeFilesMemo>();
@@ -116,8 +115,8 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     key.width = w;
     key.height = h;
     key.border = b;
-    key.hasFill = setting[6].ToBoolean();
-    const claColor fill = setting[7].ToColor(), stroke = setting[5].ToColor();
+    key.hasFill = d.GetBool(kHasFillColor);
+    const claColor fill = d.GetColor(kFillColor), stroke = d.GetColor(kBorderColor);
     key.fill = fill.packed;
     key.stroke = stroke.packed;
     key.encoding = Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8;
@@ -164,13 +163,13 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   key.height = h;
   key.border = b;
   if (kind == Line) {
-    key.extra = std::max<qint64>(0, setting[4].ToInt64());
-    key.stroke = setting[5].ToColor().packed;
+    key.extra = std::max<qint64>(0, d.GetInt(kBorderWidth));
+    key.stroke = d.GetColor(kBorderColor).packed;
   } else {
-    key.hasFill = setting[6].ToBoolean();
-    if (key.hasFill) key.fill = setting[7].ToColor().packed;
-    if (kind != Rectangle || b >= 1) key.stroke = setting[5].ToColor().packed;
-    if (kind == RoundedRectangle) key.extra = setting[2].ToInt64();
+    key.hasFill = d.GetBool(kHasFillColor);
+    if (key.hasFill) key.fill = d.GetColor(kFillColor).packed;
+    if (kind != Rectangle || b >= 1) key.stroke = d.GetColor(kBorderColor).packed;
+    if (kind == RoundedRectangle) key.extra = d.GetInt(kArc);
   }
   if (!website.ShapeMarkup) website.ShapeMarkup = std::make_unique<ShapeMarkupMemo>();
   auto& memo = static_cast<ShapeMarkupMemo&>(*website.ShapeMarkup);

@@ -1,4 +1,5 @@
 #include "claItemText.h"
+#include "claPropertyTable.h"
 
 #include "claDynamicVariables.h"
 #include "claHost.h"
@@ -69,12 +70,22 @@ const QString& claItemText::StyledTextMimeType() {
   return type;
 }
 
+namespace {
+void DeclareText(claPropertyTable& t) {
+  claPageItem::DeclareCommon(t);
+  t.Add(u"Text", claItemText::DefaultText().toUtf8());
+  t.Add(u"RenderAsPicture", false);
+  claStyledText::Declare(t);
+}
+}  // namespace
+
+const claPropertyTable& claItemText::Event_Table() const {
+  static const claOwnerKind kind(&DeclareText);
+  return kind.Table();
+}
+
 void claItemText::Event_Construct() {
   SetType(QStringLiteral("Text"));
-  // Converted once: every text and every copy of one registers it.
-  static const claValue kDefault(DefaultText().toUtf8());
-  Dyn().SetDefault(u"Text", kDefault);
-  Dyn().SetDefault(u"RenderAsPicture", false);
   mText = std::make_unique<claStyledText>(&Dyn(), Base());
 }
 
@@ -113,11 +124,8 @@ std::unique_ptr<claPageItem> claItemText::Event_Duplicate(claProject* project, c
   // Within one media library no run needs a new id: the key, brought up to the live text, is the
   // whole copy, and the copy builds its runs from it when it is first shown or edited. A page of
   // many texts then copies without parsing a single one. The source's key stays as it is.
-  // The copy is a text made by the same constructor as this one: its store holds that
-  // constructor's keys already (Constructor ends that state).
-  constexpr auto kSameConstructor = claDynamicVariables::CopyOwner::SameConstructor;
   if ((!source || !target || source == target) && !claEditorPart::Edit) {
-    auto copy = claPageItem::New<claItemText>(project, Dyn().Duplicate(project, kSameConstructor), 0);
+    auto copy = claPageItem::New<claItemText>(project, Dyn().Duplicate(project), 0);
     if (mText->Initialized) {
       const QString now = mText->GetStyledText(0, 0);
       if (now != mBuiltText) copy->Dyn().Assign(u"Text", now.toUtf8());
@@ -127,7 +135,7 @@ std::unique_ptr<claPageItem> claItemText::Event_Duplicate(claProject* project, c
   // The copy is made from the live text, not from the key: edits on the canvas that the key does
   // not hold yet would otherwise be missing from it. The source's key stays as it is.
   Initialize();
-  auto copy = claPageItem::New<claItemText>(project, Dyn().Duplicate(project, kSameConstructor), 0);
+  auto copy = claPageItem::New<claItemText>(project, Dyn().Duplicate(project), 0);
   copy->mText = mText->Duplicate(project, &copy->Dyn(), source, target);
   // The copied runs may point at media re-keyed into the target library: the copy counts as built
   // and its key follows its own runs.

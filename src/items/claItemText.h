@@ -98,6 +98,8 @@ class claItemText : public claPageItem {
  protected:
   claItemText();
 
+  const claPropertyTable& Event_Table() const override;
+
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight) override;

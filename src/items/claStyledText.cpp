@@ -1,4 +1,5 @@
 #include "claStyledText.h"
+#include "claPropertyTable.h"
 
 #include "claBuiltInPicture.h"
 #include "claCursorBlinkTimer.h"
@@ -37,33 +38,37 @@ const QStringList& claStyledText::ChangeFlagKeys() {
   return keys;
 }
 
+void claStyledText::Declare(claPropertyTable& t) {
+  claFont::Declare(t, QStringLiteral("Link"), false, false);
+  // Before the effects declare theirs, so that a new text's links change font on hover and click.
+  t.Add(u"HoverChangeFont", true);
+  t.Add(u"ActiveChangeFont", true);
+  claEffects::Declare(t, QString());
+  for (const char* state : {"Hover", "Active", "Visited"}) claFont::Declare(t, QString::fromLatin1(state), false, false);
+}
+
 claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project)
     : mDyn(dyn), mBase(project), mFormats(std::make_unique<claRunFormats>()) {
-  mSelectionDyn = std::make_unique<claDynamicVariables>();
-  // Made for every text item, every copy and every undo snapshot of one: each replays the
-  // entries the last one ended with instead of building its own.
-  static claOwnerDefaults selectionDefaults(claOwnerDefaults::Made::Alike);
-  selectionDefaults.Adopt(*mSelectionDyn);
+  mDyn->AddDefaults(claPartTable("text", QString(), [](claPropertyTable& t) { Declare(t); }));
+  static const claOwnerKind selectionKind([](claPropertyTable& t) {
+    claFont::Declare(t, QString(), true, true);
+    t.Add(u"HasLink", false);
+    t.Add(u"Link", QByteArray());
+    t.Add(u"TextType", qint64(0));
+    t.Add(u"ListPadding", qint64(20));
+    t.Add(u"ListHasPicture", false);
+    t.Add(u"ListPictureId", qint64(0));
+    t.Add(u"CustomStyleCode", QByteArray());
+  });
+  mSelectionDyn = std::make_unique<claDynamicVariables>(nullptr, selectionKind.Table());
   mSelectionFont = std::make_unique<claFont>(mSelectionDyn.get(), QString(), mBase, true, true);
   mSelectionLink = std::make_unique<claLink>(mBase);
-  claDynamicVariables& sel = *mSelectionDyn;
-  sel.Assign(u"HasLink", false);
-  sel.Assign(u"Link", QByteArray());
-  sel.Assign(u"TextType", qint64(0));
-  sel.Assign(u"ListPadding", qint64(20));
-  sel.Assign(u"ListHasPicture", false);
-  sel.Assign(u"ListPictureId", qint64(0));
-  sel.Assign(u"CustomStyleCode", QByteArray());
-  selectionDefaults.Learn(sel);
   ResetSelectionChanged();
   IconNone = NoFilePicture();
 
   mLinkFont = std::make_unique<claFont>(mDyn, QStringLiteral("Link"), mBase, false, false);
   mLinkFont->ClearBufferAfterEdit = true;
   mLinkFont->ParentFont = mSelectionFont.get();
-  // Before the effects register theirs, so that a new text's links change font on hover and click.
-  mDyn->SetDefault(u"HoverChangeFont", true);
-  mDyn->SetDefault(u"ActiveChangeFont", true);
   mEffects = std::make_unique<claEffects>(mDyn, QString(), mBase);
   auto stateFont = [this](const char* prefix) {
     auto* font = new claFont(mDyn, QString::fromLatin1(prefix), mBase, false, false);

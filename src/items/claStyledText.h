@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class claPropertyTable;
 class claCreateWebsite;
 class claCursorBlinkTimer;
 class claGraphics;
@@ -44,6 +45,8 @@ struct claStyledTextPieces;
 class claStyledText {
  public:
   // `dyn` is the owner's store (the text item's): the link styles keep their settings there.
+  // The keys a text keeps in its item's store, for the item's kind table.
+  static void Declare(claPropertyTable& t);
   claStyledText(claDynamicVariables* dyn, claProject* project);
   virtual ~claStyledText();
   claStyledText(const claStyledText&) = delete;

@@ -71,24 +71,6 @@ QString CssQuoted(const QString& text) {
   return out;
 }
 
-// Each run, its store (whose generation says whether the run's format number holds) and its text
-// are fetched some runs ahead, so that the waits for memory overlap the work on the runs before.
-void Warm(claStyledText& st, qint64 i, qint64 count) {
-  if (i + 16 <= count) {
-    // The fields read first lie together at the start of the object, which may cross a line.
-    const char* run = reinterpret_cast<const char*>(&st.Run(i + 16));
-    __builtin_prefetch(run);
-    __builtin_prefetch(run + 63);
-  }
-  if (i + 8 <= count) {
-    const claStyle& r = st.Run(i + 8);
-    const char* dyn = reinterpret_cast<const char*>(&r.Dyn());
-    __builtin_prefetch(dyn + sizeof(claDynamicVariables) - 1);
-    const char* bytes = reinterpret_cast<const char*>(r.TempText.constData());
-    const qsizetype size = r.TempText.size() * qsizetype(sizeof(QChar));
-    for (qsizetype at = 0; at < size && at < 4096; at += 64) __builtin_prefetch(bytes + at);
-  }
-}
 
 // A typed address with the characters that no address may hold percent-encoded, as a browser sends
 // them anyway: the href stays a valid URL and leads to the same place.
@@ -663,7 +645,6 @@ const claStyledTextPieces& claStyledText::Pieces() {
   if (mPieces) out.text.reserve(mPieces->text.size() + mPieces->text.size() / 8);
   claRunFormats::Pairs pairs;
   for (qint64 i = 1; i <= count; ++i) {
-    Warm(*this, i, count);
     claStyle& run = Run(i);
     out.runs.push_back(&run);
     // Runs put into the list directly, without the text's operations, count from here on too.

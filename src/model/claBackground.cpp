@@ -1,4 +1,5 @@
 #include "claBackground.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
@@ -24,35 +25,38 @@ claBackground::claBackground(claDynamicVariables* store, const QString& prefix, 
     : claItemPart(store, prefix, project),
       mCanDisableBackgroundColor(canDisableColor),
       mAllowVideoBackground(allowVideo) {
-  claDynamicVariables& d = *Dyn();
-  // A store that holds the owner's keys already (a copy, or an owner made after the first of a
-  // file) takes none of these: then not even the arguments are made.
-  if (d.RegistrationsMet()) return;
-  d.SetDefault(Prefix(), u"HasBackgroundColor", hasColor);
-  d.SetDefault(Prefix(), u"BackgroundColor", color);
-  d.SetDefault(Prefix(), u"Clip", qint64(0));
-  d.SetDefault(Prefix(), u"HasBackgroundImage", false);
-  d.SetDefault(Prefix(), u"BackgroundImage", qint64(0));
-  d.SetDefault(Prefix(), u"BackgroundImageRepeat", qint64(1));
-  d.SetDefault(Prefix(), u"BackgroundImagePositionHorizontal", QStringLiteral("left"));
-  d.SetDefault(Prefix(), u"BackgroundImagePositionVertical", QStringLiteral("top"));
-  d.SetDefault(Prefix(), u"BackgroundImageAttachmentFixed", false);
+  const QString variant = prefix + u'/' + QString::number(hasColor) + u'/' + QString::number(color.packed) + u'/' +
+                          QString::number(allowVideo);
+  store->AddDefaults(claPartTable("background", variant, [&](claPropertyTable& t) {
+    Declare(t, prefix, hasColor, color, allowVideo);
+  }));
+}
+
+void claBackground::Declare(claPropertyTable& t, const QString& prefix, bool hasColor, claColor color,
+                            bool allowVideo) {
+  t.Add(prefix, u"HasBackgroundColor", hasColor);
+  t.Add(prefix, u"BackgroundColor", color);
+  t.Add(prefix, u"Clip", qint64(0));
+  t.Add(prefix, u"HasBackgroundImage", false);
+  t.Add(prefix, u"BackgroundImage", qint64(0));
+  t.Add(prefix, u"BackgroundImageRepeat", qint64(1));
+  t.Add(prefix, u"BackgroundImagePositionHorizontal", QStringLiteral("left"));
+  t.Add(prefix, u"BackgroundImagePositionVertical", QStringLiteral("top"));
+  t.Add(prefix, u"BackgroundImageAttachmentFixed", false);
   if (allowVideo) {
-    d.SetDefault(Prefix(), u"BackgroundVideoId", qint64(0));
-    // Spelled out rather than numbered: every item makes a background, and literal keys of an
-    // unprefixed one build no strings.
-    d.SetDefault(Prefix(), u"BackgroundVideo2", qint64(0));
-    d.SetDefault(Prefix(), u"BackgroundVideo3", qint64(0));
-    d.SetDefault(Prefix(), u"BackgroundVideo4", qint64(0));
-    d.SetDefault(Prefix(), u"BackgroundVideo5", qint64(0));
-    d.SetDefault(Prefix(), u"BackgroundHasVideo", false);
-    d.SetDefault(Prefix(), u"BackgroundHasVideo2", false);
-    d.SetDefault(Prefix(), u"BackgroundHasVideo3", false);
-    d.SetDefault(Prefix(), u"BackgroundHasVideo4", false);
-    d.SetDefault(Prefix(), u"BackgroundHasVideo5", false);
-    d.SetDefault(Prefix(), u"BackgroundVideoHasAudio", false);
-    d.SetDefault(Prefix(), u"BackgroundVideoHasPoster", false);
-    d.SetDefault(Prefix(), u"BackgroundVideoPosterId", qint64(0));
+    t.Add(prefix, u"BackgroundVideoId", qint64(0));
+    t.Add(prefix, u"BackgroundVideo2", qint64(0));
+    t.Add(prefix, u"BackgroundVideo3", qint64(0));
+    t.Add(prefix, u"BackgroundVideo4", qint64(0));
+    t.Add(prefix, u"BackgroundVideo5", qint64(0));
+    t.Add(prefix, u"BackgroundHasVideo", false);
+    t.Add(prefix, u"BackgroundHasVideo2", false);
+    t.Add(prefix, u"BackgroundHasVideo3", false);
+    t.Add(prefix, u"BackgroundHasVideo4", false);
+    t.Add(prefix, u"BackgroundHasVideo5", false);
+    t.Add(prefix, u"BackgroundVideoHasAudio", false);
+    t.Add(prefix, u"BackgroundVideoHasPoster", false);
+    t.Add(prefix, u"BackgroundVideoPosterId", qint64(0));
   }
 }
 

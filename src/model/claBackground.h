@@ -22,6 +22,8 @@ class claMedia;
 // of the last video export.
 class claBackground : public claItemPart, public claPropertyRowSource {
  public:
+  // The background's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix, bool hasColor, claColor color, bool allowVideo);
   claBackground(claDynamicVariables* store, const QString& prefix, claProject* project, bool hasColor,
                 claColor color, bool canDisableColor, bool allowVideo);
 

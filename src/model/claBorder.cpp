@@ -1,4 +1,5 @@
 #include "claBorder.h"
+#include "claPropertyTable.h"
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
@@ -18,19 +19,23 @@ constexpr const char16_t* kSides[] = {u"Left", u"Right", u"Top", u"Bottom"};
 claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 leftWidth,
                      qint64 rightWidth, qint64 topWidth, qint64 bottomWidth, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  // Literal keys: every item makes a border, and an unprefixed one then builds no key string.
-  claDynamicVariables& d = *Dyn();
-  // A store that holds the owner's keys already (a copy, or an owner made after the first of a
-  // file) takes none of these: then not even the arguments are made.
-  if (d.RegistrationsMet()) return;
-  d.SetDefault(Prefix(), u"BorderLeftWidth", leftWidth);
-  d.SetDefault(Prefix(), u"BorderLeftColor", kBlack);
-  d.SetDefault(Prefix(), u"BorderRightWidth", rightWidth);
-  d.SetDefault(Prefix(), u"BorderRightColor", kBlack);
-  d.SetDefault(Prefix(), u"BorderTopWidth", topWidth);
-  d.SetDefault(Prefix(), u"BorderTopColor", kBlack);
-  d.SetDefault(Prefix(), u"BorderBottomWidth", bottomWidth);
-  d.SetDefault(Prefix(), u"BorderBottomColor", kBlack);
+  const QString variant = prefix + u'/' + QString::number(leftWidth) + u'/' + QString::number(rightWidth) + u'/' +
+                          QString::number(topWidth) + u'/' + QString::number(bottomWidth);
+  store->AddDefaults(claPartTable("border", variant, [&](claPropertyTable& t) {
+    Declare(t, prefix, leftWidth, rightWidth, topWidth, bottomWidth);
+  }));
+}
+
+void claBorder::Declare(claPropertyTable& t, const QString& prefix, qint64 leftWidth, qint64 rightWidth,
+                        qint64 topWidth, qint64 bottomWidth) {
+  t.Add(prefix, u"BorderLeftWidth", leftWidth);
+  t.Add(prefix, u"BorderLeftColor", kBlack);
+  t.Add(prefix, u"BorderRightWidth", rightWidth);
+  t.Add(prefix, u"BorderRightColor", kBlack);
+  t.Add(prefix, u"BorderTopWidth", topWidth);
+  t.Add(prefix, u"BorderTopColor", kBlack);
+  t.Add(prefix, u"BorderBottomWidth", bottomWidth);
+  t.Add(prefix, u"BorderBottomColor", kBlack);
 }
 
 void claBorder::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) {
@@ -61,26 +66,19 @@ QString claBorder::Export() const {
   return css;
 }
 
-namespace {
-// A border's keys as its constructor registers them, for the parts without a prefix (every item's),
-// which read them in one go.
-const claDynamicVariables::KeyRun<8>& SideKeys() {
-  static const claDynamicVariables::KeyRun<8> kRun({u"BorderLeftWidth", u"BorderLeftColor", u"BorderRightWidth",
-                                                    u"BorderRightColor", u"BorderTopWidth", u"BorderTopColor",
-                                                    u"BorderBottomWidth", u"BorderBottomColor"});
-  return kRun;
-}
-}  // namespace
-
 void claBorder::SideWidthsAndColours(Widths& widths, Colours& colours) const {
   if (!Prefix().isEmpty()) {
     widths = SideWidths();
     colours = SideColours();
     return;
   }
-  const auto v = Dyn()->ValueRefs(SideKeys());
-  widths = Widths{v[0]->ToInt64(), v[2]->ToInt64(), v[4]->ToInt64(), v[6]->ToInt64()};
-  colours = Colours{v[1]->ToColor(), v[3]->ToColor(), v[5]->ToColor(), v[7]->ToColor()};
+  // Every item reads its own (no prefix) at every export.
+  static const claPropertyKey kLeftWidth(u"BorderLeftWidth"), kLeftColor(u"BorderLeftColor"),
+      kRightWidth(u"BorderRightWidth"), kRightColor(u"BorderRightColor"), kTopWidth(u"BorderTopWidth"),
+      kTopColor(u"BorderTopColor"), kBottomWidth(u"BorderBottomWidth"), kBottomColor(u"BorderBottomColor");
+  const claDynamicVariables& d = *Dyn();
+  widths = Widths{d.GetInt(kLeftWidth), d.GetInt(kRightWidth), d.GetInt(kTopWidth), d.GetInt(kBottomWidth)};
+  colours = Colours{d.GetColor(kLeftColor), d.GetColor(kRightColor), d.GetColor(kTopColor), d.GetColor(kBottomColor)};
 }
 
 claBorder::Widths claBorder::SideWidths() const {

@@ -17,6 +17,9 @@ class claBorder : public claItemPart, public claPropertyRowSource {
  public:
   // The widths are the defaults of the four sides; changeSize as for claPadding (left and right
   // move "Width", top and bottom "Height").
+  // The border's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix, qint64 leftWidth, qint64 rightWidth,
+                      qint64 topWidth, qint64 bottomWidth);
   claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 leftWidth,
             qint64 rightWidth, qint64 topWidth, qint64 bottomWidth, bool changeSize);
 

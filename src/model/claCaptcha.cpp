@@ -1,4 +1,5 @@
 #include "claCaptcha.h"
+#include "claPropertyTable.h"
 #include "claBuiltInPicture.h"
 
 #include "Multilingual.h"
@@ -31,13 +32,15 @@ QString Half(int pixels) {
 
 claCaptcha::claCaptcha(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  Dyn()->SetDefault(kUseCaptcha, false);
-  Dyn()->SetDefault(kReCaptchaStyle, qint64(0));
-  // A copy holds its caption already: the language table is asked only when the store needs it.
-  if (!Dyn()->ConfirmCopied(kCaptchaCaption))
-    Dyn()->SetDefault(kCaptchaCaption, Multilingual::GetString(QStringLiteral("CaptchaPropertyCaptchaDefault")));
-  Dyn()->SetDesign(kReCaptchaPublicKey, QString(), true);
-  Dyn()->SetDesign(kReCaptchaPrivateKey, QString(), true);
+  store->AddDefaults(claPartTable("captcha", QString(), [](claPropertyTable& t) { Declare(t); }));
+}
+
+void claCaptcha::Declare(claPropertyTable& t) {
+  t.Add(kUseCaptcha, false);
+  t.Add(kReCaptchaStyle, qint64(0));
+  t.Add(kCaptchaCaption, Multilingual::GetString(QStringLiteral("CaptchaPropertyCaptchaDefault")));
+  t.AddDesign(kReCaptchaPublicKey, QString(), true);
+  t.AddDesign(kReCaptchaPrivateKey, QString(), true);
 }
 
 QString claCaptcha::ApiScriptAddress() {

@@ -26,6 +26,8 @@ class claCaptcha : public claItemPart, public claPropertyRowSource {
   static constexpr const char16_t* kReCaptchaPublicKey = u"ReCaptchaPublicKey";
   static constexpr const char16_t* kReCaptchaPrivateKey = u"ReCaptchaPrivateKey";
 
+  // The captcha's keys with their defaults, for the owner's kind table; they take no prefix.
+  static void Declare(claPropertyTable& t);
   claCaptcha(claDynamicVariables* store, const QString& prefix, claProject* project);
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;

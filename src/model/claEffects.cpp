@@ -1,4 +1,5 @@
 #include "claEffects.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claBackground.h"
@@ -16,15 +17,17 @@ const QString kPictureTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG 
 
 claEffects::claEffects(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
+  store->AddDefaults(claPartTable("effects", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
+}
+
+void claEffects::Declare(claPropertyTable& t, const QString& prefix) {
   // Each state's changes in the order of the data model; a visited link shows no other picture.
   static constexpr const char16_t* kChanges[] = {
       u"HoverChangeFont",     u"HoverChangeBackground",  u"HoverChangeBorder",  u"HoverChangePadding",
       u"HoverChangePicture",  u"ActiveChangeFont",       u"ActiveChangeBackground", u"ActiveChangeBorder",
       u"ActiveChangePadding", u"ActiveChangePicture",    u"VisitedChangeFont",  u"VisitedChangeBackground",
       u"VisitedChangeBorder", u"VisitedChangePadding"};
-  // A store that holds the owner's keys already takes none of these (see claBackground).
-  if (Dyn()->RegistrationsMet()) return;
-  for (const char16_t* change : kChanges) Dyn()->SetDefault(Prefix(), change, false);
+  for (const char16_t* change : kChanges) t.Add(prefix, change, false);
 }
 
 claEffects::~claEffects() {

@@ -17,6 +17,8 @@ class claPadding;
 // the state parts when they export or draw.
 class claEffects : public claItemPart, public claPropertyRowSource {
  public:
+  // The effects' keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix);
   claEffects(claDynamicVariables* store, const QString& prefix, claProject* project);
   ~claEffects() override;
 

@@ -1,4 +1,5 @@
 #include "claFormFields.h"
+#include "claPropertyTable.h"
 #include "claBuiltInPicture.h"
 
 #include "ColorLibrary.h"
@@ -31,18 +32,23 @@ QString Px(qint64 value) { return QString::number(value) + QStringLiteral("px;\n
 
 claFormFields::claFormFields(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  claDynamicVariables& d = *Dyn();
-  d.SetDefault(Prefix(), u"BorderArc", qint64(2));
-  d.SetDefault(Prefix(), u"HasBorder", true);
-  d.SetDefault(Prefix(), u"BorderWidth", qint64(1));
-  d.SetDefault(Prefix(), u"BorderColor", claColor(0x66, 0x66, 0x66));
-  d.SetDefault(Prefix(), u"BackgroundColor", claColor(0xFF, 0xFF, 0xFF));
+  store->AddDefaults(claPartTable("form fields", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
+  mPadding = std::make_unique<claPadding>(store, prefix, project, false);
+  mFont = std::make_unique<claFont>(store, prefix, project, true, false);
+}
+
+void claFormFields::Declare(claPropertyTable& t, const QString& prefix) {
+  t.Add(prefix, u"BorderArc", qint64(2));
+  t.Add(prefix, u"HasBorder", true);
+  t.Add(prefix, u"BorderWidth", qint64(1));
+  t.Add(prefix, u"BorderColor", claColor(0x66, 0x66, 0x66));
+  t.Add(prefix, u"BackgroundColor", claColor(0xFF, 0xFF, 0xFF));
   // The 5 px spacings go in before the padding part, whose own defaults are 0.
   for (const char16_t* name : {u"PaddingTop", u"PaddingLeft", u"PaddingRight", u"PaddingBottom"})
-    d.SetDefault(Prefix(), name, qint64(5));
-  mPadding = std::make_unique<claPadding>(store, prefix, project, false);
-  d.SetDefault(Prefix(), u"ColorEnabled", true);
-  mFont = std::make_unique<claFont>(store, prefix, project, true, false);
+    t.Add(prefix, name, qint64(5));
+  claPadding::Declare(t, prefix);
+  t.Add(prefix, u"ColorEnabled", true);
+  claFont::Declare(t, prefix, true, false);
 }
 
 claFormFields::~claFormFields() = default;

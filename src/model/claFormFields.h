@@ -20,6 +20,8 @@ class claPadding;
 // class per control kind and links the shared style sheet of form controls.
 class claFormFields : public claItemPart, public claPropertyRowSource {
  public:
+  // The fields' keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix);
   claFormFields(claDynamicVariables* store, const QString& prefix, claProject* project);
   ~claFormFields() override;
 

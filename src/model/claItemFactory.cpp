@@ -19,22 +19,14 @@ struct Entry {
   Creator create;  // none while the type's class does not exist in this build
 };
 
-// Each type keeps its own defaults: the items of one type register the same table, which a project
-// of thousands of items would otherwise build entry by entry for every one of them. A type whose
-// constructor draws a default of its own for each item (a shape's random fill colour) is made
-// `Variously`, so that a record lacking the key still gets its own draw and not the first item's.
-template <class T, claOwnerDefaults::Made made = claOwnerDefaults::Made::Alike>
+template <class T>
 std::unique_ptr<claPageItem> Make(claProject* project, std::unique_ptr<claDynamicVariables> store) {
-  static claOwnerDefaults defaults(made);
-  if (store) defaults.Adopt(*store);
-  std::unique_ptr<claPageItem> item = claPageItem::New<T>(project, std::move(store), 0);
-  defaults.Learn(item->Dyn());
-  return item;
+  return claPageItem::New<T>(project, std::move(store), 0);
 }
 
 // Each item type adds its creator here when its class arrives.
 const std::array<Entry, 20> kTypes = {{
-    {"Shape", &Make<claItemShape, claOwnerDefaults::Made::Variously>},
+    {"Shape", &Make<claItemShape>},
     {"Text", &Make<claItemText>},
     {"Picture", &Make<claItemPicture>},
     {"Frame", nullptr},

@@ -5,6 +5,3 @@ claItemPart::claItemPart(claDynamicVariables* store, const QString& prefix, claP
 
 claItemPart::~claItemPart() = default;
 
-const claValue& claItemPart::PrefixedSettingOf(claLiteralKey name) const {
-  return mDyn->ValueRef(QString(mPrefix + name.View()));
-}

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "claLiteralKey.h"
-
 #include <QString>
 
 #include "claDynamicVariables.h"
+#include "claPropertyTable.h"
 
 class claProject;
 class claPropertyRows;
@@ -16,6 +15,8 @@ class claUsedMedia;
 // can carry several parts of one class under different prefixes.
 //
 // The store is the owner's and outlives the part (an owner holds its parts), so it is not owned here.
+// A part's keys and defaults are declared by its class's Declare, which the owner's kind table calls
+// where the part's keys go in its records; the constructor only binds the part to the store.
 class claItemPart {
  public:
   claItemPart(claDynamicVariables* store, const QString& prefix, claProject* project);
@@ -27,23 +28,12 @@ class claItemPart {
   const QString& Prefix() const { return mPrefix; }
   claProject* Base() const { return mBase; }
 
-  // The store key of the part's setting `name`: the prefix directly followed by the name. (A
-  // template only so that a literal, which converts to either, takes the literal's form.)
-  template <class = void>
+  // The store key of the part's setting `name`: the prefix directly followed by the name.
   QString KeyOf(QStringView name) const { return mPrefix + name; }
-  // The same for a name that is a string literal. A part without a prefix (those of items) answers
-  // the literal itself, which the store reads as a literal: an export of thousands of items reads
-  // these many times.
-  claPrefixedKey KeyOf(claLiteralKey name) const { return claPrefixedKey(mPrefix, name); }
-
-  // The part's setting `name` (a string literal) in place, valid until the store's next write. A
-  // part without a prefix (those of items) asks the store for the literal itself, without a key
-  // string made and dropped for each read: an export reads a dozen of every item's.
-  // Always in the caller: left to itself the compiler keeps it out of line for the joined key's
-  // string, and every unprefixed read then pays a call of its own on top of the store's.
-  [[gnu::always_inline]] const claValue& SettingOf(claLiteralKey name) const {
-    if (mPrefix.isEmpty()) [[likely]] return mDyn->ValueRef(name);
-    return PrefixedSettingOf(name);
+  // The part's setting `name` in place, valid until the store's next write.
+  const claValue& SettingOf(QStringView name) const {
+    if (mPrefix.isEmpty()) return mDyn->ValueRef(name);
+    return mDyn->ValueRef(KeyOf(name));
   }
 
   // Appends the part's property rows; what `flag` selects is the part's own affair.
@@ -65,9 +55,6 @@ class claItemPart {
   virtual void Event_ClearBuffer() {}
 
  private:
-  // SettingOf of a part with a prefix: the key joined in a string of its own.
-  const claValue& PrefixedSettingOf(claLiteralKey name) const;
-
   claDynamicVariables* mDyn;
   QString mPrefix;
   claProject* mBase;

@@ -1,4 +1,5 @@
 #include "claPadding.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claCssBlock.h"
@@ -10,15 +11,11 @@ constexpr const char16_t* kNames[] = {u"PaddingLeft", u"PaddingRight", u"Padding
 
 claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claProject* project, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  // Literal keys, so that an unprefixed padding (every item has one) builds no key string.
-  claDynamicVariables& d = *Dyn();
-  // A store that holds the owner's keys already (a copy, or an owner made after the first of a
-  // file) takes none of these: then not even the arguments are made.
-  if (d.RegistrationsMet()) return;
-  d.SetDefault(Prefix(), u"PaddingLeft", qint64(0));
-  d.SetDefault(Prefix(), u"PaddingRight", qint64(0));
-  d.SetDefault(Prefix(), u"PaddingTop", qint64(0));
-  d.SetDefault(Prefix(), u"PaddingBottom", qint64(0));
+  store->AddDefaults(claPartTable("padding", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
+}
+
+void claPadding::Declare(claPropertyTable& t, const QString& prefix) {
+  for (QStringView side : {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"}) t.Add(prefix, side, qint64(0));
 }
 
 QString claPadding::Export() const {
@@ -28,12 +25,12 @@ QString claPadding::Export() const {
 }
 
 claPadding::Sides claPadding::Values() const {
-  // An item's paddings (no prefix) in one read, in the order the constructor registers them.
-  if (Prefix().isEmpty()) [[likely]] {
-    static const claDynamicVariables::KeyRun<4> kRun(
-        {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"});
-    const auto v = Dyn()->ValueRefs(kRun);
-    return Sides{v[2]->ToInt64(), v[1]->ToInt64(), v[3]->ToInt64(), v[0]->ToInt64()};
+  // Every item reads its own (no prefix) at every export and drawing.
+  if (Prefix().isEmpty()) {
+    static const claPropertyKey kLeft(u"PaddingLeft"), kRight(u"PaddingRight"), kTop(u"PaddingTop"),
+        kBottom(u"PaddingBottom");
+    const claDynamicVariables& d = *Dyn();
+    return Sides{d.GetInt(kTop), d.GetInt(kRight), d.GetInt(kBottom), d.GetInt(kLeft)};
   }
   return Sides{SettingOf(u"PaddingTop").ToInt64(), SettingOf(u"PaddingRight").ToInt64(),
                SettingOf(u"PaddingBottom").ToInt64(), SettingOf(u"PaddingLeft").ToInt64()};

@@ -12,6 +12,8 @@ class claPadding : public claItemPart, public claPropertyRowSource {
  public:
   // changeSize: editing a padding also moves the owner's unprefixed "Width" or "Height" by the
   // same amount (page items, whose content keeps its size).
+  // The padding's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix);
   claPadding(claDynamicVariables* store, const QString& prefix, claProject* project, bool changeSize);
 
   bool ChangeSize() const { return mChangeSize; }

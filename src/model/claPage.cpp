@@ -1,4 +1,5 @@
 #include "claPage.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claHost.h"
@@ -34,100 +35,109 @@ QString Text(const char* key) { return Multilingual::GetString(QString::fromLati
 
 claDate Now() { return claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0}; }
 
-// A localised default: a copy holds its text already, so the language table is asked only when
-// the store needs the text.
-void SetTextDefault(claDynamicVariables& d, QStringView key, const char* languageKey) {
-  if (!d.ConfirmCopied(key)) d.SetDefault(key, Text(languageKey));
+// The keys in the order the page record has always carried them, so that records written by this
+// program and read back compare byte for byte.
+void DeclarePage(claPropertyTable& t) {
+  t.Add(u"Id", qint64(0));
+  t.Add(u"ModificationDate", claDate{0});
+  t.Add(u"Name", QByteArray());
+  t.Add(u"Title", Text("PageDefaultTitle"));
+  t.Add(u"Alias", QByteArray());
+  t.Add(u"AliasIsFolder", false);
+  t.Add(u"HasMenuTitle", true);
+  t.Add(u"MenuTitle", Text("PageDefaultMenuTitle"));
+  t.Add(u"HasMenuPicture", false);
+  t.Add(u"MenuPicture", qint64(0));
+  t.Add(u"Directory", false);
+  t.Add(u"IsExternalMenuLink", false);
+  t.Add(u"UseExternalMenuLink", true);
+  t.Add(u"ExternalMenuLink", QByteArray());
+  t.Add(u"HasSubPages", false);
+  t.Add(u"TemplatePage", qint64(0));
+  t.Add(u"Width", qint64(1000));
+  t.Add(u"Alignment", qint64(1));
+  t.Add(u"Parent", qint64(0));
+  for (QStringView k : {u"MarginLeft", u"MarginRight", u"MarginTop", u"MarginBottom"}) t.Add(k, qint64(15));
+  t.Add(u"FixFirstRow", false);
+  t.Add(u"FixLastRow", false);
+
+  // A design file never carries a page password: both are critical design values.
+  t.Add(u"HasPasswordProtection", false);
+  t.Add(u"PasswordProtectionType", qint64(0));
+  t.AddDesign(u"PasswordProtectionPassword", QByteArray(), true);
+  t.AddDesign(u"PasswordProtectionPasswordList", QByteArray(), true);
+  t.Add(u"PasswordProtectionFontSizeEnabled", true);
+  t.Add(u"PasswordProtectionFontSize", qint64(18));
+  t.Add(u"PasswordProtectionPlaceholderUsername", Text("PagePropertyPasswordProtectionDefaultPlaceholderUsername"));
+  t.Add(u"PasswordProtectionPlaceholderPassword", Text("PagePropertyPasswordProtectionDefaultPlaceholderPassword"));
+  t.Add(u"PasswordProtectionFontAlignmentEnabled", true);
+  t.Add(u"PasswordProtectionFontAlignment", qint64(1));
+  claFont::Declare(t, QStringLiteral("PasswordProtectionFont"), true, false);
+
+  t.Add(u"PasswordProtectionCaption", Text("PagePasswordProtectionDefaultCaption"));
+  t.Add(u"PasswordProtectionOkButton", Text("PagePasswordProtectionDefaultOk"));
+  t.Add(u"PasswordProtectionHasCancelButton", true);
+  t.Add(u"PasswordProtectionCancelButton", Text("PagePasswordProtectionDefaultCancel"));
+  t.Add(u"PasswordProtectionDisplayErrorColor", claColor(255, 0, 0));
+  for (QStringView k : {u"PasswordProtectionPaddingLeft", u"PasswordProtectionPaddingTop",
+                        u"PasswordProtectionPaddingRight", u"PasswordProtectionPaddingBottom"})
+    t.Add(k, qint64(30));
+  const QString login = QStringLiteral("PasswordProtection");
+  claPadding::Declare(t, login);
+  claBackground::Declare(t, login, true, claColor(255, 255, 255, 64), false);
+  claBorder::Declare(t, login, 0, 0, 0, 0);
+
+  t.Add(u"Active", true);
+  claRedirect::Declare(t, QString());
+
+  t.Add(u"MobileHideBrowserControls", false);
+  t.Add(u"MobileDeactiveZoom", false);
+  t.Add(u"MobileBlackStatusBar", false);
+  t.Add(u"DisableContent", false);
+  t.Add(u"ExcludeFromSearch", false);
+
+  claBackground::Declare(t, QString(), true, claColor(0xe2, 0xe2, 0xe2), true);
+  claMetaTags::Declare(t, QString());
+
+  t.Add(u"CookiesUsePageSettings", false);
+  claCookies::Declare(t, QStringLiteral("Cookies"));
+  t.Add(u"UseAbsolutePaths", false);
 }
 
 }  // namespace
 
-// The keys are registered in the order the page record has always carried them, so that records
-// written by this program and read back compare byte for byte.
+const claPropertyTable& claPage::KindTable() {
+  static const claOwnerKind kind(&DeclarePage);
+  return kind.Table();
+}
+
 claPage::claPage(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id, qint64 parent,
                  const QString& name)
-    : mProject(project), mDyn(record ? std::move(record) : std::make_unique<claDynamicVariables>(project)) {
+    : mProject(project), mDyn(record ? std::move(record) : std::make_unique<claDynamicVariables>(project, KindTable())) {
   Area.emplace_back();
   claDynamicVariables& d = *mDyn;
   d.SetOwner(project);
   PropertiesOpen = std::make_shared<claPropertiesOpen>(1);
-
-  static claOwnerDefaults defaults(claOwnerDefaults::Made::Alike);
-  defaults.Adopt(d);
+  d.AddDefaults(KindTable());
   d.Assign(u"Id", id);
   d.Assign(u"ModificationDate", Now());
   d.Assign(u"Name", name);
-
-  SetTextDefault(d, u"Title", "PageDefaultTitle");
-  d.SetDefault(u"Alias", QByteArray());
-  d.SetDefault(u"AliasIsFolder", false);
-  d.SetDefault(u"HasMenuTitle", true);
-  SetTextDefault(d, u"MenuTitle", "PageDefaultMenuTitle");
-  d.SetDefault(u"HasMenuPicture", false);
-  d.SetDefault(u"MenuPicture", qint64(0));
-  d.SetDefault(u"Directory", false);
-  d.SetDefault(u"IsExternalMenuLink", false);
-  d.SetDefault(u"UseExternalMenuLink", true);
-  d.SetDefault(u"ExternalMenuLink", QByteArray());
-  mExternalMenuLink = std::make_unique<claLink>(project);
-
-  d.SetDefault(u"HasSubPages", false);
-  d.SetDefault(u"TemplatePage", qint64(0));
-  d.SetDefault(u"Width", qint64(1000));
-  d.SetDefault(u"Alignment", qint64(1));
   d.Assign(u"Parent", parent);
-  for (QStringView k : {u"MarginLeft", u"MarginRight", u"MarginTop", u"MarginBottom"}) d.SetDefault(k, qint64(15));
-  d.SetDefault(u"FixFirstRow", false);
-  d.SetDefault(u"FixLastRow", false);
 
-  // A design file never carries a page password: both are critical design values.
-  d.SetDefault(u"HasPasswordProtection", false);
-  d.SetDefault(u"PasswordProtectionType", qint64(0));
-  d.SetDesign(u"PasswordProtectionPassword", QByteArray(), true);
-  d.SetDesign(u"PasswordProtectionPasswordList", QByteArray(), true);
-  d.SetDefault(u"PasswordProtectionFontSizeEnabled", true);
-  d.SetDefault(u"PasswordProtectionFontSize", qint64(18));
-  SetTextDefault(d, u"PasswordProtectionPlaceholderUsername",
-                 "PagePropertyPasswordProtectionDefaultPlaceholderUsername");
-  SetTextDefault(d, u"PasswordProtectionPlaceholderPassword",
-                 "PagePropertyPasswordProtectionDefaultPlaceholderPassword");
-  d.SetDefault(u"PasswordProtectionFontAlignmentEnabled", true);
-  d.SetDefault(u"PasswordProtectionFontAlignment", qint64(1));
+  mExternalMenuLink = std::make_unique<claLink>(project);
   mPasswordProtectionFont =
       std::make_unique<claFont>(&d, QStringLiteral("PasswordProtectionFont"), project, true, false);
-
-  SetTextDefault(d, u"PasswordProtectionCaption", "PagePasswordProtectionDefaultCaption");
-  SetTextDefault(d, u"PasswordProtectionOkButton", "PagePasswordProtectionDefaultOk");
-  d.SetDefault(u"PasswordProtectionHasCancelButton", true);
-  SetTextDefault(d, u"PasswordProtectionCancelButton", "PagePasswordProtectionDefaultCancel");
-  d.SetDefault(u"PasswordProtectionDisplayErrorColor", claColor(255, 0, 0));
-  for (QStringView k : {u"PasswordProtectionPaddingLeft", u"PasswordProtectionPaddingTop",
-                        u"PasswordProtectionPaddingRight", u"PasswordProtectionPaddingBottom"})
-    d.SetDefault(k, qint64(30));
   const QString login = QStringLiteral("PasswordProtection");
   mPasswordProtectionPadding = std::make_unique<claPadding>(&d, login, project, false);
   mPasswordProtectionBackground =
       std::make_unique<claBackground>(&d, login, project, true, claColor(255, 255, 255, 64), true, false);
   mPasswordProtectionBorder = std::make_unique<claBorder>(&d, login, project, 0, 0, 0, 0, false);
-
-  d.SetDefault(u"Active", true);
   mRedirect = std::make_unique<claRedirect>(&d, QString(), project);
-
-  d.SetDefault(u"MobileHideBrowserControls", false);
-  d.SetDefault(u"MobileDeactiveZoom", false);
-  d.SetDefault(u"MobileBlackStatusBar", false);
-  d.SetDefault(u"DisableContent", false);
-  d.SetDefault(u"ExcludeFromSearch", false);
-
   mBackground = std::make_unique<claBackground>(&d, QString(), project, true, claColor(0xe2, 0xe2, 0xe2), false, true);
   mBackground->IsPageBackground = true;
   mMetaTags = std::make_unique<claMetaTags>(&d, QString(), project);
   mSnippets = std::make_unique<claCodeSnippets>(project, std::make_unique<claDynamicVariables>(project));
-
-  d.SetDefault(u"CookiesUsePageSettings", false);
   mCookies = std::make_unique<claCookies>(&d, QStringLiteral("Cookies"), project);
-  d.SetDefault(u"UseAbsolutePaths", false);
-  defaults.Learn(d);
 }
 
 claPage::~claPage() = default;
@@ -352,7 +362,7 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
   // Its constructor is the one this page was made by: the store holds its keys (the constructor's
   // end takes the store out of that state again).
   auto copy = std::make_unique<claPage>(project,
-                                        mDyn->Duplicate(project, claDynamicVariables::CopyOwner::SameConstructor),
+                                        mDyn->Duplicate(project),
                                         id != 0 ? id : project->GetId(), parent, name);
   mBackground->Duplicate(copy->Dyn(), source, target);
   copy->Area.reserve(Area.size());

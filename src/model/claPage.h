@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class claPropertyTable;
 class claBackground;
 class claBinaryStream;
 class claBorder;
@@ -50,6 +51,8 @@ class claPage : public claEditorPart {
  public:
   // Stamps "Id", "Parent", "Name" and "ModificationDate" whatever the record held; every other key
   // keeps a value the record already has, else gets its default. A null record gets a fresh one.
+  // A page's keys and defaults, in the order its records carry them.
+  static const claPropertyTable& KindTable();
   claPage(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id, qint64 parent,
           const QString& name);
   ~claPage() override;

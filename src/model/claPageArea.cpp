@@ -1,4 +1,5 @@
 #include "claPageArea.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claAlignmentGuide.h"
@@ -43,23 +44,13 @@ struct KeyDefault {
   const char* text = nullptr;
 };
 
-void Register(claDynamicVariables& d, std::initializer_list<KeyDefault> keys) {
-  if (d.RegistrationsMet()) return;
+void Add(claPropertyTable& t, std::initializer_list<KeyDefault> keys) {
   for (const KeyDefault& k : keys) {
-    // A copy holds its texts already: they are looked up in the language table only when needed.
-    if (k.text && d.ConfirmCopied(k.key)) continue;
     const claValue v = k.text ? claValue(Multilingual::GetString(QString::fromLatin1(k.text))) : k.value;
-    switch (k.path) {
-      case Path::Default:
-        d.SetDefault(k.key, v);
-        break;
-      case Path::Design:
-        d.SetDesign(k.key, v, false);
-        break;
-      case Path::DesignCritical:
-        d.SetDesign(k.key, v, true);
-        break;
-    }
+    if (k.path == Path::Default)
+      t.Add(k.key, v);
+    else
+      t.AddDesign(k.key, v, k.path == Path::DesignCritical);
   }
 }
 
@@ -78,7 +69,7 @@ double Now() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 // goes in before that part, whose own defaults then leave it alone.
 claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id,
                          const QString& name)
-    : mProject(project), mDyn(record ? std::move(record) : std::make_unique<claDynamicVariables>(project)) {
+    : mProject(project), mDyn(record ? std::move(record) : std::make_unique<claDynamicVariables>(project, KindTable())) {
   mItemPictures = std::make_unique<claItemPictures>();
   MinWidth = 10;
   MinHeight = 10;
@@ -87,8 +78,7 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   Space.push_back(std::make_unique<claSpace>(this));
   SkipToSpace(0);
 
-  static claOwnerDefaults defaults(claOwnerDefaults::Made::Alike);
-  defaults.Adopt(*mDyn);
+  mDyn->AddDefaults(KindTable());
   mDyn->Assign(u"Id", id);
   mDyn->Assign(u"ModificationDate", claDate{Now()});
   mDyn->Assign(u"Name", name);
@@ -97,51 +87,24 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   mCaptcha = std::make_unique<claCaptcha>(mDyn.get(), QString(), project);
   ConstructBlog();
   ConstructGuestbook();
-  defaults.Learn(*mDyn);
+}
+
+const claPropertyTable& claPageArea::KindTable() {
+  static const claOwnerKind kind(&DeclareKeys);
+  return kind.Table();
 }
 
 claPageArea::~claPageArea() = default;
 
 void claPageArea::ConstructGeneral() {
-  Register(*mDyn, {
-                      {u"HtmlId", QString()},
-                      {u"TemplateArea", qint64(0)},
-                      {u"Height", qint64(0)},
-                      {u"Width", qint64(0)},
-                      {u"MarginLeft", qint64(0)},
-                      {u"MarginRight", qint64(0)},
-                      {u"MarginTop", qint64(0)},
-                      {u"MarginBottom", qint64(0)},
-                      {u"StretchBackgroundToBorder", false},
-                  });
   mBackground =
       std::make_unique<claBackground>(mDyn.get(), QString(), mProject, true, claColor(255, 255, 255), true, true);
   mBorder = std::make_unique<claBorder>(mDyn.get(), QString(), mProject, 0, 0, 0, 0, true);
 }
 
 void claPageArea::ConstructMultiSpace() {
-  Register(*mDyn, {
-                      {u"MultiSpace", false},
-                      {u"MultiSpaceAnimationType", qint64(0)},
-                      {u"MultiSpaceHasControls", true},
-                      {u"MultiSpaceHideControls", false},
-                      {u"MultiSpaceShowPages", true},
-                      {u"MultiSpacePagesColor", claColor(0, 0, 0, 0x66)},
-                      {u"MultiSpaceHasDiashow", false},
-                      {u"MultiSpaceDiashowSpeed", qint64(10)},
-                      {u"MultiSpaceHasLeftPicture", false},
-                      {u"MultiSpaceLeftPictureId", qint64(0)},
-                      {u"MultiSpaceLeftPictureHoverPicture", qint64(0)},
-                      {u"MultiSpaceLeftPictureActivePicture", qint64(0)},
-                  });
   mMultiSpaceLeftButtonEffects =
       std::make_unique<claEffects>(mDyn.get(), QStringLiteral("MultiSpaceLeftPicture"), mProject);
-  Register(*mDyn, {
-                      {u"MultiSpaceHasRightPicture", false},
-                      {u"MultiSpaceRightPictureId", qint64(0)},
-                      {u"MultiSpaceRightPictureHoverPicture", qint64(0)},
-                      {u"MultiSpaceRightPictureActivePicture", qint64(0)},
-                  });
   mMultiSpaceRightButtonEffects =
       std::make_unique<claEffects>(mDyn.get(), QStringLiteral("MultiSpaceRightPicture"), mProject);
 }
@@ -161,16 +124,82 @@ std::unique_ptr<claEffects> claPageArea::MakeLinkEffects(const QString& prefix, 
 }
 
 void claPageArea::ConstructBlog() {
-  claDynamicVariables& d = *mDyn;
-  Register(d, {
+  mBlogPadding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Blog"), mProject, false);
+  mBlogFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogFont"), mProject, true, true);
+  mBlogTeaserFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogTeaserFont"), mProject, true, true);
+  mBlogLinkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogLink"), mProject, false, false);
+  mBlogLinkFont->ParentFont = mBlogFont.get();
+  mBlogLinkEffects = MakeLinkEffects(QStringLiteral("BlogLink"), mBlogLinkFont.get());
+  mBlogH1Font = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogH1"), mProject, false, false);
+  mBlogH1Font->ParentFont = mBlogFont.get();
+  // The headline's states fall back to the blog's link style, not to the headline style.
+  mBlogH1Effects = MakeLinkEffects(QStringLiteral("BlogH1"), mBlogLinkFont.get());
+}
+
+void claPageArea::ConstructGuestbook() {
+  mGuestbookPadding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Guestbook"), mProject, false);
+  mGuestbookFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookFont"), mProject, true, true);
+  mGuestbookLinkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookLink"), mProject, false, false);
+  mGuestbookLinkFont->ParentFont = mGuestbookFont.get();
+  mGuestbookLinkEffects = MakeLinkEffects(QStringLiteral("GuestbookLink"), mGuestbookLinkFont.get());
+  mGuestbookFields = std::make_unique<claFormFields>(mDyn.get(), QStringLiteral("GuestbookField"), mProject);
+  mGuestbookButton = std::make_unique<claButton>(mDyn.get(), QStringLiteral("GuestbookButton"), mProject);
+}
+
+void claPageArea::DeclareLinkEffects(claPropertyTable& t, const QString& prefix) {
+  claEffects::Declare(t, prefix);
+  for (const char* state : {"Hover", "Active", "Visited"}) claFont::Declare(t, prefix + QLatin1String(state), false, false);
+}
+
+void claPageArea::DeclareKeys(claPropertyTable& t) {
+  t.Add(u"Id", qint64(0));
+  t.Add(u"ModificationDate", claDate{0});
+  t.Add(u"Name", QByteArray());
+  Add(t, {
+                      {u"HtmlId", QString()},
+                      {u"TemplateArea", qint64(0)},
+                      {u"Height", qint64(0)},
+                      {u"Width", qint64(0)},
+                      {u"MarginLeft", qint64(0)},
+                      {u"MarginRight", qint64(0)},
+                      {u"MarginTop", qint64(0)},
+                      {u"MarginBottom", qint64(0)},
+                      {u"StretchBackgroundToBorder", false},
+                  });
+  claBackground::Declare(t, QString(), true, claColor(255, 255, 255), true);
+  claBorder::Declare(t, QString(), 0, 0, 0, 0);
+  Add(t, {
+                      {u"MultiSpace", false},
+                      {u"MultiSpaceAnimationType", qint64(0)},
+                      {u"MultiSpaceHasControls", true},
+                      {u"MultiSpaceHideControls", false},
+                      {u"MultiSpaceShowPages", true},
+                      {u"MultiSpacePagesColor", claColor(0, 0, 0, 0x66)},
+                      {u"MultiSpaceHasDiashow", false},
+                      {u"MultiSpaceDiashowSpeed", qint64(10)},
+                      {u"MultiSpaceHasLeftPicture", false},
+                      {u"MultiSpaceLeftPictureId", qint64(0)},
+                      {u"MultiSpaceLeftPictureHoverPicture", qint64(0)},
+                      {u"MultiSpaceLeftPictureActivePicture", qint64(0)},
+                  });
+  claEffects::Declare(t, QStringLiteral("MultiSpaceLeftPicture"));
+  Add(t, {
+                      {u"MultiSpaceHasRightPicture", false},
+                      {u"MultiSpaceRightPictureId", qint64(0)},
+                      {u"MultiSpaceRightPictureHoverPicture", qint64(0)},
+                      {u"MultiSpaceRightPictureActivePicture", qint64(0)},
+                  });
+  claEffects::Declare(t, QStringLiteral("MultiSpaceRightPicture"));
+  claCaptcha::Declare(t);
+  Add(t, {
                   {u"Blog", false},
                   {u"BlogPaddingLeft", qint64(15)},
                   {u"BlogPaddingRight", qint64(15)},
                   {u"BlogPaddingTop", qint64(15)},
                   {u"BlogPaddingBottom", qint64(15)},
               });
-  mBlogPadding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Blog"), mProject, false);
-  Register(d, {
+  claPadding::Declare(t, QStringLiteral("Blog"));
+  Add(t, {
                   DesignText(u"BlogBlogName", "BlogPropertyDefaultBlogBlogName"),
                   DesignText(u"BlogBlogDescription", "BlogPropertyDefaultBlogBlogDescription"),
                   Text(u"BlogDataSource", "BlogPropertyDefaultBlogDataSource"),
@@ -187,7 +216,7 @@ void claPageArea::ConstructBlog() {
                   {u"BlogHasRssFeed", true},
                   {u"BlogHasBlogFunctionality", true},
               });
-  Register(d, {
+  Add(t, {
                   DesignText(u"BlogDateFormat", "BlogPropertyDefaultDateFormat"),
                   DesignText(u"BlogStringPostedCategoryDate", "BlogPropertyDefaultPostedCategoryDate"),
                   DesignText(u"BlogStringPostedDate", "BlogPropertyDefaultPostedDate"),
@@ -229,16 +258,15 @@ void claPageArea::ConstructBlog() {
                   DesignText(u"BlogStringPlaceholderDate", "BlogPropertyDefaultPlaceholderDate"),
                   DesignText(u"BlogStringCommentNameDate", "BlogPropertyDefaultCommentNameDate"),
               });
-  mBlogFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogFont"), mProject, true, true);
-  mBlogTeaserFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogTeaserFont"), mProject, true, true);
-  mBlogLinkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogLink"), mProject, false, false);
-  mBlogLinkFont->ParentFont = mBlogFont.get();
-  Register(d, {
+  claFont::Declare(t, QStringLiteral("BlogFont"), true, true);
+  claFont::Declare(t, QStringLiteral("BlogTeaserFont"), true, true);
+  claFont::Declare(t, QStringLiteral("BlogLink"), false, false);
+  Add(t, {
                   {u"BlogLinkHoverChangeFont", true},
                   {u"BlogLinkActiveChangeFont", true},
               });
-  mBlogLinkEffects = MakeLinkEffects(QStringLiteral("BlogLink"), mBlogLinkFont.get());
-  Register(d, {
+  DeclareLinkEffects(t, QStringLiteral("BlogLink"));
+  Add(t, {
                   {u"BlogH1StyleEnabled", true},
                   {u"BlogH1Bold", true},
                   {u"BlogH1SizeEnabled", true},
@@ -246,10 +274,8 @@ void claPageArea::ConstructBlog() {
                   {u"BlogH1ColorEnabled", true},
                   {u"BlogH1Color", kBlack},
               });
-  mBlogH1Font = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogH1"), mProject, false, false);
-  mBlogH1Font->ParentFont = mBlogFont.get();
-  // The visited state has no underline and no change-font preset: the parts' own defaults apply.
-  Register(d, {
+  claFont::Declare(t, QStringLiteral("BlogH1"), false, false);
+  Add(t, {
                   {u"BlogH1HoverStyleEnabled", true},
                   {u"BlogH1HoverBold", true},
                   {u"BlogH1HoverUnderline", true},
@@ -273,9 +299,8 @@ void claPageArea::ConstructBlog() {
                   {u"BlogH1VisitedColorEnabled", true},
                   {u"BlogH1VisitedColor", kBlack},
               });
-  // The headline's states fall back to the blog's link style, not to the headline style.
-  mBlogH1Effects = MakeLinkEffects(QStringLiteral("BlogH1"), mBlogLinkFont.get());
-  Register(d, {
+  DeclareLinkEffects(t, QStringLiteral("BlogH1"));
+  Add(t, {
                   {u"BlogHasNewsletter", false},
                   {u"BlogNewsletterSenderAddress", QString()},
                   {u"BlogUseSmtp", false, Path::Design},
@@ -298,19 +323,15 @@ void claPageArea::ConstructBlog() {
                   Text(u"BlogNewsletterStringNewsletterSent", "BlogDefaultNewsletterStringNewsletterSent"),
                   Text(u"BlogStringInvisible", "BlogDefaultStringInvisible"),
               });
-}
-
-void claPageArea::ConstructGuestbook() {
-  claDynamicVariables& d = *mDyn;
-  Register(d, {
+  Add(t, {
                   {u"Guestbook", false},
                   {u"GuestbookPaddingLeft", qint64(15)},
                   {u"GuestbookPaddingRight", qint64(15)},
                   {u"GuestbookPaddingTop", qint64(15)},
                   {u"GuestbookPaddingBottom", qint64(15)},
               });
-  mGuestbookPadding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Guestbook"), mProject, false);
-  Register(d, {
+  claPadding::Declare(t, QStringLiteral("Guestbook"));
+  Add(t, {
                   Text(u"GuestbookDataSource", "GuestbookPropertyDefaultGuestbookDataSource"),
                   {u"GuestbookShowAdminLogin", true},
                   {u"GuestbookHasCommentsReply", true},
@@ -325,19 +346,17 @@ void claPageArea::ConstructGuestbook() {
                   DesignText(u"GuestbookStringCommentMessage", "GuestbookPropertyDefaultCommentMessage"),
                   DesignText(u"GuestbookStringErrorMessage", "GuestbookPropertyDefaultErrorMessage"),
                   DesignText(u"GuestbookStringDeleteCommentQuestion", "GuestbookPropertyDefaultDeleteCommentQuestion"),
-                  // The guestbook shares the blog's wording of this line.
                   DesignText(u"GuestbookStringCommentNameDate", "BlogPropertyDefaultCommentNameDate"),
               });
-  mGuestbookFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookFont"), mProject, true, true);
-  mGuestbookLinkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookLink"), mProject, false, false);
-  mGuestbookLinkFont->ParentFont = mGuestbookFont.get();
-  Register(d, {
+  claFont::Declare(t, QStringLiteral("GuestbookFont"), true, true);
+  claFont::Declare(t, QStringLiteral("GuestbookLink"), false, false);
+  Add(t, {
                   {u"GuestbookLinkHoverChangeFont", true},
                   {u"GuestbookLinkActiveChangeFont", true},
               });
-  mGuestbookLinkEffects = MakeLinkEffects(QStringLiteral("GuestbookLink"), mGuestbookLinkFont.get());
-  mGuestbookFields = std::make_unique<claFormFields>(mDyn.get(), QStringLiteral("GuestbookField"), mProject);
-  Register(d, {
+  DeclareLinkEffects(t, QStringLiteral("GuestbookLink"));
+  claFormFields::Declare(t, QStringLiteral("GuestbookField"));
+  Add(t, {
                   {u"GuestbookButtonWidth", qint64(230)},
                   {u"GuestbookButtonHeight", qint64(35)},
                   {u"GuestbookButtonPaddingTop", qint64(9)},
@@ -350,7 +369,7 @@ void claPageArea::ConstructGuestbook() {
                   {u"GuestbookButtonSize", qint64(16)},
                   {u"GuestbookButtonHoverBackgroundColor", claColor(0x66, 0x66, 0x66)},
               });
-  mGuestbookButton = std::make_unique<claButton>(mDyn.get(), QStringLiteral("GuestbookButton"), mProject);
+  claButton::Declare(t, QStringLiteral("GuestbookButton"));
 }
 
 qint64 claPageArea::Id() const { return mDyn->GetInt(u"Id"); }
@@ -548,14 +567,9 @@ template <class F>
 bool ForEachItemWalking(const claPageArea& area, F f) {
   const size_t count = area.Space.size();
   const size_t shown = area.SpacePos >= 0 && size_t(area.SpacePos) < count ? size_t(area.SpacePos) : 0;
-  // Each item is asked for a few items ahead: a walk over every item of a project (whether any
-  // uses cookies, the media it uses) otherwise waits on the loads of one item after the other.
   const auto walk = [&f](const claSpace& space) {
-    constexpr size_t kAhead = 8;
-    for (size_t i = 1, count = space.Item.size(); i < count; ++i) {
-      if (i + kAhead < count) __builtin_prefetch(space.Item[i + kAhead].get());
+    for (size_t i = 1, count = space.Item.size(); i < count; ++i)
       if (f(*space.Item[i])) return true;
-    }
     return false;
   };
   for (size_t s = 0; s < count; ++s)

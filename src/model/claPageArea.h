@@ -16,6 +16,7 @@
 #include "claValue.h"
 #include "claItemHitIndex.h"
 #include "claItemSet.h"
+class claPropertyTable;
 class claBackground;
 class claBinaryStream;
 class claBorder;
@@ -58,6 +59,8 @@ class claPageArea : public claEditorPart {
   // Registers every key of the area with its default; a record that already holds a key (a copy)
   // keeps its value, except "Id", "ModificationDate" and "Name", which are always stamped. A null
   // record gives a fresh one. The project may be null (palette entries bind later with SetBase).
+  // An area's keys and defaults, in the order its records carry them.
+  static const claPropertyTable& KindTable();
   claPageArea(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id, const QString& name);
   ~claPageArea() override;
   claPageArea(const claPageArea&) = delete;
@@ -430,6 +433,9 @@ class claPageArea : public claEditorPart {
   bool ActionItemEdited = false;
 
  private:
+  static void DeclareKeys(claPropertyTable& t);
+  // A link style's state effects and fonts under `prefix` (MakeLinkEffects makes their parts).
+  static void DeclareLinkEffects(claPropertyTable& t, const QString& prefix);
   void ConstructGeneral();
   void ConstructMultiSpace();
   void ConstructBlog();

@@ -4,6 +4,7 @@
 // marks, guides, marquee and space badge. Painting only reads the document: whatever it corrects
 // (minimum sizes) it corrects in what it draws.
 #include "claPageArea.h"
+#include "claPropertyTable.h"
 
 #include "claBackground.h"
 #include "claBorder.h"
@@ -426,24 +427,13 @@ qint64 claPageArea::GetAreaHeight() {
   const claDynamicVariables& d = t->Dyn();
   qint64 height = d.GetInt(u"Height");
   // Every space counts, the hidden ones too, of the area and of every template beneath it.
-  // The records of a large page far outgrow the cache, and each read waits on a chain of loads:
-  // the item, its store, the store's entries. The stores are gathered first, in a loop whose loads
-  // overlap; each one is asked into the cache well before it is read, and the two entries read of
-  // it once the store itself is there.
-  std::vector<const claDynamicVariables*> stores;
+  static const claPropertyKey kTop(u"Top"), kHeight(u"Height");
   for (claPageArea* area : TemplateChain())
     for (const auto& space : area->Space)
-      for (size_t i = 1; i < space->Item.size(); ++i) stores.push_back(&space->Item[i]->Dyn());
-  constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < stores.size(); ++i) {
-    if (i + 2 * kAhead < stores.size()) __builtin_prefetch(stores[i + 2 * kAhead]);
-    if (i + kAhead < stores.size()) {
-      stores[i + kAhead]->PrefetchValue(u"Top");
-      stores[i + kAhead]->PrefetchValue(u"Height");
-    }
-    const claDynamicVariables& item = *stores[i];
-    height = std::max(height, item.GetInt(u"Top") + item.GetInt(u"Height"));
-  }
+      for (size_t i = 1; i < space->Item.size(); ++i) {
+        const claDynamicVariables& item = space->Item[i]->Dyn();
+        height = std::max(height, item.GetInt(kTop) + item.GetInt(kHeight));
+      }
   return height + d.GetInt(u"MarginTop") + d.GetInt(u"BorderTopWidth") + d.GetInt(u"BorderBottomWidth") +
          d.GetInt(u"MarginBottom");
 }

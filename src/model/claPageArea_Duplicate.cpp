@@ -21,7 +21,7 @@ std::unique_ptr<claPageArea> claPageArea::Duplicate(claProject* project, claMedi
   // The copy's store belongs to the project it is copied into, so its edits are journaled there.
   // Made by this area's own constructor, which finds its keys in the store and ends that state.
   auto copy = std::make_unique<claPageArea>(
-      project, mDyn->Duplicate(project, claDynamicVariables::CopyOwner::SameConstructor), newId, name);
+      project, mDyn->Duplicate(project), newId, name);
   mBackground->Duplicate(copy->Dyn(), source, target);
   copy->Space.clear();
   copy->Space.reserve(Space.size());

@@ -1,4 +1,5 @@
 #include "claPageArea.h"
+#include "claPropertyTable.h"
 
 #include "claDynamicVariables.h"
 #include "claPageItem.h"
@@ -37,17 +38,9 @@ claDate LatestDate(claPageArea& area, std::unordered_set<const claPageArea*>& pa
     // The template's own walk covers the rest of its chain.
     if (t && !passed.count(t)) later(LatestDate(*t, passed));
   }
-  // Each read waits on the item, its store and the store's entry in turn, which a large page's
-  // records hold far outside the cache: each of them is asked for a few items before it is needed.
+  static const claPropertyKey kModificationDate(u"ModificationDate");
   auto& items = area.Item();
-  constexpr size_t kAhead = 8;
-  const size_t count = items.size();
-  for (size_t i = 1; i < count; ++i) {
-    if (i + 3 * kAhead < count) __builtin_prefetch(items[i + 3 * kAhead].get());
-    if (i + 2 * kAhead < count) __builtin_prefetch(&items[i + 2 * kAhead]->Dyn());
-    if (i + kAhead < count) items[i + kAhead]->Dyn().PrefetchValue(u"ModificationDate");
-    later(items[i]->Dyn().GetDate(u"ModificationDate"));
-  }
+  for (size_t i = 1; i < items.size(); ++i) later(items[i]->Dyn().GetDate(kModificationDate));
   return result;
 }
 

@@ -1,4 +1,5 @@
 #include "claPageItem.h"
+#include "claPropertyTable.h"
 
 #include <algorithm>
 
@@ -21,37 +22,56 @@ claDate Now() { return claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0}; }
 claPageItem::claPageItem() = default;
 claPageItem::~claPageItem() = default;
 
+void claPageItem::DeclareCommon(claPropertyTable& t) {
+  t.Add(u"Id", qint64(0));
+  t.Add(u"ModificationDate", claDate{0});
+  t.Add(u"Left", qint64(0));
+  t.Add(u"Top", qint64(0));
+  t.Add(u"Height", qint64(0));
+  t.Add(u"Width", qint64(0));
+  t.Add(u"KeepAspectRatio", false);
+  t.Add(u"Locked", false);
+  t.Add(u"Group", qint64(0));
+  t.Add(u"Opacity", qint64(100));
+  t.Add(u"Rotation", qint64(0));
+  t.Add(u"HtmlId", QByteArray());
+  claPadding::Declare(t, QString());
+  claBackground::Declare(t, QString(), false, claColor(255, 255, 255, 0), true);
+  claBorder::Declare(t, QString(), 0, 0, 0, 0);
+  t.Add(u"HasAnimationMouseOver", false);
+  t.Add(u"AnimationMouseOver", QByteArray());
+  t.Add(u"HasAnimationMouseOut", false);
+  t.Add(u"AnimationMouseOut", QByteArray());
+}
+
+const claPropertyTable& claPageItem::Event_Table() const {
+  static const claOwnerKind kind(&DeclareCommon);
+  return kind.Table();
+}
+
 void claPageItem::Constructor(claProject* project, std::unique_ptr<claDynamicVariables> store, qint64 id) {
   mBase = project;
-  mDyn = store ? std::move(store) : std::make_unique<claDynamicVariables>(project);
+  const claPropertyTable& table = Event_Table();
+  mStoreIsNew = !store;
+  mDyn = store ? std::move(store) : std::make_unique<claDynamicVariables>(project, table);
   PropertiesOpen = std::make_shared<claPropertiesOpen>(2);
   Event_ConstructBefore();
+  mDyn->AddDefaults(table);
   mDyn->Assign(u"Id", id);
   mDyn->Assign(u"ModificationDate", Now());
-  mDyn->SetDefault(u"Left", qint64(0));
-  mDyn->SetDefault(u"Top", qint64(0));
-  mDyn->SetDefault(u"Height", qint64(0));
-  mDyn->SetDefault(u"Width", qint64(0));
-  mDyn->SetDefault(u"KeepAspectRatio", false);
-  mDyn->SetDefault(u"Locked", false);
-  mDyn->SetDefault(u"Group", qint64(0));
-  mDyn->SetDefault(u"Opacity", qint64(100));
-  mDyn->SetDefault(u"Rotation", qint64(0));
-  mDyn->SetDefault(u"HtmlId", QByteArray());
   mPadding = std::make_unique<claPadding>(mDyn.get(), QString(), project, true);
   mBackground = std::make_unique<claBackground>(mDyn.get(), QString(), project, false, claColor(255, 255, 255, 0),
                                                 true, true);
   mBorder = std::make_unique<claBorder>(mDyn.get(), QString(), project, 0, 0, 0, 0, true);
-  mDyn->SetDefault(u"HasAnimationMouseOver", false);
-  mDyn->SetDefault(u"AnimationMouseOver", QByteArray());
-  mDyn->SetDefault(u"HasAnimationMouseOut", false);
-  mDyn->SetDefault(u"AnimationMouseOut", QByteArray());
   MinWidth = 1;
   MinHeight = 1;
   Event_Construct();
-  // A copy made for its source's own type took the registrations as met; what is registered
-  // after the construction is looked at again.
-  mDyn->EndCopyRegistrations();
+  mStoreIsNew = false;
+}
+
+claPageItem::FrameBox claPageItem::OuterFrame() const {
+  static const claPropertyKey kLeft(u"Left"), kTop(u"Top"), kWidth(u"Width"), kHeight(u"Height");
+  return FrameBox{mDyn->GetInt(kLeft), mDyn->GetInt(kTop), mDyn->GetInt(kWidth), mDyn->GetInt(kHeight)};
 }
 
 void claPageItem::CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) {

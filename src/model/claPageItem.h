@@ -2,6 +2,8 @@
 
 #include "claEditorPart.h"
 
+class claPropertyTable;
+
 #include <QString>
 #include <memory>
 #include <vector>
@@ -49,6 +51,11 @@ class claPageItem : public claEditorPart {
   claDynamicVariables& Dyn() { return *mDyn; }
   const claDynamicVariables& Dyn() const { return *mDyn; }
   claProject* Base() const { return mBase; }
+  // The outer frame in page units: "Left", "Top", "Width", "Height" (borders and paddings inside).
+  struct FrameBox {
+    qint64 left, top, width, height;
+  };
+  FrameBox OuterFrame() const;
   claBackground& Background() const { return *mBackground; }
   claBorder& Border() const { return *mBorder; }
   claPadding& Padding() const { return *mPadding; }
@@ -128,6 +135,10 @@ class claPageItem : public claEditorPart {
   // stays.
   void CallExport(claHtmlFile& file, claCreateWebsite& website);
 
+  // The keys every item has, in the order its records carry them: an item type's kind table holds
+  // them and then the type's own.
+  static void DeclareCommon(claPropertyTable& t);
+
   // The identifier rule of "HtmlId" and animation names: every run of characters other than ASCII
   // letters, digits, "_" and "-" removed.
   static QString CleanIdentifier(const QString& text);
@@ -137,6 +148,13 @@ class claPageItem : public claEditorPart {
 
   // Set by the type's Construct handler.
   void SetType(const QString& type) { mType = type; }
+
+  // The item type's kind table (DeclareCommon's rows, then the type's); the common rows alone for
+  // a type that declares none.
+  virtual const claPropertyTable& Event_Table() const;
+  // True while the item is constructed over a store made for it from its kind table, not one
+  // handed in (a copy, a record).
+  bool StoreIsNew() const { return mStoreIsNew; }
 
   // The item events, raised only by the operations above.
   virtual void Event_Construct() {}
@@ -162,6 +180,7 @@ class claPageItem : public claEditorPart {
   virtual void Event_Loaded() {}
   virtual void Event_ItemClearBuffer() {}
   virtual bool Event_UseCookies() { return false; }
+  // Raised with the item's store bound, before the kind table's keys the store lacks are added.
   virtual void Event_ConstructBefore() {}
   virtual bool Event_ApplyText(const QString& styledText, qint64 selFrom, qint64 selTo) { return false; }
 
@@ -193,6 +212,7 @@ class claPageItem : public claEditorPart {
 
   claProject* mBase = nullptr;
   std::unique_ptr<claDynamicVariables> mDyn;
+  bool mStoreIsNew = false;
   std::unique_ptr<claBackground> mBackground;
   std::unique_ptr<claBorder> mBorder;
   std::unique_ptr<claPadding> mPadding;

@@ -1,5 +1,6 @@
 // The wrapper every item stands in on an exported page.
 #include "claPageItem.h"
+#include "claPropertyTable.h"
 
 #include <algorithm>
 
@@ -47,20 +48,15 @@ struct ItemBlocksMemo : claCreateWebsite::RunMemo {
 
 void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const claDynamicVariables& d = *mDyn;
-  // The wrapper's settings as the constructor registers them, in one read where the record holds
-  // them so (nearly always); else each one as it is needed.
-  static const claDynamicVariables::KeyRun<12> kWrapper({u"Id", u"ModificationDate", u"Left", u"Top", u"Height",
-                                                          u"Width", u"KeepAspectRatio", u"Locked", u"Group",
-                                                          u"Opacity", u"Rotation", u"HtmlId"});
-  const claDynamicVariables::RunValues setting(d, kWrapper);
-  const qint64 id = setting[0].ToInt64();
+  static const claPropertyKey kId(u"Id"), kOpacity(u"Opacity"), kRotation(u"Rotation"), kHtmlId(u"HtmlId");
+  const qint64 id = d.GetInt(kId);
   const StringUtils::Digits idDigits(id);
   const QStringView idText = idDigits.View();
 
   // The identifier lands in an attribute. Records read from files are reduced to
   // the identifier characters when they are loaded; a value that reached the store another way
   // (a pasted record, a script) is held to the same rule here, so no value can leave the attribute.
-  const QString htmlId = CleanIdentifier(setting[11].ToString());
+  const QString htmlId = CleanIdentifier(d.GetString(kHtmlId));
   const bool hasHtmlId = !htmlId.isEmpty();
 
   // An item smaller than its own border and padding leaves no room for content: 0, as CSS takes
@@ -69,12 +65,11 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   claBorder::Widths border;
   claBorder::Colours colours;
   mBorder->SideWidthsAndColours(border, colours);
-  const qint64 left = setting[2].ToInt64(), top = setting[3].ToInt64();
-  const qint64 width = std::max<qint64>(
-      0, setting[5].ToInt64() - border.left - padding.left - padding.right - border.right);
-  const qint64 height = std::max<qint64>(
-      0, setting[4].ToInt64() - border.top - padding.top - padding.bottom - border.bottom);
-  const qint64 opacity = setting[9].ToInt64(), rotation = setting[10].ToInt64();
+  const FrameBox frame = OuterFrame();
+  const qint64 left = frame.left, top = frame.top;
+  const qint64 width = std::max<qint64>(0, frame.width - border.left - padding.left - padding.right - border.right);
+  const qint64 height = std::max<qint64>(0, frame.height - border.top - padding.top - padding.bottom - border.bottom);
+  const qint64 opacity = d.GetInt(kOpacity), rotation = d.GetInt(kRotation);
 
   if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
   ItemBlocksMemo& memo = static_cast<ItemBlocksMemo&>(*website.ItemBlocks);
@@ -151,14 +146,10 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   Event_Export(file, website, width, height);
   file.WriteLiteral(u"</div>\n</div>\n"_html);
 
-  // Both switches in one read where the record holds them as registered; the names, which few
-  // items have, each on its own.
-  static const claDynamicVariables::KeyRun<4> kAnimations(
-      {u"HasAnimationMouseOver", u"AnimationMouseOver", u"HasAnimationMouseOut", u"AnimationMouseOut"});
-  const claDynamicVariables::RunValues animations(d, kAnimations);
-  const bool over = animations[0].ToBoolean(), out = animations[2].ToBoolean();
-  // The keys as literals, which the store finds by their address and length.
-  const auto hook = [&](bool on, claLiteralKey nameKey, QLatin1String event) {
+  static const claPropertyKey kHasOver(u"HasAnimationMouseOver"), kOver(u"AnimationMouseOver"),
+      kHasOut(u"HasAnimationMouseOut"), kOut(u"AnimationMouseOut");
+  const bool over = d.GetBool(kHasOver), out = d.GetBool(kHasOut);
+  const auto hook = [&](bool on, claPropertyKey nameKey, QLatin1String event) {
     if (!on) return;
     // The name goes into a script line; only an identifier can name a trigger, and the empty name
     // is the panel's "no animation".
@@ -170,6 +161,6 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
     file.WriteJavascriptDocumentReadyLine(QStringLiteral("$('.pageItem") + idText.toString() + QStringLiteral("').") +
                                           event + u'(' + claAnimation::GetFunctionName(trigger) + QStringLiteral(");"));
   };
-  hook(over, u"AnimationMouseOver", QLatin1String("mouseenter"));
-  hook(out, u"AnimationMouseOut", QLatin1String("mouseleave"));
+  hook(over, kOver, QLatin1String("mouseenter"));
+  hook(out, kOut, QLatin1String("mouseleave"));
 }

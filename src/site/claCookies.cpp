@@ -1,4 +1,5 @@
 #include "claCookies.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claBackground.h"
@@ -19,28 +20,36 @@ const claColor kGrey(0x66, 0x66, 0x66);
 claCookies::claCookies(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
   if (!store) throw claNilObjectException(QStringLiteral("No record for the cookie notice."));
-  claDynamicVariables& d = *store;
-  const auto set = [&](QStringView name, const claValue& value) { d.SetDefault(Prefix(), name, value); };
-  set(u"ShowWarning", qint64(1));
-  set(u"Position", qint64(1));
-  // A copy holds its texts already: the language table is asked only when the store needs one.
-  const auto setText = [&](const QString& key, const QString& languageKey) {
-    if (!d.ConfirmCopied(key)) d.SetDesign(key, Multilingual::GetString(languageKey), false);
-  };
-  setText(KeyOf(u"WarningMessage"), QStringLiteral("CookiesPropertyCookiesWarningDefault"));
-  set(u"FontColorEnabled", true);
-  set(u"FontColor", claColor(0, 0, 0));
+  store->AddDefaults(claPartTable("cookies", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
   mFont = std::make_unique<claFont>(store, prefix + QStringLiteral("Font"), project, true, false);
-  for (const char16_t* side : {u"PaddingLeft", u"PaddingTop", u"PaddingRight", u"PaddingBottom"})
-    set(side, qint64(25));
   mPadding = std::make_unique<claPadding>(store, prefix, project, false);
   mBackground = std::make_unique<claBackground>(store, prefix, project, true, claColor(255, 255, 255, 13), true, false);
+  mBorder = std::make_unique<claBorder>(store, prefix, project, 0, 0, 0, 0, false);
+  mButton = std::make_unique<claButton>(store, prefix + QStringLiteral("Button"), project);
+  mPrivacy = std::make_unique<claPrivacy>(store, prefix + QStringLiteral("Privacy"), project);
+}
+
+void claCookies::Declare(claPropertyTable& t, const QString& prefix) {
+  const auto set = [&](QStringView name, const claValue& value) { t.Add(prefix, name, value); };
+  const auto setText = [&](QStringView name, const QString& languageKey) {
+    t.AddDesign(QString(prefix + name), Multilingual::GetString(languageKey), false);
+  };
+  set(u"ShowWarning", qint64(1));
+  set(u"Position", qint64(1));
+  setText(u"WarningMessage", QStringLiteral("CookiesPropertyCookiesWarningDefault"));
+  set(u"FontColorEnabled", true);
+  set(u"FontColor", claColor(0, 0, 0));
+  claFont::Declare(t, prefix + QStringLiteral("Font"), true, false);
+  for (const char16_t* side : {u"PaddingLeft", u"PaddingTop", u"PaddingRight", u"PaddingBottom"})
+    set(side, qint64(25));
+  claPadding::Declare(t, prefix);
+  claBackground::Declare(t, prefix, true, claColor(255, 255, 255, 13), false);
   set(u"BorderTopWidth", qint64(1));
   set(u"BorderTopColor", kGrey);
   set(u"BorderBottomWidth", qint64(1));
   set(u"BorderBottomColor", kGrey);
-  mBorder = std::make_unique<claBorder>(store, prefix, project, 0, 0, 0, 0, false);
-  setText(KeyOf(u"OkButtonCaption"), QStringLiteral("CookiesPropertyCookiesOkButtonDefault"));
+  claBorder::Declare(t, prefix, 0, 0, 0, 0);
+  setText(u"OkButtonCaption", QStringLiteral("CookiesPropertyCookiesOkButtonDefault"));
   set(u"ButtonWidth", qint64(150));
   set(u"ButtonHeight", qint64(30));
   set(u"ButtonPaddingTop", qint64(7));
@@ -52,8 +61,8 @@ claCookies::claCookies(claDynamicVariables* store, const QString& prefix, claPro
   set(u"ButtonColor", claColor(0, 0, 0));
   set(u"ButtonSize", qint64(14));
   set(u"ButtonHoverBackgroundColor", kGrey);
-  mButton = std::make_unique<claButton>(store, prefix + QStringLiteral("Button"), project);
-  mPrivacy = std::make_unique<claPrivacy>(store, prefix + QStringLiteral("Privacy"), project);
+  claButton::Declare(t, prefix + QStringLiteral("Button"));
+  claPrivacy::Declare(t, prefix + QStringLiteral("Privacy"));
 }
 
 claCookies::~claCookies() = default;

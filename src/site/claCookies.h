@@ -19,6 +19,8 @@ class claPrivacy;
 // record; the sub-parts work on the same record.
 class claCookies : public claItemPart {
  public:
+  // The part's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix);
   claCookies(claDynamicVariables* store, const QString& prefix, claProject* project);
   ~claCookies() override;
 

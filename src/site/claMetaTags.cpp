@@ -1,4 +1,5 @@
 #include "claMetaTags.h"
+#include "claPropertyTable.h"
 
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -9,8 +10,12 @@
 
 claMetaTags::claMetaTags(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  store->SetDefault(Prefix(), u"MetaTagIcon", qint64(0));
-  store->SetDefault(Prefix(), u"MetaTagPreviewPicture", qint64(0));
+  store->AddDefaults(claPartTable("meta tags", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
+}
+
+void claMetaTags::Declare(claPropertyTable& t, const QString& prefix) {
+  t.Add(prefix, u"MetaTagIcon", qint64(0));
+  t.Add(prefix, u"MetaTagPreviewPicture", qint64(0));
 }
 
 void claMetaTags::Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const {

@@ -12,6 +12,8 @@ class claMedia;
 // Site-wide head data of a project or page: meta tags, site icon, share picture.
 class claMetaTags : public claItemPart {
  public:
+  // The part's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix);
   claMetaTags(claDynamicVariables* store, const QString& prefix, claProject* project);
 
   // Carries the site icon and the share picture into `target` and stores their keys there in `record`.

@@ -1,4 +1,5 @@
 #include "claPrivacy.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
@@ -10,13 +11,15 @@
 claPrivacy::claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
   if (!store) throw claNilObjectException(QStringLiteral("No record for the privacy link."));
-  store->SetDefault(Prefix(), u"HasPrivacyLink", false);
-  store->SetDefault(Prefix(), u"PrivacyLink", QByteArray());
-  // A copy holds its caption already: the language table is asked only when the store needs it.
-  const QString caption = KeyOf(u"PrivacyLinkCaption");
-  if (!store->ConfirmCopied(caption))
-    store->SetDesign(caption, Multilingual::GetString(QStringLiteral("PrivacyDefaultPrivacyLinkCaption")), false);
+  store->AddDefaults(claPartTable("privacy", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
   mPrivacyLink = std::make_unique<claLink>(project);
+}
+
+void claPrivacy::Declare(claPropertyTable& t, const QString& prefix) {
+  t.Add(prefix, u"HasPrivacyLink", false);
+  t.Add(prefix, u"PrivacyLink", QByteArray());
+  t.AddDesign(QString(prefix + u"PrivacyLinkCaption"),
+              Multilingual::GetString(QStringLiteral("PrivacyDefaultPrivacyLinkCaption")), false);
 }
 
 claPrivacy::~claPrivacy() = default;

@@ -13,6 +13,8 @@ class claMedia;
 // The project's own part is the fallback of every other and has none of its own.
 class claPrivacy : public claItemPart {
  public:
+  // The part's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix);
   claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project);
   ~claPrivacy() override;
 

@@ -1,4 +1,5 @@
 #include "claRedirect.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
@@ -25,21 +26,15 @@ QString PhpSingleQuoted(const QString& text) {
 
 claRedirect::claRedirect(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project), mLink(std::make_unique<claLink>(project)) {
-  // Spelled out: every page and every copy of one registers the rules, and literal names build no
-  // key string (a part without a prefix, the page's own rules, nearly always).
-  static constexpr QStringView kRules[][3] = {
-      {u"HasRedirect1", u"RedirectType1", u"RedirectLink1"},    {u"HasRedirect2", u"RedirectType2", u"RedirectLink2"},
-      {u"HasRedirect3", u"RedirectType3", u"RedirectLink3"},    {u"HasRedirect4", u"RedirectType4", u"RedirectLink4"},
-      {u"HasRedirect5", u"RedirectType5", u"RedirectLink5"},    {u"HasRedirect6", u"RedirectType6", u"RedirectLink6"},
-      {u"HasRedirect7", u"RedirectType7", u"RedirectLink7"},    {u"HasRedirect8", u"RedirectType8", u"RedirectLink8"},
-      {u"HasRedirect9", u"RedirectType9", u"RedirectLink9"},    {u"HasRedirect10", u"RedirectType10", u"RedirectLink10"}};
-  static_assert(std::size(kRules) == kRuleCount);
-  static const claValue kDesktop(QByteArray("deviceDesktop"));
-  static const claValue kNoLink{QByteArray()};
-  for (const auto& rule : kRules) {
-    store->SetDefault(Prefix(), rule[0], false);
-    store->SetDefault(Prefix(), rule[1], kDesktop);
-    store->SetDefault(Prefix(), rule[2], kNoLink);
+  store->AddDefaults(claPartTable("redirect", prefix, [&](claPropertyTable& t) { Declare(t, prefix); }));
+}
+
+void claRedirect::Declare(claPropertyTable& t, const QString& prefix) {
+  for (int rule = 1; rule <= kRuleCount; ++rule) {
+    const QString n = QString::number(rule);
+    t.Add(prefix, QString(u"HasRedirect" + n), false);
+    t.Add(prefix, QString(u"RedirectType" + n), QByteArray("deviceDesktop"));
+    t.Add(prefix, QString(u"RedirectLink" + n), QByteArray());
   }
 }
 

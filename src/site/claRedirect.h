@@ -15,6 +15,8 @@ class claRedirect : public claItemPart {
   static constexpr int kRuleCount = 10;
 
   // Registers the rule keys with their defaults; values a loaded page already holds stay.
+  // The part's keys under `prefix` with their defaults, for the owner's kind table.
+  static void Declare(claPropertyTable& t, const QString& prefix);
   claRedirect(claDynamicVariables* store, const QString& prefix, claProject* project);
   ~claRedirect() override;
 

@@ -1,6 +1,7 @@
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claPropertyTable.h"
 #include "claProject.h"
 #include "claUndoManager.h"
 #include "claTreeKeyWrites.h"
@@ -112,22 +113,6 @@ TEST(PropertyStore, ReadsByAddressAndLastEntryNeverAnswerForAnotherKey) {
   EXPECT_FALSE(d.HasKey(QStringView(buffer).left(3)));  // "Dep" at the same address
   std::copy_n(u"Other", 5, buffer.data());
   EXPECT_FALSE(d.HasKey(buffer));
-
-  // The second owner has registered only the first of the keys the first one ended with.
-  claOwnerDefaults kind;
-  claDynamicVariables first;
-  kind.Adopt(first);
-  for (const char16_t* k : {u"Left", u"Top", u"Caption"}) first.SetDefault(k, qint64(3));
-  kind.Learn(first);
-  EXPECT_EQ(first.GetInt(u"Caption"), 3);
-  claDynamicVariables second;
-  kind.Adopt(second);
-  second.SetDefault(u"Left", qint64(4));
-  EXPECT_FALSE(second.HasKey(u"Caption"));
-  EXPECT_THROW(second.Value(u"Caption"), claKeyNotFoundException);
-  EXPECT_EQ(second.GetInt(u"Left"), 4);
-  kind.Learn(second);
-  EXPECT_EQ(second.Keys(), (QStringList{"Left"}));
 }
 // A literal is found again by where its text lies without a look at the text; everything else is
 // looked at every time. A literal must not take the name of a shorter key read from its own front
@@ -162,96 +147,76 @@ TEST(PropertyStore, LiteralAndWritableKeysAtOneAddressReadTheirOwnEntries) {
   EXPECT_THROW(d.GetInt(buffer), claKeyNotFoundException);
   EXPECT_THROW(d.GetInt(u"Other"), claKeyNotFoundException);
 }
-// A run of keys read at once answers what a read of each key would, whatever the record holds:
-// the keys in order anywhere in it, out of order, apart, in another letter case, one missing, under
-// an active variant set, or adopted defaults beyond the entries registered so far. The stores are
-// read in turn, so that each finds the run where another one held it last.
-TEST(PropertyStore, ARunOfKeysReadsWhatEachKeyReads) {
-  static const claDynamicVariables::KeyRun<3> kRun({u"RunA", u"RunB", u"RunC"});
+// A store made from its kind's table holds the rows in order and finds each by its handle or by
+// any spelling of its text, also once the store has changed around them.
+TEST(PropertyStore, AStoreMadeFromATableFindsItsKeysByHandleAndText) {
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    t.Add(u"Left", qint64(1));
+    t.Add(u"Top", qint64(2));
+    t.Add(u"left", qint64(9));  // the same key: the first row holds
+    t.AddDesign(u"Password", QByteArray("x"), true);
+    t.Add(u"Prefix", u"Width", qint64(3));
+  });
+  const claPropertyTable& table = kind.Table();
+  EXPECT_EQ(&table, &kind.Table());
+  static const claPropertyKey kLeft(u"Left"), kTop(u"Top"), kWidth(u"PrefixWidth"), kMissing(u"Missing");
   struct Case {
     const char* name;
-    std::vector<std::pair<QString, qint64>> entries;
-    qint64 varSet;
-    std::vector<qint64> expected;  // empty: a key is absent, which throws
-    bool inOrder;                  // whether the run is found in one look, once the first is known
+    std::function<void(claDynamicVariables&)> change;
+    QStringList keys;
   };
   const std::vector<Case> cases = {
-      {"in order", {{"RunA", 1}, {"RunB", 2}, {"RunC", 3}}, 0, {1, 2, 3}, true},
-      {"in order further on", {{"Id", 9}, {"Left", 8}, {"RunA", 4}, {"RunB", 5}, {"RunC", 6}}, 0, {4, 5, 6}, true},
-      {"out of order", {{"RunC", 3}, {"RunA", 1}, {"RunB", 2}}, 0, {1, 2, 3}, false},
-      {"apart", {{"RunA", 1}, {"Other", 7}, {"RunB", 2}, {"RunC", 3}}, 0, {1, 2, 3}, false},
-      {"another case", {{"RunA", 1}, {"runb", 2}, {"RunC", 3}}, 0, {1, 2, 3}, false},
-      {"one missing", {{"RunA", 1}, {"RunB", 2}}, 0, {}, false},
-      {"variant set", {{"RunA", 1}, {"RunB", 2}, {"RunC", 3}, {"2_RunB", 20}}, 2, {1, 20, 3}, false},
+      {"as made", [](claDynamicVariables&) {}, {"Left", "Top", "Password", "PrefixWidth"}},
+      {"a key added", [](claDynamicVariables& d) { d.Assign(u"Extra", qint64(5)); },
+       {"Left", "Top", "Password", "PrefixWidth", "Extra"}},
+      {"a key removed", [](claDynamicVariables& d) { d.Remove(u"top"); }, {"Left", "Password", "PrefixWidth"}},
+      {"a record read over it", [](claDynamicVariables& d) {
+         claDynamicVariables other;
+         other.Assign(u"PREFIXWIDTH", qint64(3));
+         other.Assign(u"New", true);
+         d.DeSerialize(other.Serialize(false), false);
+       }, {"Left", "Top", "Password", "PrefixWidth", "New"}},
   };
-  std::vector<std::unique_ptr<claDynamicVariables>> stores;
   for (const Case& c : cases) {
-    stores.push_back(std::make_unique<claDynamicVariables>());
-    for (const auto& [key, value] : c.entries) stores.back()->Assign(key, value);
+    SCOPED_TRACE(c.name);
+    claDynamicVariables d(nullptr, table);
+    c.change(d);
+    EXPECT_EQ(d.Keys(), c.keys);
+    EXPECT_EQ(d.GetInt(kLeft), 1);
+    EXPECT_EQ(d.GetInt(u"LEFT"), 1);
+    EXPECT_EQ(d.GetInt(kWidth), 3);
+    EXPECT_EQ(d.HasKey(kTop), c.keys.contains("Top"));
+    EXPECT_FALSE(d.HasKey(kMissing));
+    EXPECT_THROW(d.GetInt(kMissing), claKeyNotFoundException);
+    EXPECT_TRUE(d.IsDesignValueCritical(u"password"));
+    EXPECT_EQ(d.StartsWith(table), c.keys.mid(0, 4) == QStringList({"Left", "Top", "Password", "PrefixWidth"}));
+    // A store filled elsewhere gets the rows it lacks, in the table's order, and keeps its values.
+    claDynamicVariables filled;
+    filled.Assign(u"Top", qint64(7));
+    filled.AddDefaults(table);
+    EXPECT_EQ(filled.Keys(), (QStringList{"Top", "Left", "Password", "PrefixWidth"}));
+    EXPECT_EQ(filled.GetInt(kTop), 7);
   }
-  for (int round = 0; round < 3; ++round)
-    for (size_t i = 0; i < cases.size(); ++i) {
-      const Case& c = cases[i];
-      const claDynamicVariables& d = *stores[i];
-      const claVarSetScope set(c.varSet);
-      d.PrefetchValue(u"RunA");  // a hint only
-      if (c.expected.empty()) {
-        EXPECT_THROW(d.ValueRefs(kRun), claKeyNotFoundException) << c.name;
-        std::array<const claValue*, 3> values{};
-        EXPECT_FALSE(d.TryValueRefs(kRun, values)) << c.name;
-        continue;
-      }
-      const auto values = d.ValueRefs(kRun);
-      for (size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(values[k]->ToInt64(), c.expected[k]) << c.name << " " << k << " round " << round;
-        EXPECT_EQ(values[k], &d.ValueRef(std::array<claLiteralKey, 3>{u"RunA", u"RunB", u"RunC"}[k])) << c.name;
-      }
-      // Read right after the store's own read, the first key is known where this store holds it.
-      std::array<const claValue*, 3> again{};
-      EXPECT_EQ(d.TryValueRefs(kRun, again), c.inOrder) << c.name;
-      if (c.inOrder) EXPECT_EQ(again, values) << c.name;
-    }
-
-  // Adopted defaults the owner has not registered yet are no entries of the store: a run that
-  // reaches into them is no run.
-  claOwnerDefaults kind;
-  claDynamicVariables first;
-  kind.Adopt(first);
-  for (const char16_t* k : {u"RunA", u"RunB", u"RunC"}) first.SetDefault(k, qint64(3));
-  kind.Learn(first);
-  EXPECT_EQ(first.ValueRefs(kRun)[2]->ToInt64(), 3);
-  claDynamicVariables second;
-  kind.Adopt(second);
-  second.SetDefault(u"RunA", qint64(4));
-  second.SetDefault(u"RunB", qint64(5));
-  std::array<const claValue*, 3> values{};
-  EXPECT_FALSE(second.TryValueRefs(kRun, values));
-  EXPECT_THROW(second.ValueRefs(kRun), claKeyNotFoundException);
-  second.SetDefault(u"RunC", qint64(6));
-  kind.Learn(second);
-  EXPECT_EQ(second.ValueRefs(kRun)[2]->ToInt64(), 6);
 }
+
 // A part's key reads its owner's entry under the part's prefix, and the literal itself without one.
 TEST(PropertyStore, PrefixedKeysReadTheEntryUnderTheirPrefix) {
   claDynamicVariables d;
   d.Assign(u"Width", qint64(1));
   d.Assign(u"HoverWidth", qint64(2));
+  const claPropertyKey width(u"Width");
   struct Case {
     QString prefix;
     QString key;
     qint64 value;
   };
-  for (int round = 0; round < 2; ++round)
-    for (const Case& c : {Case{QString(), "Width", 1}, Case{"Hover", "HoverWidth", 2}, Case{QString(), "Width", 1}}) {
-      const claPrefixedKey key(c.prefix, u"Width");
-      EXPECT_EQ(key.IsLiteral(), c.prefix.isEmpty());
-      EXPECT_EQ(QString(key), c.key);
-      EXPECT_EQ(key.View(), c.key);
-      EXPECT_EQ(d.GetInt(key), c.value) << c.key.toStdString();
-      EXPECT_EQ(d.Value(key).ToInt64(), c.value);
-      EXPECT_TRUE(d.HasKey(key));
-    }
-  EXPECT_THROW(d.GetInt(claPrefixedKey(QStringLiteral("Active"), u"Width")), claKeyNotFoundException);
+  for (const Case& c : {Case{QString(), "Width", 1}, Case{"Hover", "HoverWidth", 2}}) {
+    const claPropertyKey key = width.Prefixed(c.prefix);
+    EXPECT_EQ(key.Text(), c.key);
+    EXPECT_EQ(d.GetInt(key), c.value) << c.key.toStdString();
+    EXPECT_TRUE(d.HasKey(key));
+  }
+  EXPECT_THROW(d.GetInt(width.Prefixed(u"Active")), claKeyNotFoundException);
 }
 // An entry written into a buffer that shares its bytes with another array leaves that array as it was.
 TEST(PropertyStore, SavingIntoASharedBufferLeavesTheOtherCopyAlone) {
@@ -439,13 +404,12 @@ TEST(PropertyStore, DuplicateEndsAsAssigningEveryValueIntoAnEmptyStore) {
     d.SetDefault(u"Ratio", 0.5);
     for (int i = 0; i < 40; ++i) d.SetDefault(QStringLiteral("Key%1").arg(i), qint64(i));
   };
-  claOwnerDefaults kind;
-  {
-    claDynamicVariables first;
-    kind.Adopt(first);
-    fill(first);
-    kind.Learn(first);
-  }
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    t.Add(u"Id", qint64(0));
+    t.Add(u"Parent", qint64(0));
+    t.Add(u"Title", QByteArray("Untitled"));
+    t.AddDesign(u"Password", QByteArray("secret"), true);
+  });
   struct Case {
     const char* name;
     std::function<void(claDynamicVariables&)> make;
@@ -459,15 +423,10 @@ TEST(PropertyStore, DuplicateEndsAsAssigningEveryValueIntoAnEmptyStore) {
          d.Remove(u"Title");
          d.Assign(u"Late", QByteArray("x"));
        }},
-      {"room reserved beyond its entries", [&](claDynamicVariables& d) {
-         d.Reserve(500);
-         fill(d);
-       }},
-      {"halfway through replaying adopted defaults", [&](claDynamicVariables& d) {
-         kind.Adopt(d);
+      {"made from its kind's table", [&](claDynamicVariables& d) {
+         claDynamicVariables made(nullptr, kind.Table());
+         made.CopyValuesToDyn(&d);
          d.Assign(u"Id", qint64(8));
-         d.Assign(u"Parent", qint64(2));
-         d.SetDefault(u"Title", QByteArray("Other"));
        }},
   };
   claProject target;
@@ -627,4 +586,30 @@ TEST(PropertyStore, ARecordReadOverItsDefaultsTakesEveryValueAsWritten) {
   claDynamicVariables over;
   over.Assign(u"Colour", claColor(0, 0, 0));
   EXPECT_THROW(over.DeSerialize(damaged, false), claFormatException);
+}
+
+// A damaged or hostile record naming a million keys of its own, refused, leaves no key names
+// behind: the process holds as many as before, give or take the few kept until the next sweep.
+TEST(PropertyStore, ARefusedRecordOfManyNewKeysLeavesNoNamesBehind) {
+  QByteArray record;
+  {
+    claBinaryStream out(&record);
+    constexpr qint32 kKeys = 200000;
+    out.WriteInt32(kKeys + 1);  // one entry more than the record holds: refused at its end
+    for (qint32 i = 0; i < kKeys; ++i) {
+      const QByteArray key = "HostileKey" + QByteArray::number(i);
+      out.WriteInt32(claDynamicVariables::TagInteger);
+      out.WriteByte(quint8(key.size()));
+      out.WriteBytes(key);
+      out.WriteInt32(i);
+    }
+    out.Close();
+  }
+  const qsizetype before = claDynamicVariables::KeyNameCount();
+  {
+    auto d = std::make_unique<claDynamicVariables>();
+    EXPECT_THROW(d->DeSerialize(record, false), claException);
+    EXPECT_GE(claDynamicVariables::KeyNameCount(), before + 100000);
+  }
+  EXPECT_LE(claDynamicVariables::KeyNameCount(), before + 4096);
 }

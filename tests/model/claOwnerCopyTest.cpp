@@ -83,22 +83,16 @@ TEST(OwnerCopy, ACopiedStoreEndsAsTheOneAssignedValueByValue) {
        }},
       {"lost a registered key", [](claDynamicVariables& d) { d.Remove(u"Width"); }},
   };
-  // Made for any owner, or for one of the source's own kind, which takes its registrations as met
-  // unless the source lost one of their keys.
-  const std::vector<std::pair<const char*, claDynamicVariables::CopyOwner>> copyFor = {
-      {"any owner", claDynamicVariables::CopyOwner::Other},
-      {"the same constructor", claDynamicVariables::CopyOwner::SameConstructor},
-  };
   for (const Case& c : cases) {
     for (const auto& [history, change] : histories) {
-      for (const auto& [mode, registers] : copyFor) {
-        SCOPED_TRACE(std::string(c.kind) + ", " + history + ", copied for " + mode);
+      {
+        SCOPED_TRACE(std::string(c.kind) + ", " + history);
         Owner source = c.make(project, nullptr);
         change(source.store());
         auto assigned = std::make_unique<claDynamicVariables>(&project);
         source.store().CopyValuesToDyn(assigned.get());
         Owner before = c.make(project, std::move(assigned));
-        Owner copy = c.make(project, source.store().Duplicate(&project, registers));
+        Owner copy = c.make(project, source.store().Duplicate(&project));
         // Each stamps the time it was made.
         for (Owner* o : {&before, &copy}) o->store().Assign(u"ModificationDate", claDate{1000.0});
         ExpectSameStore(before.store(), copy.store());

@@ -1,0 +1,91 @@
+#include "claPropertyTable.h"
+#include "claDynamicVariables_Private.h"
+
+#include "Multilingual.h"
+
+claPropertyTable::claPropertyTable() = default;
+claPropertyTable::~claPropertyTable() = default;
+
+void claPropertyTable::Add(claPropertyKey key, const claValue& value, const char* caption) {
+  const QString folded = claDynamicVariables::FoldKey(key.View());
+  if (mByFolded.contains(folded)) return;
+  mByFolded.insert(folded, qsizetype(mRows.size()));
+  mRows.push_back(Row{key, value, false, false, caption});
+}
+
+void claPropertyTable::AddDesign(QStringView key, const claValue& value, bool critical) {
+  const QString folded = claDynamicVariables::FoldKey(key);
+  if (mByFolded.contains(folded)) return;
+  mByFolded.insert(folded, qsizetype(mRows.size()));
+  mRows.push_back(Row{claPropertyKey(key), value, true, critical, nullptr});
+}
+
+bool claPropertyTable::Holds(QStringView key) const { return Find(key) != nullptr; }
+
+const claPropertyTable::Row* claPropertyTable::Find(QStringView key) const {
+  const auto it = mByFolded.constFind(claDynamicVariables::FoldKey(key));
+  return it == mByFolded.cend() ? nullptr : &mRows[size_t(it.value())];
+}
+
+const claPropertyTable::Prebuilt& claPropertyTable::Built() const {
+  std::call_once(mBuiltOnce, [this] {
+    auto built = std::make_unique<Prebuilt>();
+    built->entries.reserve(mRows.size());
+    auto slots = std::make_shared<std::vector<qint32>>(claStoreIndex::SlotsFor(Count()), -1);
+    const size_t mask = slots->size() - 1;
+    for (const Row& row : mRows) {
+      const claKeyName* name = row.key.Name();
+      size_t at = name->hash & mask;
+      while ((*slots)[at] >= 0) at = (at + 1) & mask;
+      (*slots)[at] = qint32(built->entries.size());
+      built->entries.push_back(claDynamicVariables::Entry{claDynamicVariables::NameRef::Adopt(name), row.value});
+      if (name->tree) built->tree = true;
+      if (row.design) {
+        built->designValues.insert(name->folded, row.value);
+        if (row.critical) built->designValueCritical.insert(name->folded, name->text);
+      }
+    }
+    built->slots = std::move(slots);
+    mBuilt = std::move(built);
+  });
+  return *mBuilt;
+}
+
+const claPropertyTable& claPartTable(const char* part, const QString& variant,
+                                     const std::function<void(claPropertyTable&)>& declare) {
+  struct Tables {
+    std::mutex lock;
+    QHash<QString, std::shared_ptr<const claPropertyTable>> byName;
+    quint64 language = 0;
+  };
+  static Tables* tables = new Tables;  // stores of static objects may outlive any other
+  const QString name = QLatin1String(part) + QLatin1Char('\x1f') + variant;
+  const quint64 language = Multilingual::Generation();
+  std::lock_guard guard(tables->lock);
+  if (tables->language != language) {
+    // No store refers to a part's table: AddDefaults copies its rows.
+    tables->byName.clear();
+    tables->language = language;
+  }
+  auto& table = tables->byName[name];
+  if (!table) {
+    auto made = std::make_shared<claPropertyTable>();
+    declare(*made);
+    made->Built();
+    table = std::move(made);
+  }
+  return *table;
+}
+
+const claPropertyTable& claOwnerKind::Table() const {
+  const quint64 language = Multilingual::Generation();
+  std::lock_guard guard(mLock);
+  if (mTables.empty() || mLanguage != language) {
+    auto table = std::make_unique<claPropertyTable>();
+    mDeclare(*table);
+    table->Built();
+    mTables.push_back(std::move(table));
+    mLanguage = language;
+  }
+  return *mTables.back();
+}
