@@ -1,13 +1,11 @@
 // Both looks of the canvas buttons, in each state a user sees, against pictures kept in
 // tests/ui/golden/buttons: a lost state, a moved icon or marker, a wrong colour or size fails.
-// SOLVANTO_UPDATE_GOLDEN=1 writes the pictures instead of comparing.
+#include "GoldenPicture.h"
 #include "claControlPictures.h"
 #include "claControlTestSupport.h"
 #include "claMiniButton.h"
 #include "claWindowButton.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <cstdlib>
 #include <functional>
@@ -30,14 +28,8 @@ QImage Picture(const char* name) { return claControlPictures::Resource(QString::
 void ExpectGolden(const QString& name, const QImage& rendered) {
   const QString path = QStringLiteral(SOLVANTO_TESTS_DIR "/ui/golden/buttons/") + name + QStringLiteral(".png");
   const QImage actual = rendered.convertToFormat(QImage::Format_ARGB32);
-  if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(actual.save(path, "PNG")) << path.toStdString();
-    return;
-  }
-  QImage golden(path);
-  ASSERT_FALSE(golden.isNull()) << "missing golden " << path.toStdString() << " (SOLVANTO_UPDATE_GOLDEN=1 writes it)";
-  golden = golden.convertToFormat(QImage::Format_ARGB32);
+  const QImage golden = GoldenPicture(path, actual);
+  if (golden.isNull()) return;
   ASSERT_EQ(golden.size(), actual.size()) << name.toStdString();
   int differing = 0;
   for (int y = 0; y < actual.height(); ++y)
