@@ -1,8 +1,8 @@
+#include "claCanvasButtonMenu.h"
 #include "claControlPictures.h"
 #include "claControlTestSupport.h"
 #include "claUiColor.h"
 #include "claWindowButton.h"
-#include "claWindowButtonMenu.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -103,9 +103,9 @@ TEST(claWindowButton, EntriesAreNumberedFromOneAtEveryRebuild) {
   EXPECT_EQ(constructions, 1) << "the first menu is built at opening";
 
   std::vector<qint64> tags;
-  QObject::connect(&button, &claWindowButton::MenuAction, [&](qint64 tag) { tags.push_back(tag); });
+  QObject::connect(&button, &claWindowButton::MenuAction, [&](const QVariant& tag) { tags.push_back(tag.toLongLong()); });
   for (int round = 0; round < 2; ++round) {
-    claWindowButtonMenu* menu = button.GetMenu();
+    claCanvasButtonMenu* menu = button.GetMenu();
     EXPECT_EQ(menu->title(), QStringLiteral("Add"));
     for (QAction* entry : menu->actions())
       if (!entry->isSeparator()) entry->trigger();
@@ -126,7 +126,7 @@ TEST(claWindowButton, DisabledButtonMenuIsDisabledAndItsChoicesRaiseNothing) {
   QObject::connect(&button, &claWindowButton::MenuAction, [&] { ++raised; });
   QObject::connect(&button, &claWindowButton::Action, [&] { ++raised; });
   button.setEnabled(false);
-  claWindowButtonMenu* menu = button.GetMenu();
+  claCanvasButtonMenu* menu = button.GetMenu();
   EXPECT_FALSE(menu->isEnabled());
   QMenu context;
   menu->AppendTo(&context);
@@ -160,7 +160,7 @@ TEST(claWindowButton, MenuButtonOpensItsMenuOnPress) {
   });
   qint64 chosen = 0;
   int actions = 0;
-  QObject::connect(&b.button, &claWindowButton::MenuAction, [&](qint64 tag) { chosen = tag; });
+  QObject::connect(&b.button, &claWindowButton::MenuAction, [&](const QVariant& tag) { chosen = tag.toLongLong(); });
   QObject::connect(&b.button, &claWindowButton::Action, [&] { ++actions; });
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
