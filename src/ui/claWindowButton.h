@@ -5,7 +5,8 @@
 // The look of a window's toolbar button: one icon, a double-resolution template picture whose
 // dark, opaque pixels are the ink, tinted by state on a flat background with a one-pixel rule
 // along the top. A menu button (Type 1) opens its menu the moment it is pressed; the first menu is
-// built when the button opens.
+// built when the button opens. Opening fails with claNilObjectException when the add icon picture,
+// which sizes the colour buffers, is missing.
 class claWindowButton : public claCanvasButton {
   Q_OBJECT
  public:
@@ -16,8 +17,7 @@ class claWindowButton : public claCanvasButton {
 
  protected:
   bool IsMenuButton() const override { return Type == MenuButton; }
-  // Fails with claNilObjectException when the add icon picture, which sizes the colour buffers,
-  // is missing.
+  // The colour buffers, Open, then the first menu.
   void Event_Open() override;
   void Event_Paint(QPainter& g) override;
 

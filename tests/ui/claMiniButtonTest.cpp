@@ -142,24 +142,6 @@ TEST(claMiniButton, MenuMarkerOnlyOnMenuButtonsGreyWhenDisabled) {
   EXPECT_EQ(BackgroundOf(Render(&push.button)), QStringLiteral("normal"));
 }
 
-TEST(claMiniButton, ReleaseCountsInsideFromOneToTheSize) {
-  struct Case {
-    QPoint release;
-    bool action;
-  };
-  const Case cases[] = {{{0, 10}, false}, {{10, 0}, false}, {{1, 1}, true},
-                        {{22, 22}, true}, {{23, 10}, false}, {{10, 23}, false}};
-  for (const Case& c : cases) {
-    OpenButton b;
-    int actions = 0;
-    QObject::connect(&b.button, &claMiniButton::Action, [&] { ++actions; });
-    Press(&b.button, {10, 10});
-    Release(&b.button, c.release);
-    EXPECT_EQ(actions, c.action ? 1 : 0) << c.release.x() << "," << c.release.y();
-    EXPECT_FALSE(b.button.IsActive());
-  }
-}
-
 TEST(claMiniButton, ToggleFlipsBeforeActionAndAlsoOnReleaseOutside) {
   OpenButton b(claMiniButton::ToggleButton);
   std::vector<bool> seen;

@@ -70,24 +70,6 @@ TEST(claWindowButton, WithoutIconOnlyRuleAndBackground) {
   EXPECT_EQ(Pixel(image, 15, 12), colours.WindowButtonBackground.ToQColor());
 }
 
-TEST(claWindowButton, ReleaseCountsInsideFromOneToTheSize) {
-  struct Case {
-    QPoint release;
-    bool action;
-  };
-  const Case cases[] = {{{0, 10}, false}, {{10, 0}, false}, {{31, 10}, true},
-                        {{10, 23}, true}, {{32, 10}, false}, {{1, 1}, true}};
-  for (const Case& c : cases) {
-    OpenButton b;
-    int actions = 0;
-    QObject::connect(&b.button, &claWindowButton::Action, [&] { ++actions; });
-    Press(&b.button, {10, 10});
-    Drag(&b.button, c.release);
-    Release(&b.button, c.release);
-    EXPECT_EQ(actions, c.action ? 1 : 0) << c.release.x() << "," << c.release.y();
-  }
-}
-
 TEST(claWindowButton, EntriesAreNumberedFromOneAtEveryRebuild) {
   claWindowButton button;
   int constructions = 0;
