@@ -49,7 +49,7 @@
 #include "claNewEditor.h"
 #include "claMiniButton.h"
 #include "claWindowButton.h"
-#include "claWindowButtonMenu.h"
+#include "claCanvasButtonMenu.h"
 
 namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
@@ -506,8 +506,9 @@ void winDocument::CreateControls() {
       }
     }
   });
-  connect(canAddPage, &claWindowButton::MenuAction, this, [this](qint64 tag) {
+  connect(canAddPage, &claWindowButton::MenuAction, this, [this](const QVariant& chosen) {
     // The entries are numbered in the order they were added, from 1.
+    const qint64 tag = chosen.toLongLong();
     if (tag >= 1 && tag <= qint64(mAddMenuActions.size()) && mAddMenuActions[size_t(tag - 1)])
       mAddMenuActions[size_t(tag - 1)]();
   });

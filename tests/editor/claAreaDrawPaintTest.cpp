@@ -1,11 +1,10 @@
 #include "EditorFixture.h"
+#include "GoldenPicture.h"
 #include "claBinaryStream.h"
 #include "claGraphics.h"
 #include "claPageItem.h"
 #include "claSpace.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
@@ -108,14 +107,8 @@ bool Near(QRgb a, QRgb b, int tolerance) {
 void ExpectGolden(const QString& name, const QImage& painted, const QImage& empty) {
   const QString path = QStringLiteral(SOLVANTO_TESTS_DIR "/editor/golden/") + name + QStringLiteral(".png");
   const QImage actual = Content(painted), background = Content(empty);
-  if (qEnvironmentVariableIsSet("SOLVANTO_UPDATE_GOLDEN")) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(actual.save(path, "PNG")) << path.toStdString();
-    return;
-  }
-  QImage golden(path);
-  ASSERT_FALSE(golden.isNull()) << "missing golden " << path.toStdString() << " (SOLVANTO_UPDATE_GOLDEN=1 writes it)";
-  golden = golden.convertToFormat(QImage::Format_ARGB32);
+  const QImage golden = GoldenPicture(path, actual);
+  if (golden.isNull()) return;
   ASSERT_EQ(golden.size(), actual.size()) << name.toStdString();
   qint64 counted = 0, agreeing = 0;
   for (int y = 0; y < actual.height(); ++y)

@@ -2,6 +2,7 @@
 // splitters, the canvas viewport, the side controls and its handlers of its panels' events.
 #include "ShownWindowFixture.h"
 #include "claDynamicVariables.h"
+#include "claCanvasButtonMenu.h"
 #include "claCodeTextArea.h"
 #include "claEditor.h"
 #include "claHtmlPreview.h"
@@ -331,7 +332,7 @@ TEST_F(WindowShell, TheAddButtonsMenuAddsThePageOfTheChosenEntry) {
   w.Project()->Dyn().Assign(u"IdCounter", qint64(10));
   w.ShowListEntry(1);
   w.canAddPage->EnsureOpen();
-  claWindowButtonMenu* menu = w.canAddPage->GetMenu();
+  claCanvasButtonMenu* menu = w.canAddPage->GetMenu();
   ASSERT_NE(menu, nullptr);
   const size_t before = w.Project()->Page.size();
   w.canAddPage->CallMenuAction(1);  // the first entry: a new page

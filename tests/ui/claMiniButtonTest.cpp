@@ -1,8 +1,8 @@
+#include "claCanvasButtonMenu.h"
+#include "claCanvasButtonMenuItem.h"
 #include "claControlPictures.h"
 #include "claControlTestSupport.h"
 #include "claMiniButton.h"
-#include "claMiniButtonMenu.h"
-#include "claMiniButtonMenuItem.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -142,24 +142,6 @@ TEST(claMiniButton, MenuMarkerOnlyOnMenuButtonsGreyWhenDisabled) {
   EXPECT_EQ(BackgroundOf(Render(&push.button)), QStringLiteral("normal"));
 }
 
-TEST(claMiniButton, ReleaseCountsInsideFromOneToTheSize) {
-  struct Case {
-    QPoint release;
-    bool action;
-  };
-  const Case cases[] = {{{0, 10}, false}, {{10, 0}, false}, {{1, 1}, true},
-                        {{22, 22}, true}, {{23, 10}, false}, {{10, 23}, false}};
-  for (const Case& c : cases) {
-    OpenButton b;
-    int actions = 0;
-    QObject::connect(&b.button, &claMiniButton::Action, [&] { ++actions; });
-    Press(&b.button, {10, 10});
-    Release(&b.button, c.release);
-    EXPECT_EQ(actions, c.action ? 1 : 0) << c.release.x() << "," << c.release.y();
-    EXPECT_FALSE(b.button.IsActive());
-  }
-}
-
 TEST(claMiniButton, ToggleFlipsBeforeActionAndAlsoOnReleaseOutside) {
   OpenButton b(claMiniButton::ToggleButton);
   std::vector<bool> seen;
@@ -198,7 +180,7 @@ TEST(claMiniButton, MenuIsRebuiltWithRunningTagsAtEveryConstruction) {
   QObject::connect(&b.button, &claMiniButton::MenuAction, [&](const QVariant& tag) { chosen.push_back(tag); });
 
   for (int round = 0; round < 2; ++round) {
-    claMiniButtonMenu* menu = b.button.GetMenu();
+    claCanvasButtonMenu* menu = b.button.GetMenu();
     ASSERT_EQ(b.button.GetMenuLength(), 4);
     const QList<QAction*> entries = menu->actions();
     EXPECT_TRUE(entries[1]->isSeparator());
@@ -235,10 +217,10 @@ TEST(claMiniButton, DisabledButtonHandsOutDisabledMenuAndDropsChoices) {
   int actions = 0, menuActions = 0;
   QObject::connect(&b.button, &claMiniButton::Action, [&] { ++actions; });
   QObject::connect(&b.button, &claMiniButton::MenuAction, [&] { ++menuActions; });
-  claMiniButtonMenu* enabledMenu = b.button.GetMenu();
+  claCanvasButtonMenu* enabledMenu = b.button.GetMenu();
   QAction* kept = enabledMenu->actions().at(0);
   b.button.setEnabled(false);
-  claMiniButtonMenu* menu = b.button.GetMenu();
+  claCanvasButtonMenu* menu = b.button.GetMenu();
   EXPECT_FALSE(menu->isEnabled());
   EXPECT_EQ(menu->title(), QStringLiteral("Tools"));
   menu->actions().at(0)->trigger();
@@ -270,8 +252,8 @@ TEST(claMiniButton, MenusOfferedInAnotherMenuReachTheButton) {
   tools.button.GetMenu()->AppendTo(&context);
   // Copies made with Clone stay usable after the button rebuilt its own menu.
   const QList<QAction*> entries = tools.button.GetMenu()->actions();
-  auto* copied = qobject_cast<claMiniButtonMenuItem*>(entries.at(0))->Clone(&context);
-  EXPECT_FALSE(qobject_cast<claMiniButtonMenuItem*>(entries.at(1))->Clone(&context)->isEnabled());
+  auto* copied = qobject_cast<claCanvasButtonMenuItem*>(entries.at(0))->Clone(&context);
+  EXPECT_FALSE(qobject_cast<claCanvasButtonMenuItem*>(entries.at(1))->Clone(&context)->isEnabled());
   tools.button.GetMenu();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

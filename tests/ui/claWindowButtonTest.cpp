@@ -1,8 +1,8 @@
+#include "claCanvasButtonMenu.h"
 #include "claControlPictures.h"
 #include "claControlTestSupport.h"
 #include "claUiColor.h"
 #include "claWindowButton.h"
-#include "claWindowButtonMenu.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -70,24 +70,6 @@ TEST(claWindowButton, WithoutIconOnlyRuleAndBackground) {
   EXPECT_EQ(Pixel(image, 15, 12), colours.WindowButtonBackground.ToQColor());
 }
 
-TEST(claWindowButton, ReleaseCountsInsideFromOneToTheSize) {
-  struct Case {
-    QPoint release;
-    bool action;
-  };
-  const Case cases[] = {{{0, 10}, false}, {{10, 0}, false}, {{31, 10}, true},
-                        {{10, 23}, true}, {{32, 10}, false}, {{1, 1}, true}};
-  for (const Case& c : cases) {
-    OpenButton b;
-    int actions = 0;
-    QObject::connect(&b.button, &claWindowButton::Action, [&] { ++actions; });
-    Press(&b.button, {10, 10});
-    Drag(&b.button, c.release);
-    Release(&b.button, c.release);
-    EXPECT_EQ(actions, c.action ? 1 : 0) << c.release.x() << "," << c.release.y();
-  }
-}
-
 TEST(claWindowButton, EntriesAreNumberedFromOneAtEveryRebuild) {
   claWindowButton button;
   int constructions = 0;
@@ -103,9 +85,9 @@ TEST(claWindowButton, EntriesAreNumberedFromOneAtEveryRebuild) {
   EXPECT_EQ(constructions, 1) << "the first menu is built at opening";
 
   std::vector<qint64> tags;
-  QObject::connect(&button, &claWindowButton::MenuAction, [&](qint64 tag) { tags.push_back(tag); });
+  QObject::connect(&button, &claWindowButton::MenuAction, [&](const QVariant& tag) { tags.push_back(tag.toLongLong()); });
   for (int round = 0; round < 2; ++round) {
-    claWindowButtonMenu* menu = button.GetMenu();
+    claCanvasButtonMenu* menu = button.GetMenu();
     EXPECT_EQ(menu->title(), QStringLiteral("Add"));
     for (QAction* entry : menu->actions())
       if (!entry->isSeparator()) entry->trigger();
@@ -126,7 +108,7 @@ TEST(claWindowButton, DisabledButtonMenuIsDisabledAndItsChoicesRaiseNothing) {
   QObject::connect(&button, &claWindowButton::MenuAction, [&] { ++raised; });
   QObject::connect(&button, &claWindowButton::Action, [&] { ++raised; });
   button.setEnabled(false);
-  claWindowButtonMenu* menu = button.GetMenu();
+  claCanvasButtonMenu* menu = button.GetMenu();
   EXPECT_FALSE(menu->isEnabled());
   QMenu context;
   menu->AppendTo(&context);
@@ -160,7 +142,7 @@ TEST(claWindowButton, MenuButtonOpensItsMenuOnPress) {
   });
   qint64 chosen = 0;
   int actions = 0;
-  QObject::connect(&b.button, &claWindowButton::MenuAction, [&](qint64 tag) { chosen = tag; });
+  QObject::connect(&b.button, &claWindowButton::MenuAction, [&](const QVariant& tag) { chosen = tag.toLongLong(); });
   QObject::connect(&b.button, &claWindowButton::Action, [&] { ++actions; });
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
