@@ -3,6 +3,7 @@
 // The main of the benchmarks that drive the editor's widgets: a widget application on Qt's
 // offscreen platform, the data folder beside the build and the program's English texts.
 #include "BenchRatio.h"
+#include "BenchRunFixtures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,5 +22,6 @@ inline int RunWidgetBenchmarks(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  ReleaseBenchRunFixtures();
   return 0;
 }

@@ -60,7 +60,7 @@ struct Palette {
 };
 
 Palette& PaletteOf(int clips) {
-  static std::map<int, std::unique_ptr<Palette>> palettes;
+  static auto& palettes = KeepForTheRun<std::map<int, std::unique_ptr<Palette>>>();
   auto& p = palettes[clips];
   if (!p) p = std::make_unique<Palette>(clips);
   return *p;
@@ -104,7 +104,7 @@ struct Templates {
 };
 
 void Rebuild(benchmark::State& state, bool changed) {
-  static Templates templates;
+  static Templates& templates = KeepForTheRun<Templates>();
   qint64 n = 0;
   {
     // The palette as the page built it before: every template drawn once.

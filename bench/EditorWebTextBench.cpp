@@ -2,6 +2,7 @@
 // plain web view loading the same markup as a file (its loadFinished), both warmed; and the open of
 // a 1 MB text against that of a 100 KB one, which should grow no faster than the text.
 #include "BenchRatio.h"
+#include "BenchRunFixtures.h"
 
 #include "claDynamicVariables.h"
 #include "claHost.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -91,7 +93,7 @@ struct Fixture {
 };
 
 Fixture& FixtureOf(qsizetype bytes) {
-  static std::map<qsizetype, std::unique_ptr<Fixture>> fixtures;
+  static auto& fixtures = KeepForTheRun<std::map<qsizetype, std::unique_ptr<Fixture>>>();
   auto& f = fixtures[bytes];
   if (!f) {
     f = std::make_unique<Fixture>(bytes);
@@ -144,6 +146,12 @@ class WebTextReporter : public RatioReporter {
 int main(int argc, char** argv) {
   SolvantoSteadyAllocator();
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  // The web engine's sandbox refuses to start for the super-user (a fresh machine's root, CI) and
+  // the benchmark would measure nothing; scripts/run.sh gives the program the same flag there.
+  if (::geteuid() == 0) {
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   claHtmTextEdit::RegisterScheme();
   QApplication app(argc, argv);
@@ -152,5 +160,6 @@ int main(int argc, char** argv) {
   WebTextReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  ReleaseBenchRunFixtures();
   return 0;
 }

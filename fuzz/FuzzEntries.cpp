@@ -152,7 +152,6 @@ void PreferencesFile(const QByteArray& bytes) {
   claPreferences preferences(QStringLiteral("Solvanto"), QStringLiteral("fuzz"));
   preferences.File = path;
   preferences.Environment.ShiftHeld = [] { return false; };
-  preferences.Environment.PlayResetSound = [] {};
   preferences.Environment.ShowError = [](const QString&) {};
   preferences.Environment.ScreenSize = [] { return QSize(1920, 1080); };
   preferences.Load();

@@ -21,6 +21,8 @@ packages=(
   xvfb xauth fonts-dejavu-core xdotool x11-utils
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
   php-cli chromium nodejs
+  # Whether a script puts a file on the disk before it renames it shows only in its system calls.
+  strace
   # sitemap.xml is checked against the Sitemaps schema; hugo and ImageMagick are the export
   # benchmarks' references.
   libxml2-utils hugo imagemagick

@@ -1,8 +1,10 @@
 <?php
 /* Visitor statistics of the site: what the counter records and what the viewer reads.
    The visits are kept in one file of the site's folder "saved". Writers take the lock file beside
-   it, read, change, write a temporary copy and rename it over the old file, so a reader never sees
-   a half-written file and no visit is lost to a concurrent one. */
+   it, read, change, write a temporary copy, put it on the disk and rename it over the old file, so
+   a reader never sees a half-written file, a power cut never leaves an empty one, and no
+   visit is lost to a concurrent one. A file that cannot be read is set aside under a dated name and
+   counting starts again, so that one damage does not stop the counter for good. */
 
 // The texts and formats of the viewer, set in the website's project.
 $solvantoStatsToday = '<!%PLACEHOLDER#1%!>';
@@ -58,6 +60,36 @@ function solvantoStatsCleanPage($page) {
 	return $page === '' ? '/' : $page;
 }
 
+// Writes `bytes` into `file` through a temporary beside it: the temporary is flushed and synced
+// before the rename, so the rename never names a file whose bytes are not yet on the disk.
+function solvantoStatsWrite($file, $bytes) {
+	$temp = $file . '.tmp';
+	$handle = @fopen($temp, 'wb');
+	if ($handle === false) return false;
+	$written = @fwrite($handle, $bytes);
+	$ok = $written === strlen($bytes) && fflush($handle);
+	// fsync came with PHP 8.1; before it, the flush is all a script can do.
+	if ($ok && function_exists('fsync')) $ok = fsync($handle);
+	$ok = fclose($handle) && $ok;
+	if ($ok && @rename($temp, $file)) return true;
+	@unlink($temp);
+	return false;
+}
+
+// Moves a record that cannot be read out of the way under a name with the date and time, which no
+// server runs as a script. False when it cannot be moved; then it must stay as it is.
+function solvantoStatsSetAside($file, $now) {
+	$base = solvantoStatsFolder() . '/stats_visits-damaged-' . date('Ymd-His', $now);
+	$aside = $base . '.txt';
+	for ($n = 2; file_exists($aside); $n++) $aside = $base . '-' . $n . '.txt';
+	if (!@rename($file, $aside)) {
+		error_log('Visitor statistics: ' . $file . ' is damaged and cannot be set aside; it is left as it is');
+		return false;
+	}
+	error_log('Visitor statistics: ' . $file . ' was damaged; it is kept as ' . $aside . ' and counting starts again');
+	return true;
+}
+
 // Counts one visit of `page` at the time `now`. False when the visit could not be recorded.
 function solvantoStatsRecord($page, $now) {
 	$folder = solvantoStatsFolder();
@@ -74,9 +106,8 @@ function solvantoStatsRecord($page, $now) {
 	$done = false;
 	if (flock($lock, LOCK_EX)) {
 		$data = solvantoStatsRead();
-		if ($data === null) {
-			error_log('Visitor statistics: ' . solvantoStatsFile() . ' is damaged; it is left as it is');
-		} else {
+		if ($data === null && solvantoStatsSetAside(solvantoStatsFile(), $now)) $data = solvantoStatsEmpty();
+		if ($data !== null) {
 			$day = date('Y-m-d', $now);
 			$month = substr($day, 0, 7);
 			$year = substr($day, 0, 4);
@@ -100,9 +131,8 @@ function solvantoStatsRecord($page, $now) {
 				$data['pages'][$month][$page] = 1;
 			}
 			$file = solvantoStatsFile();
-			$temp = $file . '.tmp';
 			$json = json_encode($data, JSON_UNESCAPED_SLASHES | JSON_UNESCAPED_UNICODE);
-			if ($json !== false && @file_put_contents($temp, SOLVANTO_STATS_GUARD . $json) !== false && @rename($temp, $file)) {
+			if ($json !== false && solvantoStatsWrite($file, SOLVANTO_STATS_GUARD . $json)) {
 				$done = true;
 			} else {
 				error_log('Visitor statistics: cannot write ' . $file);

@@ -313,6 +313,7 @@ QString claApplication::GetFolderItemFromSaveInfo(const QString& saveInfo, const
       break;
     }
   }
+  if (request.startFolder.isEmpty()) request.startFolder = claControlServices::StartFolder(QString(), false);
 
   const QString chosen = ItemChooser ? ItemChooser(request) : ShowItemChooser(request);
   if (chosen.isEmpty()) return {};

@@ -3,6 +3,7 @@
 #include "claApplication.h"
 
 #include "Multilingual.h"
+#include "claControlServices.h"
 #include "claMenuBar.h"
 #include "claWindowMenuWindow.h"
 #include "winDocument.h"
@@ -28,8 +29,7 @@ void claApplication::AddMenuHandlers() {
     return true;
   });
   bind("FileOpen", [this] {
-    const QString last = PathLastProject();
-    const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+    const QString folder = claControlServices::StartFolder(PathLastProject(), false);
     const QString file =
         QFileDialog::getOpenFileName(claWindowMenuWindow::FrontmostWindow(), QString(), folder, OpenFileFilter());
     if (!file.isEmpty()) ReadFile(file);

@@ -4,6 +4,7 @@
 #include "claApplication.h"
 #include "claException.h"
 #include "claPreferencesXml.h"
+#include "claResources.h"
 #include "claUserInterface.h"
 
 #include <QDateTime>
@@ -178,12 +179,6 @@ void claPreferences::Constructor(const QString& appName, const QString& longVers
   mAppName = appName;
   mLongVersion = longVersion;
   Environment.ShiftHeld = ShiftHeldNow;
-  Environment.PlayResetSound = [] {
-    try {
-      App().UserInterface().Beep();
-    } catch (const claNilObjectException&) {
-    }
-  };
   Environment.ShowError = ReportToUser;
   // The password manager keeps nothing in this file; wire its GetSave/SetLoad here when it does.
   Environment.PasswordManagerGetSave = [] { return QString(); };
@@ -232,8 +227,9 @@ void claPreferences::Load() {
   };
 
   if (Environment.ShiftHeld && Environment.ShiftHeld()) {
-    // Holding Shift starts from the defaults; the file is replaced with them at quit.
-    if (Environment.PlayResetSound) Environment.PlayResetSound();
+    // Holding Shift starts from the defaults; the file is replaced with them at quit. The sound
+    // tells the user the reset happened, so it plays whatever the sound effects setting says.
+    Host().PlaySound(sndResetPreferences(), true);
   } else if (QFileInfo::exists(File)) {
     xml.Load(File);
     if (xml.Xml()) ReadFrom(xml);

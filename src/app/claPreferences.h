@@ -52,7 +52,6 @@ class claPreferences {
   // What the record needs of its surroundings; tests replace them.
   struct Hooks {
     std::function<bool()> ShiftHeld;         // whether Shift is down at this moment
-    std::function<void()> PlayResetSound;    // a Shift reset is heard
     std::function<void(const QString&)> ShowError;  // a message to the user
     std::function<QString()> PasswordManagerGetSave;  // "PwmContent" to save
     std::function<void(const QString&)> PasswordManagerSetLoad;  // "PwmContent" as loaded

@@ -84,9 +84,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (info.isFile())
       line.files.append(info.absoluteFilePath());
     else
-      line.missing.append(argument);
+      line.refused.append(argument);
   }
   return line;
+}
+
+QString RefusedArgumentMessage(const QString& argument) {
+  const QFileInfo info(argument);
+  QLatin1String key("AppCommandLineFileMissing");
+  if (info.isDir())
+    key = QLatin1String("AppCommandLineFolder");
+  else if (info.exists())
+    key = QLatin1String("AppCommandLineNotRegularFile");
+  return Multilingual::GetString(QString(key), argument);
 }
 
 int HandOver(claApplication& app, claWindowsOneInstance& guard, const QStringList& files) {
@@ -301,8 +311,7 @@ int Run(claApplication& app) {
   }
   const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
   // A name that opens nothing is said once, by the process that was given it.
-  for (const QString& missing : line.missing)
-    Tell(app, Multilingual::GetString(QStringLiteral("AppCommandLineFileMissing"), missing));
+  for (const QString& refused : line.refused) Tell(app, RefusedArgumentMessage(refused));
 
   // One program per user: a later start hands what it was asked for to the running one and ends,
   // before it touches the settings or the autosave copies the running one owns.

@@ -47,9 +47,12 @@ QString BuildLine();
 // except the few options the program knows and what follows "--", which is always a file.
 struct CommandLine {
   QStringList files;    // the project files, absolute, in the order given
-  QStringList missing;  // the arguments that name no file, as given
+  QStringList refused;  // the arguments that name no regular file, as given
 };
 CommandLine ParseCommandLine(const QStringList& arguments);
+// What the user is told of an argument that opens nothing: that nothing has that name, that it is
+// a folder, or that it is a pipe, device or socket, each of which would be no project file.
+QString RefusedArgumentMessage(const QString& argument);
 // A later start's request handed to the running program: kHandedOver when it took it; when the
 // running program cannot be reached (it holds the guard, but does not answer even after a retry)
 // the status that refuses this start, after one message: two programs on one settings folder

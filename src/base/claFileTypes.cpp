@@ -1,6 +1,8 @@
 #include "claFileTypes.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 struct Row {
@@ -157,6 +159,17 @@ bool Accepts(const QString& typeNames, const QString& fileName) {
     if (type && type->Matches(fileName)) return true;
   }
   return false;
+}
+
+bool OnlyPictures(const QString& typeNames) {
+  const QStringList names = typeNames.split(u';', Qt::SkipEmptyParts);
+  const claFileType* pictures[] = {&ImageTypes::Gif(), &ImageTypes::Jpg(), &ImageTypes::Png(),
+                                   &ImageTypes::Favicon(), &ImageTypes::Svg()};
+  for (const QString& name : names) {
+    const claFileType* type = Find(name);
+    if (std::find(std::begin(pictures), std::end(pictures), type) == std::end(pictures)) return false;
+  }
+  return !names.isEmpty();
 }
 
 }  // namespace claFileTypes

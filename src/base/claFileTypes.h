@@ -83,4 +83,7 @@ QString Join(const QString& left, const QString& right);
 QString NameFilter(const QString& typeNames);
 // True when the file's extension belongs to one of the named types, or the list names Generic.
 bool Accepts(const QString& typeNames, const QString& fileName);
+// True when the list names picture types only (at least one): a chooser of such files starts
+// among the user's pictures.
+bool OnlyPictures(const QString& typeNames);
 }  // namespace claFileTypes

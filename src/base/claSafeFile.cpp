@@ -167,7 +167,9 @@ bool claSafeFile::ProcessAlive(qint64 pid) {
 }
 
 int claSafeFile::RemoveStaleTemporaries(const QString& target) {
-  const QFileInfo info(target);
+  // A save through a link writes beside the file the link points to.
+  const QFileInfo named(target);
+  const QFileInfo info(named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath());
   const QString prefix = info.fileName() + kSavingMark;
   const QDir folder = info.absoluteDir();
   const qint64 self = ::getpid();

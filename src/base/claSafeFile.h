@@ -10,9 +10,9 @@
 // temporary over the target in one step and puts the rename on the disk too.
 //
 // A process killed between its write and its rename leaves its temporary behind. The next save of
-// the same target removes the temporaries of processes that are gone (and of this process, when
-// none of its saves writes them), so leftovers never pile up beside the user's files. A temporary of
-// a process that still runs is never touched.
+// the same target, and the opening of a project file, remove the temporaries of processes that are
+// gone (and of this process, when none of its saves writes them), so leftovers never pile up beside
+// the user's files. A temporary of a process that still runs is never touched.
 //
 // One object serves one write and belongs to the thread that made it.
 class claSafeFile {
@@ -44,7 +44,8 @@ class claSafeFile {
   // removed first, so there is no moment without either file.
   static bool RenameOver(const QString& from, const QString& to, QString* error = nullptr);
 
-  // Removes the temporaries of `target` whose writers are gone; answers how many.
+  // Removes the temporaries of `target` (of the file it points to when it is a link) whose writers
+  // are gone; answers how many. Any thread.
   static int RemoveStaleTemporaries(const QString& target);
   // Whether a process with this id runs (one of another user counts as running).
   static bool ProcessAlive(qint64 pid);

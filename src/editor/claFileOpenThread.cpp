@@ -4,6 +4,7 @@
 #include "claHost.h"
 #include "claEditor.h"
 #include "claProject.h"
+#include "claSafeFile.h"
 #include "winDocument.h"
 
 #include <QFile>
@@ -34,6 +35,9 @@ void claFileOpenThread::Event_ThreadRun() {
     return;
   }
   mResult = claProjectFile::Read(file, mDesign, name);
+  // What killed saves of this file left beside it goes once the file itself proved whole; beside a
+  // file that cannot be read, such a copy may be all the user has.
+  if (mResult.project) claSafeFile::RemoveStaleTemporaries(mPath);
 }
 
 void claFileOpenThread::Event_ThreadFinish() {

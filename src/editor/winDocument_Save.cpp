@@ -13,6 +13,7 @@
 
 #include "Multilingual.h"
 #include "claAutosaveQuit.h"
+#include "claControlServices.h"
 #include "claDocumentAutosave.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
@@ -61,7 +62,7 @@ QString ChooseWithFileDialog(winDocument& window, const QString& folder, const Q
   const QString extension = winDocument::FileExtension(type);
   const QString filter = type == winDocument::FileType::Design ? QStringLiteral("Solvanto Design (*.svd)")
                                                                : QStringLiteral("Solvanto (*.svp)");
-  const QString start = folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
+  const QString start = QDir(claControlServices::StartFolder(folder, false)).filePath(fileName);
   QString path = QFileDialog::getSaveFileName(&window, QString(), start, filter);
   if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += extension;
   return path;

@@ -8,6 +8,8 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -39,8 +41,17 @@ std::unique_ptr<claControlServices> claControlServices::SetCurrent(std::unique_p
 }
 
 QString claControlServices::GetOpenFile(QWidget* parent, const QString& fileTypes, const QString& initialFolder) {
-  const QString folder = !initialFolder.isEmpty() && QDir(initialFolder).exists() ? initialFolder : QString();
+  const QString folder = StartFolder(initialFolder, claFileTypes::OnlyPictures(fileTypes));
   return QFileDialog::getOpenFileName(parent, QString(), folder, claFileTypes::NameFilter(fileTypes));
+}
+
+QString claControlServices::StartFolder(const QString& remembered, bool pictures) {
+  if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
+  if (pictures) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  }
+  return QDir::homePath();
 }
 
 bool claControlServices::ChooseColor(QWidget* parent, claColor start, claColor& chosen) {

@@ -27,8 +27,13 @@ class claControlServices {
   static std::unique_ptr<claControlServices> SetCurrent(std::unique_ptr<claControlServices> services);
 
   // The modal open-file dialog admitting the ";"-separated file type names ("" = every file),
-  // starting in `initialFolder` when that exists. Returns the chosen file, "" when cancelled.
+  // starting in StartFolder(initialFolder, ...). Returns the chosen file, "" when cancelled.
   virtual QString GetOpenFile(QWidget* parent, const QString& fileTypes, const QString& initialFolder);
+  // Where a file chooser opens: `remembered` when that folder exists, else the user's pictures
+  // folder (as the desktop names it) for a chooser of pictures, else the home folder. Never the
+  // process's working folder, which for a program started from a menu is "/" or some other folder
+  // the user did not choose.
+  static QString StartFolder(const QString& remembered, bool pictures);
   // The modal colour picker starting at `start`; false when cancelled.
   virtual bool ChooseColor(QWidget* parent, claColor start, claColor& chosen);
   // The picture of a GIF, JPEG, PNG or SVG file; a null image for anything that cannot be read.

@@ -1,5 +1,6 @@
 #include "claDialogUserInterface.h"
 
+#include "claControlServices.h"
 #include "winProgramError.h"
 
 #include <QApplication>
@@ -52,9 +53,7 @@ claUserInterface::ProgramErrorAnswer claDialogUserInterface::ShowProgramError(co
 }
 
 QString claDialogUserInterface::ChooseSaveFile(const QString& startFolder, const QString& suggestedName) {
-  const QString start = !startFolder.isEmpty() && QFileInfo(startFolder).isDir()
-                            ? QDir(startFolder).filePath(suggestedName)
-                            : suggestedName;
+  const QString start = QDir(claControlServices::StartFolder(startFolder, false)).filePath(suggestedName);
   // The export asks its own question about a folder that holds files; the dialog's question about
   // replacing a file would come first and say something else.
   return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), start, QString(), nullptr,

@@ -2,6 +2,7 @@
 
 #include "claControlServices.h"
 #include "claDynamicVariables.h"
+#include "claFileTypes.h"
 #include "claMedia.h"
 #include "claProject.h"
 #include "claPropertiesEdit.h"
@@ -79,7 +80,7 @@ QString claPropertyEditFile::StartFolder() const {
   if (!user.isEmpty() && QFileInfo(user).isDir()) return user;
   const QString document = DocumentFile();
   if (!document.isEmpty() && QFileInfo::exists(document)) return QFileInfo(document).absolutePath();
-  return QString();
+  return claControlServices::StartFolder(QString(), claFileTypes::OnlyPictures(mFileTypes));
 }
 
 QString claPropertyEditFile::ChooseFile(const QString& startFolder) {

@@ -3,11 +3,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include "Multilingual.h"
+#include "claHost.h"
 #include "claPreferences.h"
 #include "claPreferencesXml.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,7 +35,6 @@ class Preferences : public ::testing::Test {
   std::unique_ptr<claPreferences> Make(const QString& version = QStringLiteral("4.6")) {
     auto p = std::make_unique<claPreferences>(QStringLiteral("Solvanto"), version);
     p->Environment.ShiftHeld = [this] { return mShift; };
-    p->Environment.PlayResetSound = [this] { ++mResetSounds; };
     p->Environment.ShowError = [this](const QString& text) { mMessages << text; };
     p->Environment.ScreenSize = [] { return QSize(1920, 1080); };
     return p;
@@ -52,8 +54,26 @@ class Preferences : public ::testing::Test {
   QTemporaryDir mDir;
   QByteArray mOldConfig, mOldData;
   bool mShift = false;
-  int mResetSounds = 0;
   QStringList mMessages;
+};
+
+// A host whose sound effects are off and whose player writes down what it was asked to play.
+class SoundRecordingHost : public claHost {
+ public:
+  struct Output : claSoundOutput {
+    void Play(const claSoundFile& sound) override { played << sound.File; }
+    QStringList played;
+  };
+  SoundRecordingHost() : mPrevious(&claHost::Current()) {
+    SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
+    SetSoundOutput(output);
+    claHost::Install(this);
+  }
+  ~SoundRecordingHost() override { claHost::Install(mPrevious); }
+  std::shared_ptr<Output> output = std::make_shared<Output>();
+
+ private:
+  claHost* mPrevious;
 };
 
 QByteArray Doc(const QByteArray& items) {
@@ -120,10 +140,15 @@ TEST_F(Preferences, FirstStartAndShiftResetKeepDefaultsAndCountNothing) {
   ASSERT_TRUE(first->Save());
   const QByteArray saved = ReadFile(*first);
 
+  SoundRecordingHost host;
+  first->Load();
+  EXPECT_TRUE(host.output->played.isEmpty()) << "no Shift, no sound";
   mShift = true;
   auto reset = Make();
   reset->Load();
-  EXPECT_EQ(mResetSounds, 1);
+  // Heard although the user's sound effects are off: it tells that the settings were reset.
+  ASSERT_EQ(host.output->played.size(), 1);
+  EXPECT_EQ(QFileInfo(host.output->played.first()).fileName(), QStringLiteral("sndResetPreferences.wav"));
   EXPECT_EQ(reset->FtpPort, 21);
   EXPECT_EQ(reset->ApplicationStartCount, 0);
   EXPECT_EQ(ReadFile(*reset), saved);  // the file is replaced only at quit

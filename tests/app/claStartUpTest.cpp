@@ -1,11 +1,14 @@
 #include "claStartUp.h"
 
+#include "Multilingual.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,7 +64,42 @@ TEST(StartUp, TheCommandLineTakesEveryArgumentAsAFile) {
   QDir::setCurrent(before);
   EXPECT_EQ(line.files, (QStringList{dir.filePath("-x.svp"), dir.filePath("site.svp"), dir.filePath("--y.svp")}));
   // A folder is no project file either; a second "--" is a name like any other.
-  EXPECT_EQ(line.missing, (QStringList{"gone.svp", dir.path(), "--"}));
+  EXPECT_EQ(line.refused, (QStringList{"gone.svp", dir.path(), "--"}));
+}
+
+// An argument that opens nothing says what it names, so that a user who gave a folder or a pipe is
+// not told that there is nothing there.
+TEST(StartUp, ARefusedArgumentSaysWhatItIs) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath("site.svp");
+  ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+  const QString folder = dir.filePath("site folder.svp");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString pipe = dir.filePath("pipe.svp");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString gone = dir.filePath("gone.svp");
+  const struct {
+    const char* name;
+    QString argument;
+    bool opens;
+    const char* told;
+  } rows[] = {
+      {"a project file", file, true, ""},
+      {"nothing of that name", gone, false, "there is no such file"},
+      {"a folder", folder, false, "is a folder, not a project file"},
+      {"a pipe", pipe, false, "is a pipe, a device or a socket, not a project file"},
+  };
+  for (const auto& row : rows) {
+    const claStartUp::CommandLine line = claStartUp::ParseCommandLine({"solvanto", row.argument});
+    EXPECT_EQ(line.files.size(), row.opens ? 1 : 0) << row.name;
+    EXPECT_EQ(line.refused.size(), row.opens ? 0 : 1) << row.name;
+    if (row.opens) continue;
+    const QString told = claStartUp::RefusedArgumentMessage(row.argument);
+    EXPECT_TRUE(told.contains(QLatin1String(row.told))) << row.name << ": " << told.toStdString();
+    EXPECT_TRUE(told.contains(row.argument)) << row.name << ": " << told.toStdString();
+  }
 }
 
 // The real program: a file on the command line that is not there is said once, by name, and the

@@ -11,8 +11,11 @@
 #include "winDocument.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +127,41 @@ TEST_F(FileOpenThreadTest, ReopeningADamagedFileKeepsTheOpenProject) {
   EXPECT_EQ(window.Project(), before);
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(TestUserInterface().Messages().size(), 1);
+}
+
+// A save killed before its rename leaves a copy of the project's size beside it; opening the file
+// clears those of gone processes, and a file that cannot be read keeps them for the user.
+TEST_F(FileOpenThreadTest, OpeningAProjectRemovesWhatKilledSavesOfItLeft) {
+  const QString path = SaveProject(QStringLiteral("site.svp"), QStringLiteral("Welcome"));
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const QString dead = QString::number(qint64(child));
+  const QString live = QString::number(qint64(::getppid()));
+  const struct {
+    QString name;
+    bool stays;
+  } rows[] = {
+      {"site.svp.saving-" + dead + "-a1b2c3", false},  // a killed save of this file
+      {"site.svp.saving-" + live + "-d4e5f6", true},   // a save that still goes on
+      {"other.svp.saving-" + dead + "-a1b2c3", true},  // another file's
+  };
+  const QString damaged = mDir.filePath(QStringLiteral("broken.svp"));
+  Write(damaged, QByteArray("not a project"));
+  const QString damagedLeftover = damaged + ".saving-" + dead + "-g7h8i9";
+  Write(damagedLeftover, Bytes(path));
+  for (const auto& row : rows) Write(mDir.filePath(row.name), Bytes(path));
+
+  winDocument window;
+  ASSERT_TRUE(OpenAndWait(path, window));
+  ASSERT_NE(window.Project(), nullptr);
+  for (const auto& row : rows)
+    EXPECT_EQ(QFileInfo::exists(mDir.filePath(row.name)), row.stays) << row.name.toStdString();
+
+  winDocument other;
+  ASSERT_TRUE(OpenAndWait(damaged, other));
+  EXPECT_EQ(other.Project(), nullptr);
+  EXPECT_TRUE(QFileInfo::exists(damagedLeftover)) << "beside a file that does not open, the copy stays";
 }
 
 TEST_F(FileOpenThreadTest, AMissingFileSaysWhy) {

@@ -6,6 +6,7 @@
 #include "claPageArea.h"
 #include "claProject.h"
 #include "winDocument.h"
+#include "claTestTools.h"
 
 #include <QImage>
 #include <QPainter>
@@ -134,7 +135,7 @@ TEST_F(DocumentPrint, ThePictureReachesFromTheCanvasOriginToThePageEndAndIsNever
 TEST_F(DocumentPrint, AShortAndAVeryLongPageEachPrintOnOneSheetTheLongOneShrunkAndCentred) {
   const QString pdfinfo = Tool("pdfinfo");
   const QString pdftoppm = Tool("pdftoppm");
-  if (pdfinfo.isEmpty() || pdftoppm.isEmpty()) GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) not installed";
+  SOLVANTO_REQUIRE_TOOL(!pdfinfo.isEmpty() && !pdftoppm.isEmpty(), QStringLiteral("poppler-utils (pdfinfo, pdftoppm) not installed"));
   window.PageSetup = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36));
 
   const QString shortPdf = PrintToPdf(300, 150, "short.pdf");

@@ -6,6 +6,7 @@
 #include "claPrivacy.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claTestTools.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -117,7 +118,7 @@ TEST_F(CookieNotice, APageWithItsOwnSettingsReplacesTheProjectsWhole) {
 // script element.
 TEST_F(CookieNotice, HostileTextsComeBackUnchangedFromTheScript) {
   const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-  if (node.isEmpty()) GTEST_SKIP() << "node is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!node.isEmpty(), QStringLiteral("node is not installed"));
   const QString hostile = QStringLiteral("It's \"fine\" \\ </script><script>alert(1)</script>\r\nline $x & <b>");
   project.Dyn().Assign(u"CookiesShowWarning", qint64(2));
   project.Dyn().Assign(u"CookiesWarningMessage", hostile);

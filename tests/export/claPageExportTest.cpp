@@ -13,6 +13,7 @@
 #include "claPageIndex.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claTestTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -336,7 +337,7 @@ TEST_F(PageExport, ASubPageUsesTheNearestProtectedAncestorWithoutCheckingIt) {
 
 TEST_F(PageExport, HostileTextsStayInsideTheirPhpLiteralsAndThePrologueLints) {
   const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
-  if (php.isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
   const QString hostile = QStringLiteral("a'b\\c$d{$x}?>\r\n</script>\"e");
   page->Dyn().Assign(u"HasPasswordProtection", true);
   page->Dyn().Assign(u"PasswordProtectionType", qint64(1));

@@ -1,6 +1,7 @@
 // Page password hashes: bcrypt in PHP's form, the same bytes for the same inputs, and accepted by
 // PHP's own password_verify (when php is installed) for the right password only.
 #include "claPasswordHash.h"
+#include "claTestTools.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -56,7 +57,7 @@ TEST(PasswordHash, SeedsOfDifferentProtectionsDiffer) {
 // from the same salt with its own bcrypt.
 TEST(PasswordHash, PhpVerifiesOnlyTheRightPassword) {
   const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
-  if (php.isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
   const QList<QPair<QByteArray, QByteArray>> cases = {
       {"secret", "Secret"},
       {"Geheim wört €", "Geheim wort €"},

@@ -4,10 +4,13 @@
 #include "BuildFixture.h"
 #include "claException.h"
 #include "claHost.h"
+#include "claTestTools.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QStandardPaths>
@@ -73,6 +76,37 @@ class StatsExport : public BuildFixture {
     for (const QByteArray& hex : inner.split(',')) values << QByteArray::fromHex(hex.mid(1).chopped(1));
     return values;
   }
+
+  // Counts one visit as the counter script does, under PHP; with `trace`, under strace, which
+  // writes the calls that put the record on the disk into that file. Answers PHP's exit status.
+  int RecordVisit(const QString& page, const QString& errorLog, const QString& trace = {}) {
+    const QByteArray code = "require '" + QFile::encodeName(Stats()) + "/functions.php'; exit(solvantoStatsRecord('" +
+                            page.toUtf8() + "', time()) ? 0 : 1);";
+    QStringList arguments = {QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("log_errors=1"),
+                             QStringLiteral("-d"), QStringLiteral("error_log=") + errorLog,
+                             QStringLiteral("-r"), QString::fromUtf8(code)};
+    QString program = QStandardPaths::findExecutable(QStringLiteral("php"));
+    if (!trace.isEmpty()) {
+      arguments = QStringList{QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), trace,
+                              QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"),
+                              program} + arguments;
+      program = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    }
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000)) return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+
+  // The visits the record holds, -1 when it cannot be read.
+  qint64 Total() const {
+    const QByteArray bytes = Read(Saved() + QStringLiteral("/stats_visits.php"));
+    const QByteArray guard = "<?php exit; ?>\n";
+    if (!bytes.startsWith(guard)) return -1;
+    const QJsonDocument json = QJsonDocument::fromJson(bytes.mid(guard.size()));
+    return json.isObject() ? json.object().value(QStringLiteral("total")).toInteger(-1) : -1;
+  }
+  QString Saved() const { return Out() + QStringLiteral("/support/saved"); }
 
   static QString Lint(const QString& file) {
     QProcess p;
@@ -176,6 +210,54 @@ TEST_F(StatsExport, EveryTextReachesPhpAsTextWhateverItHolds) {
     }
     EXPECT_FALSE(QFileInfo::exists(marker));
   }
+}
+
+// A record replaced by a rename whose bytes were not yet on the disk is empty after a power cut.
+TEST_F(StatsExport, TheCounterPutsTheNewRecordOnTheDiskBeforeItRenamesIt) {
+  SOLVANTO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty(), QStringLiteral("php is not installed"));
+  SOLVANTO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty(),
+                        QStringLiteral("strace is not installed"));
+  Run();
+  const QString log = temp.filePath(QStringLiteral("php.log"));
+  const QString trace = temp.filePath(QStringLiteral("trace.txt"));
+  for (int visit = 1; visit <= 2; ++visit) {  // a new record, then one replaced
+    SCOPED_TRACE(visit);
+    ASSERT_EQ(RecordVisit(QStringLiteral("/index.html"), log, trace), 0) << Read(log).toStdString();
+    EXPECT_EQ(Total(), visit);
+    const QStringList calls = QString::fromUtf8(Read(trace)).split(u'\n');
+    qsizetype synced = -1, renamed = -1;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+      if (synced < 0 && calls[i].contains(QRegularExpression(QStringLiteral("\\bf(data)?sync\\(\\d+<[^>]*/stats_visits\\.php\\.tmp>\\) = 0"))))
+        synced = i;
+      if (renamed < 0 && calls[i].contains(QStringLiteral("stats_visits.php.tmp\", ")) && calls[i].contains(QStringLiteral("= 0")))
+        renamed = i;
+    }
+    EXPECT_GE(synced, 0) << Read(trace).toStdString();
+    EXPECT_GT(renamed, synced) << Read(trace).toStdString();
+  }
+}
+
+// One damaged record must not stop the counting for good: it is kept under a dated name, the count
+// starts again once, and the log says so once.
+TEST_F(StatsExport, ADamagedRecordIsSetAsideOnceAndCountingStartsAgain) {
+  SOLVANTO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty(), QStringLiteral("php is not installed"));
+  Run();
+  const QString log = temp.filePath(QStringLiteral("php.log"));
+  const QByteArray damaged = "<?php exit; ?>\n{\"total\":12";
+  WriteFile(Saved() + QStringLiteral("/stats_visits.php"), damaged);
+  for (int visit = 1; visit <= 2; ++visit) {
+    SCOPED_TRACE(visit);
+    ASSERT_EQ(RecordVisit(QStringLiteral("/about.html"), log), 0) << Read(log).toStdString();
+    EXPECT_EQ(Total(), visit);
+    const QStringList aside =
+        QDir(Saved()).entryList({QStringLiteral("stats_visits-damaged-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^stats_visits-damaged-\\d{8}-\\d{6}\\.txt$")).match(aside[0]).hasMatch())
+        << aside[0].toStdString();
+    EXPECT_EQ(Read(Saved() + u'/' + aside[0]), damaged);
+    EXPECT_EQ(Read(log).count("was damaged"), 1) << Read(log).toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(Saved() + QStringLiteral("/stats_visits.php.tmp")));
 }
 
 TEST_F(StatsExport, ARebuildIntoTheSameOutputWrapsOnceAndTakesTheNewTexts) {

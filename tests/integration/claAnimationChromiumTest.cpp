@@ -9,6 +9,7 @@
 #include "claProject.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claTestTools.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -56,7 +57,7 @@ const char* kBody = R"(<div id="intro"></div>
 
 TEST(AnimationInChromium, HiddenObjectsAppearAndStepsPlayInOrder) {
   const QString chromium = Chromium();
-  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!chromium.isEmpty(), QStringLiteral("chromium is not installed"));
   QTemporaryDir temp;
   claProject project;
   project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));

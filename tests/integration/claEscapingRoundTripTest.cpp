@@ -3,6 +3,7 @@
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claProject.h"
+#include "claTestTools.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ QString Interpreter(const char* name) { return QStandardPaths::findExecutable(QS
 
 TEST_F(EscapingRoundTrip, PhpDoubleQuotedStringsGiveBackEveryValue) {
   const QString php = Interpreter("php");
-  if (php.isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
   struct Rule {
     const char* name;
     std::function<QString(const QString&)> escape;
@@ -95,7 +96,7 @@ TEST_F(EscapingRoundTrip, PhpDoubleQuotedStringsGiveBackEveryValue) {
 TEST_F(EscapingRoundTrip, JavaScriptStringsGiveBackEveryValue) {
   QString node = Interpreter("node");
   if (node.isEmpty()) node = Interpreter("nodejs");
-  if (node.isEmpty()) GTEST_SKIP() << "node is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!node.isEmpty(), QStringLiteral("node is not installed"));
   QString program;
   const auto out64 = QStringLiteral("process.stdout.write(Buffer.from(%1, 'utf8').toString('base64') + '\\n');\n");
   for (const QString& v : Values()) {

@@ -106,7 +106,7 @@ QString Hostile(const QString& marker) {
 class PasswordProtectionScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (PhpTestSite::Php().isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+    SOLVANTO_REQUIRE_PHP();
     site.CopySupportFolder(QStringLiteral("passwordProtection"));
     hostileUser = Hostile(site.Marker());
 

@@ -170,7 +170,7 @@ class ProtectedPageServed : public ::testing::Test {
     served = nullptr;
   }
   void SetUp() override {
-    if (PhpTestSite::Php().isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+    SOLVANTO_REQUIRE_PHP();
     ASSERT_NE(served, nullptr);
   }
   static ServedSite* served;
@@ -356,7 +356,7 @@ class SinglePasswordPageServed : public ::testing::Test {
     served = nullptr;
   }
   void SetUp() override {
-    if (PhpTestSite::Php().isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+    SOLVANTO_REQUIRE_PHP();
     ASSERT_NE(served, nullptr);
   }
   static ServedSite* served;
@@ -426,7 +426,7 @@ class HostileProtectionTextsServed : public ::testing::Test {
     served = nullptr;
   }
   void SetUp() override {
-    if (PhpTestSite::Php().isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+    SOLVANTO_REQUIRE_PHP();
     ASSERT_NE(served, nullptr);
   }
   static ServedSite* served;

@@ -55,7 +55,7 @@ const char* const kWindowsPhone =
 class RedirectScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (PhpTestSite::Php().isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+    SOLVANTO_REQUIRE_PHP();
     site.CopySupportFolder(QStringLiteral("redirect"));
   }
 

@@ -12,6 +12,7 @@
 #include "claSpace.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claTestTools.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -115,7 +116,7 @@ window.addEventListener("load", function () {
 
 TEST(SlideShowInChromium, ButtonsDotsSwapAndTimerActOnTheExportedMarkup) {
   const QString chromium = Chromium();
-  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!chromium.isEmpty(), QStringLiteral("chromium is not installed"));
   QTemporaryDir temp;
   const QString out = temp.path() + QStringLiteral("/site");
 

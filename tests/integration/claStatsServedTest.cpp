@@ -1,6 +1,6 @@
 // Visitor statistics of an exported site served by PHP's own web server: pages opened in a browser
 // are counted, the viewer shows the counts and passes the HTML checker, visitor data shows as text,
-// visits that come at the same time are all counted, and a damaged record is never written over.
+// visits that come at the same time are all counted, and a damaged record is kept aside.
 #include "PhpTestSite.h"
 
 #include "claBrowserProbe.h"
@@ -156,7 +156,7 @@ TEST(StatsServed, PagesOpenedInABrowserAreCountedAndTheViewerShowsThemAsValidHtm
   EXPECT_EQ(s->site.ErrorLog(), QString());
 }
 
-TEST(StatsServed, VisitsAtTheSameTimeAreAllCountedAndADamagedRecordIsKept) {
+TEST(StatsServed, VisitsAtTheSameTimeAreAllCountedAndADamagedRecordIsSetAside) {
   SOLVANTO_REQUIRE_PHP();
   auto s = StatsSite::Make(4);
   ASSERT_TRUE(s);
@@ -198,17 +198,22 @@ TEST(StatsServed, VisitsAtTheSameTimeAreAllCountedAndADamagedRecordIsKept) {
   EXPECT_EQ(StatsSite::Card(viewer, "Today"), "41");
   EXPECT_TRUE(viewer.contains("<td class=\"solvantoStatsPage\">/about.html</td><td class=\"solvantoStatsNumber\">40</td>"));
 
-  // A record that cannot be read is neither overwritten nor shown as zero; the failure is answered.
-  const QString record = s->site.Root() + QStringLiteral("/support/saved/stats_visits.php");
-  QFile damaged(record);
+  // A record that cannot be read is shown as no number, never as zero; the next visit keeps it
+  // under a dated name and counts from one, so the counter does not stay broken.
+  const QString saved = s->site.Root() + QStringLiteral("/support/saved");
+  const QByteArray bytes = "<?php exit; ?>\n{\"total\":12";
+  QFile damaged(saved + QStringLiteral("/stats_visits.php"));
   ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-  damaged.write("<?php exit; ?>\n{\"total\":12");
+  damaged.write(bytes);
   damaged.close();
-  EXPECT_EQ(s->Visit("/index.html").status, 500);
-  const QByteArray shown = s->Viewer();
-  EXPECT_EQ(StatsSite::Card(shown, "Total"), "&ndash;");
-  ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
-  EXPECT_EQ(damaged.readAll(), QByteArray("<?php exit; ?>\n{\"total\":12"));
+  EXPECT_EQ(StatsSite::Card(s->Viewer(), "Total"), "&ndash;");
+  EXPECT_EQ(s->Visit("/index.html").status, 204);
+  EXPECT_EQ(StatsSite::Card(s->Viewer(), "Total"), "1");
+  const QStringList aside = QDir(saved).entryList({QStringLiteral("stats_visits-damaged-*.txt")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(saved + u'/' + aside[0]);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), bytes);
   s->site.Stop();
   EXPECT_TRUE(s->site.ErrorLog().contains(QStringLiteral("damaged"))) << s->site.ErrorLog().toStdString();
 }

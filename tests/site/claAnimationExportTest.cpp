@@ -8,6 +8,7 @@
 #include "claMedia.h"
 #include "claPage.h"
 #include "claTextFile.h"
+#include "claTestTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,7 +281,7 @@ TEST_F(AnimationExport, APageWithoutRegistrationsGetsNothing) {
 // keeps a second start out while the function runs, and a repeating function starts over.
 TEST_F(AnimationExport, TheWrittenFunctionPlaysItsStepsInOrderUnderNode) {
   const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-  if (node.isEmpty()) GTEST_SKIP() << "node is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!node.isEmpty(), QStringLiteral("node is not installed"));
   const qint64 a = Object(QStringLiteral("a"));
   const qint64 b = Object(QStringLiteral("b"));
   const qint64 c = Object(QStringLiteral("c"));

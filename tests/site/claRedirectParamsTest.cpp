@@ -6,6 +6,7 @@
 #include "claProject.h"
 #include "claRedirect.h"
 #include "claTextFile.h"
+#include "claTestTools.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -99,7 +100,7 @@ TEST_F(RedirectParams, AbsolutePathsAndScriptAddressesFollowTheLinkRules) {
 // still parses, and the arrays hold exactly the stored texts.
 TEST_F(RedirectParams, HostileValuesStayInsideTheirLiteralsUnderPhp) {
   const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
-  if (php.isEmpty()) GTEST_SKIP() << "php is not installed (scripts/install.sh)";
+  SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
   const struct {
     QString condition;
     QString address;
