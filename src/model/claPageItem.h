@@ -89,9 +89,10 @@ class claPageItem : public claEditorPart {
   // Border along the frame, background inside the border; the padding lies inside the background.
   void UpdateBackground(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
   void CallSetBase(claProject* project);
-  // A copy for `project` with its media carried from `source` into `target`. The copy keeps `id`
-  // when it is not 0 (or there is no project), else it takes the project's next id. Throws when
-  // the item's type makes no copy.
+  // A copy for `project` with its media carried from `source` into `target`; a null `source` is
+  // the library of the item's own project, which holds its keys. The copy keeps `id` when it is
+  // not 0 (or there is no project), else it takes the project's next id. Throws when the item's
+  // type makes no copy.
   std::unique_ptr<claPageItem> CallDuplicate(claProject* project, claMedia* source, claMedia* target, qint64 id);
   // The panel of a selected item: the common section, then the type's sections.
   void CallBuildPropertiesSelected(claPropertySections* properties);
