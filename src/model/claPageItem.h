@@ -70,7 +70,9 @@ class claPageItem : public claEditorPart {
   // The open sections of the item's panel, kept for the item's life; default section 2, the
   // first section of the item's type.
   std::shared_ptr<claPropertiesOpen> PropertiesOpen;
-  claGraphics* Graphics = nullptr;  // the area's drawing wrapper of the current pass; not owned
+  // The wrapper the item is being drawn in, while it is drawn (DrawPlaced); null otherwise, since
+  // the wrapper lives only as long as the paint that made it. Not owned.
+  claGraphics* Graphics = nullptr;
   bool IsInView = false;
 
   // The items a group holds (element 0 empty), so that the item stream reaches them without the
