@@ -17,8 +17,9 @@ packages=(
   # The installed-font catalogue's PostScript names.
   libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # The app tests run the real program on a display of their own and find its windows with xprop.
-  xvfb xauth fonts-dejavu-core xdotool x11-utils
+  # The app tests run the real program on a display of their own, find its windows with xprop and
+  # read what it leaves on the display's clipboard with xclip.
+  xvfb xauth fonts-dejavu-core xdotool x11-utils xclip
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
   php-cli chromium nodejs
   # Whether a script puts a file on the disk before it renames it shows only in its system calls.

@@ -43,8 +43,11 @@
   function linkField(link) {
     return String(link || '').replace(/\|/g, '%7C').replace(/\\/g, '%5C').replace(/~/g, '%7E');
   }
+  // A "<" that would begin one of the escapes is escaped itself first (the letters in any case, as
+  // the program reads them), so that a text holding the escapes comes back as it was written.
   function escapeText(text) {
-    return text.replace(/\|/g, '<$%special-i%$>').replace(/\\/g, '<$%special-/%$>')
+    return text.replace(/<(?=\$%special-[i\/<]%\$>)/giu, '<$%special-<%$>')
+               .replace(/\|/g, '<$%special-i%$>').replace(/\\/g, '<$%special-/%$>')
                .replace(/\r/g, '#chr13#').replace(/\t/g, '#chr9#');
   }
   function fieldsOf(span) {

@@ -8,8 +8,10 @@
 #include "claUiColor.h"
 #include "claUserInterface.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -253,6 +255,10 @@ claClipboard& claHost::ClipBoard() {
   if (!mClipBoard && make) mClipBoard = make();
   if (!mClipBoard) throw claNilObjectException(QStringLiteral("The program has no clipboard."));
   return *mClipBoard;
+}
+
+void claHost::SetClipboardText(const QString& text) {
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) gui->clipboard()->setText(text);
 }
 
 claDragItemStore& claHost::DragItem() {

@@ -211,6 +211,9 @@ class claHost {
   // documents; made at first use.
   claClipboard& ClipBoard();
   claDragItemStore& DragItem();
+  // The system clipboard's text, which other programs paste. Main thread. The default host sets
+  // it when the program runs as a graphical application, and does nothing otherwise.
+  virtual void SetClipboardText(const QString& text);
 
   // --- Dialog services, installed by the window layers (claApplication does it in one place).
   // A new link dialog each time a link is edited.

@@ -5,9 +5,7 @@
 #include "claHost.h"
 #include "claUserInterface.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QSysInfo>
 #include <QUrl>
 #include <cxxabi.h>
@@ -105,7 +103,7 @@ void claProgramError::Event_RunInMainThread() {
       Host().UploadErrorReport(UploadBody(mReport, GetAppVersion(), GetOsVersion()));
       break;
     case claUserInterface::ProgramErrorAnswer::Copy:
-      if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) gui->clipboard()->setText(dialog.Report);
+      Host().SetClipboardText(dialog.Report);
       break;
     case claUserInterface::ProgramErrorAnswer::Ignore:
       break;

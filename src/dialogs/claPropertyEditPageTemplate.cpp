@@ -18,9 +18,6 @@ claPropertyEditPageTemplate::claPropertyEditPageTemplate(claDynamicVariables* re
     if (!t) continue;
     AddRow(t->Dyn().Value(u"Id"), t->Dyn().Value(u"Name").ToString());
   }
-  // A deleted template leaves its id behind; the page then shows without one. Bookkeeping, so no
-  // undo record and no stamp.
-  if (record && !project->GetTemplatePage(ReadValue(key, qint64(0)).ToInt64())) record->Assign(key, qint64(0));
 }
 
 bool claPropertyEditPageTemplate::PopupAction(const claValue&) {

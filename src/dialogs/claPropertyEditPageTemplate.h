@@ -3,8 +3,8 @@
 #include "claPropertyEditPopup.h"
 
 // The page template of a page: "none" and every page template of the project. A stored id that
-// names no page template any more is set back to 0 while the row is built. A choice rebuilds the
-// panel at once, since the layout rows come and go with the template.
+// names no page template any more reads as "none" until the user chooses; building the row writes
+// nothing. A choice rebuilds the panel at once, since the layout rows come and go with the template.
 class claPropertyEditPageTemplate : public claPropertyEditPopup {
  public:
   // `unused` is accepted for the callers' sake and has no effect.

@@ -95,9 +95,10 @@ std::unique_ptr<claPageItem> claItemPicture::Event_Duplicate(claProject* project
   auto copy = claPageItem::New<claItemPicture>(project, d.Duplicate(project), 0);
   claDynamicVariables& c = copy->Dyn();
   // Plain writes: the copy is not in the document yet, so nothing of it belongs in the journal.
-  const qint64 fileId = Dyn().GetInt(u"FileId");
-  c.Assign(u"FileId", source ? source->DuplicateMedia(target, fileId) : qint64(0));
+  // Without a library to copy from, the copy keeps the keys: it shows the same media wherever
+  // that library is.
   if (source) {
+    c.Assign(u"FileId", source->DuplicateMedia(target, d.GetInt(u"FileId")));
     mEffects->Duplicate(c, source, target);
     // The copy must not show, or link to, whatever the target project holds under the source's keys.
     mZoomBackground->Duplicate(c, source, target);

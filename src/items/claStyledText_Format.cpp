@@ -11,24 +11,68 @@
 #include <limits>
 
 namespace {
+// The escapes of a run's text. Each stands for one character and is read in any letter case;
+// the third escapes the "<" that would begin an escape in the text itself, so that a text that
+// holds the escapes as its own words comes back as it was written.
+constexpr qsizetype kEscapeLength = 15;
 const QString kEscapedBar = QStringLiteral("<$%special-i%$>");
 const QString kEscapedBackslash = QStringLiteral("<$%special-/%$>");
+const QString kEscapedLessThan = QStringLiteral("<$%special-<%$>");
 
 // Paragraph kinds: plain, six heading levels, six kinds of list.
 constexpr qint64 kMaxTextType = 12;
 constexpr qint64 kMaxListPadding = 10000;
 
-QString EscapeRunText(QString text) {
-  text.replace(u'|', kEscapedBar);
-  text.replace(u'\\', kEscapedBackslash);
-  return text;
+// The character the escape at `i` of `text` stands for; a null character where none begins.
+QChar EscapeAt(QStringView text, qsizetype i) {
+  if (text[i] != u'<' || text.size() - i < kEscapeLength) return {};
+  const QStringView candidate = text.mid(i, kEscapeLength);
+  if (candidate.compare(kEscapedBar, Qt::CaseInsensitive) == 0) return u'|';
+  if (candidate.compare(kEscapedBackslash, Qt::CaseInsensitive) == 0) return u'\\';
+  if (candidate.compare(kEscapedLessThan, Qt::CaseInsensitive) == 0) return u'<';
+  return {};
 }
 
+// Whole stretches between the characters that need an escape are appended at once; a text with
+// none is handed back shared.
+QString EscapeRunText(const QString& text) {
+  QString out;
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    const QString* escape = c == u'|'                          ? &kEscapedBar
+                            : c == u'\\'                       ? &kEscapedBackslash
+                            : !EscapeAt(text, i).isNull() ? &kEscapedLessThan
+                                                               : nullptr;
+    if (!escape) continue;
+    if (out.isEmpty()) out.reserve(text.size() + 2 * kEscapeLength);
+    out.append(QStringView(text).mid(copied, i - copied));
+    out += *escape;
+    copied = i + 1;
+  }
+  if (copied == 0) return text;
+  out.append(QStringView(text).mid(copied));
+  return out;
+}
+
+// A line separator reads as a blank of the same length.
 QString UnescapeRunText(QStringView piece) {
-  QString text = piece.toString();
-  text.replace(kEscapedBar, QStringLiteral("|"), Qt::CaseInsensitive);
-  text.replace(kEscapedBackslash, QStringLiteral("\\"), Qt::CaseInsensitive);
-  text.replace(QChar(0x2028), u' ');
+  QString text;
+  text.reserve(piece.size());
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < piece.size(); ++i) {
+    const QChar escaped = EscapeAt(piece, i);
+    if (escaped.isNull() && piece[i] != QChar(0x2028)) continue;
+    text.append(piece.mid(copied, i - copied));
+    if (escaped.isNull()) {
+      text += u' ';
+    } else {
+      text += escaped;
+      i += kEscapeLength - 1;
+    }
+    copied = i + 1;
+  }
+  text.append(piece.mid(copied));
   return text;
 }
 

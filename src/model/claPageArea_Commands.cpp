@@ -311,6 +311,9 @@ void claPageArea::DeleteSelection() {
 
 void claPageArea::CopyToClipboard() {
   if (Selected.size() < 2 || !mProject) return;
+  // Items travel through the program's own clipboard alone. Text that another program put on the
+  // system's would otherwise stay there, and a paste over there would bring it back instead.
+  Host().SetClipboardText(QString());
   // A library of its own for each copy: it holds only what these items use, and the clipboard
   // keeps what it had until every copy is made.
   auto media = std::make_shared<claMedia>(nullptr);

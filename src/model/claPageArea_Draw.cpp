@@ -233,7 +233,6 @@ std::array<qint64, 8> claPageArea::Placement::Fields(const claPageItem& item) {
 }
 
 void claPageArea::DrawItem(claGraphics& g, claPageItem& item, bool printing, double scale) {
-  item.Graphics = &g;
   // An item edited in place is drawn upright and opaque, as the user edits it.
   if (item.claEditorPart::Edit) return item.DrawPlaced(g, printing);
   const qint64 rotation = item.Dyn().GetInt(u"Rotation");
@@ -249,11 +248,7 @@ void claPageArea::DrawItem(claGraphics& g, claPageItem& item, bool printing, dou
       claComposedBuffer recorded;
       constexpr qint64 kMargin = 2;
       if (recorded.Record(g, item.DrawX, item.DrawY, item.DrawWidth, item.DrawHeight, kMargin,
-                          [&](claGraphics& picture) {
-                            item.Graphics = &picture;
-                            item.DrawPlaced(picture, printing);
-                            item.Graphics = &g;
-                          }) &&
+                          [&](claGraphics& picture) { item.DrawPlaced(picture, printing); }) &&
           recorded.DrawOn(g, item.DrawX, item.DrawY)) {
         mItemPictures->Keep(&item, key, std::move(recorded));
         return;

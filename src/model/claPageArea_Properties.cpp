@@ -235,10 +235,8 @@ void claPageArea::BuildAreaSection(claPropertySections& content) {
   const bool onPage = mProject && mProject->Editor && mProject->Editor->Page() && !Edit;
   if (onPage) make.Text(s, "ItemPropertyIdentifer", "HtmlId");
 
-  // A template deleted since leaves its id behind; the area then shows without one. Bookkeeping
-  // of a dangling reference, so no undo record and no stamp.
-  if (mProject && TemplateAreaId() != 0 && !mProject->GetTemplateArea(TemplateAreaId()))
-    d->Assign(u"TemplateArea", qint64(0));
+  // A template deleted since leaves its id behind: the chooser then reads "None" and the area
+  // shows its own layout, and the id goes only when the user chooses. Building writes nothing.
   claPropertyRow& chooser = make.Row(s, Kind::PopupRebuild, "AreaPropertyAreaTemplate", "TemplateArea", true);
   chooser.entries.push_back(claPropertyPopupEntry::Choice(qint64(0), Key("AreaPropertyAreaTemplateNone")));
   if (mProject && mProject->TemplateArea.size() > 1) {
@@ -255,7 +253,7 @@ void claPageArea::BuildAreaSection(claPropertySections& content) {
     }
   }
   // Size, margins, background and border come from the template while the area follows one.
-  if (TemplateAreaId() != 0) return;
+  if (GetTemplateArea() != this) return;
 
   s.AddSeperator();
   make.Text(s, "AreaPropertyWidth", "Width", claPropertyRow::TypeInteger);

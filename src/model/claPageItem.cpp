@@ -101,6 +101,7 @@ void claPageItem::CallSetBase(claProject* project) {
 
 std::unique_ptr<claPageItem> claPageItem::CallDuplicate(claProject* project, claMedia* source, claMedia* target,
                                                         qint64 id) {
+  if (!source && mBase) source = &mBase->Media();
   std::unique_ptr<claPageItem> copy = Event_Duplicate(project, source, target);
   if (!copy) throw claNilObjectException(QStringLiteral("This item cannot be copied."));
   // Some item types copy their store for their own project; edits of the copy must land in the

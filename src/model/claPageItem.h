@@ -77,7 +77,9 @@ class claPageItem : public claEditorPart {
   // The open sections of the item's panel, kept for the item's life; default section 2, the
   // first section of the item's type.
   std::shared_ptr<claPropertiesOpen> PropertiesOpen;
-  claGraphics* Graphics = nullptr;  // the area's drawing wrapper of the current pass; not owned
+  // The wrapper the item is being drawn in, while it is drawn (DrawPlaced); null otherwise, since
+  // the wrapper lives only as long as the paint that made it. Not owned.
+  claGraphics* Graphics = nullptr;
   bool IsInView = false;
 
   // The items a group holds (element 0 empty), so that the item stream reaches them without the
@@ -96,9 +98,10 @@ class claPageItem : public claEditorPart {
   // Border along the frame, background inside the border; the padding lies inside the background.
   void UpdateBackground(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
   void CallSetBase(claProject* project);
-  // A copy for `project` with its media carried from `source` into `target`. The copy keeps `id`
-  // when it is not 0 (or there is no project), else it takes the project's next id. Throws when
-  // the item's type makes no copy.
+  // A copy for `project` with its media carried from `source` into `target`; a null `source` is
+  // the library of the item's own project, which holds its keys. The copy keeps `id` when it is
+  // not 0 (or there is no project), else it takes the project's next id. Throws when the item's
+  // type makes no copy.
   std::unique_ptr<claPageItem> CallDuplicate(claProject* project, claMedia* source, claMedia* target, qint64 id);
   // The panel of a selected item: the common section, then the type's sections.
   void CallBuildPropertiesSelected(claPropertySections* properties);

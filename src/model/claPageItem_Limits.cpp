@@ -5,6 +5,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -72,7 +73,6 @@ void claPageItem::CallCalculateMinMax() {
 
 void claPageItem::Draw(claGraphics& g, qint64 x, qint64 y, bool printing) {
   Place(x, y);
-  Graphics = &g;
   DrawPlaced(g, printing);
 }
 
@@ -100,6 +100,8 @@ void claPageItem::Place(qint64 x, qint64 y) {
 }
 
 void claPageItem::DrawPlaced(claGraphics& g, bool printing) {
+  Graphics = &g;
+  const auto forget = qScopeGuard([this] { Graphics = nullptr; });
   const Frame& f = mFrameCache.frame;
   if (f.borderLeft >= 1 || f.borderTop >= 1 || f.borderRight >= 1 || f.borderBottom >= 1)
     mBorder->Update(g, DrawX, DrawY, DrawWidth, DrawHeight);

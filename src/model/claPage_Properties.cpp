@@ -82,14 +82,14 @@ void claPage::Event_BuildProperties(claPropertySections* content) {
     if (!disabled) {
       mMetaTags->GlobalTags = project ? &project->MetaTags() : nullptr;
       mMetaTags->CallBuildProperties(&p, false);
-      // A deleted template leaves its id behind; the page then shows without one, and the layout
-      // test below already sees that. Bookkeeping, so no undo record and no stamp.
-      if (project && !project->GetTemplatePage(d->GetInt(u"TemplatePage"))) d->Assign(u"TemplatePage", qint64(0));
       row(p, Kind::PageTemplate, "PagePropertyTemplagePage", "TemplatePage", project);
       separatorDue = true;
     }
   }
-  if (d->GetInt(u"TemplatePage") == 0 && !disabled) {
+  // A deleted template leaves its id behind; the page then shows its own layout, and the id goes
+  // only when the user chooses. Building writes nothing.
+  const bool followsTemplate = project && project->GetTemplatePage(d->GetInt(u"TemplatePage"));
+  if (!followsTemplate && !disabled) {
     if (separatorDue) p.AddSeperator();
     auto layout = [&](Kind kind, const char* caption, const char* key) -> claPropertyRow& {
       claPropertyRow& r = row(p, kind, caption, key);

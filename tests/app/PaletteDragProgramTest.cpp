@@ -1,10 +1,14 @@
 // The real program on an X server of its own, driven from outside with xdotool's pointer and keys:
 // each palette entry dragged onto the page, or into the area opened for editing, lands its area or
 // item, which the saved file shows with its size and keys; one Undo and a save take it out again.
+// Text typed into a text item reaches the file as it was typed, and a copy of items leaves no text
+// on the display's clipboard.
 // The program tells where its palette cells and areas are (SOLVANTO_PRINT_LAYOUT). Screenshots of
 // each drop go to the folder named by SOLVANTO_SCREENSHOTS when it is set.
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claItemFactory.h"
+#include "claItemText.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -12,6 +16,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claSpace.h"
+#include "claStyledText.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 
@@ -141,8 +146,8 @@ class PaletteDragProgram : public ::testing::Test {
     file = session.FilePath(QStringLiteral("site.svp"));
   }
 
-  // One page as wide as kPageWidth with one area of 600 rows.
-  void WriteProject() {
+  // One page as wide as kPageWidth with one area of 600 rows, which `fill` may give items.
+  void WriteProject(const std::function<void(claProject&, claPageArea&)>& fill = {}) {
     claProject project;
     project.Dyn().Assign(u"IdCounter", qint64(20));  // ids made below stay apart from the page's
     project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 1, 0,
@@ -154,6 +159,7 @@ class PaletteDragProgram : public ::testing::Test {
     area->Dyn().Assign(u"Width", kPageWidth);
     area->Dyn().Assign(u"Height", qint64(600));
     areaId = area->Dyn().GetInt(u"Id");
+    if (fill) fill(project, *area);
     page.Area.push_back(std::move(area));
     ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
     saved = ReadAll(file);
@@ -200,6 +206,40 @@ class PaletteDragProgram : public ::testing::Test {
     claProjectFile::ReadResult read = claProjectFile::Read(f, false, file);
     EXPECT_TRUE(read.project) << read.error.toStdString();
     return std::move(read.project);
+  }
+
+  // Starts the program on the project and shows its page in the canvas, the window at the top left
+  // of the screen.
+  void OpenPage() {
+    const QStringList missing = claXvfbSession::MissingTools();
+    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+    QString error;
+    ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+    program.Start(file, Environment());
+    window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
+                 .split(u'\n', Qt::SkipEmptyParts)
+                 .value(0);
+    ASSERT_FALSE(window.isEmpty()) << program.Errors().toStdString();
+    Xdo({"windowmove", window, "0", "0"});
+    Xdo({"windowsize", window, "1150", "1000"});
+    // The page opens in the canvas from its row in the project list.
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Canvas().width() > kPageWidth && !l.PageRow(1).isNull(); }, 20000))
+        << QJsonDocument(program.Last().json).toJson().toStdString() << program.Errors().toStdString();
+    const QPoint row = program.Last().PageRow(1).center();
+    Xdo({"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+      return l.Areas().size() == 1 && l.Area(areaId)["box"].toArray().size() == 4 &&
+             l.Canvas().contains(Box(l.Area(areaId)["box"]));
+    }, 20000)) << QJsonDocument(program.Last().json).toJson().toStdString() << program.Errors().toStdString();
+  }
+
+  // A click, then a double click at `at`, as a hand opens what lies there.
+  void OpenAt(QPoint at) {
+    Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep", "0.5", "click",
+         "--repeat", "2", "--delay", "80", "1"});
+  }
+  void ClickAt(QPoint at) {
+    Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep", "0.3"});
   }
 
   // Brings the entry's square fully into the palette with the wheel; its centre on the screen.
@@ -260,28 +300,9 @@ class PaletteDragProgram : public ::testing::Test {
 TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemAndOneUndoRemovesIt) {
   QElapsedTimer clock;
   clock.start();
-  const QStringList missing = claXvfbSession::MissingTools();
-  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
   WriteProject();
-  QString error;
-  ASSERT_TRUE(session.Start(&error)) << error.toStdString();
-
-  program.Start(file, Environment());
-  window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
-               .split(u'\n', Qt::SkipEmptyParts)
-               .value(0);
-  ASSERT_FALSE(window.isEmpty()) << program.Errors().toStdString();
-  Xdo({"windowmove", window, "0", "0"});
-  Xdo({"windowsize", window, "1150", "1000"});
-  // The page opens in the canvas from its row in the project list.
-  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Canvas().width() > kPageWidth && !l.PageRow(1).isNull(); }, 20000))
-      << QJsonDocument(program.Last().json).toJson().toStdString() << program.Errors().toStdString();
-  const QPoint row = program.Last().PageRow(1).center();
-  Xdo({"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
-  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
-    return l.Areas().size() == 1 && l.Area(areaId)["box"].toArray().size() == 4 &&
-           l.Canvas().contains(Box(l.Area(areaId)["box"]));
-  }, 20000)) << QJsonDocument(program.Last().json).toJson().toStdString() << program.Errors().toStdString();
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
 
   // --- The page's entries, dropped onto the top of its area.
   struct AreaCase {
@@ -330,9 +351,7 @@ TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemA
   // --- A double click opens the area; the palette then holds the item entries.
   {
     const QRect content = Box(program.Last().Area(areaId)["content"]);
-    const QPoint in = content.topLeft() + QPoint(300, 100);
-    Xdo({"mousemove", QString::number(in.x()), QString::number(in.y()), "click", "1", "sleep", "0.5", "click",
-         "--repeat", "2", "--delay", "80", "1"});
+    OpenAt(content.topLeft() + QPoint(300, 100));
     ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
       return l.Area(areaId)["edited"].toBool() && l.Entries().size() > qsizetype(std::size(areaCases));
     })) << "the double click opened no area; " << program.Errors().toStdString();
@@ -409,3 +428,73 @@ TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemA
 }
 
 }  // namespace
+
+namespace {
+
+// The text item of the saved area, its runs built.
+claItemText* TextItemOf(claProject& project) {
+  if (project.Page.size() < 2 || project.Page[1]->Area.size() < 2) return nullptr;
+  for (claPageItem* item : ItemsOf(*project.Page[1]->Area[1]))
+    if (auto* text = dynamic_cast<claItemText*>(item)) {
+      text->Initialize();
+      return text;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+// Typed into a text item, the run format's own escapes (in any letter case) are saved and read
+// back as typed: they came back as "|" and "\". Copying the item afterwards empties the display's
+// clipboard text, which another program would otherwise paste as if it were the item.
+TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipboardText) {
+  const QStringList tools = claXvfbSession::MissingTools({QStringLiteral("xclip")});
+  SOLVANTO_REQUIRE_TOOL(tools.isEmpty(), QStringLiteral("xclip missing"));
+  const QRect itemBox(100, 60, 400, 120);  // in the area's content
+  WriteProject([&](claProject& project, claPageArea& area) {
+    auto item = claItemFactory::Create(QStringLiteral("Text"), &project, std::make_unique<claDynamicVariables>(&project));
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"Id", project.GetId());
+    d.Assign(u"Left", qint64(itemBox.x()));
+    d.Assign(u"Top", qint64(itemBox.y()));
+    d.Assign(u"Width", qint64(itemBox.width()));
+    d.Assign(u"Height", qint64(itemBox.height()));
+    area.Item().push_back(std::move(item));
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  const QPoint inText = content.topLeft() + itemBox.topLeft() + QPoint(30, 15);
+  const QPoint empty = content.topLeft() + QPoint(600, 400);
+
+  // The area opens for its items; the text opens for typing; what it held is replaced.
+  OpenAt(inText);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  OpenAt(inText);
+  QThread::msleep(300);
+  Key("ctrl+a");
+  const QString typed = QStringLiteral("a <$%special-i%$> b <$%SPECIAL-/%$> c <$%Special-<%$> d | e \\ f");
+  ASSERT_TRUE(session.Type(typed));
+  Shot(QStringLiteral("xdo-typed-escapes"));
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  claItemText* text = TextItemOf(*read);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text().GetText(0, 0).toStdString(), typed.toStdString());
+
+  // The item alone selected, the display's clipboard holding another program's text: Copy.
+  ClickAt(empty);
+  ClickAt(inText);
+  const QString board = QStringLiteral("clipboard");
+  claXvfbSession::Ran put = session.Run(QStringLiteral("sh"),
+                                        {QStringLiteral("-c"), QStringLiteral("printf 'stale text' | xclip -selection clipboard -i >/dev/null 2>&1")});
+  ASSERT_TRUE(put.Succeeded()) << put.failure.toStdString();
+  claXvfbSession::Ran before = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
+  ASSERT_EQ(before.out, QByteArray("stale text")) << "the display's clipboard does not hold the text put there";
+  Key("ctrl+c");
+  QThread::msleep(500);
+  const claXvfbSession::Ran after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
+  EXPECT_EQ(after.out, QByteArray()) << "the clipboard kept " << after.out.toStdString();
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}

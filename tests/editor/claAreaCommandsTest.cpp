@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -580,6 +582,51 @@ TEST(AreaCommands, CopyInOneProjectPasteIntoAnotherCarriesEachPictureOnce) {
   target.canvas->RunCommand("EditCopy");
   EXPECT_EQ(Host().ClipBoard().Media().Count(), 0);
   Host().ClipBoard().Clear();
+}
+
+namespace {
+// The program's host, with the system clipboard's text as it is set through the host.
+class ClipboardTextHost : public claHost {
+ public:
+  ClipboardTextHost() : mBefore(&claHost::Current()) {
+    SetDataFolder(mBefore->DataFolder());
+    claHost::Install(this);
+  }
+  ~ClipboardTextHost() override { claHost::Install(mBefore); }
+  void SetClipboardText(const QString& text) override {
+    texts << text;
+    claHost::SetClipboardText(text);
+  }
+  QStringList texts;
+
+ private:
+  claHost* mBefore;
+};
+}  // namespace
+
+// Copy and Cut of items empty the system clipboard's text: a paste into another program would
+// otherwise bring what was copied there before, as if it were the items.
+TEST(AreaCommands, CopyAndCutOfItemsEmptyTheSystemClipboardsText) {
+  for (const char* command : {"EditCopy", "EditCut"}) {
+    SCOPED_TRACE(command);
+    ClipboardTextHost host;
+    CommandsFixture f;
+    QGuiApplication::clipboard()->setText(QStringLiteral("stale text"));
+    f.Select({f.a, f.b});
+    f.canvas->RunCommand(command);
+    EXPECT_TRUE(Host().ClipBoard().Contains("PageItem"));
+    EXPECT_EQ(host.texts, QStringList{QString()});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+  }
+  // Nothing copied, nothing emptied.
+  ClipboardTextHost host;
+  CommandsFixture f;
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept text"));
+  f.canvas->RunCommand("EditCopy");
+  EXPECT_FALSE(Host().ClipBoard().Contains("PageItem"));
+  EXPECT_TRUE(host.texts.isEmpty());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept text"));
+  QGuiApplication::clipboard()->clear();
 }
 
 // Two area templates naming each other (a damaged file): dropping the cached drawings ends.

@@ -206,8 +206,7 @@ TEST(AreaProperties, AreaSectionRowsAndWhereTheyAreLeftOut) {
   rows = f.Section("AreaPropertyPageArea");
   EXPECT_EQ(rows[rows.indexOf("Check:StretchBackgroundToBorder") - 1], "-");
 
-  // Following a template leaves only the identifier and the template chooser; a template deleted
-  // since reads as none.
+  // Following a template leaves only the identifier and the template chooser.
   f.project.TemplateArea.push_back(std::make_unique<claPageArea>(&f.project, nullptr, 70, QStringLiteral("Header")));
   f.area->Dyn().Assign(u"TemplateArea", qint64(70));
   f.canvas->UpdateSelection(false);
@@ -219,9 +218,23 @@ TEST(AreaProperties, AreaSectionRowsAndWhereTheyAreLeftOut) {
   EXPECT_TRUE(chooser->Choose(0));
   EXPECT_EQ(f.area->TemplateAreaId(), 0);
   EXPECT_EQ(f.Section("AreaPropertyPageArea").mid(0, kAreaRows.size()), kAreaRows);
+  // A template deleted since reads as none, and the area shows its own layout. Building the panel
+  // writes nothing (it reset the id unasked, with no undo step, kept by the next save); the
+  // user's choice of none repairs it in a step of its own.
   f.area->Dyn().Assign(u"TemplateArea", qint64(71));
+  const quint64 generation = f.area->Dyn().Generation();
+  const QStringList journaled = f.journal->log;
   f.canvas->UpdateSelection(false);
+  EXPECT_EQ(f.area->TemplateAreaId(), 71);
+  EXPECT_EQ(f.area->Dyn().Generation(), generation);
+  EXPECT_EQ(f.journal->log, journaled);
+  EXPECT_EQ(f.Section("AreaPropertyPageArea").mid(0, kAreaRows.size()), kAreaRows);
+  chooser = dynamic_cast<claPropertyEditPopup*>(f.RowOf("AreaPropertyPageArea", "Popup:TemplateArea"));
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->CurrentCaption(), T("AreaPropertyAreaTemplateNone"));
+  EXPECT_TRUE(chooser->Choose(0));
   EXPECT_EQ(f.area->TemplateAreaId(), 0);
+  EXPECT_EQ(f.journal->log.count("Step " + T("UndoModification")), journaled.count("Step " + T("UndoModification")) + 1);
 
   // In content editing: no identifier and no content section.
   f.page->EditSeletedArea = true;

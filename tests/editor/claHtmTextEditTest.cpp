@@ -295,6 +295,23 @@ TEST_F(HtmTextEditTest, PlainTextPayloadsArriveUnchangedAndRunNothing) {
   EXPECT_EQ(MainWorld(QStringLiteral("document.querySelectorAll('#textEditor script').length")).toInt(), 0);
 }
 
+// Text holding the run format's own escapes, in any letter case, reaches the styled text as it
+// was pasted: the page wrote them unescaped, and they came back as "|" and "\".
+TEST_F(HtmTextEditTest, PastedTextHoldingTheEscapesReachesTheStyledTextAsPasted) {
+  Open(QStringLiteral("Start") + Fields());
+  view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
+  const QString payload = QStringLiteral(" <$%special-i%$> <$%SPECIAL-/%$> <$%Special-<%$> | \\ end");
+  QGuiApplication::clipboard()->setText(payload);
+  view->PasteAndMatchStyle();
+  const QString content = QStringLiteral("document.getElementById('textEditor').textContent");
+  ASSERT_TRUE(WaitFor([&] { return MainWorld(content).toString().contains(QStringLiteral(" end")); }));
+  const QString runs = FetchRuns();
+  claDynamicVariables owner;
+  claStyledText edited(&owner, &project);
+  ASSERT_TRUE(edited.SetStyledText(runs)) << runs.toStdString();
+  EXPECT_EQ(edited.GetText(0, 0).toStdString(), QString(QStringLiteral("Start") + payload).toStdString()) << runs.toStdString();
+}
+
 TEST_F(HtmTextEditTest, HeightsStayWithinWhatTheItemsFrameCanHold) {
   // Borders and paddings take their part of the largest frame; the content keeps the rest.
   item->Dyn().Assign(u"BorderTopWidth", qint64(7));

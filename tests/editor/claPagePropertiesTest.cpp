@@ -174,13 +174,23 @@ TEST(PageProperties, TemplatesDisabledContentAndPagesWithATemplate) {
   EXPECT_FALSE(rows.contains("Text:Width"));
   EXPECT_EQ(p.Dyn().GetInt(u"TemplatePage"), 50);
 
-  // An id that names no template any more is reset while the popup is built, so the same build
-  // already shows the layout rows.
+  // An id that names no template any more reads as none and the page shows its layout rows; the
+  // build writes nothing (it reset the id unasked, with no undo step, kept by the next save).
   p.Dyn().Assign(u"TemplatePage", qint64(99));
-  rows = Rows(*PanelFixture::Build(p)->Section(1));
-  EXPECT_EQ(p.Dyn().GetInt(u"TemplatePage"), 0);
-  EXPECT_EQ(rows.at(rows.indexOf("Template:TemplatePage") + 1), "-");
+  const quint64 generation = p.Dyn().Generation();
+  const QStringList journaled = f.journal->log;
+  std::unique_ptr<claProperties> built = PanelFixture::Build(p);
+  rows = Rows(*built->Section(1));
+  EXPECT_EQ(p.Dyn().GetInt(u"TemplatePage"), 99);
+  EXPECT_EQ(p.Dyn().Generation(), generation);
+  EXPECT_EQ(f.journal->log, journaled);
+  const qsizetype chooserAt = rows.indexOf("Template:TemplatePage");
+  ASSERT_GE(chooserAt, 0);
+  EXPECT_EQ(rows.at(chooserAt + 1), "-");
   EXPECT_TRUE(rows.contains("Text:Width"));
+  auto* chooser = dynamic_cast<claPropertyEditPageTemplate*>(built->Section(1)->Row(chooserAt + 1));
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->CurrentCaption(), Multilingual::GetString(QStringLiteral("PagePropertyNone")));
 
   // Content disabled: menu rows, folder switch and the two switches only.
   p.Dyn().Assign(u"DisableContent", true);

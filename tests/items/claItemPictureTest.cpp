@@ -122,6 +122,27 @@ TEST(PictureItem, CopyIntoAnotherProjectRekeysItsPictures) {
   EXPECT_EQ(c->Dyn().GetInt(u"ReflectionSize"), 33);
 }
 
+// A copy made without naming the library the item's keys are in (a drag out of an area that has
+// no project) takes them from the item's own project: it lost its picture, or the whole copy
+// failed on the background's missing library.
+TEST(PictureItem, ACopyWithoutASourceLibraryKeepsItsPictures) {
+  PictureProject from;
+  const qint64 main = from.AddMedia(Encode(Quarters(40, 20), "jpeg"), QStringLiteral("photo.jpg"));
+  const qint64 hover = from.AddMedia(Encode(Quarters(20, 20), "png"), QStringLiteral("hover.png"));
+  claItemPicture* p = from.Add(main, 0, 0, 100, 50);
+  p->Dyn().Assign(u"HoverPicture", hover);
+  claMedia parked(nullptr);
+  parked.InsertMedia(Encode(Quarters(8, 8), "png"), QStringLiteral("other.png"), QImage(), QString());
+
+  auto copy = p->CallDuplicate(nullptr, nullptr, &parked, p->Dyn().GetInt(u"Id"));
+  ASSERT_NE(copy, nullptr);
+  const qint64 copied = copy->Dyn().GetInt(u"FileId");
+  ASSERT_GT(copied, 0);
+  EXPECT_EQ(parked.GetMedia(copied), from.project.Media().GetMedia(main));
+  EXPECT_EQ(parked.GetMedia(copy->Dyn().GetInt(u"HoverPicture")), from.project.Media().GetMedia(hover));
+  EXPECT_EQ(copy->Dyn().GetInt(u"Id"), p->Dyn().GetInt(u"Id"));
+}
+
 // Files of format 8 and below stored the crop as a scale; loading turns it into a crop size. A scale
 // of 0 or below must not become an infinite crop.
 TEST(PictureItem, OldFilesGetTheirCropSizeFromTheScale) {

@@ -98,6 +98,86 @@ TEST_F(StyledTextTest, RunFormatRoundTrip) {
   EXPECT_EQ(t.Run(1).Dyn().GetString(u"Link"), QStringLiteral("3\t1\thttp://host/~user/a|b\\c"));
 }
 
+// A text holding the format's own escapes, in any letter case, comes back as it was written: read
+// as the characters they stand for, it lost them on every save, paste and undo.
+TEST_F(StyledTextTest, TextHoldingTheEscapesComesBackAsWritten) {
+  const struct {
+    const char* name;
+    QString text;
+  } cases[] = {
+      {"bar escape", QStringLiteral("<$%special-i%$>")},
+      {"backslash escape", QStringLiteral("a<$%special-/%$>b")},
+      {"capitals", QStringLiteral("<$%SPECIAL-I%$> and <$%Special-/%$>")},
+      {"escape of the escape", QStringLiteral("<$%special-<%$>")},
+      {"escape after a less-than", QStringLiteral("<<$%special-i%$>")},
+      {"escape inside an escape", QStringLiteral("<$%special-<$%special-i%$>%$>")},
+      {"escape beside the characters it stands for", QStringLiteral("|<$%special-i%$>\\<$%special-/%$>|")},
+      {"escapes in a row", QStringLiteral("<$%special-i%$>").repeated(3)},
+      {"long s folds to s", QStringLiteral("<$%") + QChar(0x017F) + QStringLiteral("pecial-i%$>")},
+      {"cut short", QStringLiteral("<$%special-i%$")},
+      {"bar in the place of the letter", QStringLiteral("<$%special-|%$>")},
+      {"line break inside", QStringLiteral("<$%special-\ri%$>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    claStyledText t(&owner, &project);
+    t.InsertText(c.text);
+    ASSERT_EQ(t.GetText(0, 0).toStdString(), c.text.toStdString());
+    const QString written = t.GetStyledText(0, 0);
+    claStyledText back(&owner, &project);
+    ASSERT_TRUE(back.SetStyledText(written)) << written.toStdString();
+    EXPECT_EQ(back.GetText(0, 0).toStdString(), c.text.toStdString()) << written.toStdString();
+    // Written again, the same format: a save after a reopen changes no byte.
+    EXPECT_EQ(back.GetStyledText(0, 0).toStdString(), written.toStdString());
+  }
+}
+
+// What older versions wrote reads as it did: their two escapes in any letter case, and the text
+// around them unchanged.
+TEST_F(StyledTextTest, EscapesOfOlderFilesKeepTheirMeaning) {
+  const struct {
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {"a<$%special-i%$>b|\\", "a|b"},
+      {"<$%SPECIAL-/%$>|\\", "\\"},
+      {"<$%sPeCiAl-I%$><$%special-/%$>|\\", "|\\"},
+      {"<$%special-<$%special-i%$>|\\", "<$%special-|"},
+      {"<$%special-x%$>|\\", "<$%special-x%$>"},
+      {"<$%special-i%$|\\", "<$%special-i%$"},
+  };
+  for (const auto& c : cases) {
+    claStyledText t(&owner, &project);
+    ASSERT_TRUE(t.SetStyledText(QString::fromUtf8(c.format))) << c.format;
+    EXPECT_EQ(t.GetText(0, 0).toStdString(), c.text) << c.format;
+  }
+}
+
+// Texts made of the escapes' pieces, in two runs so that pieces meet across a run boundary as a
+// tidy-up joins the runs: every one writes and reads back to its characters.
+TEST_F(StyledTextTest, RandomTextsOfEscapePiecesComeBackAsWritten) {
+  const QStringList pieces = {QStringLiteral("<$%special-"), QStringLiteral("<$%SPECIAL-"),
+                              QStringLiteral("<$%") + QChar(0x017F) + QStringLiteral("pecial-"),
+                              QStringLiteral("i"), QStringLiteral("I"), QStringLiteral("/"), QStringLiteral("<"),
+                              QStringLiteral("%$>"), QStringLiteral("|"), QStringLiteral("\\"),
+                              QStringLiteral("~"), QStringLiteral("$"), QStringLiteral("a"), QStringLiteral("\r")};
+  QRandomGenerator random(20261228);
+  auto randomText = [&] {
+    QString s;
+    for (int n = random.bounded(12); n > 0; --n) s += pieces.at(random.bounded(pieces.size()));
+    return s;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    SetRuns({{"x", ""}, {"y", random.bounded(2) ? "b|" : ""}});
+    text->Run(1).SetText(randomText());
+    text->Run(2).SetText(randomText());
+    const QString characters = text->GetText(0, 0);
+    claStyledText back(&owner, &project);
+    ASSERT_TRUE(back.SetStyledText(text->GetStyledText(0, 0)));
+    ASSERT_EQ(back.GetText(0, 0).toStdString(), characters.toStdString());
+  }
+}
+
 TEST_F(StyledTextTest, WriterEscapesWhatTheFormatCannotCarry) {
   SetRuns({{"x", ""}});
   RunDyn(1).Assign(u"HasLink", true);

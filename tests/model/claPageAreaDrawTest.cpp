@@ -22,12 +22,13 @@ struct DrawFixture {
   }
   ~DrawFixture() { f.project.Editor = nullptr; }
 
-  TestItem* Add(claPageArea& a, qint64 left, qint64 top, qint64 width, qint64 height, size_t space = 0) {
-    auto item = claPageItem::New<TestItem>(&f.project, nullptr, f.project.GetId());
+  template <typename Item = TestItem>
+  Item* Add(claPageArea& a, qint64 left, qint64 top, qint64 width, qint64 height, size_t space = 0) {
+    auto item = claPageItem::New<Item>(&f.project, nullptr, f.project.GetId());
     for (auto [key, v] : std::initializer_list<std::pair<const char16_t*, qint64>>{
              {u"Left", left}, {u"Top", top}, {u"Width", width}, {u"Height", height}})
       item->Dyn().Assign(key, v);
-    TestItem* raw = item.get();
+    Item* raw = item.get();
     while (a.Space.size() <= space) a.Space.push_back(std::make_unique<claSpace>(&a));
     a.Space[space]->Item.push_back(std::move(item));
     return raw;
@@ -59,6 +60,19 @@ class PaintingItem : public TestItem {
     if (order) *order << name;
     g.ForeColor = claColor::FromQColor(color);
     g.FillRect(x, y, w, h);
+  }
+};
+
+// Notes whether it is drawn in the wrapper it knows as its own.
+class WrapperItem : public TestItem {
+ public:
+  int draws = 0;
+  bool knewItsWrapper = true;
+
+ protected:
+  void Event_Update(claGraphics& g, qint64, qint64, qint64, qint64, bool) override {
+    ++draws;
+    knewItsWrapper = knewItsWrapper && Graphics == &g;
   }
 };
 
@@ -123,6 +137,37 @@ TEST(AreaDrawing, ItemsArePlacedAtTheOriginAndShownWhenTheyMeetTheCanvas) {
   EXPECT_FALSE(items[2]->IsInView);
   e.Draw(*e.area, 0, 0, true);  // printing shows everything
   EXPECT_TRUE(items[0]->IsInView);
+}
+
+// An item knows the wrapper it is drawn in while it draws, and not after: the wrapper lives on the
+// painter's stack, and a pointer kept past the paint points at nothing.
+TEST(AreaDrawing, AnItemKnowsItsDrawingWrapperOnlyWhileItIsDrawn) {
+  const struct {
+    const char* name;
+    qint64 rotation, opacity;
+  } cases[] = {{"upright", 0, 100}, {"turned", 30, 100}, {"transparent", 0, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawFixture d;
+    WrapperItem* item = d.Add<WrapperItem>(*d.area, 10, 20, 60, 40);
+    item->Dyn().Assign(u"Rotation", c.rotation);
+    item->Dyn().Assign(u"Opacity", c.opacity);
+    d.Draw(*d.area);
+    EXPECT_EQ(item->draws, 1);
+    EXPECT_TRUE(item->knewItsWrapper);
+    EXPECT_EQ(item->Graphics, nullptr);
+  }
+  // Drawn by a container straight into its wrapper.
+  DrawFixture d;
+  WrapperItem* item = d.Add<WrapperItem>(*d.area, 10, 20, 60, 40);
+  QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+  {
+    claGraphics g(image, 1.0);
+    item->Draw(g, 0, 0, false);
+  }
+  EXPECT_EQ(item->draws, 1);
+  EXPECT_TRUE(item->knewItsWrapper);
+  EXPECT_EQ(item->Graphics, nullptr);
 }
 
 // Templates lie beneath the area's own items, deepest first; a chain that comes back to an area it

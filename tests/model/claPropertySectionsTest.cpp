@@ -97,12 +97,16 @@ TEST(PropertySections, AProtectedPageDescribesItsPasswordRows) {
   EXPECT_TRUE(Rows(list.Section(2)->rows).contains("Text:PasswordProtectionPlaceholderUsername"));
 }
 
-TEST(PropertySections, APageDescribingItsLayoutDropsATemplateThatIsGone) {
+// A template that is gone leaves the page describing its own layout; the description writes
+// nothing, so the id stays until the user chooses another.
+TEST(PropertySections, APageWhoseTemplateIsGoneDescribesItsLayoutAndKeepsTheId) {
   SiteFixture f;
   f.page->Dyn().Assign(u"TemplatePage", qint64(99));
+  const quint64 generation = f.page->Dyn().Generation();
   claPropertySections sections;
   f.page->CallBuildProperties(&sections);
-  EXPECT_EQ(f.page->Dyn().GetInt(u"TemplatePage"), 0);
+  EXPECT_EQ(f.page->Dyn().GetInt(u"TemplatePage"), 99);
+  EXPECT_EQ(f.page->Dyn().Generation(), generation);
   const claPropertyRows& p = sections.Section(1)->rows;
   const QStringList rows = Rows(p);
   const qsizetype width = rows.indexOf("Text:Width");
