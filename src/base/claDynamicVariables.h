@@ -84,6 +84,9 @@ class claDynamicVariables {
   // Whether the store's first entries are the table's keys, in its order: nothing left it since it
   // was made from the table or filled by its rows.
   bool StartsWith(const claPropertyTable& defaults) const;
+  // Whether the store holds the keys of the kind table it was made from, each where the table put
+  // it (a copy of such a store too): a part bound to it finds its keys there already.
+  bool HoldsItsTable() const { return mTable != nullptr; }
   void SetSave(QStringView key, const claDynamicVariables& source, QStringView sourceKey);
   void CopyValuesToDyn(claDynamicVariables* target) const;
   // A store holding the same entries, in the same order, with the same design marks.

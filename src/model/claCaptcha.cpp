@@ -32,7 +32,7 @@ QString Half(int pixels) {
 
 claCaptcha::claCaptcha(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  store->AddDefaults(claPartTable("captcha", QString(), [](claPropertyTable& t) { Declare(t); }));
+  AddPartDefaults("captcha", QString(), [](claPropertyTable& t) { Declare(t); });
 }
 
 void claCaptcha::Declare(claPropertyTable& t) {

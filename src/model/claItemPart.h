@@ -36,6 +36,13 @@ class claItemPart {
     return mDyn->ValueRef(KeyOf(name));
   }
 
+  // Adds the rows of the part's table (claPartTable) that the store lacks, unless the store holds
+  // its owner's kind table, which declares the part's rows where the part is made.
+  template <class Declare>
+  void AddPartDefaults(const char* part, const QString& variant, const Declare& declare) {
+    if (!mDyn->HoldsItsTable()) mDyn->AddDefaults(claPartTable(part, variant, declare));
+  }
+
   // Appends the part's property rows; what `flag` selects is the part's own affair.
   void CallBuildProperties(claPropertyRows* rows, bool flag) { Event_BuildProperties(rows, flag); }
   // Base is replaced before the handler runs, so the handler already sees the new project.
