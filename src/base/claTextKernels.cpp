@@ -548,20 +548,14 @@ void StoreEight(Char* dst, __m128i c) {
 // loop.
 template <class Char>
 qsizetype HtmlPlainRunSse2(const char16_t* s, qsizetype from, qsizetype n, Char* out) {
-  qsizetype i = from;
-  Char* dst = out;
-  const __m128i first = Load(s + i);
-  StoreEight(dst, first);
-  // The text's first character has no neighbour in front of it.
-  unsigned mask = OddOfEight<Char>(first, i == 0 ? _mm_slli_si128(first, 2) : Load(s + i - 1)) | Past(i, n, 8);
-  while (mask == 0) {
-    i += 8;
-    dst += 8;
+  for (qsizetype i = from;; i += 8, out += 8) {
     const __m128i c = Load(s + i);
-    StoreEight(dst, c);
-    mask = OddOfEight<Char>(c, Load(s + i - 1)) | (i + 8 > n ? Past(i, n, 8) : 0u);
+    StoreEight(out, c);
+    // The text's first character has no neighbour in front of it.
+    const __m128i before = i == 0 ? _mm_slli_si128(c, 2) : Load(s + i - 1);
+    const unsigned mask = OddOfEight<Char>(c, before) | (i + 8 > n ? Past(i, n, 8) : 0u);
+    if (mask) return i + __builtin_ctz(mask) / 2;
   }
-  return i + __builtin_ctz(mask) / 2;
 }
 
 constexpr claTextKernels::Table kSse2{
@@ -572,7 +566,9 @@ constexpr claTextKernels::Table kSse2{
 #endif
 
 #if defined(SOLVANTO_KERNELS_AVX2)
-// Thirty-two at a time while nothing is found.
+// Thirty-two at a time while nothing is found. Code after the wide vectors runs without them:
+// their upper halves are cleared on the way out, or every SSE instruction after them would wait
+// on them (the compiler does not always see to it).
 __attribute__((target("avx2"))) qsizetype NextLineEndAvx2(const char16_t* s, qsizetype from, qsizetype n) {
   qsizetype i = from;
   const __m256i cr = _mm256_set1_epi16(u'\r');
@@ -584,6 +580,7 @@ __attribute__((target("avx2"))) qsizetype NextLineEndAvx2(const char16_t* s, qsi
                                           _mm256_or_si256(_mm256_cmpeq_epi16(y, cr), _mm256_cmpeq_epi16(y, lf)));
     if (!_mm256_testz_si256(found, found)) break;
   }
+  _mm256_zeroupper();
   return NextLineEndSse2(s, i, n);
 }
 
@@ -602,6 +599,7 @@ __attribute__((target("avx2"))) qsizetype CopyUntilLineEndAvx2(const char16_t* s
                                           _mm256_or_si256(_mm256_cmpeq_epi16(y, cr), _mm256_cmpeq_epi16(y, lf)));
     if (!_mm256_testz_si256(found, found)) break;
   }
+  _mm256_zeroupper();
   return CopyUntilLineEndSse2(s, i, n, out);
 }
 
@@ -615,6 +613,7 @@ __attribute__((target("avx2"))) qsizetype AsciiPrefixAvx2(const char16_t* s, qsi
     // The packing works within each half: the quarters come back in order by the permutation.
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
   }
+  _mm256_zeroupper();
   return AsciiPrefixSse2From(s, i, n, out);
 }
 
@@ -712,25 +711,22 @@ __attribute__((target("avx2"))) __m256i LoadWide(const char16_t* s) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
 }
 
+// The upper halves are cleared on the way out, as in NextLineEndAvx2.
 template <class Char>
 __attribute__((target("avx2"))) qsizetype HtmlPlainRunAvx2(const char16_t* s, qsizetype from, qsizetype n, Char* out) {
-  qsizetype i = from;
-  Char* dst = out;
-  const __m256i first = LoadWide(s + i);
-  StoreSixteen(dst, first);
-  // The text's first character has no neighbour in front of it: the block moved up by one, across
-  // its two halves.
-  const __m256i before =
-      i == 0 ? _mm256_alignr_epi8(first, _mm256_permute2x128_si256(first, first, 0x08), 14) : LoadWide(s + i - 1);
-  unsigned mask = OddOfSixteen<Char>(first, before) | Past(i, n, 16);
-  while (mask == 0) {
-    i += 16;
-    dst += 16;
+  for (qsizetype i = from;; i += 16, out += 16) {
     const __m256i c = LoadWide(s + i);
-    StoreSixteen(dst, c);
-    mask = OddOfSixteen<Char>(c, LoadWide(s + i - 1)) | (i + 16 > n ? Past(i, n, 16) : 0u);
+    StoreSixteen(out, c);
+    // The text's first character has no neighbour in front of it: the block moved up by one,
+    // across its two halves.
+    const __m256i before =
+        i == 0 ? _mm256_alignr_epi8(c, _mm256_permute2x128_si256(c, c, 0x08), 14) : LoadWide(s + i - 1);
+    const unsigned mask = OddOfSixteen<Char>(c, before) | (i + 16 > n ? Past(i, n, 16) : 0u);
+    if (mask) {
+      _mm256_zeroupper();
+      return i + __builtin_ctz(mask) / 2;
+    }
   }
-  return i + __builtin_ctz(mask) / 2;
 }
 
 constexpr claTextKernels::Table kAvx2{

@@ -35,8 +35,8 @@ class claTextKernels {
     // past those made may be written: the room must hold two bytes a character and sixteen more.
     qsizetype (*EncodeAscii)(const char16_t* s, qsizetype from, qsizetype stop, char*& out, bool crlf);
     // The bytes of all of s[0, n) at `out` when it lies below U+0080 and holds no CR (and, without
-    // `lineEnds`, no LF), every LF as CR LF: answers how many were made, else -1. out[0, 2n + 16)
-    // may be written either way.
+    // `lineEnds`, no LF), every LF as CR LF: answers how many were made, else -1. With `lineEnds`,
+    // out[0, 2n + 16) may be written either way; without, out[0, n + 8).
     qsizetype (*NarrowPlain)(const char16_t* s, qsizetype n, char* out, bool lineEnds);
     // As NarrowPlain with line ends, every LF as CR LF TAB (the lines of an indented block). Up to
     // sixteen bytes past those made (n, and two more for each LF) may be written.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,11 @@ std::vector<std::string> Results(const Table& k, const std::u16string& text) {
     }
   }
   for (const bool lineEnds : {false, true}) {
+    std::fill(out.begin(), out.end(), '\x55');
     made = k.NarrowPlain(s, n, out.data(), lineEnds);
     note("plain " + std::to_string(lineEnds) + " " + std::to_string(made) + " " + Bytes(out.data(), made));
+    // Without line ends a writer keeps room for the bytes and eight more.
+    if (!lineEnds) EXPECT_EQ(std::count(out.begin() + n + 8, out.end(), '\x55'), qsizetype(out.size()) - n - 8);
   }
   made = k.NarrowIndented(s, n, out.data());
   note("indented " + std::to_string(made) + " " + Bytes(out.data(), made));
