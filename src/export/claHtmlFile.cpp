@@ -2,14 +2,12 @@
 
 #include "claCreateWebsite.h"
 #include "claTextFile.h"
+#include "claTextKernels.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 constexpr qsizetype kGram = 8;
@@ -20,173 +18,12 @@ quint64 GramHash(const QChar* p) {
   for (qsizetype i = 0; i < kGram; ++i) h = (h ^ p[i].unicode()) * 1099511628211ULL;
   return h;
 }
-#if defined(__SSE2__)
-// Byte masks of a block: below[k] has its first k bytes set.
-struct BlockMasks {
-  unsigned char below[17][16];
-  constexpr BlockMasks() : below{} {
-    for (int k = 0; k <= 16; ++k)
-      for (int j = 0; j < k; ++j) below[k][j] = 0xFF;
-  }
-};
-constexpr BlockMasks kBlockMasks;
-
-__m128i Below(int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockMasks.below[k])); }
-
-// Stores the bytes of `count` characters below U+0080 (at most eight, the low bytes of `bytes`)
-// at `out` with a CR in front of each LF that `lineEnds` marks (bit k: the k-th character), and
-// answers the place after them; sixteen bytes are written. Each line end moves the bytes from its
-// LF on by one place and puts the CR in the place it left, without a step per character.
-[[gnu::always_inline]] inline char* StoreWithLineEnds(__m128i bytes, unsigned lineEnds, int count, char* out) {
-  const __m128i cr = _mm_set1_epi8('\r');
-  int added = 0;
-  for (; lineEnds; lineEnds &= lineEnds - 1, ++added) {
-    const int k = __builtin_ctz(lineEnds) + added;  // the LF's place, past the CRs put in so far
-    const __m128i before = Below(k), through = Below(k + 1);
-    bytes = _mm_or_si128(_mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(through, _mm_slli_si128(bytes, 1))),
-                         _mm_and_si128(_mm_xor_si128(through, before), cr));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-  return out + count + added;
-}
-#endif
-
-// Copies s[0, n) to `out` as its UTF-8 bytes, every LF as CR LF with kLineEnds, when all of it
-// lies below U+0080 and holds no CR (nor an LF without kLineEnds), and answers how many bytes that
-// made; else answers -1, out[0, 2n + 16) written or not. Nearly every piece of markup is such a
-// text, a few characters long: the blocks of a short one overlap, so that it is copied without a
-// loop character by character and without reading past its end. With line ends, a block's LFs are
-// turned into CR LF where they lie, and a text's last block is the rest of it, moved to its start.
-template <bool kLineEnds>
-[[gnu::always_inline]] inline qsizetype CopyPlain(const char16_t* s, qsizetype n, char* out) {
-  const auto withLineEnds = [s, n, out] {
-    char* at = out;
-    for (qsizetype i = 0; i < n; ++i) {
-      if (s[i] == u'\n') *at++ = '\r';
-      *at++ = char(s[i]);
-    }
-    return qsizetype(at - out);
-  };
-#if defined(__SSE2__)
-  const __m128i high = _mm_set1_epi16(short(0xFF80));
-  const __m128i cr = _mm_set1_epi16(u'\r');
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  const __m128i zero = _mm_setzero_si128();
-  // What the characters of two blocks hold: -1 when one is for the encoder to see, 1 when there is
-  // an LF to turn into CR LF, else 0. A character at or above U+0080 shows in the two blocks' OR.
-  const auto look = [&](__m128i a, __m128i b) {
-    const __m128i both = _mm_or_si128(a, b);
-    const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf));
-    __m128i odd = _mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr));
-    if constexpr (!kLineEnds) odd = _mm_or_si128(odd, lineEnds);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(both, high), zero)) != 0xFFFF || _mm_movemask_epi8(odd))
-      return -1;
-    return kLineEnds && _mm_movemask_epi8(lineEnds) ? 1 : 0;
-  };
-  const auto load = [s](qsizetype i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)); };
-  if constexpr (kLineEnds) {
-    if (n >= 8) {
-      // One bit a character of two blocks, set at an LF.
-      const auto lineEnds = [lf](__m128i a, __m128i b) {
-        return unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
-      };
-      char* at = out;
-      qsizetype i = 0;
-      for (; i + 16 <= n; i += 16) {
-        const __m128i a = load(i), b = load(i + 8);
-        const int seen = look(a, b);
-        if (seen < 0) return -1;
-        const __m128i bytes = _mm_packus_epi16(a, b);
-        if (seen == 0) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
-          at += 16;
-          continue;
-        }
-        const unsigned marks = lineEnds(a, b);
-        at = StoreWithLineEnds(bytes, marks & 0xFF, 8, at);
-        at = StoreWithLineEnds(_mm_srli_si128(bytes, 8), marks >> 8, 8, at);
-      }
-      // The last eight, and eight in front of them when more are left, as below; with a line end
-      // among them, the rest of the text, from its first character not copied yet.
-      if (i == n) return qsizetype(at - out);
-      const qsizetype last = n - 8;
-      const __m128i b = load(last);
-      const __m128i a = i < last ? load(i) : b;
-      const int seen = look(a, b);
-      if (seen < 0) return -1;
-      if (seen == 0) {
-        // Those of the last eight that were copied already had no line end: their places are
-        // right in front of `at`.
-        if (i < last) _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(a, a));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + (last - i)), _mm_packus_epi16(b, b));
-        return qsizetype(at + (n - i) - out);
-      }
-      if (i < last) {
-        at = StoreWithLineEnds(_mm_packus_epi16(a, zero), lineEnds(a, zero), 8, at);
-        i += 8;
-      }
-      const int skip = int(8 - (n - i));  // of the last eight, those copied already
-      const __m128i bytes = _mm_srl_epi64(_mm_packus_epi16(b, zero), _mm_cvtsi32_si128(8 * skip));
-      at = StoreWithLineEnds(bytes, lineEnds(b, zero) >> skip, int(n - i), at);
-      return qsizetype(at - out);
-    }
-  } else if (n >= 8) {
-    qsizetype i = 0;
-    for (; i + 16 <= n; i += 16) {
-      const __m128i a = load(i), b = load(i + 8);
-      if (look(a, b)) return -1;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
-    }
-    // The last eight, and eight in front of them when more are left: blocks that may overlap what
-    // was copied, with the same bytes.
-    const qsizetype last = n - 8;
-    const __m128i b = load(last);
-    const __m128i a = i < last ? load(i) : b;
-    if (look(a, b)) return -1;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(b, b));
-    return n;
-  }
-  if (n >= 4) {
-    // Four characters in the low half of each block; the high halves are zero.
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + n - 4));
-    if (const int seen = look(a, b)) return seen < 0 ? -1 : withLineEnds();
-    const int x = _mm_cvtsi128_si32(_mm_packus_epi16(a, a)), y = _mm_cvtsi128_si32(_mm_packus_epi16(b, b));
-    std::memcpy(out, &x, 4);
-    std::memcpy(out + n - 4, &y, 4);
-    return n;
-  }
-#endif
-  if (n > 0 && n < 4) {
-    // The first, middle and last characters are all of them (a number of a few digits).
-    const char16_t a = s[0], b = s[n / 2], c = s[n - 1];
-    const auto plain = [](char16_t x) { return x < 0x80 && x != u'\r' && x != u'\n'; };
-    if (plain(a) && plain(b) && plain(c)) {
-      out[0] = char(a);
-      out[n / 2] = char(b);
-      out[n - 1] = char(c);
-      return n;
-    }
-  }
-  char* at = out;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = s[i];
-    if (c >= 0x80 || c == u'\r') return -1;
-    if (c == u'\n') {
-      if (!kLineEnds) return -1;
-      *at++ = '\r';
-    }
-    *at++ = char(c);
-  }
-  return qsizetype(at - out);
-}
 }  // namespace
 
 claHtmlMarkup::claHtmlMarkup(QString text) : mText(std::move(text)) {
   const qsizetype n = mText.size();
   mBytes = QByteArray(2 * n + 16, Qt::Uninitialized);
-  mByteSize = CopyPlain<true>(QStringView(mText).utf16(), n, mBytes.data());
+  mByteSize = claTextKernels::Active().NarrowPlain(QStringView(mText).utf16(), n, mBytes.data(), true);
   if (mByteSize < 0) {
     mBytes = QByteArray();
     return;
@@ -256,6 +93,7 @@ void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool line
   // A piece is copied straight while nothing in front of it can change what it becomes (a waiting
   // half, a CR that an LF finishes, the start of the body) and it holds nothing for the encoder to
   // see; else it goes through the encoder. A literal's bytes are made already, for line ends.
+  const claTextKernels::Table& kernels = claTextKernels::Active();
   for (size_t i = 0; i < count;) {
     if (mBodyPlain) {
       // The places are kept here while copying: the bytes written could be the members themselves
@@ -283,7 +121,7 @@ void claHtmlFile::AppendBody(const claHtmlPiece* pieces, size_t count, bool line
           mBodyAt = at;
           at = BodyRoom(2 * n + 16);
         }
-        const qsizetype made = CopyPlain<kLineEnds>(text.utf16(), n, at);
+        const qsizetype made = kernels.NarrowPlain(text.utf16(), n, at, kLineEnds);
         if (made < 0) break;
         at += made;
       }

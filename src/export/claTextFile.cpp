@@ -4,6 +4,7 @@
 #include "claOutputBackup.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
 #include "claSiteFileSync.h"
+#include "claTextKernels.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,12 +16,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include <climits>
 #include <sys/stat.h>
@@ -88,153 +83,9 @@ claTextFile::~claTextFile() {
 }
 
 namespace {
-#if defined(__x86_64__) && defined(__GNUC__)
-#define SOLVANTO_SCAN_WIDE 1
-// Whether the processor has the wide vectors, asked once for the run.
-bool Wide() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
-}
-
-// Thirty-two at a time while nothing is found, where the processor can.
-__attribute__((target("avx2"))) qsizetype SkipWithoutLineEnd(const char16_t* s, qsizetype i, qsizetype n) {
-  const __m256i cr = _mm256_set1_epi16(u'\r');
-  const __m256i lf = _mm256_set1_epi16(u'\n');
-  for (; i + 32 <= n; i += 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
-    const __m256i found = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(x, cr), _mm256_cmpeq_epi16(x, lf)),
-                                          _mm256_or_si256(_mm256_cmpeq_epi16(y, cr), _mm256_cmpeq_epi16(y, lf)));
-    if (!_mm256_testz_si256(found, found)) break;
-  }
-  return i;
-}
-
-// Thirty-two at a time while no line end is found, where the processor can. A block is stored
-// before it is tested: the room after the run holds it, and what lies past the line end is written
-// over later.
-__attribute__((target("avx2"))) qsizetype CopyWithoutLineEndWide(const char16_t* s, qsizetype i, qsizetype n,
-                                                                  char16_t* out) {
-  const __m256i cr = _mm256_set1_epi16(u'\r');
-  const __m256i lf = _mm256_set1_epi16(u'\n');
-  for (; i + 32 <= n; i += 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), y);
-    const __m256i found = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(x, cr), _mm256_cmpeq_epi16(x, lf)),
-                                          _mm256_or_si256(_mm256_cmpeq_epi16(y, cr), _mm256_cmpeq_epi16(y, lf)));
-    if (!_mm256_testz_si256(found, found)) break;
-  }
-  return i;
-}
-
-__attribute__((target("avx2"))) qsizetype CopyAsciiWide(const char16_t* s, qsizetype n, char* out) {
-  const __m256i high = _mm256_set1_epi16(short(0xFF80));
-  qsizetype i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16));
-    if (!_mm256_testz_si256(_mm256_or_si256(a, b), high)) break;
-    // The packing works within each half: the quarters come back in order by the permutation.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
-  }
-  return i;
-}
-#endif
-
-// How many of the characters s[0, n) from the first on lie below U+0080; those are copied to `out`
-// as the bytes that UTF-8 makes of them, themselves. Pages are nearly all such characters, and
-// copying blocks of them costs a fraction of what a general encoder spends on each.
-qsizetype CopyAscii(const char16_t* s, qsizetype n, char* out) {
-  qsizetype i = 0;
-#if defined(SOLVANTO_SCAN_WIDE)
-  if (Wide()) i = CopyAsciiWide(s, n, out);
-#endif
-#if defined(__SSE2__)
-  const __m128i high = _mm_set1_epi16(short(0xFF80));
-  for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-    const __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
-  }
-#endif
-  for (; i < n && s[i] < 0x80; ++i) out[i] = char(s[i]);
-  return i;
-}
-
-// The position of the next CR or LF in s[from, n), or n. Documents are long runs of text between
-// line ends: eight characters are tested at a time where the processor can, else four at a time for
-// one below 14 (line ends, TABs and other controls are the only ones), and only such a group is
-// looked at character by character.
+// The position of the next CR or LF in s[from, n), or n.
 qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
-  qsizetype i = from;
-#if defined(SOLVANTO_SCAN_WIDE)
-  if (Wide()) i = SkipWithoutLineEnd(s, i, n);
-#endif
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi16(u'\r');
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  // Sixteen at a time while nothing is found, then eight to tell where.
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, lf)),
-                                       _mm_or_si128(_mm_cmpeq_epi16(y, cr), _mm_cmpeq_epi16(y, lf)));
-    if (_mm_movemask_epi8(found)) break;
-  }
-  for (; i + 8 <= n; i += 8) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, lf)));
-    if (hits) return i + qsizetype(__builtin_ctz(unsigned(hits))) / 2;
-  }
-#else
-  constexpr quint64 kLow = 0x0001000100010001ULL;
-  constexpr quint64 kHigh = 0x8000800080008000ULL;
-  for (; i + 4 <= n; i += 4) {
-    quint64 x;
-    std::memcpy(&x, s + i, sizeof x);
-    if (((x - kLow * 14) & ~x & kHigh) == 0) continue;
-    for (qsizetype k = i; k < i + 4; ++k)
-      if (s[k] == u'\n' || s[k] == u'\r') return k;
-  }
-#endif
-  for (; i < n; ++i)
-    if (s[i] == u'\n' || s[i] == u'\r') return i;
-  return n;
-}
-
-// Copies s[from, i) to out[from, i), where i is the position of the next CR or LF in s[from, n), or
-// n, and answers i: the text is read once for both. Blocks are stored before they are tested, so
-// out[i, i + 31] may be written past a line end; the caller's room holds the rest of the text, and
-// those places are written again later.
-qsizetype CopyUntilLineEnd(const char16_t* s, qsizetype from, qsizetype n, char16_t* out) {
-  qsizetype i = from;
-#if defined(SOLVANTO_SCAN_WIDE)
-  if (Wide()) i = CopyWithoutLineEndWide(s, i, n, out);
-#endif
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi16(u'\r');
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  for (; i + 8 <= n; i += 8) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, cr), _mm_cmpeq_epi16(x, lf)));
-    if (hits) return i + qsizetype(__builtin_ctz(unsigned(hits))) / 2;
-  }
-  for (; i < n; ++i) {
-    if (s[i] == u'\n' || s[i] == u'\r') return i;
-    out[i] = s[i];
-  }
-  return n;
-#else
-  const qsizetype end = NextLineEnd(s, i, n);
-  std::memcpy(out + i, s + i, size_t(end - i) * sizeof(char16_t));
-  return end;
-#endif
+  return claTextKernels::Active().NextLineEnd(s, from, n);
 }
 }  // namespace
 
@@ -262,11 +113,13 @@ void claTextFile::AppendCrLf(QString& out, QStringView text) {
   };
   char16_t* dst = makeRoom(room);
   const char16_t* const src = text.utf16();
+  const claTextKernels::Table& kernels = claTextKernels::Active();
   qsizetype start = 0;
   while (true) {
     // Every line end so far took at least the places of its characters, so the run's places in
-    // `out` lie at or after its places in the text.
-    const qsizetype i = CopyUntilLineEnd(src, start, n, dst + (at - start));
+    // `out` lie at or after its places in the text. The copy may go on past the line end, within
+    // the room the rest of the text has.
+    const qsizetype i = kernels.CopyUntilLineEnd(src, start, n, dst + (at - start));
     at += i - start;
     if (i >= n) break;
     const char16_t c = src[i];
@@ -282,67 +135,6 @@ void claTextFile::AppendCrLf(QString& out, QStringView text) {
 
 namespace {
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
-
-#if defined(SOLVANTO_SCAN_WIDE)
-// For each set of LFs among eight characters (bit k: the k-th is one), where the bytes of the eight
-// come from: k for the k-th, 8 for the CR put in front of an LF, 0x80 for none. A stylesheet has a
-// line end every twenty characters or so: eight characters take the same few steps with any
-// number of them.
-struct LineEndShuffles {
-  unsigned char control[256][16];
-  constexpr LineEndShuffles() : control{} {
-    for (int mask = 0; mask < 256; ++mask) {
-      int at = 0;
-      for (int k = 0; k < 8; ++k) {
-        if (mask & (1 << k)) control[mask][at++] = 8;
-        control[mask][at++] = static_cast<unsigned char>(k);
-      }
-      while (at < 16) control[mask][at++] = 0x80;
-    }
-  }
-};
-constexpr LineEndShuffles kLineEndShuffles;
-
-// Stores the bytes of the eight characters of `x`, all below U+0080, with a CR in front of each LF
-// that `lineEnds` marks, at `out`, and answers the place after them; sixteen bytes are written.
-__attribute__((target("avx2"))) char* StoreEightWithLineEnds(__m128i x, unsigned lineEnds, char* out) {
-  // The characters' bytes, then the CR that the shuffle puts in front of an LF.
-  const __m128i bytes = _mm_packus_epi16(x, _mm_set1_epi16(u'\r'));
-  const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLineEndShuffles.control[lineEnds]));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, control));
-  return out + 8 + __builtin_popcount(lineEnds);
-}
-
-// Encodes s[i, stop) sixteen at a time into `out` while they all lie below U+0080 and hold no CR,
-// every LF as CR LF; answers where it stopped. Writes at most sixteen bytes past what it makes.
-__attribute__((target("avx2"))) qsizetype EncodeAsciiLinesWide(const char16_t* s, qsizetype i, qsizetype stop,
-                                                                char*& outAt) {
-  char* out = outAt;
-  const __m128i high7 = _mm_set1_epi16(short(0xFF80));
-  const __m128i cr = _mm_set1_epi16(u'\r');
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  for (; i + 16 <= stop; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-    const __m128i hard = _mm_or_si128(_mm_or_si128(_mm_and_si128(a, high7), _mm_and_si128(b, high7)),
-                                      _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(a, cr), high7),
-                                                   _mm_and_si128(_mm_cmpeq_epi16(b, cr), high7)));
-    if (!_mm_testz_si128(hard, hard)) break;
-    // One bit a character: the bytes of the sixteen comparisons packed, their high bits collected.
-    const unsigned lineEnds = unsigned(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
-    if (lineEnds == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-      out += 16;
-      continue;
-    }
-    out = StoreEightWithLineEnds(a, lineEnds & 0xFF, out);
-    out = StoreEightWithLineEnds(b, lineEnds >> 8, out);
-  }
-  outAt = out;
-  return i;
-}
-#endif
 
 // Encodes s[at, stop) into `out` and answers where it stopped: past `stop` by one when a CR LF or a
 // pair starts at its last place, which is taken whole (s[stop, n) is the rest of the text). Writes at
@@ -382,47 +174,15 @@ qsizetype EncodeUtf8(const char16_t* s, qsizetype at, qsizetype stop, qsizetype 
     }
     pending = 0;
   }
+  const claTextKernels::Table& kernels = claTextKernels::Active();
   while (i < stop) {
-#if defined(SOLVANTO_SCAN_WIDE)
-    if (crlf && Wide()) i = EncodeAsciiLinesWide(s, i, stop, out);
-#endif
-#if defined(__SSE2__)
-    // Sixteen at a time while every one is below U+0080 and no line end to convert: those are their
-    // own bytes.
-    const __m128i high7 = _mm_set1_epi16(short(0xFF80));
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    while (i + 16 <= stop) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-      __m128i plainA = _mm_cmpeq_epi16(_mm_and_si128(a, high7), _mm_setzero_si128());
-      __m128i plainB = _mm_cmpeq_epi16(_mm_and_si128(b, high7), _mm_setzero_si128());
-      if (crlf) {
-        plainA = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf)), plainA);
-        plainB = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(b, cr), _mm_cmpeq_epi16(b, lf)), plainB);
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-      const unsigned plain = unsigned(_mm_movemask_epi8(_mm_packs_epi16(plainA, plainB)));
-      if (plain == 0xFFFF) {
-        i += 16;
-        out += 16;
-        continue;
-      }
-      const int k = __builtin_ctz(~plain);
-      i += k;
-      out += k;
-      // A line end of its own (not the CR of a pair) is the usual stop, one a line of a page or a
-      // stylesheet: made here, without leaving the run of plain characters.
-      if (crlf && s[i] == u'\n') {
-        *out++ = '\r';
-        *out++ = '\n';
-        ++i;
-        continue;
-      }
-      break;
+    // Runs of characters below U+0080 are their own bytes; a line end of its own, the usual stop
+    // (a line of a page or a stylesheet), is made in the run too. A text of other letters goes
+    // from one to the next here.
+    if (s[i] < 0x80) {
+      i = kernels.EncodeAscii(s, i, stop, out, crlf);
+      if (i >= stop) break;
     }
-    if (i >= stop) break;
-#endif
     const char16_t c = s[i++];
     if (c < 0x80) {
       if (crlf && (c == u'\r' || c == u'\n')) {
@@ -596,6 +356,7 @@ void EncodeInBlocks(const QString& text, QStringConverter::Encoding encoding, Pu
     // when the copying goes on. Only a stretch longer than a block is handed over in parts.
     const char16_t* const s = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
+    const claTextKernels::Table& kernels = claTextKernels::Active();
     QByteArray bytes(encoder.requiredSpace(std::min(kBlock, n)), Qt::Uninitialized);
     char* const begin = bytes.data();
     char* const limit = begin + bytes.size();
@@ -607,7 +368,7 @@ void EncodeInBlocks(const QString& text, QStringConverter::Encoding encoding, Pu
     qsizetype at = 0;
     while (at < n) {
       if (out == limit) flush();
-      const qsizetype copied = CopyAscii(s + at, std::min<qsizetype>(n - at, limit - out), out);
+      const qsizetype copied = kernels.AsciiPrefix(s + at, std::min<qsizetype>(n - at, limit - out), out);
       out += copied;
       at += copied;
       if (at == n || s[at] < 0x80) continue;  // done, or the block is full

@@ -15,6 +15,7 @@
 #include "claStyledTextPieces.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claTextKernels.h"
 
 #include <QHash>
 #include <cctype>
@@ -23,15 +24,6 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// Sixteen characters at a time where the processor can, chosen when the program runs.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define SOLVANTO_ESCAPE_WIDE 1
-#include <immintrin.h>
-#endif
 
 namespace {
 const QString kEol = QStringLiteral("\r\n");
@@ -129,7 +121,8 @@ void MakeUtf8(const QString& text, QByteArray& bytes) {
 }
 
 // A tag in the markup's form: the text itself, or its UTF-8 bytes, made at the first use and kept in
-// `bytes`. Asked for at every piece.
+// `bytes`. Asked for at every piece, in the loop over the pieces: left a call there, it costs the
+// loop its registers, and the markup of a long text takes a quarter longer.
 template <class Char>
 inline __attribute__((always_inline)) MarkupView<Char> Tag(const QString& text, QByteArray& bytes) {
   if constexpr (std::is_same_v<Char, char16_t>) {
@@ -218,15 +211,7 @@ class HtmlTextWriter {
   ~HtmlTextWriter() { mOut.Commit(mDst); }
 
   void Write() {
-    if (mSize > 0) {
-#if defined(SOLVANTO_ESCAPE_WIDE)
-      static const bool wide = __builtin_cpu_supports("avx2");
-      if (wide) WriteSixteen();
-      else WriteEight();
-#else
-      WriteEight();
-#endif
-    }
+    if (mSize > 0) WriteRuns();
     // The room left holds the tags: every step keeps room for the characters left and them.
     mDst = CopyTag(CopyTag(mDst, mEnd), mClosing);
   }
@@ -254,15 +239,11 @@ class HtmlTextWriter {
     const size_t n = tag.size() * sizeof(Char);
     const char* src = reinterpret_cast<const char*>(tag.data());
     char* out = reinterpret_cast<char*>(dst);
-#if defined(__SSE2__)
     if (n >= 16) {
-      for (size_t i = 0; i + 16 < n; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16)));
+      for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, src + i, 16);
+      std::memcpy(out + n - 16, src + n - 16, 16);
       return dst + tag.size();
     }
-#endif
     if (n >= 8) {
       quint64 head, tail;
       std::memcpy(&head, src, sizeof head);
@@ -352,164 +333,34 @@ class HtmlTextWriter {
     ++mI;
   }
 
-  // A blank that leads the piece where it must be fixed is left to One.
-  unsigned Leading() const { return mAtStart && mChars[0] == u' ' ? 3u : 0u; }
-
-  // The lanes of a block at i that lie past the piece, as set bits of its mask.
-  unsigned Past(qsizetype i, qsizetype lanes) const {
-    return unsigned((~0ULL << (2 * std::min(mSize - i, lanes))) & ((1ULL << (2 * lanes)) - 1));
-  }
-
-  // Where the copying of blocks stopped: `mask` tells which characters of the block at i need a
-  // look (two bits a character, as a byte mask gives them, those past the piece set). Takes the
-  // characters before the first of them as they were copied, and hands that one to One. `copied`:
-  // the character before i was copied with its block, so that the blanks in a row before the one
-  // to look at are at most that one. False when the piece is done.
-  bool Stop(unsigned mask, qsizetype& i, Char*& dst, bool copied) {
-    const int plain = __builtin_ctz(mask) / 2;
-    i += plain;
-    dst += plain;
-    if (i >= mSize) return false;
-    if (plain > 0 || copied) mBlanks = mChars[i - 1] == u' ' ? 1 : 0;
-    mI = i;
-    mDst = dst;
-    One();
-    i = mI;
-    dst = mDst;
-    return i < mSize;
-  }
-
-  // The blocks are copied in a loop of their own that keeps everything in registers: a block is
-  // tested and stored whole, and only a block holding a character to look at leaves the loop.
-#if defined(__SSE2__)
-  // The characters whose page form differs from themselves, or may: controls (CR, TAB, NUL), the
-  // four markup characters, halves of surrogate pairs, and a blank after a blank; in UTF-8 markup
-  // every character from U+0080 on.
-  static unsigned OddOfEight(__m128i c, __m128i before) {
-    const __m128i blank = _mm_set1_epi16(0x20);
-    __m128i odd = _mm_cmpeq_epi16(_mm_subs_epu16(c, _mm_set1_epi16(0x1F)), _mm_setzero_si128());
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'"')));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'&')));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'<')));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi16(c, _mm_set1_epi16(u'>')));
-    if constexpr (kBytes) {
-      const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-      odd = _mm_or_si128(odd, _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
-    } else {
-      odd = _mm_or_si128(odd, _mm_cmpeq_epi16(_mm_and_si128(c, _mm_set1_epi16(short(0xF800))),
-                                              _mm_set1_epi16(short(0xD800))));
-    }
-    odd = _mm_or_si128(odd, _mm_and_si128(_mm_cmpeq_epi16(c, blank), _mm_cmpeq_epi16(before, blank)));
-    return unsigned(_mm_movemask_epi8(odd));
-  }
-
-  // Stores a block of eight in the markup's form: the characters, or their low bytes, which are the
-  // UTF-8 of every character that is not odd.
-  static void StoreEight(Char* dst, __m128i c) {
-    if constexpr (kBytes)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(c, c));
-    else
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), c);
-  }
-
-  // Copies the block at i > 0 to dst and answers its mask.
-  static unsigned Eight(const char16_t* at, Char* dst) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    StoreEight(dst, c);
-    return OddOfEight(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1)));
-  }
-
-  void WriteEight() {
-    // Kept in locals: the block stores could reach any object as far as the compiler knows.
+  // The runs of characters that stand for themselves are copied by the text kernels, blocks at a
+  // time; each character between them is handed to One.
+  void WriteRuns() {
+    const claTextKernels::Table& kernels = claTextKernels::Active();
+    const auto run = [&kernels](const char16_t* s, qsizetype from, qsizetype n, Char* out) {
+      if constexpr (kBytes) return kernels.HtmlPlainRunUtf8(s, from, n, out);
+      else return kernels.HtmlPlainRun(s, from, n, out);
+    };
+    // Kept in locals: the copies could reach any object as far as the compiler knows.
     const char16_t* const chars = mChars;
     const qsizetype size = mSize;
     qsizetype i = 0;
     Char* dst = mDst;
-    // The first character has no neighbour before it within the piece.
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
-    StoreEight(dst, first);
-    unsigned mask = OddOfEight(first, _mm_slli_si128(first, 2)) | Leading() | Past(0, 8);
-    while (true) {
-      bool copied = false;
-      while (mask == 0) {
-        i += 8;
-        dst += 8;
-        copied = true;
-        // The last block, which the piece does not fill, has its lanes past the end set.
-        mask = Eight(chars + i, dst) | (i + 8 > size ? Past(i, 8) : 0u);
-      }
-      if (!Stop(mask, i, dst, copied)) break;
-      mask = Eight(chars + i, dst) | Past(i, 8);
+    // A blank that leads the piece where it must be fixed is left to One.
+    qsizetype end = mAtStart && chars[0] == u' ' ? 0 : run(chars, 0, size, dst);
+    while (end < size) {
+      dst += end - i;
+      // The blanks in a row before the character to look at are at most the one copied last.
+      if (end > i) mBlanks = chars[end - 1] == u' ' ? 1 : 0;
+      mI = end;
+      mDst = dst;
+      One();
+      i = mI;
+      dst = mDst;
+      end = i < size ? run(chars, i, size, dst) : size;
     }
-    mI = i;
-    mDst = dst;
+    mDst = dst + (end - i);
   }
-#else
-  void WriteEight() {
-    while (mI < mSize) One();
-  }
-#endif
-
-#if defined(SOLVANTO_ESCAPE_WIDE)
-  __attribute__((target("avx2"), always_inline)) static unsigned OddOfSixteen(__m256i c, __m256i before) {
-    const __m256i blank = _mm256_set1_epi16(0x20);
-    __m256i odd = _mm256_cmpeq_epi16(_mm256_subs_epu16(c, _mm256_set1_epi16(0x1F)), _mm256_setzero_si256());
-    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'"')));
-    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'&')));
-    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'<')));
-    odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(c, _mm256_set1_epi16(u'>')));
-    if constexpr (kBytes) {
-      const __m256i ascii =
-          _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xFF80))), _mm256_setzero_si256());
-      odd = _mm256_or_si256(odd, _mm256_andnot_si256(ascii, _mm256_set1_epi16(-1)));
-    } else {
-      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi16(_mm256_and_si256(c, _mm256_set1_epi16(short(0xF800))),
-                                                    _mm256_set1_epi16(short(0xD800))));
-    }
-    odd = _mm256_or_si256(odd, _mm256_and_si256(_mm256_cmpeq_epi16(c, blank), _mm256_cmpeq_epi16(before, blank)));
-    return unsigned(_mm256_movemask_epi8(odd));
-  }
-
-  __attribute__((target("avx2"), always_inline)) static void StoreSixteen(Char* dst, __m256i c) {
-    if constexpr (kBytes)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                       _mm_packus_epi16(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1)));
-    else
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), c);
-  }
-
-  __attribute__((target("avx2"), always_inline)) static unsigned Sixteen(const char16_t* at, Char* dst) {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    StoreSixteen(dst, c);
-    return OddOfSixteen(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)));
-  }
-
-  __attribute__((target("avx2"))) void WriteSixteen() {
-    const char16_t* const chars = mChars;
-    const qsizetype size = mSize;
-    qsizetype i = 0;
-    Char* dst = mDst;
-    // The first character has no neighbour before it within the piece: the block moved up by one,
-    // across its two halves.
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chars));
-    StoreSixteen(dst, first);
-    unsigned mask = OddOfSixteen(first, _mm256_alignr_epi8(first, _mm256_permute2x128_si256(first, first, 0x08), 14)) |
-                    Leading() | Past(0, 16);
-    while (true) {
-      bool copied = false;
-      while (mask == 0) {
-        i += 16;
-        dst += 16;
-        copied = true;
-        mask = Sixteen(chars + i, dst) | (i + 16 > size ? Past(i, 16) : 0u);
-      }
-      if (!Stop(mask, i, dst, copied)) break;
-      mask = Sixteen(chars + i, dst) | Past(i, 16);
-    }
-    mI = i;
-    mDst = dst;
-  }
-#endif
 
   HtmlSink<Char>& mOut;
   const char16_t* const mChars;
@@ -526,9 +377,8 @@ class HtmlTextWriter {
 // One piece of the page: its start tag, its text as it stands in the page, its end tag and, when it
 // ends a paragraph, the paragraph's.
 template <class Char>
-inline __attribute__((always_inline)) void AppendPiece(HtmlSink<Char>& out, MarkupView<Char> opening, QStringView text,
-                                                       MarkupView<Char> end, MarkupView<Char> closing, bool link,
-                                                       bool atStart) {
+void AppendPiece(HtmlSink<Char>& out, MarkupView<Char> opening, QStringView text, MarkupView<Char> end,
+                 MarkupView<Char> closing, bool link, bool atStart) {
   HtmlTextWriter<Char>(out, opening, text, end, closing, link, atStart).Write();
 }
 

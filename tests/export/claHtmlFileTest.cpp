@@ -1,6 +1,7 @@
 // The HTML document assembler: its collecting operations and the document ExportFile writes.
 #include "claGolden.h"
 #include "BuildFixture.h"
+#include "TextKernelPaths.h"
 #include "claHost.h"
 #include "claException.h"
 #include "claHtmlFile.h"
@@ -47,6 +48,11 @@ QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/export/golde
 void ExpectGolden(const QString& name, const QString& actual) {
   claExpectGolden(GoldenFolder() + name, actual);
 }
+
+// The tests of texts of every length and every place of their line ends and other letters, and
+// of the golden page, run on each path of the text kernels.
+class HtmlFileOnEachKernelPath : public OnEachTextKernelPath<HtmlFile> {};
+SOLVANTO_ON_EACH_TEXT_KERNEL_PATH(HtmlFileOnEachKernelPath);
 }  // namespace
 
 TEST_F(HtmlFile, WriteBeforePutsTheLatestTextFirst) {
@@ -57,7 +63,7 @@ TEST_F(HtmlFile, WriteBeforePutsTheLatestTextFirst) {
   EXPECT_EQ(html->BodyText(), QStringLiteral("CBA\n"));
 }
 
-TEST_F(HtmlFile, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
+TEST_P(HtmlFileOnEachKernelPath, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
   // Each step: B WriteBefore, W Write, L WriteLine, N WriteWithoutLineEnds, U the same as UTF-8
   // bytes. A CR LF may be split between two writes, or between a text before and the body, with or
   // without an empty text or bytes between them; the file may hold a head already.
@@ -108,7 +114,7 @@ TEST_F(HtmlFile, TheBodyReachesTheFileWithTheLineEndsThatWriteWouldGiveIt) {
   }
 }
 
-TEST_F(HtmlFile, PiecesAreWrittenAsWriteAndWriteLineWriteTheirJoinedText) {
+TEST_P(HtmlFileOnEachKernelPath, PiecesAreWrittenAsWriteAndWriteLineWriteTheirJoinedText) {
   // Steps as above, and P / Q: WritePieces / WriteLinePieces of the pieces split at '^'. Each case
   // is written once so and once with Write / WriteLine of the joined pieces: the body, and the
   // file with its line ends, are the same. A body grows past its first room on the way.
@@ -177,7 +183,7 @@ QString WithHalves(const char* text) {
 }
 }  // namespace
 
-TEST_F(HtmlFile, EveryWritingCallGivesTheBytesAndTheBodyTextItAlwaysGave) {
+TEST_P(HtmlFileOnEachKernelPath, EveryWritingCallGivesTheBytesAndTheBodyTextItAlwaysGave) {
   // Steps as above, P / Q pieces split at '^', and H: text the file holds before the body, written
   // straight into it. After the body the file gets its closing line, which settles a half of a pair
   // the body ends with. The bytes and texts are those the writers made before the body was kept as
@@ -261,7 +267,7 @@ static_assert(u"a\nb"_html.byteSize == 4 && u"a\nb"_html.bytes[1] == '\r' && u"a
 static_assert(u""_html.byteSize == 0 && u"x\r\n"_html.byteSize == -1 && u"\u00e9"_html.byteSize == -1);
 static_assert(sizeof(u"<div class=\""_html.bytes) % 16 == 0 && sizeof(u""_html.bytes) == 16);
 
-TEST_F(HtmlFile, LiteralAndMadePiecesGiveTheBytesAndTextOfTheSameTextAsAView) {
+TEST_P(HtmlFileOnEachKernelPath, LiteralAndMadePiecesGiveTheBytesAndTextOfTheSameTextAsAView) {
   // Each literal, and each made markup of the same text, after each start of the body (empty,
   // plain, a CR an LF would finish, a waiting half, text before the body ending in a CR) and
   // followed by a text, as itself and as a view, and literals written alone after it, by
@@ -328,7 +334,7 @@ TEST_F(HtmlFile, LiteralAndMadePiecesGiveTheBytesAndTextOfTheSameTextAsAView) {
   }
 }
 
-TEST_F(HtmlFile, ALongBodyReadsBackAndReachesTheFileWhole) {
+TEST_P(HtmlFileOnEachKernelPath, ALongBodyReadsBackAndReachesTheFileWhole) {
   // Far more than one block of the body's memory, with line ends of every kind, non-ASCII text
   // and markup given as bytes throughout.
   Open();
@@ -363,7 +369,7 @@ TEST_F(HtmlFile, ALongBodyReadsBackAndReachesTheFileWhole) {
   EXPECT_EQ(Read(file->OutputFile()), lines.toUtf8());
 }
 
-TEST_F(HtmlFile, ABodyForALatin1FileIsItsTextInLatin1) {
+TEST_P(HtmlFileOnEachKernelPath, ABodyForALatin1FileIsItsTextInLatin1) {
   // The body keeps UTF-8 whatever the file's encoding; a Latin-1 file gets what encoding the text
   // itself in Latin-1 gives, a character beyond it (a lone half, too) as '?'.
   Open();
@@ -462,7 +468,7 @@ TEST_F(HtmlFile, ADisabledPageIsItsPrologueAloneAndCopiesNoSupportFile) {
   EXPECT_FALSE(QFileInfo::exists(site->GetSupportFolder() + "/jquery"));
 }
 
-TEST_F(HtmlFile, ThePageDocumentOfAFixturePageMatchesTheGoldenFiles) {
+TEST_P(HtmlFileOnEachKernelPath, ThePageDocumentOfAFixturePageMatchesTheGoldenFiles) {
   Open();
   project.Dyn().Assign(u"MetaTagLanguage", QByteArray("en"));
   page->Dyn().Assign(u"MetaTagLanguage", QByteArray("de"));
@@ -611,7 +617,7 @@ TEST_F(HtmlFile, ThePreloadBlockUsesOneRegisteredClass) {
 // Texts of ASCII are narrowed into the body block by block, their LFs made CR LF where they lie:
 // every length up to a few blocks, with line ends at every place, in runs, and ending or starting
 // the text, and a character for the encoder at the end of some, give the bytes the encoder makes.
-TEST_F(HtmlFile, LineEndsAnywhereInPlainTextsGiveTheEncodersBytes) {
+TEST_P(HtmlFileOnEachKernelPath, LineEndsAnywhereInPlainTextsGiveTheEncodersBytes) {
   Open();
   QStringList texts;
   for (qsizetype length = 1; length <= 40; ++length) {

@@ -1,5 +1,6 @@
 #include "claStylesheets.h"
 
+#include "TextKernelPaths.h"
 #include "claTextFile.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,11 @@ QByteArray StyleFileBytes(const QString& text) {
   claTextFile::AppendUtf8(bytes, text, pending, true);
   return bytes;
 }
+
+// The tests of texts of every length, with line breaks and other letters at every place, run on
+// each path of the text kernels.
+class CssRegistryOnEachKernelPath : public OnEachTextKernelPath<> {};
+SOLVANTO_ON_EACH_TEXT_KERNEL_PATH(CssRegistryOnEachKernelPath);
 }  // namespace
 
 TEST(CssRegistry, HashOfTheWorkedExample) {
@@ -35,7 +41,7 @@ TEST(CssRegistry, HashOfTheWorkedExample) {
 
 // The name part by its definition: the MD5 of the UTF-8 text, byte k and byte k + 8 halved, in
 // lower-case hex without padding. The registry takes shortcuts for ASCII text of some lengths.
-TEST(CssRegistry, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
+TEST_P(CssRegistryOnEachKernelPath, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
   // Around the 64-byte blocks of the digest and its two-block tail, and the stack buffer's edge.
   for (const qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 511, 512, 513,
                                  1000, 8191, 8192, 8193, 20000}) {
@@ -57,7 +63,7 @@ TEST(CssRegistry, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
 // ASCII text is hashed as each 64-byte block is read, 16 and 8 characters at a time: every length
 // up to some blocks, and a character beyond ASCII in each place that is read differently (a
 // block's first and last, a 16- and an 8-character step's, the tail's), against the definition.
-TEST(CssRegistry, HashIsRightAtEveryLengthOfAFewBlocks) {
+TEST_P(CssRegistryOnEachKernelPath, HashIsRightAtEveryLengthOfAFewBlocks) {
   for (qsizetype length = 0; length <= 300; ++length) {
     QString ascii;
     for (qsizetype i = 0; i < length; ++i) ascii += QChar(u' ' + char16_t((i * 7) % 95));
@@ -331,7 +337,7 @@ TEST(CssRegistry, ABlockHandedOverInTheSameStringIsNamedAsAnyOther) {
 
 // The stylesheet indents every line of a block by a tab, wherever its line breaks fall; blocks
 // built in roomy buffers are kept as copies, many of them, some longer than others taken together.
-TEST(CssRegistry, EveryBlockIsWrittenIndentedWhereverItsLineBreaksFall) {
+TEST_P(CssRegistryOnEachKernelPath, EveryBlockIsWrittenIndentedWhereverItsLineBreaksFall) {
   claStylesheets css;
   QString expected;
   const auto indented = [](QString block) { return block.replace(u'\n', QStringLiteral("\n\t")); };
@@ -355,7 +361,7 @@ TEST(CssRegistry, EveryBlockIsWrittenIndentedWhereverItsLineBreaksFall) {
 
 // Lines of every length from empty to longer than the steps the writer takes at once, one after
 // another and each alone at a block's end.
-TEST(CssRegistry, LinesOfEveryLengthAreIndented) {
+TEST_P(CssRegistryOnEachKernelPath, LinesOfEveryLengthAreIndented) {
   claStylesheets css;
   QString expected;
   const auto rule = [&](qint64 owner, const QString& block) {
@@ -376,7 +382,7 @@ TEST(CssRegistry, LinesOfEveryLengthAreIndented) {
 
 // Blocks of every length up to some chunks, with breaks in runs and alone, at the start of a
 // chunk, at its end and across it, near the block's end and far from it.
-TEST(CssRegistry, BreaksAnywhereInBlocksOfEveryLengthAreIndented) {
+TEST_P(CssRegistryOnEachKernelPath, BreaksAnywhereInBlocksOfEveryLengthAreIndented) {
   claStylesheets css;
   QString expected;
   quint32 seed = 12345;
@@ -400,7 +406,7 @@ TEST(CssRegistry, BreaksAnywhereInBlocksOfEveryLengthAreIndented) {
 // The stylesheet's file bytes are written straight: they must be the bytes the style file makes of
 // ExportStyle() (UTF-8, line ends CR LF), whatever a block holds: ASCII rules are narrowed in steps
 // of sixteen and eight characters with their line breaks anywhere in them, and others are encoded.
-TEST(CssRegistry, StyleBytesAreTheStyleFilesBytesOfTheText) {
+TEST_P(CssRegistryOnEachKernelPath, StyleBytesAreTheStyleFilesBytesOfTheText) {
   const auto line = [](qsizetype length, char16_t first) {
     QString text;
     for (qsizetype i = 0; i < length; ++i) text += QChar(char16_t(first + i % 26));

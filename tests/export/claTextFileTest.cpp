@@ -1,6 +1,7 @@
 // The output text file: every line end becomes CR LF, and the text reaches the disk only at Close.
 #include "claTextFile.h"
 
+#include "TextKernelPaths.h"
 #include "claException.h"
 
 #include <QDir>
@@ -20,9 +21,14 @@ QByteArray Read(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The tests of texts of every length and every place of their line ends and other letters run on
+// each path of the text kernels.
+class TextFileOnEachKernelPath : public OnEachTextKernelPath<> {};
+SOLVANTO_ON_EACH_TEXT_KERNEL_PATH(TextFileOnEachKernelPath);
 }  // namespace
 
-TEST(TextFile, EveryKindOfLineEndBecomesCrLf) {
+TEST_P(TextFileOnEachKernelPath, EveryKindOfLineEndBecomesCrLf) {
   const struct {
     const char16_t* text;
     const char16_t* written;
@@ -65,7 +71,7 @@ TEST(TextFile, EveryKindOfLineEndBecomesCrLf) {
   }
 }
 
-TEST(TextFile, LongLinesKeepEveryCharacterWhereverTheirLineEndFalls) {
+TEST_P(TextFileOnEachKernelPath, LongLinesKeepEveryCharacterWhereverTheirLineEndFalls) {
   // Lines of every length around the sizes the text is copied in, each ended by each kind of line
   // end, and text after the last one.
   QString text;
@@ -277,7 +283,7 @@ TEST(TextFile, ATextWithoutLineEndsIsAppendedAsItStandsAndKeptApartFromItsSource
   EXPECT_EQ(Read(temp.filePath(QStringLiteral("a.html"))), QByteArray("<p>caf\xc3\xa9</p>x\r\ny\r\n<i>z</i><b>"));
 }
 
-TEST(TextFile, TheBytesAreTheEncodersWhereverCharactersBeyondAsciiStand) {
+TEST_P(TextFileOnEachKernelPath, TheBytesAreTheEncodersWhereverCharactersBeyondAsciiStand) {
   // Most characters are copied as bytes and the others handed to the encoder; the file must hold
   // what the encoder makes of the whole text, also where a pair or a lone half meets a block's end.
   const qsizetype block = 131072;
@@ -316,7 +322,7 @@ TEST(TextFile, TheBytesAreTheEncodersWhereverCharactersBeyondAsciiStand) {
   }
 }
 
-TEST(TextFile, EverySequenceOfWritesGivesTheBytesOfTheWholeTextEncoded) {
+TEST_P(TextFileOnEachKernelPath, EverySequenceOfWritesGivesTheBytesOfTheWholeTextEncoded) {
   // A UTF-8 file encodes each write as it comes; the bytes must be those of the whole text written
   // (each write's line ends converted on its own) put through the encoder at once, as a file that
   // keeps its text makes them: pairs cut between writes or blocks, lone halves, NUL, line ends.

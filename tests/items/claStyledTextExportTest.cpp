@@ -1,5 +1,6 @@
 // The page markup of a rich text, its link state classes and the HTML for the web text editor.
 #include "StyledTextFixture.h"
+#include "TextKernelPaths.h"
 #include "claCreateWebsite.h"
 #include "claException.h"
 #include "claFont.h"
@@ -52,6 +53,11 @@ class StyledTextExport : public StyledTextTest {
     return body.mid(from + open.size(), to - from - open.size());
   }
 };
+
+// The tests of characters to escape at every place of a run, and of line ends and characters
+// beyond ASCII in the markup, run on each path of the text kernels.
+class StyledTextExportOnEachKernelPath : public OnEachTextKernelPath<StyledTextExport> {};
+SOLVANTO_ON_EACH_TEXT_KERNEL_PATH(StyledTextExportOnEachKernelPath);
 }  // namespace
 
 TEST_F(StyledTextExport, MarkupOfParagraphsListsAndLinks) {
@@ -168,7 +174,7 @@ TEST_F(StyledTextExport, EditorHtmlIsAnEscapedLiteral) {
   EXPECT_EQ(text->ExportForHtmlEditField(), QString());
 }
 
-TEST_F(StyledTextExport, RunTextIsWrittenAsTheEscapingRulesMakeIt) {
+TEST_P(StyledTextExportOnEachKernelPath, RunTextIsWrittenAsTheEscapingRulesMakeIt) {
   // Whatever way the export takes, a run's text must come out as the site's escaping makes it:
   // valid text, entities, fixed blanks, then line breaks and (outside links) tab wrappers.
   auto expected = [](const QString& t, bool link) {
@@ -219,7 +225,7 @@ TEST_F(StyledTextExport, RunTextIsWrittenAsTheEscapingRulesMakeIt) {
   }
 }
 
-TEST_F(StyledTextExport, ThePageFileGetsEveryLineEndOfTheMarkupAsCrLf) {
+TEST_P(StyledTextExportOnEachKernelPath, ThePageFileGetsEveryLineEndOfTheMarkupAsCrLf) {
   // A LF in a run's text stays a LF in the markup; written into the page with what the page's
   // other items wrote around it, every line end must become CR LF, as if all were one text.
   const struct {
@@ -366,7 +372,7 @@ TEST_F(StyledTextExport, WhatWasCompleteStaysWhenTheExportFails) {
   }
 }
 
-TEST_F(StyledTextExport, CharactersToEscapeComeOutRightWhereverTheyStandInALongRun) {
+TEST_P(StyledTextExportOnEachKernelPath, CharactersToEscapeComeOutRightWhereverTheyStandInALongRun) {
   // Long stretches are checked several characters at a time: a character to escape, a row of
   // blanks or half a pair must come out as the site's escaping makes it at every place in a block.
   auto expected = [](const QString& t, bool link) {
@@ -477,7 +483,7 @@ TEST_F(StyledTextExport, ARunPutIntoTheListDirectlyIsWatchedFromTheExportOn) {
   EXPECT_FALSE(kept->Dyn().GetBool(u"Bold"));
 }
 
-TEST_F(StyledTextExport, TheMarkupMadeAsUtf8GivesThePageTheBytesOfTheMarkupMadeAsText) {
+TEST_P(StyledTextExportOnEachKernelPath, TheMarkupMadeAsUtf8GivesThePageTheBytesOfTheMarkupMadeAsText) {
   // A UTF-8 page gets the markup as bytes, any other page as text; both must end as the same bytes
   // in the file, between what the page's other items wrote, whatever the text holds.
   const QString high(QChar(0xD83D)), low(QChar(0xDE00));
