@@ -132,6 +132,10 @@ claFont::claFont(claDynamicVariables* store, const QString& prefix, claProject* 
   }
 }
 
+claFont::claFont(const claFont& shown, claFont* parent)
+    : claItemPart(shown.Dyn(), shown.Prefix(), shown.Base()), ParentFont(parent),
+      mHasParagraph(shown.mHasParagraph), mHasTextAlignJustified(shown.mHasTextAlignJustified) {}
+
 claFont::~claFont() = default;
 
 // --- Effective values -------------------------------------------------------------------------

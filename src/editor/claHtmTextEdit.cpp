@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 #ifdef SOLVANTO_WEBENGINE
 #include <QWebChannel>
@@ -409,20 +410,18 @@ void claHtmTextEdit::UpdateSelFont(const QStringList& changed) {
   const claFont* tpl = mSelFont->ParentFont;
   if (!tpl && templates) tpl = templates->GetFont(mSel->HasKey(u"TemplateFont") ? mSel->GetInt(u"TemplateFont") : 0);
   if (!tpl && templates) tpl = templates->GetFont(0);
-  // The text's link style resolves through the link template and then the selection. The links are
-  // made for this reading only: the selection's style is replaced with every edited item, and a
-  // template left pointing at it would read freed memory later.
-  claFont* link = mStyledText ? &mStyledText->LinkFont() : nullptr;
-  claFont* linkTemplate = templates ? templates->GetFont(-1) : nullptr;
-  claFont* const savedLinkParent = link ? link->ParentFont : nullptr;
-  claFont* const savedTemplateParent = linkTemplate ? linkTemplate->ParentFont : nullptr;
+  // The text's link style resolves through the link template and then the selection, in faces made
+  // for this reading: the selection's style is replaced with every edited item, and the shared
+  // template must not be left pointing at it.
+  const claFont* link = mStyledText ? &mStyledText->LinkFont() : nullptr;
+  const claFont* linkTemplate = templates ? templates->GetFont(-1) : nullptr;
+  std::optional<claFont> linkTemplateFace, linkFace;
   if (link && linkTemplate) {
-    link->ParentFont = linkTemplate;
-    linkTemplate->ParentFont = mSelFont.get();
+    linkTemplateFace.emplace(*linkTemplate, mSelFont.get());
+    linkFace.emplace(*link, &*linkTemplateFace);
+    link = &*linkFace;
   }
   claHtmTextEditBridge::AddInheritedMembers(values, tpl, link, project);
-  if (link) link->ParentFont = savedLinkParent;
-  if (linkTemplate) linkTemplate->ParentFont = savedTemplateParent;
   CallPage(QStringLiteral("setSelFont"), {values});
 }
 
