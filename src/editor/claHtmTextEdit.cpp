@@ -8,6 +8,7 @@
 #include "claFontTemplates.h"
 #include "claHost.h"
 #include "claHtmTextEditBridge.h"
+#include "claHtmlPreview.h"
 #include "claItemText.h"
 #include "claLink.h"
 #include "claProject.h"
@@ -473,26 +474,7 @@ bool claHtmTextEdit::RunEditCommand(const QString& name) {
     QApplication::beep();
     return true;
   }
-#ifdef SOLVANTO_WEBENGINE
-  if (!mView) return false;
-  static const struct {
-    const char* name;
-    QWebEnginePage::WebAction action;
-  } kActions[] = {{"EditCut", QWebEnginePage::Cut},
-                  {"EditCopy", QWebEnginePage::Copy},
-                  {"EditPaste", QWebEnginePage::Paste},
-                  {"EditSelectAll", QWebEnginePage::SelectAll}};
-  for (const auto& a : kActions)
-    if (name.compare(QLatin1String(a.name), Qt::CaseInsensitive) == 0) {
-      mView->page()->triggerAction(a.action);
-      return true;
-    }
-  if (name.compare(u"EditClear", Qt::CaseInsensitive) == 0) {
-    mView->page()->runJavaScript(QStringLiteral("document.execCommand('delete');"), QWebEngineScript::ApplicationWorld);
-    return true;
-  }
-#endif
-  return false;
+  return claHtmlPreview::RunWebEditCommand(mView, name);
 }
 
 void claHtmTextEdit::HandleMessage(const QString& command, const QString& payload) {
