@@ -19,7 +19,8 @@ constexpr qint64 kPiece = 1 << 20;
 std::function<void(qint64)> claAutosaveThread::PieceWritten;
 
 claAutosaveThread::claAutosaveThread(winDocument& window, QString saving, QString copy, QByteArray bytes)
-    : Document(&window), mSaving(std::move(saving)), mCopy(std::move(copy)), mBytes(std::move(bytes)) {}
+    : Document(&window), mSaving(std::move(saving)), mCopy(std::move(copy)), mBytes(std::move(bytes)),
+      mQuit(std::make_shared<claAutosaveQuit>(Document)) {}
 
 claAutosaveThread::~claAutosaveThread() {
   Cancel();
@@ -84,7 +85,6 @@ void claAutosaveThread::run() {
   mSucceeded.store(complete);
   if (mState.exchange(kDone) != kCloseWaits) return;
   try {
-    mQuit = std::make_shared<claAutosaveQuit>(Document);
     mQuit->Run();
   } catch (const std::exception&) {
     // The main thread is shutting down: there is no close left to ask again.

@@ -45,7 +45,8 @@ class claAutosaveThread : public QThread {
   // The manager's handling of the end has run.
   bool EndHandled = false;
 
-  // The window whose copy this is; read on the main thread only.
+  // The window whose copy this is; read on the main thread only (the close request that the thread
+  // hands back took its own guard of it when the writer was made).
   QPointer<winDocument> Document;
 
   // Tests: called on the writer's thread after each piece with the bytes written so far.
@@ -64,5 +65,6 @@ class claAutosaveThread : public QThread {
   std::atomic<int> mState{kWriting};
   std::atomic<bool> mSucceeded{false};
   QString mError;  // written by the thread before it ends
+  // Made on the main thread with the writer; the thread only runs it.
   std::shared_ptr<claAutosaveQuit> mQuit;
 };

@@ -142,6 +142,10 @@ void claFont::Declare(claPropertyTable& t, const QString& prefix, bool hasParagr
   }
 }
 
+claFont::claFont(const claFont& shown, claFont* parent)
+    : claItemPart(shown.Dyn(), shown.Prefix(), shown.Base()), ParentFont(parent),
+      mHasParagraph(shown.mHasParagraph), mHasTextAlignJustified(shown.mHasTextAlignJustified) {}
+
 claFont::~claFont() = default;
 
 // --- Effective values -------------------------------------------------------------------------

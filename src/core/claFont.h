@@ -50,6 +50,11 @@ class claFont : public claItemPart {
   // set on while the project reads a file of format 2 or lower (OpenOldFontHack).
   claFont(claDynamicVariables* store, const QString& prefix, claProject* project, bool hasParagraph,
           bool hasTextAlignJustified);
+  // A second face of `shown`: the same store, prefix and project, registering nothing, with a
+  // parent of its own. Chains a style into one read (a run's heading and link templates, a link's
+  // states) while the shared styles keep their ParentFont: other texts and the build's thread read
+  // those meanwhile, and a parent set there would be left pointing into whatever set it.
+  claFont(const claFont& shown, claFont* parent);
   ~claFont() override;
 
   // Set by owners that keep state styles (hover, active, visited follow the normal style). Not owned.

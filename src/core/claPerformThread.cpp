@@ -44,6 +44,10 @@ void claPerformThread::Run() {
     EndRun();
     throw;
   }
+  if (mDocument) {
+    QEvent started(StartedEvent());
+    QCoreApplication::sendEvent(mDocument, &started);
+  }
   mThread.reset(QThread::create([this] { Event_Run(); }));
   mThread->start(QThread::NormalPriority);
 }
@@ -56,12 +60,16 @@ void claPerformThread::Event_Run() {
     mError = std::current_exception();
     mErrorReport = claProgramErrorReport::FromException(mError);
   }
+  mWorkDone.store(true, std::memory_order_release);
   // The end of the work reaches the main thread at the next turn of its event loop.
   QMetaObject::invokeMethod(this, &claPerformThread::CallThreadFinish, Qt::QueuedConnection);
 }
 
 void claPerformThread::CallThreadFinish() {
   mThread->wait();
+  // Qt's queue orders the worker's writes before this call; the acquire states that order where a
+  // thread sanitizer sees it, which does not look into Qt's own locks.
+  mWorkDone.load(std::memory_order_acquire);
   // The sheet goes first, so that the error dialog and whatever the finish shows are not under it.
   mSheet.reset();
   if (mError) Host().ProgramError(mErrorReport);
@@ -83,9 +91,23 @@ void claPerformThread::EndRun() {
     BusyDocuments().remove(mDocument);
   }
   mState = State::Finished;
+  if (mDocumentGuard) {
+    QEvent ended(EndedEvent());
+    QCoreApplication::sendEvent(mDocumentGuard.data(), &ended);
+  }
   Q_EMIT Finished();
   // Let go of itself once this call has returned, not inside it.
   std::shared_ptr<claPerformThread> keep = std::move(mKeepAlive);
   if (auto* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, [keep = std::move(keep)] {}, Qt::QueuedConnection);
+}
+
+QEvent::Type claPerformThread::StartedEvent() {
+  static const auto type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
+QEvent::Type claPerformThread::EndedEvent() {
+  static const auto type = QEvent::Type(QEvent::registerEventType());
+  return type;
 }

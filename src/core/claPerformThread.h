@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -57,6 +59,11 @@ class claPerformThread : public QObject, public std::enable_shared_from_this<cla
   bool Failed() const { return static_cast<bool>(mError); }
   // Whether a job is running for `document`. Main thread only.
   static bool Busy(const QObject* document);
+  // Sent to the document (QCoreApplication::sendEvent, main thread) just before the worker starts,
+  // and after the finish. In between the worker reads the document's model: the window shows what
+  // it showed and reads nothing of the model, whose caches the build fills.
+  static QEvent::Type StartedEvent();
+  static QEvent::Type EndedEvent();
 
  Q_SIGNALS:
   // After Event_ThreadFinish has returned and the activity has ended.
@@ -83,4 +90,5 @@ class claPerformThread : public QObject, public std::enable_shared_from_this<cla
   std::shared_ptr<claPerformThread> mKeepAlive;
   std::exception_ptr mError;           // written by the worker before the hand-off
   claProgramErrorReport mErrorReport;  // idem
+  std::atomic<bool> mWorkDone{false};  // the hand-off: set by the worker after all it wrote
 };

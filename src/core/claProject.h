@@ -198,8 +198,9 @@ class claProject : public claPropertyJournalOwner {
   // document, its script "functions.php" with the nine statistics texts, and the folder "saved"
   // that the counter writes into. The templates always come from the data folder, so a rebuild
   // into an earlier output wraps nothing twice. `html` and `flag` are not read (the site build
-  // passes none and its preview flag). May move "ModificationDate" to now (no undo step) when the
-  // data folder's templates are newer than the project's last change. Throws claIOException when
+  // passes none and its preview flag). Moves the run's project date to now
+  // (claCreateWebsite::MoveProjectModificationDate) when the data folder's templates are newer than
+  // the project's last change. Throws claIOException when
   // a template is missing or a file cannot be read or written.
   void ExportStats(claHtmlFile* html, claCreateWebsite& website, bool flag);
 

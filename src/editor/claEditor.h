@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
@@ -209,6 +210,12 @@ class claEditor : public QWidget, public claCanvasView {
   void SetSaveChanges();
   void VarSetsChange(const QStringList& names);
 
+ public:
+  // While a job's worker reads the project (claPerformThread), the canvas shows the picture it
+  // showed when the job started and reads nothing of the model. Counted, as jobs may overlap.
+  void Freeze();
+  void Thaw();
+
  protected:
   // Fills the emptied panel content for what is shown (the shown page, the area template, or the
   // project's settings).
@@ -233,6 +240,8 @@ class claEditor : public QWidget, public claCanvasView {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  QPixmap mFrozen;
+  int mFrozenDepth = 0;
   // The object that receives pointer, key, drag, wheel, enabling and contextual-menu events:
   // the area template, or the page unless it is an alias, has its content disabled or is an
   // external menu link; none while nothing is shown.

@@ -24,9 +24,25 @@ qint64 Larger(double a, double b) { return qint64(std::max(a, b)); }
 void claEditor::paintEvent(QPaintEvent* event) {
   if (!mBarX || !mBarY) return;
   QPainter g(this);
+  if (mFrozenDepth > 0) {
+    if (!mFrozen.isNull()) g.drawPixmap(0, 0, mFrozen);
+    return;
+  }
   // The areas draw only what meets the region asked for (a moved item's old and new boxes).
   if (event && !event->region().isEmpty()) g.setClipRegion(event->region());
   Update(g, false);
+}
+
+void claEditor::Freeze() {
+  // Taken before the count rises: grab() paints the model once more, on this thread.
+  if (mFrozenDepth == 0) mFrozen = isVisible() ? grab() : QPixmap();
+  ++mFrozenDepth;
+}
+
+void claEditor::Thaw() {
+  if (mFrozenDepth == 0 || --mFrozenDepth > 0) return;
+  mFrozen = QPixmap();
+  update();
 }
 
 void claEditor::PaintTo(QImage& image, const QRegion& region) {

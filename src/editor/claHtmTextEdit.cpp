@@ -8,6 +8,7 @@
 #include "claFontTemplates.h"
 #include "claHost.h"
 #include "claHtmTextEditBridge.h"
+#include "claHtmlPreview.h"
 #include "claItemText.h"
 #include "claLink.h"
 #include "claProject.h"
@@ -23,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 #ifdef SOLVANTO_WEBENGINE
 #include <QWebChannel>
@@ -409,20 +411,18 @@ void claHtmTextEdit::UpdateSelFont(const QStringList& changed) {
   const claFont* tpl = mSelFont->ParentFont;
   if (!tpl && templates) tpl = templates->GetFont(mSel->HasKey(u"TemplateFont") ? mSel->GetInt(u"TemplateFont") : 0);
   if (!tpl && templates) tpl = templates->GetFont(0);
-  // The text's link style resolves through the link template and then the selection. The links are
-  // made for this reading only: the selection's style is replaced with every edited item, and a
-  // template left pointing at it would read freed memory later.
-  claFont* link = mStyledText ? &mStyledText->LinkFont() : nullptr;
-  claFont* linkTemplate = templates ? templates->GetFont(-1) : nullptr;
-  claFont* const savedLinkParent = link ? link->ParentFont : nullptr;
-  claFont* const savedTemplateParent = linkTemplate ? linkTemplate->ParentFont : nullptr;
+  // The text's link style resolves through the link template and then the selection, in faces made
+  // for this reading: the selection's style is replaced with every edited item, and the shared
+  // template must not be left pointing at it.
+  const claFont* link = mStyledText ? &mStyledText->LinkFont() : nullptr;
+  const claFont* linkTemplate = templates ? templates->GetFont(-1) : nullptr;
+  std::optional<claFont> linkTemplateFace, linkFace;
   if (link && linkTemplate) {
-    link->ParentFont = linkTemplate;
-    linkTemplate->ParentFont = mSelFont.get();
+    linkTemplateFace.emplace(*linkTemplate, mSelFont.get());
+    linkFace.emplace(*link, &*linkTemplateFace);
+    link = &*linkFace;
   }
   claHtmTextEditBridge::AddInheritedMembers(values, tpl, link, project);
-  if (link) link->ParentFont = savedLinkParent;
-  if (linkTemplate) linkTemplate->ParentFont = savedTemplateParent;
   CallPage(QStringLiteral("setSelFont"), {values});
 }
 
@@ -474,26 +474,7 @@ bool claHtmTextEdit::RunEditCommand(const QString& name) {
     QApplication::beep();
     return true;
   }
-#ifdef SOLVANTO_WEBENGINE
-  if (!mView) return false;
-  static const struct {
-    const char* name;
-    QWebEnginePage::WebAction action;
-  } kActions[] = {{"EditCut", QWebEnginePage::Cut},
-                  {"EditCopy", QWebEnginePage::Copy},
-                  {"EditPaste", QWebEnginePage::Paste},
-                  {"EditSelectAll", QWebEnginePage::SelectAll}};
-  for (const auto& a : kActions)
-    if (name.compare(QLatin1String(a.name), Qt::CaseInsensitive) == 0) {
-      mView->page()->triggerAction(a.action);
-      return true;
-    }
-  if (name.compare(u"EditClear", Qt::CaseInsensitive) == 0) {
-    mView->page()->runJavaScript(QStringLiteral("document.execCommand('delete');"), QWebEngineScript::ApplicationWorld);
-    return true;
-  }
-#endif
-  return false;
+  return claHtmlPreview::RunWebEditCommand(mView, name);
 }
 
 void claHtmTextEdit::HandleMessage(const QString& command, const QString& payload) {

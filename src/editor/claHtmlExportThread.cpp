@@ -186,6 +186,7 @@ void claHtmlExportThread::Event_ThreadFinish() {
     if (!mStaging.isEmpty()) QDir(mStaging).removeRecursively();
     return;
   }
+  CreateWebsite->ApplyToProject();
   mInstalled = Install();
   // Empty once the build folder itself became the target.
   if (!mStaging.isEmpty()) QDir(mStaging).removeRecursively();

@@ -16,6 +16,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #endif
@@ -232,4 +233,45 @@ void claHtmlPreview::ResetHistory() {
 #endif
   mHistory.clear();
   if (!mFile.isEmpty()) mHistory.append(mFile);
+}
+
+QWidget* claHtmlPreview::ViewWidget() const {
+#ifdef SOLVANTO_WEBENGINE
+  return mView;
+#else
+  return nullptr;
+#endif
+}
+
+const QStringList& claHtmlPreview::WebEditCommands() {
+  static const QStringList names{QStringLiteral("EditCut"), QStringLiteral("EditCopy"), QStringLiteral("EditPaste"),
+                                 QStringLiteral("EditClear"), QStringLiteral("EditSelectAll")};
+  return names;
+}
+
+bool claHtmlPreview::RunWebEditCommand(QWebEngineView* view, const QString& name) {
+#ifdef SOLVANTO_WEBENGINE
+  if (!view) return false;
+  static const struct {
+    const char* name;
+    QWebEnginePage::WebAction action;
+  } kActions[] = {{"EditCut", QWebEnginePage::Cut},
+                  {"EditCopy", QWebEnginePage::Copy},
+                  {"EditPaste", QWebEnginePage::Paste},
+                  {"EditSelectAll", QWebEnginePage::SelectAll}};
+  for (const auto& a : kActions)
+    if (name.compare(QLatin1String(a.name), Qt::CaseInsensitive) == 0) {
+      view->triggerPageAction(a.action);
+      return true;
+    }
+  // The engine has no page action that deletes the selection; the page's own command does.
+  if (name.compare(u"EditClear", Qt::CaseInsensitive) == 0) {
+    view->page()->runJavaScript(QStringLiteral("document.execCommand('delete');"), QWebEngineScript::ApplicationWorld);
+    return true;
+  }
+#else
+  (void)view;
+  (void)name;
+#endif
+  return false;
 }

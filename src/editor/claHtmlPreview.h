@@ -38,6 +38,14 @@ class claHtmlPreview : public QWidget {
   void ResetHistory();
   // The web view, once the pane has made it; null before and without the web engine.
   QWebEngineView* WebView() const { return mView; }
+  // The same as a widget, which holds the focus while the user works in the page.
+  QWidget* ViewWidget() const;
+
+  // The Edit menu's Cut, Copy, Paste, Clear and Select All in the page `view` shows, whose focus is
+  // in it; both web panes (this one and the web text editor) take them so. False for another
+  // command, for no view, and without the web engine.
+  static bool RunWebEditCommand(QWebEngineView* view, const QString& name);
+  static const QStringList& WebEditCommands();
 
  Q_SIGNALS:
   void PageLoaded(const QString& file);

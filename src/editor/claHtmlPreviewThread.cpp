@@ -82,6 +82,7 @@ void claHtmlPreviewThread::Event_ThreadFinish() {
     return;
   }
   if (!c) return;
+  c->ApplyToProject();
 
   // The code view shows the page that was built for it; a preview the page the editor shows.
   claPage* shown = Page ? Page : window->canEditor ? window->canEditor->Page() : nullptr;

@@ -56,7 +56,10 @@ void claHtmlPublishThread::Event_ThreadRun() {
 void claHtmlPublishThread::Event_ThreadFinish() {
   winDocument* window = mWindow.data();
   if (mEditPending) Host().Error(Multilingual::GetString(QStringLiteral("DocumentBuildEditPending")));
-  if (window && c) HandOver(*window);
+  if (window && c) {
+    c->ApplyToProject();
+    HandOver(*window);
+  }
   // Whatever became of the upload, the folder was this job's alone.
   if (!f.isEmpty()) QDir(f).removeRecursively();
 }

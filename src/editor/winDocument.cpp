@@ -10,6 +10,7 @@
 #include "Multilingual.h"
 #include "claAutosaveQuit.h"
 #include "claDocumentAutosave.h"
+#include "claEditor.h"
 #include "claHost.h"
 #include "claMedia.h"
 #include "claPerformThread.h"
@@ -53,6 +54,19 @@ void winDocument::SetProject(std::unique_ptr<claProject> project) {
   mProject = std::move(project);
   if (mProject) mProject->BaseWindow = this;
   AttachProject();
+}
+
+bool winDocument::event(QEvent* event) {
+  if (event->type() == claPerformThread::StartedEvent() || event->type() == claPerformThread::EndedEvent()) {
+    if (canEditor) {
+      if (event->type() == claPerformThread::StartedEvent())
+        canEditor->Freeze();
+      else
+        canEditor->Thaw();
+    }
+    return true;
+  }
+  return claWindowMenuWindow::event(event);
 }
 
 void winDocument::SetAutosave(claDocumentAutosave* autosave) { gAutosave = autosave; }

@@ -464,6 +464,8 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // Refuses to close while a job works on this window's project or its autosave copy is being
   // written; otherwise a changed document asks first.
   void closeEvent(QCloseEvent* event) override;
+  // A job's start and end (claPerformThread::StartedEvent, EndedEvent) freeze and thaw the canvas.
+  bool event(QEvent* event) override;
 
  private:
   void CreateBuildViews();  // winDocument_Build.cpp

@@ -7,9 +7,11 @@
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claHtmTextEdit.h"
+#include "claHtmlPreview.h"
 #include "claHost.h"
 #include "claMenuBar.h"
 #include "claProject.h"
+#include "claTextAreaSelectAll.h"
 #include "claUndoManager.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -74,6 +77,11 @@ namespace {
 bool IsTextField(const QWidget* widget) {
   return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
          qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+// Whether the focus is in `pane`: a web view keeps it in a child widget of its own.
+bool HoldsFocus(const QWidget* pane, const QWidget* focus) {
+  return pane && focus && pane->isVisible() && (pane == focus || pane->isAncestorOf(focus));
 }
 
 }  // namespace
@@ -231,8 +239,18 @@ void winDocument::Event_EnableMenuItems() {
   for (const QString& name : claEditor::CommandNames())
     if (QAction* a = MenuItem(name)) a->setEnabled(false);
   QWidget* focus = focusWidget();
-  if (htmTextEdit && htmTextEdit->isVisible() && htmTextEdit->hasFocus()) {
+  if (HoldsFocus(htmTextEdit, focus)) {
     for (const QString& name : claHtmTextEdit::EditCommands()) setEnabled(name.toLatin1().constData(), true);
+  } else if (htmPreview && HoldsFocus(htmPreview->ViewWidget(), focus)) {
+    for (const QString& name : claHtmlPreview::WebEditCommands()) setEnabled(name.toLatin1().constData(), true);
+  } else if (auto* area = qobject_cast<claTextAreaSelectAll*>(focus)) {
+    const bool readOnly = area->isReadOnly();
+    const bool selection = area->textCursor().hasSelection();
+    setEnabled("EditCut", selection && !readOnly);
+    setEnabled("EditCopy", selection);
+    setEnabled("EditPaste", !readOnly);
+    setEnabled("EditClear", selection && !readOnly);
+    area->Event_EnableMenuItems(MenuItem(Name("EditSelectAll")), MenuItem(Name("EditDeselectAll")));
   } else if (IsTextField(focus)) {
     bool readOnly = false;
     bool selection = false;
@@ -251,6 +269,7 @@ void winDocument::Event_EnableMenuItems() {
     setEnabled("EditPaste", !readOnly);
     setEnabled("EditClear", selection && !readOnly);
     setEnabled("EditSelectAll", true);
+    setEnabled("EditDeselectAll", selection);
   } else if (design && canEditor) {
     canEditor->Event_EnableMenuItems();
   }
@@ -258,8 +277,22 @@ void winDocument::Event_EnableMenuItems() {
 
 void winDocument::RunEditCommand(const QString& name) {
   QWidget* focus = focusWidget();
-  // The in-place text editor takes the Edit commands while it has the focus.
-  if (htmTextEdit && htmTextEdit->isVisible() && htmTextEdit->hasFocus() && htmTextEdit->RunEditCommand(name)) return;
+  // The in-place text editor and the preview take the Edit commands while the focus is in them.
+  if (HoldsFocus(htmTextEdit, focus) && htmTextEdit->RunEditCommand(name)) return;
+  if (htmPreview && HoldsFocus(htmPreview->ViewWidget(), focus)) {
+    claHtmlPreview::RunWebEditCommand(htmPreview->WebView(), name);
+    return;
+  }
+  if (auto* area = qobject_cast<claTextAreaSelectAll*>(focus)) {
+    if (name == QLatin1String("EditSelectAll")) {
+      area->_EditSelectAll_Action();
+      return;
+    }
+    if (name == QLatin1String("EditDeselectAll")) {
+      area->_EditDeselectAll_Action();
+      return;
+    }
+  }
   if (IsTextField(focus)) {
     static const QHash<QString, const char*> slots{{Name("EditCut"), "cut"},
                                                    {Name("EditCopy"), "copy"},
@@ -274,6 +307,18 @@ void winDocument::RunEditCommand(const QString& name) {
         text->textCursor().removeSelectedText();
       else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
         plain->textCursor().removeSelectedText();
+    } else if (name == QLatin1String("EditDeselectAll")) {
+      if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        line->deselect();
+      } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        QTextCursor cursor = text->textCursor();
+        cursor.clearSelection();
+        text->setTextCursor(cursor);
+      } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        QTextCursor cursor = plain->textCursor();
+        cursor.clearSelection();
+        plain->setTextCursor(cursor);
+      }
     }
     return;
   }

@@ -5,6 +5,7 @@
 #include "claException.h"
 #include "claFolderWalk.h"
 #include "claOutputBackup.h"
+#include "claPage.h"
 #include "claPageIndex.h"
 #include "claProject.h"
 #include "claShowBuildError.h"
@@ -92,6 +93,34 @@ QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int di
 void claCreateWebsite::KeepOutput() {
   if (mBackup) mBackup->Discard();
   mBackup.reset();
+}
+
+claDate claCreateWebsite::ProjectModificationDate() const {
+  if (mProjectModificationDate) return *mProjectModificationDate;
+  return Project ? Project->Dyn().GetDate(u"ModificationDate") : claDate{};
+}
+
+void claCreateWebsite::MoveProjectModificationDate(claDate to) {
+  if (to.seconds > ProjectModificationDate().seconds) mProjectModificationDate = to;
+}
+
+claDate claCreateWebsite::PageModificationDate(claPage& page) const {
+  const claDate own = page.GetModificationDate();
+  const claDate project = ProjectModificationDate();
+  return own.seconds < project.seconds ? project : own;
+}
+
+void claCreateWebsite::SetPageAlias(const claPage& page, const QString& alias) {
+  mPageAliases.insert(page.Dyn().GetInt(u"Id"), alias);
+}
+
+void claCreateWebsite::ApplyToProject() {
+  if (!Project) return;
+  if (mProjectModificationDate) Project->Dyn().Assign(u"ModificationDate", *mProjectModificationDate);
+  for (auto it = mPageAliases.cbegin(); it != mPageAliases.cend(); ++it)
+    if (claPage* page = Project->GetPage(it.key())) page->Dyn().Assign(u"Alias", it.value());
+  mProjectModificationDate.reset();
+  mPageAliases.clear();
 }
 
 

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include "claColor.h"
+
 class claDynamicVariables;
 class claOutputBackup;
 class claPageIndex;
@@ -165,6 +167,24 @@ class claCreateWebsite {
   QSet<const claPageArea*> CookieFreeAreas;
   const QStringList& PageUrlPlaceholderFiles() const { return mPlaceholderFiles; }
 
+  // --- What the run changes of the project. The run reads the model and writes only its own
+  // state: what it finds the project must change is kept here and carried out on the main thread
+  // by ApplyToProject, at the job's finish, where the user's edits and the paints run.
+  // The project's "ModificationDate" as the run sees it: the stored one, or the build time the run
+  // moved it to (a new program version, newer statistics templates). No earlier than the stored one.
+  claDate ProjectModificationDate() const;
+  void MoveProjectModificationDate(claDate to);
+  // A page's latest change as the run dates its files: claPage::GetModificationDate with the run's
+  // project date.
+  claDate PageModificationDate(claPage& page) const;
+  // The new reference of an alias page whose target the user located anew, by the page's id.
+  void SetPageAlias(const claPage& page, const QString& alias);
+  const QHash<qint64, QString>& PageAliases() const { return mPageAliases; }
+  // Main thread, once the run is over: stores the moved date and the new alias references (plain
+  // stores, as bookkeeping of the build; the alias lookup marked the document changed). A page
+  // that went meanwhile is passed over.
+  void ApplyToProject();
+
   // --- Build errors (reported on the main thread; the caller waits).
   // Problems that do not need an answer (a media file that could not be written): collected, and
   // a run that recorded one has failed. Any thread.
@@ -239,6 +259,9 @@ class claCreateWebsite {
   QString UrlPath(const QString& item);
   static QString UrlPathOf(const QString& item, bool folder);
   bool UseShortPaths() const;
+
+  std::optional<claDate> mProjectModificationDate;  // moved by the run; none while it keeps the stored one
+  QHash<qint64, QString> mPageAliases;              // page id -> the new alias reference
 
   QString mProjectFolder;
   QString mSupportFolder;

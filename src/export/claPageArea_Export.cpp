@@ -19,6 +19,7 @@
 #include "claTextFile.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -83,44 +84,42 @@ QString StretchDeclarations(const claDynamicVariables& t, bool isFirst, bool isL
   return css;
 }
 
-// The four project-wide link templates lend their parent to the area's blog text style only while
-// one link style is exported. Left in place, a template would keep pointing at this one area's
-// style: every other link of the site would inherit the blog's face and size, and the pointer would
-// dangle once the area is deleted. The guard puts the earlier parents back however the export ends.
-class LinkTemplateParents {
+// An area's link style and its three state styles, each over a face of its project link template
+// whose parent is the area's blog text style. The templates themselves serve every link of the
+// site and keep their parents: set there, the blog's face and size would pass to the site's other
+// links, and the pointer would dangle once the area is deleted.
+class LinkFaces {
  public:
-  LinkTemplateParents(claFont& link, claEffects& effects, claFont& blogFont) {
+  LinkFaces(const claFont& link, const claEffects& effects, claFont& blogFont) {
     claProject* project = link.Base();
     if (!project) throw claNilObjectException(QStringLiteral("A link style of no project has no link templates."));
-    claFontTemplates& templates = project->FontTemplates();
-    const std::array<std::pair<claFont*, qint64>, 4> styles = {{
+    const claFontTemplates& templates = project->FontTemplates();
+    const std::array<std::pair<const claFont*, qint64>, 4> styles = {{
         {&link, claFontTemplates::kLink},
-        {static_cast<claFont*>(effects.HoverFont), claFontTemplates::kLinkHover},
-        {static_cast<claFont*>(effects.ActiveFont), claFontTemplates::kLinkActive},
-        {static_cast<claFont*>(effects.VisitedFont), claFontTemplates::kLinkVisited},
+        {static_cast<const claFont*>(effects.HoverFont), claFontTemplates::kLinkHover},
+        {static_cast<const claFont*>(effects.ActiveFont), claFontTemplates::kLinkActive},
+        {static_cast<const claFont*>(effects.VisitedFont), claFontTemplates::kLinkVisited},
     }};
     for (size_t i = 0; i < styles.size(); ++i) {
       auto [style, id] = styles[i];
-      claFont* linkTemplate = templates.GetFont(id);
+      const claFont* linkTemplate = templates.GetFont(id);
       if (!style || !linkTemplate)
         throw claNilObjectException(QStringLiteral("A link style, a state style or a link template is missing."));
-      style->ParentFont = linkTemplate;
-      mTemplates[i] = linkTemplate;
-      mEarlier[i] = linkTemplate->ParentFont;
-      mSet = i + 1;
-      linkTemplate->ParentFont = &blogFont;
+      mTemplates[i].emplace(*linkTemplate, &blogFont);
+      mStyles[i].emplace(*style, &*mTemplates[i]);
     }
   }
-  ~LinkTemplateParents() {
-    for (size_t i = 0; i < mSet; ++i) mTemplates[i]->ParentFont = mEarlier[i];
-  }
-  LinkTemplateParents(const LinkTemplateParents&) = delete;
-  LinkTemplateParents& operator=(const LinkTemplateParents&) = delete;
+  LinkFaces(const LinkFaces&) = delete;
+  LinkFaces& operator=(const LinkFaces&) = delete;
+
+  const claFont& Link() const { return *mStyles[0]; }
+  const claFont& Hover() const { return *mStyles[1]; }
+  const claFont& Active() const { return *mStyles[2]; }
+  const claFont& Visited() const { return *mStyles[3]; }
 
  private:
-  std::array<claFont*, 4> mTemplates{};
-  std::array<claFont*, 4> mEarlier{};
-  size_t mSet = 0;
+  std::array<std::optional<claFont>, 4> mTemplates;
+  std::array<std::optional<claFont>, 4> mStyles;
 };
 
 // The five link states in their fixed order, each with the style whose declarations it carries:
@@ -130,16 +129,16 @@ struct LinkEntry {
   const claFont* style;
 };
 
-std::array<LinkEntry, 5> LinkEntries(const claDynamicVariables& d, const claFont& link, const claEffects& effects) {
-  const auto pick = [&](const char16_t* suffix, claItemPart* stateStyle) -> const claFont* {
-    return d.GetBool(effects.KeyOf(QStringView(suffix))) ? static_cast<const claFont*>(stateStyle) : &link;
+std::array<LinkEntry, 5> LinkEntries(const claDynamicVariables& d, const LinkFaces& faces, const claEffects& effects) {
+  const auto pick = [&](const char16_t* suffix, const claFont& stateStyle) -> const claFont* {
+    return d.GetBool(effects.KeyOf(QStringView(suffix))) ? &stateStyle : &faces.Link();
   };
   return {{
-      {QLatin1String(""), &link},
-      {QLatin1String("link"), &link},
-      {QLatin1String("visited"), pick(u"VisitedChangeFont", effects.VisitedFont)},
-      {QLatin1String("hover"), pick(u"HoverChangeFont", effects.HoverFont)},
-      {QLatin1String("active"), pick(u"ActiveChangeFont", effects.ActiveFont)},
+      {QLatin1String(""), &faces.Link()},
+      {QLatin1String("link"), &faces.Link()},
+      {QLatin1String("visited"), pick(u"VisitedChangeFont", faces.Visited())},
+      {QLatin1String("hover"), pick(u"HoverChangeFont", faces.Hover())},
+      {QLatin1String("active"), pick(u"ActiveChangeFont", faces.Active())},
   }};
 }
 
@@ -287,16 +286,16 @@ QString claPageArea::ExportLinkStyle(claFont& link, claEffects& effects, const Q
                                      claCreateWebsite& website) {
   // The templates inherit from the blog's text style for the guestbook's links too: both share one
   // look of unstyled link attributes.
-  const LinkTemplateParents parents(link, effects, *mBlogFont);
-  for (const LinkEntry& entry : LinkEntries(*mDyn, link, effects))
+  const LinkFaces faces(link, effects, *mBlogFont);
+  for (const LinkEntry& entry : LinkEntries(*mDyn, faces, effects))
     website.Style->AddPseudoStyle(entry.state, entry.style->Export(true));
   return website.Style->AddPseudoStyleDone(mDyn->GetInt(u"Id"), prefix);
 }
 
 QString claPageArea::GetLinkStyle(const QString& selector, claFont& link, claEffects& effects) {
-  const LinkTemplateParents parents(link, effects, *mBlogFont);
+  const LinkFaces faces(link, effects, *mBlogFont);
   QString rules;
-  for (const LinkEntry& entry : LinkEntries(*mDyn, link, effects)) {
+  for (const LinkEntry& entry : LinkEntries(*mDyn, faces, effects)) {
     rules += selector;
     if (!entry.state.isEmpty()) rules += QLatin1Char(':') + entry.state;
     rules += QLatin1Char('{');

@@ -35,16 +35,15 @@ QString claPage::SuffixFor(bool protectedAbove) const {
 
 void claPage::ExportAlias(const QString& folder, claCreateWebsite& website) {
   const QString name = mDyn->GetString(u"Name");
-  GetAliasFolderItem = std::make_unique<claGetAliasFolderItem>(mProject, mDyn->GetString(u"Alias"), name,
-                                                               mDyn->GetBool(u"AliasIsFolder"));
-  const claGetAliasFolderItem& found = *GetAliasFolderItem;
+  const claGetAliasFolderItem found(mProject, mDyn->GetString(u"Alias"), name, mDyn->GetBool(u"AliasIsFolder"));
   if (found.FileChanged && !found.AliasFolderItem.isEmpty()) {
     // The place the user chose, kept relative to the project file so that the project and its
-    // files can move together; without a project file there is nothing to be relative to.
+    // files can move together; without a project file there is nothing to be relative to. The
+    // page takes it at the job's finish.
     const QString projectFile = ProjectFilePath(mProject);
-    mDyn->Assign(u"Alias", projectFile.isEmpty() ? found.AliasFolderItem
-                                                 : QDir(QFileInfo(projectFile).absolutePath())
-                                                       .relativeFilePath(found.AliasFolderItem));
+    website.SetPageAlias(*this, projectFile.isEmpty() ? found.AliasFolderItem
+                                                      : QDir(QFileInfo(projectFile).absolutePath())
+                                                            .relativeFilePath(found.AliasFolderItem));
   }
   const QFileInfo item(found.AliasFolderItem);
   // A link is not followed: it could lead anywhere on the disk, or round in a circle.

@@ -52,7 +52,7 @@ bool IsSelected(const claPage& page, const claPage* only, bool preview) {
 }
 
 void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bool wholeSite) {
-  claTextFile file(website.GetFileOfPage(&page), ToDateTime(page.GetModificationDate()),
+  claTextFile file(website.GetFileOfPage(&page), ToDateTime(website.PageModificationDate(page)),
                    project.GetCodeFileEncoding());
   claHtmlFile html(&file, &page, &project);
   page.Export(html, website);
@@ -225,8 +225,9 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
     StoreProducts.reset();
 
     claDynamicVariables& d = *mDyn;
+    // Pages built by another version of the program differ: the run dates them as changed now.
     if (d.GetString(u"SolvantoVersion") != Host().ShortVersion())
-      d.Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+      w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
 
     if (d.GetBool(u"IncludeStats") && !w.Preview) ExportStats(nullptr, w, false);
 

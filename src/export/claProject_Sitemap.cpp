@@ -92,7 +92,7 @@ void claProject::ExportSitemapXmlPage(claTextFile& file, claCreateWebsite& websi
     file.WriteLine(QStringLiteral("<url>"));
     file.WriteLine(QStringLiteral("<loc>") + address + QLatin1Char('/') +
                    claCreateWebsite::GetXmlString(PathBelowRoot(website, p)) + QStringLiteral("</loc>"));
-    const claDate changed = p.GetModificationDate();
+    const claDate changed = website.PageModificationDate(p);
     file.WriteLine(QStringLiteral("<lastmod>") +
                    QDateTime::fromMSecsSinceEpoch(qint64(changed.seconds * 1000.0)).toString(u"yyyy-MM-dd") +
                    QStringLiteral("</lastmod>"));

@@ -50,14 +50,15 @@ Template ReadTemplate(const QString& path) {
 
 // The program brings newer statistics files than the project's last change: the rewritten files
 // then carry the build time, so that a publish sends them although the project did not change.
-// A plain store: this is bookkeeping of the build, not an edit the user could undo.
-void MoveDateForTemplate(claDynamicVariables& d, const Template& t) {
-  if (t.modified > d.GetDate(u"ModificationDate").seconds)
-    d.Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+// Bookkeeping of the build, not an edit the user could undo: the run moves its own date, which the
+// project takes at the job's finish.
+void MoveDateForTemplate(claCreateWebsite& website, const Template& t) {
+  if (t.modified > website.ProjectModificationDate().seconds)
+    website.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
 }
 
-QDateTime FileDate(const claDynamicVariables& d) {
-  return QDateTime::fromMSecsSinceEpoch(qint64(d.GetDate(u"ModificationDate").seconds * 1000.0), Qt::UTC);
+QDateTime FileDate(const claCreateWebsite& website) {
+  return QDateTime::fromMSecsSinceEpoch(qint64(website.ProjectModificationDate().seconds * 1000.0), Qt::UTC);
 }
 
 // Attribute values of the fixed head lines stand between double quotes.
@@ -80,9 +81,9 @@ void claProject::ExportStats(claHtmlFile* /*html*/, claCreateWebsite& website, b
   // The templates come from the data folder, never from the site: after a first build the site's
   // copies are the finished files, and wrapping them again would nest one document in another.
   const Template page = ReadTemplate(source + QStringLiteral("/index.php"));
-  MoveDateForTemplate(d, page);
+  MoveDateForTemplate(website, page);
   {
-    claTextFile file(folder + QStringLiteral("/index.php"), FileDate(d), GetCodeFileEncoding());
+    claTextFile file(folder + QStringLiteral("/index.php"), FileDate(website), GetCodeFileEncoding());
     claHtmlFile html(&file, nullptr, nullptr);
     html.Title = QStringLiteral("Site Stats");
     html.RequiresSpinner = true;
@@ -109,7 +110,7 @@ void claProject::ExportStats(claHtmlFile* /*html*/, claCreateWebsite& website, b
   }
 
   Template functions = ReadTemplate(source + QStringLiteral("/functions.php"));
-  MoveDateForTemplate(d, functions);
+  MoveDateForTemplate(website, functions);
   // Each placeholder stands between the single quotes of a PHP string: the text is escaped for
   // that string, so a quote, a backslash or "?>" in a setting stays text and never becomes code.
   // The places are found in the template before anything is filled in, so a text that itself
@@ -130,7 +131,7 @@ void claProject::ExportStats(claHtmlFile* /*html*/, claCreateWebsite& website, b
   }
   filled += QStringView(functions.text).mid(done);
 
-  claTextFile file(folder + QStringLiteral("/functions.php"), FileDate(d), GetCodeFileEncoding());
+  claTextFile file(folder + QStringLiteral("/functions.php"), FileDate(website), GetCodeFileEncoding());
   file.Write(filled);
   file.Close();
 }

@@ -137,21 +137,20 @@ void claStyle::CalculateWidth(claGraphics& g) {
   }
 }
 
-claFont* claStyle::GetFontWithTemplates() {
-  const qint64 type = mDyn->GetInt(u"TextType");
-  claFont* base = &Font();
+claStyle::EffectiveFont::EffectiveFont(const claStyle& run) : mTop(&run.Font()) {
+  const qint64 type = run.mDyn->GetInt(u"TextType");
   if (type >= 1 && type <= 6) {
-    claFont& heading = Template(base->Base(), -4 - type);
-    heading.ParentFont = &Font();
-    base = &heading;
+    mHeading.emplace(Template(run.Font().Base(), -4 - type), &run.Font());
+    mTop = &*mHeading;
   }
-  if (!mDyn->GetBool(u"HasLink")) return base;
-  if (!mLinkFont) throw claNilObjectException(QStringLiteral("A linked text run has no link style."));
-  claFont& link = Template(mLinkFont->Base(), claFontTemplates::kLink);
-  mLinkFont->ParentFont = &link;
-  link.ParentFont = base;
-  return mLinkFont;
+  if (!run.mDyn->GetBool(u"HasLink")) return;
+  if (!run.mLinkFont) throw claNilObjectException(QStringLiteral("A linked text run has no link style."));
+  mLinkTemplate.emplace(Template(run.mLinkFont->Base(), claFontTemplates::kLink), mTop);
+  mLink.emplace(*run.mLinkFont, &*mLinkTemplate);
+  mTop = &*mLink;
 }
+
+claStyle::EffectiveFont claStyle::GetFontWithTemplates() const { return EffectiveFont(*this); }
 
 void claStyle::SetGraphics(claGraphics& g) { GetFontWithTemplates()->SetGraphics(g); }
 

@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "claFont.h"
+
 class claDynamicVariables;
-class claFont;
 class claGraphics;
 class claProject;
 
@@ -78,11 +80,28 @@ class claStyle {
   // Same formatting: the own styles' values, then the run keys, as stored.
   virtual bool Equals(const claStyle& other) const;
   virtual void SetGraphics(claGraphics& g);
-  // The effective style: the owner's link style and the project's link template for a link, the
-  // project's heading template for a heading, then the run's own style. The project's templates are
-  // shared objects whose parents this re-points: use the result before forming another run's.
+  // The effective style of a run: the owner's link style and the project's link template for a
+  // link, the project's heading template for a heading, then the run's own style. The chain is
+  // made of faces (claFont's face constructor) that the result owns, so the shared styles keep
+  // their parents and nothing is left pointing into this run: read through the result while it
+  // lives and keep no pointer it hands out.
+  class EffectiveFont {
+   public:
+    explicit EffectiveFont(const claStyle& run);
+    EffectiveFont(const EffectiveFont&) = delete;
+    EffectiveFont& operator=(const EffectiveFont&) = delete;
+    claFont* operator->() const { return mTop; }
+    claFont& operator*() const { return *mTop; }
+    claFont* get() const { return mTop; }
+
+   private:
+    std::optional<claFont> mHeading;
+    std::optional<claFont> mLinkTemplate;
+    std::optional<claFont> mLink;
+    claFont* mTop = nullptr;
+  };
   // Throws claNilObjectException when the project lacks a template the chain needs.
-  virtual claFont* GetFontWithTemplates();
+  virtual EffectiveFont GetFontWithTemplates() const;
   // The settings as data attributes for the web text editor: the four paragraph attributes (each
   // followed by a blank), or all of them separated by blanks.
   virtual QString GetStyle(bool paragraphOnly) const;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace claHtmTextEditBridge {
@@ -93,25 +94,6 @@ QJsonValue StoreValue(const claDynamicVariables& sel, const char16_t* key) {
   if (v.IsColor()) return ColorCode(v.ToColor());
   return v.ToString();
 }
-
-// A project's text style read as it stands in the project. A run that was exported or drawn last
-// links the built-in styles to its own look (ParentFont) and leaves the link behind; that run may be
-// gone since. The link is set aside while the style is read and put back after.
-class TemplateAlone {
- public:
-  explicit TemplateAlone(const claFont* style) : mStyle(const_cast<claFont*>(style)) {
-    if (mStyle) mSaved = std::exchange(mStyle->ParentFont, nullptr);
-  }
-  ~TemplateAlone() {
-    if (mStyle) mStyle->ParentFont = mSaved;
-  }
-  TemplateAlone(const TemplateAlone&) = delete;
-  TemplateAlone& operator=(const TemplateAlone&) = delete;
-
- private:
-  claFont* mStyle;
-  claFont* mSaved = nullptr;
-};
 
 struct StyleRule {
   const char* opening;
@@ -254,10 +236,11 @@ QString ExportStyle(claProject* project) {
       fallback = std::make_unique<claFont>(store.get(), QString(), project, true, true);
       style = fallback.get();
     }
-    const TemplateAlone alone(fallback ? nullptr : style);
+    // The style as it stands in the project, whatever parent a reader lends it for the moment.
+    const claFont alone(*style, nullptr);
     css += QLatin1String(rule.opening) + eol;
-    css += style->Export(false) + eol;
-    css += style->ExportParagraph(true) + eol;
+    css += alone.Export(false) + eol;
+    css += alone.ExportParagraph(true) + eol;
     css += QLatin1String("}") + eol;
   }
   return css;
@@ -314,8 +297,10 @@ void AddInheritedMembers(QJsonObject& values, const claFont* templateFont, const
     if (v.IsDouble()) return v.ToDouble();
     return v.ToString();
   };
-  const claFont& tpl = templateFont ? *templateFont : defaults;
-  const TemplateAlone tplAlone(templateFont);
+  // Each style as it stands in the project, whatever parent a reader lends it for the moment.
+  std::optional<claFont> tplAlone;
+  if (templateFont) tplAlone.emplace(*templateFont, nullptr);
+  const claFont& tpl = tplAlone ? *tplAlone : defaults;
   const claFont& link = linkFont ? *linkFont : defaults;
   for (const char16_t* key : {u"Font", u"Bold", u"Italic", u"Underline", u"Strike", u"Size", u"Color"}) {
     values.insert(QStringLiteral("tpl") + Key(key), valueOf(tpl, key));
@@ -325,8 +310,9 @@ void AddInheritedMembers(QJsonObject& values, const claFont* templateFont, const
   values.insert(QStringLiteral("tplAlignment"), valueOf(tpl, u"Alignment"));
   for (int level = 1; level <= 6; ++level) {
     const claFont* found = project ? project->FontTemplates().GetFont(-4 - level) : nullptr;
-    const claFont& headline = found ? *found : defaults;
-    const TemplateAlone alone(found);
+    std::optional<claFont> alone;
+    if (found) alone.emplace(*found, nullptr);
+    const claFont& headline = alone ? *alone : defaults;
     const QString prefix = QStringLiteral("h%1").arg(level);
     for (const char16_t* key : {u"Font", u"Bold", u"Italic", u"Underline", u"Strike", u"Size", u"Color",
                                 u"LineSpace", u"Alignment"})

@@ -45,7 +45,7 @@ qint64 claStyledText::Update(claGraphics& g, qint64 left, qint64 top, qint64 wid
   // The style of the run drawn last: its settings come from the measurement, and the context keeps
   // them while the words of one run follow each other.
   qint64 styledRun = -1;
-  claFont* font = nullptr;
+  std::optional<claStyle::EffectiveFont> font;
   for (const LaidLine& line : LaidLines) {
     if (line.paragraphStart && line.textType >= 7) {
       claStyle& run = Run(line.run);
@@ -60,7 +60,7 @@ qint64 claStyledText::Update(claGraphics& g, qint64 left, qint64 top, qint64 wid
         continue;
       claStyle& run = Run(w.run);
       if (w.run != styledRun) {
-        font = run.GetFontWithTemplates();
+        font.emplace(run);
         const RunMetrics& m = mMetrics[size_t(w.run)];
         g.TextFont = m.family;
         g.ForeColor = m.color;
@@ -84,7 +84,7 @@ qint64 claStyledText::Update(claGraphics& g, qint64 left, qint64 top, qint64 wid
           unitLength = Units(text, to) - unitStart;
         }
       }
-      font->DrawString(g, text, Round(w.x), Round(w.y), Round(w.height), space, false, unitStart, unitLength);
+      (*font)->DrawString(g, text, Round(w.x), Round(w.y), Round(w.height), space, false, unitStart, unitLength);
     }
   }
 

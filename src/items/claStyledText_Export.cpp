@@ -581,7 +581,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
           if (type != previousType || listClosing.empty()) {
             const ListKind kind = ListKindOf(type);
             if (look.listOpening.isNull()) {
-              const claFont* font = run.GetFontWithTemplates();
+              const claStyle::EffectiveFont font = run.GetFontWithTemplates();
               QString list = QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") + kEol +
                              font->Export(true) + kEol;
               if (type == 12) {
@@ -677,7 +677,8 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
 QString claStyledText::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website, claStyle& run) {
   if (!mBase) throw claNilObjectException(QStringLiteral("A link style needs the text's project."));
   claStylesheets& registry = *website.Style;
-  const QString plain = run.GetFontWithTemplates()->Export(true);
+  const claStyle::EffectiveFont look = run.GetFontWithTemplates();
+  const QString plain = look->Export(true);
   registry.AddPseudoStyle(QString(), plain);
   registry.AddPseudoStyle(QStringLiteral("link"), plain);
   struct State {
@@ -692,13 +693,13 @@ QString claStyledText::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website, 
   for (const State& s : states) {
     QString block = plain;
     if (mDyn->GetBool(s.flag)) {
-      auto* font = dynamic_cast<claFont*>(s.font);
-      claFont* style = mBase->FontTemplates().GetFont(s.templateId);
+      const auto* font = dynamic_cast<const claFont*>(s.font);
+      const claFont* style = mBase->FontTemplates().GetFont(s.templateId);
       if (!font || !style) throw claNilObjectException(QStringLiteral("A link state has no text style."));
       // The state's own settings over the project's style for the state over the run's look.
-      font->ParentFont = style;
-      style->ParentFont = run.GetFontWithTemplates();
-      block = font->Export(true);
+      claFont stateTemplate(*style, look.get());
+      claFont state(*font, &stateTemplate);
+      block = state.Export(true);
     }
     registry.AddPseudoStyle(QLatin1String(s.word), block);
   }
@@ -719,7 +720,7 @@ struct EditFieldLook {
 
 void MakeEditFieldLook(EditFieldLook& look, claStyle& run) {
   look.type = KnownTextType(run.Dyn().GetInt(u"TextType"));
-  const claFont* font = run.GetFontWithTemplates();
+  const claStyle::EffectiveFont font = run.GetFontWithTemplates();
   look.characters = Declarations(font->Export(true));
   look.paragraph = DoubleQuoted(AttributeText(Declarations(font->ExportParagraph(true))));
   look.data = claStyledText::ValidText(run.GetStyle(true));

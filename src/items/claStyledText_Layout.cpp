@@ -94,7 +94,7 @@ struct claStyledText::WordWidths {
 void claStyledText::MeasureRun(qint64 index, WordWidths& known) {
   if (mMetrics.size() != Style.size()) mMetrics.resize(Style.size());
   claStyle& run = Run(index);
-  const claFont* font = run.GetFontWithTemplates();
+  const claStyle::EffectiveFont font = run.GetFontWithTemplates();
   RunMetrics m;
   const QString fontList = font->GetAttribute(claFont::kFont).ToString();
   auto familyOf = known.families.constFind(fontList);

@@ -2,7 +2,6 @@
 
 #include "claEditorPart.h"
 #include "claColor.h"
-#include "claGetAliasFolderItem.h"
 
 #include <QString>
 #include <QtCore/qcontainerfwd.h>
@@ -15,7 +14,6 @@ class claBinaryStream;
 class claBorder;
 class claCodeSnippets;
 class claCreateWebsite;
-class claGetAliasFolderItem;
 class claHtmlFile;
 class claCookies;
 class claDynamicVariables;
@@ -172,7 +170,8 @@ class claPage : public claEditorPart {
   // closing lines and scripts. Writes no file; returns early once the build is cancelled.
   void Export(claHtmlFile& html, claCreateWebsite& website);
   // Copies the file or folder the alias page stands for into `folder` under the page's name, or
-  // reports "PageAliasError".
+  // reports "PageAliasError". A target the user located anew becomes the run's new alias reference
+  // for the page (claCreateWebsite::SetPageAlias); the page keeps its own until the job's finish.
   void ExportAlias(const QString& folder, claCreateWebsite& website);
   // The placeholder div that keeps the height of a fixed row free; nothing when none is due.
   void WriteFixedLinePlaceholder(claHtmlFile& html, claCreateWebsite& website);
@@ -189,7 +188,6 @@ class claPage : public claEditorPart {
   static QString StringToHex(const QString& text, const QString& separator);
 
   claPage* GuessedMobileStartPage = nullptr;  // not owned
-  std::unique_ptr<claGetAliasFolderItem> GetAliasFolderItem;
 
   // Where the project file lies, for storing an alias relative to it; empty while the project has
   // no file (the alias then stays absolute). Set by the document's file handling.

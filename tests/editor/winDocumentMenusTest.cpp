@@ -1,11 +1,14 @@
 // The document window's menu bar: which commands it binds to itself, how its items are enabled and
 // captioned, the toolbar, and the View, Window and Undo commands it handles itself.
 #include "EditorFixture.h"
+#include "WebEngineTestSupport.h"
 #include "Multilingual.h"
 #include "claApplication.h"
 #include "claCodeTextArea.h"
 #include "claHost.h"
 #include "claMenuBar.h"
+#include "claProjectList.h"
+#include "claHtmlPreview.h"
 #include "claStartUp.h"
 #include "claTestUserInterface.h"
 #include "claUndoManager.h"
@@ -14,12 +17,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
+
+#ifdef SOLVANTO_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
 
 namespace {
 QString T(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
@@ -366,4 +382,103 @@ TEST_F(WindowMenus, CloseClosesTheWindowItWasChosenIn) {
   EXPECT_FALSE(second.window->isVisible());
   EXPECT_TRUE(first.window->isVisible());
   first.window->close();
+}
+
+// Deselect All had no way into a text field: the window enabled it for none and handed it to the
+// canvas. The code view, the project list's rename field and the panels' fields take it now.
+TEST_F(WindowMenus, DeselectAllReachesTheCodeViewTheRenameFieldAndThePanelsFields) {
+  Window w;
+  auto* code = new claCodeTextArea(w.window.get());
+  auto* rename = new claProjectListField(w.window.get());
+  auto* line = new QLineEdit(w.window.get());
+  auto* area = new QPlainTextEdit(w.window.get());
+  w.window->show();
+  const QString words = QStringLiteral("some words here");
+  const auto selected = [](QWidget* field) {
+    if (auto* l = qobject_cast<QLineEdit*>(field)) return l->selectedText();
+    if (auto* t = qobject_cast<QTextEdit*>(field)) return t->textCursor().selectedText();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(field)) return p->textCursor().selectedText();
+    return QStringLiteral("(no text field)");
+  };
+  const struct {
+    const char* name;
+    QWidget* field;
+    std::function<void()> fill;
+  } cases[] = {
+      {"a code view", code, [&] { code->AssignText(words); }},
+      {"the rename field", rename,
+       [&] {
+         rename->show();  // the project list shows it while a name is edited
+         rename->setText(words);
+       }},
+      {"a panel's line", line, [&] { line->setText(words); }},
+      {"a panel's text area", area, [&] { area->setPlainText(words); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fill();
+    QApplication::processEvents();
+    ASSERT_TRUE(c.field->isVisible());
+    c.field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(w.window->focusWidget(), c.field)
+        << (w.window->focusWidget() ? w.window->focusWidget()->metaObject()->className() : "no focus");
+    w.Enable();
+    EXPECT_FALSE(w.Item("EditDeselectAll")->isEnabled());
+    w.Item("EditSelectAll")->trigger();
+    EXPECT_EQ(selected(c.field), words);
+    w.Enable();
+    ASSERT_TRUE(w.Item("EditDeselectAll")->isEnabled());
+    w.Item("EditDeselectAll")->trigger();
+    EXPECT_EQ(selected(c.field), QString());
+    w.Enable();
+    EXPECT_FALSE(w.Item("EditDeselectAll")->isEnabled()) << "nothing left to deselect";
+    EXPECT_TRUE(w.Item("EditSelectAll")->isEnabled());
+  }
+}
+
+// The Edit menu passed the preview's web view by: its focus lies in a child widget of the view's
+// own, so the window enabled nothing there and sent the commands to the canvas.
+TEST_F(WindowMenus, SelectAllAndCopyReachThePreviewsPage) {
+  if (!kWebViewTests) GTEST_SKIP() << "the web engine cannot run under the sanitizer";
+#ifdef SOLVANTO_WEBENGINE
+  QTemporaryDir temp;
+  const QString page = temp.filePath(QStringLiteral("site/index.html"));
+  QDir().mkpath(QFileInfo(page).absolutePath());
+  {
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<!DOCTYPE html><html><head><title>Shown</title></head><body><p>Previewed words</p></body></html>");
+  }
+  Window w;
+  w.window->resize(900, 700);
+  w.window->show();
+  w.window->pagMain->setCurrentIndex(2);
+  w.window->htmPreview->LoadPage(page);
+  ASSERT_TRUE(WaitFor([&] { return w.window->htmPreview->WebView() && w.window->htmPreview->WebView()->title() == u"Shown"; }));
+  QWebEngineView* view = w.window->htmPreview->WebView();
+  const auto script = [view](const QString& code) {
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(code, [&](const QVariant& v) {
+      result = v;
+      done = true;
+    });
+    WaitFor([&] { return done; });
+    return result.toString();
+  };
+  QWidget* inner = view->focusProxy() ? view->focusProxy() : view;
+  inner->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return w.window->focusWidget() == inner; }));
+
+  w.Enable();
+  for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
+    EXPECT_TRUE(w.Item(name)->isEnabled()) << name;
+  w.Item("EditSelectAll")->trigger();
+  EXPECT_TRUE(WaitFor([&] { return script(QStringLiteral("window.getSelection().toString().trim()")) == u"Previewed words"; }));
+  QApplication::clipboard()->clear();
+  w.Item("EditCopy")->trigger();
+  EXPECT_TRUE(WaitFor([] { return QApplication::clipboard()->text().trimmed() == u"Previewed words"; }));
+  w.window->pagMain->setCurrentIndex(0);
+#endif
 }

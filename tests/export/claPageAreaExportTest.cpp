@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -790,15 +791,20 @@ TEST_F(LinkStyles, TheStylesKeepTheirLinkTemplatesAndTheTemplatesGetTheirParents
   claFontTemplates& t = project.FontTemplates();
   claFont* sentinel = &area->GuestbookFont();  // an earlier parent the export must not lose
   t.GetFont(-2)->ParentFont = sentinel;
+  // The area's styles keep the parents they have: the export chains faces of them instead.
+  const auto styleParents = [&] {
+    std::vector<const claFont*> out;
+    for (claFont* link : {&area->BlogH1Font(), &area->GuestbookLinkFont()}) out.push_back(link->ParentFont);
+    for (claEffects* e : {&area->BlogH1Effects(), &area->GuestbookLinkEffects()})
+      for (claItemPart* state : {e->HoverFont, e->ActiveFont, e->VisitedFont})
+        out.push_back(static_cast<claFont*>(state)->ParentFont);
+    return out;
+  };
+  const std::vector<const claFont*> before = styleParents();
   area->GetLinkStyle(QStringLiteral("h1 a"), area->BlogH1Font(), area->BlogH1Effects());
   area->ExportLinkStyle(area->GuestbookLinkFont(), area->GuestbookLinkEffects(), QStringLiteral("guestbookLinkStyle"), *html,
                         *site);
-  for (claFont* link : {&area->BlogH1Font(), &area->GuestbookLinkFont()}) EXPECT_EQ(link->ParentFont, t.GetFont(-1));
-  for (claEffects* e : {&area->BlogH1Effects(), &area->GuestbookLinkEffects()}) {
-    EXPECT_EQ(static_cast<claFont*>(e->HoverFont)->ParentFont, t.GetFont(-2));
-    EXPECT_EQ(static_cast<claFont*>(e->ActiveFont)->ParentFont, t.GetFont(-3));
-    EXPECT_EQ(static_cast<claFont*>(e->VisitedFont)->ParentFont, t.GetFont(-4));
-  }
+  EXPECT_EQ(styleParents(), before);
   // The project's templates serve every link of the site: no area's blog text stays their parent,
   // so deleting the area cannot leave them pointing at a deleted style.
   EXPECT_EQ(t.GetFont(-1)->ParentFont, nullptr);

@@ -529,7 +529,7 @@ TEST_F(PageExport, AnAliasCopiesItsFileOrFolderAndReportsAMissingOrLinkedTarget)
   AnsweringHost host{QString()};
   alias->ExportAlias(Out(), *website);
   EXPECT_EQ(Read(Out() + QStringLiteral("/manual.pdf")), QByteArray("pdf"));
-  EXPECT_FALSE(alias->GetAliasFolderItem->FileChanged);
+  EXPECT_TRUE(website->PageAliases().isEmpty()) << "a target in its place is no new reference";
 
   claPage* folder = AddPage(3, 0, QStringLiteral("files"));
   folder->Dyn().Assign(u"Alias", QString(source + QStringLiteral("/folder")));

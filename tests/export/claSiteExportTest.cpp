@@ -1,6 +1,7 @@
 // The site build: which pages a run writes, cancelled and failed runs, progress, the stylesheet,
 // the shop's product list and the local publish manifest.
 #include "BuildFixture.h"
+#include "claBinaryStream.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
 #include "claItemText.h"
@@ -16,6 +17,7 @@
 #include "claStoreProducts.h"
 #include "claTextFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -39,11 +41,34 @@ class RecordingHost : public claHost {
  public:
   int programErrors = 0;
   QString lastError;
+  // Where the user finds an alias target that moved; empty: not found.
+  QString located;
   void ProgramError(const claProgramErrorReport& report, const QString& message) override {
     ++programErrors;
     lastError = report.Message;
   }
+  QString GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile, claProject*, bool& changed,
+                                    const QString&, bool) override {
+    const QString found = ResolveSaveInfo(saveInfo, projectFile);
+    if (!found.isEmpty() || located.isEmpty()) return found;
+    changed = true;
+    return located;
+  }
 };
+
+// The stores of the project, its pages and their areas, as a save writes them.
+QByteArray StoreBytes(const claProject& project) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  claBinaryStream stream(&buffer);
+  project.Dyn().Save(stream, false);
+  for (size_t i = 1; i < project.Page.size(); ++i) {
+    project.Page[i]->Dyn().Save(stream, false);
+    for (size_t a = 1; a < project.Page[i]->Area.size(); ++a) project.Page[i]->Area[a]->Dyn().Save(stream, false);
+  }
+  stream.Flush();
+  return buffer.data();
+}
 
 int Mode(const QString& path) {
   struct stat st {};
@@ -245,13 +270,60 @@ TEST_F(SiteExport, APageFileThatCannotBeWrittenIsOneProgramError) {
 TEST_F(SiteExport, AProjectOfAnotherVersionIsDatedNowAndOneOfThisVersionKeepsItsDate) {
   const claDate old{1000000.0};
   project.Dyn().Assign(u"ModificationDate", old);
-  ASSERT_TRUE(Build());
+  a->Dyn().Assign(u"ModificationDate", old);
+  auto website = Build();
+  ASSERT_TRUE(website);
+  website->ApplyToProject();
   EXPECT_EQ(project.Dyn().GetDate(u"ModificationDate").seconds, old.seconds);
 
   project.Dyn().Assign(u"SolvantoVersion", QStringLiteral("0.1"));
   const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-  ASSERT_TRUE(Build());
+  website = Build();
+  ASSERT_TRUE(website);
+  // The pages are dated with the run's date; the project takes it at the job's finish.
+  EXPECT_GE(QFileInfo(Out() + "/a.html").lastModified().toMSecsSinceEpoch() / 1000.0, before - 1);
+  EXPECT_EQ(project.Dyn().GetDate(u"ModificationDate").seconds, old.seconds);
+  website->ApplyToProject();
   EXPECT_GE(project.Dyn().GetDate(u"ModificationDate").seconds, before - 1);
+}
+
+// The build runs on a worker while the main thread paints and the user edits: it reads the model
+// and keeps what the project must change (a new date, an alias target the user located anew) for
+// the main thread, which applies it at the job's finish.
+TEST_F(SiteExport, ABuildWritesNothingOfTheModelAndItsFinishAppliesWhatItFound) {
+  const QString site = temp.path() + "/site";
+  ASSERT_TRUE(QDir().mkpath(site + "/files"));
+  WriteFile(site + "/files/new.pdf", "pdf");
+  project.File = site + "/site.svp";
+  project.Dyn().Assign(u"ModificationDate", claDate{1000000.0});
+  project.Dyn().Assign(u"SolvantoVersion", QStringLiteral("0.1"));
+  claPage* alias = AddPage(5, 1, "manual.pdf");
+  alias->Dyn().Assign(u"Alias", QStringLiteral("files/old.pdf"));
+  host.located = site + "/files/new.pdf";
+  const QByteArray stores = StoreBytes(project);
+  const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+
+  auto website = Build();
+  ASSERT_TRUE(website);
+  EXPECT_EQ(Read(Out() + "/manual.pdf"), QByteArray("pdf"));
+  EXPECT_EQ(StoreBytes(project), stores) << "the run wrote the model";
+  EXPECT_EQ(website->PageAliases().value(5), QStringLiteral("files/new.pdf"));
+
+  website->ApplyToProject();
+  EXPECT_EQ(alias->Dyn().GetString(u"Alias"), QStringLiteral("files/new.pdf"));
+  EXPECT_GE(project.Dyn().GetDate(u"ModificationDate").seconds, before - 1);
+  website = Build();
+  ASSERT_TRUE(website);
+  EXPECT_TRUE(website->PageAliases().isEmpty()) << "the target is found where the page says now";
+
+  // A page deleted before the finish takes nothing.
+  alias->Dyn().Assign(u"Alias", QStringLiteral("files/old.pdf"));
+  website = Build();
+  ASSERT_TRUE(website);
+  ASSERT_EQ(website->PageAliases().size(), 1);
+  project.Page.pop_back();
+  website->ApplyToProject();
+  EXPECT_EQ(project.GetPage(5), nullptr);
 }
 
 TEST_F(SiteExport, TheManifestListsTheOutputAndItself) {

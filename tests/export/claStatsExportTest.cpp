@@ -38,9 +38,10 @@ class StatsExport : public BuildFixture {
   QString Stats() const { return Out() + QStringLiteral("/support/stats"); }
 
   // One build run's statistics, as the site build makes them.
-  void Run() {
+  std::unique_ptr<claCreateWebsite> Run() {
     auto site = Context();
     project.ExportStats(nullptr, *site, false);
+    return site;
   }
 
   // A copy of the data folder's statistics folder (and what the viewer page links) to change,
@@ -317,7 +318,10 @@ TEST_F(StatsExport, NewerTemplatesMoveTheProjectDateAndTheFilesCarryIt) {
     setDate("index.php", c.pageOffset);
     setDate("functions.php", c.functionsOffset);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    Run();
+    const auto site = Run();
+    // The run moves its own date; the project takes it at the job's finish.
+    EXPECT_EQ(qint64(project.Dyn().GetDate(u"ModificationDate").seconds), base.toSecsSinceEpoch());
+    site->ApplyToProject();
     const qint64 date = qint64(project.Dyn().GetDate(u"ModificationDate").seconds);
     if (c.functionsMoved)
       EXPECT_GE(date, before);

@@ -8,6 +8,8 @@
 #include "claProject.h"
 
 #include <QImage>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,22 +97,52 @@ TEST(claStyleTest, EqualsComparesFormattingNotText) {
 
 TEST(claStyleTest, EffectiveFontChainsLinkAndHeadingTemplates) {
   claProject project;
+  claFontTemplates& templates = project.FontTemplates();
   claDynamicVariables ownerStore;
   claFont linkStyle(&ownerStore, QStringLiteral("Link"), &project, false, false);
-  claStyle run(&project, &linkStyle);
-  run.Dyn().Assign(u"TextType", qint64(2));
-  run.Dyn().Assign(u"HasLink", true);
-  claFont* effective = run.GetFontWithTemplates();
-  claFont* linkTemplate = project.FontTemplates().GetFont(claFontTemplates::kLink);
-  claFont* heading2 = project.FontTemplates().GetFont(-6);
-  ASSERT_EQ(effective, &linkStyle);
-  EXPECT_EQ(linkStyle.ParentFont, linkTemplate);
-  EXPECT_EQ(linkTemplate->ParentFont, heading2);
-  EXPECT_EQ(heading2->ParentFont, &run.Font());
+  claFont* linkTemplate = templates.GetFont(claFontTemplates::kLink);
+  claFont* heading2 = templates.GetFont(-6);
+  // Each link of the chain answers one group: the link style the colour, the link template the
+  // switches, the heading template the size, the run its font.
+  for (claFont* style : {linkTemplate, heading2})
+    for (const char16_t* group : {u"FontEnabled", u"ColorEnabled", u"SizeEnabled", u"StyleEnabled"})
+      style->Dyn()->Assign(QStringView(group), false);
+  ownerStore.Assign(u"LinkColorEnabled", true);
+  ownerStore.Assign(u"LinkColor", claColor(200, 0, 0));
+  linkTemplate->Dyn()->Assign(u"StyleEnabled", true);
+  linkTemplate->Dyn()->Assign(u"Italic", true);
+  heading2->Dyn()->Assign(u"SizeEnabled", true);
+  heading2->Dyn()->Assign(u"Size", qint64(33));
+  const std::vector<claFont*> parents = [&] {
+    std::vector<claFont*> out;
+    for (qint64 id : templates.Ids()) out.push_back(templates.GetFont(id)->ParentFont);
+    return out;
+  }();
+
+  auto run = std::make_unique<claStyle>(&project, &linkStyle);
+  run->Dyn().Assign(u"TextType", qint64(2));
+  run->Dyn().Assign(u"HasLink", true);
+  run->Dyn().Assign(u"FontEnabled", true);
+  run->Dyn().Assign(u"Font", QStringLiteral("Courier"));
+  {
+    const auto& effective = run->GetFontWithTemplates();
+    EXPECT_EQ(effective->GetAttribute(claFont::kColor).ToColor(), claColor(200, 0, 0));
+    EXPECT_TRUE(effective->GetAttribute(claFont::kItalic).ToBoolean());
+    EXPECT_EQ(effective->GetAttribute(claFont::kSize).ToInt64(), 33);
+    EXPECT_EQ(effective->GetAttribute(claFont::kFont).ToString(), QStringLiteral("Courier"));
+  }
+  // The shared styles keep their parents: a template left pointing at the run would read the
+  // deleted run below, and would lend one run's look to every other text of the site.
+  run.reset();
+  std::vector<claFont*> after;
+  for (qint64 id : templates.Ids()) after.push_back(templates.GetFont(id)->ParentFont);
+  EXPECT_EQ(after, parents);
+  EXPECT_EQ(linkStyle.ParentFont, nullptr);
+  EXPECT_TRUE(heading2->Export(true).contains(u"font-size:33px;"));
 
   claStyle list(&project, &linkStyle);
   list.Dyn().Assign(u"TextType", qint64(7));
-  EXPECT_EQ(list.GetFontWithTemplates(), &list.Font());
+  EXPECT_EQ(&*list.GetFontWithTemplates(), &list.Font());
 }
 
 TEST(claStyleTest, EffectiveFontWithoutTemplatesIsAnError) {

@@ -2,6 +2,7 @@
 #include "StyledTextFixture.h"
 #include "TextKernelPaths.h"
 #include "claCreateWebsite.h"
+#include "claEffects.h"
 #include "claException.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
@@ -154,6 +155,31 @@ TEST_F(StyledTextExport, LinkStateClassesAreShared) {
   EXPECT_NE(a, c);
   const QString css = site->Style->ExportStyle();
   EXPECT_TRUE(css.contains(QLatin1Char('.') + c + QStringLiteral(":hover")));
+}
+
+// An export chained the project's heading and link templates (and a link state's template) to the
+// run it wrote and left them so: every later text then read the last run's look, and once that text
+// was deleted the templates pointed into freed memory.
+TEST_F(StyledTextExport, TheExportLeavesTheSharedStylesAsTheyWere) {
+  claFontTemplates& templates = project.FontTemplates();
+  const auto parents = [&] {
+    std::vector<const claFont*> out;
+    for (qint64 id : templates.Ids()) out.push_back(templates.GetFont(id)->ParentFont);
+    out.push_back(text->LinkFont().ParentFont);
+    for (claItemPart* state : {text->Effects().HoverFont, text->Effects().ActiveFont, text->Effects().VisitedFont})
+      out.push_back(dynamic_cast<claFont*>(state)->ParentFont);
+    return out;
+  };
+  const std::vector<const claFont*> before = parents();
+  owner.Assign(u"HoverChangeFont", true);
+  SetRuns({{"Title\r", QStringLiteral("t~2~20~0|") + kLinkTo}, {"body", kLinkTo}});
+  const QString body = Exported();
+  EXPECT_TRUE(body.contains(u"<h2 class=\"headline\"><a href=")) << body.toStdString();
+  EXPECT_FALSE(text->HtmlForEditField().isEmpty());
+  EXPECT_EQ(parents(), before);
+  text.reset();
+  EXPECT_FALSE(templates.GetFont(-6)->Export(true).isEmpty());
+  EXPECT_FALSE(templates.GetFont(claFontTemplates::kLinkHover)->Export(true).isEmpty());
 }
 
 TEST_F(StyledTextExport, EditorHtmlIsAnEscapedLiteral) {
