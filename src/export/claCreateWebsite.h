@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claRunCache.h"
+
 #include <QDateTime>
 #include <QByteArray>
 #include <QHash>
@@ -78,17 +80,8 @@ class claCreateWebsite {
     int height = 0;
   };
   QHash<QByteArray, RenderedPicture> RenderedPictures;
-  // What an exporter keeps for the rest of the run, of its own kind and in its own terms: the
-  // blocks of a look that many items share are made once a run, and nothing of it outlives the run.
-  struct RunMemo {
-    virtual ~RunMemo() = default;
-  };
-  std::unique_ptr<RunMemo> ButtonBlocks;  // kept by claButton
-  std::unique_ptr<RunMemo> ShapeMarkup;   // kept by claItemShape
-  std::unique_ptr<RunMemo> ShapeFiles;    // kept by claItemShape, for its templates' files
-  std::unique_ptr<RunMemo> LinkAreas;     // kept by claItemLinkShape
-  std::unique_ptr<RunMemo> ItemBlocks;    // kept by claPageItem, for the wrappers' blocks
-  std::unique_ptr<RunMemo> StoredLinks;   // kept by claLink, for the links items store
+  // What exporters keep for the rest of the run, each under a type of its own.
+  claRunCache RunCache;
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   QStringList UnplacedCodeSnippets;
 

@@ -1,5 +1,7 @@
 #include "claSiteFileSync.h"
 
+#include "claBuildCaches.h"
+#include "claCheckedFiles.h"
 #include "claException.h"
 #include "claFolderWalk.h"
 #include "claHost.h"
@@ -14,9 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include <fcntl.h>
@@ -49,10 +49,6 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool Before(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
 // Whether the open file lies on a disk of this machine, whose file times come from this machine's
 // clock as the kernel stamps them. A network share's come from a server, in steps of its own.
 bool OnLocalDisk(int fd) {
@@ -75,127 +71,6 @@ bool OnLocalDisk(int fd) {
   return false;
 #endif
 }
-
-// Files found to hold what a build wanted, by what their stat showed then. A site is built again
-// and again while it is edited, and a build compares every file it derives (a page of shapes has a
-// recoloured picture for many of them) with what it would write: one look at the name then
-// answers for a file that has not changed since, instead of opening and reading it. Any change to
-// a file moves its change time (ctime), which nothing but the clock sets: a file is remembered
-// only where that time is older than the moment its comparison began, so that no change made
-// during or after the comparison can carry the same time, and only on a local disk (see
-// OnLocalDisk). A file replaced by another is another inode or has another change time.
-class CheckedFiles {
- public:
-  static CheckedFiles& Shared() {
-    static CheckedFiles* const shared = new CheckedFiles;  // never destroyed: used until the end
-    return *shared;
-  }
-
-  // Whether the file `st` tells of was found to hold `bytes`, and has not changed since.
-  bool Holds(const struct stat& st, const QByteArray& bytes) {
-    const std::lock_guard<std::mutex> hold(mLock);
-    const Checked* c = Find(st.st_dev, st.st_ino);
-    return c && c->size == st.st_size && SameTime(c->modified, st.st_mtim) && SameTime(c->changed, st.st_ctim) &&
-           c->bytes.size() == bytes.size() &&
-           (c->bytes.constData() == bytes.constData() ||
-            std::memcmp(c->bytes.constData(), bytes.constData(), size_t(bytes.size())) == 0);
-  }
-
-  // Notes that the file `st` tells of holds `bytes`, as a comparison that began at `began` found.
-  void Note(const struct stat& st, const QByteArray& bytes, const struct timespec& began) {
-    if (!Before(st.st_ctim, began) || bytes.size() > kLargest) return;
-    const std::lock_guard<std::mutex> hold(mLock);
-    Checked* c = Find(st.st_dev, st.st_ino);
-    if (!c) {
-      if (mCount + 1 > kMostFiles || mBytes + bytes.size() > kMostBytes) {
-        mFiles.clear();
-        mCount = 0;
-        mBytes = 0;
-        mLastNoted.reset();
-      }
-      if ((mCount + 1) * 2 > mFiles.size()) Grow();
-      c = &Free(mFiles, st.st_dev, st.st_ino);
-      c->used = true;
-      c->device = st.st_dev;
-      c->inode = st.st_ino;
-      ++mCount;
-    }
-    if (Checked* before = mLastNoted ? Find(mLastNoted->first, mLastNoted->second) : nullptr; before && before != c) {
-      before->hasNext = true;
-      before->nextDevice = st.st_dev;
-      before->nextInode = st.st_ino;
-    }
-    mLastNoted = {st.st_dev, st.st_ino};
-    mBytes += bytes.size() - c->bytes.size();
-    c->size = qint64(st.st_size);
-    c->modified = st.st_mtim;
-    c->changed = st.st_ctim;
-    c->bytes = bytes;
-  }
-
-  // Whether the disk `device` is local (OnLocalDisk), once some file of it has been asked about.
-  std::optional<bool> Local(dev_t device) {
-    const std::lock_guard<std::mutex> hold(mLock);
-    const auto found = mLocal.find(device);
-    return found == mLocal.end() ? std::nullopt : std::optional<bool>(found->second);
-  }
-  void SetLocal(dev_t device, bool local) {
-    const std::lock_guard<std::mutex> hold(mLock);
-    mLocal[device] = local;
-  }
-
- private:
-  static constexpr qint64 kLargest = qint64(1) << 20;
-  static constexpr size_t kMostFiles = size_t(1) << 16;
-  static constexpr qint64 kMostBytes = qint64(64) << 20;
-
-  // A file as it was found, in a slot of an open-addressing table by its disk and inode: a build
-  // asks about its files one after another, and a slot holds all that is compared but the bytes.
-  struct Checked {
-    bool used = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    qint64 size = 0;
-    struct timespec modified {};
-    struct timespec changed {};
-    QByteArray bytes;  // shares the data of the bytes compared
-    // The file noted after this one, looked at next as a rule.
-    bool hasNext = false;
-    dev_t nextDevice = 0;
-    ino_t nextInode = 0;
-  };
-  static size_t Place(dev_t device, ino_t inode, size_t mask) {
-    return size_t((quint64(inode) * 0x9E3779B97F4A7C15ull) ^ (quint64(device) * 0xC2B2AE3D27D4EB4Full)) >> 32 & mask;
-  }
-  Checked* Find(dev_t device, ino_t inode) {
-    if (mFiles.empty()) return nullptr;
-    const size_t mask = mFiles.size() - 1;
-    for (size_t at = Place(device, inode, mask);; at = (at + 1) & mask) {
-      Checked& c = mFiles[at];
-      if (!c.used) return nullptr;
-      if (c.inode == inode && c.device == device) return &c;
-    }
-  }
-  static Checked& Free(std::vector<Checked>& files, dev_t device, ino_t inode) {
-    const size_t mask = files.size() - 1;
-    size_t at = Place(device, inode, mask);
-    while (files[at].used) at = (at + 1) & mask;
-    return files[at];
-  }
-  void Grow() {
-    std::vector<Checked> files(mFiles.empty() ? 256 : mFiles.size() * 2);
-    for (Checked& c : mFiles)
-      if (c.used) Free(files, c.device, c.inode) = std::move(c);
-    mFiles = std::move(files);
-  }
-
-  std::mutex mLock;
-  std::vector<Checked> mFiles;  // a power of two in size, at most half used
-  size_t mCount = 0;
-  qint64 mBytes = 0;
-  std::optional<std::pair<dev_t, ino_t>> mLastNoted;
-  std::unordered_map<dev_t, bool> mLocal;
-};
 
 // Whether `native` names a regular file of `size` bytes that `matches(at, piece, n)` confirms a
 // piece at a time. One open and the size of the open file: no second look at the name. Read
@@ -262,30 +137,29 @@ bool HoldsExactly(const QByteArray& native, const QByteArray& bytes, const struc
 
 bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const struct timespec* modified,
                     struct stat* seen) {
-  // The name's stat first: it tells a missing, other or resized file at once, and answers for a
-  // file found unchanged since an earlier comparison (CheckedFiles).
+  // The name's stat first: it tells a missing, other or resized file at once.
   struct stat st {};
   if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
       qint64(st.st_size) != bytes.size() || (modified && !SameTime(st.st_mtim, *modified)))
     return false;
-  CheckedFiles& checked = CheckedFiles::Shared();
-  if (checked.Holds(st, bytes)) {
+  claCheckedFiles* const checked = claBuildCaches::Shared().CheckedFiles();
+  if (checked && checked->Holds(st, bytes)) {
     if (seen) *seen = st;
     return true;
   }
   struct timespec began {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
-  const std::optional<bool> knownLocal = checked.Local(st.st_dev);
+  const std::optional<bool> knownLocal = checked ? checked->Local(st.st_dev) : std::nullopt;
   bool local = knownLocal.value_or(false);
   const bool same = Holds(
       folderFd, name, bytes.size(),
       [&bytes](qint64 at, const char* piece, qint64 n) {
         return std::memcmp(piece, bytes.constData() + at, size_t(n)) == 0;
       },
-      modified, &st, knownLocal ? nullptr : &local);
+      modified, &st, checked && !knownLocal ? &local : nullptr);
   if (!same) return false;
-  if (!knownLocal) checked.SetLocal(st.st_dev, local);
-  if (local) checked.Note(st, bytes, began);
+  if (checked && !knownLocal) checked->SetLocal(st.st_dev, local);
+  if (checked && local) checked->Note(st, bytes, began);
   if (seen) *seen = st;
   return true;
 }

@@ -1,17 +1,9 @@
 #pragma once
 
-#include "claStylesheet.h"
-
-#include <QHash>
-#include <QSet>
 #include <QString>
-#include <QStringList>
-#include <QVarLengthArray>
-#include <algorithm>
-#include <array>
+#include <QStringView>
+#include <QtGlobal>
 #include <memory>
-#include <new>
-#include <vector>
 
 class claProject;
 
@@ -24,6 +16,9 @@ class claProject;
 // The ":state" selectors of a pseudo-state group (link, visited, hover, active, checked) are written
 // in rules of their own after the shared rules, in the group's order, so that a state block that
 // happens to equal an earlier rule cannot move before the states that must precede it.
+//
+// The registry's tables are its own (claStylesheets_Registry.h); a block's digest comes from the
+// digests of earlier runs where they hold it (claBuildCaches).
 class claStylesheets {
  public:
   explicit claStylesheets(claProject* project = nullptr);
@@ -49,7 +44,7 @@ class claStylesheets {
 
   static QString CalculateHash(const QString& text);
 
-  qsizetype RuleCount() const { return qsizetype(mRules.size() + mPseudoRules.size()); }
+  qsizetype RuleCount() const;
   claProject* Base() const { return mBase; }
 
   // The hash part of a class name (at most 16 characters), held where it is used instead of in a
@@ -67,272 +62,19 @@ class claStylesheets {
   };
   static HashPart CalculateHashPart(QStringView text);
 
- private:
-  // CalculateHashPart, which also counts the text's line breaks as it reads it.
-  static HashPart HashOf(QStringView text, qsizetype& lineBreaks);
-  // HashOf in two steps: the digest's bytes that make the name, and their hex digits.
-  static void HalvesOf(QStringView text, quint8 halves[8], qsizetype& lineBreaks);
-  static HashPart PartOf(const quint8 halves[8]);
-  // HashOf for the text whose index key is `key`, from the digests of earlier runs when they hold it.
-  HashPart Digest(size_t key, QStringView text, qsizetype& lineBreaks);
-
  protected:
   // The hash part of a class name, given the one its definition makes; tests replace it to force
   // name collisions.
   virtual HashPart HashText(const QString& text, const HashPart& defined) const { return defined; }
 
  private:
-  struct TextEntry;
-  // A class name that is taken, and the text it stands for. Names lie in a pool and never move: a
-  // text's names and its rule's selectors point at them, so that registering a text copies no name.
-  struct NameEntry {
-    QString name;
-    const TextEntry* owner = nullptr;
-  };
-  struct PlainName {
-    QString prefix;
-    const NameEntry* name = nullptr;
-    bool inRule = false;
-  };
-  // What only some rules have: more than one selector, a media query besides the base one.
-  struct RareRuleParts {
-    std::vector<const NameEntry*> moreSelectors;
-    std::vector<qint64> otherMq;
-  };
-  // What the registry knows of one exact text: its hash, the names it won outright (prefix + hash)
-  // per prefix, which stay valid whatever the owner id, and its shared rule once it has one. `inRule`
-  // tells that the name already selects the text's rule, so a repeated registration needs no
-  // further work. A site holds thousands of distinct blocks: everything that almost every text has
-  // (one prefix, one selector, the base media query) is held inline, and only the rare second
-  // prefix, selector or media query allocates, so the registry stays small and quick to build.
-  struct TextEntry {
-    // The exact text; shares the caller's data where others hold it too (a literal, a kept string)
-    // and it has no great room to spare, else lies in the registry's own text store.
-    QString text;
-    HashPart hash;
-    // The shared rule: its block is `text`.
-    bool hasRule = false;
-    bool inBaseMq = false;           // media query 0, the one that is written
-    qsizetype lineBreaks = 0;        // of `text`, counted with its hash for the stylesheet's size
-    QVarLengthArray<PlainName, 1> plainNames;
-    const NameEntry* firstSelector = nullptr;
-    std::unique_ptr<RareRuleParts> rare;
-  };
-  // Asks for the data of its own that an object frees when it goes.
-  static void PrefetchHeld(NameEntry& name) { PrefetchData(name.name); }
-  static void PrefetchHeld(TextEntry& entry);
-  static void PrefetchData(QString& text) {
-#if defined(__GNUC__)
-    // Literals and the registry's store hold no data of their own.
-    if (const auto* d = text.data_ptr().d_ptr()) __builtin_prefetch(d, 1);
-#endif
-  }
-  // Objects made one after another and kept until the registry goes: they lie in chunks, so that
-  // they never move and a chunk holds many of them, and the chunks are freed whole. An object is
-  // made where it is added, so a new chunk's memory is first touched by the object that fills it.
-  template <class T> class Pool {
-   public:
-    Pool() = default;
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
-    ~Pool() {
-      for (size_t c = 0; c < mChunks.size(); ++c) {
-        const qsizetype count = c + 1 == mChunks.size() ? mUsed : Capacity(c);
-        const auto object = [&](qsizetype k) { return std::launder(reinterpret_cast<T*>(&mChunks[c][size_t(k)])); };
-        for (qsizetype k = 0; k < count; ++k) {
-          // The objects of a large page are long out of the cache when the registry goes, and so
-          // is what they hold: an object's lines are asked for some objects ahead, and what it
-          // holds once they are there, so that each free does not wait on its own.
-#if defined(__GNUC__)
-          if (k + 16 < count) {
-            const unsigned char* ahead = mChunks[c][size_t(k + 16)].bytes;
-            for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(ahead + at, 1);
-          }
-          if (k + 8 < count) PrefetchHeld(*object(k + 8));
-#endif
-          object(k)->~T();
-        }
-      }
-    }
-    T& Add() {
-      if (mChunks.empty() || mUsed == Capacity(mChunks.size() - 1)) {
-        mChunks.push_back(std::make_unique_for_overwrite<Storage[]>(size_t(Capacity(mChunks.size()))));
-        mUsed = 0;
-      }
-      T* made = new (&mChunks.back()[size_t(mUsed)]) T();
-      ++mUsed;
-      return *made;
-    }
+  // CalculateHashPart, which also counts the text's line breaks as it reads it.
+  static HashPart HashOf(QStringView text, qsizetype& lineBreaks);
+  // HashOf in two steps: the digest's bytes that make the name, and their hex digits.
+  static void HalvesOf(QStringView text, quint8 halves[8], qsizetype& lineBreaks);
+  static HashPart PartOf(const quint8 halves[8]);
 
-   private:
-    struct alignas(T) Storage {
-      unsigned char bytes[sizeof(T)];
-    };
-    // 16, 32, ... up to 512 objects a chunk.
-    static qsizetype Capacity(size_t chunk) { return qsizetype(16) << std::min<size_t>(chunk, 5); }
-    std::vector<std::unique_ptr<Storage[]>> mChunks;
-    qsizetype mUsed = 0;
-  };
-  // Copies of texts, one after another in large blocks, as strings over that data: the registry
-  // keeps thousands of blocks, which cost neither an allocation each nor a free at the end.
-  class TextStore {
-   public:
-    QString Keep(QStringView text);
-
-   private:
-    std::vector<std::unique_ptr<char16_t[]>> mBlocks;
-    char16_t* mAt = nullptr;
-    qsizetype mLeft = 0;
-  };
-  // The numbers (from 1) of values by 32 bits of their hash, in open addressing: a slot is eight
-  // bytes, and a probe looks at a value only where its hash matches. A small index grows when half
-  // of it is used, so that a search, mostly in the cache, reads few slots. A large one (a large
-  // page's, read at a place of its own for every new block and long out of the cache at each)
-  // grows when three quarters are used: a search there waits on its line, not on the slots it
-  // reads in it, and at half the size the index keeps more of its lines in the cache and its
-  // growths, which place every slot anew, move half as many.
-  class NumberIndex {
-   public:
-    // The number of the first value of `hash` that `match` accepts (given its number), or 0.
-    template <class Match> quint32 Find(size_t hash, Match match) const {
-      if (mSlots.empty()) return 0;
-      const quint32 tag = quint32(hash);
-      const size_t mask = mSlots.size() - 1;
-      for (size_t at = tag & mask;; at = (at + 1) & mask) {
-        const Slot& slot = mSlots[at];
-        if (!slot.number) return 0;
-        if (slot.tag == tag && match(slot.number)) return slot.number;
-      }
-    }
-    // Adds `number`, the newest value's: values are numbered in the order they come, so the
-    // index holds `number` of them then. It must not be in the index yet.
-    void Insert(size_t hash, quint32 number) {
-      const size_t size = mSlots.size(), count = number;
-      if (size < kDenseFrom ? count * 2 > size : count * 4 > size * 3) Grow();
-      Place(mSlots, Slot{quint32(hash), number});
-    }
-    // Asks for the slot a search for `hash` looks at first.
-    void Prefetch(size_t hash) const {
-#if defined(__GNUC__)
-      if (!mSlots.empty()) __builtin_prefetch(&mSlots[quint32(hash) & (mSlots.size() - 1)]);
-#endif
-    }
-    void Clear() { mSlots.clear(); }
-
-   private:
-    struct Slot {
-      quint32 tag = 0;
-      quint32 number = 0;  // of the value, from 1; 0 where free
-    };
-    static void Place(std::vector<Slot>& slots, Slot slot) {
-      const size_t mask = slots.size() - 1;
-      size_t at = slot.tag & mask;
-      while (slots[at].number) at = (at + 1) & mask;
-      slots[at] = slot;
-    }
-    void Grow() {
-      std::vector<Slot> slots(mSlots.empty() ? 64 : mSlots.size() * 2);
-      for (const Slot& slot : mSlots)
-        if (slot.number) Place(slots, slot);
-      mSlots = std::move(slots);
-    }
-    static constexpr size_t kDenseFrom = 16384;  // slots, 128 KB
-    std::vector<Slot> mSlots;  // a power of two in size, at most half used or, from kDenseFrom, three quarters
-  };
-  // An open-addressing index that keeps each key's hash beside its value: a probe reads a key's
-  // characters only when the hashes match, and growing moves no key. A run registers a block for
-  // every item, nearly all of them new; an index that compared and rehashed by the keys' text would
-  // visit the text of older blocks, long out of the cache on a large page, at every probe and growth.
-  // The slots hold the hash and the value's number (NumberIndex), so that the index of a large page,
-  // which every new block probes at a place of its own, takes half the cache; the values
-  // themselves, in the order they came, are looked at only where the hashes match.
-  template <class V> class HashIndex {
-   public:
-    template <class Match> V* Find(size_t hash, Match match) const {
-      const quint32 number = mIndex.Find(hash, [&](quint32 n) { return match(*mValues[n - 1]); });
-      return number ? mValues[number - 1] : nullptr;
-    }
-    // `value` must not be in the index yet.
-    void Insert(size_t hash, V* value) {
-      mValues.push_back(value);
-      mIndex.Insert(hash, quint32(mValues.size()));
-    }
-
-   private:
-    NumberIndex mIndex;
-    std::vector<V*> mValues;
-  };
-  // The entry of `text`, made when there is none; `made` tells which.
-  TextEntry& Entry(const QString& text, bool* made = nullptr);
-  // The entry whose text is `text`'s very data, or null. Most items of a page hand over some block
-  // that is a literal or a kept string (a content box, a shape look), and an entry that shares its
-  // data holds it, so that no other text can come to lie there: such a block is found without its
-  // characters being hashed and compared. A slot keeps the data's place and size beside the entry,
-  // so a look that finds another text there reads no entry, long out of the cache on a large page.
-  struct SameDataSlot {
-    const QChar* data = nullptr;
-    qsizetype size = 0;
-    TextEntry* entry = nullptr;
-  };
-  TextEntry* SameData(const QString& text) const {
-    const SameDataSlot& slot = mSameData[SameDataSlotOf(text)];
-    return slot.data == text.constData() && slot.size == text.size() ? slot.entry : nullptr;
-  }
-  static size_t SameDataSlotOf(const QString& text) {
-    return size_t((quintptr(text.constData()) >> 4) * 0x9E3779B97F4A7C15ull >> 58);  // of 64
-  }
-  // The entry that has taken `name`, or null.
-  const TextEntry* NameOwner(const QString& name) const;
-  static PlainName* PlainNameOf(TextEntry& entry, const QString& prefix);
-  const NameEntry& ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
-  // The name `candidate` for `entry` if it is free or already the entry's, else null; a free name is
-  // taken (moved from `candidate`).
-  const NameEntry* TakeName(QString&& candidate, const TextEntry& entry);
-  void Register(const NameEntry& selector, TextEntry& entry, qint64 mq);
-
-  // The digests of earlier runs' blocks, held by this registry from its first new block until it
-  // goes (see Digest).
-  class DigestMemo;
-  struct SharedDigests;
-  static SharedDigests& Shared();
-  std::unique_ptr<DigestMemo> mDigests;
-  // Entries never move, so the index and the rule order may point at them.
-  TextStore mTextStore;  // before the entries, which it outlives
-  Pool<TextEntry> mTexts;
-  HashIndex<TextEntry> mTextIndex;                // exact text -> its entry
-  std::array<SameDataSlot, 64> mSameData{};       // see SameData
-  std::vector<const TextEntry*> mRules;           // entries with a shared rule, creation order
-  std::vector<claStylesheet> mPseudoRules;        // state selectors, group order
-  QSet<QString> mStateRuleNames;                  // the names that have rules in mPseudoRules
-  Pool<NameEntry> mNames;
-  HashIndex<NameEntry> mNameInUse;                // class name -> the text it stands for
-  // The group AddPseudoStyleDone registered last and the entries its texts were found as. The
-  // buttons of a site hand over the same group nearly always, the same strings even, and its
-  // joined text runs to kilobytes: a repeat is told by its states and blocks, which were the same
-  // strings as the ones kept here (held, so that no other text can take their place), without
-  // the joined text being made, hashed and compared again. The texts are kept trimmed and as they
-  // were handed over (`raw`), so that a repeat handed over alike needs no trimming either.
-  // A group named by its plain name under a prefix needs nothing more when it comes again under
-  // that prefix: its state rules are written and its blocks without a state select it already.
-  struct LastGroup {
-    QStringList states, blocks;
-    QStringList rawStates, rawBlocks;
-    TextEntry* group = nullptr;
-    std::vector<TextEntry*> stateless;  // the entry of each block without a state, else null
-    QString prefix;                     // held, as the texts are
-    const NameEntry* plainName = nullptr;  // the group's plain name under `prefix` once it had it
-  };
-  // The group being handed over. While its states and blocks are, as handed over, the last
-  // group's (`matched` of them so far), nothing is stored; from the first that is not, all of them
-  // are stored, trimmed and as handed over.
-  struct PendingGroup {
-    qsizetype matched = 0;
-    bool stored = false;
-    QStringList states, blocks, rawStates, rawBlocks;
-  };
-  void StorePending();
-  PendingGroup mPending;
-  LastGroup mLastGroup;
-  QStringList mLastStyleMq;
+  struct Registry;
+  std::unique_ptr<Registry> mRegistry;
   claProject* mBase = nullptr;
 };

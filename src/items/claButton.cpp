@@ -273,7 +273,7 @@ namespace {
 // buttons whose entries are the same give the same blocks. Entries match by the key they are
 // under (one name for every store, found by its address) and by kind and value, a number to the
 // bit: -0 is written apart from 0.
-struct ButtonBlocksMemo : claCreateWebsite::RunMemo {
+struct ButtonBlocksMemo {
   struct Made {
     std::vector<std::pair<const QString*, claValue>> entries;
     std::shared_ptr<const claFontList> catalogue;  // held, so that no other catalogue takes its place
@@ -380,8 +380,7 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
   std::array<QString, 4> own;
   // A variant set reads entries of other names: those buttons make their blocks themselves.
   if (claDynamicVariables::VarSet() == 0) {
-    if (!build.ButtonBlocks) build.ButtonBlocks = std::make_unique<ButtonBlocksMemo>();
-    auto& memo = static_cast<ButtonBlocksMemo&>(*build.ButtonBlocks);
+    auto& memo = build.RunCache.Get<ButtonBlocksMemo>();
     std::shared_ptr<const claFontList> catalogue = claFontList::Current();
     const qsizetype catalogueSize = catalogue->Count();
     const qsizetype count = d.Count();

@@ -117,7 +117,7 @@ void claItemLinkShape::Event_BuildPropertiesSelected(claPropertySections* proper
 namespace {
 // What the link areas of a run share: the pixel, once it is in place, and its address from the
 // page asked last (a page's areas follow one another).
-struct LinkAreaMemo : claCreateWebsite::RunMemo {
+struct LinkAreaMemo {
   QString pixel;
   QString from;
   bool absolute = false;
@@ -127,10 +127,7 @@ struct LinkAreaMemo : claCreateWebsite::RunMemo {
   QString css;
 };
 
-LinkAreaMemo& MemoOf(claCreateWebsite& website) {
-  if (!website.LinkAreas) website.LinkAreas = std::make_unique<LinkAreaMemo>();
-  return static_cast<LinkAreaMemo&>(*website.LinkAreas);
-}
+LinkAreaMemo& MemoOf(claCreateWebsite& website) { return website.RunCache.Get<LinkAreaMemo>(); }
 }  // namespace
 
 QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
@@ -211,7 +208,6 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   }
   const bool wrap = linked && figure == Rectangle;
   const bool absolute = file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths");
-  // The pixel's address from this page, asked of the run once for the page's areas.
   const QString& from = file.File->OutputFile();
   if (memo.address.isNull() || memo.absolute != absolute || memo.from != from) {
     memo.address = claCreateWebsite::GetHtmlAddressString(website.GetPathToFile(from, pixel, absolute, true));

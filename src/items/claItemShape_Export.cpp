@@ -35,7 +35,7 @@ QString Colour(claColor c) { return ColorLibrary::GetCodeOfColor(c, true); }
 // shapes of a few looks and sizes, whose text is then made once a run. A rectangle's or a line's
 // class is still asked of the registry for every shape, which names it by its owner where its
 // plain name is taken.
-struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
+struct ShapeMarkupMemo {
   struct Key {
     qint64 kind = 0, width = 0, height = 0, border = 0;
     qint64 extra = 0;  // the rounded rectangle's arc, the line's thickness
@@ -67,7 +67,7 @@ struct ShapeMarkupMemo : claCreateWebsite::RunMemo {
 // The bytes of a run's template files, by everything the recoloured text depends on: a page holds
 // many template shapes of a few templates, sizes and colours, whose files are then made once a run
 // and only compared with what the folder holds; and the name every file's path begins with.
-struct ShapeFilesMemo : claCreateWebsite::RunMemo {
+struct ShapeFilesMemo {
   struct Key {
     const claShapeTemplates* templates = nullptr;
     QByteArray fileName;  // as the shape stores it
@@ -107,8 +107,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   const claValue shape = d.ValueRef(kShape);
 
   if (IsTemplate(shape)) {
-    if (!website.ShapeFiles) website.ShapeFiles = std::make_unique<ShapeFilesMemo>();
-    auto& memo = static_cast<ShapeFilesMemo&>(*website.ShapeFiles);
+    auto& memo = website.RunCache.Get<ShapeFilesMemo>();
     ShapeFilesMemo::Key key;
     key.templates = mTemplates.get();
     key.fileName = shape.ToBytes();
@@ -171,8 +170,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     if (kind != Rectangle || b >= 1) key.stroke = d.GetColor(kBorderColor).packed;
     if (kind == RoundedRectangle) key.extra = d.GetInt(kArc);
   }
-  if (!website.ShapeMarkup) website.ShapeMarkup = std::make_unique<ShapeMarkupMemo>();
-  auto& memo = static_cast<ShapeMarkupMemo&>(*website.ShapeMarkup);
+  auto& memo = website.RunCache.Get<ShapeMarkupMemo>();
   ShapeMarkupMemo::Last& last = memo.last[size_t(kind)];
   bool isNew = false;
   if (!last.made || !(last.key == key)) {

@@ -161,7 +161,7 @@ namespace {
 // The links StoredAdress made last, by everything their addresses depend on: the stored link, the
 // project, the page written, where the page lies and whether it asks for full addresses. A few
 // of them: the items of a page that lead somewhere (link areas, buttons) take turns.
-struct StoredLinkMemo : claCreateWebsite::RunMemo {
+struct StoredLinkMemo {
   struct Made {
     bool valid = false;
     QByteArray stored;
@@ -177,8 +177,7 @@ struct StoredLinkMemo : claCreateWebsite::RunMemo {
 }  // namespace
 
 QString claLink::StoredAdress(const claValue& stored, claHtmlFile& html, claCreateWebsite& website) {
-  if (!website.StoredLinks) website.StoredLinks = std::make_unique<StoredLinkMemo>();
-  auto& memo = static_cast<StoredLinkMemo&>(*website.StoredLinks);
+  auto& memo = website.RunCache.Get<StoredLinkMemo>();
   const QByteArray* bytes = stored.StringPtr();
   const QString from = html.File ? html.File->OutputFile() : QString();
   const bool absolute =

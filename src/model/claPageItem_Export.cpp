@@ -32,9 +32,10 @@ void PutFraction(claCssBlock& css, qint64 percent) {
 }
 
 // The string the wrappers' blocks are handed to the registry in, the same for every item of the
-// run: the registry keeps a copy of a block in its own store, so the string is free again for
-// the next block and no item allocates one of its own.
-struct ItemBlocksMemo : claCreateWebsite::RunMemo {
+// run, with ample room (a kilobyte): the registry keeps a copy of a block much shorter than its
+// string in its own store, so the string is free again for the next block and no item allocates
+// one of its own.
+struct ItemBlocksMemo {
   QString block;
   // The padding and border lines of the item before, by the values they were written of: the
   // items of a page mostly share them, whose lines are then copied instead of written again.
@@ -71,8 +72,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const qint64 height = std::max<qint64>(0, frame.height - border.top - padding.top - padding.bottom - border.bottom);
   const qint64 opacity = d.GetInt(kOpacity), rotation = d.GetInt(kRotation);
 
-  if (!website.ItemBlocks) website.ItemBlocks = std::make_unique<ItemBlocksMemo>();
-  ItemBlocksMemo& memo = static_cast<ItemBlocksMemo&>(*website.ItemBlocks);
+  ItemBlocksMemo& memo = website.RunCache.Get<ItemBlocksMemo>();
   if (!memo.hasLines || !(memo.padding == padding)) {
     memo.paddingLine.resize(0);
     claCssBlock line(memo.paddingLine);
@@ -88,8 +88,6 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   memo.widths = border;
   memo.colours = colours;
   QString& block = memo.block;
-  // Ample room: the registry copies a block much shorter than its string to its own store, which
-  // leaves the string free for the next one.
   if (block.capacity() < 1024) block.reserve(1024);
   QString rotationClass;
   {

@@ -1,0 +1,58 @@
+#include "claStylesheets_Registry.h"
+
+#include "claBuildCaches.h"
+
+#include <algorithm>
+#include <cstring>
+
+claStylesheets::HashPart::HashPart(QStringView text) : mSize(quint8(std::min<qsizetype>(text.size(), 16))) {
+  std::memcpy(mChars, text.utf16(), size_t(mSize) * sizeof(char16_t));
+}
+
+claStylesheets::HashPart claStylesheets::CalculateHashPart(QStringView text) {
+  qsizetype lineBreaks = 0;
+  return HashOf(text, lineBreaks);
+}
+
+claStylesheets::HashPart claStylesheets::PartOf(const quint8 halves[8]) {
+  // Lower-case hex without padding.
+  HashPart part;
+  char16_t* out = part.mChars;
+  for (int k = 0; k < 8; ++k) {
+    const unsigned value = halves[k];
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    *out = kHex[value >> 4];
+    out += value >= 16 ? 1 : 0;
+    *out++ = kHex[value & 15];
+  }
+  part.mSize = quint8(out - part.mChars);
+  return part;
+}
+
+claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lineBreaks) {
+  quint8 halves[8];
+  HalvesOf(text, halves, lineBreaks);
+  return PartOf(halves);
+}
+
+QString claStylesheets::CalculateHash(const QString& text) { return CalculateHashPart(text).View().toString(); }
+
+claStylesheets::HashPart claStylesheets::Registry::Digest(size_t key, QStringView text, qsizetype& lineBreaks) {
+  if (!mDigestsAsked) {
+    mDigestsAsked = true;
+    mDigests = claBuildCaches::Shared().TakeStyleDigests(mDigestsEpoch);
+  }
+  quint8 halves[8];
+  if (!mDigests) {
+    HalvesOf(text, halves, lineBreaks);
+    return PartOf(halves);
+  }
+  const quint64 check = CheckHash(text);
+  if (const claStyleDigestMemo::Known* known = mDigests->Find(key, check)) {
+    lineBreaks = qsizetype(known->lineBreaks);
+    return PartOf(known->halves);
+  }
+  HalvesOf(text, halves, lineBreaks);
+  mDigests->Add(key, check, halves, lineBreaks);
+  return PartOf(halves);
+}
