@@ -15,17 +15,6 @@ bool Before(const struct timespec& a, const struct timespec& b) {
 bool claCheckedFiles::Holds(const struct stat& st, const QByteArray& bytes) {
   const std::lock_guard<std::mutex> hold(mLock);
   const Checked* c = Find(st.st_dev, st.st_ino);
-#if defined(__GNUC__)
-  // A build asks about its files in the order of the one before: the slot of the file that
-  // followed this one then is fetched now, while the items between the two are exported. A slot
-  // spans two or three lines, and a look reads its first and its last words: both ends are asked.
-  if (c && c->hasNext) {
-    const char* next = reinterpret_cast<const char*>(&mFiles[Place(c->nextDevice, c->nextInode, mFiles.size() - 1)]);
-    __builtin_prefetch(next);
-    __builtin_prefetch(next + sizeof(Checked) / 2);
-    __builtin_prefetch(next + sizeof(Checked) - 1);
-  }
-#endif
   return c && c->size == st.st_size && SameTime(c->modified, st.st_mtim) && SameTime(c->changed, st.st_ctim) &&
          c->bytes.size() == bytes.size() &&
          (c->bytes.constData() == bytes.constData() ||
@@ -41,7 +30,6 @@ void claCheckedFiles::Note(const struct stat& st, const QByteArray& bytes, const
       mFiles.clear();
       mCount = 0;
       mBytes = 0;
-      mLastNoted.reset();
     }
     if ((mCount + 1) * 2 > mFiles.size()) Grow();
     c = &Free(mFiles, st.st_dev, st.st_ino);
@@ -50,12 +38,6 @@ void claCheckedFiles::Note(const struct stat& st, const QByteArray& bytes, const
     c->inode = st.st_ino;
     ++mCount;
   }
-  if (Checked* before = mLastNoted ? Find(mLastNoted->first, mLastNoted->second) : nullptr; before && before != c) {
-    before->hasNext = true;
-    before->nextDevice = st.st_dev;
-    before->nextInode = st.st_ino;
-  }
-  mLastNoted = {st.st_dev, st.st_ino};
   mBytes += bytes.size() - c->bytes.size();
   c->size = qint64(st.st_size);
   c->modified = st.st_mtim;
@@ -81,7 +63,6 @@ void claCheckedFiles::Clear() {
     files.swap(mFiles);
     mCount = 0;
     mBytes = 0;
-    mLastNoted.reset();
     mLocal.clear();
   }
 }

@@ -54,9 +54,6 @@ class claCheckedFiles {
     struct timespec changed {};
     QByteArray bytes;  // shares the data of the bytes compared
     // The file noted after this one, looked at next as a rule.
-    bool hasNext = false;
-    dev_t nextDevice = 0;
-    ino_t nextInode = 0;
   };
   static size_t Place(dev_t device, ino_t inode, size_t mask) {
     return size_t((quint64(inode) * 0x9E3779B97F4A7C15ull) ^ (quint64(device) * 0xC2B2AE3D27D4EB4Full)) >> 32 & mask;
@@ -69,6 +66,5 @@ class claCheckedFiles {
   std::vector<Checked> mFiles;  // a power of two in size, at most half used
   size_t mCount = 0;
   qint64 mBytes = 0;
-  std::optional<std::pair<dev_t, ino_t>> mLastNoted;
   std::unordered_map<dev_t, bool> mLocal;
 };

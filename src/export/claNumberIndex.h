@@ -33,12 +33,6 @@ class claNumberIndex {
     if (size < kDenseFrom ? count * 2 > size : count * 4 > size * 3) Grow();
     Place(mSlots, Slot{quint32(hash), number});
   }
-  // Asks for the slot a search for `hash` looks at first.
-  void Prefetch(size_t hash) const {
-#if defined(__GNUC__)
-    if (!mSlots.empty()) __builtin_prefetch(&mSlots[quint32(hash) & (mSlots.size() - 1)]);
-#endif
-  }
   void Clear() { mSlots.clear(); }
 
  private:

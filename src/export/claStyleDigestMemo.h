@@ -32,23 +32,11 @@ class claStyleDigestMemo {
   // A run starts looking at the first digest.
   void Restart() { mNext = 0; }
 
-  // Whether `key` is the next digest's; if not, its slot in the index is fetched while the caller
-  // does other work.
-  void Expect(size_t key) const {
-    if (mNext < mKnown.size() && mKnown[mNext].key == quint64(key)) return;
-    mIndex.Prefetch(key);
-  }
-
   const Known* Find(size_t key, quint64 check) {
     if (mNext < mKnown.size()) {
       const Known& next = mKnown[mNext];
       if (next.key == quint64(key) && next.check == check) {
         ++mNext;
-#if defined(__GNUC__)
-        // The items between two blocks use much memory of their own: the digests a few blocks on
-        // are asked for now.
-        if (mNext + 8 < mKnown.size()) __builtin_prefetch(&mKnown[mNext + 8]);
-#endif
         return &next;
       }
     }

@@ -38,11 +38,6 @@ claStylesheets::Registry::~Registry() {
   if (mDigests) claBuildCaches::Shared().GiveBackStyleDigests(std::move(mDigests), mDigestsEpoch);
 }
 
-void claStylesheets::Registry::PrefetchHeld(TextEntry& entry) {
-  PrefetchData(entry.text);
-  for (PlainName& p : entry.plainNames) PrefetchData(p.prefix);
-}
-
 QString claStylesheets::Registry::TextStore::Keep(QStringView text) {
   if (text.isEmpty()) return QString();
   if (text.size() > mLeft) {
@@ -59,14 +54,6 @@ QString claStylesheets::Registry::TextStore::Keep(QStringView text) {
   QString kept(QString::DataPointer::fromRawData(mAt, text.size()));
   mAt += text.size();
   mLeft -= text.size();
-  // A page keeps a new block for nearly every item, and the store's memory is new to the cache:
-  // copied into when it is needed, a block's lines would hold up everything after the copy. The
-  // place of the next block, taken as long as this one (up to a kilobyte), is fetched now, while
-  // the rest of the item is exported.
-#if defined(__GNUC__)
-  const qsizetype ahead = std::min<qsizetype>({text.size(), mLeft, 512});
-  for (qsizetype k = 0; k < ahead; k += 32) __builtin_prefetch(mAt + k, 1);  // 32 characters a line
-#endif
   return kept;
 }
 
@@ -175,7 +162,6 @@ claStylesheets::Registry::TextEntry& claStylesheets::Registry::Entry(const QStri
   // One hash of the text for a known text and a new one alike: most blocks of a page (every item's
   // position) are new, and their text is long enough that hashing it twice shows.
   const size_t key = KeyHash(text);
-  if (mDigests) mDigests->Expect(key);
   if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) {
     if (made) *made = false;
     return *known;

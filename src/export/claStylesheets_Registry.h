@@ -75,15 +75,6 @@ struct claStylesheets::Registry {
     const NameEntry* firstSelector = nullptr;
     std::unique_ptr<RareRuleParts> rare;
   };
-  // Asks for the data of its own that an object frees when it goes.
-  static void PrefetchHeld(NameEntry& name) { PrefetchData(name.name); }
-  static void PrefetchHeld(TextEntry& entry);
-  static void PrefetchData(QString& text) {
-#if defined(__GNUC__)
-    // Literals and the registry's store hold no data of their own.
-    if (const auto* d = text.data_ptr().d_ptr()) __builtin_prefetch(d, 1);
-#endif
-  }
   // Objects made one after another and kept until the registry goes: they lie in chunks, so that
   // they never move and a chunk holds many of them, and the chunks are freed whole. An object is
   // made where it is added, so a new chunk's memory is first touched by the object that fills it.
@@ -96,19 +87,7 @@ struct claStylesheets::Registry {
       for (size_t c = 0; c < mChunks.size(); ++c) {
         const qsizetype count = c + 1 == mChunks.size() ? mUsed : Capacity(c);
         const auto object = [&](qsizetype k) { return std::launder(reinterpret_cast<T*>(&mChunks[c][size_t(k)])); };
-        for (qsizetype k = 0; k < count; ++k) {
-          // The objects of a large page are long out of the cache when the registry goes, and so
-          // is what they hold: an object's lines are asked for some objects ahead, and what it
-          // holds once they are there, so that each free does not wait on its own.
-#if defined(__GNUC__)
-          if (k + 16 < count) {
-            const unsigned char* ahead = mChunks[c][size_t(k + 16)].bytes;
-            for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(ahead + at, 1);
-          }
-          if (k + 8 < count) PrefetchHeld(*object(k + 8));
-#endif
-          object(k)->~T();
-        }
+        for (qsizetype k = 0; k < count; ++k) object(k)->~T();
       }
     }
     T& Add() {
