@@ -1,4 +1,5 @@
 #include "claCodeSnippets.h"
+#include "claPropertyTable.h"
 
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
@@ -8,9 +9,10 @@
 
 claCodeSnippet::claCodeSnippet(std::unique_ptr<claDynamicVariables> record) : mDyn(std::move(record)) {
   if (!mDyn) throw claNilObjectException(QStringLiteral("A code snippet needs a record."));
-  mDyn->SetDefault(u"Code", QByteArray());
-  mDyn->SetDefault(u"Before", QByteArray());
-  mDyn->SetDefault(u"After", QByteArray());
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    for (QStringView key : {u"Code", u"Before", u"After"}) t.Add(key, QByteArray());
+  });
+  mDyn->AddDefaults(kind.Table());
 }
 
 claCodeSnippet::~claCodeSnippet() = default;
@@ -18,7 +20,8 @@ claCodeSnippet::~claCodeSnippet() = default;
 claCodeSnippets::claCodeSnippets(claProject* project, std::unique_ptr<claDynamicVariables> record)
     : mDyn(std::move(record)), mBase(project) {
   if (!mDyn) throw claNilObjectException(QStringLiteral("A snippet list needs a record."));
-  mDyn->SetDefault(u"NotAllocatedCode", QByteArray());
+  static const claOwnerKind kind([](claPropertyTable& t) { t.Add(u"NotAllocatedCode", QByteArray()); });
+  mDyn->AddDefaults(kind.Table());
 }
 
 claCodeSnippets::~claCodeSnippets() = default;

@@ -118,7 +118,7 @@ claFont::claFont(claDynamicVariables* store, const QString& prefix, claProject* 
   if (!store) throw claNilObjectException(QStringLiteral("A text style needs its owner's store."));
   mHasParagraph = hasParagraph;
   mHasTextAlignJustified = hasTextAlignJustified;
-  if (!store->HoldsItsTable())
+  if (!OwnerTableHolds(kFontEnabled))
     store->AddDefaults(claPartTable("font", prefix + u'/' + QString::number(hasParagraph), [&](claPropertyTable& t) {
       Declare(t, prefix, hasParagraph, hasTextAlignJustified);
     }));

@@ -1,4 +1,5 @@
 #include "claProject.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claAnimation.h"
@@ -46,67 +47,82 @@ claProject::claProject(claCanvasView* editor, winDocument* window, std::unique_p
   TemplatePage.emplace_back();
   TemplateArea.emplace_back();
   FileVersion = 9;
-  mDyn = record ? std::move(record) : std::make_unique<claDynamicVariables>();
+  const bool drawsWebsiteId = !record || !record->HasKey(u"WebsiteId");
+  mDyn = record ? std::move(record) : std::make_unique<claDynamicVariables>(this, KindTable());
   mDyn->SetOwner(this);
-  mDyn->SetDefault(u"WebsiteId", NewWebsiteId());
+  mDyn->AddDefaults(KindTable());
+  if (drawsWebsiteId) mDyn->Assign(u"WebsiteId", NewWebsiteId());
+  mDyn->Assign(u"SolvantoVersion", ShortVersionText());
+  mDyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
   // The journal is named after "WebsiteId", so it comes after it.
   mUndoManager = std::make_unique<claUndoManager>(this);
   mMedia = std::make_shared<claMedia>(this);
   mFontTemplates = std::make_unique<claFontTemplates>(this);
   mMetaTags = std::make_unique<claMetaTags>(mDyn.get(), QString(), this);
-  RegisterSiteSettings();
   mAnimation = std::make_unique<claAnimation>(mDyn.get(), QString(), this);
   mGlobalCartProperties = std::make_unique<claCartProperties>(mDyn.get(), QStringLiteral("GlobalCart"), this);
   mCookies = std::make_unique<claCookies>(mDyn.get(), QStringLiteral("Cookies"), this);
-  mDyn->SetDefault(u"CodeHideSolvantoCredits", false);
   mPrivacy = std::make_unique<claPrivacy>(mDyn.get(), QStringLiteral("Privacy"), this);
-  mDyn->SetDefault(u"EmbeddedFonts", QByteArray());
   mEmbeddedFonts = std::make_unique<claEmbeddedFonts>(mDyn.get(), QString(), this);
 }
 
-void claProject::RegisterSiteSettings() {
-  claDynamicVariables& d = *mDyn;
+namespace {
+// The project's keys in the order its record has always carried them.
+void DeclareProject(claPropertyTable& t) {
+  t.Add(u"WebsiteId", qint64(0));  // each new project draws its own
+  claMetaTags::Declare(t, QString());
   auto text = [](const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); };
-  d.SetDefault(u"Id", qint64(0));
-  d.SetDefault(u"IdCounter", qint64(0));
-  d.Assign(u"SolvantoVersion", ShortVersionText());
-  d.Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
-  d.SetDesign(u"PageUrl", QByteArray(), false);
-  d.SetDefault(u"LockAlignmentGuides", false);
-  d.SetDesign(u"GoogleAnalytics", QByteArray(), true);
-  d.SetDefault(u"GoogleAnalyticsAnonymizeIp", true);
-  d.SetDesign(u"GoogleWebmasterTools", QByteArray(), true);
-  d.SetDesign(u"GoogleFonts", QByteArray(), true);
-  d.SetDesign(u"AdminPassword", QByteArray(), true);
-  d.SetDefault(u"IncludeStats", false);
-  d.SetDesign(u"StatsStringToday", text("ProjectDefaultToday"), false);
-  d.SetDesign(u"StatsStringThisMonth", text("ProjectDefaultThisMonth"), false);
-  d.SetDesign(u"StatsStringThisYear", text("ProjectDefaultThisYear"), false);
-  d.SetDesign(u"StatsStringTotal", text("ProjectDefaultTotal"), false);
-  d.SetDesign(u"StatsStringTotalFormat", text("ProjectDefaultTotalFormat"), false);
-  d.SetDesign(u"StatsStringTimeFormat", text("ProjectDefaultTimeFormat"), false);
-  d.SetDesign(u"StatsStringDayFormat", text("ProjectDefaultDayFormat"), false);
-  d.SetDesign(u"StatsStringMonthFormat", text("ProjectDefaultMonthFormat"), false);
-  d.SetDesign(u"StatsStringOpenWebsite", text("ProjectDefaultOpenWebsite"), false);
-  d.SetDefault(u"IndexFileName", QByteArray("index"));
-  d.SetDefault(u"MediaFolderName", QByteArray("media"));
-  d.SetDefault(u"SupportFolderName", QByteArray("support"));
-  d.SetDefault(u"CodeFileSuffix", QByteArray("html"));
-  d.SetDefault(u"MaxFilenameLength", qint64(255));
-  d.SetDefault(u"CodeFileEncoding", qint64(0));
-  d.SetDesign(u"JpegExportQuality", qint64(50), false);
-  d.SetDefault(u"UseShortPaths", true);
-  d.SetDesign(u"LastPublishServer", QByteArray(), true);
-  d.SetDesign(u"LastPublishUser", QByteArray(), true);
-  d.SetDesign(u"LastPublishPath", QByteArray(), true);
-  d.SetDesign(u"TypekitId", QByteArray(), true);
-  d.SetDefault(u"Retina", true);
-  d.SetDefault(u"RobotsTxtCreate", true);
-  d.SetDefault(u"RobotsTxtDisallowMedia", false);
-  d.SetDefault(u"SitemapXmlCreate", false);
-  d.SetDefault(u"AnimationCounter", qint64(0));
-  d.SetDefault(u"ProductCounter", qint64(0));
-  d.SetDefault(u"SmartText", QByteArray());
+  t.Add(u"Id", qint64(0));
+  t.Add(u"IdCounter", qint64(0));
+  t.Add(u"SolvantoVersion", QByteArray());
+  t.Add(u"ModificationDate", claDate{0});
+  t.AddDesign(u"PageUrl", QByteArray(), false);
+  t.Add(u"LockAlignmentGuides", false);
+  t.AddDesign(u"GoogleAnalytics", QByteArray(), true);
+  t.Add(u"GoogleAnalyticsAnonymizeIp", true);
+  t.AddDesign(u"GoogleWebmasterTools", QByteArray(), true);
+  t.AddDesign(u"GoogleFonts", QByteArray(), true);
+  t.AddDesign(u"AdminPassword", QByteArray(), true);
+  t.Add(u"IncludeStats", false);
+  t.AddDesign(u"StatsStringToday", text("ProjectDefaultToday"), false);
+  t.AddDesign(u"StatsStringThisMonth", text("ProjectDefaultThisMonth"), false);
+  t.AddDesign(u"StatsStringThisYear", text("ProjectDefaultThisYear"), false);
+  t.AddDesign(u"StatsStringTotal", text("ProjectDefaultTotal"), false);
+  t.AddDesign(u"StatsStringTotalFormat", text("ProjectDefaultTotalFormat"), false);
+  t.AddDesign(u"StatsStringTimeFormat", text("ProjectDefaultTimeFormat"), false);
+  t.AddDesign(u"StatsStringDayFormat", text("ProjectDefaultDayFormat"), false);
+  t.AddDesign(u"StatsStringMonthFormat", text("ProjectDefaultMonthFormat"), false);
+  t.AddDesign(u"StatsStringOpenWebsite", text("ProjectDefaultOpenWebsite"), false);
+  t.Add(u"IndexFileName", QByteArray("index"));
+  t.Add(u"MediaFolderName", QByteArray("media"));
+  t.Add(u"SupportFolderName", QByteArray("support"));
+  t.Add(u"CodeFileSuffix", QByteArray("html"));
+  t.Add(u"MaxFilenameLength", qint64(255));
+  t.Add(u"CodeFileEncoding", qint64(0));
+  t.AddDesign(u"JpegExportQuality", qint64(50), false);
+  t.Add(u"UseShortPaths", true);
+  t.AddDesign(u"LastPublishServer", QByteArray(), true);
+  t.AddDesign(u"LastPublishUser", QByteArray(), true);
+  t.AddDesign(u"LastPublishPath", QByteArray(), true);
+  t.AddDesign(u"TypekitId", QByteArray(), true);
+  t.Add(u"Retina", true);
+  t.Add(u"RobotsTxtCreate", true);
+  t.Add(u"RobotsTxtDisallowMedia", false);
+  t.Add(u"SitemapXmlCreate", false);
+  t.Add(u"AnimationCounter", qint64(0));
+  t.Add(u"ProductCounter", qint64(0));
+  t.Add(u"SmartText", QByteArray());
+  claCartProperties::Declare(t, QStringLiteral("GlobalCart"));
+  claCookies::Declare(t, QStringLiteral("Cookies"));
+  t.Add(u"CodeHideSolvantoCredits", false);
+  claPrivacy::Declare(t, QStringLiteral("Privacy"));
+  t.Add(u"EmbeddedFonts", QByteArray());
+}
+}  // namespace
+
+const claPropertyTable& claProject::KindTable() {
+  static const claOwnerKind kind(&DeclareProject);
+  return kind.Table();
 }
 
 claProject::~claProject() {

@@ -15,6 +15,7 @@
 #include "claPropertyJournal.h"
 #include "claStoreProducts.h"
 
+class claPropertyTable;
 class claAnimation;
 class claBinaryStream;
 class claCreateWebsite;
@@ -49,6 +50,8 @@ class winDocument;
 class claProject : public claPropertyJournalOwner {
  public:
   // The record becomes the project's own and is bound to it; a null record gets a fresh one.
+  // The project's keys and defaults, in the order its record carries them.
+  static const claPropertyTable& KindTable();
   explicit claProject(claCanvasView* editor = nullptr, winDocument* window = nullptr,
                       std::unique_ptr<claDynamicVariables> record = nullptr);
   virtual ~claProject();
@@ -235,7 +238,6 @@ class claProject : public claPropertyJournalOwner {
   std::unique_ptr<claStoreProducts> StoreProducts;
 
  private:
-  void RegisterSiteSettings();
   qint64 MaxFilenameLength() const;
 
   std::unique_ptr<claDynamicVariables> mDyn;

@@ -27,7 +27,7 @@ const claColor kWhite(255, 255, 255);
 
 claButton::claButton(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  AddPartDefaults("button", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"Width", "button", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
   mPadding = std::make_unique<claPadding>(store, prefix, project, false);
   mFont = std::make_unique<claFont>(store, prefix, project, false, false);
   mEffects = std::make_unique<claEffects>(store, prefix, project);

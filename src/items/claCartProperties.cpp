@@ -7,7 +7,7 @@
 
 claCartProperties::claCartProperties(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  AddPartDefaults("cart", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"ButtonPictureId", "cart", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
 }
 
 void claCartProperties::Declare(claPropertyTable& t, const QString& prefix) { t.Add(prefix, u"ButtonPictureId", qint64(0)); }

@@ -1,4 +1,5 @@
 #include "claFormElement.h"
+#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
@@ -15,37 +16,47 @@ QString Text(const char* key) { return Multilingual::GetString(QString::fromLati
 const QByteArray kRecordSeparator = QByteArrayLiteral("\r#!DELEMITER!#\r");
 }  // namespace
 
-claFormElement::claFormElement(const QString& kind, std::unique_ptr<claDynamicVariables> store)
-    : mKind(kind), mDyn(store ? std::move(store) : std::make_unique<claDynamicVariables>()) {
-  claDynamicVariables& d = *mDyn;
-  d.SetDefault(u"DisplayName", Text("FormPropertyDefaultDisplayName"));
-  d.SetDefault(u"ShowDisplayName", false);
-  d.SetDefault(u"Name", Text("FormPropertyDefaultName"));
-  d.SetDefault(u"Required", false);
-  d.SetDefault(u"Width", qint64(100));
+namespace {
+// An element's keys: those of every kind, then its kind's own.
+void DeclareElement(claPropertyTable& t, const QString& kind) {
+  t.Add(u"DisplayName", Text("FormPropertyDefaultDisplayName"));
+  t.Add(u"ShowDisplayName", false);
+  t.Add(u"Name", Text("FormPropertyDefaultName"));
+  t.Add(u"Required", false);
+  t.Add(u"Width", qint64(100));
   if (kind == u"Select") {
-    d.SetDefault(u"Height", qint64(75));
-    d.SetDefault(u"Kind", qint64(1));
-    d.SetDefault(u"Multiple", false);
-    d.SetDefault(u"Options", OptionLines(Text("FormElementSelectDefaultOptions")));
+    t.Add(u"Height", qint64(75));
+    t.Add(u"Kind", qint64(1));
+    t.Add(u"Multiple", false);
+    t.Add(u"Options", claFormElement::OptionLines(Text("FormElementSelectDefaultOptions")));
   } else if (kind == u"Text") {
-    d.SetDefault(u"DeactivateAutocapitalize", false);
-    d.SetDefault(u"DeactivateAutocorrect", false);
-    d.SetDefault(u"Type", qint64(0));
-    d.SetDefault(u"Value", QString());
-    d.SetDefault(u"PlaceHolder", QString());
-    d.SetDefault(u"HasMaxLength", false);
-    d.SetDefault(u"MaxLength", qint64(30));
+    t.Add(u"DeactivateAutocapitalize", false);
+    t.Add(u"DeactivateAutocorrect", false);
+    t.Add(u"Type", qint64(0));
+    t.Add(u"Value", QString());
+    t.Add(u"PlaceHolder", QString());
+    t.Add(u"HasMaxLength", false);
+    t.Add(u"MaxLength", qint64(30));
   } else if (kind == u"Textarea") {
-    d.SetDefault(u"Height", qint64(100));
-    d.SetDefault(u"DeactivateAutocapitalize", false);
-    d.SetDefault(u"DeactivateAutocorrect", false);
-    d.SetDefault(u"Text", QString());
-    d.SetDefault(u"PlaceHolder", QString());
-    d.SetDefault(u"HasMaxLength", false);
-    d.SetDefault(u"MaxLength", qint64(200));
-    d.SetDefault(u"Resizable", qint64(0));
+    t.Add(u"Height", qint64(100));
+    t.Add(u"DeactivateAutocapitalize", false);
+    t.Add(u"DeactivateAutocorrect", false);
+    t.Add(u"Text", QString());
+    t.Add(u"PlaceHolder", QString());
+    t.Add(u"HasMaxLength", false);
+    t.Add(u"MaxLength", qint64(200));
+    t.Add(u"Resizable", qint64(0));
   }
+}
+
+const claPropertyTable& KindTable(const QString& kind) {
+  return claPartTable("form element", kind, [&kind](claPropertyTable& t) { DeclareElement(t, kind); });
+}
+}  // namespace
+
+claFormElement::claFormElement(const QString& kind, std::unique_ptr<claDynamicVariables> store)
+    : mKind(kind), mDyn(store ? std::move(store) : std::make_unique<claDynamicVariables>(nullptr, KindTable(kind))) {
+  mDyn->AddDefaults(KindTable(kind));
 }
 
 claFormElement::~claFormElement() = default;

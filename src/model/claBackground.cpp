@@ -25,7 +25,7 @@ claBackground::claBackground(claDynamicVariables* store, const QString& prefix, 
     : claItemPart(store, prefix, project),
       mCanDisableBackgroundColor(canDisableColor),
       mAllowVideoBackground(allowVideo) {
-  if (store->HoldsItsTable()) return;
+  if (OwnerTableHolds(u"HasBackgroundColor")) return;
   const QString variant = prefix + u'/' + QString::number(hasColor) + u'/' + QString::number(color.packed) + u'/' +
                           QString::number(allowVideo);
   store->AddDefaults(claPartTable("background", variant, [&](claPropertyTable& t) {

@@ -19,7 +19,7 @@ constexpr const char16_t* kSides[] = {u"Left", u"Right", u"Top", u"Bottom"};
 claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 leftWidth,
                      qint64 rightWidth, qint64 topWidth, qint64 bottomWidth, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  if (store->HoldsItsTable()) return;
+  if (OwnerTableHolds(u"BorderLeftWidth")) return;
   const QString variant = prefix + u'/' + QString::number(leftWidth) + u'/' + QString::number(rightWidth) + u'/' +
                           QString::number(topWidth) + u'/' + QString::number(bottomWidth);
   store->AddDefaults(claPartTable("border", variant, [&](claPropertyTable& t) {

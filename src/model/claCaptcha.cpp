@@ -32,7 +32,7 @@ QString Half(int pixels) {
 
 claCaptcha::claCaptcha(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  AddPartDefaults("captcha", QString(), [](claPropertyTable& t) { Declare(t); });
+  AddPartDefaults(u"UseCaptcha", "captcha", QString(), [](claPropertyTable& t) { Declare(t); });
 }
 
 void claCaptcha::Declare(claPropertyTable& t) {

@@ -17,7 +17,7 @@ const QString kPictureTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG 
 
 claEffects::claEffects(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  AddPartDefaults("effects", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"HoverChangeFont", "effects", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
 }
 
 void claEffects::Declare(claPropertyTable& t, const QString& prefix) {

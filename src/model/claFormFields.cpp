@@ -32,7 +32,7 @@ QString Px(qint64 value) { return QString::number(value) + QStringLiteral("px;\n
 
 claFormFields::claFormFields(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  AddPartDefaults("form fields", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"BorderArc", "form fields", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
   mPadding = std::make_unique<claPadding>(store, prefix, project, false);
   mFont = std::make_unique<claFont>(store, prefix, project, true, false);
 }

@@ -36,11 +36,16 @@ class claItemPart {
     return mDyn->ValueRef(KeyOf(name));
   }
 
-  // Adds the rows of the part's table (claPartTable) that the store lacks, unless the store holds
-  // its owner's kind table, which declares the part's rows where the part is made.
+  // Whether the store holds its owner's kind table with the part's setting `name` in it: an owner's
+  // table declares its parts whole, so the part's other keys are there too.
+  bool OwnerTableHolds(QStringView name) const {
+    return mDyn->HoldsItsTable() && (mPrefix.isEmpty() ? mDyn->HasKey(name) : mDyn->HasKey(KeyOf(name)));
+  }
+  // Adds the rows of the part's table (claPartTable) that the store lacks, unless the owner's kind
+  // table holds the part (named by its setting `first`).
   template <class Declare>
-  void AddPartDefaults(const char* part, const QString& variant, const Declare& declare) {
-    if (!mDyn->HoldsItsTable()) mDyn->AddDefaults(claPartTable(part, variant, declare));
+  void AddPartDefaults(QStringView first, const char* part, const QString& variant, const Declare& declare) {
+    if (!OwnerTableHolds(first)) mDyn->AddDefaults(claPartTable(part, variant, declare));
   }
 
   // Appends the part's property rows; what `flag` selects is the part's own affair.

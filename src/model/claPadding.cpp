@@ -11,7 +11,7 @@ constexpr const char16_t* kNames[] = {u"PaddingLeft", u"PaddingRight", u"Padding
 
 claPadding::claPadding(claDynamicVariables* store, const QString& prefix, claProject* project, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  AddPartDefaults("padding", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"PaddingLeft", "padding", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
 }
 
 void claPadding::Declare(claPropertyTable& t, const QString& prefix) {

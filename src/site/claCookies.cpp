@@ -20,7 +20,7 @@ const claColor kGrey(0x66, 0x66, 0x66);
 claCookies::claCookies(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
   if (!store) throw claNilObjectException(QStringLiteral("No record for the cookie notice."));
-  AddPartDefaults("cookies", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"ShowWarning", "cookies", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
   mFont = std::make_unique<claFont>(store, prefix + QStringLiteral("Font"), project, true, false);
   mPadding = std::make_unique<claPadding>(store, prefix, project, false);
   mBackground = std::make_unique<claBackground>(store, prefix, project, true, claColor(255, 255, 255, 13), true, false);

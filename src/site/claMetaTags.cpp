@@ -10,7 +10,7 @@
 
 claMetaTags::claMetaTags(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
-  AddPartDefaults("meta tags", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"MetaTagIcon", "meta tags", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
 }
 
 void claMetaTags::Declare(claPropertyTable& t, const QString& prefix) {

@@ -11,7 +11,7 @@
 claPrivacy::claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
   if (!store) throw claNilObjectException(QStringLiteral("No record for the privacy link."));
-  AddPartDefaults("privacy", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"HasPrivacyLink", "privacy", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
   mPrivacyLink = std::make_unique<claLink>(project);
 }
 

@@ -26,7 +26,7 @@ QString PhpSingleQuoted(const QString& text) {
 
 claRedirect::claRedirect(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project), mLink(std::make_unique<claLink>(project)) {
-  AddPartDefaults("redirect", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
+  AddPartDefaults(u"HasRedirect1", "redirect", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
 }
 
 void claRedirect::Declare(claPropertyTable& t, const QString& prefix) {
