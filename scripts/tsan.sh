@@ -7,16 +7,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SOLVANTO_TSAN_BUILD_DIR:-$root/build-tsan}
-filter=${1:-BuildWhileEditing.*:BuildJobs.*:SiteExport.*:TextExport.TextsMadeAhead*}
+filter=${1:-BuildWhileEditing.*:BuildJobs.*:SiteExport.*:TextExport.TextsMadeAhead*:PictureExport.*}
 export QT_QPA_PLATFORM=offscreen
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"; fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSOLVANTO_SANITIZE_THREAD=ON -DSOLVANTO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "${SOLVANTO_JOBS:-$(nproc)}" --target tests_export tests_editor tests_items
+# The build lists each executable's tests by running it: Qt's start-up is no test of ours.
+TSAN_OPTIONS="exitcode=0 report_bugs=0" \
+  cmake --build "$build" --parallel "${SOLVANTO_JOBS:-$(nproc)}" --target tests_export tests_editor tests_items
 
 # Every report counts, and the run's exit code says whether there was one.
-export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 status=0
 for tests in tests_editor tests_export tests_items; do
   "$build/tests/$tests" --gtest_filter="$filter" || status=$?

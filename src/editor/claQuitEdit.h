@@ -1,38 +1,36 @@
 #pragma once
 
-#include <QDeadlineTimer>
-#include <QMutex>
-#include <QWaitCondition>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 // Set while the web text editor closes an in-place edit and writes the page's HTML back into the
 // text item. A build job must not read the project meanwhile: it waits, on its worker thread,
 // until the write-back has cleared the mark, for a limited time only, so that a write-back that
-// never ends cannot hang the job.
+// never ends cannot hang the job. The standard library's lock and condition: a thread sanitizer
+// follows them, where Qt's wait condition lets go of its lock inside Qt, out of the sanitizer's sight.
 class claQuitEdit {
  public:
   void Set(bool quitting) {
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     mQuitting = quitting;
-    if (!quitting) mCleared.wakeAll();
+    if (!quitting) mCleared.notify_all();
   }
   bool IsSet() const {
-    QMutexLocker lock(&mMutex);
+    const std::lock_guard lock(mMutex);
     return mQuitting;
   }
   // True once the mark is clear (at once when it is); false when `ms` passed first.
   bool WaitCleared(int ms) const {
-    QMutexLocker lock(&mMutex);
-    QDeadlineTimer deadline(ms);
-    while (mQuitting)
-      if (!mCleared.wait(&mMutex, deadline)) return !mQuitting;
-    return true;
+    std::unique_lock lock(mMutex);
+    return mCleared.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !mQuitting; });
   }
 
   // How long a build waits for the write-back.
   static constexpr int kWaitMs = 10000;
 
  private:
-  mutable QMutex mMutex;
-  mutable QWaitCondition mCleared;
+  mutable std::mutex mMutex;
+  mutable std::condition_variable mCleared;
   bool mQuitting = false;
 };

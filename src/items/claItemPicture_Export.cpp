@@ -30,6 +30,7 @@
 #include <QMutex>
 #include <QThreadPool>
 #include <QTimeZone>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -240,6 +241,11 @@ QThreadPool& PicturePool() {
   return pool;
 }
 
+// Counts the renderings handed to the pool. The pool hands each to its thread through Qt's own
+// queue, which orders what the build wrote before; the count states that order where a thread
+// sanitizer sees it, which does not look into Qt's locks.
+std::atomic<quint64> gHandedToPool{0};
+
 // The content box of an item, as its export is handed it.
 qint64 ContentSide(const claDynamicVariables& d, const char16_t* side, const char16_t* before, const char16_t* after,
                    const char16_t* paddingBefore, const char16_t* paddingAfter) {
@@ -289,7 +295,12 @@ void claItemPicture::PreparedRenderings::Start(const claItemPicture& item) {
   auto task = std::make_shared<std::packaged_task<Rendering()>>(
       [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); });
   mJobs->byKey.insert(plan.key, task->get_future().share());
-  PicturePool().start([task] { (*task)(); });
+  QRunnable* run = QRunnable::create([task] {
+    gHandedToPool.load(std::memory_order_acquire);
+    (*task)();
+  });
+  gHandedToPool.fetch_add(1, std::memory_order_release);
+  PicturePool().start(run);
 }
 
 claItemPicture::PreparedRenderings::~PreparedRenderings() {

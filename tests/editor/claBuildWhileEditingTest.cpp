@@ -4,7 +4,6 @@
 // (scripts/tsan.sh), this test is the proof; in an ordinary build it checks what the run leaves.
 #include "HostedWindowFixture.h"
 #include "JobTestSupport.h"
-#include "claBinaryStream.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
@@ -18,7 +17,6 @@
 #include "claSiteFixtures.h"
 #include "claStyledText.h"
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -50,16 +48,7 @@ claItemText* AddText(claProject& project, claPageArea& area, const QString& runs
 
 // The stores of the project, its pages and their areas, and the font templates' parents.
 QByteArray ModelBytes(claProject& project) {
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  claBinaryStream stream(&buffer);
-  project.Dyn().Save(stream, false);
-  for (size_t i = 1; i < project.Page.size(); ++i) {
-    project.Page[i]->Dyn().Save(stream, false);
-    for (size_t a = 1; a < project.Page[i]->Area.size(); ++a) project.Page[i]->Area[a]->Dyn().Save(stream, false);
-  }
-  stream.Flush();
-  QByteArray bytes = buffer.data();
+  QByteArray bytes = claSiteFixtures::StoreBytes(project);
   claFontTemplates& templates = project.FontTemplates();
   for (qint64 id : templates.Ids()) bytes += QByteArray::number(quintptr(templates.GetFont(id)->ParentFont));
   return bytes;

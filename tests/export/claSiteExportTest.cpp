@@ -1,7 +1,6 @@
 // The site build: which pages a run writes, cancelled and failed runs, progress, the stylesheet,
 // the shop's product list and the local publish manifest.
 #include "BuildFixture.h"
-#include "claBinaryStream.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
 #include "claItemText.h"
@@ -17,7 +16,6 @@
 #include "claStoreProducts.h"
 #include "claTextFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -55,20 +53,6 @@ class RecordingHost : public claHost {
     return located;
   }
 };
-
-// The stores of the project, its pages and their areas, as a save writes them.
-QByteArray StoreBytes(const claProject& project) {
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  claBinaryStream stream(&buffer);
-  project.Dyn().Save(stream, false);
-  for (size_t i = 1; i < project.Page.size(); ++i) {
-    project.Page[i]->Dyn().Save(stream, false);
-    for (size_t a = 1; a < project.Page[i]->Area.size(); ++a) project.Page[i]->Area[a]->Dyn().Save(stream, false);
-  }
-  stream.Flush();
-  return buffer.data();
-}
 
 int Mode(const QString& path) {
   struct stat st {};
@@ -300,13 +284,13 @@ TEST_F(SiteExport, ABuildWritesNothingOfTheModelAndItsFinishAppliesWhatItFound) 
   claPage* alias = AddPage(5, 1, "manual.pdf");
   alias->Dyn().Assign(u"Alias", QStringLiteral("files/old.pdf"));
   host.located = site + "/files/new.pdf";
-  const QByteArray stores = StoreBytes(project);
+  const QByteArray stores = claSiteFixtures::StoreBytes(project);
   const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
 
   auto website = Build();
   ASSERT_TRUE(website);
   EXPECT_EQ(Read(Out() + "/manual.pdf"), QByteArray("pdf"));
-  EXPECT_EQ(StoreBytes(project), stores) << "the run wrote the model";
+  EXPECT_EQ(claSiteFixtures::StoreBytes(project), stores) << "the run wrote the model";
   EXPECT_EQ(website->PageAliases().value(5), QStringLiteral("files/new.pdf"));
 
   website->ApplyToProject();

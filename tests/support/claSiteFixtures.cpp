@@ -1,5 +1,6 @@
 #include "claSiteFixtures.h"
 
+#include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claItemFactory.h"
@@ -84,6 +85,19 @@ claPageItem* claSiteFixtures::AddItem(claProject& project, claPageArea& area, si
   claPageItem* raw = item.get();
   area.Space[space]->Item.push_back(std::move(item));
   return raw;
+}
+
+QByteArray claSiteFixtures::StoreBytes(const claProject& project) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  claBinaryStream stream(&buffer);
+  project.Dyn().Save(stream, false);
+  for (size_t i = 1; i < project.Page.size(); ++i) {
+    project.Page[i]->Dyn().Save(stream, false);
+    for (size_t a = 1; a < project.Page[i]->Area.size(); ++a) project.Page[i]->Area[a]->Dyn().Save(stream, false);
+  }
+  stream.Flush();
+  return buffer.data();
 }
 
 claPageArea* claSiteFixtures::AddArea(claProject& project, claPage& page, qint64 width, qint64 height) {

@@ -12,6 +12,7 @@
 // Pointers in the answers are owned by the project.
 #include "claColor.h"
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ class claSiteFixtures {
   static claPage* AddTemplatePage(claProject& project, const QString& name, qint64 width);
   // The link value of a page, as the link dialog stores it.
   static QString PageLink(const claPage& page);
+  // The stores of the project, its pages and their areas, as a save writes them: what a build
+  // must leave as it found it.
+  static QByteArray StoreBytes(const claProject& project);
 
   // --- Fixture A: one page that shows every kind of area and row, on a template page.
   //   The template page: width 980, margins 20 left and right, 40 top, 25 bottom, rows centred,
