@@ -42,18 +42,19 @@ claFont& Template(claProject* project, qint64 id) {
 }
 }  // namespace
 
+void claStyle::DeclareRun(claPropertyTable& t) {
+  claFont::Declare(t, QString(), true, true);
+  t.Add(u"HasLink", false);
+  t.Add(u"Link", QByteArray());
+  t.Add(u"TextType", qint64(0));
+  t.Add(u"ListPadding", qint64(20));
+  t.Add(u"ListHasPicture", false);
+  t.Add(u"ListPictureId", qint64(0));
+}
+
 namespace {
-// A run's keys: its text style, then its link and list settings.
 const claOwnerKind& RunKind() {
-  static const claOwnerKind kind([](claPropertyTable& t) {
-    claFont::Declare(t, QString(), true, true);
-    t.Add(u"HasLink", false);
-    t.Add(u"Link", QByteArray());
-    t.Add(u"TextType", qint64(0));
-    t.Add(u"ListPadding", qint64(20));
-    t.Add(u"ListHasPicture", false);
-    t.Add(u"ListPictureId", qint64(0));
-  });
+  static const claOwnerKind kind(&claStyle::DeclareRun);
   return kind;
 }
 }  // namespace

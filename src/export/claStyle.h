@@ -8,6 +8,7 @@
 
 #include "claFont.h"
 
+class claPropertyTable;
 class claDynamicVariables;
 class claGraphics;
 class claProject;
@@ -40,6 +41,8 @@ class claStyle {
  public:
   // `linkFont` is the owner's link style, shared and never copied; it may be null for a run that
   // never carries a link.
+  // A run's keys: its text style, then its link and list settings.
+  static void DeclareRun(claPropertyTable& t);
   claStyle(claProject* project, claFont* linkFont);
   ~claStyle();
   claStyle(const claStyle&) = delete;

@@ -1,4 +1,5 @@
 #include "claStyledText.h"
+#include "claStyle.h"
 #include "claPropertyTable.h"
 
 #include "claBuiltInPicture.h"
@@ -49,15 +50,12 @@ void claStyledText::Declare(claPropertyTable& t) {
 
 claStyledText::claStyledText(claDynamicVariables* dyn, claProject* project)
     : mDyn(dyn), mBase(project), mFormats(std::make_unique<claRunFormats>()) {
-  mDyn->AddDefaults(claPartTable("text", QString(), [](claPropertyTable& t) { Declare(t); }));
+  // A text item's table declares these; a text over a store filled elsewhere adds them.
+  if (!mDyn->HoldsItsTable() || !mDyn->HasKey(u"LinkFontEnabled"))
+    mDyn->AddDefaults(claPartTable("text", QString(), [](claPropertyTable& t) { Declare(t); }));
+  // The selection's style is a run's, with the custom code of the text's style on top.
   static const claOwnerKind selectionKind([](claPropertyTable& t) {
-    claFont::Declare(t, QString(), true, true);
-    t.Add(u"HasLink", false);
-    t.Add(u"Link", QByteArray());
-    t.Add(u"TextType", qint64(0));
-    t.Add(u"ListPadding", qint64(20));
-    t.Add(u"ListHasPicture", false);
-    t.Add(u"ListPictureId", qint64(0));
+    claStyle::DeclareRun(t);
     t.Add(u"CustomStyleCode", QByteArray());
   });
   mSelectionDyn = std::make_unique<claDynamicVariables>(nullptr, selectionKind.Table());
