@@ -239,8 +239,9 @@ char* StoreWithLineEnds(__m128i bytes, unsigned lineEnds, int count, char* out) 
   for (; lineEnds; lineEnds &= lineEnds - 1, ++added) {
     const int k = __builtin_ctz(lineEnds) + added;  // the LF's place, past the CRs put in so far
     const __m128i before = Below(k), through = Below(k + 1);
-    bytes = _mm_or_si128(_mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(through, _mm_slli_si128(bytes, 1))),
-                         _mm_and_si128(_mm_xor_si128(through, before), cr));
+    const __m128i kept = _mm_and_si128(before, bytes);
+    const __m128i moved = _mm_andnot_si128(through, _mm_slli_si128(bytes, 1));
+    bytes = _mm_or_si128(_mm_or_si128(kept, moved), _mm_and_si128(_mm_xor_si128(through, before), cr));
   }
   Store(out, bytes);
   return out + count + added;
@@ -366,21 +367,18 @@ qsizetype NarrowPlainSse2(const char16_t* s, qsizetype n, char* out, bool lineEn
   return lineEnds ? NarrowPlainSse2<true>(s, n, out) : NarrowPlainSse2<false>(s, n, out);
 }
 
-// Byte masks of a block: below[k] has its first k bytes set; and a block with CR LF TAB at k.
-struct IndentMasks {
-  unsigned char below[17][16];
-  unsigned char lineEnd[14][16];
-  constexpr IndentMasks() : below{}, lineEnd{} {
-    for (int k = 0; k <= 16; ++k)
-      for (int j = 0; j < k; ++j) below[k][j] = 0xFF;
+// A block with CR LF TAB at k.
+struct IndentedLineEnds {
+  unsigned char at[14][16];
+  constexpr IndentedLineEnds() : at{} {
     for (int k = 0; k < 14; ++k) {
-      lineEnd[k][k] = '\r';
-      lineEnd[k][k + 1] = '\n';
-      lineEnd[k][k + 2] = '\t';
+      at[k][k] = '\r';
+      at[k][k + 1] = '\n';
+      at[k][k + 2] = '\t';
     }
   }
 };
-constexpr IndentMasks kIndentMasks;
+constexpr IndentedLineEnds kIndentedLineEnds;
 
 char* StoreIndentedOneByOne(__m128i bytes, unsigned marks, char* out) {
   alignas(16) char narrow[16];
@@ -407,9 +405,9 @@ char* StoreIndented(__m128i bytes, unsigned marks, char* out) {
   for (; marks; marks &= marks - 1, added += 2) {
     if (added == 8) return StoreIndentedOneByOne(narrow, all, out);
     const int k = __builtin_ctz(marks) + added;  // the LF's place, past the bytes put in so far
-    bytes = _mm_or_si128(_mm_or_si128(_mm_and_si128(LoadBytes(kIndentMasks.below[k]), bytes),
-                                      _mm_andnot_si128(LoadBytes(kIndentMasks.below[k + 3]), _mm_slli_si128(bytes, 2))),
-                         LoadBytes(kIndentMasks.lineEnd[k]));
+    const __m128i kept = _mm_and_si128(Below(k), bytes);
+    const __m128i moved = _mm_andnot_si128(Below(k + 3), _mm_slli_si128(bytes, 2));
+    bytes = _mm_or_si128(_mm_or_si128(kept, moved), LoadBytes(kIndentedLineEnds.at[k]));
   }
   Store(out, bytes);
   return out + 8 + added;

@@ -6,8 +6,8 @@
 // The loops over UTF-16 text that a build spends its time in: narrowing characters below U+0080
 // to their bytes, finding and making CR LF line ends, and finding the characters that HTML text
 // must write in another form. Each kernel exists once per path: a plain scalar one, which is the
-// reference every other must equal byte for byte, one of SSE2 and one of AVX2 (which is the SSE2
-// one where wider vectors win nothing). The path is chosen once, at load, from what the processor
+// reference every other must equal byte for byte, one of SSE2 and one of AVX2 (the SSE2 one for
+// the kernels that have no wider form). The path is chosen once, at load, from what the processor
 // has; SOLVANTO_TEXT_KERNEL=scalar|sse2|avx2 in the environment asks for one (never for more than
 // the processor has), so that a whole run can be checked on a path.
 //
@@ -43,8 +43,9 @@ class claTextKernels {
     qsizetype (*NarrowIndented)(const char16_t* s, qsizetype n, char* out);
     // The number of LFs in s[0, n).
     qsizetype (*CountLineFeeds)(const char16_t* s, qsizetype n);
-    // Writes the low byte of each of s[0, n) to out[0, n), adds the number of LFs among them to
-    // `lineFeeds` and answers whether all lie below U+0080 (else `lineFeeds` is not to be used).
+    // Writes s[0, n) narrowed to out[0, n), adds the number of LFs among them to `lineFeeds` and
+    // answers whether all lie below U+0080; when not, what `out` and `lineFeeds` got is not to be
+    // used.
     bool (*NarrowCountingLineFeeds)(const char16_t* s, qsizetype n, char* out, qsizetype& lineFeeds);
     // The run of HTML text from s[from] on whose characters stand for themselves, copied to `out`
     // (the place of s[from]); answers where it ends, at the first character that does not or at n.

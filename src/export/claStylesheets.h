@@ -68,7 +68,7 @@ class claStylesheets {
   virtual HashPart HashText(const QString& text, const HashPart& defined) const { return defined; }
 
  private:
-  // CalculateHashPart, which also counts the text's line breaks as it reads it.
+  // CalculateHashPart, and the number of the text's line breaks.
   static HashPart HashOf(QStringView text, qsizetype& lineBreaks);
   // HashOf in two steps: the digest's bytes that make the name, and their hex digits.
   static void HalvesOf(QStringView text, quint8 halves[8], qsizetype& lineBreaks);

@@ -1,6 +1,9 @@
 #include "claStylesheets_Registry.h"
 
 #include "claBuildCaches.h"
+#include "claTextKernels.h"
+
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +30,13 @@ claStylesheets::HashPart claStylesheets::PartOf(const quint8 halves[8]) {
   }
   part.mSize = quint8(out - part.mChars);
   return part;
+}
+
+void claStylesheets::HalvesOf(QStringView text, quint8 halves[8], qsizetype& lineBreaks) {
+  const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5);
+  lineBreaks = claTextKernels::Active().CountLineFeeds(text.utf16(), text.size());
+  // Byte k and byte k + 8, halved; an odd sum is rounded down.
+  for (int k = 0; k < 8; ++k) halves[k] = quint8((unsigned(quint8(digest[k])) + quint8(digest[k + 8])) / 2);
 }
 
 claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lineBreaks) {

@@ -40,7 +40,7 @@ TEST(CssRegistry, HashOfTheWorkedExample) {
 }
 
 // The name part by its definition: the MD5 of the UTF-8 text, byte k and byte k + 8 halved, in
-// lower-case hex without padding. The registry takes shortcuts for ASCII text of some lengths.
+// lower-case hex without padding.
 TEST_P(CssRegistryOnEachKernelPath, HashFollowsItsDefinitionAtEveryLengthAndCharacter) {
   // Around the 64-byte blocks of the digest and its two-block tail, and the stack buffer's edge.
   for (const qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 511, 512, 513,
@@ -60,9 +60,8 @@ TEST_P(CssRegistryOnEachKernelPath, HashFollowsItsDefinitionAtEveryLengthAndChar
   }
 }
 
-// ASCII text is hashed as each 64-byte block is read, 16 and 8 characters at a time: every length
-// up to some blocks, and a character beyond ASCII in each place that is read differently (a
-// block's first and last, a 16- and an 8-character step's, the tail's), against the definition.
+// Every length up to some of the digest's 64-byte blocks, and a character beyond ASCII at the
+// edges of a block and of the kernels' 8- and 16-character steps, against the definition.
 TEST_P(CssRegistryOnEachKernelPath, HashIsRightAtEveryLengthOfAFewBlocks) {
   for (qsizetype length = 0; length <= 300; ++length) {
     QString ascii;
