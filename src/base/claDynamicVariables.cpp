@@ -306,6 +306,20 @@ void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool cri
 void claDynamicVariables::AddDefaults(const claPropertyTable& defaults) {
   // A store made from the table that kept all its keys in place lacks none of them.
   if (mTable == &defaults) return;
+  // An empty store (a reader makes one for every owner it reads) takes the table whole.
+  if (mEntries.empty() && mDesignValues.isEmpty() && mDesignValueCritical.isEmpty()) {
+    const claPropertyTable::Prebuilt& built = defaults.Built();
+    if (built.entries.empty()) return;
+    mEntries = built.entries;
+    mSlots = built.slots;
+    mDesignValues = built.designValues;
+    mDesignValueCritical = built.designValueCritical;
+    mTable = &defaults;
+    mGeneration += quint64(mEntries.size());
+    if (mWrites) *mWrites += quint64(mEntries.size());
+    if (built.tree) NoteWrite(true);
+    return;
+  }
   for (const claPropertyTable::Row& row : defaults.Rows()) {
     if (Find(row.key) >= 0) continue;
     const qsizetype i = Insert(NameRef::Adopt(row.key.Name()), row.value);

@@ -1,6 +1,7 @@
 // The site build: which pages a run builds and in what order, the site stylesheet, the shop's
 // product list, robots.txt and sitemap.xml, alias pages and the local publish manifest.
 #include "claProject.h"
+#include "claItemWalk.h"
 
 #include "Multilingual.h"
 #include "claCodeSnippets.h"
@@ -91,15 +92,15 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   const auto walk = [&out](const claPageArea& area, bool texts, bool pictures) {
     bool cookies = false;
     for (const auto& space : area.Space)
-      for (size_t n = 1, count = space->Item.size(); n < count; ++n) {
-        claPageItem* item = space->Item[n].get();
+      claItemWalk::Each(space->Item, [&](claPageItem& each) {
+        claPageItem* item = &each;
         if (!cookies) cookies = item->CallUseCookies();
         if (texts && item->Type() == u"Text") {
           if (auto* text = dynamic_cast<claItemText*>(item)) out.texts.push_back(text);
         } else if (pictures && item->Type() == u"Picture") {
           if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
         }
-      }
+      });
     if (!cookies) out.cookieFree.insert(&area);
   };
   for (size_t i = 1; i < project.Page.size(); ++i) {

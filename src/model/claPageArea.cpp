@@ -1,4 +1,5 @@
 #include "claPageArea.h"
+#include "claItemWalk.h"
 #include "claPropertyTable.h"
 
 #include "Multilingual.h"
@@ -568,9 +569,7 @@ bool ForEachItemWalking(const claPageArea& area, F f) {
   const size_t count = area.Space.size();
   const size_t shown = area.SpacePos >= 0 && size_t(area.SpacePos) < count ? size_t(area.SpacePos) : 0;
   const auto walk = [&f](const claSpace& space) {
-    for (size_t i = 1, count = space.Item.size(); i < count; ++i)
-      if (f(*space.Item[i])) return true;
-    return false;
+    return claItemWalk::Each(space.Item, [&f](claPageItem& item) { return bool(f(item)); });
   };
   for (size_t s = 0; s < count; ++s)
     if (s != shown && walk(*area.Space[s])) return true;

@@ -4,6 +4,7 @@
 // marks, guides, marquee and space badge. Painting only reads the document: whatever it corrects
 // (minimum sizes) it corrects in what it draws.
 #include "claPageArea.h"
+#include "claItemWalk.h"
 #include "claPropertyTable.h"
 
 #include "claBackground.h"
@@ -425,10 +426,10 @@ qint64 claPageArea::GetAreaHeight() {
   static const claPropertyKey kTop(u"Top"), kHeight(u"Height");
   for (claPageArea* area : TemplateChain())
     for (const auto& space : area->Space)
-      for (size_t i = 1; i < space->Item.size(); ++i) {
-        const claDynamicVariables& item = space->Item[i]->Dyn();
+      claItemWalk::Each(space->Item, [&](const claPageItem& each) {
+        const claDynamicVariables& item = each.Dyn();
         height = std::max(height, item.GetInt(kTop) + item.GetInt(kHeight));
-      }
+      });
   return height + d.GetInt(u"MarginTop") + d.GetInt(u"BorderTopWidth") + d.GetInt(u"BorderBottomWidth") +
          d.GetInt(u"MarginBottom");
 }

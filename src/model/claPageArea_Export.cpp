@@ -1,6 +1,7 @@
 // A page area in an exported page: its two wrapper elements, its content (spaces and items, a slide
 // show, or the blog or guestbook) and the link-state styles of its blog and guestbook text.
 #include "claPageArea.h"
+#include "claItemWalk.h"
 
 #include "claBackground.h"
 #include "claBorder.h"
@@ -235,10 +236,11 @@ void claPageArea::Export(claHtmlFile& html, claCreateWebsite& website) {
                        QString::number(number) + QLatin1Char('"') +
                        (number > 0 ? QLatin1String(" style=\"display:none;\"") : QLatin1String("")) + QLatin1Char('>'));
       }
-      for (size_t i = 1; i < space.Item.size(); ++i) {
-        space.Item[i]->CallExport(html, website);
-        if (website.CancelBuild) return;
-      }
+      const bool cancelled = claItemWalk::Each(space.Item, [&](claPageItem& item) {
+        item.CallExport(html, website);
+        return bool(website.CancelBuild);
+      });
+      if (cancelled) return;
       if (multiSpace) html.WriteLine(QStringLiteral("</div>"));
       ++number;
     }

@@ -1,4 +1,5 @@
 #include "claPageArea.h"
+#include "claItemWalk.h"
 #include "claPropertyTable.h"
 
 #include "claDynamicVariables.h"
@@ -39,8 +40,7 @@ claDate LatestDate(claPageArea& area, std::unordered_set<const claPageArea*>& pa
     if (t && !passed.count(t)) later(LatestDate(*t, passed));
   }
   static const claPropertyKey kModificationDate(u"ModificationDate");
-  auto& items = area.Item();
-  for (size_t i = 1; i < items.size(); ++i) later(items[i]->Dyn().GetDate(kModificationDate));
+  claItemWalk::Each(area.Item(), [&](const claPageItem& item) { later(item.Dyn().GetDate(kModificationDate)); });
   return result;
 }
 
