@@ -110,8 +110,7 @@ class claStyle {
   virtual QString GetStyle(bool paragraphOnly) const;
 
  private:
-  // Over `copied`, a copy of another run's store that holds every key the constructor registers:
-  // the registrations find them in place, and the copied values stay.
+  // Over `copied`, a copy of another run's store that starts with a run's keys in their order.
   claStyle(claProject* project, claFont* linkFont, std::unique_ptr<claDynamicVariables> copied);
   void AppendWord(const QString& word);
 

@@ -56,11 +56,11 @@ class claUsedMedia;
 // (the page, or the canvas when it shows an area template alone).
 class claPageArea : public claEditorPart {
  public:
-  // Registers every key of the area with its default; a record that already holds a key (a copy)
-  // keeps its value, except "Id", "ModificationDate" and "Name", which are always stamped. A null
-  // record gives a fresh one. The project may be null (palette entries bind later with SetBase).
   // An area's keys and defaults, in the order its records carry them.
   static const claPropertyTable& KindTable();
+  // A null record gives a fresh store from the kind's table; a record handed in (a copy) gets the
+  // keys it lacks and keeps its values, except "Id", "ModificationDate" and "Name", which are always
+  // stamped. The project may be null (palette entries bind later with SetBase).
   claPageArea(claProject* project, std::unique_ptr<claDynamicVariables> record, qint64 id, const QString& name);
   ~claPageArea() override;
   claPageArea(const claPageArea&) = delete;

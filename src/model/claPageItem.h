@@ -43,9 +43,9 @@ class claPageItem : public claEditorPart {
     return item;
   }
 
-  // Binds the item to `project` and `store` (a fresh store when none is given), stamps "Id" and
-  // "ModificationDate" whatever the store held and registers the common defaults, so a store
-  // that was filled before keeps its values.
+  // Binds the item to `project` and `store` (a fresh one from the type's kind table when none is
+  // given; one handed in gets the rows it lacks and keeps its values) and stamps "Id" and
+  // "ModificationDate" whatever the store held.
   void Constructor(claProject* project, std::unique_ptr<claDynamicVariables> store, qint64 id);
 
   claDynamicVariables& Dyn() { return *mDyn; }
