@@ -277,7 +277,8 @@ ProcessRun Spawn(const QStringList& command) {
 }
 
 // The helper child of the check below: holds `megabytes` of touched memory for a moment, as a build
-// holds its peak, then exits.
+// holds its peak, then exits. The moment matters: a child that is gone before its first sample
+// (/bin/true on a busy machine) reports nothing at all.
 constexpr const char* kHoldArgument = "--hold-megabytes";
 
 int Hold(long megabytes) {
@@ -285,7 +286,7 @@ int Hold(long megabytes) {
   std::fill(memory.begin(), memory.end(), char(1));
   benchmark::DoNotOptimize(memory.data());
   QThread::msleep(100);
-  return memory[memory.size() / 2] == 1 ? 0 : 1;
+  return 0;
 }
 
 // The memory figures are worth nothing unless each child reports its own peak, not this process's:
@@ -297,13 +298,13 @@ void ChildPeak_SelfCheck(benchmark::State& state) {
   benchmark::DoNotOptimize(parent.data());
   const QString self = QCoreApplication::applicationFilePath();
   for (auto _ : state) {
-    const ProcessRun small = Spawn({QStringLiteral("/bin/true")});
+    const ProcessRun small = Spawn({self, QLatin1String(kHoldArgument), QStringLiteral("0")});
     const ProcessRun held = Spawn({self, QLatin1String(kHoldArgument), QString::number(kChildMb)});
-    state.counters["true_MB"] = double(small.peakKb) / 1024;
+    state.counters["small_MB"] = double(small.peakKb) / 1024;
     state.counters["held_MB"] = double(held.peakKb) / 1024;
     if (!small.ok || !held.ok) state.SkipWithError("a child failed");
     else if (small.peakKb <= 0 || small.peakKb >= 50 * 1024)
-      state.SkipWithError("/bin/true does not report its own small peak");
+      state.SkipWithError("a child holding nothing does not report its own small peak");
     else if (held.peakKb < kChildMb * 1024 || held.peakKb >= (kChildMb + 50) * 1024)
       state.SkipWithError("a child holding 120 MB does not report 120 MB to 170 MB");
   }
