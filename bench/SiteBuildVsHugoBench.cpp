@@ -26,13 +26,19 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
@@ -223,7 +229,19 @@ struct ProcessRun {
   long peakKb = 0;
 };
 
-// Runs a program to its end; wait4 gives its own peak resident memory.
+// The child's own high-water mark of resident memory, or -1 once its memory is gone.
+long HighWaterKb(pid_t pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return -1;
+}
+
+// Runs a program to its end and reads its peak resident memory from its own VmHWM, sampled every
+// millisecond while it runs. wait4's ru_maxrss cannot serve: posix_spawn starts the child on the
+// parent's memory (vfork), and exec charges that memory to the child, so every child would report
+// at least this process's peak. A peak the child reaches in its last millisecond is missed.
 ProcessRun Spawn(const QStringList& command) {
   std::vector<QByteArray> args;
   for (const QString& a : command) args.push_back(a.toLocal8Bit());
@@ -235,13 +253,61 @@ ProcessRun Spawn(const QStringList& command) {
   timer.start();
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+  // The descriptor turns readable the moment the child exits, so the sampling adds no wait to the time.
+  const int exited = int(syscall(SYS_pidfd_open, pid, 0));
+  const auto running = [&] {
+    if (exited >= 0) {
+      pollfd fd{exited, POLLIN, 0};
+      return poll(&fd, 1, 1) == 0;
+    }
+    usleep(1000);
+    siginfo_t info{};
+    return waitid(P_PID, pid_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  };
+  do run.peakKb = std::max(run.peakKb, HighWaterKb(pid));
+  while (running());
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  const pid_t reaped = wait4(pid, &status, 0, &usage);
   run.seconds = double(timer.nsecsElapsed()) / 1e9;
+  if (exited >= 0) close(exited);
+  if (reaped != pid) return run;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  run.peakKb = usage.ru_maxrss;
   return run;
+}
+
+// The helper child of the check below: holds `megabytes` of touched memory for a moment, as a build
+// holds its peak, then exits. The moment matters: a child that is gone before its first sample
+// (/bin/true on a busy machine) reports nothing at all.
+constexpr const char* kHoldArgument = "--hold-megabytes";
+
+int Hold(long megabytes) {
+  std::vector<char> memory(size_t(megabytes) << 20);
+  std::fill(memory.begin(), memory.end(), char(1));
+  benchmark::DoNotOptimize(memory.data());
+  QThread::msleep(100);
+  return 0;
+}
+
+// The memory figures are worth nothing unless each child reports its own peak, not this process's:
+// a child started while this process holds 300 MB must report what it used itself.
+void ChildPeak_SelfCheck(benchmark::State& state) {
+  constexpr long kParentMb = 300, kChildMb = 120;
+  std::vector<char> parent(size_t(kParentMb) << 20);
+  std::fill(parent.begin(), parent.end(), char(1));
+  benchmark::DoNotOptimize(parent.data());
+  const QString self = QCoreApplication::applicationFilePath();
+  for (auto _ : state) {
+    const ProcessRun small = Spawn({self, QLatin1String(kHoldArgument), QStringLiteral("0")});
+    const ProcessRun held = Spawn({self, QLatin1String(kHoldArgument), QString::number(kChildMb)});
+    state.counters["small_MB"] = double(small.peakKb) / 1024;
+    state.counters["held_MB"] = double(held.peakKb) / 1024;
+    if (!small.ok || !held.ok) state.SkipWithError("a child failed");
+    else if (small.peakKb <= 0 || small.peakKb >= 50 * 1024)
+      state.SkipWithError("a child holding nothing does not report its own small peak");
+    else if (held.peakKb < kChildMb * 1024 || held.peakKb >= (kChildMb + 50) * 1024)
+      state.SkipWithError("a child holding 120 MB does not report 120 MB to 170 MB");
+  }
 }
 
 std::map<std::string, double> gSeconds;
@@ -420,6 +486,7 @@ class Reporter : public benchmark::ConsoleReporter {
 };
 }  // namespace
 
+BENCHMARK(ChildPeak_SelfCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SiteBuild)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(Hugo)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhotoBuild)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
@@ -427,6 +494,7 @@ BENCHMARK(PhotoConvert)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportA
 BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kHoldArgument) == 0) return Hold(std::atol(argv[2]));
   Reporter reporter;
   return RunGuiBenchmarks(argc, argv, reporter);
 }
