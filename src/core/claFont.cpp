@@ -210,14 +210,14 @@ int AttributeOf(QStringView key) {
   return -1;
 }
 
-// The keys of the styles of one prefix, spelled once per thread: a store finds a key text it met
-// before by its address, while a key made afresh for every read is folded and hashed each time,
-// and an export resolves a handful of attributes through two or three styles for every item.
+// The keys of the styles of one prefix as handles, made once per thread and prefix: an export
+// resolves a handful of attributes through two or three styles for every run of every text, and a
+// handle is found by one comparison where a key text is folded and hashed at every read.
 struct PrefixKeys {
   QString prefix;
-  std::array<QString, kAttrCount> value;
-  std::array<QString, kAttrCount> enabled;
-  QString templateFont;
+  std::array<claPropertyKey, kAttrCount> value;
+  std::array<claPropertyKey, kAttrCount> enabled;
+  claPropertyKey templateFont;
 };
 
 const PrefixKeys& KeysOf(const QString& prefix) {
@@ -238,10 +238,10 @@ const PrefixKeys& KeysOf(const QString& prefix) {
   auto keys = std::make_unique<PrefixKeys>();
   keys->prefix = prefix;
   for (size_t i = 0; i < kAttrCount; ++i) {
-    keys->value[i] = prefix + QStringView(kAttributeNames[i]);
-    keys->enabled[i] = prefix + QStringView(kEnableNames[i]);
+    keys->value[i] = claPropertyKey(QString(prefix + QStringView(kAttributeNames[i])));
+    keys->enabled[i] = claPropertyKey(QString(prefix + QStringView(kEnableNames[i])));
   }
-  keys->templateFont = prefix + QStringView(claFont::kTemplateFont);
+  keys->templateFont = claPropertyKey(QString(prefix + QStringView(claFont::kTemplateFont)));
   if (table.size() < kCap) {
     table.push_back(std::move(keys));
     last = table.back().get();

@@ -139,12 +139,13 @@ void claStyle::CalculateWidth(claGraphics& g) {
 }
 
 claStyle::EffectiveFont::EffectiveFont(const claStyle& run) : mTop(&run.Font()) {
-  const qint64 type = run.mDyn->GetInt(u"TextType");
+  static const claPropertyKey kTextType(u"TextType"), kHasLink(u"HasLink");
+  const qint64 type = run.mDyn->GetInt(kTextType);
   if (type >= 1 && type <= 6) {
     mHeading.emplace(Template(run.Font().Base(), -4 - type), &run.Font());
     mTop = &*mHeading;
   }
-  if (!run.mDyn->GetBool(u"HasLink")) return;
+  if (!run.mDyn->GetBool(kHasLink)) return;
   if (!run.mLinkFont) throw claNilObjectException(QStringLiteral("A linked text run has no link style."));
   mLinkTemplate.emplace(Template(run.mLinkFont->Base(), claFontTemplates::kLink), mTop);
   mLink.emplace(*run.mLinkFont, &*mLinkTemplate);
