@@ -8,23 +8,16 @@ claPropertyTable::~claPropertyTable() = default;
 
 void claPropertyTable::Add(claPropertyKey key, const claValue& value, const char* caption) {
   const QString folded = claDynamicVariables::FoldKey(key.View());
-  if (mByFolded.contains(folded)) return;
-  mByFolded.insert(folded, qsizetype(mRows.size()));
+  if (mFolded.contains(folded)) return;
+  mFolded.insert(folded);
   mRows.push_back(Row{key, value, false, false, caption});
 }
 
 void claPropertyTable::AddDesign(QStringView key, const claValue& value, bool critical) {
   const QString folded = claDynamicVariables::FoldKey(key);
-  if (mByFolded.contains(folded)) return;
-  mByFolded.insert(folded, qsizetype(mRows.size()));
+  if (mFolded.contains(folded)) return;
+  mFolded.insert(folded);
   mRows.push_back(Row{claPropertyKey(key), value, true, critical, nullptr});
-}
-
-bool claPropertyTable::Holds(QStringView key) const { return Find(key) != nullptr; }
-
-const claPropertyTable::Row* claPropertyTable::Find(QStringView key) const {
-  const auto it = mByFolded.constFind(claDynamicVariables::FoldKey(key));
-  return it == mByFolded.cend() ? nullptr : &mRows[size_t(it.value())];
 }
 
 const claPropertyTable::Prebuilt& claPropertyTable::Built() const {

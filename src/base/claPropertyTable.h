@@ -4,6 +4,7 @@
 #include "claValue.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -47,9 +48,6 @@ class claPropertyTable {
 
   const std::vector<Row>& Rows() const { return mRows; }
   qsizetype Count() const { return qsizetype(mRows.size()); }
-  bool Holds(QStringView key) const;
-  // The row of `key`, or null.
-  const Row* Find(QStringView key) const;
 
   // The entries a store of the kind starts with, built once from the rows (see claDynamicVariables).
   struct Prebuilt;
@@ -57,7 +55,7 @@ class claPropertyTable {
 
  private:
   std::vector<Row> mRows;
-  QHash<QString, qsizetype> mByFolded;  // folded key -> row
+  QSet<QString> mFolded;  // the rows' keys, folded
   mutable std::once_flag mBuiltOnce;
   mutable std::unique_ptr<Prebuilt> mBuilt;
 };

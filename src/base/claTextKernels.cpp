@@ -98,16 +98,6 @@ qsizetype CountLineFeedsScalar(const char16_t* s, qsizetype n) {
   return count;
 }
 
-bool NarrowCountingLineFeedsScalar(const char16_t* s, qsizetype n, char* out, qsizetype& lineFeeds) {
-  char16_t seen = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    seen |= s[i];
-    out[i] = char(s[i]);
-    lineFeeds += s[i] == u'\n' ? 1 : 0;
-  }
-  return seen < 0x80;
-}
-
 template <class Char>
 qsizetype HtmlPlainRunScalar(const char16_t* s, qsizetype from, qsizetype n, Char* out) {
   qsizetype i = from;
@@ -122,7 +112,7 @@ qsizetype HtmlPlainRunScalar(const char16_t* s, qsizetype from, qsizetype n, Cha
 constexpr claTextKernels::Table kScalar{
     Path::Scalar,         AsciiPrefixScalar,          NextLineEndScalar,
     CopyUntilLineEndScalar, EncodeAsciiScalar,        NarrowPlainScalar,
-    NarrowIndentedScalar, CountLineFeedsScalar,       NarrowCountingLineFeedsScalar,
+    NarrowIndentedScalar, CountLineFeedsScalar,
     HtmlPlainRunScalar<char16_t>, HtmlPlainRunScalar<char>};
 
 #if defined(__SSE2__)
@@ -472,40 +462,6 @@ qsizetype CountLineFeedsSse2(const char16_t* s, qsizetype n) {
   return count + CountLineFeedsScalar(s + i, n - i);
 }
 
-// The line feeds are counted a byte a character, downwards, and summed before a byte could wrap.
-bool NarrowCountingLineFeedsSse2(const char16_t* s, qsizetype n, char* out, qsizetype& lineFeeds) {
-  qsizetype i = 0;
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  const __m128i zero = _mm_setzero_si128();
-  __m128i wide = zero;
-  __m128i breaks = zero;
-  int steps = 0;
-  const auto sum = [&] {
-    const __m128i counted = _mm_sad_epu8(_mm_sub_epi8(zero, breaks), zero);
-    lineFeeds += qsizetype(_mm_cvtsi128_si32(counted)) + qsizetype(_mm_cvtsi128_si32(_mm_srli_si128(counted, 8)));
-    breaks = zero;
-    steps = 0;
-  };
-  for (; i + 16 <= n; i += 16) {
-    const __m128i lo = Load(s + i), hi = Load(s + i + 8);
-    wide = _mm_or_si128(wide, _mm_or_si128(lo, hi));
-    Store(out + i, _mm_packus_epi16(lo, hi));
-    breaks = _mm_add_epi8(breaks, _mm_packs_epi16(_mm_cmpeq_epi16(lo, lf), _mm_cmpeq_epi16(hi, lf)));
-    if (++steps == 255) sum();
-  }
-  if (i + 8 <= n) {
-    const __m128i x = Load(s + i);
-    wide = _mm_or_si128(wide, x);
-    StoreLow(out + i, _mm_packus_epi16(x, x));
-    breaks = _mm_add_epi8(breaks, _mm_packs_epi16(_mm_cmpeq_epi16(x, lf), zero));
-    i += 8;
-  }
-  sum();
-  const __m128i high = _mm_and_si128(wide, _mm_set1_epi16(qint16(0xFF80)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF) return false;
-  return NarrowCountingLineFeedsScalar(s + i, n - i, out + i, lineFeeds);
-}
-
 // The lanes of a block at i that lie past n, as set bits of its byte mask (two a character).
 unsigned Past(qsizetype i, qsizetype n, int lanes) {
   return unsigned((~0ULL << (2 * std::min<qsizetype>(n - i, lanes))) & ((1ULL << (2 * lanes)) - 1));
@@ -559,7 +515,7 @@ qsizetype HtmlPlainRunSse2(const char16_t* s, qsizetype from, qsizetype n, Char*
 constexpr claTextKernels::Table kSse2{
     Path::Sse2,          AsciiPrefixSse2,         NextLineEndSse2,
     CopyUntilLineEndSse2, EncodeAsciiSse2,        NarrowPlainSse2,
-    NarrowIndentedSse2,  CountLineFeedsSse2,      NarrowCountingLineFeedsSse2,
+    NarrowIndentedSse2,  CountLineFeedsSse2,
     HtmlPlainRunSse2<char16_t>, HtmlPlainRunSse2<char>};
 #endif
 
@@ -730,7 +686,7 @@ __attribute__((target("avx2"))) qsizetype HtmlPlainRunAvx2(const char16_t* s, qs
 constexpr claTextKernels::Table kAvx2{
     Path::Avx2,          AsciiPrefixAvx2,         NextLineEndAvx2,
     CopyUntilLineEndAvx2, EncodeAsciiAvx2,        NarrowPlainSse2,
-    NarrowIndentedSse2,  CountLineFeedsSse2,      NarrowCountingLineFeedsSse2,
+    NarrowIndentedSse2,  CountLineFeedsSse2,
     HtmlPlainRunAvx2<char16_t>, HtmlPlainRunAvx2<char>};
 #endif
 

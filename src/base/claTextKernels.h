@@ -43,10 +43,6 @@ class claTextKernels {
     qsizetype (*NarrowIndented)(const char16_t* s, qsizetype n, char* out);
     // The number of LFs in s[0, n).
     qsizetype (*CountLineFeeds)(const char16_t* s, qsizetype n);
-    // Writes s[0, n) narrowed to out[0, n), adds the number of LFs among them to `lineFeeds` and
-    // answers whether all lie below U+0080; when not, what `out` and `lineFeeds` got is not to be
-    // used.
-    bool (*NarrowCountingLineFeeds)(const char16_t* s, qsizetype n, char* out, qsizetype& lineFeeds);
     // The run of HTML text from s[from] on whose characters stand for themselves, copied to `out`
     // (the place of s[from]); answers where it ends, at the first character that does not or at n.
     // Those that do not: the controls below U+0020, & < > ", a blank after a blank of s[0, n), and

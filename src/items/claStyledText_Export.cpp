@@ -121,10 +121,9 @@ void MakeUtf8(const QString& text, QByteArray& bytes) {
 }
 
 // A tag in the markup's form: the text itself, or its UTF-8 bytes, made at the first use and kept in
-// `bytes`. Asked for at every piece, in the loop over the pieces: left a call there, it costs the
-// loop its registers, and the markup of a long text takes a quarter longer.
+// `bytes`.
 template <class Char>
-inline __attribute__((always_inline)) MarkupView<Char> Tag(const QString& text, QByteArray& bytes) {
+inline MarkupView<Char> Tag(const QString& text, QByteArray& bytes) {
   if constexpr (std::is_same_v<Char, char16_t>) {
     return ViewOf(text);
   } else {

@@ -68,9 +68,6 @@ std::vector<std::string> Results(const Table& k, const std::u16string& text) {
   made = k.NarrowIndented(s, n, out.data());
   note("indented " + std::to_string(made) + " " + Bytes(out.data(), made));
   note("feeds " + std::to_string(k.CountLineFeeds(s, n)));
-  qsizetype feeds = 0;
-  const bool ascii = k.NarrowCountingLineFeeds(s, n, out.data(), feeds);
-  note("narrow " + std::to_string(ascii) + (ascii ? " " + std::to_string(feeds) + " " + Bytes(out.data(), n) : ""));
   return got;
 }
 
@@ -116,10 +113,6 @@ TEST(TextKernels, TheScalarReferenceMakesWhatEachKernelPromises) {
   EXPECT_EQ(Bytes(out, 5), "a\r\n\tb");
   EXPECT_EQ(k.NarrowIndented(u"a\r\nb", 4, out), -1);
   EXPECT_EQ(k.CountLineFeeds(u"\na\n\r", 4), 2);
-  qsizetype feeds = 1;
-  EXPECT_TRUE(k.NarrowCountingLineFeeds(u"a\nb\n", 4, out, feeds));
-  EXPECT_EQ(feeds, 3);
-  EXPECT_FALSE(k.NarrowCountingLineFeeds(u"a\u0100", 2, out, feeds));
   // A blank after a blank, & < > ", a control and a lone half end the run; a quote does not.
   const struct {
     const char16_t* text;
@@ -188,11 +181,7 @@ TEST_P(TextKernelPaths, CountLongRunsOfLineFeedsWhole) {
   const Table& path = claTextKernels::Of(GetParam());
   for (const qsizetype length : {qsizetype(4095), qsizetype(4096 + 9), qsizetype(600000)}) {
     std::u16string text(size_t(length), u'\n');
-    std::vector<char> out(size_t(length) + kPad);
     EXPECT_EQ(path.CountLineFeeds(text.data(), length), length);
-    qsizetype feeds = 0;
-    EXPECT_TRUE(path.NarrowCountingLineFeeds(text.data(), length, out.data(), feeds));
-    EXPECT_EQ(feeds, length);
   }
 }
 
