@@ -118,10 +118,8 @@ claFont::claFont(claDynamicVariables* store, const QString& prefix, claProject* 
   if (!store) throw claNilObjectException(QStringLiteral("A text style needs its owner's store."));
   mHasParagraph = hasParagraph;
   mHasTextAlignJustified = hasTextAlignJustified;
-  if (!OwnerTableHolds(kFontEnabled))
-    store->AddDefaults(claPartTable("font", prefix + u'/' + QString::number(hasParagraph), [&](claPropertyTable& t) {
-      Declare(t, prefix, hasParagraph, hasTextAlignJustified);
-    }));
+  AddPartDefaults(kFontEnabled, "font", [&]() -> QString { return prefix + u'/' + QString::number(hasParagraph); },
+                  [&](claPropertyTable& t) { Declare(t, prefix, hasParagraph, hasTextAlignJustified); });
   // A file of format 2 or lower styled text only by what its records hold: every switch its
   // records lack is on. Its stores are new while it is read, so nothing earlier is overwritten.
   if (project && project->OpenOldFontHack)

@@ -25,12 +25,13 @@ claBackground::claBackground(claDynamicVariables* store, const QString& prefix, 
     : claItemPart(store, prefix, project),
       mCanDisableBackgroundColor(canDisableColor),
       mAllowVideoBackground(allowVideo) {
-  if (OwnerTableHolds(u"HasBackgroundColor")) return;
-  const QString variant = prefix + u'/' + QString::number(hasColor) + u'/' + QString::number(color.packed) + u'/' +
-                          QString::number(allowVideo);
-  store->AddDefaults(claPartTable("background", variant, [&](claPropertyTable& t) {
+  const auto variant = [&]() -> QString {
+    return prefix + u'/' + QString::number(hasColor) + u'/' + QString::number(color.packed) + u'/' +
+           QString::number(allowVideo);
+  };
+  AddPartDefaults(u"HasBackgroundColor", "background", variant, [&](claPropertyTable& t) {
     Declare(t, prefix, hasColor, color, allowVideo);
-  }));
+  });
 }
 
 void claBackground::Declare(claPropertyTable& t, const QString& prefix, bool hasColor, claColor color,

@@ -19,12 +19,13 @@ constexpr const char16_t* kSides[] = {u"Left", u"Right", u"Top", u"Bottom"};
 claBorder::claBorder(claDynamicVariables* store, const QString& prefix, claProject* project, qint64 leftWidth,
                      qint64 rightWidth, qint64 topWidth, qint64 bottomWidth, bool changeSize)
     : claItemPart(store, prefix, project), mChangeSize(changeSize) {
-  if (OwnerTableHolds(u"BorderLeftWidth")) return;
-  const QString variant = prefix + u'/' + QString::number(leftWidth) + u'/' + QString::number(rightWidth) + u'/' +
-                          QString::number(topWidth) + u'/' + QString::number(bottomWidth);
-  store->AddDefaults(claPartTable("border", variant, [&](claPropertyTable& t) {
+  const auto variant = [&]() -> QString {
+    return prefix + u'/' + QString::number(leftWidth) + u'/' + QString::number(rightWidth) + u'/' +
+           QString::number(topWidth) + u'/' + QString::number(bottomWidth);
+  };
+  AddPartDefaults(u"BorderLeftWidth", "border", variant, [&](claPropertyTable& t) {
     Declare(t, prefix, leftWidth, rightWidth, topWidth, bottomWidth);
-  }));
+  });
 }
 
 void claBorder::Declare(claPropertyTable& t, const QString& prefix, qint64 leftWidth, qint64 rightWidth,

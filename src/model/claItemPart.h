@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <type_traits>
 
 #include "claDynamicVariables.h"
 #include "claPropertyTable.h"
@@ -42,10 +43,15 @@ class claItemPart {
     return mDyn->HoldsItsTable() && (mPrefix.isEmpty() ? mDyn->HasKey(name) : mDyn->HasKey(KeyOf(name)));
   }
   // Adds the rows of the part's table (claPartTable) that the store lacks, unless the owner's kind
-  // table holds the part (named by its setting `first`).
-  template <class Declare>
-  void AddPartDefaults(QStringView first, const char* part, const QString& variant, const Declare& declare) {
-    if (!OwnerTableHolds(first)) mDyn->AddDefaults(claPartTable(part, variant, declare));
+  // table holds the part (named by its setting `first`). `variant` names the prefix and arguments
+  // the table is declared under: a text, or a function making it, which runs only when needed.
+  template <class Variant, class Declare>
+  void AddPartDefaults(QStringView first, const char* part, const Variant& variant, const Declare& declare) {
+    if (OwnerTableHolds(first)) return;
+    if constexpr (std::is_invocable_v<Variant>)
+      mDyn->AddDefaults(claPartTable(part, variant(), declare));
+    else
+      mDyn->AddDefaults(claPartTable(part, variant, declare));
   }
 
   // Appends the part's property rows; what `flag` selects is the part's own affair.
