@@ -63,10 +63,7 @@ void claPrivacy::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, c
   // A copy that kept the source library's key would link another file, or none, in the target.
   const QString key = KeyOf(u"PrivacyLink");
   if (!sourceMedia || !target.HasKey(key)) return;
-  QStringList fields = target.GetString(key).split(u'\t');
-  if (fields.size() < 3 || claLink::NumericValue(fields[0]) != 2.0) return;
-  const qint64 id = claLink::IntegerValue(fields[2]);
-  if (id <= 0) return;
-  fields[2] = QString::number(sourceMedia->DuplicateMedia(targetMedia, id));
-  target.Assign(key, fields.join(u'\t'));
+  const QString link = target.GetString(key);
+  const QString copied = claLink::WithMediaCopied(link, sourceMedia, targetMedia);
+  if (copied != link) target.Assign(key, copied);
 }
