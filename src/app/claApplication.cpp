@@ -3,6 +3,7 @@
 
 #include "claLink.h"
 #include "claPageLinkChoice.h"
+#include "winEditMetaTags.h"
 #include "winLink.h"
 
 #include "claErrorMessage.h"
@@ -126,7 +127,7 @@ claApplication::claApplication(int& argc, char** argv)
   SetSleepInhibitor(std::make_shared<claLogindSleepInhibitor>());
   SetUserNotifications(std::make_shared<claDesktopNotifications>());
   SetSoundOutput(std::make_shared<claSoundEffectOutput>());
-  // MetaTagsEditor stays empty until the meta tags window exists: the button then does nothing.
+  MetaTagsEditor = [](claMetaTags& tags) { return winEditMetaTags::Edit(tags); };
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
 }
 
