@@ -3,6 +3,8 @@
 #include "Multilingual.h"
 #include "claBinaryStream.h"
 #include "claCode.h"
+#include "claCookies.h"
+#include "claPrivacy.h"
 #include "claCreateWebsite.h"
 #include "claHtmlFile.h"
 #include "claPropertyRows.h"
@@ -328,4 +330,35 @@ TEST_F(SiteParts, CodeIsKeptAndExportedExactlyAsTyped) {
   EXPECT_EQ(rows.Rows()[0].kind, claPropertyRow::Kind::CodeButton);
   EXPECT_EQ(rows.Rows()[0].key, QStringLiteral("FooterCode"));
   EXPECT_EQ(rows.Rows()[0].caption, QStringLiteral("Footer code"));
+}
+
+TEST_F(SiteParts, PrivacyRowsDependOnTheOwnerAndItsSwitch) {
+  using Kind = claPropertyRow::Kind;
+  const auto kinds = [](claItemPart& part) {
+    claPropertyRows rows;
+    part.CallBuildProperties(&rows, false);
+    std::vector<std::pair<Kind, QString>> out;
+    for (const claPropertyRow& r : rows.Rows()) out.emplace_back(r.kind, r.captionKey);
+    return out;
+  };
+  using Rows = std::vector<std::pair<Kind, QString>>;
+  claPrivacy& own = project.Privacy();
+  EXPECT_EQ(kinds(own), (Rows{{Kind::LinkButton, QStringLiteral("PrivacyPropertyPrivacyLink")}}));
+  project.Dyn().Assign(u"PrivacyHasPrivacyLink", true);
+  EXPECT_EQ(kinds(own), (Rows{{Kind::LinkButton, QStringLiteral("PrivacyPropertyPrivacyLink")},
+                              {Kind::Text, QStringLiteral("PrivacyPropertyPrivacyLinkCaption")}}));
+  // A page's notice: the note while it falls back to the project's link, its caption once its own.
+  claPrivacy& notice = page->Cookies().Privacy();
+  EXPECT_EQ(kinds(notice), (Rows{{Kind::LinkButton, QStringLiteral("PrivacyPropertyCustomPrivacyLink")},
+                                 {Kind::Message, QStringLiteral("PrivacyPropertyProjectDescription")}}));
+  page->Dyn().Assign(u"CookiesPrivacyHasPrivacyLink", true);
+  EXPECT_EQ(kinds(notice), (Rows{{Kind::LinkButton, QStringLiteral("PrivacyPropertyCustomPrivacyLink")},
+                                 {Kind::Text, QStringLiteral("PrivacyPropertyCustomPrivacyLinkCaption")}}));
+  claPropertyRows rows;
+  notice.CallBuildProperties(&rows, false);
+  EXPECT_EQ(rows.Rows()[0].key, QStringLiteral("CookiesPrivacyPrivacyLink"));
+  EXPECT_EQ(rows.Rows()[0].checkboxKey, QStringLiteral("CookiesPrivacyHasPrivacyLink"));
+  EXPECT_EQ(rows.Rows()[1].key, QStringLiteral("CookiesPrivacyPrivacyLinkCaption"));
+  EXPECT_EQ(Multilingual::GetString(QStringLiteral("PrivacyDefaultPrivacyLinkCaption")),
+            project.Dyn().GetString(u"PrivacyPrivacyLinkCaption"));
 }
