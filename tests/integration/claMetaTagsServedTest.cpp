@@ -1,6 +1,7 @@
 // Exported pages with a site icon and meta data, as browsers and checkers meet them: the head lines
 // pass the Nu Html Checker, and served by PHP's web server the manifest reads without errors in
 // Chromium and every icon it or the page names loads.
+#include "PhpTestSite.h"
 #include "claBrowserProbe.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -13,17 +14,11 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,27 +90,11 @@ TEST_F(MetaTagsServed, HeadLinesPassTheNuHtmlChecker) {
 
 TEST_F(MetaTagsServed, ChromiumReadsTheManifestAndLoadsEveryIcon) {
   SOLVANTO_REQUIRE_CHROMIUM();
-  const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
-  SOLVANTO_REQUIRE_TOOL(!php.isEmpty(), QStringLiteral("php is not installed"));
-  const QString root = temp.path() + QStringLiteral("/site");
-  claExportPages(project, root);
-
-  QTcpServer probePort;
-  ASSERT_TRUE(probePort.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = probePort.serverPort();
-  probePort.close();
-  QProcess server;
-  server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), root});
-  ASSERT_TRUE(server.waitForStarted(10000));
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    up = socket.waitForConnected(100);
-    if (!up) QThread::msleep(50);
-  }
-  ASSERT_TRUE(up) << server.readAll().toStdString();
+  SOLVANTO_REQUIRE_PHP();
+  PhpTestSite server;
+  claExportPages(project, server.Root());
+  QString why;
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
 
   claBrowserProbe browser;
   for (const char* path : {"/", "/folder/deep.html"}) {
@@ -138,7 +117,7 @@ TEST_F(MetaTagsServed, ChromiumReadsTheManifestAndLoadsEveryIcon) {
         "out[new URL(logo, configUrl).href] = await status(new URL(logo, configUrl).href);\n"
         "return out;");
     const claBrowserProbe::Result r =
-        browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromLatin1(path))), options);
+        browser.Open(QUrl(QStringLiteral("http://") + server.Host() + QString::fromLatin1(path)), options);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
     EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
     const QJsonObject manifest = r.devtools.value(QStringLiteral("Page.getAppManifest")).toObject();
@@ -150,6 +129,5 @@ TEST_F(MetaTagsServed, ChromiumReadsTheManifestAndLoadsEveryIcon) {
     EXPECT_EQ(statuses.size(), 7) << QJsonDocument(statuses).toJson().toStdString();
     for (auto it = statuses.begin(); it != statuses.end(); ++it) EXPECT_EQ(it.value().toInt(), 200) << it.key().toStdString();
   }
-  server.terminate();
-  server.waitForFinished(5000);
+  EXPECT_EQ(server.ErrorLog(), QString());
 }
