@@ -340,3 +340,35 @@ TEST(CodeButton, AConfirmedCodeIsOneUndoStepAndCancelChangesNothing) {
   });
   EXPECT_EQ(dialog.Run(), std::optional<QString>(QStringLiteral("typed")));
 }
+
+// Both pages drawn as the user sees them once filled: the well shows the page's icon, the swatch its
+// colour. With SOLVANTO_KEEP_SCREENSHOTS set the pictures are kept there for a look.
+TEST_F(MetaTagsDialog, BothPagesDrawTheirFilledControls) {
+  page->Dyn().Assign(u"MetaTagIcon", Picture(300, 300));
+  page->Dyn().Assign(u"MetaTagHasBackgroundColor", true);
+  page->Dyn().Assign(u"MetaTagBackgroundColor", claColor(200, 30, 30));
+  page->Dyn().Assign(u"MetaTagTitle", QStringLiteral("A page title"));
+  project.Dyn().Assign(u"MetaTagDescription", QStringLiteral("The site's description"));
+  winEditMetaTags w;
+  w.show();
+  w.Fill(page->MetaTags());
+  const QString keep = qEnvironmentVariable("SOLVANTO_KEEP_SCREENSHOTS");
+  for (int tab : {0, 1}) {
+    w.TabPanel1->setCurrentIndex(tab);
+    QApplication::processEvents();
+    const QImage shot = w.grab().toImage();
+    ASSERT_EQ(shot.size() / shot.devicePixelRatio(), QSize(701, 738));
+    if (!keep.isEmpty()) shot.save(keep + QStringLiteral("/meta-tags-tab%1.png").arg(tab));
+    if (tab == 1) {
+      // The middle of the icon well holds the icon's colour, the swatch the page's colour.
+      const QPoint well = w.canIcon->mapTo(&w, w.canIcon->rect().center());
+      EXPECT_EQ(shot.pixelColor(well * shot.devicePixelRatio()), QColor(Qt::darkCyan));
+      const QPoint swatch = w.canBackgroundColor->mapTo(&w, w.canBackgroundColor->rect().center());
+      EXPECT_EQ(shot.pixelColor(swatch * shot.devicePixelRatio()), QColor(200, 30, 30));
+    } else {
+      EXPECT_TRUE(w.labDescriptionCue->isVisibleTo(&w));
+      EXPECT_EQ(w.labDescriptionCue->text(), QStringLiteral("The site's description"));
+    }
+  }
+  w.close();
+}
