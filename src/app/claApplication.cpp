@@ -127,7 +127,13 @@ claApplication::claApplication(int& argc, char** argv)
   SetSleepInhibitor(std::make_shared<claLogindSleepInhibitor>());
   SetUserNotifications(std::make_shared<claDesktopNotifications>());
   SetSoundOutput(std::make_shared<claSoundEffectOutput>());
-  MetaTagsEditor = [](claMetaTags& tags) { return winEditMetaTags::Edit(tags); };
+  // The dialog opens on the tab shown last, which the settings file keeps between runs.
+  MetaTagsEditor = [this](claMetaTags& tags) {
+    winEditMetaTags::RememberedTab = int(Preferences().MetaTagsTab);
+    const bool confirmed = winEditMetaTags::Edit(tags);
+    Preferences().MetaTagsTab = winEditMetaTags::RememberedTab;
+    return confirmed;
+  };
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
 }
 
