@@ -15,6 +15,7 @@
 #include "claTextAreaDisallowNewLine.h"
 #include "claUndoManager.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -243,6 +244,22 @@ winEditMetaTags::winEditMetaTags(QWidget* parent) : claDialogWindow(parent) {
   canPreview->IconHeight = 630;
   canPreview->DefaultIcon = claControlPictures::Resource(QStringLiteral("picMetaTagsNoPreviewImage.png"));
   for (claIconCanvas* well : {canIcon, canPreview}) well->setFocusPolicy(Qt::StrongFocus);
+  // The wells' Edit commands while one has the focus: a modal dialog keeps the program's menu bar
+  // from it, so the dialog offers the commands' keys itself.
+  for (claIconCanvas* well : {canIcon, canPreview}) {
+    const std::pair<QKeySequence::StandardKey, bool (claIconCanvas::*)()> commands[] = {
+        {QKeySequence::Paste, &claIconCanvas::_EditPaste_Action},
+        {QKeySequence::Copy, &claIconCanvas::_EditCopy_Action},
+        {QKeySequence::Cut, &claIconCanvas::_EditCut_Action},
+        {QKeySequence::Delete, &claIconCanvas::_EditClear_Action}};
+    for (const auto& [keys, command] : commands) {
+      auto* action = new QAction(well);
+      action->setShortcuts(keys);
+      action->setShortcutContext(Qt::WidgetShortcut);
+      connect(action, &QAction::triggered, well, [well, command = command] { (well->*command)(); });
+      well->addAction(action);
+    }
+  }
   connect(canIcon, &claIconCanvas::Action, this, [this] { IconChanged = true; });
   connect(canPreview, &claIconCanvas::Action, this, [this] { PreviewChanged = true; });
 

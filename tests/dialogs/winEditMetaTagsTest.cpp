@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QTabBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -140,6 +142,27 @@ TEST_F(MetaTagsDialog, ControlsStandAtTheirPlacesInTheirOrder) {
     EXPECT_EQ(focusedRow(), rows[i]) << rows[i]->objectName().toStdString() << " after "
                                      << rows[i - 1]->objectName().toStdString();
   }
+  // On the second page the keyboard reaches the icon well first; its Edit keys work in the
+  // dialog, which the program's menu bar does not reach while it is modal.
+  w.TabPanel1->setCurrentIndex(1);
+  QApplication::processEvents();
+  w.TabPanel1->tabBar()->setFocus(Qt::MouseFocusReason);
+  {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), w.canIcon)
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string());
+  QImage pasted(64, 32, QImage::Format_RGB32);
+  pasted.fill(Qt::magenta);
+  QApplication::clipboard()->setImage(pasted);
+  w.canIcon->setFocus();
+  QKeyEvent paste(QEvent::ShortcutOverride, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(w.canIcon, &paste);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(w.canIcon, &press);
+  EXPECT_EQ(w.canIcon->Icon.size(), QSize(64, 32));
+  EXPECT_TRUE(w.IconChanged);
   EXPECT_EQ(w.canBackgroundColor->focusPolicy(), Qt::NoFocus);
   EXPECT_TRUE(w.cheHasColor->isHidden());
   EXPECT_FALSE(w.canBackgroundColor->isEnabled());
