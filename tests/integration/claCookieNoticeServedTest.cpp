@@ -145,3 +145,28 @@ TEST_F(CookieNoticeServed, AutomaticShowsOnlyOnASiteThatUsesCookiesAndOwnSetting
   EXPECT_TRUE(words.contains(QStringLiteral("Own words."))) << words.toStdString();
   EXPECT_FALSE(words.contains(QStringLiteral("This site keeps cookies.")));
 }
+
+// A page opened from a file keeps no cookie: OK hides the notice for that visit only.
+TEST_F(CookieNoticeServed, AFilePageKeepsNoCookie) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  project.Dyn().Assign(u"CookiesShowWarning", qint64(2));
+  const claExportedPages built = claExportPages(project, temp.path() + QStringLiteral("/files"));
+  claBrowserProbe browser;
+  // A file page may not fetch: only whether the notice shows and the cookies.
+  const QString state = QStringLiteral(
+      "return {shown: !!document.getElementById('cookiesWarning') && box('#cookiesWarning').visible,"
+      " cookie: document.cookie};");
+  claBrowserProbe::Options click;
+  click.script = state;
+  click.clicks = {QStringLiteral("#cookiesWarningOk")};
+  const claBrowserProbe::Result after = browser.OpenFile(built.files[0], click);
+  ASSERT_TRUE(after.Ran()) << after.failure.toStdString();
+  EXPECT_FALSE(after.value.toObject()[QStringLiteral("shown")].toBool());
+  EXPECT_EQ(after.value.toObject()[QStringLiteral("cookie")].toString(), QString());
+  claBrowserProbe::Options look;
+  look.script = state;
+  const claBrowserProbe::Result again = browser.OpenFile(built.files[0], look);
+  EXPECT_TRUE(again.value.toObject()[QStringLiteral("shown")].toBool())
+      << "without a cookie the next visit asks again: " << QJsonDocument(again.value.toObject()).toJson().toStdString()
+      << again.ErrorsText().toStdString() << again.failure.toStdString();
+}
