@@ -141,9 +141,8 @@
   ksort($conditions, SORT_NUMERIC);
   foreach ($conditions as $number => $condition) {
     if (!is_string($condition) || !$holds($condition)) continue;
-    // Addresses reach the page in the form its HTML links use, with "&" written "&amp;".
-    $address = isset($links[$number]) && is_string($links[$number])
-      ? trim(html_entity_decode($links[$number], ENT_QUOTES | ENT_HTML5, 'UTF-8')) : '';
+    // Addresses reach the script as plain text, exactly as the browser is to follow them.
+    $address = isset($links[$number]) && is_string($links[$number]) ? trim($links[$number]) : '';
     if ($address === '' || preg_match('/[\x00-\x1F\x7F]/', $address) || $isThisPage($address)) return;
     header('Location: ' . $address, true, 302);
     exit;

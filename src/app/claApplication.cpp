@@ -3,6 +3,7 @@
 
 #include "claLink.h"
 #include "claPageLinkChoice.h"
+#include "winEditMetaTags.h"
 #include "winLink.h"
 
 #include "claErrorMessage.h"
@@ -126,7 +127,13 @@ claApplication::claApplication(int& argc, char** argv)
   SetSleepInhibitor(std::make_shared<claLogindSleepInhibitor>());
   SetUserNotifications(std::make_shared<claDesktopNotifications>());
   SetSoundOutput(std::make_shared<claSoundEffectOutput>());
-  // MetaTagsEditor stays empty until the meta tags window exists: the button then does nothing.
+  // The dialog opens on the tab shown last, which the settings file keeps between runs.
+  MetaTagsEditor = [this](claMetaTags& tags) {
+    winEditMetaTags::RememberedTab = int(Preferences().MetaTagsTab);
+    const bool confirmed = winEditMetaTags::Edit(tags);
+    Preferences().MetaTagsTab = winEditMetaTags::RememberedTab;
+    return confirmed;
+  };
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
 }
 

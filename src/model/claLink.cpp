@@ -1,4 +1,5 @@
 #include "claLink.h"
+#include "claMedia.h"
 
 #include "Multilingual.h"
 #include "claHost.h"
@@ -93,6 +94,15 @@ bool claLink::NewWindow() const { return NumericValue(Field(Link, 2)) == 1.0; }
 
 void claLink::UseMedia(claUsedMedia& used) const {
   if (NumericValue(Field(Link, 1)) == 2.0) used.Count(IntegerValue(Field(Link, 3)));
+}
+
+QString claLink::WithMediaCopied(const QString& value, claMedia* source, claMedia* target) {
+  if (!source || NumericValue(Field(value, 1)) != 2.0) return value;
+  QStringList fields = value.split(u'\t');
+  const qint64 id = IntegerValue(Field(value, 3));
+  if (fields.size() < 3 || id <= 0) return value;
+  fields[2] = QString::number(source->DuplicateMedia(target, id));
+  return fields.join(u'\t');
 }
 
 bool claLink::IsSafeCustomAddress(const QString& address) {

@@ -8,6 +8,7 @@ class claCreateWebsite;
 class claHtmlFile;
 class claLinkDialog;
 class claLinkPageChoice;
+class claMedia;
 class claProject;
 class claUsedMedia;
 class claValue;
@@ -33,6 +34,10 @@ class claLink {
   // Counts the media file of a media link, by the same numeric kind rule the address and the
   // dialog use, so that no exported link loses its file to pruning.
   void UseMedia(claUsedMedia& used) const;
+  // A stored link value as a copy in another project holds it: a media link's file copied from
+  // `source` into `target` (or found there with the same bytes) and its key rewritten; any other
+  // value unchanged.
+  static QString WithMediaCopied(const QString& value, claMedia* source, claMedia* target);
 
   // The address of the link as seen from the page being written, ready to stand between the
   // double quotes of an attribute (escaped, with no quotes of its own); empty when the link has

@@ -372,12 +372,13 @@ std::unique_ptr<claPage> claPage::Duplicate(claProject* project, qint64 parent, 
   mPasswordProtectionBackground->Duplicate(copy->Dyn(), source, target);
   copy->mSnippets = mSnippets->Duplicate(project);
   // Between two libraries the menu picture, the cookie notice's pictures and linked file and the
-  // head pictures move along, or the copy would name entries its library does not hold (or holds
+  // head pictures and the redirect targets move along, or the copy would name entries its library does not hold (or holds
   // as other files).
   if (target && target != source) {
     copy->Dyn().Assign(u"MenuPicture", source->DuplicateMedia(target, mDyn->GetInt(u"MenuPicture")));
     mCookies->Duplicate(copy->Dyn(), source, target);
     mMetaTags->Duplicate(copy->Dyn(), source, target);
+    mRedirect->Duplicate(copy->Dyn(), source, target);
   }
   return copy;
 }
@@ -391,6 +392,7 @@ void claPage::UseMedia(claUsedMedia& used) {
   mPasswordProtectionBackground->CallUseMedia(&used);
   mCookies->CallUseMedia(&used);
   mMetaTags->CallUseMedia(&used);
+  mRedirect->CallUseMedia(&used);
 }
 
 bool claPage::UseCookies() const { return UseCookies(nullptr); }

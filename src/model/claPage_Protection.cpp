@@ -43,7 +43,9 @@ void claPage::ExportRedirectPrologue(claHtmlFile& html, claCreateWebsite& websit
   if (!mRedirect->HasRedirect()) return;
   const QString folder = website.RequireSupportResource(QStringLiteral("redirect"));
   const QString from = html.File ? html.File->OutputFile() : QString();
-  html.WriteAtFirst(QStringLiteral("<?php\n") + mRedirect->GetParams(html, website) + u'\n' + QStringLiteral("require '") +
+  // From the page's own folder: a relative require would follow PHP's working folder and include path.
+  html.WriteAtFirst(QStringLiteral("<?php\n") + mRedirect->GetParams(html, website) + u'\n' +
+                    QStringLiteral("require __DIR__ . '/") +
                     claCreateWebsite::GetPhpSingleQuotedString(
                         website.GetPathToFile(from, folder + QStringLiteral("/index.php"), false, false)) +
                     QStringLiteral("';\n?>"));

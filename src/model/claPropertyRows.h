@@ -65,6 +65,7 @@ struct claPropertyRow {
     FontButton,         // claPropertyEditButtonFont on the text style `part`
     FontTemplatesButton,  // claPropertyEditButtonFontTemplates on `fontTemplates`
     Button,             // claPropertyEditButton captioned `buttonCaption` that runs `action`
+    CodeButton,         // claPropertyEditButtonCode: the code dialog on the text under `key`
   };
 
   // What a text row accepts and how it shows it (`textType`).

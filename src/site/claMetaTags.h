@@ -8,6 +8,7 @@
 class claCreateWebsite;
 class claHtmlFile;
 class claMedia;
+class claColor;
 
 // Site-wide head data of a project or page: meta tags, site icon, share picture.
 class claMetaTags : public claItemPart {
@@ -15,6 +16,29 @@ class claMetaTags : public claItemPart {
   // The part's keys under `prefix` with their defaults, for the owner's kind table.
   static void Declare(claPropertyTable& t, const QString& prefix);
   claMetaTags(claDynamicVariables* store, const QString& prefix, claProject* project);
+
+  // The content language that applies: the record's own, else the project's (either may be empty).
+  QString GetLanguage() const;
+
+  // The caption of a stored value in the user's language; empty for a value outside the
+  // vocabulary (letter case ignored). A language code is found by the "(xx)" its caption ends with.
+  static QString GetMetatagLanguageDisplayName(const QString& code);
+  static QString GetMetatagRevisitAfterDisplayName(const QString& value);
+  static QString GetMetatagRobotsIndexDisplayName(const QString& value);
+  static QString GetMetatagRobotsFollowDisplayName(const QString& value);
+  // The number of selectable content languages ("MetaTagsLanguage1" ... ) and the code of one of
+  // them (1-based): the two letters in the last parentheses of its caption.
+  static constexpr int kLanguageCount = 39;
+  static QString LanguageCode(int number);
+
+  // The file name, within one build run, for a generated support file `name` ("manifest.json")
+  // with `content`: stem, "_", a number that is the same for the same content in this run and
+  // grows by one for each new one, ".", extension. Empty for an empty content.
+  static QString GetUniqueFileName(claCreateWebsite& website, const QString& name, const QString& content);
+
+  // Converts the tag list that files of format 7 and earlier keep under "MetaTags" into the keys
+  // of the record (plain writes, no undo); known names fill their keys, others become head lines.
+  void ImportFromSolvanto3();
 
   // Carries the site icon and the share picture into `target` and stores their keys there in `record`.
   void Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const;
@@ -40,4 +64,12 @@ class claMetaTags : public claItemPart {
 
  protected:
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
+  void Event_Loaded() override;
+  void Event_UseMedia(claUsedMedia* used) override;
+
+ private:
+  // The seven icon files, the web-app manifest and the tile configuration of `icon`, and the head
+  // lines that point to them, appended to `head`.
+  void ExportIcons(QString& head, qint64 icon, const claColor& background, claHtmlFile& file,
+                   claCreateWebsite& website);
 };

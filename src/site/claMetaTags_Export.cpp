@@ -10,7 +10,16 @@
 #include "claProject.h"
 #include "claTextFile.h"
 
+#include "claDerivedPictureName.h"
+#include "claGraphicsLibrary.h"
+#include "claPage.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QImage>
+#include <QPainter>
+#include <QTimeZone>
+#include <cmath>
 
 namespace {
 using Web = claCreateWebsite;
@@ -55,6 +64,102 @@ void Line(QString& head, QStringView opening, const QString& value) {
   head.append(opening);
   head.append(value);
   head.append(u"\">\n");
+}
+
+QDateTime DateTimeOf(claDate date) {
+  return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date.seconds * 1000.0)), QTimeZone::utc());
+}
+
+// `text` escaped by `escape`, except for the address tokens of a publish run, which the upload
+// replaces by the site's path and must find as they are.
+template <class Escape> QString EscapedAroundTokens(const QString& text, Escape escape) {
+  const QString& token = claCreateWebsite::kPageUrlPathToken;
+  QString out;
+  qsizetype start = 0;
+  for (qsizetype at = text.indexOf(token); at >= 0; at = text.indexOf(token, start)) {
+    out += escape(text.mid(start, at - start));
+    out += token;
+    start = at + token.size();
+  }
+  out += escape(text.mid(start));
+  return out;
+}
+
+// The contents of a JSON string.
+QString JsonString(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == u'"' || c == u'\\') {
+      out += u'\\';
+      out += c;
+    } else if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029) {
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The files one site icon gives in a run, shared by every page with the same icon, colour and
+// address form: the seven pictures, the manifest and the tile configuration (absolute paths; empty
+// where the file could not be written, which is among the run's errors then).
+struct IconFiles {
+  QString pictures[7];
+  QString manifest;
+  QString browserConfig;
+};
+struct IconRun {
+  QHash<QString, IconFiles> byIcon;
+};
+// The variant numbers of the generated text files of a run: base name -> content digest -> number.
+struct TextFileNumbers {
+  QHash<QString, QHash<QByteArray, int>> byName;
+};
+
+struct IconPicture {
+  const char* name;
+  int box;
+  const char16_t* line;  // the head line's opening, or none
+};
+constexpr IconPicture kIconPictures[7] = {
+    {"apple-touch-icon-180x180.png", 180, u"<link rel=\"apple-touch-icon\" sizes=\"180x180\" href=\""},
+    {"favIcon32x32.png", 32, u"<link rel=\"icon\" type=\"image/png\" sizes=\"32x32\" href=\""},
+    {"favIcon194x194.png", 194, u"<link rel=\"icon\" type=\"image/png\" sizes=\"194x194\" href=\""},
+    {"favIcon16x16.png", 16, u"<link rel=\"icon\" type=\"image/png\" sizes=\"16x16\" href=\""},
+    {"androidChrome192x192.png", 192, u"<link rel=\"icon\" type=\"image/png\" sizes=\"192x192\" href=\""},
+    {"androidChrome512x512.png", 512, nullptr},
+    {"msTile150x150.png", 150, nullptr}};
+constexpr int kAndroid192 = 4, kAndroid512 = 5, kTile150 = 6;
+
+// The picture of one icon file: the icon fitted into the box, never enlarged; the touch icon is
+// the full square of the colour with the fitted icon centred on it at its fractional offset.
+QImage IconPictureOf(claGraphicsLibrary& library, const QImage& icon, int step, const claColor& background) {
+  const int box = kIconPictures[step].box;
+  QImage fitted = library.ResizePictureToMax(icon, box, box);
+  if (step != 0 || fitted.isNull()) return fitted;
+  // The offset is whole or half a pixel. The raster engine snaps a translated picture to whole
+  // pixels, so the square is drawn at twice its size, where the offset is whole, and averaged down.
+  QImage twice(2 * box, 2 * box, QImage::Format_ARGB32_Premultiplied);
+  twice.fill(background.ToQColor());
+  QPainter painter(&twice);
+  painter.drawImage(QRect(box - fitted.width(), box - fitted.height(), 2 * fitted.width(), 2 * fitted.height()), fitted);
+  painter.end();
+  return twice.scaled(box, box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Writes `bytes` to `file` unless it already holds them (a file left by an earlier run with other
+// bytes is replaced); false, with the reason among the run's errors, when it cannot.
+bool WriteGenerated(claCreateWebsite& website, const QString& file, const QByteArray& bytes, const QDateTime& date) {
+  try {
+    claTextFile::WriteBytesWhenChanged(file, bytes, date);
+  } catch (const claException& e) {
+    website.ReportError(QStringLiteral("The file \"%1\" could not be written: %2").arg(file, e.Message()));
+    return false;
+  }
+  website.RecordWrittenFile(file);
+  return true;
 }
 
 // A file of the site as a full address: the site's address, then the file's path from the site's
@@ -118,7 +223,10 @@ QString claMetaTags::Export(claMetaTags& project, claHtmlFile& file, claCreateWe
   }
 
   // The theme colour closes the block of the site icon's lines, and is written only with an icon.
-  if (icon.found) Line(head, u"<meta name=\"theme-color\" content=\"", ColorLibrary::GetCodeOfColor(background, false));
+  if (icon.found) {
+    ExportIcons(head, icon.key, background, file, website);
+    Line(head, u"<meta name=\"theme-color\" content=\"", ColorLibrary::GetCodeOfColor(background, false));
+  }
 
   // The language is the html element's lang attribute (the document writes it from the same
   // values); the http-equiv form is obsolete HTML that checkers refuse.
@@ -147,4 +255,112 @@ QString claMetaTags::Export(claMetaTags& project, claHtmlFile& file, claCreateWe
     head.append(u'\n');
   }
   return head;
+}
+
+QString claMetaTags::GetUniqueFileName(claCreateWebsite& website, const QString& name, const QString& content) {
+  if (content.isEmpty()) return {};
+  const QByteArray digest = QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Md5);
+  QHash<QByteArray, int>& numbers = website.RunCache.Get<TextFileNumbers>().byName[name];
+  auto known = numbers.constFind(digest);
+  if (known == numbers.cend()) known = numbers.insert(digest, int(numbers.size()) + 1);
+  return name.section(u'.', 0, 0) + u'_' + QString::number(*known) + u'.' + name.section(u'.', 1, 1);
+}
+
+void claMetaTags::ExportIcons(QString& head, qint64 iconKey, const claColor& background, claHtmlFile& file,
+                              claCreateWebsite& website) {
+  claProject* base = Base() ? Base() : file.Base;
+  if (!base || !file.File) throw claNilObjectException(QStringLiteral("Site icon without a project or page file."));
+  const QString pageFile = file.File->OutputFile();
+  bool absolute = file.UseAbsolutePaths;
+  if (file.Page && file.Page->Dyn().GetBool(u"UseAbsolutePaths")) absolute = true;
+  const QString colour = ColorLibrary::GetCodeOfColor(background, false);
+
+  // Every page that shares the icon, the colour and the address form gets the same files: they are
+  // made, numbered and written by the first of them in the run.
+  IconRun& run = website.RunCache.Get<IconRun>();
+  const QString memo = QString::number(iconKey) + u'/' + QString::number(background.packed) + u'/' +
+                       QString::number(absolute && !website.Preview);
+  auto found = run.byIcon.constFind(memo);
+  if (found == run.byIcon.cend()) {
+    IconFiles files;
+    claMedia& media = base->Media();
+    const QImage icon = media.GetPicture(iconKey, 0, 0);
+    const QDateTime pictureDate = DateTimeOf(media.GetCreationDate(iconKey));
+    claGraphicsLibrary library;
+    const QString mediaFolder = website.GetMediaFolder();
+    for (int step = 0; step < 7; ++step) {
+      const QImage picture = IconPictureOf(library, icon, step, background);
+      QByteArray png;
+      try {
+        png = library.PictureToBin(picture, QStringLiteral("png"));
+      } catch (const claException& e) {
+        website.ReportError(QStringLiteral("The site icon could not be encoded: %1").arg(e.Message()));
+      }
+      if (png.isEmpty()) continue;
+      const QString name = claDerivedPictureName(website, media, QString::fromLatin1(kIconPictures[step].name),
+                                                 QCryptographicHash::hash(png, QCryptographicHash::Md5),
+                                                 QStringLiteral("png"));
+      const QString path = mediaFolder + u'/' + name;
+      if (WriteGenerated(website, path, png, pictureDate)) files.pictures[step] = path;
+    }
+
+    const QString support = website.GetSupportFolder();
+    const QDateTime textDate = file.Page ? DateTimeOf(website.PageModificationDate(*file.Page)) : QDateTime();
+    const QStringConverter::Encoding encoding = base->GetCodeFileEncoding();
+    auto fromSupport = [&](const QString& target) { return website.GetPathToFile(support, target, absolute, true); };
+    auto writeText = [&](const char* baseName, const QString& text) -> QString {
+      const QString path = support + u'/' + GetUniqueFileName(website, QString::fromLatin1(baseName), text);
+      if (!WriteGenerated(website, path, claTextFile::FileBytes(text, encoding), textDate)) return {};
+      if (text.contains(claCreateWebsite::kPageUrlPathToken)) website.RecordPlaceholderFile(path);
+      return path;
+    };
+    // A manifest or tile configuration names its pictures; without them it would point nowhere.
+    if (!files.pictures[kAndroid192].isEmpty() && !files.pictures[kAndroid512].isEmpty()) {
+      const auto src = [&](int step) { return EscapedAroundTokens(fromSupport(files.pictures[step]), JsonString); };
+      QString manifest;
+      manifest += u"{\t\"name\": \"\",\n";
+      manifest += u"\t\"icons\": [\n";
+      manifest += u"\t\t{\n";
+      manifest += u"\t\t\t\"src\": \"" + src(kAndroid192) + u"\",\n";
+      manifest += u"\t\t\t\"sizes\": \"192x192\",\n";
+      manifest += u"\t\t\t\"type\": \"image/png\"\n";
+      manifest += u"\t\t},\n";
+      manifest += u"\t\t{\n";
+      manifest += u"\t\t\t\"src\": \"" + src(kAndroid512) + u"\",\n";
+      manifest += u"\t\t\t\"sizes\": \"512x512\",\n";
+      manifest += u"\t\t\t\"type\": \"image/png\"\n";
+      manifest += u"\t\t}\n";
+      manifest += u"\t],\n";
+      manifest += u"\t\"theme_color\": \"" + colour + u"\",\n";
+      manifest += u"\t\"background_color\": \"" + colour + u"\"\n";
+      manifest += u"}";
+      files.manifest = writeText("manifest.json", manifest);
+    }
+    if (!files.pictures[kTile150].isEmpty()) {
+      const QString logo = EscapedAroundTokens(fromSupport(files.pictures[kTile150]), claCreateWebsite::GetXmlString);
+      QString tile;
+      tile += QStringLiteral("<?xml version=\"1.0\" encoding=\"") +
+              (encoding == QStringConverter::Latin1 ? u"ISO-8859-1" : u"UTF-8") + u"\"?>\n";
+      tile += u"<browserconfig>\n";
+      tile += u"\t<msapplication>\n";
+      tile += u"\t\t<tile>\n";
+      tile += u"\t\t\t<square150x150logo src=\"" + logo + u"\"/>\n";
+      tile += u"\t\t\t<TileColor>" + colour + u"</TileColor>\n";
+      tile += u"\t\t</tile>\n";
+      tile += u"\t</msapplication>\n";
+      tile += u"</browserconfig>";
+      files.browserConfig = writeText("browserconfig.xml", tile);
+    }
+    found = run.byIcon.insert(memo, std::move(files));
+  }
+
+  const auto address = [&](const QString& target) {
+    return Web::GetHtmlAddressString(website.GetPathToFile(pageFile, target, absolute, true));
+  };
+  for (int step = 0; step < 7; ++step)
+    if (kIconPictures[step].line && !found->pictures[step].isEmpty())
+      Line(head, kIconPictures[step].line, address(found->pictures[step]));
+  if (!found->manifest.isEmpty()) Line(head, u"<link rel=\"manifest\" href=\"", address(found->manifest));
+  if (!found->browserConfig.isEmpty())
+    Line(head, u"<meta name=\"msapplication-config\" content=\"", address(found->browserConfig));
 }

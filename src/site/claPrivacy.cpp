@@ -7,6 +7,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claProject.h"
+#include "claPropertyRows.h"
 
 claPrivacy::claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
@@ -63,10 +64,35 @@ void claPrivacy::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, c
   // A copy that kept the source library's key would link another file, or none, in the target.
   const QString key = KeyOf(u"PrivacyLink");
   if (!sourceMedia || !target.HasKey(key)) return;
-  QStringList fields = target.GetString(key).split(u'\t');
-  if (fields.size() < 3 || claLink::NumericValue(fields[0]) != 2.0) return;
-  const qint64 id = claLink::IntegerValue(fields[2]);
-  if (id <= 0) return;
-  fields[2] = QString::number(sourceMedia->DuplicateMedia(targetMedia, id));
-  target.Assign(key, fields.join(u'\t'));
+  const QString link = target.GetString(key);
+  const QString copied = claLink::WithMediaCopied(link, sourceMedia, targetMedia);
+  if (copied != link) target.Assign(key, copied);
+}
+
+void claPrivacy::BuildPropertyRows(claPropertyRows& rows, bool) {
+  using Kind = claPropertyRow::Kind;
+  claDynamicVariables* d = Dyn();
+  const bool projects = Base() && &Base()->Privacy() == this;
+  claPropertyRow link = claPropertyRow::Bound(
+      Kind::LinkButton, d,
+      projects ? QStringLiteral("PrivacyPropertyPrivacyLink") : QStringLiteral("PrivacyPropertyCustomPrivacyLink"),
+      KeyOf(u"PrivacyLink"));
+  link.checkboxKey = KeyOf(u"HasPrivacyLink");
+  link.linkObject = mPrivacyLink.get();
+  link.project = Base();
+  rows.Append(std::move(link));
+  if (OwnSwitch()) {
+    rows.Append(claPropertyRow::Bound(Kind::Text, d,
+                                      projects ? QStringLiteral("PrivacyPropertyPrivacyLinkCaption")
+                                               : QStringLiteral("PrivacyPropertyCustomPrivacyLinkCaption"),
+                                      KeyOf(u"PrivacyLinkCaption")));
+  } else if (!projects) {
+    claPropertyRow note = claPropertyRow::Bound(Kind::Message, nullptr, QStringLiteral("PrivacyPropertyProjectDescription"));
+    note.info = true;
+    rows.Append(std::move(note));
+  }
+}
+
+void claPrivacy::Event_BuildProperties(claPropertyRows* rows, bool flag) {
+  if (rows) BuildPropertyRows(*rows, flag);
 }

@@ -7,6 +7,7 @@
 
 class claLink;
 class claMedia;
+class claPropertyRows;
 
 // One link to the site's privacy policy: the owner's own ("HasPrivacyLink", "PrivacyLink",
 // "PrivacyLinkCaption" under the prefix), or, while the owner has none switched on, the project's.
@@ -28,7 +29,12 @@ class claPrivacy : public claItemPart {
   // Carries a linked media file into `targetMedia` and rewrites the link in the copied record.
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
 
+  // The link button with its switch, then the caption while the switch is on; another owner's part
+  // shows, while its switch is off, the note that the project's link applies.
+  void BuildPropertyRows(claPropertyRows& rows, bool flag);
+
  protected:
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;
 

@@ -55,6 +55,25 @@ bool claRedirect::HasRedirect() const {
 
 void claRedirect::Event_SetBase(claProject* project) { mLink->SetBase(project); }
 
+void claRedirect::Event_UseMedia(claUsedMedia* used) {
+  if (!used) return;
+  for (int n = 1; n <= kRuleCount; ++n) {
+    mLink->Link = Dyn()->GetString(KeyOf(Numbered("RedirectLink", n)));
+    mLink->UseMedia(*used);
+  }
+}
+
+void claRedirect::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const {
+  if (!sourceMedia || sourceMedia == targetMedia) return;
+  for (int n = 1; n <= kRuleCount; ++n) {
+    const QString key = KeyOf(Numbered("RedirectLink", n));
+    if (!target.HasKey(key)) continue;
+    const QString link = target.GetString(key);
+    const QString copied = claLink::WithMediaCopied(link, sourceMedia, targetMedia);
+    if (copied != link) target.Assign(key, copied);
+  }
+}
+
 QString claRedirect::GetParams(claHtmlFile& file, claCreateWebsite& website) {
   QString text;
   claDynamicVariables* d = Dyn();

@@ -8,6 +8,7 @@
 class claCreateWebsite;
 class claHtmlFile;
 class claLink;
+class claMedia;
 
 // The conditional redirects of a page: ten rules, each switched on by "HasRedirect" + n.
 class claRedirect : public claItemPart {
@@ -28,6 +29,10 @@ class claRedirect : public claItemPart {
   // leads nowhere. Trimmed, no final line end; empty when no rule is on.
   QString GetParams(claHtmlFile& file, claCreateWebsite& website);
 
+  // Carries the media files that rules link to (on or off) into `targetMedia` and rewrites those
+  // links in `target`, the copied page's record; nothing changes within one library.
+  void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
+
   // The link object every rule's button edits through; rebound to the rule's value before each use.
   claLink& Link() const { return *mLink; }
 
@@ -41,6 +46,9 @@ class claRedirect : public claItemPart {
  protected:
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
   void Event_SetBase(claProject* project) override;
+  // Every rule's link counts, on or off: a rule switched off keeps its target for when it is
+  // switched on again, so its media file must outlive the pruning before a save.
+  void Event_UseMedia(claUsedMedia* used) override;
 
  private:
   std::unique_ptr<claLink> mLink;

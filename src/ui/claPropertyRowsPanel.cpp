@@ -4,6 +4,7 @@
 #include "claItemPart.h"
 #include "claMetaTags.h"
 #include "claPropertyEditButtonLink.h"
+#include "claPropertyEditButtonCode.h"
 #include "claPropertyEditMetaTags.h"
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditColor.h"
@@ -143,6 +144,9 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       case Kind::LinkButton:
         edit = section->Append(std::make_unique<claPropertyEditButtonLink>(r.store, r.caption, r.key, r.linkObject, QString(),
                                                                            r.project, r.checkboxKey));
+        break;
+      case Kind::CodeButton:
+        edit = section->Append(std::make_unique<claPropertyEditButtonCode>(r.store, r.caption, r.key, r.project));
         break;
       case Kind::MetaTagsButton:
         if (auto* tags = dynamic_cast<claMetaTags*>(r.part))

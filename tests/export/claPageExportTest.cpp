@@ -183,7 +183,7 @@ TEST_F(PageExport, TheBuffersHoldTheirPiecesInDocumentOrder) {
   Run();
 
   const QString first = html->AtFirstCode();
-  EXPECT_TRUE(first.startsWith(QStringLiteral("<?php\n$redirectCondition[1]='devicePhone';\n$redirectLink[1]='';\nrequire 'support/redirect/index.php';\n?><?php\n$passwordProtectionPassword='")))
+  EXPECT_TRUE(first.startsWith(QStringLiteral("<?php\n$redirectCondition[1]='devicePhone';\n$redirectLink[1]='';\nrequire __DIR__ . '/support/redirect/index.php';\n?><?php\n$passwordProtectionPassword='")))
       << first.toStdString();
   EXPECT_TRUE(first.endsWith(QStringLiteral("require 'support/passwordProtection/passwordProtectionTop.php';\n?>")));
   EXPECT_FALSE(first.contains(u"secret"));

@@ -152,7 +152,7 @@ TEST_F(RedirectScript, EachConditionSelectsItsVisitors) {
 TEST_F(RedirectScript, FirstRuleThatHoldsDecides) {
   WritePage(QStringLiteral("rules.php"),
             RedirectPage({{2, "languageFr", ""},
-                          {5, "devicePhone", "phone/index.php?a=1&amp;b=2"},
+                          {5, "devicePhone", "phone/index.php?a=1&b=2&c=&amp;"},
                           {7, "connectionDomainWww", "rules.php"},
                           {9, "always", "it's \\ here.html"}},
                          "stayed"));
@@ -164,9 +164,9 @@ TEST_F(RedirectScript, FirstRuleThatHoldsDecides) {
   };
   const QList<Case> cases = {
       {"French phone: rule 2 has no address", {{"User-Agent", kIphone}, {"Accept-Language", "fr"}}, ""},
-      {"German phone: rule 5, the address as the browser needs it",
+      {"German phone: rule 5, the address exactly as given",
        {{"User-Agent", kIphone}, {"Accept-Language", "de"}},
-       "phone/index.php?a=1&b=2"},
+       "phone/index.php?a=1&b=2&c=&amp;"},
       {"desktop on www: rule 7 leads back here", {{"User-Agent", kMac}, {"Host", "www.example.com"}}, ""},
       {"desktop on the bare domain: rule 9", {{"User-Agent", kMac}, {"Host", "example.com"}}, "it's \\ here.html"},
   };

@@ -86,6 +86,13 @@ TEST_F(MetaTagsExport, EveryBlockInOrderWithPageValuesFallingBackKeyByKey) {
             "<meta property=\"og:image\" content=\"https://example.com/site/media/share.png\">\n"
             "<meta property=\"og:type\" content=\"website\">\n"
             "<meta property=\"og:url\" content=\"https://example.com/site/news.html\">\n"
+            "<link rel=\"apple-touch-icon\" sizes=\"180x180\" href=\"media/apple-touch-icon-180x180_1.png\">\n"
+            "<link rel=\"icon\" type=\"image/png\" sizes=\"32x32\" href=\"media/favIcon32x32_1.png\">\n"
+            "<link rel=\"icon\" type=\"image/png\" sizes=\"194x194\" href=\"media/favIcon194x194_1.png\">\n"
+            "<link rel=\"icon\" type=\"image/png\" sizes=\"16x16\" href=\"media/favIcon16x16_1.png\">\n"
+            "<link rel=\"icon\" type=\"image/png\" sizes=\"192x192\" href=\"media/androidChrome192x192_1.png\">\n"
+            "<link rel=\"manifest\" href=\"support/manifest_1.json\">\n"
+            "<meta name=\"msapplication-config\" content=\"support/browserconfig_1.xml\">\n"
             "<meta name=\"theme-color\" content=\"#ff0000\">\n"
             "<meta name=\"author\" content=\"Jane O&#39;Hara\">\n"
             "<meta name=\"keywords\" content=\"a, b\">\n"
@@ -174,6 +181,15 @@ TEST_F(MetaTagsExport, PicturesFallBackByWhetherTheyGiveAPicture) {
   const qint64 broken = project.Media().InsertMedia("not a picture", QStringLiteral("broken.png"), QImage(), QString());
   const qint64 icon = Picture(QStringLiteral("icon.png"), Png(Qt::blue));
   const QString theme = QStringLiteral("<meta name=\"theme-color\" content=\"");
+  // The site icon's files and their lines come before the colour (their own test is elsewhere).
+  const QString block = QStringLiteral(
+      "<link rel=\"apple-touch-icon\" sizes=\"180x180\" href=\"media/apple-touch-icon-180x180_1.png\">\n"
+      "<link rel=\"icon\" type=\"image/png\" sizes=\"32x32\" href=\"media/favIcon32x32_1.png\">\n"
+      "<link rel=\"icon\" type=\"image/png\" sizes=\"194x194\" href=\"media/favIcon194x194_1.png\">\n"
+      "<link rel=\"icon\" type=\"image/png\" sizes=\"16x16\" href=\"media/favIcon16x16_1.png\">\n"
+      "<link rel=\"icon\" type=\"image/png\" sizes=\"192x192\" href=\"media/androidChrome192x192_1.png\">\n"
+      "<link rel=\"manifest\" href=\"support/manifest_1.json\">\n"
+      "<meta name=\"msapplication-config\" content=\"support/browserconfig_1.xml\">\n");
 
   // Without any icon there is no theme colour, whatever the switch says.
   news->Dyn().Assign(u"MetaTagHasBackgroundColor", true);
@@ -183,14 +199,15 @@ TEST_F(MetaTagsExport, PicturesFallBackByWhetherTheyGiveAPicture) {
   // never shows).
   news->Dyn().Assign(u"MetaTagIcon", broken);
   project.Dyn().Assign(u"MetaTagIcon", icon);
-  EXPECT_EQ(Head(news), theme + QStringLiteral("#0000ff\">\n"));
+  EXPECT_EQ(Head(news), block + theme + QStringLiteral("#0000ff\">\n"));
   // Without the page's switch the project's colour applies: white by default.
   news->Dyn().Assign(u"MetaTagHasBackgroundColor", false);
-  EXPECT_EQ(Head(news), theme + QStringLiteral("#ffffff\">\n"));
+  EXPECT_EQ(Head(news), block + theme + QStringLiteral("#ffffff\">\n"));
 
   // A share picture alone gives the picture's, the type's and the address's lines; every page of a
   // run shares the one file.
   project.Dyn().Assign(u"MetaTagIcon", qint64(0));
+  ASSERT_TRUE(QDir(Out()).removeRecursively());  // the icon files of the runs above
   news->Dyn().Assign(u"MetaTagPreviewPicture", broken);
   project.Dyn().Assign(u"MetaTagPreviewPicture", icon);
   claCreateWebsite site(&project, Out(), false, false);

@@ -614,6 +614,11 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       result.value = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
     }
 
+    for (const QString& method : options.devtools) {
+      if (!call(method, {})) return fail(why);
+      result.devtools.insert(method, reply);
+    }
+
     if (options.screenshot) {
       if (!call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}}))
         return fail(QStringLiteral("the screenshot failed: ") + why);

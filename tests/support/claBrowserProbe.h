@@ -14,6 +14,7 @@
 // size, so a test that opens several pages pays the browser's start once. Not thread-safe; one
 // thread drives one object.
 #include <QImage>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -71,6 +72,9 @@ class claBrowserProbe {
     QString languages;  // e.g. "fr-FR,fr"
     // The whole run, the browser's start excepted; past it the run fails with what it was doing.
     int timeoutMs = 20000;
+    // DevTools methods of the page's session called without parameters after the script (such as
+    // "Page.getAppManifest"); their replies come back in Result::devtools under the method's name.
+    QStringList devtools;
     // A picture of the viewport after the script, in Result::screenshot (CSS pixels, as the device
     // scale is 1).
     bool screenshot = false;
@@ -84,6 +88,7 @@ class claBrowserProbe {
     QJsonValue value;  // the script's result; null without a script
     QString dom;       // the document as serialised at the end, doctype included
     QImage screenshot;  // when asked for
+    QJsonObject devtools;  // the replies of Options::devtools
 
     bool Ran() const { return failure.isEmpty(); }
     // The errors one to a line, for assertion messages.

@@ -3,7 +3,7 @@ $redirectCondition[1]='devicePhone';
 $redirectLink[1]='../phone.html';
 $redirectCondition[2]='languageFr';
 $redirectLink[2]='../francais.html';
-require '../support/redirect/index.php';
+require __DIR__ . '/../support/redirect/index.php';
 ?><?php
 $passwordProtectionPassword=array(array('anna', '$2y$10$Pvpkw/dDtsBE3T9hfrxmxefJBAn8MmRbnCWD8tjAbkBSEcBDk3zOe'), array('bernd', '$2y$10$xq886eaFE1P0lkQPRDxX3OuwG6xu/AQ5nR7JIAT9DojorBRFkyHOa'));
 $passwordProtectionPlaceholderUsername='User name';
