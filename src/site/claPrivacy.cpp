@@ -7,6 +7,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claProject.h"
+#include "claPropertyRows.h"
 
 claPrivacy::claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
@@ -69,4 +70,33 @@ void claPrivacy::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, c
   if (id <= 0) return;
   fields[2] = QString::number(sourceMedia->DuplicateMedia(targetMedia, id));
   target.Assign(key, fields.join(u'\t'));
+}
+
+void claPrivacy::Event_BuildProperties(claPropertyRows* rows, bool) {
+  if (!rows) return;
+  using Kind = claPropertyRow::Kind;
+  claDynamicVariables* d = Dyn();
+  const bool own = Base() && &Base()->Privacy() == this;
+  claPropertyRow link = claPropertyRow::Bound(
+      Kind::LinkButton, d, own ? QStringLiteral("PrivacyPropertyPrivacyLink") : QStringLiteral("PrivacyPropertyCustomPrivacyLink"),
+      KeyOf(u"PrivacyLink"));
+  mPrivacyLink->Link = d->GetString(KeyOf(u"PrivacyLink"));
+  link.linkObject = mPrivacyLink.get();
+  if (!own) {
+    // Switching it on or off shows or hides the caption row.
+    link.checkboxKey = KeyOf(u"HasPrivacyLink");
+    link.project = Base();
+  }
+  rows->Append(std::move(link));
+  if (own || OwnSwitch())
+    rows->Append(claPropertyRow::Bound(Kind::Text, d,
+                                       own ? QStringLiteral("PrivacyPropertyPrivacyLinkCaption")
+                                           : QStringLiteral("PrivacyPropertyCustomPrivacyLinkCaption"),
+                                       KeyOf(u"PrivacyLinkCaption")));
+  if (own) return;
+  claPropertyRow note;
+  note.kind = Kind::Message;
+  note.caption = Multilingual::GetString(QStringLiteral("PrivacyPropertyProjectDescription"));
+  note.info = true;
+  rows->Append(std::move(note));
 }
