@@ -118,9 +118,12 @@ QImage claFormFields::GetIconFromColor(const QString& kind, claColor color) {
     return {};
   }
   if (color == mBufferIconColor && !cache->isNull()) return *cache;
-  mBufferIconTick = QImage();
-  mBufferIconUpload = QImage();
-  mBufferIconPopupArrow = QImage();
+  // Each kind keeps its glyph while the colour stays: the kinds alternate within one paint.
+  if (color != mBufferIconColor) {
+    mBufferIconTick = QImage();
+    mBufferIconUpload = QImage();
+    mBufferIconPopupArrow = QImage();
+  }
   const QImage mask = source();
   if (mask.isNull()) throw claIOException(QStringLiteral("The picture of the form control \"%1\" is missing.").arg(kind));
   // The template's darkness is the glyph's coverage: black opaque, white clear, grey partly.

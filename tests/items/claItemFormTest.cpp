@@ -15,6 +15,7 @@
 #include "claFont.h"
 #include "claFormElement.h"
 #include "claFormElementSelect.h"
+#include "claFormFields.h"
 #include "claGraphics.h"
 #include "claHost.h"
 #include "claItemForm.h"
@@ -819,4 +820,18 @@ TEST_F(FormTest, TextBreaksAtBlanksAndAfterColonsAndSlashes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(claItemForm::CalculateTextLines(QString::fromUtf8(c.text), c.width, c.indent, g), c.lines);
   }
+}
+
+// A paint asks for the glyphs of several kinds in turn; each must stay made while the colour does.
+TEST_F(FormTest, TheControlGlyphsAreKeptPerKindWhileTheColourStays) {
+  claFormFields& fields = *form->Fields;
+  const claColor black(0, 0, 0);
+  const QImage tick = fields.GetIconFromColor(QStringLiteral("Tick"), black);
+  const QImage upload = fields.GetIconFromColor(QStringLiteral("Upload"), black);
+  ASSERT_FALSE(tick.isNull());
+  EXPECT_EQ(fields.GetIconFromColor(QStringLiteral("Tick"), black).cacheKey(), tick.cacheKey());
+  EXPECT_EQ(fields.GetIconFromColor(QStringLiteral("Upload"), black).cacheKey(), upload.cacheKey());
+  const QImage red = fields.GetIconFromColor(QStringLiteral("Tick"), claColor(255, 0, 0));
+  EXPECT_NE(red.cacheKey(), tick.cacheKey());
+  EXPECT_NE(fields.GetIconFromColor(QStringLiteral("Upload"), claColor(255, 0, 0)).cacheKey(), upload.cacheKey());
 }
