@@ -835,3 +835,23 @@ TEST_F(FormTest, TheControlGlyphsAreKeptPerKindWhileTheColourStays) {
   EXPECT_NE(red.cacheKey(), tick.cacheKey());
   EXPECT_NE(fields.GetIconFromColor(QStringLiteral("Upload"), claColor(255, 0, 0)).cacheKey(), upload.cacheKey());
 }
+
+// A responsive variant set keeps its own list: the keys go to the set's override, and a switch of
+// sets (ClearBuffer) shows the list of the set in force.
+TEST_F(FormTest, EachVariantSetShowsItsOwnList) {
+  Add("Text", "all");
+  form->SaveContent();
+  {
+    claVarSetScope set(1);
+    form->CallClearBuffer();
+    Add("Checkbox", "narrow");
+    form->SaveContent();
+  }
+  form->CallClearBuffer();
+  EXPECT_EQ(Names(*form), QStringList{"all"});
+  {
+    claVarSetScope set(1);
+    form->CallClearBuffer();
+    EXPECT_EQ(Names(*form), (QStringList{"all", "narrow"}));
+  }
+}
