@@ -187,14 +187,27 @@ void claItemForm::SaveContent() {
   // An unchanged list writes nothing: a save or a step that changed no element records no change.
   if (d.Value(u"ElementData").ToBytes() != data) d.SetValue(u"ElementData", data);
   if (d.Value(u"ElementTypes").ToString() != kinds) d.SetValue(u"ElementTypes", kinds);
+  mSyncedData = d.Value(u"ElementData").ToBytes();
+  mSyncedTypes = d.Value(u"ElementTypes").ToString();
+}
+
+void claItemForm::FollowRecord() {
+  if (claEditorPart::Edit) return;
+  const claDynamicVariables& d = Dyn();
+  const QByteArray data = d.Value(u"ElementData").ToBytes();
+  const QString types = d.Value(u"ElementTypes").ToString();
+  if ((data.isSharedWith(mSyncedData) || data == mSyncedData) && types == mSyncedTypes) return;
+  LoadContent();
 }
 
 void claItemForm::LoadContent() {
   ClearElements();
   const claDynamicVariables& d = Dyn();
   const QString names = d.Value(u"ElementTypes").ToString();
-  if (names.isEmpty()) return;
   const QByteArray data = d.Value(u"ElementData").ToBytes();
+  mSyncedData = data;
+  mSyncedTypes = names;
+  if (names.isEmpty()) return;
   claBinaryStream stream(data);
   const QStringList kinds = names.split(u' ');
   for (qsizetype i = 0; i < kinds.size(); ++i) {
@@ -339,7 +352,10 @@ const QStringList& claItemForm::SampleRecipients() {
 // ---------------------------------------------------------------------------------------------
 // Loading and saving
 
-void claItemForm::Event_Save(bool) { SaveContent(); }
+void claItemForm::Event_Save(bool) {
+  FollowRecord();
+  SaveContent();
+}
 
 namespace {
 // The form's texts that a design shows in the language of the program that opens it.
@@ -408,6 +424,7 @@ void claItemForm::Event_ItemClearBuffer() { LoadContent(); }
 // Copies, binding, media, search
 
 std::unique_ptr<claPageItem> claItemForm::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
+  FollowRecord();
   std::unique_ptr<claItemForm> copy(new claItemForm());
   copy->Constructor(project, Dyn().Duplicate(project), 0);
   copy->ClearElements();
@@ -449,6 +466,7 @@ void claItemForm::Event_UseMedia(claUsedMedia* used) {
 }
 
 QString claItemForm::Event_GetSearchIndexContent() {
+  FollowRecord();
   QString text;
   for (size_t i = 1; i < Element.size(); ++i) text += Element[i]->CallGetSearchIndexContent() + u' ';
   return text;

@@ -150,6 +150,11 @@ class claItemForm : public claPageItem {
   void BuildEmailSection(claPropertySections* properties);
   // A design's texts that are still built-in ones, in the current language.
   void RenewDesignTexts();
+  // Outside edit mode the record is the list's truth: an undo, a redo or a switch of variant sets
+  // replaces the two keys, and the elements follow them before they are drawn, saved or copied.
+  void FollowRecord();
+  QByteArray mSyncedData;
+  QString mSyncedTypes;
   // The point where the mouse went down in edit mode; a drag takes the element under it.
   qint64 mPressX = -1, mPressY = -1;
   // The position the contextual menu found, carried in its click data.

@@ -83,6 +83,7 @@ QStringList claItemForm::CalculateTextLines(const QString& text, qint64 width, q
 }
 
 void claItemForm::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64, bool printing) {
+  FollowRecord();
   const claDynamicVariables& d = Dyn();
   const qint64 m = d.GetInt(u"MarginVertical");
   const qint64 count = Count();
@@ -184,6 +185,7 @@ void claItemForm::Event_UpdateTop(claGraphics& g, qint64, qint64, qint64, qint64
 }
 
 void claItemForm::Event_CalculateMinMax() {
+  FollowRecord();
   const claDynamicVariables& d = Dyn();
   double minWidth = 110;
   for (size_t i = 1; i < Element.size(); ++i) minWidth = std::max(minWidth, double(Element[i]->GetMinWidth()));

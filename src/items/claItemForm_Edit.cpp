@@ -24,6 +24,7 @@ claCanvasView* ViewOf(const claPageItem& item) { return item.Base() ? item.Base(
 
 bool claItemForm::Event_EditActivate(int x, int y) {
   if (claEditorPart::Edit) return false;
+  FollowRecord();
   for (size_t i = 1; i < Element.size(); ++i) Element[i]->Record().SetModified(false);
   if (claUndoManager* journal = Base() ? Base()->UndoManager() : nullptr) {
     journal->SetUndoLock(true);

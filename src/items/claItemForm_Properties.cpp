@@ -35,6 +35,7 @@ claPropertyRow Message(const QString& text) {
 
 void claItemForm::Event_BuildPropertiesSelected(claPropertySections* properties) {
   if (!properties) return;
+  FollowRecord();
   BuildFormSection(properties);
 
   claDynamicVariables* d = &Dyn();

@@ -434,12 +434,18 @@ TEST_F(FormTest, EditModeLocksTheJournalAndLeavingStoresOneStep) {
   const QByteArray after = ListOf(*form);
   EXPECT_NE(after, before);
 
+  // Undo and Redo replace the keys; the elements follow at the next drawing, and a save in
+  // between writes the list the journal put back, not the one shown before.
   journal.Undo();
   EXPECT_EQ(ListOf(*form), before);
-  form->CallClearBuffer();
+  form->CallSave(false);
+  EXPECT_EQ(ListOf(*form), before);
+  Layout(0, 0, 400);
   EXPECT_EQ(form->Element[2]->Record().GetString(u"DisplayName"), T("FormPropertyDefaultDisplayName").trimmed());
   journal.Redo();
   EXPECT_EQ(ListOf(*form), after);
+  Layout(0, 0, 400);
+  EXPECT_EQ(form->Element[2]->Record().GetString(u"DisplayName"), QStringLiteral("Second"));
 }
 
 namespace {
