@@ -203,26 +203,18 @@ qint64 claItemForm::GetIndexFromMousePosition(qint64 x, qint64 y) const {
     return left < x && x < left + w && top < y && y < top + h;
   };
   RowFlow flow{DrawContentWidth};
+  // Places a box of the stored size in the walk; true when the point lies in it.
+  const auto hits = [&](const claFormElement& e) {
+    const qint64 at = flow.Place(e.DrawWidth);
+    if (inside(DrawContentX + at, DrawContentY + flow.rowY, e.DrawWidth, e.DrawHeight)) return true;
+    flow.Advance(e.DrawWidth, e.DrawHeight);
+    return false;
+  };
   qint64 found = 0;
   for (qint64 p = 1; p <= count && found == 0; ++p) {
-    if (dragging && p == DragSpace) {
-      const claFormElement& dragged = *Element[size_t(DragDontDraw)];
-      const qint64 at = flow.Place(dragged.DrawWidth);
-      if (inside(DrawContentX + at, DrawContentY + flow.rowY, dragged.DrawWidth, dragged.DrawHeight)) {
-        found = p;
-        break;
-      }
-      flow.Advance(dragged.DrawWidth, dragged.DrawHeight);
-    }
-    if (!dragging || p != DragDontDraw) {
-      const claFormElement& e = *Element[size_t(p)];
-      const qint64 at = flow.Place(e.DrawWidth);
-      if (inside(DrawContentX + at, DrawContentY + flow.rowY, e.DrawWidth, e.DrawHeight)) {
-        found = p;
-        break;
-      }
-      flow.Advance(e.DrawWidth, e.DrawHeight);
-    }
+    // The gap of a dragged element has that element's size, and is tested before the element at p.
+    if (dragging && p == DragSpace && hits(*Element[size_t(DragDontDraw)])) found = p;
+    else if ((!dragging || p != DragDontDraw) && hits(*Element[size_t(p)])) found = p;
     flow.gap = m;
   }
   return dragging && DragDontDraw < found ? found + 1 : found;
