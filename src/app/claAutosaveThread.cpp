@@ -44,6 +44,8 @@ bool claAutosaveThread::Start() {
     mState.store(kDone);
     return false;
   }
+  // A copy holds what the project holds, form passwords and recipients among them: the owner's alone.
+  mFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   // The user goes on editing while a large project is copied.
   start(QThread::LowestPriority);
   return true;

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QSize>
 #include <QString>
+#include <QVariant>
 #include <Qt>
 #include <memory>
 
@@ -65,6 +66,9 @@ class claCanvasView : public claItemView {
   virtual void RunItemDrag(std::unique_ptr<QMimeData> data) {}
   // The canvas point at which the drop being delivered was released.
   virtual QPoint DropPoint() const { return {}; }
+  // The click data of the contextual-menu entry whose command runs now (what the object under the
+  // pointer put into its menu); invalid for a command from the menu bar.
+  virtual QVariant MenuClickData() const { return {}; }
   // Repaints only `region`; a canvas without partial repaints repaints everything.
   virtual void RefreshRegion(const QRegion& region) { Refresh(false); }
   // Items are being moved: the canvas scrolls by its edge step once the drag event is handled.

@@ -89,6 +89,9 @@ class claProject : public claPropertyJournalOwner {
   QString File;  // the project file the document was read from or last saved to; empty for a new one
   QImage PreviewPicture;              // null when the file had none
   qint64 FileVersion = 9;             // format version of the file the project was read from
+  // A repair after reading changed a value the user set (an old sample recipient cleared): the
+  // window that shows the project marks it changed, so the user is asked before it is closed.
+  bool ChangedByLoad = false;
   // True only while the project's own file is read. Area records of files of format 5 and lower
   // lack the space count; records the program writes afterwards (the undo journal's) never do,
   // although FileVersion keeps the old number for as long as the document is open.

@@ -1,4 +1,5 @@
 #include "claEditor.h"
+#include "claMenuBar.h"
 #include "claBuiltInPicture.h"
 #include "claDragItemStore.h"
 #include <QCursor>
@@ -226,6 +227,8 @@ bool claEditor::IsOutsideWindow(int x, int y) const {
   // The top limit is the canvas's own edge: above it lies the window's toolbar, not the page.
   return x < -at.x() || x > w->width() - at.x() || y < 0 || y > w->height() - at.y();
 }
+
+QVariant claEditor::MenuClickData() const { return claMenuBar::ClickData(); }
 
 void claEditor::RunItemDrag(std::unique_ptr<QMimeData> data) {
   auto* drag = new QDrag(this);

@@ -170,6 +170,7 @@ class claEditor : public QWidget, public claCanvasView {
   bool IsOutsideWindow(int x, int y) const override;
   void RunItemDrag(std::unique_ptr<QMimeData> data) override;
   QPoint DropPoint() const override { return mDropPoint; }
+  QVariant MenuClickData() const override;
   // The drop point of a drop delivered through Event_DropObject rather than Qt's drop event.
   void SetDropPoint(QPoint point) { mDropPoint = point; }
   void RefreshRegion(const QRegion& region) override;

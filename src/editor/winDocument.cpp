@@ -54,6 +54,7 @@ void winDocument::SetProject(std::unique_ptr<claProject> project) {
   mProject = std::move(project);
   if (mProject) mProject->BaseWindow = this;
   AttachProject();
+  if (mProject && mProject->ChangedByLoad) SetSaveChanged();
 }
 
 bool winDocument::event(QEvent* event) {

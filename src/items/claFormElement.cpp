@@ -1,237 +1,176 @@
 #include "claFormElement.h"
-#include "claPropertyTable.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
+#include "claFont.h"
+#include "claFormElementCheckbox.h"
+#include "claFormElementFile.h"
+#include "claFormElementNote.h"
+#include "claFormElementSelect.h"
+#include "claFormElementText.h"
+#include "claFormElementTextarea.h"
+#include "claFormFields.h"
+#include "claGraphics.h"
+#include "claItemForm.h"
+#include "claPropertyTable.h"
 
-#include <QHash>
-#include <QStringList>
-
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
-#include <iterator>
-#include <utility>
+#include <cmath>
 
 namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
-const QByteArray kRecordSeparator = QByteArrayLiteral("\r#!DELEMITER!#\r");
 }  // namespace
 
-namespace {
-// An element's keys: those of every kind, then its kind's own.
-void DeclareElement(claPropertyTable& t, const QString& kind) {
-  t.Add(u"DisplayName", Text("FormPropertyDefaultDisplayName"));
-  t.Add(u"ShowDisplayName", false);
-  t.Add(u"Name", Text("FormPropertyDefaultName"));
-  t.Add(u"Required", false);
-  t.Add(u"Width", qint64(100));
-  if (kind == u"Select") {
-    t.Add(u"Height", qint64(75));
-    t.Add(u"Kind", qint64(1));
-    t.Add(u"Multiple", false);
-    t.Add(u"Options", claFormElement::OptionLines(Text("FormElementSelectDefaultOptions")));
-  } else if (kind == u"Text") {
-    t.Add(u"DeactivateAutocapitalize", false);
-    t.Add(u"DeactivateAutocorrect", false);
-    t.Add(u"Type", qint64(0));
-    t.Add(u"Value", QString());
-    t.Add(u"PlaceHolder", QString());
-    t.Add(u"HasMaxLength", false);
-    t.Add(u"MaxLength", qint64(30));
-  } else if (kind == u"Textarea") {
-    t.Add(u"Height", qint64(100));
-    t.Add(u"DeactivateAutocapitalize", false);
-    t.Add(u"DeactivateAutocorrect", false);
-    t.Add(u"Text", QString());
-    t.Add(u"PlaceHolder", QString());
-    t.Add(u"HasMaxLength", false);
-    t.Add(u"MaxLength", qint64(200));
-    t.Add(u"Resizable", qint64(0));
-  }
-}
-
-const claPropertyTable& KindTable(const QString& kind) {
-  return claPartTable("form element", kind, [&kind](claPropertyTable& t) { DeclareElement(t, kind); });
-}
-}  // namespace
-
-claFormElement::claFormElement(const QString& kind, std::unique_ptr<claDynamicVariables> store)
-    : mKind(kind), mDyn(store ? std::move(store) : std::make_unique<claDynamicVariables>(nullptr, KindTable(kind))) {
-  mDyn->AddDefaults(KindTable(kind));
-}
+claFormElement::claFormElement(std::unique_ptr<claDynamicVariables> record, claProject* project, const QString& kind)
+    : claFormElementRecord(std::move(record)), claItemPart(mRecord.get(), QString(), project), ElementType(kind) {}
 
 claFormElement::~claFormElement() = default;
 
-QString claFormElement::OptionLines(const QString& text) {
-  QString lines = text;
-  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-  lines.replace(u'\n', u'\r');
-  return lines;
+void claFormElement::DeclareCommon(claPropertyTable& t) {
+  // The localised defaults without a number: a form that takes the element in numbers them.
+  t.Add(u"DisplayName", Text("FormPropertyDefaultDisplayName").trimmed());
+  t.Add(u"ShowDisplayName", false);
+  t.Add(u"Name", Text("FormPropertyDefaultName").trimmed());
+  t.Add(u"Required", false);
+  t.Add(u"Width", qint64(100));
 }
 
-namespace {
-// A required field of a preset, its name and label from the language table.
-claDynamicVariables* AddPresetField(std::vector<std::unique_ptr<claFormElement>>& elements, const char* kind,
-                                    const char* name, const char* label) {
-  auto element = std::make_unique<claFormElement>(QString::fromLatin1(kind), std::make_unique<claDynamicVariables>());
-  claDynamicVariables& d = element->Dyn();
-  d.Assign(u"Name", Text(name));
-  d.Assign(u"DisplayName", Text(label));
-  d.Assign(u"Required", true);
-  elements.push_back(std::move(element));
-  return &d;
-}
-}  // namespace
-
-void claFormElement::SetDefaultNewsletter(claDynamicVariables& form,
-                                          std::vector<std::unique_ptr<claFormElement>>& elements) {
-  if (elements.empty()) elements.resize(1);  // slot 0 stays empty
-  form.Assign(u"Type", qint64(2));
-  form.Assign(u"SendButtonCaption", Text("FormDefaultSendButtonCaptionNewsletter"));
-  form.Assign(u"SendPageSentMessage", Text("FormDefaultSendPageSentMessageNewsletter"));
-  form.Assign(u"PrivacyOptInText", Text("FormDefaultPrivacyOptInTextNewsletter"));
-  auto add = [&](const char* kind, const char* name, const char* label, qint64 width) {
-    claDynamicVariables* d = AddPresetField(elements, kind, name, label);
-    if (width > 0) d->Assign(u"Width", width);
-    return d;
-  };
-  // 51 %: the salutation stands on a row of its own; first and last name share the next.
-  claDynamicVariables* salutation = add("Select", "FormDefaultSalutationName", "FormDefaultSalutationDisplayName", 51);
-  salutation->Assign(u"Kind", qint64(1));
-  salutation->Assign(u"Options", OptionLines(Text("FormDefaultSalutationOptions")));
-  add("Text", "FormDefaultFirstnameName", "FormDefaultFirstnameDisplayName", 50)->Assign(u"DeactivateAutocorrect", true);
-  add("Text", "FormDefaultLastnameName", "FormDefaultLastnameDisplayName", 50)->Assign(u"DeactivateAutocorrect", true);
-  add("Text", "FormDefaultEmailName", "FormDefaultEmailDisplayName", 0)->Assign(u"Type", qint64(1));
+QString claFormElement::KindName(const QString& kind) {
+  for (const char* name : {"Text", "Textarea", "Checkbox", "Select", "Note", "File"})
+    if (kind.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return QString::fromLatin1(name);
+  return {};
 }
 
-void claFormElement::SetDefaultForm(std::vector<std::unique_ptr<claFormElement>>& elements) {
-  if (elements.empty()) elements.resize(1);
-  auto add = [&](const char* kind, const char* name, const char* label) {
-    return AddPresetField(elements, kind, name, label);
-  };
-  add("Text", "FormPropertyDefaultNameName", "FormPropertyDefaultDisplayNameName");
-  add("Text", "FormPropertyDefaultNameEmail", "FormPropertyDefaultDisplayNameEmail")->Assign(u"Type", qint64(1));
-  add("Textarea", "FormPropertyDefaultNameMessage", "FormPropertyDefaultDisplayNameMessage");
+std::unique_ptr<claFormElement> claFormElement::Create(const QString& kind, std::unique_ptr<claDynamicVariables> record,
+                                                       claProject* project) {
+  const QString name = KindName(kind);
+  if (name == u"Text") return New<claFormElementText>(std::move(record), project);
+  if (name == u"Textarea") return New<claFormElementTextarea>(std::move(record), project);
+  if (name == u"Checkbox") return New<claFormElementCheckbox>(std::move(record), project);
+  if (name == u"Select") return New<claFormElementSelect>(std::move(record), project);
+  if (name == u"Note") return New<claFormElementNote>(std::move(record), project);
+  if (name == u"File") return New<claFormElementFile>(std::move(record), project);
+  return nullptr;
 }
 
-namespace {
-struct DefaultField {
-  const char* names[2];  // the German and the English name
-  const char* labelKey;
-};
-// The two built-in sets, field by field.
-constexpr DefaultField kNewsletterSet[] = {{{"anrede", "salutation"}, "FormDefaultSalutationDisplayName"},
-                                           {{"vorname", "firstname"}, "FormDefaultFirstnameDisplayName"},
-                                           {{"nachname", "lastname"}, "FormDefaultLastnameDisplayName"},
-                                           {{"email", "email"}, "FormDefaultEmailDisplayName"}};
-constexpr DefaultField kFormSet[] = {{{"name", "name"}, "FormPropertyDefaultDisplayNameName"},
-                                     {{"email", "email"}, "FormPropertyDefaultDisplayNameEmail"},
-                                     {{"nachricht", "message"}, "FormPropertyDefaultDisplayNameMessage"}};
-// The newsletter form's own texts that its preset writes.
-constexpr struct {
-  const char16_t* key;
-  const char* textKey;
-} kNewsletterTexts[] = {{u"SendButtonCaption", "FormDefaultSendButtonCaptionNewsletter"},
-                        {u"SendPageSentMessage", "FormDefaultSendPageSentMessageNewsletter"},
-                        {u"PrivacyOptInText", "FormDefaultPrivacyOptInTextNewsletter"}};
-
-qint64 FormType(const claDynamicVariables& form) { return form.Lookup(u"Type", claValue(qint64(0))).ToInt64(); }
-
-// The built-in set the form's type names; empty for a custom form.
-std::pair<const DefaultField*, size_t> SetOf(const claDynamicVariables& form) {
-  switch (FormType(form)) {
-    case 0: return {kFormSet, std::size(kFormSet)};
-    case 2: return {kNewsletterSet, std::size(kNewsletterSet)};
-    default: return {nullptr, 0};
-  }
+claItemForm& claFormElement::Form() const {
+  if (!Parent) throw claNilObjectException(QStringLiteral("The form element \"%1\" belongs to no form.").arg(ElementType));
+  return *Parent;
 }
 
-QString StringOf(const claDynamicVariables& d, const char16_t* key) {
-  return d.Lookup(key, claValue(QString())).ToString();
-}
-}  // namespace
-
-bool claFormElement::IsDefaultContent(const claDynamicVariables& form,
-                                      const std::vector<std::unique_ptr<claFormElement>>& elements) {
-  const auto [set, count] = SetOf(form);
-  if (!set || elements.size() != count + 1) return false;
-  for (size_t i = 0; i < count; ++i) {
-    if (!elements[i + 1]) return false;
-    const QString name = StringOf(elements[i + 1]->Dyn(), u"Name");
-    if (name.compare(QLatin1String(set[i].names[0]), Qt::CaseInsensitive) != 0 &&
-        name.compare(QLatin1String(set[i].names[1]), Qt::CaseInsensitive) != 0)
-      return false;
-  }
-  return true;
-}
-
-bool claFormElement::HasDefaultTexts(const claDynamicVariables& form,
-                                     const std::vector<std::unique_ptr<claFormElement>>& elements) {
-  const auto [set, count] = SetOf(form);
-  if (!set || elements.size() != count + 1) return false;
-  const bool newsletter = FormType(form) == 2;
-  QStringList keys;
-  for (size_t i = 0; i < count; ++i) keys << QString::fromLatin1(set[i].labelKey);
-  if (newsletter) {
-    keys << QStringLiteral("FormDefaultSalutationOptions");
-    for (const auto& t : kNewsletterTexts) keys << QString::fromLatin1(t.textKey);
-  }
-  const QHash<QString, QStringList> texts = Multilingual::TextsInEveryLanguage(keys);
-  for (size_t i = 0; i < count; ++i) {
-    if (!elements[i + 1]) return false;
-    const QString label = StringOf(elements[i + 1]->Dyn(), u"DisplayName");
-    if (!texts.value(QString::fromLatin1(set[i].labelKey)).contains(label)) return false;
-  }
-  if (!newsletter) return true;
-  // The salutation's choices are the user's wording as much as its label.
-  QStringList options;
-  for (const QString& text : texts.value(QStringLiteral("FormDefaultSalutationOptions"))) options << OptionLines(text);
-  if (!options.contains(StringOf(elements[1]->Dyn(), u"Options"))) return false;
-  for (const auto& t : kNewsletterTexts) {
-    // A form whose text was never written shows the form's own default, which the preset replaces.
-    if (!form.HasKey(t.key)) continue;
-    if (!texts.value(QString::fromLatin1(t.textKey)).contains(StringOf(form, t.key))) return false;
-  }
-  return true;
-}
-
-bool claFormElement::RenewDefaultsOfDesign(claDynamicVariables& form) {
-  std::vector<std::unique_ptr<claFormElement>> elements = LoadContent(form);
-  if (!IsDefaultContent(form, elements) || !HasDefaultTexts(form, elements)) return false;
-  elements.resize(1);
-  if (FormType(form) == 2)
-    SetDefaultNewsletter(form, elements);
-  else
-    SetDefaultForm(elements);
-  SaveContent(form, elements);
-  return true;
-}
-
-void claFormElement::SaveContent(claDynamicVariables& form, const std::vector<std::unique_ptr<claFormElement>>& elements) {
-  QStringList kinds;
-  QByteArray data;
-  for (size_t i = 1; i < elements.size(); ++i) {
-    if (!elements[i]) continue;
-    if (!kinds.isEmpty()) data += kRecordSeparator;
-    kinds << elements[i]->Kind();
-    data += elements[i]->Dyn().Serialize(false);
-  }
-  form.Assign(u"ElementTypes", kinds.join(u' '));
-  form.Assign(u"ElementData", data);
-}
-
-std::vector<std::unique_ptr<claFormElement>> claFormElement::LoadContent(const claDynamicVariables& form) {
-  std::vector<std::unique_ptr<claFormElement>> elements(1);
-  const QStringList kinds =
-      form.Lookup(u"ElementTypes", claValue(QString())).ToString().split(u' ', Qt::SkipEmptyParts);
-  const QByteArray data = form.Lookup(u"ElementData", claValue(QByteArray())).ToBytes();
+QString claFormElement::FieldOf(const QString& text, QChar separator, int i) {
   qsizetype from = 0;
-  for (const QString& kind : kinds) {
-    qsizetype end = data.indexOf(kRecordSeparator, from);
-    if (end < 0) end = data.size();
-    auto store = std::make_unique<claDynamicVariables>();
-    store->DeSerialize(data.mid(from, end - from), false);
-    elements.push_back(std::make_unique<claFormElement>(kind, std::move(store)));
-    from = std::min(data.size(), end + kRecordSeparator.size());
+  for (int n = 1; n < i; ++n) {
+    const qsizetype at = text.indexOf(separator, from);
+    if (at < 0) return {};
+    from = at + 1;
   }
-  return elements;
+  const qsizetype end = text.indexOf(separator, from);
+  return text.mid(from, end < 0 ? -1 : end - from);
+}
+
+qint64 claFormElement::ReadInt(QStringView key, qint64 low, qint64 high, qint64 outside) const {
+  const claValue& v = Record().ValueRef(key);
+  const qint64 n = v.IsDouble() ? qint64(std::trunc(v.ToDouble())) : v.ToInt64();
+  return n < low || n > high ? outside : n;
+}
+
+qint64 claFormElement::ReadAtLeast(QStringView key, qint64 low) const {
+  const claValue& v = Record().ValueRef(key);
+  const qint64 n = v.IsDouble() ? qint64(std::trunc(v.ToDouble())) : v.ToInt64();
+  return std::max(low, n);
+}
+
+QString claFormElement::GetCaption() const {
+  const QString name = Record().GetString(u"DisplayName");
+  return Record().GetBool(u"Required") ? name + QStringLiteral(" *") : name;
+}
+
+void claFormElement::CallOldImport(const QString& line) {
+  const QChar tab(11);
+  claDynamicVariables& d = Record();
+  d.Assign(u"Name", FieldOf(line, tab, 2));
+  d.Assign(u"DisplayName", FieldOf(line, tab, 3));
+  if (FieldOf(line, tab, 4) == u"1") d.Assign(u"Required", true);
+  Event_OldImport(FieldOf(line, tab, 5));
+}
+
+QString claFormElement::CallGetSearchIndexContent() const {
+  return Record().GetString(u"DisplayName") + u' ' + Event_GetSearchIndexContent();
+}
+
+std::unique_ptr<claFormElement> claFormElement::CallDuplicate() const {
+  return Event_Duplicate(Record().Duplicate(nullptr));
+}
+
+qint64 claFormElement::FieldBorderAllowance() const {
+  const claDynamicVariables& f = Form().Dyn();
+  return f.GetBool(u"FieldHasBorder") ? 2 * std::max<qint64>(0, f.GetInt(u"FieldBorderWidth")) : 0;
+}
+
+void claFormElement::CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width) {
+  claItemForm& form = Form();
+  if (!HasCaptionLine()) {
+    DrawHeight = 0;
+    Event_Update(g, x, y, width);
+  } else {
+    form.DisplayFont->SetGraphics(g);
+    g.DrawString(GetCaption(), x, y + g.TextSize, 0, false);
+    DrawHeight = g.TextSize + form.DisplayFont->LineSpace();
+    Event_Update(g, x, y + DrawHeight, width);
+  }
+  DrawHeight += form.Dyn().GetInt(u"MarginHorizontal");
+}
+
+qint64 claFormElement::GetHeight() const {
+  const claItemForm& form = Form();
+  const qint64 margin = form.Dyn().GetInt(u"MarginHorizontal");
+  if (!HasCaptionLine()) return Event_CalculateHeight() + margin;
+  const qint64 caption = qint64(form.DisplayFont->GetAttribute(claFont::kSize).ToDouble() +
+                                form.DisplayFont->GetAttribute(claFont::kLineSpace).ToDouble());
+  return caption + Event_CalculateHeight() + margin;
+}
+
+double claFormElement::MeasureWidth(const claFont& font, const QString& text) {
+  // One measuring picture per thread: the build measures on its own thread.
+  thread_local QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&picture);
+  claGraphics g(painter, 1.0);
+  font.SetGraphics(g);
+  return g.StringWidth(text);
+}
+
+qint64 claFormElement::GetMinWidth() const {
+  // The mark counts whether or not the element is required, so the width fits both.
+  const double caption = MeasureWidth(*Form().DisplayFont, Record().GetString(u"DisplayName") + QStringLiteral(" *"));
+  return qint64(std::max(caption, double(Event_CalculateMinWidth())) + 5);
+}
+
+qint64 claFormElement::GetWidth(qint64 available) const {
+  const qint64 m = Form().Dyn().GetInt(u"MarginVertical");
+  const qint64 p = Record().GetInt(u"Width");
+  // A share of 0 % or less would give a negative box.
+  return std::max<qint64>(1, qint64(double((available + m) * p) / 100.0 - double(m)));
+}
+
+void claFormElement::BuildPropertyRows(claPropertyRows& rows, bool flag) { Event_BuildProperties(&rows, flag); }
+
+void claFormElement::Event_BuildProperties(claPropertyRows* rows, bool) {
+  if (!rows) return;
+  using Kind = claPropertyRow::Kind;
+  claDynamicVariables* d = &Record();
+  if (ElementType != u"Note") {  // a note has no caption, name or required flag
+    rows->Append(claPropertyRow::Bound(Kind::Text, d, QStringLiteral("FormElementDisplayName"), QStringLiteral("DisplayName")));
+    claPropertyRow& name = rows->Append(claPropertyRow::Bound(Kind::Text, d, QStringLiteral("FormElementName"), QStringLiteral("Name")));
+    name.textType = claPropertyRow::TypeIdentifier;
+    rows->Append(claPropertyRow::Bound(Kind::Checkbox, d, QStringLiteral("FormElementRequired"), QStringLiteral("Required")));
+  }
+  claPropertyRow& width = rows->Append(claPropertyRow::Bound(Kind::Text, d, QStringLiteral("FormElementWidth"), QStringLiteral("Width")));
+  width.textType = claPropertyRow::TypeInteger;
+  width.minimum = 1;
+  rows->AddSeperator();
+  Event_KindBuildProperties(*rows);
 }

@@ -1,56 +1,128 @@
 #pragma once
 
+#include "claItemPart.h"
+#include "claPropertyRows.h"
+
 #include <QString>
 #include <memory>
-#include <vector>
 
-class claDynamicVariables;
+class claFont;
+class claGraphics;
+class claItemForm;
+class claPropertyTable;
 
-// One field of a form: its kind ("Select", "Text") and its own record, bound to no project until
-// the form takes it. Construction writes the element's and its kind's defaults where absent.
+// The element's own record, held in a base of its own so that it exists before the part base binds
+// to it and outlives that base.
+// How a new or copied element waits in the drag store and the clipboard: std::any needs a
+// copyable value; whoever takes the element moves it out of the holder.
+class claFormElement;
+using claParkedFormElement = std::shared_ptr<std::unique_ptr<claFormElement>>;
+
+class claFormElementRecord {
+ protected:
+  explicit claFormElementRecord(std::unique_ptr<claDynamicVariables> record) : mRecord(std::move(record)) {}
+  std::unique_ptr<claDynamicVariables> mRecord;
+};
+
+// One field of a form: a text field, note, file upload, text area, check box or selection. Each
+// element owns a record of its own, bound to no project and read with the empty key prefix, so an
+// edit of one element records no undo step; the form stores the records of all its elements in two
+// keys of its own record (claItemForm).
 //
-// The form item keeps its fields in two keys of its own record: "ElementTypes", the kind names
-// separated by a blank, and "ElementData", the fields' records joined by CR "#!DELEMITER!#" CR.
-// Field lists are 1-based: slot 0 stays empty.
-class claFormElement {
+// Kinds are made only through Create (or New<T>): the kind's table, the common keys and then the
+// kind's own, fills a fresh record, and a record handed in (a copy, a loaded record) gains the keys
+// it lacks and keeps its values.
+//
+// Sizing and drawing read the form's settings through Parent: an element without a form throws
+// claNilObjectException there. Everything runs on the thread that owns the form (the main thread
+// for the editor, the build's thread for an export).
+class claFormElement : private claFormElementRecord, public claItemPart, public claPropertyRowSource {
  public:
-  claFormElement(const QString& kind, std::unique_ptr<claDynamicVariables> store);
-  ~claFormElement();
-  claFormElement(const claFormElement&) = delete;
-  claFormElement& operator=(const claFormElement&) = delete;
+  ~claFormElement() override;
 
-  const QString& Kind() const { return mKind; }
-  claDynamicVariables& Dyn() const { return *mDyn; }
+  // The kind named `kind` (letter case ignored: "Text", "Textarea", "Checkbox", "Select", "Note",
+  // "File") on `record` (a fresh one when null); none for any other name.
+  static std::unique_ptr<claFormElement> Create(const QString& kind, std::unique_ptr<claDynamicVariables> record,
+                                                claProject* project);
+  // The kind's name as stored when `kind` names one of the six (letter case ignored), else empty.
+  static QString KindName(const QString& kind);
 
-  // Writes the newsletter preset into a form's record and appends its four fields (salutation,
-  // first name, last name, e-mail, all required) after those already in `elements`. Plain writes:
-  // no undo step. The texts are the current interface language's.
-  static void SetDefaultNewsletter(claDynamicVariables& form, std::vector<std::unique_ptr<claFormElement>>& elements);
-  // Appends the ordinary form's three fields (name, e-mail, message, all required and full width)
-  // after those already in `elements`; the form's own keys stay. Plain writes, current language.
-  static void SetDefaultForm(std::vector<std::unique_ptr<claFormElement>>& elements);
-  // Whether the fields are still one of the two built-in sets, by their names as the German or the
-  // English preset writes them: "Type" 2 with salutation, first name, last name and e-mail, "Type"
-  // 0 with name, e-mail and message. Names compare without regard to case.
-  static bool IsDefaultContent(const claDynamicVariables& form, const std::vector<std::unique_ptr<claFormElement>>& elements);
-  // Whether nothing the user sees of a built-in set was changed either: each field's label (and the
-  // salutation's options, and a newsletter form's three texts) is the preset's text in one of the
-  // program's languages.
-  static bool HasDefaultTexts(const claDynamicVariables& form, const std::vector<std::unique_ptr<claFormElement>>& elements);
-  // What reading a form from a design file does to it: a form still holding a built-in set, names
-  // and texts untouched, gets that set anew in the current language and the list is written back.
-  // True when it was renewed; any other form is left as read.
-  static bool RenewDefaultsOfDesign(claDynamicVariables& form);
+  template <class T>
+  static std::unique_ptr<T> New(std::unique_ptr<claDynamicVariables> record, claProject* project) {
+    if (!record)
+      record = std::make_unique<claDynamicVariables>(nullptr, T::Table());
+    else
+      record->AddDefaults(T::Table());
+    return std::unique_ptr<T>(new T(std::move(record), project));
+  }
 
-  // Writes the field list into the form's record.
-  static void SaveContent(claDynamicVariables& form, const std::vector<std::unique_ptr<claFormElement>>& elements);
-  // The field list the form's record holds; kinds this build does not know are kept by name with
-  // their records.
-  static std::vector<std::unique_ptr<claFormElement>> LoadContent(const claDynamicVariables& form);
-  // A platform line end of a language text becomes the CR that separates a select's options.
-  static QString OptionLines(const QString& text);
+  claDynamicVariables& Record() const { return *Dyn(); }
 
- private:
-  QString mKind;
-  std::unique_ptr<claDynamicVariables> mDyn;
+  // Geometry of the last layout, canvas pixels; not saved. DrawHeight includes the space below.
+  qint64 DrawY = 0;
+  qint64 DrawHeight = 0;
+  // The form that holds the element; a back reference, not owned.
+  claItemForm* Parent = nullptr;
+  // Set by the form export only.
+  QString PhpCodeError;
+  const QString ElementType;
+  qint64 DrawX = 0;
+  qint64 DrawWidth = 0;
+
+  // "DisplayName", with " *" when "Required".
+  QString GetCaption() const;
+  // The common fields of a line of the old element list (fields separated by character 11); the
+  // fifth goes to the kind. Plain assignments: no undo step, no modification mark.
+  void CallOldImport(const QString& line);
+  // "DisplayName", a blank and the kind's text.
+  QString CallGetSearchIndexContent() const;
+  // A new element of the same kind on a copy of the record, without Parent and geometry.
+  std::unique_ptr<claFormElement> CallDuplicate() const;
+  // Draws the caption line (not for check boxes and notes) and the control; leaves the height
+  // with the form's spacing below in DrawHeight.
+  void CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width);
+  qint64 GetHeight() const;
+  qint64 GetMinWidth() const;
+  // The element's width in a row `available` wide; never below 1.
+  qint64 GetWidth(qint64 available) const;
+
+  void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
+
+  // The keys every element has, in the order its record carries them.
+  static void DeclareCommon(claPropertyTable& t);
+
+  // Whole-number settings as every reader takes them: an old import stores some as floating-point
+  // numbers (truncated here), and a value outside [low, high] reads as `outside` (the record keeps
+  // what it holds).
+  qint64 ReadInt(QStringView key, qint64 low, qint64 high, qint64 outside) const;
+  // At least `low`: heights and lengths stored as 0 or less read as `low`.
+  qint64 ReadAtLeast(QStringView key, qint64 low) const;
+
+  // A scale-1 wrapper over the program's measuring picture for text measured outside a drawing;
+  // `font` applied.
+  static double MeasureWidth(const claFont& font, const QString& text);
+
+ protected:
+  claFormElement(std::unique_ptr<claDynamicVariables> record, claProject* project, const QString& kind);
+
+  // The form that holds the element; throws claNilObjectException without one.
+  claItemForm& Form() const;
+  // Check boxes and notes draw no caption line above their control.
+  virtual bool HasCaptionLine() const { return true; }
+
+  // The kind's part of the operations above.
+  virtual void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) {}
+  virtual void Event_OldImport(const QString& kindData) {}
+  virtual std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const = 0;
+  virtual qint64 Event_CalculateHeight() const { return 0; }
+  virtual qint64 Event_CalculateMinWidth() const { return 0; }
+  virtual QString Event_GetSearchIndexContent() const { return {}; }
+  virtual void Event_KindBuildProperties(claPropertyRows& rows) {}
+
+  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
+
+  // The i-th field (from 1) of `text` split at `separator`; empty beyond the end.
+  static QString FieldOf(const QString& text, QChar separator, int i);
+  // The border allowance of the form's controls: twice the border width, 0 without a border.
+  qint64 FieldBorderAllowance() const;
 };

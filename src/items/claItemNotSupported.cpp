@@ -4,7 +4,6 @@
 #include "Multilingual.h"
 #include "claHost.h"
 #include "claDynamicVariables.h"
-#include "claFormElement.h"
 #include "claProject.h"
 #include "claPropertySections.h"
 
@@ -79,14 +78,6 @@ void claItemNotSupported::Event_SetBase(claProject* project) {
 
 void claItemNotSupported::Event_UseMedia(claUsedMedia* used) {
   for (size_t i = 1; i < mItems.size(); ++i) mItems[i]->CallUseMedia(used);
-}
-
-void claItemNotSupported::Event_Load(bool design) {
-  // A design's form that still shows a built-in field set takes that set in the language of the
-  // program that opens it. Every other form keeps its record as read, since its class is not here
-  // to convert or check the rest.
-  if (design && mPendingType.compare(QLatin1String("Form"), Qt::CaseInsensitive) == 0)
-    claFormElement::RenewDefaultsOfDesign(Dyn());
 }
 
 void claItemNotSupported::Event_Loaded() {

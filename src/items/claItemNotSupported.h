@@ -27,7 +27,6 @@ class claItemNotSupported : public claPageItem {
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;
-  void Event_Load(bool design) override;
   void Event_Loaded() override;
   void Event_ItemClearBuffer() override;
 

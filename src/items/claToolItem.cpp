@@ -5,6 +5,8 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFormElement.h"
+#include "claFormElementSelect.h"
+#include "claItemForm.h"
 #include "claHost.h"
 #include "claItemFactory.h"
 #include "claMedia.h"
@@ -43,19 +45,63 @@ std::any claToolItemKeepAspect::MakeObject() {
   return Park(std::move(item));
 }
 
+namespace {
+QString LanguageText(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
+
+// A required field of a preset, its name and label from the language table.
+claDynamicVariables& AddPresetField(claItemForm& form, const char* kind, const char* name, const char* label) {
+  claFormElement* element = form.Append(claFormElement::Create(QString::fromLatin1(kind), nullptr, nullptr));
+  claDynamicVariables& d = element->Record();
+  d.Assign(u"Name", LanguageText(name));
+  d.Assign(u"DisplayName", LanguageText(label));
+  d.Assign(u"Required", true);
+  return d;
+}
+}  // namespace
+
+void claToolItemForm::SetDefaultElements(claItemForm& form) {
+  AddPresetField(form, "Text", "FormPropertyDefaultNameName", "FormPropertyDefaultDisplayNameName");
+  AddPresetField(form, "Text", "FormPropertyDefaultNameEmail", "FormPropertyDefaultDisplayNameEmail").Assign(u"Type", qint64(1));
+  AddPresetField(form, "Textarea", "FormPropertyDefaultNameMessage", "FormPropertyDefaultDisplayNameMessage");
+}
+
+void claToolItemNewsletter::SetDefaultElements(claItemForm& form) {
+  claDynamicVariables& d = form.Dyn();
+  d.Assign(u"Type", qint64(2));
+  d.Assign(u"SendButtonCaption", LanguageText("FormDefaultSendButtonCaptionNewsletter"));
+  d.Assign(u"SendPageSentMessage", LanguageText("FormDefaultSendPageSentMessageNewsletter"));
+  d.Assign(u"PrivacyOptInText", LanguageText("FormDefaultPrivacyOptInTextNewsletter"));
+  // 51 %: the salutation stands on a row of its own; first and last name share the next.
+  claDynamicVariables& salutation =
+      AddPresetField(form, "Select", "FormDefaultSalutationName", "FormDefaultSalutationDisplayName");
+  salutation.Assign(u"Width", qint64(51));
+  salutation.Assign(u"Kind", qint64(1));
+  salutation.Assign(u"Options", claFormElementSelect::OptionLines(LanguageText("FormDefaultSalutationOptions")));
+  for (const auto& [name, label] : {std::pair{"FormDefaultFirstnameName", "FormDefaultFirstnameDisplayName"},
+                                    std::pair{"FormDefaultLastnameName", "FormDefaultLastnameDisplayName"}}) {
+    claDynamicVariables& field = AddPresetField(form, "Text", name, label);
+    field.Assign(u"Width", qint64(50));
+    field.Assign(u"DeactivateAutocorrect", true);
+  }
+  AddPresetField(form, "Text", "FormDefaultEmailName", "FormDefaultEmailDisplayName").Assign(u"Type", qint64(1));
+}
+
 std::any claToolItemForm::MakeObject() {
   std::unique_ptr<claPageItem> item = NewItem();
-  std::vector<std::unique_ptr<claFormElement>> elements(1);  // [0] empty
-  claFormElement::SetDefaultForm(elements);
-  claFormElement::SaveContent(item->Dyn(), elements);
+  auto* form = dynamic_cast<claItemForm*>(item.get());
+  if (!form) throw claNilObjectException(QStringLiteral("The item factory made no form."));
+  SetDefaultElements(*form);
+  // The drop copies the item: the copy takes its elements from the list, the record follows it.
+  form->SaveContent();
   return Park(std::move(item));
 }
 
 std::any claToolItemNewsletter::MakeObject() {
   std::unique_ptr<claPageItem> item = NewItem();
-  std::vector<std::unique_ptr<claFormElement>> elements(1);  // [0] empty
-  claFormElement::SetDefaultNewsletter(item->Dyn(), elements);
-  claFormElement::SaveContent(item->Dyn(), elements);
+  auto* form = dynamic_cast<claItemForm*>(item.get());
+  if (!form) throw claNilObjectException(QStringLiteral("The item factory made no form."));
+  SetDefaultElements(*form);
+  form->SaveContent();
   return Park(std::move(item));
 }
 

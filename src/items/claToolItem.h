@@ -81,18 +81,26 @@ class claToolItemGallery final : public claToolItem {
  public:
   claToolItemGallery() : claToolItem("Gallery", "picToolIconGallery", "GalleryToolGallery", 380, 250) {}
 };
-// A form with the three fields every new form starts with; until the form item exists it makes the
-// form placeholder.
+class claItemForm;
+// A form with the three fields every new form starts with.
 class claToolItemForm final : public claToolItem {
  public:
   claToolItemForm() : claToolItem("Form", "picToolIconForm", "FormToolForm", 400, 340) {}
   std::any MakeObject() override;
+  // Appends the ordinary set (a required name field, e-mail field and message area, names and
+  // labels in the current language) after the form's elements; plain writes, no undo step, the
+  // form's own keys untouched.
+  static void SetDefaultElements(claItemForm& form);
 };
-// A form set up for newsletter sign-ups; until the form item exists it makes the form placeholder.
+// A form set up for newsletter sign-ups: "Type" 2 with its own texts and four fields.
 class claToolItemNewsletter final : public claToolItem {
  public:
   claToolItemNewsletter() : claToolItem("Form", "picToolIconNewsletter", "FormToolFormNewsletter", 400, 260) {}
   std::any MakeObject() override;
+  // Makes the form a newsletter form ("Type" 2, its send button caption, sent message and opt-in
+  // text) and appends salutation, first name, last name and e-mail, all required, after the
+  // form's elements. Plain writes, current language.
+  static void SetDefaultElements(claItemForm& form);
 };
 class claToolItemCounter final : public claToolItem {
  public:

@@ -98,6 +98,9 @@ QImage claFormFields::picFormCheckboxTick() { return claBuiltInPicture(u"picForm
 QImage claFormFields::picFormPopupArrow() { return claBuiltInPicture(u"picFormPopupArrow.png"); }
 QImage claFormFields::picFormUpload() { return claBuiltInPicture(u"picFormUpload.png"); }
 QImage claFormFields::picFormScrollbar() { return claBuiltInPicture(u"picFormScrollbar.png"); }
+QImage claFormFields::picFormCheckbox() { return claBuiltInPicture(u"picFormCheckbox.png"); }
+QImage claFormFields::picFormPopup() { return claBuiltInPicture(u"picFormPopup.png"); }
+QImage claFormFields::picFormRadio() { return claBuiltInPicture(u"picFormRadio.png"); }
 
 QImage claFormFields::GetIconFromColor(const QString& kind, claColor color) {
   QImage* cache = nullptr;
@@ -115,9 +118,12 @@ QImage claFormFields::GetIconFromColor(const QString& kind, claColor color) {
     return {};
   }
   if (color == mBufferIconColor && !cache->isNull()) return *cache;
-  mBufferIconTick = QImage();
-  mBufferIconUpload = QImage();
-  mBufferIconPopupArrow = QImage();
+  // Each kind keeps its glyph while the colour stays: the kinds alternate within one paint.
+  if (color != mBufferIconColor) {
+    mBufferIconTick = QImage();
+    mBufferIconUpload = QImage();
+    mBufferIconPopupArrow = QImage();
+  }
   const QImage mask = source();
   if (mask.isNull()) throw claIOException(QStringLiteral("The picture of the form control \"%1\" is missing.").arg(kind));
   // The template's darkness is the glyph's coverage: black opaque, white clear, grey partly.
@@ -159,7 +165,8 @@ void claFormFields::DrawField(claGraphics& g, qint64 x, qint64 y, qint64 width, 
     const qint64 pt = d.GetInt(KeyOf(u"PaddingTop"));
     const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
     claGraphicsClip clip = g.Clip(x + 1, y + 1, width - 2 * b - 15, height - 2 * b);
-    claGraphics inner(clip.Surface(), 1.0);
+    // The clipped surface counts in device pixels from its corner: the same scale as the wrapper.
+    claGraphics inner(clip.Surface(), g.Scal);
     mFont->SetGraphics(inner);
     if (text.isEmpty()) {
       const QColor disabled = QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);

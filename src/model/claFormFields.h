@@ -62,6 +62,10 @@ class claFormFields : public claItemPart, public claPropertyRowSource {
   static QImage picFormPopupArrow();
   static QImage picFormUpload();
   static QImage picFormScrollbar();
+  // The control pictures whose pixel sizes the form elements report their sizes from.
+  static QImage picFormCheckbox();
+  static QImage picFormPopup();
+  static QImage picFormRadio();
 
  protected:
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;

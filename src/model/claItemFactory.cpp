@@ -2,6 +2,7 @@
 
 #include "claDynamicVariables.h"
 #include "claItemButton.h"
+#include "claItemForm.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
 #include "claItemNotSupported.h"
@@ -35,7 +36,7 @@ const std::array<Entry, 20> kTypes = {{
     {"Code", nullptr},
     {"Counter", nullptr},
     {"Gallery", nullptr},
-    {"Form", nullptr},
+    {"Form", &Make<claItemForm>},
     {"Path", nullptr},
     {"Product", nullptr},
     {"Cart", nullptr},

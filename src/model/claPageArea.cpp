@@ -475,7 +475,13 @@ void claPageArea::StartEdit(int x, int y) {
 }
 
 void claPageArea::StopEdit(int, int) {
-  if (Selected.size() > 1 && Selected[1]) Selected[1]->claEditorPart::Edit = false;
+  if (Selected.size() > 1 && Selected[1]) {
+    claPageItem* item = Selected[1];
+    // However the editing ends (Escape included), the item closes it: a form stores its list in
+    // one step and frees the undo journal.
+    if (item->claEditorPart::Edit) item->CallEditDeactivate(-32000, -32000);
+    item->claEditorPart::Edit = false;
+  }
   SelectionChanged();
 }
 

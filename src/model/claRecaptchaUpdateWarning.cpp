@@ -48,8 +48,10 @@ std::unique_ptr<claRecaptchaUpdateWarning> claRecaptchaUpdateWarning::CheckLoade
   // Claimed before the message is shown, so that the next form of the project stays silent
   // without waiting for the user's answer.
   if (gShown.exchange(true)) return nullptr;
+  // Shown once the main thread's loop runs again: after the loading (on whatever thread) has
+  // ended and its window opened, never in the middle of reading the file.
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread())
+  if (!app)
     ShowMessage();
   else
     QMetaObject::invokeMethod(app, [] { ShowMessage(); }, Qt::QueuedConnection);

@@ -134,6 +134,9 @@ TEST_F(Autosave, TheListRoundTripsKeepsItsOrderAndIsAnEmptyArrayWhenEmpty) {
   EXPECT_EQ(Marker(Copy(a.AutosaveId)), "A");
   EXPECT_EQ(Marker(Copy(b.AutosaveId)), "B");
   EXPECT_FALSE(QFileInfo::exists(Saving(a.AutosaveId)));
+  // A copy can hold a form's SMTP password: no one but the owner reads it.
+  EXPECT_EQ(QFileInfo(Copy(a.AutosaveId)).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
 
   claAutosave reread(mPrefs.path());
   EXPECT_EQ(reread.Entries(), list);

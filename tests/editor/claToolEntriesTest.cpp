@@ -8,6 +8,8 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFormElement.h"
+#include "claFormElementSelect.h"
+#include "claItemForm.h"
 #include "claHost.h"
 #include "claMedia.h"
 #include "claPageArea.h"
@@ -249,15 +251,16 @@ TEST(claToolEntries, TheBadgeFailsWithAnIOErrorWhenItsFileIsMissing) {
 
 TEST(claToolEntries, TheNewsletterPresetHasFourRequiredFieldsInThreeRows) {
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-  claDynamicVariables form;
-  form.Assign(u"Type", qint64(0));
-  std::vector<std::unique_ptr<claFormElement>> elements(1);
-  elements.push_back(std::make_unique<claFormElement>(QStringLiteral("Text"), nullptr));  // kept, the four follow
-  claFormElement::SetDefaultNewsletter(form, elements);
-  EXPECT_EQ(form.GetInt(u"Type"), 2);
-  EXPECT_EQ(form.GetString(u"SendButtonCaption"), T("FormDefaultSendButtonCaptionNewsletter"));
-  EXPECT_EQ(form.GetString(u"SendPageSentMessage"), T("FormDefaultSendPageSentMessageNewsletter"));
-  EXPECT_EQ(form.GetString(u"PrivacyOptInText"), T("FormDefaultPrivacyOptInTextNewsletter"));
+  std::unique_ptr<claItemForm> form = claPageItem::New<claItemForm>(nullptr, nullptr, 0);
+  form->Dyn().Assign(u"Type", qint64(0));
+  form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr));  // kept, the four follow
+  claToolItemNewsletter::SetDefaultElements(*form);
+  const claDynamicVariables& record = form->Dyn();
+  EXPECT_EQ(record.GetInt(u"Type"), 2);
+  EXPECT_EQ(record.GetString(u"SendButtonCaption"), T("FormDefaultSendButtonCaptionNewsletter"));
+  EXPECT_EQ(record.GetString(u"SendPageSentMessage"), T("FormDefaultSendPageSentMessageNewsletter"));
+  EXPECT_EQ(record.GetString(u"PrivacyOptInText"), T("FormDefaultPrivacyOptInTextNewsletter"));
+  const auto& elements = form->Element;
   ASSERT_EQ(elements.size(), 6u);
   EXPECT_EQ(elements[0], nullptr);
   struct Row {
@@ -270,31 +273,33 @@ TEST(claToolEntries, TheNewsletterPresetHasFourRequiredFieldsInThreeRows) {
                     {"Text", "FormDefaultEmailName", 100}};
   for (int i = 0; i < 4; ++i) {
     const claFormElement& e = *elements[size_t(i + 2)];
-    EXPECT_EQ(e.Kind(), QString::fromLatin1(rows[i].kind)) << i;
-    EXPECT_EQ(e.Dyn().GetString(u"Name"), T(rows[i].name)) << i;
-    EXPECT_TRUE(e.Dyn().GetBool(u"Required")) << i;
-    EXPECT_EQ(e.Dyn().GetInt(u"Width"), rows[i].width) << i;
-    EXPECT_FALSE(e.Dyn().GetBool(u"ShowDisplayName")) << i;
+    EXPECT_EQ(e.ElementType, QString::fromLatin1(rows[i].kind)) << i;
+    EXPECT_EQ(e.Record().GetString(u"Name"), T(rows[i].name)) << i;
+    EXPECT_TRUE(e.Record().GetBool(u"Required")) << i;
+    EXPECT_EQ(e.Record().GetInt(u"Width"), rows[i].width) << i;
+    EXPECT_FALSE(e.Record().GetBool(u"ShowDisplayName")) << i;
+    EXPECT_EQ(e.Parent, form.get()) << i;
   }
-  const claDynamicVariables& salutation = elements[2]->Dyn();
+  const claDynamicVariables& salutation = elements[2]->Record();
   EXPECT_EQ(salutation.GetInt(u"Kind"), 1);
   EXPECT_EQ(salutation.GetString(u"Options").split(u'\r').size(),
             T("FormDefaultSalutationOptions").split(u'\n').size());
   EXPECT_FALSE(salutation.GetString(u"Options").contains(u'\n'));
-  EXPECT_TRUE(elements[3]->Dyn().GetBool(u"DeactivateAutocorrect"));
-  EXPECT_EQ(elements[3]->Dyn().GetInt(u"Type"), 0);
-  EXPECT_FALSE(elements[5]->Dyn().GetBool(u"DeactivateAutocorrect"));
-  EXPECT_EQ(elements[5]->Dyn().GetInt(u"Type"), 1);
+  EXPECT_TRUE(elements[3]->Record().GetBool(u"DeactivateAutocorrect"));
+  EXPECT_EQ(elements[3]->Record().GetInt(u"Type"), 0);
+  EXPECT_FALSE(elements[5]->Record().GetBool(u"DeactivateAutocorrect"));
+  EXPECT_EQ(elements[5]->Record().GetInt(u"Type"), 1);
 
   // The list goes into the form's record and comes back field by field.
-  claFormElement::SaveContent(form, elements);
-  EXPECT_EQ(form.GetString(u"ElementTypes"), QStringLiteral("Text Select Text Text Text"));
-  std::vector<std::unique_ptr<claFormElement>> loaded = claFormElement::LoadContent(form);
-  ASSERT_EQ(loaded.size(), 6u);
-  for (size_t i = 1; i < loaded.size(); ++i) {
-    EXPECT_EQ(loaded[i]->Kind(), elements[i]->Kind()) << i;
-    EXPECT_EQ(loaded[i]->Dyn().GetString(u"Name"), elements[i]->Dyn().GetString(u"Name")) << i;
-    EXPECT_EQ(loaded[i]->Dyn().GetInt(u"Width"), elements[i]->Dyn().GetInt(u"Width")) << i;
+  form->SaveContent();
+  EXPECT_EQ(record.GetString(u"ElementTypes"), QStringLiteral("Text Select Text Text Text"));
+  std::unique_ptr<claItemForm> loaded = claPageItem::New<claItemForm>(nullptr, record.Duplicate(nullptr), 0);
+  loaded->LoadContent();
+  ASSERT_EQ(loaded->Element.size(), 6u);
+  for (size_t i = 1; i < loaded->Element.size(); ++i) {
+    EXPECT_EQ(loaded->Element[i]->ElementType, elements[i]->ElementType) << i;
+    EXPECT_EQ(loaded->Element[i]->Record().GetString(u"Name"), elements[i]->Record().GetString(u"Name")) << i;
+    EXPECT_EQ(loaded->Element[i]->Record().GetInt(u"Width"), elements[i]->Record().GetInt(u"Width")) << i;
   }
 }
 
@@ -305,7 +310,7 @@ TEST(claToolEntries, OptionTextsSplitAtEveryLineEnd) {
   } cases[] = {{QStringLiteral("a\t1\t1\nb\t2\t0"), 2}, {QStringLiteral("one"), 1}, {QString(), 1},
                {QStringLiteral("a\r\nb\nc"), 3}};
   for (const auto& c : cases) {
-    const QString lines = claFormElement::OptionLines(c.text);
+    const QString lines = claFormElementSelect::OptionLines(c.text);
     EXPECT_FALSE(lines.contains(u'\n')) << c.text.toStdString();
     EXPECT_EQ(lines.split(u'\r').size(), c.lines) << c.text.toStdString();
   }
@@ -321,8 +326,13 @@ TEST(claToolEntries, TheFormEntryMakesAFormWithNameEmailAndMessage) {
   claPageItem* form = ParkedItem(object);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->Type(), QStringLiteral("Form"));
-  const std::vector<std::unique_ptr<claFormElement>> fields = claFormElement::LoadContent(form->Dyn());
+  auto* made = dynamic_cast<claItemForm*>(form);
+  ASSERT_NE(made, nullptr);
+  std::unique_ptr<claItemForm> reread = claPageItem::New<claItemForm>(nullptr, form->Dyn().Duplicate(nullptr), 0);
+  reread->LoadContent();
+  const auto& fields = reread->Element;
   ASSERT_EQ(fields.size(), 4u);
+  ASSERT_EQ(made->Element.size(), 4u) << "the form holds its elements, and its record the same list";
   struct Row {
     const char* kind;
     const char* name;
@@ -334,37 +344,38 @@ TEST(claToolEntries, TheFormEntryMakesAFormWithNameEmailAndMessage) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const claFormElement& e = *fields[size_t(i + 1)];
-    EXPECT_EQ(e.Kind(), QString::fromLatin1(rows[i].kind));
-    EXPECT_EQ(e.Dyn().GetString(u"Name"), T(rows[i].name));
+    EXPECT_EQ(e.ElementType, QString::fromLatin1(rows[i].kind));
+    EXPECT_EQ(e.Record().GetString(u"Name"), T(rows[i].name));
     EXPECT_FALSE(T(rows[i].name).isEmpty());
-    EXPECT_EQ(e.Dyn().GetString(u"DisplayName"), T(rows[i].label));
-    EXPECT_TRUE(e.Dyn().GetBool(u"Required"));
-    EXPECT_EQ(e.Dyn().GetInt(u"Width"), 100);
-    if (rows[i].type >= 0) EXPECT_EQ(e.Dyn().GetInt(u"Type"), rows[i].type);
+    EXPECT_EQ(e.Record().GetString(u"DisplayName"), T(rows[i].label));
+    EXPECT_TRUE(e.Record().GetBool(u"Required"));
+    EXPECT_EQ(e.Record().GetInt(u"Width"), 100);
+    if (rows[i].type >= 0) EXPECT_EQ(e.Record().GetInt(u"Type"), rows[i].type);
   }
-  EXPECT_EQ(fields[3]->Dyn().GetInt(u"Height"), 100);
-  EXPECT_EQ(fields[3]->Dyn().GetInt(u"MaxLength"), 200);
-  EXPECT_FALSE(form->Dyn().HasKey(u"SendButtonCaption")) << "the form's own texts stay the form's defaults";
-  EXPECT_TRUE(claFormElement::IsDefaultContent(form->Dyn(), fields));
+  EXPECT_EQ(fields[3]->Record().GetInt(u"Height"), 100);
+  EXPECT_EQ(fields[3]->Record().GetInt(u"MaxLength"), 200);
+  EXPECT_EQ(form->Dyn().GetString(u"SendButtonCaption"), T("FormPropertyDefaultSendButtonCaption"))
+      << "the form's own texts stay the form's defaults";
+  EXPECT_TRUE(made->IsDefaultContent());
 }
 
 namespace {
 // A form record as a design file holds it, written under the language folder `language`.
 struct DesignForm {
-  claDynamicVariables record;
-  std::vector<std::unique_ptr<claFormElement>> fields{1};
+  std::unique_ptr<claItemForm> form = claPageItem::New<claItemForm>(nullptr, nullptr, 0);
+  claDynamicVariables& record = form->Dyn();
 
   DesignForm(const char* language, bool newsletter) {
     Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(language));
     record.Assign(u"Type", qint64(0));
     if (newsletter)
-      claFormElement::SetDefaultNewsletter(record, fields);
+      claToolItemNewsletter::SetDefaultElements(*form);
     else
-      claFormElement::SetDefaultForm(fields);
+      claToolItemForm::SetDefaultElements(*form);
   }
-  claDynamicVariables& Field(size_t i) { return fields[i]->Dyn(); }
+  claDynamicVariables& Field(size_t i) { return form->Element[i]->Record(); }
   QByteArray Stream() {
-    claFormElement::SaveContent(record, fields);
+    form->SaveContent();
     QByteArray bytes;
     claBinaryStream s(&bytes);
     s.WriteInt32(1);
@@ -409,10 +420,10 @@ TEST(claToolEntries, AFormOfADesignTakesTheCurrentLanguageOnlyWhileItsFieldsAndT
       {"a renamed field", "01 en", true, [](DesignForm& d) { d.Field(4).Assign(u"Name", QStringLiteral("mail")); },
        true, false},
       {"a fifth field", "01 en", true,
-       [](DesignForm& d) { d.fields.push_back(std::make_unique<claFormElement>(QStringLiteral("Text"), nullptr)); },
+       [](DesignForm& d) { d.form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr)); },
        true, false},
       {"a custom form", "01 en", false, [](DesignForm& d) { d.record.Assign(u"Type", qint64(1)); }, true, false},
-      {"no fields at all", "01 en", false, [](DesignForm& d) { d.fields.resize(1); }, true, false},
+      {"no fields at all", "01 en", false, [](DesignForm& d) { d.form->ClearElements(); }, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,7 +438,9 @@ TEST(claToolEntries, AFormOfADesignTakesTheCurrentLanguageOnlyWhileItsFieldsAndT
     auto items = area.Space[0]->LoadItems(in, c.design);
     ASSERT_EQ(items.size(), 2u);
     const claDynamicVariables& read = items[1]->Dyn();
-    const std::vector<std::unique_ptr<claFormElement>> fields = claFormElement::LoadContent(read);
+    auto* readForm = dynamic_cast<claItemForm*>(items[1].get());
+    ASSERT_NE(readForm, nullptr);
+    const auto& fields = readForm->Element;
     if (!c.renewed) {
       for (const char16_t* key : {u"Type", u"ElementTypes", u"ElementData", u"SendButtonCaption",
                                   u"SendPageSentMessage", u"PrivacyOptInText"})
@@ -436,25 +449,25 @@ TEST(claToolEntries, AFormOfADesignTakesTheCurrentLanguageOnlyWhileItsFieldsAndT
       continue;
     }
     EXPECT_EQ(read.GetInt(u"Type"), written.GetInt(u"Type"));
-    std::vector<std::unique_ptr<claFormElement>> expected(1);
-    claDynamicVariables expectedRecord;
+    std::unique_ptr<claItemForm> expectedForm = claPageItem::New<claItemForm>(nullptr, nullptr, 0);
     if (c.newsletter)
-      claFormElement::SetDefaultNewsletter(expectedRecord, expected);
+      claToolItemNewsletter::SetDefaultElements(*expectedForm);
     else
-      claFormElement::SetDefaultForm(expected);
+      claToolItemForm::SetDefaultElements(*expectedForm);
+    const auto& expected = expectedForm->Element;
     ASSERT_EQ(fields.size(), expected.size());
     for (size_t i = 1; i < fields.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(fields[i]->Kind(), expected[i]->Kind());
+      EXPECT_EQ(fields[i]->ElementType, expected[i]->ElementType);
       for (const char16_t* key : {u"Name", u"DisplayName", u"Required", u"Width", u"Options"})
-        EXPECT_EQ(fields[i]->Dyn().Lookup(key, claValue()).ToBytes(), expected[i]->Dyn().Lookup(key, claValue()).ToBytes())
+        EXPECT_EQ(fields[i]->Record().Lookup(key, claValue()).ToBytes(), expected[i]->Record().Lookup(key, claValue()).ToBytes())
             << QString::fromUtf16(key).toStdString();
     }
     if (c.newsletter) {
       EXPECT_EQ(read.GetString(u"SendButtonCaption"), T("FormDefaultSendButtonCaptionNewsletter"));
       EXPECT_EQ(read.GetString(u"PrivacyOptInText"), T("FormDefaultPrivacyOptInTextNewsletter"));
     }
-    EXPECT_EQ(fields[1]->Dyn().GetString(u"DisplayName"),
+    EXPECT_EQ(fields[1]->Record().GetString(u"DisplayName"),
               T(c.newsletter ? "FormDefaultSalutationDisplayName" : "FormPropertyDefaultDisplayNameName"));
   }
 }

@@ -244,6 +244,8 @@ TEST(RecaptchaWarning, ShownOnceForOldProjectsWithACaptchaForm) {
 
   form.Assign(u"UseCaptcha", true);
   EXPECT_NE(claRecaptchaUpdateWarning::CheckLoaded(&project, form), nullptr);
+  EXPECT_TRUE(TestUserInterface().Questions().isEmpty()) << "not in the middle of loading";
+  QCoreApplication::processEvents();
   EXPECT_EQ(TestUserInterface().Questions().size(), 1);
   EXPECT_TRUE(TestUserInterface().OpenedUrls().isEmpty()) << "OK only closes the message";
   EXPECT_EQ(claRecaptchaUpdateWarning::CheckLoaded(&project, form), nullptr);

@@ -8,6 +8,7 @@
 #include "claFont.h"
 #include "claFormElement.h"
 #include "claItemButton.h"
+#include "claItemForm.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
 #include "claItemNotSupported.h"
@@ -82,6 +83,7 @@ TEST(OwnerKeyTables, EveryOwnerStartsWithTheKeysAndDefaultsOfItsKind) {
   all += ItemKeys<claItemLinkShape>("link shape item", project);
   all += ItemKeys<claItemGroup>("group item", project);
   all += ItemKeys<claItemNotSupported>("unsupported item", project);
+  all += ItemKeys<claItemForm>("form item", project);
   {
     claStyle style(&project, nullptr);
     all += Describe("text run", style.Dyn(), {});
@@ -91,8 +93,8 @@ TEST(OwnerKeyTables, EveryOwnerStartsWithTheKeysAndDefaultsOfItsKind) {
     all += Describe("text selection", item->Text().SelectionDyn(), {});
   }
   for (const char* kind : {"Text", "TextArea", "Select", "CheckBox", "File", "Note"}) {
-    claFormElement element(QString::fromLatin1(kind), nullptr);
-    all += Describe((std::string("form element ") + kind).c_str(), element.Dyn(), {});
+    std::unique_ptr<claFormElement> element = claFormElement::Create(QString::fromLatin1(kind), nullptr, nullptr);
+    all += Describe((std::string("form element ") + kind).c_str(), element->Record(), {});
   }
   {
     claCodeSnippets snippets(&project, std::make_unique<claDynamicVariables>());

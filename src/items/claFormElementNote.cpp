@@ -1,0 +1,81 @@
+#include "claFormElementNote.h"
+
+#include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claGraphics.h"
+#include "claItemForm.h"
+#include "claPropertyTable.h"
+
+#include <algorithm>
+
+namespace {
+void Declare(claPropertyTable& t) {
+  claFormElement::DeclareCommon(t);
+  t.Add(u"Text", QStringLiteral("Lorem ipsum dolor sit amet elit elit et morbi."));
+  claFont::Declare(t, QStringLiteral("Text"), true, false);
+}
+}  // namespace
+
+const claPropertyTable& claFormElementNote::Table() {
+  static const claOwnerKind kind(&Declare);
+  return kind.Table();
+}
+
+claFormElementNote::claFormElementNote(std::unique_ptr<claDynamicVariables> record, claProject* project)
+    : claFormElement(std::move(record), project, QStringLiteral("Note")),
+      mTextFont(std::make_unique<claFont>(&Record(), QStringLiteral("Text"), project, true, false)) {}
+
+claFormElementNote::~claFormElementNote() = default;
+
+void claFormElementNote::FollowForm() const { mTextFont->ParentFont = Form().TextFont.get(); }
+
+void claFormElementNote::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) {
+  FollowForm();
+  mTextFont->SetGraphics(g);
+  const QStringList lines = claItemForm::CalculateTextLines(Record().GetString(u"Text"), width, 0, g);
+  const qint64 l = g.TextSize + mTextFont->LineSpace();
+  const qint64 alignment = mTextFont->GetAttribute(claFont::kAlignment).ToInt64();
+  qint64 line = 0;
+  for (const QString& text : lines) {
+    const qint64 w = qint64(g.StringWidth(text));
+    qint64 left = x;
+    if (alignment == 1)
+      left = qint64(x + (width - w) * 0.5);
+    else if (alignment == 2)
+      left = x + width - w;
+    // The line box of height l holds the text centred, as the style draws its lines.
+    if (alignment >= 0 && alignment <= 2) g.DrawString(text, left, y + line * l + (l - g.TextHeight()) / 2 + g.TextAscent(), 0, false);
+    ++line;
+  }
+  DrawHeight = qint64(lines.size()) * l;
+}
+
+qint64 claFormElementNote::Event_CalculateHeight() const {
+  const claFont& font = *Form().TextFont;
+  const qint64 lines = Record().GetString(u"Text").count(u'\n') + 1;
+  return (font.Size() + font.LineSpace()) * lines;
+}
+
+qint64 claFormElementNote::Event_CalculateMinWidth() const {
+  FollowForm();
+  QString text = Record().GetString(u"Text");
+  text.replace(u':', u' ');
+  text.replace(u'/', u' ');
+  qint64 widest = 0;
+  for (const QString& word : text.split(u' ')) widest = std::max(widest, qint64(MeasureWidth(*mTextFont, word)));
+  return widest + 1;
+}
+
+QString claFormElementNote::Event_GetSearchIndexContent() const { return Record().GetString(u"Text"); }
+
+std::unique_ptr<claFormElement> claFormElementNote::Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const {
+  return New<claFormElementNote>(std::move(record), Base());
+}
+
+void claFormElementNote::Event_SetBase(claProject* project) { mTextFont->CallSetBase(project); }
+
+void claFormElementNote::Event_KindBuildProperties(claPropertyRows& rows) {
+  rows.Append(claPropertyRow::Bound(claPropertyRow::Kind::Text, &Record(), QStringLiteral("FormElementText"), QStringLiteral("Text")));
+  if (Parent) FollowForm();
+  mTextFont->CallBuildProperties(&rows, false);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "claFormElement.h"
+
+#include <memory>
+
+// A single-line input: text, e-mail, password, telephone, number, web address, date or time ("Type" 0 to 7).
+class claFormElementText final : public claFormElement {
+ public:
+  ~claFormElementText() override;
+  static const claPropertyTable& Table();
+
+ protected:
+  void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) override;
+  std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const override;
+  void Event_OldImport(const QString& kindData) override;
+  qint64 Event_CalculateHeight() const override;
+  QString Event_GetSearchIndexContent() const override;
+  void Event_KindBuildProperties(claPropertyRows& rows) override;
+
+ private:
+  friend class claFormElement;
+  claFormElementText(std::unique_ptr<claDynamicVariables> record, claProject* project);
+};

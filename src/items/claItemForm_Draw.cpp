@@ -1,0 +1,227 @@
+#include "claItemForm.h"
+
+#include "claButton.h"
+#include "claCanvasView.h"
+#include "claCaptcha.h"
+#include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claFontTemplates.h"
+#include "claFormElement.h"
+#include "claFormFields.h"
+#include "claGraphics.h"
+#include "claMedia.h"
+#include "claPrivacy.h"
+#include "claProject.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Elements flow in rows from left to right with `gap` before every element but a row's first; a
+// box that would pass the right edge (strictly) starts the next row.
+struct RowFlow {
+  qint64 width;
+  qint64 rowX = 0, gap = 0, rowY = 0, rowHeight = 0;
+  qint64 Place(qint64 w) {
+    if (width < rowX + gap + w) {
+      rowY += rowHeight;
+      rowX = rowHeight = gap = 0;
+    }
+    return rowX + gap;
+  }
+  void Advance(qint64 w, qint64 h) {
+    rowX += gap + w;
+    rowHeight = std::max(rowHeight, h);
+  }
+};
+}  // namespace
+
+QStringList claItemForm::CalculateTextLines(const QString& text, qint64 width, qint64 indent, claGraphics& g) {
+  // Break opportunities: a blank (dropped at a break, kept inside a line) and the place after ":"
+  // (not inside "::") or "/" (nothing dropped). A line holds the text exactly as typed.
+  struct Piece {
+    QString text;
+    bool blankBefore = false;
+  };
+  std::vector<Piece> pieces(1);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u' ') {
+      pieces.push_back({QString(), true});
+      continue;
+    }
+    pieces.back().text += c;
+    const bool doubled = c == u':' && i + 1 < text.size() && text[i + 1] == u':';
+    if ((c == u':' && !doubled) || c == u'/') pieces.push_back({QString(), false});
+  }
+  if (pieces.size() > 1 && pieces.back().text.isEmpty() && !pieces.back().blankBefore) pieces.pop_back();
+  QStringList lines;
+  QString line;
+  double offset = double(indent);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& piece = pieces[i];
+    if (i == 0) {
+      if (double(width) > g.StringWidth(piece.text) + offset) {
+        line = piece.text;
+        continue;
+      }
+    } else {
+      const QString candidate = line + (piece.blankBefore ? QStringLiteral(" ") : QString()) + piece.text;
+      if (double(width) > g.StringWidth(candidate) + offset) {
+        line = candidate;
+        continue;
+      }
+    }
+    // From the first break on, lines are measured without the first line's indent.
+    offset = 0;
+    lines << line;
+    line = piece.text;
+  }
+  lines << line;
+  return lines;
+}
+
+void claItemForm::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64, bool printing) {
+  FollowRecord();
+  const claDynamicVariables& d = Dyn();
+  const qint64 m = d.GetInt(u"MarginVertical");
+  const qint64 count = Count();
+  const bool dragging = DragDontDraw >= 1 && DragDontDraw <= count;
+  RowFlow flow{width};
+  for (qint64 p = 1; p <= count; ++p) {
+    if (dragging && p == DragSpace) {
+      // The dragged element's room, at the size it had when it was last drawn.
+      const claFormElement& dragged = *Element[size_t(DragDontDraw)];
+      flow.Place(dragged.DrawWidth);
+      flow.Advance(dragged.DrawWidth, dragged.DrawHeight);
+    }
+    if (!dragging || p != DragDontDraw) {
+      claFormElement& e = *Element[size_t(p)];
+      e.DrawWidth = e.GetWidth(width);
+      const qint64 at = flow.Place(e.DrawWidth);
+      e.CallUpdate(g, x + at, y + flow.rowY, e.DrawWidth);
+      e.DrawX = x + at;
+      e.DrawY = y + flow.rowY;
+      flow.Advance(e.DrawWidth, e.DrawHeight);
+    }
+    flow.gap = m;
+  }
+  const qint64 elementsHeight = flow.rowY + flow.rowHeight;
+  qint64 height = elementsHeight;
+
+  PrivacyHeight = 0;
+  if (d.GetBool(u"HasPrivacyOptIn") && Base() && Privacy->HasPrivacyLink()) {
+    DrawPrivacy(g, x, y, width, elementsHeight);
+    height += PrivacyHeight;
+  }
+  height += Captcha->DrawPreview(g, x, y + height, d.GetInt(u"MarginHorizontal"), *DisplayFont);
+
+  if (d.GetBool(u"HasSendButton")) {
+    QImage picture;
+    double divisor = 1;
+    const qint64 id = d.GetInt(u"SendButtonPictureId");
+    if (Base() && id > 0 && d.GetBool(u"HasSendButtonPicture")) {
+      picture = Base()->Media().GetPicture(id, 0, 0);
+      if (Base()->IsRetina() || (!picture.isNull() && Base()->Media().GetType(id).compare(u"svg", Qt::CaseInsensitive) == 0))
+        divisor = 2;
+    }
+    if (picture.isNull()) {
+      Button->Update(g, d.GetString(u"SendButtonCaption"), x, y + height, printing);
+      height += d.GetInt(u"ButtonHeight");
+    } else {
+      g.DrawPicture(picture, x, y + height, qint64(picture.width() / divisor), qint64(picture.height() / divisor), 0, 0,
+                    picture.width(), picture.height());
+      height = qint64(picture.height() / divisor + double(height));
+    }
+  }
+  MinHeight = height;
+}
+
+void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 elementsHeight) {
+  const claDynamicVariables& d = Dyn();
+  // The caption's style chain: the form's link style, then the project's link template, then the
+  // form's text style. Faces of the two styles carry the chain, so the project's shared template
+  // (which other items and the build read) keeps its own parent.
+  const claFont* linkTemplate = Base()->FontTemplates().GetFont(-1);
+  std::unique_ptr<claFont> templateFace = linkTemplate ? std::make_unique<claFont>(*linkTemplate, TextFont.get()) : nullptr;
+  claFont linkFace(*LinkFont, templateFace ? templateFace.get() : TextFont.get());
+
+  const qint64 b = Fields->DrawCheckbox(g, x, y + elementsHeight, *DisplayFont, QString(), false);
+  TextFont->SetGraphics(g);
+  const qint64 t = g.TextHeight();
+  qint64 curX = b;
+  qint64 curY = elementsHeight + b - t;
+  const qint64 step = TextFont->LineSpace() + g.TextSize;
+
+  QStringList pieces = QString(QStringLiteral(" ") + d.GetString(u"PrivacyOptInText")).split(QStringLiteral("%s"));
+  pieces.insert(1, Privacy->GetPrivacyLinkCaption());
+  for (qsizetype i = 0; i < std::min<qsizetype>(3, pieces.size()); ++i) {
+    if (i == 1)
+      linkFace.SetGraphics(g);
+    else if (i == 2)
+      TextFont->SetGraphics(g);
+    const QStringList lines = CalculateTextLines(pieces[i], width, curX, g);
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+      g.DrawString(lines[l], x + curX, y + curY + g.TextSize, 0, false);
+      if (l + 1 < lines.size()) {
+        curY += step;
+        curX = 0;
+      } else {
+        curX += qint64(g.StringWidth(lines[l]));
+      }
+    }
+  }
+  curY += step + d.GetInt(u"MarginHorizontal");
+  PrivacyHeight = curY - elementsHeight;
+}
+
+void claItemForm::Event_UpdateTop(claGraphics& g, qint64, qint64, qint64, qint64, bool printing) {
+  if (!claEditorPart::Edit || !SelectedElement || DragSpace != 0 || printing) return;
+  claCanvasView* view = Base() ? Base()->Editor : nullptr;
+  if (!view) return;
+  const claFormElement& e = *SelectedElement;
+  view->DrawSelection(g.g(), int(e.DrawX), int(e.DrawY), int(e.DrawWidth), int(e.DrawHeight), 0, printing);
+}
+
+void claItemForm::Event_CalculateMinMax() {
+  FollowRecord();
+  const claDynamicVariables& d = Dyn();
+  double minWidth = 110;
+  for (size_t i = 1; i < Element.size(); ++i) minWidth = std::max(minWidth, double(Element[i]->GetMinWidth()));
+  if (d.GetBool(u"HasSendButton")) minWidth = std::max(minWidth, double(d.GetInt(u"ButtonWidth")));
+  if (d.GetBool(u"UseCaptcha")) minWidth = std::max(minWidth, double(Captcha->GetWidth()));
+  MinWidth = qint64(minWidth);
+}
+
+qint64 claItemForm::GetIndexFromMousePosition(qint64 x, qint64 y) const {
+  if (x < DrawContentX || x > DrawContentX + DrawContentWidth) return 0;
+  const qint64 m = Dyn().GetInt(u"MarginVertical");
+  const qint64 count = Count();
+  const bool dragging = DragDontDraw >= 1 && DragDontDraw <= count;
+  const auto inside = [&](qint64 left, qint64 top, qint64 w, qint64 h) {
+    return left < x && x < left + w && top < y && y < top + h;
+  };
+  RowFlow flow{DrawContentWidth};
+  // Places a box of the stored size in the walk; true when the point lies in it.
+  const auto hits = [&](const claFormElement& e) {
+    const qint64 at = flow.Place(e.DrawWidth);
+    if (inside(DrawContentX + at, DrawContentY + flow.rowY, e.DrawWidth, e.DrawHeight)) return true;
+    flow.Advance(e.DrawWidth, e.DrawHeight);
+    return false;
+  };
+  qint64 found = 0;
+  for (qint64 p = 1; p <= count && found == 0; ++p) {
+    // The gap of a dragged element has that element's size, and is tested before the element at p.
+    if (dragging && p == DragSpace && hits(*Element[size_t(DragDontDraw)])) found = p;
+    else if ((!dragging || p != DragDontDraw) && hits(*Element[size_t(p)])) found = p;
+    flow.gap = m;
+  }
+  return dragging && DragDontDraw < found ? found + 1 : found;
+}
+
+void claItemForm::CheckCursor(qint64 x, qint64 y) {
+  claCanvasView* view = Base() ? Base()->Editor : nullptr;
+  if (!view) return;
+  view->SetCursorShape(GetIndexFromMousePosition(x, y) < 1 ? Qt::ArrowCursor : Qt::OpenHandCursor);
+}
