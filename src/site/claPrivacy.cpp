@@ -78,6 +78,7 @@ void claPrivacy::BuildPropertyRows(claPropertyRows& rows, bool) {
       projects ? QStringLiteral("PrivacyPropertyPrivacyLink") : QStringLiteral("PrivacyPropertyCustomPrivacyLink"),
       KeyOf(u"PrivacyLink"));
   link.checkboxKey = KeyOf(u"HasPrivacyLink");
+  mPrivacyLink->Link = d->GetString(KeyOf(u"PrivacyLink"));
   link.linkObject = mPrivacyLink.get();
   link.project = Base();
   rows.Append(std::move(link));
@@ -97,31 +98,3 @@ void claPrivacy::Event_BuildProperties(claPropertyRows* rows, bool flag) {
   if (rows) BuildPropertyRows(*rows, flag);
 }
 
-void claPrivacy::Event_BuildProperties(claPropertyRows* rows, bool) {
-  if (!rows) return;
-  using Kind = claPropertyRow::Kind;
-  claDynamicVariables* d = Dyn();
-  const bool own = Base() && &Base()->Privacy() == this;
-  claPropertyRow link = claPropertyRow::Bound(
-      Kind::LinkButton, d, own ? QStringLiteral("PrivacyPropertyPrivacyLink") : QStringLiteral("PrivacyPropertyCustomPrivacyLink"),
-      KeyOf(u"PrivacyLink"));
-  mPrivacyLink->Link = d->GetString(KeyOf(u"PrivacyLink"));
-  link.linkObject = mPrivacyLink.get();
-  if (!own) {
-    // Switching it on or off shows or hides the caption row.
-    link.checkboxKey = KeyOf(u"HasPrivacyLink");
-    link.project = Base();
-  }
-  rows->Append(std::move(link));
-  if (own || OwnSwitch())
-    rows->Append(claPropertyRow::Bound(Kind::Text, d,
-                                       own ? QStringLiteral("PrivacyPropertyPrivacyLinkCaption")
-                                           : QStringLiteral("PrivacyPropertyCustomPrivacyLinkCaption"),
-                                       KeyOf(u"PrivacyLinkCaption")));
-  if (own) return;
-  claPropertyRow note;
-  note.kind = Kind::Message;
-  note.caption = Multilingual::GetString(QStringLiteral("PrivacyPropertyProjectDescription"));
-  note.info = true;
-  rows->Append(std::move(note));
-}

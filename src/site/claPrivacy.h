@@ -37,9 +37,6 @@ class claPrivacy : public claItemPart {
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;
-  // An owner's part: its own link with the switch, the caption while switched on, and a note on
-  // the project's link that stands in otherwise.
-  void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
 
  private:
   bool OwnSwitch() const;

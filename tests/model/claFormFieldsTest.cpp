@@ -241,8 +241,11 @@ TEST_F(FormFields, GlyphsInTheTextColourAreKept) {
   EXPECT_TRUE(fields->GetIconFromColor(QStringLiteral("Radio"), red).isNull());
   EXPECT_EQ(fields->GetIconFromColor(QStringLiteral("Tick"), red).cacheKey(), tick.cacheKey()) << "cache untouched";
   EXPECT_FALSE(fields->GetIconFromColor(QStringLiteral("Popup"), red).isNull());
-  EXPECT_NE(fields->GetIconFromColor(QStringLiteral("Tick"), red).cacheKey(), tick.cacheKey()) << "one icon is kept";
+  EXPECT_EQ(fields->GetIconFromColor(QStringLiteral("Tick"), red).cacheKey(), tick.cacheKey())
+      << "each kind keeps its glyph while the colour stays";
   EXPECT_FALSE(fields->GetIconFromColor(QStringLiteral("Upload"), claColor(0, 0, 255)).isNull());
+  EXPECT_NE(fields->GetIconFromColor(QStringLiteral("Tick"), red).cacheKey(), tick.cacheKey())
+      << "another colour makes the glyphs again";
 }
 
 TEST_F(FormFields, CheckBoxAndRadioPreviews) {
