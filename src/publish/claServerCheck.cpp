@@ -116,8 +116,8 @@ void claServerCheck::Send() {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   mReply = mNetwork->get(request);
   connect(mReply, &QNetworkReply::finished, this, [this] {
-    if (mReply && mReply->error() == QNetworkReply::NoError) Replied();
-    else if (mReply && mReply->error() >= QNetworkReply::ContentAccessDenied && mReply->error() < QNetworkReply::ProtocolUnknownError) Replied();
+    // Any HTTP answer is read (a 404 page is a wrong address); no answer at all is a failure.
+    if (mReply && mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0) Replied();
     else Failed();
   });
   connect(mReply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {

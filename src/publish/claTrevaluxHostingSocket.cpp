@@ -21,7 +21,7 @@ void claTrevaluxHostingSocket::Disconnect() {
 
 void claTrevaluxHostingSocket::Login() {
   Disconnect();
-  const auto field = [](const char* name, const QString& value) {
+  const auto field = [](const char* name, const QString& value) -> QByteArray {
     return QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
   };
   QByteArray body = field("serviceKey", ServiceKey) + '&' + field("user", User) + '&' + field("password", Password);
@@ -57,7 +57,7 @@ void claTrevaluxHostingSocket::Finished() {
   reply->deleteLater();
   // An HTTP error status still carries the service's body; transport and TLS failures do not.
   const QNetworkReply::NetworkError error = reply->error();
-  const bool httpStatus = error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError;
+  const bool httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0;
   if (error != QNetworkReply::NoError && !httpStatus) {
     const QString reason = reply->errorString();
     Event_ProtocolMessage(QStringLiteral("Orvahost: error ") + reason);
