@@ -64,13 +64,14 @@ void claServerCheck::AskAddress(int mode) {
   QString address;
   if (!build) {
     // Without a build there is nothing to ask: probe nothing and go on.
-    Continue();
+    Continue(Outcome::Ignored);
     return;
   }
   if (mode == 0) {
     address = build->GetPageUrl(QString(), true, false);
     if (build->CancelBuild) {
       mOver = true;
+      mOutcome = Outcome::Cancelled;
       mClient.CancelFromCheck();
       return;
     }
@@ -84,7 +85,7 @@ void claServerCheck::AskAddress(int mode) {
   }
   if (mode == 1 && build->CancelBuild) {
     build->CancelBuild = false;
-    Continue();
+    Continue(Outcome::Ignored);
   }
 }
 
@@ -148,7 +149,7 @@ void claServerCheck::Replied() {
       build->BuildError(Text("ProjectErrorNoPhp"), Text("ProjectErrorNoPhpExplanation"), true);
       build->CancelBuild = false;
     }
-    Continue();
+    Continue(Outcome::NoPhp);
     return;
   }
   if (o.contains(QLatin1String("phpUpdateVersion")) && o.contains(QLatin1String("phpVersion")) &&
@@ -159,8 +160,10 @@ void claServerCheck::Replied() {
                         Text("ProjectErrorOldPhpExplanation"), true);
       build->CancelBuild = false;
     }
+    Continue(Outcome::OldPhp);
+    return;
   }
-  Continue();
+  Continue(Outcome::Confirmed);
 }
 
 void claServerCheck::Failed() {
@@ -179,12 +182,13 @@ void claServerCheck::GiveUp() {
     mReply->deleteLater();
     mReply = nullptr;
   }
-  Continue();
+  Continue(Outcome::GaveUp);
 }
 
-void claServerCheck::Continue() {
+void claServerCheck::Continue(Outcome outcome) {
   if (mOver) return;
   mOver = true;
+  mOutcome = outcome;
   mStartCheck.Cancel();
   mTimeout.Cancel();
   mClient.ContinuePublish();

@@ -28,6 +28,8 @@ class claServerCheck : public QObject {
   // sends the first request.
   void Start();
   bool Done() const { return mDone; }
+  enum class Outcome { Running, Confirmed, NoPhp, OldPhp, Ignored, GaveUp, Cancelled };
+  Outcome Result() const { return mOutcome; }
   QString RequestedAddress() const { return mRequested; }
 
  private:
@@ -36,7 +38,7 @@ class claServerCheck : public QObject {
   void Replied();
   void Failed();
   void GiveUp();
-  void Continue();
+  void Continue(Outcome outcome);
 
   claPublishWindowServer& mClient;
   std::unique_ptr<QNetworkAccessManager> mNetwork;
@@ -47,4 +49,5 @@ class claServerCheck : public QObject {
   QString mRequested;
   bool mDone = false;
   bool mOver = false;
+  Outcome mOutcome = Outcome::Running;
 };

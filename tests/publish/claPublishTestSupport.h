@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -202,3 +204,30 @@ inline QMap<QString, QByteArray> Tree(const QString& root) {
   }
   return tree;
 }
+
+// A port free on 127.0.0.1 now (for programs that take a port number only).
+inline quint16 FreePort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  return probe.serverPort();
+}
+
+inline bool PortAnswers(quint16 port) {
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, port);
+  return s.waitForConnected(200);
+}
+
+// `php -S` serving `root` (the FTP server's folder) as the site's address.
+class claPhpServer {
+ public:
+  explicit claPhpServer(const QString& root) {
+    Port = FreePort();
+    mProcess.Start(RequireProgram(QStringLiteral("php")),
+                   {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(Port), QStringLiteral("-t"), root});
+    EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
+  }
+  QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port); }
+  quint16 Port = 0;
+  claTestProcess mProcess;
+};
