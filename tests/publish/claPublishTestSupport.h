@@ -231,3 +231,41 @@ class claPhpServer {
   quint16 Port = 0;
   claTestProcess mProcess;
 };
+
+// vsftpd as the test's own user, anonymous with a writable root, TLS forced on logins and data,
+// and every data connection required to resume the control connection's TLS session.
+class claVsftpd {
+ public:
+  claVsftpd(const QString& root, const QString& folder) {
+    const QString vsftpd = QStandardPaths::findExecutable(QStringLiteral("vsftpd"), {QStringLiteral("/usr/sbin")});
+    EXPECT_FALSE(vsftpd.isEmpty()) << "vsftpd is not installed (scripts/install.sh installs it)";
+    QProcess openssl;
+    openssl.start(RequireProgram(QStringLiteral("openssl")),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", folder + "/vs-key.pem", "-out",
+                   folder + "/vs-cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1"});
+    EXPECT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    Port = FreePort();
+    Log = folder + QStringLiteral("/vsftpd.log");
+    const QString config = folder + QStringLiteral("/vsftpd.conf");
+    const QByteArray text = QStringLiteral(
+        "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+        "run_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
+        "anon_root=%2\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+        "anon_other_write_enable=YES\nanon_umask=022\nssl_enable=YES\nallow_anon_ssl=YES\n"
+        "force_anon_data_ssl=YES\nforce_anon_logins_ssl=YES\nrequire_ssl_reuse=YES\n"
+        "rsa_cert_file=%3/vs-cert.pem\nrsa_private_key_file=%3/vs-key.pem\npasv_enable=YES\n"
+        "pasv_address=127.0.0.1\nseccomp_sandbox=NO\nlog_ftp_protocol=YES\nvsftpd_log_file=%4\n"
+        "xferlog_enable=YES\ndual_log_enable=YES\nxferlog_file=%3/xfer.log\n")
+                                .arg(Port)
+                                .arg(root, folder, Log)
+                                .toUtf8();
+    WriteAll(config, text);
+    mProcess.Start(vsftpd, {config});
+    EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
+  }
+  // The server's protocol log.
+  QString Protocol() const { return QString::fromUtf8(ReadAll(Log)); }
+  quint16 Port = 0;
+  QString Log;
+  claTestProcess mProcess;
+};
