@@ -489,15 +489,21 @@ QString claFtpSocket::LineOf(Cmd command) const {
 
 void claFtpSocket::DoNext() {
   if (!mQuitConnection && !IsConnected() && mSocket->state() == QAbstractSocket::UnconnectedState &&
-      (mCommand != Cmd::None || FileListPos >= 1)) {
-    // A command that needs a data connection starts again from its PASV.
-    Cmd resume = mCommand;
-    if (resume == Cmd::LoadInfoFile || resume == Cmd::FileList || resume == Cmd::FileInfoList ||
-        resume == Cmd::SendFile)
-      resume = Cmd::PrepareData;
-    mCommandAfterLogin = resume;
-    mWorkingDirectoryPathAfterLogin = WorkingDirectoryPath;
-    mWorkingDirectoryPathTempAfterLogin = mWorkingDirectoryPathTemp;
+      (mCommand != Cmd::None || FileListPos >= 1 || mCommandAfterLogin != Cmd::None || mPublishing)) {
+    // A command that needs a data connection starts again from its PASV. A failed reconnection
+    // keeps what the first one saved.
+    if (mCommand != Cmd::None) {
+      Cmd resume = mCommand;
+      if (resume == Cmd::LoadInfoFile || resume == Cmd::FileList || resume == Cmd::FileInfoList ||
+          resume == Cmd::SendFile)
+        resume = Cmd::PrepareData;
+      mCommandAfterLogin = resume;
+      mWorkingDirectoryPathAfterLogin = WorkingDirectoryPath;
+      mWorkingDirectoryPathTempAfterLogin = mWorkingDirectoryPathTemp;
+    } else if (mCommandAfterLogin == Cmd::None) {
+      mWorkingDirectoryPathAfterLogin = WorkingDirectoryPath;
+      mWorkingDirectoryPathTempAfterLogin = mWorkingDirectoryPathTemp;
+    }
     mCommand = Cmd::None;
     mSendPingNow = mSendPingDone = false;
     CallProtocolMessage(QStringLiteral("FTP: reconnecting"));

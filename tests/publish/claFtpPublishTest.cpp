@@ -207,6 +207,76 @@ TEST_P(FtpPublish, ARefusedStoreFailsTheRunAndKeepsTheUpdatingManifest) {
   ExpectRemoteIsTheBuild();
 }
 
+// The server gone at any point of a run, then a new run: the server's folder is the build again.
+TEST_P(FtpPublish, AServerStoppedAnywhereConvergesOnTheNextPublish) {
+  struct Row {
+    const char* name;
+    const char* line;  // the protocol line at which the server dies
+    int occurrence;
+  } rows[] = {
+      {"in the deletion walk", "-> DELE ", 1},
+      {"after the twin", "-> SITE chmod 700 solvanto_info.txt", 1},
+      {"mid-file", ", 128000 total", 1},
+      {"before the final manifest", "-> STOR solvanto_info.txt", 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    QDir(site.folder).removeRecursively();
+    MakeSite();
+    claRecordingWindow v1 = TrustingWindow();
+    ASSERT_TRUE(Publish(v1)) << lastError.toStdString();
+    // The next build: a page changed, a file gone, a file new.
+    QThread::msleep(1100);
+    site.Write(QStringLiteral("index.html"), "<html>home v2</html>");
+    QFile::remove(site.folder + QStringLiteral("/support/style.css"));
+    site.Write(QStringLiteral("media/new.bin"), QByteArray(300000, 'n'));
+    site.Finish();
+    claRecordingWindow broken = TrustingWindow();
+    int seen = 0;
+    broken.onProtocol = [&](const QString& line) {
+      if ((line.startsWith(QLatin1String(r.line)) || (r.line[0] == ',' && line.endsWith(QLatin1String(r.line)))) &&
+          ++seen == r.occurrence) server->mProcess.Process()->kill();
+    };
+    EXPECT_FALSE(Publish(broken));
+    EXPECT_TRUE(broken.finished);
+    EXPECT_GE(seen, r.occurrence) << "the run reached the point";
+    server->mProcess.Stop();
+    server = std::make_unique<claPyFtpd>(remote, log, pem);
+    site.Finish();  // the same build, its marks of the broken run gone
+    claRecordingWindow again = TrustingWindow();
+    ASSERT_TRUE(Publish(again)) << lastError.toStdString();
+    ExpectRemoteIsTheBuild();
+  }
+}
+
+// Chunks: at least 16000 bytes, a quarter of the file up to 64000 on plain connections, 16000 on TLS.
+TEST_P(FtpPublish, UploadsGoInTheChunksOfTheirConnection) {
+  site.Write(QStringLiteral("a.bin"), QByteArray(63999, 'a'));
+  site.Write(QStringLiteral("b.bin"), QByteArray(100001, 'b'));
+  site.Finish();
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString();
+  ExpectRemoteIsTheBuild();
+  const auto chunks = [&](const QString& file) {
+    QStringList sizes;
+    bool in = false;
+    for (const QString& line : window.protocol) {
+      if (line.startsWith(QStringLiteral("-> STOR "))) in = line == QStringLiteral("-> STOR ") + file;
+      if (in && line.startsWith(QStringLiteral("Data: send bytes "))) sizes << line.section(u' ', 3, 3).chopped(1);
+    }
+    return sizes.join(u' ');
+  };
+  if (Tls()) {
+    EXPECT_EQ(chunks("a.bin"), "16000 16000 16000 15999");
+    EXPECT_EQ(chunks("b.bin"), "16000 16000 16000 16000 16000 16000 4001");
+  } else {
+    EXPECT_EQ(chunks("a.bin"), "16000 16000 16000 15999");
+    EXPECT_EQ(chunks("b.bin"), "25000 25000 25000 25000 1");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Plain, FtpPublish, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Tls, FtpPublish, ::testing::Values(true));
 

@@ -151,7 +151,11 @@ class claRecordingWindow : public claPublishWindowServerParent {
     finished = true;
     finishedOk = ok;
   }
-  void tcpServer_ProtocolMessage(const QString& line) override { protocol.append(line); }
+  std::function<void(const QString&)> onProtocol;
+  void tcpServer_ProtocolMessage(const QString& line) override {
+    protocol.append(line);
+    if (onProtocol) onProtocol(line);
+  }
   void tcpServer_StatusChanged(int status, qint64, qint64, const QString&, qint64) override { statuses.append(status); }
   void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString&) override {
     ++fileLists;
