@@ -303,3 +303,44 @@ TEST(FtpsCertificate, AnUnverifiedCertificateIsRefusedByDefault) {
   const QString log = QString::fromUtf8(ReadAll(temp.filePath("log")));
   EXPECT_FALSE(log.contains(QStringLiteral("USER"))) << log.toStdString();
 }
+
+// "Always" keeps the certificate by host, port and fingerprint; another certificate on the same
+// address asks again.
+TEST(FtpsCertificate, AcceptedAlwaysIsKeptAndAChangedFingerprintAsksAgain) {
+  QTemporaryDir temp;
+  QDir().mkpath(temp.filePath("remote"));
+  QDir().mkpath(temp.filePath("one"));
+  QDir().mkpath(temp.filePath("two"));
+  QSet<QString> trusted;
+  const QString first = MakeCertificate(temp.filePath("one"));
+  const QString second = MakeCertificate(temp.filePath("two"));
+  auto server = std::make_unique<claPyFtpd>(temp.filePath("remote"), temp.filePath("log"), first);
+  const quint16 port = server->Port;
+  const auto login = [&](claRecordingWindow& window) {
+    window.trusted = &trusted;
+    window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptAlways;
+    claPublishWindowServer client;
+    client.Parent = &window;
+    client.Initalize();
+    client.Address = QStringLiteral("127.0.0.1");
+    client.Port = port;
+    client.User = claPyFtpd::User();
+    client.Password = claPyFtpd::Password();
+    client.UseSsl = true;
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000));
+    return client.IsSecure();
+  };
+  claRecordingWindow a;
+  EXPECT_TRUE(login(a));
+  EXPECT_EQ(a.certificateQuestions, 1);
+  EXPECT_EQ(trusted.size(), 1);
+  claRecordingWindow b;
+  EXPECT_TRUE(login(b));
+  EXPECT_EQ(b.certificateQuestions, 0) << "kept";
+  server.reset();
+  server = std::make_unique<claPyFtpd>(temp.filePath("remote"), temp.filePath("log"), second, port);
+  claRecordingWindow c;
+  EXPECT_TRUE(login(c));
+  EXPECT_EQ(c.certificateQuestions, 1) << "another fingerprint on the same address";
+}

@@ -375,3 +375,14 @@ TEST_F(Scripted, HostileSizesEndTheRunWithAnError) {
     EXPECT_EQ(w.fileLists, 0);
   }
 }
+
+TEST_F(Scripted, TheRawCommandLineTakesOneLineOnly) {
+  Start();
+  ASSERT_TRUE(Listed());
+  EXPECT_FALSE(client.SendRawCommand(QStringLiteral("NOOP\r\nDELE a.txt")));
+  EXPECT_FALSE(client.SendRawCommand(QStringLiteral("NOOP\nDELE a.txt")));
+  EXPECT_FALSE(client.SendRawCommand(QString::fromUtf8("NOOP\0DELE", 9)));
+  EXPECT_TRUE(client.SendRawCommand(QStringLiteral("NOOP")));
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) == 1; }, 5000));
+  EXPECT_EQ(server.Count(QStringLiteral("DELE")), 0);
+}

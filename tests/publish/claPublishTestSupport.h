@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -93,7 +94,7 @@ inline QString MakeCertificate(const QString& folder) {
 // pyftpdlib serving `root` to user "site" with password "pw&secret", its command log in `log`.
 class claPyFtpd {
  public:
-  claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}) {
+  claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}, quint16 port = 0) {
     // Debian's Python, which has the packaged pyftpdlib, whatever else is first on the PATH.
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     EXPECT_FALSE(python.isEmpty()) << "/usr/bin/python3 is missing";
@@ -102,6 +103,7 @@ class claPyFtpd {
     QStringList args{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), root, portFile, User(), Password(),
                      QStringLiteral("--log"), log};
     if (!tlsPem.isEmpty()) args << QStringLiteral("--tls") << tlsPem;
+    if (port) args << QStringLiteral("--port") << QString::number(port);
     mProcess.Start(python, args);
     EXPECT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << mProcess.Output().toStdString();
     Port = quint16(ReadAll(portFile).toInt());
@@ -134,8 +136,17 @@ class claRecordingWindow : public claPublishWindowServerParent {
   int checkServer = 0;
   int sslQuestions = 0;
 
+  // Certificates accepted always, by host, port and fingerprint (the preferences' part).
+  QSet<QString>* trusted = nullptr;
+
   claCreateWebsite* PublishBuild() override { return build; }
   QHash<QString, QString> PublishAliasNames() const override { return aliases; }
+  bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override {
+    return trusted && trusted->contains(host + u' ' + QString::number(port) + u' ' + QString::fromLatin1(sha256.toHex()));
+  }
+  void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override {
+    if (trusted) trusted->insert(host + u' ' + QString::number(port) + u' ' + QString::fromLatin1(sha256.toHex()));
+  }
   bool tcpServer_SslNotSupportedStop() override {
     ++sslQuestions;
     return sslStop;

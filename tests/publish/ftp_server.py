@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A real FTP/FTPS server for the publish tests: pyftpdlib on 127.0.0.1.
 
-ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE]
-Binds a free port, writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
+ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--port PORT]
+Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
 """
@@ -21,6 +21,7 @@ p.add_argument("user")
 p.add_argument("password")
 p.add_argument("--tls")
 p.add_argument("--log")
+p.add_argument("--port", type=int, default=0)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -50,7 +51,7 @@ if a.tls:
     Handler.tls_control_required = False
     Handler.tls_data_required = False
 
-server = FTPServer(("127.0.0.1", 0), Handler)
+server = FTPServer(("127.0.0.1", a.port), Handler)
 server.max_cons = 64
 with open(a.portfile + ".tmp", "w") as f:
     f.write(str(server.address[1]))
