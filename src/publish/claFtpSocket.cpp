@@ -44,25 +44,8 @@ QString claFtpSocket::SafeRemotePath(const QString& urlFormPath) {
 }
 
 void claFtpSocket::Initalize() {
-  if (mSocket) {
-    mSocket->disconnect(this);
-    mSocket->abort();
-    mSocket.release()->deleteLater();
-  }
-  mSocket = std::make_unique<QSslSocket>();
-  connect(mSocket.get(), &QSslSocket::connected, this, &claFtpSocket::SocketConnected);
-  connect(mSocket.get(), &QSslSocket::encrypted, this, &claFtpSocket::SocketEncrypted);
-  connect(mSocket.get(), &QSslSocket::readyRead, this, &claFtpSocket::DataAvailable);
-  connect(mSocket.get(), &QSslSocket::errorOccurred, this, [this] { SocketError(); });
-  connect(mSocket.get(), &QSslSocket::sslErrors, this, &claFtpSocket::SslErrors);
-  connect(mSocket.get(), &QSslSocket::newSessionTicketReceived, this, [this] {
-    mSessionTicket = mSocket->sslConfiguration().sessionTicket();
-    mIssuesTickets = true;
-  });
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-  tls.setProtocol(QSsl::SecureProtocols);
-  mSocket->setSslConfiguration(tls);
+  if (mSocket) CloseSocket();
+  else NewSocket();
   Port = 21;
   WorkingDirectoryPath = QStringLiteral("/");
   mRemotePos = -1;
@@ -102,11 +85,8 @@ void claFtpSocket::CallProtocolMessage(const QString& line) { Event_ProtocolMess
 
 void claFtpSocket::StartReplyTimeout() { mConnectionTimeout.Start(); }
 
-void claFtpSocket::CloseSocket() {
-  mSocket->disconnect(this);
-  mSocket->abort();
-  mSocket.release()->deleteLater();
-  const QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+// Every connection gets a socket of its own: nothing of the last one's TLS or buffer carries over.
+void claFtpSocket::NewSocket() {
   mSocket = std::make_unique<QSslSocket>();
   connect(mSocket.get(), &QSslSocket::connected, this, &claFtpSocket::SocketConnected);
   connect(mSocket.get(), &QSslSocket::encrypted, this, &claFtpSocket::SocketEncrypted);
@@ -117,10 +97,17 @@ void claFtpSocket::CloseSocket() {
     mSessionTicket = mSocket->sslConfiguration().sessionTicket();
     mIssuesTickets = true;
   });
-  QSslConfiguration config = tls;
-  config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-  mSocket->setSslConfiguration(config);
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+  mSocket->setSslConfiguration(tls);
   mBuffer.clear();
+}
+
+void claFtpSocket::CloseSocket() {
+  mSocket->disconnect(this);
+  mSocket->abort();
+  mSocket.release()->deleteLater();
+  NewSocket();
 }
 
 void claFtpSocket::Disconnect() {

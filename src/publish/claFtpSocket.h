@@ -170,6 +170,7 @@ class claFtpSocket : public QObject {
   void Finish();
   void CallConnectionTimeout();
   void CallSendPing();
+  void NewSocket();
   void CloseSocket();
   void Reconnect();
   bool IsProbe() const;

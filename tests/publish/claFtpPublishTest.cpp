@@ -288,13 +288,7 @@ TEST(FtpsCertificate, AnUnverifiedCertificateIsRefusedByDefault) {
   claPyFtpd server(temp.filePath("remote"), temp.filePath("log"), pem);
   claRecordingWindow window;  // refuses
   claPublishWindowServer client;
-  client.Parent = &window;
-  client.Initalize();
-  client.Address = QStringLiteral("127.0.0.1");
-  client.Port = server.Port;
-  client.User = claPyFtpd::User();
-  client.Password = claPyFtpd::Password();
-  client.UseSsl = true;
+  PrepareClient(client, window, server.Port, claPyFtpd::User(), claPyFtpd::Password(), true);
   client.Connect();
   ASSERT_TRUE(WaitFor([&] { return window.finished; }, 20000)) << window.protocol.join('\n').toStdString();
   EXPECT_FALSE(window.finishedOk);
@@ -320,13 +314,7 @@ TEST(FtpsCertificate, AcceptedAlwaysIsKeptAndAChangedFingerprintAsksAgain) {
     window.trusted = &trusted;
     window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptAlways;
     claPublishWindowServer client;
-    client.Parent = &window;
-    client.Initalize();
-    client.Address = QStringLiteral("127.0.0.1");
-    client.Port = port;
-    client.User = claPyFtpd::User();
-    client.Password = claPyFtpd::Password();
-    client.UseSsl = true;
+    PrepareClient(client, window, port, claPyFtpd::User(), claPyFtpd::Password(), true);
     client.Connect();
     EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000));
     return client.IsSecure();

@@ -156,14 +156,8 @@ class Scripted : public ::testing::Test {
     site.Finish();
   }
   void Start(bool tls = false) {
-    client.Parent = &window;
-    client.Initalize();
+    PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), tls);
     client.SetReplyTimeout(400);
-    client.Address = QStringLiteral("127.0.0.1");
-    client.Port = server.Port();
-    client.User = QStringLiteral("u");
-    client.Password = QStringLiteral("secret");
-    client.UseSsl = tls;
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
@@ -231,13 +225,8 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
       if (QByteArray(r.reply).startsWith("421")) srv.Close();
       return true;
     };
-    c.Parent = &w;
-    c.Initalize();
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
     c.SetReplyTimeout(400);
-    c.Address = QStringLiteral("127.0.0.1");
-    c.Port = s.Port();
-    c.User = QStringLiteral("u");
-    c.Password = QStringLiteral("secret");
     c.SolvantoInfoFile = &site.manifest;
     claPublishUploadList::SetPublishFolder(c, site.folder, nullptr, site.folder, QString());
     c.Connect();
@@ -275,13 +264,7 @@ TEST_F(Scripted, WithTlsRefusedPlainTextOnlyWhenTheUserChoosesIt) {
     claRecordingWindow w;
     w.sslStop = !plain;
     claPublishWindowServer c;
-    c.Parent = &w;
-    c.Initalize();
-    c.Address = QStringLiteral("127.0.0.1");
-    c.Port = s.Port();
-    c.User = QStringLiteral("u");
-    c.Password = QStringLiteral("secret");
-    c.UseSsl = true;
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), true);
     c.Connect();
     ASSERT_TRUE(WaitFor([&] { return w.fileLists > 0 || w.finished; }, 10000));
     EXPECT_EQ(w.sslQuestions, 1);
@@ -297,37 +280,44 @@ TEST_F(Scripted, ThePassiveReplysAddressIsNotFollowed) {
   EXPECT_GE(server.dataConnections, 2) << "the data connections went to the control connection's peer";
 }
 
-TEST_F(Scripted, ADropAfterStorResumesWithThatEntry) {
-  int drops = 0;
-  server.hook = [&](ScriptedFtp& s, const QString& verb, const QString& arg) {
-    if (verb == u"STOR" && arg == u"b.html" && drops == 0) {
-      ++drops;
-      s.Drop();
-      return true;
-    }
-    return false;
+// The server drops the connection once, on the command of each row, before answering it: the
+// client logs in again and does that step again, and the run ends as a success.
+TEST_F(Scripted, ADropIsResumedWithTheStepThatWasCutOff) {
+  struct Row {
+    const char* name;
+    const char* verb;
+    const char* arg;
+    const char* counted;
+    int count;  // of `counted` commands over both connections
+  } rows[] = {
+      {"after STOR", "STOR", "b.html", "STOR", 7},  // twin, probe, a, b (dropped), b, c, final
+      {"after the probe's deletion", "DELE", "solvantoServerCheck.php", "DELE", 2},
   };
-  Start();
-  ASSERT_TRUE(Published()) << client.LastError().toStdString();
-  EXPECT_EQ(server.connections, 2);
-  EXPECT_EQ(server.stored.value(QStringLiteral("b.html")), "bb");
-  EXPECT_EQ(server.Count(QStringLiteral("STOR")), 7) << server.commands.join(u'|').toStdString();  // twin, probe, a, b (dropped), b, c, final
-}
-
-TEST_F(Scripted, ADropAfterTheProbesDeletionDeletesItAgainAndQuits) {
-  int drops = 0;
-  server.hook = [&](ScriptedFtp& s, const QString& verb, const QString& arg) {
-    if (verb == u"DELE" && arg == u"solvantoServerCheck.php" && drops == 0) {
-      ++drops;
-      s.Drop();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedFtp s;
+    claRecordingWindow w;
+    claPublishWindowServer c;
+    int drops = 0;
+    s.hook = [&](ScriptedFtp& srv, const QString& verb, const QString& arg) {
+      if (verb != QLatin1String(r.verb) || arg != QLatin1String(r.arg) || drops++ > 0) return false;
+      srv.Drop();
       return true;
-    }
-    return false;
-  };
-  Start();
-  ASSERT_TRUE(Published()) << client.LastError().toStdString();
-  EXPECT_EQ(server.Count(QStringLiteral("DELE")), 2) << server.commands.join(u'|').toStdString();
-  EXPECT_EQ(server.Count(QStringLiteral("QUIT")), 1);
+    };
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    c.SolvantoInfoFile = &site.manifest;
+    claPublishUploadList::SetPublishFolder(c, site.folder, nullptr, site.folder,
+                                           claPublishUploadList::CreateSolvantoServerCheck(c, mTemp.path()));
+    c.Connect();
+    ASSERT_TRUE(WaitFor([&] { return w.fileLists > 0; }, 10000));
+    c.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return w.finished; }, 30000));
+    EXPECT_TRUE(w.finishedOk) << c.LastError().toStdString();
+    EXPECT_EQ(s.connections, 2);
+    EXPECT_EQ(s.stored.value(QStringLiteral("b.html")), "bb");
+    EXPECT_EQ(s.Count(QLatin1String(r.counted)), r.count) << s.commands.join(u'|').toStdString();
+    EXPECT_EQ(s.Count(QStringLiteral("QUIT")), 1);
+  }
 }
 
 TEST_F(Scripted, AServerGoneSilentIsResumedAFewTimesThenFails) {
@@ -362,12 +352,7 @@ TEST_F(Scripted, HostileSizesEndTheRunWithAnError) {
       };
     claRecordingWindow w;
     claPublishWindowServer c;
-    c.Parent = &w;
-    c.Initalize();
-    c.Address = QStringLiteral("127.0.0.1");
-    c.Port = s.Port();
-    c.User = QStringLiteral("u");
-    c.Password = QStringLiteral("secret");
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
     c.Connect();
     ASSERT_TRUE(WaitFor([&] { return w.finished; }, 30000));
     EXPECT_FALSE(w.finishedOk);

@@ -180,6 +180,18 @@ class claRecordingWindow : public claPublishWindowServerParent {
   void tcpServer_CheckServer() override { ++checkServer; }
 };
 
+// The window's steps before a connection: Initalize, then the server, the login and the TLS wish.
+inline void PrepareClient(claPublishWindowServer& client, claRecordingWindow& window, quint16 port, const QString& user,
+                          const QString& password, bool tls) {
+  client.Parent = &window;
+  client.Initalize();
+  client.Address = QStringLiteral("127.0.0.1");
+  client.Port = port;
+  client.User = user;
+  client.Password = password;
+  client.UseSsl = tls;
+}
+
 // A built site as the publish build leaves it: the files, then both manifests in the top folder.
 struct claTestSite {
   QString folder;

@@ -53,13 +53,8 @@ class ServerCheck : public ::testing::Test {
 
   // A whole publish: connect, list, publish, wait for the end (or for `until`).
   void Publish(int giveUpMs = 10000) {
-    client.Parent = &window;
-    client.Initalize();
+    PrepareClient(client, window, server->Port, claPyFtpd::User(), claPyFtpd::Password(), false);
     client.ServerCheckGiveUpMs = giveUpMs;
-    client.Address = QStringLiteral("127.0.0.1");
-    client.Port = server->Port;
-    client.User = claPyFtpd::User();
-    client.Password = claPyFtpd::Password();
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);

@@ -15,13 +15,7 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
 
   const auto publish = [&](claRecordingWindow& window) {
     claPublishWindowServer client;
-    client.Parent = &window;
-    client.Initalize();
-    client.Address = QStringLiteral("127.0.0.1");
-    client.Port = server.Port;
-    client.User = QStringLiteral("anonymous");
-    client.Password = QStringLiteral("guest-secret");
-    client.UseSsl = true;
+    PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), true);
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
