@@ -92,6 +92,8 @@ class claFtpSocket : public QObject {
 
   // The reply time-out (5 s): tests shorten it.
   void SetReplyTimeout(int ms) { mConnectionTimeout.SetPeriod(ms); }
+  // The keep-alive period (60 s): tests shorten it.
+  void SetKeepAlive(int ms) { mSendPing.SetPeriod(ms); }
 
   bool IsConnected() const;
   bool IsSecure() const;

@@ -371,3 +371,26 @@ TEST_F(Scripted, TheRawCommandLineTakesOneLineOnly) {
   ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) == 1; }, 5000));
   EXPECT_EQ(server.Count(QStringLiteral("DELE")), 0);
 }
+
+// An idle logged-in connection is kept alive with NOOP, whose reply sends nothing else; none goes
+// while a reply is awaited.
+TEST_F(Scripted, AnIdleConnectionSendsNoopAndNothingElse) {
+  bool holdPwd = true;
+  server.hook = [&](ScriptedFtp&, const QString& verb, const QString&) { return verb == u"PWD" && holdPwd; };
+  PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  client.SetKeepAlive(150);
+  client.SetReplyTimeout(2000);
+  client.Connect();
+  // PWD waits for its reply: no NOOP meanwhile.
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("PWD")) == 1; }, 5000));
+  WaitFor([] { return false; }, 600);
+  EXPECT_EQ(server.Count(QStringLiteral("NOOP")), 0);
+  holdPwd = false;
+  server.Reply("257 \"/\" is the folder");
+  ASSERT_TRUE(Listed());
+  const int before = server.commands.size();
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) >= 2; }, 5000));
+  QStringList after = server.commands.mid(before);
+  after.removeAll(QStringLiteral("NOOP"));
+  EXPECT_TRUE(after.isEmpty()) << after.join(u'|').toStdString();
+}
