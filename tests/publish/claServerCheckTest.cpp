@@ -154,7 +154,7 @@ TEST_F(ServerCheck, AMissingAddressCancelledEndsTheRunAndTakesTheProbeAlong) {
 }
 
 // The page addresses go into the files before they are sent; one that cannot be rewritten stops
-// the run, named, instead of sending pages with tokens in them.
+// the run, named: pages with tokens in them must not go online.
 TEST_F(ServerCheck, AFileThePageAddressCannotGoIntoStopsTheRunNamed) {
   claPhpServer php(remote);
   SetPageUrl(php.Address());
