@@ -38,6 +38,8 @@ packages=(
   poppler-utils
   # The sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-14-dev
+  # Publishing is tested against real FTP/FTPS servers (pyftpdlib, vsftpd) and timed against lftp.
+  python3-pyftpdlib python3-openssl vsftpd lftp openssl
 )
 
 missing=()

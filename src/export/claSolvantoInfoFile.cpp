@@ -58,3 +58,58 @@ QString claSolvantoInfoFile::GetData(const QString& programVersion) const {
   }
   return text;
 }
+
+namespace {
+// The SQL date-time form the manifest writes; nothing else is read, so that two dates compare
+// equal exactly when their texts do.
+bool IsSqlDateTime(QStringView text) {
+  if (text.size() != 19) return false;
+  for (qsizetype i = 0; i < 19; ++i) {
+    const QChar c = text[i];
+    const bool ok = (i == 4 || i == 7) ? c == u'-' : i == 10 ? c == u' ' : (i == 13 || i == 16) ? c == u':' : c.isDigit();
+    if (!ok) return false;
+  }
+  return QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+// The leading octal digits; 0 when there are none.
+int LeadingOctal(QStringView text) {
+  int value = 0;
+  for (const QChar c : text) {
+    if (c < u'0' || c > u'7' || value > 07777) break;
+    value = value * 8 + (c.unicode() - u'0');
+  }
+  return value & 07777;
+}
+}  // namespace
+
+void claSolvantoInfoFile::SetData(const QString& text) {
+  mEntries.clear();
+  const QList<QStringView> lines = QStringView(text).split(u'\r');
+  const auto line = [&](qsizetype i) { return i < lines.size() ? lines[i] : QStringView(); };
+  const QList<QStringView> first = line(0).split(u'\t');
+  SolvantoVersion = first.value(0).toString();
+  Updating = first.size() > 1 && first[1] == u"*updating*";
+  qint64 id = 0;
+  for (const QChar c : line(1)) {
+    if (!c.isDigit() || c.unicode() > u'9' || id > 99999999999999LL) break;
+    id = id * 10 + (c.unicode() - u'0');
+  }
+  WebsiteId = id;
+  WebsiteName = line(2).toString();
+  WebsitePublishDate = IsSqlDateTime(line(3))
+                           ? QDateTime::fromString(line(3).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                           : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+  for (qsizetype i = 4; i < lines.size(); ++i) {
+    const QList<QStringView> fields = lines[i].split(u'\t');
+    if (fields.size() < 3) continue;
+    const bool folder = fields[0] == u"Folder";
+    if (!folder && fields[0] != u"File") continue;
+    if (fields[1].isEmpty() || !IsSqlDateTime(fields[2])) continue;
+    Entry e;
+    e.IsFolder = folder;
+    e.ModificationDate = fields[2].toString();
+    e.Permissions = fields.size() > 3 ? LeadingOctal(fields[3]) : 0;
+    mEntries.insert(fields[1].toString(), e);
+  }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -7,7 +8,13 @@
 struct stat;
 
 // The publish manifest of a run: every output file and folder under its address relative to the
-// output root, with what the upload compares. Only the part the build fills is here.
+// output root, with what the upload compares. The build fills and writes the local one; the FTP
+// client parses the copy it downloads from the server with SetData.
+//
+// Keys are paths and compare as the file system does, case-sensitively. Entries come out in the
+// order of their keys, which puts every folder before what it holds ("a/" sorts before "a/b").
+// A parsed manifest is untrusted text: its keys are whatever the server held, and the callers that
+// send them to a server check each one first.
 class claSolvantoInfoFile {
  public:
   struct Entry {
@@ -29,11 +36,20 @@ class claSolvantoInfoFile {
   // own ("Folder" or "File", path, date, octal permissions, TAB-separated). Every line ends with
   // CR, as the servers' copies of earlier versions do.
   QString GetData(const QString& programVersion) const;
+  // Replaces everything by what `text` (a GetData text) holds. Entry lines with an unreadable date
+  // or an empty path are skipped; a later line for the same path replaces the earlier one. Never
+  // fails: a text that is no manifest gives an empty one with website id 0.
+  void SetData(const QString& text);
+  qsizetype Count() const { return mEntries.size(); }
 
   const QMap<QString, Entry>& Entries() const { return mEntries; }
   qint64 WebsiteId = 0;
   QString WebsiteName;
   bool Updating = false;
+  // Of a parsed text only: its line 4 (1970-01-01 when unreadable) and its line 1's first field,
+  // "Solvanto " and the version that wrote it. Invalid and empty in a manifest never parsed.
+  QDateTime WebsitePublishDate;
+  QString SolvantoVersion;
 
  private:
   QMap<QString, Entry> mEntries;

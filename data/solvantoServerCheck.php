@@ -1,0 +1,1 @@
+{"solvantoServerCheck": "<!%PLACEHOLDER#1%!>", "phpActive": "<?php $q = chr(34); $min = '7.4.0'; echo 'yes', $q, ', ', $q, 'phpVersion', $q, ': ', $q, PHP_VERSION, $q, ', ', $q, 'phpMinVersion', $q, ': ', $q, $min, $q, ', ', $q, 'phpUpdateVersion', $q, ': ', $q, (version_compare(PHP_VERSION, $min, '<') ? 'yes' : 'no'); ?>"}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <memory>
+
+#include "claFtpTimer.h"
+
+class QFile;
+class QSslSocket;
+class claFtpSocket;
+
+// The data connection of one FTP control connection: downloads of the remote manifest and of the
+// two listings into their buffers, and the upload of one file in chunks. It sends no FTP command;
+// its owner sets the mode, the address (always the control connection's peer), TLS and the file,
+// opens it and reads the buffers once the transfer is complete.
+//
+// A transfer uses a socket of its own, so nothing of an earlier one (TLS state, unread bytes)
+// leaks into the next. Every end of the connection, by the server, by a failure or by this side,
+// goes through one end step; a download's end runs the owner's controller. A download stops at
+// kMaxDownloadBytes and the owner fails the run: a server cannot fill the memory with an endless
+// listing.
+class claFtpDataSocket : public QObject {
+ public:
+  static constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
+  static constexpr int kIdleTimeoutMs = 5000;
+
+  explicit claFtpDataSocket(claFtpSocket& owner);
+  ~claFtpDataSocket() override;
+
+  int Mode = 0;  // 0 manifest, 1 name listing, 2 upload, 3 detailed listing
+  QByteArray SolvantoInfoFileBuffer;
+  QByteArray FileListBuffer;
+  QByteArray FileInfoListBuffer;
+  std::unique_ptr<QFile> UploadStream;  // opened by the owner for mode 2; closed here at the end
+
+  QHostAddress Address;
+  quint16 Port = 0;
+  bool Secure = false;
+  // TLS: the configuration (certificate checks, session to resume) and the name the certificate
+  // must carry, both the control connection's.
+  QSslConfiguration TlsConfiguration;
+  QString PeerName;
+  // The server issues TLS 1.3 session tickets (its control connection had one): an upload waits
+  // for its connection's ticket before the close.
+  bool ExpectTicket = false;
+  static constexpr int kTicketWaitMs = 2000;
+
+  void Connect();
+  void Disconnect();
+  // The server accepted the STOR (its 1xx reply): only now may the file's bytes go, since a
+  // server that has not taken the connection for the transfer yet may drop what arrives early.
+  void BeginUpload();
+  bool IsOpen() const;
+  // The session the last TLS data connection was given by the server (TLS 1.3 tickets are good
+  // for one resumption); empty when none.
+  QByteArray LatestSessionTicket() const { return mLatestTicket; }
+  // The download stopped at its cap; the owner fails the run.
+  bool Overflowed() const { return mOverflow; }
+
+ private:
+  void Opened();
+  void DataAvailable();
+  void ChunkWritten();
+  void SendPackage();
+  void Ended(int code);
+  QByteArray* Buffer();
+  void Log(const QString& line);
+
+  claFtpSocket& mOwner;
+  std::unique_ptr<QSslSocket> mSocket;
+  claFtpTimer mSendPackageTimer;
+  claFtpTimer mTimeOut;
+  claFtpTimer mTicketWait;
+  quint64 mSentBytes = 0;
+  quint64 mBytesToSend = 0;
+  quint64 mPackageSize = 16000;
+  bool mEnded = true;
+  bool mOpened = false;
+  bool mUploadAccepted = false;
+  bool mTicketReceived = false;
+  bool mOverflow = false;
+  QByteArray mLatestTicket;
+};

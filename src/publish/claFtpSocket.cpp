@@ -1,0 +1,673 @@
+#include "claFtpSocket.h"
+
+#include <QCryptographicHash>
+#include <QSslSocket>
+#include <QUrl>
+
+#include "claFtpDataSocket.h"
+#include "claSolvantoInfoFile.h"
+
+namespace {
+bool HasLineBreakOrNul(QStringView text) {
+  for (const QChar c : text)
+    if (c == u'\r' || c == u'\n' || c == u'\0') return true;
+  return false;
+}
+}  // namespace
+
+claFtpSocket::claFtpSocket()
+    : mConnectionTimeout(kReplyTimeoutMs, [this] { CallConnectionTimeout(); }),
+      mSendPing(kKeepAliveMs, [this] { CallSendPing(); }) {
+  Initalize();
+}
+
+claFtpSocket::~claFtpSocket() {
+  if (mSocket) {
+    mSocket->disconnect(this);
+    mSocket->abort();
+  }
+}
+
+QString claFtpSocket::SafeRemotePath(const QString& urlFormPath) {
+  QString path = urlFormPath;
+  if (path.endsWith(u'/')) path.chop(1);
+  if (path.isEmpty()) return {};
+  const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
+  for (const QString* text : {static_cast<const QString*>(&path), &decoded}) {
+    if (text->startsWith(u'/')) return {};
+    for (const QChar c : *text)
+      if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'\\') return {};
+    for (const QStringView segment : QStringView(*text).split(u'/'))
+      if (segment.isEmpty() || segment == u"." || segment == u"..") return {};
+  }
+  return decoded;
+}
+
+void claFtpSocket::Initalize() {
+  if (mSocket) CloseSocket();
+  else NewSocket();
+  Port = 21;
+  WorkingDirectoryPath = QStringLiteral("/");
+  mRemotePos = -1;
+  mRemoteFolderDelete = false;
+  mConnectionTimeout.Cancel();
+  mSendPing.Cancel();
+  mSendPingNow = mSendPingDone = mInitialConnected = mQuitConnection = mFinishedEventFired = mCanceled = false;
+  mSslSupported = PassiveMode = true;
+  mSslEstablished = false;
+  mFileListCommand = QStringLiteral("MLSD");
+  mCommandAfterLogin = Cmd::None;
+  mStatus = Reply::None;
+  mCommand = Cmd::None;
+  FileListPos = 0;
+  mData = std::make_unique<claFtpDataSocket>(*this);
+  mBuffer.clear();
+  mAwaitingReply = mPublishing = mProbeOnServer = mRunFailed = false;
+  mResumes = 0;
+  mFailedEntries.clear();
+  mLastError.clear();
+  mUnconfirmedFolders.clear();
+  mAcceptedFingerprint.clear();
+  mSessionTicket.clear();
+  mIssuesTickets = false;
+}
+
+void claFtpSocket::Connect() {
+  mBuffer.clear();
+  mSocket->connectToHost(Address, Port);
+}
+
+bool claFtpSocket::IsConnected() const { return mSocket && mSocket->state() == QAbstractSocket::ConnectedState; }
+
+bool claFtpSocket::IsSecure() const { return mSocket && mSocket->isEncrypted(); }
+
+void claFtpSocket::CallProtocolMessage(const QString& line) { Event_ProtocolMessage(line); }
+
+void claFtpSocket::StartReplyTimeout() { mConnectionTimeout.Start(); }
+
+// Every connection gets a socket of its own: nothing of the last one's TLS or buffer carries over.
+void claFtpSocket::NewSocket() {
+  mSocket = std::make_unique<QSslSocket>();
+  connect(mSocket.get(), &QSslSocket::connected, this, &claFtpSocket::SocketConnected);
+  connect(mSocket.get(), &QSslSocket::encrypted, this, &claFtpSocket::SocketEncrypted);
+  connect(mSocket.get(), &QSslSocket::readyRead, this, &claFtpSocket::DataAvailable);
+  connect(mSocket.get(), &QSslSocket::errorOccurred, this, [this] { SocketError(); });
+  connect(mSocket.get(), &QSslSocket::sslErrors, this, &claFtpSocket::SslErrors);
+  connect(mSocket.get(), &QSslSocket::newSessionTicketReceived, this, [this] {
+    mSessionTicket = mSocket->sslConfiguration().sessionTicket();
+    mIssuesTickets = true;
+  });
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+  mSocket->setSslConfiguration(tls);
+  mBuffer.clear();
+}
+
+void claFtpSocket::CloseSocket() {
+  mSocket->disconnect(this);
+  mSocket->abort();
+  mSocket.release()->deleteLater();
+  NewSocket();
+}
+
+void claFtpSocket::Disconnect() {
+  CloseSocket();
+  Event_Disconnected();
+  mData->Disconnect();
+  mSslEstablished = false;
+  mAwaitingReply = false;
+  if (mQuitConnection) {
+    mInitialConnected = false;
+    mSslSupported = true;
+    mConnectionTimeout.Cancel();
+    mSendPing.Cancel();
+    UpdateSslStatus();
+    Event_StatusChanged(0, 0, 1, QString(), 0);
+  }
+}
+
+void claFtpSocket::Cancel() {
+  if (!IsConnected()) return;
+  mCanceled = true;
+  mQuitConnection = true;
+  // The probe tells anyone the server's PHP version: it goes before the connection does.
+  if (mProbeOnServer) {
+    mFileToDelete = QStringLiteral("solvantoServerCheck.php");
+    mCommand = Cmd::DeleteFile;
+  } else {
+    mCommand = Cmd::Quit;
+  }
+  DoNext();
+}
+
+bool claFtpSocket::SendRawCommand(const QString& line) {
+  if (line.isEmpty() || HasLineBreakOrNul(line) || !IsConnected()) return false;
+  Write(line + QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator));
+  return true;
+}
+
+void claFtpSocket::FailRun(const QString& reason) {
+  if (mLastError.isEmpty()) mLastError = reason;
+  mRunFailed = true;
+  if (FileListPos > 0 && FileListPos < FileListPath.size()) {
+    const QString entry = FileListPath[FileListPos];
+    if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+  }
+  CallProtocolMessage(QStringLiteral("FTP: ") + reason);
+  mQuitConnection = true;
+  if (IsConnected()) {
+    mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
+    mFileToDelete = QStringLiteral("solvantoServerCheck.php");
+    DoNext();
+  } else {
+    Disconnect();
+    Finish();
+  }
+}
+
+void claFtpSocket::Finish() {
+  if (mFinishedEventFired) return;
+  mFinishedEventFired = true;
+  Event_PublishFinished(mFinished && !mRunFailed && mFailedEntries.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection events
+
+void claFtpSocket::SocketConnected() {
+  Event_StatusChanged(mInitialConnected ? 6 : 1, 0, 0, QString(), 0);
+  mInitialConnected = true;
+  CallProtocolMessage(QStringLiteral("FTP: connected"));
+  UpdateSslStatus();
+}
+
+void claFtpSocket::SocketEncrypted() {
+  mConnectionTimeout.Cancel();
+  CallProtocolMessage(QStringLiteral("FTP: connected"));
+  mSessionTicket = mSocket->sslConfiguration().sessionTicket();
+  mSslEstablished = true;
+  mCommand = Cmd::User;
+  DoNext();
+  UpdateSslStatus();
+}
+
+void claFtpSocket::SslErrors(const QList<QSslError>& errors) {
+  const QSslCertificate certificate = mSocket->peerCertificate();
+  const QByteArray fingerprint = certificate.digest(QCryptographicHash::Sha256);
+  if (!fingerprint.isEmpty() && fingerprint == mAcceptedFingerprint) {
+    mSocket->ignoreSslErrors(errors);
+    return;
+  }
+  if (!fingerprint.isEmpty() && Event_CertificateTrusted(Address, Port, fingerprint)) {
+    mAcceptedFingerprint = fingerprint;
+    mSocket->ignoreSslErrors(errors);
+    return;
+  }
+  QStringList texts;
+  for (const QSslError& e : errors) texts.append(e.errorString());
+  mConnectionTimeout.Cancel();
+  const CertificateAnswer answer =
+      fingerprint.isEmpty() ? CertificateAnswer::Refuse : Event_CertificateQuestion(Address, Port, fingerprint, texts);
+  if (answer == CertificateAnswer::Refuse) {
+    mQuitConnection = true;
+    if (mLastError.isEmpty())
+      mLastError = QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; ")));
+    mRunFailed = true;
+    return;  // the handshake fails; SocketError ends the connection
+  }
+  if (answer == CertificateAnswer::AcceptAlways) Event_TrustCertificate(Address, Port, fingerprint);
+  mAcceptedFingerprint = fingerprint;
+  mSocket->ignoreSslErrors(errors);
+}
+
+bool claFtpSocket::AcceptsDataCertificate(const QSslCertificate& certificate) const {
+  return !mAcceptedFingerprint.isEmpty() && certificate.digest(QCryptographicHash::Sha256) == mAcceptedFingerprint;
+}
+
+void claFtpSocket::SocketError() {
+  const int code = mSocket->error() == QAbstractSocket::RemoteHostClosedError ? 102 : 100 + int(mSocket->error());
+  CallProtocolMessage(QStringLiteral("FTP: error %1").arg(code));
+  mData->Disconnect();
+  mLoginProcessFinished = false;
+  const bool awaited = mAwaitingReply || mConnectionTimeout.Running();
+  const QString reason = mSocket->errorString();
+  if (mQuitConnection) {
+    CloseSocket();
+    mInitialConnected = false;
+    mSslSupported = true;
+    mConnectionTimeout.Cancel();
+    mSendPing.Cancel();
+    Event_StatusChanged(0, 0, 1, QString(), 0);
+    UpdateSslStatus();
+    if (mLastError.isEmpty() && !mFinished && !mCanceled && mCommand != Cmd::Quit)
+      mLastError = QStringLiteral("The connection ended: %1").arg(reason);
+    if (!mCanceled || mRunFailed) Finish();
+    mCommand = Cmd::None;
+    Event_Disconnected();
+    return;
+  }
+  CloseSocket();
+  Event_Error();
+  mSslEstablished = false;
+  Event_Disconnected();
+  mConnectionTimeout.Cancel();
+  if (!mInitialConnected) {
+    // Never connected: nothing to resume.
+    mQuitConnection = true;
+    mLastError = QStringLiteral("Cannot connect to %1: %2").arg(Address, reason);
+    mRunFailed = true;
+    Finish();
+    return;
+  }
+  if (awaited || mPublishing) Reconnect();
+}
+
+void claFtpSocket::Reconnect() {
+  if (++mResumes > kMaxResumes) {
+    mQuitConnection = true;
+    mRunFailed = true;
+    if (mLastError.isEmpty())
+      mLastError = QStringLiteral("The server closed the connection %1 times; the last reply was: %2")
+                       .arg(kMaxResumes)
+                       .arg(mLastServerMessage);
+    if (FileListPos > 0 && FileListPos < FileListPath.size() && !mFinished &&
+        !mFailedEntries.contains(FileListPath[FileListPos]))
+      mFailedEntries.append(FileListPath[FileListPos]);
+    mConnectionTimeout.Cancel();
+    mSendPing.Cancel();
+    Event_StatusChanged(0, 0, 1, QString(), 0);
+    Finish();
+    return;
+  }
+  DoNext();
+}
+
+void claFtpSocket::CallConnectionTimeout() {
+  if (mQuitConnection) {
+    // A server that does not answer QUIT: the run is over either way.
+    if (IsConnected()) {
+      Disconnect();
+      Finish();
+    }
+    return;
+  }
+  if (mStatus == Reply::AuthTlsAccepted && IsConnected() && !mSocket->isEncrypted()) {
+    mSendPing.Cancel();
+    if (Event_SslNotSupportedStop()) {
+      mQuitConnection = true;
+      mRunFailed = true;
+      mLastError = QStringLiteral("The server accepted TLS but the handshake did not complete");
+      Disconnect();
+      Finish();
+      return;
+    }
+    CloseSocket();
+    Event_Disconnected();
+    mSslSupported = false;
+    mInitialConnected = false;
+    mStatus = Reply::None;
+    mCommand = Cmd::None;
+    Connect();
+    return;
+  }
+  if (IsConnected()) {
+    // A connected server gone silent: resume on a new connection a few times, then give up.
+    CallProtocolMessage(QStringLiteral("FTP: no reply within %1 s").arg(kReplyTimeoutMs / 1000));
+    if (mResumes >= kMaxResumes) {
+      FailRun(QStringLiteral("The server stopped answering; its last reply was: %1").arg(mLastServerMessage));
+      if (IsConnected()) {
+        Disconnect();
+        Finish();
+      }
+      return;
+    }
+    CloseSocket();
+    Event_Disconnected();
+    mData->Disconnect();
+    mSslEstablished = false;
+    Reconnect();
+    return;
+  }
+  if (mCommand != Cmd::None || FileListPos >= 1) Reconnect();
+}
+
+void claFtpSocket::CallSendPing() {
+  if (!mQuitConnection && !mConnectionTimeout.Running() && mInitialConnected && IsConnected()) {
+    mSendPingNow = true;
+    DoNext();
+  }
+}
+
+void claFtpSocket::UpdateSslStatus() {
+  int state;
+  if (!IsConnected()) state = 0;
+  else if (!UseSsl || (!mSslEstablished && mSslSupported)) state = 1;
+  else state = mSocket->isEncrypted() ? 3 : 2;
+  Event_SslStatusChanged(state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+bool claFtpSocket::BufferEmpty() const { return mSeparator.isEmpty() || !mBuffer.contains(mSeparator); }
+
+void claFtpSocket::DataAvailable() {
+  mBuffer.append(mSocket->readAll());
+  if (mSeparator.isEmpty()) {
+    if (mBuffer.contains("\r\n")) mSeparator = "\r\n";
+    else if (mBuffer.contains('\r')) mSeparator = "\r";
+    else if (mBuffer.contains('\n')) mSeparator = "\n";
+  }
+  while (!BufferEmpty()) {
+    const qsizetype at = mBuffer.indexOf(mSeparator);
+    if (at > kMaxLineBytes) break;
+    const QString line = QString::fromUtf8(mBuffer.constData(), at);
+    mBuffer.remove(0, at + mSeparator.size());
+    ParseData(line);
+    if (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) return;
+  }
+  const qsizetype pending = mSeparator.isEmpty() ? mBuffer.size() : mBuffer.indexOf(mSeparator) < 0 ? mBuffer.size()
+                                                                                                    : mBuffer.indexOf(mSeparator);
+  if (pending > kMaxLineBytes) {
+    mBuffer.clear();
+    FailRun(QStringLiteral("The server sent a reply line longer than %1 KB").arg(kMaxLineBytes / 1024));
+  }
+}
+
+claFtpSocket::Reply claFtpSocket::ReplyOf(int code) {
+  switch (code) {
+    case 200: return Reply::CommandSuccessful;
+    case 220: return Reply::ServerReady;
+    case 221: return Reply::Goodbye;
+    case 226: return Reply::TransferComplete;
+    case 227: return Reply::EnteringPassiveMode;
+    case 230: return Reply::LoggedIn;
+    case 234: return Reply::AuthTlsAccepted;
+    case 250: return Reply::FileOperationOk;
+    case 257: return Reply::PathnameCreated;
+    case 331: return Reply::PasswordRequired;
+    case 421: return Reply::ConnectionRefused;
+    case 450: return Reply::NoFilesFound;
+    case 451: return Reply::TransferAborted;
+    case 500:
+    case 502: return Reply::BadCommand;
+    case 530: return Reply::LoginIncorrect;
+    case 550:
+    case 553: return Reply::FileError;
+    default: return Reply::None;
+  }
+}
+
+void claFtpSocket::ParseData(const QString& line) {
+  CallProtocolMessage(QStringLiteral("<- ") + line);
+  const QString field = line.section(u' ', 0, 0);
+  bool numeric = false;
+  const int code = field.toInt(&numeric);
+  if (numeric && field.size() == 3) {
+    mLastServerCode = code;
+    mLastServerMessage = line;
+    mConnectionTimeout.Cancel();
+    mContinuationLines = 0;
+    if (code >= 100 && code < 200) {  // preliminary: the final reply decides
+      if (mCommand == Cmd::SendFile) mData->BeginUpload();
+      return;
+    }
+    mAwaitingReply = false;
+    const Reply reply = ReplyOf(code);
+    if (reply != Reply::None) {
+      mStatus = reply;
+      Controller();
+      return;
+    }
+    if (code >= 400) {
+      FailRun(QStringLiteral("The server refused: %1").arg(line));
+      return;
+    }
+    mCommand = Cmd::None;
+    DoNext();
+    return;
+  }
+  if (++mContinuationLines > kMaxContinuationLines) {
+    FailRun(QStringLiteral("The server sent a reply of more than %1 lines").arg(kMaxContinuationLines));
+    return;
+  }
+  const QString c = line.section(u'-', 0, 0);
+  c.toInt(&numeric);
+  if (numeric && c == mLastServerAdditionalMessage.section(u'-', 0, 0) &&
+      mLastServerAdditionalMessage.size() < kMaxLineBytes * 4)
+    mLastServerAdditionalMessage += line + u'\n';
+  else
+    mLastServerAdditionalMessage = line;
+}
+
+QString claFtpSocket::CurrentPath() const {
+  return FileListPos > 0 && FileListPos < FileListPath.size() ? SafeRemotePath(FileListPath[FileListPos]) : QString();
+}
+
+QString claFtpSocket::LineOf(Cmd command) const {
+  switch (command) {
+    case Cmd::AuthTls: return QStringLiteral("AUTH TLS");
+    case Cmd::Pbsz: return QStringLiteral("PBSZ 0");
+    case Cmd::Prot: return QStringLiteral("PROT P");
+    case Cmd::User: return QStringLiteral("USER ") + User;
+    case Cmd::Password: return QStringLiteral("PASS ") + Password;
+    case Cmd::Quit: return QStringLiteral("QUIT");
+    case Cmd::TransferType: return QStringLiteral("TYPE I");
+    case Cmd::CurrentDir: return QStringLiteral("PWD");
+    case Cmd::PrepareData: return QStringLiteral("PASV");
+    case Cmd::LoadInfoFile: return QStringLiteral("RETR solvanto_info.txt");
+    case Cmd::FileList: return mFileListCommand;
+    case Cmd::FileInfoList: return QStringLiteral("LIST");
+    case Cmd::Cwd: return QStringLiteral("CWD ") + mPathPrefix + mWorkingDirectoryPathTemp;
+    case Cmd::Cdup: return QStringLiteral("CDUP");
+    case Cmd::CreateFolder: return QStringLiteral("MKD ") + CurrentPath();
+    case Cmd::DeleteInfoEntry: {
+      const QString key = RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos);
+      const bool folder = RemoteSolvantoInfoFile->Entries().value(key).IsFolder;
+      return (folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + SafeRemotePath(key);
+    }
+    case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
+    case Cmd::SendFile: return QStringLiteral("STOR ") + CurrentPath();
+    case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
+    case Cmd::None: break;
+  }
+  return {};
+}
+
+void claFtpSocket::DoNext() {
+  if (!mQuitConnection && !IsConnected() && mSocket->state() == QAbstractSocket::UnconnectedState &&
+      (mCommand != Cmd::None || FileListPos >= 1 || mCommandAfterLogin != Cmd::None || mPublishing)) {
+    // A command that needs a data connection starts again from its PASV. A failed reconnection
+    // keeps what the first one saved.
+    if (mCommand != Cmd::None) {
+      Cmd resume = mCommand;
+      if (resume == Cmd::LoadInfoFile || resume == Cmd::FileList || resume == Cmd::FileInfoList ||
+          resume == Cmd::SendFile)
+        resume = Cmd::PrepareData;
+      mCommandAfterLogin = resume;
+      mWorkingDirectoryPathAfterLogin = WorkingDirectoryPath;
+      mWorkingDirectoryPathTempAfterLogin = mWorkingDirectoryPathTemp;
+    } else if (mCommandAfterLogin == Cmd::None) {
+      mWorkingDirectoryPathAfterLogin = WorkingDirectoryPath;
+      mWorkingDirectoryPathTempAfterLogin = mWorkingDirectoryPathTemp;
+    }
+    mCommand = Cmd::None;
+    mSendPingNow = mSendPingDone = false;
+    CallProtocolMessage(QStringLiteral("FTP: reconnecting"));
+    Connect();
+    return;
+  }
+  QString line;
+  if (mSendPingNow) {
+    line = QStringLiteral("NOOP");
+    mSendPingNow = false;
+    mSendPingDone = true;
+  } else {
+    line = LineOf(mCommand);
+    if (mCommand == Cmd::Quit) mQuitConnection = true;
+  }
+  if (line.isEmpty()) return;
+  if (HasLineBreakOrNul(line)) {
+    FailRun(QStringLiteral("A command argument holds a line end: not sent"));
+    return;
+  }
+  if (!IsConnected()) return;
+  if (!mQuitConnection || mCommand == Cmd::Quit || mCommand == Cmd::DeleteFile) {
+    mSendPing.Start();
+    mConnectionTimeout.Start();
+  }
+  mAwaitingReply = true;
+  Write(line + QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator));
+}
+
+void claFtpSocket::Write(const QString& line) {
+  if (line.startsWith(QStringLiteral("PASS ")))
+    CallProtocolMessage(QStringLiteral("-> PASS ****"));
+  else
+    CallProtocolMessage(QStringLiteral("-> ") + QString(line).remove(QString::fromLatin1(mSeparator.isEmpty() ? "\r\n" : mSeparator.constData())));
+  mSocket->write(line.toUtf8());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The login part of the controller
+
+void claFtpSocket::Controller() {
+  switch (mStatus) {
+    case Reply::ServerReady:
+    case Reply::AuthTlsAccepted:
+    case Reply::PasswordRequired:
+    case Reply::LoginIncorrect:
+    case Reply::LoggedIn:
+    case Reply::ConnectionRefused:
+    case Reply::Goodbye: ControllerLogin(); return;
+    case Reply::CommandSuccessful:
+      if (mSendPingDone) {
+        mSendPingDone = false;
+        DoNext();
+        return;
+      }
+      if (mCommand == Cmd::Pbsz || mCommand == Cmd::Prot || mCommand == Cmd::TransferType) {
+        ControllerLogin();
+        return;
+      }
+      break;
+    case Reply::BadCommand:
+      if (mCommand == Cmd::AuthTls) {
+        ControllerLogin();
+        return;
+      }
+      break;
+    default: break;
+  }
+  if (!ControllerWork()) DoNext();
+}
+
+void claFtpSocket::LoginComplete() {
+  if (!BufferEmpty()) {
+    mCommand = Cmd::None;
+    DoNext();
+    return;
+  }
+  mCommand = Cmd::TransferType;
+  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+  Event_LoggedIn();
+  DoNext();
+}
+
+void claFtpSocket::ControllerLogin() {
+  switch (mStatus) {
+    case Reply::ServerReady:
+      if (mCommand != Cmd::None && mCommand != Cmd::AuthTls && mCommand != Cmd::User) {
+        // A 220 in the middle of the conversation is no greeting.
+        DoNext();
+        return;
+      }
+      if (!BufferEmpty()) {
+        mCommand = Cmd::None;
+        DoNext();
+        return;
+      }
+      mSendPing.Start();
+      if (UseSsl && mSslSupported) {
+        mCommand = Cmd::AuthTls;
+      } else if (UseSsl && !mSslSupported) {
+        // Only after the user chose plain text for this server.
+        mCommand = Cmd::User;
+      } else {
+        mCommand = Cmd::User;
+      }
+      DoNext();
+      return;
+    case Reply::AuthTlsAccepted:
+      mConnectionTimeout.Start();
+      mCommand = Cmd::None;
+      mSocket->setPeerVerifyName(Address);
+      mSocket->startClientEncryption();
+      return;
+    case Reply::PasswordRequired:
+      if (UseSsl && mSslSupported && !mSocket->isEncrypted() && !mSslEstablished) {
+        FailRun(QStringLiteral("The password is not sent before TLS is up"));
+        return;
+      }
+      mCommand = Cmd::Password;
+      DoNext();
+      return;
+    case Reply::LoginIncorrect:
+      mCommand = Cmd::Quit;
+      mQuitConnection = true;
+      mRunFailed = true;
+      mLastError = QStringLiteral("The server refused the login: %1").arg(mLastServerMessage);
+      Event_FtpError(1);
+      DoNext();
+      return;
+    case Reply::LoggedIn:
+      if (mSocket->isEncrypted()) {
+        mCommand = Cmd::Pbsz;
+        DoNext();
+        return;
+      }
+      LoginComplete();
+      return;
+    case Reply::CommandSuccessful:
+      if (mCommand == Cmd::Pbsz) {
+        mCommand = Cmd::Prot;
+        DoNext();
+      } else if (mCommand == Cmd::Prot) {
+        LoginComplete();
+      } else {
+        mCommand = Cmd::CurrentDir;
+        DoNext();
+      }
+      return;
+    case Reply::BadCommand:
+      if (Event_SslNotSupportedStop()) {
+        mQuitConnection = true;
+        mRunFailed = true;
+        mLastError = QStringLiteral("The server refused TLS: %1").arg(mLastServerMessage);
+        mCommand = Cmd::Quit;
+      } else {
+        mSslEstablished = true;
+        UpdateSslStatus();
+        mCommand = Cmd::User;
+      }
+      DoNext();
+      return;
+    case Reply::ConnectionRefused:
+      mCommand = Cmd::Quit;
+      mQuitConnection = true;
+      mRunFailed = true;
+      if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the connection: %1").arg(mLastServerMessage);
+      Event_FtpError(4);
+      if (IsConnected()) DoNext();
+      return;
+    case Reply::Goodbye:
+      if (BufferEmpty()) {
+        mQuitConnection = true;
+        Disconnect();
+        if (!mCanceled || mRunFailed) Finish();
+      }
+      mCommand = Cmd::None;
+      return;
+    default: return;
+  }
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QHash>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "claFtpTimer.h"
+
+class QSslSocket;
+class claFtpDataSocket;
+class claSolvantoInfoFile;
+
+// The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
+// connection. The reply code of each line gives the reply state, the controller chooses the next
+// command state from it and the current one, and DoNext sends that command's line. After the login
+// it loads remote folders (manifest, name listing, detailed listing), and on PublishWebsite deletes
+// what the remote manifest lists and the build changed or lacks, then uploads the upload list in
+// order, pausing after the server probe until Event_CheckServer's owner calls SendNextFile(true).
+//
+// Everything runs on the main thread in socket and timer events; the Event_ handlers are called
+// synchronously and the controller goes on when they return.
+//
+// What the server sends is untrusted. The data connection always goes to the control connection's
+// peer (a 227 reply's address is ignored); reply lines, multi-line replies and downloads have caps
+// and exceeding one ends the run with an error; remote manifest keys and folder names that would
+// leave the publish folder or carry control characters are skipped, never sent; no command line
+// carries CR, LF or NUL in an argument. The password is logged only as "PASS ****" and, with TLS
+// wished, no USER or PASS goes before TLS is up unless Event_SslNotSupportedStop chose plain text.
+//
+// A run that does not store every entry it should (a refused STOR or MKD, 451, a server gone
+// silent or closing the connection again and again) keeps the server's "updating" manifest (the
+// final one is not sent), and ends with Event_PublishFinished(false); FailedEntries() and
+// LastError() say what and why.
+class claFtpSocket : public QObject {
+ public:
+  static constexpr int kReplyTimeoutMs = 5000;
+  static constexpr int kKeepAliveMs = 60000;
+  static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+  static constexpr int kMaxContinuationLines = 10000;
+  // Reconnections and silent-server resumptions a run makes before it gives up.
+  static constexpr int kMaxResumes = 3;
+
+  enum class Reply {
+    None, CommandSuccessful, ServerReady, Goodbye, TransferComplete, EnteringPassiveMode, LoggedIn,
+    AuthTlsAccepted, FileOperationOk, PathnameCreated, PasswordRequired, ConnectionRefused, NoFilesFound,
+    TransferAborted, BadCommand, LoginIncorrect, FileError
+  };
+  enum class Cmd {
+    None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
+    FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod
+  };
+  enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
+
+  claFtpSocket();
+  ~claFtpSocket() override;
+
+  // Set by the owner after Initalize and before Connect.
+  QString Address;
+  quint16 Port = 21;
+  QString User;
+  QString Password;
+  bool PassiveMode = true;
+  bool UseSsl = false;
+
+  // The upload list: local paths and the remote paths (URL form, relative to the publish folder,
+  // folders ending "/"); index 0 is a placeholder and never sent.
+  QStringList FileList;
+  QStringList FileListPath;
+  qsizetype FileListPos = 0;
+  // The local manifest (not owned) and the one downloaded from the current remote folder.
+  claSolvantoInfoFile* SolvantoInfoFile = nullptr;
+  std::unique_ptr<claSolvantoInfoFile> RemoteSolvantoInfoFile;
+  // The current remote folder below the login folder, "/" first and last.
+  QString WorkingDirectoryPath = QStringLiteral("/");
+
+  void Initalize();
+  void Connect();
+  void Disconnect();
+  void Cancel();
+  void WorkingDirectoryChange(const QString& name);
+  void WorkingDirectoryUp();
+  void PublishWebsite();
+  void SendNextFile(bool next);
+  // One raw command line of the debug protocol view: refused when it holds a line end or NUL.
+  bool SendRawCommand(const QString& line);
+
+  // The reply time-out (5 s): tests shorten it.
+  void SetReplyTimeout(int ms) { mConnectionTimeout.SetPeriod(ms); }
+  // The keep-alive period (60 s): tests shorten it.
+  void SetKeepAlive(int ms) { mSendPing.SetPeriod(ms); }
+
+  bool IsConnected() const;
+  bool IsSecure() const;
+  QStringList FailedEntries() const { return mFailedEntries; }
+  QString LastError() const { return mLastError; }
+  QString PathPrefix() const { return mPathPrefix; }
+
+  // A remote path from a manifest or a listing that may be sent: relative, no empty, "." or ".."
+  // segment, no "\" or control character, also after percent-decoding. Answers the decoded path
+  // (without a folder's closing "/"), or a null string when it must be skipped.
+  static QString SafeRemotePath(const QString& urlFormPath);
+
+  // For the data connection.
+  void CallProtocolMessage(const QString& line);
+  void UpdateFileSendStatus(qint64 percent);
+  void StartReplyTimeout();
+  void DataConnectionEnded();
+  bool AcceptsDataCertificate(const QSslCertificate& certificate) const;
+
+ protected:
+  // What the owner answers; the defaults refuse every question.
+  virtual bool Event_SslNotSupportedStop() { return true; }  // true: end the connection
+  virtual CertificateAnswer Event_CertificateQuestion(const QString& /*host*/, quint16 /*port*/,
+                                                      const QByteArray& /*sha256*/, const QStringList& /*errors*/) {
+    return CertificateAnswer::Refuse;
+  }
+  // Certificates the user chose to accept always, kept by host, port and SHA-256 fingerprint.
+  virtual bool Event_CertificateTrusted(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {
+    return false;
+  }
+  virtual void Event_TrustCertificate(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {}
+  virtual void Event_Disconnected() {}
+  virtual void Event_LoggedIn() {}
+  virtual void Event_SslStatusChanged(int /*state*/) {}
+  virtual void Event_Error() {}
+  virtual void Event_PublishFinished(bool /*finished*/) {}
+  virtual void Event_ProtocolMessage(const QString& /*line*/) {}
+  virtual void Event_StatusChanged(int /*status*/, qint64 /*progress*/, qint64 /*maximum*/, const QString& /*text*/,
+                                   qint64 /*percent*/) {}
+  virtual void Event_FileListReceived(const QString& /*folder*/, const QString& /*names*/, const QString& /*details*/) {}
+  virtual bool Event_FtpError(int /*code*/) { return true; }  // code 2: true stops the run
+  // The probe is on the server; the upload goes on when SendNextFile(true) is called.
+  virtual void Event_CheckServer() { SendNextFile(true); }
+
+  // Ends the run as failed with `reason` (QUIT when connected). The entry being sent, if any,
+  // counts as failed.
+  void FailRun(const QString& reason);
+
+ private:
+  void SocketConnected();
+  void SocketEncrypted();
+  void SocketError();
+  void SslErrors(const QList<class QSslError>& errors);
+  void DataAvailable();
+  void ParseData(const QString& line);
+  void Controller();
+  void ControllerLogin();
+  bool ControllerWork();
+  void DoNext();
+  void Write(const QString& line);
+  QString LineOf(Cmd command) const;
+  bool BufferEmpty() const;
+  void LoginComplete();
+  void AfterCurrentDir();
+  void LoadFolder();
+  void PrepareDataFor(int mode);
+  void ActivateDataSocket();
+  void TransferComplete();
+  void DeleteNextFile();
+  void CheckPermissions();
+  void AfterEntry();
+  void EntryFailed(const QString& reason);
+  void RestartPublishProcess();
+  bool HasCommandAfterLogin();
+  void UpdateSslStatus();
+  void Finish();
+  void CallConnectionTimeout();
+  void CallSendPing();
+  void NewSocket();
+  void CloseSocket();
+  void Reconnect();
+  bool IsProbe() const;
+  bool IsFinalManifest(qsizetype pos) const;
+  QString CurrentPath() const;  // the decoded remote path of FileListPos
+  QString FolderName() const;
+  static Reply ReplyOf(int code);
+
+  std::unique_ptr<QSslSocket> mSocket;
+  std::unique_ptr<claFtpDataSocket> mData;
+  claFtpTimer mConnectionTimeout;
+  claFtpTimer mSendPing;
+  QByteArray mBuffer;
+  QByteArray mSeparator;
+  Cmd mCommand = Cmd::None;
+  Reply mStatus = Reply::None;
+  QString mLastServerMessage;
+  int mLastServerCode = 0;
+  QString mLastServerAdditionalMessage;
+  int mContinuationLines = 0;
+  QString mPathPrefix;
+  QString mFileListCommand = QStringLiteral("MLSD");
+  QString mWorkingDirectoryPathTemp;
+  QString mFileToDelete;
+  qsizetype mRemotePos = -1;
+  bool mRemoteFolderDelete = false;
+  bool mFinished = false;
+  bool mFinishedEventFired = false;
+  bool mLoginProcessFinished = false;
+  Cmd mCommandAfterLogin = Cmd::None;
+  QString mWorkingDirectoryPathAfterLogin;
+  QString mWorkingDirectoryPathTempAfterLogin;
+  bool mInitialConnected = false;
+  bool mSslSupported = true;
+  bool mSslEstablished = false;
+  bool mQuitConnection = false;
+  bool mSendPingNow = false;
+  bool mSendPingDone = false;
+  bool mCanceled = false;
+  bool mAwaitingReply = false;
+  bool mPublishing = false;
+  bool mProbeOnServer = false;
+  bool mRunFailed = false;
+  int mPermissions = 0;
+  int mResumes = 0;
+  QStringList mFailedEntries;
+  QString mLastError;
+  QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
+  QHash<QString, QString> mFolderRefusals;
+  QSet<QString> mRemoteFolders;       // the remote manifest's folders when the run began
+  QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
+  QByteArray mSessionTicket;
+  bool mIssuesTickets = false;
+};

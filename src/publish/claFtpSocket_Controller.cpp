@@ -1,0 +1,526 @@
+// The publishing work of the FTP client after the login: folders, listings, the remote manifest,
+// the deletion walk, the upload in list order, permissions and the pause after the server probe.
+#include <QFile>
+#include <QFileInfo>
+#include <QSslSocket>
+
+#include "claFtpDataSocket.h"
+#include "claFtpSocket.h"
+#include "claSolvantoInfoFile.h"
+
+namespace {
+const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
+const QString kManifestName = QStringLiteral("solvanto_info.txt");
+}  // namespace
+
+bool claFtpSocket::IsProbe() const {
+  return FileListPos > 0 && FileListPos < FileListPath.size() && FileListPath[FileListPos] == kProbeName;
+}
+
+bool claFtpSocket::IsFinalManifest(qsizetype pos) const {
+  return pos > 1 && pos == FileListPath.size() - 1 && FileListPath[pos] == kManifestName;
+}
+
+QString claFtpSocket::FolderName() const { return WorkingDirectoryPath.section(u'/', -2, -2); }
+
+void claFtpSocket::WorkingDirectoryChange(const QString& name) {
+  // Names come from the server's listings: one that would leave the tree is not entered.
+  QString target;
+  if (name.startsWith(u'/')) {
+    const QString inner = name.mid(1);
+    if (!inner.isEmpty() && SafeRemotePath(inner).isNull()) return;
+    target = inner.isEmpty() ? QStringLiteral("/") : u'/' + inner + u'/';
+    if (target.endsWith(QStringLiteral("//"))) target.chop(1);
+  } else {
+    if (SafeRemotePath(name).isNull() || name.contains(u'%')) return;
+    target = WorkingDirectoryPath + name + u'/';
+  }
+  mWorkingDirectoryPathTemp = target;
+  mData->Mode = 0;
+  mCommand = Cmd::Cwd;
+  DoNext();
+}
+
+void claFtpSocket::WorkingDirectoryUp() {
+  const QStringList fields = WorkingDirectoryPath.split(u'/');
+  QString up;
+  for (qsizetype i = 0; i + 2 < fields.size(); ++i) up += fields[i] + u'/';
+  mWorkingDirectoryPathTemp = up;
+  mData->Mode = 0;
+  mCommand = Cmd::Cdup;
+  DoNext();
+}
+
+void claFtpSocket::AfterCurrentDir() {
+  const QString reply = mLastServerMessage;
+  const qsizetype open = reply.indexOf(u'"');
+  const qsizetype close = open < 0 ? -1 : reply.indexOf(u'"', open + 1);
+  mPathPrefix = close > open ? reply.mid(open + 1, close - open - 1) : QString();
+  if (mPathPrefix == u"/") mPathPrefix.clear();
+  while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
+  if (WorkingDirectoryPath == u"/") {
+    mLoginProcessFinished = true;
+    if (HasCommandAfterLogin()) return;
+    mData->Mode = 0;
+    mCommand = Cmd::PrepareData;
+    DoNext();
+    return;
+  }
+  mWorkingDirectoryPathTemp = WorkingDirectoryPath;
+  WorkingDirectoryPath = QStringLiteral("/");
+  mData->Mode = 0;
+  mCommand = Cmd::Cwd;
+  DoNext();
+}
+
+bool claFtpSocket::HasCommandAfterLogin() {
+  if (FileListPos > 0) {
+    mCommand = Cmd::None;
+    mCommandAfterLogin = Cmd::None;
+    WorkingDirectoryPath = mWorkingDirectoryPathAfterLogin.isEmpty() ? WorkingDirectoryPath : mWorkingDirectoryPathAfterLogin;
+    mWorkingDirectoryPathTemp = mWorkingDirectoryPathTempAfterLogin;
+    mWorkingDirectoryPathAfterLogin.clear();
+    mWorkingDirectoryPathTempAfterLogin.clear();
+    if (mFinished) {
+      // Only the probe's deletion and QUIT were left.
+      mCommand = Cmd::DeleteFile;
+      mFileToDelete = kProbeName;
+      DoNext();
+      return true;
+    }
+    SendNextFile(false);
+    return true;
+  }
+  if (mCommandAfterLogin != Cmd::None) {
+    mCommand = mCommandAfterLogin;
+    mCommandAfterLogin = Cmd::None;
+    if (!mWorkingDirectoryPathAfterLogin.isEmpty()) WorkingDirectoryPath = mWorkingDirectoryPathAfterLogin;
+    mWorkingDirectoryPathTemp = mWorkingDirectoryPathTempAfterLogin;
+    mWorkingDirectoryPathAfterLogin.clear();
+    mWorkingDirectoryPathTempAfterLogin.clear();
+    DoNext();
+    return true;
+  }
+  return false;
+}
+
+void claFtpSocket::PrepareDataFor(int mode) {
+  mData->Mode = mode;
+  mCommand = Cmd::PrepareData;
+  DoNext();
+}
+
+void claFtpSocket::ActivateDataSocket() {
+  mData->Secure = mSocket->isEncrypted();
+  if (mData->Secure) {
+    QSslConfiguration tls = mSocket->sslConfiguration();
+    // Each data connection resumes the session of the one before: servers that require reuse
+    // accept a TLS 1.3 ticket only once.
+    const QByteArray ticket = mData->LatestSessionTicket().isEmpty() ? mSessionTicket : mData->LatestSessionTicket();
+    tls.setSessionTicket(ticket);
+    mData->TlsConfiguration = tls;
+    mData->PeerName = Address;
+    mData->ExpectTicket = mIssuesTickets && mSocket->sessionProtocol() == QSsl::TlsV1_3;
+  }
+  mData->Connect();
+}
+
+void claFtpSocket::DataConnectionEnded() {
+  if (mQuitConnection || !IsConnected()) return;
+  if (mData->Overflowed()) {
+    FailRun(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
+                .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024)));
+    return;
+  }
+  if (mStatus != Reply::FileError) mStatus = Reply::TransferComplete;
+  Controller();
+}
+
+void claFtpSocket::TransferComplete() {
+  // The reply 226 and the end of the data connection come in either order: the second goes on.
+  if (mLastServerCode != 226) return;
+  if (mData->IsOpen()) {
+    // An upload's connection is closing already when the server confirms it.
+    if (mData->Mode != 2) return;
+    mData->Disconnect();
+  }
+  switch (mData->Mode) {
+    case 0:
+      if (!mData->SolvantoInfoFileBuffer.isEmpty()) {
+        RemoteSolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
+        RemoteSolvantoInfoFile->SetData(QString::fromUtf8(mData->SolvantoInfoFileBuffer));
+        mData->SolvantoInfoFileBuffer.clear();
+      }
+      mLastServerCode = 0;
+      PrepareDataFor(1);
+      return;
+    case 1:
+      mLastServerCode = 0;
+      PrepareDataFor(3);
+      return;
+    case 3: {
+      mLastServerCode = 0;
+      const QString names = QString::fromUtf8(mData->FileListBuffer);
+      const QString details = QString::fromUtf8(mData->FileInfoListBuffer);
+      mData->FileListBuffer.clear();
+      mData->FileInfoListBuffer.clear();
+      Event_FileListReceived(FolderName(), names, details);
+      Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+      mCommand = Cmd::None;
+      DoNext();
+      return;
+    }
+    case 2:
+      mLastServerCode = 0;
+      if (!BufferEmpty()) {
+        mCommand = Cmd::None;
+        DoNext();
+        return;
+      }
+      mResumes = 0;
+      CheckPermissions();
+      return;
+    default: DoNext(); return;
+  }
+}
+
+void claFtpSocket::PublishWebsite() {
+  mPublishing = true;
+  mFinished = false;
+  mRunFailed = false;
+  mFailedEntries.clear();
+  mLastError.clear();
+  mUnconfirmedFolders.clear();
+  mRemoteFolders.clear();
+  if (RemoteSolvantoInfoFile)
+    for (auto it = RemoteSolvantoInfoFile->Entries().cbegin(); it != RemoteSolvantoInfoFile->Entries().cend(); ++it)
+      if (it->IsFolder) mRemoteFolders.insert(it.key());
+  mFinishedEventFired = false;
+  mRemotePos = -1;
+  mRemoteFolderDelete = false;
+  if (RemoteSolvantoInfoFile)
+    DeleteNextFile();
+  else
+    SendNextFile(true);
+}
+
+void claFtpSocket::DeleteNextFile() {
+  Event_StatusChanged(3, 0, 0, QString(), 0);
+  const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
+  while (!mRemoteFolderDelete) {
+    ++mRemotePos;
+    if (mRemotePos >= keys.size()) {
+      mRemoteFolderDelete = true;
+      break;
+    }
+    const QString& key = keys[mRemotePos];
+    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
+    if (SafeRemotePath(key).isNull()) {
+      CallProtocolMessage(QStringLiteral("FTP: skipped an unsafe manifest entry"));
+      continue;
+    }
+    const claSolvantoInfoFile::Entry* local = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(key) : nullptr;
+    if (local && local->DoNotOverwrite) continue;
+    mCommand = Cmd::DeleteInfoEntry;
+    DoNext();
+    return;
+  }
+  while (true) {
+    --mRemotePos;
+    if (mRemotePos < 0) {
+      RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
+      SendNextFile(true);
+      return;
+    }
+    const QString& key = keys[mRemotePos];
+    if (!RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
+    if (SafeRemotePath(key).isNull()) continue;
+    // A folder the new site has again would only be made anew.
+    if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
+    mCommand = Cmd::DeleteInfoEntry;
+    DoNext();
+    return;
+  }
+}
+
+void claFtpSocket::SendNextFile(bool next) {
+  mData->Mode = 2;
+  if (next) {
+    ++FileListPos;
+    while (FileListPos < FileList.size()) {
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[FileListPos]) : nullptr;
+      if (IsFinalManifest(FileListPos)) break;
+      if (!e || !e->DoNotOverwrite) break;
+      ++FileListPos;
+    }
+  }
+  if (FileListPos < FileList.size() && IsFinalManifest(FileListPos)) {
+    for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
+      if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
+      if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder));
+    }
+    mUnconfirmedFolders.clear();
+    if (!mFailedEntries.isEmpty()) {
+      // The server keeps the "updating" manifest: the next publish sends what is missing.
+      CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mFailedEntries.size()));
+      ++FileListPos;
+    }
+  }
+  if (FileListPos >= FileList.size()) {
+    mFinished = true;
+    mCommand = Cmd::DeleteFile;
+    mFileToDelete = kProbeName;
+    Event_StatusChanged(5, 1, 1, QString(), 0);
+    DoNext();
+    return;
+  }
+  const QString local = FileList[FileListPos];
+  const QString remote = CurrentPath();
+  if (remote.isNull()) {
+    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(FileListPath[FileListPos]));
+    return;
+  }
+  if (FileListPath[FileListPos].endsWith(u'/') || QFileInfo(local).isDir()) {
+    mCommand = Cmd::CreateFolder;
+    DoNext();
+    return;
+  }
+  auto stream = std::make_unique<QFile>(local);
+  if (!stream->open(QIODevice::ReadOnly)) {
+    EntryFailed(QStringLiteral("Cannot read %1: %2").arg(local, stream->errorString()));
+    return;
+  }
+  mData->UploadStream = std::move(stream);
+  mCommand = Cmd::PrepareData;
+  DoNext();
+}
+
+void claFtpSocket::EntryFailed(const QString& reason) {
+  if (mLastError.isEmpty()) mLastError = reason;
+  if (FileListPos > 0 && FileListPos < FileListPath.size() && !mFailedEntries.contains(FileListPath[FileListPos]))
+    mFailedEntries.append(FileListPath[FileListPos]);
+  CallProtocolMessage(QStringLiteral("FTP: ") + reason);
+  SendNextFile(true);
+}
+
+void claFtpSocket::CheckPermissions() {
+  const QString path = FileListPos < FileListPath.size() ? FileListPath[FileListPos] : QString();
+  // Something stored inside a folder shows that it exists.
+  for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
+    it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
+  if (IsProbe()) mProbeOnServer = true;
+  int v = 0;
+  if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
+    v = e->Permissions;
+  } else {
+    const QFileDevice::Permissions p = QFile::permissions(FileList.value(FileListPos));
+    v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
+        ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
+        ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
+        ((p & QFileDevice::ReadOther) ? 04 : 0) | ((p & QFileDevice::WriteOther) ? 02 : 0) |
+        ((p & QFileDevice::ExeOther) ? 01 : 0);
+  }
+  if (v == 0700 || v == 0777) {
+    mPermissions = v;
+    mCommand = Cmd::Chmod;
+    DoNext();
+    return;
+  }
+  AfterEntry();
+}
+
+void claFtpSocket::AfterEntry() {
+  if (IsProbe()) {
+    mCommand = Cmd::None;
+    Event_CheckServer();
+    return;
+  }
+  SendNextFile(true);
+}
+
+void claFtpSocket::RestartPublishProcess() {
+  FileListPos = 0;
+  mRemotePos = -1;
+  mRemoteFolderDelete = false;
+  mPublishing = false;
+  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+  mData->Mode = 0;
+}
+
+void claFtpSocket::UpdateFileSendStatus(qint64 percent) {
+  const qint64 last = FileList.size() - 1;
+  Event_StatusChanged(4, (FileListPos - 1) * 100 + percent, last * 100,
+                      FileListPos < FileList.size() ? QFileInfo(FileList[FileListPos]).fileName() : QString(), percent);
+}
+
+bool claFtpSocket::ControllerWork() {
+  const int mode = mData->Mode;
+  switch (mStatus) {
+    case Reply::CommandSuccessful:
+      if (mCommand == Cmd::PrepareData) {  // 200 to PORT is not ours: always passive
+        DoNext();
+        return true;
+      }
+      if (mCommand == Cmd::Cdup) {
+        WorkingDirectoryPath = mWorkingDirectoryPathTemp;
+        PrepareDataFor(0);
+        return true;
+      }
+      if (mCommand == Cmd::Chmod && mode == 2) {
+        AfterEntry();
+        return true;
+      }
+      if (mode == 2 && mCommand != Cmd::None) {
+        SendNextFile(true);
+        return true;
+      }
+      return false;
+    case Reply::EnteringPassiveMode: {
+      // The data connection goes to the control connection's peer: a 227 may name any host.
+      const QString reply = mLastServerMessage;
+      const qsizetype open = reply.indexOf(u'(');
+      const qsizetype close = reply.indexOf(u')', open + 1);
+      const QStringList fields = open >= 0 && close > open ? reply.mid(open + 1, close - open - 1).split(u',') : QStringList();
+      bool okHigh = false;
+      bool okLow = false;
+      const int high = fields.value(4).trimmed().toInt(&okHigh);
+      const int low = fields.value(5).trimmed().toInt(&okLow);
+      if (fields.size() != 6 || !okHigh || !okLow || high < 0 || high > 255 || low < 0 || low > 255) {
+        FailRun(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(reply));
+        return true;
+      }
+      if (fields.mid(0, 4).join(u'.') != mSocket->peerAddress().toString())
+        CallProtocolMessage(QStringLiteral("FTP: passive address ignored, data goes to the server's own"));
+      mData->Address = mSocket->peerAddress();
+      mData->Port = quint16(high * 256 + low);
+      switch (mode) {
+        case 0: mCommand = Cmd::LoadInfoFile; break;
+        case 1: mCommand = Cmd::FileList; break;
+        case 2: mCommand = Cmd::SendFile; break;
+        case 3: mCommand = Cmd::FileInfoList; break;
+        default: break;
+      }
+      ActivateDataSocket();
+      DoNext();
+      return true;
+    }
+    case Reply::PathnameCreated:
+      if (mCommand == Cmd::CurrentDir) {
+        AfterCurrentDir();
+        return true;
+      }
+      CheckPermissions();
+      return true;
+    case Reply::FileOperationOk:
+      switch (mCommand) {
+        case Cmd::Cdup:
+          WorkingDirectoryPath = mWorkingDirectoryPathTemp;
+          PrepareDataFor(0);
+          return true;
+        case Cmd::Cwd:
+          mLoginProcessFinished = true;
+          WorkingDirectoryPath = mWorkingDirectoryPathTemp;
+          if (HasCommandAfterLogin()) return true;
+          PrepareDataFor(0);
+          return true;
+        case Cmd::DeleteInfoEntry: DeleteNextFile(); return true;
+        case Cmd::DeleteFile:
+          if (mFileToDelete == kProbeName) mProbeOnServer = false;
+          mCommand = Cmd::Quit;
+          DoNext();
+          return true;
+        case Cmd::Chmod:
+          if (mode == 2) AfterEntry();
+          else DoNext();
+          return true;
+        default: return false;
+      }
+    case Reply::TransferComplete: TransferComplete(); return true;
+    case Reply::TransferAborted:
+      if (mode == 2) {
+        const QString line = mLastServerMessage;
+        const QString entry = FileListPath.value(FileListPos);
+        if (!entry.isEmpty() && !mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+        Event_FtpError(3);
+        RestartPublishProcess();
+        FailRun(QStringLiteral("The server aborted the upload: %1").arg(line));
+        return true;
+      }
+      FailRun(QStringLiteral("The server aborted the transfer: %1").arg(mLastServerMessage));
+      return true;
+    case Reply::NoFilesFound:
+      RemoteSolvantoInfoFile.reset();
+      Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+      Event_FileListReceived(FolderName(), QString(), QString());
+      mCommand = Cmd::None;
+      DoNext();
+      return true;
+    case Reply::FileError:
+      switch (mCommand) {
+        case Cmd::DeleteInfoEntry: DeleteNextFile(); return true;
+        case Cmd::DeleteFile:
+          mCommand = Cmd::Quit;
+          DoNext();
+          return true;
+        case Cmd::Cwd: PrepareDataFor(0); return true;
+        case Cmd::CreateFolder: {
+          // "Exists" and "cannot be made" read alike on many servers: what is stored inside
+          // tells them apart.
+          const QString folder = FileListPath[FileListPos];
+          if (!mRemoteFolders.contains(folder) && !mLastServerMessage.contains(QStringLiteral("exist"), Qt::CaseInsensitive)) {
+            mUnconfirmedFolders.insert(folder);
+            mFolderRefusals.insert(folder, mLastServerMessage);
+          }
+          SendNextFile(true);
+          return true;
+        }
+        case Cmd::Chmod:
+          if (mode == 2) AfterEntry();
+          else DoNext();
+          return true;
+        default: break;
+      }
+      if (mode == 0) {
+        if (mData->IsOpen()) {
+          mData->Disconnect();
+          return true;
+        }
+        RemoteSolvantoInfoFile.reset();
+        mStatus = Reply::None;
+        PrepareDataFor(1);
+        return true;
+      }
+      if (mode == 2) {
+        const QString text = mLastServerMessage + u'\n' + mLastServerAdditionalMessage;
+        const QString line = mLastServerMessage;
+        if (mData->IsOpen()) mData->Disconnect();
+        if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
+          if (Event_FtpError(2)) {
+            const QString entry = FileListPath.value(FileListPos);
+            if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+            RestartPublishProcess();
+            FailRun(QStringLiteral("The server refused %1: %2").arg(entry, line));
+            return true;
+          }
+        }
+        EntryFailed(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), line));
+        return true;
+      }
+      DoNext();
+      return true;
+    case Reply::BadCommand:
+      if (mCommand == Cmd::Chmod) {
+        if (mode == 2) AfterEntry();
+        else DoNext();
+        return true;
+      }
+      if (mCommand == Cmd::FileList && mFileListCommand != u"NLST") {
+        mFileListCommand = QStringLiteral("NLST");
+        DoNext();
+        return true;
+      }
+      FailRun(QStringLiteral("The server refused a command: %1").arg(mLastServerMessage));
+      return true;
+    default: return false;
+  }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class claCreateWebsite;
+class claFtpSocket;
+class claPublishWindowServer;
+class claSolvantoInfoFile;
+
+// The window-free half of the publish windows: the upload list the FTP client sends, the change
+// detection that marks what the server already holds, and the server probe file.
+class claPublishUploadList {
+ public:
+  // Fills the client's FileList and FileListPath from `folder` (paths relative to `root`, as
+  // `website`'s GetPathToFile makes them, or percent-encoded names when there is none): index 0
+  // empty; the updating manifest as "solvanto_info.txt"; the probe (when given) as
+  // "solvantoServerCheck.php"; every visible item not beginning with "." (a folder before its
+  // contents, hidden folders walked but not listed); the final manifest as "solvanto_info.txt".
+  static void SetPublishFolder(claFtpSocket& client, const QString& folder, claCreateWebsite* website,
+                               const QString& root, const QString& probeFile);
+  // The path of `item` below `root` in the manifest's form, folders ending "/".
+  static QString RelativePath(const QString& root, const QString& item, bool folder);
+
+  // Marks the local manifest's entries the remote manifest holds with the same date (to the
+  // second) DoNotOverwrite. Another program version on the server, or `force`, leaves every entry
+  // outside the media folder unmarked, and with `media` every entry. A remote manifest marked
+  // updating marks nothing: its dates may be of files the broken run never sent.
+  static void SyncWebsite(claSolvantoInfoFile& local, const claSolvantoInfoFile& remote, const QString& mediaFolderName,
+                          bool force, bool media, const QString& programVersion);
+
+  // Writes the probe of one run into `folder` (the run's temporary folder): the data folder's
+  // template with a fresh six-digit test id, which goes to `server`'s ServerTestId, in place of
+  // its first placeholder; CR LF line ends. Answers the file; throws claIOException when the
+  // template cannot be read or the file cannot be written.
+  static QString CreateSolvantoServerCheck(claPublishWindowServer& server, const QString& folder);
+};

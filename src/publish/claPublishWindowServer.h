@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+#include "claFtpSocket.h"
+
+class claCreateWebsite;
+class claServerCheck;
+
+// What a publish window answers and shows for its FTP client. The windows implement it; every
+// question is refused by default (no plain text after a refused TLS, no unverified certificate,
+// the run stops on a refused upload), and the rest is shown nowhere.
+class claPublishWindowServerParent {
+ public:
+  virtual ~claPublishWindowServerParent() = default;
+  virtual claCreateWebsite* PublishBuild() { return nullptr; }
+  // Hosting folder name (as in the remote path) -> its alias domain, from the hosting login.
+  virtual QHash<QString, QString> PublishAliasNames() const { return {}; }
+
+  virtual bool tcpServer_SslNotSupportedStop() { return true; }
+  virtual claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& /*host*/, quint16 /*port*/,
+                                                                        const QByteArray& /*sha256*/,
+                                                                        const QStringList& /*errors*/) {
+    return claFtpSocket::CertificateAnswer::Refuse;
+  }
+  virtual bool tcpServer_CertificateTrusted(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {
+    return false;
+  }
+  virtual void tcpServer_TrustCertificate(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {}
+  virtual void tcpServer_Disconnected() {}
+  virtual void tcpServer_LoggedIn() {}
+  virtual void tcpServer_SslStatusChanged(int /*state*/) {}
+  virtual void tcpServer_Error() {}
+  virtual void tcpServer_PublishFinished(bool /*finished*/) {}
+  virtual void tcpServer_ProtocolMessage(const QString& /*line*/) {}
+  virtual void tcpServer_StatusChanged(int /*status*/, qint64 /*progress*/, qint64 /*maximum*/, const QString& /*text*/,
+                                       qint64 /*percent*/) {}
+  virtual void tcpServer_FileListReceived(const QString& /*folder*/, const QString& /*names*/,
+                                          const QString& /*details*/) {}
+  virtual bool tcpServer_FtpError(int /*code*/) { return true; }
+  virtual void tcpServer_CheckServer() {}
+};
+
+// The FTP client as the publish windows hold it: every event goes to Parent, and after the
+// server probe's upload the run pauses for the server probe check, which ends in ContinuePublish
+// (the page addresses are filled into the output files, then the upload goes on) or in Cancel.
+class claPublishWindowServer : public claFtpSocket {
+ public:
+  claPublishWindowServer();
+  ~claPublishWindowServer() override;
+
+  claPublishWindowServerParent* Parent = nullptr;  // not owned; set by the window before Initalize
+  QString ServerTestId;                            // the six digits inside this run's probe
+  // The hosting service's own domain: a page address on it is replaced by the folder's alias.
+  QString HostingDomain;
+  // The probe check waits this long for the probe's reply before the upload goes on.
+  int ServerCheckGiveUpMs = 10000;
+
+  claServerCheck* ServerCheck() const { return mServerCheck.get(); }
+  // Ends the check: fills the page addresses into the output files and resumes the upload; a file
+  // that cannot be rewritten ends the run, named, since its pages would go online with tokens.
+  void ContinuePublish();
+  // The check's route to the client's Cancel (the user declined to give a page address).
+  void CancelFromCheck() { Cancel(); }
+
+ protected:
+  void Event_CheckServer() override;
+  bool Event_SslNotSupportedStop() override;
+  CertificateAnswer Event_CertificateQuestion(const QString& host, quint16 port, const QByteArray& sha256,
+                                              const QStringList& errors) override;
+  bool Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
+  void Event_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
+  void Event_Disconnected() override;
+  void Event_LoggedIn() override;
+  void Event_SslStatusChanged(int state) override;
+  void Event_Error() override;
+  void Event_PublishFinished(bool finished) override;
+  void Event_ProtocolMessage(const QString& line) override;
+  void Event_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text, qint64 percent) override;
+  void Event_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
+  bool Event_FtpError(int code) override;
+
+ private:
+  std::unique_ptr<claServerCheck> mServerCheck;
+  std::unique_ptr<claServerCheck> mEndedCheck;  // kept until its own handler has returned
+};

@@ -1,0 +1,195 @@
+#include "claServerCheck.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claProject.h"
+#include "claPublishWindowServer.h"
+#include "claUndoManager.h"
+#include "Multilingual.h"
+
+namespace {
+QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
+
+QString JsonText(const QJsonObject& o, const char* key) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble()) : QString();
+}
+}  // namespace
+
+claServerCheck::claServerCheck(claPublishWindowServer& client)
+    : mClient(client),
+      mNetwork(std::make_unique<QNetworkAccessManager>()),
+      mStartCheck(kStartDelayMs, [this] { Send(); }),
+      mTimeout(client.ServerCheckGiveUpMs, [this] { GiveUp(); }) {}
+
+claServerCheck::~claServerCheck() {
+  if (mReply) {
+    mReply->disconnect(this);
+    mReply->abort();
+    mReply->deleteLater();
+  }
+}
+
+void claServerCheck::Start() {
+  claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr;
+  if (build && build->Project) {
+    claDynamicVariables& d = build->Project->Dyn();
+    const QString pageUrl = d.GetString(u"PageUrl");
+    const QHash<QString, QString> aliases = mClient.Parent->PublishAliasNames();
+    if ((pageUrl.isEmpty() || (!mClient.HostingDomain.isEmpty() && pageUrl.contains(mClient.HostingDomain, Qt::CaseInsensitive))) &&
+        !aliases.isEmpty()) {
+      const QString folder = mClient.WorkingDirectoryPath.section(u'/', -2, -2);
+      for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
+        if (folder.isEmpty() || it.key().compare(folder, Qt::CaseInsensitive) != 0) continue;
+        if (claUndoManager* undo = build->Project->UndoManager()) undo->StopStep(Text("UndoModification"));
+        d.SetValue(u"PageUrl", (QStringLiteral("https://") + it.value()).toUtf8());
+        d.Assign(u"ModificationDate", claDate{double(QDateTime::currentMSecsSinceEpoch()) / 1000.0});
+        break;
+      }
+    }
+  }
+  AskAddress(0);
+}
+
+void claServerCheck::AskAddress(int mode) {
+  if (mOver) return;
+  claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr;
+  QString address;
+  if (!build) {
+    // Without a build there is nothing to ask: probe nothing and go on.
+    Continue(Outcome::Ignored);
+    return;
+  }
+  if (mode == 0) {
+    address = build->GetPageUrl(QString(), true, false);
+    if (build->CancelBuild) {
+      mOver = true;
+      mOutcome = Outcome::Cancelled;
+      mClient.CancelFromCheck();
+      return;
+    }
+  } else if (mode == 1) {
+    address = build->GetPageUrl(QString(), true, true);
+  }
+  if (!address.isEmpty() && !build->CancelBuild) {
+    mPageUrl = address;
+    mStartCheck.Start();
+    return;
+  }
+  if (mode == 1 && build->CancelBuild) {
+    build->CancelBuild = false;
+    Continue(Outcome::Ignored);
+  }
+}
+
+void claServerCheck::Send() {
+  if (mOver) return;
+  mDone = false;
+  if (mReply) {
+    mReply->disconnect(this);
+    mReply->abort();
+    mReply->deleteLater();
+    mReply = nullptr;
+  }
+  QString address = mPageUrl;
+  const QUrl base(address);
+  if (base.isValid() && !base.host().isEmpty()) {
+    QUrl ace = base;
+    ace.setHost(QString::fromLatin1(QUrl::toAce(base.host())));
+    address = ace.toString();
+  }
+  mRequested = address + QStringLiteral("/solvantoServerCheck.php");
+  const QUrl url(mRequested);
+  if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
+    mDone = true;
+    AskAddress(1);
+    return;
+  }
+  QNetworkRequest request(url);
+  request.setTransferTimeout(kRequestTimeoutMs);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  mReply = mNetwork->get(request);
+  connect(mReply, &QNetworkReply::finished, this, [this] {
+    // Any HTTP answer is read (a 404 page is a wrong address); no answer at all is a failure.
+    if (mReply && mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() > 0) Replied();
+    else Failed();
+  });
+  connect(mReply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+    if (received > kMaxReplyBytes && mReply) mReply->abort();
+  });
+  mTimeout.Start();
+}
+
+void claServerCheck::Replied() {
+  if (mDone || mOver || !mReply) return;
+  mDone = true;
+  mTimeout.Cancel();
+  const QByteArray body = mReply->read(kMaxReplyBytes);
+  QJsonParseError error{};
+  const QJsonDocument json = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError || !json.isObject()) {
+    AskAddress(1);
+    return;
+  }
+  const QJsonObject o = json.object();
+  if (!o.contains(QLatin1String("solvantoServerCheck")) || JsonText(o, "solvantoServerCheck") != mClient.ServerTestId) {
+    AskAddress(1);
+    return;
+  }
+  claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr;
+  if (JsonText(o, "phpActive") != u"yes") {
+    if (build) {
+      build->BuildError(Text("ProjectErrorNoPhp"), Text("ProjectErrorNoPhpExplanation"), true);
+      build->CancelBuild = false;
+    }
+    Continue(Outcome::NoPhp);
+    return;
+  }
+  if (o.contains(QLatin1String("phpUpdateVersion")) && o.contains(QLatin1String("phpVersion")) &&
+      o.contains(QLatin1String("phpMinVersion")) && JsonText(o, "phpUpdateVersion") == u"yes") {
+    if (build) {
+      build->BuildError(Multilingual::GetString(QStringLiteral("ProjectErrorOldPhp"), JsonText(o, "phpVersion"),
+                                                JsonText(o, "phpMinVersion")),
+                        Text("ProjectErrorOldPhpExplanation"), true);
+      build->CancelBuild = false;
+    }
+    Continue(Outcome::OldPhp);
+    return;
+  }
+  Continue(Outcome::Confirmed);
+}
+
+void claServerCheck::Failed() {
+  if (mDone || mOver) return;
+  mDone = true;
+  mTimeout.Cancel();
+  AskAddress(1);
+}
+
+void claServerCheck::GiveUp() {
+  if (mDone || mOver) return;
+  mDone = true;
+  if (mReply) {
+    mReply->disconnect(this);
+    mReply->abort();
+    mReply->deleteLater();
+    mReply = nullptr;
+  }
+  Continue(Outcome::GaveUp);
+}
+
+void claServerCheck::Continue(Outcome outcome) {
+  if (mOver) return;
+  mOver = true;
+  mOutcome = outcome;
+  mStartCheck.Cancel();
+  mTimeout.Cancel();
+  mClient.ContinuePublish();
+}

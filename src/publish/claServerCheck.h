@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "claFtpTimer.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class claPublishWindowServer;
+
+// The check of the server probe of one publish run, while the upload pauses after the probe:
+// GET <page address>/solvantoServerCheck.php and read its JSON. The right test id goes on (after
+// a message when the server has no PHP or an old one); another reply or a failed request asks for
+// the page address again (the project's build context asks; Ignore goes on); no reply within the
+// give-up time goes on without a message. It ends in exactly one ContinuePublish or Cancel of its
+// client. Main thread.
+class claServerCheck : public QObject {
+ public:
+  static constexpr int kStartDelayMs = 10;
+  static constexpr int kRequestTimeoutMs = 60000;
+  static constexpr qint64 kMaxReplyBytes = 64 * 1024;
+
+  explicit claServerCheck(claPublishWindowServer& client);
+  ~claServerCheck() override;
+  // Adjusts the page address by the hosting aliases, asks for one when the project has none and
+  // sends the first request.
+  void Start();
+  bool Done() const { return mDone; }
+  enum class Outcome { Running, Confirmed, NoPhp, OldPhp, Ignored, GaveUp, Cancelled };
+  Outcome Result() const { return mOutcome; }
+  QString RequestedAddress() const { return mRequested; }
+
+ private:
+  void AskAddress(int mode);
+  void Send();
+  void Replied();
+  void Failed();
+  void GiveUp();
+  void Continue(Outcome outcome);
+
+  claPublishWindowServer& mClient;
+  std::unique_ptr<QNetworkAccessManager> mNetwork;
+  QNetworkReply* mReply = nullptr;
+  claFtpTimer mStartCheck;
+  claFtpTimer mTimeout;
+  QString mPageUrl;
+  QString mRequested;
+  bool mDone = false;
+  bool mOver = false;
+  Outcome mOutcome = Outcome::Running;
+};

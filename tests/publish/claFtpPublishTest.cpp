@@ -1,0 +1,334 @@
+// The FTP client against a real FTP/FTPS server (pyftpdlib): what a publish leaves on the server's
+// tree and in its command log, for a first publish, an unchanged one, a changed page, a deleted
+// file and a hostile remote manifest.
+#include <QRegularExpression>
+
+#include "claPublishTestSupport.h"
+
+namespace {
+class FtpPublish : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    site.folder = mTemp.filePath(QStringLiteral("build"));
+    remote = mTemp.filePath(QStringLiteral("remote"));
+    QDir().mkpath(site.folder);
+    QDir().mkpath(remote);
+    log = mTemp.filePath(QStringLiteral("server.log"));
+    if (Tls()) pem = MakeCertificate(mTemp.path());
+    server = std::make_unique<claPyFtpd>(remote, log, pem);
+    ASSERT_NE(server->Port, 0);
+  }
+  bool Tls() const { return GetParam(); }
+
+  void MakeSite() {
+    site.Write(QStringLiteral("index.html"), "<html>home</html>");
+    site.Write(QStringLiteral("about us.html"), "<html>about</html>");
+    site.Write(QStringLiteral("media/logo.png"), QByteArray(150000, 'p'));
+    site.Write(QStringLiteral("media/big.bin"), QByteArray(1000000, 'b'));
+    site.Write(QStringLiteral("media/empty.txt"), QByteArray());
+    site.Write(QStringLiteral("support/style.css"), "body{}");
+    site.Finish();
+  }
+
+  // One publish run as the window drives it: connect, wait for the folder's listing, mark what
+  // the server holds unchanged, publish, wait for the end.
+  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr) {
+    auto client = std::make_unique<claPublishWindowServer>();
+    client->Parent = &window;
+    client->Initalize();
+    client->Address = QStringLiteral("127.0.0.1");
+    client->Port = server->Port;
+    client->User = claPyFtpd::User();
+    client->Password = claPyFtpd::Password();
+    client->UseSsl = Tls();
+    client->SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
+    claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
+    client->Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    if (window.finished) return false;
+    if (client->RemoteSolvantoInfoFile && client->RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
+      claPublishUploadList::SyncWebsite(site.manifest, *client->RemoteSolvantoInfoFile, QStringLiteral("media"), false, false,
+                                        site.version);
+    loginLog = QString::fromUtf8(ReadAll(log));
+    window.protocol.clear();
+    QFile::resize(log, 0);
+    client->PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
+    lastError = client->LastError();
+    failed = client->FailedEntries();
+    if (keep) *keep = std::move(client);
+    return window.finishedOk;
+  }
+
+  static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(4000).toStdString(); }
+
+  QStringList Stored() const {
+    QStringList stored;
+    for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
+      if (line.startsWith(QStringLiteral("STOR "))) stored.append(line.mid(5));
+    return stored;
+  }
+  QStringList Commands(const QString& verb) const {
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
+      if (line.startsWith(verb + u' ')) out.append(line.mid(verb.size() + 1));
+    return out;
+  }
+
+  // The server's tree is the build's, but for the updating twin, which goes only under the
+  // manifest's name and is replaced by the final one.
+  void ExpectRemoteIsTheBuild() {
+    QMap<QString, QByteArray> expected = Tree(site.folder);
+    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    QMap<QString, QByteArray> actual = Tree(remote);
+    actual.remove(QStringLiteral("foreign.txt"));
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString() << ": " << actual.value(it.key()).size() << " bytes of " << it.value().size();
+  }
+
+  QTemporaryDir mTemp;
+  claTestSite site;
+  QString remote;
+  QString log;
+  QString pem;
+  std::unique_ptr<claPyFtpd> server;
+  QString lastError;
+  QStringList failed;
+  QString loginLog;
+};
+
+claRecordingWindow TrustingWindow() {
+  claRecordingWindow w;
+  w.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+  return w;
+}
+}  // namespace
+
+TEST_P(FtpPublish, FirstPublishLeavesTheBuildOnTheServerAndNoPasswordAnywhere) {
+  MakeSite();
+  WriteAll(remote + QStringLiteral("/foreign.txt"), "not ours");
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), "not ours");
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php"))) << "the probe is deleted at the end";
+  EXPECT_EQ(window.checkServer, 1);
+  // The manifest goes first as the updating twin and last as the final one, each restricted.
+  const QStringList stored = Stored();
+  ASSERT_GE(stored.size(), 3);
+  EXPECT_EQ(stored.first(), "solvanto_info.txt");
+  EXPECT_EQ(stored[1], "solvantoServerCheck.php");
+  EXPECT_EQ(stored.last(), "solvanto_info.txt");
+  EXPECT_TRUE(stored.contains("about us.html")) << "paths go decoded, not in the manifest's URL form";
+  EXPECT_EQ(Commands(QStringLiteral("SITE")).count(QStringLiteral("chmod 700 solvanto_info.txt")), 2);
+  const QString all = window.protocol.join(u'\n');
+  EXPECT_FALSE(all.contains(claPyFtpd::Password())) << "the password never reaches the protocol";
+  EXPECT_FALSE(QString::fromUtf8(ReadAll(log)).contains(claPyFtpd::Password()));
+  if (Tls()) {
+    EXPECT_EQ(window.certificateQuestions, 1) << "one question for the run, data connections included";
+    // TLS came before the login, and the data connections are protected.
+    EXPECT_LT(loginLog.indexOf(QStringLiteral("AUTH TLS")), loginLog.indexOf(QStringLiteral("USER")));
+    EXPECT_TRUE(loginLog.contains(QStringLiteral("PROT P"))) << loginLog.toStdString();
+  }
+}
+
+TEST_P(FtpPublish, UnchangedRepublishStoresOnlyTheManifestsAndTheProbe) {
+  MakeSite();
+  claRecordingWindow first = TrustingWindow();
+  ASSERT_TRUE(Publish(first)) << lastError.toStdString();
+  claRecordingWindow second = TrustingWindow();
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString();
+  EXPECT_EQ(Stored(), (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "solvanto_info.txt"}));
+  EXPECT_TRUE(Commands(QStringLiteral("DELE")) == QStringList{"solvantoServerCheck.php"}) << Commands("DELE").join(',').toStdString();
+  ExpectRemoteIsTheBuild();
+}
+
+TEST_P(FtpPublish, AChangedPageStoresOnlyItsFileAndADeletedFileGoesOnlyWhenListed) {
+  MakeSite();
+  WriteAll(remote + QStringLiteral("/foreign.txt"), "not ours");
+  claRecordingWindow first = TrustingWindow();
+  ASSERT_TRUE(Publish(first)) << lastError.toStdString();
+  // The next build: one page changed a second later, one file gone.
+  QThread::msleep(1100);
+  site.Write(QStringLiteral("index.html"), "<html>home, new</html>");
+  QFile::remove(site.folder + QStringLiteral("/support/style.css"));
+  site.Finish();
+  claRecordingWindow second = TrustingWindow();
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString();
+  EXPECT_EQ(Stored(), (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "index.html", "solvanto_info.txt"}));
+  EXPECT_TRUE(Commands(QStringLiteral("DELE")).contains(QStringLiteral("support/style.css")));
+  EXPECT_FALSE(Commands(QStringLiteral("DELE")).contains(QStringLiteral("foreign.txt")));
+  ExpectRemoteIsTheBuild();
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), "not ours");
+}
+
+// The remote manifest is the server's text: entries that point out of the folder, or carry a
+// line end that would make a second command, are never sent.
+TEST_P(FtpPublish, AHostileRemoteManifestDeletesNothingOutsideAndInjectsNothing) {
+  MakeSite();
+  WriteAll(remote + QStringLiteral("/keep.txt"), "keep");
+  WriteAll(remote + QStringLiteral("/sub/keep.txt"), "keep");
+  const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
+  const QString text = QStringLiteral("Solvanto 2.5\r4711\rTest site\r2020-01-01 00:00:00\r") +
+                       QStringLiteral("File\t../keep.txt") + d + QStringLiteral("File\t/keep.txt") + d +
+                       QStringLiteral("File\tsub/../keep.txt") + d + QStringLiteral("File\tsub/%2E%2E/keep.txt") + d +
+                       QStringLiteral("File\tsub\\..\\keep.txt") + d + QStringLiteral("File\tx\nDELE keep.txt") + d +
+                       QStringLiteral("File\tx%0ADELE%20keep.txt") + d + QStringLiteral("Folder\t../") + d +
+                       QStringLiteral("Folder\tsub/./") + d;
+  WriteAll(remote + QStringLiteral("/solvanto_info.txt"), text.toUtf8());
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/keep.txt")), "keep");
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/sub/keep.txt")), "keep");
+  EXPECT_EQ(Commands(QStringLiteral("DELE")), QStringList{"solvantoServerCheck.php"});
+  EXPECT_TRUE(Commands(QStringLiteral("RMD")).isEmpty());
+}
+
+// A refused upload is no success: the entry is named, the server keeps the "updating" manifest.
+TEST_P(FtpPublish, ARefusedStoreFailsTheRunAndKeepsTheUpdatingManifest) {
+  MakeSite();
+  QDir().mkpath(remote + QStringLiteral("/index.html/inside"));  // a folder where the page goes
+  claRecordingWindow window = TrustingWindow();
+  EXPECT_FALSE(Publish(window));
+  EXPECT_TRUE(window.finished);
+  EXPECT_TRUE(failed.contains(QStringLiteral("index.html"))) << failed.join(',').toStdString();
+  EXPECT_TRUE(lastError.contains(QStringLiteral("550"))) << lastError.toStdString();
+  claSolvantoInfoFile onServer;
+  onServer.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+  EXPECT_TRUE(onServer.Updating) << "the final manifest is not sent after a failed entry";
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
+  // The next run, the obstacle gone, converges.
+  QDir(remote + QStringLiteral("/index.html")).removeRecursively();
+  claRecordingWindow again = TrustingWindow();
+  ASSERT_TRUE(Publish(again)) << lastError.toStdString();
+  ExpectRemoteIsTheBuild();
+}
+
+// The server gone at any point of a run, then a new run: the server's folder is the build again.
+TEST_P(FtpPublish, AServerStoppedAnywhereConvergesOnTheNextPublish) {
+  struct Row {
+    const char* name;
+    const char* line;  // the protocol line at which the server dies
+    int occurrence;
+  } rows[] = {
+      {"in the deletion walk", "-> DELE ", 1},
+      {"after the twin", "-> SITE chmod 700 solvanto_info.txt", 1},
+      {"mid-file", ", 128000 total", 1},
+      {"before the final manifest", "-> STOR solvanto_info.txt", 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    QDir(site.folder).removeRecursively();
+    MakeSite();
+    claRecordingWindow v1 = TrustingWindow();
+    ASSERT_TRUE(Publish(v1)) << lastError.toStdString();
+    // The next build: a page changed, a file gone, a file new.
+    QThread::msleep(1100);
+    site.Write(QStringLiteral("index.html"), "<html>home v2</html>");
+    QFile::remove(site.folder + QStringLiteral("/support/style.css"));
+    site.Write(QStringLiteral("media/new.bin"), QByteArray(300000, 'n'));
+    site.Finish();
+    claRecordingWindow broken = TrustingWindow();
+    int seen = 0;
+    broken.onProtocol = [&](const QString& line) {
+      if ((line.startsWith(QLatin1String(r.line)) || (r.line[0] == ',' && line.endsWith(QLatin1String(r.line)))) &&
+          ++seen == r.occurrence) server->mProcess.Process()->kill();
+    };
+    EXPECT_FALSE(Publish(broken));
+    EXPECT_TRUE(broken.finished);
+    EXPECT_GE(seen, r.occurrence) << "the run reached the point";
+    server->mProcess.Stop();
+    server = std::make_unique<claPyFtpd>(remote, log, pem);
+    site.Finish();  // the same build, its marks of the broken run gone
+    claRecordingWindow again = TrustingWindow();
+    ASSERT_TRUE(Publish(again)) << lastError.toStdString();
+    ExpectRemoteIsTheBuild();
+  }
+}
+
+// Chunks: at least 16000 bytes, a quarter of the file up to 64000 on plain connections, 16000 on TLS.
+TEST_P(FtpPublish, UploadsGoInTheChunksOfTheirConnection) {
+  site.Write(QStringLiteral("a.bin"), QByteArray(63999, 'a'));
+  site.Write(QStringLiteral("b.bin"), QByteArray(100001, 'b'));
+  site.Finish();
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString();
+  ExpectRemoteIsTheBuild();
+  const auto chunks = [&](const QString& file) {
+    QStringList sizes;
+    bool in = false;
+    for (const QString& line : window.protocol) {
+      if (line.startsWith(QStringLiteral("-> STOR "))) in = line == QStringLiteral("-> STOR ") + file;
+      if (in && line.startsWith(QStringLiteral("Data: send bytes "))) sizes << line.section(u' ', 3, 3).chopped(1);
+    }
+    return sizes.join(u' ');
+  };
+  if (Tls()) {
+    EXPECT_EQ(chunks("a.bin"), "16000 16000 16000 15999");
+    EXPECT_EQ(chunks("b.bin"), "16000 16000 16000 16000 16000 16000 4001");
+  } else {
+    EXPECT_EQ(chunks("a.bin"), "16000 16000 16000 15999");
+    EXPECT_EQ(chunks("b.bin"), "25000 25000 25000 25000 1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plain, FtpPublish, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(Tls, FtpPublish, ::testing::Values(true));
+
+// A certificate that does not verify is refused unless the user accepts it: no login goes out.
+TEST(FtpsCertificate, AnUnverifiedCertificateIsRefusedByDefault) {
+  QTemporaryDir temp;
+  QDir().mkpath(temp.filePath("remote"));
+  const QString pem = MakeCertificate(temp.path());
+  claPyFtpd server(temp.filePath("remote"), temp.filePath("log"), pem);
+  claRecordingWindow window;  // refuses
+  claPublishWindowServer client;
+  PrepareClient(client, window, server.Port, claPyFtpd::User(), claPyFtpd::Password(), true);
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 20000)) << window.protocol.join('\n').toStdString();
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_EQ(window.certificateQuestions, 1);
+  EXPECT_TRUE(client.LastError().contains(QStringLiteral("certificate"))) << client.LastError().toStdString();
+  const QString log = QString::fromUtf8(ReadAll(temp.filePath("log")));
+  EXPECT_FALSE(log.contains(QStringLiteral("USER"))) << log.toStdString();
+}
+
+// "Always" keeps the certificate by host, port and fingerprint; another certificate on the same
+// address asks again.
+TEST(FtpsCertificate, AcceptedAlwaysIsKeptAndAChangedFingerprintAsksAgain) {
+  QTemporaryDir temp;
+  QDir().mkpath(temp.filePath("remote"));
+  QDir().mkpath(temp.filePath("one"));
+  QDir().mkpath(temp.filePath("two"));
+  QSet<QString> trusted;
+  const QString first = MakeCertificate(temp.filePath("one"));
+  const QString second = MakeCertificate(temp.filePath("two"));
+  auto server = std::make_unique<claPyFtpd>(temp.filePath("remote"), temp.filePath("log"), first);
+  const quint16 port = server->Port;
+  const auto login = [&](claRecordingWindow& window) {
+    window.trusted = &trusted;
+    window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptAlways;
+    claPublishWindowServer client;
+    PrepareClient(client, window, port, claPyFtpd::User(), claPyFtpd::Password(), true);
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000));
+    return client.IsSecure();
+  };
+  claRecordingWindow a;
+  EXPECT_TRUE(login(a));
+  EXPECT_EQ(a.certificateQuestions, 1);
+  EXPECT_EQ(trusted.size(), 1);
+  claRecordingWindow b;
+  EXPECT_TRUE(login(b));
+  EXPECT_EQ(b.certificateQuestions, 0) << "kept";
+  server.reset();
+  server = std::make_unique<claPyFtpd>(temp.filePath("remote"), temp.filePath("log"), second, port);
+  claRecordingWindow c;
+  EXPECT_TRUE(login(c));
+  EXPECT_EQ(c.certificateQuestions, 1) << "another fingerprint on the same address";
+}

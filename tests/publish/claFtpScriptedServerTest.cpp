@@ -1,0 +1,396 @@
+// The FTP client against a scripted server on loopback: the replies real servers send in their
+// odd moments (multi-line greetings, refusals, drops, silence, hostile sizes and addresses).
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "claPublishTestSupport.h"
+
+namespace {
+// A minimal FTP server whose every answer a test may replace. Passive data connections are
+// accepted on a listener of its own; MLSD/LIST send `listing`, STOR reads until the close.
+class ScriptedFtp : public QObject {
+ public:
+  // Answers a command itself when it returns true.
+  std::function<bool(ScriptedFtp&, const QString& verb, const QString& arg)> hook;
+  QByteArray greeting = "220 ready\r\n";
+  QByteArray passiveHost = "127,0,0,1";
+  QByteArray listing = "type=file; a.txt\r\n";
+  QStringList commands;
+  QMap<QString, QByteArray> stored;
+  int connections = 0;
+  int dataConnections = 0;
+
+  ScriptedFtp() {
+    EXPECT_TRUE(mControl.listen(QHostAddress::LocalHost, 0));
+    EXPECT_TRUE(mData.listen(QHostAddress::LocalHost, 0));
+    connect(&mControl, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = mControl.nextPendingConnection()) {
+        ++connections;
+        mSocket = s;
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { Read(s); });
+        if (!greeting.isEmpty()) s->write(greeting);
+      }
+    });
+    connect(&mData, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = mData.nextPendingConnection()) {
+        ++dataConnections;
+        mDataSocket = s;
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { mUpload += s->readAll(); });
+        connect(s, &QTcpSocket::disconnected, this, [this] { UploadEnded(); });
+        StartPendingTransfer();
+      }
+    });
+  }
+  quint16 Port() const { return mControl.serverPort(); }
+  void Reply(const QByteArray& line) {
+    if (mSocket) mSocket->write(line + "\r\n");
+  }
+  void Close() {
+    if (mSocket) mSocket->disconnectFromHost();
+  }
+  void Drop() {
+    if (mSocket) mSocket->abort();
+    if (mDataSocket) mDataSocket->abort();
+  }
+  int Count(const QString& verb) const {
+    int n = 0;
+    for (const QString& c : commands) n += c.section(u' ', 0, 0) == verb;
+    return n;
+  }
+  // Sends `bytes` on the data connection in pieces, for ever when `endless`.
+  void SendOnData(const QByteArray& bytes, bool endless = false) {
+    mPendingData = bytes;
+    mEndless = endless;
+    mPending = true;
+    StartPendingTransfer();
+  }
+
+ private:
+  void Read(QTcpSocket* s) {
+    mLine += s->readAll();
+    qsizetype at;
+    while ((at = mLine.indexOf("\r\n")) >= 0) {
+      const QString line = QString::fromUtf8(mLine.left(at));
+      mLine.remove(0, at + 2);
+      commands.append(line);
+      const QString verb = line.section(u' ', 0, 0).toUpper();
+      const QString arg = line.section(u' ', 1);
+      if (hook && hook(*this, verb, arg)) continue;
+      Default(verb, arg);
+    }
+  }
+  void Default(const QString& verb, const QString& arg) {
+    if (verb == u"USER") Reply("331 password please");
+    else if (verb == u"PASS") Reply("230 logged in");
+    else if (verb == u"TYPE" || verb == u"NOOP" || verb == u"SITE") Reply("200 ok");
+    else if (verb == u"PWD") Reply("257 \"/\" is the folder");
+    else if (verb == u"CWD") Reply("250 ok");
+    else if (verb == u"PASV") {
+      const quint16 p = mData.serverPort();
+      Reply("227 Entering Passive Mode (" + passiveHost + "," + QByteArray::number(p / 256) + "," +
+            QByteArray::number(p % 256) + ")");
+    } else if (verb == u"RETR") Reply("550 no such file");
+    else if (verb == u"MLSD" || verb == u"LIST" || verb == u"NLST") {
+      Reply("150 listing");
+      SendOnData(listing);
+    } else if (verb == u"STOR") {
+      Reply("150 send it");
+      mUploadName = arg;
+      mUpload.clear();
+      mUploading = true;
+    } else if (verb == u"MKD") Reply("257 made");
+    else if (verb == u"DELE" || verb == u"RMD") Reply("250 gone");
+    else if (verb == u"QUIT") {
+      Reply("221 bye");
+      if (mSocket) mSocket->disconnectFromHost();
+    } else Reply("502 not here");
+  }
+  void StartPendingTransfer() {
+    if (!mPending || !mDataSocket || mDataSocket->state() != QAbstractSocket::ConnectedState) return;
+    mPending = false;
+    QTcpSocket* s = mDataSocket;
+    if (!mEndless) {
+      s->write(mPendingData);
+      s->disconnectFromHost();
+      Reply("226 done");
+      return;
+    }
+    const QByteArray chunk(64 * 1024, 'x');
+    auto pump = std::make_shared<std::function<void()>>();
+    *pump = [s, chunk, pump, this] {
+      if (s->state() != QAbstractSocket::ConnectedState) return;
+      if (s->bytesToWrite() < 1024 * 1024) s->write(chunk);
+      QTimer::singleShot(0, this, *pump);
+    };
+    (*pump)();
+  }
+  void UploadEnded() {
+    if (!mUploading) return;
+    mUploading = false;
+    stored.insert(mUploadName, mUpload);
+    if (hook && hook(*this, QStringLiteral("STORED"), mUploadName)) return;
+    Reply("226 stored");
+  }
+
+  QTcpServer mControl;
+  QTcpServer mData;
+  QTcpSocket* mSocket = nullptr;
+  QTcpSocket* mDataSocket = nullptr;
+  QByteArray mLine;
+  QByteArray mPendingData;
+  bool mPending = false;
+  bool mEndless = false;
+  bool mUploading = false;
+  QString mUploadName;
+  QByteArray mUpload;
+};
+
+class Scripted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site.folder = mTemp.filePath(QStringLiteral("build"));
+    site.Write(QStringLiteral("a.html"), "a");
+    site.Write(QStringLiteral("b.html"), "bb");
+    site.Write(QStringLiteral("c.html"), "ccc");
+    site.Finish();
+  }
+  void Start(bool tls = false) {
+    PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), tls);
+    client.SetReplyTimeout(400);
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+    client.Connect();
+  }
+  bool Listed() { return WaitFor([&] { return window.fileLists > 0 || window.finished; }, 15000) && window.fileLists > 0; }
+  bool Published() {
+    if (!Listed()) return false;
+    client.PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 30000)) << window.protocol.join('\n').right(3000).toStdString();
+    return window.finishedOk;
+  }
+
+  QTemporaryDir mTemp;
+  claTestSite site;
+  ScriptedFtp server;
+  claRecordingWindow window;
+  claPublishWindowServer client;
+};
+}  // namespace
+
+TEST_F(Scripted, AMultiLineGreetingStartsTheLoginOnce) {
+  server.greeting = "220-Welcome\r\n220-to the\r\n220 server\r\n";
+  Start();
+  ASSERT_TRUE(Listed());
+  EXPECT_EQ(server.Count(QStringLiteral("USER")), 1);
+  EXPECT_EQ(window.lastNames, "type=file; a.txt\r\n");
+}
+
+TEST_F(Scripted, ARefusedMlsdFallsBackToNlstForGood) {
+  server.hook = [](ScriptedFtp& s, const QString& verb, const QString&) {
+    if (verb != u"MLSD") return false;
+    s.Reply("500 MLSD not understood");
+    return true;
+  };
+  Start();
+  ASSERT_TRUE(Listed());
+  client.WorkingDirectoryChange(QStringLiteral("/"));
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists == 2; }, 10000));
+  EXPECT_EQ(server.Count(QStringLiteral("MLSD")), 1);
+  EXPECT_EQ(server.Count(QStringLiteral("NLST")), 2);
+}
+
+TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
+  struct Row {
+    const char* name;
+    const char* verb;
+    const char* reply;
+    int ftpError;
+    const char* inError;
+  } rows[] = {
+      {"login refused", "PASS", "530 Login incorrect.", 1, "530"},
+      {"connection refused", "USER", "421 Too many users", 4, "421"},
+      {"upload aborted", "STOR", "451 Local error in processing", 3, "451"},
+      {"unknown refusal", "TYPE", "504 Not for this type", 0, "504"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedFtp s;
+    claRecordingWindow w;
+    claPublishWindowServer c;
+    s.hook = [&](ScriptedFtp& srv, const QString& verb, const QString& arg) {
+      if (verb != QLatin1String(r.verb) || (verb == u"STOR" && arg != u"a.html")) return false;
+      srv.Reply(r.reply);
+      if (QByteArray(r.reply).startsWith("421")) srv.Close();
+      return true;
+    };
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    c.SetReplyTimeout(400);
+    c.SolvantoInfoFile = &site.manifest;
+    claPublishUploadList::SetPublishFolder(c, site.folder, nullptr, site.folder, QString());
+    c.Connect();
+    WaitFor([&] { return w.fileLists > 0 || w.finished; }, 10000);
+    if (!w.finished) c.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return w.finished; }, 15000)) << w.protocol.join('\n').right(2000).toStdString();
+    EXPECT_FALSE(w.finishedOk);
+    if (r.ftpError) EXPECT_TRUE(w.ftpErrors.contains(r.ftpError));
+    EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
+    if (QByteArray(r.verb) == "STOR") {
+      EXPECT_TRUE(c.FailedEntries().contains(QStringLiteral("a.html")));
+      EXPECT_EQ(s.stored.count(QStringLiteral("solvanto_info.txt")), 1) << "only the updating twin";
+    }
+  }
+}
+
+TEST_F(Scripted, WithTlsWishedAStalledHandshakeSendsNoLogin) {
+  server.hook = [](ScriptedFtp& s, const QString& verb, const QString&) {
+    if (verb != u"AUTH") return false;
+    s.Reply("234 go ahead");  // and then never a byte of TLS
+    return true;
+  };
+  Start(true);
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 15000));
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_EQ(window.sslQuestions, 1);
+  EXPECT_EQ(server.Count(QStringLiteral("USER")), 0);
+  EXPECT_EQ(server.Count(QStringLiteral("PASS")), 0);
+}
+
+TEST_F(Scripted, WithTlsRefusedPlainTextOnlyWhenTheUserChoosesIt) {
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "user chose plain text" : "refused by default");
+    ScriptedFtp s;
+    claRecordingWindow w;
+    w.sslStop = !plain;
+    claPublishWindowServer c;
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), true);
+    c.Connect();
+    ASSERT_TRUE(WaitFor([&] { return w.fileLists > 0 || w.finished; }, 10000));
+    EXPECT_EQ(w.sslQuestions, 1);
+    EXPECT_EQ(s.Count(QStringLiteral("PASS")), plain ? 1 : 0);
+    EXPECT_EQ(w.finished, !plain);
+  }
+}
+
+TEST_F(Scripted, ThePassiveReplysAddressIsNotFollowed) {
+  server.passiveHost = "10,255,255,1";
+  Start();
+  ASSERT_TRUE(Listed()) << window.protocol.join('\n').toStdString();
+  EXPECT_GE(server.dataConnections, 2) << "the data connections went to the control connection's peer";
+}
+
+// The server drops the connection once, on the command of each row, before answering it: the
+// client logs in again and does that step again, and the run ends as a success.
+TEST_F(Scripted, ADropIsResumedWithTheStepThatWasCutOff) {
+  struct Row {
+    const char* name;
+    const char* verb;
+    const char* arg;
+    const char* counted;
+    int count;  // of `counted` commands over both connections
+  } rows[] = {
+      {"after STOR", "STOR", "b.html", "STOR", 7},  // twin, probe, a, b (dropped), b, c, final
+      {"after the probe's deletion", "DELE", "solvantoServerCheck.php", "DELE", 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedFtp s;
+    claRecordingWindow w;
+    claPublishWindowServer c;
+    int drops = 0;
+    s.hook = [&](ScriptedFtp& srv, const QString& verb, const QString& arg) {
+      if (verb != QLatin1String(r.verb) || arg != QLatin1String(r.arg) || drops++ > 0) return false;
+      srv.Drop();
+      return true;
+    };
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    c.SolvantoInfoFile = &site.manifest;
+    claPublishUploadList::SetPublishFolder(c, site.folder, nullptr, site.folder,
+                                           claPublishUploadList::CreateSolvantoServerCheck(c, mTemp.path()));
+    c.Connect();
+    ASSERT_TRUE(WaitFor([&] { return w.fileLists > 0; }, 10000));
+    c.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return w.finished; }, 30000));
+    EXPECT_TRUE(w.finishedOk) << c.LastError().toStdString();
+    EXPECT_EQ(s.connections, 2);
+    EXPECT_EQ(s.stored.value(QStringLiteral("b.html")), "bb");
+    EXPECT_EQ(s.Count(QLatin1String(r.counted)), r.count) << s.commands.join(u'|').toStdString();
+    EXPECT_EQ(s.Count(QStringLiteral("QUIT")), 1);
+  }
+}
+
+TEST_F(Scripted, AServerGoneSilentIsResumedAFewTimesThenFails) {
+  server.hook = [](ScriptedFtp&, const QString& verb, const QString&) { return verb == u"PASV"; };  // no reply
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 30000));
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_LE(server.connections, 1 + claFtpSocket::kMaxResumes);
+  EXPECT_GE(server.connections, 2);
+}
+
+TEST_F(Scripted, HostileSizesEndTheRunWithAnError) {
+  struct Row {
+    const char* name;
+    QByteArray greeting;
+    bool endlessListing;
+  } rows[] = {
+      {"a 10 MB line", QByteArray(10 * 1024 * 1024, 'x'), false},
+      {"100,000 continuation lines", QByteArray("220-x\r\n").repeated(100000), false},
+      {"an endless listing", QByteArray("220 ready\r\n"), true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedFtp s;
+    s.greeting = r.greeting;
+    if (r.endlessListing)
+      s.hook = [](ScriptedFtp& srv, const QString& verb, const QString&) {
+        if (verb != u"MLSD") return false;
+        srv.Reply("150 here it comes");
+        srv.SendOnData(QByteArray(), true);
+        return true;
+      };
+    claRecordingWindow w;
+    claPublishWindowServer c;
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    c.Connect();
+    ASSERT_TRUE(WaitFor([&] { return w.finished; }, 30000));
+    EXPECT_FALSE(w.finishedOk);
+    EXPECT_FALSE(c.LastError().isEmpty());
+    EXPECT_EQ(w.fileLists, 0);
+  }
+}
+
+TEST_F(Scripted, TheRawCommandLineTakesOneLineOnly) {
+  Start();
+  ASSERT_TRUE(Listed());
+  EXPECT_FALSE(client.SendRawCommand(QStringLiteral("NOOP\r\nDELE a.txt")));
+  EXPECT_FALSE(client.SendRawCommand(QStringLiteral("NOOP\nDELE a.txt")));
+  EXPECT_FALSE(client.SendRawCommand(QString::fromUtf8("NOOP\0DELE", 9)));
+  EXPECT_TRUE(client.SendRawCommand(QStringLiteral("NOOP")));
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) == 1; }, 5000));
+  EXPECT_EQ(server.Count(QStringLiteral("DELE")), 0);
+}
+
+// An idle logged-in connection is kept alive with NOOP, whose reply sends nothing else; none goes
+// while a reply is awaited.
+TEST_F(Scripted, AnIdleConnectionSendsNoopAndNothingElse) {
+  bool holdPwd = true;
+  server.hook = [&](ScriptedFtp&, const QString& verb, const QString&) { return verb == u"PWD" && holdPwd; };
+  PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  client.SetKeepAlive(150);
+  client.SetReplyTimeout(2000);
+  client.Connect();
+  // PWD waits for its reply: no NOOP meanwhile.
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("PWD")) == 1; }, 5000));
+  WaitFor([] { return false; }, 600);
+  EXPECT_EQ(server.Count(QStringLiteral("NOOP")), 0);
+  holdPwd = false;
+  server.Reply("257 \"/\" is the folder");
+  ASSERT_TRUE(Listed());
+  const int before = server.commands.size();
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) >= 2; }, 5000));
+  QStringList after = server.commands.mid(before);
+  after.removeAll(QStringLiteral("NOOP"));
+  EXPECT_TRUE(after.isEmpty()) << after.join(u'|').toStdString();
+}

@@ -1,0 +1,298 @@
+#pragma once
+
+// Real servers for the publish tests, each started by the test on a free 127.0.0.1 port and
+// stopped with it, and a publish window stand-in that records what the FTP client tells it.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "claFtpSocket.h"
+#include "claPublishUploadList.h"
+#include "claPublishWindowServer.h"
+#include "claSolvantoInfoFile.h"
+
+inline bool WaitFor(const std::function<bool()>& done, int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// A program the test needs; missing means the test fails (never skips).
+inline QString RequireProgram(const QString& name) {
+  const QString path = QStandardPaths::findExecutable(name);
+  EXPECT_FALSE(path.isEmpty()) << name.toStdString() << " is not installed (scripts/install.sh installs it)";
+  return path;
+}
+
+class claTestProcess {
+ public:
+  ~claTestProcess() { Stop(); }
+  void Start(const QString& program, const QStringList& args) {
+    mProcess = std::make_unique<QProcess>();
+    mProcess->setProcessChannelMode(QProcess::MergedChannels);
+    mProcess->start(program, args);
+    EXPECT_TRUE(mProcess->waitForStarted(5000)) << program.toStdString();
+  }
+  void Stop() {
+    if (mProcess && mProcess->state() != QProcess::NotRunning) {
+      mProcess->terminate();
+      if (!mProcess->waitForFinished(3000)) {
+        mProcess->kill();
+        mProcess->waitForFinished(3000);
+      }
+    }
+  }
+  QString Output() { return mProcess ? QString::fromUtf8(mProcess->readAll()) : QString(); }
+  QProcess* Process() { return mProcess.get(); }
+
+ private:
+  std::unique_ptr<QProcess> mProcess;
+};
+
+inline QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  f.write(bytes);
+}
+
+// A self-signed certificate for 127.0.0.1 and its key, in one PEM file.
+inline QString MakeCertificate(const QString& folder) {
+  const QString openssl = RequireProgram(QStringLiteral("openssl"));
+  const QString key = folder + QStringLiteral("/key.pem");
+  const QString cert = folder + QStringLiteral("/cert.pem");
+  QProcess p;
+  p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+  const QString both = folder + QStringLiteral("/both.pem");
+  WriteAll(both, ReadAll(key) + ReadAll(cert));
+  return both;
+}
+
+// pyftpdlib serving `root` to user "site" with password "pw&secret", its command log in `log`.
+class claPyFtpd {
+ public:
+  claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}, quint16 port = 0) {
+    // Debian's Python, which has the packaged pyftpdlib, whatever else is first on the PATH.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    EXPECT_FALSE(python.isEmpty()) << "/usr/bin/python3 is missing";
+    const QString portFile = QDir(QDir::tempPath()).filePath(QStringLiteral("pyftpd-%1-%2.port").arg(QCoreApplication::applicationPid()).arg(qintptr(this)));
+    QFile::remove(portFile);
+    QStringList args{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), root, portFile, User(), Password(),
+                     QStringLiteral("--log"), log};
+    if (!tlsPem.isEmpty()) args << QStringLiteral("--tls") << tlsPem;
+    if (port) args << QStringLiteral("--port") << QString::number(port);
+    mProcess.Start(python, args);
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << mProcess.Output().toStdString();
+    Port = quint16(ReadAll(portFile).toInt());
+    QFile::remove(portFile);
+  }
+  static QString User() { return QStringLiteral("site"); }
+  static QString Password() { return QStringLiteral("pw&secret=ä"); }
+  quint16 Port = 0;
+  claTestProcess mProcess;
+};
+
+// The publish window as the tests see it: every event recorded, the questions answered as set.
+class claRecordingWindow : public claPublishWindowServerParent {
+ public:
+  claFtpSocket::CertificateAnswer certificateAnswer = claFtpSocket::CertificateAnswer::Refuse;
+  bool sslStop = true;
+  bool ftpErrorStop = true;
+  claCreateWebsite* build = nullptr;
+  QHash<QString, QString> aliases;
+
+  QStringList protocol;
+  QList<int> ftpErrors;
+  QList<int> statuses;
+  int fileLists = 0;
+  QString lastFolder;
+  QString lastNames;
+  bool finished = false;
+  bool finishedOk = false;
+  int certificateQuestions = 0;
+  int checkServer = 0;
+  int sslQuestions = 0;
+
+  // Certificates accepted always, by host, port and fingerprint (the preferences' part).
+  QSet<QString>* trusted = nullptr;
+
+  claCreateWebsite* PublishBuild() override { return build; }
+  QHash<QString, QString> PublishAliasNames() const override { return aliases; }
+  bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override {
+    return trusted && trusted->contains(host + u' ' + QString::number(port) + u' ' + QString::fromLatin1(sha256.toHex()));
+  }
+  void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override {
+    if (trusted) trusted->insert(host + u' ' + QString::number(port) + u' ' + QString::fromLatin1(sha256.toHex()));
+  }
+  bool tcpServer_SslNotSupportedStop() override {
+    ++sslQuestions;
+    return sslStop;
+  }
+  claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString&, quint16, const QByteArray& sha256,
+                                                                const QStringList& errors) override {
+    ++certificateQuestions;
+    EXPECT_EQ(sha256.size(), 32);
+    EXPECT_FALSE(errors.isEmpty());
+    return certificateAnswer;
+  }
+  void tcpServer_PublishFinished(bool ok) override {
+    finished = true;
+    finishedOk = ok;
+  }
+  std::function<void(const QString&)> onProtocol;
+  void tcpServer_ProtocolMessage(const QString& line) override {
+    protocol.append(line);
+    if (onProtocol) onProtocol(line);
+  }
+  void tcpServer_StatusChanged(int status, qint64, qint64, const QString&, qint64) override { statuses.append(status); }
+  void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString&) override {
+    ++fileLists;
+    lastFolder = folder;
+    lastNames = names;
+  }
+  bool tcpServer_FtpError(int code) override {
+    ftpErrors.append(code);
+    return ftpErrorStop;
+  }
+  void tcpServer_CheckServer() override { ++checkServer; }
+};
+
+// The window's steps before a connection: Initalize, then the server, the login and the TLS wish.
+inline void PrepareClient(claPublishWindowServer& client, claRecordingWindow& window, quint16 port, const QString& user,
+                          const QString& password, bool tls) {
+  client.Parent = &window;
+  client.Initalize();
+  client.Address = QStringLiteral("127.0.0.1");
+  client.Port = port;
+  client.User = user;
+  client.Password = password;
+  client.UseSsl = tls;
+}
+
+// A built site as the publish build leaves it: the files, then both manifests in the top folder.
+struct claTestSite {
+  QString folder;
+  claSolvantoInfoFile manifest;
+  QString version = QStringLiteral("2.5");
+
+  void Write(const QString& relative, const QByteArray& bytes) { WriteAll(folder + u'/' + relative, bytes); }
+  // Fills the manifest from the folder (as the build's walk does) and writes both copies.
+  void Finish(qint64 id = 4711) {
+    QFile::remove(folder + QStringLiteral("/solvanto_info.txt"));
+    QFile::remove(folder + QStringLiteral("/solvanto_info_updating.txt"));
+    manifest = claSolvantoInfoFile();
+    manifest.WebsiteId = id;
+    manifest.WebsiteName = QStringLiteral("Test site");
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      manifest.AddFile(path, claPublishUploadList::RelativePath(folder, path, it.fileInfo().isDir()));
+    }
+    manifest.AddFile(folder + QStringLiteral("/solvanto_info.txt"), QStringLiteral("solvanto_info.txt"));
+    manifest.GetFileInfo(QStringLiteral("solvanto_info.txt"))->Permissions = 0700;
+    WriteAll(folder + QStringLiteral("/solvanto_info.txt"), manifest.GetData(version).toUtf8());
+    manifest.Updating = true;
+    WriteAll(folder + QStringLiteral("/solvanto_info_updating.txt"), manifest.GetData(version).toUtf8());
+    manifest.Updating = false;
+  }
+};
+
+// Every file below `root` by relative path with its bytes; folders as "name/".
+inline QMap<QString, QByteArray> Tree(const QString& root) {
+  QMap<QString, QByteArray> tree;
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString rel = QDir(root).relativeFilePath(path);
+    tree.insert(it.fileInfo().isDir() ? rel + u'/' : rel, it.fileInfo().isDir() ? QByteArray() : ReadAll(path));
+  }
+  return tree;
+}
+
+// A port free on 127.0.0.1 now (for programs that take a port number only).
+inline quint16 FreePort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  return probe.serverPort();
+}
+
+inline bool PortAnswers(quint16 port) {
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, port);
+  return s.waitForConnected(200);
+}
+
+// `php -S` serving `root` (the FTP server's folder) as the site's address.
+class claPhpServer {
+ public:
+  explicit claPhpServer(const QString& root) {
+    Port = FreePort();
+    mProcess.Start(RequireProgram(QStringLiteral("php")),
+                   {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(Port), QStringLiteral("-t"), root});
+    EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
+  }
+  QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port); }
+  quint16 Port = 0;
+  claTestProcess mProcess;
+};
+
+// vsftpd as the test's own user, anonymous with a writable root, TLS forced on logins and data,
+// and every data connection required to resume the control connection's TLS session.
+class claVsftpd {
+ public:
+  claVsftpd(const QString& root, const QString& folder) {
+    const QString vsftpd = QStandardPaths::findExecutable(QStringLiteral("vsftpd"), {QStringLiteral("/usr/sbin")});
+    EXPECT_FALSE(vsftpd.isEmpty()) << "vsftpd is not installed (scripts/install.sh installs it)";
+    QProcess openssl;
+    openssl.start(RequireProgram(QStringLiteral("openssl")),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", folder + "/vs-key.pem", "-out",
+                   folder + "/vs-cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1"});
+    EXPECT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    Port = FreePort();
+    Log = folder + QStringLiteral("/vsftpd.log");
+    const QString config = folder + QStringLiteral("/vsftpd.conf");
+    const QByteArray text = QStringLiteral(
+        "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+        "run_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
+        "anon_root=%2\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+        "anon_other_write_enable=YES\nanon_umask=022\nssl_enable=YES\nallow_anon_ssl=YES\n"
+        "force_anon_data_ssl=YES\nforce_anon_logins_ssl=YES\nrequire_ssl_reuse=YES\n"
+        "rsa_cert_file=%3/vs-cert.pem\nrsa_private_key_file=%3/vs-key.pem\npasv_enable=YES\n"
+        "pasv_address=127.0.0.1\nseccomp_sandbox=NO\nlog_ftp_protocol=YES\nvsftpd_log_file=%4\n"
+        "xferlog_enable=YES\ndual_log_enable=YES\nxferlog_file=%3/xfer.log\n")
+                                .arg(Port)
+                                .arg(root, folder, Log)
+                                .toUtf8();
+    WriteAll(config, text);
+    mProcess.Start(vsftpd, {config});
+    EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
+  }
+  // The server's protocol log.
+  QString Protocol() const { return QString::fromUtf8(ReadAll(Log)); }
+  quint16 Port = 0;
+  QString Log;
+  claTestProcess mProcess;
+};

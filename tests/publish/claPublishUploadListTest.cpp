@@ -1,0 +1,120 @@
+// The window-free members of the publish windows: the upload list's order, the change detection
+// and the probe file; and the remote-path rule that keeps server text out of commands.
+#include "claPublishTestSupport.h"
+#include "claTrevaluxHostingSocket.h"
+
+TEST(UploadList, ManifestsGoFirstAndLastAroundTheProbeAndHiddenNamesStayBehind) {
+  QTemporaryDir temp;
+  const QString out = temp.filePath("out");
+  WriteAll(out + "/index.html", "i");
+  WriteAll(out + "/media/a.jpg", "a");
+  WriteAll(out + "/.DS_Store", "x");
+  WriteAll(out + "/.cache/inner.txt", "c");
+  WriteAll(out + "/sub/solvanto_info.txt", "an ordinary file below the top");
+  WriteAll(out + "/SOLVANTO_INFO.TXT", "final");
+  WriteAll(out + "/solvanto_info_updating.txt", "updating");
+  claPublishWindowServer client;
+  claPublishUploadList::SetPublishFolder(client, out, nullptr, out, temp.filePath("probe.php"));
+  EXPECT_EQ(client.FileListPath,
+            (QStringList{"", "solvanto_info.txt", "solvantoServerCheck.php", ".cache/inner.txt", "index.html", "media/",
+                         "media/a.jpg", "sub/", "sub/solvanto_info.txt", "solvanto_info.txt"}));
+  EXPECT_EQ(client.FileList.value(1), out + "/solvanto_info_updating.txt");
+  EXPECT_EQ(client.FileList.value(2), temp.filePath("probe.php"));
+  EXPECT_EQ(client.FileList.last(), out + "/SOLVANTO_INFO.TXT");
+  EXPECT_EQ(claPublishUploadList::RelativePath(out, out + "/a b/c#d.html", false), "a%20b/c%23d.html");
+}
+
+TEST(UploadList, ChangeDetectionMarksWhatTheServerHoldsAlike) {
+  const auto manifest = [](const char* version, bool updating, std::initializer_list<std::pair<const char*, const char*>> rows) {
+    QString text = QStringLiteral("Solvanto %1%2\r1\rS\r2024-01-01 00:00:00\r").arg(QLatin1String(version), updating ? "\t*updating*" : "");
+    for (const auto& [path, date] : rows)
+      text += QStringLiteral("%1\t%2\t%3\t644\r").arg(QString::fromLatin1(path).endsWith('/') ? "Folder" : "File", path, date);
+    claSolvantoInfoFile m;
+    m.SetData(text);
+    return m;
+  };
+  const auto rows = {std::pair{"index.html", "2024-01-01 10:00:00"}, std::pair{"old.html", "2024-01-01 10:00:00"},
+                     std::pair{"media/", "2024-01-01 10:00:00"}, std::pair{"media/p.jpg", "2024-01-01 10:00:00"}};
+  struct Row {
+    const char* name;
+    const char* remoteVersion;
+    bool updating;
+    bool force;
+    bool media;
+    QStringList marked;
+  } cases[] = {
+      {"same version", "2.5", false, false, false, {"index.html", "media/", "media/p.jpg"}},
+      {"another version", "2.4", false, false, false, {"media/", "media/p.jpg"}},
+      {"forced", "2.5", false, true, false, {"media/", "media/p.jpg"}},
+      {"forced with media", "2.5", false, true, true, {}},
+      {"an updating manifest marks nothing", "2.5", true, false, false, {}},
+  };
+  for (const Row& r : cases) {
+    SCOPED_TRACE(r.name);
+    claSolvantoInfoFile local = manifest("2.5", false, rows);
+    // One second apart is a change.
+    local.GetFileInfo("old.html")->ModificationDate = "2024-01-01 10:00:01";
+    const claSolvantoInfoFile remote = manifest(r.remoteVersion, r.updating, rows);
+    claPublishUploadList::SyncWebsite(local, remote, "media", r.force, r.media, "2.5");
+    QStringList marked;
+    for (auto it = local.Entries().cbegin(); it != local.Entries().cend(); ++it)
+      if (it->DoNotOverwrite) marked << it.key();
+    EXPECT_EQ(marked, r.marked);
+  }
+}
+
+TEST(UploadList, TheProbeFileCarriesAFreshIdInItsFirstPlaceholderWithCrLf) {
+  QTemporaryDir temp;
+  claPublishWindowServer client;
+  const QString path = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
+  EXPECT_EQ(client.ServerTestId.size(), 6);
+  EXPECT_EQ(QFileInfo(path).fileName(), "solvantoServerCheck" + client.ServerTestId + ".php");
+  const QByteArray text = ReadAll(path);
+  EXPECT_TRUE(text.contains(client.ServerTestId.toLatin1()));
+  EXPECT_FALSE(text.contains("<!%PLACEHOLDER#1%!>"));
+  EXPECT_FALSE(QByteArray(text).replace("\r\n", "").contains('\n')) << "every line ends CR LF";
+  EXPECT_TRUE(text.contains("\r\n"));
+}
+
+TEST(RemotePath, ServerTextThatWouldLeaveTheFolderOrMakeACommandIsRefused) {
+  struct Row {
+    const char* path;
+    const char* sent;  // null: refused
+  } rows[] = {
+      {"index.html", "index.html"},
+      {"a%20b.jpg", "a b.jpg"},
+      {"media/", "media"},
+      {"../x", nullptr},
+      {"/etc/passwd", nullptr},
+      {"a/./b", nullptr},
+      {"a//b", nullptr},
+      {"%2E%2E/x", nullptr},
+      {"a%2F..%2F..%2Fx", nullptr},
+      {"a\\..\\x", nullptr},
+      {"a%5Cb", nullptr},
+      {"x\nDELE y", nullptr},
+      {"x%0ADELE%20y", nullptr},
+      {"x%0D", nullptr},
+      {"x%00", nullptr},
+      {"", nullptr},
+  };
+  for (const Row& r : rows) {
+    const QString got = claFtpSocket::SafeRemotePath(QString::fromLatin1(r.path));
+    if (r.sent) EXPECT_EQ(got, QString::fromLatin1(r.sent)) << r.path;
+    else EXPECT_TRUE(got.isNull()) << r.path << " -> " << got.toStdString();
+  }
+}
+
+TEST(HostingReply, LineEndsBlankLinesAndSeparatorsReadAlike) {
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    QString body = QStringLiteral("ftpServer: a.example%1%1FtpUser: u%1x: y: z%1folderAlias: shop%1empty: %1").arg(QLatin1String(end));
+    QHash<QString, QString> settings;
+    QHash<QString, QString> aliases;
+    claTrevaluxHostingSocket::ParseReply(body, &settings, &aliases);
+    EXPECT_EQ(settings.value("ftpserver"), "a.example") << end;
+    EXPECT_EQ(settings.value("ftpuser"), "u");
+    EXPECT_EQ(settings.value("x"), "y") << "a value ends at the next separator";
+    EXPECT_FALSE(settings.contains("empty"));
+    EXPECT_TRUE(aliases.contains("shop"));
+  }
+}

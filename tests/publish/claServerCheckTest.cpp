@@ -1,0 +1,167 @@
+// The server probe check of a publish to pyftpdlib, its folder served by php -S (or by a server
+// without PHP, or by nobody): what the run asks, tells and does after the probe's upload.
+#include <QTcpServer>
+
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claHost.h"
+#include "claProject.h"
+#include "Multilingual.h"
+#include "claPublishTestSupport.h"
+#include "claServerCheck.h"
+#include "claBuildErrorReport.h"
+#include <QElapsedTimer>
+
+namespace {
+// Answers the build context's questions: the page address question with `answer` (empty:
+// cancel or Ignore), and records every message.
+class AnsweringHost : public claHost {
+ public:
+  AnsweringHost() {
+    SetDataFolder(claHost::Current().DataFolder());
+    mBefore = &claHost::Current();
+    claHost::Install(this);
+  }
+  ~AnsweringHost() override { claHost::Install(mBefore); }
+  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+    reports << report.message;
+    if (!report.asksValue || answer.isEmpty()) return false;
+    if (value) *value = answer;
+    return true;
+  }
+  QStringList reports;
+  QString answer;
+
+ private:
+  claHost* mBefore = nullptr;
+};
+
+class ServerCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    remote = temp.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote);
+    site.folder = temp.filePath(QStringLiteral("build"));
+    build = std::make_unique<claCreateWebsite>(&project, site.folder, true, false);
+    site.Write(QStringLiteral("index.html"), "<html>home</html>");
+    site.Finish();
+    server = std::make_unique<claPyFtpd>(remote, temp.filePath(QStringLiteral("log")));
+    window.build = build.get();
+  }
+  void SetPageUrl(const QString& url) { project.Dyn().Assign(u"PageUrl", url.toUtf8()); }
+
+  // A whole publish: connect, list, publish, wait for the end (or for `until`).
+  void Publish(int giveUpMs = 10000) {
+    PrepareClient(client, window, server->Port, claPyFtpd::User(), claPyFtpd::Password(), false);
+    client.ServerCheckGiveUpMs = giveUpMs;
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+    client.Connect();
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 15000));
+    client.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return window.finished || (canceled && !client.IsConnected()); }, 40000))
+        << window.protocol.join('\n').right(2000).toStdString();
+  }
+
+  QTemporaryDir temp;
+  QString remote;
+  claProject project;
+  claTestSite site;
+  std::unique_ptr<claCreateWebsite> build;
+  std::unique_ptr<claPyFtpd> server;
+  claRecordingWindow window;
+  claPublishWindowServer client;
+  AnsweringHost host;
+  bool canceled = false;
+};
+}  // namespace
+
+TEST_F(ServerCheck, TheRightIdUnderPhpGoesOnWithoutAMessage) {
+  claPhpServer php(remote);
+  SetPageUrl(php.Address());
+  Publish();
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  EXPECT_EQ(window.checkServer, 1);
+  ASSERT_TRUE(client.ServerCheck());
+  EXPECT_EQ(client.ServerCheck()->RequestedAddress(), php.Address() + "/solvantoServerCheck.php");
+  EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::Confirmed);
+  EXPECT_TRUE(host.reports.isEmpty()) << host.reports.join('|').toStdString();
+  EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php"));
+}
+
+TEST_F(ServerCheck, AServerWithoutPhpIsToldAndTheUploadGoesOn) {
+  // A static server: the probe's text itself, which is JSON with the id and no "yes".
+  claTestProcess statics;
+  const quint16 port = FreePort();
+  statics.Start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}),
+                {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", remote});
+  ASSERT_TRUE(WaitFor([&] { return PortAnswers(port); }, 10000));
+  SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+  Publish();
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  ASSERT_EQ(host.reports.size(), 1);
+  EXPECT_EQ(host.reports[0], Multilingual::GetString("ProjectErrorNoPhp"));
+  EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::NoPhp);
+}
+
+TEST_F(ServerCheck, AWrongAddressAsksAndTheCorrectedOneIsProbed) {
+  claPhpServer php(remote);
+  claPhpServer elsewhere(temp.filePath(QStringLiteral("build")));  // serves another folder
+  SetPageUrl(elsewhere.Address());
+  host.answer = php.Address();
+  Publish();
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  ASSERT_EQ(host.reports.size(), 1);
+  EXPECT_EQ(host.reports[0], Multilingual::GetString("ProjectErrorPageUrlCheckFail"));
+  EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), php.Address());
+  EXPECT_EQ(client.ServerCheck()->RequestedAddress(), php.Address() + "/solvantoServerCheck.php");
+  EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::Confirmed);
+}
+
+TEST_F(ServerCheck, AWrongAddressIgnoredGoesOn) {
+  SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(FreePort()));  // nobody there
+  Publish();
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  EXPECT_EQ(host.reports, QStringList{Multilingual::GetString("ProjectErrorPageUrlCheckFail")});
+  EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::Ignored);
+}
+
+TEST_F(ServerCheck, SilenceGoesOnAfterTheGiveUpTime) {
+  QTcpServer silent;  // accepts and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+  QElapsedTimer clock;
+  clock.start();
+  Publish();
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  EXPECT_GE(clock.elapsed(), 10000) << "the check waits its 10 s";
+  EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::GaveUp);
+  EXPECT_TRUE(host.reports.isEmpty());
+}
+
+TEST_F(ServerCheck, AMissingAddressCancelledEndsTheRunAndTakesTheProbeAlong) {
+  canceled = true;
+  Publish();  // the question is cancelled: no answer set
+  EXPECT_FALSE(WaitFor([&] { return window.finishedOk; }, 500));
+  EXPECT_EQ(host.reports, QStringList{Multilingual::GetString("ProjectErrorMissingPageUrl")});
+  EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php")) << "the probe tells the PHP version: it goes";
+  claSolvantoInfoFile onServer;
+  onServer.SetData(QString::fromUtf8(ReadAll(remote + "/solvanto_info.txt")));
+  EXPECT_TRUE(onServer.Updating);
+  EXPECT_FALSE(QFile::exists(remote + "/index.html"));
+}
+
+// The page addresses go into the files before they are sent; one that cannot be rewritten stops
+// the run, named: pages with tokens in them must not go online.
+TEST_F(ServerCheck, AFileThePageAddressCannotGoIntoStopsTheRunNamed) {
+  claPhpServer php(remote);
+  SetPageUrl(php.Address());
+  build->GetPageUrl(site.folder + "/vanished.html", false, false);  // recorded, then never there
+  Publish();
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_TRUE(client.LastError().contains("vanished.html")) << client.LastError().toStdString();
+  EXPECT_FALSE(QFile::exists(remote + "/index.html"));
+  EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php"));
+}

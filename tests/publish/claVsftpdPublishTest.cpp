@@ -1,0 +1,57 @@
+// A publish to vsftpd over FTPS that requires every data connection to resume the control
+// connection's TLS session (TLS 1.3 tickets are good for one resumption each).
+#include "claPublishTestSupport.h"
+
+TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote);
+  claTestSite site;
+  site.folder = temp.filePath(QStringLiteral("build"));
+  for (int i = 0; i < 8; ++i) site.Write(QStringLiteral("page%1.html").arg(i), QByteArray(3000 * (i + 1), char('a' + i)));
+  site.Write(QStringLiteral("media/photo.jpg"), QByteArray(300000, 'j'));
+  site.Finish();
+  claVsftpd server(remote, temp.path());
+
+  const auto publish = [&](claRecordingWindow& window) {
+    claPublishWindowServer client;
+    PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), true);
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000))
+        << window.protocol.join('\n').right(3000).toStdString();
+    if (window.finished) return QString(client.LastError());
+    if (client.RemoteSolvantoInfoFile)
+      claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
+                                        false, site.version);
+    client.PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
+    return QString(client.LastError());
+  };
+
+  claRecordingWindow first;
+  first.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+  const QString error = publish(first);
+  ASSERT_TRUE(first.finishedOk) << error.toStdString() << "\n" << server.Protocol().right(3000).toStdString();
+  QMap<QString, QByteArray> expected = Tree(site.folder);
+  expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+  EXPECT_EQ(Tree(remote), expected);
+  const QString log = server.Protocol();
+  EXPECT_GE(log.count(QStringLiteral("OK UPLOAD")), 6) << "more than six data connections on one login";
+  EXPECT_EQ(log.count(QStringLiteral("OK LOGIN")), 1);
+  EXPECT_FALSE(log.contains(QStringLiteral("reuse"))) << "no data connection was refused for a fresh session";
+  EXPECT_TRUE(log.contains(QStringLiteral("NLST"))) << "vsftpd has no MLSD: the listing falls back";
+  EXPECT_FALSE(log.contains(QStringLiteral("guest-secret")));
+  EXPECT_FALSE(first.protocol.join('\n').contains(QStringLiteral("guest-secret")));
+
+  // Unchanged: only the manifests and the probe go again.
+  claRecordingWindow second;
+  second.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+  const qsizetype before = server.Protocol().count(QStringLiteral("OK UPLOAD"));
+  ASSERT_TRUE(publish(second).isEmpty() || second.finishedOk);
+  EXPECT_TRUE(second.finishedOk);
+  EXPECT_EQ(server.Protocol().count(QStringLiteral("OK UPLOAD")) - before, 3);
+  EXPECT_EQ(Tree(remote), expected);
+}
