@@ -1,0 +1,55 @@
+/* Picture menus: the entries stand in one row in an inner wrapper that the outer wrapper clips. The
+   back and forward buttons move the row by the visible width, no further than its first and last
+   entry. The row's width plus one gap is in the buttons' "offset_<n>" class. */
+(function () {
+	"use strict";
+	function rowWidth(button) {
+		var match = /(?:^|\s)offset_(\d+)(?:\s|$)/.exec(button.className);
+		return match ? parseInt(match[1], 10) : 0;
+	}
+	function scroll(button, forward) {
+		var outer = button.parentNode;
+		var inner = outer ? outer.querySelector("div") : null;
+		if (!inner) return;
+		var visible = outer.clientWidth;
+		var row = Math.max(inner.offsetWidth, rowWidth(button));
+		var least = Math.min(0, visible - row);
+		var left = parseFloat(inner.style.left || "0") || 0;
+		left = forward ? Math.max(least, left - visible) : Math.min(0, left + visible);
+		inner.style.transition = "left 0.3s ease";
+		inner.style.left = left + "px";
+	}
+	document.addEventListener("click", function (event) {
+		var button = event.target.closest ? event.target.closest("img.imageBoxMenuLeft, img.imageBoxMenuRight") : null;
+		if (!button) return;
+		event.preventDefault();
+		scroll(button, button.classList.contains("imageBoxMenuRight"));
+	});
+	// Menus of class "highlightLinksToItems": an entry that links to an anchor of this page shows
+	// its level's active class while that anchor is in view, its link class otherwise.
+	function highlightAnchors() {
+		var menus = document.querySelectorAll("div.navigationMenu.highlightLinksToItems");
+		for (var m = 0; m < menus.length; m++) {
+			var links = menus[m].querySelectorAll("a[href*=\"#\"]");
+			for (var i = 0; i < links.length; i++) {
+				var link = links[i];
+				var url = new URL(link.href, document.baseURI);
+				if (url.pathname !== window.location.pathname || !url.hash) continue;
+				var target = document.getElementById(decodeURIComponent(url.hash.substring(1)));
+				var part = link.closest("div.navigationMenuPart");
+				if (!target || !part) continue;
+				var normal = part.getAttribute("data-linkClass"), active = part.getAttribute("data-linkActiveClass");
+				var box = target.getBoundingClientRect();
+				var inView = box.bottom > 0 && box.top < window.innerHeight && box.right > 0 && box.left < window.innerWidth;
+				link.classList.remove(inView ? normal : active);
+				link.classList.add(inView ? active : normal);
+			}
+		}
+	}
+	if (!window.solvantoMenuHighlight) {
+		window.solvantoMenuHighlight = highlightAnchors;
+		window.addEventListener("scroll", highlightAnchors, { passive: true });
+		window.addEventListener("resize", highlightAnchors);
+		document.addEventListener("DOMContentLoaded", highlightAnchors);
+	}
+})();
