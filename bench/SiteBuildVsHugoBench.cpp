@@ -11,6 +11,13 @@
 // Prints the ratio to hugo's time (goal at most 1.0), t(4000)/t(1000) (at most 4.2), the peak
 // memory against hugo's (at most 2x) and the time against the baseline (at most 3x).
 //
+// The navigation menus: 200 pages in three levels (8 folders of 4 folders of 5 pages), each page
+// with a drop-down menu of every page, against hugo building the same tree with a nested menu of
+// every page (.Site.Menus, .Children, the active class by IsMenuCurrent / HasMenuCurrent), both
+// as whole processes and cold; then 400 pages of 400 entries each (four times the entries
+// written). Prints the ratio to hugo (at most 1.5), t(400)/t(200) (at most 4.4) and, for the note,
+// the same 200 pages without menus.
+//
 // Then the pictures alone: a page of 200 different generated photos (1800 x 1200, each shown at
 // 600 x 400, so written at 1200 x 800) built as a whole process, against ImageMagick's
 // `convert -resize` of the same photos to the same pixels under `xargs -P$(nproc)` (at most 1.5x).
@@ -42,6 +49,7 @@
 
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
+#include "claMenuFixture.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -418,6 +426,101 @@ void PhotoConvert(benchmark::State& state) {
   }
 }
 
+// The menu sites: `folders` folders of 4 folders of 5 pages below the start page.
+QString MenuProject(int folders, bool withMenus) {
+  const QString file = TempPath(QStringLiteral("menu%1%2.svp").arg(folders).arg(withMenus ? "" : "_plain"));
+  if (QFileInfo::exists(file)) return file;
+  claProject project;
+  claMenuFixture::BuildGenerated(project, folders, 4, 5, withMenus);
+  if (claProjectFile::Save(project, file, false, false) != claProjectFile::SaveResult::Saved) return {};
+  return file;
+}
+
+// The same tree for hugo: a section per folder, a page per page, each in the main menu under its
+// folder, and a layout that writes the whole menu, nested, with the active class.
+QString HugoMenuSite(int folders) {
+  const QString site = TempPath(QStringLiteral("hugo_menu%1").arg(folders));
+  if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
+  auto write = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  };
+  write(site + QStringLiteral("/hugo.toml"),
+        "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
+        "sectionPagesMenu = ''\ncacheDir = '" + QFile::encodeName(site) + "/cache'\n");
+  write(site + QStringLiteral("/layouts/partials/menu.html"),
+        "<ul>{{ $page := .page }}{{ range .menu }}<li class=\"{{ if or ($page.IsMenuCurrent \"main\" .) "
+        "($page.HasMenuCurrent \"main\" .) }}menuActive{{ else }}menuLink{{ end }}\"><a href=\"{{ .URL }}\">{{ .Name }}</a>"
+        "{{ if .HasChildren }}{{ partial \"menu.html\" (dict \"menu\" .Children \"page\" $page) }}{{ end }}</li>{{ end }}</ul>\n");
+  const QByteArray layout =
+      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>{{ .Title }}</title></head><body>"
+      "<nav>{{ partial \"menu.html\" (dict \"menu\" .Site.Menus.main \"page\" .) }}</nav><main>{{ .Content }}</main>"
+      "</body></html>\n";
+  for (const char* name : {"/layouts/_default/single.html", "/layouts/_default/list.html", "/layouts/index.html"})
+    write(site + QLatin1String(name), layout);
+  const auto page = [&](const QString& path, const QString& title, const QString& id, const QString& parent, int weight) {
+    write(site + QStringLiteral("/content/") + path,
+          QStringLiteral("---\ntitle: %1\nmenu:\n  main:\n    identifier: %2\n%3    weight: %4\n---\n%1\n")
+              .arg(title, id, parent.isEmpty() ? QString() : QStringLiteral("    parent: %1\n").arg(parent))
+              .arg(weight)
+              .toUtf8());
+  };
+  page(QStringLiteral("_index.md"), QStringLiteral("Home"), QStringLiteral("home"), QString(), 0);
+  for (int f = 1; f <= folders; ++f) {
+    const QString fid = QStringLiteral("f%1").arg(f);
+    page(fid + QStringLiteral("/_index.md"), QStringLiteral("Folder %1").arg(f), fid, QString(), f);
+    for (int s = 1; s <= 4; ++s) {
+      const QString sid = fid + QStringLiteral("s%1").arg(s);
+      page(QStringLiteral("%1/s%2/_index.md").arg(fid).arg(s), QStringLiteral("Folder %1.%2").arg(f).arg(s), sid, fid, s);
+      for (int p = 1; p <= 5; ++p)
+        page(QStringLiteral("%1/s%2/p%3.md").arg(fid).arg(s).arg(p), QStringLiteral("Page %1.%2.%3").arg(f).arg(s).arg(p),
+             sid + QStringLiteral("p%1").arg(p), sid, p);
+    }
+  }
+  return site;
+}
+
+void MenuSiteBuild(benchmark::State& state) {
+  const int folders = int(state.range(0));
+  const bool withMenus = state.range(1) != 0;
+  const QString project = MenuProject(folders, withMenus);
+  if (project.isEmpty()) {
+    state.SkipWithError("the project could not be saved");
+    return;
+  }
+  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
+  const QString out = TempPath(QStringLiteral("menu_out%1_%2").arg(folders).arg(int(withMenus)));
+  for (auto _ : state) {
+    QDir(out).removeRecursively();
+    const ProcessRun run = Spawn({tool, project, out});
+    if (!run.ok) {
+      state.SkipWithError("the build failed");
+      break;
+    }
+    Record(state, "MenuSiteBuild/" + std::to_string(folders) + "/" + std::to_string(int(withMenus)), run);
+  }
+}
+
+void MenuHugo(benchmark::State& state) {
+  const int folders = int(state.range(0));
+  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
+  if (hugo.isEmpty()) {
+    state.SkipWithError("hugo is not installed (scripts/install.sh)");
+    return;
+  }
+  const QString site = HugoMenuSite(folders);
+  for (auto _ : state) {
+    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
+    const ProcessRun run = Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    if (!run.ok || !QFileInfo::exists(site + QStringLiteral("/public/f1/s1/p1/index.html"))) {
+      state.SkipWithError("hugo failed");
+      break;
+    }
+    Record(state, "MenuHugo/" + std::to_string(folders), run);
+  }
+}
+
 // Writes the bytes of our last output with QFile into a fresh folder.
 void SiteBuild_Baseline(benchmark::State& state) {
   const int pages = int(state.range(0));
@@ -477,6 +580,13 @@ class Reporter : public benchmark::ConsoleReporter {
     if (t("PhotoBuild/") > 0 && t("PhotoConvert/") > 0)
       std::printf("PHOTOS %d: build %.2f s, convert -resize under xargs -P%d %.2f s: %.2fx (at most 1.5)\n", kPhotos,
                   t("PhotoBuild/"), QThread::idealThreadCount(), t("PhotoConvert/"), t("PhotoBuild/") / t("PhotoConvert/"));
+    if (t("MenuSiteBuild/8/1") > 0 && t("MenuHugo/8") > 0)
+      std::printf("MENU 200 pages: build %.2f s, hugo %.2f s: %.2fx hugo's time (at most 1.5); without menus %.2f s\n",
+                  t("MenuSiteBuild/8/1"), t("MenuHugo/8"), t("MenuSiteBuild/8/1") / t("MenuHugo/8"), t("MenuSiteBuild/8/0"));
+    if (t("MenuSiteBuild/8/1") > 0 && t("MenuSiteBuild/16/1") > 0)
+      std::printf("MENU SCALING t(400 pages of 400 entries)/t(200) = %.2f (at most 4.4); hugo %.2f\n",
+                  t("MenuSiteBuild/16/1") / t("MenuSiteBuild/8/1"),
+                  t("MenuHugo/8") > 0 ? t("MenuHugo/16") / t("MenuHugo/8") : 0.0);
     if (t("SiteBuild/1000") > 0 && t("SiteBuild/4000") > 0)
       std::printf("SCALING t(4000)/t(1000) = %.2f (at most 4.2)\n", t("SiteBuild/4000") / t("SiteBuild/1000"));
   }
@@ -491,6 +601,8 @@ BENCHMARK(SiteBuild)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseMa
 BENCHMARK(Hugo)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhotoBuild)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhotoConvert)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(MenuSiteBuild)->Args({8, 1})->Args({16, 1})->Args({8, 0})->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(MenuHugo)->Arg(8)->Arg(16)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -11,8 +11,11 @@
 		var outer = button.parentNode;
 		var inner = outer ? outer.querySelector("div") : null;
 		if (!inner) return;
+		// The wrapper clips the row and is never scrolled itself: a scroll into view or a search of the
+		// page may have moved it, and with it the buttons that stand in it.
+		outer.scrollLeft = 0;
 		var visible = outer.clientWidth;
-		var row = Math.max(inner.offsetWidth, rowWidth(button));
+		var row = inner.offsetWidth || rowWidth(button);
 		var least = Math.min(0, visible - row);
 		var left = parseFloat(inner.style.left || "0") || 0;
 		left = forward ? Math.max(least, left - visible) : Math.min(0, left + visible);

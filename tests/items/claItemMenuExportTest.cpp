@@ -157,10 +157,14 @@ TEST_F(MenuExport, TitlesAndAddressesCannotBreakOutOfTheirAttributes) {
   evil->Dyn().Assign(u"HasMenuPicture", true);
   evil->Dyn().Assign(u"MenuPicture", project.Media().InsertMedia(claMenuFixture::Png(40, 40, 0xff0000),
                                                                  QStringLiteral("my \"pic\" #1.png"), QImage(), {}));
+  claPage* typed = Page(1, QStringLiteral("Typed"));
+  typed->Dyn().Assign(u"IsExternalMenuLink", true);
+  typed->Dyn().Assign(u"ExternalMenuLink", QStringLiteral("3\t0\thttps://example.org/?q=\"><b>x</b>"));
   claItemMenu* menu = Menu(home, 0);
   NewRun(home);
   const QString body = Content(*menu);
   EXPECT_FALSE(body.contains(QStringLiteral("<script"))) << body.toStdString();
+  EXPECT_FALSE(body.contains(QStringLiteral("<b>"))) << body.toStdString();
   EXPECT_FALSE(body.contains(QStringLiteral("\" onload"))) << body.toStdString();
   EXPECT_TRUE(body.contains(QStringLiteral("&quot;&gt;&lt;script&gt;"))) << body.toStdString();
   const auto src = QRegularExpression(QStringLiteral("<img src=\"([^\"]*)\"")).match(body);

@@ -141,22 +141,27 @@ claMenuFixture::Site claMenuFixture::Build(claProject& project, bool withPicture
   claPage* hostile = page(1, "hostile", "\"><script>window.pwned=1</script>");
   claPage* draft = page(1, "draft", "Draft");
   (void)home;
+  // Absolute addresses are made from the site's address.
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.com"));
   gadget->Dyn().Assign(u"UseAbsolutePaths", true);
   contact->Dyn().Assign(u"IsExternalMenuLink", true);
   contact->Dyn().Assign(u"ExternalMenuLink", claSiteFixtures::PageLink(*about));
   blog->Dyn().Assign(u"IsExternalMenuLink", true);
-  blog->Dyn().Assign(u"ExternalMenuLink", QStringLiteral("3\t1\thttps://example.org/?a=1&b=\"x\""));
+  blog->Dyn().Assign(u"ExternalMenuLink", QStringLiteral("3\t1\thttps://example.org/?a=1&b=2"));
   section->Dyn().Assign(u"IsExternalMenuLink", true);
   section->Dyn().Assign(u"UseExternalMenuLink", false);
   draft->Dyn().Assign(u"Active", false);
   hostile->Dyn().Assign(u"Title", QStringLiteral("\"><b>bold</b>"));
 
+  qint64 back = 0, backHover = 0;
   if (withPictures) {
     claMedia& media = project.Media();
     site.png = media.InsertMedia(Png(400, 300, 0xd04020), QStringLiteral("About.png"), QImage(), QString());
     site.jpeg = media.InsertMedia(Jpeg(350, 200, 0x2040d0), QStringLiteral("Products.jpeg"), QImage(), QString());
     site.gif = media.InsertMedia(Gif(40, 20), QStringLiteral("Tools.gif"), QImage(), QString());
     site.svg = media.InsertMedia(Svg(60, 40), QStringLiteral("Blog.svg"), QImage(), QString());
+    back = media.InsertMedia(Png(60, 120, 0x304050), QStringLiteral("Back.png"), QImage(), QString());
+    backHover = media.InsertMedia(Png(60, 120, 0x607080), QStringLiteral("BackHover.png"), QImage(), QString());
     for (const auto& [p, key] : {std::pair{about, site.png}, std::pair{products, site.jpeg}, std::pair{tools, site.gif},
                                  std::pair{blog, site.svg}}) {
       p->Dyn().Assign(u"HasMenuPicture", true);
@@ -181,9 +186,9 @@ claMenuFixture::Site claMenuFixture::Build(claProject& project, bool withPicture
         d.Assign(u"MarginVertical", qint64(6));
         if (withPictures) {
           d.Assign(u"HasImageMenuLeftPicture", true);
-          d.Assign(u"ImageMenuLeftPictureId", site.png);
+          d.Assign(u"ImageMenuLeftPictureId", back);
           d.Assign(u"ImageMenuLeftPictureHoverChangePicture", true);
-          d.Assign(u"ImageMenuLeftPictureHoverPicture", site.jpeg);
+          d.Assign(u"ImageMenuLeftPictureHoverPicture", backHover);
         }
       }
       if (spec.type == 5 && withPictures) {
