@@ -81,6 +81,11 @@ std::unique_ptr<claMenuTree> claMenuTree::OfProject(const claProject& project) {
   return std::make_unique<ProjectTree>(project);
 }
 
+const claItemMenu::PageKeys& claItemMenu::Keys() {
+  static const PageKeys keys;
+  return keys;
+}
+
 claItemMenu::claItemMenu() = default;
 claItemMenu::~claItemMenu() = default;
 
@@ -165,7 +170,7 @@ qint64 claItemMenu::EntryGap() const { return std::max<qint64>(0, Dyn().GetInt(u
 
 bool claItemMenu::Qualifies(const claPage& page, bool preview) {
   const claDynamicVariables& d = page.Dyn();
-  return d.GetBool(u"HasMenuTitle") && (preview || d.GetBool(u"Active"));
+  return d.GetBool(Keys().hasMenuTitle) && (preview || d.GetBool(Keys().active));
 }
 
 std::vector<claPage*> claItemMenu::LevelEntries(const claMenuTree& tree, qint64 folder, bool withFolder, bool preview) {
@@ -224,27 +229,30 @@ bool NamesAnchor(const QString& element) {
 bool claItemMenu::HighlightEntry(const claMenuTree& tree, const claPage& entryPage, const claPage* current,
                                  qint64 folder) const {
   if (!current) return false;
+  const PageKeys& k = Keys();
   const claPage* entry = &entryPage;
   const claDynamicVariables& e = entry->Dyn();
-  if (e.GetBool(u"IsExternalMenuLink") && e.GetBool(u"UseExternalMenuLink")) {
-    const QString link = e.GetString(u"ExternalMenuLink");
+  if (e.GetBool(k.isExternalMenuLink) && e.GetBool(k.useExternalMenuLink)) {
+    const QString link = e.GetString(k.externalMenuLink);
     if (LinkNumber(link, 1) == 0 && NamesNoElement(LinkField(link, 4)))
       if (const claPage* target = tree.ById(LinkNumber(link, 3))) entry = target;
   }
-  const qint64 mode = Dyn().GetInt(u"HighlightParentEntry");
+  static const claPropertyKey kMode(u"HighlightParentEntry");
+  const qint64 mode = Dyn().GetInt(kMode);
   if (entry == current && mode != 3) return true;
-  const qint64 entryId = entry->Dyn().GetInt(u"Id");
+  const qint64 entryId = entry->Dyn().GetInt(k.id);
   switch (mode) {
     case 1:
-      return entryId != folder && current->Dyn().GetInt(u"Parent") == entryId;
+      return entryId != folder && current->Dyn().GetInt(k.parent) == entryId;
     case 2: {
-      // A loop of parents in a damaged file ends the walk at the first page met again.
-      QSet<const claPage*> seen{current};
+      // A loop of parents in a damaged file ends the walk at the first page met again. Trees are
+      // shallow: the pages met are few.
+      std::vector<const claPage*> seen{current};
       const claPage* p = current;
       for (;;) {
-        p = tree.ById(p->Dyn().GetInt(u"Parent"));
-        if (!p || seen.contains(p)) return false;
-        seen.insert(p);
+        p = tree.ById(p->Dyn().GetInt(k.parent));
+        if (!p || std::find(seen.begin(), seen.end(), p) != seen.end()) return false;
+        seen.push_back(p);
         if (p == entry && entryId != folder) return true;
       }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claPageItem.h"
+#include "claPropertyKey.h"
 
 #include <QImage>
 #include <QString>
@@ -87,11 +88,21 @@ class claItemMenu : public claPageItem {
   qint64 DrawMenu(claGraphics& g, const claMenuTree& tree, qint64 folder, bool withFolder, claMenuEntry& style,
                   qint64 x, qint64 y, qint64 width);
 
-  // One level written into the page; answers its height (0 without entries). `path` holds the
-  // folders of the levels above, so that a damaged tree's loop ends the recursion.
+  // What the levels of one menu on one page share: the folders of the levels above the one being
+  // written, so that a damaged tree's loop ends the recursion, and the link classes of each style,
+  // which every level of that style names (registered once a page, not once a level).
+  struct ExportWalk {
+    std::vector<qint64> path;
+    struct Classes {
+      const claMenuEntry* style;
+      QString link, active;
+    };
+    std::vector<Classes> classes;
+  };
+  // One level written into the page; answers its height (0 without entries).
   qint64 ExportMenu(claHtmlFile& html, claCreateWebsite& website, qint64 folder, bool withFolder, qint64 level,
                     const QString& idPrefix, claMenuEntry& style, qint64 left, qint64 top, qint64 availableWidth,
-                    std::vector<qint64>& path);
+                    ExportWalk& walk);
 
   // A field of a link value read as a number: the number its text begins with, 0 when none.
   static qint64 LinkNumber(const QString& link, int field);
@@ -111,6 +122,15 @@ class claItemMenu : public claPageItem {
  private:
   friend class claPageItem;
   claItemMenu();
+
+  // The page settings the levels read for every entry.
+  struct PageKeys {
+    claPropertyKey id{u"Id"}, parent{u"Parent"}, hasMenuTitle{u"HasMenuTitle"}, active{u"Active"},
+        menuTitle{u"MenuTitle"}, hasSubPages{u"HasSubPages"}, hasMenuPicture{u"HasMenuPicture"},
+        isExternalMenuLink{u"IsExternalMenuLink"}, useExternalMenuLink{u"UseExternalMenuLink"},
+        externalMenuLink{u"ExternalMenuLink"};
+  };
+  static const PageKeys& Keys();
 
   // The handle or button picture: the user's media when it gives one, else the built-in picture;
   // `scale` receives the divisor of its pixel size.

@@ -55,6 +55,19 @@ QString Address(claHtmlFile& html, claCreateWebsite& website, const QString& tar
 }
 
 QString Join(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+
+// The output file of every page a menu links to, made once a run: every page's menu names the
+// same pages.
+struct MenuPageFiles {
+  QHash<const claPage*, QString> files;
+};
+
+const QString& FileOfPage(claCreateWebsite& website, const claPage* page) {
+  QHash<const claPage*, QString>& files = website.RunCache.Get<MenuPageFiles>().files;
+  auto it = files.constFind(page);
+  if (it == files.cend()) it = files.insert(page, website.GetFileOfPage(page));
+  return *it;
+}
 }  // namespace
 
 void claItemMenu::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight) {
@@ -108,9 +121,9 @@ void claItemMenu::Event_Export(claHtmlFile& html, claCreateWebsite& website, qin
     html.WriteLine(QStringLiteral("<div class=\"navigationMenu") +
                    (d.GetBool(u"HighlightItemEntries") ? QStringLiteral(" highlightLinksToItems") : QString()) +
                    QStringLiteral("\">"));
-    std::vector<qint64> path;
+    ExportWalk walk;
     ExportMenu(html, website, baseFolder, withFolder, 0, QStringLiteral("menuItem%1_").arg(id), *style, 0, 0,
-               available, path);
+               available, walk);
     html.WriteLine(QStringLiteral("</div>"));
   }
 
@@ -215,7 +228,7 @@ void claItemMenu::ExportButton(claHtmlFile& html, claCreateWebsite& website, con
 QString claItemMenu::EntryPicture(claHtmlFile& html, claCreateWebsite& website, const claPage& page,
                                   const claMenuEntry& style) {
   const claDynamicVariables& p = page.Dyn();
-  if (!p.GetBool(u"HasMenuPicture") || !Base()) return {};
+  if (!p.GetBool(Keys().hasMenuPicture) || !Base()) return {};
   const qint64 key = p.GetInt(u"MenuPicture");
   claMedia& media = Base()->Media();
   if (key < 1 || media.GetName(key).isEmpty()) return {};
@@ -291,19 +304,29 @@ QString claItemMenu::EntryPicture(claHtmlFile& html, claCreateWebsite& website, 
 
 qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qint64 folder, bool withFolder,
                                qint64 level, const QString& idPrefix, claMenuEntry& style, qint64 left, qint64 top,
-                               qint64 availableWidth, std::vector<qint64>& path) {
+                               qint64 availableWidth, ExportWalk& walk) {
+  const PageKeys& k = Keys();
   const qint64 type = MenuType();
   const qint64 id = Dyn().GetInt(u"Id");
   const qint64 ew = style.Width(), eh = style.Height();
   const qint64 rowGap = RowGap(), entryGap = EntryGap();
-  const QString linkClass = style.Export(html, website, ew, eh);
-  const QString activeClass = style.ExportActive(html, website, ew, eh);
+  auto known = std::find_if(walk.classes.begin(), walk.classes.end(),
+                            [&](const ExportWalk::Classes& c) { return c.style == &style; });
+  if (known == walk.classes.end()) {
+    QString link = style.Export(html, website, ew, eh);
+    QString active = style.ExportActive(html, website, ew, eh);
+    walk.classes.push_back({&style, std::move(link), std::move(active)});
+    known = walk.classes.end() - 1;
+  }
+  const QString linkClass = known->link, activeClass = known->active;
   html.WriteLine(QStringLiteral("<div class=\"navigationMenuPart\" data-linkClass=\"") + linkClass +
                  QStringLiteral("\" data-linkActiveClass=\"") + activeClass + QStringLiteral("\">"));
   const BuildTree tree(website.Pages());
   const bool dropDown = type == 2 || type == 3;
   const bool hiddenLevel = dropDown && level >= 1;
   const QString from = html.File ? html.File->OutputFile() : QString();
+  const bool absolute = Absolute(html);
+  std::vector<qint64>& path = walk.path;
   path.push_back(folder);
 
   qint64 x = 0, y = 0, rowExtent = 0, dropdownCount = 0;
@@ -324,27 +347,30 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
     }
     const QString picture = EntryPicture(html, website, *page, style);
 
-    QString box = QStringLiteral("position:absolute;\ndisplay:block;\n");
+    QString box;
+    box.reserve(160);
+    box += QStringLiteral("position:absolute;\ndisplay:block;\n");
     if (hiddenLevel) box += QStringLiteral("z-index:20000;");
-    box += QStringLiteral("left:%1px;\ntop:%2px;\npadding:0px;\nwidth:%3px;\nheight:%4px;\nfloat:left;\n")
-               .arg(left + x)
-               .arg(top + y)
-               .arg(ew)
-               .arg(eh);
+    box += QStringLiteral("left:") + QString::number(left + x) + QStringLiteral("px;\ntop:") + QString::number(top + y) +
+           QStringLiteral("px;\npadding:0px;\nwidth:") + QString::number(ew) + QStringLiteral("px;\nheight:") +
+           QString::number(eh) + QStringLiteral("px;\nfloat:left;\n");
     const QString classes =
         pulldown + (HighlightEntry(tree, *page, html.Page, folder) ? activeClass : linkClass);
     const QString boxClass = website.Style->AddStyle(id, QStringLiteral("menuItem"), box);
-    const QString title = claCreateWebsite::GetHtmlString(p.GetString(u"MenuTitle"));
+    const QString title = claCreateWebsite::GetHtmlString(p.GetString(k.menuTitle));
     QString markup = QStringLiteral("<div class=\"") + boxClass + u'"' + dropdownId +
                      (hiddenLevel ? QStringLiteral(" style=\"display:none;\"") : QString());
-    if (!p.GetBool(u"IsExternalMenuLink")) {
-      const QString address = website.LinkToPage(from, page, Absolute(html)).address;
+    if (!p.GetBool(k.isExternalMenuLink)) {
+      // Each page's menu links once to every other page: a memo of the address per pair of pages
+      // would only be searched.
+      const QString address = claCreateWebsite::GetHtmlAddressString(
+          website.GetPathToFile(from, FileOfPage(website, page), absolute, true));
       markup += QStringLiteral("><a href=\"") + address + QStringLiteral("\" class=\"") + classes + QStringLiteral("\">") +
                 picture + title + QStringLiteral("</a></div>");
-    } else if (p.GetBool(u"UseExternalMenuLink")) {
+    } else if (p.GetBool(k.useExternalMenuLink)) {
       // A working copy: the build leaves the page's own link object alone.
       claLink link(Base());
-      link.Link = p.GetString(u"ExternalMenuLink");
+      link.Link = p.GetString(k.externalMenuLink);
       const QString address = link.GetAdress(html, website);
       markup += QStringLiteral("><a href=\"") + address + QStringLiteral("\" class=\"") + classes + u'"' +
                 link.GetParams() + u'>' + picture + title + QStringLiteral("</a></div>");
@@ -354,14 +380,14 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
     }
     html.Write(markup);
 
-    const qint64 pageId = p.GetInt(u"Id");
+    const qint64 pageId = p.GetInt(k.id);
     // A folder met again on the way down is a loop of a damaged tree: its level is not written twice.
-    const bool opens = p.GetBool(u"HasSubPages") && pageId != folder &&
+    const bool opens = p.GetBool(k.hasSubPages) && pageId != folder &&
                        std::find(path.begin(), path.end(), pageId) == path.end();
     enum class Place { None, InPlace, Below, Right } place = Place::None;
     if (opens) {
       const bool onBranch =
-          html.Page && (html.Page == page || html.Page->Dyn().GetInt(u"Parent") == pageId);
+          html.Page && (html.Page == page || html.Page->Dyn().GetInt(k.parent) == pageId);
       if (level == 0 && ((type == 1 && onBranch) || type == 5))
         place = Place::InPlace;
       else if (type == 3 && level == 0)
@@ -376,7 +402,7 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
           place == Place::InPlace ? QString() : idPrefix + QString::number(dropdownCount) + u'_';
       const qint64 subLeft = place == Place::Right ? left + x + ew + entryGap : left + x;
       const qint64 subTop = place == Place::Right ? top + y : top + y + eh + rowGap;
-      const qint64 r = ExportMenu(html, website, pageId, false, 1, subPrefix, *mSubMenu, subLeft, subTop, ew, path);
+      const qint64 r = ExportMenu(html, website, pageId, false, 1, subPrefix, *mSubMenu, subLeft, subTop, ew, walk);
       rowExtent = std::max(rowExtent, place == Place::InPlace ? r + eh + rowGap : eh);
     }
     x += ew + entryGap;

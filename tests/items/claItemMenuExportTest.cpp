@@ -88,12 +88,12 @@ TEST_F(MenuExport, RowsWrapAtTheAvailableWidthAndTheLevelAnswersItsHeight) {
   menu->Dyn().Assign(u"ShowBaseFolderEntry", false);
   menu->Dyn().Assign(u"MarginHorizontal", qint64(5));
   NewRun(home);
-  std::vector<qint64> path;
+  claItemMenu::ExportWalk walk;
   const qint64 height = menu->ExportMenu(*html, *site, 1, false, 0, QStringLiteral("menuItem9_"), menu->MainMenu(), 0, 0,
-                                         200, path);
+                                         200, walk);
   EXPECT_EQ(height, 100);
   EXPECT_EQ(Boxes(site->Style->ExportStyle(), html->BodyText()), (QStringList{"0,0", "0,35", "0,70"}));
-  EXPECT_TRUE(path.empty());
+  EXPECT_TRUE(walk.path.empty());
 }
 
 TEST_F(MenuExport, DropDownsNumberTheirEntriesAndHideTheirSubLevels) {
