@@ -150,17 +150,19 @@ QString Project(int pages) {
   return file;
 }
 
+// A file of hugo's site, its folders made.
+void WriteSiteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
 // The same pages for hugo, from Markdown, with the photo as a global resource resized to the pixels
 // of our picture file.
 QString HugoSite(int pages) {
   const QString site = TempPath(QStringLiteral("hugo%1").arg(pages));
   if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
-  auto write = [](const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-  };
-  write(site + QStringLiteral("/hugo.toml"),
+  WriteSiteFile(site + QStringLiteral("/hugo.toml"),
         "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
         "cacheDir = '" + QFile::encodeName(site) + "/cache'\n");
   QDir().mkpath(site + QStringLiteral("/assets"));
@@ -172,14 +174,14 @@ QString HugoSite(int pages) {
       QByteArray::number(kBoxWidth * 2) + "x" + QByteArray::number(kBoxHeight * 2) +
       " q85\" }}<img src=\"{{ .RelPermalink }}\" width=\"" + QByteArray::number(kBoxWidth) + "\" height=\"" +
       QByteArray::number(kBoxHeight) + "\" alt=\"\">{{ end }}{{ end }}</main></body></html>\n";
-  write(site + QStringLiteral("/layouts/_default/single.html"), layout);
-  write(site + QStringLiteral("/layouts/_default/list.html"), layout);
-  write(site + QStringLiteral("/layouts/index.html"), layout);
+  WriteSiteFile(site + QStringLiteral("/layouts/_default/single.html"), layout);
+  WriteSiteFile(site + QStringLiteral("/layouts/_default/list.html"), layout);
+  WriteSiteFile(site + QStringLiteral("/layouts/index.html"), layout);
   for (int n = 0; n < pages; ++n) {
     const QByteArray body = "# Page " + QByteArray::number(n) + " of the workshop\n\n" + kParagraph1 + "\n\n" + kParagraph2 + "\n";
     const QString path = n == 0 ? QStringLiteral("/content/_index.md")
                                 : QStringLiteral("/content/folder%1/page%2.md").arg((n - 1) / 5).arg(n);
-    write(site + path, "---\ntitle: Page " + QByteArray::number(n) + "\n---\n" + body);
+    WriteSiteFile(site + path, "---\ntitle: Page " + QByteArray::number(n) + "\n---\n" + body);
   }
   return site;
 }
@@ -441,15 +443,10 @@ QString MenuProject(int folders, bool withMenus) {
 QString HugoMenuSite(int folders) {
   const QString site = TempPath(QStringLiteral("hugo_menu%1").arg(folders));
   if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
-  auto write = [](const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-  };
-  write(site + QStringLiteral("/hugo.toml"),
+  WriteSiteFile(site + QStringLiteral("/hugo.toml"),
         "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
         "sectionPagesMenu = ''\ncacheDir = '" + QFile::encodeName(site) + "/cache'\n");
-  write(site + QStringLiteral("/layouts/partials/menu.html"),
+  WriteSiteFile(site + QStringLiteral("/layouts/partials/menu.html"),
         "<ul>{{ $page := .page }}{{ range .menu }}<li class=\"{{ if or ($page.IsMenuCurrent \"main\" .) "
         "($page.HasMenuCurrent \"main\" .) }}menuActive{{ else }}menuLink{{ end }}\"><a href=\"{{ .URL }}\">{{ .Name }}</a>"
         "{{ if .HasChildren }}{{ partial \"menu.html\" (dict \"menu\" .Children \"page\" $page) }}{{ end }}</li>{{ end }}</ul>\n");
@@ -458,9 +455,9 @@ QString HugoMenuSite(int folders) {
       "<nav>{{ partial \"menu.html\" (dict \"menu\" .Site.Menus.main \"page\" .) }}</nav><main>{{ .Content }}</main>"
       "</body></html>\n";
   for (const char* name : {"/layouts/_default/single.html", "/layouts/_default/list.html", "/layouts/index.html"})
-    write(site + QLatin1String(name), layout);
+    WriteSiteFile(site + QLatin1String(name), layout);
   const auto page = [&](const QString& path, const QString& title, const QString& id, const QString& parent, int weight) {
-    write(site + QStringLiteral("/content/") + path,
+    WriteSiteFile(site + QStringLiteral("/content/") + path,
           QStringLiteral("---\ntitle: %1\nmenu:\n  main:\n    identifier: %2\n%3    weight: %4\n---\n%1\n")
               .arg(title, id, parent.isEmpty() ? QString() : QStringLiteral("    parent: %1\n").arg(parent))
               .arg(weight)

@@ -28,31 +28,4 @@
 		event.preventDefault();
 		scroll(button, button.classList.contains("imageBoxMenuRight"));
 	});
-	// Menus of class "highlightLinksToItems": an entry that links to an anchor of this page shows
-	// its level's active class while that anchor is in view, its link class otherwise.
-	function highlightAnchors() {
-		var menus = document.querySelectorAll("div.navigationMenu.highlightLinksToItems");
-		for (var m = 0; m < menus.length; m++) {
-			var links = menus[m].querySelectorAll("a[href*=\"#\"]");
-			for (var i = 0; i < links.length; i++) {
-				var link = links[i];
-				var url = new URL(link.href, document.baseURI);
-				if (url.pathname !== window.location.pathname || !url.hash) continue;
-				var target = document.getElementById(decodeURIComponent(url.hash.substring(1)));
-				var part = link.closest("div.navigationMenuPart");
-				if (!target || !part) continue;
-				var normal = part.getAttribute("data-linkClass"), active = part.getAttribute("data-linkActiveClass");
-				var box = target.getBoundingClientRect();
-				var inView = box.bottom > 0 && box.top < window.innerHeight && box.right > 0 && box.left < window.innerWidth;
-				link.classList.remove(inView ? normal : active);
-				link.classList.add(inView ? active : normal);
-			}
-		}
-	}
-	if (!window.solvantoMenuHighlight) {
-		window.solvantoMenuHighlight = highlightAnchors;
-		window.addEventListener("scroll", highlightAnchors, { passive: true });
-		window.addEventListener("resize", highlightAnchors);
-		document.addEventListener("DOMContentLoaded", highlightAnchors);
-	}
 })();

@@ -117,6 +117,13 @@ void claItemMenu::Event_Export(claHtmlFile& html, claCreateWebsite& website, qin
                              QStringLiteral("\"></script>"));
   }
 
+  // The scripted types mark entries of anchors in view from the page's script; the simple menus
+  // link no script.
+  if (type >= 2 && d.GetBool(u"HighlightItemEntries")) {
+    const QString script = website.RequireSupportResource(QStringLiteral("menuHighlight.js"));
+    html.WriteHeaderLineOnce(QStringLiteral("<script type=\"text/javascript\" src=\"") + Address(html, website, script) +
+                             QStringLiteral("\"></script>"));
+  }
   if (tree.ById(baseFolder)) {
     html.WriteLine(QStringLiteral("<div class=\"navigationMenu") +
                    (d.GetBool(u"HighlightItemEntries") ? QStringLiteral(" highlightLinksToItems") : QString()) +

@@ -41,15 +41,7 @@ class MenuExport : public BuildFixture {
     html = std::make_unique<claHtmlFile>(file.get(), on, &project);
   }
   // What the item wrote inside its content element.
-  QString Content(claPageItem& item) {
-    const qsizetype start = html->BodyText().size();
-    item.CallExport(*html, *site);
-    QString body = html->BodyText().mid(start);
-    const qsizetype open = body.indexOf(QStringLiteral("\">\n"), body.indexOf(QStringLiteral("itemContent")));
-    body = body.mid(open + 3);
-    body.chop(QStringLiteral("</div>\n</div>\n").size());
-    return body;
-  }
+  QString Content(claPageItem& item) { return ItemContent(item, *html, *site); }
   QString Rule(const QString& cls) const {
     const QString css = site->Style->ExportStyle();
     const qsizetype at = css.indexOf(u'.' + cls + QStringLiteral(" {"));
@@ -273,6 +265,39 @@ TEST_F(MenuExport, TheDrawerWritesItsOwnHandleOnlyWhenItShowsIt) {
   EXPECT_TRUE(Rule(cls).contains(QStringLiteral("width:22.5px;"))) << Rule(cls).toStdString();
   EXPECT_TRUE(Rule(cls).contains(QStringLiteral("height:15.5px;")));
   EXPECT_TRUE(html->RequiresChangeImage);
+}
+
+TEST_F(MenuExport, EachTypeLinksItsScriptsOncePerPage) {
+  claPage* home = Page(0, QStringLiteral("Home"), true);
+  Page(1, QStringLiteral("A"));
+  struct Row {
+    qint64 type;
+    bool itemEntries;
+    QStringList scripts;
+  };
+  const Row rows[] = {
+      {0, true, {}},
+      {1, true, {}},
+      {2, true, {"support/menu.js", "support/menuHighlight.js"}},
+      {3, false, {"support/menu.js"}},
+      {4, true, {"support/imageBoxMenu/menu.js", "support/menuHighlight.js"}},
+      {5, false, {"support/drawerMenu/script.js"}},
+      {7, false, {"support/menu.js"}},
+      {-1, true, {}},
+  };
+  for (const Row& r : rows) {
+    claItemMenu* first = Menu(home, r.type);
+    claItemMenu* second = Menu(home, r.type);
+    for (claItemMenu* m : {first, second}) m->Dyn().Assign(u"HighlightItemEntries", r.itemEntries);
+    NewRun(home);
+    Content(*first);
+    Content(*second);
+    QStringList scripts;
+    const QRegularExpression src(QStringLiteral("<script type=\"text/javascript\" src=\"([^\"]+)\""));
+    for (auto it = src.globalMatch(html->HeaderCode()); it.hasNext();) scripts << it.next().captured(1);
+    EXPECT_EQ(scripts, r.scripts) << "type " << r.type;
+    for (const QString& script : r.scripts) EXPECT_TRUE(QFileInfo::exists(temp.path() + QStringLiteral("/out/") + script)) << script.toStdString();
+  }
 }
 
 TEST_F(MenuExport, AMissingFolderStillClosesTheWrappers) {

@@ -7,6 +7,7 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claShapeFixture.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
 
@@ -102,22 +103,14 @@ QByteArray claMenuFixture::Svg(int width, int height) {
 
 claItemMenu* claMenuFixture::AddMenu(claProject& project, claPageArea& area, qint64 type, qint64 left, qint64 top,
                                      qint64 width, qint64 height) {
-  if (area.Space.empty()) area.Space.push_back(std::make_unique<claSpace>(&area));
-  auto item = claItemFactory::Create(QStringLiteral("Menu"), &project, std::make_unique<claDynamicVariables>(&project));
-  claDynamicVariables& d = item->Dyn();
-  d.Assign(u"Id", project.GetId());
-  d.Assign(u"Left", left);
-  d.Assign(u"Top", top);
-  d.Assign(u"Width", width);
-  d.Assign(u"Height", height);
+  auto* menu = static_cast<claItemMenu*>(claShapeFixture::Add(project, area, QStringLiteral("Menu"), left, top, width, height));
+  claDynamicVariables& d = menu->Dyn();
   d.Assign(u"MenuType", type);
   // A generic family keeps the text the same on every machine.
   for (const char* style : {"MainMenu", "SubMenu", "ImageBox"}) {
     d.Assign(QString(QLatin1String(style) + u"FontEnabled"), true);
     d.Assign(QString(QLatin1String(style) + u"Font"), QStringLiteral("sans-serif"));
   }
-  auto* menu = static_cast<claItemMenu*>(item.get());
-  area.Space[0]->Item.push_back(std::move(item));
   return menu;
 }
 
