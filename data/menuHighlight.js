@@ -22,7 +22,8 @@
 			}
 		}
 	}
-	window.addEventListener("scroll", highlightAnchors, { passive: true });
+	// Captured: a page may scroll in a box of its own, whose scroll events do not bubble.
+	document.addEventListener("scroll", highlightAnchors, { capture: true, passive: true });
 	window.addEventListener("resize", highlightAnchors);
 	document.addEventListener("DOMContentLoaded", highlightAnchors);
 })();

@@ -11,6 +11,7 @@
 #include "claMenuEntry.h"
 #include "claMenuFixture.h"
 #include "claPage.h"
+#include "claPageArea.h"
 #include "claProject.h"
 #include "claSiteFixtures.h"
 #include "claTestTools.h"
@@ -405,6 +406,50 @@ TEST_F(MenuSite, TheFixturePagesPassTheNuChecker) {
   EXPECT_TRUE(html.isEmpty()) << claHtmlChecker::Text(html).toStdString();
   const auto css = claHtmlChecker::Errors(claHtmlChecker::CheckCss({out.stylesheet}));
   EXPECT_TRUE(css.isEmpty()) << claHtmlChecker::Text(css).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuInBrowser, AnEntryOfAnAnchorShowsActiveWhileTheAnchorIsInView) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  QTemporaryDir temp;
+  claProject project;
+  claPage* home = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), true);
+  claPage* jump = claSiteFixtures::AddPage(project, 1, QStringLiteral("jump"), QStringLiteral("Jump"));
+  jump->Dyn().Assign(u"MenuTitle", QStringLiteral("Jump"));
+  jump->Dyn().Assign(u"IsExternalMenuLink", true);
+  jump->Dyn().Assign(u"ExternalMenuLink", QStringLiteral("0\t0\t1\tsection2"));
+  claPageArea* top = claSiteFixtures::AddArea(project, *home, 980, 1500);
+  claItemMenu* menu = claMenuFixture::AddMenu(project, *top, 2, 20, 20, 200, 200);
+  menu->Dyn().Assign(u"ShowBaseFolderEntry", false);
+  claSiteFixtures::AddArea(project, *home, 980, 400)->Dyn().Assign(u"HtmlId", QStringLiteral("section2"));
+  const claExportedPages out = claExportPages(project, temp.path(), {home});
+  ASSERT_EQ(out.files.size(), 1);
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.width = 1000;
+  options.height = 700;
+  options.script = QStringLiteral(
+      "const link = document.querySelector('div.navigationMenu a');\n"
+      "const part = link.closest('div.navigationMenuPart');\n"
+      "const state = () => link.classList.contains(part.getAttribute('data-linkActiveClass')) ? 'active' :\n"
+      "  link.classList.contains(part.getAttribute('data-linkClass')) ? 'link' : 'neither';\n"
+      "const before = state();\n"
+      "document.getElementById('section2').scrollIntoView();\n"
+      "await sleep(300);\n"
+      "const inView = state();\n"
+      "link.scrollIntoView();\n"
+      "await sleep(300);\n"
+      "return {before, inView, after: state(), href: link.getAttribute('href')};");
+  const claBrowserProbe::Result r = probe.OpenFile(out.files[0], options);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+  EXPECT_EQ(r.value[QStringLiteral("before")].toString(), QStringLiteral("link"));
+  EXPECT_EQ(r.value[QStringLiteral("inView")].toString(), QStringLiteral("active"))
+      << r.value[QStringLiteral("href")].toString().toStdString();
+  EXPECT_EQ(r.value[QStringLiteral("after")].toString(), QStringLiteral("link"));
 }
 
 }  // namespace
