@@ -331,52 +331,13 @@ void Record(benchmark::State& state, const std::string& name, const ProcessRun& 
 
 QString OutputFolder(int pages) { return TempPath(QStringLiteral("out%1").arg(pages)); }
 
-void SiteBuild(benchmark::State& state) {
-  const int pages = int(state.range(0));
-  const QString project = Project(pages);
+// Times our build of `project` into `out` as a whole process, the folder emptied before each run.
+void TimeSiteBuild(benchmark::State& state, const QString& project, const QString& out, const std::string& name) {
   if (project.isEmpty()) {
     state.SkipWithError("the project could not be saved");
     return;
   }
   const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
-  for (auto _ : state) {
-    QDir(OutputFolder(pages)).removeRecursively();
-    const ProcessRun run = Spawn({tool, project, OutputFolder(pages)});
-    if (!run.ok) {
-      state.SkipWithError("the build failed");
-      break;
-    }
-    Record(state, "SiteBuild/" + std::to_string(pages), run);
-  }
-}
-
-void Hugo(benchmark::State& state) {
-  const int pages = int(state.range(0));
-  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
-  if (hugo.isEmpty()) {
-    state.SkipWithError("hugo is not installed (scripts/install.sh)");
-    return;
-  }
-  const QString site = HugoSite(pages);
-  for (auto _ : state) {
-    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
-    const ProcessRun run = Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site});
-    if (!run.ok) {
-      state.SkipWithError("hugo failed");
-      break;
-    }
-    Record(state, "Hugo/" + std::to_string(pages), run);
-  }
-}
-
-void PhotoBuild(benchmark::State& state) {
-  const QString project = PhotoProject();
-  if (project.isEmpty()) {
-    state.SkipWithError("the project could not be saved");
-    return;
-  }
-  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
-  const QString out = TempPath(QStringLiteral("photos_out"));
   for (auto _ : state) {
     QDir(out).removeRecursively();
     const ProcessRun run = Spawn({tool, project, out});
@@ -384,8 +345,40 @@ void PhotoBuild(benchmark::State& state) {
       state.SkipWithError("the build failed");
       break;
     }
-    Record(state, "PhotoBuild", run);
+    Record(state, name, run);
   }
+}
+
+// Times hugo building `site` cold; `written` names a file of its output that must be there after.
+void TimeHugo(benchmark::State& state, const QString& site, const std::string& name, const QString& written = {}) {
+  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
+  if (hugo.isEmpty()) {
+    state.SkipWithError("hugo is not installed (scripts/install.sh)");
+    return;
+  }
+  for (auto _ : state) {
+    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
+    const ProcessRun run = Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    if (!run.ok || (!written.isEmpty() && !QFileInfo::exists(site + written))) {
+      state.SkipWithError("hugo failed");
+      break;
+    }
+    Record(state, name, run);
+  }
+}
+
+void SiteBuild(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  TimeSiteBuild(state, Project(pages), OutputFolder(pages), "SiteBuild/" + std::to_string(pages));
+}
+
+void Hugo(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  TimeHugo(state, HugoSite(pages), "Hugo/" + std::to_string(pages));
+}
+
+void PhotoBuild(benchmark::State& state) {
+  TimeSiteBuild(state, PhotoProject(), TempPath(QStringLiteral("photos_out")), "PhotoBuild");
 }
 
 // ImageMagick's own convert program. Debian installs it under its versioned names and points
@@ -481,41 +474,14 @@ QString HugoMenuSite(int folders) {
 void MenuSiteBuild(benchmark::State& state) {
   const int folders = int(state.range(0));
   const bool withMenus = state.range(1) != 0;
-  const QString project = MenuProject(folders, withMenus);
-  if (project.isEmpty()) {
-    state.SkipWithError("the project could not be saved");
-    return;
-  }
-  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
-  const QString out = TempPath(QStringLiteral("menu_out%1_%2").arg(folders).arg(int(withMenus)));
-  for (auto _ : state) {
-    QDir(out).removeRecursively();
-    const ProcessRun run = Spawn({tool, project, out});
-    if (!run.ok) {
-      state.SkipWithError("the build failed");
-      break;
-    }
-    Record(state, "MenuSiteBuild/" + std::to_string(folders) + "/" + std::to_string(int(withMenus)), run);
-  }
+  TimeSiteBuild(state, MenuProject(folders, withMenus),
+                TempPath(QStringLiteral("menu_out%1_%2").arg(folders).arg(int(withMenus))),
+                "MenuSiteBuild/" + std::to_string(folders) + "/" + std::to_string(int(withMenus)));
 }
 
 void MenuHugo(benchmark::State& state) {
   const int folders = int(state.range(0));
-  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
-  if (hugo.isEmpty()) {
-    state.SkipWithError("hugo is not installed (scripts/install.sh)");
-    return;
-  }
-  const QString site = HugoMenuSite(folders);
-  for (auto _ : state) {
-    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
-    const ProcessRun run = Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site});
-    if (!run.ok || !QFileInfo::exists(site + QStringLiteral("/public/f1/s1/p1/index.html"))) {
-      state.SkipWithError("hugo failed");
-      break;
-    }
-    Record(state, "MenuHugo/" + std::to_string(folders), run);
-  }
+  TimeHugo(state, HugoMenuSite(folders), "MenuHugo/" + std::to_string(folders), QStringLiteral("/public/f1/s1/p1/index.html"));
 }
 
 // Writes the bytes of our last output with QFile into a fresh folder.
