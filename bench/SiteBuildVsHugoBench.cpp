@@ -11,6 +11,13 @@
 // Prints the ratio to hugo's time (goal at most 1.0), t(4000)/t(1000) (at most 4.2), the peak
 // memory against hugo's (at most 2x) and the time against the baseline (at most 3x).
 //
+// The navigation menus: 200 pages in three levels (8 folders of 4 folders of 5 pages), each page
+// with a drop-down menu of every page, against hugo building the same tree with a nested menu of
+// every page (.Site.Menus, .Children, the active class by IsMenuCurrent / HasMenuCurrent), both
+// as whole processes and cold; then 400 pages of 400 entries each (four times the entries
+// written). Prints the ratio to hugo (at most 1.5), t(400)/t(200) (at most 4.4) and, for the note,
+// the same 200 pages without menus.
+//
 // Then the pictures alone: a page of 200 different generated photos (1800 x 1200, each shown at
 // 600 x 400, so written at 1200 x 800) built as a whole process, against ImageMagick's
 // `convert -resize` of the same photos to the same pixels under `xargs -P$(nproc)` (at most 1.5x).
@@ -42,6 +49,7 @@
 
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
+#include "claMenuFixture.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -142,17 +150,19 @@ QString Project(int pages) {
   return file;
 }
 
+// A file of hugo's site, its folders made.
+void WriteSiteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
 // The same pages for hugo, from Markdown, with the photo as a global resource resized to the pixels
 // of our picture file.
 QString HugoSite(int pages) {
   const QString site = TempPath(QStringLiteral("hugo%1").arg(pages));
   if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
-  auto write = [](const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-  };
-  write(site + QStringLiteral("/hugo.toml"),
+  WriteSiteFile(site + QStringLiteral("/hugo.toml"),
         "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
         "cacheDir = '" + QFile::encodeName(site) + "/cache'\n");
   QDir().mkpath(site + QStringLiteral("/assets"));
@@ -164,14 +174,14 @@ QString HugoSite(int pages) {
       QByteArray::number(kBoxWidth * 2) + "x" + QByteArray::number(kBoxHeight * 2) +
       " q85\" }}<img src=\"{{ .RelPermalink }}\" width=\"" + QByteArray::number(kBoxWidth) + "\" height=\"" +
       QByteArray::number(kBoxHeight) + "\" alt=\"\">{{ end }}{{ end }}</main></body></html>\n";
-  write(site + QStringLiteral("/layouts/_default/single.html"), layout);
-  write(site + QStringLiteral("/layouts/_default/list.html"), layout);
-  write(site + QStringLiteral("/layouts/index.html"), layout);
+  WriteSiteFile(site + QStringLiteral("/layouts/_default/single.html"), layout);
+  WriteSiteFile(site + QStringLiteral("/layouts/_default/list.html"), layout);
+  WriteSiteFile(site + QStringLiteral("/layouts/index.html"), layout);
   for (int n = 0; n < pages; ++n) {
     const QByteArray body = "# Page " + QByteArray::number(n) + " of the workshop\n\n" + kParagraph1 + "\n\n" + kParagraph2 + "\n";
     const QString path = n == 0 ? QStringLiteral("/content/_index.md")
                                 : QStringLiteral("/content/folder%1/page%2.md").arg((n - 1) / 5).arg(n);
-    write(site + path, "---\ntitle: Page " + QByteArray::number(n) + "\n---\n" + body);
+    WriteSiteFile(site + path, "---\ntitle: Page " + QByteArray::number(n) + "\n---\n" + body);
   }
   return site;
 }
@@ -321,52 +331,13 @@ void Record(benchmark::State& state, const std::string& name, const ProcessRun& 
 
 QString OutputFolder(int pages) { return TempPath(QStringLiteral("out%1").arg(pages)); }
 
-void SiteBuild(benchmark::State& state) {
-  const int pages = int(state.range(0));
-  const QString project = Project(pages);
+// Times our build of `project` into `out` as a whole process, the folder emptied before each run.
+void TimeSiteBuild(benchmark::State& state, const QString& project, const QString& out, const std::string& name) {
   if (project.isEmpty()) {
     state.SkipWithError("the project could not be saved");
     return;
   }
   const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
-  for (auto _ : state) {
-    QDir(OutputFolder(pages)).removeRecursively();
-    const ProcessRun run = Spawn({tool, project, OutputFolder(pages)});
-    if (!run.ok) {
-      state.SkipWithError("the build failed");
-      break;
-    }
-    Record(state, "SiteBuild/" + std::to_string(pages), run);
-  }
-}
-
-void Hugo(benchmark::State& state) {
-  const int pages = int(state.range(0));
-  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
-  if (hugo.isEmpty()) {
-    state.SkipWithError("hugo is not installed (scripts/install.sh)");
-    return;
-  }
-  const QString site = HugoSite(pages);
-  for (auto _ : state) {
-    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
-    const ProcessRun run = Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site});
-    if (!run.ok) {
-      state.SkipWithError("hugo failed");
-      break;
-    }
-    Record(state, "Hugo/" + std::to_string(pages), run);
-  }
-}
-
-void PhotoBuild(benchmark::State& state) {
-  const QString project = PhotoProject();
-  if (project.isEmpty()) {
-    state.SkipWithError("the project could not be saved");
-    return;
-  }
-  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
-  const QString out = TempPath(QStringLiteral("photos_out"));
   for (auto _ : state) {
     QDir(out).removeRecursively();
     const ProcessRun run = Spawn({tool, project, out});
@@ -374,8 +345,40 @@ void PhotoBuild(benchmark::State& state) {
       state.SkipWithError("the build failed");
       break;
     }
-    Record(state, "PhotoBuild", run);
+    Record(state, name, run);
   }
+}
+
+// Times hugo building `site` cold; `written` names a file of its output that must be there after.
+void TimeHugo(benchmark::State& state, const QString& site, const std::string& name, const QString& written = {}) {
+  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
+  if (hugo.isEmpty()) {
+    state.SkipWithError("hugo is not installed (scripts/install.sh)");
+    return;
+  }
+  for (auto _ : state) {
+    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
+    const ProcessRun run = Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    if (!run.ok || (!written.isEmpty() && !QFileInfo::exists(site + written))) {
+      state.SkipWithError("hugo failed");
+      break;
+    }
+    Record(state, name, run);
+  }
+}
+
+void SiteBuild(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  TimeSiteBuild(state, Project(pages), OutputFolder(pages), "SiteBuild/" + std::to_string(pages));
+}
+
+void Hugo(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  TimeHugo(state, HugoSite(pages), "Hugo/" + std::to_string(pages));
+}
+
+void PhotoBuild(benchmark::State& state) {
+  TimeSiteBuild(state, PhotoProject(), TempPath(QStringLiteral("photos_out")), "PhotoBuild");
 }
 
 // ImageMagick's own convert program. Debian installs it under its versioned names and points
@@ -416,6 +419,69 @@ void PhotoConvert(benchmark::State& state) {
     }
     Record(state, "PhotoConvert", run);
   }
+}
+
+// The menu sites: `folders` folders of 4 folders of 5 pages below the start page.
+QString MenuProject(int folders, bool withMenus) {
+  const QString file = TempPath(QStringLiteral("menu%1%2.svp").arg(folders).arg(withMenus ? "" : "_plain"));
+  if (QFileInfo::exists(file)) return file;
+  claProject project;
+  claMenuFixture::BuildGenerated(project, folders, 4, 5, withMenus);
+  if (claProjectFile::Save(project, file, false, false) != claProjectFile::SaveResult::Saved) return {};
+  return file;
+}
+
+// The same tree for hugo: a section per folder, a page per page, each in the main menu under its
+// folder, and a layout that writes the whole menu, nested, with the active class.
+QString HugoMenuSite(int folders) {
+  const QString site = TempPath(QStringLiteral("hugo_menu%1").arg(folders));
+  if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
+  WriteSiteFile(site + QStringLiteral("/hugo.toml"),
+        "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
+        "sectionPagesMenu = ''\ncacheDir = '" + QFile::encodeName(site) + "/cache'\n");
+  WriteSiteFile(site + QStringLiteral("/layouts/partials/menu.html"),
+        "<ul>{{ $page := .page }}{{ range .menu }}<li class=\"{{ if or ($page.IsMenuCurrent \"main\" .) "
+        "($page.HasMenuCurrent \"main\" .) }}menuActive{{ else }}menuLink{{ end }}\"><a href=\"{{ .URL }}\">{{ .Name }}</a>"
+        "{{ if .HasChildren }}{{ partial \"menu.html\" (dict \"menu\" .Children \"page\" $page) }}{{ end }}</li>{{ end }}</ul>\n");
+  const QByteArray layout =
+      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>{{ .Title }}</title></head><body>"
+      "<nav>{{ partial \"menu.html\" (dict \"menu\" .Site.Menus.main \"page\" .) }}</nav><main>{{ .Content }}</main>"
+      "</body></html>\n";
+  for (const char* name : {"/layouts/_default/single.html", "/layouts/_default/list.html", "/layouts/index.html"})
+    WriteSiteFile(site + QLatin1String(name), layout);
+  const auto page = [&](const QString& path, const QString& title, const QString& id, const QString& parent, int weight) {
+    WriteSiteFile(site + QStringLiteral("/content/") + path,
+          QStringLiteral("---\ntitle: %1\nmenu:\n  main:\n    identifier: %2\n%3    weight: %4\n---\n%1\n")
+              .arg(title, id, parent.isEmpty() ? QString() : QStringLiteral("    parent: %1\n").arg(parent))
+              .arg(weight)
+              .toUtf8());
+  };
+  page(QStringLiteral("_index.md"), QStringLiteral("Home"), QStringLiteral("home"), QString(), 0);
+  for (int f = 1; f <= folders; ++f) {
+    const QString fid = QStringLiteral("f%1").arg(f);
+    page(fid + QStringLiteral("/_index.md"), QStringLiteral("Folder %1").arg(f), fid, QString(), f);
+    for (int s = 1; s <= 4; ++s) {
+      const QString sid = fid + QStringLiteral("s%1").arg(s);
+      page(QStringLiteral("%1/s%2/_index.md").arg(fid).arg(s), QStringLiteral("Folder %1.%2").arg(f).arg(s), sid, fid, s);
+      for (int p = 1; p <= 5; ++p)
+        page(QStringLiteral("%1/s%2/p%3.md").arg(fid).arg(s).arg(p), QStringLiteral("Page %1.%2.%3").arg(f).arg(s).arg(p),
+             sid + QStringLiteral("p%1").arg(p), sid, p);
+    }
+  }
+  return site;
+}
+
+void MenuSiteBuild(benchmark::State& state) {
+  const int folders = int(state.range(0));
+  const bool withMenus = state.range(1) != 0;
+  TimeSiteBuild(state, MenuProject(folders, withMenus),
+                TempPath(QStringLiteral("menu_out%1_%2").arg(folders).arg(int(withMenus))),
+                "MenuSiteBuild/" + std::to_string(folders) + "/" + std::to_string(int(withMenus)));
+}
+
+void MenuHugo(benchmark::State& state) {
+  const int folders = int(state.range(0));
+  TimeHugo(state, HugoMenuSite(folders), "MenuHugo/" + std::to_string(folders), QStringLiteral("/public/f1/s1/p1/index.html"));
 }
 
 // Writes the bytes of our last output with QFile into a fresh folder.
@@ -477,6 +543,13 @@ class Reporter : public benchmark::ConsoleReporter {
     if (t("PhotoBuild/") > 0 && t("PhotoConvert/") > 0)
       std::printf("PHOTOS %d: build %.2f s, convert -resize under xargs -P%d %.2f s: %.2fx (at most 1.5)\n", kPhotos,
                   t("PhotoBuild/"), QThread::idealThreadCount(), t("PhotoConvert/"), t("PhotoBuild/") / t("PhotoConvert/"));
+    if (t("MenuSiteBuild/8/1") > 0 && t("MenuHugo/8") > 0)
+      std::printf("MENU 200 pages: build %.2f s, hugo %.2f s: %.2fx hugo's time (at most 1.5); without menus %.2f s\n",
+                  t("MenuSiteBuild/8/1"), t("MenuHugo/8"), t("MenuSiteBuild/8/1") / t("MenuHugo/8"), t("MenuSiteBuild/8/0"));
+    if (t("MenuSiteBuild/8/1") > 0 && t("MenuSiteBuild/16/1") > 0)
+      std::printf("MENU SCALING t(400 pages of 400 entries)/t(200) = %.2f (at most 4.4); hugo %.2f\n",
+                  t("MenuSiteBuild/16/1") / t("MenuSiteBuild/8/1"),
+                  t("MenuHugo/8") > 0 ? t("MenuHugo/16") / t("MenuHugo/8") : 0.0);
     if (t("SiteBuild/1000") > 0 && t("SiteBuild/4000") > 0)
       std::printf("SCALING t(4000)/t(1000) = %.2f (at most 4.2)\n", t("SiteBuild/4000") / t("SiteBuild/1000"));
   }
@@ -491,6 +564,8 @@ BENCHMARK(SiteBuild)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseMa
 BENCHMARK(Hugo)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhotoBuild)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhotoConvert)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(MenuSiteBuild)->Args({8, 1})->Args({16, 1})->Args({8, 0})->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(MenuHugo)->Arg(8)->Arg(16)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include "claItemForm.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
+#include "claItemMenu.h"
 #include "claItemNotSupported.h"
 #include "claItemPicture.h"
 #include "claItemShape.h"
@@ -31,7 +32,7 @@ const std::array<Entry, 20> kTypes = {{
     {"Text", &Make<claItemText>},
     {"Picture", &Make<claItemPicture>},
     {"Frame", nullptr},
-    {"Menu", nullptr},
+    {"Menu", &Make<claItemMenu>},
     {"Media", nullptr},
     {"Code", nullptr},
     {"Counter", nullptr},

@@ -8,6 +8,8 @@
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
+#include "claItemMenu.h"
+#include "claMenuFixture.h"
 #include "claItemText.h"
 #include "claMedia.h"
 #include "claPage.h"
@@ -496,5 +498,68 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
   QThread::msleep(500);
   const claXvfbSession::Ran after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
   EXPECT_EQ(after.out, QByteArray()) << "the clipboard kept " << after.out.toStdString();
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// Menus of every type on a page of the real program: drawn, selected, moved with the pointer, the
+// move undone and done again, and every menu's settings kept through a save.
+TEST_F(PaletteDragProgram, MenusOfEveryTypeAreDrawnMovedUndoneAndSaved) {
+  struct Spec {
+    qint64 type, left, top, width, height;
+  };
+  const Spec specs[] = {{0, 10, 10, 680, 40},  {1, 10, 70, 200, 300},  {2, 230, 70, 200, 300},
+                        {3, 10, 400, 680, 40}, {4, 450, 70, 240, 160}, {5, 450, 260, 60, 60}};
+  WriteProject([&](claProject& project, claPageArea& area) {
+    project.Page[1]->Dyn().Assign(u"HasSubPages", true);
+    for (const char* name : {"about", "products", "contact"}) {
+      project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                       project.GetId(), 1, QString::fromLatin1(name)));
+      project.Page.back()->Dyn().Assign(u"MenuTitle", QString::fromLatin1(name));
+    }
+    for (const Spec& s : specs) {
+      claItemMenu* menu = claMenuFixture::AddMenu(project, area, s.type, s.left, s.top, s.width, s.height);
+      menu->Dyn().Assign(u"MainMenuWidth", qint64(s.type == 0 || s.type == 3 ? 120 : 200));
+    }
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  Shot(QStringLiteral("xdo-menus"));
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  const QPoint simple = content.topLeft() + QPoint(specs[0].left + 60, specs[0].top + 15);
+  OpenAt(simple);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  ClickAt(simple);
+  Shot(QStringLiteral("xdo-menu-selected"));
+  // A drag of the selected menu, as a hand moves it.
+  const QPoint to = simple + QPoint(40, 30);
+  Xdo({"mousemove", QString::number(simple.x()), QString::number(simple.y()), "mousedown", "1", "sleep", "0.2",
+       "mousemove", QString::number(simple.x() + 10), QString::number(simple.y() + 10), "sleep", "0.2", "mousemove",
+       QString::number(to.x()), QString::number(to.y()), "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+  const auto menuOf = [](claProject& project, qint64 type) -> claPageItem* {
+    for (claPageItem* item : ItemsOf(*project.Page[1]->Area[1]))
+      if (item->Type() == QLatin1String("Menu") && item->Dyn().GetInt(u"MenuType") == type) return item;
+    return nullptr;
+  };
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  ASSERT_TRUE(menuOf(*read, 0));
+  EXPECT_EQ(menuOf(*read, 0)->Dyn().GetInt(u"Left"), specs[0].left + 40);
+  EXPECT_EQ(menuOf(*read, 0)->Dyn().GetInt(u"Top"), specs[0].top + 30);
+  Key("ctrl+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(menuOf(*read, 0)->Dyn().GetInt(u"Left"), specs[0].left) << "undone";
+  Key("ctrl+shift+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(menuOf(*read, 0)->Dyn().GetInt(u"Left"), specs[0].left + 40) << "done again";
+  Shot(QStringLiteral("xdo-menu-moved"));
+  for (const Spec& s : specs) {
+    claPageItem* menu = menuOf(*read, s.type);
+    ASSERT_TRUE(menu) << "type " << s.type;
+    EXPECT_TRUE(dynamic_cast<claItemMenu*>(menu)) << "read back as a menu";
+    EXPECT_EQ(menu->Dyn().GetInt(u"MainMenuWidth"), s.type == 0 || s.type == 3 ? 120 : 200);
+  }
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }

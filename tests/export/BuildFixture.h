@@ -4,7 +4,9 @@
 // pages and read what a build wrote.
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claHtmlFile.h"
 #include "claPage.h"
+#include "claPageItem.h"
 #include "claProject.h"
 
 #include <QFile>
@@ -28,6 +30,17 @@ class BuildFixture : public ::testing::Test {
 
   std::unique_ptr<claCreateWebsite> Context(bool publish = false, bool preview = false) {
     return std::make_unique<claCreateWebsite>(&project, Out(), publish, preview);
+  }
+
+  // What `item` writes inside its content element, into the page `html` assembles.
+  static QString ItemContent(claPageItem& item, claHtmlFile& html, claCreateWebsite& website) {
+    const qsizetype start = html.BodyText().size();
+    item.CallExport(html, website);
+    QString body = html.BodyText().mid(start);
+    const qsizetype open = body.indexOf(QStringLiteral("\">\n"), body.indexOf(QStringLiteral("itemContent")));
+    body = body.mid(open + 3);
+    body.chop(QStringLiteral("</div>\n</div>\n").size());
+    return body;
   }
 
   static QByteArray Read(const QString& path) {

@@ -67,15 +67,7 @@ class ShapeExport : public BuildFixture {
     return item;
   }
   // What the item wrote inside its content element.
-  QString Content(claPageItem& item) {
-    const qsizetype start = html->BodyText().size();
-    item.CallExport(*html, *site);
-    QString body = html->BodyText().mid(start);
-    const qsizetype open = body.indexOf(QStringLiteral("\">\n"), body.indexOf(QStringLiteral("itemContent")));
-    body = body.mid(open + 3);
-    body.chop(QStringLiteral("</div>\n</div>\n").size());
-    return body;
-  }
+  QString Content(claPageItem& item) { return ItemContent(item, *html, *site); }
   QString Rule(const QString& cls) const {
     const QString css = site->Style->ExportStyle();
     const qsizetype at = css.indexOf(u'.' + cls + QStringLiteral(" {"));

@@ -1,0 +1,168 @@
+#include "claItemMenu.h"
+
+#include "claBackground.h"
+#include "claBorder.h"
+#include "claCanvasView.h"
+#include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claGraphics.h"
+#include "claMedia.h"
+#include "claMenuEntry.h"
+#include "claPadding.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claToolPicture.h"
+
+#include <algorithm>
+
+QImage claItemMenu::ButtonPicture(qint64 key, const QString& builtIn, double& scale) const {
+  // The user's picture shows only while its switch is on, in the editor as on the site.
+  QImage picture;
+  bool svg = false;
+  if (Base() && key >= 1) {
+    picture = Base()->Media().GetPicture(key, 0, 0);
+    svg = Base()->Media().GetType(key).compare(u"svg", Qt::CaseInsensitive) == 0;
+  }
+  const bool builtInUsed = picture.isNull();
+  if (builtInUsed) picture = claToolPicture(builtIn);
+  // Built-in pictures are made for drawing at half their pixel size, as are SVG renderings.
+  scale = (Base() && Base()->IsRetina()) || builtInUsed || svg ? 2.0 : 1.0;
+  return picture;
+}
+
+namespace {
+void DrawWhole(claGraphics& g, const QImage& picture, qint64 x, qint64 y, double scale) {
+  if (picture.isNull()) return;
+  g.DrawPicture(picture, x, y, qint64(picture.width() / scale), qint64(picture.height() / scale), 0, 0,
+                picture.width(), picture.height());
+}
+qint64 PictureKey(const claDynamicVariables& d, const char16_t* has, const char16_t* id) {
+  return d.GetBool(has) ? d.GetInt(id) : 0;
+}
+}  // namespace
+
+void claItemMenu::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
+  const claDynamicVariables& d = Dyn();
+  const qint64 type = MenuType();
+  mLastDrawing.clear();
+  if (type == 5) {
+    double s = 1;
+    const QImage handle =
+        ButtonPicture(PictureKey(d, u"HasDrawerMenuPicture", u"DrawerMenuPictureId"), QStringLiteral("picDrawerMenu"), s);
+    DrawWhole(g, handle, x, y, s);
+    MinWidth = std::max<qint64>(1, qint64(handle.width() / s));
+    MinHeight = std::max<qint64>(1, qint64(handle.height() / s));
+    return;
+  }
+  if (!Base()) {
+    MinWidth = MinHeight = 1;
+    return;
+  }
+  const std::unique_ptr<claMenuTree> tree = claMenuTree::OfProject(*Base());
+  const qint64 folder = d.GetInt(u"BaseFolder");
+  if (!tree->ById(folder)) {
+    MinWidth = MinHeight = 1;
+    return;
+  }
+  const bool withFolder = d.GetBool(u"ShowBaseFolderEntry");
+  if (type == 4) {
+    MinHeight = std::max<qint64>(1, DrawMenu(g, *tree, folder, withFolder, *mImageBox, x, y, width));
+    MinWidth = mImageBox->Width();
+    double s = 1;
+    const QImage back = ButtonPicture(PictureKey(d, u"HasImageMenuLeftPicture", u"ImageMenuLeftPictureId"),
+                                      QStringLiteral("picMenuImageBoxBack"), s);
+    DrawWhole(g, back, x, qint64((height - qint64(back.height() / s)) * 0.5 + y), s);
+    const QImage forward = ButtonPicture(PictureKey(d, u"HasImageMenuRightPicture", u"ImageMenuRightPictureId"),
+                                         QStringLiteral("picMenuImageBoxForward"), s);
+    const qint64 fw = qint64(forward.width() / s);
+    DrawWhole(g, forward, x + width - fw, qint64((height - qint64(forward.height() / s)) * 0.5 + y), s);
+    return;
+  }
+  MinHeight = std::max<qint64>(1, DrawMenu(g, *tree, folder, withFolder, *mMainMenu, x, y, width));
+  MinWidth = type == 1 ? std::max(mMainMenu->Width(), mSubMenu->Width()) : mMainMenu->Width();
+}
+
+qint64 claItemMenu::DrawMenu(claGraphics& g, const claMenuTree& tree, qint64 folder, bool withFolder,
+                             claMenuEntry& style, qint64 x, qint64 y, qint64 width) {
+  const claDynamicVariables& d = Dyn();
+  const qint64 type = MenuType();
+  const bool itemEntries = d.GetBool(u"HighlightItemEntries");
+  claCanvasView* editor = Base() ? Base()->Editor : nullptr;
+  const claPage* shown = editor ? editor->Page() : nullptr;
+  const claPageArea* shownArea = editor ? editor->Area() : nullptr;
+  const qint64 ew = style.Width(), eh = style.Height();
+  const qint64 rowGap = RowGap(), entryGap = EntryGap();
+  qint64 cursor = 0, rowTop = 0, rowHeight = 0;
+  bool found = false;
+  // The editor shows every page with a menu title, active or not.
+  for (claPage* page : LevelEntries(tree, folder, withFolder, true)) {
+    const claDynamicVariables& p = page->Dyn();
+    found = true;
+    if (width < cursor + ew) {
+      if (type == 4) break;
+      cursor = 0;
+      rowTop += rowHeight + rowGap;
+      rowHeight = 0;
+    }
+    bool active = HighlightEntry(tree, *page, shown, folder);
+    if (!active && itemEntries) active = HighlightEntryToItem(*page, shown, shownArea);
+    const claMenuEntry::Look look = active ? style.ActiveLook() : style.NormalLook();
+    const claBorder::Widths b = look.border->SideWidths();
+    const claPadding::Sides pad = look.padding->Values();
+    const QString title = p.GetString(u"MenuTitle");
+    const qint64 ex = x + cursor, ey = y + rowTop;
+    look.background->Update(g, ex + b.left, ey + b.top, std::max<qint64>(0, ew - b.left - b.right),
+                            std::max<qint64>(0, eh - b.top - b.bottom), 0, 0);
+    look.border->Update(g, ex, ey, ew, eh);
+    mLastDrawing.push_back({page, ex, ey, ew, eh, active});
+
+    QImage picture;
+    if (p.GetBool(u"HasMenuPicture")) {
+      const qint64 inner = eh - b.top - pad.top - pad.bottom - b.bottom;
+      const qint64 maxHeight = type == 4 ? inner - look.font->Size() - 5 : inner;
+      picture = GetMenuPicture(p.GetInt(u"MenuPicture"), ew - b.left - pad.left - pad.right - b.right, maxHeight, true);
+    }
+    look.font->SetGraphics(g);
+    const qint64 cl = b.left + pad.left, cr = b.right + pad.right;
+    const double w = double(ew - cl - cr);
+    const double pw = picture.width() * 0.5, ph = picture.height() * 0.5;
+    const double tw = g.StringWidth(title);
+    const qint64 alignment = style.Alignment();
+    const auto offset = [&](double block) -> qint64 {
+      switch (alignment) {
+        case 0: return cl;
+        case 1: return cl + qint64((w - block) * 0.5);
+        default: return cl + qint64(w - block);
+      }
+    };
+    if (alignment >= 0 && alignment <= 2) {
+      double block = tw;
+      if (!picture.isNull()) block = type == 4 ? pw : pw + g.StringWidth(QStringLiteral(" ") + title);
+      qint64 tx = offset(block);
+      qint64 ty = b.top + pad.top;
+      if (!picture.isNull()) {
+        g.DrawPicture(picture, ex + tx, ey + ty, qint64(pw), qint64(ph), 0, 0, picture.width(), picture.height());
+        if (type == 4) {
+          ty = qint64(ph + ty + 5);
+          if (alignment != 0) tx = offset(tw);
+        } else {
+          ty = qint64((ph - g.TextSize) * 0.5 + ty);
+          tx = qint64(g.StringWidth(QStringLiteral(" ")) + pw + tx);
+        }
+      }
+      look.font->DrawString(g, title, ex + tx, ey + ty, g.TextSize, 0, false, -1, 0);
+    }
+
+    const qint64 id = p.GetInt(u"Id");
+    const bool opens = p.GetBool(u"HasSubPages") && type == 1 && &style == mMainMenu.get() && id != folder && shown &&
+                       (shown == page || shown->Dyn().GetInt(u"Parent") == id);
+    if (opens) {
+      const qint64 sub = DrawMenu(g, tree, id, false, *mSubMenu, ex, ey + eh + rowGap, ew);
+      rowHeight = std::max(rowHeight, sub + eh + rowGap);
+    } else {
+      rowHeight = std::max(rowHeight, eh);
+    }
+    cursor += ew + entryGap;
+  }
+  return found ? style.Height() + rowTop : 0;
+}
