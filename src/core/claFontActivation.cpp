@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
-#include <QSaveFile>
 #include <QThread>
 
 namespace {
@@ -32,13 +31,16 @@ QString Write(const QString& folder, const QByteArray& digest, const QString& ty
     if (c.isLetterOrNumber() && c.unicode() < 128) suffix += c;
   const QString path = QDir(folder).filePath(QString::fromLatin1(digest.toHex()) +
                                              (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
-  // Named by content: a file of this name from an earlier project of the run holds these bytes.
+  // Named by content: a file of this name holds these bytes. The folder is the run's own and goes
+  // with it, so the file needs no flush to the disk; one written short is removed.
   if (QFileInfo(path).size() == bytes.size()) return path;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  if (file.write(bytes) != bytes.size()) return {};
-  if (!file.commit()) return {};
-  return path;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+  const bool written = file.write(bytes) == bytes.size();
+  file.close();
+  if (written && file.error() == QFileDevice::NoError) return path;
+  file.remove();
+  return {};
 }
 }  // namespace
 
