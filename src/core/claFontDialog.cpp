@@ -147,7 +147,14 @@ void claFontDialog::SetSefaultFontValues(qint64 templateId, claProject* project)
   const claFontTemplates& templates = project->FontTemplates();
   std::unordered_set<qint64> visited;
   qint64 id = templateId;
-  while (const claFont* style = templates.GetFont(id)) {
+  while (true) {
+    const claFont* style = templates.GetFont(id);
+    // A removed template reads as the master.
+    if (!style && id != claFontTemplates::kMaster && !visited.count(claFontTemplates::kMaster)) {
+      id = claFontTemplates::kMaster;
+      style = templates.GetFont(id);
+    }
+    if (!style) break;
     visited.insert(id);
     const claDynamicVariables& d = *style->Dyn();
     auto own = [&](const char16_t* key) { return d.Value(style->KeyOf(key)); };
