@@ -18,6 +18,7 @@
 #include "claDialogButton.h"
 #include "ui/claControlTestSupport.h"
 #include "winEditFontTemplates.h"
+#include "claFontCombobox.h"
 #include "winFont.h"
 #include "winFontDialogs.h"
 
