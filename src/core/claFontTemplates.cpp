@@ -246,8 +246,11 @@ void claFontTemplates::ShowFontTemplatesEditor() {
   for (const Entry& e : mEntries)
     dialog.lstFont << claFontTemplatesDialog::Row{ShownName(e.id), e.id, e.id <= 0};
   ui.RunFontTemplatesDialog(dialog);
-  // Whatever ended the dialog, the rows' names are kept; the master's row is left out.
-  for (int i = 1; i < dialog.lstFont.size(); ++i) SetFontName(dialog.lstFont[i].tag, dialog.lstFont[i].text);
+  // Whatever ended the dialog, the user templates' names are kept. The built-in rows show
+  // labels of the current language: written back, they would be saved with the project and block
+  // those labels as user names.
+  for (const claFontTemplatesDialog::Row& row : dialog.lstFont)
+    if (row.tag >= 1) SetFontName(row.tag, row.text);
 }
 
 // --- Copies and the panel ---------------------------------------------------------------------------
