@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claBinaryStream.h"
+#include "claCanvasView.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFont.h"
@@ -10,6 +11,7 @@
 #include "claProject.h"
 #include "claPropertyRows.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace {
@@ -251,6 +253,13 @@ void claFontTemplates::ShowFontTemplatesEditor() {
   // those labels as user names.
   for (const claFontTemplatesDialog::Row& row : dialog.lstFont)
     if (row.tag >= 1) SetFontName(row.tag, row.text);
+  // The templates' records belong to no project and keep no undo: the project is marked modified
+  // here, so that closing the window asks to save the edits.
+  if (dialog.Changed && mBase) {
+    mBase->Dyn().Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+    mBase->Dyn().SetModified(true);
+    if (mBase->Editor) mBase->Editor->CallSetSaveChanges();
+  }
 }
 
 // --- Copies and the panel ---------------------------------------------------------------------------

@@ -411,3 +411,29 @@ TEST_F(FontTemplates, InheritedValuesEndAtTheMasterForLoopsAndRemovedTemplates) 
     for (const claFontDialog::PopupRow& row : dialog.popFontTemplate) EXPECT_NE(row.tag, 1) << r.name;
   }
 }
+
+// The templates keep no undo, so an edit must at least mark the project modified: a window
+// closed afterwards asks to save. A dialog closed without an edit leaves the project as it was.
+TEST_F(FontTemplates, EditsInTheTemplateDialogMarkTheProjectModified) {
+  const struct {
+    const char* name;
+    std::function<void(claFontTemplatesDialog&)> user;
+    bool modified;
+  } rows[] = {
+      {"nothing done", [](claFontTemplatesDialog&) {}, false},
+      {"a template added", [](claFontTemplatesDialog& d) { d.Add(); }, true},
+      {"a rename to the same name", [](claFontTemplatesDialog& d) { d.FinishRename(0, d.lstFont[0].text); }, false},
+      {"a style edited and confirmed", [this](claFontTemplatesDialog& d) {
+         Ui->FontScript = [](claFontDialog&) { return true; };
+         d.Select(0);
+         d.Edit();
+       }, true},
+  };
+  for (const auto& r : rows) {
+    claProject p;
+    p.Dyn().SetModified(false);
+    Ui->TemplatesScript = r.user;
+    p.FontTemplates().ShowFontTemplatesEditor();
+    EXPECT_EQ(p.Dyn().Modified(), r.modified) << r.name;
+  }
+}
