@@ -1,3 +1,4 @@
+#include "items/PictureFixture.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
 #include "claMediaImportDialog.h"
@@ -45,17 +46,9 @@ TEST(MediaImportWindow, OkEndsOnlyWithAValidName) {
 }
 
 namespace {
-QByteArray Png(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
 // A picture import as the library prepares it.
 void Prepare(claMediaImportDialog& model, const QImage& picture) {
-  model.DefaultData = model.Data = Png(picture);
+  model.DefaultData = model.Data = picture_fixture::Encode(picture, "PNG");
   model.Image = picture;
   model.FileType = QStringLiteral("png");
   model.OpenDone = true;

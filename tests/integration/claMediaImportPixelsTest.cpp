@@ -3,6 +3,8 @@
 // encodes once more and ImageMagick does not, within a mean difference of 16 and a largest of 96
 // per channel (the sharp blocks are the hard case for JPEG; a wrong turn or mirror differs by about
 // 90 on average).
+#include "../items/PictureFixture.h"
+
 #include "claMediaImportDialog.h"
 #include "claTestTools.h"
 
@@ -25,14 +27,6 @@ QImage Blocks() {
       image.setPixel(x, y, qRgb(bx * 32, by * 64, (bx + by) % 2 ? 230 : 20));
     }
   return image;
-}
-
-QByteArray Encode(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format, format == QByteArray("JPEG") ? 90 : -1);
-  return bytes;
 }
 
 struct Difference {
@@ -76,7 +70,7 @@ TEST(MediaImportPixels, ReduceRotateAndMirrorAsImageMagickDoes) {
   };
   for (const char* format : {"PNG", "JPEG"}) {
     const bool png = QByteArray(format) == "PNG";
-    const QByteArray source = Encode(Blocks(), format);
+    const QByteArray source = picture_fixture::Encode(Blocks(), format, 90);
     const QString in = dir.filePath(png ? QStringLiteral("in.png") : QStringLiteral("in.jpg"));
     {
       QFile f(in);
