@@ -102,7 +102,7 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
   mCanUnderline->Caption = QStringLiteral("U");
   mCanUnderline->Underline = true;
   mCanStrike = Mini(s, "canStrike", 285, 68, true, "FontStyleHelpTagStrike");
-  mCanStrike->Caption = QStringLiteral("S");
+  mCanStrike->Icon = Icon("picIconStrike");
 
   mCheSize = CheckBox(s, "cheSize", "FontStyleSize", 17, 103, 146);
   mComSize = Combo(s, "comSize", claFontDialog::SizeChoices(), 198, 101, 80);

@@ -218,5 +218,7 @@ TEST_F(FontBox, StyleDialogListsTheProjectsWebFontFirstUnwarned) {
   w.comFont()->setEditText(QStringLiteral("Nowhere Sans"));
   EXPECT_FALSE(w.canFontWarning()->isHidden());
   EXPECT_EQ(model.comFont, QStringLiteral("Nowhere Sans"));
+  // The strike button draws the program's own picture.
+  EXPECT_FALSE(w.canStrike()->Icon.isNull());
   claFontList::SetCurrent(nullptr);
 }
