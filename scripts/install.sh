@@ -16,6 +16,8 @@ packages=(
   libcrypt-dev
   # The installed-font catalogue's PostScript names.
   libfontconfig-dev
+  # The font box's tests list faces of an installed family (DejaVu Sans ExtraLight).
+  fonts-dejavu-extra
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # The app tests run the real program on a display of their own, find its windows with xprop and
   # read what it leaves on the display's clipboard with xclip.

@@ -15,7 +15,19 @@ QString Fold(const QString& s) { return s.toCaseFolded(); }
 void claFontList::Add(const QString& name, const QString& psName, const QString& family) {
   mPsName.insert(Fold(name), Names{name, psName});
   mFamily.insert(Fold(name), Names{name, family});
-  mName.insert(Fold(psName), Names{psName, name});
+  SetName(psName, name);
+}
+
+void claFontList::SetName(const QString& psName, const QString& name) {
+  const QString key = Fold(psName);
+  mName.insert(key, Names{psName, name});
+  const auto at = mDisplayIndex.constFind(key);
+  if (at != mDisplayIndex.cend()) {
+    mDisplayNames[*at] = name;
+    return;
+  }
+  mDisplayIndex.insert(key, mDisplayNames.size());
+  mDisplayNames.append(name);
 }
 
 std::optional<QString> claFontList::FontPsName(const QString& name) const {
@@ -40,6 +52,8 @@ void claFontList::Clear() {
   mPsName.clear();
   mFamily.clear();
   mName.clear();
+  mDisplayNames.clear();
+  mDisplayIndex.clear();
 }
 
 QString claFontList::FaceLabel(const QString& faceName) {
@@ -58,7 +72,7 @@ void claFontList::CollectFonts(claFontList& list, const claFontSource& source) {
     const std::optional<QString> opened = source.FontForFamily(family);
     if (!opened) continue;  // a family that opens no font of its own is not offered at all
     // The family entry replaces whatever an earlier face of the same display name wrote.
-    list.mName.insert(Fold(*opened), Names{*opened, family});
+    list.SetName(*opened, family);
     list.mPsName.insert(Fold(family), Names{family, family});
     list.mFamily.insert(Fold(family), Names{family, family});
     for (const claFontSource::Face& face : source.Faces(family)) {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,8 @@ class claFontList {
   std::optional<QString> FontFamily(const QString& name) const;
   std::optional<QString> FontName(const QString& psName) const;
   qsizetype Count() const { return mPsName.size(); }
+  // The font names of the FontName table in the order they were added: what a font box lists.
+  const QStringList& DisplayNames() const { return mDisplayNames; }
   // How many PostScript names are known; what a font activation compares before and after.
   qsizetype NameCount() const { return mName.size(); }
   void Clear();
@@ -62,4 +65,7 @@ class claFontList {
   QHash<QString, Names> mPsName;   // folded font name -> PostScript name
   QHash<QString, Names> mFamily;   // folded font name -> family
   QHash<QString, Names> mName;     // folded PostScript name -> font name
+  QStringList mDisplayNames;       // the values of mName, one per key, in the order of the keys' arrival
+  QHash<QString, qsizetype> mDisplayIndex;  // folded PostScript name -> its place in mDisplayNames
+  void SetName(const QString& psName, const QString& name);
 };

@@ -7,6 +7,7 @@
 #include "claFontTemplates.h"
 #include "claProject.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -28,6 +29,34 @@ bool BasedOn(const claFontTemplates& templates, qint64 id, qint64 through) {
   return false;
 }
 }  // namespace
+
+const QStringList& claFontDialog::GenericFamilies() {
+  static const QStringList families{QStringLiteral("serif"), QStringLiteral("sans-serif"), QStringLiteral("cursive"),
+                                    QStringLiteral("fantasy"), QStringLiteral("monospace")};
+  return families;
+}
+
+claFontDialog::Alternatives claFontDialog::SplitAlternatives(const QStringList& list) {
+  Alternatives out;
+  out.rows = list;
+  if (list.isEmpty()) return out;
+  for (int i = 0; i < GenericFamilies().size(); ++i)
+    if (list.last().compare(GenericFamilies()[i], Qt::CaseInsensitive) == 0) {
+      out.rows.removeLast();
+      out.generic = i;
+      return out;
+    }
+  return out;
+}
+
+QStringList claFontDialog::JoinAlternatives(const QStringList& rows, int generic) {
+  QStringList out;
+  for (const QString& row : rows)
+    // An empty family would reach the CSS as ''; a carriage return separates the stored families.
+    if (const QString family = QString(row).remove(QChar(13)).trimmed(); !family.isEmpty()) out << family;
+  out << GenericFamilies().value(std::clamp(generic, 0, int(GenericFamilies().size()) - 1));
+  return out;
+}
 
 const QStringList& claFontDialog::SizeChoices() {
   static const QStringList choices{"9", "10", "12", "14", "18", "24", "36", "48", "72"};
@@ -147,7 +176,14 @@ void claFontDialog::SetSefaultFontValues(qint64 templateId, claProject* project)
   const claFontTemplates& templates = project->FontTemplates();
   std::unordered_set<qint64> visited;
   qint64 id = templateId;
-  while (const claFont* style = templates.GetFont(id)) {
+  while (true) {
+    const claFont* style = templates.GetFont(id);
+    // A removed template reads as the master.
+    if (!style && id != claFontTemplates::kMaster && !visited.count(claFontTemplates::kMaster)) {
+      id = claFontTemplates::kMaster;
+      style = templates.GetFont(id);
+    }
+    if (!style) break;
     visited.insert(id);
     const claDynamicVariables& d = *style->Dyn();
     auto own = [&](const char16_t* key) { return d.Value(style->KeyOf(key)); };

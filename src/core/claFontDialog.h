@@ -36,6 +36,19 @@ class claFontDialog {
 
   claFontDialog();
 
+  // --- The fallback families of AlternativeFont: rows of alternative families, then one generic
+  // family (serif, sans-serif, cursive, fantasy, monospace).
+  static const QStringList& GenericFamilies();
+  struct Alternatives {
+    QStringList rows;
+    int generic = 0;  // index into GenericFamilies
+  };
+  // The rows and the generic family a list shows: a last element that is a generic family (in any
+  // letter case) selects it; any other last element is a row like the others, with serif offered.
+  static Alternatives SplitAlternatives(const QStringList& list);
+  // The list the rows give back: the non-empty rows, then the generic family in lower case.
+  static QStringList JoinAlternatives(const QStringList& rows, int generic);
+
   // --- Controls (names as in the dialog's layout).
   CheckBox cheFont, cheSize, cheColor, cheStyle, cheAlignment, cheLineSpace;
   QString comFont;              // the first family

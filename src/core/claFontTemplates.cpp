@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claBinaryStream.h"
+#include "claCanvasView.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFont.h"
@@ -10,6 +11,7 @@
 #include "claProject.h"
 #include "claPropertyRows.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace {
@@ -246,8 +248,18 @@ void claFontTemplates::ShowFontTemplatesEditor() {
   for (const Entry& e : mEntries)
     dialog.lstFont << claFontTemplatesDialog::Row{ShownName(e.id), e.id, e.id <= 0};
   ui.RunFontTemplatesDialog(dialog);
-  // Whatever ended the dialog, the rows' names are kept; the master's row is left out.
-  for (int i = 1; i < dialog.lstFont.size(); ++i) SetFontName(dialog.lstFont[i].tag, dialog.lstFont[i].text);
+  // Whatever ended the dialog, the user templates' names are kept. The built-in rows show
+  // labels of the current language: written back, they would be saved with the project and block
+  // those labels as user names.
+  for (const claFontTemplatesDialog::Row& row : dialog.lstFont)
+    if (row.tag >= 1) SetFontName(row.tag, row.text);
+  // The templates' records belong to no project and keep no undo: the project is marked modified
+  // here, so that closing the window asks to save the edits.
+  if (dialog.Changed && mBase) {
+    mBase->Dyn().Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+    mBase->Dyn().SetModified(true);
+    if (mBase->Editor) mBase->Editor->CallSetSaveChanges();
+  }
 }
 
 // --- Copies and the panel ---------------------------------------------------------------------------

@@ -31,6 +31,7 @@ bool claFontTemplatesDialog::FinishRename(int row, const QString& text) {
   if (!CellEditable(row)) return false;
   const qint64 id = lstFont[row].tag;
   if (FontTemplates->IsNameValid(text, id)) {
+    if (lstFont[row].text != text) Changed = true;
     lstFont[row].text = text;
     FontTemplates->SetFontName(id, text);
     return true;
@@ -41,6 +42,7 @@ bool claFontTemplatesDialog::FinishRename(int row, const QString& text) {
 }
 
 void claFontTemplatesDialog::AppendRow(qint64 id, const QString& name) {
+  Changed = true;
   lstFont << Row{name, id, false};
   Select(int(lstFont.size()) - 1);
 }
@@ -67,6 +69,7 @@ void claFontTemplatesDialog::Remove() {
   if (!canRemoveEnabled || Selected < 0) return;
   const int removed = Selected;
   FontTemplates->RemoveFont(lstFont[removed].tag);
+  Changed = true;
   Select(removed - 1);
   lstFont.removeAt(removed);
 }
@@ -74,7 +77,8 @@ void claFontTemplatesDialog::Remove() {
 void claFontTemplatesDialog::Edit() {
   if (Selected < 0) return;
   const qint64 id = lstFont[Selected].tag;
-  if (claFont* style = FontTemplates->GetFont(id)) style->ShowFontEditor(nullptr, id);
+  if (claFont* style = FontTemplates->GetFont(id))
+    if (style->ShowFontEditor(nullptr, id)) Changed = true;
 }
 
 void claFontTemplatesDialog::DoubleClick() {

@@ -20,6 +20,9 @@ class claFontTemplatesDialog {
   claFontTemplates* FontTemplates = nullptr;  // not owned
   QList<Row> lstFont;
   int Selected = -1;
+  // Whether an action changed the registry (a template added, duplicated, renamed, removed or its
+  // style confirmed); the caller marks the project modified then.
+  bool Changed = false;
   QString StoredName;
 
   bool canAddEnabled = true;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+class claEmbeddedFontsDialog;
 class claFontDialog;
 class claFontTemplatesDialog;
 class claProject;
@@ -21,6 +22,8 @@ class claFontUi {
   virtual bool RunFontDialog(claFontDialog& dialog) = 0;
   // Runs the template dialog modally until it is closed; its actions change the registry at once.
   virtual void RunFontTemplatesDialog(claFontTemplatesDialog& dialog) = 0;
+  // Runs the embedded fonts dialog modally; true when OK ended it.
+  virtual bool RunEmbeddedFontsDialog(claEmbeddedFontsDialog& dialog) = 0;
 
   // Makes the project's page canvas drop its cached drawings, so text drawn in a changed style is
   // drawn anew.

@@ -244,6 +244,8 @@ qint64 claMedia::InsertMedia(const QByteArray& bytes, const QString& fileName, c
 QImage claMedia::ResizeMedia(const QImage& picture, bool limitSize, int maxWidth, int maxHeight, int rotation,
                              bool flipHorizontal, bool flipVertical) {
   QImage result;
+  // The codec turns clockwise.
+  const int clockwise = rotation > 0 ? (360 - rotation % 360) % 360 : 0;
   if (limitSize) {
     qint64 w = picture.width();
     qint64 h = picture.height();
@@ -255,9 +257,9 @@ QImage claMedia::ResizeMedia(const QImage& picture, bool limitSize, int maxWidth
       w = std::max<qint64>(1, static_cast<qint64>(double(maxHeight) / double(h) * double(w)));
       h = maxHeight;
     }
-    result = claMediaPictureCodec::ResizePicture(picture, int(w), int(h), rotation);
-  } else if (rotation > 0) {
-    result = claMediaPictureCodec::ResizePicture(picture, picture.width(), picture.height(), rotation);
+    result = claMediaPictureCodec::ResizePicture(picture, int(w), int(h), clockwise);
+  } else if (clockwise > 0) {
+    result = claMediaPictureCodec::ResizePicture(picture, picture.width(), picture.height(), clockwise);
   } else {
     result = picture.copy();
   }

@@ -105,6 +105,8 @@ class claMedia {
 
   // --- Insertion and resizing.
   qint64 InsertMedia(const QByteArray& bytes, const QString& fileName, const QImage& picture, const QString& comment);
+  // The picture fitted into maxWidth x maxHeight (when limitSize), then turned counter-clockwise by
+  // `rotation` degrees, as the import's "90° left" button asks, then mirrored.
   static QImage ResizeMedia(const QImage& picture, bool limitSize, int maxWidth, int maxHeight, int rotation,
                             bool flipHorizontal, bool flipVertical);
 

@@ -44,11 +44,32 @@ QImage claMediaImportDialog::TransformedImage() const {
                                FlipHorizontal, FlipVertical);
 }
 
+void claMediaImportDialog::UpdateData() {
+  if (!OpenDone || Image.isNull() || FileType.isEmpty()) return;
+  Data = ChangesPicture() ? claMediaPictureCodec::PictureToBin(TransformedImage(), FileType) : DefaultData;
+}
+
+QImage claMediaImportDialog::PreviewSource() const {
+  if (Image.isNull()) return {};
+  if (mPreviewSource.isNull() || mPreviewKey != Image.cacheKey()) {
+    constexpr int kLimit = 320;
+    mPreviewSource = Image.width() > kLimit || Image.height() > kLimit
+                         ? Image.scaled(kLimit, kLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                         : Image;
+    mPreviewKey = Image.cacheKey();
+  }
+  return mPreviewSource;
+}
+
+QImage claMediaImportDialog::Preview(int size) const {
+  const QImage source = PreviewSource();
+  if (source.isNull()) return {};
+  return claMedia::ResizeMedia(source, true, size, size, Rotation(), FlipHorizontal, FlipVertical);
+}
+
 void claMediaImportDialog::CalculateData() {
   if (!OpenDone) return;
-  if (!Image.isNull() && !FileType.isEmpty()) {
-    Data = ChangesPicture() ? claMediaPictureCodec::PictureToBin(TransformedImage(), FileType) : DefaultData;
-  }
+  UpdateData();
   if (Name.isEmpty() || !Media) return;
   QString base, extension;
   SplitAtLastStop(Name, &base, &extension);

@@ -20,6 +20,14 @@ class claMediaImportDialog {
   // name field to a valid, free name, with a beep and the name warning when it had to change it.
   // Nothing while OpenDone is false; the name is left alone while the field is still empty.
   void CalculateData();
+  // Recomputes Data only, leaving the name; OK runs it before the name check, so a size typed and
+  // confirmed with Return is in the bytes the check compares.
+  void UpdateData();
+  // The picture the preview draws from: Image scaled to fit 320 x 320 (kept when smaller), made
+  // once per picture, so a large picture is not transformed in full at every paint.
+  QImage PreviewSource() const;
+  // The preview of the chosen changes within a box of `size` x `size`.
+  QImage Preview(int size) const;
   // The OK button's check: true keeps the dialog open (invalid name, put back with a beep).
   bool CheckMediaName();
   // The chosen rotation in degrees: 0 unless the rotate box is ticked.
@@ -55,4 +63,8 @@ class claMediaImportDialog {
   bool NameWarningVisible = false;
   bool RetinaWarningVisible = false;
   Button Pressed = Button::None;
+
+ private:
+  mutable QImage mPreviewSource;
+  mutable qint64 mPreviewKey = 0;
 };

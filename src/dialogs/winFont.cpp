@@ -5,15 +5,17 @@
 #include "claColorField.h"
 #include "claControlPictures.h"
 #include "claDialogButton.h"
+#include "claEmbeddedFonts.h"
+#include "claFontCombobox.h"
 #include "claFontDialog.h"
+#include "claFontMissingWarning.h"
 #include "claFontList.h"
 #include "claMiniButton.h"
+#include "winAlternativeFont.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -80,15 +82,14 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
   mGroStyle->setObjectName(QStringLiteral("groStyle"));
   QWidget* s = mGroStyle;
   mCheFont = CheckBox(s, "cheFont", "FontStyleFont", 17, 34, 146);
-  mCanFontWarning = new QLabel(s);
+  mCanFontWarning = new claFontMissingWarning(s);
   mCanFontWarning->setObjectName(QStringLiteral("canFontWarning"));
-  mCanFontWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(18, 18));
-  mCanFontWarning->setToolTip(Text("FontStyleMissingFont"));
   mCanFontWarning->setGeometry(167, 34, 22, 22);
   mCanAlternative = Mini(s, "canAlternative", 198, 34, false, "FontStyleHelpTagAlternativeFont");
   mCanAlternative->Icon = Icon("picIconEdit");
-  mComFont = Combo(s, "comFont", {}, 232, 33, 317);
-  mComFont->setInsertPolicy(QComboBox::NoInsert);
+  mComFont = new claFontCombobox(s);
+  mComFont->setObjectName(QStringLiteral("comFont"));
+  mComFont->setGeometry(232, 33, 317, 24);
 
   mCheStyle = CheckBox(s, "cheStyle", "FontStyleStyle", 17, 68, 146);
   mCanBold = Mini(s, "canBold", 198, 68, true, "FontStyleHelpTagBold");
@@ -101,7 +102,7 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
   mCanUnderline->Caption = QStringLiteral("U");
   mCanUnderline->Underline = true;
   mCanStrike = Mini(s, "canStrike", 285, 68, true, "FontStyleHelpTagStrike");
-  mCanStrike->Caption = QStringLiteral("S");
+  mCanStrike->Icon = Icon("picIconStrike");
 
   mCheSize = CheckBox(s, "cheSize", "FontStyleSize", 17, 103, 146);
   mComSize = Combo(s, "comSize", claFontDialog::SizeChoices(), 198, 101, 80);
@@ -161,7 +162,7 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
   group(mCheStyle, Group::Style);
   group(mCheAlignment, Group::Alignment);
   group(mCheLineSpace, Group::LineSpace);
-  connect(mComFont, &QComboBox::editTextChanged, this, [this](const QString& text) {
+  connect(mComFont, &claFontCombobox::FontTextChanged, this, [this](const QString& text) {
     if (mFilling) return;
     mModel.UserSetFont(text);
     ShowState();
@@ -212,8 +213,7 @@ bool winFont::IsKnownFamily(const QString& family) {
                                    QStringLiteral("fantasy"),   QStringLiteral("system-ui")};
   const QString name = family.trimmed();
   if (name.isEmpty() || generic.contains(name, Qt::CaseInsensitive)) return true;
-  if (claFontList::ActivatedFont(name)) return true;
-  return QFontDatabase::families().contains(name, Qt::CaseInsensitive);
+  return claFontCombobox::IsAvailable(name);
 }
 
 void winFont::FromModel() {
@@ -240,9 +240,9 @@ void winFont::FromModel() {
   }
   mPopFontTemplate->setCurrentIndex(mModel.popFontTemplateIndex);
 
-  // The installed families and the activated web fonts; the text stays as the model has it.
-  QStringList families = QFontDatabase::families();
-  mComFont->addItems(families);
+  // The project's web fonts first, then the installed fonts and their faces; the text stays as the
+  // model has it.
+  mComFont->Fill(mModel.EmbeddedFonts ? mModel.EmbeddedFonts->FontName() : QStringList());
   mComFont->setEditText(mModel.comFont);
   mComSize->setEditText(mModel.comSize);
   mComLineSpace->setEditText(mModel.comLineSpace);
@@ -284,17 +284,10 @@ void winFont::ShowState() {
 }
 
 void winFont::EditAlternatives() {
-  bool ok = false;
-  const QString text = QInputDialog::getMultiLineText(this, Text("FontStyleTitle"), Text("FontStyleAlternativeFonts"),
-                                                      mModel.AlternativeFont.join(QLatin1Char('\n')), &ok);
-  if (!ok) return;
-  QStringList families;
-  for (const QString& line : text.split(QLatin1Char('\n'))) {
-    // A family holds no carriage return: it separates the families in the stored value.
-    const QString family = line.trimmed().remove(QChar(13));
-    if (!family.isEmpty()) families << family;
-  }
-  mModel.UserSetAlternativeFonts(families);
+  winAlternativeFont dialog(mModel.comFont, !mCanFontWarning->isHidden(),
+                            mModel.EmbeddedFonts ? mModel.EmbeddedFonts->FontName() : QStringList(), this);
+  QStringList alternatives = mModel.AlternativeFont;
+  if (dialog.Run(alternatives)) mModel.UserSetAlternativeFonts(alternatives);
 }
 
 bool winFont::Run() {

@@ -11,6 +11,8 @@ class QLabel;
 class claColorEditField;
 class claColorField;
 class claDialogButton;
+class claFontCombobox;
+class claFontMissingWarning;
 class claFontDialog;
 class claMiniButton;
 
@@ -34,12 +36,12 @@ class winFont : public claDialogWindow {
   QCheckBox* cheStyle() const { return mCheStyle; }
   QCheckBox* cheAlignment() const { return mCheAlignment; }
   QCheckBox* cheLineSpace() const { return mCheLineSpace; }
-  QComboBox* comFont() const { return mComFont; }
+  claFontCombobox* comFont() const { return mComFont; }
   QComboBox* comSize() const { return mComSize; }
   QComboBox* comLineSpace() const { return mComLineSpace; }
   QComboBox* popFontTemplate() const { return mPopFontTemplate; }
   QLabel* staFontTemplate() const { return mStaFontTemplate; }
-  QLabel* canFontWarning() const { return mCanFontWarning; }
+  claFontMissingWarning* canFontWarning() const { return mCanFontWarning; }
   claColorField* canColor() const { return mCanColor; }
   claColorEditField* txtColor() const { return mTxtColor; }
   claMiniButton* canBold() const { return mCanBold; }
@@ -53,8 +55,11 @@ class winFont : public claDialogWindow {
   claDialogButton* pusOK() const { return mOK; }
   claDialogButton* pusCancel() const { return mCancel; }
 
-  // Whether a family is one this computer or the project's web fonts can show.
+  // Whether a family is one this computer or the project's web fonts can show; an empty family
+  // and the generic CSS families count as shown.
   static bool IsKnownFamily(const QString& family);
+  // The fallback fonts dialog on the model's list; the alternatives button runs it.
+  void EditAlternatives();
 
  protected:
   void Event_Open() override;
@@ -63,7 +68,6 @@ class winFont : public claDialogWindow {
   void FromModel();
   // Enabled states, pressed buttons and the missing-font mark, as the model says.
   void ShowState();
-  void EditAlternatives();
 
   claFontDialog& mModel;
   bool mFilling = false;
@@ -75,14 +79,14 @@ class winFont : public claDialogWindow {
   QCheckBox* mCheStyle;
   QCheckBox* mCheAlignment;
   QCheckBox* mCheLineSpace;
-  QComboBox* mComFont;
+  claFontCombobox* mComFont;
   QComboBox* mComSize;
   QComboBox* mComLineSpace;
   QComboBox* mPopFontTemplate;
   QLabel* mStaFontTemplate;
   QLabel* mStaSize;
   QLabel* mStaLineSpace;
-  QLabel* mCanFontWarning;
+  claFontMissingWarning* mCanFontWarning;
   claColorField* mCanColor;
   claColorEditField* mTxtColor;
   claMiniButton* mCanBold;

@@ -4,6 +4,7 @@
 #include "claFont.h"
 #include "claProject.h"
 #include "winEditFontTemplates.h"
+#include "winEmeddedFonts.h"
 #include "winFont.h"
 
 #include <QApplication>
@@ -17,6 +18,11 @@ bool winFontDialogs::RunFontDialog(claFontDialog& dialog) {
 void winFontDialogs::RunFontTemplatesDialog(claFontTemplatesDialog& dialog) {
   winEditFontTemplates window(dialog, QApplication::activeWindow());
   window.Run();
+}
+
+bool winFontDialogs::RunEmbeddedFontsDialog(claEmbeddedFontsDialog& dialog) {
+  winEmeddedFonts window(dialog, QApplication::activeWindow());
+  return window.Run();
 }
 
 void winFontDialogs::ClearEditorBuffer(claProject& project) {

@@ -45,10 +45,6 @@ std::vector<claPropertyPopupEntry> TextTypes() {
   add(12, "TextPropertyTextTypeListBullet");
   return entries;
 }
-
-// The attribute groups that the text style dialog edits.
-const QStringList kFontGroups = {QStringLiteral("Font"),  QStringLiteral("Color"),        QStringLiteral("Size"),
-                                 QStringLiteral("Style"), QStringLiteral("TemplateFont"), QStringLiteral("CustomStyleCode")};
 }  // namespace
 
 void claItemText::Event_BuildPropertiesSelected(claPropertySections* properties) {
@@ -119,7 +115,10 @@ void claItemText::Event_ItemBuildProperties(claPropertySections* properties) {
   claPropertyRow& style = rows.Append(claPropertyRow::Bound(Kind::FontButton, selection, QStringLiteral("TextPropertyFontStyle")));
   style.part = font;
   style.showMqButton = false;
-  style.changed = applied(kFontGroups);
+  // Only the groups the user touched: the others keep each selected run's own values.
+  style.fontChanged = [applied](const QStringList& groups) {
+    if (!groups.isEmpty()) applied(groups)();
+  };
   claPropertyRow& linkRow = rows.Append(claPropertyRow::Bound(Kind::LinkButton, selection, QStringLiteral("TextPropertyHasLink"),
                                                               QStringLiteral("Link")));
   linkRow.linkObject = link;

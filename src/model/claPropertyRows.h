@@ -112,6 +112,10 @@ struct claPropertyRow {
   std::function<bool()> action;                // Button rows: true when it changed something shown
   // Runs after the row wrote a value (the rows of a text's selection apply it to the text then).
   std::function<void()> changed;
+  // FontButton rows: runs after a confirmed dialog with the groups the user touched in that run
+  // ("Font", "Size", "Alignment", ...), so that a selection takes exactly those and keeps the
+  // rest of its runs' values. Set, it takes the place of `changed`.
+  std::function<void(const QStringList& groups)> fontChanged;
 
   // A row of `kind` captioned with the localised text of `captionKey` and, when `key` is given,
   // bound to that key of `store`.

@@ -61,6 +61,8 @@ void claDialogWindow::Action(claDialogButton* button) {
 }
 
 claDialogButton* claDialogWindow::ShowModal() {
+  // A dialog kept hidden between shows (an import series) must not answer an earlier button.
+  mPressed = nullptr;
   exec();
   return mPressed;
 }

@@ -69,8 +69,7 @@ class claDialogWindow : public QDialog {
 
   QPointer<claDialogButton> mActionButton;
   QPointer<claDialogButton> mCancelButton;
-  // Written only by Action and never cleared, so a second show answers the old button when it
-  // ends without one; the program makes a new dialog for every use.
+  // Written by Action; cleared when a modal show starts.
   QPointer<claDialogButton> mPressed;
   bool mResizeable = false;
   Placement mPlacement = Placement::MainScreen;

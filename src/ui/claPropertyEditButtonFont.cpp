@@ -11,6 +11,7 @@ claPropertyEditButtonFont::claPropertyEditButtonFont(claDynamicVariables* record
 }
 
 bool claPropertyEditButtonFont::Action() {
+  mFontChanged.clear();
   const bool confirmed = mFont->PropertyButtonAction(&mFontChanged);
   Event_Action();
   return confirmed;

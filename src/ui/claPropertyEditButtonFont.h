@@ -7,8 +7,8 @@
 class claFont;
 
 // The panel row of one text style: its button opens the text style dialog on the style. The row
-// keeps the record of the groups the user touched across every run of the dialog, so an owner
-// that applies a style to a selection can tell which groups to carry over.
+// keeps the record of the groups the user touched in the last run of the dialog, so an owner that
+// applies a style to a selection carries over those groups only.
 class claPropertyEditButtonFont : public claPropertyEditButton {
  public:
   claPropertyEditButtonFont(claDynamicVariables* record, const QString& caption, claFont* style, claProject* project,

@@ -204,9 +204,19 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
                                                                                r.checkboxKey));
         break;
       case Kind::FontButton:
-        if (auto* style = dynamic_cast<claFont*>(r.part))
-          edit = section->Append(std::make_unique<claPropertyEditButtonFont>(r.store, r.caption, style, r.project,
-                                                                             QString()));
+        if (auto* style = dynamic_cast<claFont*>(r.part)) {
+          auto* button = section->Append(
+              std::make_unique<claPropertyEditButtonFont>(r.store, r.caption, style, r.project, QString()));
+          edit = button;
+          if (r.fontChanged)
+            button->AfterChange = [button, apply = r.fontChanged] {
+              QStringList groups;
+              for (auto it = button->FontChanged().cbegin(); it != button->FontChanged().cend(); ++it)
+                if (it.value()) groups << it.key();
+              groups.sort();
+              apply(groups);
+            };
+        }
         break;
       case Kind::FontTemplatesButton:
         if (r.fontTemplates)
@@ -220,7 +230,7 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       if (box != boxes.rend()) box->second->CallAddEnableItem(edit);
     }
     if (edit && !r.checkboxKey.isEmpty()) boxes.emplace_back(r.checkboxKey, edit);
-    if (edit && r.changed) edit->AfterChange = r.changed;
+    if (edit && r.changed && !r.fontChanged) edit->AfterChange = r.changed;
     if (edit && !r.showMqButton) edit->SetShowMqButton(false);
   }
 }

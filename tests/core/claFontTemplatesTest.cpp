@@ -4,6 +4,7 @@
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claFontTestSupport.h"
+#include <functional>
 #include "claProject.h"
 #include "claUndoManager.h"
 
@@ -361,11 +362,13 @@ TEST_F(FontTemplates, TemplateDialogEditsTheRegistryAtOnce) {
     EXPECT_EQ(d.lstFont.size(), 12);
   };
   t.ShowFontTemplatesEditor();
-  // The rows' names are kept when the dialog closes; the master's row is not written.
+  // The user templates' names are kept when the dialog closes; the built-in rows' labels, which
+  // depend on the language, are not written into the project.
   EXPECT_EQ(t.FontName(0), "MasterFont");
-  EXPECT_EQ(t.FontName(-2), Multilingual::GetString("FontTemplatesLinksHoverTemplate"));
-  EXPECT_EQ(t.FontName(-5), Multilingual::GetString("FontTemplatesHeadline1"));
-  EXPECT_FALSE(t.IsNameValid(Multilingual::GetString("FontTemplatesHeadline1"), 2));
+  EXPECT_EQ(t.FontName(-2), "LinkHoverFont");
+  EXPECT_EQ(t.FontName(-5), "Headline1Font");
+  EXPECT_EQ(t.FontName(2), base);
+  EXPECT_TRUE(t.IsNameValid(Multilingual::GetString("FontTemplatesHeadline1"), 2));
   EXPECT_EQ(p.UndoManager()->RecordCount(), 0);
 }
 
@@ -377,4 +380,60 @@ TEST_F(FontTemplates, PanelRowCaptionAndAction) {
   EXPECT_TRUE(p.FontTemplates().PropertyButtonAction());
   EXPECT_EQ(runs, 1);
   EXPECT_THROW(p.FontTemplates().BuildProperties(nullptr), claNilObjectException);
+}
+
+// A template chain that loops or names a removed template ends at the master, whose groups fill
+// what the chain leaves off; it never hangs.
+TEST_F(FontTemplates, InheritedValuesEndAtTheMasterForLoopsAndRemovedTemplates) {
+  claProject p;
+  claFontTemplates& t = p.FontTemplates();
+  claFontTemplatesDialog d(&t);
+  d.Add();
+  d.Add();
+  t.GetFont(0)->Dyn()->Assign(t.GetFont(0)->KeyOf(claFont::kSizeEnabled), true);
+  t.GetFont(0)->Dyn()->Assign(t.GetFont(0)->KeyOf(claFont::kSize), qint64(33));
+  auto base = [&](qint64 id, qint64 on) { t.GetFont(id)->Dyn()->Assign(t.GetFont(id)->KeyOf(claFont::kTemplateFont), on); };
+  const struct {
+    const char* name;
+    qint64 start;
+    std::function<void()> arrange;
+  } rows[] = {
+      {"two templates naming each other", 1, [&] { base(1, 2); base(2, 1); }},
+      {"a template naming a removed one", 1, [&] { base(1, 7); }},
+      {"a removed template itself", 9, [] {}},
+  };
+  for (const auto& r : rows) {
+    r.arrange();
+    claFontDialog dialog;
+    dialog.SetSefaultFontValues(r.start, &p);
+    EXPECT_EQ(dialog.comSize, QStringLiteral("33")) << r.name;
+    dialog.FillTemplatePopup(1, &p);
+    for (const claFontDialog::PopupRow& row : dialog.popFontTemplate) EXPECT_NE(row.tag, 1) << r.name;
+  }
+}
+
+// The templates keep no undo, so an edit must at least mark the project modified: a window
+// closed afterwards asks to save. A dialog closed without an edit leaves the project as it was.
+TEST_F(FontTemplates, EditsInTheTemplateDialogMarkTheProjectModified) {
+  const struct {
+    const char* name;
+    std::function<void(claFontTemplatesDialog&)> user;
+    bool modified;
+  } rows[] = {
+      {"nothing done", [](claFontTemplatesDialog&) {}, false},
+      {"a template added", [](claFontTemplatesDialog& d) { d.Add(); }, true},
+      {"a rename to the same name", [](claFontTemplatesDialog& d) { d.FinishRename(0, d.lstFont[0].text); }, false},
+      {"a style edited and confirmed", [this](claFontTemplatesDialog& d) {
+         Ui->FontScript = [](claFontDialog&) { return true; };
+         d.Select(0);
+         d.Edit();
+       }, true},
+  };
+  for (const auto& r : rows) {
+    claProject p;
+    p.Dyn().SetModified(false);
+    Ui->TemplatesScript = r.user;
+    p.FontTemplates().ShowFontTemplatesEditor();
+    EXPECT_EQ(p.Dyn().Modified(), r.modified) << r.name;
+  }
 }

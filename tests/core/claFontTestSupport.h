@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Multilingual.h"
+#include "claEmbeddedFontsDialog.h"
 #include "claFontDialog.h"
 #include "claFontList.h"
 #include "claFontTemplatesDialog.h"
@@ -15,6 +16,7 @@ class claScriptedFontUi : public claFontUi {
  public:
   std::function<bool(claFontDialog&)> FontScript = [](claFontDialog&) { return true; };
   std::function<void(claFontTemplatesDialog&)> TemplatesScript = [](claFontTemplatesDialog&) {};
+  std::function<bool(claEmbeddedFontsDialog&)> EmbeddedFontsScript = [](claEmbeddedFontsDialog&) { return true; };
   int FontDialogRuns = 0;
   int ClearBufferCalls = 0;
 
@@ -23,6 +25,7 @@ class claScriptedFontUi : public claFontUi {
     return FontScript(dialog);
   }
   void RunFontTemplatesDialog(claFontTemplatesDialog& dialog) override { TemplatesScript(dialog); }
+  bool RunEmbeddedFontsDialog(claEmbeddedFontsDialog& dialog) override { return EmbeddedFontsScript(dialog); }
   void ClearEditorBuffer(claProject&) override { ++ClearBufferCalls; }
 };
 

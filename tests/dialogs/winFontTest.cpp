@@ -18,6 +18,7 @@
 #include "claDialogButton.h"
 #include "ui/claControlTestSupport.h"
 #include "winEditFontTemplates.h"
+#include "claFontCombobox.h"
 #include "winFont.h"
 #include "winFontDialogs.h"
 
@@ -248,7 +249,8 @@ TEST_F(FontWindows, TemplateDialogAddsRenamesEditsAndRemovesThroughItsButtons) {
   row->CallMouseUp(250, 5);
   EXPECT_TRUE(sawEditor);
   EXPECT_EQ(t.FontName(1), QStringLiteral("Body"));
-  // Closing writes the shown names of the built-in rows except the master's.
-  EXPECT_EQ(t.FontName(-1), Multilingual::GetString(QStringLiteral("FontTemplatesLinkTemplate")));
+  // Closing writes back the user templates' names only: the built-in rows' labels are the
+  // language's, not the project's.
+  EXPECT_EQ(t.FontName(-1), QStringLiteral("LinkFont"));
   EXPECT_EQ(t.FontName(0), QStringLiteral("MasterFont"));
 }

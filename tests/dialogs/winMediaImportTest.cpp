@@ -1,3 +1,4 @@
+#include "items/PictureFixture.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
 #include "claMediaImportDialog.h"
@@ -6,6 +7,14 @@
 #include "winMediaImport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include "claMiniButton.h"
+#include "claMediaNameChangedWarning.h"
+#include "claMediaRetinaWarning.h"
+#include "claDialogButton.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -34,4 +43,79 @@ TEST(MediaImportWindow, OkEndsOnlyWithAValidName) {
   EXPECT_EQ(window.Run(), claMediaImportDialog::Button::OK);
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(model.Name, QStringLiteral("chosen.bin"));
+}
+
+namespace {
+// A picture import as the library prepares it.
+void Prepare(claMediaImportDialog& model, const QImage& picture) {
+  model.DefaultData = model.Data = picture_fixture::Encode(picture, "PNG");
+  model.Image = picture;
+  model.FileType = QStringLiteral("png");
+  model.OpenDone = true;
+  model.ResizeEnabled = model.RotateEnabled = model.FlipEnabled = true;
+  model.ResizeWidth = model.ResizeHeight = QStringLiteral("500");
+  model.Name = model.StoredMediaName = model.DefaultName = QStringLiteral("picture.png");
+}
+}  // namespace
+
+TEST(MediaImportWindow, ControlsAtTheirDesignedPlaces) {
+  claProject project;
+  claMediaImportDialog model(&project.Media());
+  Prepare(model, QImage(40, 20, QImage::Format_RGB32));
+  model.RetinaWarningVisible = true;
+  winMediaImport w(model);
+  w.show();
+  EXPECT_EQ(w.size(), QSize(735, 412));
+  const std::pair<QWidget*, QRect> places[] = {
+      {w.txtComment(), {340, 49, 375, 81}},      {w.cheResize(), {194, 142, 521, 20}},
+      {w.txtResizeWidth(), {218, 174, 68, 22}},  {w.txtResizeHeight(), {218, 208, 68, 22}},
+      {w.cheRotate(), {194, 242, 521, 20}},      {w.canRotate(0), {218, 274, 22, 22}},
+      {w.canRotate(1), {252, 274, 22, 22}},      {w.canRotate(2), {286, 274, 22, 22}},
+      {w.cheFlipHorizontal(), {194, 308, 389, 20}}, {w.cheFlipVertical(), {194, 340, 389, 20}},
+      {w.StopButton(), {20, 372, 104, 20}},      {w.cheForAll(), {136, 372, 198, 20}},
+      {w.pusCancel(), {478, 372, 125, 20}},      {w.canPreview(), {20, 14, 160, 160}},
+      {w.pusOK(), {615, 372, 100, 20}},          {w.txtName(), {340, 16, 375, 22}},
+      {static_cast<QWidget*>(w.canNameWarning()), {311, 16, 22, 22}},
+      {static_cast<QWidget*>(w.canRetinaWarning()), {194, 108, 22, 22}},
+      {w.staRetinaWarning(), {222, 108, 499, 22}},
+  };
+  for (const auto& [control, place] : places) EXPECT_EQ(control->geometry(), place) << control->objectName().toStdString();
+  EXPECT_FALSE(static_cast<QWidget*>(w.canRetinaWarning())->isHidden());
+  EXPECT_TRUE(static_cast<QWidget*>(w.canNameWarning())->isHidden());
+  EXPECT_TRUE(w.StopButton()->isHidden());
+}
+
+// A size typed and confirmed with Return (no focus change) is in the bytes the name check sees.
+TEST(MediaImportWindow, OkRecomputesTheBytesBeforeTheNameCheck) {
+  claProject project;
+  claMediaImportDialog model(&project.Media());
+  QImage picture(400, 200, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  Prepare(model, picture);
+  model.Resize = true;
+  winMediaImport w(model);
+  QTimer::singleShot(0, &w, [&] {
+    w.txtResizeWidth()->setText(QStringLiteral("100"));
+    w.cheRotate()->setChecked(true);
+    w.PressRotation(2);
+    w.pusOK()->click();
+  });
+  EXPECT_EQ(w.Run(), claMediaImportDialog::Button::OK);
+  const QImage stored = QImage::fromData(model.Data);
+  EXPECT_EQ(stored.size(), QSize(50, 100));  // 100 x 50, turned a quarter
+  EXPECT_EQ(model.RotateValue, 2);
+}
+
+TEST(MediaImportWindow, PreviewDrawsFromAPictureOfAtMost320) {
+  claProject project;
+  claMediaImportDialog model(&project.Media());
+  QImage picture(4000, 1000, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  Prepare(model, picture);
+  EXPECT_EQ(model.PreviewSource().size(), QSize(320, 80));
+  EXPECT_EQ(model.PreviewSource().cacheKey(), model.PreviewSource().cacheKey());
+  EXPECT_EQ(model.Preview(160).size(), QSize(160, 40));
+  model.Rotate = true;
+  model.RotateValue = 0;
+  EXPECT_EQ(model.Preview(160).size(), QSize(40, 160));
 }

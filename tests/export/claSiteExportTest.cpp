@@ -488,7 +488,7 @@ TEST_F(SiteExport, EmbeddedFontsBecomeFontFaceRulesWithTheirFilesInTheMediaFolde
       "\tfont-weight:bold;\r\n"
       "\tsrc:local('Meadow Sans Bold'),local('Meadow Sans-Bold'),\r\n"
       "\turl('../media/meadow-bold.ttf') format('truetype'),\r\n"
-      "\turl('../media/meadow-bold.svg#Meadow Sans') format('svg');\r\n"
+      "\turl('../media/meadow-bold.svg#Meadow%20Sans') format('svg');\r\n"
       "}\r\n"
       // An apostrophe in the family cannot end the CSS string; no style lines for an unknown style.
       "@font-face{\r\n"

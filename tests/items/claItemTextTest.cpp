@@ -10,6 +10,8 @@
 #include "claPropertySections.h"
 #include "claToolItemText.h"
 #include "claUsedMedia.h"
+#include "core/claFontTestSupport.h"
+#include "claPropertyRows.h"
 
 #include <QMimeData>
 
@@ -298,4 +300,85 @@ TEST_F(TextItemTest, DraggingTheItemCarriesItsWholePlainText) {
   QMimeData drag;
   other->CallFillDragItem(&drag);
   EXPECT_EQ(drag.text(), QStringLiteral("all of it"));
+}
+
+// The style button applies exactly the groups touched in the dialog: alignment and line spacing
+// reach the paragraphs and the runs keep their sizes; a later colour-only run keeps them too.
+TEST_F(TextItemTest, StyleButtonAppliesOnlyTheTouchedGroupsToAMixedSelection) {
+  auto ui = std::make_shared<claScriptedFontUi>();
+  std::shared_ptr<claFontUi> previous = claFontUi::Install(ui);
+  auto* other = AddItem(11, Run(QStringLiteral("small "), 12) + Run(QStringLiteral("large"), 18));
+  area->Selected.push_back(other);
+  other->CallEditActivate(0, 0);
+  claStyledText& text = other->Text();
+  text.SetSelection(0, text.GetCharCount());
+  auto sizes = [&] {
+    QList<qint64> out;
+    for (qint64 i = 1; i <= text.RunCount(); ++i)
+      out << text.Run(i).Dyn().GetInt(u"Size");
+    return out;
+  };
+  const QList<qint64> before = sizes();
+  ASSERT_TRUE(before.contains(12) && before.contains(18));
+
+  claPropertySections editing;
+  other->CallBuildProperties(&editing);
+  const claPropertyRows& rows = editing.Section(1)->rows;
+  const claPropertyRow* style = nullptr;
+  for (qsizetype i = 0; i < rows.Count(); ++i)
+    if (rows[i].kind == claPropertyRow::Kind::FontButton) style = &rows[i];
+  ASSERT_NE(style, nullptr);
+  ASSERT_TRUE(style->fontChanged);
+  auto* font = dynamic_cast<claFont*>(style->part);
+  ASSERT_NE(font, nullptr);
+
+  using G = claFontDialog::Group;
+  const struct {
+    const char* name;
+    std::function<void(claFontDialog&)> user;
+    QStringList groups;
+  } runs[] = {
+      {"alignment and line spacing",
+       [](claFontDialog& d) {
+         d.SetGroupChecked(G::Alignment, true);
+         d.UserPressAlignment(2);
+         d.SetGroupChecked(G::LineSpace, true);
+         d.UserSetLineSpace(QStringLiteral("6"));
+       },
+       {"Alignment", "LineSpace"}},
+      {"colour only",
+       [](claFontDialog& d) {
+         d.SetGroupChecked(G::Color, true);
+         d.UserSetColorCode(QStringLiteral("#ff0000"));
+       },
+       {"Color"}},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    QHash<QString, bool> changes;
+    ui->FontScript = [&](claFontDialog& d) {
+      r.user(d);
+      return true;
+    };
+    ASSERT_TRUE(font->PropertyButtonAction(&changes));
+    QStringList groups;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+      if (it.value()) groups << it.key();
+    groups.sort();
+    EXPECT_EQ(groups, r.groups);
+    style->fontChanged(groups);
+    EXPECT_EQ(sizes(), before);
+  }
+  for (qint64 i = 1; i <= text.RunCount(); ++i) {
+    EXPECT_EQ(text.Run(i).Dyn().GetInt(u"Alignment"), 2) << i;
+    EXPECT_EQ(text.Run(i).Dyn().GetInt(u"LineSpace"), 6) << i;
+  }
+  // Undo takes the text back to its runs as they were.
+  const QString styled = Run(QStringLiteral("small "), 12) + Run(QStringLiteral("large"), 18);
+  for (int i = 0; i < 8 && !other->Text().GetStyledText(0, 0).startsWith(styled) &&
+                  !project.UndoManager()->StepNames().isEmpty();
+       ++i)
+    project.UndoManager()->Undo();
+  EXPECT_TRUE(other->Text().GetStyledText(0, 0).startsWith(styled)) << other->Text().GetStyledText(0, 0).toStdString();
+  claFontUi::Install(previous);
 }

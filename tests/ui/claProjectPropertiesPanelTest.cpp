@@ -96,14 +96,19 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
   for (qsizetype i = 1; i <= 6; ++i) EXPECT_EQ(content.IsOpen(i), i == 1) << i;
 
   // Every description row becomes one row. Of the parts' places in the first section the font
-  // templates and the meta tags add a row each; embedded fonts add none yet.
+  // templates, the meta tags and the embedded fonts add a row each.
   const auto described = claProjectProperties::Build(project);
   claPropertyEditSection& general = Section(1);
-  EXPECT_EQ(general.RowCount(), qsizetype(described[0].rows.size()) - 1);
+  EXPECT_EQ(general.RowCount(), qsizetype(described[0].rows.size()));
   bool fontTemplates = false;
-  for (qsizetype i = 1; i <= general.RowCount(); ++i)
+  bool embeddedFonts = false;
+  for (qsizetype i = 1; i <= general.RowCount(); ++i) {
     fontTemplates |= dynamic_cast<claPropertyEditButtonFontTemplates*>(general.Row(i)) != nullptr;
+    if (auto* button = dynamic_cast<claPropertyEditButton*>(general.Row(i)))
+      embeddedFonts |= button->Caption() == Multilingual::GetString(QStringLiteral("ProjectPropertyEmbeddedFonts"));
+  }
   EXPECT_TRUE(fontTemplates);
+  EXPECT_TRUE(embeddedFonts);
   EXPECT_NE(Find<claPropertyEditCheckbox>(1, QStringLiteral("RobotsTxtDisallowMedia")), nullptr);
   EXPECT_EQ(Section(2).RowCount(), 1);  // statistics off: only its check box
   EXPECT_EQ(Find<claPropertyEditCheckbox>(3, QStringLiteral("GoogleAnalyticsAnonymizeIp")), nullptr);
