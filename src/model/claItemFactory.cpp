@@ -2,10 +2,12 @@
 
 #include "claDynamicVariables.h"
 #include "claItemButton.h"
+#include "claItemCart.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
 #include "claItemNotSupported.h"
 #include "claItemPicture.h"
+#include "claItemProduct.h"
 #include "claItemShape.h"
 #include "claItemText.h"
 
@@ -37,8 +39,8 @@ const std::array<Entry, 20> kTypes = {{
     {"Gallery", nullptr},
     {"Form", nullptr},
     {"Path", nullptr},
-    {"Product", nullptr},
-    {"Cart", nullptr},
+    {"Product", &Make<claItemProduct>},
+    {"Cart", &Make<claItemCart>},
     {"Group", &Make<claItemGroup>},
     {"Search", nullptr},
     {"SocialMarketing", nullptr},

@@ -95,6 +95,9 @@ class PhpTestSite {
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
   }
 
+  // Further arguments of the server, such as "-d" and "name=value", set before Start.
+  QStringList ExtraArguments;
+
   // Starts the server; false (with a reason in `why`) when it does not answer within 10 seconds.
   bool Start(QString* why) {
     QTcpServer probe;
@@ -115,7 +118,8 @@ class PhpTestSite {
                           QStringLiteral("-d"), QStringLiteral("display_errors=0"),
                           QStringLiteral("-d"), QStringLiteral("log_errors=1"),
                           QStringLiteral("-d"), QStringLiteral("error_log=") + ErrorLogPath(),
-                          QStringLiteral("-d"), QStringLiteral("session.save_path=") + mTemp.path() + "/sessions",
+                          QStringLiteral("-d"), QStringLiteral("session.save_path=") + mTemp.path() + "/sessions"}
+                             + ExtraArguments + QStringList{
                           QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(mPort),
                           QStringLiteral("-t"), Root()});
     if (!mServer.waitForStarted(10000)) {
