@@ -535,9 +535,10 @@ function shop_main() {
   unset($customer['']);
   $order = shop_order_text($figures, $customer, $number);
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
-  $sent = shop_send($shop['mail'], $subject, $order, $values['mail']);
-  $sent = shop_send($values['mail'], $subject, shop_plain($text['thankYou']) . "\n\n" . $order
-      . ($text['additionalInformationEmail'] !== '' ? "\n" . shop_plain($text['additionalInformationEmail']) . "\n" : ''), '') && $sent;
+  // The customer is told of an order only once the shop has it.
+  $sent = shop_send($shop['mail'], $subject, $order, $values['mail'])
+      && shop_send($values['mail'], $subject, shop_plain($text['thankYou']) . "\n\n" . $order
+             . ($text['additionalInformationEmail'] !== '' ? "\n" . shop_plain($text['additionalInformationEmail']) . "\n" : ''), '');
   if (!$sent) {
     shop_page($text['checkout'], '<p class="shopError">' . ($shop['mailerError'] !== '' ? shop_h($shop['mailerError']) : 'Error')
         . '</p>', 500);

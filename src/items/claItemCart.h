@@ -42,6 +42,7 @@ class claItemCart : public claPageItem {
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
   void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) override;
+  void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_CalculateMinMax() override;
   void Event_Loaded() override;
   void Event_SetBase(claProject* project) override;

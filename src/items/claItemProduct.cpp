@@ -19,6 +19,8 @@
 #include "claPadding.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claPropertyRows.h"
+#include "claPropertySections.h"
 #include "claShopExport.h"
 #include "claStoreProducts.h"
 #include "claStylesheets.h"
@@ -341,4 +343,43 @@ void claItemProduct::Event_Export(claHtmlFile& file, claCreateWebsite& website, 
   if (products.HeldByOtherItem(d.GetString(u"ProductId"), d.GetInt(u"Id"))) ShowDoubleProductKeyWarning(file, website);
   products.NoteModificationDate(d.GetDate(u"ModificationDate"));
   products.Add(d.GetString(u"ProductId"), d.GetInt(u"Id"), ProductRecord(), d.GetString(u"Name"));
+}
+
+void claItemProduct::Event_BuildPropertiesSelected(claPropertySections* properties) {
+  using Kind = claPropertyRow::Kind;
+  if (!properties) return;
+  claDynamicVariables* d = &Dyn();
+  claProject* project = Base();
+  const auto row = [d](claPropertyRows& rows, Kind kind, const char* caption, const char* key) -> claPropertyRow& {
+    return rows.Append(claPropertyRow::Bound(kind, d, QString::fromLatin1(caption), QString::fromLatin1(key)));
+  };
+  claPropertyRows* product = properties->AddSection(Multilingual::GetString(QStringLiteral("ProductPropertyProduct")));
+  claPropertyRow& id = row(*product, Kind::Text, "ProductPropertyProductID", "ProductId");
+  id.textType = claPropertyRow::TypeIdentifier;
+  id.keepWhenEmpty = true;
+  row(*product, Kind::Text, "ProductPropertyProductName", "Name");
+  row(*product, Kind::Text, "ProductPropertyPrice", "Price").textType = claPropertyRow::TypeDecimal;
+  claPropertyRow& hasTax = row(*product, Kind::Checkbox, "ProductPropertyHasTax", "HasTax");
+  hasTax.project = project;
+  if (d->GetBool(u"HasTax")) {
+    claPropertyRow& tax = row(*product, Kind::ValueListButton, "ProductPropertyTaxAmount", "Tax");
+    for (const char* column : {"ProductPropertyTaxAmountCountry", "ProductPropertyTaxAmountTax", "ProductPropertyTaxAmountTaxVatId"})
+      tax.columns << Multilingual::GetString(QString::fromLatin1(column));
+    tax.columnKinds = {claPropertyRow::ColumnText, claPropertyRow::ColumnRate, claPropertyRow::ColumnRate};
+    tax.project = project;
+  }
+  claPropertyRows* button = properties->AddSection(Multilingual::GetString(QStringLiteral("ProductPropertyButton")));
+  row(*button, Kind::Text, "ProductPropertyLabel", "Label");
+  claPropertyRow& font = button->Append(claPropertyRow::Bound(Kind::FontButton, d, QStringLiteral("ProductPropertyFont")));
+  font.part = mFont.get();
+  font.project = project;
+  claPropertyRow& alignment = row(*button, Kind::PopupAlignment, "ProductPropertyAlignment", "Alignment");
+  alignment.project = project;
+  button->AppendPart(mPadding.get(), false);
+  claPropertyRow& picture = row(*button, Kind::File, "ProductPropertyCustomButtonPicture", "ButtonPictureId");
+  picture.media = project ? &project->Media() : nullptr;
+  picture.fileTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG Image");
+  picture.checkboxKey = QStringLiteral("HasButtonPicture");
+  picture.project = project;
+  if (d->GetBool(u"HasButtonPicture")) button->AppendPart(mEffects.get(), false);
 }

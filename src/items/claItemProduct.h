@@ -34,6 +34,7 @@ class claItemProduct : public claPageItem {
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) override;
+  void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
   void Event_SetBase(claProject* project) override;
   void Event_CalculateMinMax() override;

@@ -17,6 +17,13 @@
 
 namespace {
 
+// Debian's Python, which holds the packages the install script adds (another python3 may come first
+// on the PATH).
+QString Python() {
+  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
 quint16 FreePort() {
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost, 0);
@@ -27,7 +34,7 @@ quint16 FreePort() {
 class Helper {
  public:
   bool Start(const QString& script, const QStringList& arguments) {
-    mProcess.start(QStringLiteral("python3"), QStringList{QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/") + script} + arguments);
+    mProcess.start(Python(), QStringList{QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/") + script} + arguments);
     if (!mProcess.waitForStarted(10000)) return false;
     QElapsedTimer timer;
     timer.start();
@@ -233,7 +240,7 @@ TEST_F(ShopServed, LineBreaksInAddressesAndSubjectsAddNoHeader) {
 
 TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
-  const bool aiosmtpd = QProcess::execute(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
   SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
   const quint16 port = FreePort();
   const QString box = site.Temp() + QStringLiteral("/smtp");
@@ -259,9 +266,9 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
   EXPECT_TRUE(shopMail.contains(QStringLiteral("Reply-To: ada@example.org")));
   EXPECT_FALSE(QFileInfo::exists(mails));  // nothing went through mail()
 
-  // A wrong password is a refused mail and the shop's message, not a success.
+  // A server that cannot be reached is a mail not sent and the shop's message, not a success.
   site.Stop();
-  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("wrong"));
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(FreePort()));
   BuildAndServe();
   const PhpTestSite::Response refused = Post(Order(QStringLiteral(R"({"TEA":2})")));
   EXPECT_EQ(refused.status, 500);
