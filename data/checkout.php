@@ -445,7 +445,7 @@ function shop_order_form($figures, $cartJson, $values, $message) {
   $v = function ($name) use ($values) { return isset($values[$name]) ? (string)$values[$name] : ''; };
   $out = ($message !== '' ? '<p class="shopError">' . $message . "</p>\n" : '') . shop_review($figures)
       . ($text['additionalInformationReview'] !== '' ? '<p>' . $text['additionalInformationReview'] . "</p>\n" : '')
-      . "<form method=\"post\" action=\"\">\n<input type=\"hidden\" name=\"action\" value=\"order\">\n"
+      . '<form method="post" action="' . shop_h(basename(isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : 'checkout' . shop_cart_id() . '.php')) . "\">\n<input type=\"hidden\" name=\"action\" value=\"order\">\n"
       . '<input type="hidden" name="cart" value="' . shop_h($cartJson) . "\">\n<h2>" . $text['personalInformation'] . "</h2>\n";
   if ($text['company'] !== '') $out .= shop_field('company', $text['company'], 'text', false, $v('company'));
   if ($text['vatId'] !== '') $out .= shop_field('vatid', $text['vatId'], 'text', false, $v('vatid'));

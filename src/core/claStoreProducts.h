@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QList>
 #include <optional>
 
@@ -29,6 +30,7 @@ class claStoreProducts {
       Names[at] = name;
       return;
     }
+    mIndex.insert(key.toCaseFolded(), Keys.size());
     Keys.append(key);
     ItemIds.append(itemId);
     Records.append(record);
@@ -64,9 +66,8 @@ class claStoreProducts {
   std::optional<claDate> ModificationDate;
 
  private:
-  qsizetype IndexOf(const QString& key) const {
-    for (qsizetype i = 0; i < Keys.size(); ++i)
-      if (Keys[i].compare(key, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-  }
+  // A build may hold thousands of products: each is found by its folded id, not by a walk.
+  qsizetype IndexOf(const QString& key) const { return mIndex.value(key.toCaseFolded(), -1); }
+
+  QHash<QString, qsizetype> mIndex;
 };

@@ -7,6 +7,7 @@
 #include "claEffects.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
+#include "claGraphics.h"
 #include "claStoreProducts.h"
 #include "claTestTools.h"
 
@@ -373,4 +374,34 @@ TEST(ShopSettings, TheCriticalKeysAreWrittenEmptyIntoADesign) {
   EXPECT_TRUE(design.contains(QStringLiteral("Countries")));
   EXPECT_TRUE(design.contains(QStringLiteral("HasPaypalPlus")));
   EXPECT_FALSE(design.contains(QStringLiteral("Tax")));
+}
+
+TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
+  claShopFixture f;
+  claPage* page = f.AddPage(QStringLiteral("index"));
+  claItemCart* cart = f.AddCart(page);
+  claItemProduct* product = f.AddProduct(page, QStringLiteral("P"), QStringLiteral("Tea"), 1);
+  QImage image(220, 60, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  {
+    claGraphics g(image, 1.0);
+    cart->CallUpdate(g, 0, 0, 50, 50, false);
+    product->CallUpdate(g, 60, 10, 136, 26, false);
+  }
+  if (const QByteArray keep = qgetenv("SOLVANTO_SHOP_DRAWING"); !keep.isEmpty()) image.save(QString::fromLocal8Bit(keep));
+  // The built-in cart picture is dark in its middle; the product is a grey button with a white caption.
+  EXPECT_LT(qGray(image.pixel(5, 25)), 100);
+  EXPECT_EQ(image.pixelColor(65, 14), QColor(0x80, 0x80, 0x80));
+  int white = 0;
+  for (int x = 60; x < 196; ++x)
+    for (int y = 14; y < 34; ++y) white += qGray(image.pixel(x, y)) > 240;
+  EXPECT_GT(white, 20);
+  // Switched to text, the cart draws its caption: no dark picture any more.
+  cart->GetCartProperties().Dyn()->Assign(cart->GetCartProperties().KeyOf(u"ButtonType"), qint64(1));
+  image.fill(Qt::white);
+  {
+    claGraphics g(image, 1.0);
+    cart->CallUpdate(g, 0, 0, 50, 50, false);
+  }
+  EXPECT_GT(qGray(image.pixel(5, 25)), 200);
 }
