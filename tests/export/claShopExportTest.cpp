@@ -8,6 +8,8 @@
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claGraphics.h"
+#include "claPropertyRows.h"
+#include "claPropertySections.h"
 #include "claStoreProducts.h"
 #include "claTestTools.h"
 
@@ -404,4 +406,78 @@ TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
     cart->CallUpdate(g, 0, 0, 50, 50, false);
   }
   EXPECT_GT(qGray(image.pixel(5, 25)), 200);
+}
+
+TEST(ShopSettings, AnOlderProjectIsAskedOnceAndItsAnswerHoldsForItsCartsOnly) {
+  claShopFixture f;
+  claPage* page = f.AddPage(QStringLiteral("index"));
+  claItemCart* first = f.AddCart(page);
+  claItemCart* second = f.AddCart(page);
+  // A program of a later version opens a project last saved by 4.1.
+  f.host.shortVersion = QStringLiteral("4.6");
+  f.project->Dyn().Assign(u"SolvantoVersion", QStringLiteral("4.1"));
+  f.host.interface->SetQuestionAnswer(false);
+  first->CallLoaded();
+  second->CallLoaded();
+  EXPECT_EQ(f.host.interface->Questions().size(), 1);
+  EXPECT_FALSE(first->Dyn().GetBool(u"UseGlobalCart"));
+  EXPECT_FALSE(second->Dyn().GetBool(u"UseGlobalCart"));
+  EXPECT_EQ(f.project->UseGlobalCartAnswer, std::optional<bool>(false));
+
+  // Another older project is asked for itself; accepting keeps its carts on the shared settings.
+  claShopFixture g;
+  claItemCart* other = g.AddCart(g.AddPage(QStringLiteral("index")));
+  g.host.shortVersion = QStringLiteral("4.6");
+  g.project->Dyn().Assign(u"SolvantoVersion", QStringLiteral("4.2"));
+  g.host.interface->SetQuestionAnswer(true);
+  other->CallLoaded();
+  EXPECT_EQ(g.host.interface->Questions().size(), 1);
+  EXPECT_TRUE(other->Dyn().GetBool(u"UseGlobalCart"));
+
+  // A project of the running program is never asked.
+  claShopFixture h;
+  claItemCart* current = h.AddCart(h.AddPage(QStringLiteral("index")));
+  h.host.shortVersion = QStringLiteral("4.2");
+  h.project->Dyn().Assign(u"SolvantoVersion", QStringLiteral("4.2"));
+  current->CallLoaded();
+  EXPECT_TRUE(h.host.interface->Questions().isEmpty());
+}
+
+TEST(ShopSettings, TheCartsSheetFollowsItsSwitchesAndMasksTheSecrets) {
+  claShopFixture f;
+  claItemCart* cart = f.AddCart(f.AddPage(QStringLiteral("index")));
+  claCartProperties& shop = cart->GetCartProperties();
+  const auto rowsOf = [&] {
+    claPropertySections sections;
+    cart->CallBuildPropertiesSelected(&sections);
+    QHash<QString, claPropertyRow> rows;
+    for (qsizetype s = 1; s <= sections.Count(); ++s)
+      for (const claPropertyRow& row : sections.Section(s)->rows.Rows())
+        if (!row.key.isEmpty()) rows.insert(row.key, row);
+    return rows;
+  };
+  auto rows = rowsOf();
+  EXPECT_TRUE(rows.contains(QStringLiteral("GlobalCartStoreMail")));
+  EXPECT_FALSE(rows.contains(QStringLiteral("GlobalCartSmtpPassword")));
+  EXPECT_TRUE(rows.contains(QStringLiteral("GlobalCartButtonPictureId")));
+  EXPECT_FALSE(rows.contains(QStringLiteral("GlobalCartStringButtonCartItems")));
+  EXPECT_EQ(rows.value(QStringLiteral("GlobalCartCountries")).columnKinds.size(), 4);
+  // Every row writes a key the record holds.
+  for (const claPropertyRow& row : rows)
+    if (row.store) EXPECT_TRUE(row.store->HasKey(row.key)) << row.key.toStdString();
+
+  shop.Dyn()->Assign(shop.KeyOf(u"UseSmtp"), true);
+  shop.Dyn()->Assign(shop.KeyOf(u"HasPaypal"), true);
+  shop.Dyn()->Assign(shop.KeyOf(u"ButtonType"), qint64(1));
+  rows = rowsOf();
+  for (const char* secret : {"GlobalCartSmtpPassword", "GlobalCartPaypalApiClientId", "GlobalCartPaypalApiSecret"})
+    EXPECT_EQ(rows.value(QString::fromLatin1(secret)).textType, int(claPropertyRow::TypePassword)) << secret;
+  EXPECT_FALSE(rows.contains(QStringLiteral("GlobalCartButtonPictureId")));
+  EXPECT_TRUE(rows.contains(QStringLiteral("GlobalCartStringButtonCartItems")));
+
+  // Its own settings: the rows write into the cart's store under the plain names.
+  cart->Dyn().Assign(u"UseGlobalCart", false);
+  rows = rowsOf();
+  EXPECT_TRUE(rows.contains(QStringLiteral("StoreMail")));
+  EXPECT_EQ(rows.value(QStringLiteral("StoreMail")).store, &cart->Dyn());
 }

@@ -46,6 +46,9 @@ class claShopHost : public claHost {
     return true;
   }
   void ProgramError(const claProgramErrorReport&, const QString& message) override { programErrors << message; }
+  // The running program's version as the model asks it; empty: the build's.
+  QString ShortVersion() const override { return shortVersion.isEmpty() ? claHost::ShortVersion() : shortVersion; }
+  QString shortVersion;
 
   QStringList reports;
   QStringList values;
