@@ -1,5 +1,5 @@
 <?php
-// The shop's products, written by the site build: per product its name, its price as a decimal
-// text with two decimals and its tax table (rows of country, rate and rate with a VAT id).
+// A preview has no server: the shop's product list stays empty, and the page's script shows the
+// cart from what the buy buttons carry.
 $products = array();
 ?>

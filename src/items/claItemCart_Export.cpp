@@ -242,37 +242,13 @@ void claItemCart::ExportButton(claHtmlFile& file, claCreateWebsite& website, con
                            QStringLiteral("\" data-caption1=\"") +
                            claCreateWebsite::GetHtmlAttributeString(settings.Text(u"StringButtonCartItems1")) + u'"';
   if (settings.Integer(u"ButtonType") == 0) {
-    QString button = store + QStringLiteral("/buttonCart.svg");
-    QString hover = store + QStringLiteral("/buttonCartActive.svg");
-    QString press;
-    QString pictureClass;
-    claProject* project = Base();
-    if (project && settings.Switch(u"HasButtonPicture")) {
-      claMedia& media = project->Media();
-      const qint64 picture = settings.Integer(u"ButtonPictureId");
-      const QString exported = media.ExportMedia(website.GetMediaFolder(), picture, &website);
-      const QImage image = exported.isEmpty() ? QImage() : media.GetPicture(picture, 0, 0);
-      if (!image.isNull()) {
-        button = exported;
-        const claDynamicVariables& d = *settings.Dyn();
-        hover = d.GetBool(settings.KeyOf(u"ButtonPictureHoverChangePicture"))
-                    ? media.ExportMedia(website.GetMediaFolder(), settings.Integer(u"ButtonPictureHoverPicture"), &website)
-                    : QString();
-        press = d.GetBool(settings.KeyOf(u"ButtonPictureActiveChangePicture"))
-                    ? media.ExportMedia(website.GetMediaFolder(), settings.Integer(u"ButtonPictureActivePicture"), &website)
-                    : QString();
-        const double divisor = (project->IsRetina() || media.GetType(picture) == u"svg") ? 2.0 : 1.0;
-        pictureClass = website.Style->AddStyle(Dyn().GetInt(u"Id"), QStringLiteral("buttonPicture"),
-                                               QStringLiteral("width:") + QString::number(image.width() / divisor) +
-                                                   QStringLiteral("px;\nheight:") +
-                                                   QString::number(image.height() / divisor) + QStringLiteral("px;"));
-      }
-    }
-    QString swap;
-    if (!hover.isEmpty()) swap += QStringLiteral(" data-mouseoversrc=\"") + PageAddress(file, website, hover) + u'"';
-    if (!press.isEmpty()) swap += QStringLiteral(" data-mousedownsrc=\"") + PageAddress(file, website, press) + u'"';
-    const QString swapClass = swap.isEmpty() ? QString() : QStringLiteral(" changeImage image_buttonCart") + id;
-    file.WriteLine(QStringLiteral("<img src=\"") + PageAddress(file, website, button) + QStringLiteral("\" alt=\"\" id=\"buttonCart") +
+    const ButtonPictures pictures =
+        ExportButtonPictures(Base(), *settings.Dyn(), settings.Prefix(), Dyn().GetInt(u"Id"), website,
+                             store + QStringLiteral("/buttonCart.svg"), store + QStringLiteral("/buttonCartActive.svg"));
+    const QString swap = pictures.SwapAttributes(file, website);
+    const QString swapClass = pictures.SwapClass(QStringLiteral("buttonCart") + id);
+    const QString& pictureClass = pictures.pictureClass;
+    file.WriteLine(QStringLiteral("<img src=\"") + PageAddress(file, website, pictures.button) + QStringLiteral("\" alt=\"\" id=\"buttonCart") +
                    id + u'"' + (pictureClass.isEmpty() ? QString() : QStringLiteral(" class=\"") + pictureClass + u'"') +
                    u'>');
     file.WriteLine(QStringLiteral("<div id=\"cart") + id + QStringLiteral("\" class=\"shoppingCart shoppingCart0") + swapClass +

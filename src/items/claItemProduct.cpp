@@ -288,40 +288,18 @@ void claItemProduct::Event_Export(claHtmlFile& file, claCreateWebsite& website, 
   }
   style += mPadding->Export() + mFont->Export(false);
 
-  QString button = store + QStringLiteral("/buttonBuy.svg");
-  QString hover = store + QStringLiteral("/buttonBuyActive.svg");
-  QString press;
-  QString pictureClass;
+  const ButtonPictures pictures =
+      ExportButtonPictures(Base(), d, QString(), d.GetInt(u"Id"), website, store + QStringLiteral("/buttonBuy.svg"),
+                           store + QStringLiteral("/buttonBuyActive.svg"));
+  const QString swap = pictures.SwapAttributes(file, website);
+  const QString swapClass = pictures.SwapClass(QStringLiteral("buttonBuy") + id);
+  const QString& pictureClass = pictures.pictureClass;
   claProject* project = Base();
-  if (project && d.GetBool(u"HasButtonPicture")) {
-    claMedia& media = project->Media();
-    const qint64 picture = d.GetInt(u"ButtonPictureId");
-    const QString exported = media.ExportMedia(website.GetMediaFolder(), picture, &website);
-    const QImage image = exported.isEmpty() ? QImage() : media.GetPicture(picture, 0, 0);
-    if (!image.isNull()) {
-      button = exported;
-      hover = d.GetBool(u"ButtonPictureHoverChangePicture")
-                  ? media.ExportMedia(website.GetMediaFolder(), d.GetInt(u"ButtonPictureHoverPicture"), &website)
-                  : QString();
-      press = d.GetBool(u"ButtonPictureActiveChangePicture")
-                  ? media.ExportMedia(website.GetMediaFolder(), d.GetInt(u"ButtonPictureActivePicture"), &website)
-                  : QString();
-      const double divisor = (project->IsRetina() || media.GetType(picture) == u"svg") ? 2.0 : 1.0;
-      pictureClass = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonPicture"),
-                                             QStringLiteral("width:") + QString::number(image.width() / divisor) +
-                                                 QStringLiteral("px;height:") + QString::number(image.height() / divisor) +
-                                                 QStringLiteral("px;"));
-    }
-  }
-  QString swap;
-  if (!hover.isEmpty()) swap += QStringLiteral(" data-mouseoversrc=\"") + PageAddress(file, website, hover) + u'"';
-  if (!press.isEmpty()) swap += QStringLiteral(" data-mousedownsrc=\"") + PageAddress(file, website, press) + u'"';
-  const QString swapClass = swap.isEmpty() ? QString() : QStringLiteral(" changeImage image_buttonBuy") + id;
   const QString labelClass = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("productLabel"), style);
   // The name and price go along for the cart window of a preview, which has no server; the
   // checkout takes neither from the browser.
   const QString price = QString::number(std::max(d.GetDouble(u"Price"), 0.0), 'f', 2);
-  file.WriteLine(QStringLiteral("<img src=\"") + PageAddress(file, website, button) + QStringLiteral("\" alt=\"\" id=\"buttonBuy") +
+  file.WriteLine(QStringLiteral("<img src=\"") + PageAddress(file, website, pictures.button) + QStringLiteral("\" alt=\"\" id=\"buttonBuy") +
                  id + u'"' + (pictureClass.isEmpty() ? QString() : QStringLiteral(" class=\"") + pictureClass + u'"') + u'>');
   file.WriteLine(QStringLiteral("<div id=\"") + claCreateWebsite::GetHtmlAttributeString(d.GetString(u"ProductId")) +
                  QStringLiteral("\" class=\"") + labelClass + QStringLiteral(" productButton") + swapClass +

@@ -6,13 +6,16 @@
 #include "claColor.h"
 
 class claCreateWebsite;
+class claDynamicVariables;
 class claHtmlFile;
+class claProject;
 
 // What the cart's and the products' exports share: the shop's support folder, addresses from the
 // page, page labels for build errors and the dates of files made from templates.
 namespace claShopExport {
-// The site's support folder "store", copied from the data folder's "store" (in a preview
-// "storePreview") once per run and brought up to date when an earlier build left one.
+// The site's support folder "store", copied from the data folder's "store" (in a preview with the
+// files of "storePreview" over it) once per run and brought up to date when an earlier build left
+// one.
 QString RequireStoreFolder(claCreateWebsite& website);
 // The address of `file` as the page of `html` writes it, escaped for a double-quoted attribute.
 QString PageAddress(claHtmlFile& html, claCreateWebsite& website, const QString& file);
@@ -26,6 +29,20 @@ QDateTime LaterDate(claDate owner, const QString& templateFile);
 QString ReadTemplate(const QString& name);
 // Replaces the first occurrence of the marker `number` (letter case ignored) with `value`.
 void FillMarker(QString& text, int number, const QString& value);
+// The pictures of a shop button: the owner's own picture and its hover and press pictures when it
+// has one that decodes ("HasButtonPicture", "ButtonPictureId" and the "ButtonPicture" effects keys
+// under `prefix` in `store`), else the built-in pair of the store folder. `pictureClass` sizes an
+// own picture (a retina project's and an SVG's at half its pixels).
+struct ButtonPictures {
+  QString button, hover, press, pictureClass;
+  // The picture swap attributes and class for the element over the picture `pictureId`.
+  QString SwapAttributes(claHtmlFile& html, claCreateWebsite& website) const;
+  QString SwapClass(const QString& pictureId) const;
+};
+ButtonPictures ExportButtonPictures(claProject* project, const claDynamicVariables& store, const QString& prefix,
+                                    qint64 ownerId, claCreateWebsite& website, const QString& builtIn,
+                                    const QString& builtInHover);
+
 // One mail address, local part "@" domain, without blanks, line ends, commas or angle brackets.
 bool IsOneMailAddress(const QString& address);
 }  // namespace claShopExport

@@ -8,11 +8,13 @@
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claGraphics.h"
+#include "claMedia.h"
 #include "claPropertyRows.h"
 #include "claPropertySections.h"
 #include "claStoreProducts.h"
 #include "claTestTools.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -480,4 +482,53 @@ TEST(ShopSettings, TheCartsSheetFollowsItsSwitchesAndMasksTheSecrets) {
   rows = rowsOf();
   EXPECT_TRUE(rows.contains(QStringLiteral("StoreMail")));
   EXPECT_EQ(rows.value(QStringLiteral("StoreMail")).store, &cart->Dyn());
+}
+
+TEST_F(ShopExport, AnOwnButtonPictureIsSizedAndSwappedAndAMissingOneIsTheBuiltIn) {
+  QImage picture(200, 80, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  const qint64 own = project->Media().InsertMedia(png, QStringLiteral("buy.png"), picture, QString());
+  QImage over(200, 80, QImage::Format_ARGB32);
+  over.fill(Qt::blue);
+  QByteArray overPng;
+  QBuffer overBuffer(&overPng);
+  overBuffer.open(QIODevice::WriteOnly);
+  over.save(&overBuffer, "PNG");
+  const qint64 hover = project->Media().InsertMedia(overPng, QStringLiteral("buyHover.png"), over, QString());
+  claItemProduct* product = AddProduct(page, QStringLiteral("P-1"), QStringLiteral("Tea"), 1);
+  claDynamicVariables& d = product->Dyn();
+  d.Assign(u"HasButtonPicture", true);
+  d.Assign(u"ButtonPictureId", own);
+  d.Assign(u"ButtonPictureHoverChangePicture", true);
+  d.Assign(u"ButtonPictureHoverPicture", hover);
+  struct Case {
+    const char* name;
+    bool retina;
+    qint64 picture;
+    const char* css;  // the size class's rule; empty: the built-in button
+  } cases[] = {{"own picture", false, own, "width:200px;"}, {"retina", true, own, "width:100px;"},
+               {"missing from the library", false, 9999, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    project->Dyn().Assign(u"Retina", c.retina);
+    d.Assign(u"ButtonPictureId", c.picture);
+    ASSERT_TRUE(Build());
+    const QString html = QString::fromUtf8(Read(Out() + QStringLiteral("/index.html")));
+    const QString id = QString::number(d.GetInt(u"Id"));
+    const QString css = QString::fromUtf8(Read(Out() + QStringLiteral("/support/global_style.css")));
+    if (*c.css) {
+      EXPECT_TRUE(html.contains(QStringLiteral("buy.png\" alt=\"\" id=\"buttonBuy") + id + QStringLiteral("\" class=\"buttonPicture")))
+          << html.toStdString();
+      EXPECT_TRUE(html.contains(QStringLiteral("data-mouseoversrc=\"media/buyHover.png\""))) << html.toStdString();
+      EXPECT_TRUE(css.contains(QString::fromLatin1(c.css)));
+    } else {
+      EXPECT_TRUE(html.contains(QStringLiteral("support/store/buttonBuy.svg\" alt=\"\" id=\"buttonBuy") + id + QStringLiteral("\">")))
+          << html.toStdString();
+      EXPECT_TRUE(html.contains(QStringLiteral("changeImage image_buttonBuy") + id));
+    }
+  }
 }
