@@ -30,6 +30,15 @@ constexpr const char16_t* kInterfaceTexts[] = {
     u"StringAdditionalInformationCart", u"StringAdditionalInformationReview", u"StringAdditionalInformationEmail",
     u"DateFormat"};
 
+// Texts of several lines, edited in the text dialog.
+bool IsLong(QStringView key) {
+  for (const char16_t* name : {u"MailerSendErrorMessage", u"StringThankYou", u"StringConditionsInfo",
+                               u"StringAdditionalInformationCart", u"StringAdditionalInformationReview",
+                               u"StringAdditionalInformationEmail"})
+    if (key == QStringView(name)) return true;
+  return false;
+}
+
 class SheetBuilder {
  public:
   SheetBuilder(claCartProperties& settings, claProject* project) : s(settings), project(project) {}
@@ -44,7 +53,7 @@ class SheetBuilder {
     return s.Switch(key);
   }
   claPropertyRow& Text(claPropertyRows& rows, QStringView key, int type = claPropertyRow::TypeText) {
-    claPropertyRow& row = Row(rows, Kind::Text, key);
+    claPropertyRow& row = Row(rows, IsLong(key) ? Kind::TextAreaButton : Kind::Text, key);
     row.textType = type;
     return row;
   }

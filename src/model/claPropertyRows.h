@@ -65,6 +65,7 @@ struct claPropertyRow {
     FontButton,         // claPropertyEditButtonFont on the text style `part`
     FontTemplatesButton,  // claPropertyEditButtonFontTemplates on `fontTemplates`
     Button,             // claPropertyEditButton captioned `buttonCaption` that runs `action`
+    TextAreaButton,     // claPropertyEditButtonTextArea: a longer text under `key` in the text dialog
   };
 
   // What a text row accepts and how it shows it (`textType`).
