@@ -364,12 +364,28 @@ function shop_paypal_currency() {
   return preg_match('/^[A-Za-z]{3}$/', $currency) ? strtoupper($currency) : 'EUR';
 }
 
-function shop_paypal_order($figures, $number, $returnUrl) {
+function shop_paypal_token() {
   global $shop;
   $token = shop_paypal_request('POST', '/v1/oauth2/token', 'grant_type=client_credentials', array(
       'Authorization: Basic ' . base64_encode($shop['paypalClientId'] . ':' . $shop['paypalSecret']),
       'Content-Type: application/x-www-form-urlencoded'));
-  if (!is_array($token) || !isset($token['access_token'])) return null;
+  return is_array($token) && isset($token['access_token']) && is_string($token['access_token']) ? $token : null;
+}
+
+// Takes the payment the customer approved at PayPal; true once PayPal reports it completed.
+function shop_paypal_capture($order) {
+  if (!preg_match('/^[A-Za-z0-9-]{1,64}$/', $order)) return false;
+  $token = shop_paypal_token();
+  if ($token === null) return false;
+  $answer = shop_paypal_request('POST', '/v2/checkout/orders/' . $order . '/capture', '{}', array(
+      'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json'));
+  return is_array($answer) && isset($answer['status']) && $answer['status'] === 'COMPLETED';
+}
+
+function shop_paypal_order($figures, $number, $returnUrl) {
+  global $shop;
+  $token = shop_paypal_token();
+  if ($token === null) return null;
   $value = intdiv($figures['total'], 100) . '.' . str_pad((string)($figures['total'] % 100), 2, '0', STR_PAD_LEFT);
   $order = array('intent' => 'CAPTURE',
                  'purchase_units' => array(array('reference_id' => $number !== '' ? $number : 'order',
@@ -491,7 +507,13 @@ function shop_main() {
     return;
   }
   if ($action === 'paypalReturn') {
-    shop_page($text['thankYou'], '<p>' . $text['thankYou'] . '</p>');
+    $order = isset($_GET['token']) ? (string)$_GET['token'] : '';
+    if (!shop_paypal_capture($order)) {
+      shop_page($text['checkout'], '<p class="shopError">PayPal</p>', 502);
+      return;
+    }
+    shop_page($text['thankYou'], '<p>' . $text['thankYou'] . '</p>'
+        . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
     return;
   }
   $lines = shop_read_cart($cartJson, $error);

@@ -20,6 +20,8 @@ class Handler(BaseHTTPRequestHandler):
             answer = {"access_token": "token-from-stub", "token_type": "Bearer"}
         elif self.path == "/v2/checkout/orders":
             answer = {"id": "ORDER-1", "links": [{"rel": "approve", "href": "https://paypal.example/approve?token=ORDER-1"}]}
+        elif self.path == "/v2/checkout/orders/ORDER-1/capture" and self.headers.get("Authorization") == "Bearer token-from-stub":
+            answer = {"id": "ORDER-1", "status": "COMPLETED"}
         else:
             self.send_response(404)
             self.end_headers()

@@ -314,4 +314,12 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
     if (!name.endsWith(QStringLiteral("checkout0.php"))) EXPECT_FALSE(bytes.contains("secret-9b2")) << name.toStdString();
   const PhpTestSite::Response script = site.Request("GET", "/support/store/checkout0.php");
   EXPECT_FALSE(script.body.contains("secret-9b2"));
+
+  // Back from PayPal the payment is taken; an order PayPal does not know, or a forged token, is not.
+  const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  EXPECT_EQ(back.status, 200) << back.body.toStdString();
+  EXPECT_TRUE(Read(log).contains("/v2/checkout/orders/ORDER-1/capture"));
+  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=OTHER").status, 502);
+  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=..%2Fx").status, 502);
+  EXPECT_FALSE(back.body.contains("secret-9b2"));
 }
