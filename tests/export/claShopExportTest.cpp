@@ -4,6 +4,7 @@
 // models.
 #include "claShopFixture.h"
 
+#include "claBinaryStream.h"
 #include "claEffects.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
@@ -528,4 +529,41 @@ TEST_F(ShopExport, AnOwnButtonPictureIsSizedAndSwappedAndAMissingOneIsTheBuiltIn
       EXPECT_TRUE(html.contains(QStringLiteral("changeImage image_buttonBuy") + id));
     }
   }
+}
+
+TEST(ShopSettings, ADesignCarriesNoCredentialsAndTakesTheShopTextsOfTheLanguage) {
+  claShopFixture f;
+  claItemCart* cart = f.AddCart(f.AddPage(QStringLiteral("index")));
+  claDynamicVariables& d = cart->Dyn();
+  d.Assign(u"StoreMail", QStringLiteral("shop@example.com"));
+  d.Assign(u"SmtpPassword", QStringLiteral("secret"));
+  d.Assign(u"PaypalApiSecret", QStringLiteral("pp-secret-x1"));
+  d.Assign(u"Currency", QStringLiteral("CHF"));
+  d.Assign(u"Tax", QStringLiteral("Ruritania\t5\t0"));
+  d.Assign(u"HasPaypalPlus", true);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    claBinaryStream out(&buffer);
+    d.Save(out, true);
+    out.Flush();
+  }
+  const QByteArray bytes = buffer.data();
+  EXPECT_FALSE(bytes.contains("secret"));
+  EXPECT_FALSE(bytes.contains("pp-secret-x1"));
+  EXPECT_FALSE(bytes.contains("shop@example.com"));
+
+  // Opened as a design in another cart: the design's table stays, its texts and lists are the
+  // language's, the credentials empty.
+  claItemCart* other = f.AddCart(f.AddPage(QStringLiteral("other")));
+  QBuffer in;
+  in.setData(bytes);
+  in.open(QIODevice::ReadOnly);
+  claBinaryStream stream(&in);
+  other->Dyn().Load(stream, true);
+  EXPECT_EQ(other->Dyn().GetString(u"Tax"), QStringLiteral("Ruritania\t5\t0"));
+  EXPECT_EQ(other->Dyn().GetString(u"Currency"), Multilingual::GetString(QStringLiteral("CartDefaultCurrency")));
+  EXPECT_FALSE(other->Dyn().GetBool(u"HasPaypalPlus"));
+  EXPECT_EQ(other->Dyn().GetString(u"SmtpPassword"), QString());
+  EXPECT_EQ(other->Dyn().GetString(u"StoreMail"), QString());
 }
