@@ -303,7 +303,9 @@ function shop_smtp($to, $subject, $body, $headers) {
       && $say('DATA') == 354;
   if ($ok) {
     $message = $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject . "\r\n\r\n" . $body;
-    $message = preg_replace('/\r?\n/', "\r\n", $message);
+    // Every line end becomes CR LF and a line that starts with a dot gets another, so that no text of
+    // the order can end the message early.
+    $message = preg_replace('/\r\n|\r|\n/', "\r\n", $message);
     $message = preg_replace('/^\./m', '..', $message);
     $ok = $say($message . "\r\n.") == 250;
   }

@@ -255,7 +255,10 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
   d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop-user"));
   d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pa'ss\"w$rd"));
   BuildAndServe();
-  const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":2,"POT":1})")));
+  // A comment that holds the end of a message and further commands stays text of the one message.
+  auto fields = Order(QStringLiteral(R"({"TEA":2,"POT":1})"));
+  fields += {{"comment", "before\r\n.\r\nMAIL FROM:<x@example.net>\r\nRCPT TO:<y@example.net>\rafter"}};
+  const PhpTestSite::Response r = Post(fields);
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
   EXPECT_FALSE(r.body.contains("pa'ss"));
   const QStringList files = QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
@@ -264,6 +267,8 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
   EXPECT_TRUE(shopMail.contains(QStringLiteral("X-Envelope-To: shop@example.com")));
   EXPECT_TRUE(shopMail.contains(QStringLiteral("Total: 33,89 EUR"))) << shopMail.toStdString();
   EXPECT_TRUE(shopMail.contains(QStringLiteral("Reply-To: ada@example.org")));
+  EXPECT_TRUE(shopMail.contains(QStringLiteral("MAIL FROM:<x@example.net>"))) << shopMail.toStdString();
+  EXPECT_FALSE(shopMail.contains(QStringLiteral("X-Envelope-To: y@example.net")));
   EXPECT_FALSE(QFileInfo::exists(mails));  // nothing went through mail()
 
   // A server that cannot be reached is a mail not sent and the shop's message, not a success.
