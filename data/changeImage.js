@@ -42,6 +42,14 @@
 		}
 		var swaps = document.querySelectorAll("img.changeImage");
 		for (var j = 0; j < swaps.length; j++) stateSwap(swaps[j], swaps[j]);
+		// Any other element of class "changeImage" names the picture it swaps by a class
+		// "image_" followed by the picture's id (the shop's buy and cart buttons lie over theirs).
+		var named = document.querySelectorAll(".changeImage:not(img):not(a)");
+		for (var n = 0; n < named.length; n++) {
+			var match = /(?:^|\s)image_(\S+)/.exec(named[n].className);
+			var target = match ? document.getElementById(match[1]) : null;
+			if (target && target.tagName === "IMG") stateSwap(target, named[n]);
+		}
 		var links = document.querySelectorAll("a.changeImage");
 		for (var k = 0; k < links.length; k++) {
 			var pictures = links[k].querySelectorAll("img");

@@ -24,6 +24,8 @@ packages=(
   xvfb xauth fonts-dejavu-core xdotool x11-utils xclip
   # Exported sites: PHP scripts run under php, pages open in headless Chromium, scripts under Node.
   php-cli chromium nodejs
+  # The shop's checkout script: multibyte text functions, and a real SMTP server to mail to.
+  php-mbstring python3-aiosmtpd
   # Whether a script puts a file on the disk before it renames it shows only in its system calls.
   strace
   # sitemap.xml is checked against the Sitemaps schema; hugo and ImageMagick are the export

@@ -25,6 +25,18 @@ class claTestUserInterface : public claUserInterface {
     mQuestions << message + QLatin1Char('\n') + explanation;
     return mQuestionAnswer;
   }
+  // Records the three-button question and answers with the answer set by SetChoiceAnswer (Cancel
+  // at first).
+  Choice ShowChoice(const QString& message, const QString& explanation, const QString& actionCaption,
+                    const QString& alternateCaption, const QString& cancelCaption) override {
+    QMutexLocker lock(&mMutex);
+    mQuestions << message + QLatin1Char('\n') + explanation;
+    return mChoiceAnswer;
+  }
+  void SetChoiceAnswer(Choice answer) {
+    QMutexLocker lock(&mMutex);
+    mChoiceAnswer = answer;
+  }
   // Records the program error dialog and answers with the answer set by SetProgramErrorAnswer
   // (Ignore at first).
   ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override {
@@ -104,6 +116,7 @@ class claTestUserInterface : public claUserInterface {
   QStringList mMessages;
   QStringList mQuestions;
   bool mQuestionAnswer = true;
+  Choice mChoiceAnswer = Choice::Cancel;
   QStringList mSaveDialogs;
   QString mSaveFileAnswer;
   QList<QUrl> mOpenedUrls;

@@ -18,6 +18,12 @@ bool claUserInterface::ShowQuestion(const QString& message, const QString& expla
   return false;
 }
 
+claUserInterface::Choice claUserInterface::ShowChoice(const QString& message, const QString& explanation,
+                                                      const QString&, const QString&, const QString&) {
+  qWarning().noquote() << "Question answered with cancel:" << message + QLatin1Char(' ') + explanation;
+  return Choice::Cancel;
+}
+
 claUserInterface::ProgramErrorAnswer claUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {
   qWarning().noquote() << "Program error:" << dialog.Message + QLatin1Char('\n') + dialog.Report;
   return ProgramErrorAnswer::Ignore;

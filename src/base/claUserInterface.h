@@ -20,6 +20,11 @@ class claUserInterface {
   // a cancel button, which is the default (Return cancels). True when the action button was pressed.
   virtual bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                             const QString& cancelCaption);
+  // A modal question with the caution icon and three buttons: the action (the default), an
+  // alternate action and cancel. Nobody can answer here: Cancel.
+  enum class Choice { Action, Alternate, Cancel };
+  virtual Choice ShowChoice(const QString& message, const QString& explanation, const QString& actionCaption,
+                            const QString& alternateCaption, const QString& cancelCaption);
 
   // The save dialog of an export's target: starts in `startFolder` (when it exists) with
   // `suggestedName`; the chosen path, or empty. Nobody can choose here: empty.

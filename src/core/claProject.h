@@ -239,6 +239,9 @@ class claProject : public claPropertyJournalOwner {
   // The shop's product records of the running build; null until a product item of the run adds
   // one. The build resets it at its start and leaves it filled afterwards.
   std::unique_ptr<claStoreProducts> StoreProducts;
+  // The answer to whether the carts of this project, last saved by an older version, share the
+  // project's shop settings; asked once per project, at the first such cart that loads.
+  std::optional<bool> UseGlobalCartAnswer;
 
  private:
   qint64 MaxFilenameLength() const;

@@ -2,12 +2,14 @@
 
 #include "claDynamicVariables.h"
 #include "claItemButton.h"
+#include "claItemCart.h"
 #include "claItemForm.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
 #include "claItemMenu.h"
 #include "claItemNotSupported.h"
 #include "claItemPicture.h"
+#include "claItemProduct.h"
 #include "claItemShape.h"
 #include "claItemText.h"
 
@@ -39,8 +41,8 @@ const std::array<Entry, 20> kTypes = {{
     {"Gallery", nullptr},
     {"Form", &Make<claItemForm>},
     {"Path", nullptr},
-    {"Product", nullptr},
-    {"Cart", nullptr},
+    {"Product", &Make<claItemProduct>},
+    {"Cart", &Make<claItemCart>},
     {"Group", &Make<claItemGroup>},
     {"Search", nullptr},
     {"SocialMarketing", nullptr},

@@ -66,6 +66,7 @@ struct claPropertyRow {
     FontTemplatesButton,  // claPropertyEditButtonFontTemplates on `fontTemplates`
     Button,             // claPropertyEditButton captioned `buttonCaption` that runs `action`
     CodeButton,         // claPropertyEditButtonCode: the code dialog on the text under `key`
+    TextAreaButton,     // claPropertyEditButtonTextArea: a longer text under `key` in the text dialog
   };
 
   // What a text row accepts and how it shows it (`textType`).

@@ -48,6 +48,23 @@ bool claDialogUserInterface::ShowQuestion(const QString& message, const QString&
   return box.clickedButton() == action;
 }
 
+claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& message, const QString& explanation,
+                                                            const QString& actionCaption, const QString& alternateCaption,
+                                                            const QString& cancelCaption) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
+  KeepProgramOnClose(box);
+  box.setInformativeText(explanation);
+  QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
+  QPushButton* alternate = box.addButton(alternateCaption, QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);
+  box.setDefaultButton(action);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == action) return Choice::Action;
+  if (box.clickedButton() == alternate) return Choice::Alternate;
+  return Choice::Cancel;
+}
+
 claUserInterface::ProgramErrorAnswer claDialogUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {
   return winProgramError::Ask(dialog);
 }

@@ -9,6 +9,8 @@ class claDialogUserInterface : public claUserInterface {
   void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                         const QString& buttonCaption) override;
   void Beep() override;
+  Choice ShowChoice(const QString& message, const QString& explanation, const QString& actionCaption,
+                    const QString& alternateCaption, const QString& cancelCaption) override;
   bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                     const QString& cancelCaption) override;
   ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override;

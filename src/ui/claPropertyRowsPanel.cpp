@@ -23,6 +23,7 @@
 #include "claPropertyEditButton.h"
 #include "claPropertyEditButtonFont.h"
 #include "claPropertyEditButtonFontTemplates.h"
+#include "claPropertyEditButtonTextArea.h"
 #include "claPropertyEditButtonValueList.h"
 #include "claPropertyEditCheckboxPagePasswordProtection.h"
 #include "claPropertyEditFileMenuPicture.h"
@@ -224,6 +225,10 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
                                                                                       r.fontTemplates, QString()));
         break;
       case Kind::Button: edit = section->Append(std::make_unique<ButtonRow>(r)); break;
+      case Kind::TextAreaButton:
+        edit = section->Append(
+            std::make_unique<claPropertyEditButtonTextArea>(r.store, r.caption, r.key, r.project, r.checkboxKey));
+        break;
     }
     if (edit && !r.enabledBy.isEmpty()) {
       const auto box = std::find_if(boxes.rbegin(), boxes.rend(), [&](const auto& b) { return b.first == r.enabledBy; });

@@ -10,6 +10,7 @@
 #include "claFontTemplates.h"
 #include "claHtmlFile.h"
 #include "claItemFactory.h"
+#include "claItemNotSupported.h"
 #include "claMedia.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
@@ -968,7 +969,7 @@ TEST_F(BuildAnswers, ACartCountsInTheShownSpaceOfTheAreaOrOfATemplateOnItsChain)
        }, false},
       {"the placeholder of a cart record exports no cart", [&] {
          while (area->Space.empty()) area->Space.push_back(std::make_unique<claSpace>(area));
-         area->Space[0]->Item.push_back(claItemFactory::Create(QStringLiteral("Cart"), &project, std::make_unique<claDynamicVariables>(&project)));
+         area->Space[0]->Item.push_back(claItemNotSupported::NewPending(&project, std::make_unique<claDynamicVariables>(&project), QStringLiteral("Cart")));
        }, false},
   };
   for (const auto& c : cases) {

@@ -95,6 +95,9 @@ class PhpTestSite {
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
   }
 
+  // Further arguments of the server, such as "-d" and "name=value", set before Start.
+  QStringList ExtraArguments;
+
   // Starts the server; false (with a reason in `why`) when it does not answer within 10 seconds.
   bool Start(QString* why) {
     QTcpServer probe;
@@ -110,14 +113,15 @@ class PhpTestSite {
     // Its own process group: with PHP_CLI_SERVER_WORKERS the server forks workers that outlive a
     // signal to the parent alone, and Stop ends the whole group.
     mServer.setChildProcessModifier([] { ::setpgid(0, 0); });
-    mServer.start(Php(), {QStringLiteral("-n"),  // no php.ini of the machine: the test sets what it needs
+    QStringList arguments{QStringLiteral("-n"),  // no php.ini of the machine: the test sets what it needs
                           QStringLiteral("-d"), QStringLiteral("error_reporting=-1"),
                           QStringLiteral("-d"), QStringLiteral("display_errors=0"),
                           QStringLiteral("-d"), QStringLiteral("log_errors=1"),
                           QStringLiteral("-d"), QStringLiteral("error_log=") + ErrorLogPath(),
-                          QStringLiteral("-d"), QStringLiteral("session.save_path=") + mTemp.path() + "/sessions",
-                          QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(mPort),
-                          QStringLiteral("-t"), Root()});
+                          QStringLiteral("-d"), QStringLiteral("session.save_path=") + mTemp.path() + "/sessions"};
+    arguments << ExtraArguments;
+    arguments << QStringLiteral("-S") << QStringLiteral("127.0.0.1:%1").arg(mPort) << QStringLiteral("-t") << Root();
+    mServer.start(Php(), arguments);
     if (!mServer.waitForStarted(10000)) {
       *why = QStringLiteral("php did not start");
       return false;

@@ -1,0 +1,588 @@
+<?php
+// The shop's checkout, written by the site build for one shop. It answers the cart window with
+// the cart's figures, shows the order form and takes the order: it mails it to the shop and to
+// the customer and, with PayPal switched on, hands the payment to PayPal.
+//
+// The browser sends product ids and quantities only. Every figure is computed here from the
+// build's product list (products.php) and the settings below; a price, tax or total in a request
+// is never read. Money is whole cents (integers); a percentage of an amount is rounded half up to
+// a whole cent, once for each figure. Rates are hundredths of a percent.
+//
+// Values below are filled in by the site build, each escaped for its double-quoted PHP string.
+error_reporting(E_ALL);
+ini_set('display_errors', '0');
+
+$shop = array(
+  'mail' => "<!%PLACEHOLDER#2%!>",
+  'subject' => "<!%PLACEHOLDER#3%!>",
+  'charset' => "<!%PLACEHOLDER#4%!>",
+  'currency' => "<!%PLACEHOLDER#5%!>",
+  'decimalPoint' => "<!%PLACEHOLDER#6%!>",
+  'tax' => array(<!%PLACEHOLDER#7%!>),
+  'taxIncluded' => <!%PLACEHOLDER#8%!>,
+  'countries' => array(<!%PLACEHOLDER#28%!>),
+  'payments' => array(<!%PLACEHOLDER#32%!>),
+  'storeClass' => "<!%PLACEHOLDER#36%!>",
+  'hasShippingFee' => <!%PLACEHOLDER#40%!>,
+  'orderNumber' => <!%PLACEHOLDER#41%!>,
+  'dateFormat' => "<!%PLACEHOLDER#42%!>",
+  'cartBackground' => "<!%PLACEHOLDER#49%!>",
+  'shopName' => "<!%PLACEHOLDER#57%!>",
+  'paypalClientId' => "<!%PLACEHOLDER#54%!>",
+  'paypalSecret' => "<!%PLACEHOLDER#55%!>",
+  'paypalPlus' => <!%PLACEHOLDER#69%!>,
+  'paypalApi' => "<!%PLACEHOLDER#70%!>",
+  'smtpServer' => "<!%PLACEHOLDER#59%!>",
+  'smtpUser' => "<!%PLACEHOLDER#60%!>",
+  'smtpPassword' => "<!%PLACEHOLDER#61%!>",
+  'htmlCharset' => "<!%PLACEHOLDER#62%!>",
+  'mailerError' => "<!%PLACEHOLDER#63%!>",
+  'paypalExperience' => "<!%PLACEHOLDER#65%!>",
+  'discount' => array(<!%PLACEHOLDER#68%!>),
+);
+// Captions, already HTML.
+$text = array(
+  'items' => "<!%PLACEHOLDER#10%!>",
+  'itemPrice' => "<!%PLACEHOLDER#11%!>",
+  'quantity' => "<!%PLACEHOLDER#12%!>",
+  'itemTotal' => "<!%PLACEHOLDER#13%!>",
+  'shippingFee' => "<!%PLACEHOLDER#14%!>",
+  'tax' => "<!%PLACEHOLDER#15%!>",
+  'estimatedTotal' => "<!%PLACEHOLDER#16%!>",
+  'close' => "<!%PLACEHOLDER#17%!>",
+  'checkout' => "<!%PLACEHOLDER#18%!>",
+  'back' => "<!%PLACEHOLDER#19%!>",
+  'next' => "<!%PLACEHOLDER#20%!>",
+  'submitOrder' => "<!%PLACEHOLDER#21%!>",
+  'firstName' => "<!%PLACEHOLDER#22%!>",
+  'lastName' => "<!%PLACEHOLDER#23%!>",
+  'street' => "<!%PLACEHOLDER#24%!>",
+  'zip' => "<!%PLACEHOLDER#25%!>",
+  'city' => "<!%PLACEHOLDER#26%!>",
+  'country' => "<!%PLACEHOLDER#27%!>",
+  'mail' => "<!%PLACEHOLDER#29%!>",
+  'reenterMail' => "<!%PLACEHOLDER#30%!>",
+  'payment' => "<!%PLACEHOLDER#31%!>",
+  'conditions' => "<!%PLACEHOLDER#33%!>",
+  'personalInformation' => "<!%PLACEHOLDER#34%!>",
+  'thankYou' => "<!%PLACEHOLDER#35%!>",
+  'phone' => "<!%PLACEHOLDER#37%!>",
+  'state' => "<!%PLACEHOLDER#38%!>",
+  'comment' => "<!%PLACEHOLDER#39%!>",
+  'additionalConditions' => "<!%PLACEHOLDER#43%!>",
+  'additionalInformationCart' => "<!%PLACEHOLDER#44%!>",
+  'additionalInformationReview' => "<!%PLACEHOLDER#45%!>",
+  'acceptConditions' => "<!%PLACEHOLDER#46%!>",
+  'additionalInformationEmail' => "<!%PLACEHOLDER#47%!>",
+  'emptyCart' => "<!%PLACEHOLDER#48%!>",
+  'taxShort' => "<!%PLACEHOLDER#50%!>",
+  'subTotal' => "<!%PLACEHOLDER#51%!>",
+  'taxValue' => "<!%PLACEHOLDER#52%!>",
+  'continuePaypal' => "<!%PLACEHOLDER#53%!>",
+  'shippingFeeFrom' => "<!%PLACEHOLDER#58%!>",
+  'conditionsInfo' => "<!%PLACEHOLDER#64%!>",
+  'company' => "<!%PLACEHOLDER#66%!>",
+  'vatId' => "<!%PLACEHOLDER#67%!>",
+);
+
+// --- Money.
+
+// Whole cents of a decimal text ("9.90", "4.9", "12"); a third decimal and beyond round half up.
+// Anything that is not such a number is 0.
+function shop_cents($value) {
+  $value = trim((string)$value);
+  if (!preg_match('/^(\d{1,12})(?:[.,](\d+))?$/', $value, $m)) return 0;
+  $fraction = isset($m[2]) ? $m[2] : '';
+  $cents = intval($m[1]) * 100 + intval(substr(str_pad($fraction, 2, '0'), 0, 2));
+  if (strlen($fraction) > 2 && $fraction[2] >= '5') $cents += 1;
+  return $cents;
+}
+
+// A rate in hundredths of a percent ("19" is 1900, "8.1" is 810).
+function shop_rate($value) { return shop_cents($value); }
+
+// `amount` times `rate` hundredths of a percent, rounded half up to a whole cent.
+function shop_percent($amount, $rate) { return intdiv($amount * $rate + 5000, 10000); }
+
+// The tax that a gross amount holds at `rate`, rounded half up.
+function shop_included_tax($gross, $rate) {
+  if ($rate <= 0) return 0;
+  return intdiv(2 * $gross * $rate + (10000 + $rate), 2 * (10000 + $rate));
+}
+
+function shop_money($cents) {
+  global $shop;
+  $sign = $cents < 0 ? '-' : '';
+  $cents = abs($cents);
+  return $sign . intdiv($cents, 100) . $shop['decimalPoint'] . str_pad((string)($cents % 100), 2, '0', STR_PAD_LEFT)
+      . ' ' . $shop['currency'];
+}
+
+// The id of this shop's cart, from the name of its PayPal file ("store0..." for the project's shop).
+function shop_cart_id() {
+  global $shop;
+  return preg_match('/^store(\d+)/', $shop['paypalExperience'], $m) ? $m[1] : '0';
+}
+
+function shop_h($text) { return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8'); }
+
+// --- Lists of the settings: rows of tab-separated cells.
+function shop_cells($row) { return explode("\t", $row); }
+
+function shop_countries() {
+  global $shop;
+  $list = array();
+  foreach ($shop['countries'] as $row) {
+    if ($row === '') continue;
+    $c = shop_cells($row);
+    $list[] = array('name' => $c[0], 'fee' => shop_cents(isset($c[1]) ? $c[1] : '0'),
+                    'freeFrom' => shop_cents(isset($c[2]) ? $c[2] : '0'), 'code' => isset($c[3]) ? $c[3] : '');
+  }
+  return $list;
+}
+
+function shop_payments() {
+  global $shop;
+  $list = array();
+  foreach ($shop['payments'] as $row) {
+    if ($row === '') continue;
+    $c = shop_cells($row);
+    $list[] = array('name' => $c[0], 'fee' => shop_cents(isset($c[1]) ? $c[1] : '0'));
+  }
+  if ($shop['paypalClientId'] !== '') $list[] = array('name' => 'PayPal', 'fee' => 0, 'paypal' => true);
+  return $list;
+}
+
+// The rate of a tax table for the country named `country`: its row, else the first row; the
+// third cell applies when the customer gives a VAT id.
+function shop_tax_rate($table, $country, $withVatId) {
+  $chosen = null;
+  foreach ($table as $row) {
+    if ($row === '') continue;
+    $c = shop_cells($row);
+    if ($chosen === null) $chosen = $c;
+    if (strcasecmp(trim($c[0]), trim($country)) == 0) { $chosen = $c; break; }
+  }
+  if ($chosen === null) return 0;
+  $cell = $withVatId ? (isset($chosen[2]) ? $chosen[2] : '0') : (isset($chosen[1]) ? $chosen[1] : '0');
+  return shop_rate($cell);
+}
+
+// --- The cart.
+
+function shop_products() {
+  static $products = null;
+  if ($products === null) {
+    $products = array();
+    $file = __DIR__ . '/products.php';
+    if (is_file($file)) include $file;
+  }
+  return $products;
+}
+
+// The cart of a request: a JSON object of product ids and quantities. Answers the lines, or a
+// message why the cart cannot be taken.
+function shop_read_cart($json, &$error) {
+  global $text;
+  $error = '';
+  $data = json_decode((string)$json, true);
+  if (!is_array($data) || count($data) == 0) { $error = $text['emptyCart']; return array(); }
+  if (count($data) > 500) { $error = 'Too many products.'; return array(); }
+  $products = shop_products();
+  $lines = array();
+  foreach ($data as $id => $quantity) {
+    $id = (string)$id;
+    if (!isset($products[$id])) { $error = 'Unknown product: ' . shop_h($id); return array(); }
+    if (is_string($quantity) && preg_match('/^\d{1,3}$/', $quantity)) $quantity = intval($quantity);
+    if (!is_int($quantity) || $quantity < 1 || $quantity > 999) {
+      $error = 'The quantity of ' . shop_h($products[$id]['name']) . ' must be a whole number from 1 to 999.';
+      return array();
+    }
+    $p = $products[$id];
+    $lines[] = array('id' => $id, 'name' => (string)$p['name'], 'quantity' => $quantity,
+                     'price' => shop_cents($p['price']), 'tax' => isset($p['tax']) ? $p['tax'] : array());
+  }
+  return $lines;
+}
+
+// Every figure of an order from its lines and the customer's choices.
+function shop_figures($lines, $countryIndex, $paymentIndex, $withVatId) {
+  global $shop;
+  $countries = shop_countries();
+  $payments = shop_payments();
+  $country = isset($countries[$countryIndex]) ? $countries[$countryIndex] : (count($countries) ? $countries[0] : null);
+  $payment = isset($payments[$paymentIndex]) ? $payments[$paymentIndex] : (count($payments) ? $payments[0] : null);
+  $countryName = $country ? $country['name'] : '';
+
+  $subtotal = 0;
+  $groups = array();  // rate => goods of that rate
+  foreach ($lines as $i => $line) {
+    $total = $line['price'] * $line['quantity'];
+    $lines[$i]['total'] = $total;
+    $subtotal += $total;
+    $table = count($line['tax']) ? $line['tax'] : $shop['tax'];
+    $rate = count($table) ? shop_tax_rate($table, $countryName, $withVatId) : 0;
+    $lines[$i]['rate'] = $rate;
+    $groups[$rate] = (isset($groups[$rate]) ? $groups[$rate] : 0) + $total;
+  }
+
+  $discount = 0;
+  $discountCaption = '';
+  foreach ($shop['discount'] as $caption => $value) {
+    $discountCaption = $caption;
+    $value = (string)$value;
+    if (substr($value, -1) === '%') $discount = shop_percent($subtotal, shop_rate(substr($value, 0, -1)));
+    else $discount = min(shop_cents($value), $subtotal);
+  }
+
+  // The discount is shared among the tax rates in proportion to their goods; the last rate takes
+  // what the rounding left, so that the shares add up to the discount.
+  $tax = 0;
+  $rates = array_keys($groups);
+  $left = $discount;
+  foreach ($rates as $n => $rate) {
+    $share = ($n == count($rates) - 1) ? $left : ($subtotal > 0 ? intdiv($discount * $groups[$rate] * 2 + $subtotal, 2 * $subtotal) : 0);
+    $left -= $share;
+    $base = $groups[$rate] - $share;
+    $tax += $shop['taxIncluded'] ? shop_included_tax($base, $rate) : shop_percent($base, $rate);
+  }
+  if (count($shop['tax']) == 0 && !array_filter($lines, function ($l) { return count($l['tax']) > 0; })) $tax = 0;
+
+  $goods = $subtotal - $discount;
+  $shipping = 0;
+  if ($shop['hasShippingFee'] && $country) {
+    $shipping = $country['fee'];
+    if ($country['freeFrom'] > 0 && $goods >= $country['freeFrom']) $shipping = 0;
+  }
+  $fee = $payment ? $payment['fee'] : 0;
+  $total = $goods + $shipping + $fee + ($shop['taxIncluded'] ? 0 : $tax);
+  return array('lines' => $lines, 'subtotal' => $subtotal, 'discount' => $discount,
+               'discountCaption' => $discountCaption, 'tax' => $tax, 'shipping' => $shipping, 'fee' => $fee,
+               'total' => $total, 'country' => $country, 'payment' => $payment);
+}
+
+// --- Mail.
+
+function shop_header_text($value) { return trim(str_replace(array("\r", "\n"), ' ', (string)$value)); }
+
+function shop_valid_address($address) {
+  return is_string($address) && strpbrk($address, "\r\n") === false && filter_var($address, FILTER_VALIDATE_EMAIL) !== false;
+}
+
+function shop_encoded_subject($subject) {
+  $subject = shop_header_text($subject);
+  if (preg_match('/^[\x20-\x7e]*$/', $subject)) return $subject;
+  return '=?UTF-8?B?' . base64_encode($subject) . '?=';
+}
+
+// Sends one mail through the SMTP server of the settings ("host" or "host:port"); false on any
+// refusal.
+function shop_smtp($to, $subject, $body, $headers) {
+  global $shop;
+  $server = $shop['smtpServer'];
+  $port = 25;
+  if (preg_match('/^(.*):(\d+)$/', $server, $m)) { $server = $m[1]; $port = intval($m[2]); }
+  $socket = @fsockopen($server, $port, $errno, $errstr, 15);
+  if (!$socket) return false;
+  stream_set_timeout($socket, 15);
+  $read = function () use ($socket) {
+    $answer = '';
+    while (($line = fgets($socket, 1024)) !== false) {
+      $answer .= $line;
+      if (strlen($line) < 4 || $line[3] != '-') break;
+    }
+    return intval(substr($answer, 0, 3));
+  };
+  $say = function ($line) use ($socket, $read) { fwrite($socket, $line . "\r\n"); return $read(); };
+  $ok = $read() == 220 && $say('EHLO ' . (isset($_SERVER['SERVER_NAME']) ? preg_replace('/[^A-Za-z0-9.-]/', '', $_SERVER['SERVER_NAME']) : 'localhost')) == 250;
+  if ($ok && $shop['smtpUser'] !== '') {
+    $ok = $say('AUTH LOGIN') == 334 && $say(base64_encode($shop['smtpUser'])) == 334
+        && $say(base64_encode($shop['smtpPassword'])) == 235;
+  }
+  $ok = $ok && $say('MAIL FROM:<' . $shop['mail'] . '>') == 250 && $say('RCPT TO:<' . $to . '>') == 250
+      && $say('DATA') == 354;
+  if ($ok) {
+    $message = $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject . "\r\n\r\n" . $body;
+    // Every line end becomes CR LF and a line that starts with a dot gets another, so that no text of
+    // the order can end the message early.
+    $message = preg_replace('/\r\n|\r|\n/', "\r\n", $message);
+    $message = preg_replace('/^\./m', '..', $message);
+    $ok = $say($message . "\r\n.") == 250;
+  }
+  @fwrite($socket, "QUIT\r\n");
+  fclose($socket);
+  return $ok;
+}
+
+function shop_send($to, $subject, $body, $replyTo) {
+  global $shop;
+  if (!shop_valid_address($to) || !shop_valid_address($shop['mail'])) return false;
+  $headers = 'From: ' . $shop['mail'] . "\r\n"
+      . ($replyTo !== '' && shop_valid_address($replyTo) ? 'Reply-To: ' . $replyTo . "\r\n" : '')
+      . "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=" . ($shop['htmlCharset'] !== '' ? $shop['htmlCharset'] : 'utf-8') . "\r\nContent-Transfer-Encoding: 8bit";
+  $subject = shop_encoded_subject($subject);
+  if ($shop['smtpServer'] !== '') return shop_smtp($to, $subject, $body, $headers);
+  return @mail($to, $subject, $body, $headers);
+}
+
+function shop_plain($html) {
+  return html_entity_decode(strip_tags(str_replace('<br>', "\n", $html)), ENT_QUOTES | ENT_HTML5, 'UTF-8');
+}
+
+// The order as plain text, for both mails.
+function shop_order_text($figures, $customer, $number) {
+  global $shop, $text;
+  $out = ($number !== '' ? $number . "\n" : '') . date($shop['dateFormat'] !== '' ? $shop['dateFormat'] : 'Y-m-d H:i') . "\n\n";
+  foreach ($figures['lines'] as $line) {
+    $out .= $line['quantity'] . ' x ' . $line['name'] . ' (' . $line['id'] . ') ' . shop_money($line['price'])
+        . ' = ' . shop_money($line['total']) . "\n";
+  }
+  $out .= "\n" . shop_plain($text['subTotal']) . ': ' . shop_money($figures['subtotal']) . "\n";
+  if ($figures['discount'] > 0) $out .= shop_plain($figures['discountCaption']) . ': -' . shop_money($figures['discount']) . "\n";
+  if ($shop['hasShippingFee']) $out .= shop_plain($text['shippingFee']) . ': ' . shop_money($figures['shipping']) . "\n";
+  if ($figures['fee'] > 0) $out .= shop_plain($text['payment']) . ': ' . shop_money($figures['fee']) . "\n";
+  if (count($shop['tax']) || $figures['tax'] > 0)
+    $out .= shop_plain($shop['taxIncluded'] ? $text['taxShort'] : $text['taxValue']) . ': ' . shop_money($figures['tax']) . "\n";
+  $out .= shop_plain($text['estimatedTotal']) . ': ' . shop_money($figures['total']) . "\n\n";
+  foreach ($customer as $caption => $value) if ($value !== '') $out .= shop_plain($caption) . ': ' . $value . "\n";
+  return $out;
+}
+
+// --- PayPal: the server asks PayPal for a payment of the server's total; the credentials travel
+// only in these requests.
+function shop_paypal_request($method, $path, $body, $headers) {
+  global $shop;
+  $context = stream_context_create(array('http' => array('method' => $method, 'header' => implode("\r\n", $headers),
+                                                         'content' => $body, 'ignore_errors' => true, 'timeout' => 20)));
+  $answer = @file_get_contents(rtrim($shop['paypalApi'], '/') . $path, false, $context);
+  return $answer === false ? null : json_decode($answer, true);
+}
+
+function shop_paypal_currency() {
+  global $shop;
+  $symbols = array('€' => 'EUR', '$' => 'USD', '£' => 'GBP', 'CHF' => 'CHF', 'Fr.' => 'CHF');
+  $currency = trim($shop['currency']);
+  if (isset($symbols[$currency])) return $symbols[$currency];
+  return preg_match('/^[A-Za-z]{3}$/', $currency) ? strtoupper($currency) : 'EUR';
+}
+
+function shop_paypal_token() {
+  global $shop;
+  $token = shop_paypal_request('POST', '/v1/oauth2/token', 'grant_type=client_credentials', array(
+      'Authorization: Basic ' . base64_encode($shop['paypalClientId'] . ':' . $shop['paypalSecret']),
+      'Content-Type: application/x-www-form-urlencoded'));
+  return is_array($token) && isset($token['access_token']) && is_string($token['access_token']) ? $token : null;
+}
+
+// Takes the payment the customer approved at PayPal; true once PayPal reports it completed.
+function shop_paypal_capture($order) {
+  if (!preg_match('/^[A-Za-z0-9-]{1,64}$/', $order)) return false;
+  $token = shop_paypal_token();
+  if ($token === null) return false;
+  $answer = shop_paypal_request('POST', '/v2/checkout/orders/' . $order . '/capture', '{}', array(
+      'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json'));
+  return is_array($answer) && isset($answer['status']) && $answer['status'] === 'COMPLETED';
+}
+
+function shop_paypal_order($figures, $number, $returnUrl) {
+  global $shop;
+  $token = shop_paypal_token();
+  if ($token === null) return null;
+  $value = intdiv($figures['total'], 100) . '.' . str_pad((string)($figures['total'] % 100), 2, '0', STR_PAD_LEFT);
+  $order = array('intent' => 'CAPTURE',
+                 'purchase_units' => array(array('reference_id' => $number !== '' ? $number : 'order',
+                     'amount' => array('currency_code' => shop_paypal_currency(), 'value' => $value))),
+                 'application_context' => array('brand_name' => $shop['shopName'], 'return_url' => $returnUrl,
+                                                'cancel_url' => $returnUrl));
+  $answer = shop_paypal_request('POST', '/v2/checkout/orders', json_encode($order), array(
+      'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json'));
+  if (!is_array($answer) || !isset($answer['links'])) return null;
+  foreach ($answer['links'] as $link) if (isset($link['rel']) && $link['rel'] === 'approve') return $link['href'];
+  return null;
+}
+
+// --- Pages.
+
+function shop_page($title, $body, $status = 200) {
+  global $shop;
+  http_response_code($status);
+  $charset = $shop['htmlCharset'] !== '' ? $shop['htmlCharset'] : 'utf-8';
+  header('Content-Type: text/html; charset=' . $charset);
+  header('X-Content-Type-Options: nosniff');
+  echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . $charset . "\">\n"
+      . "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . $title . "</title>\n"
+      . "<link rel=\"stylesheet\" href=\"style.css\">\n<link rel=\"stylesheet\" href=\"../global_style.css\">\n</head>\n"
+      . "<body class=\"shopCheckout\">\n<div class=\"shopWindow " . shop_h($shop['storeClass']) . "\">\n" . $body
+      . "\n</div>\n</body>\n</html>\n";
+}
+
+function shop_json($data, $status = 200) {
+  http_response_code($status);
+  header('Content-Type: application/json; charset=UTF-8');
+  header('Cache-Control: no-store');
+  echo json_encode($data);
+}
+
+function shop_summary_json($figures) {
+  global $text, $shop;
+  $lines = array();
+  foreach ($figures['lines'] as $line)
+    $lines[] = array('id' => $line['id'], 'name' => $line['name'], 'quantity' => $line['quantity'],
+                     'price' => shop_money($line['price']), 'total' => shop_money($line['total']));
+  $count = 0;
+  foreach ($figures['lines'] as $line) $count += $line['quantity'];
+  return array('lines' => $lines, 'count' => $count, 'subtotal' => shop_money($figures['subtotal']),
+               'discount' => $figures['discount'] > 0 ? shop_money($figures['discount']) : '',
+               'shipping' => shop_money($figures['shipping']), 'tax' => shop_money($figures['tax']),
+               'total' => shop_money($figures['total']));
+}
+
+function shop_field($name, $caption, $type, $required, $value) {
+  return '<p><label for="' . $name . '">' . $caption . '</label><br><input type="' . $type . '" id="' . $name
+      . '" name="' . $name . '" value="' . shop_h($value) . '"' . ($required ? ' required' : '') . "></p>\n";
+}
+
+function shop_review($figures) {
+  global $text, $shop;
+  $out = "<table class=\"shopTable\">\n<tr><th>" . $text['items'] . '</th><th>' . $text['quantity'] . '</th><th>'
+      . $text['itemPrice'] . '</th><th>' . $text['itemTotal'] . "</th></tr>\n";
+  foreach ($figures['lines'] as $line)
+    $out .= '<tr><td>' . shop_h($line['name']) . '</td><td>' . $line['quantity'] . '</td><td>' . shop_money($line['price'])
+        . '</td><td>' . shop_money($line['total']) . "</td></tr>\n";
+  $out .= "</table>\n<p>" . $text['subTotal'] . ': ' . shop_money($figures['subtotal']) . "</p>\n";
+  if ($figures['discount'] > 0) $out .= '<p>' . $figures['discountCaption'] . ': -' . shop_money($figures['discount']) . "</p>\n";
+  if ($shop['hasShippingFee']) $out .= '<p>' . $text['shippingFee'] . ': ' . shop_money($figures['shipping']) . "</p>\n";
+  if ($figures['fee'] > 0) $out .= '<p>' . $text['payment'] . ': ' . shop_money($figures['fee']) . "</p>\n";
+  $out .= '<p>' . ($shop['taxIncluded'] ? $text['taxShort'] : $text['taxValue']) . ': ' . shop_money($figures['tax']) . "</p>\n";
+  $out .= '<p><strong>' . $text['estimatedTotal'] . ': ' . shop_money($figures['total']) . "</strong></p>\n";
+  return $out;
+}
+
+function shop_order_form($figures, $cartJson, $values, $message) {
+  global $text, $shop;
+  $v = function ($name) use ($values) { return isset($values[$name]) ? (string)$values[$name] : ''; };
+  $out = ($message !== '' ? '<p class="shopError">' . $message . "</p>\n" : '') . shop_review($figures)
+      . ($text['additionalInformationReview'] !== '' ? '<p>' . $text['additionalInformationReview'] . "</p>\n" : '')
+      . '<form method="post" action="' . shop_h(basename(isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : 'checkout' . shop_cart_id() . '.php')) . "\">\n<input type=\"hidden\" name=\"action\" value=\"order\">\n"
+      . '<input type="hidden" name="cart" value="' . shop_h($cartJson) . "\">\n<h2>" . $text['personalInformation'] . "</h2>\n";
+  if ($text['company'] !== '') $out .= shop_field('company', $text['company'], 'text', false, $v('company'));
+  if ($text['vatId'] !== '') $out .= shop_field('vatid', $text['vatId'], 'text', false, $v('vatid'));
+  $out .= shop_field('firstname', $text['firstName'], 'text', true, $v('firstname'))
+      . shop_field('lastname', $text['lastName'], 'text', true, $v('lastname'))
+      . shop_field('street', $text['street'], 'text', true, $v('street'))
+      . shop_field('zip', $text['zip'], 'text', true, $v('zip'))
+      . shop_field('city', $text['city'], 'text', true, $v('city'));
+  if ($text['state'] !== '') $out .= shop_field('state', $text['state'], 'text', false, $v('state'));
+  $out .= '<p><label for="country">' . $text['country'] . "</label><br><select id=\"country\" name=\"country\">\n";
+  foreach (shop_countries() as $i => $country)
+    $out .= '<option value="' . $i . '"' . ($v('country') === (string)$i ? ' selected' : '') . '>' . shop_h($country['name']) . "</option>\n";
+  $out .= "</select></p>\n" . shop_field('phone', $text['phone'], 'tel', false, $v('phone'))
+      . shop_field('mail', $text['mail'], 'email', true, $v('mail'))
+      . shop_field('mail2', $text['reenterMail'], 'email', true, $v('mail2'));
+  $out .= '<p><label for="payment">' . $text['payment'] . "</label><br><select id=\"payment\" name=\"payment\">\n";
+  foreach (shop_payments() as $i => $payment)
+    $out .= '<option value="' . $i . '"' . ($v('payment') === (string)$i ? ' selected' : '') . '>' . shop_h($payment['name'])
+        . ($payment['fee'] > 0 ? ' (+' . shop_money($payment['fee']) . ')' : '') . "</option>\n";
+  $out .= "</select></p>\n";
+  if ($text['comment'] !== '')
+    $out .= '<p><label for="comment">' . $text['comment'] . '</label><br><textarea id="comment" name="comment" rows="4" cols="40">'
+        . shop_h($v('comment')) . "</textarea></p>\n";
+  $out .= '<p><input type="checkbox" id="conditions" name="conditions" value="1" required> <label for="conditions">'
+      . $text['conditions'] . "</label></p>\n";
+  if ($text['additionalConditions'] !== '')
+    $out .= '<p><input type="checkbox" id="conditions2" name="conditions2" value="1" required> <label for="conditions2">'
+        . $text['additionalConditions'] . "</label></p>\n";
+  $out .= '<p>' . $text['conditionsInfo'] . "</p>\n<p><button type=\"submit\">" . $text['submitOrder'] . "</button></p>\n</form>";
+  return $out;
+}
+
+function shop_main() {
+  global $shop, $text;
+  $action = isset($_POST['action']) ? (string)$_POST['action'] : (isset($_GET['action']) ? (string)$_GET['action'] : '');
+  $cartJson = isset($_POST['cart']) ? (string)$_POST['cart'] : '';
+  $error = '';
+
+  if ($action === 'quote') {
+    $lines = shop_read_cart($cartJson, $error);
+    if ($error !== '') { shop_json(array('error' => shop_plain($error)), 400); return; }
+    shop_json(shop_summary_json(shop_figures($lines, 0, 0, false)));
+    return;
+  }
+  if ($action === 'paypalReturn') {
+    $order = isset($_GET['token']) ? (string)$_GET['token'] : '';
+    if (!shop_paypal_capture($order)) {
+      shop_page($text['checkout'], '<p class="shopError">PayPal</p>', 502);
+      return;
+    }
+    shop_page($text['thankYou'], '<p>' . $text['thankYou'] . '</p>'
+        . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+    return;
+  }
+  $lines = shop_read_cart($cartJson, $error);
+  if ($error !== '') { shop_page($text['checkout'], '<p class="shopError">' . $error . '</p>', 400); return; }
+
+  if ($action !== 'order') {
+    $figures = shop_figures($lines, 0, 0, false);
+    shop_page($text['checkout'], shop_order_form($figures, $cartJson, array(), ''));
+    return;
+  }
+
+  $values = array();
+  foreach (array('company', 'vatid', 'firstname', 'lastname', 'street', 'zip', 'city', 'state', 'country', 'phone',
+                 'mail', 'mail2', 'payment', 'comment') as $name)
+    $values[$name] = isset($_POST[$name]) ? trim((string)$_POST[$name]) : '';
+  $withVatId = $text['vatId'] !== '' && $values['vatid'] !== '';
+  $countryIndex = preg_match('/^\d{1,4}$/', $values['country']) ? intval($values['country']) : -1;
+  $paymentIndex = preg_match('/^\d{1,4}$/', $values['payment']) ? intval($values['payment']) : -1;
+  $countries = shop_countries();
+  $payments = shop_payments();
+  $message = '';
+  foreach (array('firstname', 'lastname', 'street', 'zip', 'city') as $name)
+    if ($values[$name] === '') $message = $text['personalInformation'];
+  if (!isset($countries[$countryIndex]) || !isset($payments[$paymentIndex])) $message = $text['personalInformation'];
+  if (!shop_valid_address($values['mail']) || $values['mail'] !== $values['mail2']) $message = $text['reenterMail'];
+  if (empty($_POST['conditions']) || ($text['additionalConditions'] !== '' && empty($_POST['conditions2'])))
+    $message = $text['acceptConditions'];
+  $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);
+  if ($message !== '') {
+    shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, $message), 400);
+    return;
+  }
+
+  $number = $shop['orderNumber'] ? date('YmdHis') . '-' . random_int(1000, 9999) : '';
+  $customer = array($text['company'] => $values['company'], $text['vatId'] => $values['vatid'],
+                    $text['firstName'] => $values['firstname'], $text['lastName'] => $values['lastname'],
+                    $text['street'] => $values['street'], $text['zip'] => $values['zip'], $text['city'] => $values['city'],
+                    $text['state'] => $values['state'], $text['country'] => $figures['country']['name'],
+                    $text['phone'] => $values['phone'], $text['mail'] => $values['mail'],
+                    $text['payment'] => $figures['payment']['name'], $text['comment'] => $values['comment']);
+  unset($customer['']);
+  $order = shop_order_text($figures, $customer, $number);
+  $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
+  // The customer is told of an order only once the shop has it.
+  $sent = shop_send($shop['mail'], $subject, $order, $values['mail'])
+      && shop_send($values['mail'], $subject, shop_plain($text['thankYou']) . "\n\n" . $order
+             . ($text['additionalInformationEmail'] !== '' ? "\n" . shop_plain($text['additionalInformationEmail']) . "\n" : ''), '');
+  if (!$sent) {
+    shop_page($text['checkout'], '<p class="shopError">' . ($shop['mailerError'] !== '' ? shop_h($shop['mailerError']) : 'Error')
+        . '</p>', 500);
+    return;
+  }
+  if (!empty($figures['payment']['paypal'])) {
+    $scheme = (!empty($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== 'off') ? 'https' : 'http';
+    $host = isset($_SERVER['HTTP_HOST']) ? preg_replace('/[^A-Za-z0-9.:\[\]-]/', '', $_SERVER['HTTP_HOST']) : 'localhost';
+    $self = isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : '';
+    $approve = shop_paypal_order($figures, $number, $scheme . '://' . $host . $self . '?action=paypalReturn');
+    if ($approve === null || !preg_match('#^https?://#', $approve)) {
+      shop_page($text['checkout'], '<p class="shopError">PayPal</p>', 502);
+      return;
+    }
+    header('Location: ' . str_replace(array("\r", "\n"), '', $approve), true, 303);
+    return;
+  }
+  shop_page($text['thankYou'], '<p>' . $text['thankYou'] . '</p>' . ($number !== '' ? '<p>' . shop_h($number) . '</p>' : '')
+      . shop_review($figures) . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+}
+
+if (!defined('SHOP_INCLUDED')) shop_main();
+?>

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "claPageItem.h"
+
+#include <QString>
+#include <memory>
+
+class claCartProperties;
+
+// The shop's cart button on a page. Which shop settings apply is the cart's "UseGlobalCart": the
+// project's shared record (cart id "0") or the cart's own record in its store (cart id its "Id").
+// Everything that reads or edits shop settings goes through GetCartProperties.
+//
+// The export writes the cart button, and into the site's support folder "store" the shop's
+// scripts, the checkout script checkout<cart id>.php (the only output file that carries the mail
+// and PayPal credentials) and the badge script badge<cart id>.php.
+class claItemCart : public claPageItem {
+ public:
+  ~claItemCart() override;
+
+  claCartProperties& CartProperties() const { return *mCartProperties; }
+  claCartProperties& GetCartProperties() const;
+  QString GetCartId() const;
+
+  // The caption of the text button: the first "%s" of `caption` becomes `count`, the second
+  // `total`; further ones stay as they are.
+  static QString CartItemsCaption(const QString& caption, const QString& count, const QString& total);
+
+  // Whether carts of a project last saved by `version` ask whether they should share the project's
+  // shop settings: versions up to 4.2 that are older than the `running` program, compared number by
+  // number ("4.10" is newer than "4.2"). A project the running program saved never asks.
+  static bool AsksForGlobalCart(const QString& version, const QString& running);
+
+  // The checkout template `text` filled with `settings` for this cart: every value escaped for the
+  // double-quoted PHP string or the array element its marker stands in.
+  QString FillCheckout(QString text, claHtmlFile& file, claCreateWebsite& website, const claCartProperties& settings,
+                       const QString& storeClass);
+
+ protected:
+  const claPropertyTable& Event_Table() const override;
+  void Event_Construct() override;
+  std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
+  void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
+  void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) override;
+  void Event_BuildPropertiesSelected(claPropertySections* properties) override;
+  void Event_CalculateMinMax() override;
+  void Event_Loaded() override;
+  void Event_SetBase(claProject* project) override;
+  void Event_UseMedia(claUsedMedia* used) override;
+  bool Event_UseCookies() override { return true; }
+
+ private:
+  friend class claPageItem;
+  claItemCart();
+
+  QString ExportLinkStyle(claHtmlFile& file, claCreateWebsite& website);
+  QString ExportLinkStyleButton(claHtmlFile& file, claCreateWebsite& website);
+  void ExportButton(claHtmlFile& file, claCreateWebsite& website, const claCartProperties& settings,
+                    const QString& store, const QString& badgeClass);
+  QString ConditionsLink(claHtmlFile& file, claCreateWebsite& website, const claCartProperties& settings,
+                         bool additional);
+
+  std::unique_ptr<claCartProperties> mCartProperties;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "claPageItem.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class claEffects;
+class claFont;
+class claPadding;
+
+// One product of the shop as a buy button with a caption. Bound to a project it gets a product id
+// "PRO-<n>" and a default name from the project's "ProductCounter". The export writes the button
+// and, outside previews, the product's record for the shop's product list (store/products.php),
+// whose prices the checkout computes the order from.
+class claItemProduct : public claPageItem {
+ public:
+  ~claItemProduct() override;
+
+  claFont& Font() const { return *mFont; }
+  claPadding& CaptionPadding() const { return *mPadding; }
+  claEffects& Effects() const { return *mEffects; }
+
+  // The product's record of the product list: PHP statements that store its name, its price as a
+  // text with two decimals and its tax rows, every value a single-quoted PHP literal.
+  QString ProductRecord() const;
+  // A free id for a product whose id an earlier product of the build holds: the id's "-<number>"
+  // ending counted up, or "-1" appended, until `taken` answers false.
+  static QString NewProductId(const QString& id, const std::function<bool(const QString&)>& taken);
+
+ protected:
+  const claPropertyTable& Event_Table() const override;
+  void Event_Construct() override;
+  std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
+  void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) override;
+  void Event_BuildPropertiesSelected(claPropertySections* properties) override;
+  void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
+  void Event_SetBase(claProject* project) override;
+  void Event_CalculateMinMax() override;
+  void Event_UseMedia(claUsedMedia* used) override;
+  QString Event_GetSearchIndexContent() override;
+  void Event_Loaded() override;
+
+ private:
+  friend class claPageItem;
+  claItemProduct();
+
+  // Asks on the main thread what to do about the product id that an earlier product of the build
+  // holds: another id, keep it, or cancel the build.
+  void ShowDoubleProductKeyWarning(claHtmlFile& file, claCreateWebsite& website);
+
+  std::unique_ptr<claFont> mFont;
+  std::unique_ptr<claPadding> mPadding;
+  std::unique_ptr<claEffects> mEffects;
+};

@@ -1,0 +1,118 @@
+#include "claShopExport.h"
+
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claHtmlFile.h"
+#include "claMedia.h"
+#include "claStylesheets.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claSiteFileSync.h"
+#include "claTextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+struct StoreFolderOfRun {
+  QString path;
+};
+}  // namespace
+
+QString claShopExport::RequireStoreFolder(claCreateWebsite& website) {
+  StoreFolderOfRun& run = website.RunCache.Get<StoreFolderOfRun>();
+  if (!run.path.isEmpty()) return run.path;
+  const QString target = website.GetSupportFolder() + QStringLiteral("/store");
+  // A preview's shop is the published one with the files of "storePreview" in place of theirs.
+  QStringList sources{QStringLiteral("store")};
+  if (website.Preview) sources << QStringLiteral("storePreview");
+  for (const QString& name : sources) {
+    const QString source = Host().DataFolder().filePath(name);
+    if (!QFileInfo(source).isDir())
+      throw claIOException(QStringLiteral("The shop's support folder %1 is missing.").arg(source));
+    claSiteFileSync::CopyWhenChanged(source, target);
+  }
+  run.path = target;
+  return target;
+}
+
+QString claShopExport::PageAddress(claHtmlFile& html, claCreateWebsite& website, const QString& file) {
+  const bool absolute = html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean();
+  const QString from = html.File ? html.File->OutputFile() : website.GetProjectFolder() + QStringLiteral("/index.html");
+  return claCreateWebsite::GetHtmlAddressString(website.GetPathToFile(from, file, absolute, true));
+}
+
+QString claShopExport::PageLabel(claHtmlFile& html) {
+  if (!html.Page || !html.Base) return QString();
+  return html.Base->GetListPageName(html.Page->Dyn().GetInt(u"Id"));
+}
+
+QDateTime claShopExport::LaterDate(claDate owner, const QString& templateFile) {
+  const QDateTime own = QDateTime::fromMSecsSinceEpoch(qint64(owner.seconds * 1000.0), Qt::UTC);
+  const QDateTime made = QFileInfo(templateFile).lastModified().toUTC();
+  return made.isValid() && made > own ? made : own;
+}
+
+QString claShopExport::ReadTemplate(const QString& name) {
+  QFile file(Host().DataFolder().filePath(name));
+  if (!file.open(QIODevice::ReadOnly))
+    throw claIOException(QStringLiteral("Cannot read the template %1: %2").arg(file.fileName(), file.errorString()));
+  QString text = QString::fromUtf8(file.readAll());
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
+}
+
+void claShopExport::FillMarker(QString& text, int number, const QString& value) {
+  const QString marker = QStringLiteral("<!%PLACEHOLDER#") + QString::number(number) + QStringLiteral("%!>");
+  const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+  if (at >= 0) text.replace(at, marker.size(), value);
+}
+
+bool claShopExport::IsOneMailAddress(const QString& address) {
+  static const QRegularExpression pattern(QStringLiteral(
+      "^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
+  return address.size() <= 254 && pattern.match(address).hasMatch();
+}
+
+claShopExport::ButtonPictures claShopExport::ExportButtonPictures(claProject* project, const claDynamicVariables& store,
+                                                                  const QString& prefix, qint64 ownerId,
+                                                                  claCreateWebsite& website, const QString& builtIn,
+                                                                  const QString& builtInHover) {
+  ButtonPictures pictures{builtIn, builtInHover, QString(), QString()};
+  const auto key = [&prefix](QStringView name) { return QString(prefix + name); };
+  if (!project || !store.GetBool(key(u"HasButtonPicture"))) return pictures;
+  claMedia& media = project->Media();
+  const qint64 picture = store.GetInt(key(u"ButtonPictureId"));
+  const QString exported = media.ExportMedia(website.GetMediaFolder(), picture, &website);
+  const QImage image = exported.isEmpty() ? QImage() : media.GetPicture(picture, 0, 0);
+  // A picture that is missing or does not decode leaves the built-in button.
+  if (image.isNull()) return pictures;
+  pictures.button = exported;
+  pictures.hover = store.GetBool(key(u"ButtonPictureHoverChangePicture"))
+                       ? media.ExportMedia(website.GetMediaFolder(), store.GetInt(key(u"ButtonPictureHoverPicture")), &website)
+                       : QString();
+  pictures.press = store.GetBool(key(u"ButtonPictureActiveChangePicture"))
+                       ? media.ExportMedia(website.GetMediaFolder(), store.GetInt(key(u"ButtonPictureActivePicture")), &website)
+                       : QString();
+  const double divisor = (project->IsRetina() || media.GetType(picture) == u"svg") ? 2.0 : 1.0;
+  pictures.pictureClass = website.Style->AddStyle(ownerId, QStringLiteral("buttonPicture"),
+                                                  QStringLiteral("width:") + QString::number(image.width() / divisor) +
+                                                      QStringLiteral("px;\nheight:") +
+                                                      QString::number(image.height() / divisor) + QStringLiteral("px;"));
+  return pictures;
+}
+
+QString claShopExport::ButtonPictures::SwapAttributes(claHtmlFile& html, claCreateWebsite& website) const {
+  QString swap;
+  if (!hover.isEmpty()) swap += QStringLiteral(" data-mouseoversrc=\"") + PageAddress(html, website, hover) + u'"';
+  if (!press.isEmpty()) swap += QStringLiteral(" data-mousedownsrc=\"") + PageAddress(html, website, press) + u'"';
+  return swap;
+}
+
+QString claShopExport::ButtonPictures::SwapClass(const QString& pictureId) const {
+  return hover.isEmpty() && press.isEmpty() ? QString() : QStringLiteral(" changeImage image_") + pictureId;
+}

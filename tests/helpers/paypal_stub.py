@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""A stand-in for PayPal's REST interface on 127.0.0.1:<port>: answers the token and the order
+requests and writes each request (method, path, Authorization header, body) as one JSON line into
+<log>. Prints "ready" once it listens and runs until its standard input closes."""
+import json
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, HTTPServer
+
+port, log = int(sys.argv[1]), sys.argv[2]
+
+
+class Handler(BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
+        with open(log, "a") as f:
+            f.write(json.dumps({"method": "POST", "path": self.path, "authorization": self.headers.get("Authorization", ""),
+                                "body": body}) + "\n")
+        if self.path == "/v1/oauth2/token":
+            answer = {"access_token": "token-from-stub", "token_type": "Bearer"}
+        elif self.path == "/v2/checkout/orders":
+            answer = {"id": "ORDER-1", "links": [{"rel": "approve", "href": "https://paypal.example/approve?token=ORDER-1"}]}
+        elif self.path == "/v2/checkout/orders/ORDER-1/capture" and self.headers.get("Authorization") == "Bearer token-from-stub":
+            answer = {"id": "ORDER-1", "status": "COMPLETED"}
+        else:
+            self.send_response(404)
+            self.end_headers()
+            return
+        data = json.dumps(answer).encode()
+        self.send_response(201)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def log_message(self, *args):
+        pass
+
+
+server = HTTPServer(("127.0.0.1", port), Handler)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+print("ready", flush=True)
+sys.stdin.read()
+server.shutdown()

@@ -1,0 +1,330 @@
+// The shop's checkout as a customer meets it: the built site served by `php -S`, orders posted to
+// the checkout script and the order mails caught, through PHP's mail() and through a real SMTP
+// server. Every figure of a mail is the server's, whatever the request claims.
+#include "PhpTestSite.h"
+#include "claShopFixture.h"
+#include "claTestTools.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Debian's Python, which holds the packages the install script adds (another python3 may come first
+// on the PATH).
+QString Python() {
+  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+quint16 FreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+// A helper program of tests/helpers, started with `arguments`, ready once it printed "ready".
+class Helper {
+ public:
+  bool Start(const QString& script, const QStringList& arguments) {
+    mProcess.start(Python(), QStringList{QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/") + script} + arguments);
+    if (!mProcess.waitForStarted(10000)) return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000) {
+      mProcess.waitForReadyRead(200);
+      mOutput += mProcess.readAllStandardOutput();
+      if (mOutput.contains("ready")) return true;
+      if (mProcess.state() != QProcess::Running) break;
+    }
+    return false;
+  }
+  ~Helper() {
+    if (mProcess.state() == QProcess::NotRunning) return;
+    mProcess.closeWriteChannel();
+    if (!mProcess.waitForFinished(5000)) {
+      mProcess.kill();
+      mProcess.waitForFinished(5000);
+    }
+  }
+  QString Errors() { return QString::fromUtf8(mProcess.readAllStandardError()); }
+
+ private:
+  QProcess mProcess;
+  QByteArray mOutput;
+};
+
+QByteArray Form(const QList<QPair<QString, QString>>& fields) {
+  QByteArray body;
+  for (const auto& [name, value] : fields) {
+    if (!body.isEmpty()) body += '&';
+    body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+  }
+  return body;
+}
+
+class ShopServed : public ::testing::Test, public claShopFixture {
+ protected:
+  PhpTestSite site;
+  claPage* page = nullptr;
+  QString mails;
+
+  void SetUp() override {
+    outFolder = site.Root();
+    mails = site.Temp() + QStringLiteral("/mails.txt");
+    page = AddPage(QStringLiteral("index"));
+    AddCart(page);
+    AddProduct(page, QStringLiteral("TEA"), QStringLiteral("Tea"), 4.5);
+    AddProduct(page, QStringLiteral("POT"), QStringLiteral("Pot"), 19.99, 140);
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+    d.Assign(Shop().KeyOf(u"Tax"), QStringLiteral("Germany\t19\t0\rAustria\t20\t0"));
+    d.Assign(Shop().KeyOf(u"Countries"), QStringLiteral("Germany\t4.90\t50\tDE\rAustria\t9.90\t100\tAT"));
+    d.Assign(Shop().KeyOf(u"Payments"), QStringLiteral("Invoice\t0\rCash\t5"));
+    d.Assign(Shop().KeyOf(u"Currency"), QStringLiteral("EUR"));
+    d.Assign(Shop().KeyOf(u"DecimalPoint"), QStringLiteral(","));
+    d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), false);
+    // mail() hands each mail to this command, which keeps it.
+    site.ExtraArguments = {QStringLiteral("-d"),
+                           QStringLiteral("sendmail_path=sh -c 'cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") +
+                               mails + u'\''};
+  }
+
+  void BuildAndServe() {
+    ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+    QString why;
+    ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  }
+
+  QList<QPair<QString, QString>> Order(const QString& cart, const QString& country = QStringLiteral("0"),
+                                       const QString& payment = QStringLiteral("0"), const QString& vatId = QString()) {
+    return {{"action", "order"},      {"cart", cart},          {"firstname", "Ada"},  {"lastname", "Lovelace"},
+            {"street", "1 Main St"},  {"zip", "12345"},        {"city", "Berlin"},    {"country", country},
+            {"payment", payment},     {"mail", "ada@example.org"}, {"mail2", "ada@example.org"}, {"vatid", vatId},
+            {"conditions", "1"},      {"conditions2", "1"}};
+  }
+
+  PhpTestSite::Response Post(const QList<QPair<QString, QString>>& fields) {
+    return site.Request("POST", "/support/store/checkout0.php", {}, Form(fields));
+  }
+
+  QString Mails() const { return QString::fromUtf8(Read(mails)); }
+};
+
+}  // namespace
+
+TEST_F(ShopServed, OrderMailsHoldTheServersExactTotals) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  struct Case {
+    const char* name;
+    std::function<void(claCartProperties&)> settings;
+    const char* cart;
+    const char* country;
+    const char* payment;
+    const char* vatId;
+    QStringList lines;  // lines the shop's mail holds
+  };
+  const auto set = [](const char16_t* key, claValue value) {
+    return [key, value](claCartProperties& s) { s.Dyn()->Assign(s.KeyOf(key), value); };
+  };
+  const std::vector<Case> cases = {
+      {"tax included, decimal comma", nullptr, R"({"TEA":2})", "0", "0", "",
+       {"2 x Tea (TEA) 4,50 EUR = 9,00 EUR", "Subtotal: 9,00 EUR", "Shipping: 4,90 EUR", "incl. tax: 1,44 EUR",
+        "Total: 13,90 EUR"}},
+      {"tax added, another currency and point",
+       [&](claCartProperties& s) {
+         set(u"TaxIncluded", false)(s);
+         set(u"Currency", QStringLiteral("USD"))(s);
+         set(u"DecimalPoint", QStringLiteral("."))(s);
+       },
+       R"({"TEA":2})", "0", "0", "", {"Tax amount: 1.71 USD", "Total: 15.61 USD"}},
+      {"VAT id given, tax added", set(u"TaxIncluded", false), R"({"TEA":2})", "0", "0", "DE123",
+       {"Tax amount: 0,00 EUR", "Total: 13,90 EUR"}},
+      {"below the free shipping value", nullptr, R"({"TEA":11})", "0", "0", "", {"Shipping: 4,90 EUR", "Total: 54,40 EUR"}},
+      {"at the free shipping value", nullptr, R"({"TEA":12})", "0", "0", "", {"Shipping: 0,00 EUR", "Total: 54,00 EUR"}},
+      {"another country's shipping and tax", nullptr, R"({"TEA":2})", "1", "0", "",
+       {"Shipping: 9,90 EUR", "incl. tax: 1,50 EUR", "Total: 18,90 EUR"}},
+      {"a payment fee", nullptr, R"({"TEA":2})", "0", "1", "", {"Payment: 5,00 EUR", "Total: 18,90 EUR"}},
+      {"a percent discount, rounded half up",
+       [&](claCartProperties& s) {
+         set(u"HasDiscount", true)(s);
+         set(u"DiscountPercent", 12.5)(s);
+       },
+       R"({"TEA":2})", "0", "0", "", {"Discount: -1,13 EUR", "incl. tax: 1,26 EUR", "Total: 12,77 EUR"}},
+      {"a fixed discount",
+       [&](claCartProperties& s) {
+         set(u"HasDiscount", true)(s);
+         set(u"DiscountType", qint64(1))(s);
+         set(u"DiscountTotal", 5.0)(s);
+       },
+       R"({"POT":1})", "0", "0", "", {"Discount: -5,00 EUR", "Total: 19,89 EUR"}},
+      {"999 of one product", nullptr, R"({"POT":999})", "0", "0", "",
+       {"999 x Pot (POT) 19,99 EUR = 19970,01 EUR", "Shipping: 0,00 EUR", "Total: 19970,01 EUR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.Stop();
+    QFile::remove(mails);
+    claShopFixture::project = std::make_unique<claProject>();
+    SetUp();
+    if (c.settings) c.settings(Shop());
+    BuildAndServe();
+    const PhpTestSite::Response r = Post(Order(QString::fromLatin1(c.cart), QString::fromLatin1(c.country),
+                                               QString::fromLatin1(c.payment), QString::fromLatin1(c.vatId)));
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    const QString mail = Mails();
+    EXPECT_EQ(mail.count(QStringLiteral("===END===")), 2) << mail.toStdString();  // the shop's and the customer's
+    for (const QString& line : c.lines) EXPECT_TRUE(mail.contains(line)) << line.toStdString() << "\n" << mail.toStdString();
+    EXPECT_EQ(site.ErrorLog(), QString());
+  }
+}
+
+TEST_F(ShopServed, PostedPricesAndTotalsAreIgnoredAndBadCartsAreRefused) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  BuildAndServe();
+  auto fields = Order(QStringLiteral(R"({"TEA":2})"));
+  fields += {{"price", "0.01"}, {"total", "0.01"}, {"tax", "0"}, {"TEA", "0.01"}};
+  EXPECT_EQ(Post(fields).status, 200);
+  EXPECT_TRUE(Mails().contains(QStringLiteral("Total: 13,90 EUR"))) << Mails().toStdString();
+
+  QFile::remove(mails);
+  struct Bad {
+    const char* cart;
+    const char* says;
+  } bad[] = {{R"({"NOPE":1})", "Unknown product"},
+             {R"({"TEA":1000})", "from 1 to 999"},
+             {R"({"TEA":0})", "from 1 to 999"},
+             {R"({"TEA":1.5})", "from 1 to 999"},
+             {R"({"TEA":"2; DROP"})", "from 1 to 999"},
+             {R"([])", "Your cart is empty."},
+             {"not json", "Your cart is empty."}};
+  for (const Bad& b : bad) {
+    const PhpTestSite::Response r = Post(Order(QString::fromLatin1(b.cart)));
+    EXPECT_EQ(r.status, 400) << b.cart;
+    EXPECT_TRUE(r.body.contains(b.says)) << b.cart << ": " << r.body.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(mails));
+
+  // The cart window's figures come from the same computation.
+  const PhpTestSite::Response quote =
+      site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "quote"}, {"cart", R"({"TEA":2})"}}));
+  EXPECT_EQ(QJsonDocument::fromJson(quote.body).object().value("total").toString(), QStringLiteral("13,90 EUR"));
+  const PhpTestSite::Response badge = site.Request("POST", "/support/store/badge0.php", {}, Form({{"cart", R"({"TEA":3})"}}));
+  EXPECT_EQ(QJsonDocument::fromJson(badge.body).object().value("count").toInt(), 3) << badge.body.toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(ShopServed, LineBreaksInAddressesAndSubjectsAddNoHeader) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  Shop().Dyn()->Assign(Shop().KeyOf(u"StoreMailSubject"), QStringLiteral("Order\r\nBcc: subject@example.net"));
+  BuildAndServe();
+  auto fields = Order(QStringLiteral(R"({"TEA":1})"));
+  for (auto& [name, value] : fields)
+    if (name == u"mail" || name == u"mail2") value = QStringLiteral("ada@example.org\r\nBcc: victim@example.net");
+  EXPECT_EQ(Post(fields).status, 400);
+  EXPECT_FALSE(QFileInfo::exists(mails));
+
+  EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":1})"))).status, 200);
+  const QString mail = Mails();
+  EXPECT_TRUE(mail.contains(QStringLiteral("Subject: Order  Bcc: subject@example.net"))) << mail.toStdString();
+  EXPECT_FALSE(mail.contains(QStringLiteral("\nBcc:")));
+  EXPECT_FALSE(mail.contains(QStringLiteral("victim@example.net")));
+}
+
+TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  const quint16 port = FreePort();
+  const QString box = site.Temp() + QStringLiteral("/smtp");
+  QDir().mkpath(box);
+  Helper smtp;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"),
+                         {QString::number(port), box, QStringLiteral("shop-user"), QStringLiteral("pa'ss\"w$rd")}))
+      << smtp.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(port));
+  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop-user"));
+  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pa'ss\"w$rd"));
+  BuildAndServe();
+  // A comment that holds the end of a message and further commands stays text of the one message.
+  auto fields = Order(QStringLiteral(R"({"TEA":2,"POT":1})"));
+  fields += {{"comment", "before\r\n.\r\nMAIL FROM:<x@example.net>\r\nRCPT TO:<y@example.net>\rafter"}};
+  const PhpTestSite::Response r = Post(fields);
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_FALSE(r.body.contains("pa'ss"));
+  const QStringList files = QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 2) << site.ErrorLog().toStdString();
+  const QString shopMail = QString::fromUtf8(Read(box + u'/' + files[0]));
+  EXPECT_TRUE(shopMail.contains(QStringLiteral("X-Envelope-To: shop@example.com")));
+  EXPECT_TRUE(shopMail.contains(QStringLiteral("Total: 33,89 EUR"))) << shopMail.toStdString();
+  EXPECT_TRUE(shopMail.contains(QStringLiteral("Reply-To: ada@example.org")));
+  EXPECT_TRUE(shopMail.contains(QStringLiteral("MAIL FROM:<x@example.net>"))) << shopMail.toStdString();
+  EXPECT_FALSE(shopMail.contains(QStringLiteral("X-Envelope-To: y@example.net")));
+  EXPECT_FALSE(QFileInfo::exists(mails));  // nothing went through mail()
+
+  // A server that cannot be reached is a mail not sent and the shop's message, not a success.
+  site.Stop();
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(FreePort()));
+  BuildAndServe();
+  const PhpTestSite::Response refused = Post(Order(QStringLiteral(R"({"TEA":2})")));
+  EXPECT_EQ(refused.status, 500);
+  EXPECT_TRUE(refused.body.contains("could not be sent")) << refused.body.toStdString();
+}
+
+TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  const quint16 port = FreePort();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  Helper paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QString::number(port), log})) << paypal.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
+  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
+  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("http://127.0.0.1:%1").arg(port));
+  BuildAndServe();
+  // The page offers PayPal after the shop's two methods.
+  const PhpTestSite::Response form = Post({{"cart", R"({"TEA":2})"}});
+  EXPECT_TRUE(form.body.contains(">PayPal</option>")) << form.body.toStdString();
+  auto fields = Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2"));
+  fields += {{"total", "0.01"}};
+  const PhpTestSite::Response r = Post(fields);
+  EXPECT_EQ(r.status, 303) << r.body.toStdString();
+  EXPECT_EQ(r.Header("Location"), QByteArray("https://paypal.example/approve?token=ORDER-1"));
+  const QList<QByteArray> requests = Read(log).split('\n');
+  ASSERT_GE(requests.size(), 2);
+  const QJsonObject token = QJsonDocument::fromJson(requests[0]).object();
+  EXPECT_EQ(token.value("path").toString(), QStringLiteral("/v1/oauth2/token"));
+  EXPECT_EQ(token.value("authorization").toString(),
+            QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("client-7a1:secret-9b2").toBase64()));
+  const QJsonObject order = QJsonDocument::fromJson(QJsonDocument::fromJson(requests[1]).object().value("body").toString().toUtf8()).object();
+  const QJsonObject amount = order.value("purchase_units").toArray()[0].toObject().value("amount").toObject();
+  EXPECT_EQ(amount.value("value").toString(), QStringLiteral("13.90"));
+  EXPECT_EQ(amount.value("currency_code").toString(), QStringLiteral("EUR"));
+  // Nothing the browser received holds the credentials.
+  for (const QByteArray& body : {form.body, r.body}) {
+    EXPECT_FALSE(body.contains("secret-9b2"));
+    EXPECT_FALSE(body.contains("client-7a1"));
+  }
+  for (const auto& [name, bytes] : OutputFiles())
+    if (!name.endsWith(QStringLiteral("checkout0.php"))) EXPECT_FALSE(bytes.contains("secret-9b2")) << name.toStdString();
+  const PhpTestSite::Response script = site.Request("GET", "/support/store/checkout0.php");
+  EXPECT_FALSE(script.body.contains("secret-9b2"));
+
+  // Back from PayPal the payment is taken; an order PayPal does not know, or a forged token, is not.
+  const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  EXPECT_EQ(back.status, 200) << back.body.toStdString();
+  EXPECT_TRUE(Read(log).contains("/v2/checkout/orders/ORDER-1/capture"));
+  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=OTHER").status, 502);
+  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=..%2Fx").status, 502);
+  EXPECT_FALSE(back.body.contains("secret-9b2"));
+}

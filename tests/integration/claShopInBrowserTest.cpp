@@ -1,0 +1,134 @@
+// The shop in a visitor's browser: the built site served by `php -S` and opened in headless
+// Chromium with real mouse input. Buy buttons swap their pictures under the pointer, put products
+// into the cart, the cart and its badge follow the visitor to other pages and through a reload,
+// quantities change the server's figures, and the order form posts to the checkout.
+#include "PhpTestSite.h"
+#include "claBrowserProbe.h"
+#include "claHtmlChecker.h"
+#include "claShopFixture.h"
+#include "claTestTools.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ShopInBrowser : public ::testing::Test, public claShopFixture {
+ protected:
+  PhpTestSite site;
+  claPage* index = nullptr;
+  claPage* other = nullptr;
+  claItemProduct* tea = nullptr;
+  QString base;
+
+  void SetUp() override {
+    outFolder = site.Root();
+    index = AddPage(QStringLiteral("index"));
+    other = AddPage(QStringLiteral("other"));
+    AddCart(index);
+    AddCart(other);
+    tea = AddProduct(index, QStringLiteral("TEA"), QStringLiteral("Tea"), 4.5);
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+    d.Assign(Shop().KeyOf(u"Countries"), QStringLiteral("Germany\t4.90\t50\tDE"));
+    d.Assign(Shop().KeyOf(u"DecimalPoint"), QStringLiteral(","));
+    d.Assign(Shop().KeyOf(u"Currency"), QStringLiteral("EUR"));
+  }
+  void Serve() {
+    ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+    QString why;
+    ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+    base = QStringLiteral("http://") + site.Host();
+  }
+};
+
+}  // namespace
+
+TEST_F(ShopInBrowser, ProductsGoIntoTheCartThatFollowsTheVisitorToTheCheckout) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  Serve();
+  claBrowserProbe probe;
+  const QString buy = QStringLiteral("#TEA");
+  const QString picture = QStringLiteral("#buttonBuy") + QString::number(tea->Dyn().GetInt(u"Id"));
+
+  // The pointer over the buy button shows its hover picture.
+  claBrowserProbe::Options hover;
+  hover.hovers = {buy};
+  hover.script = QStringLiteral("return document.querySelector('%1').getAttribute('src');").arg(picture);
+  claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), hover);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  EXPECT_TRUE(r.value.toString().endsWith(QStringLiteral("buttonBuyActive.svg"))) << r.value.toString().toStdString();
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+
+  // Two clicks: two of the product, counted by the server's badge.
+  claBrowserProbe::Options add;
+  add.clicks = {buy, buy};
+  add.script = QStringLiteral(
+      "await sleep(600); return document.querySelector('.shoppingCartBadge').textContent;");
+  r = probe.Open(QUrl(base + QStringLiteral("/index.html")), add);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  EXPECT_EQ(r.value.toString(), QStringLiteral("2"));
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+
+  // Another page, and a reload of it: the badge still counts them.
+  claBrowserProbe::Options look;
+  look.script = QStringLiteral("await sleep(600); const first = document.querySelector('.shoppingCartBadge').textContent;"
+                               "return first;");
+  r = probe.Open(QUrl(base + QStringLiteral("/other.html")), look);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  EXPECT_EQ(r.value.toString(), QStringLiteral("2"));
+  r = probe.Open(QUrl(base + QStringLiteral("/other.html")), look);
+  EXPECT_EQ(r.value.toString(), QStringLiteral("2"));
+
+  // The cart window: a quantity changed is the server's new total.
+  claBrowserProbe::Options cart;
+  cart.clicks = {QStringLiteral(".shoppingCart")};
+  cart.script = QStringLiteral(
+      "await sleep(600); const input = document.querySelector('.shopQuantity'); input.value = '5';"
+      "input.dispatchEvent(new Event('change')); await sleep(800);"
+      "return [document.querySelector('.shopTotal').textContent, document.querySelector('.shoppingCartBadge').textContent];");
+  r = probe.Open(QUrl(base + QStringLiteral("/index.html")), cart);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonArray figures = r.value.toArray();
+  EXPECT_EQ(figures[0].toString(), QStringLiteral("Total: 27,40 EUR"));
+  EXPECT_EQ(figures[1].toString(), QStringLiteral("5"));
+
+  // Checkout: the order form of the checkout script, with the cart in it.
+  claBrowserProbe::Options checkout;
+  checkout.clicks = {QStringLiteral(".shoppingCart"), QStringLiteral(".shopCheckoutButton")};
+  checkout.clickPauseMs = 800;
+  checkout.script = QStringLiteral(
+      "await sleep(400); const form = document.querySelector('form');"
+      "return [location.pathname, form ? form.querySelector('input[name=action]').value : '',"
+      "form ? form.querySelector('input[name=cart]').value : ''];");
+  r = probe.Open(QUrl(base + QStringLiteral("/index.html")), checkout);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonArray order = r.value.toArray();
+  EXPECT_EQ(order[0].toString(), QStringLiteral("/support/store/checkout0.php"));
+  EXPECT_EQ(order[1].toString(), QStringLiteral("order"));
+  EXPECT_EQ(order[2].toString(), QStringLiteral("{\"TEA\":5}"));
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(ShopInBrowser, PagesAndTheCheckoutPassTheHtmlChecker) {
+  SOLVANTO_REQUIRE_CHECKER();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  Serve();
+  const PhpTestSite::Response form =
+      site.Request("POST", "/support/store/checkout0.php", {}, QByteArray("cart=%7B%22TEA%22%3A2%7D"));
+  ASSERT_EQ(form.status, 200);
+  const QString copy = site.Temp() + QStringLiteral("/checkout.html");
+  QFile f(copy);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(form.body);
+  f.close();
+  const auto errors = claHtmlChecker::Errors(claHtmlChecker::Check({site.Root() + QStringLiteral("/index.html"), copy}));
+  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  const auto css = claHtmlChecker::Errors(
+      claHtmlChecker::CheckCss({site.Root() + QStringLiteral("/support/store/style.css"),
+                                site.Root() + QStringLiteral("/support/global_style.css")}));
+  EXPECT_TRUE(css.isEmpty()) << claHtmlChecker::Text(css).toStdString();
+}

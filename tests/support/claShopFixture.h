@@ -1,0 +1,128 @@
+#pragma once
+
+// A small shop for the tests of the cart and product exports: a project with pages, a cart and
+// products, a host that answers the build's errors and questions, and a build of it into a folder.
+#include "Multilingual.h"
+#include "claBuildErrorReport.h"
+#include "claCartProperties.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claHost.h"
+#include "claItemCart.h"
+#include "claItemFactory.h"
+#include "claItemProduct.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPerformProgress.h"
+#include "claProject.h"
+#include "claSiteFixtures.h"
+#include "claSpace.h"
+#include "claTestUserInterface.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// Answers every build error that asks for a value with the next of `values` (none left: cancel),
+// records every report, and answers questions through a recording user interface.
+class claShopHost : public claHost {
+ public:
+  claShopHost() {
+    SetDataFolder(claHost::Current().DataFolder());
+    auto ui = std::make_unique<claTestUserInterface>();
+    interface = ui.get();
+    SetUserInterface(std::move(ui));
+    mBefore = &claHost::Current();
+    claHost::Install(this);
+  }
+  ~claShopHost() override { claHost::Install(mBefore == this ? nullptr : mBefore); }
+  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+    reports << report.message;
+    if (!report.asksValue || values.isEmpty()) return false;
+    if (value) *value = values.takeFirst();
+    return true;
+  }
+  void ProgramError(const claProgramErrorReport&, const QString& message) override { programErrors << message; }
+  // The running program's version as the model asks it; empty: the build's.
+  QString ShortVersion() const override { return shortVersion.isEmpty() ? claHost::ShortVersion() : shortVersion; }
+  QString shortVersion;
+
+  QStringList reports;
+  QStringList values;
+  QStringList programErrors;
+  claTestUserInterface* interface = nullptr;
+
+ private:
+  claHost* mBefore = nullptr;
+};
+
+class claShopFixture {
+ public:
+  claShopFixture() {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    project = std::make_unique<claProject>();
+  }
+
+  // The build's folder: "out" in the fixture's temporary folder unless a test names another.
+  QString Out() const { return outFolder.isEmpty() ? temp.path() + QStringLiteral("/out") : outFolder; }
+  QString outFolder;
+  QString Store() const { return Out() + QStringLiteral("/support/store"); }
+  claCartProperties& Shop() { return project->GlobalCartProperties(); }
+
+  claPage* AddPage(const QString& name) {
+    claPage* page = claSiteFixtures::AddPage(*project, 0, name, name);
+    claSiteFixtures::AddArea(*project, *page, 980, 400);
+    return page;
+  }
+  claPageArea& AreaOf(claPage* page) { return *page->Area.back(); }
+
+  template <class T>
+  T* Add(const char* type, claPage* page, qint64 left, qint64 top, qint64 width, qint64 height) {
+    auto item = claItemFactory::Create(QString::fromLatin1(type), project.get(), nullptr);
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"Id", project->GetId());
+    d.Assign(u"Left", left);
+    d.Assign(u"Top", top);
+    d.Assign(u"Width", width);
+    d.Assign(u"Height", height);
+    item->CallSetBase(project.get());
+    T* raw = dynamic_cast<T*>(item.get());
+    AreaOf(page).Space[0]->Item.push_back(std::move(item));
+    return raw;
+  }
+  claItemCart* AddCart(claPage* page) { return Add<claItemCart>("Cart", page, 800, 10, 50, 50); }
+  claItemProduct* AddProduct(claPage* page, const QString& id, const QString& name, double price, qint64 top = 100) {
+    claItemProduct* product = Add<claItemProduct>("Product", page, 20, top, 136, 26);
+    product->Dyn().Assign(u"ProductId", id);
+    product->Dyn().Assign(u"Name", name);
+    product->Dyn().Assign(u"Price", price);
+    return product;
+  }
+
+  std::unique_ptr<claCreateWebsite> Build(bool preview = false) {
+    return project->Export(Out(), false, preview, !preview, QStringLiteral("Shop"), &progress, nullptr);
+  }
+
+  static QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // Every file of the output, relative path and bytes.
+  QList<QPair<QString, QByteArray>> OutputFiles() const {
+    QList<QPair<QString, QByteArray>> files;
+    QDirIterator it(Out(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      files.append({QDir(Out()).relativeFilePath(path), Read(path)});
+    }
+    return files;
+  }
+
+  QTemporaryDir temp;
+  claShopHost host;
+  claPerformProgress progress;
+  std::unique_ptr<claProject> project;
+};
