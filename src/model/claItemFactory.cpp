@@ -2,6 +2,7 @@
 
 #include "claDynamicVariables.h"
 #include "claItemButton.h"
+#include "claItemGallery.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
 #include "claItemNotSupported.h"
@@ -34,7 +35,7 @@ const std::array<Entry, 20> kTypes = {{
     {"Media", nullptr},
     {"Code", nullptr},
     {"Counter", nullptr},
-    {"Gallery", nullptr},
+    {"Gallery", &Make<claItemGallery>},
     {"Form", nullptr},
     {"Path", nullptr},
     {"Product", nullptr},
