@@ -162,11 +162,21 @@ void claItemGallery::SaveContent() {
     text += QString::number(SourceId[i]);
   }
   Dyn().Assign(u"SourceMedia", text);
+  mListText = text;
+  mListGeneration = Dyn().Generation();
+}
+
+void claItemGallery::SyncList() {
+  if (claEditorPart::Edit || Dyn().Generation() == mListGeneration) return;
+  mListGeneration = Dyn().Generation();
+  if (Dyn().GetString(u"SourceMedia") != mListText) LoadContent();
 }
 
 void claItemGallery::LoadContent() {
   SourceId.assign(1, 0);
   const QString text = Dyn().GetString(u"SourceMedia");
+  mListText = text;
+  mListGeneration = Dyn().Generation();
   if (text.isEmpty()) return;
   for (QStringView field : QStringView(text).split(u' ')) {
     // A field that does not begin with a number reads as 0; a fraction is cut to its whole part.
@@ -180,7 +190,10 @@ void claItemGallery::LoadContent() {
 }
 
 void claItemGallery::Event_Load(bool) { LoadContent(); }
-void claItemGallery::Event_Save(bool) { SaveContent(); }
+void claItemGallery::Event_Save(bool) {
+  SyncList();
+  SaveContent();
+}
 void claItemGallery::Event_ItemClearBuffer() { LoadContent(); }
 
 void claItemGallery::Event_Loaded() {
@@ -200,6 +213,7 @@ void claItemGallery::Event_SetBase(claProject* project) {
 }
 
 std::unique_ptr<claPageItem> claItemGallery::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
+  SyncList();
   auto copy = claPageItem::New<claItemGallery>(project, Dyn().Duplicate(project), 0);
   if (source) {
     mIconBackground->Duplicate(copy->Dyn(), source, target);
@@ -216,6 +230,7 @@ std::unique_ptr<claPageItem> claItemGallery::Event_Duplicate(claProject* project
 
 void claItemGallery::Event_UseMedia(claUsedMedia* used) {
   if (!used) return;
+  SyncList();
   for (size_t i = 1; i < SourceId.size(); ++i) used->Count(SourceId[i]);
   mIconBackground->CallUseMedia(used);
   mShowBackground->CallUseMedia(used);
@@ -224,6 +239,7 @@ void claItemGallery::Event_UseMedia(claUsedMedia* used) {
 QString claItemGallery::Event_GetSearchIndexContent() {
   claProject* project = Base();
   if (!project) return {};
+  SyncList();
   const qint64 id = Dyn().GetInt(u"Id");
   QString text;
   for (size_t i = 1; i < SourceId.size(); ++i) {

@@ -79,6 +79,9 @@ class claItemGallery : public claPageItem {
   // Removes the last entry that holds `mediaId`; nothing when none does.
   void DeleteItem(qint64 mediaId);
   void SaveContent();
+  // Outside in-place editing the list follows "SourceMedia": after an Undo or Redo put another
+  // text there, the list is read again. Called by every handler that reads the list.
+  void SyncList();
 
   // In-place editing state.
   bool ActionItemEdited = false;
@@ -183,4 +186,7 @@ class claItemGallery : public claPageItem {
   std::unique_ptr<claBackground> mIconBackground;
   std::unique_ptr<claBorder> mIconBorder;
   ClickData mClick;
+  // The stored text the list was last read from or written to, and the store's generation then.
+  QString mListText;
+  quint64 mListGeneration = 0;
 };

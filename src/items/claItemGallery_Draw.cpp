@@ -33,6 +33,7 @@ bool IsSvg(const QString& type) { return type.compare(QLatin1String("svg"), Qt::
 }  // namespace
 
 void claItemGallery::Event_CalculateMinMax() {
+  SyncList();
   const Settings s = Read();
   const claDynamicVariables& d = Dyn();
   const qint64 contentWidth = d.GetInt(u"Width") - d.GetInt(u"BorderLeftWidth") - d.GetInt(u"PaddingLeft") -
@@ -105,6 +106,7 @@ QImage claItemGallery::DrawIcon(const QImage& source, const QString& mediaType, 
 }
 
 void claItemGallery::Event_Update(claGraphics& g, qint64 left, qint64 top, qint64 width, qint64, bool plain) {
+  SyncList();
   const Settings s = Read();
   claProject* project = Base();
   const bool retina = project && project->IsRetina();

@@ -21,6 +21,7 @@
 #include <any>
 
 bool claItemGallery::Event_EditActivate(int x, int y) {
+  SyncList();
   if (claProject* project = Base(); project && project->UndoManager()) project->UndoManager()->SetUndoLock(true);
   EditSourceMedia = Dyn().GetString(u"SourceMedia");
   claEditorPart::Edit = true;
@@ -41,6 +42,7 @@ void claItemGallery::FinishEditing() {
     // The journal takes the value before from the store: the session's start is put back first.
     Dyn().Assign(u"SourceMedia", EditSourceMedia);
     Dyn().SetValue(u"SourceMedia", edited);
+    mListGeneration = Dyn().Generation();
     SetModified();
     ActionItemEdited = false;
   }
@@ -197,9 +199,24 @@ void claItemGallery::Event_DropObject(const QMimeData* drag, int) {
 
 void claItemGallery::PlaceImported(const std::vector<qint64>& keys) {
   if (keys.empty()) return;
+  SyncList();
+  const bool editing = claEditorPart::Edit;
+  const QString before = Dyn().GetString(u"SourceMedia");
   qint64 at = 1;
   for (qint64 key : keys) InsertAt(at++, key);
   ListChanged();
+  // An import that ends after in-place editing did is a step of its own.
+  if (!editing) {
+    claProject* project = Base();
+    if (project && project->UndoManager())
+      project->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+    SaveContent();
+    const QString after = Dyn().GetString(u"SourceMedia");
+    Dyn().Assign(u"SourceMedia", before);
+    Dyn().SetValue(u"SourceMedia", after);
+    mListGeneration = Dyn().Generation();
+    ActionItemEdited = false;
+  }
 }
 
 claItemGallery::ClickData claItemGallery::TakeClick() {

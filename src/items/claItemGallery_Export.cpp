@@ -7,6 +7,7 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claCreateWebsite.h"
+#include "claCssNumber.h"
 #include "claDerivedPictureName.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRunnable>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <cmath>
@@ -36,16 +38,7 @@
 namespace {
 const QLatin1String kEnd("\n");
 
-// A number in its shortest decimal form: whole values without a point, others with at most four
-// decimals and no trailing zeros.
-QString Num(double v) {
-  if (!std::isfinite(v)) return QStringLiteral("0");
-  if (v == std::trunc(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
-  QString text = QString::number(v, 'f', 4);
-  while (text.endsWith(u'0')) text.chop(1);
-  if (text.endsWith(u'.')) text.chop(1);
-  return text == u"-0" ? QStringLiteral("0") : text;
-}
+QString Num(double v) { return claCssNumber(v); }
 
 bool IsSvg(const QString& type) { return type.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0; }
 
@@ -133,6 +126,25 @@ QString SupportScript(const QString& address) {
   return QLatin1String("<script type=\"text/javascript\" src=\"") + address + QLatin1String("\"></script>");
 }
 
+// Copies the presentation's support folder and links its script and style sheet into the page's
+// head, once a page. The lightbox links its script first and ends its link element with ">".
+void LinkSupport(claHtmlFile& html, claCreateWebsite& website, const QString& name, bool lightbox) {
+  const QString folder = website.RequireSupportResource(name);
+  const bool absolute = html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
+  const QString from = html.File ? html.File->OutputFile() : QString();
+  const auto address = [&](const char* file) {
+    return claCreateWebsite::GetHtmlAddressString(
+        website.GetPathToFile(from, folder + u'/' + QLatin1String(file), absolute, true));
+  };
+  if (lightbox) {
+    html.WriteHeaderLineOnce(SupportScript(address("script.js")));
+    html.WriteHeaderLineOnce(SupportLink(address("style.css"), false));
+  } else {
+    html.WriteHeaderLineOnce(SupportLink(address("style.css"), true));
+    html.WriteHeaderLineOnce(SupportScript(address("script.js")));
+  }
+}
+
 QString SpeedClass(const claItemGallery::Settings& s) {
   return QLatin1String("diaShowSpeed_") + QString::number(s.hasDiashow ? s.diashowSpeed : 0);
 }
@@ -158,18 +170,10 @@ QString claItemGallery::OverlayStyle(claHtmlFile& html, claCreateWebsite& websit
 }
 
 QString claItemGallery::ExportLightGallery(claHtmlFile& html, claCreateWebsite& website, const Settings& s) {
-  const QString folder = website.RequireSupportResource(QStringLiteral("lightGallery"));
+  LinkSupport(html, website, QStringLiteral("lightGallery"), true);
   html.RequiresSpinner = html.RequiresCurtain = html.RequiresOverlay = true;
   const QString comment = mShowFont->Export(true) + mShowFont->ExportParagraph(true);
   const QString overlay = OverlayStyle(html, website, s);
-  const bool absolute = html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
-  const QString from = html.File ? html.File->OutputFile() : QString();
-  const auto address = [&](const char* name) {
-    return claCreateWebsite::GetHtmlAddressString(
-        website.GetPathToFile(from, folder + u'/' + QLatin1String(name), absolute, true));
-  };
-  html.WriteHeaderLineOnce(SupportScript(address("script.js")));
-  html.WriteHeaderLineOnce(SupportLink(address("style.css"), false));
   const qint64 id = Dyn().GetInt(u"Id");
   const QString commentClass = website.Style->AddStyle(id, QStringLiteral("zoomComment"), comment);
   const QString overlayClass = website.Style->AddStyle(id, QStringLiteral("lightOverlay"), overlay);
@@ -181,15 +185,7 @@ QString claItemGallery::ExportLightGallery(claHtmlFile& html, claCreateWebsite& 
 
 QString claItemGallery::ExportZoomGallery(claHtmlFile& html, claCreateWebsite& website, const Settings& s) {
   html.RequiresSpinner = html.RequiresOverlay = true;
-  const QString folder = website.RequireSupportResource(QStringLiteral("imageZoom"));
-  const bool absolute = html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
-  const QString from = html.File ? html.File->OutputFile() : QString();
-  const auto address = [&](const char* name) {
-    return claCreateWebsite::GetHtmlAddressString(
-        website.GetPathToFile(from, folder + u'/' + QLatin1String(name), absolute, true));
-  };
-  html.WriteHeaderLineOnce(SupportLink(address("style.css"), true));
-  html.WriteHeaderLineOnce(SupportScript(address("script.js")));
+  LinkSupport(html, website, QStringLiteral("imageZoom"), false);
   const QString comment = mShowFont->Export(true) + mShowFont->ExportParagraph(true) + QLatin1String("background-color:") +
                           ColorLibrary::GetCodeOfColor(Dyn().GetColor(u"ShowDescriptionBackgroundColor"), true) +
                           QLatin1String(";") + kEnd;
@@ -205,15 +201,7 @@ QString claItemGallery::ExportZoomGallery(claHtmlFile& html, claCreateWebsite& w
 
 QString claItemGallery::ExportSlideShow(claHtmlFile& html, claCreateWebsite& website, const Settings& s) {
   html.RequiresSpinner = html.RequiresOverlay = true;
-  const QString folder = website.RequireSupportResource(QStringLiteral("slideShow"));
-  const bool absolute = html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
-  const QString from = html.File ? html.File->OutputFile() : QString();
-  const auto address = [&](const char* name) {
-    return claCreateWebsite::GetHtmlAddressString(
-        website.GetPathToFile(from, folder + u'/' + QLatin1String(name), absolute, true));
-  };
-  html.WriteHeaderLineOnce(SupportLink(address("style.css"), true));
-  html.WriteHeaderLineOnce(SupportScript(address("script.js")));
+  LinkSupport(html, website, QStringLiteral("slideShow"), false);
   QString classes = QLatin1String("area_slideShowArea") + QString::number(Dyn().GetInt(u"Id")) + u' ';
   if (s.showDescription) classes += QLatin1String("showDescription ");
   classes += SpeedClass(s) + QLatin1String(" slideShow");
@@ -284,6 +272,7 @@ void claItemGallery::ExportGalleryPage(claCreateWebsite& website, const ClassicP
 void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, qint64) {
   claProject* project = Base();
   if (!project) return;
+  SyncList();
   claMedia& media = project->Media();
   const claDynamicVariables& d = Dyn();
   const Settings s = Read();
@@ -351,12 +340,17 @@ void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
       firstOf.insert(key, i);
       work.emplace_back(i, std::move(in));
     }
+    // Each task writes only its own slot; the semaphore hands the slots back to this thread.
+    QSemaphore done;
     for (auto& [index, in] : work) {
       Rendering* slot = &rendered[size_t(index)];
       const RenderInput* input = &in;
-      GalleryPool().start(QRunnable::create([slot, input] { *slot = Render(*input); }));
+      GalleryPool().start(QRunnable::create([slot, input, &done] {
+        *slot = Render(*input);
+        done.release();
+      }));
     }
-    GalleryPool().waitForDone();
+    done.acquire(int(work.size()));
     for (qint64 i = 1; i <= count; ++i) {
       const auto first = firstOf.constFind(memoKeys[size_t(i)]);
       if (first != firstOf.cend() && *first != i) rendered[size_t(i)] = rendered[size_t(*first)];

@@ -15,10 +15,13 @@
 #include "claHost.h"
 #include "claMediaDialogs.h"
 #include "claMediaImportDialog.h"
+#include "claPropertySections.h"
 #include "claUndoManager.h"
 #include "claUsedMedia.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -311,6 +314,12 @@ TEST(GalleryEditing, EverySessionIsOneUndoStepAndReleasesTheLock) {
               QStringLiteral("%1 %1 %2 %3").arg(e.a).arg(e.b).arg(e.d));
     undo.Undo();
     EXPECT_EQ(e.g->Dyn().GetString(u"SourceMedia"), before);
+    // The canvas's next drawing shows the list the Undo brought back.
+    Place(*e.g);
+    EXPECT_EQ(List(*e.g), Ids({e.a, e.b, e.c, e.d}));
+    undo.Redo();
+    Place(*e.g);
+    EXPECT_EQ(List(*e.g), Ids({e.a, e.a, e.b, e.d}));
     EXPECT_EQ(e.canvas.cursor, Qt::ArrowCursor);
   }
 }
@@ -469,7 +478,13 @@ TEST(GalleryImport, PicturesGoToTheFrontAndAStopLeavesNothingBehind) {
     EXPECT_EQ(e.f.project.Media().Count(), mediaBefore + 5);
     EXPECT_EQ(job->Progress.Value.load(), job->Progress.Maximum.load());
     EXPECT_EQ(a->asked, 1) << "apply-to-all imports the rest without the dialog";
-    EXPECT_TRUE(e.g->ActionItemEdited);
+    // Outside in-place editing the import is an undo step of its own.
+    EXPECT_FALSE(e.g->ActionItemEdited);
+    const QString imported = e.g->Dyn().GetString(u"SourceMedia");
+    EXPECT_TRUE(imported.startsWith(QString::number(e.g->SourceId[1]) + u' '));
+    e.f.project.UndoManager()->Undo();
+    Place(*e.g);
+    EXPECT_EQ(List(*e.g), Ids({e.a, e.b, e.c, e.d}));
   }
   {
     SCOPED_TRACE("stop at the third file");
@@ -534,4 +549,128 @@ TEST(GalleryImport, EmptyFileListChangesNothing) {
   EXPECT_EQ(job->Progress.Maximum.load(), -1);
   EXPECT_EQ(e.g->Count(), 4);
   EXPECT_FALSE(e.g->ActionItemEdited);
+}
+
+TEST(GalleryImport, AFolderOf200PhotosKeepsTheMainThreadResponsive) {
+  auto answers = std::make_unique<ImportAnswers>();
+  ImportAnswers* a = answers.get();
+  claMediaDialogs::Install(std::move(answers));
+  QTemporaryDir folder;
+  for (int i = 0; i < 200; ++i) {
+    QFile out(QDir(folder.path()).filePath(QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+    out.open(QIODevice::WriteOnly);
+    out.write(Encode(Quarters(800 + i, 600), "jpeg"));
+  }
+  for (int stopAt : {0, 50}) {
+    SCOPED_TRACE(stopAt);
+    a->asked = 0;
+    a->stopAt = stopAt;
+    a->forAll = stopAt == 0;
+    Editing e;
+    const QList<qint64> keysBefore = e.f.project.Media().Keys();
+    auto job = std::make_shared<claGalleryAddFilesThread>(nullptr, e.g, QStringLiteral("Import"), 1);
+    job->File = claGalleryAddFilesThread::PictureFiles(folder.path());
+    // A timer of the main thread: the longest wait between two of its ticks while the job runs.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0, highest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.elapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+      highest = std::max(highest, job->Progress.Value.load());
+    });
+    clock.start();
+    tick.start();
+    RunJob(job);
+    tick.stop();
+    EXPECT_LT(longest, 100) << "the main thread waited " << longest << " ms";
+    if (stopAt == 0) {
+      EXPECT_EQ(e.g->Count(), 204);
+      EXPECT_EQ(a->asked, 1);
+      EXPECT_EQ(job->Progress.Value.load(), 199);
+      EXPECT_EQ(job->Progress.Maximum.load(), 199);
+    } else {
+      EXPECT_EQ(a->asked, 50);
+      EXPECT_EQ(e.g->Count(), 4);
+      EXPECT_EQ(e.f.project.Media().Keys(), keysBefore) << "a stop at file 50 leaves nothing behind";
+    }
+  }
+  claMediaDialogs::Install(nullptr);
+}
+
+namespace {
+// The keys (or caption keys for rows without one) of a section's rows, "-" for a line and "part"
+// for a part's own rows.
+QStringList RowKeys(const claPropertyRows& rows) {
+  QStringList out;
+  for (const claPropertyRow& r : rows.Rows()) {
+    if (r.kind == claPropertyRow::Kind::Line) out << QStringLiteral("-");
+    else if (r.kind == claPropertyRow::Kind::PartRows) out << QStringLiteral("part");
+    else out << (r.key.isEmpty() ? r.captionKey : r.key);
+  }
+  return out;
+}
+}  // namespace
+
+TEST(GalleryPanel, RowsFollowThePresentation) {
+  struct Case {
+    qint64 type;
+    QStringList rows;
+  };
+  const QString p = QStringLiteral("part");
+  const Case cases[] = {
+      {0, {"ShowType", "GalleryTitle", "IconLimit", "DiashowSpeed", "-", "ShowDescription", p,
+           "GalleryPropertyPageOverlay", p}},
+      {1, {"ShowType", "IconLimit", "DiashowSpeed", "-", "ShowDescription", p, "GalleryPropertyPageOverlay", p,
+           "ShowBackgroundOpacity"}},
+      {2, {"ShowType", "-", "ShowDescription", p, "ShowDescriptionBackgroundColor", "GalleryPropertyPageOverlay", p,
+           "ShowBackgroundOpacity"}},
+      {3, {"ShowType", "SlideShowAreaHeight", "IconLimit", "DiashowSpeed", "-", "ShowDescription", p,
+           "ShowDescriptionBackgroundColor"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    GalleryProject f;
+    claItemGallery* g = f.AddGallery({});
+    g->Dyn().Assign(u"ShowType", c.type);
+    claPropertySections sections;
+    g->CallBuildPropertiesSelected(&sections);
+    const claPropertyRows* gallery = nullptr;
+    const claPropertyRows* icon = nullptr;
+    for (qsizetype i = 1; i <= sections.Count(); ++i) {
+      if (sections.Section(i)->caption == Multilingual::GetString(QStringLiteral("GalleryPropertyGallery")))
+        gallery = &sections.Section(i)->rows;
+      if (sections.Section(i)->caption == Multilingual::GetString(QStringLiteral("GalleryPropertyPreviewIcon")))
+        icon = &sections.Section(i)->rows;
+    }
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(RowKeys(*gallery), c.rows);
+    EXPECT_EQ(RowKeys(*icon), QStringList({"IconWidth", "IconHeight", "IconMode", "MarginHorizontal", "MarginVertical",
+                                           "-", "part", "-", "part", "-", "part"}));
+  }
+}
+
+TEST(GalleryPanel, EditButtonsAddAndRemovePictures) {
+  Editing e;
+  e.g->CallEditActivate(5, 5);
+  claPropertySections sections;
+  e.g->CallBuildProperties(&sections);
+  ASSERT_EQ(sections.Count(), 1);
+  const claPropertyRows& rows = sections.Section(1)->rows;
+  ASSERT_EQ(rows.Count(), 3);
+  // Without anybody to choose, the add buttons do nothing.
+  EXPECT_FALSE(rows[0].action());
+  EXPECT_FALSE(rows[1].action());
+  EXPECT_EQ(e.g->Count(), 4);
+  EXPECT_TRUE(rows[2].action());
+  EXPECT_EQ(e.g->Count(), 0);
+  e.g->CallEditDeactivate(2000, 2000);
+  e.f.project.UndoManager()->Undo();
+  e.g->CallSave(false);
+  EXPECT_EQ(e.g->Dyn().GetString(u"SourceMedia"), QStringLiteral("%1 %2 %3 %4").arg(e.a).arg(e.b).arg(e.c).arg(e.d))
+      << "a save after the Undo keeps what the Undo brought back";
+  EXPECT_EQ(e.g->Count(), 4);
 }
