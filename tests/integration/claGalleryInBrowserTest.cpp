@@ -199,12 +199,13 @@ TEST(GalleryInBrowser, SlideShowAdvancesOnItsTimerAndOnAClick) {
   QJsonObject v = r.value.toObject();
   EXPECT_EQ(v[QStringLiteral("start")].toString(), QStringLiteral("1"));
   EXPECT_EQ(v[QStringLiteral("timed")].toArray()[0].toString(), QStringLiteral("2"));
-  EXPECT_EQ(FileName(v[QStringLiteral("timed")].toArray()[1]), QStringLiteral("second.jpg"));
+  // The slide show shows the pictures scaled to its area, named after their media files.
+  EXPECT_TRUE(FileName(v[QStringLiteral("timed")].toArray()[1]).startsWith(QLatin1String("second_")));
 
   claBrowserProbe::Options click;
   click.width = 1000;
   click.height = 900;
-  click.clicks = {QStringLiteral("a.slideShow[href$='third.jpg'] img")};
+  click.clicks = {QStringLiteral("a.slideShow[href*='third'] img")};
   click.clickPauseMs = 200;
   click.script = QStringLiteral(R"(
     const area = document.querySelector('.slideShowArea');
@@ -216,6 +217,7 @@ TEST(GalleryInBrowser, SlideShowAdvancesOnItsTimerAndOnAClick) {
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   v = r.value.toObject();
   EXPECT_EQ(v[QStringLiteral("slide")].toString(), QStringLiteral("3"));
+  EXPECT_TRUE(FileName(v[QStringLiteral("src")]).startsWith(QLatin1String("third_")));
   // 640 x 480 in an area of 600 x 250: resized to 333 x 250.
   EXPECT_NEAR(v[QStringLiteral("width")].toDouble(), 333, 1.0);
   EXPECT_EQ(v[QStringLiteral("text")].toString(), QStringLiteral("Third"));
