@@ -15,6 +15,7 @@
 #include "claSpace.h"
 
 #include "claCreateWebsite.h"
+#include "claHost.h"
 #include "claHtmlFile.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -200,6 +201,9 @@ BENCHMARK(GalleryExport_Baseline)->Arg(200)->Arg(400)->UseManualTime()->Unit(ben
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   App();
+  // The support folders the export copies come from the build's copy of the data folder.
+  if (Host().DataFolder().path().isEmpty() || !Host().DataFolder().exists(QStringLiteral("slideShow")))
+    Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
   SolvantoSteadyAllocator();
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
