@@ -637,14 +637,10 @@ TEST(GalleryPanel, RowsFollowThePresentation) {
     g->Dyn().Assign(u"ShowType", c.type);
     claPropertySections sections;
     g->CallBuildPropertiesSelected(&sections);
-    const claPropertyRows* gallery = nullptr;
-    const claPropertyRows* icon = nullptr;
-    for (qsizetype i = 1; i <= sections.Count(); ++i) {
-      if (sections.Section(i)->caption == Multilingual::GetString(QStringLiteral("GalleryPropertyGallery")))
-        gallery = &sections.Section(i)->rows;
-      if (sections.Section(i)->caption == Multilingual::GetString(QStringLiteral("GalleryPropertyPreviewIcon")))
-        icon = &sections.Section(i)->rows;
-    }
+    // The item's common section first, then the gallery's two.
+    ASSERT_GE(sections.Count(), 3);
+    const claPropertyRows* gallery = &sections.Section(sections.Count() - 1)->rows;
+    const claPropertyRows* icon = &sections.Section(sections.Count())->rows;
     ASSERT_NE(gallery, nullptr);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(RowKeys(*gallery), c.rows);
