@@ -18,6 +18,7 @@
 #include "claPropertySections.h"
 #include "claUndoManager.h"
 #include "claUsedMedia.h"
+#include "claUserInterface.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -669,4 +670,83 @@ TEST(GalleryPanel, EditButtonsAddAndRemovePictures) {
   EXPECT_EQ(e.g->Dyn().GetString(u"SourceMedia"), QStringLiteral("%1 %2 %3 %4").arg(e.a).arg(e.b).arg(e.c).arg(e.d))
       << "a save after the Undo keeps what the Undo brought back";
   EXPECT_EQ(e.g->Count(), 4);
+}
+
+namespace {
+// A user who chooses the given file and folder in the open dialogs.
+class Chooser : public claUserInterface {
+ public:
+  QString file, folder;
+  QString ChooseOpenFile(const QString&) override { return file; }
+  QString ChooseFolder() override { return folder; }
+};
+}  // namespace
+
+TEST(GalleryPanel, AddAndAddFolderImportIntoTheFront) {
+  auto answers = std::make_unique<ImportAnswers>();
+  claMediaDialogs::Install(std::move(answers));
+  QTemporaryDir folder;
+  const QStringList files = MakePhotos(folder.path(), 3);
+  auto chooser = std::make_unique<Chooser>();
+  Chooser* c = chooser.get();
+  Host().SetUserInterface(std::move(chooser));
+  c->file = files[2];
+  c->folder = folder.path();
+  Editing e;
+  e.g->CallEditActivate(5, 5);
+  claPropertySections sections;
+  e.g->CallBuildProperties(&sections);
+  const claPropertyRows& rows = sections.Section(1)->rows;
+  EXPECT_TRUE(rows[0].action());
+  ASSERT_EQ(e.g->Count(), 5);
+  EXPECT_EQ(e.f.project.Media().GetName(e.g->SourceId[1]), QStringLiteral("photo002.jpg"));
+  EXPECT_TRUE(rows[1].action());
+  ASSERT_TRUE(WaitUntil([&] { return e.g->Count() == 8; }, 60000)) << e.g->Count();
+  EXPECT_EQ(e.f.project.Media().GetName(e.g->SourceId[1]), QStringLiteral("photo000.jpg"));
+  e.g->CallEditDeactivate(2000, 2000);
+  e.f.project.UndoManager()->Undo();
+  Place(*e.g);
+  EXPECT_EQ(List(*e.g), Ids({e.a, e.b, e.c, e.d})) << "the session is one step";
+  Host().SetUserInterface(std::make_unique<claUserInterface>());
+  claMediaDialogs::Install(nullptr);
+}
+
+TEST(GalleryEditing, DroppedFilesAndPictureDataLandInFront) {
+  auto answers = std::make_unique<ImportAnswers>();
+  claMediaDialogs::Install(std::move(answers));
+  QTemporaryDir folder;
+  const QStringList files = MakePhotos(folder.path(), 3);
+  const QString pdf = QDir(folder.path()).filePath(QStringLiteral("notes.pdf"));
+  QFile(pdf).open(QIODevice::WriteOnly);
+  {
+    Editing e;
+    e.g->CallEditActivate(5, 5);
+    QMimeData drop;
+    QList<QUrl> urls;
+    for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+    urls << QUrl::fromLocalFile(pdf);
+    drop.setUrls(urls);
+    EXPECT_FALSE(e.g->CallDragEnter(&drop, 0));
+    e.g->CallDropObject(&drop, 0);
+    ASSERT_TRUE(WaitUntil([&] { return e.g->Count() == 7; }, 60000)) << e.g->Count();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(e.f.project.Media().GetName(e.g->SourceId[size_t(i + 1)]), QStringLiteral("photo00%1.jpg").arg(i));
+    EXPECT_GT(e.canvas.saveChanges, 0);
+  }
+  {
+    Editing e;
+    e.g->CallEditActivate(5, 5);
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("just words"));
+    e.g->CallDropObject(&nothing, 0);
+    EXPECT_EQ(e.canvas.saveChanges, 0) << "a drop that brings no picture marks nothing";
+    QMimeData picture;
+    picture.setImageData(Quarters(30, 20));
+    e.g->CallDropObject(&picture, 0);
+    ASSERT_TRUE(WaitUntil([&] { return e.g->Count() == 5; }, 60000));
+    EXPECT_TRUE(e.f.project.Media().GetName(e.g->SourceId[1]).endsWith(QLatin1String(".png")));
+    // The temporary file went with the job.
+    EXPECT_TRUE(QDir(Host().TempFolder()).entryList({QStringLiteral("pic*.png")}, QDir::Files).isEmpty());
+  }
+  claMediaDialogs::Install(nullptr);
 }
