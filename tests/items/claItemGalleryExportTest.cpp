@@ -180,6 +180,7 @@ TEST(GalleryExport, SlideShowResizesLargeJpegsAndCopiesTheRest) {
       {"large jpeg retina", true, 1200, 800, "jpeg", "jpg", QSize(900, 600), false},
       {"fits already", false, 500, 300, "jpeg", "jpg", QSize(500, 300), true},
       {"gif is copied", false, 1200, 800, "gif", "gif", QSize(1200, 800), true},
+      {"svg is copied", false, 1200, 800, "svg", "svg", QSize(1200, 800), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +188,14 @@ TEST(GalleryExport, SlideShowResizesLargeJpegsAndCopiesTheRest) {
     GalleryProject f;
     f.project.Dyn().Assign(u"Retina", c.retina);
     const QString name = QStringLiteral("big.") + QLatin1String(c.ext);
-    const QByteArray bytes = QByteArray(c.format) == "gif" ? Gif(c.w, c.h) : Encode(Quarters(c.w, c.h), c.format);
+    const QByteArray svg = QStringLiteral("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                                          "<rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>")
+                               .arg(c.w)
+                               .arg(c.h)
+                               .toUtf8();
+    const QByteArray bytes = QByteArray(c.format) == "gif"   ? Gif(c.w, c.h)
+                             : QByteArray(c.format) == "svg" ? svg
+                                                             : Encode(Quarters(c.w, c.h), c.format);
     ASSERT_FALSE(bytes.isEmpty());
     const qint64 id = f.AddMedia(bytes, name);
     claItemGallery* g = f.AddGallery({id}, 0, 0, 600, 700);
