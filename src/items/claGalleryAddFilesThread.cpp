@@ -40,7 +40,9 @@ void claGalleryAddFilesThread::Event_ThreadRun() {
   Progress.Maximum = qint64(File.size()) - 1;
   if (!mProject) return;
   for (qsizetype i = 0; i < File.size(); ++i) {
-    claGalleryAddFiles step(mProject->Media(), File[i]);
+    // Reading and decoding stay off the main thread, which a photo of many pixels would hold up.
+    const claMedia::ReadFile read = claMedia::ReadForImport(File[i]);
+    claGalleryAddFiles step(mProject->Media(), read);
     if (step.Id < 0) {
       mStopped = true;
       return;
@@ -66,6 +68,8 @@ void claGalleryAddFilesThread::Event_ThreadFinish() {
   if (mProject->Editor) mProject->Editor->Refresh(false);
 }
 
-claGalleryAddFiles::claGalleryAddFiles(claMedia& media, const QString& file) : Media(media), Item(file) { Run(); }
+claGalleryAddFiles::claGalleryAddFiles(claMedia& media, const claMedia::ReadFile& file) : Media(media), Item(file) {
+  Run();
+}
 
-void claGalleryAddFiles::Event_RunInMainThread() { Id = Media.AddMedia(Item, true, false, true); }
+void claGalleryAddFiles::Event_RunInMainThread() { Id = Media.AddMedia(Item, true, false); }

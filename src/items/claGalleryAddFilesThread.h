@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claMainThreadExecutor.h"
+#include "claMedia.h"
 #include "claPerformThread.h"
 
 #include <QPointer>
@@ -14,9 +15,9 @@ class claItemGallery;
 class claMedia;
 class claProject;
 
-// Imports picture files into a gallery's project on a job: the worker walks the files and hands
-// each file's import (which may show the import dialog and messages) to the main thread, where it
-// waits meanwhile. The worker never touches the gallery: the finish, on the main thread, places
+// Imports picture files into a gallery's project on a job: the worker reads and decodes each file
+// and hands its import (which may show the import dialog and messages) to the main thread, where
+// it waits meanwhile. The worker never touches the gallery: the finish, on the main thread, places
 // the new pictures at the front of the list in file order.
 //
 // A stop (the dialog's stop button, a picture that does not decode, the declined large-data
@@ -63,12 +64,13 @@ class claGalleryAddFilesThread : public claPerformThread {
   bool mStopped = false;
 };
 
-// One file's import on the main thread: claMedia::AddMedia as a series member.
+// One file's import on the main thread: claMedia::AddMedia as a series member, of a file the
+// worker has read and decoded, so that the main thread only shows the dialog and stores the entry.
 class claGalleryAddFiles : public claMainThreadExecutor {
  public:
-  claGalleryAddFiles(claMedia& media, const QString& file);
+  claGalleryAddFiles(claMedia& media, const claMedia::ReadFile& file);
   claMedia& Media;
-  QString Item;
+  const claMedia::ReadFile& Item;
   // The new key (above 0), 0 when the file was skipped, below 0 when the import is to stop.
   qint64 Id = 0;
 

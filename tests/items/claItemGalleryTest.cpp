@@ -560,7 +560,7 @@ TEST(GalleryImport, AFolderOf200PhotosKeepsTheMainThreadResponsive) {
   for (int i = 0; i < 200; ++i) {
     QFile out(QDir(folder.path()).filePath(QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
     out.open(QIODevice::WriteOnly);
-    out.write(Encode(Quarters(800 + i, 600), "jpeg"));
+    out.write(Encode(Quarters(1600 + i, 1200), "jpeg"));
   }
   for (int stopAt : {0, 50}) {
     SCOPED_TRACE(stopAt);
