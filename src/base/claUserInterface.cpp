@@ -34,4 +34,14 @@ QString claUserInterface::ChooseSaveFile(const QString& startFolder, const QStri
   return {};
 }
 
+QString claUserInterface::ChooseOpenFile(const QString& fileTypes) {
+  qWarning().noquote() << "Open dialog answered with cancel:" << fileTypes;
+  return {};
+}
+
+QString claUserInterface::ChooseFolder() {
+  qWarning().noquote() << "Folder chooser answered with cancel";
+  return {};
+}
+
 void claUserInterface::OpenUrl(const QUrl& url) { qInfo().noquote() << "Would open" << url.toString(); }

@@ -29,6 +29,10 @@ class claUserInterface {
   // The save dialog of an export's target: starts in `startFolder` (when it exists) with
   // `suggestedName`; the chosen path, or empty. Nobody can choose here: empty.
   virtual QString ChooseSaveFile(const QString& startFolder, const QString& suggestedName);
+  // The open dialog of one file of `fileTypes` (the program's type names, ";"-separated), and the
+  // folder chooser; the chosen path, or empty. Nobody can choose here: empty.
+  virtual QString ChooseOpenFile(const QString& fileTypes);
+  virtual QString ChooseFolder();
   // Opens the address in the system's browser or file manager; here it is only logged.
   virtual void OpenUrl(const QUrl& url);
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QMimeData;
+class QObject;
 class QPainter;
 class claTextEdit;
 
@@ -64,6 +65,9 @@ class claCanvasView : public claItemView {
   virtual bool IsOutsideWindow(int x, int y) const { return false; }
   // Runs the system drag of `data` (the keys of parked copies); returns once it is over.
   virtual void RunItemDrag(std::unique_ptr<QMimeData> data) {}
+  // The document window the canvas shows in, for the progress sheet of a job the model starts;
+  // none without a window.
+  virtual QObject* DocumentWindow() const { return nullptr; }
   // The canvas point at which the drop being delivered was released.
   virtual QPoint DropPoint() const { return {}; }
   // The click data of the contextual-menu entry whose command runs now (what the object under the

@@ -86,6 +86,17 @@ class claMedia {
   // Imports a file: key of the entry that holds it, 0 when skipped (too large, or the user skipped),
   // -1 when a series is to stop (stop button, undecodable picture, large-media warning declined).
   qint64 AddMedia(const QString& filePath, bool multipleFiles, bool nonRetina, bool decodePictures);
+  // A file read and decoded off the main thread (ReadForImport, any thread), imported as AddMedia
+  // with decodePictures imports it: only the dialog and the entry remain for the main thread.
+  struct ReadFile {
+    QString filePath;
+    QByteArray bytes;
+    QImage picture;  // null: a picture file that does not decode, or no picture file
+    int naturalWidth = 0, naturalHeight = 0;
+    bool tooLarge = false;  // above kMaxImportBytes: not read
+  };
+  static ReadFile ReadForImport(const QString& filePath);
+  qint64 AddMedia(const ReadFile& file, bool multipleFiles, bool nonRetina);
   // Ends an import action: closes a dialog kept hidden for a series and re-arms the size warning.
   void AddMediaDone();
   // Asks once per import action when `length` bytes exceed the limit of the file's kind; true when
@@ -162,6 +173,7 @@ class claMedia {
   void RepairName(claDynamicVariables& meta, const QByteArray& bytes) const;
   void LoadOldForm(claBinaryStream& stream);
   void CloseImportDialog();
+  qint64 AddMediaRead(const ReadFile& file, bool multipleFiles, bool nonRetina, bool decodePictures);
 
   claProject* mProject;  // not owned; null for the clipboard's library
   std::map<qint64, Entry> mEntries;

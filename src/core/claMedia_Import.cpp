@@ -107,13 +107,39 @@ void claMedia::CloseImportDialog() {
   claMediaDialogs::Instance().CloseImport();
 }
 
+claMedia::ReadFile claMedia::ReadForImport(const QString& filePath) {
+  ReadFile file;
+  file.filePath = filePath;
+  const QFileInfo info(filePath);
+  if (!info.exists()) return file;
+  if (info.size() > kMaxImportBytes) {
+    file.tooLarge = true;
+    return file;
+  }
+  file.bytes = ReadWholeFile(filePath, info.size());
+  const Kind kind = KindOf(info.fileName());
+  if (kind == Kind::Jpg || kind == Kind::Png || kind == Kind::Gif || kind == Kind::Svg)
+    file.picture = claMediaPictureCodec::BinToPicture(file.bytes, 0, 0, true, &file.naturalWidth, &file.naturalHeight);
+  return file;
+}
+
 qint64 claMedia::AddMedia(const QString& filePath, bool multipleFiles, bool nonRetina, bool decodePictures) {
+  if (!decodePictures) return AddMediaRead(ReadFile{filePath}, multipleFiles, nonRetina, false);
+  return AddMedia(ReadForImport(filePath), multipleFiles, nonRetina);
+}
+
+qint64 claMedia::AddMedia(const ReadFile& file, bool multipleFiles, bool nonRetina) {
+  return AddMediaRead(file, multipleFiles, nonRetina, true);
+}
+
+qint64 claMedia::AddMediaRead(const ReadFile& read, bool multipleFiles, bool nonRetina, bool decodePictures) {
   // Unlike a save, an import removes nothing: files imported but not yet placed must stay.
+  const QString& filePath = read.filePath;
   const QFileInfo info(filePath);
   const QString fileName = info.fileName();
   if (!info.exists())
     throw claIOException(QStringLiteral("The file \"%1\" does not exist.").arg(filePath));
-  if (info.size() > kMaxImportBytes) {
+  if (read.tooLarge || info.size() > kMaxImportBytes) {
     Host().Error(Multilingual::GetString(QStringLiteral("MediaImportImportFileToBigError"), fileName,
                                         QStringLiteral("300")));
     return 0;
@@ -131,12 +157,15 @@ qint64 claMedia::AddMedia(const QString& filePath, bool multipleFiles, bool nonR
   if (kind == Kind::Png) pictureFormat = QStringLiteral("png");
   if (!pictureFormat.isEmpty()) extension = pictureFormat;
 
-  QByteArray bytes = ReadWholeFile(filePath, info.size());
+  // Read already, or read here when the caller did not.
+  QByteArray bytes = read.bytes.isNull() && !decodePictures ? ReadWholeFile(filePath, info.size()) : read.bytes;
 
   QImage picture;
   int naturalWidth = 0, naturalHeight = 0;
   if (decodePictures && (!pictureFormat.isEmpty() || kind == Kind::Gif || kind == Kind::Svg)) {
-    picture = claMediaPictureCodec::BinToPicture(bytes, 0, 0, true, &naturalWidth, &naturalHeight);
+    picture = read.picture;
+    naturalWidth = read.naturalWidth;
+    naturalHeight = read.naturalHeight;
     if (picture.isNull()) {
       Host().Error(Multilingual::GetString(QStringLiteral("MediaImportImportError")));
       return -1;

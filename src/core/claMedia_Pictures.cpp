@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
+#include <QSet>
 #include <atomic>
 
 namespace {
@@ -143,6 +144,15 @@ QString claMedia::GetUniquePictureName(claCreateWebsite& build, qint64, const QS
   return claDerivedPictureName(build, *this, name, hash.result(), extension);
 }
 
+namespace {
+// The case-folded names of a library's entries, kept for a build run.
+struct EntryNames {
+  const claMedia* media = nullptr;
+  qsizetype count = -1;
+  QSet<QString> folded;
+};
+}  // namespace
+
 QString claDerivedPictureName(claCreateWebsite& build, const claMedia& media, const QString& name,
                               const QByteArray& digest, const QString& extension) {
   const QString stem = name.section(QLatin1Char('.'), 0, 0);
@@ -153,13 +163,17 @@ QString claDerivedPictureName(claCreateWebsite& build, const claMedia& media, co
   if (n == 0) {
     n = numbers.next;
     // The media folder also receives the entries under their own names; a derived picture must not
-    // take one of them. Each skip passes one entry, so the search ends.
-    const QList<qint64> keys = media.Keys();
-    auto takenByEntry = [&](const QString& candidate) {
-      for (qint64 key : keys)
-        if (media.GetName(key).compare(candidate, Qt::CaseInsensitive) == 0) return true;
-      return false;
-    };
+    // take one of them. Each skip passes one entry, so the search ends. The names are gathered
+    // once a run (again when the library grew), not for every picture: a gallery of hundreds of
+    // photos derives two names from each.
+    EntryNames& names = build.RunCache.Get<EntryNames>();
+    if (names.media != &media || names.count != media.Count()) {
+      names.media = &media;
+      names.count = media.Count();
+      names.folded.clear();
+      for (qint64 key : media.Keys()) names.folded.insert(media.GetName(key).toCaseFolded());
+    }
+    auto takenByEntry = [&](const QString& candidate) { return names.folded.contains(candidate.toCaseFolded()); };
     while (takenByEntry(fileName(n))) ++n;
     numbers.numbers.insert(digest, n);
     numbers.next = n + 1;

@@ -169,6 +169,7 @@ class claEditor : public QWidget, public claCanvasView {
   bool UsesAlignmentGuides() const override { return AlignmentGuideUse; }
   bool IsOutsideWindow(int x, int y) const override;
   void RunItemDrag(std::unique_ptr<QMimeData> data) override;
+  QObject* DocumentWindow() const override { return window(); }
   QPoint DropPoint() const override { return mDropPoint; }
   QVariant MenuClickData() const override;
   // The drop point of a drop delivered through Event_DropObject rather than Qt's drop event.

@@ -6,6 +6,7 @@
 #include "Multilingual.h"
 #include "claBackground.h"
 #include "claCreateWebsite.h"
+#include "claCssNumber.h"
 #include "claDerivedPictureName.h"
 #include "claDynamicVariables.h"
 #include "claFont.h"
@@ -39,15 +40,7 @@
 namespace {
 constexpr qint64 kMaxSide = 32000;
 
-// A CSS number: whole values as integers, others with up to four decimals and no exponent.
-QString Num(double v) {
-  if (!std::isfinite(v)) return QStringLiteral("0");
-  if (v == std::trunc(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
-  QString text = QString::number(v, 'f', 4);
-  while (text.endsWith(u'0')) text.chop(1);
-  if (text.endsWith(u'.')) text.chop(1);
-  return text == u"-0" ? QStringLiteral("0") : text;
-}
+QString Num(double v) { return claCssNumber(v); }
 
 // A crop key as a whole number of source pixels; what is not a finite number reads as 0, which
 // stands for the whole side, and a negative size too.

@@ -4,6 +4,7 @@
 #include "claItemButton.h"
 #include "claItemCart.h"
 #include "claItemForm.h"
+#include "claItemGallery.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
 #include "claItemMenu.h"
@@ -38,7 +39,7 @@ const std::array<Entry, 20> kTypes = {{
     {"Media", nullptr},
     {"Code", nullptr},
     {"Counter", nullptr},
-    {"Gallery", nullptr},
+    {"Gallery", &Make<claItemGallery>},
     {"Form", &Make<claItemForm>},
     {"Path", nullptr},
     {"Product", &Make<claItemProduct>},

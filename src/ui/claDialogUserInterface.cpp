@@ -77,4 +77,20 @@ QString claDialogUserInterface::ChooseSaveFile(const QString& startFolder, const
                                       QFileDialog::DontConfirmOverwrite);
 }
 
+QString claDialogUserInterface::ChooseOpenFile(const QString& fileTypes) {
+  // The program's type names ("JPG Image") stand for their extensions.
+  QStringList patterns;
+  for (const QString& type : fileTypes.split(u';', Qt::SkipEmptyParts)) {
+    const QString name = type.section(u' ', 0, 0).toLower();
+    patterns << QStringLiteral("*.") + name;
+    if (name == u"jpg") patterns << QStringLiteral("*.jpeg");
+  }
+  const QString filter = patterns.isEmpty() ? QString() : QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
+  return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), filter);
+}
+
+QString claDialogUserInterface::ChooseFolder() {
+  return QFileDialog::getExistingDirectory(QApplication::activeWindow());
+}
+
 void claDialogUserInterface::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }

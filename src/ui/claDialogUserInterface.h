@@ -15,5 +15,7 @@ class claDialogUserInterface : public claUserInterface {
                     const QString& cancelCaption) override;
   ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override;
   QString ChooseSaveFile(const QString& startFolder, const QString& suggestedName) override;
+  QString ChooseOpenFile(const QString& fileTypes) override;
+  QString ChooseFolder() override;
   void OpenUrl(const QUrl& url) override;
 };

@@ -22,6 +22,7 @@
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -561,5 +562,94 @@ TEST_F(PaletteDragProgram, MenusOfEveryTypeAreDrawnMovedUndoneAndSaved) {
     EXPECT_TRUE(dynamic_cast<claItemMenu*>(menu)) << "read back as a menu";
     EXPECT_EQ(menu->Dyn().GetInt(u"MainMenuWidth"), s.type == 0 || s.type == 3 ? 120 : 200);
   }
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// A gallery edited with the real pointer: a double click enters its editing, a drag reorders its
+// pictures, a close widget deletes one, Escape ends the editing and one Undo restores the list.
+TEST_F(PaletteDragProgram, GalleryPicturesReorderDeleteAndComeBackWithOneUndo) {
+  const QRect itemBox(40, 40, 420, 200);  // in the area's content
+  QString start;
+  std::vector<qint64> ids;
+  WriteProject([&](claProject& project, claPageArea& area) {
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+      QImage picture(160, 120, QImage::Format_RGB32);
+      picture.fill(colour);
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      picture.save(&buffer, "PNG");
+      ids.push_back(project.Media().InsertMedia(bytes, QStringLiteral("colour%1.png").arg(ids.size()), QImage(), QString()));
+    }
+    auto item = claItemFactory::Create(QStringLiteral("Gallery"), &project, nullptr);
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"Id", project.GetId());
+    d.Assign(u"Left", qint64(itemBox.x()));
+    d.Assign(u"Top", qint64(itemBox.y()));
+    d.Assign(u"Width", qint64(itemBox.width()));
+    d.Assign(u"Height", qint64(itemBox.height()));
+    start = QStringLiteral("%1 %2 %3").arg(ids[0]).arg(ids[1]).arg(ids[2]);
+    d.Assign(u"SourceMedia", start);
+    area.Item().push_back(std::move(item));
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  // The middle of thumbnail box `n` (1-based) of the first row, and its close widget.
+  const auto boxAt = [&](int n) { return content.topLeft() + itemBox.topLeft() + QPoint(60 + (n - 1) * 130, 60); };
+  const auto closeOf = [&](int n) { return content.topLeft() + itemBox.topLeft() + QPoint(110 + (n - 1) * 130, 10); };
+  const auto galleryOf = [](claProject& project) -> claPageItem* {
+    // The lists count from 1.
+    for (const auto& page : project.Page) {
+      if (!page) continue;
+      for (const auto& area : page->Area)
+        if (area)
+          for (claPageItem* item : ItemsOf(*area))
+            if (item->Type() == u"Gallery") return item;
+    }
+    return nullptr;
+  };
+
+  OpenAt(boxAt(1));
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  OpenAt(boxAt(1));
+  QThread::msleep(300);
+  Shot(QStringLiteral("xdo-gallery-editing"));
+
+  // The first picture dragged over the third place lands after it.
+  {
+    const QPoint from = boxAt(1), to = boxAt(3);
+    QStringList steps = {"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.1",
+                         "mousedown", "1", "sleep", "0.1"};
+    for (int i = 1; i <= 10; ++i) {
+      const QPoint p = from + (to - from) * i / 10;
+      steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.05";
+    }
+    steps << "mousemove" << QString::number(to.x()) << QString::number(to.y() + 1) << "sleep" << "0.1";
+    steps << "mouseup" << "1" << "sleep" << "0.3";
+    Xdo(steps);
+  }
+  Shot(QStringLiteral("xdo-gallery-reordered"));
+  // The close widget of the first place: the second picture goes.
+  ClickAt(closeOf(1));
+  Shot(QStringLiteral("xdo-gallery-deleted"));
+  Key("Escape");
+  QThread::msleep(300);
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  claPageItem* gallery = galleryOf(*read);
+  ASSERT_NE(gallery, nullptr);
+  EXPECT_EQ(gallery->Dyn().GetString(u"SourceMedia"), QStringLiteral("%1 %2").arg(ids[2]).arg(ids[0]))
+      << program.Errors().toStdString();
+
+  Key("ctrl+z");
+  QThread::msleep(300);
+  Shot(QStringLiteral("xdo-gallery-undone"));
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  gallery = galleryOf(*read);
+  ASSERT_NE(gallery, nullptr);
+  EXPECT_EQ(gallery->Dyn().GetString(u"SourceMedia"), start) << "one Undo brings the whole session back";
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }

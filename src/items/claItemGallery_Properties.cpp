@@ -1,0 +1,128 @@
+// The gallery's property panel, described as rows: the presentation and descriptions, the
+// thumbnail boxes, and in in-place editing the buttons that add and remove pictures.
+#include "claItemGallery.h"
+
+#include "Multilingual.h"
+#include "claBackground.h"
+#include "claBorder.h"
+#include "claCanvasView.h"
+#include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claGalleryAddFilesThread.h"
+#include "claHost.h"
+#include "claMedia.h"
+#include "claPadding.h"
+#include "claProject.h"
+#include "claPropertySections.h"
+#include "claUserInterface.h"
+
+namespace {
+using Kind = claPropertyRow::Kind;
+const QString kPictureTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG Image");
+
+claPropertyPopupEntry Choice(qint64 value, const char* captionKey) {
+  return claPropertyPopupEntry::Choice(claValue(value), QString::fromLatin1(captionKey));
+}
+}  // namespace
+
+void claItemGallery::Event_BuildPropertiesSelected(claPropertySections* properties) {
+  if (!properties) return;
+  claDynamicVariables* d = &Dyn();
+  claProject* project = Base();
+  const Settings s = Read();
+  auto row = [d](claPropertyRows& rows, Kind kind, const char* captionKey, const char* key = nullptr) -> claPropertyRow& {
+    return rows.Append(claPropertyRow::Bound(kind, d, QString::fromLatin1(captionKey),
+                                             key ? QString::fromLatin1(key) : QString()));
+  };
+  auto integer = [&](claPropertyRows& rows, const char* captionKey, const char* key, qint64 minimum) -> claPropertyRow& {
+    claPropertyRow& r = row(rows, Kind::Text, captionKey, key);
+    r.textType = claPropertyRow::TypeInteger;
+    r.minimum = minimum;
+    return r;
+  };
+
+  claPropertyRows gallery;
+  claPropertyRow& type = row(gallery, Kind::Popup, "GalleryPropertyType", "ShowType");
+  type.entries = {Choice(0, "GalleryPropertyTypeClassic"), Choice(1, "GalleryPropertyTypeAnimated"),
+                  Choice(2, "GalleryPropertyTypeImageZoom"), Choice(3, "GalleryPropertyTypeSlideShow")};
+  type.project = project;
+  if (s.showType == 3) integer(gallery, "GalleryPropertySlideShowAreaHeight", "SlideShowAreaHeight", 1);
+  if (s.showType == 0) row(gallery, Kind::Text, "GalleryPropertyTitle", "GalleryTitle");
+  if (s.showType != 2) {
+    integer(gallery, "GalleryPropertyIconLimit", "IconLimit", 0).checkboxKey = QStringLiteral("HasIconLimit");
+    integer(gallery, "GalleryPropertyDiashowSpeed", "DiashowSpeed", 0).checkboxKey = QStringLiteral("HasDiashow");
+  }
+  gallery.AddSeperator();
+  row(gallery, Kind::Checkbox, "GalleryPropertyShowDescription", "ShowDescription").project = project;
+  if (s.showDescription) {
+    gallery.AppendPart(mShowFont.get(), false);
+    if (s.showType == 2 || s.showType == 3)
+      row(gallery, Kind::SliderColor, "GalleryPropertyShowDescriptionBackgroundColor", "ShowDescriptionBackgroundColor");
+  }
+  if (s.showType != 3) {
+    row(gallery, Kind::Heading, "GalleryPropertyPageOverlay");
+    gallery.AppendPart(mShowBackground.get(), false);
+    if ((s.showType == 1 || s.showType == 2) && d->GetBool(u"ShowHasBackgroundImage")) gallery.AddSeperator();
+    if (s.showType == 1 || s.showType == 2) row(gallery, Kind::Slider, "GalleryPropertyOpacity", "ShowBackgroundOpacity").maximum = 100;
+  }
+  *properties->AddSection(Multilingual::GetString(QStringLiteral("GalleryPropertyGallery"))) = std::move(gallery);
+
+  claPropertyRows icon;
+  integer(icon, "GalleryPropertyIconWidth", "IconWidth", 1);
+  integer(icon, "GalleryPropertyIconHeight", "IconHeight", 1);
+  claPropertyRow& mode = row(icon, Kind::Popup, "GalleryPropertyIconMode", "IconMode");
+  mode.entries = {Choice(0, "GalleryPropertyIconModeKeepAspectRation"), Choice(1, "GalleryPropertyIconModeCutToFill"),
+                  Choice(2, "GalleryPropertyIconModeStretchToFill")};
+  mode.project = project;
+  integer(icon, "GalleryPropertyMarginHorizontal", "MarginHorizontal", 0);
+  integer(icon, "GalleryPropertyMarginVertical", "MarginVertical", 0);
+  icon.AddSeperator();
+  icon.AppendPart(mIconPadding.get(), false);
+  icon.AddSeperator();
+  icon.AppendPart(mIconBackground.get(), false);
+  icon.AddSeperator();
+  icon.AppendPart(mIconBorder.get(), false);
+  *properties->AddSection(Multilingual::GetString(QStringLiteral("GalleryPropertyPreviewIcon"))) = std::move(icon);
+}
+
+void claItemGallery::Event_ItemBuildProperties(claPropertySections* properties) {
+  if (!properties) return;
+  claPropertyRows rows;
+  auto button = [&](const char* captionKey, const char* buttonKey, std::function<bool()> action) {
+    claPropertyRow r = claPropertyRow::Bound(Kind::Button, &Dyn(), QString::fromLatin1(captionKey));
+    r.buttonCaption = Multilingual::GetString(QString::fromLatin1(buttonKey));
+    r.action = std::move(action);
+    rows.Append(std::move(r));
+  };
+  button("GalleryPropertyAddOnePicture", "ButtonChoose...", [this] {
+    claProject* project = Base();
+    if (!project) return false;
+    const QString file = Host().UserInterface().ChooseOpenFile(kPictureTypes);
+    if (file.isEmpty()) return false;
+    const qint64 key = project->Media().AddMedia(file, false, false, true);
+    project->Media().AddMediaDone();
+    if (key < 1) return false;
+    InsertAt(1, key);
+    ListChanged();
+    return true;
+  });
+  button("GalleryPropertyAddFromFolder", "ButtonChoose...", [this] {
+    claProject* project = Base();
+    if (!project) return false;
+    const QString folder = Host().UserInterface().ChooseFolder();
+    if (folder.isEmpty()) return false;
+    auto job = std::make_shared<claGalleryAddFilesThread>(project->Editor ? project->Editor->DocumentWindow() : nullptr,
+                                                          this, Multilingual::GetString(QStringLiteral("GalleryImportPictures")),
+                                                          Count() + 1);
+    job->File = claGalleryAddFilesThread::PictureFiles(folder);
+    job->Run();
+    return true;
+  });
+  button("GalleryPropertyDeleteAll", "ButtonDelete", [this] {
+    if (Count() == 0) return false;
+    for (qint64 n = Count(); n >= 1; --n) RemoveAt(n);
+    ListChanged();
+    return true;
+  });
+  *properties->AddSection(Multilingual::GetString(QStringLiteral("GalleryPropertyEdit"))) = std::move(rows);
+}
