@@ -4,9 +4,12 @@
 #include "claItemButton.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
+#include "claItemMedia.h"
 #include "claItemNotSupported.h"
+#include "claItemPath.h"
 #include "claItemPicture.h"
 #include "claItemShape.h"
+#include "claItemSocialMarketing.h"
 #include "claItemText.h"
 
 #include <array>
@@ -31,17 +34,17 @@ const std::array<Entry, 20> kTypes = {{
     {"Picture", &Make<claItemPicture>},
     {"Frame", nullptr},
     {"Menu", nullptr},
-    {"Media", nullptr},
+    {"Media", &Make<claItemMedia>},
     {"Code", nullptr},
     {"Counter", nullptr},
     {"Gallery", nullptr},
     {"Form", nullptr},
-    {"Path", nullptr},
+    {"Path", &Make<claItemPath>},
     {"Product", nullptr},
     {"Cart", nullptr},
     {"Group", &Make<claItemGroup>},
     {"Search", nullptr},
-    {"SocialMarketing", nullptr},
+    {"SocialMarketing", &Make<claItemSocialMarketing>},
     {"Animation", nullptr},
     {"LinkShape", &Make<claItemLinkShape>},
     {"Button", &Make<claItemButton>},
