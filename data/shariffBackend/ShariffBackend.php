@@ -6,7 +6,8 @@
 // make this server ask the networks about other sites. Answers are kept in the cache folder for
 // the configured time; a network that cannot be reached or that no longer gives counts is left
 // out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
-// such as http://127.0.0.1:8080, takes the place of every network's host (tests).
+// such as http://127.0.0.1:8080/, takes the place of the networks (tests): every request goes
+// there instead, with the network's own address in the query parameter "network".
 
 function shariff_backend_fail(int $status, string $message): void
 {
@@ -27,9 +28,7 @@ function shariff_backend_endpoint(string $address): string
     if ($base === false || $base === '') {
         return $address;
     }
-    $parts = parse_url($address);
-    $path = ($parts['path'] ?? '/') . (isset($parts['query']) ? '?' . $parts['query'] : '');
-    return rtrim($base, '/') . $path;
+    return $base . (strpos($base, '?') === false ? '?' : '&') . 'network=' . rawurlencode($address);
 }
 
 function shariff_backend_fetch(string $address, ?string $postJson = null): ?string

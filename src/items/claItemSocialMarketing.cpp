@@ -67,7 +67,7 @@ const std::vector<claItemSocialMarketing::ShareService>& claItemSocialMarketing:
       {u"Diaspora", "diaspora", nullptr, true},      {u"Reddit", "reddit", "Reddit", true},
       {u"StumbleUpon", "stumbleupon", "StumbleUpon", true}, {u"WhatsApp", "whatsapp", nullptr, true},
       {u"Threema", "threema", nullptr, true},        {u"Weibo", "weibo", nullptr, true},
-      {u"TencentWeibo", "tencent-weibo", nullptr, true}, {u"Qzone", "qzone", nullptr, true},
+      {u"TencentWeibo", "tencent", nullptr, true}, {u"Qzone", "qzone", nullptr, true},
       {u"Telegram", "telegram", nullptr, true},      {u"Vk", "vk", "Vk", true},
       {u"Flipboard", "flipboard", nullptr, true},    {u"AddThis", "addthis", "AddThis", false},
       {u"Mail", "mail", nullptr, true},              {u"Print", "print", nullptr, true},

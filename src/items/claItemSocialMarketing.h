@@ -21,7 +21,7 @@ class claItemSocialMarketing : public claPageItem {
   // One share service, in share order.
   struct ShareService {
     const char16_t* key;      // the switch
-    const char* word;         // Shariff's name of the service
+    const char* word;         // Shariff 3.3.0's key of the service ("tencent" for Tencent Weibo)
     const char* counted;      // the backend's name of its counter; null for none
     bool offered;             // Shariff 3.3.0 has the service (Google+ and AddThis closed)
   };

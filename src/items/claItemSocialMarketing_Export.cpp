@@ -58,7 +58,7 @@ void claItemSocialMarketing::ExportShare(claHtmlFile& file, claCreateWebsite& we
   if (language.isEmpty()) language = QStringLiteral("en");
   QString attributes = QStringLiteral(" data-lang=\"") + Html::GetHtmlAttributeString(language) + u'"';
   // Shariff looks a service up in a plain list by substring ("tencent-weibo" would switch Weibo
-  // on as well); in a JSON array it matches exactly.
+  // on as well); in a JSON array it matches its keys exactly.
   QJsonArray services;
   QStringList counted;
   for (const ShareService& s : ShareServices()) {

@@ -117,7 +117,7 @@ TEST(ItemSocialMarketing, ShareMarkupListsServicesAsAJsonArrayInItemOrderPerThem
     d.Assign(u"FlattrUser", QStringLiteral("a\"b<c>"));
     d.Assign(u"FlattrCategory", QStringLiteral("text"));
     const Built b = Export(f, out.path(), {item});
-    EXPECT_EQ(Services(b.body), (QStringList{"facebook", "twitter", "linkedin", "flattr", "tencent-weibo", "mail", "info"}));
+    EXPECT_EQ(Services(b.body), (QStringList{"facebook", "twitter", "linkedin", "flattr", "tencent", "mail", "info"}));
     EXPECT_FALSE(Services(b.body).contains(u"weibo"));
     EXPECT_EQ(Attribute(b.body, "data-theme"), QString::fromLatin1(c.word));
     EXPECT_EQ(Attribute(b.body, "data-lang"), QStringLiteral("en"));
