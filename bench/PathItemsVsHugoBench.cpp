@@ -33,8 +33,13 @@
 #include "claSiteFixtures.h"
 
 namespace {
+// SOLVANTO_BENCH_KEEP=1 keeps the folder (projects, outputs, hugo's site) for a closer look.
 QTemporaryDir& Temp() {
-  static QTemporaryDir dir;
+  static QTemporaryDir dir = [] {
+    QTemporaryDir d;
+    d.setAutoRemove(qEnvironmentVariableIntValue("SOLVANTO_BENCH_KEEP") == 0);
+    return d;
+  }();
   return dir;
 }
 QString TempPath(const QString& name) { return Temp().path() + QLatin1Char('/') + name; }

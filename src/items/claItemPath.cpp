@@ -65,7 +65,6 @@ void claItemPath::Event_Construct() {
   mEffects->HoverFont = stateFont("Hover");
   mEffects->ActiveFont = stateFont("Active");
   mEffects->VisitedFont = stateFont("Visited");
-  if (Base()) Event_SetBase(Base());
 }
 
 std::unique_ptr<claPageItem> claItemPath::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {

@@ -83,6 +83,10 @@ class claItemPath : public claPageItem {
   static bool IsWritten(const claPage& page, const claCreateWebsite& website);
   void ExportTrail(claHtmlFile& html, claCreateWebsite& website);
   void ExportSitemap(claHtmlFile& html, claCreateWebsite& website, qint64 width);
+  // The text sizes of links and of the page being built, resolved as their CSS is: the item's
+  // styles never lean on the parents stored in them, which a project's templates may outlive.
+  qint64 LinkSize() const;
+  qint64 ActiveSize() const;
   // The class of the entry of the page being built when the active style applies to it.
   QString ActiveClass(claCreateWebsite& website) const;
   // The href value (escaped, without quotes) and extra attributes of a link to `page`; empty

@@ -90,6 +90,16 @@ QString claItemPath::ExportLinkStyle(claCreateWebsite& website) const {
   return registry.AddPseudoStyleDone(Dyn().GetInt(u"Id"), QStringLiteral("linkStyle"));
 }
 
+qint64 claItemPath::LinkSize() const {
+  const claFont linkTemplate(Template(Base(), claFontTemplates::kLink), nullptr);
+  return SizeOf(claFont(*mLinkFont, const_cast<claFont*>(&linkTemplate)));
+}
+
+qint64 claItemPath::ActiveSize() const {
+  const claFont activeTemplate(Template(Base(), claFontTemplates::kLinkActive), mFont.get());
+  return SizeOf(claFont(ActiveFont(), const_cast<claFont*>(&activeTemplate)));
+}
+
 QString claItemPath::ActiveClass(claCreateWebsite& website) const {
   // The page shown: the item's active style over the project's active link style over the item's
   // text style.
@@ -202,10 +212,10 @@ void claItemPath::ExportSitemap(claHtmlFile& html, claCreateWebsite& website, qi
       QString linkClass;
       if (activeChange && page == html.Page) {
         linkClass = ActiveClass(website);
-        height = SizeOf(ActiveFont());
+        height = ActiveSize();
       } else {
         linkClass = ExportLinkStyle(website);
-        height = SizeOf(*mLinkFont);
+        height = LinkSize();
       }
       html.WriteLine(u"<a href=\"" + target.address + u"\" class=\"" + linkClass + u'"' + target.params + u'>' +
                      Title(*page) + u"</a>");
@@ -273,25 +283,33 @@ qint64 claItemPath::ExportTree(claHtmlFile& html, claCreateWebsite& website, con
       if (!(c.GetBool(u"Active") || website.Preview) || !c.GetBool(u"HasMenuTitle")) continue;
       met.insert(candidate);
       qint64 size = 0;
+      QString entry;
       const LinkTarget target = LinkOf(html, website, *candidate);
       if (target.isLink) {
         QString entryClass;
         if (activeChange && candidate == html.Page) {
           entryClass = ActiveClass(website);
-          size = SizeOf(ActiveFont());
+          size = ActiveSize();
         } else {
           if (linkClass.isEmpty()) linkClass = ExportLinkStyle(website);
           entryClass = linkClass;
-          size = SizeOf(*mLinkFont);
+          size = LinkSize();
         }
-        html.WriteLine(u"<li><a href=\"" + target.address + u"\" class=\"" + entryClass + u'"' + target.params + u'>' +
-                       Title(*candidate) + u"</a></li>");
+        entry = u"<li><a href=\"" + target.address + u"\" class=\"" + entryClass + u'"' + target.params + u'>' +
+                Title(*candidate) + u"</a>";
       } else {
-        html.WriteLine(u"<li>" + Title(*candidate) + u"</li>");
+        entry = u"<li>" + Title(*candidate);
         size = SizeOf(*mFont);
       }
       total += size + lineSpace;
-      if (c.GetBool(u"HasSubPages")) total += ExportTree(html, website, *candidate, met);
+      // The sub-pages' list stands inside the entry: a list holds nothing but its entries.
+      if (c.GetBool(u"HasSubPages")) {
+        html.WriteLine(entry);
+        total += ExportTree(html, website, *candidate, met);
+        html.WriteLine(QStringLiteral("</li>"));
+      } else {
+        html.WriteLine(entry + u"</li>");
+      }
     }
   }
   html.WriteLine(closing);

@@ -6,6 +6,8 @@
 #include "TestVideo.h"
 #include "claBrowserProbe.h"
 #include "claExportPages.h"
+#include "claShapeFixture.h"
+#include "claSiteFixtures.h"
 #include "claHtmlChecker.h"
 
 #include "claCreateWebsite.h"
@@ -78,6 +80,7 @@ struct OnePage {
     claCreateWebsite site(&project, folder, false, false, true);
     claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
+    html.Title = QStringLiteral("Items");
     for (auto& item : area->Space[0]->Item)
       if (item) item->CallExport(html, site);
     if (!extra.isEmpty()) html.WriteLine(extra);
@@ -298,4 +301,147 @@ else
   EXPECT_EQ(ReadAll(networks.Root() + QStringLiteral("/hits.txt")), asked);
   EXPECT_TRUE(networks.ErrorLog().isEmpty()) << networks.ErrorLog().toStdString();
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+namespace {
+// index > products > tools > hammer; products > paint; about; each page with a trail on its area,
+// the start page with a sitemap of everything below it.
+struct ThreeLevels {
+  ThreeLevels() {
+    claPage* index = Page(0, "index", "Home", true);
+    claPage* products = Page(index, "products", "Products", true);
+    claPage* tools = Page(products, "tools", "Tools & More", true);
+    Page(tools, "hammer", "Hammer", false);
+    Page(products, "paint", "Paint", false);
+    Page(index, "about", "About", false);
+    for (size_t i = 1; i < project.Page.size(); ++i) {
+      claPage& page = *project.Page[i];
+      claPageArea* area = claSiteFixtures::AddArea(project, page, 900, 600);
+      claDynamicVariables& trail = claShapeFixture::Add(project, *area, QStringLiteral("Path"), 20, 20, 860, 30)->Dyn();
+      trail.Assign(u"Type", qint64(0));
+      trail.Assign(u"BaseFolder", index->Dyn().GetInt(u"Id"));
+      if (i == 1) {
+        claDynamicVariables& map = claShapeFixture::Add(project, *area, QStringLiteral("Path"), 20, 80, 600, 400)->Dyn();
+        map.Assign(u"BaseFolder", index->Dyn().GetInt(u"Id"));
+        map.Assign(u"EntryWidth", qint64(200));
+        map.Assign(u"Id", qint64(777));
+      }
+    }
+  }
+  claPage* Page(claPage* parent, const char* name, const char* title, bool folder) {
+    claPage* page = claSiteFixtures::AddPage(project, parent ? parent->Dyn().GetInt(u"Id") : 0, QString::fromLatin1(name),
+                                             QString::fromLatin1(title), folder);
+    page->Dyn().Assign(u"MenuTitle", QString::fromLatin1(title));
+    page->Dyn().Assign(u"HasMenuTitle", true);
+    return page;
+  }
+  claProject project;
+};
+
+QStringList Hrefs(const QString& html) {
+  QStringList out;
+  static const QRegularExpression re(QStringLiteral("<a href=\"([^\"]*)\" class=\"(?:linkStyle|pathActiveFont)"));
+  for (auto it = re.globalMatch(html); it.hasNext();) out << it.next().captured(1);
+  return out;
+}
+}  // namespace
+
+TEST(PathServed, EveryTrailAndSitemapLinkOfABuiltThreeLevelSiteAnswers) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  PhpTestSite server;
+  ThreeLevels s;
+  const claExportedPages built = claExportPages(s.project, server.Root());
+  QString why;
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  int links = 0;
+  for (const QString& file : built.files) {
+    const QString html = QString::fromUtf8(ReadAll(file));
+    const QString path = QStringLiteral("/") + QDir(server.Root()).relativeFilePath(file);
+    const QUrl page(QStringLiteral("http://%1%2").arg(server.Host(), path));
+    for (const QString& href : Hrefs(html)) {
+      const QUrl target = page.resolved(QUrl(href));
+      const auto r = server.Request("GET", target.path(QUrl::FullyEncoded).toUtf8());
+      EXPECT_EQ(r.status, 200) << href.toStdString() << " from " << path.toStdString();
+      ++links;
+    }
+  }
+  EXPECT_GE(links, 20);
+  // The trail of the deepest page: its ancestors from the base folder, the page last.
+  const QString hammer = QString::fromUtf8(ReadAll(built.files.value(3)));
+  const QString trail = QRegularExpression(QStringLiteral("<span class=\"fontStyle[^\"]*\">(.*?)</span>")).match(hammer).captured(1);
+  QStringList titles;
+  static const QRegularExpression title(QStringLiteral(">([^<]*)</a>"));
+  for (auto it = title.globalMatch(trail); it.hasNext();) titles << it.next().captured(1);
+  EXPECT_EQ(titles, (QStringList{"Home", "Products", "Tools &amp; More", "Hammer"}));
+}
+
+TEST(PathInChromium, SitemapColumnsAndNestedListsStandWhereTheModelPutsThem) {
+  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"));
+  QTemporaryDir temp;
+  ThreeLevels s;
+  const claExportedPages built = claExportPages(s.project, temp.path());
+  claBrowserProbe browser;
+  claBrowserProbe::Options o;
+  o.script = QStringLiteral(R"(
+    const cols = Array.from(document.querySelectorAll("div[class^=fontStyle]")).filter(d => getComputedStyle(d).position === "absolute");
+    const parent = cols.length ? cols[0].parentElement.getBoundingClientRect() : {left: 0, top: 0};
+    return {cols: cols.map(c => { const b = c.getBoundingClientRect(); return [b.left - parent.left, b.top - parent.top, b.width]; }),
+            heads: cols.map(c => c.querySelector("a").textContent),
+            nested: Array.from(cols[1].querySelectorAll("li > a")).map(a => a.textContent),
+            depth: cols[1].querySelectorAll("ul ul, div ul div ul").length};)");
+  const auto r = browser.OpenFile(built.files.value(0), o);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonObject v = r.value.toObject();
+  const QJsonArray cols = v.value(QStringLiteral("cols")).toArray();
+  ASSERT_EQ(cols.size(), 3);  // the base folder, products, about (200 wide in a 600 box: one row)
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(cols[i].toArray()[0].toDouble(), 200.0 * i, 1.0) << i;
+    EXPECT_NEAR(cols[i].toArray()[1].toDouble(), 0.0, 1.0) << i;
+    EXPECT_NEAR(cols[i].toArray()[2].toDouble(), 200.0, 1.0) << i;
+  }
+  EXPECT_EQ(v.value(QStringLiteral("heads")).toArray().toVariantList(), (QVariantList{"Home", "Products", "About"}));
+  EXPECT_EQ(v.value(QStringLiteral("nested")).toArray().toVariantList(), (QVariantList{"Tools & More", "Hammer", "Paint"}));
+  EXPECT_GE(v.value(QStringLiteral("depth")).toInt(), 1);
+}
+
+TEST(MediaSocialHtmlCheck, FixturePagesPassTheNuHtmlChecker) {
+  QString why;
+  SOLVANTO_REQUIRE_TOOL(claHtmlChecker::Available(&why), why);
+  QTemporaryDir temp;
+  QStringList pages, styles;
+  {
+    OnePage f;
+    auto* video = f.Add("Media", 20, 20, 320, 180);
+    video->Dyn().Assign(u"FileId", f.project.Media().InsertMedia(QByteArray("webm"), QStringLiteral("clip.webm"), QImage(), QString()));
+    video->Dyn().Assign(u"FileId2", f.project.Media().InsertMedia(QByteArray("mov"), QStringLiteral("clip.mov"), QImage(), QString()));
+    video->Dyn().Assign(u"HasPoster", true);
+    video->Dyn().Assign(u"PosterId", f.project.Media().InsertMedia(Png(Qt::green, 32, 18), QStringLiteral("p.png"), QImage(), QString()));
+    auto* audio = f.Add("Media", 20, 220, 300, 40);
+    audio->Dyn().Assign(u"Type", qint64(1));
+    audio->Dyn().Assign(u"FileId", f.project.Media().InsertMedia(QByteArray("mp3"), QStringLiteral("song.mp3"), QImage(), QString()));
+    auto* embed = f.Add("Media", 20, 280, 560, 315);
+    embed->Dyn().Assign(u"Type", qint64(2));
+    embed->Dyn().Assign(u"VideoId", QStringLiteral("abc"));
+    embed->Dyn().Assign(u"Loop", true);
+    auto* share = f.Add("SocialMarketing", 20, 620, 600, 40);
+    share->Dyn().Assign(u"Flattr", true);
+    share->Dyn().Assign(u"Mail", true);
+    for (qint64 theme : {1, 2}) {
+      auto* follow = f.Add("SocialMarketing", 20, 680 + theme * 40, 600, 40);
+      follow->Dyn().Assign(u"SocialType", qint64(1));
+      follow->Dyn().Assign(u"Theme", theme);
+      follow->Dyn().Assign(u"FacebookId", QStringLiteral("a b\"c"));
+    }
+    pages << f.Export(temp.filePath(QStringLiteral("items")));
+    styles << temp.filePath(QStringLiteral("items/support/global_style.css"));
+  }
+  ThreeLevels s;
+  const claExportedPages built = claExportPages(s.project, temp.filePath(QStringLiteral("site")));
+  pages << built.files;
+  styles << built.stylesheet;
+  styles << QStringLiteral(SOLVANTO_DATA_FOLDER "/follow/style.css") << QStringLiteral(SOLVANTO_DATA_FOLDER "/shariff/style.css");
+  const auto html = claHtmlChecker::Errors(claHtmlChecker::Check(pages));
+  EXPECT_TRUE(html.isEmpty()) << claHtmlChecker::Text(html).toStdString();
+  const auto css = claHtmlChecker::Errors(claHtmlChecker::CheckCss(styles));
+  EXPECT_TRUE(css.isEmpty()) << claHtmlChecker::Text(css).toStdString();
 }

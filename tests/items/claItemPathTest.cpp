@@ -11,6 +11,7 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claProjectFile.h"
 #include "claSpace.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -195,7 +196,7 @@ TEST(ItemPath, SitemapColumnsAreTheBaseFoldersSubPagesWithNestedLists) {
     else shape << line;
   }
   EXPECT_EQ(shape, (QStringList{"column", "head:Products", "open", "Tools &amp; &lt;More&gt;", "open", "Hammer", "close",
-                                "Paint", "plain:Elsewhere", "close", "end", "column", "head:About", "open", "close",
+                                "</li>", "Paint", "plain:Elsewhere", "close", "end", "column", "head:About", "open", "close",
                                 "end"}))
       << b.body.toStdString();
   EXPECT_TRUE(b.css.contains(u"list-style-type:disc;"));
@@ -325,4 +326,27 @@ TEST(ItemPath, ListPictureIsCountedAndCopiedWhateverTheMarker) {
   other.Media().InsertMedia(QByteArray("other"), QStringLiteral("o.png"), QImage(), QString());
   auto copy = item->CallDuplicate(&other, &s.project.Media(), &other.Media(), 0);
   EXPECT_EQ(other.Media().GetMedia(copy->Dyn().GetInt(u"ListPictureId")), QByteArray("pic"));
+}
+
+TEST(ItemPath, SitemapOfAReopenedProjectExportsWithTheReadLinkStyles) {
+  // A project file's font templates are read after its items: the export must not lean on link
+  // style parents set before them.
+  Site s;
+  claItemPath* item = s.Item(1, 1);
+  item->Dyn().Assign(u"LinkSizeEnabled", true);
+  item->Dyn().Assign(u"LinkSize", qint64(19));
+  const QString file = s.out.filePath(QStringLiteral("site.svp"));
+  ASSERT_EQ(claProjectFile::Save(s.project, file, false, false), claProjectFile::SaveResult::Saved);
+  std::unique_ptr<claProject> reopened = claProjectFile::Open(file, false);
+  ASSERT_TRUE(reopened);
+  claPage* index = reopened->Page[1].get();
+  claCreateWebsite site(reopened.get(), s.out.filePath(QStringLiteral("again")), false, false, true);
+  claTextFile out(site.GetFileOfPage(index), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile html(&out, index, reopened.get());
+  for (auto& area : index->Area)
+    for (size_t i = 0; area && i < area->Space.size(); ++i)
+      for (size_t j = 0; area->Space[i] && j < area->Space[i]->Item.size(); ++j)
+        if (claPageItem* each = area->Space[i]->Item[j].get()) each->CallExport(html, site);
+  EXPECT_TRUE(html.BodyText().contains(u"<ul class=\"list"));
+  EXPECT_TRUE(site.Style->ExportStyle().contains(u"19px"));
 }
