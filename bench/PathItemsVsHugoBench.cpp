@@ -2,8 +2,9 @@
 // against hugo building the same pages in the same run:
 //
 //   - N = 2,000 and 4,000 pages in three levels (20 sections of 10 subsections, pages below those),
-//     each page a heading and a paragraph with a breadcrumb of its ancestors, and the start page a
-//     sitemap of every page nested by section; the plain build (no breadcrumbs, no sitemap) beside;
+//     each page a heading and a paragraph, a breadcrumb of its ancestors on a template area that
+//     every page shows, and the start page a sitemap of every page nested by section; the plain
+//     build (no breadcrumb, no sitemap) beside;
 //   - hugo: the same content with a trail of .Ancestors on every page and a home page that lists
 //     every page nested by section;
 //   - both cold: the output folder and hugo's caches are emptied before every run; each run is a
@@ -65,25 +66,39 @@ QString Project(int pages, bool items) {
   const QString file = TempPath(QStringLiteral("site%1%2.svp").arg(pages).arg(items ? "items" : "plain"));
   if (QFileInfo::exists(file)) return file;
   claProject project;
+  // The breadcrumb stands once, on a template area that every page shows above its content.
+  qint64 templateArea = 0;
   auto addContent = [&](claPage& page, const QString& title, bool sitemap) {
+    page.Dyn().Assign(u"MenuTitle", title);
+    page.Dyn().Assign(u"HasMenuTitle", true);
+    if (templateArea != 0) {
+      claPageArea* top = claSiteFixtures::AddArea(project, page, 1000, 40);
+      top->Dyn().Assign(u"TemplateArea", templateArea);
+    }
     claPageArea* area = claSiteFixtures::AddArea(project, page, 1000, sitemap ? 20000 : 400);
-    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 60, 960, 50)->Dyn().Assign(u"Text", Run(title, 28, 1));
-    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 120, 960, 60)
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 20, 960, 50)->Dyn().Assign(u"Text", Run(title, 28, 1));
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 80, 960, 60)
         ->Dyn()
         .Assign(u"Text", Run(QLatin1String(kParagraph), 14, 0));
-    if (!items) return;
-    claDynamicVariables& trail = claShapeFixture::Add(project, *area, QStringLiteral("Path"), 20, 20, 960, 24)->Dyn();
-    trail.Assign(u"Type", qint64(0));
-    trail.Assign(u"BaseFolder", project.Page[1]->Dyn().GetInt(u"Id"));
-    if (sitemap) {
+    if (items && sitemap) {
       claDynamicVariables& map = claShapeFixture::Add(project, *area, QStringLiteral("Path"), 20, 200, 960, 19000)->Dyn();
       map.Assign(u"Type", qint64(1));
       map.Assign(u"BaseFolder", project.Page[1]->Dyn().GetInt(u"Id"));
     }
   };
   claPage* start = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), true);
-  addContent(*start, QStringLiteral("Home"), true);
   const qint64 startId = start->Dyn().GetInt(u"Id");
+  if (items) {
+    project.TemplateArea.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
+    claPageArea& shared = *project.TemplateArea.back();
+    shared.Dyn().Assign(u"Width", qint64(1000));
+    shared.Dyn().Assign(u"Height", qint64(40));
+    claDynamicVariables& trail = claShapeFixture::Add(project, shared, QStringLiteral("Path"), 20, 8, 960, 24)->Dyn();
+    trail.Assign(u"Type", qint64(0));
+    trail.Assign(u"BaseFolder", startId);
+    templateArea = shared.Dyn().GetInt(u"Id");
+  }
+  addContent(*start, QStringLiteral("Home"), true);
   const int leaves = pages - 1 - kSections - kSections * kSubsections;
   int made = 0;
   for (int s = 0; s < kSections; ++s) {

@@ -54,7 +54,8 @@ class claItemPath : public claPageItem {
   qint64 RowGap() const;
   qint64 ListPadding() const;
 
-  // Registers the CSS of the five link selectors and answers the class the item's links carry.
+  // Registers the CSS of the five link selectors and answers the class the item's links carry
+  // (registered once a run).
   QString ExportLinkStyle(claCreateWebsite& website) const;
   // Writes the nested list of the sub-pages of `page` and answers its height in pixels.
   qint64 ExportTree(claHtmlFile& html, claCreateWebsite& website, const claPage& page, QSet<const claPage*>& met) const;
@@ -85,8 +86,9 @@ class claItemPath : public claPageItem {
   void ExportSitemap(claHtmlFile& html, claCreateWebsite& website, qint64 width);
   // The text sizes of links and of the page being built, resolved as their CSS is: the item's
   // styles never lean on the parents stored in them, which a project's templates may outlive.
-  qint64 LinkSize() const;
-  qint64 ActiveSize() const;
+  qint64 LinkSize(claCreateWebsite& website) const;
+  qint64 ActiveSize(claCreateWebsite& website) const;
+  QString RegisterLinkStyle(claCreateWebsite& website) const;
   // The class of the entry of the page being built when the active style applies to it.
   QString ActiveClass(claCreateWebsite& website) const;
   // The href value (escaped, without quotes) and extra attributes of a link to `page`; empty

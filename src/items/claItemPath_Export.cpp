@@ -3,6 +3,7 @@
 #include "claItemPath.h"
 
 #include "claCreateWebsite.h"
+#include "claCssUrl.h"
 #include "claDynamicVariables.h"
 #include "claEffects.h"
 #include "claException.h"
@@ -17,27 +18,12 @@
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace {
 bool UsesAbsolutePaths(const claHtmlFile& html) {
   return html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
-}
-
-// An address inside url('...') of a stylesheet: what could end the string or the value is
-// percent-encoded, which the address then still names.
-QString CssUrl(const QString& address) {
-  QString out;
-  out.reserve(address.size() + 8);
-  for (const QChar c : address) {
-    const char16_t u = c.unicode();
-    if (u <= 0x20 || u == 0x7f || u == u'(' || u == u')' || u == u'\'' || u == u'"' || u == u'\\' || u == u';' ||
-        u == u'{' || u == u'}' || u == u'<' || u == u'>')
-      out.append(QStringLiteral("%%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper());
-    else
-      out.append(c);
-  }
-  return out;
 }
 
 qint64 SizeOf(const claFont& font) { return font.GetAttribute(claFont::kSize).ToInt64(); }
@@ -46,6 +32,21 @@ const claFont& Template(claProject* project, qint64 id) {
   const claFont* font = project ? project->FontTemplates().GetFont(id) : nullptr;
   if (!font) throw claNilObjectException(QStringLiteral("The project has no link style %1.").arg(id));
   return *font;
+}
+
+// What an item's export makes the same on every page of a run: its classes and text sizes. The
+// item does not change while the run lasts (the document is blocked), and the run's stylesheet
+// holds the rules of a class once registered.
+struct PathRunMemo {
+  struct Item {
+    QString linkClass, activeClass, textClass;
+    qint64 linkSize = -1, activeSize = -1;
+  };
+  QHash<const claItemPath*, Item> items;
+};
+
+PathRunMemo::Item& MemoOf(claCreateWebsite& website, const claItemPath* item) {
+  return website.RunCache.Get<PathRunMemo>().items[item];
 }
 
 // An entry's title as HTML text.
@@ -59,6 +60,12 @@ bool claItemPath::IsWritten(const claPage& page, const claCreateWebsite& website
 }
 
 QString claItemPath::ExportLinkStyle(claCreateWebsite& website) const {
+  QString& memo = MemoOf(website, this).linkClass;
+  if (memo.isEmpty()) memo = RegisterLinkStyle(website);
+  return memo;
+}
+
+QString claItemPath::RegisterLinkStyle(claCreateWebsite& website) const {
   claProject* project = Base();
   // The item's styles over the project's link styles, each template standing on its own: faces,
   // so that neither the item's styles nor the templates change (other items export and draw with
@@ -90,22 +97,34 @@ QString claItemPath::ExportLinkStyle(claCreateWebsite& website) const {
   return registry.AddPseudoStyleDone(Dyn().GetInt(u"Id"), QStringLiteral("linkStyle"));
 }
 
-qint64 claItemPath::LinkSize() const {
-  const claFont linkTemplate(Template(Base(), claFontTemplates::kLink), nullptr);
-  return SizeOf(claFont(*mLinkFont, const_cast<claFont*>(&linkTemplate)));
+qint64 claItemPath::LinkSize(claCreateWebsite& website) const {
+  qint64& memo = MemoOf(website, this).linkSize;
+  if (memo < 0) {
+    const claFont linkTemplate(Template(Base(), claFontTemplates::kLink), nullptr);
+    memo = SizeOf(claFont(*mLinkFont, const_cast<claFont*>(&linkTemplate)));
+  }
+  return memo;
 }
 
-qint64 claItemPath::ActiveSize() const {
-  const claFont activeTemplate(Template(Base(), claFontTemplates::kLinkActive), mFont.get());
-  return SizeOf(claFont(ActiveFont(), const_cast<claFont*>(&activeTemplate)));
+qint64 claItemPath::ActiveSize(claCreateWebsite& website) const {
+  qint64& memo = MemoOf(website, this).activeSize;
+  if (memo < 0) {
+    const claFont activeTemplate(Template(Base(), claFontTemplates::kLinkActive), mFont.get());
+    memo = SizeOf(claFont(ActiveFont(), const_cast<claFont*>(&activeTemplate)));
+  }
+  return memo;
 }
 
 QString claItemPath::ActiveClass(claCreateWebsite& website) const {
-  // The page shown: the item's active style over the project's active link style over the item's
-  // text style.
-  const claFont activeTemplate(Template(Base(), claFontTemplates::kLinkActive), mFont.get());
-  const claFont active(ActiveFont(), const_cast<claFont*>(&activeTemplate));
-  return website.Style->AddStyle(Dyn().GetInt(u"Id"), QStringLiteral("pathActiveFont"), active.Export(true));
+  QString& memo = MemoOf(website, this).activeClass;
+  if (memo.isEmpty()) {
+    // The page shown: the item's active style over the project's active link style over the
+    // item's text style.
+    const claFont activeTemplate(Template(Base(), claFontTemplates::kLinkActive), mFont.get());
+    const claFont active(ActiveFont(), const_cast<claFont*>(&activeTemplate));
+    memo = website.Style->AddStyle(Dyn().GetInt(u"Id"), QStringLiteral("pathActiveFont"), active.Export(true));
+  }
+  return memo;
 }
 
 claItemPath::LinkTarget claItemPath::LinkOf(claHtmlFile& html, claCreateWebsite& website, const claPage& page) const {
@@ -137,7 +156,8 @@ void claItemPath::Event_Export(claHtmlFile& html, claCreateWebsite& website, qin
 
 void claItemPath::ExportTrail(claHtmlFile& html, claCreateWebsite& website) {
   const qint64 id = Dyn().GetInt(u"Id");
-  const QString textClass = website.Style->AddStyle(id, QStringLiteral("fontStyle"), mFont->Export(true));
+  QString& textClass = MemoOf(website, this).textClass;
+  if (textClass.isEmpty()) textClass = website.Style->AddStyle(id, QStringLiteral("fontStyle"), mFont->Export(true));
   const QString delimiter = claCreateWebsite::GetHtmlString(Dyn().GetString(u"Delemiter"));
   QString out = QStringLiteral("<span class=\"") + textClass + u"\">";
   claPage* shown = html.Page;
@@ -212,10 +232,10 @@ void claItemPath::ExportSitemap(claHtmlFile& html, claCreateWebsite& website, qi
       QString linkClass;
       if (activeChange && page == html.Page) {
         linkClass = ActiveClass(website);
-        height = ActiveSize();
+        height = ActiveSize(website);
       } else {
         linkClass = ExportLinkStyle(website);
-        height = LinkSize();
+        height = LinkSize(website);
       }
       html.WriteLine(u"<a href=\"" + target.address + u"\" class=\"" + linkClass + u'"' + target.params + u'>' +
                      Title(*page) + u"</a>");
@@ -260,7 +280,7 @@ qint64 claItemPath::ExportTree(claHtmlFile& html, claCreateWebsite& website, con
         } else {
           const QString address =
               website.GetPathToFile(website.StyleFile->OutputFile(), file, UsesAbsolutePaths(html), true);
-          list += u"list-style-image:url('" + CssUrl(address) + u"');";
+          list += u"list-style-image:url('" + claCssUrl(address) + u"');";
         }
       }
     }
@@ -289,11 +309,11 @@ qint64 claItemPath::ExportTree(claHtmlFile& html, claCreateWebsite& website, con
         QString entryClass;
         if (activeChange && candidate == html.Page) {
           entryClass = ActiveClass(website);
-          size = ActiveSize();
+          size = ActiveSize(website);
         } else {
           if (linkClass.isEmpty()) linkClass = ExportLinkStyle(website);
           entryClass = linkClass;
-          size = LinkSize();
+          size = LinkSize(website);
         }
         entry = u"<li><a href=\"" + target.address + u"\" class=\"" + entryClass + u'"' + target.params + u'>' +
                 Title(*candidate) + u"</a>";

@@ -74,4 +74,10 @@ class claItemSocialMarketing : public claPageItem {
   QString ExportBackend(claHtmlFile& file, claCreateWebsite& website, const QStringList& counted);
   // Which cells the canvas shows, by their row in the glyph strip.
   std::vector<int> ShownCells() const;
+  // Where the shown cells stand in a content box `width` wide, in page units.
+  struct Cell {
+    int index = 0;
+    qint64 left = 0, top = 0, width = 0;
+  };
+  std::vector<Cell> Layout(qint64 width) const;
 };

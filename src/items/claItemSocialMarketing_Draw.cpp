@@ -47,6 +47,25 @@ std::vector<int> claItemSocialMarketing::ShownCells() const {
   return cells;
 }
 
+std::vector<claItemSocialMarketing::Cell> claItemSocialMarketing::Layout(qint64 width) const {
+  const bool follow = Dyn().GetInt(u"SocialType") != 0;
+  const QSize cell = CellSize(follow);
+  std::vector<Cell> cells;
+  if (cell.isEmpty()) return cells;
+  qint64 x = 0, row = 0;
+  for (int i : ShownCells()) {
+    const qint64 w = !follow && i == kShareCells - 1 ? kInfoWidth : cell.width();
+    // A button that would end more than 10 units past the width opens a new row.
+    if (width + 10 < x + w) {
+      row += cell.height();
+      x = 0;
+    }
+    cells.push_back({i, x, row, w});
+    x += w;
+  }
+  return cells;
+}
+
 void claItemSocialMarketing::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64, bool) {
   const bool follow = Dyn().GetInt(u"SocialType") != 0;
   const QSize cell = CellSize(follow);
@@ -54,16 +73,9 @@ void claItemSocialMarketing::Event_Update(claGraphics& g, qint64 x, qint64 y, qi
   if (cell.isEmpty() || strip.isNull()) return;
   const int n = follow ? kFollowCells : kShareCells;
   const qint64 sh = strip.height() / n;
-  qint64 x0 = 0, row = 0;
-  for (int i : ShownCells()) {
-    const qint64 w = !follow && i == kShareCells - 1 ? kInfoWidth : cell.width();
-    if (width + 10 < x0 + w) {
-      row += cell.height();
-      x0 = 0;
-    }
-    g.DrawPicture(strip, x + x0, y + row, w, cell.height(), 0, qint64(double(i) * strip.height() / n), 2 * w, sh);
-    x0 += w;
-  }
+  for (const Cell& c : Layout(width))
+    g.DrawPicture(strip, x + c.left, y + c.top, c.width, cell.height(), 0, qint64(double(c.index) * strip.height() / n),
+                  2 * c.width, sh);
 }
 
 void claItemSocialMarketing::Event_CalculateMinMax() {
@@ -79,14 +91,6 @@ void claItemSocialMarketing::Event_CalculateMinMax() {
   const qint64 width = d.GetInt(u"Width") - d.GetInt(u"BorderLeftWidth") - d.GetInt(u"PaddingLeft") -
                        d.GetInt(u"PaddingRight") - d.GetInt(u"BorderRightWidth");
   MinWidth = std::max<qint64>(1, cell.width() - 10);
-  qint64 x0 = 0, row = 0;
-  for (int i : ShownCells()) {
-    const qint64 w = !follow && i == kShareCells - 1 ? kInfoWidth : cell.width();
-    if (width + 10 < x0 + w) {
-      row += cell.height();
-      x0 = 0;
-    }
-    x0 += w;
-  }
-  MinHeight = std::max<qint64>(1, row + cell.height() - 10);
+  const std::vector<Cell> cells = Layout(width);
+  MinHeight = std::max<qint64>(1, (cells.empty() ? 0 : cells.back().top) + cell.height() - 10);
 }

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ItemMarkup.h"
+
 using namespace picture_fixture;
 
 namespace {
@@ -47,17 +49,6 @@ Built Export(PictureProject& f, const QString& folder, const std::vector<claItem
   for (claItemMedia* item : items) item->CallExport(html, site);
   return {html.BodyText(), html.HeaderCode(), site.Style->ExportStyle(), site.Errors(),
           QFileInfo(pageFile).absolutePath(), site.GetMediaFolder(), site.GetSupportFolder()};
-}
-
-// The item's own markup, without the box the item base writes around it.
-QString Inner(const QString& body) {
-  QStringList lines = body.trimmed().split(u'\n');
-  while (!lines.isEmpty() && (lines.front().startsWith(u"<div class=\"pageItem") ||
-                              lines.front().startsWith(u"<div class=\"itemContent"))) {
-    lines.removeFirst();
-    if (!lines.isEmpty() && lines.back() == u"</div>") lines.removeLast();
-  }
-  return lines.join(u'\n');
 }
 
 // The declarations of the CSS rule of `className`.
@@ -120,7 +111,7 @@ TEST(ItemMedia, EmbedCarriesTheQueryOfItsSettingsInOrder) {
     d.Assign(u"AutoStart", c.autostart);
     d.Assign(u"Loop", c.loop);
     const Built b = Export(f, out.path(), {item});
-    EXPECT_EQ(Inner(b.body), QStringLiteral("<iframe width=\"560\" height=\"315\" src=\"") +
+    EXPECT_EQ(ItemMarkup(b.body), QStringLiteral("<iframe width=\"560\" height=\"315\" src=\"") +
                                     claItemMedia::kDefaultEmbedAddress + u"abc_-9" + QString::fromLatin1(c.query) +
                                     u"\" frameborder=\"0\" allowfullscreen></iframe>");
     EXPECT_TRUE(b.head.isEmpty());
@@ -174,7 +165,7 @@ TEST(ItemMedia, VideoWritesItsSourcesInKeyOrderSkippingGapsAndTypesOnlyKnownOnes
   d.Assign(u"HasAudio", false);
   d.Assign(u"FullscreenOnMobile", false);
   const Built b = Export(f, out.path(), {item});
-  const QStringList lines = Inner(b.body).split(u'\n');
+  const QStringList lines = ItemMarkup(b.body).split(u'\n');
   ASSERT_EQ(lines.size(), 5) << b.body.toStdString();
   static const QRegularExpression start(
       QStringLiteral("^<video controls autoplay loop muted playsinline preload=\"auto\" class=\"(media[^ \"]*) clickToStop\">$"));

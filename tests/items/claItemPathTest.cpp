@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ItemMarkup.h"
+
 namespace {
 // index(1) > products(2) > tools(3) > hammer(4); products > paint(5); about(6); hidden(7, inactive)
 // below products; external(8) below products, a menu entry without its link.
@@ -84,17 +86,6 @@ struct Site {
   QTemporaryDir out;
 };
 
-// The item's own markup, without the box the item base writes around it.
-QString Inner(const QString& body) {
-  QStringList lines = body.trimmed().split(u'\n');
-  while (!lines.isEmpty() && (lines.front().startsWith(u"<div class=\"pageItem") ||
-                              lines.front().startsWith(u"<div class=\"itemContent"))) {
-    lines.removeFirst();
-    if (!lines.isEmpty() && lines.back() == u"</div>") lines.removeLast();
-  }
-  return lines.join(u'\n');
-}
-
 QStringList Texts(const QString& body, const QString& pattern) {
   QStringList out;
   const QRegularExpression re(pattern);
@@ -144,7 +135,7 @@ TEST(ItemPath, TrailOfDepthThreeLinksTheAncestorsAndEscapesTitlesAndDelimiter) {
   Site s;
   claItemPath* item = s.Item(0, 1);
   const auto b = s.Export(item, s.Page(3));
-  const QString body = Inner(b.body);
+  const QString body = ItemMarkup(b.body);
   EXPECT_FALSE(body.contains(u'\n'));
   const QStringList hrefs = Texts(body, QStringLiteral("href=\"([^\"]*)\""));
   ASSERT_EQ(hrefs.size(), 3) << body.toStdString();
@@ -182,7 +173,7 @@ TEST(ItemPath, SitemapColumnsAreTheBaseFoldersSubPagesWithNestedLists) {
   claItemPath* item = s.Item(1, 1);
   item->Dyn().Assign(u"ShowBaseFolderEntry", false);
   const auto b = s.Export(item, s.Page(6));
-  const QStringList lines = Inner(b.body).split(u'\n');
+  const QStringList lines = ItemMarkup(b.body).split(u'\n');
   // Columns: products (with tools > hammer, paint), about; hidden is inactive, external a plain entry.
   QStringList shape;
   for (const QString& line : lines) {
