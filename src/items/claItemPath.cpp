@@ -14,6 +14,11 @@
 #include "claUsedMedia.h"
 
 namespace {
+const claPropertyKey& KeyParent() {
+  static const claPropertyKey key(u"Parent");
+  return key;
+}
+
 void DeclarePath(claPropertyTable& t) {
   claPageItem::DeclareCommon(t);
   t.Add(u"Type", qint64(claItemPath::Sitemap));
@@ -128,7 +133,7 @@ bool claItemPath::PageInTree(const claPage* page, const claPageIndex* index) con
     if (page == base) return true;
     if (met.contains(page)) return false;
     met.insert(page);
-    page = PageById(page->Dyn().GetInt(u"Parent"), index);
+    page = PageById(page->Dyn().GetInt(KeyParent()), index);
   }
   return false;
 }
@@ -142,7 +147,7 @@ std::vector<claPage*> claItemPath::TrailOf(claPage* page, const claPageIndex* in
   }
   // PageInTree met the base folder on this walk, so it ends there, loop or no loop.
   const claPage* base = PageById(Dyn().GetInt(u"BaseFolder"), index);
-  for (claPage* p = page; p; p = PageById(p->Dyn().GetInt(u"Parent"), index)) {
+  for (claPage* p = page; p; p = PageById(p->Dyn().GetInt(KeyParent()), index)) {
     trail.push_back(p);
     if (p == base) break;
   }

@@ -15,6 +15,7 @@
 #include "claPage.h"
 #include "claPageIndex.h"
 #include "claProject.h"
+#include "claPropertyKey.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -22,8 +23,18 @@
 #include <algorithm>
 
 namespace {
+// The page keys the walks read for every entry.
+const claPropertyKey& KeyActive() { static const claPropertyKey k(u"Active"); return k; }
+const claPropertyKey& KeyHasMenuTitle() { static const claPropertyKey k(u"HasMenuTitle"); return k; }
+const claPropertyKey& KeyMenuTitle() { static const claPropertyKey k(u"MenuTitle"); return k; }
+const claPropertyKey& KeyIsExternal() { static const claPropertyKey k(u"IsExternalMenuLink"); return k; }
+const claPropertyKey& KeyUseExternal() { static const claPropertyKey k(u"UseExternalMenuLink"); return k; }
+const claPropertyKey& KeyHasSubPages() { static const claPropertyKey k(u"HasSubPages"); return k; }
+const claPropertyKey& KeyId() { static const claPropertyKey k(u"Id"); return k; }
+
 bool UsesAbsolutePaths(const claHtmlFile& html) {
-  return html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
+  static const claPropertyKey kUseAbsolutePaths(u"UseAbsolutePaths");
+  return html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(kUseAbsolutePaths, false).ToBoolean());
 }
 
 qint64 SizeOf(const claFont& font) { return font.GetAttribute(claFont::kSize).ToInt64(); }
@@ -50,13 +61,13 @@ PathRunMemo::Item& MemoOf(claCreateWebsite& website, const claItemPath* item) {
 }
 
 // An entry's title as HTML text.
-QString Title(const claPage& page) { return claCreateWebsite::GetHtmlString(page.Dyn().GetString(u"MenuTitle")); }
+QString Title(const claPage& page) { return claCreateWebsite::GetHtmlString(page.Dyn().GetString(KeyMenuTitle())); }
 }  // namespace
 
 bool claItemPath::IsWritten(const claPage& page, const claCreateWebsite& website) {
   const claDynamicVariables& d = page.Dyn();
-  if (d.GetBool(u"IsExternalMenuLink")) return false;
-  return website.Preview || d.GetBool(u"Active") || website.Pages().StartPage() == &page;
+  if (d.GetBool(KeyIsExternal())) return false;
+  return website.Preview || d.GetBool(KeyActive()) || website.Pages().StartPage() == &page;
 }
 
 QString claItemPath::ExportLinkStyle(claCreateWebsite& website) const {
@@ -130,8 +141,8 @@ QString claItemPath::ActiveClass(claCreateWebsite& website) const {
 claItemPath::LinkTarget claItemPath::LinkOf(claHtmlFile& html, claCreateWebsite& website, const claPage& page) const {
   const claDynamicVariables& d = page.Dyn();
   LinkTarget target;
-  if (d.GetBool(u"IsExternalMenuLink")) {
-    if (!d.GetBool(u"UseExternalMenuLink")) return target;
+  if (d.GetBool(KeyIsExternal())) {
+    if (!d.GetBool(KeyUseExternal())) return target;
     // A link object of this entry alone: the page's own would carry the attributes of whatever
     // address it made last.
     claLink link(Base());
@@ -217,7 +228,7 @@ void claItemPath::ExportSitemap(claHtmlFile& html, claCreateWebsite& website, qi
   qint64 left = 0, top = 0, rowHeight = 0;
   for (claPage* page : columns) {
     const claDynamicVariables& p = page->Dyn();
-    if (!(p.GetBool(u"Active") || website.Preview) || !p.GetBool(u"HasMenuTitle")) continue;
+    if (!(p.GetBool(KeyActive()) || website.Preview) || !p.GetBool(KeyHasMenuTitle())) continue;
     met.insert(page);
     const QString css = QStringLiteral("position:absolute;\nleft:%1px;\ntop:%2px;\nwidth:%3px;\n")
                             .arg(left)
@@ -293,14 +304,14 @@ qint64 claItemPath::ExportTree(claHtmlFile& html, claCreateWebsite& website, con
   }
 
   qint64 total = 0;
-  if (page.Dyn().GetBool(u"HasMenuTitle")) {
+  if (page.Dyn().GetBool(KeyHasMenuTitle())) {
     const qint64 lineSpace = mFont->GetAttribute(claFont::kLineSpace).ToInt64();
     const bool activeChange = d.GetBool(u"ActiveChangeFont");
     QString linkClass;
-    for (claPage* candidate : website.Pages().ChildrenOf(page.Dyn().GetInt(u"Id"))) {
+    for (claPage* candidate : website.Pages().ChildrenOf(page.Dyn().GetInt(KeyId()))) {
       const claDynamicVariables& c = candidate->Dyn();
       if (candidate == &page || met.contains(candidate)) continue;
-      if (!(c.GetBool(u"Active") || website.Preview) || !c.GetBool(u"HasMenuTitle")) continue;
+      if (!(c.GetBool(KeyActive()) || website.Preview) || !c.GetBool(KeyHasMenuTitle())) continue;
       met.insert(candidate);
       qint64 size = 0;
       QString entry;
@@ -323,7 +334,7 @@ qint64 claItemPath::ExportTree(claHtmlFile& html, claCreateWebsite& website, con
       }
       total += size + lineSpace;
       // The sub-pages' list stands inside the entry: a list holds nothing but its entries.
-      if (c.GetBool(u"HasSubPages")) {
+      if (c.GetBool(KeyHasSubPages())) {
         html.WriteLine(entry);
         total += ExportTree(html, website, *candidate, met);
         html.WriteLine(QStringLiteral("</li>"));
