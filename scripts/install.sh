@@ -111,3 +111,29 @@ if [ ! -f "$xsd_dir/sitemap.xsd" ]; then
   $SUDO mv "$xsd_dir/sitemap.xsd.part" "$xsd_dir/sitemap.xsd"
   rm -rf "$xsd_work"
 fi
+
+# Shariff (pinned in tools.env) into data/shariff of the checkout, where the build copies the data
+# folder from: the script, its stylesheet with the icon fonts it names, and the licence. Checked
+# like vnu-jar; the files are replaced whole, so a changed pin brings no stale file along.
+shariff_dir="$root/data/shariff"
+if [ ! -f "$shariff_dir/shariff.min.js" ] || ! grep -qx "$SHARIFF_VERSION" "$shariff_dir/VERSION" 2>/dev/null; then
+  echo "Installing: shariff $SHARIFF_VERSION into $shariff_dir"
+  shariff_work=$(mktemp -d)
+  (cd "$shariff_work" && npm pack --silent --ignore-scripts "shariff@$SHARIFF_VERSION" >/dev/null)
+  shariff_tarball="$shariff_work/shariff-$SHARIFF_VERSION.tgz"
+  if ! echo "$SHARIFF_SHA512  $shariff_tarball" | sha512sum --check --status; then
+    echo "shariff $SHARIFF_VERSION: the package's digest is not the pinned one; nothing installed" >&2
+    rm -rf "$shariff_work"
+    exit 1
+  fi
+  tar -xzf "$shariff_tarball" -C "$shariff_work" package/dist package/LICENSE.txt
+  mkdir -p "$shariff_dir"
+  for f in shariff.min.js shariff.complete.css fa-brands-400 fa-regular-400 fa-solid-900; do
+    for file in "$shariff_work/package/dist/$f"*; do
+      install -m 0644 "$file" "$shariff_dir/$(basename "$file")"
+    done
+  done
+  install -m 0644 "$shariff_work/package/LICENSE.txt" "$shariff_dir/LICENSE-shariff.txt"
+  echo "$SHARIFF_VERSION" > "$shariff_dir/VERSION"
+  rm -rf "$shariff_work"
+fi

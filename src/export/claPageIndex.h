@@ -27,6 +27,11 @@ class claPageIndex {
   claPage* StartPage() const { return mStart; }
   // The pages whose "Parent" is `id`, in list order (the start page's "Parent" 0 names none).
   const std::vector<claPage*>& ChildrenOf(qint64 id) const;
+  // The page's position in the page list, from 1; 0 for a page not in it.
+  qsizetype PositionOf(const claPage* page) const {
+    const Entry* e = Find(page);
+    return e ? e->position : 0;
+  }
   // The nearest ancestor with its own password protection, never the page itself.
   claPage* ProtectionParent(const claPage* page) const;
   // The nearest of the page and its ancestors named "mobile" or "mobil"; none for a desktop page.

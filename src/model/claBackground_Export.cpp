@@ -5,6 +5,7 @@
 #include "claHost.h"
 #include "claCreateWebsite.h"
 #include "claCssBlock.h"
+#include "claCssUrl.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
 #include "claMedia.h"
@@ -17,22 +18,6 @@
 #include <cmath>
 
 namespace {
-// An address inside an unquoted CSS url(): the characters that would end the value or the
-// declaration there are percent-encoded, which leaves the address the same for the server.
-QString CssUrl(const QString& address) {
-  QString out;
-  out.reserve(address.size() + 8);
-  for (const QChar c : address) {
-    const char16_t u = c.unicode();
-    if (u <= 0x20 || u == 0x7f || u == u'(' || u == u')' || u == u'\'' || u == u'"' || u == u'\\' || u == u';' ||
-        u == u'{' || u == u'}' || u == u'<' || u == u'>')
-      out.append(QStringLiteral("%%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper());
-    else
-      out.append(c);
-  }
-  return out;
-}
-
 void Append(QString& text, QStringView line) {
   text.append(line);
   text.append(u'\n');
@@ -83,7 +68,7 @@ void claBackground::AppendColorAndPicture(QString& css, claHtmlFile& html, claCr
     if (preload) html.PreloadImage(file);
     // Relative to the site stylesheet, which holds the declaration, whatever the page says.
     Append(css, QStringLiteral("background-image:url(") +
-                    CssUrl(website.GetPathToFile(website.StyleFile->OutputFile(), file, false, true)) + u");");
+                    claCssUrl(website.GetPathToFile(website.StyleFile->OutputFile(), file, false, true)) + u");");
     const qint64 repeat = d.GetInt(KeyOf(u"BackgroundImageRepeat"));
     if (repeat == 4) {
       for (const char16_t* line : {u"background-repeat:no-repeat;", u"-webkit-background-size:cover;",

@@ -7,11 +7,14 @@
 #include "claItemGallery.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
+#include "claItemMedia.h"
 #include "claItemMenu.h"
 #include "claItemNotSupported.h"
+#include "claItemPath.h"
 #include "claItemPicture.h"
 #include "claItemProduct.h"
 #include "claItemShape.h"
+#include "claItemSocialMarketing.h"
 #include "claItemText.h"
 
 #include <array>
@@ -36,17 +39,17 @@ const std::array<Entry, 20> kTypes = {{
     {"Picture", &Make<claItemPicture>},
     {"Frame", nullptr},
     {"Menu", &Make<claItemMenu>},
-    {"Media", nullptr},
+    {"Media", &Make<claItemMedia>},
     {"Code", nullptr},
     {"Counter", nullptr},
     {"Gallery", &Make<claItemGallery>},
     {"Form", &Make<claItemForm>},
-    {"Path", nullptr},
+    {"Path", &Make<claItemPath>},
     {"Product", &Make<claItemProduct>},
     {"Cart", &Make<claItemCart>},
     {"Group", &Make<claItemGroup>},
     {"Search", nullptr},
-    {"SocialMarketing", nullptr},
+    {"SocialMarketing", &Make<claItemSocialMarketing>},
     {"Animation", nullptr},
     {"LinkShape", &Make<claItemLinkShape>},
     {"Button", &Make<claItemButton>},

@@ -1,0 +1,154 @@
+<?php
+// The share-count backend of Shariff buttons: GET ?url=<address of a page of this site> answers a
+// JSON object of the counts that the networks give for that address, by Shariff's service names.
+//
+// It answers only for addresses of the host the request came to, so that it cannot be used to
+// make this server ask the networks about other sites. Answers are kept in the cache folder for
+// the configured time; a network that cannot be reached or that no longer gives counts is left
+// out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
+// such as http://127.0.0.1:8080/, takes the place of the networks (tests): every request goes
+// there instead, with the network's own address in the query parameter "network".
+
+function shariff_backend_fail(int $status, string $message): void
+{
+    http_response_code($status);
+    echo json_encode(['error' => $message]);
+}
+
+function shariff_backend_own_host(): string
+{
+    $host = isset($_SERVER['HTTP_HOST']) ? strtolower((string) $_SERVER['HTTP_HOST']) : '';
+    // Without the port: a page may be asked for under the standard port of its scheme.
+    return preg_replace('/:\d+$/', '', $host);
+}
+
+function shariff_backend_endpoint(string $address): string
+{
+    $base = getenv('SOLVANTO_SHARIFF_NETWORKS');
+    if ($base === false || $base === '') {
+        return $address;
+    }
+    return $base . (strpos($base, '?') === false ? '?' : '&') . 'network=' . rawurlencode($address);
+}
+
+function shariff_backend_fetch(string $address, ?string $postJson = null): ?string
+{
+    $options = [
+        'timeout' => 5,
+        'ignore_errors' => true,
+        'header' => "User-Agent: shariff-backend\r\nAccept: application/json\r\n",
+    ];
+    if ($postJson !== null) {
+        $options['method'] = 'POST';
+        $options['header'] .= "Content-Type: application/json\r\n";
+        $options['content'] = $postJson;
+    }
+    $context = stream_context_create(['http' => $options]);
+    $body = @file_get_contents(shariff_backend_endpoint($address), false, $context);
+    if ($body === false) {
+        return null;
+    }
+    // Only an answer of 200 carries a count.
+    $status = isset($http_response_header[0]) ? $http_response_header[0] : '';
+    if (!preg_match('#^HTTP/\S+\s+200\b#', $status)) {
+        return null;
+    }
+    return $body;
+}
+
+function shariff_backend_json(?string $body)
+{
+    if ($body === null) {
+        return null;
+    }
+    $data = json_decode($body, true);
+    return is_array($data) ? $data : null;
+}
+
+// The count of one service for the page address; null when the network gives none.
+function shariff_backend_count(string $service, string $url, array $config): ?int
+{
+    $u = rawurlencode($url);
+    switch ($service) {
+        case 'Facebook':
+            $facebook = $config['Facebook'] ?? null;
+            if (!is_array($facebook) || ($facebook['app_id'] ?? '') === '' || ($facebook['secret'] ?? '') === '') {
+                return null;
+            }
+            $token = rawurlencode($facebook['app_id'] . '|' . $facebook['secret']);
+            $data = shariff_backend_json(shariff_backend_fetch(
+                'https://graph.facebook.com/v18.0/?id=' . $u . '&fields=engagement&access_token=' . $token));
+            return isset($data['engagement']['share_count']) ? (int) $data['engagement']['share_count'] : null;
+        case 'Pinterest':
+            $body = shariff_backend_fetch('https://api.pinterest.com/v1/urls/count.json?callback=x&url=' . $u);
+            return ($body !== null && preg_match('/"count"\s*:\s*(\d+)/', $body, $m)) ? (int) $m[1] : null;
+        case 'Reddit':
+            $data = shariff_backend_json(shariff_backend_fetch('https://www.reddit.com/api/info.json?url=' . $u));
+            if (!isset($data['data']['children']) || !is_array($data['data']['children'])) {
+                return null;
+            }
+            $sum = 0;
+            foreach ($data['data']['children'] as $child) {
+                $sum += (int) ($child['data']['score'] ?? 0);
+            }
+            return $sum;
+        case 'Xing':
+            $data = shariff_backend_json(shariff_backend_fetch('https://www.xing-share.com/spi/shares/statistics',
+                json_encode(['url' => $url])));
+            return isset($data['share_counter']) ? (int) $data['share_counter'] : null;
+        case 'Flattr':
+            $data = shariff_backend_json(shariff_backend_fetch('https://api.flattr.com/rest/v2/things/lookup/?url=' . $u));
+            if ($data === null) {
+                return null;
+            }
+            return isset($data['flattrs']) ? (int) $data['flattrs'] : 0;
+        case 'Vk':
+            $body = shariff_backend_fetch('https://vk.com/share.php?act=count&index=1&url=' . $u);
+            return ($body !== null && preg_match('/VK\.Share\.count\(\d+,\s*(\d+)\)/', $body, $m)) ? (int) $m[1] : null;
+        default:
+            // LinkedIn, StumbleUpon and AddThis give no counts any more.
+            return null;
+    }
+}
+
+function shariff_backend_answer(array $config): void
+{
+    header('Content-Type: application/json; charset=utf-8');
+    header('Cache-Control: no-store');
+    $url = isset($_GET['url']) ? (string) $_GET['url'] : '';
+    $scheme = strtolower((string) parse_url($url, PHP_URL_SCHEME));
+    $host = strtolower((string) parse_url($url, PHP_URL_HOST));
+    if ($url === '' || ($scheme !== 'http' && $scheme !== 'https') || $host === '' || $host !== shariff_backend_own_host()) {
+        shariff_backend_fail(400, 'Counts are given for the pages of this site only.');
+        return;
+    }
+    $services = array_values(array_filter($config['services'] ?? [], 'is_string'));
+    $folder = (string) ($config['cache'] ?? '');
+    $ttl = (int) ($config['ttl'] ?? 3600);
+    $file = $folder === '' ? '' : $folder . '/' . sha1(implode(',', $services) . "\n" . $url) . '.json';
+    if ($file !== '' && is_file($file) && time() - filemtime($file) < $ttl) {
+        $cached = file_get_contents($file);
+        if ($cached !== false) {
+            header('X-Shariff-Cache: hit');
+            echo $cached;
+            return;
+        }
+    }
+    $counts = new stdClass();
+    foreach ($services as $service) {
+        $count = shariff_backend_count($service, $url, $config);
+        if ($count !== null) {
+            $counts->{strtolower($service)} = $count;
+        }
+    }
+    $answer = json_encode($counts);
+    if ($file !== '' && (is_dir($folder) || @mkdir($folder, 0755, true))) {
+        // Written beside and renamed, so that a request meanwhile never reads half an answer.
+        $part = $file . '.' . getmypid() . '.part';
+        if (@file_put_contents($part, $answer) !== false) {
+            @rename($part, $file);
+        }
+    }
+    header('X-Shariff-Cache: miss');
+    echo $answer;
+}

@@ -1,0 +1,169 @@
+// The audio and video item's settings, copies, media use, contextual menu and search text.
+#include "claItemMedia.h"
+#include "claPropertyTable.h"
+
+#include "Multilingual.h"
+#include "claCanvasView.h"
+#include "claContextMenu.h"
+#include "claDynamicVariables.h"
+#include "claMedia.h"
+#include "claProject.h"
+#include "claUndoManager.h"
+#include "claUsedMedia.h"
+
+const QString claItemMedia::kDefaultEmbedAddress = QStringLiteral("https://www.youtube-nocookie.com/embed/");
+
+namespace {
+struct Default {
+  const char16_t* key;
+  claValue value;
+};
+
+const Default kMediaKeys[] = {
+    {u"FileId", qint64(0)},         {u"FileId2", qint64(0)},       {u"FileId3", qint64(0)},
+    {u"FileId4", qint64(0)},        {u"FileId5", qint64(0)},       {u"HasMedia", false},
+    {u"HasMedia2", false},          {u"HasMedia3", false},         {u"HasMedia4", false},
+    {u"HasMedia5", false},          {u"OrgWidth", qint64(0)},      {u"OrgHeight", qint64(0)},
+    {u"Type", qint64(0)},           {u"HasController", true},      {u"AutoStart", false},
+    {u"Loop", false},               {u"HasAudio", true},           {u"HasPoster", false},
+    {u"PosterId", qint64(0)},       {u"HasPlayButton", true},      {u"PlayButtonId", qint64(0)},
+    {u"ClickToStop", true},         {u"FullscreenOnMobile", true}, {u"VideoId", QString()},
+    {u"ShowSuggestions", false},    {u"PreviewImage", qint64(0)},
+};
+
+void DeclareMedia(claPropertyTable& t) {
+  claPageItem::DeclareCommon(t);
+  for (const Default& k : kMediaKeys) t.Add(k.key, k.value);
+}
+
+qint64 OuterWidth(const claDynamicVariables& d, qint64 inner) {
+  return inner + d.GetInt(u"BorderLeftWidth") + d.GetInt(u"PaddingLeft") + d.GetInt(u"PaddingRight") +
+         d.GetInt(u"BorderRightWidth");
+}
+qint64 OuterHeight(const claDynamicVariables& d, qint64 inner) {
+  return inner + d.GetInt(u"BorderTopWidth") + d.GetInt(u"PaddingTop") + d.GetInt(u"PaddingBottom") +
+         d.GetInt(u"BorderBottomWidth");
+}
+}  // namespace
+
+claItemMedia::claItemMedia() = default;
+claItemMedia::~claItemMedia() = default;
+
+const QStringList& claItemMedia::MediaKeys() {
+  static const QStringList keys{QStringLiteral("FileId"),   QStringLiteral("FileId2"),      QStringLiteral("FileId3"),
+                                QStringLiteral("FileId4"),  QStringLiteral("FileId5"),      QStringLiteral("PosterId"),
+                                QStringLiteral("PlayButtonId"), QStringLiteral("PreviewImage")};
+  return keys;
+}
+
+const claPropertyTable& claItemMedia::Event_Table() const {
+  static const claOwnerKind kind(&DeclareMedia);
+  return kind.Table();
+}
+
+void claItemMedia::Event_Construct() { SetType(QStringLiteral("Media")); }
+
+std::unique_ptr<claPageItem> claItemMedia::Event_Duplicate(claProject* project, claMedia* source, claMedia* target) {
+  const claDynamicVariables& d = Dyn();
+  auto copy = claPageItem::New<claItemMedia>(project, d.Duplicate(project), 0);
+  // Plain writes: the copy is not in the document yet. Without a library to copy from, the copy
+  // keeps the ids.
+  if (source) {
+    claDynamicVariables& c = copy->Dyn();
+    for (const QString& key : MediaKeys()) c.Assign(key, source->DuplicateMedia(target, d.GetInt(key)));
+  }
+  return copy;
+}
+
+void claItemMedia::Event_UseMedia(claUsedMedia* used) {
+  if (!used) return;
+  // Every id counts whatever the switches say: a poster switched off stays in the library as long
+  // as its key names it.
+  for (const QString& key : MediaKeys()) used->Count(Dyn().GetInt(key));
+}
+
+QString claItemMedia::Event_GetSearchIndexContent() {
+  if (!Base()) return {};
+  const qint64 id = Dyn().GetInt(u"Id");
+  QString text;
+  for (const QString& key : MediaKeys().mid(0, 5)) {
+    const QString comment = Base()->Media().GetComment(Dyn().GetInt(key), id, false);
+    if (comment.isEmpty()) continue;
+    if (!text.isEmpty()) text += u' ';
+    text += comment;
+  }
+  return text;
+}
+
+void claItemMedia::Event_ConstructContexualMenu(claContextMenu* menu, int, int) {
+  if (!menu) return;
+  const claDynamicVariables& d = Dyn();
+  const qint64 kind = d.GetInt(u"Type");
+  const qint64 width = d.GetInt(u"OrgWidth");
+  const qint64 height = d.GetInt(u"OrgHeight");
+  const qint64 fileId = d.GetInt(u"FileId");
+  const bool hasMedia = (kind == Video && Base() && Base()->Media().HasEntry(fileId)) ||
+                        (kind == Embed && !d.GetString(u"VideoId").isEmpty());
+  const bool enabled = hasMedia && width >= 1 && height >= 1;
+  const QString caption = enabled ? Multilingual::GetString(QStringLiteral("MediaContexualMenuResetMovieSize"),
+                                                            QString::number(width), QString::number(height))
+                                  : Multilingual::GetString(QStringLiteral("MediaContexualMenuResetMovie"));
+  menu->AddEntry(
+      QStringLiteral("claMenuMediaSetToOrginalSize"), caption,
+      [this] {
+        claDynamicVariables& s = Dyn();
+        const qint64 w = s.GetInt(u"OrgWidth"), h = s.GetInt(u"OrgHeight");
+        if (w < 1 || h < 1) return;
+        // One undo step for both sides.
+        if (claProject* project = Base(); project && project->UndoManager())
+          project->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+        s.SetValue(u"Width", OuterWidth(s, w));
+        s.SetValue(u"Height", OuterHeight(s, h));
+        SetModified();
+        CallClearBuffer();
+        if (Base() && Base()->Editor) {
+          Base()->Editor->CallSetSaveChanges();
+          Base()->Editor->Refresh(false);
+        }
+      },
+      enabled);
+  const qint64 id = d.GetInt(u"Id");
+  menu->AddEntry(
+      QStringLiteral("claMenuItemEditMediaComment"), Multilingual::GetString(QStringLiteral("MediaCommentMenuEditComment")),
+      [this, fileId, id] {
+        if (Base() && Base()->Media().EditMediaComment(fileId, id) && Base()->Editor) Base()->Editor->CallSetSaveChanges();
+      },
+      fileId > 0);
+  menu->AddSeparator();
+}
+
+QString claItemMedia::CleanVideoId(const QString& id) {
+  QString out;
+  out.reserve(id.size());
+  for (QChar c : id)
+    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-')
+      out += c;
+  return out;
+}
+
+QString claItemMedia::EmbedAddress(const claProject* project) {
+  if (project) {
+    const QString own = project->Dyn().Lookup(u"VideoEmbedAddress", QString()).ToString();
+    if ((own.startsWith(u"https://") || own.startsWith(u"http://")) && own.endsWith(u"/embed/") &&
+        !own.contains(u'"') && !own.contains(u'<') && !own.contains(u' '))
+      return own;
+  }
+  return kDefaultEmbedAddress;
+}
+
+QString claItemMedia::GetMimeType(const QString& fileName, bool video) {
+  const qsizetype dot = fileName.lastIndexOf(u'.');
+  const QString ext = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+  if (ext == u"mp4" || ext == u"m4v") return QStringLiteral("video/mp4");
+  if (ext == u"webm") return QStringLiteral("video/webm");
+  if (ext == u"ogv" || (ext == u"ogg" && video)) return QStringLiteral("video/ogg");
+  if (ext == u"mp3" || ext == u"aac" || ext == u"m3a" || ext == u"m4a") return QStringLiteral("audio/mpeg");
+  if (ext == u"wav" || ext == u"wave") return QStringLiteral("audio/wav");
+  if (ext == u"ogg" || ext == u"oga") return QStringLiteral("audio/ogg");
+  return {};
+}
