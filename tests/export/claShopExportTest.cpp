@@ -426,6 +426,9 @@ TEST(ShopSettings, AnOlderProjectIsAskedOnceAndItsAnswerHoldsForItsCartsOnly) {
   EXPECT_FALSE(first->Dyn().GetBool(u"UseGlobalCart"));
   EXPECT_FALSE(second->Dyn().GetBool(u"UseGlobalCart"));
   EXPECT_EQ(f.project->UseGlobalCartAnswer, std::optional<bool>(false));
+  const QString shared = Multilingual::GetString(QStringLiteral("CartUseGlobalCartMessage"));
+  EXPECT_TRUE(shared.contains(QStringLiteral("shop settings"))) << shared.toStdString();
+  EXPECT_FALSE(f.host.interface->Messages().contains(shared));  // a Cancel is told nothing
 
   // Another older project is asked for itself; accepting keeps its carts on the shared settings.
   claShopFixture g;
@@ -436,6 +439,8 @@ TEST(ShopSettings, AnOlderProjectIsAskedOnceAndItsAnswerHoldsForItsCartsOnly) {
   other->CallLoaded();
   EXPECT_EQ(g.host.interface->Questions().size(), 1);
   EXPECT_TRUE(other->Dyn().GetBool(u"UseGlobalCart"));
+  // The OK is followed by the note that the carts now share the project's settings, once.
+  EXPECT_EQ(g.host.interface->Messages(), QStringList{shared});
 
   // A project of the running program is never asked.
   claShopFixture h;
