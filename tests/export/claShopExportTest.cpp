@@ -576,17 +576,8 @@ TEST(ShopSettings, TheCartsSheetFollowsItsSwitchesAndMasksTheSecrets) {
 }
 
 TEST_F(ShopExport, AnOwnButtonPictureIsSizedAndSwappedAndAMissingOneIsTheBuiltIn) {
-  const auto insert = [&](Qt::GlobalColor colour, const char* name) {
-    QImage picture(200, 80, QImage::Format_ARGB32);
-    picture.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return project->Media().InsertMedia(png, QString::fromLatin1(name), picture, QString());
-  };
-  const qint64 own = insert(Qt::red, "buy.png");
-  const qint64 hover = insert(Qt::blue, "buyHover.png");
+  const qint64 own = InsertPicture(Qt::red, "buy.png");
+  const qint64 hover = InsertPicture(Qt::blue, "buyHover.png");
   claItemProduct* product = AddProduct(page, QStringLiteral("P-1"), QStringLiteral("Tea"), 1);
   claDynamicVariables& d = product->Dyn();
   d.Assign(u"HasButtonPicture", true);

@@ -5,12 +5,9 @@
 #include "PhpTestSite.h"
 #include "claBrowserProbe.h"
 #include "claHtmlChecker.h"
-#include "claMedia.h"
 #include "claShopFixture.h"
 #include "claTestTools.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -121,22 +118,13 @@ TEST_F(ShopInBrowser, ProductsGoIntoTheCartThatFollowsTheVisitorToTheCheckout) {
 TEST_F(ShopInBrowser, AnOwnBuyButtonSwapsItsPictureOnHoverAndOnPress) {
   SOLVANTO_REQUIRE_CHROMIUM();
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
-  const auto insert = [&](Qt::GlobalColor colour, const char* name) {
-    QImage picture(120, 40, QImage::Format_ARGB32);
-    picture.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return project->Media().InsertMedia(png, QString::fromLatin1(name), picture, QString());
-  };
   claDynamicVariables& d = tea->Dyn();
   d.Assign(u"HasButtonPicture", true);
-  d.Assign(u"ButtonPictureId", insert(Qt::red, "buy.png"));
+  d.Assign(u"ButtonPictureId", InsertPicture(Qt::red, "buy.png"));
   d.Assign(u"ButtonPictureHoverChangePicture", true);
-  d.Assign(u"ButtonPictureHoverPicture", insert(Qt::blue, "buyHover.png"));
+  d.Assign(u"ButtonPictureHoverPicture", InsertPicture(Qt::blue, "buyHover.png"));
   d.Assign(u"ButtonPictureActiveChangePicture", true);
-  d.Assign(u"ButtonPictureActivePicture", insert(Qt::green, "buyPress.png"));
+  d.Assign(u"ButtonPictureActivePicture", InsertPicture(Qt::green, "buyPress.png"));
   Serve();
   claBrowserProbe probe;
   const QString picture = QStringLiteral("#buttonBuy") + QString::number(d.GetInt(u"Id"));
