@@ -10,6 +10,7 @@
 class claTestUserInterface : public claUserInterface {
  public:
   void ShowError(const QString& text) override { Record(text); }
+  void ShowMessage(const QString& text) override { Record(text); }
   void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                         const QString& buttonCaption) override {
     Record(message + QLatin1Char('\n') + explanation);

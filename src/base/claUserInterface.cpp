@@ -4,6 +4,8 @@
 
 void claUserInterface::ShowError(const QString& text) { qWarning().noquote() << "Error:" << text; }
 
+void claUserInterface::ShowMessage(const QString& text) { qInfo().noquote() << text; }
+
 void claUserInterface::ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                                         const QString&) {
   qWarning().noquote() << title + QStringLiteral(": ") + message + QLatin1Char(' ') + explanation;

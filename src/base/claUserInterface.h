@@ -11,6 +11,8 @@ class claUserInterface {
  public:
   virtual ~claUserInterface() = default;
   virtual void ShowError(const QString& text);
+  // A plain note with one OK button, for news that is no error; returns when it has been closed.
+  virtual void ShowMessage(const QString& text);
   // The application-modal error box: stop icon, `message` with `explanation` below it and one
   // button captioned `buttonCaption`; returns when it has been closed.
   virtual void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,

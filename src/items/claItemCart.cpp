@@ -38,6 +38,7 @@ class claCartNewGlobalInfo : public claMainThreadExecutor {
         Multilingual::GetString(QStringLiteral("CartUseGlobalCartQuestion")),
         Multilingual::GetString(QStringLiteral("CartUseGlobalCartExplanation")),
         Multilingual::GetString(QStringLiteral("ButtonOK")), Multilingual::GetString(QStringLiteral("ButtonCancel")));
+    if (UseGlobal) Host().UserInterface().ShowMessage(Multilingual::GetString(QStringLiteral("CartUseGlobalCartMessage")));
   }
 };
 

@@ -24,6 +24,12 @@ void claDialogUserInterface::ShowError(const QString& text) {
   box.exec();
 }
 
+void claDialogUserInterface::ShowMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+  KeepProgramOnClose(box);
+  box.exec();
+}
+
 void claDialogUserInterface::Beep() { QApplication::beep(); }
 
 void claDialogUserInterface::ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,

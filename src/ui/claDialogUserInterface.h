@@ -6,6 +6,7 @@
 class claDialogUserInterface : public claUserInterface {
  public:
   void ShowError(const QString& text) override;
+  void ShowMessage(const QString& text) override;
   void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                         const QString& buttonCaption) override;
   void Beep() override;

@@ -10,6 +10,7 @@
 #include "claFontTemplates.h"
 #include "claGraphics.h"
 #include "claMedia.h"
+#include "claProjectFile.h"
 #include "claPropertyRows.h"
 #include "claPropertySections.h"
 #include "claStoreProducts.h"
@@ -381,6 +382,90 @@ TEST(ShopSettings, TheCriticalKeysAreWrittenEmptyIntoADesign) {
   EXPECT_FALSE(design.contains(QStringLiteral("Tax")));
 }
 
+// A whole design file, saved and opened again: the project's shared shop and a cart with its own
+// carry no credentials, their design keys come back as the language's presets and everything
+// else as saved; the same project saved as a project keeps every value.
+TEST(ShopSettings, ADesignFileOpensWithoutCredentialsAndWithThePresetsOfItsDesignKeys) {
+  claShopFixture f;
+  claPage* page = f.AddPage(QStringLiteral("index"));
+  f.AddCart(page);
+  claItemCart* own = f.AddCart(page);
+  own->Dyn().Assign(u"UseGlobalCart", false);
+  const auto fill = [](claCartProperties& shop, const QString& tag) {
+    claDynamicVariables& d = *shop.Dyn();
+    d.Assign(shop.KeyOf(u"StoreMail"), QString(tag + QStringLiteral("-shop@example.com")));
+    d.Assign(shop.KeyOf(u"SmtpServer"), QString(tag + QStringLiteral("-smtp.example.com")));
+    d.Assign(shop.KeyOf(u"SmtpUser"), QString(tag + QStringLiteral("-user-q7")));
+    d.Assign(shop.KeyOf(u"SmtpPassword"), QString(tag + QStringLiteral("-password-q7")));
+    d.Assign(shop.KeyOf(u"PaypalApiClientId"), QString(tag + QStringLiteral("-client-q7")));
+    d.Assign(shop.KeyOf(u"PaypalApiSecret"), QString(tag + QStringLiteral("-secret-q7")));
+    d.Assign(shop.KeyOf(u"Currency"), QStringLiteral("CHF"));
+    d.Assign(shop.KeyOf(u"HasPaypalPlus"), true);
+    d.Assign(shop.KeyOf(u"Tax"), QString(tag + QStringLiteral("-land\t5\t0")));
+  };
+  fill(f.Shop(), QStringLiteral("shared"));
+  fill(own->GetCartProperties(), QStringLiteral("own"));
+  const auto bytesOf = [&](bool design) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    claProjectFile::Write(*f.project, buffer, design);
+    return bytes;
+  };
+  const auto openFrom = [](const QByteArray& bytes, bool design) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return claProjectFile::Read(buffer, design, QStringLiteral("shop"));
+  };
+  const auto cartsOf = [](claProject& project) {
+    std::vector<claItemCart*> carts;
+    for (const auto& p : project.Page)
+      if (p)
+        for (const auto& area : p->Area)
+          if (area)
+            for (const auto& space : area->Space)
+              for (const auto& item : space->Item)
+                if (auto* cart = dynamic_cast<claItemCart*>(item.get())) carts.push_back(cart);
+    return carts;
+  };
+  const QStringList credentials{"StoreMail", "SmtpServer", "SmtpUser", "SmtpPassword", "PaypalApiClientId", "PaypalApiSecret"};
+
+  const QByteArray design = bytesOf(true);
+  for (const char* secret : {"-password-q7", "-secret-q7", "-user-q7", "-client-q7", "smtp.example.com", "shop@example.com"})
+    EXPECT_FALSE(design.contains(secret)) << secret;
+  claProjectFile::ReadResult read = openFrom(design, true);
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  std::vector<claItemCart*> carts = cartsOf(*read.project);
+  ASSERT_EQ(carts.size(), 2u);
+  EXPECT_TRUE(carts[0]->Dyn().GetBool(u"UseGlobalCart"));
+  EXPECT_FALSE(carts[1]->Dyn().GetBool(u"UseGlobalCart"));
+  EXPECT_EQ(&carts[0]->GetCartProperties(), &read.project->GlobalCartProperties());
+  for (const auto& [shop, tag] : {std::pair(&read.project->GlobalCartProperties(), QStringLiteral("shared")),
+                                  std::pair(&carts[1]->GetCartProperties(), QStringLiteral("own"))}) {
+    SCOPED_TRACE(tag.toStdString());
+    const claDynamicVariables& d = *shop->Dyn();
+    for (const QString& key : credentials) EXPECT_EQ(d.GetString(shop->KeyOf(key)), QString()) << key.toStdString();
+    EXPECT_EQ(d.GetString(shop->KeyOf(u"Currency")), Multilingual::GetString(QStringLiteral("CartDefaultCurrency")));
+    EXPECT_FALSE(d.GetBool(shop->KeyOf(u"HasPaypalPlus")));
+    EXPECT_EQ(d.GetString(shop->KeyOf(u"Tax")), QString(tag + QStringLiteral("-land\t5\t0")));
+  }
+
+  claProjectFile::ReadResult asProject = openFrom(bytesOf(false), false);
+  ASSERT_TRUE(asProject.project) << asProject.error.toStdString();
+  carts = cartsOf(*asProject.project);
+  ASSERT_EQ(carts.size(), 2u);
+  for (const auto& [shop, tag] : {std::pair(&asProject.project->GlobalCartProperties(), QStringLiteral("shared")),
+                                  std::pair(&carts[1]->GetCartProperties(), QStringLiteral("own"))}) {
+    SCOPED_TRACE(tag.toStdString());
+    const claDynamicVariables& d = *shop->Dyn();
+    EXPECT_EQ(d.GetString(shop->KeyOf(u"SmtpPassword")), QString(tag + QStringLiteral("-password-q7")));
+    EXPECT_EQ(d.GetString(shop->KeyOf(u"PaypalApiSecret")), QString(tag + QStringLiteral("-secret-q7")));
+    EXPECT_EQ(d.GetString(shop->KeyOf(u"Currency")), QStringLiteral("CHF"));
+    EXPECT_TRUE(d.GetBool(shop->KeyOf(u"HasPaypalPlus")));
+  }
+}
+
 TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
   claShopFixture f;
   claPage* page = f.AddPage(QStringLiteral("index"));
@@ -426,6 +511,9 @@ TEST(ShopSettings, AnOlderProjectIsAskedOnceAndItsAnswerHoldsForItsCartsOnly) {
   EXPECT_FALSE(first->Dyn().GetBool(u"UseGlobalCart"));
   EXPECT_FALSE(second->Dyn().GetBool(u"UseGlobalCart"));
   EXPECT_EQ(f.project->UseGlobalCartAnswer, std::optional<bool>(false));
+  const QString shared = Multilingual::GetString(QStringLiteral("CartUseGlobalCartMessage"));
+  EXPECT_TRUE(shared.contains(QStringLiteral("shop settings"))) << shared.toStdString();
+  EXPECT_FALSE(f.host.interface->Messages().contains(shared));  // a Cancel is told nothing
 
   // Another older project is asked for itself; accepting keeps its carts on the shared settings.
   claShopFixture g;
@@ -436,6 +524,8 @@ TEST(ShopSettings, AnOlderProjectIsAskedOnceAndItsAnswerHoldsForItsCartsOnly) {
   other->CallLoaded();
   EXPECT_EQ(g.host.interface->Questions().size(), 1);
   EXPECT_TRUE(other->Dyn().GetBool(u"UseGlobalCart"));
+  // The OK is followed by the note that the carts now share the project's settings, once.
+  EXPECT_EQ(g.host.interface->Messages(), QStringList{shared});
 
   // A project of the running program is never asked.
   claShopFixture h;
@@ -486,17 +576,8 @@ TEST(ShopSettings, TheCartsSheetFollowsItsSwitchesAndMasksTheSecrets) {
 }
 
 TEST_F(ShopExport, AnOwnButtonPictureIsSizedAndSwappedAndAMissingOneIsTheBuiltIn) {
-  const auto insert = [&](Qt::GlobalColor colour, const char* name) {
-    QImage picture(200, 80, QImage::Format_ARGB32);
-    picture.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return project->Media().InsertMedia(png, QString::fromLatin1(name), picture, QString());
-  };
-  const qint64 own = insert(Qt::red, "buy.png");
-  const qint64 hover = insert(Qt::blue, "buyHover.png");
+  const qint64 own = InsertPicture(Qt::red, "buy.png");
+  const qint64 hover = InsertPicture(Qt::blue, "buyHover.png");
   claItemProduct* product = AddProduct(page, QStringLiteral("P-1"), QStringLiteral("Tea"), 1);
   claDynamicVariables& d = product->Dyn();
   d.Assign(u"HasButtonPicture", true);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A stand-in for PayPal's REST interface on 127.0.0.1:<port>: answers the token and the order
 requests and writes each request (method, path, Authorization header, body) as one JSON line into
-<log>. Prints "ready" once it listens and runs until its standard input closes."""
+<log>. Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
+standard input closes."""
 import json
 import sys
 import threading
@@ -39,6 +40,6 @@ class Handler(BaseHTTPRequestHandler):
 
 server = HTTPServer(("127.0.0.1", port), Handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
-print("ready", flush=True)
+print("ready %d" % server.server_address[1], flush=True)
 sys.stdin.read()
 server.shutdown()

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A real SMTP server for the tests: aiosmtpd on 127.0.0.1:<port>, AUTH LOGIN/PLAIN with one user
-and password (no TLS), every accepted message written as a file into <folder>. Prints "ready" once
-it listens and runs until its standard input closes."""
+and password (no TLS), every accepted message written as a file into <folder>. Port 0 lets the
+system choose one. Prints "ready <port>" once it listens and runs until its standard input closes."""
 import os
+import socket
 import sys
 
 from aiosmtpd.controller import Controller
@@ -29,9 +30,26 @@ def authenticate(server, session, envelope, mechanism, auth_data):
     return AuthResult(success=ok)
 
 
-controller = Controller(Sink(), hostname="127.0.0.1", port=port, authenticator=authenticate, auth_required=True,
-                        auth_require_tls=False)
+class BoundController(Controller):
+    """Serves on a socket bound before the start, so the port it tells is the one it holds: a
+    chosen-then-released port may be taken by a parallel test in between."""
+
+    def __init__(self, listener, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.listener = listener
+        self.port = listener.getsockname()[1]
+
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self.listener)
+
+
+listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", port))
+listener.listen(16)
+controller = BoundController(listener, Sink(), hostname="127.0.0.1", authenticator=authenticate, auth_required=True,
+                             auth_require_tls=False)
 controller.start()
-print("ready", flush=True)
+print("ready %d" % controller.port, flush=True)
 sys.stdin.read()
 controller.stop()

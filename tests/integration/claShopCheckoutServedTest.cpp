@@ -15,6 +15,11 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // Debian's Python, which holds the packages the install script adds (another python3 may come first
@@ -24,13 +29,34 @@ QString Python() {
                                                               : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
-quint16 FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
+// A loopback port that refuses every connection for as long as this lives: bound, so no parallel
+// test can take it, but never listening.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (mSocket >= 0 && ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      mPort = ntohs(address.sin_port);
+  }
+  ~RefusingPort() {
+    if (mSocket >= 0) ::close(mSocket);
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  quint16 Port() const { return mPort; }
 
-// A helper program of tests/helpers, started with `arguments`, ready once it printed "ready".
+ private:
+  int mSocket = -1;
+  quint16 mPort = 0;
+};
+
+// A helper program of tests/helpers serving on a port it binds itself (port 0 asks it to choose),
+// ready once it printed "ready <port>".
 class Helper {
  public:
   bool Start(const QString& script, const QStringList& arguments) {
@@ -41,7 +67,12 @@ class Helper {
     while (timer.elapsed() < 15000) {
       mProcess.waitForReadyRead(200);
       mOutput += mProcess.readAllStandardOutput();
-      if (mOutput.contains("ready")) return true;
+      const qsizetype ready = mOutput.indexOf("ready ");
+      const qsizetype end = mOutput.indexOf('\n', ready);
+      if (ready >= 0 && end > ready) {
+        mPort = quint16(mOutput.mid(ready + 6, end - ready - 6).trimmed().toUInt());
+        return mPort != 0;
+      }
       if (mProcess.state() != QProcess::Running) break;
     }
     return false;
@@ -55,10 +86,12 @@ class Helper {
     }
   }
   QString Errors() { return QString::fromUtf8(mProcess.readAllStandardError()); }
+  quint16 Port() const { return mPort; }
 
  private:
   QProcess mProcess;
   QByteArray mOutput;
+  quint16 mPort = 0;
 };
 
 QByteArray Form(const QList<QPair<QString, QString>>& fields) {
@@ -242,13 +275,13 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
   const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
   SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
-  const quint16 port = FreePort();
   const QString box = site.Temp() + QStringLiteral("/smtp");
   QDir().mkpath(box);
   Helper smtp;
   ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"),
-                         {QString::number(port), box, QStringLiteral("shop-user"), QStringLiteral("pa'ss\"w$rd")}))
+                         {QStringLiteral("0"), box, QStringLiteral("shop-user"), QStringLiteral("pa'ss\"w$rd")}))
       << smtp.Errors().toStdString();
+  const quint16 port = smtp.Port();
   claDynamicVariables& d = *Shop().Dyn();
   d.Assign(Shop().KeyOf(u"UseSmtp"), true);
   d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(port));
@@ -273,7 +306,9 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
 
   // A server that cannot be reached is a mail not sent and the shop's message, not a success.
   site.Stop();
-  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(FreePort()));
+  const RefusingPort closed;
+  ASSERT_NE(closed.Port(), 0);
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(closed.Port()));
   BuildAndServe();
   const PhpTestSite::Response refused = Post(Order(QStringLiteral(R"({"TEA":2})")));
   EXPECT_EQ(refused.status, 500);
@@ -282,10 +317,10 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
 
 TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) {
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
-  const quint16 port = FreePort();
   const QString log = site.Temp() + QStringLiteral("/paypal.log");
   Helper paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QString::number(port), log})) << paypal.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  const quint16 port = paypal.Port();
   claDynamicVariables& d = *Shop().Dyn();
   d.Assign(Shop().KeyOf(u"HasPaypal"), true);
   d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));

@@ -113,6 +113,42 @@ TEST_F(ShopInBrowser, ProductsGoIntoTheCartThatFollowsTheVisitorToTheCheckout) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
+// The owner's buy button pictures under a real pointer: resting, hovered, and held down with the
+// left button, each shows its own picture.
+TEST_F(ShopInBrowser, AnOwnBuyButtonSwapsItsPictureOnHoverAndOnPress) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  claDynamicVariables& d = tea->Dyn();
+  d.Assign(u"HasButtonPicture", true);
+  d.Assign(u"ButtonPictureId", InsertPicture(Qt::red, "buy.png"));
+  d.Assign(u"ButtonPictureHoverChangePicture", true);
+  d.Assign(u"ButtonPictureHoverPicture", InsertPicture(Qt::blue, "buyHover.png"));
+  d.Assign(u"ButtonPictureActiveChangePicture", true);
+  d.Assign(u"ButtonPictureActivePicture", InsertPicture(Qt::green, "buyPress.png"));
+  Serve();
+  claBrowserProbe probe;
+  const QString picture = QStringLiteral("#buttonBuy") + QString::number(d.GetInt(u"Id"));
+  struct Case {
+    const char* name;
+    bool hover;
+    bool press;
+    const char* shown;
+  } cases[] = {{"resting", false, false, "media/buy.png"},
+               {"hovered", true, false, "media/buyHover.png"},
+               {"pressed", false, true, "media/buyPress.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claBrowserProbe::Options options;
+    if (c.hover) options.hovers = {QStringLiteral("#TEA")};
+    if (c.press) options.presses = {QStringLiteral("#TEA")};
+    options.script = QStringLiteral("return document.querySelector('%1').getAttribute('src');").arg(picture);
+    const claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), options);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    EXPECT_EQ(r.value.toString(), QString::fromLatin1(c.shown));
+    EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+  }
+}
+
 TEST_F(ShopInBrowser, PagesAndTheCheckoutPassTheHtmlChecker) {
   SOLVANTO_REQUIRE_CHECKER();
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));

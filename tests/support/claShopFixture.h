@@ -11,6 +11,7 @@
 #include "claItemCart.h"
 #include "claItemFactory.h"
 #include "claItemProduct.h"
+#include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPerformProgress.h"
@@ -19,9 +20,11 @@
 #include "claSpace.h"
 #include "claTestUserInterface.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -100,6 +103,17 @@ class claShopFixture {
     product->Dyn().Assign(u"Name", name);
     product->Dyn().Assign(u"Price", price);
     return product;
+  }
+
+  // A PNG of 200×80 pixels in one colour, put into the project's library; its media id.
+  qint64 InsertPicture(Qt::GlobalColor colour, const char* name) {
+    QImage picture(200, 80, QImage::Format_ARGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return project->Media().InsertMedia(png, QString::fromLatin1(name), picture, QString());
   }
 
   std::unique_ptr<claCreateWebsite> Build(bool preview = false) {
