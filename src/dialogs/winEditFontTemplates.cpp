@@ -27,6 +27,10 @@ winEditFontTemplates::winEditFontTemplates(claFontTemplatesDialog& model, QWidge
   SetResizeable(true);
   setMinimumSize(480, 250);
 
+  // Created in tab order: OK first, then the list and the mini buttons (which take no focus).
+  mOK = new claDialogButton(this);
+  mOK->setObjectName(QStringLiteral("pusOK"));
+  mOK->setDefault(true);
   mList = new QTreeWidget(this);
   mList->setObjectName(QStringLiteral("lstFont"));
   mList->setColumnCount(1);
@@ -40,12 +44,9 @@ winEditFontTemplates::winEditFontTemplates(claFontTemplatesDialog& model, QWidge
   mList->setContextMenuPolicy(Qt::CustomContextMenu);
 
   mAdd = Mini(this, "canAdd", "picIconAdd", "FontTemplatesHelpTagAdd");
+  mRemove = Mini(this, "canRemove", "picIconDelete", "FontTemplatesHelpTagRemove");
   mDuplicate = Mini(this, "canDuplicate", "picIconCopy", "FontTemplatesHelpTagDuplicate");
   mEdit = Mini(this, "canEdit", "picIconEdit", "FontTemplatesHelpTagEdit");
-  mRemove = Mini(this, "canRemove", "picIconDelete", "FontTemplatesHelpTagRemove");
-  mOK = new claDialogButton(this);
-  mOK->setObjectName(QStringLiteral("pusOK"));
-  mOK->setDefault(true);
   resize(498, 292);
 
   ShowRows();
@@ -106,7 +107,7 @@ void winEditFontTemplates::resizeEvent(QResizeEvent* event) {
   mDuplicate->setGeometry(50, h - 40, 22, 22);
   mEdit->setGeometry(80, h - 40, 22, 22);
   mRemove->setGeometry(110, h - 40, 22, 22);
-  mOK->setGeometry(w - 100, h - 42, 80, 24);
+  mOK->setGeometry(w - 100, h - 40, 80, 20);
   claDialogWindow::resizeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claDialogButton.h"
+#include "claEditableListbox.h"
 #include "claEmbeddedFontsDialog.h"
 #include "claLabelLink.h"
 #include "claMiniButton.h"
@@ -61,16 +62,17 @@ winEmeddedFonts::winEmeddedFonts(claEmbeddedFontsDialog& model, QWidget* parent)
   mCancel = new claDialogButton(this);
   mCancel->setObjectName(QStringLiteral("pusCancel"));
 
-  mFaces = new QTableWidget(this);
+  mFaces = new claEditableListbox(this);
   mFaces->setObjectName(QStringLiteral("lstFont"));
   mFaces->setColumnCount(2);
   mFaces->setHorizontalHeaderLabels({Text("EmbeddedFontsFont"), Text("EmbeddedFontsStyle")});
   mFaces->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   mFaces->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
   mFaces->horizontalHeader()->resizeSection(1, 150);
-  mFaces->verticalHeader()->hide();
-  mFaces->setSelectionBehavior(QAbstractItemView::SelectRows);
-  mFaces->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  mFaces->Type = {claEditableListbox::KindText, claEditableListbox::KindInteger};
+  mFaces->PopupMenu.resize(2);
+  for (qint64 style = 0; style <= 3; ++style)
+    mFaces->PopupMenu[1].push_back({style, claEmbeddedFontsDialog::StyleText(style)});
   mFaces->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   mFaces->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::SelectedClicked);
@@ -119,9 +121,16 @@ winEmeddedFonts::winEmeddedFonts(claEmbeddedFontsDialog& model, QWidget* parent)
   connect(mFaces, &QTableWidget::itemSelectionChanged, this, [this] {
     if (!mFilling) FaceSelectionChanged();
   });
+  connect(mFaces, &claEditableListbox::RowsMoved, this, [this] { FacesMoved(); });
   connect(mFaces, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (mFilling || item->column() != 0) return;
+    if (mFilling) return;
     const qint64 row = RowIdentity(item->row());
+    if (item->column() == 1) {
+      if (row != claEmbeddedFontsDialog::kEntryRow) mModel.SetStyle(row, item->data(claEditableListbox::kCellTagRole).toLongLong());
+      ShowFaces();
+      return;
+    }
+    if (item->column() != 0) return;
     const QString family = item->text().trimmed();
     if (row == claEmbeddedFontsDialog::kEntryRow) {
       const qint64 added = mModel.AddFace(family);
@@ -130,15 +139,6 @@ winEmeddedFonts::winEmeddedFonts(claEmbeddedFontsDialog& model, QWidget* parent)
       mModel.SetFamily(row, family);
     }
     ShowFaces();
-  });
-  connect(mFaces, &QTableWidget::cellClicked, this, [this](int row, int column) {
-    if (column != 1 || RowIdentity(row) == claEmbeddedFontsDialog::kEntryRow) return;
-    QMenu menu(this);
-    for (qint64 style = 0; style <= 3; ++style)
-      menu.addAction(claEmbeddedFontsDialog::StyleText(style))->setData(style);
-    const QRect cell = mFaces->visualRect(mFaces->model()->index(row, 1));
-    if (QAction* chosen = menu.exec(mFaces->viewport()->mapToGlobal(cell.bottomLeft())))
-      SetStyleOfRow(row, chosen->data().toLongLong());
   });
   connect(mFiles, &QListWidget::itemSelectionChanged, this, [this] {
     if (mFilling) return;
@@ -182,18 +182,18 @@ void winEmeddedFonts::ShowFaces() {
   const QList<claEmbeddedFontsDialog::Face>& faces = mModel.Faces();
   mFaces->clearContents();
   mFaces->setRowCount(int(faces.size()) + 1);
-  auto setRow = [this](int i, qint64 identity, const QString& family, const QString& style) {
+  auto setRow = [this](int i, qint64 identity, const QString& family, qint64 style) {
     auto* name = new QTableWidgetItem(family);
     name->setData(Qt::UserRole, identity);
     mFaces->setItem(i, 0, name);
-    auto* styleItem = new QTableWidgetItem(style);
+    auto* styleItem = new QTableWidgetItem(claEmbeddedFontsDialog::StyleText(style));
     styleItem->setFlags(styleItem->flags() & ~Qt::ItemIsEditable);
+    styleItem->setData(claEditableListbox::kCellTagRole, style);
     mFaces->setItem(i, 1, styleItem);
   };
-  for (int i = 0; i < faces.size(); ++i)
-    setRow(i, faces[i].row, faces[i].family, claEmbeddedFontsDialog::StyleText(faces[i].style));
+  for (int i = 0; i < faces.size(); ++i) setRow(i, faces[i].row, faces[i].family, faces[i].style);
   // The blank entry row: a family typed here becomes a face.
-  setRow(int(faces.size()), claEmbeddedFontsDialog::kEntryRow, QString(), claEmbeddedFontsDialog::StyleText(0));
+  setRow(int(faces.size()), claEmbeddedFontsDialog::kEntryRow, QString(), 0);
   mFaces->clearSelection();
   for (const qint64 row : mModel.SelectedFaces()) {
     const int index = row == claEmbeddedFontsDialog::kEntryRow ? int(faces.size()) : mModel.IndexOfRow(row);
@@ -229,6 +229,14 @@ void winEmeddedFonts::FaceSelectionChanged() {
   for (const QModelIndex& index : mFaces->selectionModel()->selectedRows()) rows.append(RowIdentity(index.row()));
   mModel.SelectFaces(rows);
   ShowFiles();
+}
+
+void winEmeddedFonts::FacesMoved() {
+  // The rows stand in their new order; each face goes to its row's place, the first first, so
+  // that every later move leaves the earlier ones where they are.
+  for (int i = 0; i + 1 < mFaces->rowCount(); ++i) mModel.MoveFace(RowIdentity(i), i);
+  FaceSelectionChanged();
+  ShowFaces();
 }
 
 void winEmeddedFonts::canAddFont_Action() {

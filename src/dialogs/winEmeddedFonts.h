@@ -7,7 +7,7 @@
 
 class QLabel;
 class QListWidget;
-class QTableWidget;
+class claEditableListbox;
 class claDialogButton;
 class claEmbeddedFontsDialog;
 class claLabelLink;
@@ -36,7 +36,7 @@ class winEmeddedFonts : public claDialogWindow {
 
   claDialogButton* pusOK() const { return mOK; }
   claDialogButton* pusCancel() const { return mCancel; }
-  QTableWidget* lstFont() const { return mFaces; }
+  claEditableListbox* lstFont() const { return mFaces; }
   QListWidget* lstFile() const { return mFiles; }
   claMiniButton* canRemoveFile() const { return mRemoveFile; }
   claMiniButton* canAddFile() const { return mAddFile; }
@@ -70,13 +70,15 @@ class winEmeddedFonts : public claDialogWindow {
   void ShowFiles();
   void EnableButtons();
   void FaceSelectionChanged();
+  // The face list's rows were dragged: the faces take the rows' new order.
+  void FacesMoved();
   qint64 RowIdentity(int row) const;
 
   claEmbeddedFontsDialog& mModel;
   bool mFilling = false;
   claDialogButton* mOK;
   claDialogButton* mCancel;
-  QTableWidget* mFaces;
+  claEditableListbox* mFaces;
   QListWidget* mFiles;
   claMiniButton* mRemoveFile;
   claMiniButton* mAddFile;

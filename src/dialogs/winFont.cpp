@@ -48,7 +48,7 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items, in
   box->setEditable(true);
   box->addItems(items);
   box->setInsertPolicy(QComboBox::NoInsert);
-  box->setGeometry(x, y, w, 24);
+  box->setGeometry(x, y, w, 18);
   return box;
 }
 
@@ -72,10 +72,10 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
 
   mStaFontTemplate = new QLabel(Text("FontStyleFontTemplate"), this);
   mStaFontTemplate->setObjectName(QStringLiteral("staFontTemplate"));
-  mStaFontTemplate->setGeometry(20, 15, 190, 20);
+  mStaFontTemplate->setGeometry(20, 15, 119, 20);
   mPopFontTemplate = new QComboBox(this);
   mPopFontTemplate->setObjectName(QStringLiteral("popFontTemplate"));
-  mPopFontTemplate->setGeometry(218, 13, 366, 24);
+  mPopFontTemplate->setGeometry(218, 14, 366, 20);
 
   // Positions inside the group boxes are relative to the box.
   mGroStyle = new QGroupBox(Text("FontStyleCharacters"), this);
@@ -89,7 +89,7 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
   mCanAlternative->Icon = Icon("picIconEdit");
   mComFont = new claFontCombobox(s);
   mComFont->setObjectName(QStringLiteral("comFont"));
-  mComFont->setGeometry(232, 33, 317, 24);
+  mComFont->setGeometry(232, 36, 317, 18);
 
   mCheStyle = CheckBox(s, "cheStyle", "FontStyleStyle", 17, 68, 146);
   mCanBold = Mini(s, "canBold", 198, 68, true, "FontStyleHelpTagBold");
@@ -105,10 +105,10 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
   mCanStrike->Icon = Icon("picIconStrike");
 
   mCheSize = CheckBox(s, "cheSize", "FontStyleSize", 17, 103, 146);
-  mComSize = Combo(s, "comSize", claFontDialog::SizeChoices(), 198, 101, 80);
+  mComSize = Combo(s, "comSize", claFontDialog::SizeChoices(), 198, 105, 80);
   mStaSize = new QLabel(Text("FontStylePoint"), s);
   mStaSize->setObjectName(QStringLiteral("staSize"));
-  mStaSize->setGeometry(290, 103, 100, 20);
+  mStaSize->setGeometry(290, 104, 100, 20);
 
   mCheColor = CheckBox(s, "cheColor", "FontStyleColor", 17, 135, 146);
   mCanColor = new claColorField(s);
@@ -123,12 +123,12 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
   mGroParagraph = new QGroupBox(Text("FontStyleParagraph"), this);
   mGroParagraph->setObjectName(QStringLiteral("groParagraph"));
   QWidget* p = mGroParagraph;
-  mCheLineSpace = CheckBox(p, "cheLineSpace", "FontStyleLineSpace", 17, 34, 160);
-  mComLineSpace = Combo(p, "comLineSpace", claFontDialog::LineSpaceChoices(), 198, 32, 80);
+  mCheLineSpace = CheckBox(p, "cheLineSpace", "FontStyleLineSpace", 17, 34, 152);
+  mComLineSpace = Combo(p, "comLineSpace", claFontDialog::LineSpaceChoices(), 198, 36, 80);
   mStaLineSpace = new QLabel(Text("FontStylePoint"), p);
   mStaLineSpace->setObjectName(QStringLiteral("staLineSpace"));
-  mStaLineSpace->setGeometry(290, 34, 100, 20);
-  mCheAlignment = CheckBox(p, "cheAlignment", "FontStyleAlignment", 17, 68, 160);
+  mStaLineSpace->setGeometry(290, 35, 100, 20);
+  mCheAlignment = CheckBox(p, "cheAlignment", "FontStyleAlignment", 17, 68, 152);
   const char* const icons[] = {"picIconAlignmentLeft", "picIconAlignmentCenter", "picIconAlignmentRight",
                                "picIconAlignmentJustified"};
   const char* const helps[] = {"FontStyleHelpTagLeft", "FontStyleHelpTagCenter", "FontStyleHelpTagRight",
@@ -145,6 +145,13 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
   mOK = new claDialogButton(this);
   mOK->setObjectName(QStringLiteral("pusOK"));
   mOK->setDefault(true);
+
+  // The paragraph box's controls come first, then the character box's, then the buttons and the
+  // template choice; the mini buttons and the colour well take no focus.
+  const QList<QWidget*> order = {mCheAlignment, mComLineSpace, mCheLineSpace, mComFont, mTxtColor, mCheColor,
+                                 mCheSize,      mCheStyle,     mCheFont,      mComSize, mOK,       mCancel,
+                                 mPopFontTemplate};
+  for (qsizetype i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 
   FromModel();
 
@@ -166,6 +173,7 @@ winFont::winFont(claFontDialog& model, QWidget* parent) : claDialogWindow(parent
     if (mFilling) return;
     mModel.UserSetFont(text);
     ShowState();
+    FollowFontText();
   });
   connect(mCanAlternative, &claMiniButton::Action, this, [this] { EditAlternatives(); });
   connect(mComSize, &QComboBox::editTextChanged, this, [this](const QString& text) {
@@ -222,8 +230,9 @@ void winFont::FromModel() {
   mGroStyle->setGeometry(kGroupLeft, kStyleTop + offset, kGroupWidth, kStyleHeight);
   mGroParagraph->setGeometry(kGroupLeft, kParagraphTop + offset, kGroupWidth, kParagraphHeight);
   const int h = mModel.Height;
-  mCancel->setGeometry(384, h - 44, 108, 24);
-  mOK->setGeometry(504, h - 44, 80, 24);
+  // Both buttons keep 20 points to the bottom edge.
+  mCancel->setGeometry(384, h - 40, 108, 20);
+  mOK->setGeometry(504, h - 40, 80, 20);
   resize(kWidth, h);
 
   mStaFontTemplate->setVisible(mModel.staFontTemplateVisible);
@@ -262,6 +271,12 @@ void winFont::FromModel() {
   mCanStrike->Value = mModel.canStrike;
   mFilling = false;
   ShowState();
+  FollowFontText();
+}
+
+void winFont::FollowFontText() {
+  // No fallbacks for no font; a disabled font box leaves the button as its group set it.
+  if (mComFont->isEnabled()) mCanAlternative->setEnabled(!mModel.comFont.isEmpty());
 }
 
 void winFont::ShowState() {

@@ -68,6 +68,8 @@ class winFont : public claDialogWindow {
   void FromModel();
   // Enabled states, pressed buttons and the missing-font mark, as the model says.
   void ShowState();
+  // The fallbacks button follows the font text while the font box is enabled.
+  void FollowFontText();
 
   claFontDialog& mModel;
   bool mFilling = false;

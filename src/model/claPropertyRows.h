@@ -64,6 +64,7 @@ struct claPropertyRow {
     PopupAnimation,     // claPropertyEditPopupAnimation: the animations of the shown page
     FontButton,         // claPropertyEditButtonFont on the text style `part`
     FontTemplatesButton,  // claPropertyEditButtonFontTemplates on `fontTemplates`
+    EmbeddedFontsButton,  // claPropertyEditButtonEmbeddedFonts on the embedded fonts `part`
     Button,             // claPropertyEditButton captioned `buttonCaption` that runs `action`
     CodeButton,         // claPropertyEditButtonCode: the code dialog on the text under `key`
     TextAreaButton,     // claPropertyEditButtonTextArea: a longer text under `key` in the text dialog

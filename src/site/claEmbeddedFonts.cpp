@@ -98,10 +98,11 @@ void claEmbeddedFonts::Duplicate(claDynamicVariables& record, claMedia* source, 
 
 void claEmbeddedFonts::Event_BuildProperties(claPropertyRows* rows, bool) {
   if (!rows) throw claNilObjectException(QStringLiteral("No property section for the embedded fonts row."));
-  claPropertyRow row = claPropertyRow::Bound(claPropertyRow::Kind::Button, Dyn(),
+  claPropertyRow row = claPropertyRow::Bound(claPropertyRow::Kind::EmbeddedFontsButton, Dyn(),
                                              QStringLiteral("ProjectPropertyEmbeddedFonts"));
   row.project = Base();
   row.buttonCaption = Multilingual::GetString(QStringLiteral("ButtonChoose..."));
+  row.part = this;
   row.action = [this] { return Edit(); };
   rows->Append(std::move(row));
 }

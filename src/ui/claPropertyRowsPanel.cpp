@@ -23,6 +23,8 @@
 #include "claPropertyEditButton.h"
 #include "claPropertyEditButtonFont.h"
 #include "claPropertyEditButtonFontTemplates.h"
+#include "claPropertyEditButtonEmbeddedFonts.h"
+#include "claEmbeddedFonts.h"
 #include "claPropertyEditButtonTextArea.h"
 #include "claPropertyEditButtonValueList.h"
 #include "claPropertyEditCheckboxPagePasswordProtection.h"
@@ -223,6 +225,11 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         if (r.fontTemplates)
           edit = section->Append(std::make_unique<claPropertyEditButtonFontTemplates>(nullptr, r.caption,
                                                                                       r.fontTemplates, QString()));
+        break;
+      case Kind::EmbeddedFontsButton:
+        if (auto* fonts = dynamic_cast<claEmbeddedFonts*>(r.part))
+          edit = section->Append(std::make_unique<claPropertyEditButtonEmbeddedFonts>(
+              r.store, r.caption, r.buttonCaption, r.project, fonts));
         break;
       case Kind::Button: edit = section->Append(std::make_unique<ButtonRow>(r)); break;
       case Kind::TextAreaButton:

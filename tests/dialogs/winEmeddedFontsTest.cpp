@@ -3,6 +3,7 @@
 #include "Multilingual.h"
 #include "claDialogButton.h"
 #include "claDynamicVariables.h"
+#include "claEditableListbox.h"
 #include "claEmbeddedFonts.h"
 #include "claEmbeddedFontsDialog.h"
 #include "claFontUi.h"
@@ -18,6 +19,8 @@
 #include "winFontDialogs.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -25,6 +28,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+// Hands a drop to a list as the view's drop handling does once the pointer is released.
+struct DropInto : claEditableListbox {
+  static void On(claEditableListbox& list, QDropEvent& drop) { (list.*(&DropInto::dropEvent))(&drop); }
+};
+
 class EmbeddedFontsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -189,4 +197,55 @@ TEST_F(EmbeddedFontsWindow, EditFromTheRowStoresTheTypedFaceWithItsFile) {
   });
   EXPECT_FALSE(project.EmbeddedFonts().Edit());
   EXPECT_EQ(project.Dyn().GetString(u"EmbeddedFonts"), "Typed Face\t0\t" + QString::number(key));
+}
+
+// A face row dragged to another place keeps its own files: the shown files go back to the face
+// they were read from, and the value lists the faces in their new order.
+TEST_F(EmbeddedFontsWindow, DraggedFaceRowsKeepTheirFilesInTheNewOrder) {
+  const qint64 a = project.Media().InsertMedia("a", QStringLiteral("a.woff"), QImage(), QString());
+  const qint64 c = project.Media().InsertMedia("c", QStringLiteral("c.woff"), QImage(), QString());
+  const QString ia = QString::number(a), ic = QString::number(c);
+  claEmbeddedFontsDialog model(&project.Media(), &project.EmbeddedFonts());
+  model.SetEmbeddedFonts("A\t0\t" + ia + "\rB\t1\t\rC\t2\t" + ic);
+  winEmeddedFonts w(model);
+  w.show();
+  claEditableListbox* list = w.lstFont();
+  auto drop = [&](int target) {
+    std::unique_ptr<QMimeData> data(list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+    const QRect box = list->visualRect(list->model()->index(target, 0));
+    QDropEvent event(QPointF(box.center().x(), box.top() + 2), Qt::MoveAction, data.get(), Qt::LeftButton,
+                     Qt::NoModifier);
+    event.ignore();
+    DropInto::On(*list, event);
+    return event.isAccepted();
+  };
+  auto families = [&] {
+    QStringList names;
+    for (int row = 0; row < list->rowCount(); ++row) names << list->item(row, 0)->text();
+    return names;
+  };
+
+  // A is shown; it goes below C.
+  ASSERT_EQ(w.lstFile()->count(), 1);
+  Select(list, {0});
+  EXPECT_TRUE(drop(3));
+  EXPECT_EQ(families(), QStringList({"B", "C", "A", ""}));
+  EXPECT_EQ(list->selectionModel()->selectedRows().value(0).row(), 2);
+  ASSERT_EQ(w.lstFile()->count(), 1);
+  EXPECT_EQ(w.lstFile()->item(0)->text(), QStringLiteral("a.woff"));
+  EXPECT_EQ(list->item(1, 1)->text(), QStringLiteral("Italic"));  // the style cell moved along
+
+  // C shown, its file removed, then dragged to the top: B keeps none, C none, A its own.
+  Select(list, {1});
+  ASSERT_EQ(w.lstFile()->count(), 1);
+  w.lstFile()->item(0)->setSelected(true);
+  w.canRemoveFile_Action();
+  EXPECT_TRUE(drop(0));
+  EXPECT_EQ(families(), QStringList({"C", "B", "A", ""}));
+  EXPECT_EQ(w.lstFile()->count(), 0);
+
+  // The entry row cannot be dragged.
+  Select(list, {3});
+  EXPECT_FALSE(list->MoveSelectedRows(0));
+  EXPECT_EQ(model.GetEmbeddedFonts(), "C\t2\t\rB\t1\t\rA\t0\t" + ia);
 }

@@ -12,9 +12,12 @@
 #include "claPropertyEditSection.h"
 #include "claPropertyRows.h"
 #include "claPropertyRowsPanel.h"
+#include "claRememberedSizes.h"
 #include "claTestUserInterface.h"
 #include "claUndoManager.h"
+#include "claColorEditField.h"
 #include "claColorField.h"
+#include "claFontMissingWarning.h"
 #include "claDialogButton.h"
 #include "ui/claControlTestSupport.h"
 #include "winEditFontTemplates.h"
@@ -118,6 +121,75 @@ TEST_F(FontWindows, StyleReachesTheControlsAndOkWritesTheEditsInOneStep) {
   EXPECT_EQ(int(p.UndoManager()->StepNames().size()), stepsBefore + 1);
 }
 
+// With the template row and the paragraph box shown, every control stands where the window was
+// designed, in window points, and the keyboard walks the controls in the designed order.
+TEST_F(FontWindows, ControlsStandAtTheirDesignedPlacesAndTabInTheirOrder) {
+  claProject p;
+  ItemStyle item(&p);
+  item.store.Assign(u"TextFontEnabled", true);
+  item.store.Assign(u"TextFont", QStringLiteral("Georgia"));
+  bool checked = false;
+  When<winFont>([&](winFont& w) {
+    ASSERT_EQ(w.height(), 401);
+    const auto at = [&w](QWidget* c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+    const struct {
+      QWidget* control;
+      QRect place;
+    } places[] = {
+        {w.groStyle(), {20, 46, 564, 174}},       {w.comFont(), {252, 82, 317, 18}},
+        {w.canBold(), {218, 114, 22, 22}},        {w.canAlternative(), {218, 80, 22, 22}},
+        {w.canItalic(), {247, 114, 22, 22}},      {w.canUnderline(), {276, 114, 22, 22}},
+        {w.cheFont(), {37, 80, 146, 20}},         {w.txtColor(), {247, 179, 80, 22}},
+        {w.canColor(), {218, 179, 22, 22}},       {w.cheColor(), {37, 181, 146, 20}},
+        {w.cheSize(), {37, 149, 146, 20}},        {w.cheStyle(), {37, 114, 146, 20}},
+        {w.canFontWarning(), {187, 80, 22, 22}},  {w.comSize(), {218, 151, 80, 18}},
+        {w.canStrike(), {305, 114, 22, 22}},      {w.groParagraph(), {20, 232, 564, 105}},
+        {w.cheAlignment(), {37, 300, 152, 20}},   {w.canAlignment(0), {218, 298, 22, 22}},
+        {w.canAlignment(1), {247, 298, 22, 22}},  {w.canAlignment(2), {276, 298, 22, 22}},
+        {w.comLineSpace(), {218, 268, 80, 18}},   {w.cheLineSpace(), {37, 266, 152, 20}},
+        {w.canAlignment(3), {305, 298, 22, 22}},  {w.pusOK(), {504, 361, 80, 20}},
+        {w.pusCancel(), {384, 361, 108, 20}},     {w.staFontTemplate(), {20, 15, 119, 20}},
+        {w.popFontTemplate(), {218, 14, 366, 20}},
+    };
+    // The boxes open at tops 15 and 201 and stand 32 lower under the template row: one point below
+    // the design, with everything inside them.
+    for (const auto& c : places) {
+      const bool inBox = c.control->parentWidget() != &w || c.control == w.groStyle() || c.control == w.groParagraph();
+      EXPECT_EQ(at(c.control), c.place.translated(0, inBox ? 1 : 0)) << c.control->objectName().toStdString();
+    }
+
+    QStringList order;
+    QWidget* first = w.cheAlignment();
+    QWidget* next = first;
+    do {
+      if ((next->focusPolicy() & Qt::TabFocus) && next->window() == &w && !next->objectName().isEmpty() &&
+          !next->objectName().startsWith(QLatin1String("qt_")))
+        order << next->objectName();
+      next = next->nextInFocusChain();
+    } while (next && next != first && order.size() < 40);
+    EXPECT_EQ(order, QStringList({"cheAlignment", "comLineSpace", "cheLineSpace", "comFont", "txtColor", "cheColor",
+                                  "cheSize", "cheStyle", "cheFont", "comSize", "pusOK", "pusCancel",
+                                  "popFontTemplate"}));
+
+    // The fallbacks button follows the font text while the font box is on.
+    EXPECT_TRUE(w.canAlternative()->isEnabled());
+    w.comFont()->setEditText(QString());
+    EXPECT_FALSE(w.canAlternative()->isEnabled());
+    w.comFont()->setEditText(QStringLiteral("G"));
+    EXPECT_TRUE(w.canAlternative()->isEnabled());
+    w.comFont()->setEditText(QString());
+    // Switching the group off and on enables it whatever the text; the next change corrects it.
+    w.cheFont()->setChecked(false);
+    EXPECT_FALSE(w.canAlternative()->isEnabled());
+    w.cheFont()->setChecked(true);
+    EXPECT_TRUE(w.canAlternative()->isEnabled());
+    checked = true;
+    w.pusCancel()->click();
+  });
+  item.style.ShowFontEditor(nullptr, claFont::kNoTemplate);
+  EXPECT_TRUE(checked);
+}
+
 TEST_F(FontWindows, CancelWritesNothingButKeepsTheTouchedGroups) {
   claProject p;
   ItemStyle item(&p);
@@ -172,6 +244,37 @@ TEST_F(FontWindows, StyleRowRunsTheDialogAndReportsOnlyAConfirmedEdit) {
     EXPECT_EQ(item.store.GetBool(u"TextColorEnabled"), ok);
   }
   EXPECT_TRUE(row->FontChanged().value(QStringLiteral("Color")));
+}
+
+TEST_F(FontWindows, TemplateDialogControlsStandAtTheirPlacesInTabOrder) {
+  claRememberedSizes::Current().SetResizableDialogSize(QSize());
+  claProject p;
+  bool checked = false;
+  When<winEditFontTemplates>([&](winEditFontTemplates& w) {
+    EXPECT_EQ(w.size(), QSize(498, 292));
+    EXPECT_EQ(w.minimumSize(), QSize(480, 250));
+    const struct {
+      QWidget* control;
+      QRect design, grown;  // grown: at 598 x 392
+    } places[] = {
+        {w.lstFont(), {20, 14, 458, 226}, {20, 14, 558, 326}}, {w.pusOK(), {398, 252, 80, 20}, {498, 352, 80, 20}},
+        {w.canAdd(), {20, 252, 22, 22}, {20, 352, 22, 22}},    {w.canDuplicate(), {50, 252, 22, 22}, {50, 352, 22, 22}},
+        {w.canEdit(), {80, 252, 22, 22}, {80, 352, 22, 22}},   {w.canRemove(), {110, 252, 22, 22}, {110, 352, 22, 22}},
+    };
+    for (const auto& c : places) EXPECT_EQ(c.control->geometry(), c.design) << c.control->objectName().toStdString();
+    w.resize(598, 392);
+    for (const auto& c : places) EXPECT_EQ(c.control->geometry(), c.grown) << c.control->objectName().toStdString();
+    QStringList created;
+    for (QObject* child : w.children())
+      if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->objectName().isEmpty())
+        created << widget->objectName();
+    EXPECT_EQ(created.mid(0, 6), QStringList({"pusOK", "lstFont", "canAdd", "canRemove", "canDuplicate", "canEdit"}));
+    EXPECT_EQ(w.canAdd()->focusPolicy(), Qt::NoFocus);
+    checked = true;
+    w.pusOK()->click();
+  });
+  p.FontTemplates().PropertyButtonAction();
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(FontWindows, TemplateDialogAddsRenamesEditsAndRemovesThroughItsButtons) {

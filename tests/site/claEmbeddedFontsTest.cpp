@@ -108,7 +108,8 @@ TEST_F(EmbeddedFonts, PropertyRowIsAButtonThatRunsTheDialog) {
   claPropertyRows rows;
   project.EmbeddedFonts().CallBuildProperties(&rows, false);
   ASSERT_EQ(rows.Count(), 1);
-  EXPECT_EQ(rows[0].kind, claPropertyRow::Kind::Button);
+  EXPECT_EQ(rows[0].kind, claPropertyRow::Kind::EmbeddedFontsButton);
+  EXPECT_EQ(rows[0].part, &project.EmbeddedFonts());
   EXPECT_EQ(rows[0].caption, QStringLiteral("Web Fonts"));
   EXPECT_EQ(rows[0].buttonCaption, QStringLiteral("Choose..."));
   int runs = 0;

@@ -12,6 +12,7 @@
 #include "claPropertiesEdit.h"
 #include "claPropertiesOpen.h"
 #include "claPropertyEditButton.h"
+#include "claPropertyEditButtonEmbeddedFonts.h"
 #include "claPropertyEditButtonFontTemplates.h"
 #include "claPropertyEditButtonValueList.h"
 #include "claPropertyEditCheckbox.h"
@@ -104,8 +105,9 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
   bool embeddedFonts = false;
   for (qsizetype i = 1; i <= general.RowCount(); ++i) {
     fontTemplates |= dynamic_cast<claPropertyEditButtonFontTemplates*>(general.Row(i)) != nullptr;
-    if (auto* button = dynamic_cast<claPropertyEditButton*>(general.Row(i)))
-      embeddedFonts |= button->Caption() == Multilingual::GetString(QStringLiteral("ProjectPropertyEmbeddedFonts"));
+    if (auto* button = dynamic_cast<claPropertyEditButtonEmbeddedFonts*>(general.Row(i)))
+      embeddedFonts |= button->Caption() == Multilingual::GetString(QStringLiteral("ProjectPropertyEmbeddedFonts")) &&
+                       button->EmbeddedFonts() == &project.EmbeddedFonts();
   }
   EXPECT_TRUE(fontTemplates);
   EXPECT_TRUE(embeddedFonts);

@@ -1,0 +1,283 @@
+#include "claEditableListbox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDataStream>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace {
+// The rows of a drag name the list they came from, so that a drop from another list or program,
+// which carries the same item data, is not taken for a reorder.
+const QString kRowsFormat = QStringLiteral("application/x-solvanto-listbox-rows");
+
+QByteArray Identity(const claEditableListbox* list) {
+  return QByteArray::number(QApplication::applicationPid()) + ':' + QByteArray::number(quintptr(list));
+}
+
+bool Empty(const QTableWidgetItem* item) { return !item || item->text().isEmpty(); }
+}  // namespace
+
+claEditableListbox::claEditableListbox(QWidget* parent) : QTableWidget(parent) {
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setDropIndicatorShown(true);
+  verticalHeader()->hide();
+  connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!signalsBlocked()) FormatRow(item->row());
+  });
+}
+
+QVariant claEditableListbox::CellTag(int row, int column) const {
+  const QTableWidgetItem* cell = item(row, column);
+  return cell ? cell->data(kCellTagRole) : QVariant();
+}
+
+void claEditableListbox::SetCellTag(int row, int column, const QVariant& tag) {
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
+  QTableWidgetItem* cell = item(row, column);
+  if (!cell) setItem(row, column, cell = new QTableWidgetItem);
+  cell->setData(kCellTagRole, tag);
+}
+
+QVariant claEditableListbox::RowTag(int row) const {
+  const QTableWidgetItem* cell = item(row, 0);
+  return cell ? cell->data(Qt::UserRole) : QVariant();
+}
+
+void claEditableListbox::SetRowTag(int row, const QVariant& tag) {
+  if (row < 0 || row >= rowCount() || columnCount() < 1) return;
+  QTableWidgetItem* cell = item(row, 0);
+  if (!cell) setItem(row, 0, cell = new QTableWidgetItem);
+  cell->setData(Qt::UserRole, tag);
+}
+
+QString claEditableListbox::GetPopupText(const QVariant& tag, const Menu& menu) {
+  for (const MenuEntry& entry : menu)
+    if (entry.tag == tag) return entry.text;
+  return QString();
+}
+
+void claEditableListbox::Add() {
+  const QSignalBlocker block(this);
+  for (int row = rowCount() - 1; row >= 0; --row)
+    if (Empty(item(row, 0)) && !CellTag(row, 0).isValid()) removeRow(row);
+  const int row = rowCount();
+  insertRow(row);
+  for (int column = 0; column < columnCount(); ++column) {
+    auto* cell = new QTableWidgetItem;
+    if (column < int(PopupMenu.size()) && !PopupMenu[column].empty()) {
+      cell->setText(PopupMenu[column].front().text);
+      cell->setData(kCellTagRole, PopupMenu[column].front().tag);
+      cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+    }
+    setItem(row, column, cell);
+  }
+}
+
+void claEditableListbox::Delete() {
+  const QList<int> selected = SelectedRowNumbers();
+  const int last = rowCount() - 1;
+  bool emptied = false;
+  {
+    const QSignalBlocker block(this);
+    for (const int row : selected) {
+      if (row == last) continue;
+      for (int column = 0; column < columnCount(); ++column)
+        if (QTableWidgetItem* cell = item(row, column)) cell->setText(QString());
+      emptied = true;
+    }
+    for (int row = rowCount() - 2; row >= 0; --row) {
+      bool allEmpty = true;
+      for (int column = 0; column < columnCount() && allEmpty; ++column) allEmpty = Empty(item(row, column));
+      if (allEmpty) removeRow(row);
+    }
+  }
+  if (!emptied) return;
+  clearSelection();
+  const int before = selected.first() - 1;
+  if (before >= 0 && before < rowCount()) selectRow(before);
+  else if (rowCount() > 1) selectRow(0);
+}
+
+QList<int> claEditableListbox::SelectedRowNumbers() const {
+  QList<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.append(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+bool claEditableListbox::CanReorderTo(int target) const {
+  const QList<int> rows = SelectedRowNumbers();
+  const int last = rowCount() - 1;
+  return !rows.isEmpty() && !rows.contains(last) && target >= 0 && target <= last;
+}
+
+bool claEditableListbox::MoveSelectedRows(int target) {
+  if (!CanReorderTo(target)) {
+    QApplication::beep();
+    return false;
+  }
+  const QList<int> rows = SelectedRowNumbers();
+  QList<QList<QTableWidgetItem*>> moved;
+  {
+    const QSignalBlocker block(this);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+      QList<QTableWidgetItem*> cells;
+      for (int column = 0; column < columnCount(); ++column) cells.append(takeItem(*it, column));
+      moved.prepend(cells);
+      removeRow(*it);
+    }
+    // The rows above the target that were taken out shift it up.
+    int first = target - int(std::count_if(rows.cbegin(), rows.cend(), [target](int r) { return r < target; }));
+    for (int i = 0; i < moved.size(); ++i) {
+      insertRow(first + i);
+      for (int column = 0; column < columnCount(); ++column) setItem(first + i, column, moved[i][column]);
+    }
+    clearSelection();
+    for (int i = 0; i < moved.size(); ++i)
+      selectionModel()->select(model()->index(first + i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    target = first;
+  }
+  Q_EMIT itemSelectionChanged();
+  Q_EMIT RowsMoved(target);
+  return true;
+}
+
+QStringList claEditableListbox::mimeTypes() const { return {kRowsFormat}; }
+
+QMimeData* claEditableListbox::mimeData(const QList<QTableWidgetItem*>&) const {
+  auto* data = new QMimeData;
+  data->setData(kRowsFormat, Identity(this));
+  return data;
+}
+
+bool claEditableListbox::OwnRows(const QMimeData* data) const {
+  return data && data->hasFormat(kRowsFormat) && data->data(kRowsFormat) == Identity(this);
+}
+
+int claEditableListbox::DropTarget(const QPoint& pos) const {
+  const int row = rowAt(pos.y());
+  if (row < 0) return pos.y() < 0 ? 0 : rowCount();  // below the rows: after the last
+  const QRect box = visualRect(model()->index(row, 0));
+  return pos.y() > box.center().y() ? row + 1 : row;
+}
+
+void claEditableListbox::dragEnterEvent(QDragEnterEvent* event) {
+  if (OwnRows(event->mimeData())) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void claEditableListbox::dragMoveEvent(QDragMoveEvent* event) {
+  if (OwnRows(event->mimeData()) && CanReorderTo(DropTarget(event->position().toPoint()))) {
+    QTableWidget::dragMoveEvent(event);
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void claEditableListbox::dropEvent(QDropEvent* event) {
+  if (!OwnRows(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  // The rows are moved here; the view must not remove the dragged ones after the drop.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  MoveSelectedRows(DropTarget(event->position().toPoint()));
+}
+
+void claEditableListbox::FormatRow(int row) {
+  const QSignalBlocker block(this);
+  for (int column = 0; column < columnCount(); ++column) {
+    const bool popup = column < int(PopupMenu.size()) && !PopupMenu[column].empty();
+    QTableWidgetItem* cell = item(row, column);
+    if (popup || !cell || cell->text().isEmpty()) continue;
+    const qint64 kind = column < Type.size() ? Type[column] : KindText;
+    bool ok = false;
+    const double number = cell->text().trimmed().toDouble(&ok);
+    if (kind == KindInteger) cell->setText(QString::number(ok ? qint64(number) : 0));
+    if (kind == KindDecimal) cell->setText(QString::number(ok ? number : 0.0, 'f', 2));
+  }
+}
+
+void claEditableListbox::OpenPopup(int row, int column) {
+  if (column >= int(PopupMenu.size()) || PopupMenu[column].empty()) return;
+  QMenu menu(this);
+  for (const MenuEntry& entry : PopupMenu[column]) menu.addAction(entry.text)->setData(entry.tag);
+  const QRect cell = visualRect(model()->index(row, column));
+  QAction* chosen = menu.exec(viewport()->mapToGlobal(cell.bottomLeft()));
+  if (!chosen) return;
+  QTableWidgetItem* target = item(row, column);
+  if (!target) setItem(row, column, target = new QTableWidgetItem);
+  {
+    // One change for tag and text: a listener may rebuild the rows when it hears of it.
+    const QSignalBlocker block(this);
+    target->setData(kCellTagRole, chosen->data());
+    target->setText(chosen->text());
+  }
+  Q_EMIT itemChanged(target);
+}
+
+void claEditableListbox::mouseReleaseEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  QTableWidget::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && index.isValid()) OpenPopup(index.row(), index.column());
+}
+
+void claEditableListbox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Backspace && state() != QAbstractItemView::EditingState) {
+    Delete();
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+}
+
+void claEditableListbox::EditCopy() const {
+  const QList<int> rows = SelectedRowNumbers();
+  QStringList lines;
+  for (const int row : rows) {
+    if (row == rowCount() - 1) continue;
+    QStringList cells;
+    for (int column = 0; column < columnCount(); ++column) cells.append(item(row, column) ? item(row, column)->text() : QString());
+    lines.append(cells.join(QLatin1Char('\t')));
+  }
+  QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+void claEditableListbox::EditCut() {
+  EditCopy();
+  Delete();
+}
+
+void claEditableListbox::EditPaste() {
+  const QString text = QApplication::clipboard()->text();
+  if (text.isEmpty()) return;
+  QString normal = text;
+  normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  int at = std::max(0, rowCount() - 1);
+  for (const QString& line : normal.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    insertRow(at);
+    const QStringList cells = line.split(QLatin1Char('\t'));
+    for (int column = 0; column < columnCount(); ++column)
+      setItem(at, column, new QTableWidgetItem(cells.value(column)));
+    ++at;
+  }
+}
+
+void claEditableListbox::EditSelectAll() {
+  clearSelection();
+  for (int row = 0; row + 1 < rowCount(); ++row)
+    selectionModel()->select(model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTableWidget>
+#include <QVariant>
+#include <vector>
+
+class QMimeData;
+
+// A table edited in place that always ends with a blank row in which a new entry is typed. Columns
+// with a popup menu are edited by choosing an entry, which sets the cell's text and its cell tag;
+// the other columns keep what was typed, formatted by their kind when the edit ends.
+//
+// Rows move by dragging within the list. A drag that holds the blank last row, or that would drop
+// after it, is refused with a beep; a drop moves the selected rows, in their order, to stand
+// before the row under the pointer, keeps them selected and reports the move (RowsMoved), so that
+// an owner which keeps its own list follows the new order by the row tags.
+//
+// Row tags are kept in column 0 (Qt::UserRole), cell tags in every column (kCellTagRole); a cell
+// without a tag answers an invalid QVariant.
+class claEditableListbox : public QTableWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kCellTagRole = Qt::UserRole + 1;
+  // Column kinds: text kept as typed, a whole number, a number with two decimals.
+  enum ColumnKind : qint64 { KindText = 0, KindInteger = 1, KindDecimal = 2 };
+  struct MenuEntry {
+    QVariant tag;
+    QString text;
+  };
+  using Menu = std::vector<MenuEntry>;
+
+  explicit claEditableListbox(QWidget* parent = nullptr);
+
+  // One kind per column; a column without one is text.
+  QList<qint64> Type;
+  // One menu per column; an empty menu: the column is typed into.
+  std::vector<Menu> PopupMenu;
+
+  // Removes, from the last row to the first, every row whose first cell is empty and has no tag,
+  // then appends the blank entry row with the first entry of each column's menu.
+  void Add();
+  // Empties the selected rows but the last, removes every row before the last whose cells are all
+  // empty and selects the row before the first selected one (or the first row).
+  void Delete();
+  // The text of the first entry of `menu` whose tag is `tag`; empty when none is.
+  static QString GetPopupText(const QVariant& tag, const Menu& menu);
+
+  QVariant CellTag(int row, int column) const;
+  void SetCellTag(int row, int column, const QVariant& tag);
+  QVariant RowTag(int row) const;
+  void SetRowTag(int row, const QVariant& tag);
+
+  // Whether a drag of the selected rows may drop before `target` (rowCount() = after the last).
+  bool CanReorderTo(int target) const;
+  // Moves the selected rows to stand before row `target`; false when refused.
+  bool MoveSelectedRows(int target);
+
+  // The Edit menu's commands while the list has the focus.
+  void EditCopy() const;
+  void EditCut();
+  void EditPaste();
+  void EditClear() { Delete(); }
+  void EditSelectAll();
+  void EditDeselectAll() { clearSelection(); }
+
+ Q_SIGNALS:
+  // The selected rows moved; their rows now start at `first`.
+  void RowsMoved(int first);
+
+ protected:
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool OwnRows(const QMimeData* data) const;
+  int DropTarget(const QPoint& pos) const;
+  QList<int> SelectedRowNumbers() const;
+  void FormatRow(int row);
+  void OpenPopup(int row, int column);
+};

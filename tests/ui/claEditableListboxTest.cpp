@@ -1,0 +1,164 @@
+// The editable list: its blank entry row, removal of emptied rows, popup texts, and rows moved by
+// a drop of its own drag, with the drags it must refuse.
+#include "claEditableListbox.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+// Hands a drop to the list as the view's drop handling does once the pointer is released.
+struct DropInto : claEditableListbox {
+  static void On(claEditableListbox& list, QDropEvent& drop) { (list.*(&DropInto::dropEvent))(&drop); }
+};
+
+class EditableList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list.setColumnCount(2);
+    list.PopupMenu.resize(2);
+    list.PopupMenu[1] = {{0, QStringLiteral("Regular")}, {1, QStringLiteral("Bold")}};
+    list.resize(300, 300);
+    list.show();
+  }
+  // Rows with these first cells, then the entry row.
+  void Fill(const QStringList& names) {
+    list.setRowCount(0);
+    for (const QString& name : names) {
+      const int row = list.rowCount();
+      list.insertRow(row);
+      list.setItem(row, 0, new QTableWidgetItem(name));
+      list.setItem(row, 1, new QTableWidgetItem(QStringLiteral("x")));
+    }
+    list.Add();
+  }
+  QStringList Names() const {
+    QStringList names;
+    for (int row = 0; row < list.rowCount(); ++row) names << (list.item(row, 0) ? list.item(row, 0)->text() : "?");
+    return names;
+  }
+  QList<int> Selected() const {
+    QList<int> rows;
+    for (const QModelIndex& i : list.selectionModel()->selectedRows()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  void Select(std::initializer_list<int> rows) {
+    list.clearSelection();
+    for (const int row : rows)
+      list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  // A drop of `data` at the middle of row `row`'s upper half (before it) on the list's viewport.
+  bool Drop(QMimeData* data, int row) {
+    const QRect box = list.visualRect(list.model()->index(row, 0));
+    QDropEvent drop(QPointF(box.center().x(), box.top() + 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    DropInto::On(list, drop);
+    return drop.isAccepted();
+  }
+  std::unique_ptr<QMimeData> OwnDrag() {
+    return std::unique_ptr<QMimeData>(list.model()->mimeData(list.selectionModel()->selectedIndexes()));
+  }
+  claEditableListbox list;
+};
+}  // namespace
+
+TEST_F(EditableList, AddDropsEmptyRowsAndAppendsTheEntryRowWithTheFirstMenuEntry) {
+  Fill({"A", "", "B"});
+  EXPECT_EQ(Names(), QStringList({"A", "B", ""}));
+  EXPECT_EQ(list.item(2, 1)->text(), QStringLiteral("Regular"));
+  EXPECT_EQ(list.CellTag(2, 1), QVariant(0));
+  // A row whose first cell is empty but tagged stays.
+  list.SetCellTag(2, 0, 7);
+  list.Add();
+  EXPECT_EQ(Names(), QStringList({"A", "B", "", ""}));
+}
+
+TEST_F(EditableList, DeleteEmptiesTheSelectionButTheEntryRowAndSelectsTheRowBefore) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> selected;
+    QStringList names;
+    QList<int> selectedAfter;
+  } cases[] = {
+      {"middle rows", {1, 3}, {"A", "C", "E", ""}, {0}},
+      {"first row", {0}, {"B", "C", "D", "E", ""}, {0}},
+      {"entry row only", {5}, {"A", "B", "C", "D", "E", ""}, {5}},
+      {"all and entry", {0, 1, 2, 3, 4, 5}, {""}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill({"A", "B", "C", "D", "E"});
+    Select(c.selected);
+    list.Delete();
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(Selected(), c.selectedAfter);
+  }
+}
+
+TEST_F(EditableList, PopupTextIsTheFirstEntryOfTheTag) {
+  const claEditableListbox::Menu menu = {{1, "One"}, {2, "Two"}, {1, "Again"}};
+  EXPECT_EQ(claEditableListbox::GetPopupText(1, menu), QStringLiteral("One"));
+  EXPECT_EQ(claEditableListbox::GetPopupText(2, menu), QStringLiteral("Two"));
+  EXPECT_EQ(claEditableListbox::GetPopupText(7, menu), QString());
+}
+
+TEST_F(EditableList, ADropOfItsOwnRowsMovesThemBeforeTheTargetRow) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> selected;
+    int target;
+    QStringList names;
+    QList<int> selectedAfter;
+  } cases[] = {
+      {"down before the entry row", {0}, 4, {"B", "C", "D", "A", ""}, {3}},
+      {"up to the top", {3}, 0, {"D", "A", "B", "C", ""}, {0}},
+      {"two apart, together", {0, 2}, 4, {"B", "D", "A", "C", ""}, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill({"A", "B", "C", "D"});
+    for (int row = 0; row < 4; ++row) list.SetRowTag(row, row + 1);
+    Select(c.selected);
+    int movedTo = -1;
+    const auto connection = QObject::connect(&list, &claEditableListbox::RowsMoved, [&](int first) { movedTo = first; });
+    auto data = OwnDrag();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(Drop(data.get(), c.target));
+    QObject::disconnect(connection);
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(Selected(), c.selectedAfter);
+    EXPECT_EQ(movedTo, c.selectedAfter.first());
+    // The tags went with their rows.
+    for (int row = 0; row < 4; ++row)
+      EXPECT_EQ(list.RowTag(row).toInt(), QStringLiteral("ABCD").indexOf(Names()[row]) + 1) << row;
+  }
+}
+
+TEST_F(EditableList, DragsOfTheEntryRowOrFromElsewhereAreRefused) {
+  Fill({"A", "B"});
+  Select({1, 2});  // the entry row goes along
+  auto data = OwnDrag();
+  EXPECT_FALSE(list.MoveSelectedRows(0));
+  Drop(data.get(), 0);
+  EXPECT_EQ(Names(), QStringList({"A", "B", ""}));
+
+  Select({0});
+  EXPECT_FALSE(list.CanReorderTo(list.rowCount()));  // after the entry row
+  EXPECT_TRUE(list.CanReorderTo(list.rowCount() - 1));
+
+  // The same rows' data from another list is no reorder of this one.
+  claEditableListbox other;
+  other.setColumnCount(1);
+  other.setRowCount(1);
+  other.setItem(0, 0, new QTableWidgetItem("X"));
+  other.selectRow(0);
+  std::unique_ptr<QMimeData> foreign(other.model()->mimeData(other.selectionModel()->selectedIndexes()));
+  EXPECT_FALSE(Drop(foreign.get(), 0));
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/a.ttf")});
+  EXPECT_FALSE(Drop(&files, 0));
+  EXPECT_EQ(Names(), QStringList({"A", "B", ""}));
+}
