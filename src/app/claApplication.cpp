@@ -37,6 +37,7 @@
 #include "claSoundEffectOutput.h"
 #include "winProtocol.h"
 #include "claProgramError.h"
+#include "winPublish.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -119,6 +120,12 @@ claApplication::claApplication(int& argc, char** argv)
   // The dialog services the document layers reach through the host, all installed here.
   // A link is edited in a fresh dialog each time.
   LinkDialogFactory = [] { return std::make_unique<winLink>(); };
+  // The publish job's window; the quick re-publish window is not part of the program yet, so that
+  // job says so instead of uploading to a target nobody confirmed.
+  claPublishWindow::Factory() = [this](claPublishWindow::Kind kind) -> std::unique_ptr<claPublishWindow> {
+    if (kind != claPublishWindow::Kind::Publish) return nullptr;
+    return std::make_unique<winPublish>(Preferences(), Passwords());
+  };
   claPageLinkChoice::Install();
   claControlServices::SetCurrent(std::make_unique<ApplicationControlServices>(*this));
   MediaDialogs = std::make_shared<winMediaDialogs>();

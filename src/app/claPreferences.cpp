@@ -48,6 +48,7 @@ const Entry kEntries[] = {
     {u"FtpRecentServer", &claPreferences::FtpRecentServer},
     {u"FtpRecentUser", &claPreferences::FtpRecentUser},
     {u"FtpRecentWorkingDirectoryPath", &claPreferences::FtpRecentWorkingDirectoryPath},
+    {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
     {u"PwmContent", Special::PwmContent},
     {u"ImportMediaReduce", &claPreferences::ImportMediaReduce},
     {u"ImportMediaReduceWidth", &claPreferences::ImportMediaReduceWidth},
