@@ -207,7 +207,7 @@ void winPublish::CreateControls() {
   });
   connect(mLstFolder, &QListWidget::customContextMenuRequested, this, [this, tools](const QPoint& at) {
     if (!mCanTools->isEnabled()) return;
-    emit tools->aboutToShow();
+    Q_EMIT tools->aboutToShow();
     QMenu menu;
     for (QAction* a : tools->actions()) menu.addAction(a);
     menu.exec(mLstFolder->viewport()->mapToGlobal(at));

@@ -1,5 +1,7 @@
 // The publish dialog's window-free rules: the main button, the remote folder listing, the server
 // text and the two memories of the preferences.
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "claPublishDialogRules.h"
