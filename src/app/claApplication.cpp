@@ -38,6 +38,7 @@
 #include "winProtocol.h"
 #include "claProgramError.h"
 #include "winPublish.h"
+#include "winPublishUpdate.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -120,10 +121,9 @@ claApplication::claApplication(int& argc, char** argv)
   // The dialog services the document layers reach through the host, all installed here.
   // A link is edited in a fresh dialog each time.
   LinkDialogFactory = [] { return std::make_unique<winLink>(); };
-  // The publish job's window; the quick re-publish window is not part of the program yet, so that
-  // job says so instead of uploading to a target nobody confirmed.
+  // The publish job's two windows.
   claPublishWindow::Factory() = [this](claPublishWindow::Kind kind) -> std::unique_ptr<claPublishWindow> {
-    if (kind != claPublishWindow::Kind::Publish) return nullptr;
+    if (kind == claPublishWindow::Kind::PublishUpdate) return std::make_unique<winPublishUpdate>(Preferences());
     return std::make_unique<winPublish>(Preferences(), Passwords());
   };
   claPageLinkChoice::Install();

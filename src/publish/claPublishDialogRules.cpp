@@ -39,6 +39,13 @@ bool UsableName(const QString& name) {
   return true;
 }
 
+// The reason never comes out empty, also where no language table is loaded.
+QString Unusable(const QString& text) {
+  const QString shown = text.trimmed();
+  const QString message = Multilingual::GetString(QStringLiteral("PublishErrorServerUnusable"), shown);
+  return message.isEmpty() ? QStringLiteral("\"%1\" is no server address.").arg(shown) : message;
+}
+
 }  // namespace
 
 bool SameWebsite(const claSolvantoInfoFile* remote, const claSolvantoInfoFile* local) {
@@ -149,7 +156,7 @@ ServerText ParseServerText(const QString& text) {
   if (s.startsWith(QLatin1Char('['))) {
     const qsizetype close = s.indexOf(QLatin1Char(']'));
     if (close < 0) {
-      out.Error = Multilingual::GetString(QStringLiteral("PublishErrorServerUnusable"), text.trimmed());
+      out.Error = Unusable(text);
       return out;
     }
     host = s.mid(1, close - 1);
@@ -158,7 +165,7 @@ ServerText ParseServerText(const QString& text) {
       bool ok = false;
       const int port = rest.startsWith(QLatin1Char(':')) ? rest.mid(1).toInt(&ok) : 0;
       if (!ok || port < 1 || port > 65535) {
-        out.Error = Multilingual::GetString(QStringLiteral("PublishErrorServerUnusable"), text.trimmed());
+        out.Error = Unusable(text);
         return out;
       }
       out.Port = quint16(port);
@@ -168,14 +175,14 @@ ServerText ParseServerText(const QString& text) {
     bool ok = false;
     const int port = s.mid(colon + 1).toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
-      out.Error = Multilingual::GetString(QStringLiteral("PublishErrorServerUnusable"), text.trimmed());
+      out.Error = Unusable(text);
       return out;
     }
     out.Port = quint16(port);
   }
   static const QRegularExpression bad(QStringLiteral(R"([\s/\\@?#]|[\x00-\x1f\x7f])"));
   if (host.isEmpty() || host.contains(bad)) {
-    out.Error = Multilingual::GetString(QStringLiteral("PublishErrorServerUnusable"), text.trimmed());
+    out.Error = Unusable(text);
     return out;
   }
   out.Host = host;

@@ -10,6 +10,7 @@
 #include "claSystemServices.h"
 #include "claTestUserInterface.h"
 #include "winPublish.h"
+#include "winPublishUpdate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,8 @@ class PublishDialog : public ::testing::Test {
     QDir().mkpath(remote + QStringLiteral("/existing"));
     log = mTemp.path() + QStringLiteral("/ftp.log");
     site.folder = mTemp.path() + QStringLiteral("/build");
+    // The manifests of this program's version: change detection compares their dates.
+    site.version = Host().LongVersion();
     site.Write(QStringLiteral("index.html"), "<html>home</html>");
     site.Write(QStringLiteral("page2.html"), "<html>two</html>");
     site.Write(QStringLiteral("media/pic.png"), QByteArray(3000, 'p'));
@@ -83,6 +86,24 @@ class PublishDialog : public ::testing::Test {
     for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
       if (line.startsWith(QStringLiteral("STOR "))) stored.append(line.mid(5));
     return stored;
+  }
+
+  // A quick re-publish window for the remembered target, started as the job starts it.
+  std::unique_ptr<winPublishUpdate> Quick(const QString& path, const QString& password = claPyFtpd::Password()) {
+    auto w = std::make_unique<winPublishUpdate>(prefs);
+    w->LoginServer = QStringLiteral("127.0.0.1:%1").arg(server->Port);
+    w->LoginUser = claPyFtpd::User();
+    w->LoginPassword = password;
+    w->LoginPath = path;
+    w->SetPublishFolder(site.folder, nullptr, site.folder);
+    EXPECT_TRUE(w->Ready());
+    w->SolvantoInfoFile = &site.manifest;
+    w->Server().ServerCheckGiveUpMs = 300;
+    w->timStart.setInterval(10);
+    w->timPublish.setInterval(10);
+    w->show();
+    w->Start();
+    return w;
   }
 
   QTemporaryDir mTemp;
@@ -221,4 +242,64 @@ TEST_F(PublishDialog, CloseBoxDuringBrowsingIsNotPublished) {
   w->close();
   EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
   EXPECT_TRUE(Stored().isEmpty());
+}
+
+TEST_F(PublishDialog, QuickRepublishStoresOnlyWhatChanged) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  {
+    auto first = Quick(QStringLiteral("/existing/"));
+    ASSERT_TRUE(WaitFor([&] { return !first->isVisible(); }, 60000)) << first->staStatus()->text().toStdString();
+    ASSERT_EQ(first->RunResult(), winPublishUpdate::Result::Published);
+  }
+  EXPECT_TRUE(mOutput->played.join(u' ').contains(QStringLiteral("sndComplete")));
+  ASSERT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+
+  // One page changes (a second later, so that its date differs to the second).
+  QThread::msleep(1100);
+  site.Write(QStringLiteral("page2.html"), "<html>two, edited</html>");
+  site.Finish();
+  QFile::resize(log, 0);
+  {
+    auto again = Quick(QStringLiteral("/existing/"));
+    ASSERT_TRUE(WaitFor([&] { return !again->isVisible(); }, 60000)) << again->staStatus()->text().toStdString();
+    ASSERT_EQ(again->RunResult(), winPublishUpdate::Result::Published);
+  }
+  QStringList stored = Stored();
+  stored.sort();
+  EXPECT_EQ(stored, (QStringList{"page2.html", "solvanto_info.txt", "solvanto_info.txt", "solvantoServerCheck.php"}));
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two, edited</html>"));
+}
+
+TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  struct Case {
+    const char* name;
+    QString path;
+    QString password;
+    const char* key;
+  } cases[] = {
+      {"folder gone", QStringLiteral("/gone/"), claPyFtpd::Password(), "PublishErrorFolderNotFound"},
+      {"password changed", QStringLiteral("/existing/"), QStringLiteral("old"), "PublishErrorUserPasswordIncorrect"},
+  };
+  for (const Case& c : cases) {
+    const qsizetype before = TestUserInterface().Messages().size();
+    auto w = Quick(c.path, c.password);
+    ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 30000)) << c.name;
+    EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled) << c.name;
+    ASSERT_GT(TestUserInterface().Messages().size(), before) << c.name;
+    EXPECT_TRUE(TestUserInterface().Messages().last().contains(Multilingual::GetString(QString::fromLatin1(c.key))))
+        << c.name << ": " << TestUserInterface().Messages().last().toStdString();
+  }
+  EXPECT_TRUE(Stored().isEmpty());
+}
+
+TEST_F(PublishDialog, QuickRepublishCloseBoxIsNotPublished) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  auto w = Quick(QStringLiteral("/existing/"));
+  w->close();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+  EXPECT_FALSE(w->isVisible());
 }
