@@ -46,9 +46,6 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 
-QString CertificateKey(const QString& host, quint16 port, const QByteArray& sha256) {
-  return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + QString::fromLatin1(sha256.toHex());
-}
 
 }  // namespace
 
@@ -546,30 +543,17 @@ void winPublish::RestoreUploadLayout() {
   mUploading = false;
   mPusOK->show();
   mLstFolder->setEnabled(true);
-  if (mServer->WorkingDirectoryPath.split(QLatin1Char('/')).size() >= 4) mCanBack->setEnabled(true);
+  if (mServer->WorkingDirectoryPath.split(QLatin1Char('/')).size() >= 3) mCanBack->setEnabled(true);
 }
 
 void winPublish::tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
                                          qint64 percent) {
   if (mClosed) return;
-  switch (status) {
-    case 0: mStaStatus->setText(Text("PublishStatusNotConnected")); break;
-    case 1: mStaStatus->setText(Text("PublishStatusConnecting")); break;
-    case 6: mStaStatus->setText(Text("PublishStatusReConnecting")); break;
-    case 2:
-      mStaStatus->setText(rules::ConnectedStatus(
-          PublishProtocol == rules::kHostingLogin, text, mAliasNames,
-          rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile)));
-      break;
-    case 3: mStaStatus->setText(Text("PublishStatusClearingUp")); break;
-    case 4:
-      mStaStatus->setText(percent >= 1 && percent <= 99
-                              ? Text("PublishStatusUploadingPercent", text, QString::number(percent))
-                              : Text("PublishStatusUploading", text));
-      break;
-    case 5: mStaStatus->setText(Text("PublishStatusFinishing")); break;
-    default: break;
-  }
+  const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+  const QString connected =
+      status == 2 ? rules::ConnectedStatus(PublishProtocol == rules::kHostingLogin, text, mAliasNames, same) : QString();
+  const QString line = rules::StatusText(status, text, percent, connected);
+  if (!line.isNull()) mStaStatus->setText(line);
   // The bar counts in ints; an upload list of millions of entries still fits once scaled.
   const qint64 scale = std::max<qint64>(1, maximum / 1000000000 + 1);
   mProStatus->setRange(0, int(maximum / scale));
@@ -602,26 +586,15 @@ claFtpSocket::CertificateAnswer winPublish::tcpServer_CertificateQuestion(const 
                                                                           const QByteArray& sha256,
                                                                           const QStringList& errors) {
   if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  QStringList hex;
-  for (char b : sha256) hex << QString::fromLatin1(QByteArray(1, b).toHex().toUpper());
-  const QString explanation = errors.join(QLatin1Char('\n')) + QStringLiteral("\nSHA-256: ") + hex.join(QLatin1Char(':'));
-  switch (Host().UserInterface().ShowChoice(Text("PublishCertificateQuestion", host + QLatin1Char(':') + QString::number(port)),
-                                            Text("PublishCertificateExplanation", QString(), explanation),
-                                            Text("ButtonAcceptOnce"), Text("ButtonAcceptAlways"), Text("ButtonCancel"))) {
-    case claUserInterface::Choice::Action: return claFtpSocket::CertificateAnswer::AcceptOnce;
-    case claUserInterface::Choice::Alternate: return claFtpSocket::CertificateAnswer::AcceptAlways;
-    case claUserInterface::Choice::Cancel: break;
-  }
-  return claFtpSocket::CertificateAnswer::Refuse;
+  return rules::AskCertificate(host, port, sha256, errors);
 }
 
 bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
-  return mPreferences.FtpTrustedCertificates.contains(CertificateKey(host, port, sha256));
+  return rules::CertificateTrusted(mPreferences.FtpTrustedCertificates, host, port, sha256);
 }
 
 void winPublish::tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
-  const QString key = CertificateKey(host, port, sha256);
-  if (!mPreferences.FtpTrustedCertificates.contains(key)) mPreferences.FtpTrustedCertificates.append(key);
+  rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
 }
 
 void winPublish::tcpServer_LoggedIn() {

@@ -30,9 +30,6 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
   return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
 }
 
-QString CertificateKey(const QString& host, quint16 port, const QByteArray& sha256) {
-  return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + QString::fromLatin1(sha256.toHex());
-}
 
 }  // namespace
 
@@ -213,31 +210,22 @@ claFtpSocket::CertificateAnswer winPublishUpdate::tcpServer_CertificateQuestion(
                                                                                 const QByteArray& sha256,
                                                                                 const QStringList& errors) {
   if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
-  const QString explanation = errors.join(QLatin1Char('\n')) + QStringLiteral("\nSHA-256: ") +
-                              QString::fromLatin1(sha256.toHex(':').toUpper());
-  switch (Host().UserInterface().ShowChoice(Text("PublishCertificateQuestion", host + QLatin1Char(':') + QString::number(port)),
-                                            Text("PublishCertificateExplanation", QString(), explanation),
-                                            Text("ButtonAcceptOnce"), Text("ButtonAcceptAlways"), Text("ButtonCancel"))) {
-    case claUserInterface::Choice::Action: return claFtpSocket::CertificateAnswer::AcceptOnce;
-    case claUserInterface::Choice::Alternate: return claFtpSocket::CertificateAnswer::AcceptAlways;
-    case claUserInterface::Choice::Cancel: break;
-  }
-  return claFtpSocket::CertificateAnswer::Refuse;
+  return rules::AskCertificate(host, port, sha256, errors);
 }
 
 bool winPublishUpdate::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
-  return mPreferences.FtpTrustedCertificates.contains(CertificateKey(host, port, sha256));
+  return rules::CertificateTrusted(mPreferences.FtpTrustedCertificates, host, port, sha256);
 }
 
 void winPublishUpdate::tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
-  const QString key = CertificateKey(host, port, sha256);
-  if (!mPreferences.FtpTrustedCertificates.contains(key)) mPreferences.FtpTrustedCertificates.append(key);
+  rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
 }
 
 void winPublishUpdate::tcpServer_Disconnected() {
   // A quit the window did not ask for (refused TLS, a refused service) ends the run.
-  if (mEnded || !mServer->QuitConnection() || mServer->Canceled()) return;
-  if (!mUploading) EndCancelled(QString());
+  if (mEnded || !mServer->QuitConnection() || mServer->Canceled() || mUploading) return;
+  const QString reason = mServer->LastError();
+  EndCancelled(reason.isEmpty() ? Text("PublishErrorDropConnectionUpdate") : reason);
 }
 
 void winPublishUpdate::tcpServer_PublishFinished(bool finished) {
@@ -262,19 +250,11 @@ void winPublishUpdate::tcpServer_ProtocolMessage(const QString& line) {
 void winPublishUpdate::tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
                                                qint64 percent) {
   if (mEnded) return;
-  switch (status) {
-    case 0: mStaStatus->setText(Text("PublishStatusNotConnected")); break;
-    case 1: mStaStatus->setText(Text("PublishStatusConnecting")); break;
-    case 6: mStaStatus->setText(Text("PublishStatusReConnecting")); break;
-    case 2: mStaStatus->setText(rules::ConnectedStatus(false, text, {}, rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile))); break;
-    case 3: mStaStatus->setText(Text("PublishStatusClearingUp")); break;
-    case 4:
-      mStaStatus->setText(percent >= 1 && percent <= 99 ? Text("PublishStatusUploadingPercent", text, QString::number(percent))
-                                                        : Text("PublishStatusUploading", text));
-      break;
-    case 5: mStaStatus->setText(Text("PublishStatusFinishing")); break;
-    default: break;
-  }
+  const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+  const QString connected =
+      status == 2 ? rules::ConnectedStatus(false, text, {}, same) : QString();
+  const QString line = rules::StatusText(status, text, percent, connected);
+  if (!line.isNull()) mStaStatus->setText(line);
   const qint64 scale = std::max<qint64>(1, maximum / 1000000000 + 1);
   mProStatus->setRange(0, int(maximum / scale));
   mProStatus->setValue(int(std::clamp<qint64>(progress, 0, maximum) / scale));

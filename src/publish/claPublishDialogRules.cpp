@@ -1,7 +1,9 @@
 #include "claPublishDialogRules.h"
 
 #include "Multilingual.h"
+#include "claHost.h"
 #include "claSolvantoInfoFile.h"
+#include "claUserInterface.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -240,6 +242,56 @@ QString ConnectedStatus(bool hosting, const QString& path, const QHash<QString, 
   return Multilingual::GetString(sameWebsite ? QStringLiteral("PublishStatusConnectedUpdate")
                                              : QStringLiteral("PublishStatusConnectedPublish"),
                                  shown);
+}
+
+QString StatusText(int status, const QString& text, qint64 percent, const QString& connected) {
+  const auto tr = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+    return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+  };
+  switch (status) {
+    case 0: return tr("PublishStatusNotConnected");
+    case 1: return tr("PublishStatusConnecting");
+    case 6: return tr("PublishStatusReConnecting");
+    case 2: return connected;
+    case 3: return tr("PublishStatusClearingUp");
+    case 4:
+      return percent >= 1 && percent <= 99 ? tr("PublishStatusUploadingPercent", text, QString::number(percent))
+                                           : tr("PublishStatusUploading", text);
+    case 5: return tr("PublishStatusFinishing");
+    default: return {};
+  }
+}
+
+namespace {
+QString CertificateKey(const QString& host, quint16 port, const QByteArray& sha256) {
+  return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + QString::fromLatin1(sha256.toHex());
+}
+}  // namespace
+
+bool CertificateTrusted(const QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256) {
+  return trusted.contains(CertificateKey(host, port, sha256));
+}
+
+void TrustCertificate(QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256) {
+  const QString key = CertificateKey(host, port, sha256);
+  if (!trusted.contains(key)) trusted.append(key);
+}
+
+claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port, const QByteArray& sha256,
+                                               const QStringList& errors) {
+  const auto tr = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+    return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+  };
+  const QString explanation =
+      errors.join(QLatin1Char('\n')) + QStringLiteral("\nSHA-256: ") + QString::fromLatin1(sha256.toHex(':').toUpper());
+  switch (Host().UserInterface().ShowChoice(tr("PublishCertificateQuestion", host + QLatin1Char(':') + QString::number(port)),
+                                            tr("PublishCertificateExplanation", QString(), explanation),
+                                            tr("ButtonAcceptOnce"), tr("ButtonAcceptAlways"), tr("ButtonCancel"))) {
+    case claUserInterface::Choice::Action: return claFtpSocket::CertificateAnswer::AcceptOnce;
+    case claUserInterface::Choice::Alternate: return claFtpSocket::CertificateAnswer::AcceptAlways;
+    case claUserInterface::Choice::Cancel: break;
+  }
+  return claFtpSocket::CertificateAnswer::Refuse;
 }
 
 }  // namespace claPublishDialogRules

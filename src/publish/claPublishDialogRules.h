@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "claFtpSocket.h"
+
 class claSolvantoInfoFile;
 
 // The window-free rules of the publish dialog: the main button's caption and state, the remote
@@ -86,5 +88,17 @@ void EvenLists(QStringList& a, QStringList& b, QStringList& c);
 // The status line text of the connected state for `path`; with `hosting` at the root the user is
 // asked to choose a folder.
 QString ConnectedStatus(bool hosting, const QString& path, const QHash<QString, QString>& aliases, bool sameWebsite);
+
+// The status line for the FTP client's status `status` (0 to 6; other codes: a null string, the
+// line stays); `connected` is the text of status 2.
+QString StatusText(int status, const QString& text, qint64 percent, const QString& connected);
+
+// The certificates accepted always, kept in the preferences as "host port sha256-hex".
+bool CertificateTrusted(const QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256);
+void TrustCertificate(QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256);
+// Asks the user about a certificate that does not verify: accept once, accept always, or refuse
+// (the cancel button, and whatever closes the box).
+claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port, const QByteArray& sha256,
+                                               const QStringList& errors);
 
 }  // namespace claPublishDialogRules

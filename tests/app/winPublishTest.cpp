@@ -34,6 +34,9 @@ class PublishDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mTemp.isValid());
+    // The texts the assertions compare are the English table's, never empty.
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    ASSERT_FALSE(Multilingual::GetString(QStringLiteral("ButtonConnect")).isEmpty());
     remote = mTemp.path() + QStringLiteral("/remote");
     QDir().mkpath(remote + QStringLiteral("/existing"));
     log = mTemp.path() + QStringLiteral("/ftp.log");
@@ -267,7 +270,7 @@ TEST_F(PublishDialog, QuickRepublishStoresOnlyWhatChanged) {
   }
   QStringList stored = Stored();
   stored.sort();
-  EXPECT_EQ(stored, (QStringList{"page2.html", "solvanto_info.txt", "solvanto_info.txt", "solvantoServerCheck.php"}));
+  EXPECT_EQ(stored, (QStringList{"page2.html", "solvantoServerCheck.php", "solvanto_info.txt", "solvanto_info.txt"}));
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two, edited</html>"));
 }
 
@@ -288,7 +291,8 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
     auto w = Quick(c.path, c.password);
     ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 30000)) << c.name;
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled) << c.name;
-    ASSERT_GT(TestUserInterface().Messages().size(), before) << c.name;
+    // The error box comes up from the event loop.
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > before; }, 5000)) << c.name;
     EXPECT_TRUE(TestUserInterface().Messages().last().contains(Multilingual::GetString(QString::fromLatin1(c.key))))
         << c.name << ": " << TestUserInterface().Messages().last().toStdString();
   }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "Multilingual.h"
 #include "claPublishDialogRules.h"
 #include "claSolvantoInfoFile.h"
 
@@ -232,4 +233,31 @@ TEST(claPublishDialogRules, PublishedTargetsOnePerServerAndAccount) {
   EXPECT_EQ(servers, (QStringList{"ftp.b", "FTP.A", ""}));
   EXPECT_EQ(users, (QStringList{"account", "u2", "ACCOUNT"}));
   EXPECT_EQ(paths, (QStringList{"/", "/two/", "/x/"}));
+}
+
+TEST(claPublishDialogRules, UploadStatusNamesThePercentOnlyWithinAFile) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  EXPECT_EQ(rules::StatusText(4, QStringLiteral("a.html"), 0, {}), QStringLiteral("Uploading a.html"));
+  EXPECT_EQ(rules::StatusText(4, QStringLiteral("a.html"), 100, {}), QStringLiteral("Uploading a.html"));
+  EXPECT_EQ(rules::StatusText(4, QStringLiteral("a.html"), 1, {}), QStringLiteral("Uploading a.html (1 %)"));
+  EXPECT_EQ(rules::StatusText(4, QStringLiteral("a.html"), 99, {}), QStringLiteral("Uploading a.html (99 %)"));
+  EXPECT_EQ(rules::StatusText(2, {}, 0, QStringLiteral("there")), QStringLiteral("there"));
+  EXPECT_TRUE(rules::StatusText(9, {}, 0, {}).isNull()) << "an unknown status leaves the line";
+  EXPECT_EQ(rules::ConnectedStatus(true, QStringLiteral("/"), {}, false), Multilingual::GetString(QStringLiteral("PublishStatusChooseFolder")));
+  const QHash<QString, QString> aliases{{QStringLiteral("site1"), QStringLiteral("www.example.org")}};
+  EXPECT_EQ(rules::ConnectedStatus(false, QStringLiteral("/site1/sub/"), aliases, true),
+            QStringLiteral("Connected; the website in /www.example.org/sub/ will be updated"));
+  EXPECT_EQ(rules::ConnectedStatus(false, QStringLiteral("/"), aliases, false),
+            QStringLiteral("Connected; the website will be published into /"));
+}
+
+TEST(claPublishDialogRules, CertificatesAcceptedAlwaysByHostPortAndFingerprint) {
+  QStringList trusted;
+  const QByteArray sha(32, '\x5a');
+  rules::TrustCertificate(trusted, QStringLiteral("h"), 21, sha);
+  rules::TrustCertificate(trusted, QStringLiteral("h"), 21, sha);
+  EXPECT_EQ(trusted.size(), 1);
+  EXPECT_TRUE(rules::CertificateTrusted(trusted, QStringLiteral("h"), 21, sha));
+  EXPECT_FALSE(rules::CertificateTrusted(trusted, QStringLiteral("h"), 2121, sha));
+  EXPECT_FALSE(rules::CertificateTrusted(trusted, QStringLiteral("h"), 21, QByteArray(32, '\x5b')));
 }
