@@ -48,7 +48,6 @@ const Entry kEntries[] = {
     {u"FtpRecentServer", &claPreferences::FtpRecentServer},
     {u"FtpRecentUser", &claPreferences::FtpRecentUser},
     {u"FtpRecentWorkingDirectoryPath", &claPreferences::FtpRecentWorkingDirectoryPath},
-    {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
     {u"PwmContent", Special::PwmContent},
     {u"ImportMediaReduce", &claPreferences::ImportMediaReduce},
     {u"ImportMediaReduceWidth", &claPreferences::ImportMediaReduceWidth},
@@ -86,6 +85,7 @@ const Entry kEntries[] = {
     {u"TrevaluxCloudRegistered", &claPreferences::trevaluxCloudRegistered},
     {u"Autosave", &claPreferences::Autosave},
     {u"AutosaveSeconds", &claPreferences::AutosaveSeconds},
+    {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
 };
 
 // Conversions of what the file holds into the field's type. An item of another type converts
