@@ -37,6 +37,8 @@
 #include "claSoundEffectOutput.h"
 #include "winProtocol.h"
 #include "claProgramError.h"
+#include "winPublish.h"
+#include "winPublishUpdate.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -119,6 +121,11 @@ claApplication::claApplication(int& argc, char** argv)
   // The dialog services the document layers reach through the host, all installed here.
   // A link is edited in a fresh dialog each time.
   LinkDialogFactory = [] { return std::make_unique<winLink>(); };
+  // The publish job's two windows.
+  claPublishWindow::Factory() = [this](claPublishWindow::Kind kind) -> std::unique_ptr<claPublishWindow> {
+    if (kind == claPublishWindow::Kind::PublishUpdate) return std::make_unique<winPublishUpdate>(Preferences());
+    return std::make_unique<winPublish>(Preferences(), Passwords());
+  };
   claPageLinkChoice::Install();
   claControlServices::SetCurrent(std::make_unique<ApplicationControlServices>(*this));
   MediaDialogs = std::make_shared<winMediaDialogs>();

@@ -85,6 +85,7 @@ const Entry kEntries[] = {
     {u"TrevaluxCloudRegistered", &claPreferences::trevaluxCloudRegistered},
     {u"Autosave", &claPreferences::Autosave},
     {u"AutosaveSeconds", &claPreferences::AutosaveSeconds},
+    {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
 };
 
 // Conversions of what the file holds into the field's type. An item of another type converts

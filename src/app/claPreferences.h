@@ -114,6 +114,8 @@ class claPreferences {
   bool PublishSavePassword = true;
   qint64 PublishTab = 0;
   QString PublishTrevaluxUser;
+  // FTPS certificates the user accepted always: "host port sha256-hex" each.
+  QStringList FtpTrustedCertificates;
   QString PathLastProject;
   QString PathLastComponent;
   qint64 MetaTagsTab = 0;

@@ -12,7 +12,18 @@ std::function<std::unique_ptr<claPublishWindow>(claPublishWindow::Kind)>& claPub
 void claPublishWindow::SetPublishUpdateData(const QString& server, const QString& user, const QString& path) {
   if (!Document || !Document->Project()) return;
   claDynamicVariables& d = Document->Project()->Dyn();
-  d.Assign(u"LastPublishServer", server);
-  d.Assign(u"LastPublishUser", user);
-  d.Assign(u"LastPublishPath", path);
+  bool changed = false;
+  const auto set = [&](QStringView key, const QString& text) {
+    const claValue* old = d.Get(key);
+    if (old && old->ToString() == text) return;
+    d.Assign(key, text);
+    changed = true;
+  };
+  set(u"LastPublishServer", server);
+  set(u"LastPublishUser", user);
+  set(u"LastPublishPath", path);
+  // The target is part of the project: a changed one has to reach the file with the next save.
+  if (changed) Document->SetContentsChanged(true);
 }
+
+void claPublishWindow::ClearPublishUpdateData() { SetPublishUpdateData(QString(), QString(), QString()); }

@@ -53,6 +53,9 @@ class claPublishWindow {
   virtual QHash<QString, QString> AliasNames() const = 0;
 
   // Remembers the target in the project's "LastPublishServer", "LastPublishUser" and
-  // "LastPublishPath", for the next quick re-publish.
+  // "LastPublishPath", for the next quick re-publish; a target that differs marks the document
+  // changed.
   void SetPublishUpdateData(const QString& server, const QString& user, const QString& path);
+  // The project forgets its target (a new connection is being made from the publish dialog).
+  void ClearPublishUpdateData();
 };

@@ -225,7 +225,13 @@ bool claFtpSocket::AcceptsDataCertificate(const QSslCertificate& certificate) co
 }
 
 void claFtpSocket::SocketError() {
-  const int code = mSocket->error() == QAbstractSocket::RemoteHostClosedError ? 102 : 100 + int(mSocket->error());
+  // 102 and 103 are the two errors the windows name; the rest keep the socket's number above 100
+  // (a host not found would otherwise share 102 with a closed connection).
+  const QAbstractSocket::SocketError error = mSocket->error();
+  const int code = error == QAbstractSocket::RemoteHostClosedError ? 102
+                   : error == QAbstractSocket::HostNotFoundError   ? 103
+                                                                   : 104 + int(error);
+  mLastErrorCode = code;
   CallProtocolMessage(QStringLiteral("FTP: error %1").arg(code));
   mData->Disconnect();
   mLoginProcessFinished = false;

@@ -100,6 +100,14 @@ class claFtpSocket : public QObject {
   QStringList FailedEntries() const { return mFailedEntries; }
   QString LastError() const { return mLastError; }
   QString PathPrefix() const { return mPathPrefix; }
+  // The control connection's last socket error: 102 the peer closed it, 103
+  // the server name was not resolved, 104 + the socket's error otherwise.
+  int LastErrorCode() const { return mLastErrorCode; }
+  // The client set itself to quit (a Cancel, a refused login or service, a stop after a refused
+  // TLS); Canceled: the quit came from Cancel.
+  bool QuitConnection() const { return mQuitConnection; }
+  bool Canceled() const { return mCanceled; }
+  bool InitialConnected() const { return mInitialConnected; }
 
   // A remote path from a manifest or a listing that may be sent: relative, no empty, "." or ".."
   // segment, no "\" or control character, also after percent-decoding. Answers the decoded path
@@ -218,6 +226,7 @@ class claFtpSocket : public QObject {
   bool mRunFailed = false;
   int mPermissions = 0;
   int mResumes = 0;
+  int mLastErrorCode = 0;
   QStringList mFailedEntries;
   QString mLastError;
   QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside

@@ -1,0 +1,664 @@
+#include "winPublish.h"
+
+#include "IdnDomain.h"
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claPasswordManager.h"
+#include "claPreferences.h"
+#include "claPublishDialogRules.h"
+#include "claPublishUploadList.h"
+#include "claResources.h"
+#include "claSolvantoInfoFile.h"
+#include "claSystemServices.h"
+#include "claUserInterface.h"
+#include "winDocument.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rules = claPublishDialogRules;
+
+namespace {
+
+QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+  return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+}
+
+constexpr int kNameRole = Qt::UserRole;
+constexpr int kKindRole = Qt::UserRole + 1;
+
+
+}  // namespace
+
+winPublish::winPublish(claPreferences& preferences, claPasswordManager* passwords, QWidget* parent)
+    : QDialog(parent), mPreferences(preferences), mPasswords(passwords),
+      mServer(std::make_unique<claPublishWindowServer>()) {
+  CreateControls();
+  Open();
+}
+
+winPublish::~winPublish() {
+  Close();
+  // The password leaves memory with the window.
+  if (mTxtPasswordFtp) mTxtPasswordFtp->clear();
+  if (mTxtPasswordTrevalux) mTxtPasswordTrevalux->clear();
+  mServer->Password.fill(QChar(0));
+  mServer->Password.clear();
+  mServer->Parent = nullptr;
+}
+
+void winPublish::CreateControls() {
+  setWindowModality(Qt::WindowModal);
+  auto* layout = new QVBoxLayout(this);
+
+  mTabLogin = new QTabWidget(this);
+  // The tab captions are names, the same in every language.
+  auto* hostingTab = new QWidget;
+  auto* hostingForm = new QGridLayout(hostingTab);
+  mTxtUserTrevalux = new QLineEdit;
+  mTxtPasswordTrevalux = new QLineEdit;
+  mTxtPasswordTrevalux->setEchoMode(QLineEdit::Password);
+  mChePasswordTrevalux = new QCheckBox(Text("PublishCloudRememberPassword"));
+  hostingForm->addWidget(new QLabel(Text("PublishCloudUsername")), 0, 0);
+  hostingForm->addWidget(mTxtUserTrevalux, 0, 1);
+  hostingForm->addWidget(new QLabel(Text("PublishCloudPassword")), 1, 0);
+  hostingForm->addWidget(mTxtPasswordTrevalux, 1, 1);
+  hostingForm->addWidget(mChePasswordTrevalux, 2, 1);
+  mTabLogin->addTab(hostingTab, QStringLiteral("Trevalux Cloud"));
+
+  auto* ftpTab = new QWidget;
+  auto* ftpForm = new QGridLayout(ftpTab);
+  mComServerFtp = new QComboBox;
+  mComServerFtp->setEditable(true);
+  mComServerFtp->setInsertPolicy(QComboBox::NoInsert);
+  mTxtUserFtp = new QLineEdit;
+  mTxtPasswordFtp = new QLineEdit;
+  mTxtPasswordFtp->setEchoMode(QLineEdit::Password);
+  mChePasswordFtp = new QCheckBox(Text("PublishRememberPassword"));
+  mCheSsl = new QCheckBox(Text("PublishUseSslIfPossible"));
+  mCheSsl->setChecked(true);
+  ftpForm->addWidget(new QLabel(Text("PublishServer")), 0, 0);
+  ftpForm->addWidget(mComServerFtp, 0, 1);
+  ftpForm->addWidget(new QLabel(Text("PublishUsername")), 1, 0);
+  ftpForm->addWidget(mTxtUserFtp, 1, 1);
+  ftpForm->addWidget(new QLabel(Text("PublishPassword")), 2, 0);
+  ftpForm->addWidget(mTxtPasswordFtp, 2, 1);
+  ftpForm->addWidget(mChePasswordFtp, 3, 1);
+  ftpForm->addWidget(mCheSsl, 4, 1);
+  mTabLogin->addTab(ftpTab, QStringLiteral("FTP / FTPS"));
+  layout->addWidget(mTabLogin);
+
+  mCanTrevaluxCloud = new QWidget(this);
+  auto* cloud = new QHBoxLayout(mCanTrevaluxCloud);
+  auto* cloudText = new QLabel(Text("PublishCloudInfo"));
+  cloudText->setWordWrap(true);
+  cloud->addWidget(cloudText, 1);
+  const QString signUp = Text("TrevaluxCloudInfoLink");
+  if (signUp.startsWith(QLatin1String("https://"))) {
+    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(signUp.toHtmlEscaped(),
+                                                                      Text("PublishCloudInfoLinkText").toHtmlEscaped()));
+    link->setOpenExternalLinks(true);
+    cloud->addWidget(link);
+  }
+  layout->addWidget(mCanTrevaluxCloud);
+
+  auto* browserBar = new QHBoxLayout;
+  mCanTools = new QToolButton(this);
+  mCanTools->setText(QStringLiteral("⚙"));
+  mCanTools->setToolTip(Text("PublishActionWithSelectedItem"));
+  mCanTools->setPopupMode(QToolButton::InstantPopup);
+  mCanTools->setEnabled(false);
+  auto* tools = new QMenu(mCanTools);
+  mCanTools->setMenu(tools);
+  mCanBack = new QToolButton(this);
+  mCanBack->setText(QStringLiteral("‹"));
+  mCanBack->setToolTip(Text("ButtonBack"));
+  mCanBack->setEnabled(false);
+  mStaPath = new QLabel(this);
+  mStaPath->hide();
+  mProLoadFolder = new QProgressBar(this);
+  mProLoadFolder->setRange(0, 0);
+  mProLoadFolder->setMaximumWidth(60);
+  mProLoadFolder->hide();
+  browserBar->addWidget(mCanBack);
+  browserBar->addWidget(mStaPath, 1);
+  browserBar->addWidget(mProLoadFolder);
+  browserBar->addWidget(mCanTools);
+  layout->addLayout(browserBar);
+
+  mLstFolder = new QListWidget(this);
+  mLstFolder->setEnabled(false);
+  mLstFolder->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(mLstFolder, 1);
+
+  auto* statusBar = new QHBoxLayout;
+  mStaStatus = new QLabel(Text("PublishStatusNotConnected"), this);
+  mProStatus = new QProgressBar(this);
+  mProStatus->setTextVisible(false);
+  mProStatus->setRange(0, 1);
+  mProStatus->setValue(0);
+  mCanSsl = new QLabel(this);
+  mCanSsl->setFixedWidth(24);
+  statusBar->addWidget(mStaStatus, 1);
+  statusBar->addWidget(mProStatus);
+  statusBar->addWidget(mCanSsl);
+  layout->addLayout(statusBar);
+
+  mTxtProtocol = new QPlainTextEdit(this);
+  mTxtProtocol->setReadOnly(true);
+  mTxtProtocol->hide();
+  mTxtShell = new QLineEdit(this);
+  mTxtShell->hide();
+  layout->addWidget(mTxtProtocol);
+  layout->addWidget(mTxtShell);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  mPusCancel = new QPushButton(Text("ButtonCancel"), this);
+  mPusOK = new QPushButton(Text("ButtonConnect"), this);
+  mPusOK->setDefault(true);
+  mPusOK->setEnabled(false);
+  buttons->addWidget(mPusCancel);
+  buttons->addWidget(mPusOK);
+  layout->addLayout(buttons);
+
+  connect(mTabLogin, &QTabWidget::currentChanged, this, &winPublish::tabLogin_Change);
+  connect(mComServerFtp, qOverload<int>(&QComboBox::activated), this, &winPublish::comServerFtp_Change);
+  connect(mComServerFtp, &QComboBox::editTextChanged, this, &winPublish::EnablePublishButton);
+  for (QLineEdit* field : {mTxtUserFtp, mTxtPasswordFtp, mTxtUserTrevalux, mTxtPasswordTrevalux})
+    connect(field, &QLineEdit::textChanged, this, &winPublish::EnablePublishButton);
+  connect(mPusOK, &QPushButton::clicked, this, &winPublish::pusOK_Action);
+  connect(mPusCancel, &QPushButton::clicked, this, &winPublish::pusCancel_Action);
+  connect(mCanBack, &QToolButton::clicked, this, &winPublish::canBack_Action);
+  connect(mLstFolder, &QListWidget::itemSelectionChanged, this, &winPublish::EnablePublishButton);
+  connect(mLstFolder, &QListWidget::itemDoubleClicked, this, [this] {
+    if (mLstFolder->currentRow() >= 0 && mPusOK->isEnabled() && mPusOK->isVisible()) pusOK_Action();
+  });
+  // The restore entries: enabled only on the website row of this very project.
+  connect(tools, &QMenu::aboutToShow, this, [this, tools] {
+    tools->clear();
+    const QString kind = SelectedKind();
+    const bool enabled = (kind == QLatin1String("Website") || kind == QLatin1String("Website Damaged")) &&
+                         rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+    tools->addAction(Text("PublishRestoreWebsiteCode"), this, [this] { PublishWebsite(true, false); })->setEnabled(enabled);
+    tools->addAction(Text("PublishRestoreWebsiteCodeMedia"), this, [this] { PublishWebsite(true, true); })->setEnabled(enabled);
+  });
+  connect(mLstFolder, &QListWidget::customContextMenuRequested, this, [this, tools](const QPoint& at) {
+    if (!mCanTools->isEnabled()) return;
+    Q_EMIT tools->aboutToShow();
+    QMenu menu;
+    for (QAction* a : tools->actions()) menu.addAction(a);
+    menu.exec(mLstFolder->viewport()->mapToGlobal(at));
+  });
+}
+
+void winPublish::Open() {
+  setWindowTitle(Text("PublishTitle"));
+  mServer->Parent = this;
+  mServer->Initalize();
+  rules::EvenLists(mPreferences.FtpRecentServer, mPreferences.FtpRecentUser, mPreferences.FtpRecentWorkingDirectoryPath);
+  rules::EvenLists(mPreferences.PublishedServer, mPreferences.PublishedUser, mPreferences.PublishedWorkingDirectoryPath);
+  mCheSsl->setChecked(mPreferences.FtpSsl);
+  mChePasswordTrevalux->setChecked(mPreferences.PublishSavePassword);
+  mChePasswordFtp->setChecked(mPreferences.PublishSavePassword);
+  mTxtUserTrevalux->setText(mPreferences.PublishTrevaluxUser);
+  if (!mTxtUserTrevalux->text().isEmpty() && mChePasswordTrevalux->isChecked()) {
+    const QString password = mPasswords ? mPasswords->GetPassword(mTxtUserTrevalux->text(), false) : QString();
+    mTxtPasswordTrevalux->setText(password);
+    if (password.isEmpty()) mChePasswordTrevalux->setChecked(false);
+  }
+  if (mPreferences.DebugMode) {
+    mTxtProtocol->show();
+    mTxtShell->show();
+  }
+  mComServerFtp->addItems(mPreferences.FtpRecentServer);
+  mComServerFtp->setCurrentIndex(-1);
+  mComServerFtp->setEditText(QString());
+  const int tab = int(std::clamp<qint64>(mPreferences.PublishTab, 0, 1));
+  if (tab != mTabLogin->currentIndex())
+    mTabLogin->setCurrentIndex(tab);
+  else
+    tabLogin_Change(tab);
+  mPusOK->setText(Text("ButtonConnect"));
+  EnablePublishButton();
+  // Publishing keeps the computer awake while the window is open.
+  mActivity = Host().BeginActivity(Text("PublishTitle"));
+}
+
+void winPublish::Close() {
+  if (mClosed) return;
+  mClosed = true;
+  mActivity.reset();
+  mPreferences.FtpSsl = mCheSsl->isChecked();
+  mPreferences.PublishTab = mTabLogin->currentIndex();
+  mPreferences.PublishSavePassword =
+      PublishProtocol != rules::kHostingLogin ? mChePasswordFtp->isChecked() : mChePasswordTrevalux->isChecked();
+  if (mPreferences.PublishTrevaluxUser.compare(mTxtUserTrevalux->text(), Qt::CaseInsensitive) != 0)
+    mPreferences.PublishTrevaluxUser.clear();
+}
+
+void winPublish::SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) {
+  mReady = false;
+  try {
+    mProbeFolder = std::make_unique<QTemporaryDir>();
+    if (!mProbeFolder->isValid())
+      throw claIOException(QStringLiteral("Cannot make a temporary folder: %1").arg(mProbeFolder->errorString()));
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*mServer, mProbeFolder->path());
+    claPublishUploadList::SetPublishFolder(*mServer, folder, website, root, probe);
+    mReady = true;
+  } catch (const claException& e) {
+    // Without its probe the upload cannot be checked: the window does not open, and says why.
+    Host().Error(e.Message());
+  }
+}
+
+bool winPublish::ShowModal() {
+  if (!mReady) return false;
+  if (Document && !parentWidget()) setParent(Document, windowFlags() | Qt::Dialog);
+  mServer->SolvantoInfoFile = SolvantoInfoFile;
+  exec();
+  Close();
+  return mResult == Result::Published;
+}
+
+QString winPublish::ServerFtp() const { return mShownServer.isEmpty() ? mComServerFtp->currentText() : mShownServer; }
+QString winPublish::UserFtp() const { return mTxtUserFtp->text(); }
+QString winPublish::UserHosting() const { return mTxtUserTrevalux->text(); }
+QString winPublish::WorkingDirectoryPath() const { return mServer->WorkingDirectoryPath; }
+
+QString winPublish::SelectedKind() const {
+  const QListWidgetItem* item = mLstFolder->currentRow() >= 0 && !mLstFolder->selectedItems().isEmpty()
+                                    ? mLstFolder->currentItem()
+                                    : nullptr;
+  return item ? item->data(kKindRole).toString() : QString();
+}
+
+void winPublish::tabLogin_Change(int index) {
+  if (index == 0 && mTabLogin->count() == 2) {
+    mCanTrevaluxCloud->show();
+    PublishProtocol = rules::kHostingLogin;
+    mTxtUserTrevalux->setFocus();
+  } else {
+    mCanTrevaluxCloud->hide();
+    PublishProtocol = rules::kFtpLogin;
+    mComServerFtp->setFocus();
+  }
+  EnablePublishButton();
+}
+
+void winPublish::comServerFtp_Change(int i) {
+  if (i < 0 || i >= mPreferences.FtpRecentUser.size()) return;
+  mTxtUserFtp->setText(mPreferences.FtpRecentUser[i]);
+  const QString password =
+      mPasswords ? mPasswords->GetPassword(mComServerFtp->currentText(), mTxtUserFtp->text(), false) : QString();
+  mTxtPasswordFtp->setText(password);
+  mChePasswordFtp->setChecked(!password.isEmpty());
+  if (i < mPreferences.FtpRecentWorkingDirectoryPath.size() && !mPreferences.FtpRecentWorkingDirectoryPath[i].isEmpty())
+    mConnectedPath = mPreferences.FtpRecentWorkingDirectoryPath[i];
+}
+
+void winPublish::EnablePublishButton() {
+  if (!mPusOK) return;
+  rules::ButtonInputs in;
+  in.BrowseMode = mLstFolder->isEnabled();
+  in.Protocol = PublishProtocol;
+  in.SelectedKind = SelectedKind();
+  in.SameWebsite = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+  in.WorkingDirectoryPath = mServer->WorkingDirectoryPath;
+  in.HostingUser = mTxtUserTrevalux->text();
+  in.HostingPassword = mTxtPasswordTrevalux->text();
+  in.FtpServer = mComServerFtp->currentText();
+  in.FtpUser = mTxtUserFtp->text();
+  in.FtpPassword = mTxtPasswordFtp->text();
+  const rules::ButtonState state = rules::PublishButton(in);
+  if (!state.CaptionKey.isEmpty()) mPusOK->setText(Multilingual::GetString(state.CaptionKey));
+  mPusOK->setEnabled(state.Enabled);
+  if (in.BrowseMode) mCanTools->setEnabled(mLstFolder->isEnabled());
+}
+
+void winPublish::pusOK_Action() {
+  if (mTxtShell->isVisible() && !mTxtShell->text().isEmpty()) {
+    // One line, whatever was pasted: a line end would start a second command.
+    const QString line = mTxtShell->text().split(QRegularExpression(QStringLiteral("[\r\n\\x00]"))).first();
+    mServer->SendRawCommand(line);
+    mTxtShell->clear();
+    return;
+  }
+  if (mServer->InitialConnected() && SelectedKind().compare(QLatin1String("File"), Qt::CaseInsensitive) == 0) {
+    mServer->WorkingDirectoryChange(mLstFolder->currentItem()->data(kNameRole).toString());
+    mLstFolder->clear();
+    mCanBack->setEnabled(false);
+    mPusOK->setEnabled(false);
+    mStaPath->hide();
+    mProLoadFolder->show();
+    return;
+  }
+  if (mServer->InitialConnected()) {
+    PublishWebsite(false, false);
+    return;
+  }
+  Connect();
+}
+
+void winPublish::Connect() {
+  if (PublishProtocol == rules::kHostingLogin) {
+    // The hosting login is not part of this dialog yet: the button rule never offers it a
+    // complete form that could be sent.
+    Host().Error(Text("TrevaluxCloudErrorAccountUnreachable"));
+    return;
+  }
+  const rules::ServerText server = rules::ParseServerText(mComServerFtp->currentText());
+  if (!server.Error.isEmpty()) {
+    Host().Error(server.Error);
+    return;
+  }
+  ClearPublishUpdateData();
+  setFocus();
+  mLstFolder->setEnabled(true);
+  mPusOK->setEnabled(false);
+  // The login kind and the form stay as they are while connected.
+  QTimer::singleShot(1, this, [this] {
+    if (mLstFolder->isEnabled()) mTabLogin->setEnabled(false);
+  });
+  if (server.Shown != mComServerFtp->currentText()) mComServerFtp->setEditText(server.Shown);
+  mShownServer = server.Shown;
+  mServer->Initalize();
+  if (!mConnectedPath.isEmpty()) mServer->WorkingDirectoryPath = mConnectedPath;
+  mServer->Port = server.Port ? server.Port : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
+  mServer->User = mTxtUserFtp->text();
+  mServer->Password = mTxtPasswordFtp->text();
+  mServer->PassiveMode = true;
+  mServer->UseSsl = mCheSsl->isChecked();
+  mServer->Connect();
+  mProLoadFolder->show();
+}
+
+void winPublish::PublishWebsite(bool force, bool withMedia) {
+  claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
+  claSolvantoInfoFile* local = mServer->SolvantoInfoFile;
+  if (remote && local && rules::SameWebsite(remote, local)) {
+    const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
+    claPublishUploadList::SyncWebsite(*local, *remote, media, force, withMedia, Host().LongVersion());
+  } else if (remote) {
+    if (!Host().Question(Text("PublishWebsiteOverwriteMessage"), Text("PublishWebsiteOverwriteExplanation", remote->WebsiteName),
+                         QString()))
+      return;
+  } else if (!DoReallyPublishQuestion()) {
+    return;
+  }
+  SaveForPublishUpdate();
+  mLstFolder->setEnabled(false);
+  mCanBack->setEnabled(false);
+  mCanTools->setEnabled(false);
+  mPusOK->hide();
+  mPusCancel->setText(Text("ButtonStop"));
+  mUploading = true;
+  mServer->PublishWebsite();
+}
+
+bool winPublish::DoReallyPublishQuestion() {
+  for (int i = 0; i < mLstFolder->count(); ++i) {
+    if (mLstFolder->item(i)->data(kKindRole).toString().compare(QLatin1String("File"), Qt::CaseInsensitive) == 0)
+      return Host().Question(Text("PublishDoReallyPublishQuestion"), Text("PublishDoReallyPublishQuestionExplanation"),
+                             Text("ButtonPublish"));
+  }
+  return true;
+}
+
+void winPublish::pusCancel_Action() {
+  // After a finished upload (debug mode keeps the dialog open) the button only closes it.
+  if (mResult != Result::Published) mServer->Cancel();
+  done(QDialog::Rejected);
+}
+
+void winPublish::reject() { pusCancel_Action(); }
+
+void winPublish::closeEvent(QCloseEvent* event) {
+  // The close box is a Cancel: a run not finished ends not published.
+  if (mResult != Result::Published) mServer->Cancel();
+  QDialog::closeEvent(event);
+}
+
+void winPublish::canBack_Action() {
+  mStaPath->hide();
+  mProLoadFolder->show();
+  mServer->WorkingDirectoryUp();
+  mLstFolder->clear();
+  mCanBack->setEnabled(false);
+  mPusOK->setEnabled(false);
+}
+
+void winPublish::SaveForRecents() {
+  rules::SaveForRecents(mPreferences.FtpRecentServer, mPreferences.FtpRecentUser,
+                        mPreferences.FtpRecentWorkingDirectoryPath, ServerFtp(), mTxtUserFtp->text(),
+                        mServer->WorkingDirectoryPath);
+}
+
+void winPublish::SaveForPublishUpdate() {
+  const bool hosting = PublishProtocol == rules::kHostingLogin;
+  rules::SaveForPublishUpdate(mPreferences.PublishedServer, mPreferences.PublishedUser,
+                              mPreferences.PublishedWorkingDirectoryPath, hosting, ServerFtp(),
+                              hosting ? mTxtUserTrevalux->text() : mTxtUserFtp->text(), mServer->WorkingDirectoryPath);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The FTP client's events
+
+void winPublish::tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) {
+  if (mClosed) return;
+  const QList<rules::FolderRow> rows =
+      rules::ParseFolderListing(folder, names, details, mServer->RemoteSolvantoInfoFile.get(), mAliasNames);
+  const QString path = mServer->WorkingDirectoryPath;
+  const qsizetype depth = path.split(QLatin1Char('/')).size();
+  const QString alias = rules::AliasOf(mAliasNames, folder);
+  if (!folder.isEmpty())
+    mStaPath->setText(Text("PublishPathFolder", depth == 3 && !alias.isEmpty() ? alias : folder));
+  else if (PublishProtocol != rules::kHostingLogin)
+    mStaPath->setText(Text("PublishPathWebserver", ServerFtp()));
+  else
+    mStaPath->setText(mTxtUserTrevalux->text());
+  mProLoadFolder->hide();
+  mStaPath->show();
+  if (depth > 2) mCanBack->setEnabled(true);
+  mLstFolder->clear();
+  for (const rules::FolderRow& row : rows) {
+    auto* item = new QListWidgetItem(row.Shown, mLstFolder);
+    item->setData(kNameRole, row.Name);
+    item->setData(kKindRole, row.Kind);
+    item->setIcon(style()->standardIcon(row.Kind == QLatin1String("File") ? QStyle::SP_DirIcon
+                                        : row.Kind == QLatin1String("Website") ? QStyle::SP_DriveNetIcon
+                                                                               : QStyle::SP_MessageBoxWarning));
+  }
+  if (PublishProtocol == rules::kFtpLogin) SaveForRecents();
+  EnablePublishButton();
+}
+
+void winPublish::tcpServer_Error() {
+  if (mClosed) return;
+  const int code = mServer->LastErrorCode();
+  if (PublishProtocol != rules::kHostingLogin) {
+    if (code == 102)
+      Host().Error(Text("PublishErrorDropConnection"));
+    else if (code == 103)
+      Host().Error(Text("PublishErrorServerNotFound"));
+    else
+      Host().Error(Text("PublishInternetConnectionError", QString::number(code)));
+  } else {
+    Host().Error(Text(code == 102 ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
+  }
+}
+
+bool winPublish::tcpServer_FtpError(int code) {
+  if (mClosed) return false;
+  switch (code) {
+    case 1:
+      Host().Error(Text(PublishProtocol == rules::kHostingLogin ? "TrevaluxCloudErrorAccountUnreachable"
+                                                                : "PublishErrorUserPasswordIncorrect"));
+      mServer->Disconnect();
+      return false;
+    case 2: {
+      Host().Beep();
+      const qsizetype pos = mServer->FileListPos;
+      const QString file = pos > 0 && pos < mServer->FileList.size() ? QFileInfo(mServer->FileList[pos]).fileName() : QString();
+      const bool carryOn = Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file),
+                                           Text("ButtonContinue"), Text("ButtonStop"));
+      if (carryOn) return false;
+      RestoreUploadLayout();
+      return true;
+    }
+    case 3:
+      Host().Error(Text("PublishErrorTransferAborted"));
+      mServer->Disconnect();
+      return false;
+    case 4:
+      Host().Error(Text("PublishErrorConnectionRefuse"));
+      mServer->Disconnect();
+      return false;
+    default:
+      return false;
+  }
+}
+
+void winPublish::RestoreUploadLayout() {
+  mUploading = false;
+  mPusOK->show();
+  mLstFolder->setEnabled(true);
+  if (mServer->WorkingDirectoryPath.split(QLatin1Char('/')).size() >= 3) mCanBack->setEnabled(true);
+}
+
+void winPublish::tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
+                                         qint64 percent) {
+  if (mClosed) return;
+  const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+  const QString connected =
+      status == 2 ? rules::ConnectedStatus(PublishProtocol == rules::kHostingLogin, text, mAliasNames, same) : QString();
+  const QString line = rules::StatusText(status, text, percent, connected);
+  if (!line.isNull()) mStaStatus->setText(line);
+  // The bar counts in ints; an upload list of millions of entries still fits once scaled.
+  const qint64 scale = std::max<qint64>(1, maximum / 1000000000 + 1);
+  mProStatus->setRange(0, int(maximum / scale));
+  mProStatus->setValue(int(std::clamp<qint64>(progress, 0, maximum) / scale));
+}
+
+void winPublish::tcpServer_SslStatusChanged(int state) {
+  if (mClosed) return;
+  mSslStatus = state;
+  static const char* const tips[] = {nullptr, "PublishSslStatusUnprotected", "PublishSslStatusUnprotectedNotSupported",
+                                     "PublishSslStatusProtected"};
+  static const char* const marks[] = {"", "·", "🔓", "🔒"};
+  const int s = std::clamp(state, 0, 3);
+  mCanSsl->setText(QString::fromUtf8(marks[s]));
+  mCanSsl->setToolTip(tips[s] ? Text(tips[s]) : QString());
+}
+
+bool winPublish::tcpServer_SslNotSupportedStop() {
+  if (mClosed) return true;
+  if (mSkipSslNotSupported) return false;
+  // The user decides; without an explicit yes nothing goes out unencrypted.
+  if (Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString())) {
+    mSkipSslNotSupported = true;
+    return false;
+  }
+  return true;
+}
+
+claFtpSocket::CertificateAnswer winPublish::tcpServer_CertificateQuestion(const QString& host, quint16 port,
+                                                                          const QByteArray& sha256,
+                                                                          const QStringList& errors) {
+  if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
+  return rules::AskCertificate(host, port, sha256, errors);
+}
+
+bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
+  return rules::CertificateTrusted(mPreferences.FtpTrustedCertificates, host, port, sha256);
+}
+
+void winPublish::tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
+  rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
+}
+
+void winPublish::tcpServer_LoggedIn() {
+  if (mClosed || PublishProtocol != rules::kFtpLogin) return;
+  SaveForRecents();
+  if (mChePasswordFtp->isChecked() && mPasswords)
+    mPasswords->SetPassword(ServerFtp(), mTxtUserFtp->text(), mTxtPasswordFtp->text());
+}
+
+void winPublish::ResetToLogin() {
+  mTabLogin->setEnabled(true);
+  mLstFolder->setEnabled(false);
+  mLstFolder->clear();
+  mCanBack->setEnabled(false);
+  mCanTools->setEnabled(false);
+  mStaPath->hide();
+  mPusOK->setText(Text("ButtonConnect"));
+  EnablePublishButton();
+  mSkipSslNotSupported = false;
+  mProLoadFolder->hide();
+}
+
+void winPublish::tcpServer_Disconnected() {
+  if (mClosed || !mServer->QuitConnection()) return;
+  ResetToLogin();
+  if (mServer->Canceled()) {
+    RestoreUploadLayout();
+    mLstFolder->setEnabled(false);
+    mStaPath->clear();
+  }
+}
+
+void winPublish::tcpServer_PublishFinished(bool finished) {
+  if (mClosed) return;
+  if (!finished) {
+    if (mUploading) {
+      // A run that did not store everything says why and lets the user try again.
+      QString reason = mServer->LastError();
+      if (!mServer->FailedEntries().isEmpty())
+        reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
+      Host().Error(reason.isEmpty() ? Text("PublishErrorPublishStopped") : Text("PublishErrorPublishFailed", reason));
+      RestoreUploadLayout();
+      ResetToLogin();
+    }
+    return;
+  }
+  mUploading = false;
+  mResult = Result::Published;
+  Host().PlaySound(sndComplete());
+  // In debug mode the protocol stays readable: the dialog waits for Close, and the run still
+  // counts as published.
+  if (mTxtProtocol->isVisible()) {
+    mPusCancel->setText(Text("ButtonClose"));
+    return;
+  }
+  done(QDialog::Accepted);
+}
+
+void winPublish::tcpServer_ProtocolMessage(const QString& line) {
+  if (mClosed || !mTxtProtocol->isVisible()) return;
+  mTxtProtocol->appendPlainText(line);
+}
+
+void winPublish::tcpServer_CheckServer() {
+  if (mClosed) return;
+  mStaStatus->setText(Text("PublishStatusCheckingServer"));
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "claPublishWindow.h"
+#include "claPublishWindowServer.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class claPasswordManager;
+class claPreferences;
+class claSystemActivity;
+
+// The publish dialog: logs in by FTP/FTPS or through the hosting service, browses the remote
+// folders, and uploads the build into the folder shown. Its FTP client reports through the
+// claPublishWindowServerParent handlers on the main thread; the questions it asks (TLS refused,
+// a certificate that does not verify, a refused file) go through the host's message boxes, so
+// tests answer them.
+//
+// The run ends Published only when the client reported PublishFinished(true); every other end
+// (Cancel, the close box, a failure) is Cancelled. The FTP password lives in the field and the
+// client only for the window's life and goes to the keychain only with its box ticked.
+class winPublish : public QDialog, public claPublishWindow, public claPublishWindowServerParent {
+ public:
+  enum class Result { Cancelled, Published };
+
+  winPublish(claPreferences& preferences, claPasswordManager* passwords, QWidget* parent = nullptr);
+  ~winPublish() override;
+
+  // claPublishWindow
+  void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override;
+  bool ShowModal() override;
+  bool HostingProtocol() const override { return PublishProtocol == 0; }
+  QString ServerFtp() const override;
+  QString UserFtp() const override;
+  QString UserHosting() const override;
+  QString WorkingDirectoryPath() const override;
+  QHash<QString, QString> AliasNames() const override { return mAliasNames; }
+
+  // The dialog's state, for the commands and the tests.
+  int PublishProtocol = 0;
+  Result RunResult() const { return mResult; }
+  claPublishWindowServer& Server() { return *mServer; }
+  // Whether the upload list could be made (the probe written); the window does not open otherwise.
+  bool Ready() const { return mReady; }
+
+  // The commands of the two buttons and of the folder browser.
+  void pusOK_Action();
+  void pusCancel_Action();
+  void canBack_Action();
+  void PublishWebsite(bool force, bool withMedia);
+  bool DoReallyPublishQuestion();
+  void EnablePublishButton();
+  void SaveForRecents();
+  void SaveForPublishUpdate();
+  void comServerFtp_Change(int index);
+  void tabLogin_Change(int index);
+
+  QTabWidget* tabLogin() const { return mTabLogin; }
+  QComboBox* comServerFtp() const { return mComServerFtp; }
+  QLineEdit* txtUserFtp() const { return mTxtUserFtp; }
+  QLineEdit* txtPasswordFtp() const { return mTxtPasswordFtp; }
+  QCheckBox* chePasswordFtp() const { return mChePasswordFtp; }
+  QCheckBox* cheSSL() const { return mCheSsl; }
+  QLineEdit* txtUserTrevalux() const { return mTxtUserTrevalux; }
+  QLineEdit* txtPasswordTrevalux() const { return mTxtPasswordTrevalux; }
+  QCheckBox* chePasswordTrevalux() const { return mChePasswordTrevalux; }
+  QPushButton* pusOK() const { return mPusOK; }
+  QPushButton* pusCancel() const { return mPusCancel; }
+  QListWidget* lstFolder() const { return mLstFolder; }
+  QToolButton* canBack() const { return mCanBack; }
+  QToolButton* canTools() const { return mCanTools; }
+  QLabel* staPath() const { return mStaPath; }
+  QLabel* staStatus() const { return mStaStatus; }
+  QLabel* canSsl() const { return mCanSsl; }
+  QProgressBar* proStatus() const { return mProStatus; }
+  QPlainTextEdit* txtProtocol() const { return mTxtProtocol; }
+  QLineEdit* txtShell() const { return mTxtShell; }
+  int SslStatus() const { return mSslStatus; }
+
+  // claPublishWindowServerParent
+  claCreateWebsite* PublishBuild() override { return CreateWebsite; }
+  QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
+  bool tcpServer_SslNotSupportedStop() override;
+  claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
+                                                                const QByteArray& sha256,
+                                                                const QStringList& errors) override;
+  bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
+  void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
+  void tcpServer_Disconnected() override;
+  void tcpServer_LoggedIn() override;
+  void tcpServer_SslStatusChanged(int state) override;
+  void tcpServer_Error() override;
+  void tcpServer_PublishFinished(bool finished) override;
+  void tcpServer_ProtocolMessage(const QString& line) override;
+  void tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
+                               qint64 percent) override;
+  void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
+  bool tcpServer_FtpError(int code) override;
+  void tcpServer_CheckServer() override;
+
+ protected:
+  void closeEvent(class QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void CreateControls();
+  void Open();
+  void Close();
+  void Connect();
+  void ResetToLogin();
+  void RestoreUploadLayout();
+  QString SelectedKind() const;
+
+  claPreferences& mPreferences;
+  claPasswordManager* mPasswords;
+  std::unique_ptr<claPublishWindowServer> mServer;
+  std::unique_ptr<claSystemActivity> mActivity;
+  std::unique_ptr<QTemporaryDir> mProbeFolder;
+  QHash<QString, QString> mAliasNames;
+  QString mShownServer;  // the server text as the FTP login used it, without the scheme
+  Result mResult = Result::Cancelled;
+  bool mReady = false;
+  bool mSkipSslNotSupported = false;
+  bool mClosed = false;
+  bool mUploading = false;
+  int mSslStatus = 0;
+  QString mConnectedPath;
+
+  QTabWidget* mTabLogin = nullptr;
+  QWidget* mCanTrevaluxCloud = nullptr;
+  QComboBox* mComServerFtp = nullptr;
+  QLineEdit* mTxtUserFtp = nullptr;
+  QLineEdit* mTxtPasswordFtp = nullptr;
+  QCheckBox* mChePasswordFtp = nullptr;
+  QCheckBox* mCheSsl = nullptr;
+  QLineEdit* mTxtUserTrevalux = nullptr;
+  QLineEdit* mTxtPasswordTrevalux = nullptr;
+  QCheckBox* mChePasswordTrevalux = nullptr;
+  QPushButton* mPusOK = nullptr;
+  QPushButton* mPusCancel = nullptr;
+  QListWidget* mLstFolder = nullptr;
+  QToolButton* mCanBack = nullptr;
+  QToolButton* mCanTools = nullptr;
+  QLabel* mStaPath = nullptr;
+  QLabel* mStaStatus = nullptr;
+  QLabel* mCanSsl = nullptr;
+  QProgressBar* mProStatus = nullptr;
+  QProgressBar* mProLoadFolder = nullptr;
+  QPlainTextEdit* mTxtProtocol = nullptr;
+  QLineEdit* mTxtShell = nullptr;
+};

@@ -1,0 +1,265 @@
+#include "winPublishUpdate.h"
+
+#include "IdnDomain.h"
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claPreferences.h"
+#include "claPublishDialogRules.h"
+#include "claPublishUploadList.h"
+#include "claResources.h"
+#include "claSolvantoInfoFile.h"
+#include "claSystemServices.h"
+#include "claUserInterface.h"
+#include "winDocument.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace rules = claPublishDialogRules;
+
+namespace {
+
+QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+  return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+}
+
+
+}  // namespace
+
+winPublishUpdate::winPublishUpdate(claPreferences& preferences, QWidget* parent)
+    : QDialog(parent), mPreferences(preferences), mServer(std::make_unique<claPublishWindowServer>()) {
+  setWindowModality(Qt::WindowModal);
+  setWindowTitle(Text("PublishTitle"));
+  auto* grid = new QGridLayout(this);
+  mStaServer = new QLabel(this);
+  mStaPath = new QLabel(this);
+  mStaStatus = new QLabel(Text("PublishStatusNotConnected"), this);
+  mProStatus = new QProgressBar(this);
+  mProStatus->setTextVisible(false);
+  mPusCancel = new QPushButton(Text("ButtonStop"), this);
+  mTxtProtocol = new QPlainTextEdit(this);
+  mTxtProtocol->setReadOnly(true);
+  mTxtProtocol->setVisible(mPreferences.DebugMode);
+  grid->addWidget(new QLabel(Text("PublishServer")), 0, 0);
+  grid->addWidget(mStaServer, 0, 1);
+  grid->addWidget(mStaPath, 1, 1);
+  grid->addWidget(mStaStatus, 2, 0, 1, 2);
+  grid->addWidget(mProStatus, 3, 0, 1, 2);
+  grid->addWidget(mTxtProtocol, 4, 0, 1, 2);
+  grid->addWidget(mPusCancel, 5, 1, Qt::AlignRight);
+  connect(mPusCancel, &QPushButton::clicked, this, &winPublishUpdate::pusCancel_Action);
+  mServer->Parent = this;
+  mServer->Initalize();
+  timStart.setSingleShot(true);
+  timStart.setInterval(500);
+  timPublish.setSingleShot(true);
+  timPublish.setInterval(500);
+  connect(&timStart, &QTimer::timeout, this, &winPublishUpdate::timStart_Action);
+  connect(&timPublish, &QTimer::timeout, this, &winPublishUpdate::timPublish_Action);
+  mActivity = Host().BeginActivity(Text("PublishTitle"));
+}
+
+winPublishUpdate::~winPublishUpdate() {
+  mEnded = true;
+  mServer->Password.fill(QChar(0));
+  mServer->Password.clear();
+  mServer->Parent = nullptr;
+}
+
+void winPublishUpdate::SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) {
+  mReady = false;
+  try {
+    mProbeFolder = std::make_unique<QTemporaryDir>();
+    if (!mProbeFolder->isValid())
+      throw claIOException(QStringLiteral("Cannot make a temporary folder: %1").arg(mProbeFolder->errorString()));
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*mServer, mProbeFolder->path());
+    claPublishUploadList::SetPublishFolder(*mServer, folder, website, root, probe);
+    mReady = true;
+  } catch (const claException& e) {
+    Host().Error(e.Message());
+  }
+}
+
+void winPublishUpdate::Start() {
+  mStaServer->setText(ServerText);
+  mStaPath->setText(PathText);
+  mServer->SolvantoInfoFile = SolvantoInfoFile;
+  timStart.start();
+}
+
+bool winPublishUpdate::ShowModal() {
+  if (!mReady) return false;
+  if (Document && !parentWidget()) setParent(Document, windowFlags() | Qt::Dialog);
+  Start();
+  exec();
+  mEnded = true;
+  mActivity.reset();
+  return mResult == Result::Published;
+}
+
+void winPublishUpdate::EndCancelled(const QString& message) {
+  if (mEnded) return;
+  mEnded = true;
+  if (!message.isEmpty()) Host().Error(message);
+  timStart.stop();
+  timPublish.stop();
+  mServer->Cancel();
+  mResult = Result::Cancelled;
+  done(QDialog::Rejected);
+}
+
+void winPublishUpdate::timStart_Action() {
+  if (mEnded) return;
+  if (LoginServer.isEmpty()) {
+    EndCancelled(Text("TrevaluxCloudErrorAccountUnreachable"));
+    return;
+  }
+  const rules::ServerText server = rules::ParseServerText(LoginServer);
+  if (!server.Error.isEmpty()) {
+    EndCancelled(server.Error);
+    return;
+  }
+  mServer->Port = server.Port ? server.Port : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
+  mServer->User = LoginUser;
+  mServer->Password = LoginPassword;
+  mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
+  mServer->PassiveMode = true;
+  mServer->UseSsl = mPreferences.FtpSsl;
+  mServer->Connect();
+}
+
+void winPublishUpdate::tcpServer_FileListReceived(const QString& folder, const QString&, const QString&) {
+  if (mEnded || mUploading || timPublish.isActive()) return;
+  const QStringList fields = LoginPath.split(QLatin1Char('/'));
+  const QString expected = fields.size() >= 2 ? fields[fields.size() - 2] : QString();
+  if (folder.compare(expected, Qt::CaseInsensitive) != 0) {
+    EndCancelled(Text("PublishErrorFolderNotFound"));
+    return;
+  }
+  timPublish.start();
+}
+
+void winPublishUpdate::timPublish_Action() {
+  if (mEnded) return;
+  claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
+  claSolvantoInfoFile* local = mServer->SolvantoInfoFile;
+  if (remote && local) {
+    if (rules::SameWebsite(remote, local)) {
+      const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
+      claPublishUploadList::SyncWebsite(*local, *remote, media, false, false, Host().LongVersion());
+    } else if (!Host().Question(Text("PublishWebsiteOverwriteMessage"),
+                                Text("PublishWebsiteOverwriteExplanation", remote->WebsiteName), QString())) {
+      EndCancelled(QString());
+      return;
+    }
+  }
+  mUploading = true;
+  mServer->PublishWebsite();
+}
+
+void winPublishUpdate::pusCancel_Action() { EndCancelled(QString()); }
+void winPublishUpdate::reject() { EndCancelled(QString()); }
+
+void winPublishUpdate::closeEvent(QCloseEvent* event) {
+  // The close box is a Stop: nothing counts as published but a finished run.
+  if (mResult != Result::Published) EndCancelled(QString());
+  QDialog::closeEvent(event);
+}
+
+void winPublishUpdate::tcpServer_Error() {
+  if (mEnded) return;
+  const int code = mServer->LastErrorCode();
+  EndCancelled(code == 102   ? Text("PublishErrorDropConnectionUpdate")
+               : code == 103 ? Text("PublishErrorServerNotFound")
+                             : Text("PublishInternetConnectionError", QString::number(code)));
+}
+
+bool winPublishUpdate::tcpServer_FtpError(int code) {
+  if (mEnded) return true;
+  switch (code) {
+    case 1: EndCancelled(Text("PublishErrorUserPasswordIncorrect")); return true;
+    case 2: {
+      const qsizetype pos = mServer->FileListPos;
+      const QString file = pos > 0 && pos < mServer->FileList.size() ? QFileInfo(mServer->FileList[pos]).fileName() : QString();
+      EndCancelled(Text("PublishNoFilePermission", file).section(QLatin1Char('?'), 0, 0));
+      return true;
+    }
+    case 3: EndCancelled(Text("PublishErrorTransferAborted")); return true;
+    case 4: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
+    default: return false;
+  }
+}
+
+bool winPublishUpdate::tcpServer_SslNotSupportedStop() {
+  if (mEnded) return true;
+  if (Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString()))
+    return false;
+  EndCancelled(QString());
+  return true;
+}
+
+claFtpSocket::CertificateAnswer winPublishUpdate::tcpServer_CertificateQuestion(const QString& host, quint16 port,
+                                                                                const QByteArray& sha256,
+                                                                                const QStringList& errors) {
+  if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
+  return rules::AskCertificate(host, port, sha256, errors);
+}
+
+bool winPublishUpdate::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
+  return rules::CertificateTrusted(mPreferences.FtpTrustedCertificates, host, port, sha256);
+}
+
+void winPublishUpdate::tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
+  rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
+}
+
+void winPublishUpdate::tcpServer_Disconnected() {
+  // A quit the window did not ask for (refused TLS, a refused service) ends the run.
+  if (mEnded || !mServer->QuitConnection() || mServer->Canceled() || mUploading) return;
+  const QString reason = mServer->LastError();
+  EndCancelled(reason.isEmpty() ? Text("PublishErrorDropConnectionUpdate") : reason);
+}
+
+void winPublishUpdate::tcpServer_PublishFinished(bool finished) {
+  if (mEnded) return;
+  if (!finished) {
+    QString reason = mServer->LastError();
+    if (!mServer->FailedEntries().isEmpty())
+      reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
+    EndCancelled(reason.isEmpty() ? Text("PublishErrorPublishStopped") : Text("PublishErrorPublishFailed", reason));
+    return;
+  }
+  mEnded = true;
+  mResult = Result::Published;
+  Host().PlaySound(sndComplete());
+  done(QDialog::Accepted);
+}
+
+void winPublishUpdate::tcpServer_ProtocolMessage(const QString& line) {
+  if (!mEnded && mTxtProtocol->isVisible()) mTxtProtocol->appendPlainText(line);
+}
+
+void winPublishUpdate::tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
+                                               qint64 percent) {
+  if (mEnded) return;
+  const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+  const QString connected =
+      status == 2 ? rules::ConnectedStatus(false, text, {}, same) : QString();
+  const QString line = rules::StatusText(status, text, percent, connected);
+  if (!line.isNull()) mStaStatus->setText(line);
+  const qint64 scale = std::max<qint64>(1, maximum / 1000000000 + 1);
+  mProStatus->setRange(0, int(maximum / scale));
+  mProStatus->setValue(int(std::clamp<qint64>(progress, 0, maximum) / scale));
+}
+
+void winPublishUpdate::tcpServer_CheckServer() {
+  if (!mEnded) mStaStatus->setText(Text("PublishStatusCheckingServer"));
+}

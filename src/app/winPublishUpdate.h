@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "claPublishWindow.h"
+#include "claPublishWindowServer.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class claPreferences;
+class claSystemActivity;
+
+// The quick re-publish window: uploads the build to the project's remembered FTP target without
+// a question, unless the folder holds another website. It checks that the remembered folder was
+// reached, and every failure (a refused login, a lost connection, a refused file, a folder not
+// found, an unfinished run) is told and ends the window Cancelled; only PublishFinished(true)
+// ends it Published. The hosting-service target is not served here: the window says so and ends.
+class winPublishUpdate : public QDialog, public claPublishWindow, public claPublishWindowServerParent {
+ public:
+  enum class Result { Cancelled, Published };
+
+  explicit winPublishUpdate(claPreferences& preferences, QWidget* parent = nullptr);
+  ~winPublishUpdate() override;
+
+  void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override;
+  bool ShowModal() override;
+  bool HostingProtocol() const override { return LoginServer.isEmpty(); }
+  QString ServerFtp() const override { return LoginServer; }
+  QString UserFtp() const override { return LoginUser; }
+  QString UserHosting() const override { return LoginServer.isEmpty() ? LoginUser : QString(); }
+  QString WorkingDirectoryPath() const override { return mServer->WorkingDirectoryPath; }
+  QHash<QString, QString> AliasNames() const override { return {}; }
+
+  Result RunResult() const { return mResult; }
+  bool Ready() const { return mReady; }
+  claPublishWindowServer& Server() { return *mServer; }
+  // The two pauses of the run (500 ms each): tests shorten them.
+  QTimer timStart;
+  QTimer timPublish;
+  // Starts the run without the modal loop (ShowModal does it, tests call it after show()).
+  void Start();
+  void pusCancel_Action();
+  QLabel* staStatus() const { return mStaStatus; }
+
+  // claPublishWindowServerParent
+  claCreateWebsite* PublishBuild() override { return CreateWebsite; }
+  bool tcpServer_SslNotSupportedStop() override;
+  claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
+                                                                const QByteArray& sha256,
+                                                                const QStringList& errors) override;
+  bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
+  void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
+  void tcpServer_Error() override;
+  void tcpServer_PublishFinished(bool finished) override;
+  void tcpServer_ProtocolMessage(const QString& line) override;
+  void tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
+                               qint64 percent) override;
+  void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
+  bool tcpServer_FtpError(int code) override;
+  void tcpServer_CheckServer() override;
+  void tcpServer_Disconnected() override;
+
+ protected:
+  void reject() override;
+  void closeEvent(class QCloseEvent* event) override;
+
+ private:
+  void timStart_Action();
+  void timPublish_Action();
+  void EndCancelled(const QString& message);
+
+  claPreferences& mPreferences;
+  std::unique_ptr<claPublishWindowServer> mServer;
+  std::unique_ptr<claSystemActivity> mActivity;
+  std::unique_ptr<QTemporaryDir> mProbeFolder;
+  Result mResult = Result::Cancelled;
+  bool mReady = false;
+  bool mEnded = false;
+  bool mUploading = false;
+  QLabel* mStaServer = nullptr;
+  QLabel* mStaPath = nullptr;
+  QLabel* mStaStatus = nullptr;
+  QProgressBar* mProStatus = nullptr;
+  QPushButton* mPusCancel = nullptr;
+  QPlainTextEdit* mTxtProtocol = nullptr;
+};

@@ -1,0 +1,297 @@
+#include "claPublishDialogRules.h"
+
+#include "Multilingual.h"
+#include "claHost.h"
+#include "claSolvantoInfoFile.h"
+#include "claUserInterface.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace claPublishDialogRules {
+
+namespace {
+
+const QString kFile = QStringLiteral("File");
+const QString kWebsite = QStringLiteral("Website");
+const QString kWebsiteDamaged = QStringLiteral("Website Damaged");
+
+QString Separator(const QString& text) {
+  if (text.contains(QLatin1String("\r\n"))) return QStringLiteral("\r\n");
+  if (text.contains(QLatin1Char('\r'))) return QStringLiteral("\r");
+  return QStringLiteral("\n");
+}
+
+// Every line but the first begins with a blank (some servers pad NLST replies so): the names are
+// taken without their first character.
+bool LeadingBlankListing(const QString& names, const QString& sep) {
+  const QStringList parts = names.split(sep);
+  if (parts.size() < 2) return names.startsWith(QLatin1Char(' '));
+  int notFollowedByBlank = 0;
+  for (qsizetype i = 1; i < parts.size(); ++i)
+    if (!parts[i].startsWith(QLatin1Char(' '))) ++notFollowedByBlank;
+  return notFollowedByBlank == 1;
+}
+
+// A name the dialog may hand back to the server as a folder to enter.
+bool UsableName(const QString& name) {
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return false;
+  for (const QChar c : name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+  return true;
+}
+
+// The reason never comes out empty, also where no language table is loaded.
+QString Unusable(const QString& text) {
+  const QString shown = text.trimmed();
+  const QString message = Multilingual::GetString(QStringLiteral("PublishErrorServerUnusable"), shown);
+  return message.isEmpty() ? QStringLiteral("\"%1\" is no server address.").arg(shown) : message;
+}
+
+}  // namespace
+
+bool SameWebsite(const claSolvantoInfoFile* remote, const claSolvantoInfoFile* local) {
+  return remote && local && remote->WebsiteId == local->WebsiteId;
+}
+
+ButtonState PublishButton(const ButtonInputs& in) {
+  ButtonState state;
+  if (in.BrowseMode) {
+    if (in.SelectedKind.compare(kFile, Qt::CaseInsensitive) == 0)
+      state.CaptionKey = QStringLiteral("ButtonOpen");
+    else if (in.SameWebsite)
+      state.CaptionKey = QStringLiteral("ButtonUpdate");
+    else
+      state.CaptionKey = QStringLiteral("ButtonPublish");
+    state.Enabled = !(in.Protocol == kHostingLogin && in.WorkingDirectoryPath == QLatin1String("/") &&
+                      state.CaptionKey != QLatin1String("ButtonOpen"));
+    return state;
+  }
+  if (in.Protocol == kHostingLogin)
+    state.Enabled = !in.HostingUser.isEmpty() && !in.HostingPassword.isEmpty();
+  else if (in.Protocol == kFtpLogin)
+    state.Enabled = !in.FtpServer.isEmpty() && !in.FtpUser.isEmpty() && !in.FtpPassword.isEmpty();
+  return state;
+}
+
+QString AliasOf(const QHash<QString, QString>& aliases, const QString& key) {
+  for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+    if (it.key().compare(key, Qt::CaseInsensitive) == 0) return it.value();
+  return {};
+}
+
+QString ListLineName(const QString& line) {
+  // Unix long format: mode, links, owner, group, size, three date fields, then the name, which may
+  // hold blanks of its own.
+  static const QRegularExpression unix(QStringLiteral(
+      R"(^[-dlbcps][-rwxsStTlL+.@]{9,10}\s+\d+\s+\S+\s+\S+\s+\d+\s+\S+\s+\S+\s+\S+\s(.*)$)"));
+  // The DOS form of some servers: date, time, "<DIR>" or size, the name.
+  static const QRegularExpression dos(QStringLiteral(R"(^\d\d-\d\d-\d\d\s+\d\d:\d\d[AP]M\s+(?:<DIR>|\d+)\s+(.*)$)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  QRegularExpressionMatch m = unix.match(line);
+  if (!m.hasMatch()) m = dos.match(line);
+  if (!m.hasMatch()) return line;
+  QString name = m.captured(1);
+  if (line.startsWith(QLatin1Char('l'))) name = name.section(QStringLiteral(" -> "), 0, 0);
+  return name;
+}
+
+QList<FolderRow> ParseFolderListing(const QString& folderName, const QString& nameList, const QString& detailList,
+                                    const claSolvantoInfoFile* remote, const QHash<QString, QString>& aliases) {
+  const QString sep = Separator(nameList);
+  const bool leadingBlank = LeadingBlankListing(nameList, sep);
+  const QStringList lines = nameList.split(sep);
+  const QStringList details = detailList.split(sep);
+  // Detail lines by their name field: a line is matched by the name it lists, never because
+  // another entry's line happens to contain the name.
+  QHash<QString, QString> detailByName;
+  detailByName.reserve(details.size());
+  for (const QString& d : details)
+    if (!d.isEmpty()) detailByName.insert(ListLineName(d).toCaseFolded(), d);
+
+  QList<FolderRow> rows;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    if (line.isEmpty()) continue;
+    const bool facts = line.contains(QLatin1String("type="), Qt::CaseInsensitive);
+    QString name;
+    if (line.contains(QLatin1String("; ")))
+      name = line.mid(line.indexOf(QLatin1String("; ")) + 2);
+    else if (leadingBlank)
+      name = line.mid(1);
+    else
+      name = line;
+
+    bool folder;
+    if (facts) {
+      folder = line.contains(QLatin1String("type=dir;"), Qt::CaseInsensitive);
+    } else if (!name.contains(QLatin1Char('.'))) {
+      folder = true;
+    } else {
+      QString detail = detailByName.value(name.toCaseFolded());
+      if (detail.isNull()) detail = i < details.size() ? details[i] : QString();
+      folder = detail.startsWith(QLatin1Char('d'), Qt::CaseInsensitive);
+    }
+    if (!folder || !UsableName(name) || name.startsWith(QLatin1Char('.'))) continue;
+    if (remote && remote->Entries().contains(name + QLatin1Char('/'))) continue;
+    const QString alias = folderName.isEmpty() ? AliasOf(aliases, name) : QString();
+    rows.append({alias.isEmpty() ? name : alias, name, kFile});
+  }
+  if (remote)
+    rows.append({remote->WebsiteName, remote->WebsiteName, remote->Updating ? kWebsiteDamaged : kWebsite});
+  std::stable_sort(rows.begin(), rows.end(), [](const FolderRow& a, const FolderRow& b) {
+    return a.Shown.localeAwareCompare(b.Shown) < 0;
+  });
+  return rows;
+}
+
+ServerText ParseServerText(const QString& text) {
+  ServerText out;
+  QString s = text.trimmed();
+  for (const QLatin1String scheme : {QLatin1String("ftp://"), QLatin1String("ftps://")})
+    if (s.startsWith(scheme, Qt::CaseInsensitive)) s = s.mid(scheme.size());
+  if (s.endsWith(QLatin1Char('/'))) s.chop(1);
+  out.Shown = s;
+  QString host = s;
+  const qsizetype colon = s.lastIndexOf(QLatin1Char(':'));
+  // One colon separates a port; more are an IPv6 address, taken whole (in brackets with a port).
+  if (s.startsWith(QLatin1Char('['))) {
+    const qsizetype close = s.indexOf(QLatin1Char(']'));
+    if (close < 0) {
+      out.Error = Unusable(text);
+      return out;
+    }
+    host = s.mid(1, close - 1);
+    const QString rest = s.mid(close + 1);
+    if (!rest.isEmpty()) {
+      bool ok = false;
+      const int port = rest.startsWith(QLatin1Char(':')) ? rest.mid(1).toInt(&ok) : 0;
+      if (!ok || port < 1 || port > 65535) {
+        out.Error = Unusable(text);
+        return out;
+      }
+      out.Port = quint16(port);
+    }
+  } else if (colon >= 0 && s.count(QLatin1Char(':')) == 1) {
+    host = s.left(colon);
+    bool ok = false;
+    const int port = s.mid(colon + 1).toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+      out.Error = Unusable(text);
+      return out;
+    }
+    out.Port = quint16(port);
+  }
+  static const QRegularExpression bad(QStringLiteral(R"([\s/\\@?#]|[\x00-\x1f\x7f])"));
+  if (host.isEmpty() || host.contains(bad)) {
+    out.Error = Unusable(text);
+    return out;
+  }
+  out.Host = host;
+  return out;
+}
+
+void EvenLists(QStringList& a, QStringList& b, QStringList& c) {
+  const qsizetype n = std::min({a.size(), b.size(), c.size()});
+  a.resize(n);
+  b.resize(n);
+  c.resize(n);
+}
+
+void SaveForRecents(QStringList& servers, QStringList& users, QStringList& paths, const QString& server,
+                    const QString& user, const QString& path) {
+  EvenLists(servers, users, paths);
+  for (qsizetype n = servers.size() - 1; n >= 0; --n) {
+    if (servers[n].compare(server, Qt::CaseInsensitive) == 0) {
+      servers.removeAt(n);
+      users.removeAt(n);
+      paths.removeAt(n);
+    }
+  }
+  servers.prepend(server);
+  users.prepend(user);
+  paths.prepend(path);
+  servers.resize(std::min<qsizetype>(servers.size(), kMaxRecentServers));
+  users.resize(servers.size());
+  paths.resize(servers.size());
+}
+
+void SaveForPublishUpdate(QStringList& servers, QStringList& users, QStringList& paths, bool hosting,
+                          const QString& server, const QString& user, const QString& path) {
+  EvenLists(servers, users, paths);
+  for (qsizetype n = servers.size() - 1; n >= 0; --n) {
+    const bool same = hosting ? servers[n].isEmpty() && users[n].compare(user, Qt::CaseInsensitive) == 0
+                              : servers[n].compare(server, Qt::CaseInsensitive) == 0;
+    if (same) {
+      servers.removeAt(n);
+      users.removeAt(n);
+      paths.removeAt(n);
+    }
+  }
+  servers.append(hosting ? QString() : server);
+  users.append(user);
+  paths.append(path);
+}
+
+QString ConnectedStatus(bool hosting, const QString& path, const QHash<QString, QString>& aliases, bool sameWebsite) {
+  if (hosting && path == QLatin1String("/")) return Multilingual::GetString(QStringLiteral("PublishStatusChooseFolder"));
+  QString shown = path;
+  const QString first = path.section(QLatin1Char('/'), 1, 1);
+  const QString alias = first.isEmpty() ? QString() : AliasOf(aliases, first);
+  if (!alias.isEmpty()) shown.replace(shown.indexOf(first), first.size(), alias);
+  return Multilingual::GetString(sameWebsite ? QStringLiteral("PublishStatusConnectedUpdate")
+                                             : QStringLiteral("PublishStatusConnectedPublish"),
+                                 shown);
+}
+
+QString StatusText(int status, const QString& text, qint64 percent, const QString& connected) {
+  const auto tr = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+    return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+  };
+  switch (status) {
+    case 0: return tr("PublishStatusNotConnected");
+    case 1: return tr("PublishStatusConnecting");
+    case 6: return tr("PublishStatusReConnecting");
+    case 2: return connected;
+    case 3: return tr("PublishStatusClearingUp");
+    case 4:
+      return percent >= 1 && percent <= 99 ? tr("PublishStatusUploadingPercent", text, QString::number(percent))
+                                           : tr("PublishStatusUploading", text);
+    case 5: return tr("PublishStatusFinishing");
+    default: return {};
+  }
+}
+
+namespace {
+QString CertificateKey(const QString& host, quint16 port, const QByteArray& sha256) {
+  return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + QString::fromLatin1(sha256.toHex());
+}
+}  // namespace
+
+bool CertificateTrusted(const QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256) {
+  return trusted.contains(CertificateKey(host, port, sha256));
+}
+
+void TrustCertificate(QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256) {
+  const QString key = CertificateKey(host, port, sha256);
+  if (!trusted.contains(key)) trusted.append(key);
+}
+
+claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port, const QByteArray& sha256,
+                                               const QStringList& errors) {
+  const auto tr = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+    return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+  };
+  const QString explanation =
+      errors.join(QLatin1Char('\n')) + QStringLiteral("\nSHA-256: ") + QString::fromLatin1(sha256.toHex(':').toUpper());
+  switch (Host().UserInterface().ShowChoice(tr("PublishCertificateQuestion", host + QLatin1Char(':') + QString::number(port)),
+                                            tr("PublishCertificateExplanation", QString(), explanation),
+                                            tr("ButtonAcceptOnce"), tr("ButtonAcceptAlways"), tr("ButtonCancel"))) {
+    case claUserInterface::Choice::Action: return claFtpSocket::CertificateAnswer::AcceptOnce;
+    case claUserInterface::Choice::Alternate: return claFtpSocket::CertificateAnswer::AcceptAlways;
+    case claUserInterface::Choice::Cancel: break;
+  }
+  return claFtpSocket::CertificateAnswer::Refuse;
+}
+
+}  // namespace claPublishDialogRules

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "claFtpSocket.h"
+
+class claSolvantoInfoFile;
+
+// The window-free rules of the publish dialog: the main button's caption and state, the remote
+// folder listing, the server text of the FTP form and the two memories of the preferences. The
+// dialog feeds them what its controls hold; tests call them without a window.
+namespace claPublishDialogRules {
+
+// The login kinds of the dialog's tabs.
+constexpr int kHostingLogin = 0;
+constexpr int kFtpLogin = 1;
+
+// A row of the remote folder list: the text shown, the name the server knows it by, and its kind:
+// "File" for a folder that can be opened, "Website" or "Website Damaged" for the site published in
+// the folder shown.
+struct FolderRow {
+  QString Shown;
+  QString Name;
+  QString Kind;
+  bool operator==(const FolderRow&) const = default;
+};
+
+// What the main button's rule reads.
+struct ButtonInputs {
+  bool BrowseMode = false;       // the folder list is enabled: connecting, connected, browsing
+  int Protocol = kHostingLogin;  // the selected tab's login kind
+  QString SelectedKind;          // kind cell of the selected row; empty without a selection
+  bool SameWebsite = false;      // the folder's manifest carries this build's website identifier
+  QString WorkingDirectoryPath = QStringLiteral("/");
+  // The form fields of both tabs; only the selected tab's count.
+  QString HostingUser, HostingPassword;
+  QString FtpServer, FtpUser, FtpPassword;
+};
+struct ButtonState {
+  bool Enabled = false;
+  QString CaptionKey;  // empty in login mode: the caption stays as it is
+};
+// Browse mode: Open for a selected folder row, else Update for this website's folder, else
+// Publish; disabled at the root of a hosting account unless a folder row is selected. Login mode:
+// enabled when every field of the selected tab is filled.
+ButtonState PublishButton(const ButtonInputs& in);
+
+// Whether the manifests describe one website.
+bool SameWebsite(const claSolvantoInfoFile* remote, const claSolvantoInfoFile* local);
+
+// The folder rows of one listing. `nameList` holds MLSD lines or bare NLST names, `detailList` the
+// LIST reply of the same folder; a name line's detail line is the LIST line whose name field is
+// that name (else the line at the same position). Names that would not survive the way back to
+// the server (control characters, "/") are never listed, nor names beginning with "." or folders
+// the folder's manifest lists; the website row follows from the manifest; sorted by the shown text.
+QList<FolderRow> ParseFolderListing(const QString& folderName, const QString& nameList, const QString& detailList,
+                                    const claSolvantoInfoFile* remote, const QHash<QString, QString>& aliases);
+// The name field of a LIST line in the long format ("drwxr-xr-x 2 u g 4096 Jan 1 12:00 name"), or
+// the line itself when it has another form.
+QString ListLineName(const QString& line);
+// `key` in `aliases`, without regard to letter case; null when absent.
+QString AliasOf(const QHash<QString, QString>& aliases, const QString& key);
+
+// The FTP form's server text: trimmed, a leading "ftp://" or "ftps://" dropped, a ":port" after the
+// host split off. Error is set (a readable reason) when no host is left or the rest is unusable.
+struct ServerText {
+  QString Shown;  // what the box and the recent list keep: the text without the scheme
+  QString Host;
+  quint16 Port = 0;  // 0: the preference's port
+  QString Error;
+};
+ServerText ParseServerText(const QString& text);
+
+// The recent servers: `server`'s earlier entries go, the new one stands first, at most 10 remain.
+void SaveForRecents(QStringList& servers, QStringList& users, QStringList& paths, const QString& server,
+                    const QString& user, const QString& path);
+constexpr int kMaxRecentServers = 10;
+// The published targets: one per FTP server, one per hosting account (server empty), the newest
+// appended at the end.
+void SaveForPublishUpdate(QStringList& servers, QStringList& users, QStringList& paths, bool hosting,
+                          const QString& server, const QString& user, const QString& path);
+// Parallel lists from a damaged settings file are cut to the shortest.
+void EvenLists(QStringList& a, QStringList& b, QStringList& c);
+
+// The status line text of the connected state for `path`; with `hosting` at the root the user is
+// asked to choose a folder.
+QString ConnectedStatus(bool hosting, const QString& path, const QHash<QString, QString>& aliases, bool sameWebsite);
+
+// The status line for the FTP client's status `status` (0 to 6; other codes: a null string, the
+// line stays); `connected` is the text of status 2.
+QString StatusText(int status, const QString& text, qint64 percent, const QString& connected);
+
+// The certificates accepted always, kept in the preferences as "host port sha256-hex".
+bool CertificateTrusted(const QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256);
+void TrustCertificate(QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256);
+// Asks the user about a certificate that does not verify: accept once, accept always, or refuse
+// (the cancel button, and whatever closes the box).
+claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port, const QByteArray& sha256,
+                                               const QStringList& errors);
+
+}  // namespace claPublishDialogRules
