@@ -3,7 +3,10 @@
 #include "claDynamicVariables.h"
 #include "claItemButton.h"
 #include "claItemCart.h"
+#include "claItemCode.h"
+#include "claItemCounter.h"
 #include "claItemForm.h"
+#include "claItemFrame.h"
 #include "claItemGallery.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
@@ -34,11 +37,11 @@ const std::array<Entry, 20> kTypes = {{
     {"Shape", &Make<claItemShape>},
     {"Text", &Make<claItemText>},
     {"Picture", &Make<claItemPicture>},
-    {"Frame", nullptr},
+    {"Frame", &Make<claItemFrame>},
     {"Menu", &Make<claItemMenu>},
     {"Media", nullptr},
-    {"Code", nullptr},
-    {"Counter", nullptr},
+    {"Code", &Make<claItemCode>},
+    {"Counter", &Make<claItemCounter>},
     {"Gallery", &Make<claItemGallery>},
     {"Form", &Make<claItemForm>},
     {"Path", nullptr},
