@@ -86,15 +86,16 @@ void claItemFrame::Event_UseMedia(claUsedMedia* used) {
   if (used) mContentLink->UseMedia(*used);
 }
 
-// The typed address comes back from "FrameUrl" as the link; a link that holds it already is left
-// as it stands, so reading what was saved changes nothing.
+// The typed address comes back from "FrameUrl" as the link. A link that holds it already is left
+// as it stands and nothing is marked imported, so reading what was saved changes no byte.
 void claItemFrame::Event_Loaded() {
   if (!Dyn().HasKey(u"FrameUrl")) return;
   const QString url = Dyn().GetString(u"FrameUrl");
   if (url.isEmpty()) return;
   const QString link = CustomLink(url);
-  if (Dyn().GetString(u"ContentLink") != link) Dyn().Assign(u"ContentLink", link);
-  if (!Dyn().HasKey(u"FrameUrlImported") || !Dyn().GetBool(u"FrameUrlImported")) Dyn().Assign(u"FrameUrlImported", true);
+  if (Dyn().GetString(u"ContentLink") == link) return;
+  Dyn().Assign(u"ContentLink", link);
+  Dyn().Assign(u"FrameUrlImported", true);
 }
 
 void claItemFrame::Event_Save(bool) {

@@ -114,11 +114,8 @@ TEST(FrameFile, TheOlderAddressKeyRoundTripsAndMarksNothingChanged) {
   EXPECT_EQ(again[1]->Dyn().GetString(u"FrameUrl"), "https://example.org/");
   EXPECT_EQ(again[1]->Dyn().GetString(u"ContentLink"), "3\t0\thttps://example.org/");
   EXPECT_FALSE(again[1]->Dyn().Modified());
-  // Read back, the typed address is the link again; from then on the record stays as it is.
-  const QByteArray twice = f.Save(again);
-  auto third = f.Load(twice);
-  third[1]->CallLoaded();
-  EXPECT_EQ(f.Save(third), twice);
+  EXPECT_FALSE(again[1]->Dyn().HasKey(u"FrameUrlImported"));
+  EXPECT_EQ(f.Save(again), once);
   EXPECT_EQ(f.project.UndoManager()->JournalBytes(), journal);
 
   // An older file names only "FrameUrl": it becomes the link. A page link saves it empty and stays.
