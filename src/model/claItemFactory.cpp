@@ -1,6 +1,7 @@
 #include "claItemFactory.h"
 
 #include "claDynamicVariables.h"
+#include "claItemAnimation.h"
 #include "claItemButton.h"
 #include "claItemCart.h"
 #include "claItemCode.h"
@@ -50,7 +51,7 @@ const std::array<Entry, 20> kTypes = {{
     {"Group", &Make<claItemGroup>},
     {"Search", nullptr},
     {"SocialMarketing", nullptr},
-    {"Animation", nullptr},
+    {"Animation", &Make<claItemAnimation>},
     {"LinkShape", &Make<claItemLinkShape>},
     {"Button", &Make<claItemButton>},
     {"3d", nullptr},
