@@ -2,7 +2,9 @@
 #include "claPropertyTable.h"
 
 #include "Multilingual.h"
+#include "claBuiltInPicture.h"
 #include "claHost.h"
+#include "claItemIcon.h"
 #include "claDynamicVariables.h"
 #include "claProject.h"
 #include "claPropertySections.h"
@@ -56,6 +58,11 @@ std::unique_ptr<claPageItem> claItemNotSupported::Event_Duplicate(claProject* pr
   copy->Constructor(project, Dyn().Duplicate(project), 0);
   for (size_t i = 1; i < mItems.size(); ++i) copy->mItems.push_back(mItems[i]->CallDuplicate(project, source, target, 0));
   return copy;
+}
+
+void claItemNotSupported::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
+  static const QImage icon = claBuiltInPicture(u"picItemNotSupported.png");
+  claDrawItemIcon(g, icon, x, y, width, height);
 }
 
 void claItemNotSupported::Event_BuildPropertiesSelected(claPropertySections* properties) {
