@@ -1,6 +1,6 @@
 // The visit counter: its settings and sizes, its copies and media, what a build writes, and the
 // support script serving real requests under PHP's built-in server.
-#include "export/BuildFixture.h"
+#include "ItemPageFixture.h"
 #include "../integration/PhpTestSite.h"
 
 #include "claHtmlFile.h"
@@ -37,34 +37,13 @@ QByteArray Png(int width, int height, QColor colour = Qt::red) {
   return bytes;
 }
 
-class CounterTest : public BuildFixture {
+class CounterTest : public ItemPageFixture {
  protected:
-  claPage* page = nullptr;
-  std::unique_ptr<claCreateWebsite> site;
-  std::unique_ptr<claTextFile> file;
-  std::unique_ptr<claHtmlFile> html;
-
-  void SetUp() override {
-    page = AddPage(1, 0, QStringLiteral("index"));
-    NewRun(false);
-  }
-  void NewRun(bool preview) {
-    html.reset();
-    file.reset();
-    site = Context(false, preview);
-    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
-    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
-  }
   std::unique_ptr<claItemCounter> New(qint64 id, qint64 style, qint64 size = 4) {
     auto item = claPageItem::New<claItemCounter>(&project, std::make_unique<claDynamicVariables>(&project), id);
     item->Dyn().Assign(u"Style", style);
     item->Dyn().Assign(u"Size", size);
     return item;
-  }
-  QString Rule(const QString& cls) const {
-    const QString css = site->Style->ExportStyle();
-    const qsizetype at = css.indexOf(u'.' + cls + QStringLiteral(" {"));
-    return at < 0 ? QString() : css.mid(at, css.indexOf(u'}', at) - at + 1);
   }
 };
 

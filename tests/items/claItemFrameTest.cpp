@@ -1,6 +1,6 @@
 // The inline frame: its element, its link through copies and media counts, and the older
 // "FrameUrl" key on the way to the file and back.
-#include "export/BuildFixture.h"
+#include "ItemPageFixture.h"
 #include "../model/ItemFixture.h"
 
 #include "claHtmlFile.h"
@@ -14,19 +14,11 @@
 #include <QRegularExpression>
 
 namespace {
-class FrameTest : public BuildFixture {
+class FrameTest : public ItemPageFixture {
  protected:
-  claPage* page = nullptr;
-  std::unique_ptr<claCreateWebsite> site;
-  std::unique_ptr<claTextFile> file;
-  std::unique_ptr<claHtmlFile> html;
-
   void SetUp() override {
-    page = AddPage(1, 0, QStringLiteral("index"));
+    ItemPageFixture::SetUp();
     AddPage(2, 0, QStringLiteral("inside"));
-    site = Context();
-    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
-    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
   }
   std::unique_ptr<claPageItem> New(qint64 id, qint64 width = 300, qint64 height = 200) {
     auto item = claItemFactory::Create(QStringLiteral("Frame"), &project, nullptr);
@@ -34,11 +26,6 @@ class FrameTest : public BuildFixture {
     item->Dyn().Assign(u"Width", width);
     item->Dyn().Assign(u"Height", height);
     return item;
-  }
-  QString Rule(const QString& cls) const {
-    const QString css = site->Style->ExportStyle();
-    const qsizetype at = css.indexOf(u'.' + cls + QStringLiteral(" {"));
-    return at < 0 ? QString() : css.mid(at, css.indexOf(u'}', at) - at + 1);
   }
 };
 
@@ -127,16 +114,11 @@ TEST(FrameFile, TheOlderAddressKeyRoundTripsAndMarksNothingChanged) {
       {QString(), QStringLiteral("1\t0\t4"), QStringLiteral("1\t0\t4"), false},
   };
   for (const Case& c : cases) {
-    QByteArray bytes;
-    claBinaryStream s(&bytes);
-    s.WriteInt32(1);
     claDynamicVariables record;
     record.Assign(u"Id", qint64(3));
     record.Assign(u"FrameUrl", c.frameUrl);
     record.Assign(u"ContentLink", c.link);
-    WriteRecord(s, "Frame", record);
-    s.Close();
-    auto read = f.Load(bytes);
+    auto read = f.Load(OneRecord("Frame", record));
     read[1]->CallLoaded();
     EXPECT_EQ(read[1]->Dyn().GetString(u"ContentLink"), c.expected);
     EXPECT_EQ(read[1]->Dyn().HasKey(u"FrameUrlImported"), c.imported);

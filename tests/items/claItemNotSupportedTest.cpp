@@ -5,15 +5,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// A stream of one item record under `type` with the given entries.
-QByteArray OneRecord(const QByteArray& type, const claDynamicVariables& record) {
-  QByteArray bytes;
-  claBinaryStream s(&bytes);
-  s.WriteInt32(1);
-  WriteRecord(s, type, record);
-  s.Close();
-  return bytes;
-}
 
 // A record of a later version's item type.
 QByteArray NewerItem(const QByteArray& type) {
