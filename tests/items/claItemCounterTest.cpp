@@ -70,8 +70,8 @@ TEST_F(CounterTest, TheMinimumSizeFollowsTheStripAndTheProjectsResolution) {
     bool retina;
     qint64 width, height;
   } cases[] = {
-      {1, 4, true, 80, 30},   // a built-in strip 400 x 60 is shown at half size
-      {3, 1, false, 20, 30},  // whatever the project's resolution
+      {1, 4, true, 81, 27},   // a built-in strip 402 x 54 at half size: 201 mod 10 + 4 x 20
+      {3, 1, false, 21, 27},  // whatever the project's resolution
       {0, 4, false, 85, 40},  // a user strip: 205 mod 10 + 4 x 20
       {0, 4, true, 42, 20},   // at half size: 102 mod 10 + 4 x 10
       {9, 4, false, 1, 1},    // no strip
@@ -114,9 +114,9 @@ TEST_F(CounterTest, APublishedCounterAsksTheScriptAndWritesItsStrip) {
   const QString media = project.GetMediaFolderName(), support = project.GetSupportFolderName();
   EXPECT_EQ(src, support + QStringLiteral("/counter.php?src=") + media + QStringLiteral("%2Fcounter_picture_7.png&amp;length=4"));
   const QString rule = Rule(Attribute(content, QStringLiteral("class")));
-  EXPECT_TRUE(rule.contains(QStringLiteral("width:80px;")) && rule.contains(QStringLiteral("height:30px;"))) << rule.toStdString();
+  EXPECT_TRUE(rule.contains(QStringLiteral("width:81px;")) && rule.contains(QStringLiteral("height:27px;"))) << rule.toStdString();
   const QImage strip(site->GetMediaFolder() + QStringLiteral("/counter_picture_7.png"));
-  EXPECT_EQ(strip.size(), QSize(400, 60));
+  EXPECT_EQ(strip.size(), QSize(402, 54));
   EXPECT_EQ(Read(site->GetSupportFolder() + QStringLiteral("/counter.php")), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/counter.php")));
   EXPECT_EQ(Read(site->GetSupportFolder() + QStringLiteral("/counter_media.php")), "<?php return '" + media.toUtf8() + "';\n");
   EXPECT_TRUE(QFileInfo(site->GetSupportFolder() + QStringLiteral("/saved")).isDir());
@@ -129,10 +129,10 @@ TEST_F(CounterTest, APreviewShowsTheLeftmostCellsAsAPictureOfItsOwn) {
   EXPECT_TRUE(content.endsWith(QStringLiteral("\" />"))) << content.toStdString();
   EXPECT_EQ(Attribute(content, QStringLiteral("alt")), "Counter Preview");
   const QImage shown(site->GetMediaFolder() + QStringLiteral("/counter_picture_8.png"));
-  EXPECT_EQ(shown.size(), QSize(120, 60));
+  EXPECT_EQ(shown.size(), QSize(122, 54));  // three cells and the two pixels left over
   EXPECT_FALSE(QFileInfo::exists(site->GetSupportFolder() + QStringLiteral("/counter.php")));
   const QString rule = Rule(Attribute(content, QStringLiteral("class")));
-  EXPECT_TRUE(rule.contains(QStringLiteral("width:60px;")) && rule.contains(QStringLiteral("height:30px;"))) << rule.toStdString();
+  EXPECT_TRUE(rule.contains(QStringLiteral("width:61px;")) && rule.contains(QStringLiteral("height:27px;"))) << rule.toStdString();
 }
 
 TEST_F(CounterTest, ACounterWithoutAStripWritesNothing) {
@@ -170,7 +170,7 @@ TEST(CounterScript, CountsEveryParallelVisitAndRefusesForeignFiles) {
   ASSERT_EQ(first.status, 200) << first.body.toStdString() << php.ErrorLog().toStdString();
   EXPECT_EQ(first.Header("Content-Type"), "image/png");
   const QImage shown = QImage::fromData(first.body, "PNG");
-  EXPECT_EQ(shown.size(), QSize(160, 60));  // four cells of the double-resolution strip
+  EXPECT_EQ(shown.size(), QSize(162, 54));  // four cells of the double-resolution strip
 
   const QString saved = php.Root() + u'/' + project.GetSupportFolderName() + QStringLiteral("/saved");
   const auto count = [&] {
@@ -201,6 +201,6 @@ TEST(CounterScript, CountsEveryParallelVisitAndRefusesForeignFiles) {
   EXPECT_EQ(count(), 201);
   // Any length is held to 1 to 10 digits.
   const PhpTestSite::Response wide = php.Request("GET", QString(path).replace(QStringLiteral("length=4"), QStringLiteral("length=99")).toUtf8());
-  EXPECT_EQ(QImage::fromData(wide.body, "PNG").width(), 400);
+  EXPECT_EQ(QImage::fromData(wide.body, "PNG").width(), 402);
   EXPECT_EQ(php.ErrorLog(), QString());
 }
