@@ -1,5 +1,5 @@
 // A built page holding a counter, a frame, a code item and an animation trigger, and a group with a
-// member: valid HTML and CSS by the Nu Html Checker.
+// rotated member: valid HTML and CSS by the Nu Html Checker.
 #include "claExportPages.h"
 #include "claHtmlChecker.h"
 
@@ -52,6 +52,7 @@ TEST(SmallItemsPage, TheBuiltPagePassesTheChecker) {
   ASSERT_TRUE(g);
   auto member = Item(project, "Code", 15, 10, 10);
   member->Dyn().Assign(u"Code", QStringLiteral("<p>inside</p>"));
+  member->Dyn().Assign(u"Rotation", qint64(20));
   g->Item.push_back(std::move(member));
   items.push_back(std::move(group));
 
