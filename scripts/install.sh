@@ -26,6 +26,8 @@ packages=(
   php-cli chromium nodejs
   # The shop's checkout script: multibyte text functions, and a real SMTP server to mail to.
   php-mbstring python3-aiosmtpd
+  # The visit counter script draws its digits with GD.
+  php-gd
   # Whether a script puts a file on the disk before it renames it shows only in its system calls.
   strace
   # sitemap.xml is checked against the Sitemaps schema; hugo and ImageMagick are the export

@@ -1,8 +1,13 @@
 #include "claItemGroup.h"
 #include "claPropertyTable.h"
 
+#include "Multilingual.h"
+#include "claCanvasView.h"
 #include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claPageArea.h"
 #include "claProject.h"
+#include "claPropertySections.h"
 
 #include <algorithm>
 
@@ -76,4 +81,39 @@ QString claItemGroup::Event_GetSearchIndexContent() {
 
 bool claItemGroup::Event_UseCookies() {
   return std::any_of(Item.begin() + 1, Item.end(), [](const auto& m) { return m->CallUseCookies(); });
+}
+
+// Each member writes its own wrapper at its own "Left" and "Top", which count from the group's
+// content block, at its own size.
+void claItemGroup::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) {
+  for (size_t i = 1; i < Item.size(); ++i) Item[i]->CallExport(html, website);
+}
+
+claPageArea* claItemGroup::EditedArea() const {
+  const claCanvasView* canvas = Base() ? Base()->Editor : nullptr;
+  if (!canvas) return nullptr;
+  if (claPage* page = canvas->Page()) {
+    const qint64 at = page->SelectedArea;
+    return at >= 1 && at < qint64(page->Area.size()) ? page->Area[size_t(at)].get() : nullptr;
+  }
+  return canvas->Area();
+}
+
+void claItemGroup::Event_BuildPropertiesSelected(claPropertySections* properties) {
+  const QString title = Multilingual::GetString(QStringLiteral("GroupPropertyGroup"));
+  claPropertyRows* section = properties->AddSection(title);
+  claPropertyRow ungroup;
+  ungroup.kind = claPropertyRow::Kind::Button;
+  ungroup.captionKey = QStringLiteral("GroupPropertyGroup");
+  ungroup.caption = title;
+  ungroup.buttonCaption = Multilingual::GetString(QStringLiteral("GroupPropertyGroupUngroup"));
+  ungroup.project = Base();
+  // The area is looked up when the button is pressed: the panel outlives a change of page.
+  ungroup.action = [this] {
+    claPageArea* area = EditedArea();
+    if (!area || area->Selected.size() != 2 || area->Selected[1] != this) return false;
+    area->Ungroup();
+    return true;
+  };
+  section->Append(std::move(ungroup));
 }

@@ -24,6 +24,7 @@ class claItemNotSupported : public claPageItem {
   const claPropertyTable& Event_Table() const override;
   void Event_Construct() override;
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
+  void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;

@@ -1,9 +1,13 @@
 #include "claItemFactory.h"
 
 #include "claDynamicVariables.h"
+#include "claItemAnimation.h"
 #include "claItemButton.h"
 #include "claItemCart.h"
+#include "claItemCode.h"
+#include "claItemCounter.h"
 #include "claItemForm.h"
+#include "claItemFrame.h"
 #include "claItemGallery.h"
 #include "claItemGroup.h"
 #include "claItemLinkShape.h"
@@ -37,11 +41,11 @@ const std::array<Entry, 20> kTypes = {{
     {"Shape", &Make<claItemShape>},
     {"Text", &Make<claItemText>},
     {"Picture", &Make<claItemPicture>},
-    {"Frame", nullptr},
+    {"Frame", &Make<claItemFrame>},
     {"Menu", &Make<claItemMenu>},
     {"Media", &Make<claItemMedia>},
-    {"Code", nullptr},
-    {"Counter", nullptr},
+    {"Code", &Make<claItemCode>},
+    {"Counter", &Make<claItemCounter>},
     {"Gallery", &Make<claItemGallery>},
     {"Form", &Make<claItemForm>},
     {"Path", &Make<claItemPath>},
@@ -50,7 +54,7 @@ const std::array<Entry, 20> kTypes = {{
     {"Group", &Make<claItemGroup>},
     {"Search", nullptr},
     {"SocialMarketing", &Make<claItemSocialMarketing>},
-    {"Animation", nullptr},
+    {"Animation", &Make<claItemAnimation>},
     {"LinkShape", &Make<claItemLinkShape>},
     {"Button", &Make<claItemButton>},
     {"3d", nullptr},

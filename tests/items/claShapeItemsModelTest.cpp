@@ -20,14 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray OneRecord(const QByteArray& type, const claDynamicVariables& record) {
-  QByteArray bytes;
-  claBinaryStream s(&bytes);
-  s.WriteInt32(1);
-  WriteRecord(s, type, record);
-  s.Close();
-  return bytes;
-}
 
 std::unique_ptr<claPageItem> LoadOne(ItemFixture& f, const QByteArray& type, const claDynamicVariables& record) {
   claSpace::ItemList items = f.Load(OneRecord(type, record));

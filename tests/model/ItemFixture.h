@@ -81,3 +81,13 @@ inline void WriteRecord(claBinaryStream& s, const QByteArray& type, const claDyn
   s.WritePString(type);
   record.Save(s, false);
 }
+
+// An item list of the one record `record` under `type`, as an area's stream holds it.
+inline QByteArray OneRecord(const QByteArray& type, const claDynamicVariables& record) {
+  QByteArray bytes;
+  claBinaryStream s(&bytes);
+  s.WriteInt32(1);
+  WriteRecord(s, type, record);
+  s.Close();
+  return bytes;
+}

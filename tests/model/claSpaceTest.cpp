@@ -53,9 +53,9 @@ TEST(ItemStream, TypeNamesAreWrittenAsOneLengthByteAndTheirBytes) {
 
 TEST(ItemStream, KnownTypesWithoutTheirClassRoundTripByteForByteUnderTheirOwnNames) {
   ItemFixture f;
-  const auto items = f.Load(ListOf({"counter", "frame", "Search"}));
+  const auto items = f.Load(ListOf({"search", "3D", "SEARCH"}));
   ASSERT_EQ(items.size(), 4u);
-  const char* expected[] = {"Counter", "Frame", "Search"};
+  const char* expected[] = {"Search", "3d", "Search"};
   for (int i = 1; i <= 3; ++i) {
     ASSERT_TRUE(Placeholder(items[i])) << i;
     EXPECT_EQ(items[i]->Type(), expected[i - 1]);  // written back in the table's letter case

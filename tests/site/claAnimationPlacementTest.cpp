@@ -2,6 +2,7 @@
 #include "TestAnimationTrigger.h"
 #include "claAnimation.h"
 #include "claItemFactory.h"
+#include "claItemNotSupported.h"
 #include "claPage.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,8 @@ TEST_F(Placement, OnlyTriggerItemsCountNotRecordsThatHoldTheName) {
     void Event_Construct() override { Dyn().SetDefault(u"AnimationName", QByteArray()); }
   };
   PlaceItem<PlainItem>(project, area, QStringLiteral("Intro"));
-  auto placeholder = claItemFactory::Create(QStringLiteral("Animation"), &project, std::make_unique<claDynamicVariables>(&project));
+  auto placeholder =
+      claItemNotSupported::NewPending(&project, std::make_unique<claDynamicVariables>(&project), QStringLiteral("Animation"));
   placeholder->Dyn().Assign(u"AnimationName", QStringLiteral("Intro"));
   area.Space[0]->Item.push_back(std::move(placeholder));
   EXPECT_FALSE(OnPage(QStringLiteral("Intro")));
