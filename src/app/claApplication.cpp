@@ -3,6 +3,7 @@
 
 #include "claLink.h"
 #include "claPageLinkChoice.h"
+#include "claVideoPreviewLoader.h"
 #include "winEditMetaTags.h"
 #include "winLink.h"
 
@@ -120,6 +121,7 @@ claApplication::claApplication(int& argc, char** argv)
   // A link is edited in a fresh dialog each time.
   LinkDialogFactory = [] { return std::make_unique<winLink>(); };
   claPageLinkChoice::Install();
+  claVideoPreviewLoader::Install(this);
   claControlServices::SetCurrent(std::make_unique<ApplicationControlServices>(*this));
   MediaDialogs = std::make_shared<winMediaDialogs>();
   FontUi = std::make_shared<winFontDialogs>();
@@ -142,6 +144,7 @@ claApplication::~claApplication() {
   mAutosave.reset();
   if (gApp == this) gApp = nullptr;
   claControlServices::SetCurrent(nullptr);
+  claVideoPreviewLoader::Install(nullptr);
   claHost::Install(nullptr);
 }
 
