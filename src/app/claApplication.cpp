@@ -3,6 +3,7 @@
 
 #include "claLink.h"
 #include "claPageLinkChoice.h"
+#include "claVideoPreviewLoader.h"
 #include "winEditMetaTags.h"
 #include "winLink.h"
 
@@ -127,6 +128,7 @@ claApplication::claApplication(int& argc, char** argv)
     return std::make_unique<winPublish>(Preferences(), Passwords());
   };
   claPageLinkChoice::Install();
+  claVideoPreviewLoader::Install(this);
   claControlServices::SetCurrent(std::make_unique<ApplicationControlServices>(*this));
   MediaDialogs = std::make_shared<winMediaDialogs>();
   FontUi = std::make_shared<winFontDialogs>();
@@ -149,6 +151,7 @@ claApplication::~claApplication() {
   mAutosave.reset();
   if (gApp == this) gApp = nullptr;
   claControlServices::SetCurrent(nullptr);
+  claVideoPreviewLoader::Install(nullptr);
   claHost::Install(nullptr);
 }
 

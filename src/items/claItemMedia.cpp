@@ -12,6 +12,7 @@
 #include "claUsedMedia.h"
 
 const QString claItemMedia::kDefaultEmbedAddress = QStringLiteral("https://www.youtube-nocookie.com/embed/");
+const QString claItemMedia::kDefaultPreviewAddress = QStringLiteral("https://img.youtube.com/vi/");
 
 namespace {
 struct Default {
@@ -154,6 +155,83 @@ QString claItemMedia::EmbedAddress(const claProject* project) {
       return own;
   }
   return kDefaultEmbedAddress;
+}
+
+namespace {
+claItemMedia::PreviewFetcher& Fetcher() {
+  static claItemMedia::PreviewFetcher fetcher;
+  return fetcher;
+}
+}  // namespace
+
+void claItemMedia::SetPreviewFetcher(PreviewFetcher fetcher) { Fetcher() = std::move(fetcher); }
+
+QUrl claItemMedia::PreviewAddress(const claProject* project, const QString& id, int quality) {
+  const QString clean = CleanVideoId(id);
+  if (clean.isEmpty() || (quality != 0 && quality != 1)) return {};
+  QString base = kDefaultPreviewAddress;
+  if (project) {
+    const QString own = project->Dyn().Lookup(u"VideoPreviewAddress", QString()).ToString();
+    const QUrl url(own, QUrl::StrictMode);
+    if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty() &&
+        own.endsWith(u'/') && !url.hasQuery() && !url.hasFragment())
+      base = own;
+  }
+  return QUrl(base + clean + (quality == 0 ? u"/maxresdefault.jpg" : u"/0.jpg"));
+}
+
+bool claItemMedia::SetPreviewPicture(const QByteArray& bytes) {
+  // The library keeps what it is given; a reply that is an error page must not become an entry.
+  const QImage picture = QImage::fromData(bytes);
+  if (picture.isNull() || !Base()) return false;
+  claProject* project = Base();
+  if (project->UndoManager())
+    project->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+  claDynamicVariables& d = Dyn();
+  const qint64 key = project->Media().InsertMedia(bytes, QStringLiteral("youtubePreview"), QImage(), QString());
+  d.SetValue(u"PreviewImage", key);
+  const qint64 left = d.GetInt(u"BorderLeftWidth") + d.GetInt(u"PaddingLeft");
+  const qint64 right = d.GetInt(u"PaddingRight") + d.GetInt(u"BorderRightWidth");
+  qint64 width = left + picture.width() + right;
+  double factor = 1.0;
+  if (width > 700) {
+    factor = 700.0 / double(width);
+    width = 700;
+  }
+  const qint64 top = d.GetInt(u"BorderTopWidth") + d.GetInt(u"PaddingTop");
+  const qint64 bottom = d.GetInt(u"PaddingBottom") + d.GetInt(u"BorderBottomWidth");
+  const qint64 height = qint64(double(top + picture.height() + bottom) * factor);
+  d.SetValue(u"Width", width);
+  d.SetValue(u"OrgWidth", width - left - right);
+  d.SetValue(u"Height", height);
+  d.SetValue(u"OrgHeight", height - top - bottom);
+  SetModified();
+  CallClearBuffer();
+  if (project->Editor) {
+    project->Editor->CallSetSaveChanges();
+    project->Editor->Refresh(true);
+  }
+  return true;
+}
+
+void claItemMedia::StartPreviewLoad() {
+  mPreviewLoad.reset();
+  Dyn().Assign(u"PreviewImage", qint64(0));
+  LoadPreview(Dyn().GetString(u"VideoId"), 0);
+}
+
+void claItemMedia::LoadPreview(const QString& id, int quality) {
+  const QUrl address = PreviewAddress(Base(), id, quality);
+  if (address.isEmpty() || !Fetcher()) return;
+  // The download ends with the item (mPreviewLoad), so the callback never outlives it.
+  mPreviewLoad = Fetcher()(address, [this, id, quality](int status, const QByteArray& body) {
+    if (status == 200) {
+      SetPreviewPicture(body);
+      return;
+    }
+    // The largest still is missing for many videos; the default one always exists.
+    if (quality == 0 && status != 0) LoadPreview(id, 1);
+  });
 }
 
 QString claItemMedia::GetMimeType(const QString& fileName, bool video) {

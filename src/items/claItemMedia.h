@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
 
 // The audio and video item: an HTML5 video ("Type" 0) or audio player ("Type" 1) with up to five
 // sources of the project's media library ("FileId" ... "FileId5", the same media in other
@@ -38,6 +41,27 @@ class claItemMedia : public claPageItem {
   static QString EmbedAddress(const claProject* project);
   static const QString kDefaultEmbedAddress;
 
+  // The platform's still of a video: the project key "VideoPreviewAddress" (an http or https
+  // address ending in "/") or the platform's own thumbnail folder, then the cleaned id and the
+  // still of `quality` (0 the largest, 1 the default one). Empty for an id that cleans to nothing
+  // or another quality.
+  static QUrl PreviewAddress(const claProject* project, const QString& id, int quality);
+  static const QString kDefaultPreviewAddress;
+  // Takes downloaded bytes as the item's preview, sized as the still (at most 700 pixels wide,
+  // borders and paddings included): the library entry, "PreviewImage", the size and the original
+  // size, in one undo step. Bytes that do not decode as a picture change nothing: false.
+  bool SetPreviewPicture(const QByteArray& bytes);
+  // Starts loading the still of the stored "VideoId" after it changed: the old preview goes, and
+  // the download runs through the fetcher the program installed (none: no download). A newer
+  // start or the item's end drops a running download.
+  void StartPreviewLoad();
+  // Fetches `address` and calls back on the main thread with the HTTP status (0 when no reply came)
+  // and the body. What it returns keeps the download going; releasing it cancels the download and
+  // its callback.
+  using PreviewFetcher =
+      std::function<std::shared_ptr<void>(const QUrl& address, std::function<void(int status, const QByteArray& body)>)>;
+  static void SetPreviewFetcher(PreviewFetcher fetcher);
+
  protected:
   const claPropertyTable& Event_Table() const override;
   void Event_Construct() override;
@@ -62,4 +86,7 @@ class claItemMedia : public claPageItem {
     bool builtIn = false;
   };
   Button PlayButton() const;
+  void LoadPreview(const QString& id, int quality);
+
+  std::shared_ptr<void> mPreviewLoad;  // the running download of the still, if any
 };

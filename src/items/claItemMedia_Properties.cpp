@@ -43,6 +43,7 @@ void claItemMedia::Event_BuildPropertiesSelected(claPropertySections* properties
   if (kind == Embed) {
     claPropertyRow& id = row(rows, RowKind::Text, "MediaPropertyVideoId", "VideoId", true);
     id.textType = claPropertyRow::TypeIdentifier;
+    id.changed = [this] { StartPreviewLoad(); };
   } else {
     file(rows, "MediaPropertyMediaFile", "FileId", "HasMedia", QString());
     static const char* const kFiles[] = {"FileId", "FileId2", "FileId3", "FileId4", "FileId5"};

@@ -31,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -651,5 +652,90 @@ TEST_F(PaletteDragProgram, GalleryPicturesReorderDeleteAndComeBackWithOneUndo) {
   gallery = galleryOf(*read);
   ASSERT_NE(gallery, nullptr);
   EXPECT_EQ(gallery->Dyn().GetString(u"SourceMedia"), start) << "one Undo brings the whole session back";
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// The audio and video, breadcrumb and sitemap and share items as the real program draws them: the
+// poster and the controller bars, the trail and the tree of the pages, the cells of the share glyphs.
+TEST_F(PaletteDragProgram, MediaPathAndShareItemsAreDrawnOnTheCanvas) {
+  struct Spot {
+    qint64 left, top, width, height;
+    QRect Rect() const { return QRect(int(left), int(top), int(width), int(height)); }
+  };
+  const Spot video{20, 20, 320, 200}, bare{360, 20, 300, 200}, audio{20, 240, 320, 40}, trail{20, 300, 400, 30}, sitemap{20, 340, 400, 140},
+      share{20, 500, 320, 50}, empty{460, 300, 200, 200};
+  WriteProject([&](claProject& project, claPageArea& area) {
+    project.Page[1]->Dyn().Assign(u"MenuTitle", QStringLiteral("Home"));
+    project.Page[1]->Dyn().Assign(u"HasSubPages", true);
+    for (const char* name : {"about", "products"}) {
+      project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                       project.GetId(), 1, QString::fromLatin1(name)));
+      project.Page.back()->Dyn().Assign(u"MenuTitle", QString::fromLatin1(name));
+    }
+    const auto add = [&](const char* type, const Spot& b) {
+      auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project.GetId());
+      d.Assign(u"Left", b.left);
+      d.Assign(u"Top", b.top);
+      d.Assign(u"Width", b.width);
+      d.Assign(u"Height", b.height);
+      item->CallSetBase(&project);
+      claPageItem* raw = item.get();
+      area.Space[0]->Item.push_back(std::move(item));
+      return raw;
+    };
+    QImage green(64, 36, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    green.save(&buffer, "PNG");
+    claPageItem* v = add("Media", video);
+    v->Dyn().Assign(u"HasPoster", true);
+    v->Dyn().Assign(u"PosterId", project.Media().InsertMedia(png, QStringLiteral("still.png"), QImage(), QString()));
+    add("Media", bare);
+    add("Media", audio)->Dyn().Assign(u"Type", qint64(1));
+    add("Path", trail)->Dyn().Assign(u"Type", qint64(0));
+    add("Path", sitemap)->Dyn().Assign(u"Type", qint64(1));
+    add("SocialMarketing", share);
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QString shot = session.FilePath(QStringLiteral("media-path-share.png"));
+  QThread::msleep(500);
+  ASSERT_TRUE(session.Screenshot(shot));
+  Shot(QStringLiteral("xdo-media-path-share"));
+  const QImage screen(shot);
+  ASSERT_FALSE(screen.isNull());
+  const QPoint origin = Box(program.Last().Area(areaId)["content"]).topLeft();
+  const auto part = [&](const Spot& b) { return screen.copy(b.Rect().translated(origin)); };
+  const auto colours = [](const QImage& image) {
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
+    return seen.size();
+  };
+  const auto dark = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 110;
+    return n;
+  };
+  // The poster fills the picture (its corners, away from the play button), the bar lies below it.
+  const QImage player = part(video);
+  for (const QPoint at : {QPoint(20, 20), QPoint(290, 20), QPoint(20, 120)}) {
+    const QColor c = player.pixelColor(at);
+    EXPECT_TRUE(c.green() > 150 && c.red() < 90 && c.blue() < 90) << at.x() << "," << at.y() << " " << c.name().toStdString();
+  }
+  // As a browser shows it, the poster covers the whole box; a video without one shows its bar.
+  EXPECT_EQ(colours(player.copy(0, int(video.height) - 16, int(video.width), 16)), 1) << "the poster is cut";
+  const QImage bar = part(bare).copy(0, int(bare.height) - 16, int(bare.width), 16);
+  EXPECT_GE(colours(bar), 3) << "no controller bar of the video without a poster";
+  EXPECT_GE(colours(part(audio)), 3) << "no controller bar of the audio item";
+  EXPECT_GT(dark(part(trail)), 30) << "no trail text";
+  EXPECT_GT(dark(part(sitemap)), 60) << "no sitemap tree";
+  EXPECT_GE(colours(part(share)), 3) << "no glyph cells";
+  EXPECT_LE(colours(part(empty)), 2) << "the empty part of the area is not empty: the checks above say nothing";
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }

@@ -23,8 +23,12 @@
 #include "claSpace.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claUndoManager.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -168,6 +172,116 @@ TEST(MediaInChromium, VideoPlaysItsWebmSourceShowsThePosterAndClicksStartAndStop
   EXPECT_TRUE(seen.contains(u"play")) << seen.join(u',').toStdString();
   EXPECT_EQ(seen.value(seen.size() - 1), QStringLiteral("pause")) << seen.join(u',').toStdString();
   EXPECT_TRUE(clicked.value.toObject().value(QStringLiteral("paused")).toBool());
+}
+
+TEST(MediaInChromium, Mp3VorbisAndOpusAudioLoadWithoutAnError) {
+  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::Executable().isEmpty(), QStringLiteral("chromium is not installed"));
+  struct Case {
+    AVCodecID codec;
+    const char* container;
+    const char* name;
+    const char* type;  // what the page declares for the source
+  };
+  const Case cases[] = {
+      {AV_CODEC_ID_MP3, "mp3", "song.mp3", "audio/mpeg"},
+      {AV_CODEC_ID_VORBIS, "ogg", "song.ogg", "audio/ogg"},
+      {AV_CODEC_ID_OPUS, "ogg", "voice.ogg", "audio/ogg"},
+  };
+  claBrowserProbe browser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir temp;
+    TestAudio spec;
+    spec.codecId = c.codec;
+    spec.container = c.container;
+    const QString path = temp.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(WriteTestAudio(path, 1.5, spec)) << "this FFmpeg cannot write " << c.name;
+    OnePage f;
+    auto* item = f.Add("Media", 20, 20, 300, 40);
+    item->Dyn().Assign(u"Type", qint64(claItemMedia::Audio));
+    item->Dyn().Assign(u"FileId", f.project.Media().InsertMedia(ReadAll(path), QString::fromLatin1(c.name), QImage(), QString()));
+    const QString page = f.Export(temp.filePath(QStringLiteral("site")));
+    claBrowserProbe::Options o;
+    o.settleMs = 50;
+    // canplay may come before the probe listens; readyState tells the same afterwards.
+    o.script = QStringLiteral(R"(
+      const a = document.querySelector("audio");
+      for (let i = 0; i < 50 && a.readyState < 2 && !a.error; i++) await sleep(100);
+      const s = a.querySelector("source");
+      return {ready: a.readyState, error: a.error ? a.error.code : 0, src: a.currentSrc,
+              type: s ? s.getAttribute("type") : null, duration: a.duration};)");
+    const auto r = browser.OpenFile(page, o);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+    const QJsonObject v = r.value.toObject();
+    EXPECT_EQ(v.value(QStringLiteral("error")).toInt(), 0);
+    EXPECT_GE(v.value(QStringLiteral("ready")).toInt(), 2);
+    EXPECT_TRUE(v.value(QStringLiteral("src")).toString().endsWith(QString::fromLatin1(c.name)))
+        << v.value(QStringLiteral("src")).toString().toStdString();
+    EXPECT_EQ(v.value(QStringLiteral("type")).toString(), QString::fromLatin1(c.type));
+    // The file the page plays is the tone that was written, not an empty stream.
+    EXPECT_NEAR(v.value(QStringLiteral("duration")).toDouble(), 1.5, 0.2);
+  }
+}
+
+// The program's own fetcher (installed by the application) against a still server on 127.0.0.1.
+TEST(MediaServed, VideoStillFallsBackToTheDefaultOneAndAnErrorPageNeverEntersTheLibrary) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  PhpTestSite stub;
+  QImage still(480, 360, QImage::Format_RGB32);
+  still.fill(Qt::darkMagenta);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(still.save(&buffer, "JPG"));
+  // "abc" has no largest still (404), only the default one; "html" answers 200 with a page.
+  stub.Write(QStringLiteral("vi/abc/0.jpg"), jpeg);
+  stub.Write(QStringLiteral("vi/html/maxresdefault.jpg"), "<!DOCTYPE html><title>Error</title><p>gone");
+  QString why;
+  ASSERT_TRUE(stub.Start(&why)) << why.toStdString();
+  const auto asked = [&] { return QString::fromUtf8(ReadAll(stub.Temp() + QStringLiteral("/server.log"))); };
+  const auto waitFor = [](const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    return done();
+  };
+
+  OnePage f;
+  f.project.Dyn().Assign(u"VideoPreviewAddress", QStringLiteral("http://%1/vi/").arg(stub.Host()));
+  auto* item = dynamic_cast<claItemMedia*>(f.Add("Media", 20, 20, 200, 150));
+  ASSERT_NE(item, nullptr);
+  item->Dyn().Assign(u"Type", qint64(claItemMedia::Embed));
+  item->Dyn().Assign(u"BorderLeftWidth", qint64(5));
+  const qsizetype steps = f.project.UndoManager()->StepNames().size();
+
+  item->Dyn().Assign(u"VideoId", QStringLiteral("abc"));
+  item->StartPreviewLoad();
+  ASSERT_TRUE(waitFor([&] { return item->Dyn().GetInt(u"PreviewImage") != 0; })) << asked().toStdString();
+  const qsizetype largest = asked().indexOf(u"/vi/abc/maxresdefault.jpg");
+  EXPECT_GE(largest, 0) << asked().toStdString();
+  EXPECT_GT(asked().indexOf(u"/vi/abc/0.jpg"), largest) << asked().toStdString();
+  EXPECT_EQ(f.project.Media().GetMedia(item->Dyn().GetInt(u"PreviewImage")), jpeg);
+  EXPECT_EQ(item->Dyn().GetInt(u"Width"), 485);
+  EXPECT_EQ(item->Dyn().GetInt(u"OrgWidth"), 480);
+  EXPECT_EQ(item->Dyn().GetInt(u"Height"), 360);
+  EXPECT_EQ(f.project.UndoManager()->StepNames().size(), steps + 1);
+  f.project.UndoManager()->Undo();
+  EXPECT_EQ(item->Dyn().GetInt(u"PreviewImage"), 0);
+  EXPECT_EQ(item->Dyn().GetInt(u"Width"), 200);
+
+  const QList<qint64> keys = f.project.Media().Keys();
+  item->Dyn().Assign(u"VideoId", QStringLiteral("html"));
+  item->StartPreviewLoad();
+  ASSERT_TRUE(waitFor([&] { return asked().contains(u"/vi/html/maxresdefault.jpg"); })) << asked().toStdString();
+  waitFor([] { return false; }, 1000);  // nothing may arrive late either
+  EXPECT_EQ(f.project.Media().Keys(), keys);
+  EXPECT_EQ(item->Dyn().GetInt(u"PreviewImage"), 0);
+  EXPECT_EQ(item->Dyn().GetInt(u"Width"), 200);
+  EXPECT_FALSE(asked().contains(u"/vi/html/0.jpg")) << "a 200 reply is the answer, picture or not";
 }
 
 TEST(MediaInChromium, EmbedLoadsTheSettingsAddressAndAHostileIdRunsNothing) {

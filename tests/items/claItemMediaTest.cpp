@@ -8,8 +8,10 @@
 #include "claItemMedia.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claUndoManager.h"
 #include "claUsedMedia.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -319,6 +321,124 @@ TEST(ItemMedia, MenuOffersTheOriginalSizeOnlyWithASizeAndMedia) {
   sized.Entries()[0].action();
   EXPECT_EQ(item->Dyn().GetInt(u"Width"), 642);
   EXPECT_EQ(item->Dyn().GetInt(u"Height"), 360);
+}
+
+TEST(ItemMedia, OriginalSizeEntryIsOneUndoStep) {
+  PictureProject f;
+  LoadEnglish();
+  claItemMedia* item = AddMedia(f, 0, 100, 80);
+  item->Dyn().Assign(u"FileId", f.AddMedia(QByteArray("webm"), QStringLiteral("v.webm")));
+  item->Dyn().Assign(u"OrgWidth", qint64(640));
+  item->Dyn().Assign(u"OrgHeight", qint64(360));
+  item->Dyn().Assign(u"PaddingTop", qint64(4));
+  claUndoManager& journal = *f.project.UndoManager();
+  const qsizetype steps = journal.StepNames().size();
+  claContextMenu menu;
+  item->CallConstructContexualMenu(&menu, 0, 0);
+  ASSERT_TRUE(menu.Entries()[0].enabled);
+  menu.Entries()[0].action();
+  EXPECT_EQ(item->Dyn().GetInt(u"Width"), 640);
+  EXPECT_EQ(item->Dyn().GetInt(u"Height"), 364);
+  ASSERT_EQ(journal.StepNames().size(), steps + 1);
+  journal.Undo();
+  EXPECT_EQ(item->Dyn().GetInt(u"Width"), 100);
+  EXPECT_EQ(item->Dyn().GetInt(u"Height"), 80);
+  journal.Redo();
+  EXPECT_EQ(item->Dyn().GetInt(u"Width"), 640);
+  EXPECT_EQ(item->Dyn().GetInt(u"Height"), 364);
+}
+
+TEST(ItemMedia, DownloadedStillSizesTheItemInOneUndoStep) {
+  struct Case {
+    int w, h;
+    qint64 border, padding;
+    qint64 width, height, orgWidth, orgHeight;
+  };
+  const Case cases[] = {
+      {1280, 720, 0, 0, 700, 393, 700, 393},  // 393.75 cut towards zero
+      {1280, 720, 5, 10, 700, 400, 670, 370},  // the factor scales borders and paddings too
+      {480, 360, 0, 0, 480, 360, 480, 360},
+      {480, 360, 5, 10, 510, 390, 480, 360},
+      {700, 100, 0, 0, 700, 100, 700, 100},  // exactly 700 is not scaled
+      {701, 100, 0, 0, 700, 99, 700, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " border " << c.border << " padding " << c.padding);
+    PictureProject f;
+    LoadEnglish();
+    claItemMedia* item = AddMedia(f, claItemMedia::Embed, 200, 150);
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"VideoId", QStringLiteral("abc"));
+    for (const char16_t* side : {u"Left", u"Right", u"Top", u"Bottom"}) {
+      d.Assign(QString(QStringLiteral("Border") + QString::fromUtf16(side) + QStringLiteral("Width")), c.border);
+      d.Assign(QString(QStringLiteral("Padding") + QString::fromUtf16(side)), c.padding);
+    }
+    QImage still(c.w, c.h, QImage::Format_RGB32);
+    still.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(still.save(&buffer, "JPG"));
+    claUndoManager& journal = *f.project.UndoManager();
+    const qsizetype steps = journal.StepNames().size();
+    ASSERT_TRUE(item->SetPreviewPicture(jpeg));
+    const qint64 key = d.GetInt(u"PreviewImage");
+    EXPECT_EQ(f.project.Media().GetMedia(key), jpeg);
+    EXPECT_EQ(f.project.Media().GetPicture(key, 0, 0).size(), QSize(c.w, c.h));
+    EXPECT_EQ(d.GetInt(u"Width"), c.width);
+    EXPECT_EQ(d.GetInt(u"Height"), c.height);
+    EXPECT_EQ(d.GetInt(u"OrgWidth"), c.orgWidth);
+    EXPECT_EQ(d.GetInt(u"OrgHeight"), c.orgHeight);
+    ASSERT_EQ(journal.StepNames().size(), steps + 1);
+    // The original-size entry right after the load changes nothing.
+    claContextMenu menu;
+    item->CallConstructContexualMenu(&menu, 0, 0);
+    ASSERT_TRUE(menu.Entries()[0].enabled);
+    menu.Entries()[0].action();
+    EXPECT_EQ(d.GetInt(u"Width"), c.width);
+    EXPECT_EQ(d.GetInt(u"Height"), c.height);
+    journal.Undo();  // the entry's step
+    journal.Undo();  // the whole load
+    EXPECT_EQ(d.GetInt(u"PreviewImage"), 0);
+    EXPECT_EQ(d.GetInt(u"Width"), 200);
+    EXPECT_EQ(d.GetInt(u"Height"), 150);
+    EXPECT_EQ(d.GetInt(u"OrgWidth"), 0);
+  }
+}
+
+TEST(ItemMedia, DownloadThatIsNoPictureNeverEntersTheLibrary) {
+  PictureProject f;
+  claItemMedia* item = AddMedia(f, claItemMedia::Embed, 200, 150);
+  item->Dyn().Assign(u"OrgWidth", qint64(640));
+  item->Dyn().Assign(u"OrgHeight", qint64(360));
+  const QList<qint64> before = f.project.Media().Keys();
+  const qsizetype steps = f.project.UndoManager()->StepNames().size();
+  for (const QByteArray& body : {QByteArray("<!DOCTYPE html><title>Not found</title>"), QByteArray(),
+                                 QByteArray("\xff\xd8\xff\xe0 truncated jpeg")}) {
+    EXPECT_FALSE(item->SetPreviewPicture(body));
+    EXPECT_EQ(f.project.Media().Keys(), before);
+    EXPECT_EQ(item->Dyn().GetInt(u"PreviewImage"), 0);
+    EXPECT_EQ(item->Dyn().GetInt(u"Width"), 200);
+    EXPECT_EQ(item->Dyn().GetInt(u"OrgWidth"), 640);
+    EXPECT_EQ(f.project.UndoManager()->StepNames().size(), steps);
+  }
+}
+
+TEST(ItemMedia, StillAddressIsAProjectSettingWithTheCleanedId) {
+  claProject project;
+  EXPECT_EQ(claItemMedia::PreviewAddress(&project, QStringLiteral("abc_-9"), 0).toString(),
+            claItemMedia::kDefaultPreviewAddress + QStringLiteral("abc_-9/maxresdefault.jpg"));
+  project.Dyn().Assign(u"VideoPreviewAddress", QStringLiteral("http://127.0.0.1:8123/vi/"));
+  EXPECT_EQ(claItemMedia::PreviewAddress(&project, QStringLiteral("x/../\"y?z"), 1).toString(),
+            QStringLiteral("http://127.0.0.1:8123/vi/xyz/0.jpg"));
+  EXPECT_TRUE(claItemMedia::PreviewAddress(&project, QStringLiteral("/?#"), 0).isEmpty());
+  EXPECT_TRUE(claItemMedia::PreviewAddress(&project, QStringLiteral("abc"), 2).isEmpty());
+  for (const char* bad : {"ftp://host/vi/", "http://host/vi", "javascript:alert(1)//", "http:///vi/", "http://h/vi/?q=/"}) {
+    project.Dyn().Assign(u"VideoPreviewAddress", QString::fromLatin1(bad));
+    EXPECT_TRUE(claItemMedia::PreviewAddress(&project, QStringLiteral("abc"), 0).toString().startsWith(
+        claItemMedia::kDefaultPreviewAddress))
+        << bad;
+  }
 }
 
 TEST(ItemMedia, SearchTextJoinsTheCommentsOfTheSources) {
