@@ -38,7 +38,10 @@
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claProjectList.h"
+#include "claProperties.h"
 #include "claPropertiesEdit.h"
+#include "claPropertyEdit.h"
+#include "claPropertyEditSection.h"
 #include "claPropertyField.h"
 #include "claRememberedSizes.h"
 #include "claUiColor.h"
@@ -239,16 +242,17 @@ class winDocumentShell : public QObject {
 };
 
 // A test that drives the running program from outside, with the X server's pointer, must know
-// where the project list's pages, the palette's entries and the shown page's areas are on the
-// screen. With SOLVANTO_PRINT_LAYOUT set, the window prints them to standard output as one JSON
-// line after each paint of the list, the canvas or the palette that moved them; the program
-// behaves the same either way.
+// where the project list's pages, the palette's entries, the shown page's areas and the property
+// panel's sections and rows are on the screen. With SOLVANTO_PRINT_LAYOUT set, the window prints
+// them to standard output as one JSON line after each paint of the list, the canvas, the palette
+// or the panel that moved them; the program behaves the same either way.
 class winDocumentLayoutReport : public QObject {
  public:
   explicit winDocumentLayoutReport(winDocument* window) : QObject(window), mWindow(window) {
     window->canEditor->installEventFilter(this);
     window->canToolsPalette->installEventFilter(this);
     window->canProjectList->installEventFilter(this);
+    window->canProperties->installEventFilter(this);
   }
 
  protected:
@@ -301,11 +305,47 @@ class winDocumentLayoutReport : public QObject {
       }
       report.insert("areas", areas);
     }
+    report.insert("panel", Box(mWindow->canProperties, mWindow->canProperties->rect()));
+    report.insert("sections", PanelSections());
     const QByteArray line = "solvanto-layout " + QJsonDocument(report).toJson(QJsonDocument::Compact) + '\n';
     if (line == mLast) return;
     mLast = line;
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+  }
+
+  // Each section's title, state and header band; an open section's rows with their captions (empty
+  // for separators and messages), their whole box and their value column. The rows' places are
+  // those of the panel's last paint, which the report follows.
+  QJsonArray PanelSections() const {
+    const claPropertiesEdit* panel = mWindow->canProperties;
+    const claProperties& content = panel->Properties();
+    QJsonArray sections;
+    for (qsizetype i = 1; i <= content.SectionCount(); ++i) {
+      claPropertyEditSection* section = content.Section(i);
+      const bool open = content.IsOpen(i);
+      const int top = panel->SectionTop(i);
+      QJsonObject entry{{"title", section->Title()},
+                        {"open", open},
+                        {"header", Box(panel, QRect(1, top - 1, panel->width() - 1, 24))}};
+      if (open) {
+        QJsonArray rows;
+        for (qsizetype r = 1; r <= section->RowCount(); ++r) {
+          claPropertyElement* row = section->Row(r);
+          const auto* edit = dynamic_cast<const claPropertyEdit*>(row);
+          // The section draws its rows from x 5 with its width less 2; a row's value column is the
+          // right half of that width, from its middle.
+          const int width = int(row->Width()) - 2;
+          const int height = row->CallGetHeight();
+          rows.append(QJsonObject{{"caption", edit ? edit->Caption() : QString()},
+                                  {"box", Box(panel, QRect(5, int(row->Top()), width, height))},
+                                  {"value", Box(panel, QRect(width / 2, int(row->Top()), width - width / 2, height))}});
+        }
+        entry.insert("rows", rows);
+      }
+      sections.append(entry);
+    }
+    return sections;
   }
 
   winDocument* mWindow;

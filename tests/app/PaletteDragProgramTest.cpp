@@ -52,6 +52,7 @@ struct Layout {
   QJsonObject json;
   QRect Palette() const { return Box(json["palette"]); }
   QRect Canvas() const { return Box(json["canvas"]); }
+  QRect Panel() const { return Box(json["panel"]); }
   QJsonArray Entries() const { return json["entries"].toArray(); }
   QJsonArray Areas() const { return json["areas"].toArray(); }
   // The project list's row of page `id`.
@@ -65,6 +66,26 @@ struct Layout {
       if (a["id"].toInteger() == id) return a.toObject();
     return {};
   }
+  QJsonArray Sections() const { return json["sections"].toArray(); }
+  bool HasSection(const QString& title) const {
+    for (const QJsonValue& section : Sections())
+      if (section["title"].toString() == title) return true;
+    return false;
+  }
+  // The header band of the section titled `title`; null when the panel shows none.
+  QRect SectionHeader(const QString& title) const {
+    for (const QJsonValue& section : Sections())
+      if (section["title"].toString() == title) return Box(section["header"]);
+    return {};
+  }
+  // The row captioned `caption` of an open section; empty when no open section shows one.
+  QJsonObject PanelRow(const QString& caption) const {
+    for (const QJsonValue& section : Sections())
+      for (const QJsonValue& row : section["rows"].toArray())
+        if (row["caption"].toString() == caption) return row.toObject();
+    return {};
+  }
+  bool HasPanelRow(const QString& caption) const { return !PanelRow(caption).isEmpty(); }
   // The square of the entry whose caption is `caption`; null when the palette shows none.
   QRect Square(const QString& caption) const {
     for (const QJsonValue& e : Entries())
@@ -82,6 +103,14 @@ class Program {
     if (mProcess.state() == QProcess::NotRunning) return;
     mProcess.kill();
     mProcess.waitForFinished(10000);
+  }
+  // Ends the program, unsaved work and all, so that it can be started again.
+  void Stop() {
+    mProcess.kill();
+    mProcess.waitForFinished(10000);
+    mPending.clear();
+    mHasReport = false;
+    mLayout = Layout();
   }
   void Start(const QString& file, const QProcessEnvironment& env) {
     mProcess.setProcessEnvironment(env);
@@ -213,12 +242,14 @@ class PaletteDragProgram : public ::testing::Test {
   }
 
   // Starts the program on the project and shows its page in the canvas, the window at the top left
-  // of the screen.
-  void OpenPage() {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+  // of the screen; `again` starts it once more on the display already running.
+  void OpenPage(bool again = false) {
+    if (!again) {
+      const QStringList missing = claXvfbSession::MissingTools();
+      SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+      QString error;
+      ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+    }
     program.Start(file, Environment());
     window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
                  .split(u'\n', Qt::SkipEmptyParts)
@@ -737,5 +768,136 @@ TEST_F(PaletteDragProgram, MediaPathAndShareItemsAreDrawnOnTheCanvas) {
   EXPECT_GT(dark(part(sitemap)), 60) << "no sitemap tree";
   EXPECT_GE(colours(part(share)), 3) << "no glyph cells";
   EXPECT_LE(colours(part(empty)), 2) << "the empty part of the area is not empty: the checks above say nothing";
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// A menu dropped from the palette, its type chosen in the property panel with the real pointer and
+// keys: after each choice the panel shows the rows of that type and the saved file the type. An
+// entry width typed into the panel is undone and done again, and the program started once more on
+// the saved file shows the menu with its type and width.
+TEST_F(PaletteDragProgram, ADroppedMenuTakesEachTypeFromThePanelAndKeepsItsEntryWidthThroughUndoAndReopening) {
+  WriteProject([&](claProject& project, claPageArea&) {
+    project.Page[1]->Dyn().Assign(u"HasSubPages", true);
+    for (const char* name : {"about", "products", "contact"}) {
+      project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                       project.GetId(), 1, QString::fromLatin1(name)));
+      project.Page.back()->Dyn().Assign(u"MenuTitle", QString::fromLatin1(name));
+    }
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QPoint drop(400, 300);  // in the area's content; the menu is centred on it
+  QRect content = Box(program.Last().Area(areaId)["content"]);
+  OpenAt(content.topLeft() + QPoint(600, 500));
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  Drag(Text("MenuToolMenu"), content.topLeft() + drop);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["items"].toInteger() == 1; }))
+      << "the drop added no menu; " << program.Errors().toStdString();
+  const QString typeRow = Text("MenuPropertyMenuType");
+  const auto selectMenu = [&] {
+    if (!program.WaitFor([&](const Layout& l) { return l.HasPanelRow(typeRow); }, 2000))
+      ClickAt(content.topLeft() + drop);
+    return program.WaitFor([&](const Layout& l) { return l.HasPanelRow(typeRow); });
+  };
+  ASSERT_TRUE(selectMenu()) << "the panel shows no menu type; " << QJsonDocument(program.Last().json).toJson().toStdString();
+  const auto menuOf = [](claProject& project) -> claPageItem* {
+    for (claPageItem* item : ItemsOf(*project.Page[1]->Area[1]))
+      if (item->Type() == QLatin1String("Menu")) return item;
+    return nullptr;
+  };
+
+  // The rows that tell the types apart: a type shows exactly those marked for it.
+  const QString mainSection = Text("MenuPropertyMainmenuEntry"), subSection = Text("MenuPropertySubmenuEntry"),
+                boxSection = Text("MenuPropertyPictureMenuEntry");
+  const QString handleRow = Text("MenuPropertyCustomButtonPicture"), backRow = Text("MenuPropertyCustomButtonPictureLeft");
+  struct TypeCase {
+    qint64 type;
+    int popupIndex;  // its place in the type popup
+    bool main, sub, pictureBoxes, handle, buttons;
+  };
+  const TypeCase cases[] = {{0, 0, true, false, false, false, false}, {5, 2, true, true, false, true, false},
+                            {2, 3, true, true, false, false, false}, {4, 5, false, false, true, false, true},
+                            {1, 1, true, true, false, false, false}, {3, 4, true, true, false, false, false}};
+  const auto shows = [&](const Layout& l, const TypeCase& c) {
+    return l.HasPanelRow(typeRow) && l.HasSection(mainSection) == c.main && l.HasSection(subSection) == c.sub &&
+           l.HasSection(boxSection) == c.pictureBoxes && l.HasPanelRow(handleRow) == c.handle &&
+           l.HasPanelRow(backRow) == c.buttons;
+  };
+  for (const TypeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type);
+    const QRect value = Box(program.Last().PanelRow(typeRow)["value"]);
+    ASSERT_TRUE(program.Last().Panel().contains(value.center())) << "the type row lies outside the panel";
+    ClickAt(value.center());
+    // The popup holds the keyboard while it is open: the first Down marks its first entry.
+    QThread::msleep(300);
+    QStringList keys = {"key", "--delay", "60"};
+    for (int i = 0; i <= c.popupIndex; ++i) keys << "Down";
+    keys << "Return";
+    Xdo(keys);
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return shows(l, c); }))
+        << "the panel does not follow the type; " << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString()
+        << program.Errors().toStdString();
+    QThread::msleep(300);  // the canvas draws the new type after the panel
+    Shot(QStringLiteral("xdo-menu-type-%1").arg(c.type));
+    std::unique_ptr<claProject> read = SaveAndRead();
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(menuOf(*read));
+    EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MenuType"), c.type);
+  }
+
+  // The main entries' width, typed into their section's row.
+  // The file as the last type's save left it.
+  const auto readSaved = [&] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? std::move(claProjectFile::Read(f, false, file).project) : nullptr;
+  };
+  const qint64 width = [&] {
+    std::unique_ptr<claProject> read = readSaved();
+    return read && menuOf(*read) ? menuOf(*read)->Dyn().GetInt(u"MainMenuWidth") : -1;
+  }();
+  ASSERT_GT(width, 0);
+  const qint64 typed = width + 37;
+  const QString widthRow = Text("MenuPropertyEntryWidth");
+  if (!program.Last().HasPanelRow(widthRow)) ClickAt(program.Last().SectionHeader(mainSection).center());
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+    return l.HasPanelRow(widthRow) && l.Panel().contains(Box(l.PanelRow(widthRow)["value"]).center());
+  })) << "the main entries' section did not open; " << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
+  ClickAt(Box(program.Last().PanelRow(widthRow)["value"]).center());
+  Key("ctrl+a");
+  ASSERT_TRUE(session.Type(QString::number(typed)));
+  Key("Return");
+  QThread::msleep(300);
+  Shot(QStringLiteral("xdo-menu-width"));
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read && menuOf(*read));
+  EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MainMenuWidth"), typed);
+  Key("ctrl+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read && menuOf(*read));
+  EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MainMenuWidth"), width) << "undone";
+  EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MenuType"), 3) << "the undo took only the width";
+  Key("ctrl+shift+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read && menuOf(*read));
+  EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MainMenuWidth"), typed) << "done again";
+
+  // The program once more, on the file as it was saved.
+  program.Stop();
+  OpenPage(true);
+  if (HasFatalFailure()) return;
+  content = Box(program.Last().Area(areaId)["content"]);
+  OpenAt(content.topLeft() + QPoint(600, 500));
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area after reopening; " << program.Errors().toStdString();
+  ClickAt(content.topLeft() + drop);
+  ASSERT_TRUE(selectMenu()) << "the reopened menu shows no panel";
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return shows(l, cases[std::size(cases) - 1]); }))
+      << "the reopened menu's panel is not of its type";
+  Shot(QStringLiteral("xdo-menu-reopened"));
+  read = readSaved();
+  ASSERT_TRUE(read && menuOf(*read));
+  EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MainMenuWidth"), typed);
+  EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MenuType"), 3);
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }

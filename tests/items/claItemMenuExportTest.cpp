@@ -3,6 +3,7 @@
 #include "claGolden.h"
 #include "export/BuildFixture.h"
 
+#include "claDynamicVariables.h"
 #include "claHtmlFile.h"
 #include "claItemMenu.h"
 #include "claMedia.h"
@@ -351,6 +352,50 @@ TEST(MenuGolden, EveryTypeOnEveryPage) {
     sorted.sort();
     claExpectGolden(GoldenFolder() + QString::fromLatin1(run.name) + QStringLiteral("_files.txt"), sorted.join(u'\n') + u'\n');
   }
+}
+
+// The drawer with the program's own handle, and the picture strip's forward button with a picture
+// of its own that swaps while it is pressed: on the home page and on one three levels down, whose
+// addresses are absolute.
+TEST(MenuGolden, DefaultHandleAndPressedButtonSwap) {
+  QTemporaryDir temp;
+  claProject project;
+  const claMenuFixture::Site fixture = claMenuFixture::Build(project, false);
+  const qint64 forward = project.Media().InsertMedia(claMenuFixture::Png(60, 120, 0x405030), QStringLiteral("Forward.png"), QImage(), {});
+  const qint64 pressed = project.Media().InsertMedia(claMenuFixture::Png(60, 120, 0x708060), QStringLiteral("ForwardPressed.png"), QImage(), {});
+  claCreateWebsite site(&project, temp.path(), false, false);
+  QString out;
+  for (size_t i = 0; i < fixture.pages.size(); ++i) {
+    claPage* page = fixture.pages[i];
+    const QString name = page->Dyn().GetString(u"Name");
+    if (name != u"index" && name != u"gadget") continue;
+    claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    for (claItemMenu* menu : fixture.menus[i]) {
+      const qint64 type = menu->Dyn().GetInt(u"MenuType");
+      if (type == 4) {
+        claDynamicVariables& d = menu->Dyn();
+        d.Assign(u"HasImageMenuRightPicture", true);
+        d.Assign(u"ImageMenuRightPictureId", forward);
+        d.Assign(u"ImageMenuRightPictureActiveChangePicture", true);
+        d.Assign(u"ImageMenuRightPictureActivePicture", pressed);
+      }
+      if (type == 4 || type == 5) menu->CallExport(html, site);
+    }
+    out += QStringLiteral("==== ") + name + u'\n' + html.HeaderCode() + QStringLiteral("----\n") + html.BodyText();
+  }
+  out.replace(temp.path(), QStringLiteral("@OUT"));
+  EXPECT_TRUE(out.contains(QStringLiteral("drawerMenu/menuHandle.svg")));
+  EXPECT_TRUE(out.contains(QStringLiteral("data-mousedownsrc=\"")));
+  claExpectGolden(GoldenFolder() + QStringLiteral("menu_defaults.html"), out);
+  claExpectGolden(GoldenFolder() + QStringLiteral("menu_defaults_style.css"), site.Style->ExportStyle());
+  QStringList files;
+  for (QDirIterator it(temp.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString f = it.next();
+    if (!f.endsWith(QStringLiteral(".html"))) files << QDir(temp.path()).relativeFilePath(f);
+  }
+  files.sort();
+  claExpectGolden(GoldenFolder() + QStringLiteral("menu_defaults_files.txt"), files.join(u'\n') + u'\n');
 }
 
 }  // namespace
