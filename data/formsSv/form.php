@@ -177,7 +177,8 @@ function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body) {
   sv_smtp_line($socket, 'MAIL FROM:<' . $from . '>');
   if (!sv_smtp_ok(sv_smtp_reply($socket), '250')) { fclose($socket); return false; }
   sv_smtp_line($socket, 'RCPT TO:<' . $to . '>');
-  if (!sv_smtp_ok(sv_smtp_reply($socket), '25')) { fclose($socket); return false; }
+  $accepted = sv_smtp_reply($socket);
+  if (!sv_smtp_ok($accepted, '250') && !sv_smtp_ok($accepted, '251')) { fclose($socket); return false; }
   sv_smtp_line($socket, 'DATA');
   if (!sv_smtp_ok(sv_smtp_reply($socket), '354')) { fclose($socket); return false; }
   $data = $headers . "\r\n\r\n" . preg_replace('/(^|\r\n)\./', '$1..', $body);

@@ -161,8 +161,8 @@ class claItemForm : public claPageItem {
   QString ExportFields(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& labelClass,
                        const QString& breakClass, bool scriptCopy);
   QString ExportSendButton(claHtmlFile& html, claCreateWebsite& website);
-  QString MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& formMarkup,
-                     const QString& labelClass, const QString& breakClass);
+  QString MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& scriptFile,
+                     const QString& formMarkup, const QString& labelClass, const QString& breakClass);
   claItemForm();
 
   // The element rows of the settings panel (claItemForm_Properties.cpp).

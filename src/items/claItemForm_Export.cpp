@@ -30,6 +30,7 @@
 #include <QDir>
 #include <algorithm>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -246,7 +247,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   const QString pageAction = QStringLiteral(" action=\"") + claShopExport::PageAddress(file, website, scriptFile) + u'"';
   scriptMarkup.replace(scriptMarkup.indexOf(pageAction), pageAction.size(),
                        QStringLiteral(" action=\"") + scriptName + QStringLiteral(".php\""));
-  const QString script = MailScript(file, website, contentWidth, scriptMarkup, labelClass, breakClass);
+  const QString script = MailScript(file, website, contentWidth, scriptFile, scriptMarkup, labelClass, breakClass);
   claTextFile out(scriptFile, claShopExport::LaterDate(own, templateFile),
                   Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
   out.Write(script);
@@ -258,7 +259,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
 }
 
 QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
-                                const QString& formMarkup, const QString& labelClass, const QString& breakClass) {
+                                const QString& scriptFile, const QString& formMarkup, const QString& labelClass, const QString& breakClass) {
   const claDynamicVariables& d = Dyn();
   const QString kinds = WithoutLastSeparator(ExportFieldType), names = WithoutLastSeparator(ExportFieldName),
                 displayNames = WithoutLastSeparator(ExportFieldDisplayName),
@@ -288,6 +289,11 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
   } else {
     SentLink->Link = d.GetString(u"SentLink");
     sent = SentLink->GetAdressText(html, website);
+    // The address is the page's view; the script, in the support folder, redirects from there.
+    if (!sent.isEmpty() && !sent.contains(QStringLiteral("://")) && !sent.startsWith(u'/') && html.File) {
+      const QString pageFolder = QFileInfo(html.File->OutputFile()).absolutePath();
+      sent = QDir(QFileInfo(scriptFile).absolutePath()).relativeFilePath(QDir::cleanPath(pageFolder + u'/' + sent));
+    }
   }
   const bool smtp = d.GetBool(u"UseSmtp");
   const bool captcha = Captcha->Dyn()->Lookup(u"UseCaptcha", false).ToBoolean();
@@ -300,10 +306,15 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
                                                         ColorLibrary::GetCodeOfColor(d.GetColor(u"DisplayErrorColor"), false) +
                                                         QStringLiteral(";\n")) +
                             QStringLiteral("\">! </span>");
+  // Mail links name the stored uploads under the site's address; a publish run fills the address
+  // into the script once it is known.
   QString uploads;
-  if (hasUpload && html.Base) {
-    const QString savedUrl = website.GetPageUrl(website.GetSavedFolder() + QStringLiteral("/x"), false, false);
-    if (savedUrl.startsWith(QStringLiteral("http")) && savedUrl.endsWith(QStringLiteral("/x"))) uploads = savedUrl.chopped(1);
+  if (hasUpload) {
+    QString address = website.GetPageUrl(scriptFile, false, false);
+    if (!address.isEmpty()) {
+      if (!address.endsWith(u'/')) address += u'/';
+      uploads = address + QDir(website.GetProjectFolder()).relativeFilePath(website.GetSavedFolder()) + u'/';
+    }
   }
   QFile templ(Host().DataFolder().filePath(QStringLiteral("formsSv/form.php")));
   if (!templ.open(QIODevice::ReadOnly)) throw claIOException(QStringLiteral("The form template cannot be read: ") + templ.fileName());

@@ -17,6 +17,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QUrl>
 #include <functional>
@@ -62,6 +63,7 @@ class FormServed : public ::testing::Test {
 
   void SetUp() override {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/"));
     project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
     page = project.Page.back().get();
     page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, 2, QString()));
@@ -135,7 +137,7 @@ TEST_F(FormServed, AValidPostGivesOneMailWithEveryField) {
   const QString mail = Mails();
   EXPECT_EQ(mail.count(QStringLiteral("===END===")), 1) << mail.toStdString();
   for (const char* line : {"NAME: Jürgen Ölmann", "EMAIL: j@example.org", "PHONE: +49 30 1234", "PICK: a&b",
-                           "Reply-To: j@example.org", "Subject: =?UTF-8?B?", "UPLOAD: photo.png ("})
+                           "Reply-To: j@example.org", "Subject: =?UTF-8?B?", "UPLOAD: photo.png: https://example.com/support/saved/"})
     EXPECT_TRUE(mail.contains(QString::fromUtf8(line))) << line << "\n" << mail.toStdString();
   const QStringList saved = Saved();
   ASSERT_EQ(saved.filter(QStringLiteral(".png")).size(), 1) << saved.join(u' ').toStdString();
@@ -215,7 +217,7 @@ TEST_F(FormServed, AFaultyPostComesBackWithTheTypedValuesEscaped) {
 TEST_F(FormServed, SentActionRedirectsToTheAddressFromTheBuild) {
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
   form->Dyn().Assign(u"SentAction", qint64(2));
-  form->Dyn().Assign(u"SentLink", QStringLiteral("https://example.com/thanks.html"));
+  form->Dyn().Assign(u"SentLink", QStringLiteral("3\t0\thttps://example.com/thanks.html"));
   BuildAndServe();
   const auto r = Post(Valid());
   EXPECT_EQ(r.status, 303);
