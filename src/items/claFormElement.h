@@ -6,8 +6,10 @@
 #include <QString>
 #include <memory>
 
+class claCreateWebsite;
 class claFont;
 class claGraphics;
+class claHtmlFile;
 class claItemForm;
 class claPropertyTable;
 
@@ -88,6 +90,26 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
 
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 
+  // What the form export hands each element. `name` is the element's name made safe for HTML
+  // attributes and PHP literals and unique in its form; `id` carries the form's id as well, so
+  // two forms on one page never share an id. `scriptCopy` marks the copy for the mail script,
+  // whose controls refill the visitor's posted values and show the script's error marks.
+  struct ExportArgs {
+    claHtmlFile& html;
+    claCreateWebsite& build;
+    qint64 width = 0;
+    QString labelClass;
+    bool scriptCopy = false;
+    qint64 formId = 0;
+    QString name;
+    QString id;
+  };
+  // Appends the element's wrapper, label, error mark and control to `markup` and, unless it is a
+  // note, its entries to the form's field lists.
+  void CallExport(QString& markup, const ExportArgs& args);
+  // The entry of the form's kind list; empty for a note, which sends nothing.
+  virtual QString ExportKindWord() const { return QStringLiteral("text"); }
+
   // The keys every element has, in the order its record carries them.
   static void DeclareCommon(claPropertyTable& t);
 
@@ -118,6 +140,9 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   virtual qint64 Event_CalculateMinWidth() const { return 0; }
   virtual QString Event_GetSearchIndexContent() const { return {}; }
   virtual void Event_KindBuildProperties(claPropertyRows& rows) {}
+  // Appends the kind's control; the frame has written the label line unless HasOwnLabel.
+  virtual void Event_Export(QString& markup, const ExportArgs& args) {}
+  virtual bool HasOwnLabel() const { return !HasCaptionLine(); }
 
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;
 

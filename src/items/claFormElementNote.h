@@ -16,6 +16,8 @@ class claFormElementNote final : public claFormElement {
   claFont& TextFont() const { return *mTextFont; }
 
  protected:
+  void Event_Export(QString& markup, const ExportArgs& args) override;
+  QString ExportKindWord() const override;
   bool HasCaptionLine() const override { return false; }
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) override;
   std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const override;

@@ -23,6 +23,8 @@ class claFormElementSelect final : public claFormElement {
   qint64 Kind() const;
 
  protected:
+  void Event_Export(QString& markup, const ExportArgs& args) override;
+  QString ExportKindWord() const override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) override;
   std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const override;
   void Event_OldImport(const QString& kindData) override;

@@ -102,6 +102,19 @@ class claItemForm : public claPageItem {
   // Whether the journal is locked by this form's edit mode.
   bool HoldsUndoLock() const { return mUndoLockHeld; }
 
+  // --- Export (claItemForm_Export.cpp, the build's thread).
+  // The element names as the export writes them, by list position (slot 0 empty): only letters,
+  // digits, "_" and "-", unique in the form whatever the letter case, and none of the names the
+  // mail script keeps for itself.
+  std::vector<QString> ExportNames() const;
+  // The privacy opt-in's check box and text with the privacy link; in the script copy it refills
+  // the visitor's tick and shows the script's error mark.
+  QString ExportPrivacy(claHtmlFile& html, claCreateWebsite& website, bool scriptCopy, const QString& labelClass);
+  // The class of the form's links with a rule per link state, resolved on copies of the styles.
+  QString ExportLinkStyle(claHtmlFile& html, claCreateWebsite& website);
+  // Fills the mail script's markers in one pass over `script`; a value is never searched again.
+  static QString FillScript(const QString& script, const std::vector<std::pair<int, QString>>& values);
+
   // The recipient addresses of old sample projects that loading clears.
   static const QStringList& SampleRecipients();
 
@@ -139,10 +152,17 @@ class claItemForm : public claPageItem {
   void Event_UseMedia(claUsedMedia* used) override;
   QString Event_GetSearchIndexContent() override;
   void Event_Loaded() override;
+  void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight) override;
   bool Event_KeyDown(const QString& key) override;
 
  private:
   friend class claPageItem;
+  // The fields (page or script copy), row breaks, opt-in and captcha.
+  QString ExportFields(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& labelClass,
+                       const QString& breakClass, bool scriptCopy);
+  QString ExportSendButton(claHtmlFile& html, claCreateWebsite& website);
+  QString MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& scriptFile,
+                     const QString& formMarkup, const QString& labelClass, const QString& breakClass);
   claItemForm();
 
   // The element rows of the settings panel (claItemForm_Properties.cpp).

@@ -21,6 +21,7 @@ namespace {
 
 QMutex gAddressMutex;
 QString gApiScriptAddress = QStringLiteral("https://www.google.com/recaptcha/api.js");
+QString gVerifyAddress = QStringLiteral("https://www.google.com/recaptcha/api/siteverify");
 QString gKeysPageAddress = QStringLiteral("https://www.google.com/recaptcha/admin");
 
 // A half pixel size as the page writes it: whole, or with one half.
@@ -50,6 +51,14 @@ QString claCaptcha::ApiScriptAddress() {
 void claCaptcha::SetApiScriptAddress(const QString& address) {
   QMutexLocker lock(&gAddressMutex);
   gApiScriptAddress = address;
+}
+QString claCaptcha::VerifyAddress() {
+  QMutexLocker lock(&gAddressMutex);
+  return gVerifyAddress;
+}
+void claCaptcha::SetVerifyAddress(const QString& address) {
+  QMutexLocker lock(&gAddressMutex);
+  gVerifyAddress = address;
 }
 QString claCaptcha::KeysPageAddress() {
   QMutexLocker lock(&gAddressMutex);

@@ -57,6 +57,9 @@ class claCaptcha : public claItemPart, public claPropertyRowSource {
   // Settings of the program run, so that tests point them at a local stand-in.
   static QString ApiScriptAddress();
   static void SetApiScriptAddress(const QString& address);
+  // The service's address that a mail script asks whether a visitor's answer holds.
+  static QString VerifyAddress();
+  static void SetVerifyAddress(const QString& address);
   static QString KeysPageAddress();
   static void SetKeysPageAddress(const QString& address);
 

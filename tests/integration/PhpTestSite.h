@@ -157,14 +157,15 @@ class PhpTestSite {
     socket.connectToHost(QHostAddress::LocalHost, mPort);
     if (!socket.waitForConnected(5000)) return r;
     QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
-    bool host = false;
+    bool host = false, type = false;
     for (const auto& h : headers) {
       request += h.first + ": " + h.second + "\r\n";
       host = host || h.first.compare("Host", Qt::CaseInsensitive) == 0;
+      type = type || h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
     }
     if (!host) request += "Host: 127.0.0.1:" + QByteArray::number(mPort) + "\r\n";
     if (method == "POST") {
-      request += "Content-Type: application/x-www-form-urlencoded\r\n";
+      if (!type) request += "Content-Type: application/x-www-form-urlencoded\r\n";
       request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     }
     request += "\r\n" + body;

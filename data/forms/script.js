@@ -1,0 +1,22 @@
+// Exported forms: the file upload label names the chosen files, and a sent form is marked busy
+// until the mail script answers.
+(function () {
+  function ready(fn) {
+    if (document.readyState !== "loading") fn(); else document.addEventListener("DOMContentLoaded", fn);
+  }
+  ready(function () {
+    document.querySelectorAll("input.formFile").forEach(function (input) {
+      var label = document.querySelector('label[for="' + input.id + '"]');
+      if (!label) return;
+      input.addEventListener("change", function () {
+        var n = input.files ? input.files.length : 0;
+        if (n === 0) label.textContent = label.getAttribute("data-caption") || "";
+        else if (n === 1) label.textContent = input.files[0].name;
+        else label.textContent = (label.getAttribute("data-multiple-caption") || "%s").replace("%s", String(n));
+      });
+    });
+    document.querySelectorAll("form.form").forEach(function (form) {
+      form.addEventListener("submit", function () { form.classList.add("formSending"); });
+    });
+  });
+})();

@@ -1,0 +1,368 @@
+<?php
+// The mail script of one form of the site. It checks every post against the form's own field
+// lists, mails what passed to the address the site's owner set, and shows the form again with the
+// visitor's values and the error marks when something is missing or malformed. Nothing a visitor
+// posts reaches a mail header other than a checked reply address.
+error_reporting(E_ALL);
+ini_set('display_errors', '0');
+
+$sv_recipient = '<!%PLACEHOLDER#1%!>';
+$sv_subject = '<!%PLACEHOLDER#2%!>';
+$sv_kinds = array(<!%PLACEHOLDER#3%!>);
+$sv_names = array(<!%PLACEHOLDER#4%!>);
+$sv_labels = array(<!%PLACEHOLDER#5%!>);
+$sv_required = array(<!%PLACEHOLDER#6%!>);
+$sv_sentAction = <!%PLACEHOLDER#20%!>;
+$sv_sent = '<!%PLACEHOLDER#7%!>';
+$sv_charset = '<!%PLACEHOLDER#8%!>';
+$sv_replyField = '<!%PLACEHOLDER#9%!>';
+$sv_errorSign = '<!%PLACEHOLDER#10%!>';
+$sv_labelClass = '<!%PLACEHOLDER#11%!>';
+$sv_captchaSecret = '<!%PLACEHOLDER#12%!>';
+$sv_optIn = <!%PLACEHOLDER#21%!>;
+$sv_smtpServer = '<!%PLACEHOLDER#14%!>';
+$sv_smtpUser = '<!%PLACEHOLDER#15%!>';
+$sv_smtpPassword = '<!%PLACEHOLDER#16%!>';
+$sv_failure = '<!%PLACEHOLDER#17%!>';
+$sv_uploadUrl = '<!%PLACEHOLDER#18%!>';
+$sv_keepDays = <!%PLACEHOLDER#19%!>;
+$sv_dataSource = '<!%PLACEHOLDER#22%!>';
+$sv_verifyUrl = '<!%PLACEHOLDER#23%!>';
+
+// Bounds: past any of them the post is refused whole; nothing is stored or sent.
+const SV_MAX_BODY = 26214400;      // bytes of one request
+const SV_MAX_FIELD = 10000;        // characters of a one-line field
+const SV_MAX_TEXT = 50000;         // characters of a text area
+const SV_MAX_CHOICES = 100;        // options chosen in one selection
+const SV_MAX_FILE = 10485760;      // bytes of one uploaded file
+const SV_MAX_FILES = 10;           // files of one upload field
+const SV_ALLOWED = array(
+  'jpg' => 'image/jpeg', 'jpeg' => 'image/jpeg', 'png' => 'image/png', 'gif' => 'image/gif', 'webp' => 'image/webp',
+  'pdf' => 'application/pdf', 'txt' => 'text/plain', 'zip' => 'application/zip', 'docx' => 'application/zip',
+  'xlsx' => 'application/zip', 'odt' => 'application/zip', 'ods' => 'application/zip',
+);
+
+$error = array('privacyOptIn' => '', 'recaptchaField' => '');
+foreach ($sv_names as $sv_n) $error[$sv_n] = '';
+
+function sv_html($text) {
+  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
+}
+// The posted text of a one-value field, for showing it again.
+function sv_value($name) {
+  return isset($_POST[$name]) && is_string($_POST[$name]) ? sv_html($_POST[$name]) : '';
+}
+function sv_checked($name) {
+  return isset($_POST[$name]) && is_string($_POST[$name]) && $_POST[$name] !== '' ? ' checked' : '';
+}
+// Whether the raw option value was among the visitor's choices.
+function sv_chosen($name, $value, $word) {
+  if (!isset($_POST[$name])) return '';
+  $posted = is_array($_POST[$name]) ? $_POST[$name] : array($_POST[$name]);
+  foreach ($posted as $p) if (is_string($p) && $p === $value) return ' ' . $word;
+  return '';
+}
+function sv_error($name) {
+  global $error;
+  return isset($error[$name]) ? $error[$name] : '';
+}
+function sv_one_line($text) {
+  return !preg_match('/[\r\n\0]/', $text);
+}
+function sv_is_address($text) {
+  return is_string($text) && strlen($text) <= 254 && sv_one_line($text) && filter_var($text, FILTER_VALIDATE_EMAIL) !== false;
+}
+// A header value as RFC 2047 words when it is not plain ASCII.
+function sv_header_text($text) {
+  $text = preg_replace('/[\r\n\0]+/', ' ', $text);
+  if (!preg_match('/[^\x20-\x7e]/', $text)) return $text;
+  $words = array();
+  foreach (str_split($text, 45) as $chunk) $words[] = '=?UTF-8?B?' . base64_encode($chunk) . '?=';
+  return implode("\r\n ", $words);
+}
+function sv_saved_folder() {
+  return dirname(__DIR__) . '/saved';
+}
+// The stored uploads and sign-ups of the saved folder; names the script made itself only.
+function sv_prune($days) {
+  if ($days <= 0) return;
+  $folder = sv_saved_folder();
+  if (!is_dir($folder)) return;
+  $limit = time() - $days * 86400;
+  foreach (scandir($folder) as $f) {
+    if (!preg_match('/^[0-9a-f]{32}\.[a-z0-9]{2,4}$/', $f)) continue;
+    $path = $folder . '/' . $f;
+    if (is_file($path) && filemtime($path) < $limit) @unlink($path);
+  }
+}
+function sv_prepare_saved() {
+  $folder = sv_saved_folder();
+  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
+  $guard = $folder . '/.htaccess';
+  if (!is_file($guard))
+    @file_put_contents($guard, "Options -ExecCGI -Indexes\nRemoveHandler .php .phtml .phar .shtml\nRemoveType .php .phtml .phar .shtml\n<IfModule mod_php.c>\nphp_flag engine off\n</IfModule>\n<FilesMatch \"^\\.\">\nRequire all denied\n</FilesMatch>\n");
+  return true;
+}
+// The content of an upload matches its extension.
+function sv_content_fits($path, $ext) {
+  $head = (string)@file_get_contents($path, false, null, 0, 16);
+  switch ($ext) {
+    case 'jpg': case 'jpeg': return strncmp($head, "\xFF\xD8\xFF", 3) === 0;
+    case 'png': return strncmp($head, "\x89PNG\r\n\x1A\n", 8) === 0;
+    case 'gif': return strncmp($head, 'GIF87a', 6) === 0 || strncmp($head, 'GIF89a', 6) === 0;
+    case 'webp': return strncmp($head, 'RIFF', 4) === 0 && substr($head, 8, 4) === 'WEBP';
+    case 'pdf': return strncmp($head, '%PDF-', 5) === 0;
+    case 'zip': case 'docx': case 'xlsx': case 'odt': case 'ods': return strncmp($head, "PK\x03\x04", 4) === 0;
+    case 'txt':
+      $all = (string)@file_get_contents($path);
+      return preg_match('//u', $all) === 1 && strpos($all, "\0") === false && stripos($all, '<?') === false;
+  }
+  return false;
+}
+// Whether any part of an uploaded name is one that a server could run or serve as markup.
+function sv_dangerous_name($name) {
+  return preg_match('/\.(php\d?|phtml|phar|pht|phps|shtml|shtm|cgi|pl|py|asp|aspx|jsp|htaccess|htpasswd|html?|xhtml|svgz?|xml|js)(\.|$)/i', $name) === 1
+    || preg_match('/^\.ht/i', $name) === 1;
+}
+
+function sv_smtp_line($socket, $line) {
+  fwrite($socket, $line . "\r\n");
+}
+function sv_smtp_reply($socket) {
+  $reply = '';
+  while (($line = fgets($socket, 1024)) !== false) {
+    $reply .= $line;
+    if (strlen($line) < 4 || $line[3] !== '-') break;
+  }
+  return $reply;
+}
+function sv_smtp_ok($reply, $code) {
+  return strncmp($reply, $code, 3) === 0;
+}
+// Sends by SMTP; the password only goes over TLS with a checked certificate, or to this machine.
+function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body) {
+  $host = $server;
+  $port = 587;
+  if (preg_match('/^(.+):(\d{1,5})$/', $server, $m)) { $host = $m[1]; $port = (int)$m[2]; }
+  $socket = @stream_socket_client('tcp://' . $host . ':' . $port, $errno, $errstr, 15);
+  if (!$socket) return false;
+  stream_set_timeout($socket, 15);
+  if (!sv_smtp_ok(sv_smtp_reply($socket), '220')) { fclose($socket); return false; }
+  $me = 'localhost';
+  sv_smtp_line($socket, 'EHLO ' . $me);
+  $ehlo = sv_smtp_reply($socket);
+  if (!sv_smtp_ok($ehlo, '250')) { fclose($socket); return false; }
+  $tls = false;
+  if (stripos($ehlo, 'STARTTLS') !== false) {
+    sv_smtp_line($socket, 'STARTTLS');
+    if (!sv_smtp_ok(sv_smtp_reply($socket), '220')) { fclose($socket); return false; }
+    stream_context_set_option($socket, 'ssl', 'verify_peer', true);
+    stream_context_set_option($socket, 'ssl', 'verify_peer_name', true);
+    stream_context_set_option($socket, 'ssl', 'peer_name', $host);
+    if (!@stream_socket_enable_crypto($socket, true, STREAM_CRYPTO_METHOD_TLS_CLIENT)) { fclose($socket); return false; }
+    $tls = true;
+    sv_smtp_line($socket, 'EHLO ' . $me);
+    if (!sv_smtp_ok(sv_smtp_reply($socket), '250')) { fclose($socket); return false; }
+  }
+  if ($user !== '') {
+    $local = in_array(strtolower($host), array('localhost', '127.0.0.1', '::1', '[::1]'), true);
+    if (!$tls && !$local) { fclose($socket); return false; }
+    sv_smtp_line($socket, 'AUTH LOGIN');
+    if (!sv_smtp_ok(sv_smtp_reply($socket), '334')) { fclose($socket); return false; }
+    sv_smtp_line($socket, base64_encode($user));
+    if (!sv_smtp_ok(sv_smtp_reply($socket), '334')) { fclose($socket); return false; }
+    sv_smtp_line($socket, base64_encode($password));
+    if (!sv_smtp_ok(sv_smtp_reply($socket), '235')) { fclose($socket); return false; }
+  }
+  sv_smtp_line($socket, 'MAIL FROM:<' . $from . '>');
+  if (!sv_smtp_ok(sv_smtp_reply($socket), '250')) { fclose($socket); return false; }
+  sv_smtp_line($socket, 'RCPT TO:<' . $to . '>');
+  $accepted = sv_smtp_reply($socket);
+  if (!sv_smtp_ok($accepted, '250') && !sv_smtp_ok($accepted, '251')) { fclose($socket); return false; }
+  sv_smtp_line($socket, 'DATA');
+  if (!sv_smtp_ok(sv_smtp_reply($socket), '354')) { fclose($socket); return false; }
+  $data = $headers . "\r\n\r\n" . preg_replace('/(^|\r\n)\./', '$1..', $body);
+  fwrite($socket, $data . "\r\n.\r\n");
+  $ok = sv_smtp_ok(sv_smtp_reply($socket), '250');
+  sv_smtp_line($socket, 'QUIT');
+  fclose($socket);
+  return $ok;
+}
+
+function sv_verify_captcha($url, $secret, $answer) {
+  if (!is_string($answer) || $answer === '' || strlen($answer) > 4000) return false;
+  $context = stream_context_create(array('http' => array(
+    'method' => 'POST', 'timeout' => 10, 'ignore_errors' => true,
+    'header' => "Content-Type: application/x-www-form-urlencoded\r\n",
+    'content' => http_build_query(array('secret' => $secret, 'response' => $answer)),
+  )));
+  $reply = @file_get_contents($url, false, $context);
+  if ($reply === false) return false;
+  $data = json_decode($reply, true);
+  return is_array($data) && isset($data['success']) && $data['success'] === true;
+}
+
+function sv_page($title, $body, $status) {
+  global $sv_charset;
+  http_response_code($status);
+  header('Content-Type: text/html; charset=' . $sv_charset);
+  header('X-Content-Type-Options: nosniff');
+  echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($sv_charset) . "\">\n";
+  echo "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . sv_html($title) . "</title>\n";
+  echo "<link rel=\"stylesheet\" href=\"../global_style.css\" type=\"text/css\">\n";
+  echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n</head>\n<body>\n" . $body . "\n</body>\n</html>\n";
+}
+
+$sv_refused = '';
+sv_prune($sv_keepDays);
+
+if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') {
+  $sv_valid = true;
+  if (isset($_SERVER['CONTENT_LENGTH']) && (int)$_SERVER['CONTENT_LENGTH'] > SV_MAX_BODY) {
+    $sv_refused = 'The form sent more than this server accepts.';
+  } elseif (empty($_POST) && empty($_FILES)) {
+    $sv_refused = 'The form arrived empty or too large.';
+  }
+  $sv_lines = array();
+  $sv_files = array();
+  for ($i = 0; $sv_refused === '' && $i < count($sv_names); $i++) {
+    $name = $sv_names[$i];
+    $kind = $sv_kinds[$i];
+    $label = $sv_labels[$i];
+    $needed = $sv_required[$i];
+    if ($kind === 'file') {
+      $list = array();
+      if (isset($_FILES[$name]) && is_array($_FILES[$name]['name'])) {
+        $f = $_FILES[$name];
+        if (count($f['name']) > SV_MAX_FILES) { $sv_refused = 'Too many files.'; break; }
+        foreach ($f['name'] as $k => $original) {
+          $status = is_int($f['error'][$k]) ? $f['error'][$k] : UPLOAD_ERR_NO_FILE;
+          if ($status === UPLOAD_ERR_NO_FILE) continue;
+          if ($status !== UPLOAD_ERR_OK || !is_string($original) || $f['size'][$k] > SV_MAX_FILE) { $sv_refused = 'A file could not be taken.'; break 2; }
+          $original = basename(str_replace('\\', '/', $original));
+          $ext = strtolower((string)pathinfo($original, PATHINFO_EXTENSION));
+          if (sv_dangerous_name($original) || !isset(SV_ALLOWED[$ext]) || !sv_content_fits($f['tmp_name'][$k], $ext)) {
+            $error[$name] = $sv_errorSign;
+            $sv_valid = false;
+            continue;
+          }
+          $list[] = array($f['tmp_name'][$k], $ext, $original);
+        }
+      }
+      if ($needed && count($list) === 0 && $error[$name] === '') { $error[$name] = $sv_errorSign; $sv_valid = false; }
+      $sv_files[$i] = $list;
+      continue;
+    }
+    $value = '';
+    if ($kind === 'select') {
+      $chosen = array();
+      if (isset($_POST[$name])) {
+        $posted = is_array($_POST[$name]) ? $_POST[$name] : array($_POST[$name]);
+        if (count($posted) > SV_MAX_CHOICES) { $sv_refused = 'Too many choices.'; break; }
+        foreach ($posted as $p) {
+          if (!is_string($p) || strlen($p) > SV_MAX_FIELD || !preg_match('//u', $p)) { $sv_refused = 'A choice is malformed.'; break 2; }
+          $chosen[] = $p;
+        }
+      }
+      $value = implode(', ', $chosen);
+    } elseif (isset($_POST[$name])) {
+      if (!is_string($_POST[$name])) { $error[$name] = $sv_errorSign; $sv_valid = false; continue; }
+      $value = $_POST[$name];
+      $bound = $kind === 'multiline' ? SV_MAX_TEXT : SV_MAX_FIELD;
+      if (!preg_match('//u', $value) || strlen($value) > $bound * 4 || preg_match_all('/./us', $value) > $bound) {
+        $sv_refused = 'A field is too long or not text.';
+        break;
+      }
+    }
+    if ($kind === 'checkbox') $value = $value !== '' ? 'yes' : 'no';
+    $empty = $kind === 'checkbox' ? $value === 'no' : trim($value) === '';
+    if ($empty) {
+      if ($needed) { $error[$name] = $sv_errorSign; $sv_valid = false; }
+    } else {
+      $ok = true;
+      switch ($kind) {
+        case 'email': $ok = sv_is_address($value); break;
+        case 'phone': $ok = preg_match('/^[0-9 +()\/.\-]{3,40}$/', $value) === 1; break;
+        case 'number': $ok = is_numeric(trim($value)); break;
+        case 'url': $ok = filter_var($value, FILTER_VALIDATE_URL) !== false && preg_match('#^https?://#i', $value) === 1; break;
+        case 'time': $ok = preg_match('/^([01]?\d|2[0-3]):[0-5]\d(:[0-5]\d)?$/', $value) === 1; break;
+        case 'text': case 'multiline': $ok = $kind === 'multiline' || sv_one_line($value); break;
+      }
+      if (!$ok) { $error[$name] = $sv_errorSign; $sv_valid = false; }
+    }
+    $sv_lines[] = array($label, $value);
+    if ($name === $sv_replyField) $sv_reply = $value;
+  }
+  if ($sv_refused === '' && $sv_optIn && !(isset($_POST['privacyOptIn']) && is_string($_POST['privacyOptIn']) && $_POST['privacyOptIn'] !== '')) {
+    $error['privacyOptIn'] = $sv_errorSign;
+    $sv_valid = false;
+  }
+  if ($sv_refused === '' && $sv_valid && $sv_captchaSecret !== '') {
+    $answer = isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '';
+    if (!sv_verify_captcha($sv_verifyUrl, $sv_captchaSecret, $answer)) {
+      $error['recaptchaField'] = $sv_errorSign;
+      $sv_valid = false;
+    }
+  }
+  if ($sv_refused !== '') {
+    sv_page('Error', '<p>' . sv_html($sv_refused) . '</p>', 400);
+    exit;
+  }
+  if ($sv_valid) {
+    $sv_links = array();
+    if (count($sv_files) > 0) {
+      if (!sv_prepare_saved()) { sv_page('Error', '<p>The files could not be stored.</p>', 500); exit; }
+      foreach ($sv_files as $i => $list) {
+        $names = array();
+        foreach ($list as $file) {
+          $stored = bin2hex(random_bytes(16)) . '.' . $file[1];
+          if (!move_uploaded_file($file[0], sv_saved_folder() . '/' . $stored)) { sv_page('Error', '<p>The files could not be stored.</p>', 500); exit; }
+          $names[] = $file[2] . ($sv_uploadUrl !== '' ? ': ' . $sv_uploadUrl . $stored : ' (' . $stored . ')');
+        }
+        $sv_lines[] = array($sv_labels[$i], implode("\n", $names));
+      }
+    }
+    $body = '';
+    foreach ($sv_lines as $line) $body .= $line[0] . ': ' . $line[1] . "\n";
+    $body = str_replace("\n", "\r\n", str_replace(array("\r\n", "\r"), "\n", $body));
+    $sent = false;
+    if (sv_is_address($sv_recipient)) {
+      $headers = 'From: ' . $sv_recipient . "\r\n";
+      if (isset($sv_reply) && $sv_reply !== '' && sv_is_address($sv_reply)) $headers .= 'Reply-To: ' . $sv_reply . "\r\n";
+      $headers .= "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
+      $subject = sv_header_text($sv_subject);
+      if ($sv_dataSource !== '') {
+        $source = preg_replace('/[^A-Za-z0-9_-]/', '_', substr($sv_dataSource, 0, 64));
+        if (sv_prepare_saved()) {
+          $store = sv_saved_folder() . '/newsletter_' . $source . '.php';
+          if (!is_file($store)) @file_put_contents($store, "<?php http_response_code(404); exit; ?>\n");
+          $entry = array('date' => gmdate('c'));
+          foreach ($sv_lines as $line) $entry[$line[0]] = $line[1];
+          @file_put_contents($store, base64_encode(json_encode($entry)) . "\n", FILE_APPEND | LOCK_EX);
+        }
+      }
+      if ($sv_smtpServer !== '') {
+        $sent = sv_smtp_send($sv_smtpServer, $sv_smtpUser, $sv_smtpPassword, $sv_recipient, $sv_recipient,
+                             'To: ' . $sv_recipient . "\r\nSubject: " . $subject . "\r\n" . $headers, $body);
+      } else {
+        $sent = mail($sv_recipient, $subject, $body, $headers);
+      }
+    }
+    if (!$sent) {
+      sv_page('Error', '<p>' . sv_html($sv_failure !== '' ? $sv_failure : 'The message could not be sent.') . '</p>', 500);
+      exit;
+    }
+    if ($sv_sentAction !== 0 && $sv_sent !== '' && sv_one_line($sv_sent)) {
+      header('Location: ' . $sv_sent, true, 303);
+      exit;
+    }
+    sv_page('Sent', '<p>' . $sv_sent . '</p>', 200);
+    exit;
+  }
+}
+
+ob_start();
+?>
+<!%PLACEHOLDER#13%!>
+<?php
+sv_page($sv_subject, ob_get_clean(), 200);

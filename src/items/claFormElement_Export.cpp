@@ -1,0 +1,220 @@
+// The export of form elements: the frame every element shares (wrapper, label, error mark, field
+// lists) and each kind's control. Two copies are made of every form: the page copy shows the
+// stored values, the mail script's copy the visitor's posted values through the script's own
+// helpers (sv_value, sv_checked, sv_chosen, sv_error), which escape what they print.
+#include "claFormElement.h"
+
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claFormElementCheckbox.h"
+#include "claFormElementFile.h"
+#include "claFormElementNote.h"
+#include "claFormElementSelect.h"
+#include "claFormElementText.h"
+#include "claFormElementTextarea.h"
+#include "claFormFields.h"
+#include "claItemForm.h"
+#include "claStylesheets.h"
+
+#include <algorithm>
+
+namespace {
+QString Html(const QString& text) { return claCreateWebsite::GetHtmlString(text); }
+QString Attr(const QString& text) { return claCreateWebsite::GetHtmlAttributeString(text); }
+QString Php(const QString& text) { return claCreateWebsite::GetPhpSingleQuotedString(text); }
+
+// A PHP call printed into the script copy; the name is already safe, it is escaped all the same
+// for its single-quoted literal.
+QString PhpEcho(const char* function, const QString& name) {
+  return QStringLiteral("<?php echo ") + QString::fromLatin1(function) + QStringLiteral("('") + Php(name) +
+         QStringLiteral("'); ?>");
+}
+
+QString TextWithBreaks(const QString& text) {
+  QString html = Html(text);
+  html.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  html.replace(u'\r', u'\n');
+  html.replace(u'\n', QStringLiteral("<br>"));
+  return html;
+}
+}  // namespace
+
+void claFormElement::CallExport(QString& markup, const ExportArgs& a) {
+  const claDynamicVariables& form = Form().Dyn();
+  const QString wrapper = QStringLiteral("display:inline-block;\nmargin-right:") +
+                          QString::number(form.GetInt(u"MarginVertical")) + QStringLiteral("px;\nmargin-bottom:") +
+                          QString::number(form.GetInt(u"MarginHorizontal")) + QStringLiteral("px;\nwidth: ") +
+                          QString::number(a.width) + QStringLiteral("px;\n");
+  markup += QStringLiteral("<div class=\"") + a.build.Style->AddStyle(a.formId, QStringLiteral("formElementDiv"), wrapper) +
+            QStringLiteral("\">");
+  PhpCodeError = a.scriptCopy ? PhpEcho("sv_error", a.name) : QString();
+  if (!HasOwnLabel())
+    markup += QStringLiteral("<label for=\"") + a.id + QStringLiteral("\" class=\"") + a.labelClass +
+              QStringLiteral("\">") + PhpCodeError + Html(GetCaption()) + QStringLiteral("</label><br>\n");
+  const QString kind = ExportKindWord();
+  if (!kind.isEmpty() && !a.scriptCopy) {
+    claItemForm& f = Form();
+    f.ExportFieldType += u'\'' + Php(kind) + QStringLiteral("', ");
+    f.ExportFieldName += u'\'' + Php(a.name) + QStringLiteral("', ");
+    f.ExportFieldDisplayName += u'\'' + Php(Record().GetString(u"DisplayName")) + QStringLiteral("', ");
+    f.ExportFieldRequired += Record().GetBool(u"Required") ? QStringLiteral("true, ") : QStringLiteral("false, ");
+  }
+  Event_Export(markup, a);
+  markup += QStringLiteral("</div>");
+}
+
+// --- Text field.
+
+namespace {
+struct TextType {
+  const char* input;
+  const char* kind;
+};
+TextType TextTypeOf(qint64 type) {
+  static constexpr TextType kTypes[] = {{"text", "text"}, {"email", "email"}, {"password", "text"},
+                                        {"tel", "phone"}, {"number", "number"}, {"url", "url"},
+                                        {"date", "text"}, {"time", "time"}};
+  return type >= 0 && type < 8 ? kTypes[type] : TextType{"text", "text"};
+}
+
+QString TypingHints(const claDynamicVariables& d) {
+  QString out;
+  if (d.GetBool(u"DeactivateAutocapitalize")) out += QStringLiteral(" autocapitalize=\"off\"");
+  if (d.GetBool(u"DeactivateAutocorrect")) out += QStringLiteral(" autocorrect=\"off\" spellcheck=\"false\"");
+  return out;
+}
+
+QString MaxLength(const claDynamicVariables& d) {
+  if (!d.GetBool(u"HasMaxLength")) return {};
+  return QStringLiteral(" maxlength=\"") + QString::number(std::max<qint64>(1, d.GetInt(u"MaxLength"))) + u'"';
+}
+
+QString Placeholder(const claDynamicVariables& d) {
+  const QString text = d.GetString(u"PlaceHolder");
+  return text.isEmpty() ? QString() : QStringLiteral(" placeholder=\"") + Attr(text) + u'"';
+}
+}  // namespace
+
+QString claFormElementText::ExportKindWord() const {
+  return QString::fromLatin1(TextTypeOf(Record().GetInt(u"Type")).kind);
+}
+
+void claFormElementText::Event_Export(QString& markup, const ExportArgs& a) {
+  const claDynamicVariables& d = Record();
+  const qint64 type = d.GetInt(u"Type");
+  // A password is never written back into a page, neither the stored one nor a posted one.
+  QString value;
+  if (type != 2) value = a.scriptCopy ? PhpEcho("sv_value", a.name) : Attr(d.GetString(u"Value"));
+  markup += QStringLiteral("<input type=\"") + QString::fromLatin1(TextTypeOf(type).input) + QStringLiteral("\" name=\"") +
+            a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"") + value +
+            QStringLiteral("\" class=\"") + Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) + u'"' +
+            Placeholder(d) + MaxLength(d) + TypingHints(d) + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
+            u'>';
+}
+
+// --- Text area.
+
+QString claFormElementTextarea::ExportKindWord() const { return QStringLiteral("multiline"); }
+
+void claFormElementTextarea::Event_Export(QString& markup, const ExportArgs& a) {
+  const claDynamicVariables& d = Record();
+  const QString cls = Form().Fields->ExportTextAreaStyle(a.html, a.build, a.formId, a.width,
+                                                        ReadAtLeast(u"Height", 1), d.GetInt(u"Resizable"));
+  markup += QStringLiteral("<textarea name=\"") + a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" class=\"") +
+            cls + u'"' + Placeholder(d) + MaxLength(d) + TypingHints(d) +
+            (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + u'>' +
+            (a.scriptCopy ? PhpEcho("sv_value", a.name) : Html(d.GetString(u"Text"))) + QStringLiteral("</textarea>");
+}
+
+// --- Note.
+
+QString claFormElementNote::ExportKindWord() const { return {}; }
+
+void claFormElementNote::Event_Export(QString& markup, const ExportArgs& a) {
+  const QString cls = a.build.Style->AddStyle(a.formId, QStringLiteral("formElementNote"),
+                                              TextFont().Export(true) + TextFont().ExportParagraph(true));
+  markup += QStringLiteral("<div class=\"") + cls + QStringLiteral("\">") + TextWithBreaks(Record().GetString(u"Text")) +
+            QStringLiteral("</div>");
+}
+
+// --- Check box.
+
+QString claFormElementCheckbox::ExportKindWord() const { return QStringLiteral("checkbox"); }
+
+void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) {
+  const claDynamicVariables& d = Record();
+  const QString checked = a.scriptCopy ? PhpEcho("sv_checked", a.name)
+                                       : (d.GetBool(u"Checked") ? QStringLiteral(" checked") : QString());
+  markup += QStringLiteral("<div class=\"formCheckbox\"><input type=\"checkbox\" name=\"") + a.name +
+            QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"1\" class=\"") +
+            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + u'"' + checked +
+            (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + QStringLiteral("><label for=\"") + a.id +
+            QStringLiteral("\" class=\"") + a.labelClass + QStringLiteral("\">") + PhpCodeError + Html(GetCaption()) +
+            QStringLiteral("</label></div>");
+}
+
+// --- File upload.
+
+QString claFormElementFile::ExportKindWord() const { return QStringLiteral("file"); }
+
+void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) {
+  const claDynamicVariables& d = Record();
+  const claDynamicVariables& form = Form().Dyn();
+  QString accept;
+  switch (d.GetInt(u"FileType")) {
+    case 1: accept = QStringLiteral(" accept=\"image/*\""); break;
+    case 2: accept = QStringLiteral(" accept=\"") + Attr(d.GetString(u"CustomFileType")) + u'"'; break;
+    default: break;
+  }
+  const bool multiple = d.GetBool(u"Multiple");
+  markup += QStringLiteral("<input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
+            QStringLiteral("\" class=\"formFile\"") + accept + (multiple ? QStringLiteral(" multiple") : QString()) +
+            QStringLiteral("><label for=\"") + a.id + QStringLiteral("\" class=\"formFileLabel ") +
+            Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) + QStringLiteral("\" data-caption=\"") +
+            Attr(form.GetString(u"StringFileSelectFile")) + QStringLiteral("\" data-multiple-caption=\"") +
+            Attr(form.GetString(u"StringFileFilesSelected")) + QStringLiteral("\">") +
+            Html(form.GetString(u"StringFileSelectFile")) + QStringLiteral("</label>");
+}
+
+// --- Selection.
+
+QString claFormElementSelect::ExportKindWord() const { return QStringLiteral("select"); }
+
+void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) {
+  const claDynamicVariables& d = Record();
+  const std::vector<Option> options = ParseOptions(d.GetString(u"Options"));
+  const qint64 kind = Kind();
+  const bool multiple = kind == 0 && d.GetBool(u"Multiple");
+  claFormFields& fields = *Form().Fields;
+  // A posted choice is compared with the raw value in PHP; the page shows it attribute-escaped.
+  const auto chosen = [&](const Option& o, const char* word) -> QString {
+    if (a.scriptCopy)
+      return QStringLiteral("<?php echo sv_chosen('") + Php(a.name) + QStringLiteral("', '") + Php(o.value) +
+             QStringLiteral("', '") + QString::fromLatin1(word) + QStringLiteral("'); ?>");
+    return o.selected ? QStringLiteral(" ") + QString::fromLatin1(word) : QString();
+  };
+  if (kind == 2) {
+    const QString cls = fields.ExportRadioStyle(a.html, a.build, a.formId, *Form().DisplayFont);
+    markup += QStringLiteral("<div class=\"formRadio\">");
+    for (size_t i = 0; i < options.size(); ++i) {
+      const QString id = a.id + u'_' + QString::number(i);
+      markup += QStringLiteral("<div><input type=\"radio\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + id +
+                QStringLiteral("\" value=\"") + Attr(options[i].value) + QStringLiteral("\" class=\"") + cls + u'"' +
+                chosen(options[i], "checked") + QStringLiteral("><label for=\"") + id + QStringLiteral("\" class=\"") +
+                a.labelClass + QStringLiteral("\">") + Html(options[i].text) + QStringLiteral("</label></div>");
+    }
+    markup += QStringLiteral("</div>");
+    return;
+  }
+  const QString cls = kind == 0 ? fields.ExportListStyle(a.html, a.build, a.formId, a.width, ReadAtLeast(u"Height", 1))
+                                : fields.ExportPopupStyle(a.html, a.build, a.formId, a.width);
+  markup += QStringLiteral("<select size=\"") + (kind == 0 ? QStringLiteral("3") : QStringLiteral("1")) +
+            QStringLiteral("\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id + QStringLiteral("\" class=\"") +
+            cls + (kind == 1 ? QStringLiteral(" formPopup") : QString()) + u'"' +
+            (multiple ? QStringLiteral(" multiple") : QString()) + u'>';
+  for (const Option& o : options)
+    markup += QStringLiteral("<option value=\"") + Attr(o.value) + u'"' + chosen(o, "selected") + u'>' + Html(o.text) +
+              QStringLiteral("</option>");
+  markup += QStringLiteral("</select>");
+}

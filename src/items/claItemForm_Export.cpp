@@ -1,0 +1,349 @@
+// The form on an exported page and, for e-mail and newsletter forms, its mail script: the form
+// template "formsSv/form.php" with its markers filled from the form's settings, its field lists
+// and a second copy of the form whose controls refill the visitor's posted values.
+#include "claItemForm.h"
+
+#include "ColorLibrary.h"
+#include "Multilingual.h"
+#include "claButton.h"
+#include "claCaptcha.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claEffects.h"
+#include "claException.h"
+#include "claFont.h"
+#include "claFontTemplates.h"
+#include "claFormElement.h"
+#include "claFormElementFile.h"
+#include "claFormElementText.h"
+#include "claFormFields.h"
+#include "claHost.h"
+#include "claHtmlFile.h"
+#include "claLink.h"
+#include "claPage.h"
+#include "claPrivacy.h"
+#include "claProject.h"
+#include "claShopExport.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+QString Php(const QString& text) { return claCreateWebsite::GetPhpSingleQuotedString(text); }
+QString Html(const QString& text) { return claCreateWebsite::GetHtmlString(text); }
+
+// A setting that goes into a mail header or an SMTP command: one line.
+QString OneLine(QString text) {
+  text.replace(u'\r', u' ');
+  text.replace(u'\n', u' ');
+  return text.trimmed();
+}
+
+// The names the mail script posts and reads for itself.
+bool IsReservedName(const QString& name) {
+  static const QStringList reserved = {QStringLiteral("privacyOptIn"), QStringLiteral("g-recaptcha-response"),
+                                       QStringLiteral("recaptchaField"), QStringLiteral("sv_form")};
+  return reserved.contains(name, Qt::CaseInsensitive);
+}
+
+QString WithoutLastSeparator(QString list) {
+  if (list.endsWith(QStringLiteral(", "))) list.chop(2);
+  return list;
+}
+
+claFont* StateFont(claItemPart* part) { return dynamic_cast<claFont*>(part); }
+}  // namespace
+
+std::vector<QString> claItemForm::ExportNames() const {
+  std::vector<QString> names(Element.size());
+  QSet<QString> taken;
+  static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
+  for (size_t i = 1; i < Element.size(); ++i) {
+    if (!Element[i]) continue;
+    QString base = Element[i]->Record().GetString(u"Name");
+    base.replace(unsafe, QStringLiteral("_"));
+    if (base.isEmpty()) base = QStringLiteral("field");
+    QString name = base;
+    for (int n = 2; taken.contains(name.toLower()) || IsReservedName(name); ++n) name = base + u'_' + QString::number(n);
+    taken.insert(name.toLower());
+    names[i] = name;
+  }
+  return names;
+}
+
+QString claItemForm::FillScript(const QString& script, const std::vector<std::pair<int, QString>>& values) {
+  static const QRegularExpression marker(QStringLiteral("<!%PLACEHOLDER#(\\d+)%!>"));
+  QString out;
+  out.reserve(script.size() * 2);
+  qsizetype at = 0;
+  for (auto it = marker.globalMatch(script); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(script).mid(at, m.capturedStart() - at);
+    const int number = m.captured(1).toInt();
+    const auto found = std::find_if(values.begin(), values.end(), [number](const auto& v) { return v.first == number; });
+    // A marker without a value stays empty: the template never ships its own marker text.
+    if (found != values.end()) out += found->second;
+    at = m.capturedEnd();
+  }
+  out += QStringView(script).mid(at);
+  return out;
+}
+
+// Each state rule reads the form's own style over a copy of the project's link template of that
+// state, so the shared templates and the form's styles keep their parents while the editor draws.
+QString claItemForm::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website) {
+  claProject* project = Base();
+  claFontTemplates* templates = project ? &project->FontTemplates() : nullptr;
+  claFont& base = *TextFont;
+  const auto chained = [&](claFont& font, qint64 templateId, std::unique_ptr<claFont>& templateFace) {
+    claFont* parent = &base;
+    if (claFont* shared = templates ? templates->GetFont(templateId) : nullptr) {
+      templateFace = std::make_unique<claFont>(*shared, &base);
+      parent = templateFace.get();
+    }
+    return std::make_unique<claFont>(font, parent);
+  };
+  std::unique_ptr<claFont> linkT, hoverT, activeT, visitedT;
+  const auto link = chained(*LinkFont, claFontTemplates::kLink, linkT);
+  const auto hover = chained(*StateFont(LinkEffects->HoverFont), claFontTemplates::kLinkHover, hoverT);
+  const auto active = chained(*StateFont(LinkEffects->ActiveFont), claFontTemplates::kLinkActive, activeT);
+  const auto visited = chained(*StateFont(LinkEffects->VisitedFont), claFontTemplates::kLinkVisited, visitedT);
+  const claDynamicVariables& d = Dyn();
+  const struct {
+    const char* state;
+    const claFont* font;
+  } passes[] = {{"", link.get()},
+                {"link", link.get()},
+                {"visited", visited.get()},
+                {"hover", d.GetBool(u"HoverChangeFont") ? hover.get() : link.get()},
+                {"active", d.GetBool(u"ActiveChangeFont") ? active.get() : link.get()}};
+  for (const auto& pass : passes) website.Style->AddPseudoStyle(QString::fromLatin1(pass.state), pass.font->Export(false));
+  return website.Style->AddPseudoStyleDone(d.GetInt(u"Id"), QStringLiteral("linkStyle"));
+}
+
+QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website, bool scriptCopy, const QString& labelClass) {
+  const qint64 id = Dyn().GetInt(u"Id");
+  const QString boxId = QStringLiteral("privacyOptIn") + QString::number(id);
+  Privacy->SetPrivacyLink();
+  const QString address = Privacy->PrivacyLink().GetAdress(html, website);
+  const QString anchor = QStringLiteral("<a href=\"") + address + u'"' + Privacy->PrivacyLink().GetParams() +
+                         QStringLiteral(" class=\"") + ExportLinkStyle(html, website) + QStringLiteral("\">") +
+                         Html(Privacy->GetPrivacyLinkCaption()) + QStringLiteral("</a>");
+  // "%s" in the opt-in text marks where the link goes; the text around it is escaped on its own.
+  const QString text = Dyn().GetString(u"PrivacyOptInText");
+  const qsizetype at = text.indexOf(QStringLiteral("%s"));
+  const QString body = at < 0 ? QString(Html(text) + u' ' + anchor) : QString(Html(text.left(at)) + anchor + Html(text.mid(at + 2)));
+  const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true));
+  const QString checked = scriptCopy ? QStringLiteral("<?php echo sv_checked('privacyOptIn'); ?>") : QString();
+  const QString error = scriptCopy ? QStringLiteral("<?php echo sv_error('privacyOptIn'); ?>") : QString();
+  return QStringLiteral("<div class=\"formCheckbox\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
+         QStringLiteral("\" value=\"1\" class=\"") + Fields->ExportCheckboxStyle(html, website, id) + u'"' + checked +
+         QStringLiteral(" required><label for=\"") + boxId + QStringLiteral("\" class=\"") + labelClass + u' ' + textClass +
+         QStringLiteral("\">") + error + body + QStringLiteral("</label></div>\n");
+}
+
+QString claItemForm::ExportFields(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
+                                  const QString& labelClass, const QString& breakClass, bool scriptCopy) {
+  const qint64 id = Dyn().GetInt(u"Id");
+  const std::vector<QString> names = ExportNames();
+  QString fields;
+  for (size_t i = 1; i < Element.size(); ++i) {
+    if (!Element[i]) continue;
+    claFormElement::ExportArgs args{html, website, Element[i]->GetWidth(contentWidth), labelClass, scriptCopy, id,
+                                    names[i], QStringLiteral("form") + QString::number(id) + u'_' + names[i]};
+    Element[i]->CallExport(fields, args);
+  }
+  const QString rowBreak = QStringLiteral("<div class=\"") + breakClass + QStringLiteral("\"></div>");
+  fields += rowBreak;
+  if (Dyn().GetBool(u"HasPrivacyOptIn") && Privacy->HasPrivacyLink())
+    fields += ExportPrivacy(html, website, scriptCopy, labelClass);
+  fields += QStringLiteral("<div>") +
+            Captcha->Export(html, website, Dyn().GetInt(u"MarginHorizontal"), labelClass, scriptCopy) +
+            QStringLiteral("</div>\n");
+  fields += rowBreak;
+  return fields;
+}
+
+QString claItemForm::ExportSendButton(claHtmlFile& html, claCreateWebsite& website) {
+  const claDynamicVariables& d = Dyn();
+  if (!d.GetBool(u"HasSendButton")) return {};
+  const QString id = QStringLiteral("submitButton") + QString::number(d.GetInt(u"Id"));
+  return QStringLiteral("<input type=\"submit\" id=\"") + id + QStringLiteral("\" class=\"formSubmit ") +
+         Button->Export(html, website) + QStringLiteral("\" value=\"") +
+         claCreateWebsite::GetHtmlAttributeString(d.GetString(u"SendButtonCaption")) + QStringLiteral("\">\n");
+}
+
+void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64) {
+  claDynamicVariables& d = Dyn();
+  const qint64 id = d.GetInt(u"Id");
+  const qint64 type = d.GetInt(u"Type");
+  const bool scripted = type == 0 || type == 2;
+  file.RequiresChangeImage = true;
+  Fields->Export(file, website);
+  ExportFieldType.clear();
+  ExportFieldName.clear();
+  ExportFieldDisplayName.clear();
+  ExportFieldRequired.clear();
+  file.WriteLine(QStringLiteral("<div style=\"height:100%;\">"));
+
+  const QString containerCss = QStringLiteral("display:flex;\nflex-wrap:wrap;\njustify-content:flex-start;\n"
+                                              "align-items:flex-start;\nalign-content:flex-start;\nmargin-right:-") +
+                               QString::number(d.GetInt(u"MarginVertical")) + QStringLiteral("px;\n");
+  if (!website.Preview) website.GetSavedFolder();
+  const QString support = website.RequireSupportResource(website.Preview ? QStringLiteral("formsPreview")
+                                                                         : QStringLiteral("forms"));
+  const QString formClass = website.Style->AddStyle(id, QStringLiteral("form"), containerCss);
+  const QString scriptName = QStringLiteral("form_") + QString::number(id);
+  const QString scriptFile = support + u'/' + scriptName + QStringLiteral(".php");
+  QString markup;
+  if (scripted) {
+    file.RequiresSpinner = true;
+    if (!website.Preview) {
+      const QString mail = d.GetString(u"Email").trimmed();
+      if (!claShopExport::IsOneMailAddress(mail))
+        website.BuildError(Multilingual::GetString(QStringLiteral("FormMissingEmailError"), claShopExport::PageLabel(file)),
+                           &d, QStringLiteral("Email"), Multilingual::GetString(QStringLiteral("FormPropertyEmailAddress")), 0,
+                           QString(), QString(), QString(), QString());
+    }
+    file.WriteHeaderLineOnce(QStringLiteral("<script src=\"") +
+                             claShopExport::PageAddress(file, website, support + QStringLiteral("/script.js")) +
+                             QStringLiteral("\"></script>"));
+    // A preview has no mail script; its form posts nowhere.
+    const QString action = website.Preview ? QStringLiteral("#") : claShopExport::PageAddress(file, website, scriptFile);
+    markup = QStringLiteral("<form method=\"post\" action=\"") + action + QStringLiteral("\" id=\"") + scriptName +
+             QStringLiteral("\" class=\"") + formClass + QStringLiteral(" form\" enctype=\"multipart/form-data\">\n");
+  } else {
+    const QString method = d.GetString(u"Method").compare(QStringLiteral("get"), Qt::CaseInsensitive) == 0
+                               ? QStringLiteral("get")
+                               : QStringLiteral("post");
+    markup = QStringLiteral("<form method=\"") + method + QStringLiteral("\" action=\"") +
+             claCreateWebsite::GetHtmlAttributeString(d.GetString(u"Address")) + QStringLiteral("\" class=\"") + formClass +
+             QStringLiteral("\" enctype=\"multipart/form-data\">\n");
+  }
+  file.WriteHeaderLineOnce(QStringLiteral("<link rel=\"stylesheet\" href=\"") +
+                           claShopExport::PageAddress(file, website, support + QStringLiteral("/style.css")) +
+                           QStringLiteral("\" type=\"text/css\">"));
+  const QString labelClass = website.Style->AddStyle(id, QStringLiteral("formLabel"), DisplayFont->Export(true));
+  const QString breakClass =
+      website.Style->AddStyle(id, QStringLiteral("flexBoxBr"), QStringLiteral("flex-basis:100%;\nwidth:0;\nheight:0;\noverflow:hidden;\n"));
+  const QString fields = ExportFields(file, website, contentWidth, labelClass, breakClass, false);
+  const QString tail = ExportSendButton(file, website) + QStringLiteral("</form>\n");
+  file.Write(markup + fields + tail);
+  file.WriteLine(QStringLiteral("</div>"));
+  if (!scripted || website.Preview) return;
+
+  // The script carries the later of the form's and the template's dates, so a newer template is
+  // uploaded again; the form itself is not touched from the build.
+  const QString templateFile = Host().DataFolder().filePath(QStringLiteral("formsSv/form.php"));
+  const claDate own = d.Lookup(u"ModificationDate", claDate{0}).ToDate();
+  // The script shows its copy of the form from the support folder, so it posts to itself there.
+  QString scriptMarkup = markup;
+  const QString pageAction = QStringLiteral(" action=\"") + claShopExport::PageAddress(file, website, scriptFile) + u'"';
+  scriptMarkup.replace(scriptMarkup.indexOf(pageAction), pageAction.size(),
+                       QStringLiteral(" action=\"") + scriptName + QStringLiteral(".php\""));
+  const QString script = MailScript(file, website, contentWidth, scriptFile, scriptMarkup, labelClass, breakClass);
+  claTextFile out(scriptFile, claShopExport::LaterDate(own, templateFile),
+                  Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
+  out.Write(script);
+  out.Close();
+  ExportFieldType.clear();
+  ExportFieldName.clear();
+  ExportFieldDisplayName.clear();
+  ExportFieldRequired.clear();
+}
+
+QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
+                                const QString& scriptFile, const QString& formMarkup, const QString& labelClass, const QString& breakClass) {
+  const claDynamicVariables& d = Dyn();
+  const QString kinds = WithoutLastSeparator(ExportFieldType), names = WithoutLastSeparator(ExportFieldName),
+                displayNames = WithoutLastSeparator(ExportFieldDisplayName),
+                required = WithoutLastSeparator(ExportFieldRequired);
+  const QString scriptFields = ExportFields(html, website, contentWidth, labelClass, breakClass, true);
+  const QString scriptCopy = formMarkup + scriptFields + ExportSendButton(html, website) + QStringLiteral("</form>\n");
+
+  // The reply address comes from the e-mail field the form names, when it names one.
+  const std::vector<QString> exportNames = ExportNames();
+  QString replyField;
+  const QString reply = d.GetString(u"ReplyEmail");
+  for (size_t i = 1; i < Element.size(); ++i) {
+    const auto* text = dynamic_cast<const claFormElementText*>(Element[i].get());
+    if (text && text->ReadInt(u"Type", 0, 7, 0) == 1 &&
+        text->Record().GetString(u"Name").compare(reply, Qt::CaseInsensitive) == 0) {
+      replyField = exportNames[i];
+      break;
+    }
+  }
+  bool hasUpload = false;
+  for (size_t i = 1; i < Element.size(); ++i) hasUpload |= dynamic_cast<const claFormElementFile*>(Element[i].get()) != nullptr;
+
+  const qint64 sentAction = std::clamp<qint64>(d.GetInt(u"SentAction"), 0, 2);
+  QString sent;
+  if (sentAction == 0) {
+    sent = Html(d.GetString(u"SendPageSentMessage"));
+  } else {
+    SentLink->Link = d.GetString(u"SentLink");
+    sent = SentLink->GetAdressText(html, website);
+    // The address is the page's view; the script, in the support folder, redirects from there.
+    if (!sent.isEmpty() && !sent.contains(QStringLiteral("://")) && !sent.startsWith(u'/') && html.File) {
+      const QString pageFolder = QFileInfo(html.File->OutputFile()).absolutePath();
+      sent = QDir(QFileInfo(scriptFile).absolutePath()).relativeFilePath(QDir::cleanPath(pageFolder + u'/' + sent));
+    }
+  }
+  const bool smtp = d.GetBool(u"UseSmtp");
+  const bool captcha = Captcha->Dyn()->Lookup(u"UseCaptcha", false).ToBoolean();
+  const bool optIn = d.GetBool(u"HasPrivacyOptIn") && Privacy->HasPrivacyLink();
+  const QString charset = Base() && Base()->GetCodeFileEncoding() == QStringConverter::Latin1 ? QStringLiteral("iso-8859-1")
+                                                                                                 : QStringLiteral("utf-8");
+  const QString errorSign = QStringLiteral("<span class=\"") +
+                            website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("formColor"),
+                                                    QStringLiteral("color:") +
+                                                        ColorLibrary::GetCodeOfColor(d.GetColor(u"DisplayErrorColor"), false) +
+                                                        QStringLiteral(";\n")) +
+                            QStringLiteral("\">! </span>");
+  // Mail links name the stored uploads under the site's address; a publish run fills the address
+  // into the script once it is known.
+  QString uploads;
+  if (hasUpload) {
+    QString address = website.GetPageUrl(scriptFile, false, false);
+    if (!address.isEmpty()) {
+      if (!address.endsWith(u'/')) address += u'/';
+      uploads = address + QDir(website.GetProjectFolder()).relativeFilePath(website.GetSavedFolder()) + u'/';
+    }
+  }
+  QFile templ(Host().DataFolder().filePath(QStringLiteral("formsSv/form.php")));
+  if (!templ.open(QIODevice::ReadOnly)) throw claIOException(QStringLiteral("The form template cannot be read: ") + templ.fileName());
+  const QString text = QString::fromUtf8(templ.readAll());
+
+  const std::vector<std::pair<int, QString>> values = {
+      {1, Php(OneLine(d.GetString(u"Email")))},
+      {2, Php(OneLine(d.GetString(u"EmailSubject")))},
+      {3, kinds},
+      {4, names},
+      {5, displayNames},
+      {6, required},
+      {20, QString::number(sentAction)},
+      {7, Php(sent)},
+      {8, charset},
+      {9, Php(replyField)},
+      {10, Php(errorSign)},
+      {11, Php(labelClass)},
+      {12, captcha ? Php(Captcha->PrivateKey()) : QString()},
+      {21, optIn ? QStringLiteral("true") : QStringLiteral("false")},
+      {13, scriptCopy},
+      {14, smtp ? Php(OneLine(d.GetString(u"SmtpServer"))) : QString()},
+      {15, smtp ? Php(OneLine(d.GetString(u"SmtpUser"))) : QString()},
+      {16, smtp ? Php(d.GetString(u"SmtpPassword")) : QString()},
+      {17, d.GetBool(u"HasMailerSendErrorMessage") ? Php(d.GetString(u"MailerSendErrorMessage")) : QString()},
+      {18, Php(uploads)},
+      {19, QString::number(std::max<qint64>(0, d.GetInt(u"DeleteFilesAfterDays")))},
+      {22, d.GetInt(u"Type") == 2 ? Php(d.GetString(u"DataSourceNewsletter")) : QString()},
+      {23, Php(claCaptcha::VerifyAddress())},
+  };
+  return FillScript(text, values);
+}

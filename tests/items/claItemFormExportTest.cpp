@@ -1,0 +1,188 @@
+// The form on an exported page and its mail script: markup of every element kind, names and ids
+// that stay safe with hostile settings, the one-pass filling of the script and a lint of every
+// filled script by PHP itself.
+#include "claGolden.h"
+#include "claTestTools.h"
+#include "export/BuildFixture.h"
+
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claFormElement.h"
+#include "claHtmlFile.h"
+#include "claItemForm.h"
+#include "claPageArea.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden/form/"); }
+
+class FormExport : public BuildFixture {
+ protected:
+  claPage* page = nullptr;
+  claPageArea* area = nullptr;
+  std::unique_ptr<claCreateWebsite> site;
+  std::unique_ptr<claTextFile> file;
+  std::unique_ptr<claHtmlFile> html;
+
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    page = AddPage(1, 0, QStringLiteral("index"));
+    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, 2, QString()));
+    area = page->Area.back().get();
+  }
+  void NewRun(bool preview = false) {
+    html.reset();
+    file.reset();
+    site = Context(false, preview);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
+  }
+  claItemForm* AddForm(qint64 id, qint64 type = 0) {
+    auto made = claPageItem::New<claItemForm>(&project, nullptr, id);
+    made->Dyn().Assign(u"Width", qint64(400));
+    made->Dyn().Assign(u"Height", qint64(300));
+    made->Dyn().Assign(u"Type", type);
+    made->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+    made->Dyn().Assign(u"HasPrivacyOptIn", false);
+    claItemForm* raw = made.get();
+    area->Item().push_back(std::move(made));
+    return raw;
+  }
+  static claFormElement& Add(claItemForm& form, const char* kind, const QString& name, qint64 width = 100) {
+    claFormElement* e = form.Append(claFormElement::Create(QString::fromLatin1(kind), nullptr, nullptr));
+    e->Record().Assign(u"Name", name);
+    e->Record().Assign(u"Width", width);
+    return *e;
+  }
+  // One of each kind and presentation.
+  static void AddEveryKind(claItemForm& form) {
+    Add(form, "Text", QStringLiteral("name"), 50).Record().Assign(u"Required", true);
+    claFormElement& mail = Add(form, "Text", QStringLiteral("email"), 50);
+    mail.Record().Assign(u"Type", qint64(1));
+    Add(form, "Text", QStringLiteral("secret")).Record().Assign(u"Type", qint64(2));
+    Add(form, "Note", QStringLiteral("note")).Record().Assign(u"Text", QStringLiteral("Line one\rline <two>"));
+    Add(form, "Textarea", QStringLiteral("message")).Record().Assign(u"Text", QStringLiteral("Hello & welcome"));
+    Add(form, "Checkbox", QStringLiteral("agree")).Record().Assign(u"DisplayName", QStringLiteral("I agree"));
+    Add(form, "File", QStringLiteral("upload")).Record().Assign(u"FileType", qint64(1));
+    for (qint64 kind : {0, 1, 2}) {
+      claFormElement& s = Add(form, "Select", QStringLiteral("choice%1").arg(kind));
+      s.Record().Assign(u"Kind", kind);
+      s.Record().Assign(u"Options", QStringLiteral("a\tA\t1\rb&c\tB & C\t"));
+    }
+  }
+  QString Script(qint64 id) const {
+    return QString::fromUtf8(Read(site->GetSupportFolder() + QStringLiteral("/forms/form_%1.php").arg(id)));
+  }
+  static QString Lint(const QString& path) {
+    QProcess php;
+    php.start(QStringLiteral("php"), {QStringLiteral("-l"), path});
+    php.waitForFinished(30000);
+    return php.exitCode() == 0 ? QString() : QString::fromUtf8(php.readAllStandardOutput() + php.readAllStandardError());
+  }
+};
+}  // namespace
+
+TEST_F(FormExport, EveryKindOfElementMatchesGoldenPageAndScript) {
+  claItemForm* form = AddForm(10);
+  AddEveryKind(*form);
+  NewRun();
+  const QString content = ItemContent(*form, *html, *site);
+  claExpectGolden(GoldenFolder() + QStringLiteral("every_kind_page.html"), content);
+  claExpectGolden(GoldenFolder() + QStringLiteral("every_kind_script.php"), Script(10));
+  EXPECT_TRUE(Lint(site->GetSupportFolder() + QStringLiteral("/forms/form_10.php")).isEmpty());
+  // The script copy refills posted values; the page copy never holds PHP.
+  EXPECT_FALSE(content.contains(QStringLiteral("<?php")));
+  EXPECT_TRUE(Script(10).contains(QStringLiteral("sv_value('name')")));
+}
+
+TEST_F(FormExport, TwoFormsOnOnePageKeepTheirIdsApart) {
+  claItemForm* first = AddForm(10);
+  claItemForm* second = AddForm(11);
+  Add(*first, "Text", QStringLiteral("name"));
+  Add(*second, "Text", QStringLiteral("name"));
+  NewRun();
+  const QString a = ItemContent(*first, *html, *site);
+  const QString b = ItemContent(*second, *html, *site);
+  EXPECT_TRUE(a.contains(QStringLiteral("id=\"form10_name\"")));
+  EXPECT_TRUE(b.contains(QStringLiteral("id=\"form11_name\"")));
+  EXPECT_TRUE(b.contains(QStringLiteral("name=\"name\"")));
+  EXPECT_TRUE(b.contains(QStringLiteral("<label for=\"form11_name\"")));
+}
+
+TEST_F(FormExport, HostileNamesLabelsAndOptionsStaySafe) {
+  claItemForm* form = AddForm(12);
+  Add(*form, "Text", QStringLiteral("a\"b><script>")).Record().Assign(u"DisplayName", QStringLiteral("Name '\\ \"<b>"));
+  Add(*form, "Text", QStringLiteral("a'b><script>"));  // the same name once made safe
+  Add(*form, "Text", QStringLiteral("privacyOptIn"));  // a name the script keeps for itself
+  claFormElement& s = Add(*form, "Select", QStringLiteral("pick"));
+  s.Record().Assign(u"Kind", qint64(2));
+  s.Record().Assign(u"Options", QStringLiteral("x' . phpinfo() . '\tX\t\ra&b\t<A&B>\t1"));
+  claDynamicVariables& d = form->Dyn();
+  d.Assign(u"EmailSubject", QStringLiteral("Hi <!%PLACEHOLDER#16%!> ' \\ $x {${y}}"));
+  d.Assign(u"UseSmtp", true);
+  d.Assign(u"SmtpServer", QStringLiteral("smtp.example.com'; system('id'); //"));
+  d.Assign(u"SmtpPassword", QStringLiteral("pa'ss\\word"));
+  d.Assign(u"MailerSendErrorMessage", QStringLiteral("Fail '\\"));
+  d.Assign(u"DataSourceNewsletter", QStringLiteral("x'y"));
+  d.Assign(u"Type", qint64(2));
+  NewRun();
+  const QString content = ItemContent(*form, *html, *site);
+  EXPECT_TRUE(content.contains(QStringLiteral("name=\"a_b__script_\"")));
+  EXPECT_TRUE(content.contains(QStringLiteral("name=\"a_b__script__2\"")));
+  EXPECT_TRUE(content.contains(QStringLiteral("name=\"privacyOptIn_2\"")));
+  EXPECT_FALSE(content.contains(QStringLiteral("<script>")));
+  EXPECT_TRUE(content.contains(QStringLiteral("value=\"a&amp;b\" class=")));
+  EXPECT_TRUE(content.contains(QStringLiteral("id=\"form12_pick_1\"")));
+  EXPECT_TRUE(content.contains(QStringLiteral("&lt;A&amp;B&gt;")));
+  const QString script = Script(12);
+  EXPECT_TRUE(Lint(site->GetSupportFolder() + QStringLiteral("/forms/form_12.php")).isEmpty())
+      << Lint(site->GetSupportFolder() + QStringLiteral("/forms/form_12.php")).toStdString();
+  // The subject keeps its marker text; the password appears once, in its own setting.
+  EXPECT_TRUE(script.contains(QStringLiteral("$sv_subject = 'Hi <!%PLACEHOLDER#16%!> \\' \\\\ $x {${y}}';")));
+  EXPECT_EQ(script.count(QStringLiteral("pa\\'ss\\\\word")), 1);
+  EXPECT_TRUE(script.contains(QStringLiteral("sv_chosen('pick', 'x\\' . phpinfo() . \\'', 'checked')")));
+  claExpectGolden(GoldenFolder() + QStringLiteral("hostile_page.html"), content);
+}
+
+TEST_F(FormExport, FillingIsOnePassOverTheTemplate) {
+  const QString filled = claItemForm::FillScript(QStringLiteral("a=<!%PLACEHOLDER#1%!>;b=<!%PLACEHOLDER#2%!>;c=<!%PLACEHOLDER#9%!>"),
+                                                 {{1, QStringLiteral("<!%PLACEHOLDER#2%!>")}, {2, QStringLiteral("two")}});
+  EXPECT_EQ(filled, QStringLiteral("a=<!%PLACEHOLDER#2%!>;b=two;c="));
+}
+
+TEST_F(FormExport, CustomFormTakesOnlyPostOrGetAndEscapesItsAddress) {
+  struct Case {
+    const char* method;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"Get", "method=\"get\""}, Case{"Post", "method=\"post\""},
+                        Case{"get\" onsubmit=\"x", "method=\"post\""}}) {
+    claItemForm* form = AddForm(20, 1);
+    form->Dyn().Assign(u"Method", QString::fromLatin1(c.method));
+    form->Dyn().Assign(u"Address", QStringLiteral("https://example.com/?a=1&b=\"2\""));
+    Add(*form, "Text", QStringLiteral("q"));
+    NewRun();
+    const QString content = ItemContent(*form, *html, *site);
+    EXPECT_TRUE(content.contains(QString::fromLatin1(c.expected))) << c.method;
+    EXPECT_TRUE(content.contains(QStringLiteral("action=\"https://example.com/?a=1&amp;b=&quot;2&quot;\""))) << content.toStdString();
+    EXPECT_FALSE(QFile::exists(site->GetSupportFolder() + QStringLiteral("/forms/form_20.php")));
+    area->Item().pop_back();
+  }
+}
+
+TEST_F(FormExport, PreviewWritesNoScriptAndNoCredentials) {
+  claItemForm* form = AddForm(30);
+  Add(*form, "Text", QStringLiteral("name"));
+  form->Dyn().Assign(u"UseSmtp", true);
+  form->Dyn().Assign(u"SmtpPassword", QStringLiteral("TopSecret"));
+  NewRun(true);
+  const QString content = ItemContent(*form, *html, *site);
+  EXPECT_FALSE(content.contains(QStringLiteral("TopSecret")));
+  EXPECT_FALSE(QFile::exists(site->GetSupportFolder() + QStringLiteral("/forms/form_30.php")));
+  EXPECT_FALSE(QFile::exists(site->GetSupportFolder() + QStringLiteral("/formsPreview/form_30.php")));
+}
