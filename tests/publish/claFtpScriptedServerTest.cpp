@@ -116,14 +116,16 @@ class ScriptedFtp : public QObject {
       Reply("226 done");
       return;
     }
+    // Keeps about a megabyte queued until the client hangs up.
     const QByteArray chunk(64 * 1024, 'x');
-    auto pump = std::make_shared<std::function<void()>>();
-    *pump = [s, chunk, pump, this] {
-      if (s->state() != QAbstractSocket::ConnectedState) return;
+    connect(&mPump, &QTimer::timeout, this, [this, s, chunk] {
+      if (s->state() != QAbstractSocket::ConnectedState) {
+        mPump.stop();
+        return;
+      }
       if (s->bytesToWrite() < 1024 * 1024) s->write(chunk);
-      QTimer::singleShot(0, this, *pump);
-    };
-    (*pump)();
+    });
+    mPump.start(0);
   }
   void UploadEnded() {
     if (!mUploading) return;
@@ -144,6 +146,7 @@ class ScriptedFtp : public QObject {
   bool mUploading = false;
   QString mUploadName;
   QByteArray mUpload;
+  QTimer mPump;  // after the servers: stopped and gone before their sockets
 };
 
 class Scripted : public ::testing::Test {
