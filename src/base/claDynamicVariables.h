@@ -157,9 +157,6 @@ class claDynamicVariables {
   static qsizetype KeyNameCount();
 
  private:
-  friend class claItemWalk;
-  // Where the entries lie, for the item walk's requests ahead of its reads (claItemWalk).
-  std::pair<const void*, size_t> EntriesForWalk() const { return {mEntries.data(), mEntries.size() * sizeof(Entry)}; }
   static void HoldName(const claKeyName* name);
   static void ReleaseName(const claKeyName* name);
   // A key name held by an entry: names made for records live while an entry holds them.

@@ -1,6 +1,7 @@
-// The walk over a space's items hands on every item from index 1 on, in order, whatever its
-// requests ahead do, and stops at the first call that answers true.
+// The walk over a space's items hands on every item from index 1 on, in order,
+// and stops at the first call that answers true.
 #include "claItemShape.h"
+#include "claDynamicVariables.h"
 #include "claItemWalk.h"
 #include "claProject.h"
 
