@@ -9,6 +9,7 @@
 #include "claNews.h"
 #include "claPreferences.h"
 #include "claSearchForUpdates.h"
+#include "claStartUp.h"
 #include "claMenuBar.h"
 #include "claTestUserInterface.h"
 #include "winNews.h"
@@ -561,6 +562,46 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
   QCoreApplication::processEvents();
 }
 #endif
+
+// A start asks the update service when the preference allows it, and the news service from the
+// third counted start on.
+TEST_F(OnlineServices, AStartAsksTheServicesItsPreferencesAllow) {
+  ServiceStub stub(true);
+  App().Preferences().ServicesAddress = stub.Address();
+  stub.answers[QStringLiteral("/update/")] = Answer{200, "false"};
+  stub.answers[QStringLiteral("/news/")] = Answer{200, "no news"};
+  const qint64 countBefore = App().Preferences().ApplicationStartCount;
+  const claStartUp::Sequence steps = claStartUp::Steps(App());
+  const auto online = std::find_if(steps.afterStarted.begin(), steps.afterStarted.end(),
+                                   [](const claStartUp::Step& s) { return s.name == u"online services"; });
+  ASSERT_NE(online, steps.afterStarted.end());
+  const struct {
+    qint64 count;
+    bool updates;
+    QStringList paths;
+  } cases[] = {
+      {0, true, {"/update/"}},
+      {2, true, {"/update/"}},
+      {3, true, {"/news/", "/update/"}},
+      {40, false, {"/news/"}},
+      {2, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    stub.targets.clear();
+    App().Preferences().ApplicationStartCount = c.count;
+    App().Preferences().SearchForUpdates = c.updates;
+    online->run();
+    WaitUntil([&] { return App().SearchForUpdates.isNull() && App().News.isNull(); }, 10000);
+    QStringList paths;
+    for (const QString& t : stub.targets) paths << t.section(u'?', 0, 0);
+    paths.sort();
+    EXPECT_EQ(paths, c.paths);
+  }
+  EXPECT_TRUE(told.isEmpty());
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty());
+  App().Preferences().ApplicationStartCount = countBefore;
+}
 
 TEST(PublishLock, EachStatusShowsItsPictureAndTooltip) {
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
