@@ -5,9 +5,7 @@
 #include "claPreferences.h"
 #include "winNews.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QUrl>
 
 namespace {
 // The news service is told which build of the program asks.
@@ -30,31 +28,11 @@ QDateTime ToLocal(const claDate& date) {
 claDate FromLocal(const QDateTime& moment) { return claDate{double(moment.toMSecsSinceEpoch()) / 1000.0}; }
 }  // namespace
 
-claNews::claNews(bool showAlways, QObject* parent) : QObject(parent), mShowAlways(showAlways) {
-  if (mShowAlways) {
+claNews::claNews(bool showAlways, QObject* parent) : claServiceRequest(parent), mShowAlways(showAlways) {
+  if (mShowAlways)
     winNews::Shared()->Load(PageAddress());
-    return;
-  }
-  QNetworkRequest request{QUrl(CheckAddress())};
-  request.setTransferTimeout(60000);
-  mReply = App().Network().get(request);
-  connect(mReply, &QNetworkReply::finished, this, [this] {
-    QNetworkReply* reply = mReply;
-    reply->deleteLater();
-    if (reply->error() == QNetworkReply::NoError ||
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-      Event_ContentReceived(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
-    else
-      Event_Error();
-    deleteLater();
-  });
-}
-
-claNews::~claNews() {
-  if (mReply) {
-    disconnect(mReply, nullptr, this, nullptr);
-    mReply->abort();
-  }
+  else
+    Send(QUrl(CheckAddress()));
 }
 
 QString claNews::NewsPrefix() { return App().Preferences().ServicesAddress + QStringLiteral("/news"); }
@@ -115,6 +93,6 @@ void claNews::Event_ContentReceived(int status, const QByteArray& body) {
   prefs.LastNewsDate = FromLocal(*opened);
 }
 
-void claNews::Event_Error() {
+void claNews::Event_Error(const QString&) {
   // A check at start-up that fails is tried again at the next start; it tells the user nothing.
 }

@@ -1,23 +1,20 @@
 #pragma once
 
+#include "claServiceRequest.h"
+
 #include <QDateTime>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <optional>
-
-class QNetworkReply;
 
 // When the maker's news window opens. On request it opens at once with the news page; the
 // background check of a start asks the news service for the date of its newest news and opens the
 // window only for news dated after the last such opening. One object per use; the background one
 // deletes itself once its reply or failure was handled.
-class claNews : public QObject {
+class claNews : public claServiceRequest {
   Q_OBJECT
  public:
   // `showAlways`: the user asked; the window opens now and nothing is requested.
   explicit claNews(bool showAlways, QObject* parent = nullptr);
-  ~claNews() override;
 
   bool ShowAlways() const { return mShowAlways; }
 
@@ -40,9 +37,8 @@ class claNews : public QObject {
   static std::optional<QDateTime> Opening(const QDateTime& lastOpened, const QDateTime& newsDate, const QDateTime& now);
 
  private:
-  void Event_ContentReceived(int status, const QByteArray& body);
-  void Event_Error();
+  void Event_ContentReceived(int status, const QByteArray& body) override;
+  void Event_Error(const QString& reason) override;
 
   bool mShowAlways = false;
-  QPointer<QNetworkReply> mReply;
 };

@@ -7,9 +7,6 @@
 #include "winUpdate.h"
 
 #include <QCheckBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTextEdit>
 
@@ -21,30 +18,10 @@ QString ShortVersion() {
 }
 }  // namespace
 
-claSearchForUpdates::claSearchForUpdates(bool showDialog, QObject* parent) : QObject(parent), mShowDialog(showDialog) {
-  const QUrl address = RequestAddress(App().Preferences().ServicesAddress,
-                                      Multilingual::GetString(QStringLiteral("SearchForUpdatesApp")), ShortVersion(),
-                                      Multilingual::GetString(QStringLiteral("SearchForUpdatesLanguage")));
-  QNetworkRequest request(address);
-  request.setTransferTimeout(60000);
-  mReply = App().Network().get(request);
-  connect(mReply, &QNetworkReply::finished, this, [this] {
-    QNetworkReply* reply = mReply;
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-      Event_ContentReceived(status.toInt(), reply->readAll());
-    else
-      Event_Error(reply->errorString());
-    deleteLater();
-  });
-}
-
-claSearchForUpdates::~claSearchForUpdates() {
-  if (mReply) {
-    disconnect(mReply, nullptr, this, nullptr);
-    mReply->abort();
-  }
+claSearchForUpdates::claSearchForUpdates(bool showDialog, QObject* parent)
+    : claServiceRequest(parent), mShowDialog(showDialog) {
+  Send(RequestAddress(App().Preferences().ServicesAddress, Multilingual::GetString(QStringLiteral("SearchForUpdatesApp")),
+                      ShortVersion(), Multilingual::GetString(QStringLiteral("SearchForUpdatesLanguage"))));
 }
 
 QUrl claSearchForUpdates::RequestAddress(const QString& servicesAddress, const QString& name, const QString& version,

@@ -1,23 +1,19 @@
 #pragma once
 
-#include <QByteArray>
-#include <QObject>
-#include <QPointer>
+#include "claServiceRequest.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
-class QNetworkReply;
 
 // One check of the maker's update service for a newer version. A new version found opens the
 // update dialog, whoever asked; that there is none, and failures, are told only when the user
 // asked (the Help menu), never for the quiet check of a start. Constructing it sends the request;
 // it deletes itself once the reply or the failure was handled.
-class claSearchForUpdates : public QObject {
+class claSearchForUpdates : public claServiceRequest {
   Q_OBJECT
  public:
   explicit claSearchForUpdates(bool showDialog, QObject* parent = nullptr);
-  ~claSearchForUpdates() override;
 
   bool ShowDialog() const { return mShowDialog; }
 
@@ -37,9 +33,8 @@ class claSearchForUpdates : public QObject {
   static void Offer(const QStringList& lines);
 
  private:
-  void Event_ContentReceived(int status, const QByteArray& body);
-  void Event_Error(const QString& reason);
+  void Event_ContentReceived(int status, const QByteArray& body) override;
+  void Event_Error(const QString& reason) override;
 
   bool mShowDialog = false;
-  QPointer<QNetworkReply> mReply;
 };

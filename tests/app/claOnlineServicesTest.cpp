@@ -10,6 +10,7 @@
 #include "claPreferences.h"
 #include "claSearchForUpdates.h"
 #include "claStartUp.h"
+#include "claSystemServices.h"
 #include "claMenuBar.h"
 #include "claTestUserInterface.h"
 #include "winNews.h"
@@ -150,9 +151,17 @@ class ServiceStub : public QObject {
   QHash<QTcpSocket*, QByteArray> mBuffers;
 };
 
+// Keeps the sounds the program plays instead of playing them.
+struct RecordingOutput : claSoundOutput {
+  void Play(const claSoundFile& sound) override { played << sound.File; }
+  QStringList played;
+};
+
 class OnlineServices : public ::testing::Test {
  protected:
   void SetUp() override {
+    mOutput = std::make_shared<RecordingOutput>();
+    App().SetSoundOutput(mOutput);
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
     TestUserInterface().Clear();
     mAddress = App().Preferences().ServicesAddress;
@@ -173,6 +182,7 @@ class OnlineServices : public ::testing::Test {
     App().OpenAddress = nullptr;
     qputenv("HOME", mHome.toUtf8());
     TestUserInterface().Clear();
+    App().SetSoundOutput(nullptr);
   }
   static winUpdate* FindUpdate() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -186,6 +196,7 @@ class OnlineServices : public ::testing::Test {
   QString mAddress, mHome;
   bool mUpdates = true;
   claDate mNewsDate;
+  std::shared_ptr<RecordingOutput> mOutput;
 };
 
 QDateTime Local(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime); }
@@ -408,6 +419,7 @@ TEST_F(OnlineServices, TheDownloadKeepsOnlyTheNamedFileAndNeverRunsIt) {
     winUpdate* w = offer(QStringLiteral("setup.sh"), QStringLiteral("/files/setup.sh"), digest, file.size());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), u"Solvanto 3.0");
+    EXPECT_TRUE(mOutput->played.join(u' ').contains(u"sndNewVersion")) << mOutput->played.join(u' ').toStdString();
     EXPECT_TRUE(w->txtMessage()->toPlainText().contains(Multilingual::GetString(QStringLiteral("SearchForUpdatesUpgrade"))));
     EXPECT_TRUE(w->txtMessage()->toPlainText().contains(u"\"setup.sh\""));
     QPointer<winUpdate> done = download(w);
