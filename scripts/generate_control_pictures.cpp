@@ -326,6 +326,42 @@ bool Save(const QImage& image, const QDir& folder, const char* name) {
   return true;
 }
 
+
+// The publish dialogs' connection lock at 30 x 40 pixels (15 x 20 points): an open grey padlock
+// for a connection that is not (yet) encrypted, an open red one for encryption refused, a closed
+// green one for an encrypted connection. Only that one may look shut.
+QImage PublishLock(int kind) {
+  QImage image = NewPicture(30, 40);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor body = kind == 0 ? QColor(0x9a, 0x9a, 0x9a) : kind == 1 ? QColor(0xd0, 0x3b, 0x2f) : QColor(0x2e, 0x9b, 0x45);
+  QPen shackle(body.darker(115), 4, Qt::SolidLine, Qt::RoundCap);
+  p.setPen(shackle);
+  p.setBrush(Qt::NoBrush);
+  QPainterPath arc;
+  if (kind != 2) {
+    // Open: the shackle swung up and out on its left leg.
+    arc.moveTo(8, 19);
+    arc.lineTo(8, 10);
+    arc.arcTo(QRectF(8, 2, 14, 14), 180, -180);
+    arc.lineTo(22, 12);
+  } else {
+    arc.moveTo(8, 20);
+    arc.lineTo(8, 13);
+    arc.arcTo(QRectF(8, 6, 14, 14), 180, -180);
+    arc.lineTo(22, 20);
+  }
+  p.drawPath(arc);
+  p.setPen(QPen(body.darker(130), 1.5));
+  p.setBrush(body);
+  p.drawRoundedRect(QRectF(3, 19, 24, 18), 3, 3);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 220));
+  p.drawEllipse(QPointF(15, 26.5), 2.6, 2.6);
+  p.drawRect(QRectF(14, 27, 2, 6));
+  return image;
+}
+
 }  // namespace
 
 // The glyphs of the form control previews: black ink on a white ground, which the program turns
@@ -785,5 +821,8 @@ int main(int argc, char** argv) {
                (QStringLiteral("picToolbarIcon") + QString::fromLatin1(item) + ".png").toLatin1().constData());
   ok &= Save(TabbarIcon(true), folder, "picTabbarResponsive.png");
   ok &= Save(TabbarIcon(false), folder, "picTabbarInvisible.png");
+  ok &= Save(PublishLock(0), folder, "picPublishSsl.png");
+  ok &= Save(PublishLock(1), folder, "picPublishSslUnlocked.png");
+  ok &= Save(PublishLock(2), folder, "picPublishSslLocked.png");
   return ok ? 0 : 1;
 }

@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
   // (CI runs as root). The program itself never turns the sandbox off.
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+  // The maker's services are never reached from a test: the program and every program a test starts
+  // ask a loopback port where nothing answers, unless a test starts its own stand-in there.
+  if (!qEnvironmentVariableIsSet("SOLVANTO_SERVICES_ADDRESS"))
+    qputenv("SOLVANTO_SERVICES_ADDRESS", "https://127.0.0.1:9");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   claHtmTextEdit::RegisterScheme();
   // Each test process is its own user session: a start-up run here must not find the program of

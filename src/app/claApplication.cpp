@@ -215,6 +215,11 @@ bool claApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
+QNetworkAccessManager& claApplication::Network() {
+  if (!mNetwork) mNetwork = new QNetworkAccessManager(this);
+  return *mNetwork;
+}
+
 void claApplication::UploadErrorReport(const QByteArray& body) {
   const QUrl url(Preferences().InternalErrorReportAddress);
   if (!ReportAddressAllowed(url)) {
@@ -222,12 +227,11 @@ void claApplication::UploadErrorReport(const QByteArray& body) {
                                   QStringLiteral("The report address is not an HTTPS address: ") + url.toString()));
     return;
   }
-  if (!mNetwork) mNetwork = new QNetworkAccessManager(this);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
   request.setTransferTimeout(60000);
   // The reply is owned by the access manager until it has finished; then it deletes itself.
-  QNetworkReply* reply = mNetwork->post(request, body);
+  QNetworkReply* reply = Network().post(request, body);
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

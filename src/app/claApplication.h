@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -21,6 +22,8 @@ class QNetworkAccessManager;
 class winDocument;
 class claWindowsOneInstance;
 class claClipsFolders;
+class claNews;
+class claSearchForUpdates;
 
 // The application object: the program's host for everything below the windows, which reach it
 // through Host(); the application layer itself reaches it through App().
@@ -56,6 +59,13 @@ class claApplication : public QApplication, public claHost {
   // computer) with a 60 s time-out; a reply other than "success" or a failed request is told
   // through Error.
   void UploadErrorReport(const QByteArray& body) override;
+  // The program's own requests to the web (error reports, the maker's services), made at first use.
+  QNetworkAccessManager& Network();
+  // The checks a start made in the background; each ends itself once answered.
+  QPointer<claSearchForUpdates> SearchForUpdates;
+  QPointer<claNews> News;
+  // The news window with the news page (the Help menu's and the toolbar's News).
+  void TrevaluxNews();
   // The progress sheet (winPerform) over the document window.
   std::unique_ptr<claJobSheet> OpenJobSheet(QObject* document, const QString& caption,
                                             const claPerformProgress& progress) override;
@@ -203,7 +213,7 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;
   std::unique_ptr<claAutosave> mAutosave;
   std::unique_ptr<claWindowsOneInstance> mWindowsOneInstance;
-  QNetworkAccessManager* mNetwork = nullptr;  // made at the first upload; a child of the application
+  QNetworkAccessManager* mNetwork = nullptr;  // a child of the application
 };
 
 // The application object; a missing one is a claNilObjectException.

@@ -5,6 +5,8 @@
 #include "Multilingual.h"
 #include "claControlServices.h"
 #include "claMenuBar.h"
+#include "claNews.h"
+#include "claSearchForUpdates.h"
 #include "claWindowMenuWindow.h"
 #include "winDocument.h"
 #include "winFind.h"
@@ -60,15 +62,12 @@ void claApplication::AddMenuHandlers() {
                                    QString::number(GetNonReleaseVersion())));
     return true;
   });
-  // The news and the update check are services of the maker's server, which this program does not
-  // reach: the user learns so instead of a silent menu item.
   bind("HelpTrevaluxNews", [this] {
-    Inform(Multilingual::GetString(QStringLiteral("AppOnlineNewsUnavailable")));
+    TrevaluxNews();
     return true;
   });
   bind("HelpSearchForUpdates", [this] {
-    Inform(Multilingual::GetString(QStringLiteral("AppOnlineUpdatesUnavailable"), LongVersion(),
-                                   QString::number(GetNonReleaseVersion())));
+    new claSearchForUpdates(true, this);
     return true;
   });
   bind("HelpSolvantoMarsk", [this] {
@@ -100,6 +99,11 @@ void claApplication::Inform(const QString& text) {
     return;
   }
   QMessageBox::information(claWindowMenuWindow::FrontmostWindow(), GetAppName(false), text);
+}
+
+void claApplication::TrevaluxNews() {
+  // Opens the window at once; the object asks nothing and is done.
+  const claNews shown(true);
 }
 
 bool claApplication::OpenWebAddress(const QString& address) {

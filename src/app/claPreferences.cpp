@@ -86,6 +86,7 @@ const Entry kEntries[] = {
     {u"Autosave", &claPreferences::Autosave},
     {u"AutosaveSeconds", &claPreferences::AutosaveSeconds},
     {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
+    {u"ServicesAddress", &claPreferences::ServicesAddress},
 };
 
 // Conversions of what the file holds into the field's type. An item of another type converts
@@ -201,6 +202,11 @@ claDate claPreferences::EarliestNewsDate() {
   // Qt counts no year 0: its year -1 is the year before 1, the year 0 of the calendar.
   const QDateTime start(QDate(-1, 1, 1), QTime(0, 0), Qt::LocalTime);
   return claDate{static_cast<double>(start.toMSecsSinceEpoch()) / 1000.0};
+}
+
+QString claPreferences::DefaultServicesAddress() {
+  const QString own = qEnvironmentVariable("SOLVANTO_SERVICES_ADDRESS");
+  return own.isEmpty() ? QStringLiteral("https://www.solvanto.com") : own;
 }
 
 QString claPreferences::UserDataFolder() const {

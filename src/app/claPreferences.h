@@ -116,6 +116,10 @@ class claPreferences {
   QString PublishTrevaluxUser;
   // FTPS certificates the user accepted always: "host port sha256-hex" each.
   QStringList FtpTrustedCertificates;
+  // The maker's services (update check, news pages): scheme and host, no path. Its default is the
+  // environment's SOLVANTO_SERVICES_ADDRESS when set (a test or a private deployment), else the
+  // maker's site.
+  QString ServicesAddress = DefaultServicesAddress();
   QString PathLastProject;
   QString PathLastComponent;
   qint64 MetaTagsTab = 0;
@@ -126,6 +130,7 @@ class claPreferences {
 
   // The date the record starts LastNewsDate with, earlier than any news.
   static claDate EarliestNewsDate();
+  static QString DefaultServicesAddress();
 
  private:
   void Constructor(const QString& appName, const QString& longVersion);

@@ -8,6 +8,8 @@
 #include "claFileOpenThread.h"
 #include "claClips.h"
 #include "claClipsFolders.h"
+#include "claNews.h"
+#include "claSearchForUpdates.h"
 #include "claFontList.h"
 #include "claMenuBar.h"
 #include "claOrphanPageRepair.h"
@@ -244,6 +246,11 @@ Sequence Steps(claApplication& app) {
     // Icons that came in show up in every palette at least every few seconds while loading.
     auto* refresh = new claPaletteRefresh([&clips] { return clips.LoaderFinished.load(); }, &app);
     refresh->Start();
+  });
+  // The maker's services are asked last, in the background: a missing network changes nothing.
+  after("online services", [&app] {
+    if (app.Preferences().SearchForUpdates) app.SearchForUpdates = new claSearchForUpdates(false, &app);
+    if (app.Preferences().ApplicationStartCount >= 3) app.News = new claNews(false, &app);
   });
   return sequence;
 }

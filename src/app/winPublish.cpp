@@ -2,6 +2,7 @@
 
 #include "IdnDomain.h"
 #include "Multilingual.h"
+#include "canSslStatus.h"
 #include "claCreateWebsite.h"
 #include "claException.h"
 #include "claHost.h"
@@ -156,8 +157,8 @@ void winPublish::CreateControls() {
   mProStatus->setTextVisible(false);
   mProStatus->setRange(0, 1);
   mProStatus->setValue(0);
-  mCanSsl = new QLabel(this);
-  mCanSsl->setFixedWidth(24);
+  mCanSsl = new canSslStatus(this);
+  mCanSsl->setObjectName(QStringLiteral("canSsl"));
   statusBar->addWidget(mStaStatus, 1);
   statusBar->addWidget(mProStatus);
   statusBar->addWidget(mCanSsl);
@@ -563,12 +564,7 @@ void winPublish::tcpServer_StatusChanged(int status, qint64 progress, qint64 max
 void winPublish::tcpServer_SslStatusChanged(int state) {
   if (mClosed) return;
   mSslStatus = state;
-  static const char* const tips[] = {nullptr, "PublishSslStatusUnprotected", "PublishSslStatusUnprotectedNotSupported",
-                                     "PublishSslStatusProtected"};
-  static const char* const marks[] = {"", "·", "🔓", "🔒"};
-  const int s = std::clamp(state, 0, 3);
-  mCanSsl->setText(QString::fromUtf8(marks[s]));
-  mCanSsl->setToolTip(tips[s] ? Text(tips[s]) : QString());
+  mCanSsl->SetStatus(state);
 }
 
 bool winPublish::tcpServer_SslNotSupportedStop() {

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class canSslStatus;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -85,7 +86,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   QToolButton* canTools() const { return mCanTools; }
   QLabel* staPath() const { return mStaPath; }
   QLabel* staStatus() const { return mStaStatus; }
-  QLabel* canSsl() const { return mCanSsl; }
+  canSslStatus* canSsl() const { return mCanSsl; }
   QProgressBar* proStatus() const { return mProStatus; }
   QPlainTextEdit* txtProtocol() const { return mTxtProtocol; }
   QLineEdit* txtShell() const { return mTxtShell; }
@@ -157,7 +158,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   QToolButton* mCanTools = nullptr;
   QLabel* mStaPath = nullptr;
   QLabel* mStaStatus = nullptr;
-  QLabel* mCanSsl = nullptr;
+  canSslStatus* mCanSsl = nullptr;
   QProgressBar* mProStatus = nullptr;
   QProgressBar* mProLoadFolder = nullptr;
   QPlainTextEdit* mTxtProtocol = nullptr;

@@ -2,6 +2,7 @@
 
 #include "IdnDomain.h"
 #include "Multilingual.h"
+#include "canSslStatus.h"
 #include "claCreateWebsite.h"
 #include "claException.h"
 #include "claHost.h"
@@ -41,6 +42,8 @@ winPublishUpdate::winPublishUpdate(claPreferences& preferences, QWidget* parent)
   mStaServer = new QLabel(this);
   mStaPath = new QLabel(this);
   mStaStatus = new QLabel(Text("PublishStatusNotConnected"), this);
+  mCanSsl = new canSslStatus(this);
+  mCanSsl->setObjectName(QStringLiteral("canSsl"));
   mProStatus = new QProgressBar(this);
   mProStatus->setTextVisible(false);
   mPusCancel = new QPushButton(Text("ButtonStop"), this);
@@ -51,6 +54,7 @@ winPublishUpdate::winPublishUpdate(claPreferences& preferences, QWidget* parent)
   grid->addWidget(mStaServer, 0, 1);
   grid->addWidget(mStaPath, 1, 1);
   grid->addWidget(mStaStatus, 2, 0, 1, 2);
+  grid->addWidget(mCanSsl, 2, 1, Qt::AlignRight);
   grid->addWidget(mProStatus, 3, 0, 1, 2);
   grid->addWidget(mTxtProtocol, 4, 0, 1, 2);
   grid->addWidget(mPusCancel, 5, 1, Qt::AlignRight);
@@ -262,4 +266,8 @@ void winPublishUpdate::tcpServer_StatusChanged(int status, qint64 progress, qint
 
 void winPublishUpdate::tcpServer_CheckServer() {
   if (!mEnded) mStaStatus->setText(Text("PublishStatusCheckingServer"));
+}
+
+void winPublishUpdate::tcpServer_SslStatusChanged(int state) {
+  if (mCanSsl) mCanSsl->SetStatus(state);
 }

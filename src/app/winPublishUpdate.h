@@ -10,6 +10,7 @@
 #include "claPublishWindowServer.h"
 
 class QLabel;
+class canSslStatus;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -47,6 +48,7 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   void Start();
   void pusCancel_Action();
   QLabel* staStatus() const { return mStaStatus; }
+  canSslStatus* canSsl() const { return mCanSsl; }
 
   // claPublishWindowServerParent
   claCreateWebsite* PublishBuild() override { return CreateWebsite; }
@@ -65,6 +67,7 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   bool tcpServer_FtpError(int code) override;
   void tcpServer_CheckServer() override;
   void tcpServer_Disconnected() override;
+  void tcpServer_SslStatusChanged(int state) override;
 
  protected:
   void reject() override;
@@ -86,6 +89,7 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   QLabel* mStaServer = nullptr;
   QLabel* mStaPath = nullptr;
   QLabel* mStaStatus = nullptr;
+  canSslStatus* mCanSsl = nullptr;
   QProgressBar* mProStatus = nullptr;
   QPushButton* mPusCancel = nullptr;
   QPlainTextEdit* mTxtProtocol = nullptr;

@@ -5,6 +5,7 @@
 
 #include "claApplication.h"
 #include "Multilingual.h"
+#include "canSslStatus.h"
 #include "claHost.h"
 #include "claPreferences.h"
 #include "claSystemServices.h"
@@ -178,6 +179,8 @@ TEST_F(PublishDialog, TlsPublishWithCertificateAcceptedAlways) {
   ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 20000)) << w->staStatus()->text().toStdString();
   EXPECT_EQ(Rows(*w), QStringList{QStringLiteral("existing")});
   EXPECT_EQ(w->SslStatus(), 3);
+  EXPECT_EQ(w->canSsl()->Status(), 3);
+  EXPECT_EQ(w->canSsl()->toolTip(), Multilingual::GetString(QStringLiteral("PublishSslStatusProtected")));
   EXPECT_EQ(prefs.FtpTrustedCertificates.size(), 1);
   // The recent list holds the server without its scheme, and no password.
   ASSERT_FALSE(prefs.FtpRecentServer.isEmpty());

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QNetworkReply;
+class QUrl;
+
+// One GET to a web service, answered on the main thread: a reply with any HTTP status goes to
+// Event_ContentReceived, a request that got none (no connection, TLS refused, 60 s without an
+// answer) to Event_Error. The object deletes itself once one of them has run; deleting it earlier
+// drops the request and its answer.
+class claServiceRequest : public QObject {
+  Q_OBJECT
+ public:
+  explicit claServiceRequest(QObject* parent = nullptr);
+  ~claServiceRequest() override;
+
+ protected:
+  void Send(const QUrl& address);
+  virtual void Event_ContentReceived(int status, const QByteArray& body) = 0;
+  virtual void Event_Error(const QString& reason) = 0;
+
+ private:
+  QPointer<QNetworkReply> mReply;
+};
