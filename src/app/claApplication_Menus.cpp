@@ -6,6 +6,7 @@
 #include "claControlServices.h"
 #include "claMenuBar.h"
 #include "claWindowMenuWindow.h"
+#include "winAbout.h"
 #include "winDocument.h"
 #include "winFind.h"
 #include "winHelp.h"
@@ -52,12 +53,11 @@ void claApplication::AddMenuHandlers() {
   });
   bind("HelpTrevaluxSupport", [this] { return OpenHelpAddress(QStringLiteral("HelpSupportUrl"), false); });
   bind("HelpAppManual", [this] { return OpenHelpAddress(QStringLiteral("HelpManualUrl"), true); });
-  bind("HelpAppTutorial", [this] { return OpenHelpAddress(QStringLiteral("HelpTutorialUrl"), true); });
+  bind("HelpAppTutorial", [this] { return ShowHelpTutorial(); });
   bind("HelpAppNews", [this] { return OpenHelpAddress(QStringLiteral("HelpNewsUrl"), true); });
   bind("HelpReleaseNotes", [this] { return ShowReleaseNotes(); });
   bind("HelpAboutApp", [this] {
-    Inform(Multilingual::GetString(QStringLiteral("AppAboutText"), GetAppName(false), LongVersion(),
-                                   QString::number(GetNonReleaseVersion())));
+    winAbout::ShowShared(*this);
     return true;
   });
   // The news and the update check are services of the maker's server, which this program does not
@@ -78,6 +78,10 @@ void claApplication::AddMenuHandlers() {
   bind("WindowMinimize", [this] { return WindowMinimize(); });
   bind("WindowZoom", [this] { return WindowZoom(); });
   bind("WindowBringAllToFront", [this] { return WindowBringAllToFront(); });
+}
+
+bool claApplication::ShowHelpTutorial() {
+  return OpenHelpAddress(QStringLiteral("HelpTutorialUrl"), true) || OpenWebAddress(TutorialAddress + HelpUrlSuffix);
 }
 
 QString claApplication::OpenFileFilter() {

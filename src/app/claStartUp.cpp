@@ -22,6 +22,7 @@
 #include "winMediaDialogs.h"
 #include "winDocument.h"
 #include "winPreferences.h"
+#include "winStart.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -107,9 +108,12 @@ int HandOver(claApplication& app, claWindowsOneInstance& guard, const QStringLis
 }
 
 claWindowMenuWindow* OpenMainWindow(claApplication& app) {
-  auto* window = new claWindowMenuWindow;
-  window->setObjectName(QStringLiteral("winMain"));
-  window->setWindowTitle(QStringLiteral("Solvanto"));
+  if (winStart* open = winStart::Open()) {
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
+  auto* window = new winStart(app);
 
   // The application's commands reach every bar; registering them again changes nothing.
   app.AddMenuHandlers();
@@ -126,8 +130,6 @@ claWindowMenuWindow* OpenMainWindow(claApplication& app) {
   BindApplicationItems(*menuBar);
   window->setMenuBar(menuBar);
 
-  // The size it opens at when no window size is remembered; the base applies the remembered one.
-  window->resize(1024, 700);
   window->show();
   // It stands in for the start window, which goes when a document window opens.
   claWindowMenuWindow::SetStartWindowCloser([main = QPointer<claWindowMenuWindow>(window)] {
@@ -325,6 +327,10 @@ int Run(claApplication& app) {
       Tell(app, Multilingual::GetString(QStringLiteral("AppSingleInstanceNotListening"), guard->ListenError()));
     // Requests that arrive before the start-up reached Started wait in the queue.
     guard->OpenRequested = [&app](const QString& file) { app.OpenDocumentEvent(file); };
+    // A later start without files: the start window again, while the program shows no window.
+    guard->NewRequested = [&app] {
+      if (app.Started() && claWindowMenuWindow::OpenWindows().isEmpty()) OpenMainWindow(app);
+    };
     guard->FrontRequested = [] {
       for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || window->isMinimized() || !qobject_cast<claWindowMenuWindow*>(window)) continue;

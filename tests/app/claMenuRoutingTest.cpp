@@ -237,9 +237,8 @@ TEST_F(MenuRouting, HelpAddressesOpenOnlyWhenTheyAreWebAddresses) {
   EXPECT_EQ(opened, QStringList{"https://www.example.org/support/"});
 }
 
-// The Help items that would ask the maker's online services answer without a network: the
-// about text names the program, version and build; news and updates say they cannot be had; the
-// community item opens its address only when one is set and is a web address.
+// The Help items that would ask the maker's online services answer without a network: news and
+// updates say they cannot be had; the community item opens its address only when one is set and is a web address.
 TEST_F(MenuRouting, HelpItemsOfTheOnlineServicesAnswerWithoutANetwork) {
   QStringList told, opened;
   App().ShowInformation = [&told](const QString& text) { told << text; };
@@ -254,7 +253,6 @@ TEST_F(MenuRouting, HelpItemsOfTheOnlineServicesAnswerWithoutANetwork) {
     const char* opened;
   };
   const Case cases[] = {
-      {"HelpAboutApp", {}, QStringLiteral("%1\nVersion %2 (build %3)").arg(App().GetAppName(false), App().LongVersion(), build), ""},
       {"HelpTrevaluxNews", {}, Multilingual::GetString(QStringLiteral("AppOnlineNewsUnavailable")), ""},
       {"HelpSearchForUpdates", {},
        Multilingual::GetString(QStringLiteral("AppOnlineUpdatesUnavailable"), App().LongVersion(), build), ""},
