@@ -30,7 +30,7 @@ void claPlaceCodeSnippetEngineCodeTextArea::Event_PlaceCodeSnippet(claCodeSnippe
     Text = code;
   } else if (placeable) {
     // Found in UTF-16 units of the text, which are the document's cursor positions.
-    const qsizetype h = InsertionPoint(Text, before, after);
+    const qsizetype h = InsertionPointInText(before, after);
     QTextCursor caret(view.document());
     caret.setPosition(int(h));
     view.setTextCursor(caret);
