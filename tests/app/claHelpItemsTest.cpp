@@ -10,14 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QHostAddress>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "HelpPageServer.h"
 #include "WebEngineTestSupport.h"
 
 #ifdef SOLVANTO_WEBENGINE
@@ -172,27 +169,9 @@ TEST_F(HelpItems, HelpHelpShowsOneHelpWindowWithTheShippedPage) {
 // own address only when it is a web or mail address, and a failed load says why.
 TEST_F(HelpItems, AServedHelpPageItsTitleItsNewWindowsAndItsErrors) {
   if (!kWebViewTests) GTEST_SKIP() << "no web views in the sanitizer build";
-  QTemporaryDir site;
-  ASSERT_TRUE(site.isValid());
-  QFile page(site.filePath("help.html"));
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.write("<!DOCTYPE html><html><head><title>Served Help</title></head><body><p>Served</p></body></html>");
-  page.close();
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = probe.serverPort();
-  probe.close();
-  QProcess server;
-  server.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
-                                            QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                                            QStringLiteral("--directory"), site.path()});
-  ASSERT_TRUE(server.waitForStarted()) << "python3 is needed for the help server";
-  ASSERT_TRUE(WaitFor([&] {
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    return s.waitForConnected(200);
-  }, 10000));
-  const QString address = QStringLiteral("http://127.0.0.1:%1/help.html").arg(port);
+  HelpPageServer server("Served Help");
+  ASSERT_TRUE(server.Ready()) << "python3 is needed for the help server";
+  const QString address = server.Url();
   const QString language = QStringLiteral("HelpHelpUrl: ") + address +
                            QStringLiteral("\nHelpConnectionError: No help: <!%PLACEHOLDER#1%!>");
   Multilingual::LoadLanguageText(language);
@@ -211,12 +190,11 @@ TEST_F(HelpItems, AServedHelpPageItsTitleItsNewWindowsAndItsErrors) {
   EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://www.example.org/more"), QUrl("mailto:help@example.org")}));
   EXPECT_EQ(view->url(), QUrl(address)) << "the help page stays";
   // Nothing of the requests is left over: the next load stays in the help window.
-  view->load(QUrl(QStringLiteral("http://127.0.0.1:%1/help.html?again").arg(port)));
+  view->load(QUrl(server.Url(QStringLiteral("again"))));
   ASSERT_TRUE(WaitFor([&] { return view->url().query() == "again" && !view->page()->isLoading(); }, kPageWait));
   EXPECT_EQ(opened.size(), 2);
 
-  server.kill();
-  server.waitForFinished();
+  server.Stop();
   const qsizetype before = TestUserInterface().Messages().size();
   view->load(QUrl(address + QStringLiteral("?gone")));
   ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > before; })) << "a failed load is told";
