@@ -6,12 +6,18 @@
 #include "claLabelLink.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 QPointer<winAbout> winAbout::sOpen;
 
 winAbout* winAbout::ShowShared(claApplication& app) {
-  if (!sOpen) sOpen = new winAbout(app);
+  if (!sOpen) {
+    sOpen = new winAbout(app);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      sOpen->move(screen->geometry().center() - sOpen->rect().center());
+  }
   sOpen->show();
   sOpen->raise();
   sOpen->activateWindow();
