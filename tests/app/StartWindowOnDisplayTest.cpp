@@ -210,15 +210,21 @@ TEST_F(StartWindowOnDisplay, HelpShowsAServedPageAndAboutTheVersion) {
 // snippet and leaves nothing to save.
 TEST_F(StartWindowOnDisplay, CodeViewEditsAreSavedAndUndoAfterTheFillKeepsTheSnippets) {
   const QString file = SaveSite(QStringLiteral("code.svp"), {QStringLiteral("<!-- first -->")});
-  QProcess* program = Start({file});
-  qint64 pid = program->processId();
-  auto window = WaitFor([&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith("code.svp"); });
-  ASSERT_TRUE(window) << State(program);
-  ASSERT_TRUE(mSession.Focus(*window));
-  QThread::msleep(1000);
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+k")));
-  QThread::msleep(4000);  // the page's build
-  ASSERT_TRUE(mSession.Click(*window, 500, 400));  // into the code
+  // Opens the file, shows its code page (Ctrl+K), waits for the page's build and clicks into the
+  // code, as a user would.
+  const auto openCode = [&](QProcess*& program) {
+    program = Start({file});
+    const qint64 pid = program->processId();
+    const auto window =
+        WaitFor([&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith("code.svp"); });
+    if (!window || !mSession.Focus(*window)) return false;
+    QThread::msleep(1000);
+    if (!mSession.Key(QStringLiteral("ctrl+k"))) return false;
+    QThread::msleep(4000);
+    return mSession.Click(*window, 500, 400);
+  };
+  QProcess* program = nullptr;
+  ASSERT_TRUE(openCode(program)) << State(program);
   ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+End")));
   ASSERT_TRUE(mSession.Type(QStringLiteral("<!--xdo-->")));
   QThread::msleep(500);
@@ -229,15 +235,7 @@ TEST_F(StartWindowOnDisplay, CodeViewEditsAreSavedAndUndoAfterTheFillKeepsTheSni
   ASSERT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << "saved: nothing to ask at quit\n" << State(program);
   EXPECT_EQ(SnippetsIn(file), (QStringList{"<!-- first -->", "<!--xdo-->"}));
 
-  program = Start({file});
-  pid = program->processId();
-  window = WaitFor([&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith("code.svp"); });
-  ASSERT_TRUE(window) << State(program);
-  ASSERT_TRUE(mSession.Focus(*window));
-  QThread::msleep(1000);
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+k")));
-  QThread::msleep(4000);
-  ASSERT_TRUE(mSession.Click(*window, 500, 400));
+  ASSERT_TRUE(openCode(program)) << State(program);
   ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+z")));
   QThread::msleep(300);
   Screenshot(QStringLiteral("code-view-after-undo"));
