@@ -3,9 +3,10 @@
 // pictures, the arrows and default buttons of slide-show areas, the blog and guestbook placeholders,
 // the locked-item mark, the marker of a picture list whose picture is missing, the mark of a
 // picture that cannot be decoded, the Open Recent entries' mark, the palette's entries and loading
-// picture, the product badge, the document toolbar's and the tab strip's icons and the project
-// list's row pictures at double resolution and writes them as PNG files. Run once when
-// a picture's look changes; the program loads the committed files and never draws them itself.
+// picture, the product badge, the document toolbar's and the tab strip's icons, the project
+// list's row pictures, the logo and the start window's tiles and icons at double resolution and
+// writes them as PNG files. Run once when a picture's look changes; the program loads the
+// committed files and never draws them itself.
 //
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
 //       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/genpics data/pictures
@@ -313,6 +314,80 @@ QImage ProjectListPicture(const QString& name) {
     sheet(false);
     g.drawLine(QPointF(5.5, 8), QPointF(11.5, 8));
     g.drawLine(QPointF(5.5, 11), QPointF(11.5, 11));
+  }
+  return image;
+}
+
+// The program's logo at 280 x 280: a rounded blue square with a white page and a red code mark,
+// drawn stretched into the start window's 140 x 140 and the about window's 120 x 120 canvases.
+QImage Logo() {
+  QImage image = NewPicture(280, 280);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient fill(0, 0, 0, 280);
+  fill.setColorAt(0, QColor(52, 132, 228));
+  fill.setColorAt(1, QColor(24, 78, 170));
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(8, 8, 264, 264), 56, 56);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(70, 52, 140, 176), 12, 12);
+  p.setBrush(QColor(52, 132, 228, 90));
+  for (int i = 0; i < 4; ++i) p.drawRoundedRect(QRectF(92, 80 + 28 * i, i == 3 ? 60 : 96, 12), 6, 6);
+  p.setPen(QPen(QColor(230, 40, 40), 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(QPolygonF({QPointF(150, 186), QPointF(130, 202), QPointF(150, 218)}));
+  p.drawPolyline(QPolygonF({QPointF(178, 186), QPointF(198, 202), QPointF(178, 218)}));
+  return image;
+}
+
+// Background of a start window tile at twice its size: a white card with a rounded outline
+// (action tiles), or one end of the recent list, rounded at its top or its bottom only.
+QImage StartTile(int w, int h, int roundedEnds) {
+  QImage image = NewPicture(w, h);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  const QRectF box(1, 1, w - 2, h - 2);
+  const qreal r = 16;
+  if (roundedEnds == 3) {
+    path.addRoundedRect(box, r, r);
+  } else {
+    path.addRoundedRect(box, r, r);
+    QPainterPath square;
+    square.addRect(roundedEnds == 1 ? QRectF(1, h / 2.0, w - 2, h / 2.0 - 1) : QRectF(1, 1, w - 2, h / 2.0));
+    path = path.united(square);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.drawPath(path);
+  return image;
+}
+
+// The start tiles' icons at 132 x 132, fitted into the tile by the tile itself.
+QImage StartIcon(const char* kind) {
+  QImage image = NewPicture(132, 132);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QByteArray name(kind);
+  p.setPen(Qt::NoPen);
+  p.setBrush(name == "Help" ? QColor(46, 160, 90) : name == "New" ? QColor(52, 132, 228) : QColor(120, 120, 120));
+  p.drawEllipse(QRectF(6, 6, 120, 120));
+  p.setPen(QPen(Qt::white, 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  if (name == "New") {
+    p.drawLine(QPointF(66, 36), QPointF(66, 96));
+    p.drawLine(QPointF(36, 66), QPointF(96, 66));
+  } else if (name == "Help") {
+    QFont font;
+    font.setPixelSize(84);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(6, 6, 120, 120), Qt::AlignCenter, QStringLiteral("?"));
+  } else {
+    p.drawRoundedRect(QRectF(40, 30, 52, 72), 6, 6);
+    p.drawLine(QPointF(52, 54), QPointF(80, 54));
+    p.drawLine(QPointF(52, 76), QPointF(80, 76));
   }
   return image;
 }
@@ -824,5 +899,11 @@ int main(int argc, char** argv) {
   ok &= Save(PublishLock(0), folder, "picPublishSsl.png");
   ok &= Save(PublishLock(1), folder, "picPublishSslUnlocked.png");
   ok &= Save(PublishLock(2), folder, "picPublishSslLocked.png");
+  ok &= Save(Logo(), folder, "picLogo.png");
+  ok &= Save(StartTile(752, 172, 3), folder, "picStartAction.png");
+  ok &= Save(StartTile(752, 138, 1), folder, "picStartRecentsTop.png");
+  ok &= Save(StartTile(752, 140, 2), folder, "picStartRecentsBottom.png");
+  for (const char* icon : {"New", "Help", "Recent"})
+    ok &= Save(StartIcon(icon), folder, (QStringLiteral("picStartIcon") + QString::fromLatin1(icon) + ".png").toLatin1().constData());
   return ok ? 0 : 1;
 }

@@ -177,6 +177,13 @@ class claApplication : public QApplication, public claHost {
   // The address of the users' community site, which the German Help menu offers; a setting of the
   // program, empty while there is none (the command then says so).
   QString CommunityAddress;
+  // The maker's web site, which the about window links to, and the tutorial, which the start
+  // window's tile and Help > Tutorial open: settings of the program.
+  QString MakerWebSiteAddress = QStringLiteral("https://www.trevalux.com/solvanto/");
+  QString TutorialAddress = QStringLiteral("https://www.trevalux.com/solvanto/tutorial/");
+  // The tutorial in the user's browser: the language file's address when it gives one, else the
+  // setting. Answers whether an address was opened.
+  bool ShowHelpTutorial();
   // The release notes of the interface language ("releaseNotes.html" of its folder), with every
   // "{currentBuild}" (any letter case) replaced by the build number, written into the run's
   // temporary folder and opened in the desktop's program for web pages; beeps when there are none

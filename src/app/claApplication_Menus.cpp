@@ -8,6 +8,7 @@
 #include "claNews.h"
 #include "claSearchForUpdates.h"
 #include "claWindowMenuWindow.h"
+#include "winAbout.h"
 #include "winDocument.h"
 #include "winFind.h"
 #include "winHelp.h"
@@ -54,12 +55,11 @@ void claApplication::AddMenuHandlers() {
   });
   bind("HelpTrevaluxSupport", [this] { return OpenHelpAddress(QStringLiteral("HelpSupportUrl"), false); });
   bind("HelpAppManual", [this] { return OpenHelpAddress(QStringLiteral("HelpManualUrl"), true); });
-  bind("HelpAppTutorial", [this] { return OpenHelpAddress(QStringLiteral("HelpTutorialUrl"), true); });
+  bind("HelpAppTutorial", [this] { return ShowHelpTutorial(); });
   bind("HelpAppNews", [this] { return OpenHelpAddress(QStringLiteral("HelpNewsUrl"), true); });
   bind("HelpReleaseNotes", [this] { return ShowReleaseNotes(); });
   bind("HelpAboutApp", [this] {
-    Inform(Multilingual::GetString(QStringLiteral("AppAboutText"), GetAppName(false), LongVersion(),
-                                   QString::number(GetNonReleaseVersion())));
+    winAbout::ShowShared(*this);
     return true;
   });
   bind("HelpTrevaluxNews", [this] {
@@ -77,6 +77,10 @@ void claApplication::AddMenuHandlers() {
   bind("WindowMinimize", [this] { return WindowMinimize(); });
   bind("WindowZoom", [this] { return WindowZoom(); });
   bind("WindowBringAllToFront", [this] { return WindowBringAllToFront(); });
+}
+
+bool claApplication::ShowHelpTutorial() {
+  return OpenHelpAddress(QStringLiteral("HelpTutorialUrl"), true) || OpenWebAddress(TutorialAddress + HelpUrlSuffix);
 }
 
 QString claApplication::OpenFileFilter() {

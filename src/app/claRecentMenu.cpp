@@ -86,6 +86,10 @@ void claRecentMenu::ClearMenu() {
   Save();
 }
 
+void claRecentMenu::Remove(const QString& url) {
+  if (List().urls.removeAll(url) > 0) Save();
+}
+
 std::function<void(const QString&)>& claRecentMenu::OpenDocument() {
   static std::function<void(const QString&)> open;
   return open;

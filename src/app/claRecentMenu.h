@@ -28,6 +28,8 @@ class claRecentMenu {
   static void AddToRecentMenu(const QString& file);
   // Empties the list.
   static void ClearMenu();
+  // Takes the entry of `url` out of the list, if it is there.
+  static void Remove(const QString& url);
 
   // How a chosen entry is opened; start-up sets it to the application's open path.
   static std::function<void(const QString& file)>& OpenDocument();

@@ -24,6 +24,7 @@
 #include "winMediaDialogs.h"
 #include "winDocument.h"
 #include "winPreferences.h"
+#include "winStart.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -109,9 +110,12 @@ int HandOver(claApplication& app, claWindowsOneInstance& guard, const QStringLis
 }
 
 claWindowMenuWindow* OpenMainWindow(claApplication& app) {
-  auto* window = new claWindowMenuWindow;
-  window->setObjectName(QStringLiteral("winMain"));
-  window->setWindowTitle(QStringLiteral("Solvanto"));
+  if (winStart* open = winStart::Open()) {
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
+  auto* window = new winStart(app);
 
   // The application's commands reach every bar; registering them again changes nothing.
   app.AddMenuHandlers();
@@ -128,8 +132,6 @@ claWindowMenuWindow* OpenMainWindow(claApplication& app) {
   BindApplicationItems(*menuBar);
   window->setMenuBar(menuBar);
 
-  // The size it opens at when no window size is remembered; the base applies the remembered one.
-  window->resize(1024, 700);
   window->show();
   // It stands in for the start window, which goes when a document window opens.
   claWindowMenuWindow::SetStartWindowCloser([main = QPointer<claWindowMenuWindow>(window)] {
@@ -226,14 +228,14 @@ Sequence Steps(claApplication& app) {
       std::shared_ptr<claPerformThread> job = window->PerformThread;
       QObject::connect(window, &QObject::destroyed, &app, [&app, job] {
         const auto* load = dynamic_cast<const claFileOpenThread*>(job.get());
-        if (load && !load->Loaded() && claWindowMenuWindow::OpenWindows().isEmpty()) OpenMainWindow(app);
+        if (load && !load->Loaded() && winDocument::DocumentWindows().isEmpty()) OpenMainWindow(app);
       });
     }
     // Read once: a later run of the sequence (there is none in the program) must not open them again.
     app.ClearFileToOpen();
-    // The start window shows when nothing else opened or is being read.
-    if (!loading && winDocument::DocumentWindows().isEmpty() && claWindowMenuWindow::OpenWindows().isEmpty())
-      OpenMainWindow(app);
+    // The start window shows when no document opened or is being read. A tool window open by now
+    // (the protocol log of the debug mode) is no stand-in: it has no menu bar.
+    if (!loading && winDocument::DocumentWindows().isEmpty()) OpenMainWindow(app);
   });
   // The clips come last: their icons load in the background while the program is in use.
   after("clips", [&app] {
@@ -332,6 +334,10 @@ int Run(claApplication& app) {
       Tell(app, Multilingual::GetString(QStringLiteral("AppSingleInstanceNotListening"), guard->ListenError()));
     // Requests that arrive before the start-up reached Started wait in the queue.
     guard->OpenRequested = [&app](const QString& file) { app.OpenDocumentEvent(file); };
+    // A later start without files: the start window again, while no document window is open.
+    guard->NewRequested = [&app] {
+      if (app.Started() && winDocument::DocumentWindows().isEmpty()) OpenMainWindow(app);
+    };
     guard->FrontRequested = [] {
       for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || window->isMinimized() || !qobject_cast<claWindowMenuWindow*>(window)) continue;

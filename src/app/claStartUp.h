@@ -62,9 +62,10 @@ int HandOver(claApplication& app, claWindowsOneInstance& guard, const QStringLis
 // in a message box when there is a screen to show one on.
 void Tell(claApplication& app, const QString& message);
 
-// The program's first window when no document opens at start, with the menu bar (New and Open
-// act; File > Close closes it): a Window-menu window that stands in as the start window and
-// closes when a document window opens. It deletes itself when closed.
+// The start window (winStart) with the menu bar (New and Open act; File > Close closes it), shown
+// when no document opens at start or a later start hands over no file while no window is open.
+// It closes when a document window opens and deletes itself when closed; while one is open, it is
+// brought to the front instead of a second.
 claWindowMenuWindow* OpenMainWindow(claApplication& app);
 
 // The last step of a run, at quit: the settings reach their file, but only from a run whose

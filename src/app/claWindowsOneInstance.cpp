@@ -93,6 +93,7 @@ void claWindowsOneInstance::Receive(const QByteArray& request) {
   const qsizetype end = request.indexOf('\n');
   const QByteArray verb = end < 0 ? request : request.left(end);
   if (verb == kNewDocument) {
+    if (NewRequested) NewRequested();
     if (FrontRequested) FrontRequested();
   } else if (verb == kOpenDocument && end >= 0) {
     if (FrontRequested) FrontRequested();

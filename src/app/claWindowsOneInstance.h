@@ -43,6 +43,8 @@ class claWindowsOneInstance : public QObject {
   // What the running program does with a request that arrived.
   std::function<void(const QString& file)> OpenRequested;
   std::function<void()> FrontRequested;
+  // A "NewDocument" request, before FrontRequested.
+  std::function<void()> NewRequested;
 
   // The longest request taken; anything longer is no request of ours.
   static constexpr qint64 kMaxRequest = 64 * 1024;

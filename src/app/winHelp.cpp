@@ -3,23 +3,55 @@
 #include "Multilingual.h"
 #include "claApplication.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
+
+#ifdef SOLVANTO_WEBENGINE
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
 
 QPointer<winHelp> winHelp::sShared;
 
 winHelp::winHelp(QWidget* parent) : claWindowMenuWindow(parent) {
   setObjectName(QStringLiteral("winHelp"));
+  setMinimumSize(500, 64);
+  setMaximumSize(1000, 32000);
+#ifdef SOLVANTO_WEBENGINE
+  mView = new QWebEngineView(this);
+  mView->setObjectName(QStringLiteral("htmContent"));
+  setCentralWidget(mView);
+  connect(mView, &QWebEngineView::titleChanged, this, [this](const QString& title) { setWindowTitle(title); });
+  // The request is answered here and dropped: no new window, and no state that could send a later
+  // load of this view elsewhere.
+  connect(mView->page(), &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
+    const QUrl url = request.requestedUrl();
+    if (!OpensOutside(url)) return;
+    if (App().OpenAddress)
+      App().OpenAddress(url);
+    else
+      QDesktopServices::openUrl(url);
+  });
+  connect(mView->page(), &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
+    // A load the user or the page stopped is no error of the connection.
+    if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain) return;
+    // Some failures come without words; the address and the engine's number still say which.
+    QString why = info.errorString();
+    if (why.isEmpty()) why = QStringLiteral("%1 (%2)").arg(info.url().toDisplayString()).arg(info.errorCode());
+    App().Error(Multilingual::GetString(QStringLiteral("HelpConnectionError"), why));
+  });
+#else
   mBrowser = new QTextBrowser(this);
-  mBrowser->setObjectName(QStringLiteral("hvwHelp"));
-  // Every link goes through FollowLink: the page is data, and a link in it must not open a file
-  // or a scheme the user did not ask for.
-  mBrowser->setOpenLinks(false);
+  mBrowser->setObjectName(QStringLiteral("htmContent"));
   mBrowser->setOpenExternalLinks(false);
-  connect(mBrowser, &QTextBrowser::anchorClicked, this, &winHelp::FollowLink);
   setCentralWidget(mBrowser);
-  resize(640, 560);
+#endif
+  resize(700, 500);
 
   // The menu bar lives in the main window on this desktop, so this window carries its own File >
   // Close item (its shortcut), handled by the base like every Window-menu window's.
@@ -44,15 +76,45 @@ QString winHelp::HelpPage(const QDir& dataFolder, const QString& language) {
   return {};
 }
 
+QUrl winHelp::HelpAddress(const QDir& dataFolder, const QString& language, const QString& suffix) {
+  const QString text = Multilingual::GetString(QStringLiteral("HelpHelpUrl")).trimmed();
+  const QUrl web(text + suffix, QUrl::StrictMode);
+  const QString scheme = web.scheme().toLower();
+  if (web.isValid() && !web.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    return web;
+  // A page of the data folder, named by its path there; the name may not climb out of it.
+  if (!text.isEmpty() && web.scheme().isEmpty() && !text.contains(QStringLiteral("..")) && !QDir::isAbsolutePath(text)) {
+    const QFileInfo page(dataFolder.filePath(text));
+    if (page.isFile() && page.isReadable()) return QUrl::fromLocalFile(page.absoluteFilePath());
+  }
+  const QString shipped = HelpPage(dataFolder, language);
+  return shipped.isEmpty() ? QUrl() : QUrl::fromLocalFile(shipped);
+}
+
+bool winHelp::OpensOutside(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid()) return false;
+  if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
+  return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+void winHelp::Load(const QUrl& address) {
+#ifdef SOLVANTO_WEBENGINE
+  mView->load(address);
+#else
+  mBrowser->setSource(address);
+#endif
+}
+
 bool winHelp::ShowShared() {
-  const QString page = HelpPage(App().DataFolder(), App().Language());
-  if (page.isEmpty()) {
+  const bool fresh = !sShared;
+  const QUrl address = HelpAddress(App().DataFolder(), App().Language(), App().HelpUrlSuffix);
+  if (fresh && address.isEmpty()) {
     App().Beep();
     return false;
   }
   winHelp* window = Shared();
-  window->mFolder = QFileInfo(page).absolutePath();
-  window->mBrowser->setSource(QUrl::fromLocalFile(page));
+  if (fresh) window->Load(address);
   window->show();
   window->raise();
   window->activateWindow();
@@ -61,14 +123,8 @@ bool winHelp::ShowShared() {
 
 void winHelp::Event_Open() { setWindowTitle(Multilingual::GetString(QStringLiteral("HelpTitle"))); }
 
-void winHelp::FollowLink(const QUrl& link) {
-  if (link.scheme() == QLatin1String("http") || link.scheme() == QLatin1String("https")) {
-    App().OpenWebAddress(link.toString());
-    return;
-  }
-  const QUrl target = mBrowser->source().resolved(link);
-  if (!target.isLocalFile()) return;
-  const QFileInfo file(target.toLocalFile());
-  if (!file.isFile() || file.canonicalPath() != QFileInfo(mFolder).canonicalFilePath()) return;
-  mBrowser->setSource(target);
+void winHelp::Event_Close() {
+  // Closed is gone, although the object goes a moment later: the next Help > Help makes a new
+  // window on the help address.
+  if (sShared == this) sShared = nullptr;
 }

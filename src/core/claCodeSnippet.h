@@ -15,6 +15,11 @@ class claCodeSnippet {
   claDynamicVariables& Dyn() { return *mDyn; }
   const claDynamicVariables& Dyn() const { return *mDyn; }
 
+  // Set when the code view could not place the snippet and kept its code in the page's
+  // "NotAllocatedCode": a later fill before the snippet is parsed away must not keep it twice.
+  // Not saved; the snippet leaves the list at the next parse.
+  bool CollectedAsNotAllocated = false;
+
  private:
   std::unique_ptr<claDynamicVariables> mDyn;
 };

@@ -1,34 +1,45 @@
 #include "winEditCode.h"
 
 #include "Multilingual.h"
-#include "claCodeTextArea.h"
 #include "claDialogButton.h"
+#include "claTextAreaSelectAll.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 winEditCode::winEditCode(const QString& code, QWidget* parent) : claDialogWindow(parent) {
-  setWindowTitle(Multilingual::GetString(QStringLiteral("CodePropertyHtmlCode")));
+  setWindowTitle(Multilingual::GetString(QStringLiteral("EditCodeTitle")));
   SetResizeable(true);
-  mArea = new claCodeTextArea(this);
+  mArea = new claTextAreaSelectAll(this);
   mArea->setObjectName(QStringLiteral("txtCode"));
   mArea->setAcceptRichText(false);
-  mArea->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  mArea->setLineWrapMode(QTextEdit::NoWrap);
+  mArea->setTabChangesFocus(false);
+  mArea->setLineWrapMode(QTextEdit::WidgetWidth);
+  mArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont font(Multilingual::GetString(QStringLiteral("EditCodeEditorFont")));
+  font.setStyleHint(QFont::Monospace);
+  font.setPointSize(12);
+  mArea->setFont(font);
   mArea->AssignText(code);
   // Captioned by the dialog base when it opens.
   mOK = new claDialogButton(this);
+  mOK->setObjectName(QStringLiteral("pusOK"));
+  mOK->setFixedSize(80, 20);
   mCancel = new claDialogButton(this);
+  mCancel->setObjectName(QStringLiteral("pusCancel"));
+  mCancel->setFixedSize(108, 20);
   mOK->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(mCancel);
   buttons->addWidget(mOK);
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 20, 20, 20);
   layout->addWidget(mArea, 1);
   layout->addLayout(buttons);
-  resize(640, 420);
+  setMinimumSize(500, 400);
+  resize(719, 412);
 }
 
 void winEditCode::Event_Open() {

@@ -5,6 +5,7 @@
 
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 winEditTextArea::winEditTextArea(QWidget* parent) : claDialogWindow(parent) {
   setObjectName(QStringLiteral("winEditTextArea"));
@@ -45,4 +46,10 @@ void winEditTextArea::SetText(const QString& text) {
   mText->setPlainText(shown);
 }
 
-QString winEditTextArea::Text() const { return mText->toPlainText(); }
+QString winEditTextArea::Text() const {
+  // The document's own characters: toPlainText would turn every non-breaking space of the text
+  // into a plain one, and the confirmed dialog would store that change unseen.
+  QString text = mText->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  return text;
+}

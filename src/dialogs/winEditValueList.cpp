@@ -153,9 +153,16 @@ QList<QStringList> winEditValueList::Rows() const {
 
 void winEditValueList::Add() {
   mFilling = true;
+  // A row goes only when it holds nothing: a value in any cell, or a ticked box, keeps it, also
+  // when its first cell is empty.
   for (int r = mList->rowCount() - 1; r >= 0; --r) {
-    const QTableWidgetItem* first = mList->item(r, 0);
-    if (!first || (IsCheckColumn(0) ? false : first->text().isEmpty())) mList->removeRow(r);
+    bool filled = false;
+    for (int c = 0; c < mList->columnCount() && !filled; ++c) {
+      const QTableWidgetItem* item = mList->item(r, c);
+      if (!item) continue;
+      filled = IsCheckColumn(c) ? item->checkState() == Qt::Checked : !item->text().isEmpty();
+    }
+    if (!filled) mList->removeRow(r);
   }
   AppendRow({});
   mFilling = false;

@@ -1,5 +1,7 @@
 #include "winFind.h"
 
+#include "Multilingual.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -8,6 +10,8 @@
 QPointer<winFind> winFind::sShared;
 
 namespace {
+QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
+
 template <typename Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
   control->setObjectName(QString::fromLatin1(name));
@@ -28,21 +32,21 @@ QPlainTextEdit* TextArea(QWidget* parent, const char* name, int top) {
 
 winFind::winFind(QWidget* parent) : claWindowMenuWindow(parent) {
   setObjectName(QStringLiteral("winFind"));
-  setWindowTitle(QStringLiteral("Finden und ersetzen"));
+  setWindowTitle(Text("FindTitle"));
   // A close button only: no minimise or maximise, and a fixed size.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(591, 260);
 
   auto* body = new QWidget(this);
   setCentralWidget(body);
-  mLabel1 = Place(new QLabel(QStringLiteral("Finden"), body), "Label1", 20, 14, 100, 20);
-  mLabel2 = Place(new QLabel(QStringLiteral("Ersetzen mit"), body), "Label2", 20, 102, 100, 20);
+  mLabel1 = Place(new QLabel(Text("FindLabelFind"), body), "Label1", 20, 14, 100, 20);
+  mLabel2 = Place(new QLabel(Text("FindLabelReplaceWith"), body), "Label2", 20, 102, 100, 20);
   mTextArea1 = TextArea(body, "TextArea1", 14);
   mTextArea2 = TextArea(body, "TextArea2", 101);
-  mPushButton1 = Place(new QPushButton(QStringLiteral("Finden"), body), "PushButton1", 466, 188, 105, 20);
-  mPushButton2 = Place(new QPushButton(QStringLiteral("Ersetzen"), body), "PushButton2", 349, 188, 105, 20);
-  mPushButton3 = Place(new QPushButton(QStringLiteral("Alles ersetzen"), body), "PushButton3", 212, 188, 125, 20);
-  mCheckBox1 = Place(new QCheckBox(QStringLiteral("Im gesamten Projekt"), body), "CheckBox1", 20, 220, 250, 20);
+  mPushButton1 = Place(new QPushButton(Text("FindButtonFind"), body), "PushButton1", 466, 188, 105, 20);
+  mPushButton2 = Place(new QPushButton(Text("FindButtonReplace"), body), "PushButton2", 349, 188, 105, 20);
+  mPushButton3 = Place(new QPushButton(Text("FindButtonReplaceAll"), body), "PushButton3", 212, 188, 125, 20);
+  mCheckBox1 = Place(new QCheckBox(Text("FindCheckWholeProject"), body), "CheckBox1", 20, 220, 250, 20);
   mPushButton1->setDefault(true);
   mPushButton1->setAutoDefault(true);
   // The tab order of the table: captions, texts, then the buttons from Find to Replace All.

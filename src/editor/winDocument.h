@@ -380,6 +380,9 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // The delete button follows the red runs of the code view, the other button and the explanation
   // the page's code that found no place.
   void EnableCodeButtons();
+  // Takes the code view's edits into its page's snippets (when the view holds any) and marks the
+  // document changed when the snippets changed; a close must not drop them unasked.
+  void ParseCode();
   void canDeleteCustomCode_Action();
   void canNotAllocatedCustomCode_Action();
   // The in-place edit of the editor's first selected item ends, so that a build sees its text.

@@ -192,7 +192,7 @@ void winDocument::EndInPlaceEdit() {
 
 void winDocument::PreviewWebsite(bool external) {
   // The browser preview leaves the code view up; its edits belong in the site all the same.
-  if (pagMain->currentIndex() == 1) txtCode->ParseCodeSnippets();
+  if (pagMain->currentIndex() == 1) ParseCode();
   EndInPlaceEdit();
   auto job = std::make_shared<claHtmlPreviewThread>(this, Text("DocumentBuildWebsite"), true);
   job->External = external;
@@ -209,13 +209,13 @@ void winDocument::PreviewWebsite(bool external) {
 }
 
 void winDocument::PublishWebsite(bool update) {
-  if (pagMain->currentIndex() == 1) txtCode->ParseCodeSnippets();
+  if (pagMain->currentIndex() == 1) ParseCode();
   EndInPlaceEdit();
   std::make_shared<claHtmlPublishThread>(this, Text("DocumentBuildWebsite"), update)->Run();
 }
 
 bool winDocument::_ExportWebsite_Action() {
-  if (pagMain->currentIndex() == 1) txtCode->ParseCodeSnippets();
+  if (pagMain->currentIndex() == 1) ParseCode();
   EndInPlaceEdit();
   // The job asks for the folder when it starts and refuses a target that would take the project
   // or files it did not make with it.

@@ -13,38 +13,22 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claUndoManager.h"
+#include "winEditCode.h"
 
 #include <QAction>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 namespace {
 
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
 bool EditCodeWithDialog(winDocument& window, QString& code) {
-  QDialog dialog(&window);
-  dialog.setWindowModality(Qt::WindowModal);
+  winEditCode dialog(code, &window);
   dialog.setWindowTitle(Text("DocumentNotAllocatedCustomCode"));
-  auto* column = new QVBoxLayout(&dialog);
-  auto* text = new QPlainTextEdit(&dialog);
-  text->setPlainText(code);
-  text->setLineWrapMode(QPlainTextEdit::NoWrap);
-  column->addWidget(text);
-  auto* buttons = new QDialogButtonBox(&dialog);
-  buttons->addButton(Text("ButtonOK"), QDialogButtonBox::AcceptRole);
-  buttons->addButton(Text("ButtonCancel"), QDialogButtonBox::RejectRole);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  column->addWidget(buttons);
-  dialog.resize(640, 420);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  code = text->toPlainText();
+  const std::optional<QString> edited = dialog.Run();
+  if (!edited) return false;
+  code = *edited;
   return true;
 }
 
@@ -55,7 +39,7 @@ std::function<bool(winDocument&, QString&)> winDocument::EditCode;
 void winDocument::ShowCode() {
   // Shown again while it holds edits: they go into the snippets first, or the new fill would drop
   // them.
-  txtCode->ParseCodeSnippets();
+  ParseCode();
   EndInPlaceEdit();
   canCodeTools->setVisible(true);
   // Nothing in the bar speaks for code that is still being built.
@@ -98,14 +82,18 @@ bool winDocument::_ViewDesign_Action() {
 
 void winDocument::pagMain_Change(int page) {
   if (isVisible()) repaint();
-  txtCode->ParseCodeSnippets();
+  ParseCode();
   htmPreview->LoadPage(EmptyPreviewPage());
   SetTitle();
   if (page != 1) {
     // Locked first, so that emptying the view is no edit of the user's.
     txtCode->LockModified = true;
-    txtCode->AssignText(QString());
+    txtCode->Clear();
   }
+}
+
+void winDocument::ParseCode() {
+  if (txtCode && txtCode->ParseCodeSnippets()) SetSaveChanged();
 }
 
 void winDocument::txtCode_TextChange() {

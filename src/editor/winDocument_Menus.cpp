@@ -283,6 +283,10 @@ void winDocument::RunEditCommand(const QString& name) {
     claHtmlPreview::RunWebEditCommand(htmPreview->WebView(), name);
     return;
   }
+  if (auto* code = qobject_cast<claCodeTextArea*>(focus); code && name == QLatin1String("EditPaste")) {
+    code->_EditPaste_Action();
+    return;
+  }
   if (auto* area = qobject_cast<claTextAreaSelectAll*>(focus)) {
     if (name == QLatin1String("EditSelectAll")) {
       area->_EditSelectAll_Action();

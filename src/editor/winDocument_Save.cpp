@@ -147,6 +147,8 @@ bool winDocument::Save() { return Save(File, false, SuggestionName, FileType::Pr
 bool winDocument::Save(const QString& file, bool copy, const QString& suggestedName, FileType type, bool design,
                        bool saveAs) {
   if (!mProject) return false;
+  // The code view's edits belong in the file, as in an export: parsed before the bytes are taken.
+  if (pagMain && pagMain->currentIndex() == 1) ParseCode();
   QString target = file;
   bool chosen = false;
   if (saveAs || target.isEmpty()) {

@@ -5,8 +5,11 @@
 #include "claException.h"
 
 qint64 claPlaceCodeSnippetEngine::CheckUnique(const QString& text) const {
+  mChecked = text;
+  mCheckedAt = -1;
   if (text.isEmpty()) return -1;
   const qsizetype first = Text.indexOf(text, 0, Qt::CaseInsensitive);
+  mCheckedAt = first;
   if (first < 0) return -1;
   return Text.indexOf(text, first + 1, Qt::CaseInsensitive) < 0 ? 1 : 0;
 }
@@ -26,6 +29,20 @@ qsizetype NextCharacterUnits(const QString& text, qsizetype taken, bool fromEnd)
 
 bool claPlaceCodeSnippetEngine::FindAnchor(const QString& anchorText, bool fromEnd, QString& anchor) const {
   anchor.clear();
+  // An anchor is at least two characters; one character outside the Basic Multilingual Plane
+  // takes two units.
+  if (anchorText.size() < 2 || (anchorText.size() == 2 && anchorText[0].isHighSurrogate() && anchorText[1].isLowSurrogate()))
+    return false;
+  // Every occurrence of a longer tail (head) ends (starts) where an occurrence of each shorter one
+  // does, so the counts only fall as candidates grow. The whole text first: once, and the shortest
+  // unique candidate marks the same place; more than once, and no shorter one is unique either.
+  // Only a whole text that no longer occurs needs the candidates one by one. On a page that did
+  // not change around the snippet this is one search instead of one per candidate length.
+  const qint64 whole = CheckUnique(anchorText);
+  if (whole == 1 || whole == 0) {
+    anchor = anchorText;
+    return whole == 1;
+  }
   // Candidates grow by whole characters: a candidate that began or ended inside a surrogate pair
   // would match half of a different character in the text.
   qsizetype units = 0;
@@ -62,6 +79,13 @@ void claPlaceCodeSnippetEngine::PlaceCodeSnippets() {
     }
     Event_PlaceCodeSnippet(*snippet, before, after, placeable);
   }
+}
+
+qsizetype claPlaceCodeSnippetEngine::InsertionPointInText(const QString& before, const QString& after) const {
+  // Text is unchanged since the check: the subclasses change it only after the insertion.
+  if (mCheckedAt >= 0 && !before.isEmpty() && after.isEmpty() && before == mChecked) return mCheckedAt + before.size();
+  if (mCheckedAt >= 0 && before.isEmpty() && !after.isEmpty() && after == mChecked) return mCheckedAt;
+  return InsertionPoint(Text, before, after);
 }
 
 qsizetype claPlaceCodeSnippetEngine::InsertionPoint(const QString& target, const QString& before,

@@ -32,6 +32,9 @@ class claPlaceCodeSnippetEngine {
 
   // The number of characters of `target` that stay in front of the code for the given anchors.
   static qsizetype InsertionPoint(const QString& target, const QString& before, const QString& after);
+  // InsertionPoint in Text for the anchors just handed to Event_PlaceCodeSnippet, without a
+  // second search when the uniqueness check already found the anchor's place.
+  qsizetype InsertionPointInText(const QString& before, const QString& after) const;
 
  protected:
   claPlaceCodeSnippetEngine() = default;
@@ -46,4 +49,8 @@ class claPlaceCodeSnippetEngine {
   // The shortest unique tail (fromEnd) or head of `anchorText`, from two characters up; false when
   // none is unique, leaving in `anchor` the last candidate tried.
   bool FindAnchor(const QString& anchorText, bool fromEnd, QString& anchor) const;
+
+  // The last text CheckUnique looked for in Text, and where it occurred first (-1: nowhere).
+  mutable QString mChecked;
+  mutable qsizetype mCheckedAt = -1;
 };

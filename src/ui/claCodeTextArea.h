@@ -5,6 +5,7 @@
 #include <QList>
 #include <memory>
 
+class QMenu;
 class claPage;
 class claPlaceCodeSnippetEngineCodeTextArea;
 
@@ -49,10 +50,35 @@ class claCodeTextArea : public claTextAreaSelectAll {
   };
   // The red runs, in text order.
   QList<Run> SnippetRuns() const;
+  // Every stretch of the text, red or not, in text order; neighbours differ in kind.
+  struct StyleRun {
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+    bool Snippet = false;
+  };
+  QList<StyleRun> StyleRuns() const;
+
+  // True when every character the selection covers is snippet code (also for an empty selection
+  // or one inside a single red run). Meant for a non-empty selection.
+  bool OnlySnippetsSelected() const;
+
   // Takes the user's edits into Page's snippets, when there are any (Modified): one snippet per
-  // red run, anchored by up to kAnchorLength characters of the text on either side, as one undo
-  // step. A text whose runs and anchors equal the page's snippets changes nothing and opens no step.
-  void ParseCodeSnippets();
+  // red run, anchored by up to kAnchorLength characters on either side, as one undo step. The
+  // anchors of a run are cut from the text without the code of the runs after it, which is the
+  // text the placement sees when it puts the snippet back. A text whose runs and anchors equal
+  // the page's snippets changes nothing and opens no step. Answers whether the list changed, so
+  // that the owner can mark its document changed.
+  bool ParseCodeSnippets();
+
+  // Edit > Paste: the clipboard's plain text, never its styles, in the snippet colour, in place
+  // of the selection or at the caret. Refused (beep) while the selection touches generated code.
+  virtual bool _EditPaste_Action();
+  // The contextual menu: copies of the window's Edit and Help items with their current state,
+  // after an enabling pass. Null when the control sits in no window with a menu bar.
+  std::unique_ptr<QMenu> ConstructContextualMenu();
+
+  // Empties the view without an entry on its undo stack; for the owner while it is locked.
+  void Clear();
   // Takes every red run out of the text, the last first; each removal is an edit of the user's.
   // Answers how many went.
   int RemoveSnippetRuns();
@@ -68,9 +94,21 @@ class claCodeTextArea : public claTextAreaSelectAll {
   virtual void Event_SelChange();
   virtual void Event_LostFocus();
 
+  // Backspace over generated code beeps and deletes nothing; typed text is snippet code.
+  virtual bool Event_KeyDown(QKeyEvent* event);
+
   void showEvent(QShowEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
+  // True when every UTF-16 unit in [from, to) is snippet code.
+  bool AllSnippet(qsizetype from, qsizetype to) const;
+  // Inserts `text` in the snippet colour in place of the selection, as one step of the view's
+  // undo stack.
+  void InsertSnippetText(const QString& text);
+
   bool mOpen = false;
 };

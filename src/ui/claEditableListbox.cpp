@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <algorithm>
@@ -71,7 +72,7 @@ QString claEditableListbox::GetPopupText(const QVariant& tag, const Menu& menu) 
 void claEditableListbox::Add() {
   const QSignalBlocker block(this);
   for (int row = rowCount() - 1; row >= 0; --row)
-    if (Empty(item(row, 0)) && !CellTag(row, 0).isValid()) removeRow(row);
+    if (!RowFilled(row)) removeRow(row);
   const int row = rowCount();
   insertRow(row);
   for (int column = 0; column < columnCount(); ++column) {
@@ -108,6 +109,20 @@ void claEditableListbox::Delete() {
   const int before = selected.first() - 1;
   if (before >= 0 && before < rowCount()) selectRow(before);
   else if (rowCount() > 1) selectRow(0);
+}
+
+bool claEditableListbox::RowFilled(int row) const {
+  for (int column = 0; column < columnCount(); ++column) {
+    const bool popup = column < int(PopupMenu.size()) && !PopupMenu[column].empty();
+    if (popup) {
+      // A popup cell always shows an entry; only a choice other than the blank row's first entry
+      // is the user's.
+      if (CellTag(row, column).isValid() && CellTag(row, column) != PopupMenu[column].front().tag) return true;
+    } else if (!Empty(item(row, column)) || (column == 0 && CellTag(row, 0).isValid())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 QList<int> claEditableListbox::SelectedRowNumbers() const {
@@ -204,6 +219,10 @@ void claEditableListbox::FormatRow(int row) {
     const bool popup = column < int(PopupMenu.size()) && !PopupMenu[column].empty();
     QTableWidgetItem* cell = item(row, column);
     if (popup || !cell || cell->text().isEmpty()) continue;
+    // A cell is one field of a line of tab-separated values (the clipboard, the owner's records):
+    // a tab or line end in it would split it.
+    static const QRegularExpression separators(QStringLiteral("[\\t\\r\\n\\x{2028}\\x{2029}]"));
+    if (cell->text().contains(separators)) cell->setText(QString(cell->text()).replace(separators, QStringLiteral(" ")));
     const qint64 kind = column < Type.size() ? Type[column] : KindText;
     bool ok = false;
     const double number = cell->text().trimmed().toDouble(&ok);

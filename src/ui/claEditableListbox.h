@@ -38,8 +38,10 @@ class claEditableListbox : public QTableWidget {
   // One menu per column; an empty menu: the column is typed into.
   std::vector<Menu> PopupMenu;
 
-  // Removes, from the last row to the first, every row whose first cell is empty and has no tag,
-  // then appends the blank entry row with the first entry of each column's menu.
+  // Removes, from the last row to the first, every row that holds nothing of the user's (no typed
+  // cell with text, no popup choice but the first entry, no tag in a typed first cell), then
+  // appends the blank entry row with the first entry of each column's menu. A row with any
+  // non-empty cell is kept, also when its first cell is empty.
   void Add();
   // Empties the selected rows but the last, removes every row before the last whose cells are all
   // empty and selects the row before the first selected one (or the first row).
@@ -82,6 +84,7 @@ class claEditableListbox : public QTableWidget {
   bool OwnRows(const QMimeData* data) const;
   int DropTarget(const QPoint& pos) const;
   QList<int> SelectedRowNumbers() const;
+  bool RowFilled(int row) const;
   void FormatRow(int row);
   void OpenPopup(int row, int column);
 };

@@ -1,21 +1,30 @@
 #pragma once
 
-#include <QWidget>
+#include "claWindowMenuWindow.h"
 
-class QPlainTextEdit;
+class claTextAreaSelectAll;
 
 // The protocol log: a window with the lines the program writes while the debug preference is on.
-// One per run, made at the first line and kept (closing only hides it). Main thread only.
-class winProtocol : public QWidget {
+// There is no log file: the log is this window's text, and closing the window destroys it with
+// its lines; the next line makes a new, empty window. At most one exists. Lines are plain text,
+// whatever they hold (they come from servers and web pages). Main thread only.
+class winProtocol : public claWindowMenuWindow {
   Q_OBJECT
  public:
-  // The log window; made (not shown) when `create` and there is none yet, else null when none.
+  // The log window; made and shown when `create` and there is none, else null when none.
   static winProtocol* Instance(bool create);
-  // Appends `line` after the lines before it and shows the window.
+  // Appends `line` and a line end after the lines before it; earlier text is not rewritten, and
+  // the window is not brought to the front.
   void Append(const QString& line);
   QString Text() const;
+  claTextAreaSelectAll* txtProtocol = nullptr;
+
+  static constexpr int kWidth = 674;
+  static constexpr int kHeight = 456;
+
+ protected:
+  bool Event_DontRememberSize() override { return true; }
 
  private:
   winProtocol();
-  QPlainTextEdit* txtProtocol;
 };

@@ -65,7 +65,7 @@ TEST(PreferencesInTheProgram, ValuesChangedInTheWindowSurviveTheQuitAndTheNextSt
   EXPECT_FALSE(QFileInfo::exists(file));
 
   ASSERT_EQ(claStartUp::Run(app), 0);
-  auto* main = FindOpenWindow<claWindowMenuWindow>(QStringLiteral("winMain"));
+  auto* main = FindOpenWindow<claWindowMenuWindow>(QStringLiteral("winStart"));
   ASSERT_NE(main, nullptr);
   auto* bar = qobject_cast<claMenuBar*>(main->menuBar());
   ASSERT_NE(bar, nullptr);

@@ -169,7 +169,7 @@ TEST_F(AutosaveCrash, TheNextStartOfTheProgramReopensAKilledRunsDocuments) {
   EXPECT_EQ(draft->SuggestionName, "Draft");
   EXPECT_EQ(draft->Project()->Information, "draft");
   for (claWindowMenuWindow* w : claWindowMenuWindow::OpenWindows())
-    EXPECT_NE(w->objectName(), "winMain") << "the reopened documents stand in for the start window";
+    EXPECT_NE(w->objectName(), "winStart") << "the reopened documents stand in for the start window";
 
   for (winDocument* w : winDocument::DocumentWindows()) delete w;
   app.SetStarted(false);

@@ -1,4 +1,5 @@
 // Edit > Find opens the one find window; its texts and box stay the user's until it is closed.
+#include "Multilingual.h"
 #include "claApplication.h"
 #include "claMenuBar.h"
 #include "claRememberedSizes.h"
@@ -40,6 +41,11 @@ class FindWindow : public ::testing::Test {
 }  // namespace
 
 TEST_F(FindWindow, FindShowsOneWindowWithItsFixedControls) {
+  // The captions are the language file's; the German ones are the window's original words.
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+  struct English {
+    ~English() { Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt")); }
+  } english;
   ASSERT_TRUE(bar.Route(QStringLiteral("EditFind")));
   ASSERT_EQ(FindWindows().size(), 1);
   winFind* window = FindWindows().first();

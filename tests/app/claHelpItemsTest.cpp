@@ -10,9 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextBrowser>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include "HelpPageServer.h"
+#include "WebEngineTestSupport.h"
+
+#ifdef SOLVANTO_WEBENGINE
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#endif
 
 namespace {
 
@@ -76,52 +84,127 @@ TEST(HelpPage, TheShippedPagesAreReadableAndTheirLinksLandOnTheirSections) {
   }
 }
 
-TEST_F(HelpItems, HelpHelpShowsOneHelpWindowWithTheHelpPage) {
+TEST(HelpPage, TheAddressIsAWebAddressOrAPageOfTheDataFolder) {
+  struct Case {
+    const char* item;  // the language file's HelpHelpUrl
+    const char* suffix;
+    QUrl address;
+  };
+  const QUrl english = QUrl::fromLocalFile(QDir(kData).filePath("Help/en.html"));
+  const QUrl german = QUrl::fromLocalFile(QDir(kData).filePath("Help/de.html"));
+  const Case cases[] = {
+      {"https://help.example.org/start", "?v=4", QUrl("https://help.example.org/start?v=4")},
+      {"http://127.0.0.1:8080/help.html", "", QUrl("http://127.0.0.1:8080/help.html")},
+      {"Help/de.html", "", german},
+      {"Help/missing.html", "", english},
+      {"../Multilingual/01 en/strings.txt", "", english},
+      {"/etc/passwd", "", english},
+      {"file:///etc/passwd", "", english},
+      {"javascript:alert(1)", "", english},
+      {"", "", english},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const QString text = QStringLiteral("HelpHelpUrl: ") + QString::fromLatin1(c.item);
+    Multilingual::LoadLanguageText(text);
+    EXPECT_EQ(winHelp::HelpAddress(QDir(kData), QStringLiteral("en"), QString::fromLatin1(c.suffix)), c.address);
+  }
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
+  Multilingual::LoadLanguageText(u"HelpHelpUrl: Help/en.html");
+  EXPECT_FALSE(winHelp::HelpAddress(QDir(empty.path()), QStringLiteral("en"), QString()).isValid());
+  Multilingual::LoadLanguageFile(kData + QStringLiteral("/Multilingual/01 en/strings.txt"));
+}
+
+TEST(HelpPage, OnlyWebAndMailAddressesOpenOutside) {
+  const struct {
+    const char* url;
+    bool outside;
+  } cases[] = {{"https://www.example.org/x", true}, {"http://example.org", true},
+               {"mailto:help@example.org", true},   {"mailto:", false},
+               {"file:///etc/passwd", false},       {"javascript:alert(1)", false},
+               {"ftp://example.org/", false},       {"solvanto-handler:run", false},
+               {"https://", false},                 {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(winHelp::OpensOutside(QUrl(QString::fromLatin1(c.url))), c.outside) << c.url;
+}
+
+#ifdef SOLVANTO_WEBENGINE
+namespace {
+QVariant Evaluate(QWebEngineView* view, const QString& script) {
+  QVariant result;
+  bool done = false;
+  view->page()->runJavaScript(script, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  WaitFor([&] { return done; });
+  return result;
+}
+}  // namespace
+
+TEST_F(HelpItems, HelpHelpShowsOneHelpWindowWithTheShippedPage) {
+  if (!kWebViewTests) GTEST_SKIP() << "no web views in the sanitizer build";
   claMenuBar bar;
   ASSERT_TRUE(bar.Route(QStringLiteral("HelpHelp")));
   ASSERT_EQ(HelpWindows().size(), 1);
   winHelp* window = HelpWindows().first();
-  EXPECT_EQ(window->windowTitle(), Multilingual::GetString(QStringLiteral("HelpTitle")));
+  EXPECT_EQ(window->size(), QSize(700, 500));
+  QWebEngineView* view = window->htmContent();
+  ASSERT_TRUE(view);
+  const QUrl shipped = QUrl::fromLocalFile(QDir(kData).filePath("Help/en.html"));
+  EXPECT_TRUE(WaitFor([&] { return view->url() == shipped; })) << view->url().toString().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return Evaluate(view, "document.readyState").toString() == "complete"; }));
+  EXPECT_TRUE(Evaluate(view, "document.body.innerText").toString().contains("Getting started"));
   EXPECT_EQ(window->windowTitle(), "Solvanto Help");
-  EXPECT_EQ(window->Browser()->source(), QUrl::fromLocalFile(QDir(kData).filePath("Help/en.html")));
-  EXPECT_TRUE(window->Browser()->toPlainText().contains("Getting started"));
-  // Asked again, the same window comes to the front.
+  // Asked again, the same window comes to the front and keeps its page as it is.
+  Evaluate(view, "window.mark = 7");
   ASSERT_TRUE(bar.Route(QStringLiteral("HelpHelp")));
   EXPECT_EQ(HelpWindows(), QList<winHelp*>{window});
+  EXPECT_EQ(Evaluate(view, "window.mark").toInt(), 7);
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_EQ(TestUserInterface().Beeps(), 0);
 }
 
-// The page is data: its links open help pages and web addresses only.
-TEST_F(HelpItems, TheHelpPagesLinksStayInTheHelpFolderOrGoToTheBrowser) {
+// A page served over HTTP: the title follows the page, new-window requests go outside by their
+// own address only when it is a web or mail address, and a failed load says why.
+TEST_F(HelpItems, AServedHelpPageItsTitleItsNewWindowsAndItsErrors) {
+  if (!kWebViewTests) GTEST_SKIP() << "no web views in the sanitizer build";
+  HelpPageServer server("Served Help");
+  ASSERT_TRUE(server.Ready()) << "python3 is needed for the help server";
+  const QString address = server.Url();
+  const QString language = QStringLiteral("HelpHelpUrl: ") + address +
+                           QStringLiteral("\nHelpConnectionError: No help: <!%PLACEHOLDER#1%!>");
+  Multilingual::LoadLanguageText(language);
+
   ASSERT_TRUE(winHelp::ShowShared());
-  QTextBrowser* browser = winHelp::Shared()->Browser();
-  const QUrl english = QUrl::fromLocalFile(QDir(kData).filePath("Help/en.html"));
-  struct Case {
-    const char* link;
-    QUrl source;         // the page shown afterwards
-    const char* opened;  // handed to the browser; empty: nothing
-  };
-  QUrl keys = english;
-  keys.setFragment(QStringLiteral("keys"));
-  const Case cases[] = {
-      {"https://www.example.org/help", english, "https://www.example.org/help"},
-      {"javascript:alert(1)", english, ""},
-      {"file:///etc/passwd", english, ""},
-      {"../Multilingual/01%20en/strings.txt", english, ""},
-      {"missing.html", english, ""},
-      {"#keys", keys, ""},
-      {"de.html", QUrl::fromLocalFile(QDir(kData).filePath("Help/de.html")), ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.link);
-    browser->setSource(english);
-    opened.clear();
-    Q_EMIT browser->anchorClicked(QUrl(QString::fromLatin1(c.link)));
-    EXPECT_EQ(browser->source(), c.source);
-    EXPECT_EQ(opened, *c.opened ? QList<QUrl>{QUrl(QString::fromLatin1(c.opened))} : QList<QUrl>());
-  }
+  winHelp* window = winHelp::Open();
+  ASSERT_TRUE(window);
+  QWebEngineView* view = window->htmContent();
+  ASSERT_TRUE(WaitFor([&] { return window->windowTitle() == "Served Help"; })) << window->windowTitle().toStdString();
+
+  for (const char* target : {"https://www.example.org/more", "mailto:help@example.org", "file:///etc/passwd",
+                             "javascript:alert(1)"})
+    Evaluate(view, QStringLiteral("window.open('%1')").arg(QString::fromLatin1(target)));
+  ASSERT_TRUE(WaitFor([&] { return opened.size() >= 2; }, 5000));
+  QTest::qWait(300);
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://www.example.org/more"), QUrl("mailto:help@example.org")}));
+  EXPECT_EQ(view->url(), QUrl(address)) << "the help page stays";
+  // Nothing of the requests is left over: the next load stays in the help window.
+  view->load(QUrl(server.Url(QStringLiteral("again"))));
+  ASSERT_TRUE(WaitFor([&] { return view->url().query() == "again" && !view->page()->isLoading(); }, kPageWait));
+  EXPECT_EQ(opened.size(), 2);
+
+  server.Stop();
+  const qsizetype before = TestUserInterface().Messages().size();
+  view->load(QUrl(address + QStringLiteral("?gone")));
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > before; })) << "a failed load is told";
+  const QString told = TestUserInterface().Messages().last();
+  // The error box's text with the help's words and, in them, the engine's reason.
+  EXPECT_TRUE(told.contains(QStringLiteral("No help: ")) && !told.section(QStringLiteral("No help: "), 1).trimmed().isEmpty())
+      << told.toStdString();
+  Multilingual::LoadLanguageFile(kData + QStringLiteral("/Multilingual/01 en/strings.txt"));
 }
+#endif
 
 TEST_F(HelpItems, WithoutAHelpPageHelpHelpOnlyBeeps) {
   QTemporaryDir empty;

@@ -237,15 +237,13 @@ TEST_F(MenuRouting, HelpAddressesOpenOnlyWhenTheyAreWebAddresses) {
   EXPECT_EQ(opened, QStringList{"https://www.example.org/support/"});
 }
 
-// The about text names the program, version and build; the community item opens its address only
-// when one is set and is a web address.
-TEST_F(MenuRouting, AboutAndCommunityItemsAnswerWithoutANetwork) {
+// The community item opens its address only when one is set and is a web address.
+TEST_F(MenuRouting, CommunityItemOpensOnlyAWebAddress) {
   QStringList told, opened;
   App().ShowInformation = [&told](const QString& text) { told << text; };
   App().OpenAddress = [&opened](const QUrl& url) { opened << url.toString(); };
   App().AddMenuHandlers();
   claMenuBar bar;
-  const QString build = QString::number(claApplication::kBuildNumber);
   struct Case {
     const char* item;
     QString community;
@@ -253,7 +251,6 @@ TEST_F(MenuRouting, AboutAndCommunityItemsAnswerWithoutANetwork) {
     const char* opened;
   };
   const Case cases[] = {
-      {"HelpAboutApp", {}, QStringLiteral("%1\nVersion %2 (build %3)").arg(App().GetAppName(false), App().LongVersion(), build), ""},
       {"HelpSolvantoMarsk", {}, Multilingual::GetString(QStringLiteral("AppCommunityUnavailable")), ""},
       {"HelpSolvantoMarsk", QStringLiteral("javascript:alert(1)"),
        Multilingual::GetString(QStringLiteral("AppCommunityUnavailable")), ""},

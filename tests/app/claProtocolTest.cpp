@@ -15,8 +15,8 @@ TEST(claProtocol, LinesGoToTheLogWindowOnlyInDebugMode) {
   App().AddToProtocol(QStringLiteral("seen one"));
   App().AddToProtocol(QStringLiteral("seen two"));
   ASSERT_TRUE(winProtocol::Instance(false));
-  EXPECT_TRUE(winProtocol::Instance(false)->Text().endsWith(QStringLiteral("seen one\nseen two")));
+  EXPECT_TRUE(winProtocol::Instance(false)->Text().endsWith(QStringLiteral("seen one\nseen two\n")));
   EXPECT_FALSE(winProtocol::Instance(false)->Text().contains(QStringLiteral("unseen")));
-  winProtocol::Instance(false)->hide();
+  winProtocol::Instance(false)->close();
   App().Preferences().DebugMode = debug;
 }

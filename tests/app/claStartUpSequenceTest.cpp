@@ -118,7 +118,7 @@ TEST_F(StartUpSequence, AFailingStepIsReportedAndTheRunStillOpensTheQueuedFilesI
   ASSERT_TRUE(WaitUntil([&] { return WindowOf(first) && WindowOf(second); }));
   // Each window joins the list once its file is read, which the load jobs finish in any order.
   for (claWindowMenuWindow* w : claWindowMenuWindow::OpenWindows())
-    EXPECT_NE(w->objectName(), "winMain") << "no start window when files were asked for";
+    EXPECT_NE(w->objectName(), "winStart") << "no start window when files were asked for";
 
   // Once started, a request opens at once and does not join the queue.
   App().OpenDocumentEvent(later);
@@ -135,7 +135,7 @@ TEST_F(StartUpSequence, WithoutFilesTheStartWindowShowsEvenAfterAFailure) {
   EXPECT_EQ(claStartUp::RunSequence(App(), sequence), QStringList{"settings"});
   EXPECT_TRUE(App().Started());
   ASSERT_FALSE(claWindowMenuWindow::OpenWindows().isEmpty());
-  EXPECT_EQ(claWindowMenuWindow::OpenWindows().first()->objectName(), "winMain");
+  EXPECT_EQ(claWindowMenuWindow::OpenWindows().first()->objectName(), "winStart");
   // A settings file that could not be read is not overwritten with the defaults at quit.
   claStartUp::AtQuit(App());
   EXPECT_FALSE(QFileInfo::exists(App().Preferences().File));
@@ -157,7 +157,7 @@ TEST_F(StartUpSequence, AQueuedFileThatDoesNotLoadLeavesNoWindowButTheStartWindo
   const auto startWindowOnly = [] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QList<claWindowMenuWindow*> open = claWindowMenuWindow::OpenWindows();
-    return winDocument::DocumentWindows().isEmpty() && open.size() == 1 && open.first()->objectName() == "winMain";
+    return winDocument::DocumentWindows().isEmpty() && open.size() == 1 && open.first()->objectName() == "winStart";
   };
   EXPECT_TRUE(WaitUntil(startWindowOnly)) << winDocument::DocumentWindows().size() << " document windows, "
                                           << claWindowMenuWindow::OpenWindows().size() << " windows open";

@@ -60,3 +60,11 @@ TEST(TextArea, TheDialogGivesBackItsLinesWithLineFeeds) {
   dialog.txtText()->setPlainText(QStringLiteral("typed\nlines"));
   EXPECT_EQ(dialog.Text(), QStringLiteral("typed\nlines"));
 }
+
+// A confirmed dialog turned every non-breaking space of the text into a plain space.
+TEST(TextArea, TheDialogKeepsNonBreakingSpacesAndOtherCharactersAsTheyAre) {
+  winEditTextArea dialog;
+  const QString text = QStringLiteral("10\u00a0kg \u2013 Preis\u00a0inkl.\nzweite Zeile \U0001F600");
+  dialog.SetText(text);
+  EXPECT_EQ(dialog.Text(), text);
+}

@@ -105,17 +105,21 @@ TEST(ValueList, ConfirmWritesTheTableInOneStepAndCancelWritesNothing) {
 TEST(ValueList, DialogKeepsOneBlankEntryRowAndMasksSecretColumns) {
   winEditValueList dialog;
   dialog.SetColumns({"User", "Password"}, {0, 0}, {1});
-  dialog.SetRows({{"anna", "pw"}, {"", "orphan"}});
-  EXPECT_EQ(dialog.lstValues()->rowCount(), 3);
+  dialog.SetRows({{"anna", "pw"}, {"", "orphan"}, {"", ""}});
+  EXPECT_EQ(dialog.lstValues()->rowCount(), 4);
+  EXPECT_EQ(dialog.Rows(), (QList<QStringList>{{"anna", "pw"}, {"", "orphan"}, {"", ""}}));
+  // Drops the row that holds nothing, keeps one blank row at the end; a password without a user
+  // name is still the user's and stays.
+  dialog.Add();
   EXPECT_EQ(dialog.Rows(), (QList<QStringList>{{"anna", "pw"}, {"", "orphan"}}));
-  dialog.Add();  // drops the row without a first cell, keeps one blank row at the end
-  EXPECT_EQ(dialog.Rows(), (QList<QStringList>{{"anna", "pw"}}));
-  EXPECT_EQ(dialog.lstValues()->rowCount(), 2);
+  EXPECT_EQ(dialog.lstValues()->rowCount(), 3);
   auto* delegate = dialog.lstValues()->itemDelegateForColumn(1);
   ASSERT_NE(delegate, nullptr);
-  dialog.lstValues()->selectRow(1);  // the blank row cannot be removed
+  dialog.lstValues()->selectRow(2);  // the blank row cannot be removed
   dialog.Delete();
-  EXPECT_EQ(dialog.Rows().size(), 1);
+  EXPECT_EQ(dialog.Rows().size(), 2);
+  dialog.lstValues()->selectRow(1);
+  dialog.Delete();
   dialog.lstValues()->selectRow(0);
   dialog.Delete();
   EXPECT_TRUE(dialog.Rows().isEmpty());
@@ -144,4 +148,14 @@ TEST(LinkButton, ConfirmedLinksAreWrittenWithAStepCancelledOnesNot) {
   EXPECT_EQ(d.GetString(u"ExternalMenuLink"), link.typed);
   EXPECT_FALSE(row.MqAcessible());
   EXPECT_TRUE(row.HasCheckbox());
+}
+
+// A row whose text cells are empty but whose box is ticked is the user's: the next new row must
+// not delete it.
+TEST(ValueList, ATickedRowWithEmptyTextIsKept) {
+  winEditValueList dialog;
+  dialog.SetColumns({"Value", "Shown", "Selected"}, {4, 0, 6}, {});
+  dialog.SetRows({{"", "", "1"}, {"", "", "0"}});
+  dialog.Add();
+  EXPECT_EQ(dialog.Rows(), (QList<QStringList>{{"", "", "1"}}));
 }

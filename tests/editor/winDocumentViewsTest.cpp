@@ -18,13 +18,17 @@
 #include "claPageItem.h"
 #include "claPerformThread.h"
 #include "claProject.h"
+#include "claProjectFile.h"
 #include "claPublishWindow.h"
 #include "claTestUserInterface.h"
 #include "claUndoManager.h"
 #include "winDocument.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -202,6 +206,115 @@ TEST_F(DocumentViews, CodeShownAgainOrPreviewedInTheBrowserKeepsTheEditsOfTheCod
   WaitForJobs();
   ASSERT_EQ(host.ui->OpenedUrls().size(), 1);
   EXPECT_TRUE(Read(host.ui->OpenedUrls()[0].toLocalFile()).contains("<!-- mine BA-->"));
+}
+
+// Ctrl+S on the code page: the file must hold the edit, not the snippets from before it.
+TEST_F(DocumentViews, SavingOnTheCodePageSavesTheEditedSnippets) {
+  AddSnippet(start, QStringLiteral("<!-- mine -->"), QStringLiteral("Welcome</title>\n"));
+  const QString file = temp.filePath(QStringLiteral("Site.svp"));
+  winDocument::ChooseSaveFile = [&](winDocument&, const QString&, const QString&, winDocument::FileType) {
+    return file;
+  };
+  window->ShowCode();
+  WaitForJobs();
+  TypeIntoSnippet(QStringLiteral("edited "));
+  EXPECT_TRUE(window->Save());
+  winDocument::ChooseSaveFile = nullptr;
+  EXPECT_FALSE(window->ContentsChanged());
+  EXPECT_EQ(SnippetCodes(start), QStringList{"<!-- mine edited -->"});
+
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  claProjectFile::ReadResult read = claProjectFile::Read(in, false, file);
+  ASSERT_TRUE(read.project);
+  claPage* savedPage = nullptr;
+  for (const auto& p : read.project->Page)
+    if (p && !savedPage) savedPage = p.get();
+  ASSERT_TRUE(savedPage);
+  const auto& saved = savedPage->Snippets().Snippet;
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]->Dyn().GetString(u"Code"), QStringLiteral("<!-- mine edited -->"));
+
+  // Leaving the page after the save changes nothing more: the close has nothing to ask.
+  window->ShowDesign();
+  EXPECT_FALSE(window->ContentsChanged());
+}
+
+// Edit > Undo right after the view fills took the fill back, and the next parse then deleted
+// every snippet of the page.
+TEST_F(DocumentViews, UndoRightAfterTheFillKeepsEverySnippet) {
+  AddSnippet(start, QStringLiteral("<!-- one -->"), QStringLiteral("Welcome</title>\n"));
+  AddSnippet(start, QStringLiteral("<!-- two -->"), QStringLiteral("Welcome</title>\n<!-- one -->"));
+  window->ShowCode();
+  WaitForJobs();
+  const QString filled = window->txtCode->Text();
+  window->txtCode->setFocus();
+  window->Event_EnableMenuItems();
+  EXPECT_FALSE(window->MenuItem(QStringLiteral("EditUndo"))->isEnabled());
+  window->_EditUndo_Action();
+  EXPECT_EQ(window->txtCode->Text(), filled);
+  window->ShowDesign();
+  EXPECT_EQ(SnippetCodes(start), (QStringList{"<!-- one -->", "<!-- two -->"}));
+  EXPECT_FALSE(window->ContentsChanged());
+
+  // The user's own typing is still taken back.
+  window->ShowCode();
+  WaitForJobs();
+  TypeIntoSnippet(QStringLiteral("x"));
+  window->_EditUndo_Action();
+  EXPECT_EQ(window->txtCode->Text(), filled);
+}
+
+// A parse that drops a snippet the placement could not place changes the page: the document must
+// say so, or a close loses the change unasked.
+TEST_F(DocumentViews, AParseThatChangesTheSnippetsMarksTheDocument) {
+  AddSnippet(start, QStringLiteral("<!-- lost -->"), QString::fromUtf8("\u00a7\u00a7\u00a7"));
+  window->ShowCode();
+  WaitForJobs();
+  EXPECT_FALSE(window->ContentsChanged());
+  EXPECT_EQ(start->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<!-- lost -->"));
+  window->ShowCode();  // shown again before it is left: collected once
+  WaitForJobs();
+  EXPECT_EQ(start->Snippets().Dyn().GetString(u"NotAllocatedCode"), QStringLiteral("<!-- lost -->"));
+  window->ShowDesign();
+  EXPECT_TRUE(start->Snippets().Snippet.empty());
+  EXPECT_TRUE(window->ContentsChanged());
+}
+
+TEST_F(DocumentViews, TheCodeViewsContextMenuCopiesTheEditAndHelpItems) {
+  AddSnippet(start, QStringLiteral("<!-- mine -->"), QStringLiteral("Welcome</title>\n"));
+  window->ShowCode();
+  WaitForJobs();
+  window->txtCode->setFocus();
+  auto names = [](QMenu* menu) {
+    QStringList list;
+    for (QAction* a : menu->actions()) list << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    return list;
+  };
+  std::unique_ptr<QMenu> menu = window->txtCode->ConstructContextualMenu();
+  ASSERT_TRUE(menu);
+  const QStringList expected{"EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll", "EditDeselectAll",
+                             "-", "HelpHelp", "HelpTrevaluxSupport", "HelpAppManual", "HelpTrevaluxNews"};
+  EXPECT_EQ(names(menu.get()), expected);
+  auto item = [&](const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); };
+  EXPECT_TRUE(item("EditPaste")->isEnabled());
+  EXPECT_FALSE(item("EditCut")->isEnabled());
+
+  window->txtCode->_EditSelectAll_Action();  // takes in generated code: read-only
+  menu = window->txtCode->ConstructContextualMenu();
+  EXPECT_FALSE(item("EditPaste")->isEnabled());
+  EXPECT_FALSE(item("EditCut")->isEnabled());
+  EXPECT_TRUE(item("EditCopy")->isEnabled());
+
+  // Chosen from the menu, Paste arrives as plain red text at the caret.
+  const auto runs = window->txtCode->SnippetRuns();
+  window->txtCode->SetSelStart(0);
+  QGuiApplication::clipboard()->setText(QStringLiteral("<!-- pasted -->"));
+  menu = window->txtCode->ConstructContextualMenu();
+  item("EditPaste")->trigger();
+  EXPECT_TRUE(window->txtCode->Text().startsWith(QStringLiteral("<!-- pasted -->")));
+  ASSERT_EQ(window->txtCode->SnippetRuns().size(), runs.size() + 1);
+  EXPECT_EQ(window->txtCode->SnippetRuns()[0].Start, 0);
 }
 
 TEST_F(DocumentViews, LeavingTheCodeViewBeforeItsBuildEndsLeavesItEmptyAndLocked) {

@@ -10,7 +10,12 @@
 #include "claUndoManager.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -146,9 +151,11 @@ TEST(CodeTextArea, UnplaceableCodeIsCollectedWithoutAnUndoStep) {
   EXPECT_EQ(f.page.Snippets().Snippet.size(), 3u);
   EXPECT_EQ(f.journal->log, QStringList());
 
-  // Filling the view again adds the lost code once more: collection is the parse's to end.
+  // Filling the view again before a parse keeps the lost code once: a second copy would be a
+  // duplicate the user has to find and delete.
   f.view.SetText(QStringLiteral("<body></body>"));
-  EXPECT_EQ(f.NotAllocated(), QStringLiteral("x\n\ny()\n\n  x\n\ny()"));
+  EXPECT_EQ(f.NotAllocated(), QStringLiteral("x\n\ny()"));
+  EXPECT_TRUE(f.view.Modified);
   EXPECT_EQ(f.journal->log, QStringList());
 
   // An edit of the same record does reach the journal, so the empty log above means something.
@@ -240,4 +247,218 @@ TEST(TextAreaSelectAll, SelectAllAndDeselectAll) {
   EXPECT_TRUE(area._EditSelectAll_Action());
   EXPECT_EQ(area.SelStart(), 0);
   EXPECT_EQ(area.SelLength(), 3);
+}
+
+namespace {
+
+// Generated code "ab", snippet "cd", generated "ef" and a second snippet "gh" at the end: in
+// Marked() form "ab{cd}ef{gh}".
+void FillMixed(CodeView& f) {
+  f.Add(QStringLiteral("cd"), QStringLiteral("ab"), QStringLiteral("ef"));
+  f.Add(QStringLiteral("gh"), QStringLiteral("abcdef"), QString());
+  f.view.LockModified = true;
+  f.view.SetText(QStringLiteral("abef"));
+  f.view.LockModified = false;
+  f.view.Modified = false;
+}
+
+void Select(claCodeTextArea& view, int anchor, int position) {
+  QTextCursor cursor(view.document());
+  cursor.setPosition(anchor);
+  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  view.setTextCursor(cursor);
+}
+
+}  // namespace
+
+TEST(CodeTextArea, SelectionTestAndReadOnlyFollowTheSelection) {
+  const struct {
+    const char* name;
+    int anchor, position;
+    bool onlySnippets, readOnly;
+  } cases[] = {
+      {"one red character", 2, 3, true, false},
+      {"a whole red run", 2, 4, true, false},
+      {"ends where the red run ends and black begins", 3, 4, true, false},
+      {"a red run and the black character after it", 2, 5, false, true},
+      {"the black character before a red run and the run", 1, 4, false, true},
+      {"selected backwards, touching black", 5, 3, false, true},
+      {"two red runs and the black between", 2, 8, false, true},
+      {"the last red run to the end", 6, 8, true, false},
+      {"caret inside generated code", 1, 1, true, false},
+      {"caret at 0", 0, 0, true, false},
+  };
+  for (const auto& k : cases) {
+    CodeView f;
+    FillMixed(f);
+    ASSERT_EQ(f.Marked(), QStringLiteral("ab{cd}ef{gh}"));
+    Select(f.view, k.anchor, k.position);
+    if (k.anchor != k.position) EXPECT_EQ(f.view.OnlySnippetsSelected(), k.onlySnippets) << k.name;
+    EXPECT_EQ(f.view.isReadOnly(), k.readOnly) << k.name;
+  }
+
+  // Select All takes in generated code: read-only, and the keyboard still moves the caret out.
+  CodeView f;
+  FillMixed(f);
+  f.view._EditSelectAll_Action();
+  EXPECT_TRUE(f.view.isReadOnly());
+  QTest::keyClick(&f.view, Qt::Key_X);
+  EXPECT_EQ(f.Marked(), QStringLiteral("ab{cd}ef{gh}")) << "typing over generated code is refused";
+  QTest::keyClick(&f.view, Qt::Key_Left);
+  EXPECT_FALSE(f.view.textCursor().hasSelection());
+  EXPECT_FALSE(f.view.isReadOnly());
+}
+
+TEST(CodeTextArea, BackspaceDeletesSnippetCodeOnlyAndTypingIsAlwaysSnippetCode) {
+  const struct {
+    const char* name;
+    int anchor, position;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* after;
+    bool modified;
+  } cases[] = {
+      {"Backspace after a red character deletes it", 3, 3, Qt::Key_Backspace, {}, "ab{d}ef{gh}", true},
+      {"Backspace after a black character deletes nothing", 2, 2, Qt::Key_Backspace, {}, "ab{cd}ef{gh}", false},
+      {"Backspace at 0 has nothing to delete", 0, 0, Qt::Key_Backspace, {}, "ab{cd}ef{gh}", false},
+      {"Backspace over a red selection deletes it", 2, 4, Qt::Key_Backspace, {}, "abef{gh}", true},
+      {"Backspace over a selection touching black beeps", 1, 3, Qt::Key_Backspace, {}, "ab{cd}ef{gh}", false},
+      {"Ctrl+Backspace over a word with black in it", 8, 8, Qt::Key_Backspace, Qt::ControlModifier, "ab{cd}ef{gh}",
+       false},
+      {"typing in generated code is red", 1, 1, Qt::Key_X, {}, "a{x}b{cd}ef{gh}", true},
+      {"typing at a line start in front of black is red", 0, 0, Qt::Key_X, {}, "{x}ab{cd}ef{gh}", true},
+      {"typing over a red run that follows black is red", 2, 4, Qt::Key_X, {}, "ab{x}ef{gh}", true},
+      {"selected backwards, the same", 4, 2, Qt::Key_X, {}, "ab{x}ef{gh}", true},
+      {"Return in generated code is a red line end", 4, 4, Qt::Key_Return, {}, "ab{cd\n}ef{gh}", true},
+      {"a tab is typed, not a focus change", 4, 4, Qt::Key_Tab, {}, "ab{cd\t}ef{gh}", true},
+      {"Delete of a selection touching black is refused", 3, 5, Qt::Key_Delete, {}, "ab{cd}ef{gh}", false},
+  };
+  for (const auto& k : cases) {
+    CodeView f;
+    FillMixed(f);
+    Select(f.view, k.anchor, k.position);
+    QTest::keyClick(&f.view, k.key, k.modifiers);
+    EXPECT_EQ(f.Marked(), QString::fromUtf8(k.after)) << k.name;
+    EXPECT_EQ(f.view.Modified, k.modified) << k.name;
+  }
+}
+
+TEST(CodeTextArea, PasteIsPlainRedTextAndRefusedOverGeneratedCode) {
+  CodeView f;
+  FillMixed(f);
+  auto* rich = new QMimeData;
+  rich->setHtml(QStringLiteral("<b style='color:#00f'>bold</b>"));
+  rich->setText(QStringLiteral("x\r\ny"));
+  QGuiApplication::clipboard()->setMimeData(rich);
+
+  Select(f.view, 1, 1);  // a caret in generated code
+  EXPECT_TRUE(f.view._EditPaste_Action());
+  EXPECT_EQ(f.Marked(), QStringLiteral("a{x\ny}b{cd}ef{gh}"));
+
+  const QString before = f.Marked();
+  Select(f.view, 0, 6);  // touches generated code
+  EXPECT_TRUE(f.view._EditPaste_Action());
+  EXPECT_EQ(f.Marked(), before);
+  f.view.paste();  // the platform's own Paste and Ctrl+V end in the same place
+  EXPECT_EQ(f.Marked(), before);
+
+  QGuiApplication::clipboard()->clear();
+  Select(f.view, 5, 7);  // "{cd}" after "a{x\ny}b": a red selection, an empty clipboard
+  f.view._EditPaste_Action();
+  EXPECT_EQ(f.Marked(), QStringLiteral("a{x\ny}bef{gh}"));
+}
+
+// Filling the view is no typing: Edit > Undo right after it must not empty the view, or the next
+// parse would delete every snippet of the page.
+TEST(CodeTextArea, FillingIsNotOnTheUndoStackAndTypingIs) {
+  CodeView f;
+  FillMixed(f);
+  EXPECT_FALSE(f.view.document()->isUndoAvailable());
+  f.view.undo();
+  EXPECT_EQ(f.Marked(), QStringLiteral("ab{cd}ef{gh}"));
+
+  Select(f.view, 4, 4);
+  QTest::keyClicks(&f.view, QStringLiteral("zz"));
+  EXPECT_EQ(f.Marked(), QStringLiteral("ab{cdzz}ef{gh}"));
+  f.view.undo();
+  EXPECT_EQ(f.Marked(), QStringLiteral("ab{cd}ef{gh}"));
+  f.view.redo();
+  EXPECT_EQ(f.Marked(), QStringLiteral("ab{cdzz}ef{gh}"));
+
+  f.view.LockModified = true;
+  f.view.Clear();
+  EXPECT_TRUE(f.view.Text().isEmpty());
+  EXPECT_FALSE(f.view.document()->isUndoAvailable());
+}
+
+TEST(CodeTextArea, ParseCutsAnchorsFromTheTextThePlacementWillSee) {
+  const QString longHead = QString(200, QLatin1Char('h'));
+  const struct {
+    const char* name;
+    QString generated;                   // the view's black text
+    QList<std::pair<int, QString>> red;  // red code inserted at offsets of the black text, in order
+    QStringList codes, befores, afters;
+  } cases[] = {
+      {"a run at the very start has no Before", "<p>x</p>", {{0, "[A]"}}, {"[A]"}, {""}, {"<p>x</p>"}},
+      {"a run at the very end has no After", "<p>x</p>", {{8, "[A]"}}, {"[A]"}, {"<p>x</p>"}, {""}},
+      {"Before near the start begins at 0", "<p>x</p>", {{3, "[A]"}}, {"[A]"}, {"<p>"}, {"x</p>"}},
+      {"anchors are at most 150 characters", longHead + "<b>" + longHead, {{203, "[A]"}}, {"[A]"},
+       {QString(longHead + "<b>").right(150)}, {longHead.left(150)}},
+      {"After holds no later snippet's code, Before the earlier one's", "<p>x</p>", {{3, "[A]"}, {4, "[B]"}},
+       {"[A]", "[B]"}, {"<p>", "<p>[A]x"}, {"x</p>", "</p>"}},
+      {"spaces only are a snippet, untrimmed", "<p></p>", {{3, "  \n "}}, {"  \n "}, {"<p>"}, {"</p>"}},
+      {"emoji count as one character", QString(149, QLatin1Char('a')) + kGrin + "b", {{152, "[A]"}}, {"[A]"},
+       {QString(148, QLatin1Char('a')) + kGrin + "b"}, {""}},
+  };
+  for (const auto& k : cases) {
+    CodeView f;
+    f.view.LockModified = true;
+    f.view.SetText(k.generated);
+    int shift = 0;
+    for (const auto& [at, code] : k.red) {
+      f.view.SetSelStart(claTextAreaSelectAll::UnitsToCharacters(f.view.Text(), at + shift));
+      f.view.SetSelTextColor(claCodeTextArea::SnippetColor());
+      f.view.SetSelText(code);
+      shift += code.size();
+    }
+    const QString shown = f.Marked();
+    f.view.Modified = true;
+    EXPECT_TRUE(f.view.ParseCodeSnippets()) << k.name;
+    EXPECT_FALSE(f.view.Modified) << k.name;
+    QStringList codes, befores, afters;
+    for (const auto& s : f.page.Snippets().Snippet) {
+      codes << s->Dyn().GetString(u"Code");
+      befores << s->Dyn().GetString(u"Before");
+      afters << s->Dyn().GetString(u"After");
+    }
+    EXPECT_EQ(codes, k.codes) << k.name;
+    EXPECT_EQ(befores, k.befores) << k.name;
+    EXPECT_EQ(afters, k.afters) << k.name;
+
+    // The contract: freshly generated code takes every snippet back to where it was.
+    f.view.SetText(k.generated);
+    EXPECT_EQ(f.Marked(), shown) << k.name;
+    EXPECT_EQ(f.NotAllocated(), QString()) << k.name;
+    EXPECT_FALSE(f.view.ParseCodeSnippets()) << k.name << ": unchanged text, unchanged list";
+  }
+}
+
+TEST(CodeTextArea, ExactlyOpaquePureRedIsSnippetCode) {
+  CodeView f;
+  f.view.LockModified = true;
+  f.view.SetText(QStringLiteral("abc"));
+  QTextCursor cursor(f.view.document());
+  cursor.setPosition(1);
+  cursor.setPosition(2, QTextCursor::KeepAnchor);
+  QTextCharFormat seeThrough;
+  seeThrough.setForeground(QColor(255, 0, 0, 128));
+  cursor.mergeCharFormat(seeThrough);
+  EXPECT_TRUE(f.view.SnippetRuns().isEmpty());
+  cursor.setPosition(2);
+  cursor.setPosition(3, QTextCursor::KeepAnchor);
+  QTextCharFormat red;
+  red.setForeground(claCodeTextArea::SnippetColor());
+  cursor.mergeCharFormat(red);
+  ASSERT_EQ(f.view.SnippetRuns().size(), 1);
+  EXPECT_EQ(f.view.SnippetRuns()[0].Start, 2);
 }

@@ -3,6 +3,7 @@
 #include "claEditableListbox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
 #include <gtest/gtest.h>
@@ -161,4 +162,24 @@ TEST_F(EditableList, DragsOfTheEntryRowOrFromElsewhereAreRefused) {
   files.setUrls({QUrl::fromLocalFile("/tmp/a.ttf")});
   EXPECT_FALSE(Drop(&files, 0));
   EXPECT_EQ(Names(), QStringList({"A", "B", ""}));
+}
+
+// Add dropped every row whose first cell was empty, with the values typed or chosen in its other
+// cells; and a tab or line end typed into a cell split it in the clipboard's lines.
+TEST_F(EditableList, ARowWithAnyValueIsKeptAndNoCellHoldsATabOrLineEnd) {
+  Fill({"A"});
+  ASSERT_EQ(Names(), QStringList({"A", ""}));
+  list.item(1, 1)->setText(QStringLiteral("Bold"));
+  list.SetCellTag(1, 1, 1);  // only the popup column of the entry row was chosen
+  list.Add();
+  EXPECT_EQ(Names(), QStringList({"A", "", ""}));
+  EXPECT_EQ(list.CellTag(1, 1), QVariant(1));
+  list.Add();  // the new entry row shows only the first entry: it is no row of the user's
+  EXPECT_EQ(Names(), QStringList({"A", "", ""}));
+
+  list.item(0, 0)->setText(QStringLiteral("a\tb\r\nc\u2028d"));
+  EXPECT_EQ(list.item(0, 0)->text(), QStringLiteral("a b  c d"));
+  Select({0, 1});
+  list.EditCopy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a b  c d\tx\n\tBold"));
 }
