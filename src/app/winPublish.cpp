@@ -8,6 +8,7 @@
 #include "claPasswordManager.h"
 #include "claPreferences.h"
 #include "claPublishDialogRules.h"
+#include "claPublishHostingLogin.h"
 #include "claPublishUploadList.h"
 #include "claResources.h"
 #include "claSolvantoInfoFile.h"
@@ -46,12 +47,32 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 
+// One of the double-resolution pictures at `points` x `points`, sharp on any screen.
+QIcon PictureIcon(const char* name) { return QIcon(QPixmap::fromImage(claResources::Picture(QString::fromLatin1(name)))); }
+
+QPixmap PicturePixmap(const char* name, int points, qreal ratio) {
+  QPixmap pixmap = QPixmap::fromImage(claResources::Picture(QString::fromLatin1(name))
+                                          .scaled(int(points * ratio), int(points * ratio), Qt::IgnoreAspectRatio,
+                                                  Qt::SmoothTransformation));
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
+
 
 }  // namespace
 
 winPublish::winPublish(claPreferences& preferences, claPasswordManager* passwords, QWidget* parent)
     : QDialog(parent), mPreferences(preferences), mPasswords(passwords),
-      mServer(std::make_unique<claPublishWindowServer>()) {
+      mServer(std::make_unique<claPublishWindowServer>()), mHosting(std::make_unique<claPublishHostingLogin>(this)) {
+  mHosting->LoginFailed = [this] { tcpTrevaluxHosting_LoginFailed(); };
+  mHosting->LoginSuccessful = [this](const QHash<QString, QString>& reply, const QHash<QString, QString>& aliases) {
+    tcpTrevaluxHosting_LoginSuccessful(reply, aliases);
+  };
+  mHosting->StatusChanged = [this](int status, qint64 value, qint64 maximum) {
+    tcpTrevaluxHosting_StatusChanged(status, value, maximum);
+  };
+  mHosting->ProtocolMessage = [this](const QString& line) { tcpTrevaluxHosting_ProtocolMessage(line); };
+  mHosting->Error = [this](int code, const QString& message) { tcpTrevaluxHosting_Error(code, message); };
   CreateControls();
   Open();
 }
@@ -64,6 +85,8 @@ winPublish::~winPublish() {
   mServer->Password.fill(QChar(0));
   mServer->Password.clear();
   mServer->Parent = nullptr;
+  mHosting->Disconnect();
+  mHosting->ClearPasswords();
 }
 
 void winPublish::CreateControls() {
@@ -123,14 +146,14 @@ void winPublish::CreateControls() {
 
   auto* browserBar = new QHBoxLayout;
   mCanTools = new QToolButton(this);
-  mCanTools->setText(QStringLiteral("⚙"));
+  mCanTools->setIcon(PictureIcon("picMiniButtonIconGear"));
   mCanTools->setToolTip(Text("PublishActionWithSelectedItem"));
   mCanTools->setPopupMode(QToolButton::InstantPopup);
   mCanTools->setEnabled(false);
   auto* tools = new QMenu(mCanTools);
   mCanTools->setMenu(tools);
   mCanBack = new QToolButton(this);
-  mCanBack->setText(QStringLiteral("‹"));
+  mCanBack->setIcon(PictureIcon("picMiniButtonIconBack"));
   mCanBack->setToolTip(Text("ButtonBack"));
   mCanBack->setEnabled(false);
   mStaPath = new QLabel(this);
@@ -361,9 +384,17 @@ void winPublish::pusOK_Action() {
 
 void winPublish::Connect() {
   if (PublishProtocol == rules::kHostingLogin) {
-    // The hosting login is not part of this dialog yet: the button rule never offers it a
-    // complete form that could be sent.
-    Host().Error(Text("TrevaluxCloudErrorAccountUnreachable"));
+    ClearPublishUpdateData();
+    setFocus();
+    mLstFolder->setEnabled(true);
+    mPusOK->setEnabled(false);
+    QTimer::singleShot(1, this, [this] {
+      if (mLstFolder->isEnabled()) mTabLogin->setEnabled(false);
+    });
+    mHosting->User = mTxtUserTrevalux->text();
+    mHosting->Password = mTxtPasswordTrevalux->text();
+    mHosting->NewPassword.clear();
+    mHosting->Login();
     return;
   }
   const rules::ServerText server = rules::ParseServerText(mComServerFtp->currentText());
@@ -426,6 +457,7 @@ bool winPublish::DoReallyPublishQuestion() {
 }
 
 void winPublish::pusCancel_Action() {
+  mHosting->Disconnect();
   // After a finished upload (debug mode keeps the dialog open) the button only closes it.
   if (mResult != Result::Published) mServer->Cancel();
   done(QDialog::Rejected);
@@ -435,6 +467,7 @@ void winPublish::reject() { pusCancel_Action(); }
 
 void winPublish::closeEvent(QCloseEvent* event) {
   // The close box is a Cancel: a run not finished ends not published.
+  mHosting->Disconnect();
   if (mResult != Result::Published) mServer->Cancel();
   QDialog::closeEvent(event);
 }
@@ -485,9 +518,9 @@ void winPublish::tcpServer_FileListReceived(const QString& folder, const QString
     auto* item = new QListWidgetItem(row.Shown, mLstFolder);
     item->setData(kNameRole, row.Name);
     item->setData(kKindRole, row.Kind);
-    item->setIcon(style()->standardIcon(row.Kind == QLatin1String("File") ? QStyle::SP_DirIcon
-                                        : row.Kind == QLatin1String("Website") ? QStyle::SP_DriveNetIcon
-                                                                               : QStyle::SP_MessageBoxWarning));
+    item->setIcon(PictureIcon(row.Kind == QLatin1String("File")      ? "picPublishIconFolder"
+                              : row.Kind == QLatin1String("Website") ? "picPublishIconWebsite"
+                                                                     : "picPublishIconWebsiteDamaged"));
   }
   if (PublishProtocol == rules::kFtpLogin) SaveForRecents();
   EnablePublishButton();
@@ -565,9 +598,9 @@ void winPublish::tcpServer_SslStatusChanged(int state) {
   mSslStatus = state;
   static const char* const tips[] = {nullptr, "PublishSslStatusUnprotected", "PublishSslStatusUnprotectedNotSupported",
                                      "PublishSslStatusProtected"};
-  static const char* const marks[] = {"", "·", "🔓", "🔒"};
+  static const char* const pictures[] = {"picPublishSsl", "picPublishSsl", "picPublishSslUnlocked", "picPublishSslLocked"};
   const int s = std::clamp(state, 0, 3);
-  mCanSsl->setText(QString::fromUtf8(marks[s]));
+  mCanSsl->setPixmap(PicturePixmap(pictures[s], 16, devicePixelRatioF()));
   mCanSsl->setToolTip(tips[s] ? Text(tips[s]) : QString());
 }
 
@@ -661,4 +694,74 @@ void winPublish::tcpServer_ProtocolMessage(const QString& line) {
 void winPublish::tcpServer_CheckServer() {
   if (mClosed) return;
   mStaStatus->setText(Text("PublishStatusCheckingServer"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hosting login's events
+
+void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                                    const QHash<QString, QString>& aliases) {
+  if (mClosed) return;
+  mPreferences.PublishTrevaluxUser = mTxtUserTrevalux->text();
+  if (mChePasswordTrevalux->isChecked()) {
+    // The account's initial password was just replaced: the new one is the account's now.
+    if (!mHosting->NewPassword.isEmpty()) mTxtPasswordTrevalux->setText(mHosting->NewPassword);
+    if (mPasswords) mPasswords->SetPassword(mTxtUserTrevalux->text(), mTxtPasswordTrevalux->text());
+  }
+  mHosting->ClearPasswords();
+  mServer->Initalize();
+  mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->Address = IdnDomain::EncodeIdnDomain(reply.value(QStringLiteral("ftpserver")).trimmed());
+  mServer->User = reply.value(QStringLiteral("ftpuser"));
+  mServer->Password = reply.value(QStringLiteral("ftppassword"));
+  mServer->PassiveMode = true;
+  // The service's accounts are always reached encrypted, whatever the FTP tab's box says.
+  mServer->UseSsl = true;
+  mAliasNames = aliases;
+  mShownServer.clear();
+  if (aliases.size() == 1) {
+    const QString folder = aliases.cbegin().key();
+    // A folder name the service hands out is used only when it is one plain name.
+    if (rules::UsableFolderName(folder)) mServer->WorkingDirectoryPath = QLatin1Char('/') + folder + QLatin1Char('/');
+  }
+  mServer->Connect();
+  mProLoadFolder->show();
+  mPreferences.trevaluxCloudRegistered = true;
+}
+
+void winPublish::ResetHostingLogin() {
+  ResetToLogin();
+  mProStatus->setRange(0, 1);
+  mProStatus->setValue(0);
+  mStaStatus->setText(Text("PublishStatusNotConnected"));
+}
+
+void winPublish::tcpTrevaluxHosting_LoginFailed() {
+  if (mClosed) return;
+  Host().Error(Text("TrevaluxCloudErrorUserPasswordIncorrect"));
+  ResetHostingLogin();
+}
+
+void winPublish::tcpTrevaluxHosting_Error(int code, const QString& message) {
+  if (mClosed) return;
+  switch (code) {
+    case -1: Host().Error(Text("TrevaluxCloudErrorConnection", message)); break;
+    case 0: break;  // the user cancelled the new password: nothing to tell
+    case 2: Host().Error(Text("TrevaluxCloudErrorBlocked")); break;
+    default: Host().Error(Text("TrevaluxCloudErrorService", message.left(500))); break;
+  }
+  ResetHostingLogin();
+}
+
+void winPublish::tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) {
+  if (mClosed) return;
+  if (status == 0) mStaStatus->setText(Text("PublishStatusNotConnected"));
+  else if (status == 1) mStaStatus->setText(Text("PublishStatusConnecting"));
+  mProStatus->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
+  mProStatus->setValue(int(std::clamp<qint64>(value, 0, INT_MAX)));
+}
+
+void winPublish::tcpTrevaluxHosting_ProtocolMessage(const QString& line) {
+  if (mClosed || !mTxtProtocol->isVisible()) return;
+  mTxtProtocol->appendPlainText(line);
 }

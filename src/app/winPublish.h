@@ -22,6 +22,7 @@ class QToolButton;
 class QWidget;
 class claPasswordManager;
 class claPreferences;
+class claPublishHostingLogin;
 class claSystemActivity;
 
 // The publish dialog: logs in by FTP/FTPS or through the hosting service, browses the remote
@@ -29,6 +30,11 @@ class claSystemActivity;
 // claPublishWindowServerParent handlers on the main thread; the questions it asks (TLS refused,
 // a certificate that does not verify, a refused file) go through the host's message boxes, so
 // tests answer them.
+//
+// The hosting login asks the service for the account's FTP credentials and folder aliases, then
+// connects the FTP client with them (always with TLS, passive); its failures are told and bring
+// the dialog back to its login state. The hosting password goes to the keychain only with its box
+// ticked, after a successful login, and a new password chosen for an initial one replaces it.
 //
 // The run ends Published only when the client reported PublishFinished(true); every other end
 // (Cancel, the close box, a failure) is Cancelled. The FTP password lives in the field and the
@@ -54,6 +60,8 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   int PublishProtocol = 0;
   Result RunResult() const { return mResult; }
   claPublishWindowServer& Server() { return *mServer; }
+  // The hosting login request (its service address and key are settings tests point elsewhere).
+  claPublishHostingLogin& Hosting() { return *mHosting; }
   // Whether the upload list could be made (the probe written); the window does not open otherwise.
   bool Ready() const { return mReady; }
 
@@ -112,6 +120,13 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   bool tcpServer_FtpError(int code) override;
   void tcpServer_CheckServer() override;
 
+  // The hosting login request's events.
+  void tcpTrevaluxHosting_LoginFailed();
+  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply, const QHash<QString, QString>& aliases);
+  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum);
+  void tcpTrevaluxHosting_ProtocolMessage(const QString& line);
+  void tcpTrevaluxHosting_Error(int code, const QString& message);
+
  protected:
   void closeEvent(class QCloseEvent* event) override;
   void reject() override;
@@ -122,12 +137,14 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void Close();
   void Connect();
   void ResetToLogin();
+  void ResetHostingLogin();
   void RestoreUploadLayout();
   QString SelectedKind() const;
 
   claPreferences& mPreferences;
   claPasswordManager* mPasswords;
   std::unique_ptr<claPublishWindowServer> mServer;
+  std::unique_ptr<claPublishHostingLogin> mHosting;
   std::unique_ptr<claSystemActivity> mActivity;
   std::unique_ptr<QTemporaryDir> mProbeFolder;
   QHash<QString, QString> mAliasNames;

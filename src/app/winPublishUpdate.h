@@ -13,19 +13,25 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class claPasswordManager;
 class claPreferences;
+class claPublishHostingLogin;
 class claSystemActivity;
 
 // The quick re-publish window: uploads the build to the project's remembered FTP target without
 // a question, unless the folder holds another website. It checks that the remembered folder was
 // reached, and every failure (a refused login, a lost connection, a refused file, a folder not
 // found, an unfinished run) is told and ends the window Cancelled; only PublishFinished(true)
-// ends it Published. The hosting-service target is not served here: the window says so and ends.
+// ends it Published. A target without a server is the hosting service: the window logs in there
+// with the remembered account first and goes on with the FTP credentials it hands out, into the
+// remembered folder. A new password chosen for an account's initial one replaces the keychain's
+// entry when the keychain held the old one; nothing else of the account is stored.
 class winPublishUpdate : public QDialog, public claPublishWindow, public claPublishWindowServerParent {
  public:
   enum class Result { Cancelled, Published };
 
-  explicit winPublishUpdate(claPreferences& preferences, QWidget* parent = nullptr);
+  explicit winPublishUpdate(claPreferences& preferences, claPasswordManager* passwords = nullptr,
+                            QWidget* parent = nullptr);
   ~winPublishUpdate() override;
 
   void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override;
@@ -35,11 +41,12 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   QString UserFtp() const override { return LoginUser; }
   QString UserHosting() const override { return LoginServer.isEmpty() ? LoginUser : QString(); }
   QString WorkingDirectoryPath() const override { return mServer->WorkingDirectoryPath; }
-  QHash<QString, QString> AliasNames() const override { return {}; }
+  QHash<QString, QString> AliasNames() const override { return mAliasNames; }
 
   Result RunResult() const { return mResult; }
   bool Ready() const { return mReady; }
   claPublishWindowServer& Server() { return *mServer; }
+  claPublishHostingLogin& Hosting() { return *mHosting; }
   // The two pauses of the run (500 ms each): tests shorten them.
   QTimer timStart;
   QTimer timPublish;
@@ -47,9 +54,11 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   void Start();
   void pusCancel_Action();
   QLabel* staStatus() const { return mStaStatus; }
+  QLabel* staPath() const { return mStaPath; }
 
   // claPublishWindowServerParent
   claCreateWebsite* PublishBuild() override { return CreateWebsite; }
+  QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
   bool tcpServer_SslNotSupportedStop() override;
   claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
                                                                 const QByteArray& sha256,
@@ -66,6 +75,12 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   void tcpServer_CheckServer() override;
   void tcpServer_Disconnected() override;
 
+  // The hosting login request's events.
+  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply, const QHash<QString, QString>& aliases);
+  void tcpTrevaluxHosting_LoginFailed();
+  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum);
+  void tcpTrevaluxHosting_Error(int code, const QString& message);
+
  protected:
   void reject() override;
   void closeEvent(class QCloseEvent* event) override;
@@ -76,7 +91,10 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   void EndCancelled(const QString& message);
 
   claPreferences& mPreferences;
+  claPasswordManager* mPasswords;
   std::unique_ptr<claPublishWindowServer> mServer;
+  std::unique_ptr<claPublishHostingLogin> mHosting;
+  QHash<QString, QString> mAliasNames;
   std::unique_ptr<claSystemActivity> mActivity;
   std::unique_ptr<QTemporaryDir> mProbeFolder;
   Result mResult = Result::Cancelled;
