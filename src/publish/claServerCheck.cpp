@@ -105,7 +105,8 @@ void claServerCheck::Send() {
     ace.setHost(QString::fromLatin1(QUrl::toAce(base.host())));
     address = ace.toString();
   }
-  mRequested = address + QStringLiteral("/solvantoServerCheck.php");
+  // The address the user typed usually ends in "/"; the probe sits right below it.
+  mRequested = address + (address.endsWith(u'/') ? QString() : QStringLiteral("/")) + QStringLiteral("solvantoServerCheck.php");
   const QUrl url(mRequested);
   if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
     mDone = true;
