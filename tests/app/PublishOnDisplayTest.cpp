@@ -1,7 +1,8 @@
 // Publishing from the real program on a display of its own, driven by keys and clicks as a user
 // would: File › Publish Website As, the FTP form with TLS, the server's certificate accepted
-// always, a folder opened, Publish; the probe answered under php -S, the result window; then the
-// quick re-publish (Ctrl+E), which asks nothing and stores no unchanged page.
+// always, a folder opened, Publish; the probe answered under php -S, the notification (recorded on
+// the session's own bus) and the result window; then the quick re-publish (Ctrl+E), which asks
+// nothing, stores no unchanged page and ends with its notification alone.
 //
 // SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the run in.
 #define SOLVANTO_PUBLISH_TESTS SOLVANTO_TESTS_DIR "/publish"
@@ -27,11 +28,25 @@ class PublishOnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     QStringList tools = claXvfbSession::RequiredTools();
-    tools << QStringLiteral("php") << QStringLiteral("openssl");
+    tools << QStringLiteral("php") << QStringLiteral("openssl") << QStringLiteral("dbus-daemon");
     const QStringList missing = claXvfbSession::MissingTools(tools);
     SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
     QString error;
     ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(mSession.StartSessionBus(&error)) << error.toStdString();
+    mNotifications = mSession.FilePath(QStringLiteral("notifications.log"));
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    QProcess* recorder = mSession.Launch(python, {QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/notification_recorder.py"),
+                                                  mNotifications});
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(mNotifications + QStringLiteral(".ready")); }, 15000))
+        << claXvfbSession::Output(recorder).toStdString();
+  }
+  // The notifications posted so far: "title\ttext" each.
+  QStringList Notifications() const {
+    QStringList posted;
+    for (const QString& line : QString::fromUtf8(ReadAll(mNotifications)).split(u'\n', Qt::SkipEmptyParts))
+      posted << line.section(u'\t', 1);
+    return posted;
   }
   void Screenshot(const QString& name) {
     const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
@@ -59,6 +74,7 @@ class PublishOnDisplay : public ::testing::Test {
     return lines;
   }
   claXvfbSession mSession;
+  QString mNotifications;
 };
 }  // namespace
 
@@ -176,21 +192,33 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
       << ReadAll(phpLog).toStdString();
   EXPECT_TRUE(Lines(ftpLog, QString()).contains(QStringLiteral("AUTH TLS")));
 
-  // Ctrl+E: the quick re-publish goes to the same folder without a question and stores no page.
+  ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs));
+  EXPECT_EQ(Notifications(), QStringList{"Website published\tYour website is online now."});
+
+  // Ctrl+E: the quick re-publish goes to the same folder without a question and stores no page;
+  // its notification is all that follows.
   ASSERT_TRUE(mSession.Focus(*result));
   ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
   ASSERT_TRUE(Gone(pid, QStringLiteral("Website published")));
-  QFile::resize(ftpLog, 0);
-  ASSERT_TRUE(mSession.Focus(*document));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+e")));
-  QThread::msleep(300);
-  Screenshot(QStringLiteral("publish-8-quick"));
-  // Without the desktop's notifications the result window says it, so no publish ends unheard.
-  ASSERT_TRUE(Window(pid, QStringLiteral("Website published"), true)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  const QStringList stored = Lines(ftpLog, QStringLiteral("STOR "));
-  EXPECT_EQ(stored.count(QStringLiteral("solvanto_info.txt")), 2) << stored.join(u',').toStdString();
-  EXPECT_TRUE(stored.contains(QStringLiteral("solvantoServerCheck.php")));
-  for (const QString& name : stored) EXPECT_FALSE(name.endsWith(QLatin1String(".html"))) << name.toStdString();
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    QFile::resize(ftpLog, 0);
+    ASSERT_TRUE(mSession.Focus(*document));
+    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+e")));
+    QThread::msleep(300);
+    if (round == 1) Screenshot(QStringLiteral("publish-8-quick"));
+    ASSERT_TRUE(WaitFor([&] { return Notifications().size() == round + 1; }, kWindowMs))
+        << claXvfbSession::Describe(mSession.Windows()).toStdString();
+    EXPECT_EQ(Notifications().last(), QStringLiteral("Website updated\tThe changes to your website are online now."));
+    ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")));
+    QThread::msleep(500);
+    for (const claX11Window& w : mSession.Windows())
+      EXPECT_FALSE(w.pid == pid && w.IsDialog()) << "no question, no result window: " << w.name.toStdString();
+    const QStringList stored = Lines(ftpLog, QStringLiteral("STOR "));
+    EXPECT_EQ(stored.count(QStringLiteral("solvanto_info.txt")), 2) << stored.join(u',').toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("solvantoServerCheck.php")));
+    for (const QString& name : stored) EXPECT_FALSE(name.endsWith(QLatin1String(".html"))) << name.toStdString();
+  }
 
   // The password is in none of the run's files and outputs.
   for (const QString& folder : {mSession.Home(), mSession.ConfigHome(), mSession.DataHome()}) {
