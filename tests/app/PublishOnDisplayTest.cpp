@@ -8,7 +8,7 @@
 #define SOLVANTO_PUBLISH_TESTS SOLVANTO_TESTS_DIR "/publish"
 #include "publish/claPublishTestSupport.h"
 
-#include "AutosaveSite.h"
+#include "claSiteFixtures.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claProject.h"
@@ -103,10 +103,11 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   // A project of two pages whose address is the PHP server's folder.
   const QString file = mSession.FilePath(QStringLiteral("site.svp"));
   {
-    auto project = MakeAutosaveSite(QStringLiteral("site"));
-    auto page = std::make_unique<claPage>(project.get(), std::make_unique<claDynamicVariables>(project.get()),
-                                          project->GetId(), 0, QStringLiteral("second"));
-    project->Page.push_back(std::move(page));
+    auto project = std::make_unique<claProject>();
+    for (const auto& [name, title] : {std::pair{"index", "Home"}, std::pair{"second", "Second"}}) {
+      claPage* page = claSiteFixtures::AddPage(*project, 0, QString::fromLatin1(name), QString::fromLatin1(title));
+      claSiteFixtures::AddArea(*project, *page, 600, 200);
+    }
     project->Dyn().SetValue(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/site/").arg(phpPort).toUtf8());
     ASSERT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
   }
@@ -195,8 +196,9 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs));
   EXPECT_EQ(Notifications(), QStringList{"Website published\tYour website is online now."});
 
-  // Ctrl+E: the quick re-publish goes to the same folder without a question and stores no page;
-  // its notification is all that follows.
+  // Ctrl+E: the quick re-publish goes to the same folder without a question; its notification is
+  // all that follows. First after the start page's title was edited in the property panel (that
+  // page alone is stored again), then with nothing changed (no page is stored).
   ASSERT_TRUE(mSession.Focus(*result));
   ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
   ASSERT_TRUE(Gone(pid, QStringLiteral("Website published")));
@@ -204,9 +206,20 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     SCOPED_TRACE(round);
     QFile::resize(ftpLog, 0);
     ASSERT_TRUE(mSession.Focus(*document));
+    if (round == 1) {
+      ASSERT_TRUE(mSession.Click(*document, 86, 117));  // the start page in the project list
+      QThread::msleep(1500);
+      ASSERT_TRUE(mSession.Click(*document, 914, 113));  // its title in the property panel
+      QThread::msleep(300);
+      ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+a")));
+      ASSERT_TRUE(mSession.Type(QStringLiteral("Edited title")));
+      ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+      QThread::msleep(800);
+      Screenshot(QStringLiteral("publish-8-edited"));
+    }
     ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+e")));
     QThread::msleep(300);
-    if (round == 1) Screenshot(QStringLiteral("publish-8-quick"));
+    if (round == 1) Screenshot(QStringLiteral("publish-9-quick"));
     ASSERT_TRUE(WaitFor([&] { return Notifications().size() == round + 1; }, kWindowMs))
         << claXvfbSession::Describe(mSession.Windows()).toStdString();
     EXPECT_EQ(Notifications().last(), QStringLiteral("Website updated\tThe changes to your website are online now."));
@@ -217,7 +230,15 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     const QStringList stored = Lines(ftpLog, QStringLiteral("STOR "));
     EXPECT_EQ(stored.count(QStringLiteral("solvanto_info.txt")), 2) << stored.join(u',').toStdString();
     EXPECT_TRUE(stored.contains(QStringLiteral("solvantoServerCheck.php")));
-    for (const QString& name : stored) EXPECT_FALSE(name.endsWith(QLatin1String(".html"))) << name.toStdString();
+    QStringList pagesStored;
+    for (const QString& name : stored)
+      if (name.endsWith(QLatin1String(".html"))) pagesStored << name;
+    if (round == 1) {
+      ASSERT_EQ(pagesStored.size(), 1) << stored.join(u',').toStdString();
+      EXPECT_TRUE(ReadAll(remote + QStringLiteral("/site/") + pagesStored[0]).contains("Edited title"));
+    } else {
+      EXPECT_TRUE(pagesStored.isEmpty()) << stored.join(u',').toStdString();
+    }
   }
 
   // The password is in none of the run's files and outputs.
