@@ -703,11 +703,11 @@ void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString
                                                     const QHash<QString, QString>& aliases) {
   if (mClosed) return;
   mPreferences.PublishTrevaluxUser = mTxtUserTrevalux->text();
-  if (mChePasswordTrevalux->isChecked()) {
-    // The account's initial password was just replaced: the new one is the account's now.
-    if (!mHosting->NewPassword.isEmpty()) mTxtPasswordTrevalux->setText(mHosting->NewPassword);
-    if (mPasswords) mPasswords->SetPassword(mTxtUserTrevalux->text(), mTxtPasswordTrevalux->text());
-  }
+  // The account's initial password was just replaced: the new one is the account's now, also for
+  // a second Connect from this dialog; it is kept beyond the dialog only with the box ticked.
+  if (!mHosting->NewPassword.isEmpty()) mTxtPasswordTrevalux->setText(mHosting->NewPassword);
+  if (mChePasswordTrevalux->isChecked() && mPasswords)
+    mPasswords->SetPassword(mTxtUserTrevalux->text(), mTxtPasswordTrevalux->text());
   mHosting->ClearPasswords();
   mServer->Initalize();
   mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));

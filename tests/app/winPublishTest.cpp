@@ -572,8 +572,18 @@ TEST_F(PublishHosting, WithoutTheSaveBoxNoPasswordIsKept) {
   w->pusOK_Action();
   ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 30000)) << w->staStatus()->text().toStdString();
   EXPECT_TRUE(keychain->items.isEmpty());
-  EXPECT_EQ(w->txtPasswordTrevalux()->text(), QStringLiteral("acct-pass")) << "the field keeps what was typed";
+  // The field holds the account's new password, so that a second Connect does not send the old one.
+  EXPECT_EQ(w->txtPasswordTrevalux()->text(), QStringLiteral("N3w-pass!"));
   EXPECT_EQ(prefs.PublishTrevaluxUser, QStringLiteral("initial")) << "the account name is remembered all the same";
+  // The FTP connection goes; Connect again logs in with the new password, without a question.
+  const int dialogs = passwordDialogs;
+  w->Server().Cancel();
+  ASSERT_TRUE(WaitFor([&] { return w->tabLogin()->isEnabled() && w->pusOK()->isEnabled(); }, 20000));
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 30000)) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(passwordDialogs, dialogs);
+  EXPECT_TRUE(Bodies().last().endsWith("&user=initial&password=N3w-pass%21")) << Bodies().last().toStdString();
+  EXPECT_TRUE(keychain->items.isEmpty());
   w->close();
   EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
 }

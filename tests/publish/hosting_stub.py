@@ -4,7 +4,7 @@
 hosting_stub.py CERTFILE PORTFILE BODYLOG [FTPUSER FTPPASSWORD FTPHOST]
 POST /hosting/ answers by the form's user: "ok" (the FTP credentials and two folder aliases),
 "single" (the credentials and one folder alias),
-"wrong", "blocked", "initial" (until a newPassword comes), "other" (an unknown error), "html"
+"wrong", "blocked", "initial" (until a newPassword comes; then that one is the password), "other" (an unknown error), "html"
 (an error page under status 500), "empty-password" (an FTP password line without value).
 Every request body is appended to BODYLOG, one line each.
 """
@@ -17,6 +17,10 @@ import urllib.parse
 cert, portfile, bodylog = sys.argv[1:4]
 # The FTP account the service hands out: a real server's, for the windows' tests.
 ftp_user, ftp_password, ftp_host = (sys.argv[4:7] + ["web1", "ftp-secret", "127.0.0.1"][len(sys.argv[4:7]):])
+
+
+# Passwords the accounts chose for their initial one: from then on the account's password.
+changed = {}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -32,7 +36,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         user = form.get("user", [""])[0]
         status = 200
         credentials = f"ftpServer: {ftp_host}\r\nFTPUSER: {ftp_user}\r\nftpPassword: {ftp_password}\r\n"
-        if user == "ok" or (user == "initial" and form.get("newPassword")):
+        password = form.get("password", [""])[0]
+        if user == "initial" and form.get("newPassword"):
+            changed[user] = form["newPassword"][0]
+        if user == "ok" or (user == "initial" and (form.get("newPassword") or changed.get(user) == password)):
             reply = (credentials + "folderAlias: shop www.shop.example more words\r\nfolderAlias: blog\r\nplan: basic\r\n")
         elif user == "single":
             reply = credentials + "folderAlias: site1 www.site1.example\n"
