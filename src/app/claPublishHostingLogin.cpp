@@ -14,7 +14,8 @@ void Wipe(QString& secret) {
 }
 }  // namespace
 
-claPublishHostingLogin::claPublishHostingLogin(QWidget* window) : mWindow(window) {
+claPublishHostingLogin::claPublishHostingLogin(QWidget* window, claPublishHostingLoginParent* parent)
+    : mWindow(window), mParent(parent) {
   ServiceHost = Setting("SOLVANTO_HOSTING_SERVICE", "cloud.solvanto.com");
   ServiceKey = Setting("SOLVANTO_HOSTING_KEY", "solvanto-desktop");
 }
@@ -26,25 +27,23 @@ void claPublishHostingLogin::ClearPasswords() {
   Wipe(NewPassword);
 }
 
-void claPublishHostingLogin::Event_LoginFailed() {
-  if (LoginFailed) LoginFailed();
-}
+void claPublishHostingLogin::Event_LoginFailed() { mParent->tcpTrevaluxHosting_LoginFailed(); }
 
 void claPublishHostingLogin::Event_LoginSuccessful(const QHash<QString, QString>& reply,
                                                    const QHash<QString, QString>& aliases) {
-  if (LoginSuccessful) LoginSuccessful(reply, aliases);
+  mParent->tcpTrevaluxHosting_LoginSuccessful(reply, aliases);
 }
 
 void claPublishHostingLogin::Event_StatusChanged(int status, qint64 value, qint64 maximum) {
-  if (StatusChanged) StatusChanged(status, value, maximum);
+  mParent->tcpTrevaluxHosting_StatusChanged(status, value, maximum);
 }
 
 void claPublishHostingLogin::Event_ProtocolMessage(const QString& line) {
-  if (ProtocolMessage) ProtocolMessage(line);
+  mParent->tcpTrevaluxHosting_ProtocolMessage(line);
 }
 
 void claPublishHostingLogin::Event_Error(int code, const QString& message) {
-  if (Error) Error(code, message);
+  mParent->tcpTrevaluxHosting_Error(code, message);
 }
 
 bool claPublishHostingLogin::Event_AskNewPassword(QString* password) {

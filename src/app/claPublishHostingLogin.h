@@ -1,24 +1,31 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 #include "claTrevaluxHostingSocket.h"
 
+// The publish window a hosting login reports to, on the main thread.
+class claPublishHostingLoginParent {
+ public:
+  virtual ~claPublishHostingLoginParent() = default;
+  virtual void tcpTrevaluxHosting_LoginFailed() = 0;
+  virtual void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                                  const QHash<QString, QString>& aliases) = 0;
+  virtual void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) = 0;
+  // A window without a protocol view drops the lines.
+  virtual void tcpTrevaluxHosting_ProtocolMessage(const QString& /*line*/) {}
+  virtual void tcpTrevaluxHosting_Error(int code, const QString& message) = 0;
+};
+
 // The hosting login request of a publish window: the transport's request with its events handed
-// to the window's handlers, and the initial-password question answered by the hosting password
-// dialog over the window. The service's address and key are settings: SOLVANTO_HOSTING_SERVICE
-// (host, with ":port" when not 443) and SOLVANTO_HOSTING_KEY in the environment, else the maker's.
+// to the window, and the initial-password question answered by the hosting password dialog over
+// the window. The service's address and key are settings: SOLVANTO_HOSTING_SERVICE (host, with
+// ":port" when not 443) and SOLVANTO_HOSTING_KEY in the environment, else the maker's.
 class claPublishHostingLogin : public claTrevaluxHostingSocket {
  public:
-  explicit claPublishHostingLogin(QWidget* window);
+  // `window` parents the password dialog, `parent` is told; both outlive the request.
+  claPublishHostingLogin(QWidget* window, claPublishHostingLoginParent* parent);
   ~claPublishHostingLogin() override;
-
-  std::function<void()> LoginFailed;
-  std::function<void(const QHash<QString, QString>& reply, const QHash<QString, QString>& aliases)> LoginSuccessful;
-  std::function<void(int status, qint64 value, qint64 maximum)> StatusChanged;
-  std::function<void(const QString& line)> ProtocolMessage;
-  std::function<void(int code, const QString& message)> Error;
 
   // Forgets both passwords of the account, overwritten first.
   void ClearPasswords();
@@ -33,4 +40,5 @@ class claPublishHostingLogin : public claTrevaluxHostingSocket {
 
  private:
   QWidget* mWindow;
+  claPublishHostingLoginParent* mParent;
 };

@@ -63,16 +63,7 @@ QPixmap PicturePixmap(const char* name, int points, qreal ratio) {
 
 winPublish::winPublish(claPreferences& preferences, claPasswordManager* passwords, QWidget* parent)
     : QDialog(parent), mPreferences(preferences), mPasswords(passwords),
-      mServer(std::make_unique<claPublishWindowServer>()), mHosting(std::make_unique<claPublishHostingLogin>(this)) {
-  mHosting->LoginFailed = [this] { tcpTrevaluxHosting_LoginFailed(); };
-  mHosting->LoginSuccessful = [this](const QHash<QString, QString>& reply, const QHash<QString, QString>& aliases) {
-    tcpTrevaluxHosting_LoginSuccessful(reply, aliases);
-  };
-  mHosting->StatusChanged = [this](int status, qint64 value, qint64 maximum) {
-    tcpTrevaluxHosting_StatusChanged(status, value, maximum);
-  };
-  mHosting->ProtocolMessage = [this](const QString& line) { tcpTrevaluxHosting_ProtocolMessage(line); };
-  mHosting->Error = [this](int code, const QString& message) { tcpTrevaluxHosting_Error(code, message); };
+      mServer(std::make_unique<claPublishWindowServer>()), mHosting(std::make_unique<claPublishHostingLogin>(this, this)) {
   CreateControls();
   Open();
 }
@@ -384,13 +375,7 @@ void winPublish::pusOK_Action() {
 
 void winPublish::Connect() {
   if (PublishProtocol == rules::kHostingLogin) {
-    ClearPublishUpdateData();
-    setFocus();
-    mLstFolder->setEnabled(true);
-    mPusOK->setEnabled(false);
-    QTimer::singleShot(1, this, [this] {
-      if (mLstFolder->isEnabled()) mTabLogin->setEnabled(false);
-    });
+    StartLogin();
     mHosting->User = mTxtUserTrevalux->text();
     mHosting->Password = mTxtPasswordTrevalux->text();
     mHosting->NewPassword.clear();
@@ -402,14 +387,7 @@ void winPublish::Connect() {
     Host().Error(server.Error);
     return;
   }
-  ClearPublishUpdateData();
-  setFocus();
-  mLstFolder->setEnabled(true);
-  mPusOK->setEnabled(false);
-  // The login kind and the form stay as they are while connected.
-  QTimer::singleShot(1, this, [this] {
-    if (mLstFolder->isEnabled()) mTabLogin->setEnabled(false);
-  });
+  StartLogin();
   if (server.Shown != mComServerFtp->currentText()) mComServerFtp->setEditText(server.Shown);
   mShownServer = server.Shown;
   mServer->Initalize();
@@ -422,6 +400,17 @@ void winPublish::Connect() {
   mServer->UseSsl = mCheSsl->isChecked();
   mServer->Connect();
   mProLoadFolder->show();
+}
+
+void winPublish::StartLogin() {
+  ClearPublishUpdateData();
+  setFocus();
+  mLstFolder->setEnabled(true);
+  mPusOK->setEnabled(false);
+  // The login kind and the form stay as they are while connected.
+  QTimer::singleShot(1, this, [this] {
+    if (mLstFolder->isEnabled()) mTabLogin->setEnabled(false);
+  });
 }
 
 void winPublish::PublishWebsite(bool force, bool withMedia) {

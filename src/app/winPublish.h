@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "claPublishWindow.h"
+#include "claPublishHostingLogin.h"
 #include "claPublishWindowServer.h"
 
 class QCheckBox;
@@ -22,7 +23,6 @@ class QToolButton;
 class QWidget;
 class claPasswordManager;
 class claPreferences;
-class claPublishHostingLogin;
 class claSystemActivity;
 
 // The publish dialog: logs in by FTP/FTPS or through the hosting service, browses the remote
@@ -39,7 +39,8 @@ class claSystemActivity;
 // The run ends Published only when the client reported PublishFinished(true); every other end
 // (Cancel, the close box, a failure) is Cancelled. The FTP password lives in the field and the
 // client only for the window's life and goes to the keychain only with its box ticked.
-class winPublish : public QDialog, public claPublishWindow, public claPublishWindowServerParent {
+class winPublish : public QDialog, public claPublishWindow, public claPublishWindowServerParent,
+                  public claPublishHostingLoginParent {
  public:
   enum class Result { Cancelled, Published };
 
@@ -121,11 +122,12 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void tcpServer_CheckServer() override;
 
   // The hosting login request's events.
-  void tcpTrevaluxHosting_LoginFailed();
-  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply, const QHash<QString, QString>& aliases);
-  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum);
-  void tcpTrevaluxHosting_ProtocolMessage(const QString& line);
-  void tcpTrevaluxHosting_Error(int code, const QString& message);
+  void tcpTrevaluxHosting_LoginFailed() override;
+  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                          const QHash<QString, QString>& aliases) override;
+  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) override;
+  void tcpTrevaluxHosting_ProtocolMessage(const QString& line) override;
+  void tcpTrevaluxHosting_Error(int code, const QString& message) override;
 
  protected:
   void closeEvent(class QCloseEvent* event) override;
@@ -136,6 +138,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void Open();
   void Close();
   void Connect();
+  void StartLogin();
   void ResetToLogin();
   void ResetHostingLogin();
   void RestoreUploadLayout();

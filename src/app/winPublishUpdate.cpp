@@ -37,16 +37,7 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
 
 winPublishUpdate::winPublishUpdate(claPreferences& preferences, claPasswordManager* passwords, QWidget* parent)
     : QDialog(parent), mPreferences(preferences), mPasswords(passwords),
-      mServer(std::make_unique<claPublishWindowServer>()), mHosting(std::make_unique<claPublishHostingLogin>(this)) {
-  // No protocol handler: the hosting lines are not shown in this window.
-  mHosting->LoginFailed = [this] { tcpTrevaluxHosting_LoginFailed(); };
-  mHosting->LoginSuccessful = [this](const QHash<QString, QString>& reply, const QHash<QString, QString>& aliases) {
-    tcpTrevaluxHosting_LoginSuccessful(reply, aliases);
-  };
-  mHosting->StatusChanged = [this](int status, qint64 value, qint64 maximum) {
-    tcpTrevaluxHosting_StatusChanged(status, value, maximum);
-  };
-  mHosting->Error = [this](int code, const QString& message) { tcpTrevaluxHosting_Error(code, message); };
+      mServer(std::make_unique<claPublishWindowServer>()), mHosting(std::make_unique<claPublishHostingLogin>(this, this)) {
   setWindowModality(Qt::WindowModal);
   setWindowTitle(Text("PublishTitle"));
   auto* grid = new QGridLayout(this);

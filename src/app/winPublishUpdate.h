@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "claPublishWindow.h"
+#include "claPublishHostingLogin.h"
 #include "claPublishWindowServer.h"
 
 class QLabel;
@@ -15,7 +16,6 @@ class QProgressBar;
 class QPushButton;
 class claPasswordManager;
 class claPreferences;
-class claPublishHostingLogin;
 class claSystemActivity;
 
 // The quick re-publish window: uploads the build to the project's remembered FTP target without
@@ -26,7 +26,8 @@ class claSystemActivity;
 // with the remembered account first and goes on with the FTP credentials it hands out, into the
 // remembered folder. A new password chosen for an account's initial one replaces the keychain's
 // entry when the keychain held the old one; nothing else of the account is stored.
-class winPublishUpdate : public QDialog, public claPublishWindow, public claPublishWindowServerParent {
+class winPublishUpdate : public QDialog, public claPublishWindow, public claPublishWindowServerParent,
+                  public claPublishHostingLoginParent {
  public:
   enum class Result { Cancelled, Published };
 
@@ -76,10 +77,11 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   void tcpServer_Disconnected() override;
 
   // The hosting login request's events.
-  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply, const QHash<QString, QString>& aliases);
-  void tcpTrevaluxHosting_LoginFailed();
-  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum);
-  void tcpTrevaluxHosting_Error(int code, const QString& message);
+  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                          const QHash<QString, QString>& aliases) override;
+  void tcpTrevaluxHosting_LoginFailed() override;
+  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) override;
+  void tcpTrevaluxHosting_Error(int code, const QString& message) override;
 
  protected:
   void reject() override;
