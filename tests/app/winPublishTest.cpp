@@ -649,3 +649,69 @@ TEST_F(PublishHosting, QuickRepublishLoginFailuresEndCancelledWithAMessage) {
   EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
   EXPECT_FALSE(ReadAll(log).contains("USER"));
 }
+
+TEST_F(PublishHosting, HostingEventsSetTheStatusAndTheStartFolderByTheirRules) {
+  auto w = HostingDialog(QStringLiteral("ok"), false);
+  // A status other than 0 or 1 leaves the text, but the bar follows every status.
+  w->tcpTrevaluxHosting_StatusChanged(1, 0, 0);
+  EXPECT_EQ(w->staStatus()->text(), Tr("PublishStatusConnecting"));
+  w->tcpTrevaluxHosting_StatusChanged(5, 3, 10);
+  EXPECT_EQ(w->staStatus()->text(), Tr("PublishStatusConnecting"));
+  EXPECT_EQ(w->proStatus()->maximum(), 10);
+  EXPECT_EQ(w->proStatus()->value(), 3);
+  // Without the protocol view (no debug mode) no hosting line is kept.
+  w->tcpTrevaluxHosting_ProtocolMessage(QStringLiteral("Orvahost: plan - basic"));
+  EXPECT_TRUE(w->txtProtocol()->toPlainText().isEmpty());
+  // A cancelled new password tells nothing and still resets.
+  TestUserInterface().Clear();
+  w->tcpTrevaluxHosting_Error(0, QStringLiteral("User Canceld"));
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty());
+  ExpectNotConnected(*w);
+
+  // The start folder: one usable alias opens its folder; several, or a name that is no plain
+  // folder name, leave it at the root.
+  prefs.FtpPort = 1;  // nobody answers: only what the handler set up is looked at
+  const struct {
+    QHash<QString, QString> aliases;
+    const char* start;
+  } rows[] = {
+      {{{"site1", "www.site1.example"}}, "/site1/"},
+      {{{"a", "a.example"}, {"b", "b.example"}}, "/"},
+      {{{"../up", "x.example"}}, "/"},
+      {{{"two/levels", "x.example"}}, "/"},
+      {{}, "/"},
+  };
+  const QHash<QString, QString> reply{{"ftpserver", "127.0.0.1"}, {"ftpuser", "u"}, {"ftppassword", "p"}};
+  for (const auto& r : rows) {
+    auto d = HostingDialog(QStringLiteral("ok"), false);
+    d->cheSSL()->setChecked(false);
+    d->tcpTrevaluxHosting_LoginSuccessful(reply, r.aliases);
+    EXPECT_EQ(d->WorkingDirectoryPath(), QString::fromLatin1(r.start)) << r.aliases.keys().join(u',').toStdString();
+    EXPECT_TRUE(d->Server().UseSsl);
+    EXPECT_EQ(d->Server().Port, 1);
+    d->pusCancel_Action();
+  }
+
+  // The quick window shows the remembered folder under its alias, and starts in it whatever the
+  // aliases are.
+  const struct {
+    QHash<QString, QString> aliases;
+    const char* shown;
+  } quick[] = {
+      {{{"SHOP", "www.shop.example"}}, "/www.shop.example/news/"},
+      {{{"other", "o.example"}}, "/shop/news/"},
+      {{{"shop", "www.shop.example"}, {"blog", "blog.example"}}, "/www.shop.example/news/"},
+  };
+  for (const auto& q : quick) {
+    auto u = std::make_unique<winPublishUpdate>(prefs, passwords.get());
+    u->LoginPath = QStringLiteral("/shop/news/");
+    u->show();
+    u->Start();
+    u->timStart.stop();
+    u->tcpTrevaluxHosting_LoginSuccessful(reply, q.aliases);
+    EXPECT_EQ(u->staPath()->text(), QString::fromLatin1(q.shown));
+    EXPECT_EQ(u->Server().WorkingDirectoryPath, QStringLiteral("/shop/news/"));
+    u->pusCancel_Action();
+  }
+  EXPECT_TRUE(keychain->items.isEmpty());
+}
