@@ -1,5 +1,6 @@
 #include "winHostingDone.h"
 
+#include "IdnDomain.h"
 #include "Multilingual.h"
 #include "claDialogButton.h"
 #include "claHostingDialogParts.h"
@@ -8,7 +9,6 @@
 
 #include <QKeyEvent>
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace parts = claHostingDialogParts;
@@ -38,13 +38,7 @@ QString winHostingDone::SiteAddress(const QString& domainOrAddress) {
   QString host = domainOrAddress.trimmed();
   if (host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) host = host.mid(8);
   if (host.endsWith(QLatin1Char('/'))) host.chop(1);
-  if (host.isEmpty() || host.size() > 253) return {};
-  // The ASCII form decides: labels of letters, digits and inner hyphens, at least two of them.
-  const QByteArray ace = QUrl::toAce(host);
-  static const QRegularExpression name(QStringLiteral(
-      "^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)+[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
-  if (ace.isEmpty() || ace.size() > 253 || !name.match(QString::fromLatin1(ace)).hasMatch()) return {};
-  return QStringLiteral("https://") + host;
+  return IdnDomain::IsHostName(host) ? QStringLiteral("https://") + host : QString();
 }
 
 void winHostingDone::SetAddress(const QString& address) {

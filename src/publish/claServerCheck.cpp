@@ -1,5 +1,7 @@
 #include "claServerCheck.h"
 
+#include "IdnDomain.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +50,8 @@ void claServerCheck::Start() {
       const QString folder = mClient.WorkingDirectoryPath.section(u'/', -2, -2);
       for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
         if (folder.isEmpty() || it.key().compare(folder, Qt::CaseInsensitive) != 0) continue;
+        // The service's alias becomes the site's address in every page: a host name or nothing.
+        if (!IdnDomain::IsHostName(it.value())) break;
         if (claUndoManager* undo = build->Project->UndoManager()) undo->StopStep(Text("UndoModification"));
         d.SetValue(u"PageUrl", (QStringLiteral("https://") + it.value()).toUtf8());
         d.Assign(u"ModificationDate", claDate{double(QDateTime::currentMSecsSinceEpoch()) / 1000.0});
