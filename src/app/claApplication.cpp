@@ -124,7 +124,7 @@ claApplication::claApplication(int& argc, char** argv)
   LinkDialogFactory = [] { return std::make_unique<winLink>(); };
   // The publish job's two windows.
   claPublishWindow::Factory() = [this](claPublishWindow::Kind kind) -> std::unique_ptr<claPublishWindow> {
-    if (kind == claPublishWindow::Kind::PublishUpdate) return std::make_unique<winPublishUpdate>(Preferences());
+    if (kind == claPublishWindow::Kind::PublishUpdate) return std::make_unique<winPublishUpdate>(Preferences(), Passwords());
     return std::make_unique<winPublish>(Preferences(), Passwords());
   };
   claPageLinkChoice::Install();

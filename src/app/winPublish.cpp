@@ -9,6 +9,7 @@
 #include "claPasswordManager.h"
 #include "claPreferences.h"
 #include "claPublishDialogRules.h"
+#include "claPublishHostingLogin.h"
 #include "claPublishUploadList.h"
 #include "claResources.h"
 #include "claSolvantoInfoFile.h"
@@ -47,12 +48,14 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 
+// One of the double-resolution pictures as an icon.
+QIcon PictureIcon(const char* name) { return QIcon(QPixmap::fromImage(claResources::Picture(QString::fromLatin1(name)))); }
 
 }  // namespace
 
 winPublish::winPublish(claPreferences& preferences, claPasswordManager* passwords, QWidget* parent)
     : QDialog(parent), mPreferences(preferences), mPasswords(passwords),
-      mServer(std::make_unique<claPublishWindowServer>()) {
+      mServer(std::make_unique<claPublishWindowServer>()), mHosting(std::make_unique<claPublishHostingLogin>(this, this)) {
   CreateControls();
   Open();
 }
@@ -65,6 +68,8 @@ winPublish::~winPublish() {
   mServer->Password.fill(QChar(0));
   mServer->Password.clear();
   mServer->Parent = nullptr;
+  mHosting->Disconnect();
+  mHosting->ClearPasswords();
 }
 
 void winPublish::CreateControls() {
@@ -124,14 +129,14 @@ void winPublish::CreateControls() {
 
   auto* browserBar = new QHBoxLayout;
   mCanTools = new QToolButton(this);
-  mCanTools->setText(QStringLiteral("⚙"));
+  mCanTools->setIcon(PictureIcon("picMiniButtonIconGear"));
   mCanTools->setToolTip(Text("PublishActionWithSelectedItem"));
   mCanTools->setPopupMode(QToolButton::InstantPopup);
   mCanTools->setEnabled(false);
   auto* tools = new QMenu(mCanTools);
   mCanTools->setMenu(tools);
   mCanBack = new QToolButton(this);
-  mCanBack->setText(QStringLiteral("‹"));
+  mCanBack->setIcon(PictureIcon("picMiniButtonIconBack"));
   mCanBack->setToolTip(Text("ButtonBack"));
   mCanBack->setEnabled(false);
   mStaPath = new QLabel(this);
@@ -362,9 +367,11 @@ void winPublish::pusOK_Action() {
 
 void winPublish::Connect() {
   if (PublishProtocol == rules::kHostingLogin) {
-    // The hosting login is not part of this dialog yet: the button rule never offers it a
-    // complete form that could be sent.
-    Host().Error(Text("TrevaluxCloudErrorAccountUnreachable"));
+    StartLogin();
+    mHosting->User = mTxtUserTrevalux->text();
+    mHosting->Password = mTxtPasswordTrevalux->text();
+    mHosting->NewPassword.clear();
+    mHosting->Login();
     return;
   }
   const rules::ServerText server = rules::ParseServerText(mComServerFtp->currentText());
@@ -372,14 +379,7 @@ void winPublish::Connect() {
     Host().Error(server.Error);
     return;
   }
-  ClearPublishUpdateData();
-  setFocus();
-  mLstFolder->setEnabled(true);
-  mPusOK->setEnabled(false);
-  // The login kind and the form stay as they are while connected.
-  QTimer::singleShot(1, this, [this] {
-    if (mLstFolder->isEnabled()) mTabLogin->setEnabled(false);
-  });
+  StartLogin();
   if (server.Shown != mComServerFtp->currentText()) mComServerFtp->setEditText(server.Shown);
   mShownServer = server.Shown;
   mServer->Initalize();
@@ -392,6 +392,17 @@ void winPublish::Connect() {
   mServer->UseSsl = mCheSsl->isChecked();
   mServer->Connect();
   mProLoadFolder->show();
+}
+
+void winPublish::StartLogin() {
+  ClearPublishUpdateData();
+  setFocus();
+  mLstFolder->setEnabled(true);
+  mPusOK->setEnabled(false);
+  // The login kind and the form stay as they are while connected.
+  QTimer::singleShot(1, this, [this] {
+    if (mLstFolder->isEnabled()) mTabLogin->setEnabled(false);
+  });
 }
 
 void winPublish::PublishWebsite(bool force, bool withMedia) {
@@ -427,6 +438,7 @@ bool winPublish::DoReallyPublishQuestion() {
 }
 
 void winPublish::pusCancel_Action() {
+  mHosting->Disconnect();
   // After a finished upload (debug mode keeps the dialog open) the button only closes it.
   if (mResult != Result::Published) mServer->Cancel();
   done(QDialog::Rejected);
@@ -436,6 +448,7 @@ void winPublish::reject() { pusCancel_Action(); }
 
 void winPublish::closeEvent(QCloseEvent* event) {
   // The close box is a Cancel: a run not finished ends not published.
+  mHosting->Disconnect();
   if (mResult != Result::Published) mServer->Cancel();
   QDialog::closeEvent(event);
 }
@@ -486,9 +499,9 @@ void winPublish::tcpServer_FileListReceived(const QString& folder, const QString
     auto* item = new QListWidgetItem(row.Shown, mLstFolder);
     item->setData(kNameRole, row.Name);
     item->setData(kKindRole, row.Kind);
-    item->setIcon(style()->standardIcon(row.Kind == QLatin1String("File") ? QStyle::SP_DirIcon
-                                        : row.Kind == QLatin1String("Website") ? QStyle::SP_DriveNetIcon
-                                                                               : QStyle::SP_MessageBoxWarning));
+    item->setIcon(PictureIcon(row.Kind == QLatin1String("File")      ? "picPublishIconFolder"
+                              : row.Kind == QLatin1String("Website") ? "picPublishIconWebsite"
+                                                                     : "picPublishIconWebsiteDamaged"));
   }
   if (PublishProtocol == rules::kFtpLogin) SaveForRecents();
   EnablePublishButton();
@@ -657,4 +670,74 @@ void winPublish::tcpServer_ProtocolMessage(const QString& line) {
 void winPublish::tcpServer_CheckServer() {
   if (mClosed) return;
   mStaStatus->setText(Text("PublishStatusCheckingServer"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hosting login's events
+
+void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                                    const QHash<QString, QString>& aliases) {
+  if (mClosed) return;
+  mPreferences.PublishTrevaluxUser = mTxtUserTrevalux->text();
+  // The account's initial password was just replaced: the new one is the account's now, also for
+  // a second Connect from this dialog; it is kept beyond the dialog only with the box ticked.
+  if (!mHosting->NewPassword.isEmpty()) mTxtPasswordTrevalux->setText(mHosting->NewPassword);
+  if (mChePasswordTrevalux->isChecked() && mPasswords)
+    mPasswords->SetPassword(mTxtUserTrevalux->text(), mTxtPasswordTrevalux->text());
+  mHosting->ClearPasswords();
+  mServer->Initalize();
+  mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->Address = IdnDomain::EncodeIdnDomain(reply.value(QStringLiteral("ftpserver")).trimmed());
+  mServer->User = reply.value(QStringLiteral("ftpuser"));
+  mServer->Password = reply.value(QStringLiteral("ftppassword"));
+  mServer->PassiveMode = true;
+  // The service's accounts are always reached encrypted, whatever the FTP tab's box says.
+  mServer->UseSsl = true;
+  mAliasNames = aliases;
+  mShownServer.clear();
+  if (aliases.size() == 1) {
+    const QString folder = aliases.cbegin().key();
+    // A folder name the service hands out is used only when it is one plain name.
+    if (rules::UsableFolderName(folder)) mServer->WorkingDirectoryPath = QLatin1Char('/') + folder + QLatin1Char('/');
+  }
+  mServer->Connect();
+  mProLoadFolder->show();
+  mPreferences.trevaluxCloudRegistered = true;
+}
+
+void winPublish::ResetHostingLogin() {
+  ResetToLogin();
+  mProStatus->setRange(0, 1);
+  mProStatus->setValue(0);
+  mStaStatus->setText(Text("PublishStatusNotConnected"));
+}
+
+void winPublish::tcpTrevaluxHosting_LoginFailed() {
+  if (mClosed) return;
+  Host().Error(Text("TrevaluxCloudErrorUserPasswordIncorrect"));
+  ResetHostingLogin();
+}
+
+void winPublish::tcpTrevaluxHosting_Error(int code, const QString& message) {
+  if (mClosed) return;
+  switch (code) {
+    case -1: Host().Error(Text("TrevaluxCloudErrorConnection", message)); break;
+    case 0: break;  // the user cancelled the new password: nothing to tell
+    case 2: Host().Error(Text("TrevaluxCloudErrorBlocked")); break;
+    default: Host().Error(Text("TrevaluxCloudErrorService", message.left(500))); break;
+  }
+  ResetHostingLogin();
+}
+
+void winPublish::tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) {
+  if (mClosed) return;
+  if (status == 0) mStaStatus->setText(Text("PublishStatusNotConnected"));
+  else if (status == 1) mStaStatus->setText(Text("PublishStatusConnecting"));
+  mProStatus->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
+  mProStatus->setValue(int(std::clamp<qint64>(value, 0, INT_MAX)));
+}
+
+void winPublish::tcpTrevaluxHosting_ProtocolMessage(const QString& line) {
+  if (mClosed || !mTxtProtocol->isVisible()) return;
+  mTxtProtocol->appendPlainText(line);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "claPublishWindow.h"
+#include "claPublishHostingLogin.h"
 #include "claPublishWindowServer.h"
 
 class QCheckBox;
@@ -31,10 +32,16 @@ class claSystemActivity;
 // a certificate that does not verify, a refused file) go through the host's message boxes, so
 // tests answer them.
 //
+// The hosting login asks the service for the account's FTP credentials and folder aliases, then
+// connects the FTP client with them (always with TLS, passive); its failures are told and bring
+// the dialog back to its login state. The hosting password goes to the keychain only with its box
+// ticked, after a successful login, and a new password chosen for an initial one replaces it.
+//
 // The run ends Published only when the client reported PublishFinished(true); every other end
 // (Cancel, the close box, a failure) is Cancelled. The FTP password lives in the field and the
 // client only for the window's life and goes to the keychain only with its box ticked.
-class winPublish : public QDialog, public claPublishWindow, public claPublishWindowServerParent {
+class winPublish : public QDialog, public claPublishWindow, public claPublishWindowServerParent,
+                  public claPublishHostingLoginParent {
  public:
   enum class Result { Cancelled, Published };
 
@@ -55,6 +62,8 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   int PublishProtocol = 0;
   Result RunResult() const { return mResult; }
   claPublishWindowServer& Server() { return *mServer; }
+  // The hosting login request (its service address and key are settings tests point elsewhere).
+  claPublishHostingLogin& Hosting() { return *mHosting; }
   // Whether the upload list could be made (the probe written); the window does not open otherwise.
   bool Ready() const { return mReady; }
 
@@ -113,6 +122,14 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   bool tcpServer_FtpError(int code) override;
   void tcpServer_CheckServer() override;
 
+  // The hosting login request's events.
+  void tcpTrevaluxHosting_LoginFailed() override;
+  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                          const QHash<QString, QString>& aliases) override;
+  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) override;
+  void tcpTrevaluxHosting_ProtocolMessage(const QString& line) override;
+  void tcpTrevaluxHosting_Error(int code, const QString& message) override;
+
  protected:
   void closeEvent(class QCloseEvent* event) override;
   void reject() override;
@@ -122,13 +139,16 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void Open();
   void Close();
   void Connect();
+  void StartLogin();
   void ResetToLogin();
+  void ResetHostingLogin();
   void RestoreUploadLayout();
   QString SelectedKind() const;
 
   claPreferences& mPreferences;
   claPasswordManager* mPasswords;
   std::unique_ptr<claPublishWindowServer> mServer;
+  std::unique_ptr<claPublishHostingLogin> mHosting;
   std::unique_ptr<claSystemActivity> mActivity;
   std::unique_ptr<QTemporaryDir> mProbeFolder;
   QHash<QString, QString> mAliasNames;

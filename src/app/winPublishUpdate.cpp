@@ -6,8 +6,10 @@
 #include "claCreateWebsite.h"
 #include "claException.h"
 #include "claHost.h"
+#include "claPasswordManager.h"
 #include "claPreferences.h"
 #include "claPublishDialogRules.h"
+#include "claPublishHostingLogin.h"
 #include "claPublishUploadList.h"
 #include "claResources.h"
 #include "claSolvantoInfoFile.h"
@@ -34,8 +36,9 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
 
 }  // namespace
 
-winPublishUpdate::winPublishUpdate(claPreferences& preferences, QWidget* parent)
-    : QDialog(parent), mPreferences(preferences), mServer(std::make_unique<claPublishWindowServer>()) {
+winPublishUpdate::winPublishUpdate(claPreferences& preferences, claPasswordManager* passwords, QWidget* parent)
+    : QDialog(parent), mPreferences(preferences), mPasswords(passwords),
+      mServer(std::make_unique<claPublishWindowServer>()), mHosting(std::make_unique<claPublishHostingLogin>(this, this)) {
   setWindowModality(Qt::WindowModal);
   setWindowTitle(Text("PublishTitle"));
   auto* grid = new QGridLayout(this);
@@ -75,6 +78,8 @@ winPublishUpdate::~winPublishUpdate() {
   mServer->Password.fill(QChar(0));
   mServer->Password.clear();
   mServer->Parent = nullptr;
+  mHosting->Disconnect();
+  mHosting->ClearPasswords();
 }
 
 void winPublishUpdate::SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) {
@@ -93,7 +98,8 @@ void winPublishUpdate::SetPublishFolder(const QString& folder, claCreateWebsite*
 
 void winPublishUpdate::Start() {
   mStaServer->setText(ServerText);
-  mStaPath->setText(PathText);
+  // The hosting target names no server: its folder is the path to show.
+  mStaPath->setText(PathText.isEmpty() && LoginServer.isEmpty() ? LoginPath : PathText);
   mServer->SolvantoInfoFile = SolvantoInfoFile;
   timStart.start();
 }
@@ -114,6 +120,7 @@ void winPublishUpdate::EndCancelled(const QString& message) {
   if (!message.isEmpty()) Host().Error(message);
   timStart.stop();
   timPublish.stop();
+  mHosting->Disconnect();
   mServer->Cancel();
   mResult = Result::Cancelled;
   done(QDialog::Rejected);
@@ -122,7 +129,10 @@ void winPublishUpdate::EndCancelled(const QString& message) {
 void winPublishUpdate::timStart_Action() {
   if (mEnded) return;
   if (LoginServer.isEmpty()) {
-    EndCancelled(Text("TrevaluxCloudErrorAccountUnreachable"));
+    mHosting->User = LoginUser;
+    mHosting->Password = LoginPassword;
+    mHosting->NewPassword.clear();
+    mHosting->Login();
     return;
   }
   const rules::ServerText server = rules::ParseServerText(LoginServer);
@@ -270,4 +280,59 @@ void winPublishUpdate::tcpServer_CheckServer() {
 
 void winPublishUpdate::tcpServer_SslStatusChanged(int state) {
   if (mCanSsl) mCanSsl->SetStatus(state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hosting login's events
+
+void winPublishUpdate::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                                          const QHash<QString, QString>& aliases) {
+  if (mEnded) return;
+  mAliasNames = aliases;
+  const QString first = LoginPath.section(QLatin1Char('/'), 1, 1);
+  const QString alias = first.isEmpty() ? QString() : rules::AliasOf(aliases, first);
+  if (!alias.isNull()) {
+    QString shown = LoginPath;
+    shown.replace(shown.indexOf(first, 0, Qt::CaseInsensitive), first.size(), alias);
+    mStaPath->setText(shown);
+  }
+  // A new password for an initial one: the keychain's entry is replaced where it held the old
+  // one, or every later quick publish would log in with a password that no longer works.
+  if (!mHosting->NewPassword.isEmpty() && mPasswords &&
+      mPasswords->GetPassword(LoginUser, false) == LoginPassword && !LoginPassword.isEmpty())
+    mPasswords->SetPassword(LoginUser, mHosting->NewPassword);
+  mHosting->ClearPasswords();
+  mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->Address = IdnDomain::EncodeIdnDomain(reply.value(QStringLiteral("ftpserver")).trimmed());
+  mServer->User = reply.value(QStringLiteral("ftpuser"));
+  mServer->Password = reply.value(QStringLiteral("ftppassword"));
+  mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
+  mServer->PassiveMode = true;
+  mServer->UseSsl = true;
+  mServer->Connect();
+  mPreferences.trevaluxCloudRegistered = true;
+}
+
+void winPublishUpdate::tcpTrevaluxHosting_LoginFailed() {
+  if (mEnded) return;
+  EndCancelled(Text("PublishErrorUserPasswordIncorrect"));
+}
+
+void winPublishUpdate::tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) {
+  if (mEnded) return;
+  if (status == 0) mStaStatus->setText(Text("PublishStatusNotConnected"));
+  else if (status == 1) mStaStatus->setText(Text("PublishStatusConnecting"));
+  mProStatus->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
+  mProStatus->setValue(int(std::clamp<qint64>(value, 0, INT_MAX)));
+}
+
+void winPublishUpdate::tcpTrevaluxHosting_Error(int code, const QString& message) {
+  if (mEnded) return;
+  switch (code) {
+    // The new password was not given: the window stays, not connected, until the user stops it.
+    case 0: return;
+    case -1: EndCancelled(Text("TrevaluxCloudErrorConnection", message)); return;
+    case 2: EndCancelled(Text("TrevaluxCloudErrorBlocked")); return;
+    default: EndCancelled(Text("TrevaluxCloudErrorServiceUnavailable", message.left(500))); return;
+  }
 }

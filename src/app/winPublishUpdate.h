@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "claPublishWindow.h"
+#include "claPublishHostingLogin.h"
 #include "claPublishWindowServer.h"
 
 class QLabel;
@@ -14,6 +15,7 @@ class canSslStatus;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class claPasswordManager;
 class claPreferences;
 class claSystemActivity;
 
@@ -21,12 +23,17 @@ class claSystemActivity;
 // a question, unless the folder holds another website. It checks that the remembered folder was
 // reached, and every failure (a refused login, a lost connection, a refused file, a folder not
 // found, an unfinished run) is told and ends the window Cancelled; only PublishFinished(true)
-// ends it Published. The hosting-service target is not served here: the window says so and ends.
-class winPublishUpdate : public QDialog, public claPublishWindow, public claPublishWindowServerParent {
+// ends it Published. A target without a server is the hosting service: the window logs in there
+// with the remembered account first and goes on with the FTP credentials it hands out, into the
+// remembered folder. A new password chosen for an account's initial one replaces the keychain's
+// entry when the keychain held the old one; nothing else of the account is stored.
+class winPublishUpdate : public QDialog, public claPublishWindow, public claPublishWindowServerParent,
+                  public claPublishHostingLoginParent {
  public:
   enum class Result { Cancelled, Published };
 
-  explicit winPublishUpdate(claPreferences& preferences, QWidget* parent = nullptr);
+  explicit winPublishUpdate(claPreferences& preferences, claPasswordManager* passwords = nullptr,
+                            QWidget* parent = nullptr);
   ~winPublishUpdate() override;
 
   void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override;
@@ -36,11 +43,12 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   QString UserFtp() const override { return LoginUser; }
   QString UserHosting() const override { return LoginServer.isEmpty() ? LoginUser : QString(); }
   QString WorkingDirectoryPath() const override { return mServer->WorkingDirectoryPath; }
-  QHash<QString, QString> AliasNames() const override { return {}; }
+  QHash<QString, QString> AliasNames() const override { return mAliasNames; }
 
   Result RunResult() const { return mResult; }
   bool Ready() const { return mReady; }
   claPublishWindowServer& Server() { return *mServer; }
+  claPublishHostingLogin& Hosting() { return *mHosting; }
   // The two pauses of the run (500 ms each): tests shorten them.
   QTimer timStart;
   QTimer timPublish;
@@ -49,9 +57,11 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   void pusCancel_Action();
   QLabel* staStatus() const { return mStaStatus; }
   canSslStatus* canSsl() const { return mCanSsl; }
+  QLabel* staPath() const { return mStaPath; }
 
   // claPublishWindowServerParent
   claCreateWebsite* PublishBuild() override { return CreateWebsite; }
+  QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
   bool tcpServer_SslNotSupportedStop() override;
   claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
                                                                 const QByteArray& sha256,
@@ -69,6 +79,13 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   void tcpServer_Disconnected() override;
   void tcpServer_SslStatusChanged(int state) override;
 
+  // The hosting login request's events.
+  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                          const QHash<QString, QString>& aliases) override;
+  void tcpTrevaluxHosting_LoginFailed() override;
+  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) override;
+  void tcpTrevaluxHosting_Error(int code, const QString& message) override;
+
  protected:
   void reject() override;
   void closeEvent(class QCloseEvent* event) override;
@@ -79,7 +96,10 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   void EndCancelled(const QString& message);
 
   claPreferences& mPreferences;
+  claPasswordManager* mPasswords;
   std::unique_ptr<claPublishWindowServer> mServer;
+  std::unique_ptr<claPublishHostingLogin> mHosting;
+  QHash<QString, QString> mAliasNames;
   std::unique_ptr<claSystemActivity> mActivity;
   std::unique_ptr<QTemporaryDir> mProbeFolder;
   Result mResult = Result::Cancelled;

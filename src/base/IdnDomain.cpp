@@ -122,4 +122,21 @@ QString EncodeIdnDomain(const QString& address) {
   return prefix + labels.join(QLatin1Char('.')) + port + tail;
 }
 
+bool IsHostName(const QString& name) {
+  if (name.isEmpty() || name.size() > 253) return false;
+  for (const QChar c : name)
+    if (c.isSpace() || c.unicode() < 0x20 || QStringLiteral(":/\\?#@%<>\"'`").contains(c)) return false;
+  const QString ascii = EncodeIdnDomain(name);
+  if (ascii.size() > 253) return false;
+  const QStringList labels = ascii.split(QLatin1Char('.'));
+  if (labels.size() < 2) return false;
+  for (const QString& label : labels) {
+    if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
+      return false;
+    for (const QChar c : label)
+      if (!(c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char('-')))) return false;
+  }
+  return true;
+}
+
 }  // namespace IdnDomain

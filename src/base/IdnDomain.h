@@ -16,6 +16,11 @@ namespace IdnDomain {
 // encode stays unchanged too.
 QString EncodeIdnDomain(const QString& address);
 
+// Whether `name` is a plain host name of two or more labels: in its ASCII form (EncodeIdnDomain)
+// letters, digits and inner hyphens, 1 to 63 characters a label, 253 at most. No scheme, port,
+// path, user part, blank or markup passes; an empty label fails.
+bool IsHostName(const QString& name);
+
 // The RFC 3492 Punycode encoding of one label, without prefix and without case folding: basic
 // code points are copied first, followed by "-" when there are any. Empty when the label cannot
 // be encoded (the arithmetic would overflow).

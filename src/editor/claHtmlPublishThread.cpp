@@ -10,6 +10,7 @@
 #include "claPublishWindow.h"
 #include "claSolvantoInfoFile.h"
 #include "winDocument.h"
+#include "winHostingDone.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,9 +123,10 @@ void claHtmlPublishThread::HandOver(winDocument& window) {
       if (publish->HostingProtocol()) {
         const QString folder = remote.section(QLatin1Char('/'), 1, 1);
         const QHash<QString, QString> aliases = publish->AliasNames();
+        // The service's alias is opened in the browser: only a host name makes an address.
         for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
           if (!folder.isEmpty() && it.key().compare(folder, Qt::CaseInsensitive) == 0)
-            address = QStringLiteral("https://") + it.value();
+            address = winHostingDone::SiteAddress(it.value());
         publish->SetPublishUpdateData(QString(), publish->UserHosting(), remote);
       } else {
         publish->SetPublishUpdateData(publish->ServerFtp(), publish->UserFtp(), remote);

@@ -14,12 +14,13 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
+#include "winHostingDone.h"
+#include "winPublishDone.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -66,27 +67,23 @@ claMiniButton* BarButton(QWidget* bar, const char* name, const QImage& icon, con
 }
 
 // The result of a publish as a sheet over the window. It does not hold up the job's finish: the
-// build is done with, and the user reads it at leisure.
-void ShowPublishResult(winDocument& window, const QString& hostingDomain) {
-  auto* box = new QMessageBox(&window);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
-  box->setIcon(QMessageBox::Information);
-  if (hostingDomain.isEmpty()) {
-    box->setObjectName(QStringLiteral("winPublishDone"));
-    box->setText(Text("PublishDoneMessage"));
-    box->setInformativeText(Text("PublishDoneExplanation"));
+// build is done with, and the user reads it at leisure. One result at a time: an earlier one still
+// over the window goes. An address that is no plain https host name shows the result without it.
+void ShowPublishResult(winDocument& window, const QString& hostingAddress) {
+  for (QDialog* earlier : window.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+    if (qobject_cast<winPublishDone*>(earlier) || qobject_cast<winHostingDone*>(earlier)) earlier->deleteLater();
+  const QString address = winHostingDone::SiteAddress(hostingAddress);
+  claDialogWindow* result = nullptr;
+  if (address.isEmpty()) {
+    result = new winPublishDone(&window);
   } else {
-    box->setObjectName(QStringLiteral("winHostingDone"));
-    box->setText(Text("HostingDoneMessage"));
-    // The address comes from the hosting service: a link to it, never markup of its own.
-    const QUrl address(hostingDomain, QUrl::StrictMode);
-    box->setInformativeText(QStringLiteral("<a href=\"%1\">%2</a>")
-                                .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(), hostingDomain.toHtmlEscaped()));
-    box->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    auto* hosting = new winHostingDone(&window);
+    hosting->SetAddress(address);
+    result = hosting;
   }
-  box->addButton(Text("ButtonOK"), QMessageBox::AcceptRole);
-  box->open();
+  result->setAttribute(Qt::WA_DeleteOnClose);
+  result->setWindowModality(Qt::WindowModal);
+  result->show();
 }
 
 }  // namespace

@@ -294,4 +294,8 @@ claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port
   return claFtpSocket::CertificateAnswer::Refuse;
 }
 
+bool UsableFolderName(const QString& name) {
+  return UsableName(name) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
 }  // namespace claPublishDialogRules

@@ -61,6 +61,10 @@ QList<FolderRow> ParseFolderListing(const QString& folderName, const QString& na
 // The name field of a LIST line in the long format ("drwxr-xr-x 2 u g 4096 Jan 1 12:00 name"), or
 // the line itself when it has another form.
 QString ListLineName(const QString& line);
+// Whether a folder name from outside (a listing, the hosting service's aliases) may be sent back
+// to the server as one folder to enter: not empty, not "." or "..", no "/", "\\" or control
+// characters.
+bool UsableFolderName(const QString& name);
 // `key` in `aliases`, without regard to letter case; null when absent.
 QString AliasOf(const QHash<QString, QString>& aliases, const QString& key);
 

@@ -1,5 +1,7 @@
 #include "claServerCheck.h"
 
+#include "IdnDomain.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +50,8 @@ void claServerCheck::Start() {
       const QString folder = mClient.WorkingDirectoryPath.section(u'/', -2, -2);
       for (auto it = aliases.cbegin(); it != aliases.cend(); ++it) {
         if (folder.isEmpty() || it.key().compare(folder, Qt::CaseInsensitive) != 0) continue;
+        // The service's alias becomes the site's address in every page: a host name or nothing.
+        if (!IdnDomain::IsHostName(it.value())) break;
         if (claUndoManager* undo = build->Project->UndoManager()) undo->StopStep(Text("UndoModification"));
         d.SetValue(u"PageUrl", (QStringLiteral("https://") + it.value()).toUtf8());
         d.Assign(u"ModificationDate", claDate{double(QDateTime::currentMSecsSinceEpoch()) / 1000.0});
@@ -105,7 +109,8 @@ void claServerCheck::Send() {
     ace.setHost(QString::fromLatin1(QUrl::toAce(base.host())));
     address = ace.toString();
   }
-  mRequested = address + QStringLiteral("/solvantoServerCheck.php");
+  // The address the user typed usually ends in "/"; the probe sits right below it.
+  mRequested = address + (address.endsWith(u'/') ? QString() : QStringLiteral("/")) + QStringLiteral("solvantoServerCheck.php");
   const QUrl url(mRequested);
   if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
     mDone = true;

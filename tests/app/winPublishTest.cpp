@@ -310,3 +310,411 @@ TEST_F(PublishDialog, QuickRepublishCloseBoxIsNotPublished) {
   EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
   EXPECT_FALSE(w->isVisible());
 }
+
+// ---------------------------------------------------------------------------------------------
+// The hosting service: the HTTPS stub hands out the FTP account of the test's pyftpdlib.
+
+#include "claDialogButton.h"
+#include "claKeychain.h"
+#include "claPasswordManager.h"
+#include "claPublishHostingLogin.h"
+#include "winHostingChangePassword.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSslCertificate>
+#include <QTimer>
+
+namespace {
+
+// The keychain at the machine's edge, in memory.
+class MemoryKeychain : public claKeychain {
+ public:
+  QHash<QString, QString> items;  // "service\naccount" -> password
+  Result FindPassword(const QString& service, const QString& account) override {
+    const auto it = items.constFind(service + u'\n' + account);
+    return it == items.constEnd() ? Result{Status::NotFound, {}, {}} : Result{Status::Ok, *it, {}};
+  }
+  Result DeletePassword(const QString& service, const QString& account) override {
+    return items.remove(service + u'\n' + account) ? Result{Status::Ok, {}, {}} : Result{Status::NotFound, {}, {}};
+  }
+  Result AddPassword(const QString& service, const QString& account, const QString& password) override {
+    items.insert(service + u'\n' + account, password);
+    return {Status::Ok, {}, {}};
+  }
+};
+
+QString Tr(const char* key, const QString& p1 = {}) { return Multilingual::GetString(QString::fromLatin1(key), p1); }
+
+class PublishHosting : public PublishDialog {
+ protected:
+  void SetUp() override {
+    PublishDialog::SetUp();
+    TestUserInterface().Clear();
+    auto owned = std::make_unique<MemoryKeychain>();
+    keychain = owned.get();
+    passwords = std::make_unique<claPasswordManager>(std::move(owned));
+    QDir().mkpath(remote + QStringLiteral("/site1"));
+    QDir().mkpath(remote + QStringLiteral("/shop"));
+    StartServer(true);
+    prefs.FtpPort = server->Port;
+    // The certificate of the handed-out FTP server is accepted always, once asked.
+    TestUserInterface().SetChoiceAnswer(claUserInterface::Choice::Alternate);
+    TestUserInterface().SetQuestionAnswer(true);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    const QString portFile = mTemp.filePath(QStringLiteral("stub.port"));
+    bodies = mTemp.filePath(QStringLiteral("bodies"));
+    stub.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/hosting_stub.py"), pem, portFile, bodies,
+                        claPyFtpd::User(), claPyFtpd::Password(), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << stub.Output().toStdString();
+    stubPort = ReadAll(portFile).toInt();
+  }
+  void TearDown() override {
+    if (mAnswer) mAnswer->stop();
+    PublishDialog::TearDown();
+  }
+
+  void PointAtStub(claPublishHostingLogin& login, int port = 0) {
+    login.ServiceHost = QStringLiteral("127.0.0.1:%1").arg(port ? port : stubPort);
+    login.ExtraCaCertificates = QSslCertificate::fromPath(mTemp.filePath(QStringLiteral("cert.pem")));
+    login.LoginAgainDelayMs = 50;
+  }
+
+  std::unique_ptr<winPublish> HostingDialog(const QString& user, bool save, int port = 0) {
+    auto w = std::make_unique<winPublish>(prefs, passwords.get());
+    w->SetPublishFolder(site.folder, nullptr, site.folder);
+    w->SolvantoInfoFile = &site.manifest;
+    w->Server().SolvantoInfoFile = &site.manifest;
+    w->Server().ServerCheckGiveUpMs = 300;
+    PointAtStub(w->Hosting(), port);
+    w->show();
+    w->tabLogin()->setCurrentIndex(0);
+    w->txtUserTrevalux()->setText(user);
+    w->txtPasswordTrevalux()->setText(QStringLiteral("acct-pass"));
+    w->chePasswordTrevalux()->setChecked(save);
+    w->cheSSL()->setChecked(false);  // a hosting login is encrypted whatever this box says
+    return w;
+  }
+
+  std::unique_ptr<winPublishUpdate> QuickHosting(const QString& user, const QString& path) {
+    auto w = std::make_unique<winPublishUpdate>(prefs, passwords.get());
+    w->LoginUser = user;
+    w->LoginPassword = QStringLiteral("acct-pass");
+    w->LoginPath = path;
+    w->SetPublishFolder(site.folder, nullptr, site.folder);
+    w->SolvantoInfoFile = &site.manifest;
+    w->Server().ServerCheckGiveUpMs = 300;
+    PointAtStub(w->Hosting());
+    w->timStart.setInterval(10);
+    w->timPublish.setInterval(10);
+    w->show();
+    w->Start();
+    return w;
+  }
+
+  // Answers the hosting password dialog when it comes up: the password twice and Confirm, or,
+  // with an empty one, Cancel.
+  void AnswerPasswordDialog(const QString& password) {
+    mAnswer = std::make_unique<QTimer>();
+    mAnswer->setInterval(20);
+    QObject::connect(mAnswer.get(), &QTimer::timeout, [this, password] {
+      auto* dialog = qobject_cast<winHostingChangePassword*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++passwordDialogs;
+      if (password.isEmpty()) {
+        dialog->pusCancel()->click();
+        return;
+      }
+      dialog->txtPassword1()->setText(password);
+      dialog->txtPassword2()->setText(password);
+      dialog->pusOK()->click();
+    });
+    mAnswer->start();
+  }
+
+  QStringList Bodies() const { return QString::fromUtf8(ReadAll(bodies)).split(u'\n', Qt::SkipEmptyParts); }
+  QString Saved(const QString& account) const {
+    return keychain->items.value(claPasswordManager::kCloudService + u'\n' + account);
+  }
+
+  // The dialog is back at its login form: the state every hosting failure ends in.
+  static void ExpectNotConnected(winPublish& w) {
+    EXPECT_TRUE(w.tabLogin()->isEnabled());
+    EXPECT_FALSE(w.lstFolder()->isEnabled());
+    EXPECT_EQ(w.lstFolder()->count(), 0);
+    EXPECT_EQ(w.pusOK()->text(), Tr("ButtonConnect"));
+    EXPECT_TRUE(w.pusOK()->isEnabled());
+    EXPECT_EQ(w.staStatus()->text(), Tr("PublishStatusNotConnected"));
+    EXPECT_EQ(w.proStatus()->maximum(), 1);
+    EXPECT_EQ(w.proStatus()->value(), 0);
+    EXPECT_EQ(w.RunResult(), winPublish::Result::Cancelled);
+  }
+
+  MemoryKeychain* keychain = nullptr;
+  std::unique_ptr<claPasswordManager> passwords;
+  claTestProcess stub;
+  QString bodies;
+  int stubPort = 0;
+  int passwordDialogs = 0;
+  std::unique_ptr<QTimer> mAnswer;
+};
+
+}  // namespace
+
+TEST_F(PublishHosting, ServiceLoginPublishesIntoTheSingleAliasFolderOverTls) {
+  prefs.DebugMode = true;  // the protocol view shows every line, so its lines can be checked
+  auto w = HostingDialog(QStringLiteral("single"), true);
+  EXPECT_TRUE(w->pusOK()->isEnabled());
+  w->pusOK_Action();
+  EXPECT_EQ(w->staStatus()->text(), Tr("PublishStatusConnecting"));
+  EXPECT_EQ(w->proStatus()->maximum(), 0) << "busy while the service answers";
+  ASSERT_TRUE(WaitFor([&] { return !w->tabLogin()->isEnabled(); }, 2000)) << "the login kind is locked";
+  ASSERT_TRUE(WaitFor([&] { return w->WorkingDirectoryPath() == QStringLiteral("/site1/") && w->staPath()->isVisible(); },
+                      30000))
+      << w->staStatus()->text().toStdString() << " " << TestUserInterface().Messages().join(u'|').toStdString();
+  EXPECT_EQ(w->SslStatus(), 3) << "TLS although the FTP tab's box is off";
+  EXPECT_TRUE(w->Server().UseSsl);
+  EXPECT_TRUE(w->Server().PassiveMode);
+  EXPECT_EQ(w->AliasNames().value(QStringLiteral("site1")), QStringLiteral("www.site1.example"));
+  EXPECT_EQ(prefs.PublishTrevaluxUser, QStringLiteral("single"));
+  EXPECT_TRUE(prefs.trevaluxCloudRegistered);
+  EXPECT_EQ(Saved(QStringLiteral("single")), QStringLiteral("acct-pass")) << "the box is ticked";
+  const QString protocol = w->txtProtocol()->toPlainText();
+  EXPECT_TRUE(protocol.contains(QStringLiteral("Orvahost: Login Successful."))) << protocol.toStdString();
+  EXPECT_TRUE(protocol.contains(QStringLiteral("Orvahost: ftpPassword - ****")));
+  EXPECT_TRUE(protocol.contains(QStringLiteral("-> PASS ****")));
+  for (const QString& secret : {QStringLiteral("acct-pass"), claPyFtpd::Password()})
+    EXPECT_FALSE(protocol.contains(secret)) << secret.toStdString();
+  EXPECT_TRUE(w->Hosting().Password.isEmpty()) << "the account's password leaves the request after the login";
+
+  EXPECT_EQ(w->pusOK()->text(), Tr("ButtonPublish"));
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return w->RunResult() == winPublish::Result::Published; }, 60000))
+      << w->staStatus()->text().toStdString();
+  // Debug mode keeps the protocol readable; the run counts as published all the same.
+  EXPECT_EQ(w->pusCancel()->text(), Tr("ButtonClose"));
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/site1/page2.html")), QByteArray("<html>two</html>"));
+  ASSERT_EQ(prefs.PublishedUser.size(), 1);
+  EXPECT_EQ(prefs.PublishedServer.first(), QString()) << "a hosting target names no server";
+  EXPECT_EQ(prefs.PublishedUser.first(), QStringLiteral("single"));
+  EXPECT_EQ(prefs.PublishedWorkingDirectoryPath.first(), QStringLiteral("/site1/"));
+  EXPECT_FALSE(ReadAll(log).contains(claPyFtpd::Password().toUtf8()));
+  EXPECT_FALSE(ReadAll(bodies).contains("single&password=acct-pass&newPassword")) << "no new password was chosen";
+}
+
+TEST_F(PublishHosting, EveryFailedServiceLoginIsToldAndResetsTheDialog) {
+  QTcpServer closed;  // a port with nobody answering: bound, then given back
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const int deadPort = closed.serverPort();
+  closed.close();
+  const struct Row {
+    const char* user;
+    int port;
+    QString message;  // empty: nothing is told
+  } rows[] = {
+      {"wrong", 0, Tr("TrevaluxCloudErrorUserPasswordIncorrect")},
+      {"blocked", 0, Tr("TrevaluxCloudErrorBlocked")},
+      {"other", 0, Tr("TrevaluxCloudErrorService", QStringLiteral("maintenance"))},
+      {"ok", deadPort, Tr("TrevaluxCloudErrorConnection").section(u':', 0, 0)},
+      {"initial", 0, QString()},  // the new password is not given
+  };
+  AnswerPasswordDialog(QString());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.user);
+    TestUserInterface().Clear();
+    TestUserInterface().SetChoiceAnswer(claUserInterface::Choice::Alternate);
+    const qsizetype sent = Bodies().size();
+    auto w = HostingDialog(QString::fromLatin1(r.user), true, r.port);
+    w->pusOK_Action();
+    ASSERT_TRUE(WaitFor([&] { return w->tabLogin()->isEnabled() && !w->lstFolder()->isEnabled() &&
+                                     w->staStatus()->text() == Tr("PublishStatusNotConnected"); },
+                        30000));
+    WaitFor([] { return false; }, 50);  // the status event after the message
+    ExpectNotConnected(*w);
+    if (r.message.isEmpty()) {
+      EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'|').toStdString();
+    } else {
+      ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+      EXPECT_TRUE(TestUserInterface().Messages()[0].contains(r.message)) << TestUserInterface().Messages()[0].toStdString();
+    }
+    EXPECT_TRUE(keychain->items.isEmpty()) << "a failed login saves no password";
+    EXPECT_TRUE(prefs.PublishTrevaluxUser.isEmpty());
+    EXPECT_EQ(w->txtPasswordTrevalux()->text(), QStringLiteral("acct-pass")) << "the entries stay for a second try";
+    EXPECT_EQ(Bodies().size(), sent + (r.port ? 0 : 1));
+  }
+  EXPECT_EQ(passwordDialogs, 1);
+  EXPECT_FALSE(ReadAll(log).contains("USER")) << "no FTP login followed a failed service login";
+}
+
+TEST_F(PublishHosting, ANewPasswordForAnInitialOneReplacesTheFieldAndTheKeychain) {
+  passwords->SetPassword(QStringLiteral("initial"), QStringLiteral("acct-pass"));
+  AnswerPasswordDialog(QStringLiteral("N3w-pass!"));
+  auto w = HostingDialog(QStringLiteral("initial"), true);
+  w->pusOK_Action();
+  // Two aliases: the start folder stays the root, where the alias names stand for the folders.
+  ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 30000))
+      << w->staStatus()->text().toStdString() << " " << TestUserInterface().Messages().join(u'|').toStdString();
+  EXPECT_EQ(passwordDialogs, 1);
+  EXPECT_EQ(w->WorkingDirectoryPath(), QStringLiteral("/"));
+  EXPECT_TRUE(Rows(*w).contains(QStringLiteral("www.shop.example"))) << Rows(*w).join(u',').toStdString();
+  EXPECT_EQ(w->txtPasswordTrevalux()->text(), QStringLiteral("N3w-pass!"));
+  EXPECT_EQ(Saved(QStringLiteral("initial")), QStringLiteral("N3w-pass!"));
+  const QStringList sent = Bodies();
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_FALSE(sent[0].contains("newPassword"));
+  EXPECT_TRUE(sent[1].endsWith("&user=initial&password=acct-pass&newPassword=N3w-pass%21")) << sent[1].toStdString();
+  EXPECT_TRUE(w->Hosting().NewPassword.isEmpty()) << "the new password leaves the request once used";
+  w->pusCancel_Action();
+  EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
+}
+
+TEST_F(PublishHosting, WithoutTheSaveBoxNoPasswordIsKept) {
+  AnswerPasswordDialog(QStringLiteral("N3w-pass!"));
+  auto w = HostingDialog(QStringLiteral("initial"), false);
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 30000)) << w->staStatus()->text().toStdString();
+  EXPECT_TRUE(keychain->items.isEmpty());
+  // The field holds the account's new password, so that a second Connect does not send the old one.
+  EXPECT_EQ(w->txtPasswordTrevalux()->text(), QStringLiteral("N3w-pass!"));
+  EXPECT_EQ(prefs.PublishTrevaluxUser, QStringLiteral("initial")) << "the account name is remembered all the same";
+  // The FTP connection goes; Connect again logs in with the new password, without a question.
+  const int dialogs = passwordDialogs;
+  w->Server().Cancel();
+  ASSERT_TRUE(WaitFor([&] { return w->tabLogin()->isEnabled() && w->pusOK()->isEnabled(); }, 20000));
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 30000)) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(passwordDialogs, dialogs);
+  EXPECT_TRUE(Bodies().last().endsWith("&user=initial&password=N3w-pass%21")) << Bodies().last().toStdString();
+  EXPECT_TRUE(keychain->items.isEmpty());
+  w->close();
+  EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
+}
+
+TEST_F(PublishHosting, QuickRepublishThroughTheServiceUsesTheRememberedFolder) {
+  // The keychain held the initial password: the new one replaces it, or every later quick
+  // publish would fail.
+  passwords->SetPassword(QStringLiteral("initial"), QStringLiteral("acct-pass"));
+  AnswerPasswordDialog(QStringLiteral("N3w-pass!"));
+  auto w = QuickHosting(QStringLiteral("initial"), QStringLiteral("/shop/"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000))
+      << w->staStatus()->text().toStdString() << " " << TestUserInterface().Messages().join(u'|').toStdString();
+  ASSERT_EQ(w->RunResult(), winPublishUpdate::Result::Published) << TestUserInterface().Messages().join(u'|').toStdString();
+  EXPECT_EQ(passwordDialogs, 1);
+  EXPECT_EQ(w->staPath()->text(), QStringLiteral("/www.shop.example/")) << "the alias stands for the folder";
+  EXPECT_EQ(w->WorkingDirectoryPath(), QStringLiteral("/shop/"));
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/shop/index.html")), QByteArray("<html>home</html>"));
+  EXPECT_TRUE(ReadAll(log).contains("AUTH TLS")) << "the handed-out account is reached encrypted";
+  EXPECT_TRUE(mOutput->played.join(u' ').contains(QStringLiteral("sndComplete")));
+  EXPECT_EQ(Saved(QStringLiteral("initial")), QStringLiteral("N3w-pass!"));
+  EXPECT_EQ(keychain->items.size(), 1) << "the quick window stores no account of its own";
+  EXPECT_TRUE(prefs.PublishTrevaluxUser.isEmpty());
+  EXPECT_TRUE(w->Hosting().NewPassword.isEmpty());
+}
+
+TEST_F(PublishHosting, QuickRepublishLeavesAKeychainWithoutTheOldPasswordAlone) {
+  // The password was typed for this run only: the new one is not saved either.
+  AnswerPasswordDialog(QStringLiteral("N3w-pass!"));
+  auto w = QuickHosting(QStringLiteral("initial"), QStringLiteral("/shop/"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+  ASSERT_EQ(w->RunResult(), winPublishUpdate::Result::Published);
+  EXPECT_TRUE(keychain->items.isEmpty());
+}
+
+TEST_F(PublishHosting, QuickRepublishLoginFailuresEndCancelledWithAMessage) {
+  const struct Row {
+    const char* user;
+    QString message;
+  } rows[] = {
+      {"wrong", Tr("PublishErrorUserPasswordIncorrect")},
+      {"blocked", Tr("TrevaluxCloudErrorBlocked")},
+      {"other", Tr("TrevaluxCloudErrorServiceUnavailable", QStringLiteral("maintenance"))},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.user);
+    TestUserInterface().Clear();
+    auto w = QuickHosting(QString::fromLatin1(r.user), QStringLiteral("/shop/"));
+    ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 30000));
+    EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+    ASSERT_TRUE(WaitFor([&] { return !TestUserInterface().Messages().isEmpty(); }, 5000));
+    EXPECT_TRUE(TestUserInterface().Messages()[0].endsWith(r.message)) << TestUserInterface().Messages()[0].toStdString();
+  }
+  // A new password not given: nothing is told, the window stays not connected until stopped.
+  TestUserInterface().Clear();
+  AnswerPasswordDialog(QString());
+  auto w = QuickHosting(QStringLiteral("initial"), QStringLiteral("/shop/"));
+  ASSERT_TRUE(WaitFor([&] { return passwordDialogs == 1 && w->staStatus()->text() == Tr("PublishStatusNotConnected"); },
+                      30000));
+  WaitFor([] { return false; }, 200);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty());
+  w->pusCancel_Action();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+  EXPECT_FALSE(ReadAll(log).contains("USER"));
+}
+
+TEST_F(PublishHosting, HostingEventsSetTheStatusAndTheStartFolderByTheirRules) {
+  auto w = HostingDialog(QStringLiteral("ok"), false);
+  // A status other than 0 or 1 leaves the text, but the bar follows every status.
+  w->tcpTrevaluxHosting_StatusChanged(1, 0, 0);
+  EXPECT_EQ(w->staStatus()->text(), Tr("PublishStatusConnecting"));
+  w->tcpTrevaluxHosting_StatusChanged(5, 3, 10);
+  EXPECT_EQ(w->staStatus()->text(), Tr("PublishStatusConnecting"));
+  EXPECT_EQ(w->proStatus()->maximum(), 10);
+  EXPECT_EQ(w->proStatus()->value(), 3);
+  // Without the protocol view (no debug mode) no hosting line is kept.
+  w->tcpTrevaluxHosting_ProtocolMessage(QStringLiteral("Orvahost: plan - basic"));
+  EXPECT_TRUE(w->txtProtocol()->toPlainText().isEmpty());
+  // A cancelled new password tells nothing and still resets.
+  TestUserInterface().Clear();
+  w->tcpTrevaluxHosting_Error(0, QStringLiteral("User Canceld"));
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty());
+  ExpectNotConnected(*w);
+
+  // The start folder: one usable alias opens its folder; several, or a name that is no plain
+  // folder name, leave it at the root.
+  prefs.FtpPort = 1;  // nobody answers: only what the handler set up is looked at
+  const struct {
+    QHash<QString, QString> aliases;
+    const char* start;
+  } rows[] = {
+      {{{"site1", "www.site1.example"}}, "/site1/"},
+      {{{"a", "a.example"}, {"b", "b.example"}}, "/"},
+      {{{"../up", "x.example"}}, "/"},
+      {{{"two/levels", "x.example"}}, "/"},
+      {{}, "/"},
+  };
+  const QHash<QString, QString> reply{{"ftpserver", "127.0.0.1"}, {"ftpuser", "u"}, {"ftppassword", "p"}};
+  for (const auto& r : rows) {
+    auto d = HostingDialog(QStringLiteral("ok"), false);
+    d->cheSSL()->setChecked(false);
+    d->tcpTrevaluxHosting_LoginSuccessful(reply, r.aliases);
+    EXPECT_EQ(d->WorkingDirectoryPath(), QString::fromLatin1(r.start)) << r.aliases.keys().join(u',').toStdString();
+    EXPECT_TRUE(d->Server().UseSsl);
+    EXPECT_EQ(d->Server().Port, 1);
+    d->pusCancel_Action();
+  }
+
+  // The quick window shows the remembered folder under its alias, and starts in it whatever the
+  // aliases are.
+  const struct {
+    QHash<QString, QString> aliases;
+    const char* shown;
+  } quick[] = {
+      {{{"SHOP", "www.shop.example"}}, "/www.shop.example/news/"},
+      {{{"other", "o.example"}}, "/shop/news/"},
+      {{{"shop", "www.shop.example"}, {"blog", "blog.example"}}, "/www.shop.example/news/"},
+  };
+  for (const auto& q : quick) {
+    auto u = std::make_unique<winPublishUpdate>(prefs, passwords.get());
+    u->LoginPath = QStringLiteral("/shop/news/");
+    u->show();
+    u->Start();
+    u->timStart.stop();
+    u->tcpTrevaluxHosting_LoginSuccessful(reply, q.aliases);
+    EXPECT_EQ(u->staPath()->text(), QString::fromLatin1(q.shown));
+    EXPECT_EQ(u->Server().WorkingDirectoryPath, QStringLiteral("/shop/news/"));
+    u->pusCancel_Action();
+  }
+  EXPECT_TRUE(keychain->items.isEmpty());
+}

@@ -85,3 +85,19 @@ TEST(IdnDomain, LabelTooLargeToEncodeStaysUnchanged) {
   EXPECT_EQ(IdnDomain::EncodeIdnDomain(QStringLiteral("x.") + huge + QStringLiteral(".de")),
             QStringLiteral("x.") + huge + QStringLiteral(".de"));
 }
+
+TEST(IdnDomain, IsHostNameTakesOnlyPlainHostNames) {
+  const struct {
+    const char* name;
+    bool host;
+  } rows[] = {
+      {"www.shop.example", true}, {"Shop.Example", true}, {"bücher.example", true}, {"a-b.c-d.example", true},
+      {"", false}, {"localhost", false}, {"shop.", false}, {".shop.example", false}, {"shop..example", false},
+      {"-shop.example", false}, {"shop-.example", false}, {"shop.example:8080", false}, {"shop.example/path", false},
+      {"https://shop.example", false}, {"user@shop.example", false}, {"shop example.org", false},
+      {"x.example\"><img src=y>", false}, {"shop.example\nevil.example", false}, {"sh_op.example", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(IdnDomain::IsHostName(QString::fromUtf8(r.name)), r.host) << r.name;
+  EXPECT_FALSE(IdnDomain::IsHostName(QString(64, u'a') + QStringLiteral(".example"))) << "a label over 63";
+  EXPECT_TRUE(IdnDomain::IsHostName(QString(63, u'a') + QStringLiteral(".example")));
+}

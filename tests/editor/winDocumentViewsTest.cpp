@@ -23,6 +23,9 @@
 #include "claTestUserInterface.h"
 #include "claUndoManager.h"
 #include "winDocument.h"
+#include "winHostingDone.h"
+#include "claDialogWindow.h"
+#include "claLabelLink.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -71,6 +74,14 @@ class Notifications : public claUserNotifications {
 };
 
 // A publish window that finishes its upload at once, to an FTP server or the hosting service.
+// The result windows over the document window (the end of a publish).
+QList<claDialogWindow*> ResultWindows(QWidget& window) {
+  QList<claDialogWindow*> found;
+  for (claDialogWindow* d : window.findChildren<claDialogWindow*>(QString(), Qt::FindDirectChildrenOnly))
+    if (d->objectName() == QLatin1String("winPublishDone") || d->objectName() == QLatin1String("winHostingDone")) found << d;
+  return found;
+}
+
 class PublishNow : public claPublishWindow {
  public:
   explicit PublishNow(bool hosting) : mHosting(hosting) {}
@@ -568,7 +579,7 @@ TEST_F(DocumentViews, PublishAndExportTakeTheCodeViewsEditsWithThem) {
   WaitForJobs();
   EXPECT_TRUE(Read(target + "/index.html").contains("<!-- mine YX-->"));
   EXPECT_EQ(SnippetCodes(start), QStringList{"<!-- mine YX-->"});
-  window->findChildren<QMessageBox*>().isEmpty() ? void() : qDeleteAll(window->findChildren<QMessageBox*>());
+  qDeleteAll(ResultWindows(*window));
 }
 
 TEST_F(DocumentViews, AnExportNeverReplacesTheFolderOfItsProject) {
@@ -604,17 +615,21 @@ TEST_F(DocumentViews, TheEndOfAPublishIsToldOnceByNotificationOrResultWindow) {
     if (c.notes) {
       EXPECT_EQ(notifications->sent[0], Tr(c.update ? "PublishFinishNotificationTitleUpdate" : "PublishFinishNotificationTitle"));
     }
-    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+    const QList<claDialogWindow*> results = ResultWindows(*window);
     if (!*c.window) {
-      EXPECT_TRUE(boxes.isEmpty());
+      EXPECT_TRUE(results.isEmpty());
       continue;
     }
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0]->objectName(), QString::fromLatin1(c.window));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0]->objectName(), QString::fromLatin1(c.window));
+    EXPECT_TRUE(results[0]->isVisible());
+    EXPECT_TRUE(results[0]->isModal()) << "a sheet over the document window";
     if (!c.domain.isEmpty()) {
-      EXPECT_TRUE(boxes[0]->informativeText().contains(QStringLiteral(">https://my.example.net</a>")));
+      auto* hosting = qobject_cast<winHostingDone*>(results[0]);
+      ASSERT_NE(hosting, nullptr);
+      EXPECT_EQ(hosting->staDomain()->text(), QStringLiteral("https://my.example.net"));
     }
-    delete boxes[0];
+    delete results[0];
   }
 
   // The full publish to the hosting service names the site's address from the hosting folder.
@@ -622,17 +637,30 @@ TEST_F(DocumentViews, TheEndOfAPublishIsToldOnceByNotificationOrResultWindow) {
   claPublishWindow::Factory() = [](claPublishWindow::Kind) { return std::make_unique<PublishNow>(true); };
   window->_FilePublishWebsiteAs_Action();
   WaitForJobs();
-  const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_EQ(boxes[0]->objectName(), QStringLiteral("winHostingDone"));
-  EXPECT_TRUE(boxes[0]->informativeText().contains(QStringLiteral("https://my.example.net")));
-  delete boxes[0];
+  const QList<claDialogWindow*> results = ResultWindows(*window);
+  ASSERT_EQ(results.size(), 1);
+  auto* hosting = qobject_cast<winHostingDone*>(results[0]);
+  ASSERT_NE(hosting, nullptr);
+  EXPECT_EQ(hosting->staDomain()->text(), QStringLiteral("https://my.example.net"));
+  delete results[0];
 }
 
-TEST_F(DocumentViews, AHostileAddressIsShownAsTextNotMarkup) {
+TEST_F(DocumentViews, OneResultWindowAtATime) {
+  window->ShowWebsitePublishedMessage(false, QString());
+  window->ShowWebsitePublishedMessage(false, QStringLiteral("https://my.example.net"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const QList<claDialogWindow*> results = ResultWindows(*window);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0]->objectName(), QStringLiteral("winHostingDone"));
+  delete results[0];
+}
+
+TEST_F(DocumentViews, AHostileAddressIsNeitherShownNorLinked) {
+  // Not a host name: the result is told without an address, so nothing of it can be opened.
   window->ShowWebsitePublishedMessage(false, QStringLiteral("https://x.example\"><img src=y>"));
-  const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_FALSE(boxes[0]->informativeText().contains(QStringLiteral("<img")));
-  delete boxes[0];
+  const QList<claDialogWindow*> results = ResultWindows(*window);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0]->objectName(), QStringLiteral("winPublishDone"));
+  for (QLabel* label : results[0]->findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains(QStringLiteral("<img")));
+  delete results[0];
 }

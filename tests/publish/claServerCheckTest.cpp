@@ -52,8 +52,9 @@ class ServerCheck : public ::testing::Test {
   void SetPageUrl(const QString& url) { project.Dyn().Assign(u"PageUrl", url.toUtf8()); }
 
   // A whole publish: connect, list, publish, wait for the end (or for `until`).
-  void Publish(int giveUpMs = 10000) {
+  void Publish(int giveUpMs = 10000, const QString& startFolder = QString()) {
     PrepareClient(client, window, server->Port, claPyFtpd::User(), claPyFtpd::Password(), false);
+    if (!startFolder.isEmpty()) client.WorkingDirectoryPath = startFolder;
     client.ServerCheckGiveUpMs = giveUpMs;
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
@@ -164,4 +165,25 @@ TEST_F(ServerCheck, AFileThePageAddressCannotGoIntoStopsTheRunNamed) {
   EXPECT_TRUE(client.LastError().contains("vanished.html")) << client.LastError().toStdString();
   EXPECT_FALSE(QFile::exists(remote + "/index.html"));
   EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php"));
+}
+
+// Without an address of its own, the site published into a hosting folder takes the folder's
+// alias as its address; that text comes from the service and goes into every page.
+TEST_F(ServerCheck, AHostingAliasThatIsAHostNameBecomesTheSiteAddress) {
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  window.aliases = {{QStringLiteral("SITE"), QStringLiteral("www.site.invalid")}};
+  Publish(300, QStringLiteral("/site/"));
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), QStringLiteral("https://www.site.invalid"));
+}
+
+TEST_F(ServerCheck, AHostingAliasThatIsNoHostNameIsNotTheSiteAddress) {
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  window.aliases = {{QStringLiteral("site"), QStringLiteral("evil.invalid/\"><script>alert(1)</script>")}};
+  // The site then has no address: the user is asked for one, and a cancelled question stops.
+  canceled = true;
+  Publish(300, QStringLiteral("/site/"));
+  EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), QString());
+  EXPECT_EQ(host.reports.size(), 1);
+  EXPECT_FALSE(window.finishedOk);
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The hosting service's login for the tests: HTTPS on 127.0.0.1 with the test's certificate.
 
-hosting_stub.py CERTFILE PORTFILE BODYLOG
+hosting_stub.py CERTFILE PORTFILE BODYLOG [FTPUSER FTPPASSWORD FTPHOST]
 POST /hosting/ answers by the form's user: "ok" (the FTP credentials and two folder aliases),
-"wrong", "blocked", "initial" (until a newPassword comes), "other" (an unknown error), "html"
+"single" (the credentials and one folder alias),
+"wrong", "blocked", "initial" (until a newPassword comes; then that one is the password), "other" (an unknown error), "html"
 (an error page under status 500), "empty-password" (an FTP password line without value).
 Every request body is appended to BODYLOG, one line each.
 """
@@ -14,6 +15,12 @@ import sys
 import urllib.parse
 
 cert, portfile, bodylog = sys.argv[1:4]
+# The FTP account the service hands out: a real server's, for the windows' tests.
+ftp_user, ftp_password, ftp_host = (sys.argv[4:7] + ["web1", "ftp-secret", "127.0.0.1"][len(sys.argv[4:7]):])
+
+
+# Passwords the accounts chose for their initial one: from then on the account's password.
+changed = {}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -28,9 +35,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         form = urllib.parse.parse_qs(body.decode(), keep_blank_values=True)
         user = form.get("user", [""])[0]
         status = 200
-        if user == "ok" or (user == "initial" and form.get("newPassword")):
-            reply = ("ftpServer: 127.0.0.1\r\nFTPUSER: web1\r\nftpPassword: ftp-secret\r\n"
-                     "folderAlias: shop www.shop.example more words\r\nfolderAlias: blog\r\nplan: basic\r\n")
+        credentials = f"ftpServer: {ftp_host}\r\nFTPUSER: {ftp_user}\r\nftpPassword: {ftp_password}\r\n"
+        password = form.get("password", [""])[0]
+        if user == "initial" and form.get("newPassword"):
+            changed[user] = form["newPassword"][0]
+        if user == "ok" or (user == "initial" and (form.get("newPassword") or changed.get(user) == password)):
+            reply = (credentials + "folderAlias: shop www.shop.example more words\r\nfolderAlias: blog\r\nplan: basic\r\n")
+        elif user == "single":
+            reply = credentials + "folderAlias: site1 www.site1.example\n"
         elif user == "wrong":
             reply = "error: Wrong User or Password\n"
         elif user == "blocked":

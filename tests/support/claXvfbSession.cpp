@@ -127,7 +127,8 @@ QProcessEnvironment claXvfbSession::Environment() const {
   // A bus address that leads nowhere: without one, the bus library would start a bus of its own
   // for the display; with the caller's, the programs would meet the user's desktop services.
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-             QStringLiteral("unix:path=") + QDir(mDir.path()).filePath(QStringLiteral("no-bus")));
+             mBusAddress.isEmpty() ? QStringLiteral("unix:path=") + QDir(mDir.path()).filePath(QStringLiteral("no-bus"))
+                                   : mBusAddress);
   env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
   // Under the sanitizer build, two checks are off for the program on the display, and only there:
   // the X keyboard library copies the server's keymap names with strndup from buffers that end
@@ -143,6 +144,34 @@ QProcessEnvironment claXvfbSession::Environment() const {
     env.insert(QStringLiteral("ASAN_OPTIONS"), relaxed);
   }
   return env;
+}
+
+bool claXvfbSession::StartSessionBus(QString* error) {
+  const QDir root(mDir.path());
+  const QString socket = root.filePath(QStringLiteral("bus"));
+  const QString config = root.filePath(QStringLiteral("bus.conf"));
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (error) *error = QStringLiteral("cannot write ") + config;
+    return false;
+  }
+  // No service folders: nothing of the machine's is started on demand on this bus.
+  file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                            "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
+                            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                 .arg(socket)
+                 .toUtf8());
+  file.close();
+  QProcess* bus = Launch(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork")});
+  for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i) QThread::msleep(50);
+  if (!IsRunning(bus) || !QFileInfo::exists(socket)) {
+    if (error) *error = QStringLiteral("dbus-daemon did not start: ") + QString::fromUtf8(Output(bus));
+    return false;
+  }
+  mBusAddress = QStringLiteral("unix:path=") + socket;
+  return true;
 }
 
 QProcess* claXvfbSession::Launch(const QString& program, const QStringList& arguments) {

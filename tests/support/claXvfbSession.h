@@ -71,8 +71,14 @@ class claXvfbSession {
   QString RuntimeDir() const;  // XDG_RUNTIME_DIR
   QString FilePath(const QString& name) const;  // a path in the session's scratch folder
 
+  // Starts a session bus of the session's own (dbus-daemon, nothing activated on demand): the
+  // programs launched afterwards reach it as their session bus, so a test can offer them desktop
+  // services of its own (a notification recorder). False with `error` set when it could not.
+  bool StartSessionBus(QString* error = nullptr);
+
   // The environment of a program on the display: the caller's, with the display, the xcb
-  // platform, the private folders, and no way to the machine's session bus or session manager.
+  // platform, the private folders, and no way to the machine's session bus or session manager
+  // (only to the session's own, once started).
   QProcessEnvironment Environment() const;
 
   // Starts `program` on the display; the session owns it and ends it at the latest with itself.
@@ -124,5 +130,6 @@ class claXvfbSession {
   QSize mScreen;
   std::unique_ptr<QProcess> mServer;
   QString mDisplay;
+  QString mBusAddress;
   std::vector<std::unique_ptr<QProcess>> mPrograms;
 };
