@@ -167,14 +167,17 @@ void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) {
     case 2: accept = QStringLiteral(" accept=\"") + Attr(d.GetString(u"CustomFileType")) + u'"'; break;
     default: break;
   }
-  const bool multiple = d.GetBool(u"Multiple");
-  markup += QStringLiteral("<input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
-            QStringLiteral("\" class=\"formFile\"") + accept + (multiple ? QStringLiteral(" multiple") : QString()) +
-            QStringLiteral("><label for=\"") + a.id + QStringLiteral("\" class=\"formFileLabel ") +
-            Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) + QStringLiteral("\" data-caption=\"") +
-            Attr(form.GetString(u"StringFileSelectFile")) + QStringLiteral("\" data-multiple-caption=\"") +
-            Attr(form.GetString(u"StringFileFilesSelected")) + QStringLiteral("\">") +
-            Html(form.GetString(u"StringFileSelectFile")) + QStringLiteral("</label>");
+  // Text colour marks and paddings of the label button are the form's: one label class per form.
+  markup += QStringLiteral("<div class=\"") +
+            a.build.Style->AddStyle(a.formId, QStringLiteral("formElementWrapper"),
+                                    QStringLiteral("position:relative;\ndisplay:inline-block;")) +
+            QStringLiteral("\"><input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
+            QStringLiteral("\" class=\"formFile\"") + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
+            (d.GetBool(u"Multiple") ? QStringLiteral(" multiple") : QString()) + accept + QStringLiteral(">\n<label for=\"") +
+            a.id + QStringLiteral("\" class=\"") + Form().Fields->ExportUploadStyle(a.html, a.build, a.formId) +
+            QStringLiteral(" formFileLabel\" data-caption=\"") + Attr(form.GetString(u"StringFileSelectFile")) +
+            QStringLiteral("\" data-multiple-caption=\"") + Attr(form.GetString(u"StringFileFilesSelected")) +
+            QStringLiteral("\">") + Html(form.GetString(u"StringFileSelectFile")) + QStringLiteral("</label></div>\n");
 }
 
 // --- Selection.

@@ -42,6 +42,15 @@ struct ButtonPictures {
 ButtonPictures ExportButtonPictures(claProject* project, const claDynamicVariables& store, const QString& prefix,
                                     qint64 ownerId, claCreateWebsite& website, const QString& builtIn,
                                     const QString& builtInHover);
+// Where an owner keeps its picture button: the switch, the picture's media key and the prefix of
+// its state effects ("HoverChangePicture", "HoverPicture", "ActiveChangePicture", "ActivePicture").
+// The class is registered under `classPrefix` with the size and then `extraCss`.
+struct PictureKeys {
+  QString has, picture, effects, classPrefix, extraCss;
+};
+ButtonPictures ExportPictureButton(claProject* project, const claDynamicVariables& store, const PictureKeys& keys,
+                                   qint64 ownerId, claCreateWebsite& website, const QString& builtIn,
+                                   const QString& builtInHover);
 
 // One mail address, local part "@" domain, without blanks, line ends, commas or angle brackets.
 bool IsOneMailAddress(const QString& address);

@@ -16,6 +16,7 @@
 #include "claPageItem.h"
 #include "claSpace.h"
 #include "claStylesheets.h"
+#include "claTestPictures.h"
 #include "claTextFile.h"
 #include "claUsedMedia.h"
 
@@ -67,23 +68,8 @@ class CartItem : public claPageItem {
   void Event_Construct() override { SetType(QStringLiteral("Cart")); }
 };
 
-QByteArray Png(int width, int height, QColor colour = Qt::red) {
-  QImage picture(width, height, QImage::Format_ARGB32);
-  picture.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  return bytes;
-}
-
-QByteArray Svg(int width, int height) {
-  return QStringLiteral("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
-                        "<rect width=\"%1\" height=\"%2\" fill=\"red\"/></svg>")
-      .arg(width)
-      .arg(height)
-      .toUtf8();
-}
+QByteArray Png(int width, int height, QColor colour = Qt::red) { return claTestPng(width, height, colour); }
+QByteArray Svg(int width, int height) { return claTestSvg(width, height); }
 
 class AreaExport : public BuildFixture {
  protected:
