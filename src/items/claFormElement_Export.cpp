@@ -108,7 +108,8 @@ void claFormElementText::Event_Export(QString& markup, const ExportArgs& a) {
   if (type != 2) value = a.scriptCopy ? PhpEcho("sv_value", a.name) : Attr(d.GetString(u"Value"));
   markup += QStringLiteral("<input type=\"") + QString::fromLatin1(TextTypeOf(type).input) + QStringLiteral("\" name=\"") +
             a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"") + value +
-            QStringLiteral("\" class=\"") + Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) + u'"' +
+            QStringLiteral("\" class=\"") + Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) +
+            QStringLiteral(" formField\"") +
             Placeholder(d) + MaxLength(d) + TypingHints(d) + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
             u'>';
 }
@@ -122,7 +123,7 @@ void claFormElementTextarea::Event_Export(QString& markup, const ExportArgs& a) 
   const QString cls = Form().Fields->ExportTextAreaStyle(a.html, a.build, a.formId, a.width,
                                                         ReadAtLeast(u"Height", 1), d.GetInt(u"Resizable"));
   markup += QStringLiteral("<textarea name=\"") + a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" class=\"") +
-            cls + u'"' + Placeholder(d) + MaxLength(d) + TypingHints(d) +
+            cls + QStringLiteral(" formField\"") + Placeholder(d) + MaxLength(d) + TypingHints(d) +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + u'>' +
             (a.scriptCopy ? PhpEcho("sv_value", a.name) : Html(d.GetString(u"Text"))) + QStringLiteral("</textarea>");
 }
@@ -146,9 +147,9 @@ void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) 
   const claDynamicVariables& d = Record();
   const QString checked = a.scriptCopy ? PhpEcho("sv_checked", a.name)
                                        : (d.GetBool(u"Checked") ? QStringLiteral(" checked") : QString());
-  markup += QStringLiteral("<div class=\"formCheckbox\"><input type=\"checkbox\" name=\"") + a.name +
+  markup += QStringLiteral("<div class=\"formCheckboxRow\"><input type=\"checkbox\" name=\"") + a.name +
             QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"1\" class=\"") +
-            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + u'"' + checked +
+            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + QStringLiteral(" formCheckbox\"") + checked +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + QStringLiteral("><label for=\"") + a.id +
             QStringLiteral("\" class=\"") + a.labelClass + QStringLiteral("\">") + PhpCodeError + Html(GetCaption()) +
             QStringLiteral("</label></div>");
@@ -199,11 +200,12 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) {
   };
   if (kind == 2) {
     const QString cls = fields.ExportRadioStyle(a.html, a.build, a.formId, *Form().DisplayFont);
-    markup += QStringLiteral("<div class=\"formRadio\">");
+    markup += QStringLiteral("<div class=\"formRadioGroup\">");
     for (size_t i = 0; i < options.size(); ++i) {
       const QString id = a.id + u'_' + QString::number(i);
       markup += QStringLiteral("<div><input type=\"radio\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + id +
-                QStringLiteral("\" value=\"") + Attr(options[i].value) + QStringLiteral("\" class=\"") + cls + u'"' +
+                QStringLiteral("\" value=\"") + Attr(options[i].value) + QStringLiteral("\" class=\"") + cls +
+                QStringLiteral(" formRadio\"") +
                 chosen(options[i], "checked") + QStringLiteral("><label for=\"") + id + QStringLiteral("\" class=\"") +
                 a.labelClass + QStringLiteral("\">") + Html(options[i].text) + QStringLiteral("</label></div>");
     }

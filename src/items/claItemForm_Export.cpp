@@ -117,8 +117,9 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
   const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true));
   const QString checked = scriptCopy ? QStringLiteral("<?php echo sv_checked('privacyOptIn'); ?>") : QString();
   const QString error = scriptCopy ? QStringLiteral("<?php echo sv_error('privacyOptIn'); ?>") : QString();
-  return QStringLiteral("<div class=\"formCheckbox\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
-         QStringLiteral("\" value=\"1\" class=\"") + Fields->ExportCheckboxStyle(html, website, id) + u'"' + checked +
+  return QStringLiteral("<div class=\"formCheckboxRow\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
+         QStringLiteral("\" value=\"1\" class=\"") + Fields->ExportCheckboxStyle(html, website, id) +
+         QStringLiteral(" formCheckbox\"") + checked +
          QStringLiteral(" required><label for=\"") + boxId + QStringLiteral("\" class=\"") + labelClass + u' ' + textClass +
          QStringLiteral("\">") + error + body + QStringLiteral("</label></div>\n");
 }
@@ -256,7 +257,13 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
                 displayNames = WithoutLastSeparator(ExportFieldDisplayName),
                 required = WithoutLastSeparator(ExportFieldRequired);
   const QString scriptFields = ExportFields(html, website, contentWidth, labelClass, breakClass, true);
-  const QString scriptCopy = formMarkup + scriptFields + ExportSendButton(html, website) + QStringLiteral("</form>\n");
+  // The script's page shows the form at the width it has on the site's page, so its rows wrap alike.
+  const QString scriptCopy =
+      QStringLiteral("<div class=\"") +
+      website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("formScriptPage"),
+                              QStringLiteral("width:") + QString::number(contentWidth) +
+                                  QStringLiteral("px;\nmargin:0 auto;\npadding:20px 0;\n")) +
+      QStringLiteral("\">\n") + formMarkup + scriptFields + ExportSendButton(html, website) + QStringLiteral("</form>\n</div>\n");
 
   // The reply address comes from the e-mail field the form names, when it names one.
   const std::vector<QString> exportNames = ExportNames();
