@@ -19,6 +19,7 @@
 #include "claTextFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStringEncoder>
@@ -278,13 +279,25 @@ void claFormFields::Export(claHtmlFile& html, claCreateWebsite& build) {
                            claCreateWebsite::GetHtmlAddressString(path) + QStringLiteral("\" type=\"text/css\">"));
 }
 
+namespace {
+// The marks a run has written, by file name, with the colour each was written in and its address:
+// every control of a form asks for its mark twice (page and script copy), and once written in a
+// colour a mark needs no second look at the disk in the same run.
+struct RecolouredMarksOfRun {
+  QHash<QString, std::pair<QString, QString>> written;
+};
+}  // namespace
+
 QString claFormFields::RecolouredMark(claCreateWebsite& build, const QString& templateName, const QString& fileName) {
+  const QString colour = ColorLibrary::GetCodeOfColor(mFont->GetAttribute(claFont::kColor).ToColor(), true);
+  auto& marks = build.RunCache.Get<RecolouredMarksOfRun>().written;
+  const auto known = marks.constFind(fileName);
+  if (known != marks.cend() && known->first == colour) return known->second;
   QFile source(Host().DataFolder().filePath(templateName));
   if (!source.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("The mark \"%1\" could not be read.").arg(source.fileName()));
   QString text = QString::fromUtf8(source.readAll());
-  text.replace(QStringLiteral("#000000"),
-               ColorLibrary::GetCodeOfColor(mFont->GetAttribute(claFont::kColor).ToColor(), true));
+  text.replace(QStringLiteral("#000000"), colour);
   // The same line ends and encoding as the site's other text files.
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(u'\r', u'\n');
@@ -297,7 +310,9 @@ QString claFormFields::RecolouredMark(claCreateWebsite& build, const QString& te
                                        : QDateTime();
   // A colour changed since the last build into this folder must reach the page.
   claSiteFileSync::WriteWhenChanged(file, bytes, when);
-  return build.GetPathToFile(build.StyleFile->OutputFile(), file, false, true);
+  const QString address = build.GetPathToFile(build.StyleFile->OutputFile(), file, false, true);
+  marks.insert(fileName, {colour, address});
+  return address;
 }
 
 QString claFormFields::Border(qint64 b) const {
