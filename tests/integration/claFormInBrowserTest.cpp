@@ -16,11 +16,13 @@
 #include "claHtmlChecker.h"
 #include "claItemFactory.h"
 #include "claItemForm.h"
+#include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
+#include "claTestPictures.h"
 #include "claTestTools.h"
 
 #include <QDir>
@@ -291,5 +293,56 @@ TEST_F(FormInBrowser, PagesAndTheScriptsHtmlPassTheChecker) {
   keep("script_errors.html", faulty.body);
   const auto errors = claHtmlChecker::Errors(claHtmlChecker::Check(files));
   EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A picture send button at its picture's size shows its mouse-over and press pictures, and a
+// click on it sends the form.
+TEST_F(FormInBrowser, APictureSendButtonSwapsItsPictureAndSends) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  project.Dyn().Assign(u"Retina", false);
+  claMedia& media = project.Media();
+  claDynamicVariables& d = form->Dyn();
+  d.Assign(u"HasSendButtonPicture", true);
+  d.Assign(u"SendButtonPictureId", media.InsertMedia(claTestPng(120, 40, Qt::blue), QStringLiteral("send.png"), QImage(), QString()));
+  d.Assign(u"SendButtonPictureHoverChangePicture", true);
+  d.Assign(u"SendButtonPictureHoverPicture",
+           media.InsertMedia(claTestPng(120, 40, Qt::green), QStringLiteral("send_over.png"), QImage(), QString()));
+  d.Assign(u"SendButtonPictureActiveChangePicture", true);
+  d.Assign(u"SendButtonPictureActivePicture",
+           media.InsertMedia(claTestPng(120, 40, Qt::yellow), QStringLiteral("send_down.png"), QImage(), QString()));
+  BuildAndServe();
+  claBrowserProbe browser;
+  const QString button = QStringLiteral("input[type=image]");
+  const QString probe = QStringLiteral("const b = document.querySelector('%1');"
+                                       "return [b.getAttribute('src').split('/').pop(), box('%1').width, box('%1').height];")
+                            .arg(button);
+  claBrowserProbe::Options still;
+  still.script = probe;
+  claBrowserProbe::Result result = browser.Open(PageUrl(), still);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_TRUE(result.errors.isEmpty()) << result.ErrorsText().toStdString();
+  EXPECT_EQ(result.value.toArray(), QJsonArray({"send.png", 120, 40}));
+  claBrowserProbe::Options hover;
+  hover.hovers = {button};
+  hover.script = probe;
+  result = browser.Open(PageUrl(), hover);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_EQ(result.value.toArray().at(0).toString(), QStringLiteral("send_over.png"));
+  claBrowserProbe::Options press;
+  press.presses = {button};
+  press.script = probe;
+  result = browser.Open(PageUrl(), press);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_EQ(result.value.toArray().at(0).toString(), QStringLiteral("send_down.png"));
+
+  claBrowserProbe::Options send = Filled(QStringLiteral("+49 30 1234"), Upload());
+  send.clicks = {button};
+  send.script = QStringLiteral("return location.pathname;");
+  result = browser.Open(PageUrl(), send);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_EQ(result.value.toString(), QStringLiteral("/support/forms/form_7.php"));
+  EXPECT_EQ(Mails().size(), 1);
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }
