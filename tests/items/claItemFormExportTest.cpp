@@ -107,6 +107,7 @@ TEST_F(FormExport, EveryKindOfElementMatchesGoldenPageAndScript) {
   const QString content = ItemContent(*form, *html, *site);
   claExpectGolden(GoldenFolder() + QStringLiteral("every_kind_page.html"), content);
   claExpectGolden(GoldenFolder() + QStringLiteral("every_kind_script.php"), Script(10));
+  claExpectGolden(GoldenFolder() + QStringLiteral("every_kind_style.css"), site->Style->ExportStyle());
   EXPECT_TRUE(Lint(site->GetSupportFolder() + QStringLiteral("/forms/form_10.php")).isEmpty());
   // The script copy refills posted values; the page copy never holds PHP.
   EXPECT_FALSE(content.contains(QStringLiteral("<?php")));
