@@ -10,8 +10,9 @@ class claDynamicVariables;
 class claHtmlFile;
 class claProject;
 
-// What the cart's and the products' exports share: the shop's support folder, addresses from the
-// page, page labels for build errors and the dates of files made from templates.
+// What the cart's, the products' and the form's exports share: the shop's support folder, addresses
+// from the page, page labels for build errors, the dates of files made from templates and picture
+// buttons.
 namespace claShopExport {
 // The site's support folder "store", copied from the data folder's "store" (in a preview with the
 // files of "storePreview" over it) once per run and brought up to date when an earlier build left
