@@ -1,7 +1,8 @@
 /* Swaps pictures: changeImage(id, source) sets the picture of the element with that id; elements
-   with a data-hover-src attribute show that picture while the pointer is over them. Pictures of
-   class "changeImage" show their data-mouseoversrc picture while the pointer is over them and
-   their data-mousedownsrc picture while they are pressed (either may be missing); so do the pictures
+   with a data-hover-src attribute show that picture while the pointer is over them. Pictures and
+   picture buttons (inputs of type image) of class "changeImage" show their data-mouseoversrc
+   picture while the pointer is over them and their data-mousedownsrc picture while they are
+   pressed (either may be missing); so do the pictures
    inside a link of class "changeImage" that carries those attributes itself. */
 (function () {
 	"use strict";
@@ -40,11 +41,11 @@
 				image.addEventListener("mouseleave", function () { image.src = normal; });
 			})(elements[i]);
 		}
-		var swaps = document.querySelectorAll("img.changeImage");
+		var swaps = document.querySelectorAll("img.changeImage, input.changeImage[type=image]");
 		for (var j = 0; j < swaps.length; j++) stateSwap(swaps[j], swaps[j]);
 		// Any other element of class "changeImage" names the picture it swaps by a class
 		// "image_" followed by the picture's id (the shop's buy and cart buttons lie over theirs).
-		var named = document.querySelectorAll(".changeImage:not(img):not(a)");
+		var named = document.querySelectorAll(".changeImage:not(img):not(a):not(input[type=image])");
 		for (var n = 0; n < named.length; n++) {
 			var match = /(?:^|\s)image_(\S+)/.exec(named[n].className);
 			var target = match ? document.getElementById(match[1]) : null;

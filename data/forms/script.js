@@ -1,5 +1,6 @@
-// Exported forms: the file upload label names the chosen files, and a sent form is marked busy
-// until the mail script answers.
+// Forms of a site and of its preview: the file upload label names the chosen files, and a sent
+// form is marked busy until the mail script answers. A preview's form posts nowhere (its action is
+// "#"), so there nothing is sent.
 (function () {
   function ready(fn) {
     if (document.readyState !== "loading") fn(); else document.addEventListener("DOMContentLoaded", fn);
@@ -16,7 +17,10 @@
       });
     });
     document.querySelectorAll("form.form").forEach(function (form) {
-      form.addEventListener("submit", function () { form.classList.add("formSending"); });
+      form.addEventListener("submit", function (event) {
+        if (form.getAttribute("action") === "#") event.preventDefault();
+        else form.classList.add("formSending");
+      });
     });
   });
 })();

@@ -103,6 +103,21 @@ function sv_prepare_saved() {
     @file_put_contents($guard, "Options -ExecCGI -Indexes\nRemoveHandler .php .phtml .phar .shtml\nRemoveType .php .phtml .phar .shtml\n<IfModule mod_php.c>\nphp_flag engine off\n</IfModule>\n<FilesMatch \"^\\.\">\nRequire all denied\n</FilesMatch>\n");
   return true;
 }
+// Newsletter sign-ups, one file per data source in a folder of their own. The folder refuses every
+// request where the server reads .htaccess; each file is PHP that ends at its first line, so a
+// server that runs PHP shows nothing of it either. The saved folder's guard switches PHP off and
+// would serve such a file as text, so the sign-ups never go there.
+function sv_store_signup($dataSource, $lines) {
+  $folder = dirname(__DIR__) . '/newsletter';
+  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
+  $guard = $folder . '/.htaccess';
+  if (!is_file($guard) && @file_put_contents($guard, "Require all denied\n<IfModule !mod_authz_core.c>\nOrder allow,deny\nDeny from all\n</IfModule>\n") === false) return false;
+  $store = $folder . '/' . preg_replace('/[^A-Za-z0-9_-]/', '_', substr($dataSource, 0, 64)) . '.php';
+  if (!is_file($store) && @file_put_contents($store, "<?php http_response_code(404); exit; ?>\n") === false) return false;
+  $entry = array('date' => gmdate('c'));
+  foreach ($lines as $line) $entry[$line[0]] = $line[1];
+  return @file_put_contents($store, base64_encode(json_encode($entry)) . "\n", FILE_APPEND | LOCK_EX) !== false;
+}
 // The content of an upload matches its extension.
 function sv_content_fits($path, $ext) {
   $head = (string)@file_get_contents($path, false, null, 0, 16);
@@ -210,7 +225,9 @@ function sv_page($title, $body, $status) {
   echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($sv_charset) . "\">\n";
   echo "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . sv_html($title) . "</title>\n";
   echo "<link rel=\"stylesheet\" href=\"../global_style.css\" type=\"text/css\">\n";
-  echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n</head>\n<body>\n" . $body . "\n</body>\n</html>\n";
+  echo "<link rel=\"stylesheet\" href=\"../formFields/style.css\" type=\"text/css\">\n";
+  echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n<script src=\"script.js\"></script>\n";
+  echo "</head>\n<body>\n" . $body . "\n</body>\n</html>\n";
 }
 
 $sv_refused = '';
@@ -331,15 +348,9 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       if (isset($sv_reply) && $sv_reply !== '' && sv_is_address($sv_reply)) $headers .= 'Reply-To: ' . $sv_reply . "\r\n";
       $headers .= "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
       $subject = sv_header_text($sv_subject);
-      if ($sv_dataSource !== '') {
-        $source = preg_replace('/[^A-Za-z0-9_-]/', '_', substr($sv_dataSource, 0, 64));
-        if (sv_prepare_saved()) {
-          $store = sv_saved_folder() . '/newsletter_' . $source . '.php';
-          if (!is_file($store)) @file_put_contents($store, "<?php http_response_code(404); exit; ?>\n");
-          $entry = array('date' => gmdate('c'));
-          foreach ($sv_lines as $line) $entry[$line[0]] = $line[1];
-          @file_put_contents($store, base64_encode(json_encode($entry)) . "\n", FILE_APPEND | LOCK_EX);
-        }
+      if ($sv_dataSource !== '' && !sv_store_signup($sv_dataSource, $sv_lines)) {
+        sv_page('Error', '<p>' . sv_html($sv_failure !== '' ? $sv_failure : 'The sign-up could not be stored.') . '</p>', 500);
+        exit;
       }
       if ($sv_smtpServer !== '') {
         $sent = sv_smtp_send($sv_smtpServer, $sv_smtpUser, $sv_smtpPassword, $sv_recipient, $sv_recipient,

@@ -108,7 +108,8 @@ void claFormElementText::Event_Export(QString& markup, const ExportArgs& a) {
   if (type != 2) value = a.scriptCopy ? PhpEcho("sv_value", a.name) : Attr(d.GetString(u"Value"));
   markup += QStringLiteral("<input type=\"") + QString::fromLatin1(TextTypeOf(type).input) + QStringLiteral("\" name=\"") +
             a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"") + value +
-            QStringLiteral("\" class=\"") + Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) + u'"' +
+            QStringLiteral("\" class=\"") + Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) +
+            QStringLiteral(" formField\"") +
             Placeholder(d) + MaxLength(d) + TypingHints(d) + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
             u'>';
 }
@@ -122,7 +123,7 @@ void claFormElementTextarea::Event_Export(QString& markup, const ExportArgs& a) 
   const QString cls = Form().Fields->ExportTextAreaStyle(a.html, a.build, a.formId, a.width,
                                                         ReadAtLeast(u"Height", 1), d.GetInt(u"Resizable"));
   markup += QStringLiteral("<textarea name=\"") + a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" class=\"") +
-            cls + u'"' + Placeholder(d) + MaxLength(d) + TypingHints(d) +
+            cls + QStringLiteral(" formField\"") + Placeholder(d) + MaxLength(d) + TypingHints(d) +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + u'>' +
             (a.scriptCopy ? PhpEcho("sv_value", a.name) : Html(d.GetString(u"Text"))) + QStringLiteral("</textarea>");
 }
@@ -146,9 +147,9 @@ void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) 
   const claDynamicVariables& d = Record();
   const QString checked = a.scriptCopy ? PhpEcho("sv_checked", a.name)
                                        : (d.GetBool(u"Checked") ? QStringLiteral(" checked") : QString());
-  markup += QStringLiteral("<div class=\"formCheckbox\"><input type=\"checkbox\" name=\"") + a.name +
+  markup += QStringLiteral("<div class=\"formCheckboxRow\"><input type=\"checkbox\" name=\"") + a.name +
             QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"1\" class=\"") +
-            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + u'"' + checked +
+            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + QStringLiteral(" formCheckbox\"") + checked +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + QStringLiteral("><label for=\"") + a.id +
             QStringLiteral("\" class=\"") + a.labelClass + QStringLiteral("\">") + PhpCodeError + Html(GetCaption()) +
             QStringLiteral("</label></div>");
@@ -167,14 +168,17 @@ void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) {
     case 2: accept = QStringLiteral(" accept=\"") + Attr(d.GetString(u"CustomFileType")) + u'"'; break;
     default: break;
   }
-  const bool multiple = d.GetBool(u"Multiple");
-  markup += QStringLiteral("<input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
-            QStringLiteral("\" class=\"formFile\"") + accept + (multiple ? QStringLiteral(" multiple") : QString()) +
-            QStringLiteral("><label for=\"") + a.id + QStringLiteral("\" class=\"formFileLabel ") +
-            Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) + QStringLiteral("\" data-caption=\"") +
-            Attr(form.GetString(u"StringFileSelectFile")) + QStringLiteral("\" data-multiple-caption=\"") +
-            Attr(form.GetString(u"StringFileFilesSelected")) + QStringLiteral("\">") +
-            Html(form.GetString(u"StringFileSelectFile")) + QStringLiteral("</label>");
+  // Text colour marks and paddings of the label button are the form's: one label class per form.
+  markup += QStringLiteral("<div class=\"") +
+            a.build.Style->AddStyle(a.formId, QStringLiteral("formElementWrapper"),
+                                    QStringLiteral("position:relative;\ndisplay:inline-block;")) +
+            QStringLiteral("\"><input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
+            QStringLiteral("\" class=\"formFile\"") + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
+            (d.GetBool(u"Multiple") ? QStringLiteral(" multiple") : QString()) + accept + QStringLiteral(">\n<label for=\"") +
+            a.id + QStringLiteral("\" class=\"") + Form().Fields->ExportUploadStyle(a.html, a.build, a.formId) +
+            QStringLiteral(" formFileLabel\" data-caption=\"") + Attr(form.GetString(u"StringFileSelectFile")) +
+            QStringLiteral("\" data-multiple-caption=\"") + Attr(form.GetString(u"StringFileFilesSelected")) +
+            QStringLiteral("\">") + Html(form.GetString(u"StringFileSelectFile")) + QStringLiteral("</label></div>\n");
 }
 
 // --- Selection.
@@ -196,11 +200,12 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) {
   };
   if (kind == 2) {
     const QString cls = fields.ExportRadioStyle(a.html, a.build, a.formId, *Form().DisplayFont);
-    markup += QStringLiteral("<div class=\"formRadio\">");
+    markup += QStringLiteral("<div class=\"formRadioGroup\">");
     for (size_t i = 0; i < options.size(); ++i) {
       const QString id = a.id + u'_' + QString::number(i);
       markup += QStringLiteral("<div><input type=\"radio\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + id +
-                QStringLiteral("\" value=\"") + Attr(options[i].value) + QStringLiteral("\" class=\"") + cls + u'"' +
+                QStringLiteral("\" value=\"") + Attr(options[i].value) + QStringLiteral("\" class=\"") + cls +
+                QStringLiteral(" formRadio\"") +
                 chosen(options[i], "checked") + QStringLiteral("><label for=\"") + id + QStringLiteral("\" class=\"") +
                 a.labelClass + QStringLiteral("\">") + Html(options[i].text) + QStringLiteral("</label></div>");
     }

@@ -11,10 +11,10 @@
 #include "claDynamicVariables.h"
 #include "claEffects.h"
 #include "claFont.h"
-#include "claFontTemplates.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claLink.h"
+#include "claLinkStateStyle.h"
 #include "claMedia.h"
 #include "claPadding.h"
 #include "claProject.h"
@@ -69,44 +69,15 @@ QString HtmlLines(const QString& text) {
   return html;
 }
 
-claFont* StateFont(claItemPart* part) { return dynamic_cast<claFont*>(part); }
 }  // namespace
 
-// The shop's links take, attribute by attribute, the cart's link font, else the project's link
-// template of the state, else `base` (the store or the button font). The chain is built of faces
-// made for this call: the project's templates and the cart's fonts keep their parents, since other
-// items and the editor read them meanwhile.
+// The shop's links over the store or the button font, the cart's link state switches deciding.
 static QString ExportLinkStyleWith(const claCartProperties& settings, claFont& base, claProject* project,
                                    qint64 id, claCreateWebsite& website) {
-  claFontTemplates* templates = project ? &project->FontTemplates() : nullptr;
-  const auto chained = [&](claFont& font, qint64 templateId, std::unique_ptr<claFont>& templateFace) {
-    claFont* parent = &base;
-    if (claFont* shared = templates ? templates->GetFont(templateId) : nullptr) {
-      templateFace = std::make_unique<claFont>(*shared, &base);
-      parent = templateFace.get();
-    }
-    return std::make_unique<claFont>(font, parent);
-  };
-  std::unique_ptr<claFont> linkTemplate, hoverTemplate, activeTemplate, visitedTemplate;
-  claEffects& effects = settings.LinkEffects();
-  const auto link = chained(settings.LinkFont(), claFontTemplates::kLink, linkTemplate);
-  const auto hover = chained(*StateFont(effects.HoverFont), claFontTemplates::kLinkHover, hoverTemplate);
-  const auto active = chained(*StateFont(effects.ActiveFont), claFontTemplates::kLinkActive, activeTemplate);
-  const auto visited = chained(*StateFont(effects.VisitedFont), claFontTemplates::kLinkVisited, visitedTemplate);
-  const struct {
-    const char* state;
-    const char16_t* change;
-    const claFont* font;
-  } passes[] = {{"", nullptr, link.get()},
-                {"link", nullptr, link.get()},
-                {"visited", u"LinkVisitedChangeFont", visited.get()},
-                {"hover", u"LinkHoverChangeFont", hover.get()},
-                {"active", u"LinkActiveChangeFont", active.get()}};
-  for (const auto& pass : passes) {
-    const claFont* font = pass.change && !settings.Switch(pass.change) ? link.get() : pass.font;
-    website.Style->AddPseudoStyle(QString::fromLatin1(pass.state), font->Export(false));
-  }
-  return website.Style->AddPseudoStyleDone(id, QStringLiteral("linkStyle"));
+  const claLinkStateStyle::States switched{settings.Switch(u"LinkVisitedChangeFont"),
+                                           settings.Switch(u"LinkHoverChangeFont"),
+                                           settings.Switch(u"LinkActiveChangeFont")};
+  return claLinkStateStyle::Export(settings.LinkFont(), settings.LinkEffects(), base, project, switched, id, website);
 }
 
 QString claItemCart::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website) {

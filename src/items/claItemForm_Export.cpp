@@ -12,7 +12,6 @@
 #include "claEffects.h"
 #include "claException.h"
 #include "claFont.h"
-#include "claFontTemplates.h"
 #include "claFormElement.h"
 #include "claFormElementFile.h"
 #include "claFormElementText.h"
@@ -20,6 +19,8 @@
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claLink.h"
+#include "claLinkStateStyle.h"
+#include "claMedia.h"
 #include "claPage.h"
 #include "claPrivacy.h"
 #include "claProject.h"
@@ -57,7 +58,6 @@ QString WithoutLastSeparator(QString list) {
   return list;
 }
 
-claFont* StateFont(claItemPart* part) { return dynamic_cast<claFont*>(part); }
 }  // namespace
 
 std::vector<QString> claItemForm::ExportNames() const {
@@ -95,36 +95,11 @@ QString claItemForm::FillScript(const QString& script, const std::vector<std::pa
   return out;
 }
 
-// Each state rule reads the form's own style over a copy of the project's link template of that
-// state, so the shared templates and the form's styles keep their parents while the editor draws.
 QString claItemForm::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website) {
-  claProject* project = Base();
-  claFontTemplates* templates = project ? &project->FontTemplates() : nullptr;
-  claFont& base = *TextFont;
-  const auto chained = [&](claFont& font, qint64 templateId, std::unique_ptr<claFont>& templateFace) {
-    claFont* parent = &base;
-    if (claFont* shared = templates ? templates->GetFont(templateId) : nullptr) {
-      templateFace = std::make_unique<claFont>(*shared, &base);
-      parent = templateFace.get();
-    }
-    return std::make_unique<claFont>(font, parent);
-  };
-  std::unique_ptr<claFont> linkT, hoverT, activeT, visitedT;
-  const auto link = chained(*LinkFont, claFontTemplates::kLink, linkT);
-  const auto hover = chained(*StateFont(LinkEffects->HoverFont), claFontTemplates::kLinkHover, hoverT);
-  const auto active = chained(*StateFont(LinkEffects->ActiveFont), claFontTemplates::kLinkActive, activeT);
-  const auto visited = chained(*StateFont(LinkEffects->VisitedFont), claFontTemplates::kLinkVisited, visitedT);
   const claDynamicVariables& d = Dyn();
-  const struct {
-    const char* state;
-    const claFont* font;
-  } passes[] = {{"", link.get()},
-                {"link", link.get()},
-                {"visited", visited.get()},
-                {"hover", d.GetBool(u"HoverChangeFont") ? hover.get() : link.get()},
-                {"active", d.GetBool(u"ActiveChangeFont") ? active.get() : link.get()}};
-  for (const auto& pass : passes) website.Style->AddPseudoStyle(QString::fromLatin1(pass.state), pass.font->Export(false));
-  return website.Style->AddPseudoStyleDone(d.GetInt(u"Id"), QStringLiteral("linkStyle"));
+  const claLinkStateStyle::States switched{d.GetBool(u"VisitedChangeFont"), d.GetBool(u"HoverChangeFont"),
+                                           d.GetBool(u"ActiveChangeFont")};
+  return claLinkStateStyle::Export(*LinkFont, *LinkEffects, *TextFont, Base(), switched, d.GetInt(u"Id"), website);
 }
 
 QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website, bool scriptCopy, const QString& labelClass) {
@@ -142,8 +117,9 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
   const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true));
   const QString checked = scriptCopy ? QStringLiteral("<?php echo sv_checked('privacyOptIn'); ?>") : QString();
   const QString error = scriptCopy ? QStringLiteral("<?php echo sv_error('privacyOptIn'); ?>") : QString();
-  return QStringLiteral("<div class=\"formCheckbox\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
-         QStringLiteral("\" value=\"1\" class=\"") + Fields->ExportCheckboxStyle(html, website, id) + u'"' + checked +
+  return QStringLiteral("<div class=\"formCheckboxRow\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
+         QStringLiteral("\" value=\"1\" class=\"") + Fields->ExportCheckboxStyle(html, website, id) +
+         QStringLiteral(" formCheckbox\"") + checked +
          QStringLiteral(" required><label for=\"") + boxId + QStringLiteral("\" class=\"") + labelClass + u' ' + textClass +
          QStringLiteral("\">") + error + body + QStringLiteral("</label></div>\n");
 }
@@ -170,13 +146,29 @@ QString claItemForm::ExportFields(claHtmlFile& html, claCreateWebsite& website, 
   return fields;
 }
 
+// A picture button when its picture decodes, else the text button in the button part's look.
 QString claItemForm::ExportSendButton(claHtmlFile& html, claCreateWebsite& website) {
   const claDynamicVariables& d = Dyn();
   if (!d.GetBool(u"HasSendButton")) return {};
-  const QString id = QStringLiteral("submitButton") + QString::number(d.GetInt(u"Id"));
-  return QStringLiteral("<input type=\"submit\" id=\"") + id + QStringLiteral("\" class=\"formSubmit ") +
-         Button->Export(html, website) + QStringLiteral("\" value=\"") +
-         claCreateWebsite::GetHtmlAttributeString(d.GetString(u"SendButtonCaption")) + QStringLiteral("\">\n");
+  const qint64 id = d.GetInt(u"Id");
+  const QString caption = claCreateWebsite::GetHtmlAttributeString(d.GetString(u"SendButtonCaption"));
+  const claShopExport::PictureKeys keys{QStringLiteral("HasSendButtonPicture"), QStringLiteral("SendButtonPictureId"),
+                                        QStringLiteral("SendButtonPicture"), QStringLiteral("formSendButtonPicture"),
+                                        QStringLiteral("\nborder:none;\nmargin:0;")};
+  const claShopExport::ButtonPictures pictures =
+      claShopExport::ExportPictureButton(Base(), d, keys, id, website, QString(), QString());
+  if (!pictures.button.isEmpty()) {
+    const bool swaps = !pictures.hover.isEmpty() || !pictures.press.isEmpty();
+    return QStringLiteral("<input type=\"image\" src=\"") + claShopExport::PageAddress(html, website, pictures.button) +
+           QStringLiteral("\" class=\"") + pictures.pictureClass + (swaps ? QStringLiteral(" changeImage") : QString()) +
+           QStringLiteral("\" alt=\"") + caption + u'"' + pictures.SwapAttributes(html, website) + QStringLiteral(">\n");
+  }
+  // The chosen picture goes into the site while it is switched off, as the user may switch it on.
+  if (!d.GetBool(u"HasSendButtonPicture") && Base())
+    Base()->Media().ExportMedia(website.GetMediaFolder(), d.GetInt(u"SendButtonPictureId"), &website);
+  return QStringLiteral("<input type=\"submit\" id=\"submitButton") + QString::number(id) +
+         QStringLiteral("\" class=\"formSubmit ") + Button->Export(html, website) + QStringLiteral("\" value=\"") + caption +
+         QStringLiteral("\">\n");
 }
 
 void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64) {
@@ -196,8 +188,8 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
                                               "align-items:flex-start;\nalign-content:flex-start;\nmargin-right:-") +
                                QString::number(d.GetInt(u"MarginVertical")) + QStringLiteral("px;\n");
   if (!website.Preview) website.GetSavedFolder();
-  const QString support = website.RequireSupportResource(website.Preview ? QStringLiteral("formsPreview")
-                                                                         : QStringLiteral("forms"));
+  // A preview's forms post nowhere; the same support script keeps them from leaving the page.
+  const QString support = website.RequireSupportResource(QStringLiteral("forms"));
   const QString formClass = website.Style->AddStyle(id, QStringLiteral("form"), containerCss);
   const QString scriptName = QStringLiteral("form_") + QString::number(id);
   const QString scriptFile = support + u'/' + scriptName + QStringLiteral(".php");
@@ -265,7 +257,13 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
                 displayNames = WithoutLastSeparator(ExportFieldDisplayName),
                 required = WithoutLastSeparator(ExportFieldRequired);
   const QString scriptFields = ExportFields(html, website, contentWidth, labelClass, breakClass, true);
-  const QString scriptCopy = formMarkup + scriptFields + ExportSendButton(html, website) + QStringLiteral("</form>\n");
+  // The script's page shows the form at the width it has on the site's page, so its rows wrap alike.
+  const QString scriptCopy =
+      QStringLiteral("<div class=\"") +
+      website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("formScriptPage"),
+                              QStringLiteral("width:") + QString::number(contentWidth) +
+                                  QStringLiteral("px;\nmargin:0 auto;\npadding:20px 0;\n")) +
+      QStringLiteral("\">\n") + formMarkup + scriptFields + ExportSendButton(html, website) + QStringLiteral("</form>\n</div>\n");
 
   // The reply address comes from the e-mail field the form names, when it names one.
   const std::vector<QString> exportNames = ExportNames();

@@ -82,27 +82,38 @@ claShopExport::ButtonPictures claShopExport::ExportButtonPictures(claProject* pr
                                                                   const QString& prefix, qint64 ownerId,
                                                                   claCreateWebsite& website, const QString& builtIn,
                                                                   const QString& builtInHover) {
+  const PictureKeys keys{prefix + QStringLiteral("HasButtonPicture"), prefix + QStringLiteral("ButtonPictureId"),
+                         prefix + QStringLiteral("ButtonPicture"), QStringLiteral("buttonPicture"), QString()};
+  return ExportPictureButton(project, store, keys, ownerId, website, builtIn, builtInHover);
+}
+
+claShopExport::ButtonPictures claShopExport::ExportPictureButton(claProject* project, const claDynamicVariables& store,
+                                                                 const PictureKeys& keys, qint64 ownerId,
+                                                                 claCreateWebsite& website, const QString& builtIn,
+                                                                 const QString& builtInHover) {
   ButtonPictures pictures{builtIn, builtInHover, QString(), QString()};
-  const auto key = [&prefix](QStringView name) { return QString(prefix + name); };
-  if (!project || !store.GetBool(key(u"HasButtonPicture"))) return pictures;
+  if (!project || !store.GetBool(keys.has)) return pictures;
   claMedia& media = project->Media();
-  const qint64 picture = store.GetInt(key(u"ButtonPictureId"));
+  const qint64 picture = store.GetInt(keys.picture);
   const QString exported = media.ExportMedia(website.GetMediaFolder(), picture, &website);
   const QImage image = exported.isEmpty() ? QImage() : media.GetPicture(picture, 0, 0);
   // A picture that is missing or does not decode leaves the built-in button.
   if (image.isNull()) return pictures;
   pictures.button = exported;
-  pictures.hover = store.GetBool(key(u"ButtonPictureHoverChangePicture"))
-                       ? media.ExportMedia(website.GetMediaFolder(), store.GetInt(key(u"ButtonPictureHoverPicture")), &website)
-                       : QString();
-  pictures.press = store.GetBool(key(u"ButtonPictureActiveChangePicture"))
-                       ? media.ExportMedia(website.GetMediaFolder(), store.GetInt(key(u"ButtonPictureActivePicture")), &website)
-                       : QString();
+  const auto state = [&](QStringView change, QStringView key) {
+    return store.GetBool(QString(keys.effects + change))
+               ? media.ExportMedia(website.GetMediaFolder(), store.GetInt(QString(keys.effects + key)), &website)
+               : QString();
+  };
+  pictures.hover = state(u"HoverChangePicture", u"HoverPicture");
+  pictures.press = state(u"ActiveChangePicture", u"ActivePicture");
+  // A retina project's pictures are made at twice their size, and so is every SVG's picture.
   const double divisor = (project->IsRetina() || media.GetType(picture) == u"svg") ? 2.0 : 1.0;
-  pictures.pictureClass = website.Style->AddStyle(ownerId, QStringLiteral("buttonPicture"),
+  pictures.pictureClass = website.Style->AddStyle(ownerId, keys.classPrefix,
                                                   QStringLiteral("width:") + QString::number(image.width() / divisor) +
                                                       QStringLiteral("px;\nheight:") +
-                                                      QString::number(image.height() / divisor) + QStringLiteral("px;"));
+                                                      QString::number(image.height() / divisor) + QStringLiteral("px;") +
+                                                      keys.extraCss);
   return pictures;
 }
 

@@ -10,8 +10,9 @@ class claDynamicVariables;
 class claHtmlFile;
 class claProject;
 
-// What the cart's and the products' exports share: the shop's support folder, addresses from the
-// page, page labels for build errors and the dates of files made from templates.
+// What the cart's, the products' and the form's exports share: the shop's support folder, addresses
+// from the page, page labels for build errors, the dates of files made from templates and picture
+// buttons.
 namespace claShopExport {
 // The site's support folder "store", copied from the data folder's "store" (in a preview with the
 // files of "storePreview" over it) once per run and brought up to date when an earlier build left
@@ -42,6 +43,15 @@ struct ButtonPictures {
 ButtonPictures ExportButtonPictures(claProject* project, const claDynamicVariables& store, const QString& prefix,
                                     qint64 ownerId, claCreateWebsite& website, const QString& builtIn,
                                     const QString& builtInHover);
+// Where an owner keeps its picture button: the switch, the picture's media key and the prefix of
+// its state effects ("HoverChangePicture", "HoverPicture", "ActiveChangePicture", "ActivePicture").
+// The class is registered under `classPrefix` with the size and then `extraCss`.
+struct PictureKeys {
+  QString has, picture, effects, classPrefix, extraCss;
+};
+ButtonPictures ExportPictureButton(claProject* project, const claDynamicVariables& store, const PictureKeys& keys,
+                                   qint64 ownerId, claCreateWebsite& website, const QString& builtIn,
+                                   const QString& builtInHover);
 
 // One mail address, local part "@" domain, without blanks, line ends, commas or angle brackets.
 bool IsOneMailAddress(const QString& address);

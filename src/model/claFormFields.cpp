@@ -19,6 +19,7 @@
 #include "claTextFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStringEncoder>
@@ -278,13 +279,25 @@ void claFormFields::Export(claHtmlFile& html, claCreateWebsite& build) {
                            claCreateWebsite::GetHtmlAddressString(path) + QStringLiteral("\" type=\"text/css\">"));
 }
 
+namespace {
+// The marks a run has written, by file name, with the colour each was written in and its address:
+// every control of a form asks for its mark twice (page and script copy), and once written in a
+// colour a mark needs no second look at the disk in the same run.
+struct RecolouredMarksOfRun {
+  QHash<QString, std::pair<QString, QString>> written;
+};
+}  // namespace
+
 QString claFormFields::RecolouredMark(claCreateWebsite& build, const QString& templateName, const QString& fileName) {
-  QFile source(Host().DataFolder().filePath(QStringLiteral("formFieldsSv/") + templateName));
+  const QString colour = ColorLibrary::GetCodeOfColor(mFont->GetAttribute(claFont::kColor).ToColor(), true);
+  auto& marks = build.RunCache.Get<RecolouredMarksOfRun>().written;
+  const auto known = marks.constFind(fileName);
+  if (known != marks.cend() && known->first == colour) return known->second;
+  QFile source(Host().DataFolder().filePath(templateName));
   if (!source.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("The mark \"%1\" could not be read.").arg(source.fileName()));
   QString text = QString::fromUtf8(source.readAll());
-  text.replace(QStringLiteral("#000000"),
-               ColorLibrary::GetCodeOfColor(mFont->GetAttribute(claFont::kColor).ToColor(), true));
+  text.replace(QStringLiteral("#000000"), colour);
   // The same line ends and encoding as the site's other text files.
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(u'\r', u'\n');
@@ -297,7 +310,9 @@ QString claFormFields::RecolouredMark(claCreateWebsite& build, const QString& te
                                        : QDateTime();
   // A colour changed since the last build into this folder must reach the page.
   claSiteFileSync::WriteWhenChanged(file, bytes, when);
-  return build.GetPathToFile(build.StyleFile->OutputFile(), file, false, true);
+  const QString address = build.GetPathToFile(build.StyleFile->OutputFile(), file, false, true);
+  marks.insert(fileName, {colour, address});
+  return address;
 }
 
 QString claFormFields::Border(qint64 b) const {
@@ -360,7 +375,7 @@ QString claFormFields::ExportListStyle(claHtmlFile&, claCreateWebsite& build, qi
 
 QString claFormFields::ExportPopupStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, qint64 width) {
   const QString url =
-      RecolouredMark(build, QStringLiteral("popupArrow.svg"), QStringLiteral("popupArrow%1.svg").arg(id));
+      RecolouredMark(build, QStringLiteral("formFieldsSv/popupArrow.svg"), QStringLiteral("popupArrow%1.svg").arg(id));
   const claDynamicVariables& d = *Dyn();
   const qint64 b = BorderWidth();
   const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
@@ -399,12 +414,35 @@ QString claFormFields::ToggleStyle(claCreateWebsite& build, qint64 id, const QSt
 
 QString claFormFields::ExportCheckboxStyle(claHtmlFile&, claCreateWebsite& build, qint64 id) {
   const qint64 owner = Dyn()->GetInt(u"Id");
-  return ToggleStyle(build, id, QStringLiteral("tick.svg"), QStringLiteral("checkboxThick%1.svg").arg(owner),
+  return ToggleStyle(build, id, QStringLiteral("formFieldsSv/tick.svg"), QStringLiteral("checkboxThick%1.svg").arg(owner),
                      QStringLiteral("margin:0;\n"));
 }
 
 QString claFormFields::ExportRadioStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, const claFont& labelFont) {
-  return ToggleStyle(build, id, QStringLiteral("radioSelect.svg"), QStringLiteral("radioSelect%1.svg").arg(id),
+  return ToggleStyle(build, id, QStringLiteral("formFieldsSv/radioSelect.svg"), QStringLiteral("radioSelect%1.svg").arg(id),
                      QStringLiteral("margin:") + labelFont.GetAttribute(claFont::kLineSpace).ToString() +
                          QStringLiteral("px 0 0 0;\n"));
+}
+
+QString claFormFields::ExportUploadStyle(claHtmlFile&, claCreateWebsite& build, qint64 id) {
+  const claDynamicVariables& d = *Dyn();
+  const qint64 b = BorderWidth();
+  const qint64 h = 2 * b + d.GetInt(KeyOf(u"PaddingTop")) + mFont->Size() + mFont->LineSpace() + d.GetInt(KeyOf(u"PaddingBottom"));
+  const QString url =
+      RecolouredMark(build, QStringLiteral("formsSv/upload.svg"), QStringLiteral("fileUpload%1.svg").arg(id));
+  // The icon is half the button's height, a quarter of it from the left and centred; the left
+  // padding leaves it room and the right one is at least that quarter.
+  const double quarter = (h - h * 0.5) * 0.5;
+  const double left = d.Value(KeyOf(u"PaddingLeft")).ToDouble() + h * 0.5 + quarter;
+  const double right = std::max(std::floor(quarter + 0.5), d.Value(KeyOf(u"PaddingRight")).ToDouble());
+  QString css = mFont->Export(false) + mFont->ExportParagraph(true) + mPadding->Export();
+  css += Border(b) + QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
+  css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
+         QStringLiteral(";\nmargin:0;\n");
+  css += QStringLiteral("background-position:left ") + QString::number(quarter) + QStringLiteral("px center;\n");
+  css += QStringLiteral("padding-left:") + QString::number(std::floor(left + 0.5)) + QStringLiteral("px;\n");
+  css += QStringLiteral("padding-right:") + QString::number(right) + QStringLiteral("px;\n");
+  css += QStringLiteral("background-image:url('") + url + QStringLiteral("');\n");
+  css += QStringLiteral("background-repeat:no-repeat;background-size: auto 50%;");
+  return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
 }

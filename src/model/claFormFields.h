@@ -53,6 +53,9 @@ class claFormFields : public claItemPart, public claPropertyRowSource {
   virtual QString ExportListStyle(claHtmlFile& html, claCreateWebsite& build, qint64 id, qint64 width, qint64 height);
   virtual QString ExportPopupStyle(claHtmlFile& html, claCreateWebsite& build, qint64 id, qint64 width);
   virtual QString ExportRadioStyle(claHtmlFile& html, claCreateWebsite& build, qint64 id, const claFont& labelFont);
+  // The upload button drawn on a file field's label: the upload mark in the text colour at its
+  // left ("fileUpload" + id + ".svg" in the media folder), paddings that leave it room.
+  virtual QString ExportUploadStyle(claHtmlFile& html, claCreateWebsite& build, qint64 id);
   // Puts the shared style sheet of form controls into the site and links it in the page's head.
   virtual void Export(claHtmlFile& html, claCreateWebsite& build);
 
@@ -73,7 +76,7 @@ class claFormFields : public claItemPart, public claPropertyRowSource {
 
  private:
   qint64 BorderWidth() const;  // 0 without a border
-  // The mark `templateName` of the data folder in the text colour, as the media file `fileName`;
+  // The mark `templateName` (a path in the data folder) in the text colour, as the media file `fileName`;
   // answers its address from the site style sheet.
   QString RecolouredMark(claCreateWebsite& build, const QString& templateName, const QString& fileName);
   // The box rule of check boxes and radio buttons, up to its last line.

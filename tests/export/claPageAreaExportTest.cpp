@@ -16,6 +16,7 @@
 #include "claPageItem.h"
 #include "claSpace.h"
 #include "claStylesheets.h"
+#include "claTestPictures.h"
 #include "claTextFile.h"
 #include "claUsedMedia.h"
 
@@ -66,24 +67,6 @@ class CartItem : public claPageItem {
  protected:
   void Event_Construct() override { SetType(QStringLiteral("Cart")); }
 };
-
-QByteArray Png(int width, int height, QColor colour = Qt::red) {
-  QImage picture(width, height, QImage::Format_ARGB32);
-  picture.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  return bytes;
-}
-
-QByteArray Svg(int width, int height) {
-  return QStringLiteral("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
-                        "<rect width=\"%1\" height=\"%2\" fill=\"red\"/></svg>")
-      .arg(width)
-      .arg(height)
-      .toUtf8();
-}
 
 class AreaExport : public BuildFixture {
  protected:
@@ -498,12 +481,12 @@ TEST_F(AreaExport, TheSlideShowFolderIsCopiedOnceARunAndAStaleFileIsReplacedByTh
 }
 
 TEST_F(AreaExport, NavigationButtonsByPictureSettings) {
-  const qint64 png = project.Media().InsertMedia(Png(40, 30), QStringLiteral("arrow.png"), QImage(), QString());
-  const qint64 odd = project.Media().InsertMedia(Png(41, 30), QStringLiteral("odd.png"), QImage(), QString());
-  const qint64 tall = project.Media().InsertMedia(Png(10, 160), QStringLiteral("tall.png"), QImage(), QString());
-  const qint64 svg = project.Media().InsertMedia(Svg(40, 30), QStringLiteral("arrow.svg"), QImage(), QString());
-  const qint64 over = project.Media().InsertMedia(Png(40, 30, Qt::green), QStringLiteral("over.png"), QImage(), QString());
-  const qint64 down = project.Media().InsertMedia(Png(40, 30, Qt::blue), QStringLiteral("down.png"), QImage(), QString());
+  const qint64 png = project.Media().InsertMedia(claTestPng(40, 30), QStringLiteral("arrow.png"), QImage(), QString());
+  const qint64 odd = project.Media().InsertMedia(claTestPng(41, 30), QStringLiteral("odd.png"), QImage(), QString());
+  const qint64 tall = project.Media().InsertMedia(claTestPng(10, 160), QStringLiteral("tall.png"), QImage(), QString());
+  const qint64 svg = project.Media().InsertMedia(claTestSvg(40, 30), QStringLiteral("arrow.svg"), QImage(), QString());
+  const qint64 over = project.Media().InsertMedia(claTestPng(40, 30, Qt::green), QStringLiteral("over.png"), QImage(), QString());
+  const qint64 down = project.Media().InsertMedia(claTestPng(40, 30, Qt::blue), QStringLiteral("down.png"), QImage(), QString());
   const qint64 text = project.Media().InsertMedia("not a picture", QStringLiteral("notes.txt"), QImage(), QString());
   const QString tail = QStringLiteral("position:absolute;\nleft:10px;\n");
   // The default back arrow is 80 pixels high and shows at half that in an area 300 high.

@@ -5,15 +5,15 @@ requests and writes each request (method, path, Authorization header, body) as o
 standard input closes."""
 import json
 import sys
-import threading
-from http.server import BaseHTTPRequestHandler, HTTPServer
+
+from stub_http import JsonHandler, serve
 
 port, log = int(sys.argv[1]), sys.argv[2]
 
 
-class Handler(BaseHTTPRequestHandler):
+class Handler(JsonHandler):
     def do_POST(self):
-        body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode("utf-8", "replace")
+        body = self.body()
         with open(log, "a") as f:
             f.write(json.dumps({"method": "POST", "path": self.path, "authorization": self.headers.get("Authorization", ""),
                                 "body": body}) + "\n")
@@ -24,22 +24,9 @@ class Handler(BaseHTTPRequestHandler):
         elif self.path == "/v2/checkout/orders/ORDER-1/capture" and self.headers.get("Authorization") == "Bearer token-from-stub":
             answer = {"id": "ORDER-1", "status": "COMPLETED"}
         else:
-            self.send_response(404)
-            self.end_headers()
+            self.reply_nothing(404)
             return
-        data = json.dumps(answer).encode()
-        self.send_response(201)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    def log_message(self, *args):
-        pass
+        self.reply_json(201, answer)
 
 
-server = HTTPServer(("127.0.0.1", port), Handler)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-print("ready %d" % server.server_address[1], flush=True)
-sys.stdin.read()
-server.shutdown()
+serve(port, Handler)

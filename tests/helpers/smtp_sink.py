@@ -1,15 +1,29 @@
 #!/usr/bin/env python3
-"""A real SMTP server for the tests: aiosmtpd on 127.0.0.1:<port>, AUTH LOGIN/PLAIN with one user
-and password (no TLS), every accepted message written as a file into <folder>. Port 0 lets the
-system choose one. Prints "ready <port>" once it listens and runs until its standard input closes."""
+"""A real SMTP server for the tests: aiosmtpd on <host> (127.0.0.1 unless --host names another
+loopback address) at <port>, AUTH LOGIN/PLAIN with one user and password, every accepted message
+written as a file into <folder> and every login that reached it as a line of <folder>/auth.log.
+
+Without --tls it offers no STARTTLS and takes a login over the plain connection. With
+--tls CERT KEY it offers STARTTLS with that certificate and takes mail and logins only after it.
+Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
+standard input closes."""
+import argparse
 import os
 import socket
+import ssl
 import sys
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
-port, folder, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+parser = argparse.ArgumentParser()
+parser.add_argument("port", type=int)
+parser.add_argument("folder")
+parser.add_argument("user")
+parser.add_argument("password")
+parser.add_argument("--host", default="127.0.0.1")
+parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+args = parser.parse_args()
 
 
 class Sink:
@@ -17,7 +31,7 @@ class Sink:
 
     async def handle_DATA(self, server, session, envelope):
         Sink.count += 1
-        path = os.path.join(folder, "mail%03d.eml" % Sink.count)
+        path = os.path.join(args.folder, "mail%03d.eml" % Sink.count)
         with open(path + ".part", "wb") as f:
             f.write(("X-Envelope-To: %s\r\n" % ",".join(envelope.rcpt_tos)).encode())
             f.write(envelope.original_content or envelope.content)
@@ -26,7 +40,13 @@ class Sink:
 
 
 def authenticate(server, session, envelope, mechanism, auth_data):
-    ok = isinstance(auth_data, LoginPassword) and auth_data.login == user.encode() and auth_data.password == password.encode()
+    if isinstance(auth_data, LoginPassword):
+        with open(os.path.join(args.folder, "auth.log"), "a") as log:
+            log.write("%s %s tls=%s\n" % (auth_data.login.decode("utf-8", "replace"),
+                                          auth_data.password.decode("utf-8", "replace"),
+                                          session.ssl is not None))
+    ok = (isinstance(auth_data, LoginPassword) and auth_data.login == args.user.encode()
+          and auth_data.password == args.password.encode())
     return AuthResult(success=ok)
 
 
@@ -43,12 +63,19 @@ class BoundController(Controller):
         return self.loop.create_server(self._factory_invoker, sock=self.listener)
 
 
+tls = {}
+if args.tls:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(args.tls[0], args.tls[1])
+    tls = {"tls_context": context, "require_starttls": True, "auth_require_tls": True}
+else:
+    tls = {"auth_require_tls": False}
+
 listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", port))
+listener.bind((args.host, args.port))
 listener.listen(16)
-controller = BoundController(listener, Sink(), hostname="127.0.0.1", authenticator=authenticate, auth_required=True,
-                             auth_require_tls=False)
+controller = BoundController(listener, Sink(), hostname=args.host, authenticator=authenticate, auth_required=True, **tls)
 controller.start()
 print("ready %d" % controller.port, flush=True)
 sys.stdin.read()

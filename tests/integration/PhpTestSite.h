@@ -75,6 +75,12 @@ class PhpTestSite {
     f.write(bytes);
   }
 
+  // A file of the site, whole; empty when it cannot be read.
+  QByteArray ReadFile(const QString& relative) const {
+    QFile f(Root() + u'/' + relative);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
   // Copies the data folder's support folder `name` into the site's "support" folder, as a build does.
   void CopySupportFolder(const QString& name) const {
     const QDir from(QStringLiteral(SOLVANTO_DATA_FOLDER) + u'/' + name);

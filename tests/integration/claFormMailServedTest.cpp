@@ -1,10 +1,12 @@
 // A form's mail script as visitors meet it: the script the build wrote, served by `php -S`, posts
 // checked field by field, the mail caught from mail() and from a real SMTP server. Refused posts
 // send nothing and leave the server answering.
+#include "HelperServer.h"
 #include "PhpTestSite.h"
 #include "claTestTools.h"
 
 #include "Multilingual.h"
+#include "claCaptcha.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claFormElement.h"
@@ -16,25 +18,15 @@
 #include "claTextFile.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Python() {
-  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
-}
-
-quint16 FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 struct Part {
   QByteArray name, value, fileName;
@@ -94,20 +86,38 @@ class FormServed : public ::testing::Test {
     e->Record().Assign(u"DisplayName", QString::fromLatin1(name).toUpper());
     return *e;
   }
-  void BuildAndServe() {
-    claCreateWebsite website(&project, site.Root(), false, false);
+  void BuildAndServe() { BuildAndServe(site); }
+  void BuildAndServe(PhpTestSite& target) {
+    claCreateWebsite website(&project, target.Root(), false, false);
     claTextFile file(website.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     form->CallExport(html, website);
-    ASSERT_TRUE(site.LintErrors(QStringLiteral("support/forms/form_7.php")).isEmpty())
-        << site.LintErrors(QStringLiteral("support/forms/form_7.php")).toStdString();
+    ASSERT_TRUE(target.LintErrors(QStringLiteral("support/forms/form_7.php")).isEmpty())
+        << target.LintErrors(QStringLiteral("support/forms/form_7.php")).toStdString();
     QString why;
-    ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+    ASSERT_TRUE(target.Start(&why)) << why.toStdString();
   }
-  PhpTestSite::Response Post(const QList<Part>& parts) {
+  PhpTestSite::Response Post(const QList<Part>& parts) { return Post(parts, site); }
+  PhpTestSite::Response Post(const QList<Part>& parts, PhpTestSite& target) {
     QByteArray type;
     const QByteArray body = Multipart(parts, &type);
-    return site.Request("POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
+    return target.Request("POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
+  }
+  void UseSmtp(const QString& server, const QString& user, const QString& password) {
+    form->Dyn().Assign(u"UseSmtp", true);
+    form->Dyn().Assign(u"SmtpServer", server);
+    form->Dyn().Assign(u"SmtpUser", user);
+    form->Dyn().Assign(u"SmtpPassword", password);
+  }
+  // The mails an SMTP sink kept in `folder`, in the order they came.
+  static QStringList SmtpMails(const QString& folder) {
+    QStringList mails;
+    QDir out(folder);
+    for (const QString& name : out.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+      QFile m(out.filePath(name));
+      if (m.open(QIODevice::ReadOnly)) mails << QString::fromUtf8(m.readAll());
+    }
+    return mails;
   }
   QString Mails() const {
     QFile f(mails);
@@ -243,29 +253,208 @@ TEST_F(FormServed, OldUploadsAreDeleted) {
 
 TEST_F(FormServed, SmtpAuthReachesTheLocalServer) {
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
-  const quint16 port = FreePort();
   const QString folder = site.Temp() + QStringLiteral("/smtp");
   QDir().mkpath(folder);
-  QProcess sink;
-  sink.start(Python(), {QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/smtp_sink.py"), QString::number(port), folder,
-                        QStringLiteral("mailer"), QStringLiteral("s3cr'et")});
-  ASSERT_TRUE(sink.waitForReadyRead(15000)) << sink.readAllStandardError().toStdString();
-  form->Dyn().Assign(u"UseSmtp", true);
-  form->Dyn().Assign(u"SmtpServer", QStringLiteral("127.0.0.1:%1").arg(port));
-  form->Dyn().Assign(u"SmtpUser", QStringLiteral("mailer"));
-  form->Dyn().Assign(u"SmtpPassword", QStringLiteral("s3cr'et"));
+  HelperServer sink;
+  ASSERT_TRUE(sink.Start(QStringLiteral("smtp_sink.py"),
+                         {QStringLiteral("0"), folder, QStringLiteral("mailer"), QStringLiteral("s3cr'et")}))
+      << sink.Errors().toStdString();
+  UseSmtp(QStringLiteral("127.0.0.1:%1").arg(sink.Port()), QStringLiteral("mailer"), QStringLiteral("s3cr'et"));
   BuildAndServe();
   const auto r = Post(Valid());
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
-  QDir out(folder);
-  const QStringList got = out.entryList({QStringLiteral("*.eml")});
+  const QStringList got = SmtpMails(folder);
   ASSERT_EQ(got.size(), 1);
-  QFile m(out.filePath(got.first()));
-  ASSERT_TRUE(m.open(QIODevice::ReadOnly));
-  const QString mail = QString::fromUtf8(m.readAll());
-  EXPECT_TRUE(mail.contains(QStringLiteral("X-Envelope-To: owner@example.com")));
-  EXPECT_TRUE(mail.contains(QStringLiteral("NAME: Jürgen Ölmann")));
+  EXPECT_TRUE(got.first().contains(QStringLiteral("X-Envelope-To: owner@example.com")));
+  EXPECT_TRUE(got.first().contains(QStringLiteral("NAME: Jürgen Ölmann")));
   EXPECT_TRUE(Mails().isEmpty());
-  sink.closeWriteChannel();
-  sink.waitForFinished(5000);
+}
+
+// The login goes over STARTTLS to a server whose certificate the script checks, and never over a
+// plain connection to a server elsewhere than this machine: 127.0.0.2 is another address to it.
+TEST_F(FormServed, SmtpLoginOnlyOverCheckedTlsOrToThisMachine) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  SOLVANTO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(),
+                        QStringLiteral("openssl is not installed"));
+  const QString cert = site.Temp() + QStringLiteral("/cert.pem"), key = site.Temp() + QStringLiteral("/key.pem");
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                 QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.2"),
+                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.2")});
+  ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+
+  struct Case {
+    const char* name;
+    bool tls;            // the server offers STARTTLS with the test certificate
+    bool trusted;        // the script's PHP trusts that certificate
+    bool delivered;
+  };
+  for (const Case& c : {Case{"STARTTLS with a trusted certificate", true, true, true},
+                        Case{"STARTTLS with a certificate nobody vouches for", true, false, false},
+                        Case{"a plain server elsewhere", false, false, false}}) {
+    SCOPED_TRACE(c.name);
+    PhpTestSite served;
+    const QString folder = served.Temp() + QStringLiteral("/smtp");
+    QDir().mkpath(folder);
+    QStringList arguments{QStringLiteral("0"), folder, QStringLiteral("mailer"), QStringLiteral("pa55-word"),
+                          QStringLiteral("--host"), QStringLiteral("127.0.0.2")};
+    if (c.tls) arguments << QStringLiteral("--tls") << cert << key;
+    HelperServer sink;
+    ASSERT_TRUE(sink.Start(QStringLiteral("smtp_sink.py"), arguments)) << sink.Errors().toStdString();
+    UseSmtp(QStringLiteral("127.0.0.2:%1").arg(sink.Port()), QStringLiteral("mailer"), QStringLiteral("pa55-word"));
+    served.ExtraArguments = site.ExtraArguments;
+    if (c.trusted) served.ExtraArguments << QStringLiteral("-d") << QStringLiteral("openssl.cafile=") + cert;
+    BuildAndServe(served);
+    const auto r = Post(Valid(), served);
+    const QStringList got = SmtpMails(folder);
+    QFile logins(folder + QStringLiteral("/auth.log"));
+    const QByteArray login = logins.open(QIODevice::ReadOnly) ? logins.readAll() : QByteArray();
+    if (c.delivered) {
+      EXPECT_EQ(r.status, 200) << r.body.toStdString();
+      ASSERT_EQ(got.size(), 1);
+      EXPECT_TRUE(got.first().contains(QStringLiteral("NAME: Jürgen Ölmann")));
+      EXPECT_EQ(login, QByteArray("mailer pa55-word tls=True\n"));
+    } else {
+      EXPECT_EQ(r.status, 500) << r.body.toStdString();
+      EXPECT_TRUE(got.isEmpty());
+      EXPECT_TRUE(login.isEmpty()) << login.toStdString();
+    }
+    EXPECT_FALSE(r.body.contains("pa55-word"));
+    EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
+  }
+}
+
+TEST_F(FormServed, PrivacyOptInIsCheckedOnTheServer) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  form->Dyn().Assign(u"HasPrivacyOptIn", true);
+  form->Dyn().Assign(u"PrivacyHasPrivacyLink", true);
+  form->Dyn().Assign(u"PrivacyPrivacyLink", QStringLiteral("3\t0\thttps://example.com/privacy.html"));
+  BuildAndServe();
+  struct Case {
+    const char* name;
+    QList<Part> extra;
+    int status;
+    bool sent;
+  };
+  for (const Case& c : {Case{"no tick", {}, 200, false}, Case{"an empty tick", {{"privacyOptIn", "", {}}}, 200, false},
+                        Case{"a tick as an array", {{"privacyOptIn[]", "1", {}}}, 200, false},
+                        Case{"ticked", {{"privacyOptIn", "1", {}}}, 200, true}}) {
+    QList<Part> post = Valid();
+    post.append(c.extra);
+    const auto r = Post(post);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(Mails().count(QStringLiteral("===END===")), c.sent ? 1 : 0) << c.name;
+    if (!c.sent) {
+      // The form comes back with the mark at the opt-in and the visitor's values.
+      const QString body = QString::fromUtf8(r.body);
+      const qsizetype optIn = body.indexOf(QStringLiteral("id=\"privacyOptIn7\""));
+      ASSERT_GE(optIn, 0) << c.name;
+      EXPECT_TRUE(body.mid(optIn, 400).contains(QStringLiteral("! </span>"))) << c.name << body.mid(optIn, 400).toStdString();
+      EXPECT_FALSE(body.mid(optIn, 200).contains(QStringLiteral(" checked"))) << c.name;
+      EXPECT_TRUE(body.contains(QStringLiteral("value=\"j@example.org\""))) << c.name;
+    }
+  }
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// The answer of the captcha is asked of the verify service, whose address is a setting; without a
+// right answer, or while the service cannot be reached, nothing is sent.
+TEST_F(FormServed, CaptchaAnswerIsVerifiedByTheService) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  const QString log = site.Temp() + QStringLiteral("/verify.log");
+  HelperServer verify;
+  ASSERT_TRUE(verify.Start(QStringLiteral("recaptcha_stub.py"),
+                           {QStringLiteral("0"), log, QStringLiteral("6LcSecret_key-forTests"), QStringLiteral("right-answer")}))
+      << verify.Errors().toStdString();
+  const RefusingPort down;
+  const QString before = claCaptcha::VerifyAddress();
+  form->Dyn().Assign(u"UseCaptcha", true);
+  form->Dyn().Assign(u"ReCaptchaPublicKey", QStringLiteral("6LcPublic_key-forTests"));
+  form->Dyn().Assign(u"ReCaptchaPrivateKey", QStringLiteral("6LcSecret_key-forTests"));
+  struct Case {
+    const char* name;
+    quint16 port;
+    QList<Part> extra;
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"no answer", verify.Port(), {}, false},
+      {"a wrong answer", verify.Port(), {{"g-recaptcha-response", "wrong", {}}}, false},
+      {"an answer as an array", verify.Port(), {{"g-recaptcha-response[]", "right-answer", {}}}, false},
+      {"the service down", down.Port(), {{"g-recaptcha-response", "right-answer", {}}}, false},
+      {"the right answer", verify.Port(), {{"g-recaptcha-response", "right-answer", {}}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    claCaptcha::SetVerifyAddress(QStringLiteral("http://127.0.0.1:%1/siteverify").arg(c.port));
+    BuildAndServe(served);
+    claCaptcha::SetVerifyAddress(before);
+    QList<Part> post = Valid();
+    post.append(c.extra);
+    const auto r = Post(post, served);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(Mails().count(QStringLiteral("===END===")), c.sent ? 1 : 0) << Mails().toStdString();
+    EXPECT_FALSE(r.body.contains("6LcSecret")) << "the secret stays in the script";
+    if (!c.sent) {
+      EXPECT_TRUE(r.body.contains("! </span>"));
+    }
+    EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
+    // The page, its scripts and styles hold the public key alone.
+    for (QDirIterator it(served.Root(), {QStringLiteral("*.html"), QStringLiteral("*.js"), QStringLiteral("*.css")},
+                         QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+      QFile page(it.next());
+      ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+      EXPECT_FALSE(page.readAll().contains("6LcSecret")) << it.filePath().toStdString();
+    }
+  }
+  // The service was asked with the form's secret and the visitor's answer, and only when there was one.
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> requests = f.readAll().trimmed().split('\n');
+  ASSERT_EQ(requests.size(), 2);
+  for (const QByteArray& line : requests) {
+    const QJsonObject fields = QJsonDocument::fromJson(line).object().value(QStringLiteral("fields")).toObject();
+    EXPECT_EQ(fields.value(QStringLiteral("secret")).toString(), QStringLiteral("6LcSecret_key-forTests"));
+  }
+}
+
+// A newsletter sign-up is kept under its data source, where no request reaches it.
+TEST_F(FormServed, NewsletterSignUpsAreStoredOutOfReach) {
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  form->Dyn().Assign(u"Type", qint64(2));
+  form->Dyn().Assign(u"DataSourceNewsletter", QStringLiteral("subscribers"));
+  BuildAndServe();
+  ASSERT_EQ(Post(Valid()).status, 200);
+  ASSERT_EQ(Mails().count(QStringLiteral("===END===")), 1);
+  const QString store = QStringLiteral("support/newsletter/subscribers.php");
+  const QByteArray stored = site.ReadFile(store);
+  const QList<QByteArray> lines = stored.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 2) << stored.toStdString();
+  const QJsonObject entry = QJsonDocument::fromJson(QByteArray::fromBase64(lines[1])).object();
+  EXPECT_EQ(entry.value(QStringLiteral("EMAIL")).toString(), QStringLiteral("j@example.org"));
+  EXPECT_EQ(entry.value(QStringLiteral("NAME")).toString(), QStringLiteral("Jürgen Ölmann"));
+  // Neither the file nor its folder gives anything away (PHP's server answers a folder without an
+  // index with the site's home page), and a server that reads .htaccess refuses the folder whole.
+  const struct {
+    const char* path;
+    bool found;
+  } requests[] = {{"/support/newsletter/subscribers.php", false}, {"/support/saved/subscribers.php", false},
+                  {"/support/newsletter/", true}, {"/support/newsletter", true}, {"/support/newsletter/.htaccess", true}};
+  for (const auto& request : requests) {
+    const auto r = site.Request("GET", request.path);
+    if (!request.found) {
+      EXPECT_EQ(r.status, 404) << request.path;
+    }
+    EXPECT_FALSE(r.body.contains(lines[1].left(20))) << request.path;
+    EXPECT_FALSE(r.body.contains("j@example.org")) << request.path;
+    EXPECT_FALSE(r.body.contains("rgen")) << request.path;
+  }
+  EXPECT_TRUE(site.ReadFile(QStringLiteral("support/newsletter/.htaccess")).contains("Require all denied"));
+  EXPECT_TRUE(QDir(site.Root() + QStringLiteral("/support/saved")).entryList({QStringLiteral("*.php")}).isEmpty());
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

@@ -1,6 +1,7 @@
 // The shop's checkout as a customer meets it: the built site served by `php -S`, orders posted to
 // the checkout script and the order mails caught, through PHP's mail() and through a real SMTP
 // server. Every figure of a mail is the server's, whatever the request claims.
+#include "HelperServer.h"
 #include "PhpTestSite.h"
 #include "claShopFixture.h"
 #include "claTestTools.h"
@@ -15,84 +16,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-
-// Debian's Python, which holds the packages the install script adds (another python3 may come first
-// on the PATH).
-QString Python() {
-  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
-}
-
-// A loopback port that refuses every connection for as long as this lives: bound, so no parallel
-// test can take it, but never listening.
-class RefusingPort {
- public:
-  RefusingPort() {
-    mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (mSocket >= 0 && ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      mPort = ntohs(address.sin_port);
-  }
-  ~RefusingPort() {
-    if (mSocket >= 0) ::close(mSocket);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  quint16 Port() const { return mPort; }
-
- private:
-  int mSocket = -1;
-  quint16 mPort = 0;
-};
-
-// A helper program of tests/helpers serving on a port it binds itself (port 0 asks it to choose),
-// ready once it printed "ready <port>".
-class Helper {
- public:
-  bool Start(const QString& script, const QStringList& arguments) {
-    mProcess.start(Python(), QStringList{QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/") + script} + arguments);
-    if (!mProcess.waitForStarted(10000)) return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 15000) {
-      mProcess.waitForReadyRead(200);
-      mOutput += mProcess.readAllStandardOutput();
-      const qsizetype ready = mOutput.indexOf("ready ");
-      const qsizetype end = mOutput.indexOf('\n', ready);
-      if (ready >= 0 && end > ready) {
-        mPort = quint16(mOutput.mid(ready + 6, end - ready - 6).trimmed().toUInt());
-        return mPort != 0;
-      }
-      if (mProcess.state() != QProcess::Running) break;
-    }
-    return false;
-  }
-  ~Helper() {
-    if (mProcess.state() == QProcess::NotRunning) return;
-    mProcess.closeWriteChannel();
-    if (!mProcess.waitForFinished(5000)) {
-      mProcess.kill();
-      mProcess.waitForFinished(5000);
-    }
-  }
-  QString Errors() { return QString::fromUtf8(mProcess.readAllStandardError()); }
-  quint16 Port() const { return mPort; }
-
- private:
-  QProcess mProcess;
-  QByteArray mOutput;
-  quint16 mPort = 0;
-};
 
 QByteArray Form(const QList<QPair<QString, QString>>& fields) {
   QByteArray body;
@@ -277,7 +201,7 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
   SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
   const QString box = site.Temp() + QStringLiteral("/smtp");
   QDir().mkpath(box);
-  Helper smtp;
+  HelperServer smtp;
   ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"),
                          {QStringLiteral("0"), box, QStringLiteral("shop-user"), QStringLiteral("pa'ss\"w$rd")}))
       << smtp.Errors().toStdString();
@@ -318,7 +242,7 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
 TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) {
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
   const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  Helper paypal;
+  HelperServer paypal;
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
   const quint16 port = paypal.Port();
   claDynamicVariables& d = *Shop().Dyn();

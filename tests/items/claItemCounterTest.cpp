@@ -9,6 +9,7 @@
 #include "claMedia.h"
 #include "claPageArea.h"
 #include "claStylesheets.h"
+#include "claTestPictures.h"
 #include "claTextFile.h"
 #include "claUsedMedia.h"
 
@@ -27,16 +28,6 @@ struct BuildTools : BuildFixture {
 };
 
 namespace {
-QByteArray Png(int width, int height, QColor colour = Qt::red) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
 class CounterTest : public ItemPageFixture {
  protected:
   std::unique_ptr<claItemCounter> New(qint64 id, qint64 style, qint64 size = 4) {
@@ -64,7 +55,7 @@ TEST_F(CounterTest, ANewCounterHasItsDefaultsAndNeedsTheCookieNotice) {
 }
 
 TEST_F(CounterTest, TheMinimumSizeFollowsTheStripAndTheProjectsResolution) {
-  const qint64 user = project.Media().InsertMedia(Png(205, 40), QStringLiteral("strip.png"), QImage(), QString());
+  const qint64 user = project.Media().InsertMedia(claTestPng(205, 40), QStringLiteral("strip.png"), QImage(), QString());
   struct Case {
     qint64 style, size;
     bool retina;
@@ -89,7 +80,7 @@ TEST_F(CounterTest, TheMinimumSizeFollowsTheStripAndTheProjectsResolution) {
 }
 
 TEST_F(CounterTest, ACopyCarriesTheUserStripIntoTheOtherLibraryAndCountsIt) {
-  const qint64 key = project.Media().InsertMedia(Png(205, 40), QStringLiteral("strip.png"), QImage(), QString());
+  const qint64 key = project.Media().InsertMedia(claTestPng(205, 40), QStringLiteral("strip.png"), QImage(), QString());
   auto item = New(5, 2);  // a built-in style: the user strip is kept all the same
   item->Dyn().Assign(u"FileId", key);
   claProject other;

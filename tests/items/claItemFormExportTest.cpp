@@ -2,6 +2,7 @@
 // that stay safe with hostile settings, the one-pass filling of the script and a lint of every
 // filled script by PHP itself.
 #include "claGolden.h"
+#include "claTestPictures.h"
 #include "claTestTools.h"
 #include "export/BuildFixture.h"
 
@@ -11,11 +12,14 @@
 #include "claFormElement.h"
 #include "claHtmlFile.h"
 #include "claItemForm.h"
+#include "claMedia.h"
 #include "claPageArea.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -78,6 +82,15 @@ class FormExport : public BuildFixture {
   QString Script(qint64 id) const {
     return QString::fromUtf8(Read(site->GetSupportFolder() + QStringLiteral("/forms/form_%1.php").arg(id)));
   }
+  // The declarations of the rule of `selector` in the site style sheet, one to a line.
+  QString Block(const QString& selector) const {
+    for (const QString& rule : site->Style->ExportStyle().split(u'}')) {
+      const qsizetype open = rule.indexOf(u'{');
+      if (open >= 0 && rule.left(open).trimmed().split(QStringLiteral(", ")).contains(selector))
+        return rule.mid(open + 1).trimmed().replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
+    }
+    return {};
+  }
   static QString Lint(const QString& path) {
     QProcess php;
     php.start(QStringLiteral("php"), {QStringLiteral("-l"), path});
@@ -94,6 +107,7 @@ TEST_F(FormExport, EveryKindOfElementMatchesGoldenPageAndScript) {
   const QString content = ItemContent(*form, *html, *site);
   claExpectGolden(GoldenFolder() + QStringLiteral("every_kind_page.html"), content);
   claExpectGolden(GoldenFolder() + QStringLiteral("every_kind_script.php"), Script(10));
+  claExpectGolden(GoldenFolder() + QStringLiteral("every_kind_style.css"), site->Style->ExportStyle());
   EXPECT_TRUE(Lint(site->GetSupportFolder() + QStringLiteral("/forms/form_10.php")).isEmpty());
   // The script copy refills posted values; the page copy never holds PHP.
   EXPECT_FALSE(content.contains(QStringLiteral("<?php")));
@@ -185,4 +199,135 @@ TEST_F(FormExport, PreviewWritesNoScriptAndNoCredentials) {
   EXPECT_FALSE(content.contains(QStringLiteral("TopSecret")));
   EXPECT_FALSE(QFile::exists(site->GetSupportFolder() + QStringLiteral("/forms/form_30.php")));
   EXPECT_FALSE(QFile::exists(site->GetSupportFolder() + QStringLiteral("/formsPreview/form_30.php")));
+}
+
+// The send button as a picture: its size from the picture (halved in a retina project and for an
+// SVG), its swap pictures as the picture-swap script reads them, the text button when the picture
+// is off or missing.
+TEST_F(FormExport, PictureSendButtonSizesAndSwapPictures) {
+  struct Case {
+    const char* name;
+    bool retina;
+    bool svg;
+    bool on;          // HasSendButtonPicture
+    bool known;       // the picture key names a media entry
+    bool hover, press;
+    const char* expected;  // in the markup; empty: the text button
+  };
+  const std::vector<Case> cases = {
+      {"a bitmap, no retina", false, false, true, true, false, false, "width:301px;\nheight:81px;\nborder:none;\nmargin:0;"},
+      {"a bitmap, retina", true, false, true, true, false, false, "width:150.5px;\nheight:40.5px;\nborder:none;\nmargin:0;"},
+      // SVGs are drawn at twice their size, so half of that is the SVG's own.
+      {"an SVG, no retina", false, true, true, true, false, false, "width:241px;\nheight:81px;\nborder:none;\nmargin:0;"},
+      {"both swaps", false, false, true, true, true, true, ""},
+      {"switched off", false, false, false, true, false, false, nullptr},
+      {"a key of no entry", false, false, true, false, false, false, nullptr},
+  };
+  claMedia& library = project.Media();
+  const qint64 svg = library.InsertMedia(claTestSvg(241, 81), QStringLiteral("send.svg"), QImage(), QString());
+  const qint64 png = library.InsertMedia(claTestPng(301, 81), QStringLiteral("send.png"), QImage(), QString());
+  const qint64 over = library.InsertMedia(claTestPng(301, 81, Qt::green), QStringLiteral("over.png"), QImage(), QString());
+  const qint64 down = library.InsertMedia(claTestPng(301, 81, Qt::blue), QStringLiteral("down.png"), QImage(), QString());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(Out()).removeRecursively();
+    project.Dyn().Assign(u"Retina", c.retina);
+    const qint64 picture = c.svg ? svg : png;
+    claItemForm* form = AddForm(40);
+    form->Dyn().Assign(u"SendButtonCaption", QStringLiteral("Send \"now\" & <go>"));
+    form->Dyn().Assign(u"HasSendButtonPicture", c.on);
+    form->Dyn().Assign(u"SendButtonPictureId", c.known ? picture : qint64(999999));
+    form->Dyn().Assign(u"SendButtonPictureHoverChangePicture", c.hover);
+    form->Dyn().Assign(u"SendButtonPictureHoverPicture", over);
+    form->Dyn().Assign(u"SendButtonPictureActiveChangePicture", c.press);
+    form->Dyn().Assign(u"SendButtonPictureActivePicture", down);
+    NewRun();
+    const QString content = ItemContent(*form, *html, *site);
+    const QString media = site->GetMediaFolder();
+    const QString name = c.svg ? QStringLiteral("send.svg") : QStringLiteral("send.png");
+    if (!c.expected) {
+      EXPECT_TRUE(content.contains(QStringLiteral("<input type=\"submit\" id=\"submitButton40\" class=\"formSubmit ")));
+      EXPECT_TRUE(content.contains(QStringLiteral("value=\"Send &quot;now&quot; &amp; &lt;go&gt;\">")));
+      EXPECT_FALSE(content.contains(QStringLiteral("type=\"image\"")));
+      // A picture switched off still goes into the site, ready for the user to switch it on.
+      EXPECT_EQ(QFile::exists(media + u'/' + name), c.known);
+    } else {
+      const QRegularExpressionMatch button = QRegularExpression(
+          QStringLiteral("<input type=\"image\" src=\"([^\"]+)\" class=\"(formSendButtonPicture[^\" ]*)( changeImage)?\" "
+                         "alt=\"Send &quot;now&quot; &amp; &lt;go&gt;\"( data-mouseoversrc=\"([^\"]+)\")?"
+                         "( data-mousedownsrc=\"([^\"]+)\")?>\n")).match(content);
+      ASSERT_TRUE(button.hasMatch()) << content.toStdString();
+      EXPECT_TRUE(button.captured(1).endsWith(name));
+      EXPECT_TRUE(QFile::exists(media + u'/' + name));
+      EXPECT_EQ(button.captured(3).isEmpty(), !(c.hover || c.press));
+      EXPECT_EQ(button.captured(5).endsWith(QStringLiteral("over.png")), c.hover);
+      EXPECT_EQ(button.captured(7).endsWith(QStringLiteral("down.png")), c.press);
+      EXPECT_EQ(QFile::exists(media + QStringLiteral("/over.png")), c.hover);
+      EXPECT_FALSE(content.contains(QStringLiteral("submitButton40")));
+      if (*c.expected) {
+        EXPECT_EQ(Block(u'.' + button.captured(2)), QString::fromLatin1(c.expected));
+      }
+    }
+    area->Item().pop_back();
+  }
+}
+
+// The marks of check box, radio button, popup and upload button are the form's field text colour
+// in files of the form's own, written again when the colour changed.
+TEST_F(FormExport, RecolouredMarksFollowTheFieldTextColour) {
+  claItemForm* form = AddForm(50);
+  Add(*form, "Checkbox", QStringLiteral("agree"));
+  Add(*form, "File", QStringLiteral("upload"));
+  Add(*form, "File", QStringLiteral("second"));
+  Add(*form, "Select", QStringLiteral("popup")).Record().Assign(u"Kind", qint64(1));
+  Add(*form, "Select", QStringLiteral("radio")).Record().Assign(u"Kind", qint64(2));
+  claDynamicVariables& d = form->Dyn();
+  d.Assign(u"FieldColorEnabled", true);
+  const QStringList marks = {QStringLiteral("checkboxThick50.svg"), QStringLiteral("fileUpload50.svg"),
+                             QStringLiteral("popupArrow50.svg"), QStringLiteral("radioSelect50.svg")};
+  for (const auto& [colour, code] : {std::pair{claColor(200, 30, 40), "#c81e28"}, std::pair{claColor(0, 128, 0), "#008000"}}) {
+    d.Assign(u"FieldColor", colour);
+    NewRun();
+    const QString content = ItemContent(*form, *html, *site);
+    for (const QString& mark : marks) {
+      const QByteArray svg = Read(site->GetMediaFolder() + u'/' + mark);
+      EXPECT_TRUE(svg.contains(code)) << mark.toStdString() << " " << code;
+      EXPECT_FALSE(svg.contains("#000000")) << mark.toStdString();
+    }
+    // Both file fields share the form's one label class, whose background is the upload mark.
+    const QRegularExpression label(QStringLiteral("class=\"(formElement[^\" ]+) formFileLabel\""));
+    QStringList classes;
+    for (auto it = label.globalMatch(content); it.hasNext();) classes << it.next().captured(1);
+    ASSERT_EQ(classes.size(), 2) << content.toStdString();
+    EXPECT_EQ(classes[0], classes[1]);
+    EXPECT_TRUE(Block(u'.' + classes[0]).contains(QStringLiteral("../media/fileUpload50.svg');")))
+        << Block(u'.' + classes[0]).toStdString();
+  }
+}
+
+// The upload button's worked example: border 1, paddings 5, size 14, line spacing 8 give a button
+// 34 px high, the mark a quarter of that from the left and paddings that leave it room.
+TEST_F(FormExport, UploadButtonLeavesRoomForItsMark) {
+  claItemForm* form = AddForm(60);
+  Add(*form, "File", QStringLiteral("upload")).Record().Assign(u"Required", true);
+  claDynamicVariables& d = form->Dyn();
+  d.Assign(u"FieldHasBorder", true);
+  d.Assign(u"FieldBorderWidth", qint64(1));
+  for (const char16_t* side : {u"FieldPaddingTop", u"FieldPaddingRight", u"FieldPaddingBottom", u"FieldPaddingLeft"})
+    d.Assign(side, qint64(5));
+  d.Assign(u"FieldSizeEnabled", true);
+  d.Assign(u"FieldSize", qint64(14));
+  d.Assign(u"FieldLineSpaceEnabled", true);
+  d.Assign(u"FieldLineSpace", qint64(8));
+  NewRun();
+  const QString content = ItemContent(*form, *html, *site);
+  EXPECT_TRUE(content.contains(QStringLiteral("<input type=\"file\" name=\"upload[]\" id=\"form60_upload\" class=\"formFile\" required>")))
+      << content.toStdString();
+  const QRegularExpressionMatch label =
+      QRegularExpression(QStringLiteral("class=\"(formElement[^\" ]+) formFileLabel\"")).match(content);
+  ASSERT_TRUE(label.hasMatch()) << content.toStdString();
+  const QString css = Block(u'.' + label.captured(1));
+  for (const char* declaration : {"background-position:left 8.5px center;", "padding-left:31px;", "padding-right:9px;",
+                                  "background-repeat:no-repeat;background-size: auto 50%;"})
+    EXPECT_TRUE(css.contains(QString::fromLatin1(declaration))) << declaration << "\n" << css.toStdString();
 }

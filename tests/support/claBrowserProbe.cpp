@@ -549,39 +549,16 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       s.Pump(QDeadlineTimer(std::min<qint64>(options.settleMs, std::max<qint64>(0, deadline.remainingTime()))), {},
              why);
 
-    for (const QString& selector : options.clicks) {
-      QJsonValue target;
-      if (!evaluate(ClickTargetScript(selector), target))
-        return fail(QStringLiteral("click on %1: %2").arg(selector, why));
-      const QJsonObject point = target.toObject();
-      if (point.contains(QStringLiteral("error")))
-        return fail(QStringLiteral("click on %1: %2").arg(selector, point.value(QStringLiteral("error")).toString()));
-      const double x = point.value(QStringLiteral("x")).toDouble(), y = point.value(QStringLiteral("y")).toDouble();
-      for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
-        QJsonObject mouse{{QStringLiteral("type"), QString::fromLatin1(type)},
-                          {QStringLiteral("x"), x},
-                          {QStringLiteral("y"), y}};
-        if (qstrcmp(type, "mouseMoved") != 0) {
-          mouse.insert(QStringLiteral("button"), QStringLiteral("left"));
-          mouse.insert(QStringLiteral("clickCount"), 1);
-        }
-        if (!call(QStringLiteral("Input.dispatchMouseEvent"), mouse))
-          return fail(QStringLiteral("click on %1: %2").arg(selector, why));
-      }
-      s.Pump(QDeadlineTimer(std::min<qint64>(options.clickPauseMs, std::max<qint64>(0, deadline.remainingTime()))),
-             {}, why);
-    }
-
-    // The mouse left over an element, or pressed on it and held, as a visitor's would be.
-    const auto point = [&](const QString& selector, const QStringList& types) {
+    // The mouse on an element: the events of `types` at its middle, then clickPauseMs of real time.
+    const auto point = [&](const QString& what, const QString& selector, const QStringList& types) {
       QJsonValue target;
       if (!evaluate(ClickTargetScript(selector), target)) {
-        fail(QStringLiteral("mouse on %1: %2").arg(selector, why));
+        fail(QStringLiteral("%1 %2: %3").arg(what, selector, why));
         return false;
       }
       const QJsonObject at = target.toObject();
       if (at.contains(QStringLiteral("error"))) {
-        fail(QStringLiteral("mouse on %1: %2").arg(selector, at.value(QStringLiteral("error")).toString()));
+        fail(QStringLiteral("%1 %2: %3").arg(what, selector, at.value(QStringLiteral("error")).toString()));
         return false;
       }
       for (const QString& type : types) {
@@ -593,7 +570,7 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
           mouse.insert(QStringLiteral("clickCount"), 1);
         }
         if (!call(QStringLiteral("Input.dispatchMouseEvent"), mouse)) {
-          fail(QStringLiteral("mouse on %1: %2").arg(selector, why));
+          fail(QStringLiteral("%1 %2: %3").arg(what, selector, why));
           return false;
         }
       }
@@ -601,10 +578,49 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
              {}, why);
       return true;
     };
+    const QStringList click{QStringLiteral("mouseMoved"), QStringLiteral("mousePressed"), QStringLiteral("mouseReleased")};
+
+    for (const auto& [selector, paths] : options.files) {
+      if (!call(QStringLiteral("Runtime.evaluate"),
+                {{QStringLiteral("expression"), QStringLiteral("document.querySelector(%1)").arg(JsString(selector))}}))
+        return fail(QStringLiteral("files for %1: %2").arg(selector, why));
+      const QString object =
+          reply.value(QStringLiteral("result")).toObject().value(QStringLiteral("objectId")).toString();
+      if (object.isEmpty()) return fail(QStringLiteral("files for %1: nothing matches").arg(selector));
+      if (!call(QStringLiteral("DOM.setFileInputFiles"),
+                {{QStringLiteral("files"), QJsonArray::fromStringList(paths)}, {QStringLiteral("objectId"), object}}))
+        return fail(QStringLiteral("files for %1: %2").arg(selector, why));
+    }
+
+    for (const auto& [selector, text] : options.typing) {
+      if (!point(QStringLiteral("typing into"), selector, click)) return;
+      for (qsizetype i = 0; i < text.size();) {
+        // One character, a surrogate pair kept whole.
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n;
+        const bool enter = ch == QStringLiteral("\n");
+        const QString key = enter ? QStringLiteral("Enter") : ch;
+        QJsonObject down{{QStringLiteral("type"), QStringLiteral("keyDown")},
+                         {QStringLiteral("key"), key},
+                         {QStringLiteral("text"), enter ? QStringLiteral("\r") : ch},
+                         {QStringLiteral("unmodifiedText"), enter ? QStringLiteral("\r") : ch}};
+        if (enter) down.insert(QStringLiteral("windowsVirtualKeyCode"), 13);
+        if (!call(QStringLiteral("Input.dispatchKeyEvent"), down) ||
+            !call(QStringLiteral("Input.dispatchKeyEvent"),
+                  {{QStringLiteral("type"), QStringLiteral("keyUp")}, {QStringLiteral("key"), key}}))
+          return fail(QStringLiteral("typing into %1: %2").arg(selector, why));
+      }
+    }
+
+    for (const QString& selector : options.clicks)
+      if (!point(QStringLiteral("click on"), selector, click)) return;
+    // The mouse left over an element, or pressed on it and held, as a visitor's would be.
     for (const QString& selector : options.hovers)
-      if (!point(selector, {QStringLiteral("mouseMoved")})) return;
+      if (!point(QStringLiteral("mouse on"), selector, {QStringLiteral("mouseMoved")})) return;
     for (const QString& selector : options.presses)
-      if (!point(selector, {QStringLiteral("mouseMoved"), QStringLiteral("mousePressed")})) return;
+      if (!point(QStringLiteral("mouse on"), selector, {QStringLiteral("mouseMoved"), QStringLiteral("mousePressed")}))
+        return;
 
     if (!options.script.isEmpty()) {
       const QString expression =

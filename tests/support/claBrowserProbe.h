@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -51,6 +52,12 @@ class claBrowserProbe {
     // whose middle is covered by another element, makes the run fail.
     QStringList clicks;
     int clickPauseMs = 400;
+    // Before the clicks, in this order: files chosen for file inputs (selector, absolute paths), as
+    // the browser's file chooser sets them, with the change event it fires; then text typed into
+    // fields (selector, text): the field is clicked as above, then every character is a key press
+    // of the keyboard ("\n" is the Enter key).
+    QList<QPair<QString, QStringList>> files;
+    QList<QPair<QString, QString>> typing;
     // After the clicks: selectors the mouse is moved onto and left over (hover), then selectors
     // pressed with the left button and held down (hover and active) while the script runs.
     QStringList hovers;

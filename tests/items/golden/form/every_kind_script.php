@@ -103,6 +103,21 @@ function sv_prepare_saved() {
     @file_put_contents($guard, "Options -ExecCGI -Indexes\nRemoveHandler .php .phtml .phar .shtml\nRemoveType .php .phtml .phar .shtml\n<IfModule mod_php.c>\nphp_flag engine off\n</IfModule>\n<FilesMatch \"^\\.\">\nRequire all denied\n</FilesMatch>\n");
   return true;
 }
+// Newsletter sign-ups, one file per data source in a folder of their own. The folder refuses every
+// request where the server reads .htaccess; each file is PHP that ends at its first line, so a
+// server that runs PHP shows nothing of it either. The saved folder's guard switches PHP off and
+// would serve such a file as text, so the sign-ups never go there.
+function sv_store_signup($dataSource, $lines) {
+  $folder = dirname(__DIR__) . '/newsletter';
+  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
+  $guard = $folder . '/.htaccess';
+  if (!is_file($guard) && @file_put_contents($guard, "Require all denied\n<IfModule !mod_authz_core.c>\nOrder allow,deny\nDeny from all\n</IfModule>\n") === false) return false;
+  $store = $folder . '/' . preg_replace('/[^A-Za-z0-9_-]/', '_', substr($dataSource, 0, 64)) . '.php';
+  if (!is_file($store) && @file_put_contents($store, "<?php http_response_code(404); exit; ?>\n") === false) return false;
+  $entry = array('date' => gmdate('c'));
+  foreach ($lines as $line) $entry[$line[0]] = $line[1];
+  return @file_put_contents($store, base64_encode(json_encode($entry)) . "\n", FILE_APPEND | LOCK_EX) !== false;
+}
 // The content of an upload matches its extension.
 function sv_content_fits($path, $ext) {
   $head = (string)@file_get_contents($path, false, null, 0, 16);
@@ -210,7 +225,9 @@ function sv_page($title, $body, $status) {
   echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($sv_charset) . "\">\n";
   echo "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . sv_html($title) . "</title>\n";
   echo "<link rel=\"stylesheet\" href=\"../global_style.css\" type=\"text/css\">\n";
-  echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n</head>\n<body>\n" . $body . "\n</body>\n</html>\n";
+  echo "<link rel=\"stylesheet\" href=\"../formFields/style.css\" type=\"text/css\">\n";
+  echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n<script src=\"script.js\"></script>\n";
+  echo "</head>\n<body>\n" . $body . "\n</body>\n</html>\n";
 }
 
 $sv_refused = '';
@@ -331,15 +348,9 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       if (isset($sv_reply) && $sv_reply !== '' && sv_is_address($sv_reply)) $headers .= 'Reply-To: ' . $sv_reply . "\r\n";
       $headers .= "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
       $subject = sv_header_text($sv_subject);
-      if ($sv_dataSource !== '') {
-        $source = preg_replace('/[^A-Za-z0-9_-]/', '_', substr($sv_dataSource, 0, 64));
-        if (sv_prepare_saved()) {
-          $store = sv_saved_folder() . '/newsletter_' . $source . '.php';
-          if (!is_file($store)) @file_put_contents($store, "<?php http_response_code(404); exit; ?>\n");
-          $entry = array('date' => gmdate('c'));
-          foreach ($sv_lines as $line) $entry[$line[0]] = $line[1];
-          @file_put_contents($store, base64_encode(json_encode($entry)) . "\n", FILE_APPEND | LOCK_EX);
-        }
+      if ($sv_dataSource !== '' && !sv_store_signup($sv_dataSource, $sv_lines)) {
+        sv_page('Error', '<p>' . sv_html($sv_failure !== '' ? $sv_failure : 'The sign-up could not be stored.') . '</p>', 500);
+        exit;
       }
       if ($sv_smtpServer !== '') {
         $sent = sv_smtp_send($sv_smtpServer, $sv_smtpUser, $sv_smtpPassword, $sv_recipient, $sv_recipient,
@@ -363,18 +374,22 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
 
 ob_start();
 ?>
+<div class="formScriptPage2a964a3bb48e93ca">
 <form method="post" action="form_10.php" id="form_10" class="form998d74949e5f7994 form" enctype="multipart/form-data">
 <div class="formElementDiv4760127179c092bc"><label for="form10_name" class="formLabel7a68719d637a8a66"><?php echo sv_error('name'); ?>Field *</label><br>
-<input type="text" name="name" id="form10_name" value="<?php echo sv_value('name'); ?>" class="formElement6376a95886c49653" required></div><div class="formElementDiv4760127179c092bc"><label for="form10_email" class="formLabel7a68719d637a8a66"><?php echo sv_error('email'); ?>Field</label><br>
-<input type="email" name="email" id="form10_email" value="<?php echo sv_value('email'); ?>" class="formElement6376a95886c49653"></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_secret" class="formLabel7a68719d637a8a66"><?php echo sv_error('secret'); ?>Field</label><br>
-<input type="password" name="secret" id="form10_secret" value="" class="formElementc4b5bd542edd7fa3"></div><div class="formElementDiv1ab0833da08b557a"><div class="formElementNoted9b64c108098dad">Line one<br>line &lt;two&gt;</div></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_message" class="formLabel7a68719d637a8a66"><?php echo sv_error('message'); ?>Field</label><br>
-<textarea name="message" id="form10_message" class="formElement5b7a58553e78e82"><?php echo sv_value('message'); ?></textarea></div><div class="formElementDiv1ab0833da08b557a"><div class="formCheckbox"><input type="checkbox" name="agree" id="form10_agree" value="1" class="formElement6a7d8b7d86b82f93"<?php echo sv_checked('agree'); ?>><label for="form10_agree" class="formLabel7a68719d637a8a66"><?php echo sv_error('agree'); ?>I agree</label></div></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_upload" class="formLabel7a68719d637a8a66"><?php echo sv_error('upload'); ?>Field</label><br>
-<input type="file" name="upload[]" id="form10_upload" class="formFile" accept="image/*"><label for="form10_upload" class="formFileLabel formElementc4b5bd542edd7fa3" data-caption="Choose file" data-multiple-caption="files chosen">Choose file</label></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice0" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice0'); ?>Field</label><br>
+<input type="text" name="name" id="form10_name" value="<?php echo sv_value('name'); ?>" class="formElement6376a95886c49653 formField" required></div><div class="formElementDiv4760127179c092bc"><label for="form10_email" class="formLabel7a68719d637a8a66"><?php echo sv_error('email'); ?>Field</label><br>
+<input type="email" name="email" id="form10_email" value="<?php echo sv_value('email'); ?>" class="formElement6376a95886c49653 formField"></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_secret" class="formLabel7a68719d637a8a66"><?php echo sv_error('secret'); ?>Field</label><br>
+<input type="password" name="secret" id="form10_secret" value="" class="formElementc4b5bd542edd7fa3 formField"></div><div class="formElementDiv1ab0833da08b557a"><div class="formElementNoted9b64c108098dad">Line one<br>line &lt;two&gt;</div></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_message" class="formLabel7a68719d637a8a66"><?php echo sv_error('message'); ?>Field</label><br>
+<textarea name="message" id="form10_message" class="formElement5b7a58553e78e82 formField"><?php echo sv_value('message'); ?></textarea></div><div class="formElementDiv1ab0833da08b557a"><div class="formCheckboxRow"><input type="checkbox" name="agree" id="form10_agree" value="1" class="formElement6a7d8b7d86b82f93 formCheckbox"<?php echo sv_checked('agree'); ?>><label for="form10_agree" class="formLabel7a68719d637a8a66"><?php echo sv_error('agree'); ?>I agree</label></div></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_upload" class="formLabel7a68719d637a8a66"><?php echo sv_error('upload'); ?>Field</label><br>
+<div class="formElementWrapper9b3c226d329b6bae"><input type="file" name="upload[]" id="form10_upload" class="formFile" accept="image/*">
+<label for="form10_upload" class="formElement752642b1f1399eb1 formFileLabel" data-caption="Choose file" data-multiple-caption="files chosen">Choose file</label></div>
+</div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice0" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice0'); ?>Field</label><br>
 <select size="3" name="choice0[]" id="form10_choice0" class="formElemente292278c554e9d90"><option value="a"<?php echo sv_chosen('choice0', 'a', 'selected'); ?>>A</option><option value="b&amp;c"<?php echo sv_chosen('choice0', 'b&c', 'selected'); ?>>B &amp; C</option></select></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice1" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice1'); ?>Field</label><br>
 <select size="1" name="choice1[]" id="form10_choice1" class="formElementa1424e1b9493808a formPopup"><option value="a"<?php echo sv_chosen('choice1', 'a', 'selected'); ?>>A</option><option value="b&amp;c"<?php echo sv_chosen('choice1', 'b&c', 'selected'); ?>>B &amp; C</option></select></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice2" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice2'); ?>Field</label><br>
-<div class="formRadio"><div><input type="radio" name="choice2[]" id="form10_choice2_0" value="a" class="formElementbca98352309482ab"<?php echo sv_chosen('choice2', 'a', 'checked'); ?>><label for="form10_choice2_0" class="formLabel7a68719d637a8a66">A</label></div><div><input type="radio" name="choice2[]" id="form10_choice2_1" value="b&amp;c" class="formElementbca98352309482ab"<?php echo sv_chosen('choice2', 'b&c', 'checked'); ?>><label for="form10_choice2_1" class="formLabel7a68719d637a8a66">B &amp; C</label></div></div></div><div class="flexBoxBr602c92a660ee48d5"></div><div></div>
+<div class="formRadioGroup"><div><input type="radio" name="choice2[]" id="form10_choice2_0" value="a" class="formElementbca98352309482ab formRadio"<?php echo sv_chosen('choice2', 'a', 'checked'); ?>><label for="form10_choice2_0" class="formLabel7a68719d637a8a66">A</label></div><div><input type="radio" name="choice2[]" id="form10_choice2_1" value="b&amp;c" class="formElementbca98352309482ab formRadio"<?php echo sv_chosen('choice2', 'b&c', 'checked'); ?>><label for="form10_choice2_1" class="formLabel7a68719d637a8a66">B &amp; C</label></div></div></div><div class="flexBoxBr602c92a660ee48d5"></div><div></div>
 <div class="flexBoxBr602c92a660ee48d5"></div><input type="submit" id="submitButton10" class="formSubmit buttonLinkb29362793350a831" value="Send">
 </form>
+</div>
 
 <?php
 sv_page($sv_subject, ob_get_clean(), 200);

@@ -1,0 +1,88 @@
+// A form that mails must have one recipient: a build without one asks for it, names the page, and
+// a typed address reaches the mail script; a preview and a custom form ask nothing.
+#include "BuildFixture.h"
+#include "claShopFixture.h"
+
+#include "Multilingual.h"
+#include "claFormElement.h"
+#include "claHtmlFile.h"
+#include "claItemForm.h"
+#include "claPageArea.h"
+#include "claTextFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FormBuildError : public BuildFixture {
+ protected:
+  claShopHost host;
+  claPage* page = nullptr;
+
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    page = AddPage(1, 0, QStringLiteral("contact"));
+    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, 2, QString()));
+  }
+};
+
+}  // namespace
+
+TEST_F(FormBuildError, AFormThatMailsAsksForItsOneRecipient) {
+  struct Case {
+    const char* name;
+    const char* email;
+    qint64 type;
+    bool preview;
+    QStringList typed;
+    bool asked;
+    bool cancelled;
+    const char* scriptHolds;  // nullptr: no script
+  };
+  const std::vector<Case> cases = {
+      {"empty, cancelled", "", 0, false, {}, true, true, "$sv_recipient = '';"},
+      {"blanks, typed", "   ", 0, false, {"typed@example.com"}, true, false, "$sv_recipient = 'typed@example.com';"},
+      {"two addresses", "a@example.com, b@example.com", 2, false, {"typed@example.com"}, true, false,
+       "$sv_recipient = 'typed@example.com';"},
+      {"a header in the address", "a@example.com\r\nBcc: b@example.com", 0, false, {}, true, true, "$sv_recipient = "},
+      {"one address", "owner@example.com", 0, false, {}, false, false, "$sv_recipient = 'owner@example.com';"},
+      {"empty in a preview", "", 0, true, {}, false, false, nullptr},
+      {"empty in a custom form", "", 1, false, {}, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.reports.clear();
+    host.values = c.typed;
+    auto made = claPageItem::New<claItemForm>(&project, nullptr, 70);
+    made->Dyn().Assign(u"Width", qint64(400));
+    made->Dyn().Assign(u"Type", c.type);
+    made->Dyn().Assign(u"HasPrivacyOptIn", false);
+    made->Dyn().Assign(u"Email", QString::fromLatin1(c.email));
+    claItemForm* form = made.get();
+    page->Area.back()->Item().push_back(std::move(made));
+    claFormElement* field = form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr));
+    field->Record().Assign(u"Name", QStringLiteral("name"));
+    const auto site = Context(false, c.preview);
+    claTextFile file(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    form->CallExport(html, *site);
+    const QStringList expected =
+        c.asked ? QStringList{Multilingual::GetString(QStringLiteral("FormMissingEmailError"),
+                                                      project.GetListPageName(page->Dyn().GetInt(u"Id")))}
+                : QStringList{};
+    EXPECT_EQ(host.reports, expected);
+    EXPECT_FALSE(expected.value(0).contains(QStringLiteral("PLACEHOLDER")));
+    EXPECT_EQ(site->CancelBuild.load(), c.cancelled);
+    const QString script = site->GetSupportFolder() + QStringLiteral("/forms/form_70.php");
+    EXPECT_EQ(QFile::exists(script), c.scriptHolds != nullptr);
+    if (c.scriptHolds) {
+      const QByteArray text = Read(script);
+      EXPECT_TRUE(text.contains(c.scriptHolds)) << text.left(600).toStdString();
+      // Whatever the build holds, the recipient stays one line of its literal.
+      EXPECT_FALSE(text.contains("\r\nBcc"));
+    }
+    if (!c.typed.isEmpty()) EXPECT_EQ(form->Dyn().GetString(u"Email"), c.typed.first());
+    page->Area.back()->Item().pop_back();
+    QDir(Out()).removeRecursively();
+  }
+}

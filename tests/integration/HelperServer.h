@@ -1,0 +1,99 @@
+#pragma once
+
+// The servers that tests start from tests/helpers (a real SMTP server, stand-ins of outside web
+// services): Debian's Python to run them, ports on 127.0.0.1, and a helper program that binds its
+// own port and says so.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Debian's Python, which holds the packages the install script adds (another python3 may come first
+// on the PATH).
+inline QString Python() {
+  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+// A port of 127.0.0.1 that was free a moment ago; a helper that can bind port 0 itself is safer.
+inline quint16 FreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+// A loopback port that refuses every connection for as long as this lives: bound, so no parallel
+// test can take it, but never listening.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (mSocket >= 0 && ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      mPort = ntohs(address.sin_port);
+  }
+  ~RefusingPort() {
+    if (mSocket >= 0) ::close(mSocket);
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  quint16 Port() const { return mPort; }
+
+ private:
+  int mSocket = -1;
+  quint16 mPort = 0;
+};
+
+// A helper program of tests/helpers serving on a port it binds itself (port 0 asks it to choose),
+// ready once it printed "ready <port>". It runs until this ends, which closes its standard input.
+class HelperServer {
+ public:
+  bool Start(const QString& script, const QStringList& arguments) {
+    mProcess.start(Python(), QStringList{QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/") + script} + arguments);
+    if (!mProcess.waitForStarted(10000)) return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000) {
+      mProcess.waitForReadyRead(200);
+      mOutput += mProcess.readAllStandardOutput();
+      const qsizetype ready = mOutput.indexOf("ready ");
+      const qsizetype end = mOutput.indexOf('\n', ready);
+      if (ready >= 0 && end > ready) {
+        mPort = quint16(mOutput.mid(ready + 6, end - ready - 6).trimmed().toUInt());
+        return mPort != 0;
+      }
+      if (mProcess.state() != QProcess::Running) break;
+    }
+    return false;
+  }
+  ~HelperServer() {
+    if (mProcess.state() == QProcess::NotRunning) return;
+    mProcess.closeWriteChannel();
+    if (!mProcess.waitForFinished(5000)) {
+      mProcess.kill();
+      mProcess.waitForFinished(5000);
+    }
+  }
+  QString Errors() { return QString::fromUtf8(mProcess.readAllStandardError()); }
+  quint16 Port() const { return mPort; }
+
+ private:
+  QProcess mProcess;
+  QByteArray mOutput;
+  quint16 mPort = 0;
+};

@@ -1,0 +1,348 @@
+// A built form page as a visitor meets it: served by `php -S`, opened in headless Chromium, filled
+// with the keyboard and sent with the mouse. A faulty entry comes back from the mail script with
+// what was typed and the error marks; a good one reaches a real SMTP server. The fields stand where
+// the editor draws them, and the pages and the script's own HTML pass the Nu Html Checker.
+#include "HelperServer.h"
+#include "PhpTestSite.h"
+
+#include "Multilingual.h"
+#include "claBrowserProbe.h"
+#include "claColor.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claExportPages.h"
+#include "claFormElement.h"
+#include "claGraphics.h"
+#include "claHtmlChecker.h"
+#include "claItemFactory.h"
+#include "claItemForm.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+#include "claSiteFixtures.h"
+#include "claSpace.h"
+#include "claTestPictures.h"
+#include "claTestTools.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QSet>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kFormId = 7;
+const QString kForm = QStringLiteral("#form_7");
+
+class FormInBrowser : public ::testing::Test {
+ protected:
+  PhpTestSite site;
+  claProject project;
+  claPage* page = nullptr;
+  claItemForm* form = nullptr;
+  HelperServer smtp;
+  QString box;
+
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/"));
+    page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Contact"));
+    claPageArea* area = claSiteFixtures::AddArea(project, *page, 980, 700);
+    auto item = claItemFactory::Create(QStringLiteral("Form"), &project, nullptr);
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"Id", kFormId);
+    d.Assign(u"Left", qint64(40));
+    d.Assign(u"Top", qint64(20));
+    d.Assign(u"Width", qint64(400));
+    d.Assign(u"Height", qint64(560));
+    d.Assign(u"Email", QStringLiteral("owner@example.com"));
+    d.Assign(u"EmailSubject", QStringLiteral("Anfrage"));
+    d.Assign(u"HasPrivacyOptIn", false);
+    d.Assign(u"ReplyEmail", QStringLiteral("email"));
+    d.Assign(u"DisplayErrorColor", claColor(255, 0, 0));
+    item->CallSetBase(&project);
+    form = dynamic_cast<claItemForm*>(item.get());
+    area->Space[0]->Item.push_back(std::move(item));
+    form->ClearElements();
+    Add("Text", "name", 50).Record().Assign(u"Required", true);
+    Add("Text", "email", 50).Record().Assign(u"Type", qint64(1));
+    Add("Text", "phone", 30).Record().Assign(u"Type", qint64(3));
+    Add("Text", "city", 70);
+    Add("Textarea", "message", 100);
+    Add("File", "upload", 100);
+    Add("Checkbox", "copy", 100);
+  }
+  claFormElement& Add(const char* kind, const char* name, qint64 width) {
+    claFormElement* e = form->Append(claFormElement::Create(QString::fromLatin1(kind), nullptr, &project));
+    e->Record().Assign(u"Name", QString::fromLatin1(name));
+    e->Record().Assign(u"DisplayName", QString::fromLatin1(name).toUpper());
+    e->Record().Assign(u"Width", width);
+    return *e;
+  }
+  // Builds the site into the served folder with the SMTP server behind the form, and serves it.
+  void BuildAndServe() {
+    box = site.Temp() + QStringLiteral("/smtp");
+    QDir().mkpath(box);
+    ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("mailer"),
+                                                            QStringLiteral("s3cret")}))
+        << smtp.Errors().toStdString();
+    form->Dyn().Assign(u"UseSmtp", true);
+    form->Dyn().Assign(u"SmtpServer", QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+    form->Dyn().Assign(u"SmtpUser", QStringLiteral("mailer"));
+    form->Dyn().Assign(u"SmtpPassword", QStringLiteral("s3cret"));
+    pages = claExportPages(project, site.Root());
+    ASSERT_EQ(pages.files.size(), 1);
+    QString why;
+    ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  }
+  QUrl PageUrl() const { return QUrl(QStringLiteral("http://") + site.Host() + QStringLiteral("/index.html")); }
+  QStringList Mails() const {
+    QStringList mails;
+    for (const QString& name : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+      QFile f(box + u'/' + name);
+      if (f.open(QIODevice::ReadOnly)) mails << QString::fromUtf8(f.readAll());
+    }
+    return mails;
+  }
+  // Pixels of pure red, the error colour, in a screenshot.
+  static int ErrorPixels(const QImage& shot) {
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        n += c.red() > 230 && c.green() < 40 && c.blue() < 40;
+      }
+    return n;
+  }
+  // Screenshots go where SOLVANTO_TEST_SCREENSHOTS names, for a person to look at.
+  static void Keep(const QImage& shot, const char* name) {
+    const QString folder = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) shot.save(folder + u'/' + QString::fromLatin1(name));
+  }
+  QString Upload() const {
+    const QString path = site.Temp() + QStringLiteral("/photo.png");
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    picture.save(path, "PNG");
+    return path;
+  }
+  static claBrowserProbe::Options Filled(const QString& phone, const QString& upload) {
+    claBrowserProbe::Options o;
+    o.typing = {{QStringLiteral("#form7_name"), QStringLiteral("Jürgen Ölmann")},
+                {QStringLiteral("#form7_email"), QStringLiteral("j@example.org")},
+                {QStringLiteral("#form7_phone"), phone},
+                {QStringLiteral("#form7_message"), QStringLiteral("Grüße\nzwei Zeilen <b>")}};
+    o.files = {{QStringLiteral("#form7_upload"), {upload}}};
+    o.clicks = {QStringLiteral("label[for=\"form7_copy\"]"), QStringLiteral("#submitButton7")};
+    o.clickPauseMs = 1500;
+    o.screenshot = true;
+    return o;
+  }
+
+  claExportedPages pages;
+};
+
+}  // namespace
+
+// The fields' left edges and widths in the browser are the editor's, within a pixel.
+TEST_F(FormInBrowser, FieldsStandWhereTheEditorDrawsThem) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  QImage scratch(600, 1200, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&scratch);
+  claGraphics g(painter, 1.0);
+  const qint64 left = 40, top = 20, width = 400;
+  form->DrawContentX = left;
+  form->DrawContentY = top;
+  form->DrawContentWidth = width;
+  form->CallUpdate(g, left, top, width, 1000, false);
+  painter.end();
+
+  claBrowserProbe browser;
+  claBrowserProbe::Options options;
+  options.script = QStringLiteral(
+                       "return {form: box('%1'), fields: boxes('%1 > div'),"
+                       " looks: [style('#form7_copy', 'appearance'), style('#form7_name', 'appearance')]};")
+                       .arg(kForm);
+  const claBrowserProbe::Result result = browser.Open(PageUrl(), options);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_TRUE(result.errors.isEmpty()) << result.ErrorsText().toStdString();
+  const QJsonObject formBox = result.value.toObject().value(QStringLiteral("form")).toObject();
+  const QJsonArray fields = result.value.toObject().value(QStringLiteral("fields")).toArray();
+  ASSERT_GE(fields.size(), form->Count());
+  QSet<qint64> rows;
+  for (qint64 i = 1; i <= form->Count(); ++i) {
+    const claFormElement& e = *form->Element[size_t(i)];
+    const QJsonObject b = fields[int(i - 1)].toObject();
+    SCOPED_TRACE(e.Record().GetString(u"Name").toStdString());
+    EXPECT_NEAR(b.value(QStringLiteral("x")).toDouble() - formBox.value(QStringLiteral("x")).toDouble(),
+                double(e.DrawX - left), 1.0);
+    EXPECT_NEAR(b.value(QStringLiteral("width")).toDouble(), double(e.DrawWidth), 1.0);
+    rows.insert(e.DrawY);
+  }
+  EXPECT_EQ(rows.size(), 5) << "two fields share the first row and two the second";
+  // The controls take the form's look from the controls' style sheet, not the browser's own.
+  EXPECT_EQ(result.value.toObject().value(QStringLiteral("looks")).toArray(), QJsonArray({"none", "none"}));
+}
+
+TEST_F(FormInBrowser, AFaultyEntryComesBackWithWhatWasTypedAndTheMarks) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  claBrowserProbe browser;
+  claBrowserProbe::Options fresh;
+  fresh.screenshot = true;
+  claBrowserProbe::Result result = browser.Open(PageUrl(), fresh);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_TRUE(result.errors.isEmpty()) << result.ErrorsText().toStdString();
+  Keep(result.screenshot, "form_fresh.png");
+  EXPECT_EQ(ErrorPixels(result.screenshot), 0);
+
+  // The browser takes "call me" as a telephone number; the mail script does not.
+  claBrowserProbe::Options faulty = Filled(QStringLiteral("call me"), Upload());
+  faulty.script = QStringLiteral(
+      "const v = s => document.querySelector(s) ? document.querySelector(s).value : null;"
+      "const marked = n => { const l = document.querySelector('label[for=\"form7_' + n + '\"]');"
+      "  return !!(l && l.querySelector('span[class^=\"formColor\"]')); };"
+      "return {path: location.pathname, name: v('#form7_name'), email: v('#form7_email'), phone: v('#form7_phone'),"
+      " message: v('#form7_message'), copy: document.querySelector('#form7_copy').checked,"
+      " width: box('%1').width, look: style('#form7_copy', 'appearance'),"
+      " marks: ['name', 'email', 'phone', 'city', 'message'].filter(marked)};")
+                      .arg(kForm);
+  result = browser.Open(PageUrl(), faulty);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_TRUE(result.errors.isEmpty()) << result.ErrorsText().toStdString();
+  const QJsonObject back = result.value.toObject();
+  EXPECT_EQ(back.value(QStringLiteral("path")).toString(), QStringLiteral("/support/forms/form_7.php"));
+  EXPECT_EQ(back.value(QStringLiteral("name")).toString(), QStringLiteral("Jürgen Ölmann"));
+  EXPECT_EQ(back.value(QStringLiteral("email")).toString(), QStringLiteral("j@example.org"));
+  EXPECT_EQ(back.value(QStringLiteral("phone")).toString(), QStringLiteral("call me"));
+  EXPECT_EQ(back.value(QStringLiteral("message")).toString(), QStringLiteral("Grüße\nzwei Zeilen <b>"));
+  EXPECT_TRUE(back.value(QStringLiteral("copy")).toBool());
+  // Shown again at the page's width and in the page's look.
+  EXPECT_NEAR(back.value(QStringLiteral("width")).toDouble(), 415, 1.0);
+  EXPECT_EQ(back.value(QStringLiteral("look")).toString(), QStringLiteral("none"));
+  EXPECT_EQ(back.value(QStringLiteral("marks")).toArray(), QJsonArray({QStringLiteral("phone")}));
+  Keep(result.screenshot, "form_error.png");
+  EXPECT_GT(ErrorPixels(result.screenshot), 10) << "the error mark shows in the error colour";
+  EXPECT_TRUE(Mails().isEmpty());
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+TEST_F(FormInBrowser, AGoodEntryReachesTheMailServer) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  claBrowserProbe browser;
+  const QString upload = Upload();
+
+  // The upload button names the chosen file.
+  claBrowserProbe::Options chosen;
+  chosen.files = {{QStringLiteral("#form7_upload"), {upload}}};
+  chosen.script = QStringLiteral("return document.querySelector('label[for=\"form7_upload\"]').textContent;");
+  claBrowserProbe::Result result = browser.Open(PageUrl(), chosen);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_EQ(result.value.toString(), QStringLiteral("photo.png"));
+
+  claBrowserProbe::Options good = Filled(QStringLiteral("+49 30 1234"), upload);
+  good.script = QStringLiteral("return [location.pathname, document.body.textContent.trim()];");
+  result = browser.Open(PageUrl(), good);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_TRUE(result.errors.isEmpty()) << result.ErrorsText().toStdString();
+  EXPECT_EQ(result.value.toArray().at(0).toString(), QStringLiteral("/support/forms/form_7.php"));
+  EXPECT_EQ(result.value.toArray().at(1).toString(), form->Dyn().GetString(u"SendPageSentMessage"));
+  Keep(result.screenshot, "form_sent.png");
+  const QStringList mails = Mails();
+  ASSERT_EQ(mails.size(), 1);
+  for (const char* line : {"NAME: Jürgen Ölmann", "EMAIL: j@example.org", "PHONE: +49 30 1234", "MESSAGE: Grüße",
+                           "COPY: yes", "UPLOAD: photo.png: https://example.com/support/saved/", "Reply-To: j@example.org"})
+    EXPECT_TRUE(mails.first().contains(QString::fromUtf8(line))) << line << "\n" << mails.first().toStdString();
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// The page, its preview and the script's own pages (fresh and with errors) are valid HTML.
+TEST_F(FormInBrowser, PagesAndTheScriptsHtmlPassTheChecker) {
+  SOLVANTO_REQUIRE_PHP();
+  SOLVANTO_REQUIRE_CHECKER();
+  BuildAndServe();
+  QStringList files = pages.files;
+  const QString preview = site.Temp() + QStringLiteral("/preview");
+  const claExportedPages previewPages = claExportPages(project, preview, {}, false, true);
+  files << previewPages.files;
+  const auto keep = [&](const char* name, const QByteArray& body) {
+    const QString path = site.Temp() + u'/' + QString::fromLatin1(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body);
+    files << path;
+  };
+  const PhpTestSite::Response fresh = site.Request("GET", "/support/forms/form_7.php");
+  EXPECT_EQ(fresh.status, 200);
+  keep("script_fresh.html", fresh.body);
+  const PhpTestSite::Response faulty =
+      site.Request("POST", "/support/forms/form_7.php", {{"Content-Type", "application/x-www-form-urlencoded"}},
+                   "name=&email=x&phone=call+me&message=%3Cb%3E");
+  EXPECT_EQ(faulty.status, 200);
+  EXPECT_TRUE(faulty.body.contains("! </span>"));
+  keep("script_errors.html", faulty.body);
+  const auto errors = claHtmlChecker::Errors(claHtmlChecker::Check(files));
+  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A picture send button at its picture's size shows its mouse-over and press pictures, and a
+// click on it sends the form.
+TEST_F(FormInBrowser, APictureSendButtonSwapsItsPictureAndSends) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  project.Dyn().Assign(u"Retina", false);
+  claMedia& media = project.Media();
+  claDynamicVariables& d = form->Dyn();
+  d.Assign(u"HasSendButtonPicture", true);
+  d.Assign(u"SendButtonPictureId", media.InsertMedia(claTestPng(120, 40, Qt::blue), QStringLiteral("send.png"), QImage(), QString()));
+  d.Assign(u"SendButtonPictureHoverChangePicture", true);
+  d.Assign(u"SendButtonPictureHoverPicture",
+           media.InsertMedia(claTestPng(120, 40, Qt::green), QStringLiteral("send_over.png"), QImage(), QString()));
+  d.Assign(u"SendButtonPictureActiveChangePicture", true);
+  d.Assign(u"SendButtonPictureActivePicture",
+           media.InsertMedia(claTestPng(120, 40, Qt::yellow), QStringLiteral("send_down.png"), QImage(), QString()));
+  BuildAndServe();
+  claBrowserProbe browser;
+  const QString button = QStringLiteral("input[type=image]");
+  const QString probe = QStringLiteral("const b = document.querySelector('%1');"
+                                       "return [b.getAttribute('src').split('/').pop(), box('%1').width, box('%1').height];")
+                            .arg(button);
+  claBrowserProbe::Options still;
+  still.script = probe;
+  claBrowserProbe::Result result = browser.Open(PageUrl(), still);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_TRUE(result.errors.isEmpty()) << result.ErrorsText().toStdString();
+  EXPECT_EQ(result.value.toArray(), QJsonArray({"send.png", 120, 40}));
+  claBrowserProbe::Options hover;
+  hover.hovers = {button};
+  hover.script = probe;
+  result = browser.Open(PageUrl(), hover);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_EQ(result.value.toArray().at(0).toString(), QStringLiteral("send_over.png"));
+  claBrowserProbe::Options press;
+  press.presses = {button};
+  press.script = probe;
+  result = browser.Open(PageUrl(), press);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_EQ(result.value.toArray().at(0).toString(), QStringLiteral("send_down.png"));
+
+  claBrowserProbe::Options send = Filled(QStringLiteral("+49 30 1234"), Upload());
+  send.clicks = {button};
+  send.script = QStringLiteral("return location.pathname;");
+  result = browser.Open(PageUrl(), send);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_EQ(result.value.toString(), QStringLiteral("/support/forms/form_7.php"));
+  EXPECT_EQ(Mails().size(), 1);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
