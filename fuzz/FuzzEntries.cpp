@@ -143,6 +143,31 @@ void ProjectFile(const QByteArray& bytes) {
   if (!again.project) Lost("a project saved after reading", again.error);
 }
 
+void VersionOneImport(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  const bool design = bytes[0] & 1;
+  QByteArray file;
+  {
+    claBinaryStream header(&file);
+    header.WritePString(claProjectFile::HeaderText());
+    header.WriteInt32(1);
+    header.Close();
+  }
+  file += bytes.mid(1);
+  QBuffer in(&file);
+  in.open(QIODevice::ReadOnly);
+  claProjectFile::ReadResult read = claProjectFile::Read(in, design, QStringLiteral("fuzz.svp"));
+  if (!read.project) Lost("a file of format 1", read.error);
+  QByteArray saved;
+  QBuffer out(&saved);
+  out.open(QIODevice::WriteOnly);
+  claProjectFile::Write(*read.project, out, design);
+  out.close();
+  out.open(QIODevice::ReadOnly);
+  const claProjectFile::ReadResult again = claProjectFile::Read(out, design, QStringLiteral("fuzz.svp"));
+  if (!again.project) Lost("a converted project saved and read back", again.error);
+}
+
 void PreferencesFile(const QByteArray& bytes) {
   const QString path = Scratch().filePath(QStringLiteral("Preferences"));
   QFile file(path);
@@ -250,7 +275,7 @@ const std::vector<Target>& Targets() {
   static const std::vector<Target> targets{
       {"property_record", PropertyRecord}, {"project_file", ProjectFile}, {"preferences_file", PreferencesFile},
       {"media_section", MediaSection},     {"item_stream", ItemStream},   {"undo_journal", UndoJournal},
-      {"run_format", RunFormat},
+      {"run_format", RunFormat},           {"version_one_import", VersionOneImport},
   };
   return targets;
 }
