@@ -11,6 +11,7 @@
 #include "claVersionOneWriter.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -58,33 +59,37 @@ void VersionOneImport200_Baseline(benchmark::State& state) { Open(state, FilesOf
 void VersionOneImport2000(benchmark::State& state) { Open(state, FilesOf(2000).versionOne); }
 void VersionOneImport2000_Baseline(benchmark::State& state) { Open(state, FilesOf(2000).current); }
 
-BENCHMARK(VersionOneImport200)->Arg(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(VersionOneImport200_Baseline)->Arg(200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(VersionOneImport2000)->Arg(2000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(VersionOneImport2000_Baseline)->Arg(2000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+// The machine is shared: besides the median, the fastest repetition, which load on other cores
+// can only slow, gives the ratios printed at the end.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// The ratios, then how the conversion's time grows from 200 to 2,000 pages.
+BENCHMARK(VersionOneImport200)->Arg(200)->Repetitions(9)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(VersionOneImport200_Baseline)->Arg(200)->Repetitions(9)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(VersionOneImport2000)->Arg(2000)->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(VersionOneImport2000_Baseline)->Arg(2000)->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The ratios, then how the conversion's time grows from 200 to 2,000 pages, from the fastest runs.
 class ImportReporter : public RatioReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     RatioReporter::ReportRuns(runs);
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") mMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") mFastest[r.run_name.function_name] = r.GetAdjustedRealTime();
   }
   void Finalize() override {
     RatioReporter::Finalize();
-    for (const auto& [name, time] : mMedians) {
-      const auto base = mMedians.find(name + "_Baseline");
-      if (base != mMedians.end() && base->second > 0)
+    for (const auto& [name, time] : mFastest) {
+      const auto base = mFastest.find(name + "_Baseline");
+      if (base != mFastest.end() && base->second > 0)
         std::printf("TIME %-36s %.2fx the current format's opening (at most 3x)\n", name.c_str(), time / base->second);
     }
-    const auto small = mMedians.find("VersionOneImport200"), large = mMedians.find("VersionOneImport2000");
-    if (small != mMedians.end() && large != mMedians.end() && small->second > 0)
+    const auto small = mFastest.find("VersionOneImport200"), large = mFastest.find("VersionOneImport2000");
+    if (small != mFastest.end() && large != mFastest.end() && small->second > 0)
       std::printf("SCALING 2000 pages take %.2fx the time of 200 (at most 11x)\n", large->second / small->second);
   }
 
  private:
-  std::map<std::string, double> mMedians;
+  std::map<std::string, double> mFastest;
 };
 }  // namespace
 

@@ -67,6 +67,12 @@ std::unique_ptr<claDynamicVariables> claOldImport::ReadRecord() {
   return record;
 }
 
+void claOldImport::Copy(claDynamicVariables& target, QStringView key, const claDynamicVariables& source,
+                        QStringView sourceKey) {
+  if (!target.HasKey(key)) throw claKeyNotFoundException(key.toString());
+  if (const claValue* value = source.Get(sourceKey)) target.Assign(key, *value);
+}
+
 void claOldImport::Yield(claPerformProgress* progress) {
   if (progress) progress->Value = mStream.Position();
 }
@@ -82,7 +88,7 @@ void claOldImport::Run(claPerformProgress* progress) {
 
   const std::unique_ptr<claDynamicVariables> old = ReadRecord();
   ImportMetaTags(d, QString(), *old, QString());
-  d.SetSave(u"LockAlignmentGuides", *old, u"LockAlignmentGuides");
+  Copy(d, u"LockAlignmentGuides", *old, u"LockAlignmentGuides");
 
   const qint32 media = ReadCount(kMediaBytes, "media files");
   for (qint32 i = 0; i < media; ++i) {
@@ -212,34 +218,38 @@ void claOldImport::Page(bool isTemplate) {
       PageId.insert(oldId, project->GetId());
     }
   }
-  const qint64 id = GetPageId(oldId);
+  qint64 id = GetPageId(oldId);
+  // Every page and template needs an id of its own: an old id below 1, a second record of old id 1
+  // or 2, and a template record of old id 1 or 2 (the ids of the two first pages) get a new one.
+  if (id <= 0 || (isTemplate && oldId < 3) || mPageIds.contains(id)) id = project->GetId();
+  mPageIds.insert(id);
   p.Assign(u"Id", id);
-  p.SetSave(u"HasSubPages", *old, u"Folder");
+  Copy(p, u"HasSubPages", *old, u"Folder");
   if (id == 1) {
     p.Assign(u"Name", QString());
     p.Assign(u"HasSubPages", true);
   }
-  p.SetSave(u"Title", *old, u"DocumentTitle");
-  p.SetSave(u"HasMenuTitle", *old, u"HasDocumentShortTitle");
-  p.SetSave(u"MenuTitle", *old, u"DocumentShortTitle");
+  Copy(p, u"Title", *old, u"DocumentTitle");
+  Copy(p, u"HasMenuTitle", *old, u"HasDocumentShortTitle");
+  Copy(p, u"MenuTitle", *old, u"DocumentShortTitle");
   // A template record marked as a standard page has no template yet to point at: it stays unbound.
   if (old->Lookup(u"StandardPage", false).ToBoolean() && project->TemplatePage.size() > 1 &&
       project->TemplateArea.size() > 1) {
     p.Assign(u"TemplatePage", project->TemplatePage[1]->Dyn().GetInt(u"Id"));
     a.Assign(u"TemplateArea", project->TemplateArea[1]->Dyn().GetInt(u"Id"));
   }
-  p.SetSave(u"Width", *old, u"Width");
-  a.SetSave(u"Width", *old, u"Width");
-  p.SetSave(u"Alignment", *old, u"Position");
+  Copy(p, u"Width", *old, u"Width");
+  Copy(a, u"Width", *old, u"Width");
+  Copy(p, u"Alignment", *old, u"Position");
   if (id == 1 || isTemplate)
     p.Assign(u"Parent", qint64(0));
   else
     p.Assign(u"Parent", GetPageId(old->GetInt(u"ParentId")));
   ImportBackground(p, QString(), *old, QStringLiteral("Object"), true);
-  p.SetSave(u"MarginLeft", *old, u"PageBorderPaddingLeft");
-  p.SetSave(u"MarginRight", *old, u"PageBorderPaddingRight");
-  p.SetSave(u"MarginTop", *old, u"PageBorderPaddingTop");
-  p.SetSave(u"MarginBottom", *old, u"PageBorderPaddingBottom");
+  Copy(p, u"MarginLeft", *old, u"PageBorderPaddingLeft");
+  Copy(p, u"MarginRight", *old, u"PageBorderPaddingRight");
+  Copy(p, u"MarginTop", *old, u"PageBorderPaddingTop");
+  Copy(p, u"MarginBottom", *old, u"PageBorderPaddingBottom");
   ImportMetaTags(p, QString(), *old, QString());
 
   const qint32 items = ReadCount(kItemBytes, "items");

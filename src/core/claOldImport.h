@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -88,6 +89,12 @@ class claOldImport {
   qint32 ReadCount(qint64 minBytesEach, const char* what);
   std::unique_ptr<claDynamicVariables> ReadRecord();
   void Yield(claPerformProgress* progress);
+  // The store's SetSave without the variant-set rule (the import's thread has none): `key` takes
+  // the source's value of `sourceKey`, or keeps its own when the source lacks it; a `key` that
+  // `target` does not hold throws, as the new objects' constructors must have made every key.
+  // Most old records hold few of the keys asked for, so an absent one costs one look in each store.
+  static void Copy(claDynamicVariables& target, QStringView key, const claDynamicVariables& source,
+                   QStringView sourceKey);
 
   void ImportRectangle(claDynamicVariables& d, const claDynamicVariables& old);
   void ImportCounter(claDynamicVariables& d, const claDynamicVariables& old);
@@ -117,6 +124,7 @@ class claOldImport {
   QHash<qint64, qint64> PageId;    // old id (3 and more) -> new id
   // Ids handed to references before their page's record was read; the record takes it over.
   QHash<qint64, qint64> mPromised;
+  QSet<qint64> mPageIds;  // the ids pages and templates took
   qsizetype mSkipped = 0;
   QString mFirstSkipReason;
   bool mFinished = false;

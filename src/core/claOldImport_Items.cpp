@@ -55,7 +55,7 @@ std::unique_ptr<claPageItem> claOldImport::ConvertItem(const claDynamicVariables
     case Kind::Other: item = claPageItem::New<claItemNotSupported>(project, store(), 0); break;
   }
   claDynamicVariables& d = item->Dyn();
-  for (const char16_t* key : {u"Left", u"Top", u"Height", u"Width", u"Locked"}) d.SetSave(key, old, key);
+  for (const char16_t* key : {u"Left", u"Top", u"Height", u"Width", u"Locked"}) Copy(d, key, old, key);
   ImportPadding(d, QString(), old, QString());
   ImportBackground(d, QString(), old, QString(), old.Lookup(u"BackgroundEnabled", false).ToBoolean());
   ImportBorder(d, QString(), old, QString());
@@ -81,49 +81,49 @@ std::unique_ptr<claPageItem> claOldImport::ConvertItem(const claDynamicVariables
 }
 
 void claOldImport::ImportRectangle(claDynamicVariables& d, const claDynamicVariables& old) {
-  d.SetSave(u"HasShape", old, u"HasFillColor");
-  d.SetSave(u"FillColor", old, u"FillColor");
+  Copy(d, u"HasShape", old, u"HasFillColor");
+  Copy(d, u"FillColor", old, u"FillColor");
   d.Assign(u"HasBorder", false);
 }
 
 void claOldImport::ImportCounter(claDynamicVariables& d, const claDynamicVariables& old) {
-  d.SetSave(u"Style", old, u"Style");
-  d.SetSave(u"Size", old, u"Size");
+  Copy(d, u"Style", old, u"Style");
+  Copy(d, u"Size", old, u"Size");
   d.Assign(u"FileId", GetMediaId(old.Lookup(u"PictureFileName", claValue(QByteArray())).ToString()));
   if (d.GetInt(u"FileId") >= 1) d.Assign(u"HasPicture", true);
 }
 
 void claOldImport::ImportCode(claDynamicVariables& d, const claDynamicVariables& old) {
-  d.SetSave(u"Code", old, u"Code");
+  Copy(d, u"Code", old, u"Code");
 }
 
 void claOldImport::ImportLine(claDynamicVariables& d, const claDynamicVariables& old) {
   d.Assign(u"Shape", qint64(3));
   if (const claValue* size = old.Get(u"Size")) d.Assign(u"LineSize", *size);
-  d.SetSave(u"FillColor", old, u"LineColor");
+  Copy(d, u"FillColor", old, u"LineColor");
 }
 
 void claOldImport::ImportMedia(claDynamicVariables& d, const claDynamicVariables& old) {
   d.Assign(u"FileId", GetMediaId(old.Lookup(u"MediaFileName", claValue(QByteArray())).ToString()));
   if (d.GetInt(u"FileId") >= 1) d.Assign(u"HasMedia", true);
-  d.SetSave(u"HasController", old, u"Controller");
-  d.SetSave(u"AutoStart", old, u"AutoStart");
+  Copy(d, u"HasController", old, u"Controller");
+  Copy(d, u"AutoStart", old, u"AutoStart");
 }
 
 void claOldImport::ImportMenu_2(claDynamicVariables& d, const claDynamicVariables& old) {
   d.Assign(u"BaseFolder", GetPageId(old.Lookup(u"BaseFolderId", qint64(1)).ToInt64()));
-  d.SetSave(u"MenuType", old, u"MenuType");
-  d.SetSave(u"MarginHorizontal", old, u"EntryMarginHorizontal");
-  d.SetSave(u"MarginVertical", old, u"EntryMarginVertical");
+  Copy(d, u"MenuType", old, u"MenuType");
+  Copy(d, u"MarginHorizontal", old, u"EntryMarginHorizontal");
+  Copy(d, u"MarginVertical", old, u"EntryMarginVertical");
   ImportMenuEntry(d, QStringLiteral("MainMenu"), old, QStringLiteral("Entry"));
   ImportMenuEntry(d, QStringLiteral("SubMenu"), old, QStringLiteral("EntrySubMenu"));
 }
 
 void claOldImport::ImportMenuEntry(claDynamicVariables& d, const QString& level, const claDynamicVariables& old,
                                    const QString& oldLevel) {
-  d.SetSave(QString(level + u"Width"), old, QString(oldLevel + u"Width"));
-  d.SetSave(QString(level + u"Height"), old, QString(oldLevel + u"Height"));
-  d.SetSave(QString(level + u"Alignment"), old, QString(oldLevel + u"LinkAlign"));
+  Copy(d, QString(level + u"Width"), old, QString(oldLevel + u"Width"));
+  Copy(d, QString(level + u"Height"), old, QString(oldLevel + u"Height"));
+  Copy(d, QString(level + u"Alignment"), old, QString(oldLevel + u"LinkAlign"));
   const bool background = old.Lookup(QString(oldLevel + u"BackgroundEnabled"), false).ToBoolean();
   ImportBackground(d, level, old, QString(oldLevel + u"Background"), background);
   ImportBorder(d, level, old, QString(oldLevel + u"Border"));
@@ -147,7 +147,7 @@ void claOldImport::ImportGallery(claDynamicVariables& d, const claDynamicVariabl
   }
   d.Assign(u"SourceMedia", sourceMedia);
   for (const char16_t* key : {u"IconWidth", u"IconHeight", u"MarginHorizontal", u"MarginVertical", u"DiashowSpeed"})
-    d.SetSave(key, old, key);
+    Copy(d, key, old, key);
   const bool background = old.GetBool(u"IconBackgroundEnabled");
   ImportBackground(d, QStringLiteral("Icon"), old, QStringLiteral("IconBackground"), background);
   ImportPadding(d, QStringLiteral("Icon"), old, QStringLiteral("IconPadding"));
@@ -164,7 +164,7 @@ QString claOldImport::LinkValue(qint64 oldPage, const QString& newWindow, const 
 }
 
 void claOldImport::ImportPicture(claDynamicVariables& d, const claDynamicVariables& old) {
-  d.SetSave(u"UsePictureAsLink", old, u"LinkEnabled");
+  Copy(d, u"UsePictureAsLink", old, u"LinkEnabled");
   ImportLinkEffects(d, QString(), old, QString(), false, false, false, false, true);
   const qint64 file = GetMediaId(old.Lookup(u"PictureFileName", claValue(QByteArray())).ToString());
   d.Assign(u"FileId", file);

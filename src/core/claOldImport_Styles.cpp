@@ -2,18 +2,18 @@
 
 #include "claDynamicVariables.h"
 
-// Every copy goes through SetSave: the new key takes the old value, or keeps the new object's
+// Every copy goes through Copy: the new key takes the old value, or keeps the new object's
 // default where the old record lacks it. The new key must exist (the new object's parts made it).
 
 void claOldImport::ImportBackground(claDynamicVariables& target, const QString& targetPrefix,
                                     const claDynamicVariables& source, const QString& sourcePrefix, bool enabled) {
-  target.SetSave(QString(targetPrefix + u"BackgroundColor"), source, QString(sourcePrefix + u"BackgroundColor"));
-  target.SetSave(QString(targetPrefix + u"BackgroundImageRepeat"), source, QString(sourcePrefix + u"BackgroundRepeat"));
+  Copy(target, QString(targetPrefix + u"BackgroundColor"), source, QString(sourcePrefix + u"BackgroundColor"));
+  Copy(target, QString(targetPrefix + u"BackgroundImageRepeat"), source, QString(sourcePrefix + u"BackgroundRepeat"));
   if (!enabled) {
     target.Assign(QString(targetPrefix + u"HasBackgroundColor"), false);
     return;
   }
-  target.SetSave(QString(targetPrefix + u"HasBackgroundColor"), source, QString(sourcePrefix + u"BackgroundColorEnabled"));
+  Copy(target, QString(targetPrefix + u"HasBackgroundColor"), source, QString(sourcePrefix + u"BackgroundColorEnabled"));
   const qint64 picture =
       GetMediaId(source.Lookup(QString(sourcePrefix + u"BackgroundPictureFilename"), claValue(QByteArray())).ToString());
   target.Assign(QString(targetPrefix + u"BackgroundImage"), picture);
@@ -25,15 +25,15 @@ void claOldImport::ImportBorder(claDynamicVariables& target, const QString& targ
   for (const char16_t* side : {u"Left", u"Right", u"Top", u"Bottom"}) {
     const QString width = QString(u"Border" + QStringView(side) + u"Width");
     const QString color = QString(u"Border" + QStringView(side) + u"Color");
-    target.SetSave(QString(targetPrefix + width), source, QString(sourcePrefix + width));
-    target.SetSave(QString(targetPrefix + color), source, QString(sourcePrefix + color));
+    Copy(target, QString(targetPrefix + width), source, QString(sourcePrefix + width));
+    Copy(target, QString(targetPrefix + color), source, QString(sourcePrefix + color));
   }
 }
 
 void claOldImport::ImportPadding(claDynamicVariables& target, const QString& targetPrefix,
                                  const claDynamicVariables& source, const QString& sourcePrefix) {
   for (const char16_t* key : {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"})
-    target.SetSave(QString(targetPrefix + QStringView(key)), source, QString(sourcePrefix + QStringView(key)));
+    Copy(target, QString(targetPrefix + QStringView(key)), source, QString(sourcePrefix + QStringView(key)));
 }
 
 void claOldImport::ImportFont(claDynamicVariables& target, const QString& targetPrefix,
@@ -42,7 +42,7 @@ void claOldImport::ImportFont(claDynamicVariables& target, const QString& target
       {u"Font", u"FontFont"}, {u"Color", u"FontTextColor"}, {u"Size", u"FontTextSize"},
       {u"Bold", u"FontBold"}, {u"Italic", u"FontItalic"},   {u"Underline", u"FontUnderline"}};
   for (const auto& [now, before] : kKeys)
-    target.SetSave(QString(targetPrefix + QStringView(now)), source, QString(sourcePrefix + QStringView(before)));
+    Copy(target, QString(targetPrefix + QStringView(now)), source, QString(sourcePrefix + QStringView(before)));
 }
 
 void claOldImport::ImportLinkEffects(claDynamicVariables& target, const QString& targetPrefix,
@@ -53,7 +53,7 @@ void claOldImport::ImportLinkEffects(claDynamicVariables& target, const QString&
     for (const char16_t* state : kStates) {
       const QString now = QString(targetPrefix + QStringView(state));
       const QString before = QString(QString(sourcePrefix + u"LinkEffects") + QStringView(name) + QStringView(state));
-      target.SetSave(QString(now + u"Change" + QStringView(name)), source, QString(before + u"Enabled"));
+      Copy(target, QString(now + u"Change" + QStringView(name)), source, QString(before + u"Enabled"));
       style(now, before, target.Lookup(QString(now + u"Change" + QStringView(name)), false).ToBoolean());
     }
   };
@@ -67,8 +67,8 @@ void claOldImport::ImportLinkEffects(claDynamicVariables& target, const QString&
   if (padding)
     group(u"Padding", [&](const QString& now, const QString& before, bool) { ImportPadding(target, now, source, before); });
   if (picture) {
-    target.SetSave(QString(targetPrefix + u"HoverChangePicture"), source, QString(sourcePrefix + u"PictureHoverEnabled"));
-    target.SetSave(QString(targetPrefix + u"ActiveChangePicture"), source, QString(sourcePrefix + u"PictureActiveEnabled"));
+    Copy(target, QString(targetPrefix + u"HoverChangePicture"), source, QString(sourcePrefix + u"PictureHoverEnabled"));
+    Copy(target, QString(targetPrefix + u"ActiveChangePicture"), source, QString(sourcePrefix + u"PictureActiveEnabled"));
     target.Assign(QString(targetPrefix + u"HoverPicture"),
                   GetMediaId(source.Lookup(QString(sourcePrefix + u"PictureHover"), claValue(QByteArray())).ToString()));
     target.Assign(QString(targetPrefix + u"ActivePicture"),

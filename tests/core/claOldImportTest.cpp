@@ -433,8 +433,29 @@ TEST_F(OldImportTest, ParentLoopsAndIdsBelowOneEndAtTheTopLevel) {
       parent = up->Dyn().GetInt(u"Parent");
     }
   }
-  EXPECT_EQ(p->Page[5]->Dyn().GetInt(u"Id"), 0);
-  EXPECT_EQ(p->Page[6]->Dyn().GetInt(u"Id"), 0);
+  // Old ids below 1 take ids of their own: no two pages share one.
+  std::set<qint64> ids;
+  for (size_t i = 1; i < p->Page.size(); ++i) ids.insert(p->Page[i]->Dyn().GetInt(u"Id"));
+  EXPECT_EQ(ids.size(), p->Page.size() - 1);
+  EXPECT_GE(p->Page[5]->Dyn().GetInt(u"Id"), 3);
+}
+
+TEST_F(OldImportTest, PagesAndTemplatesNeverShareAnId) {
+  v1::File f = OnePage({});
+  f.templatePage.settings = v1::PageSettings(2, 0);  // the start page's old id
+  for (qint32 old : {2, 1, 1}) {
+    v1::Page page;
+    page.fileName = QStringLiteral("p.html");
+    page.settings = v1::PageSettings(old, 2);
+    f.pages.push_back(page);
+  }
+  auto p = Import(f);
+  std::set<qint64> ids{p->TemplatePage[1]->Dyn().GetInt(u"Id")};
+  for (size_t i = 1; i < p->Page.size(); ++i) ids.insert(p->Page[i]->Dyn().GetInt(u"Id"));
+  EXPECT_EQ(ids.size(), p->Page.size());
+  EXPECT_FALSE(ids.count(0));
+  EXPECT_EQ(p->Page[1]->Dyn().GetInt(u"Id"), 1);
+  EXPECT_EQ(p->Page[3]->Dyn().GetInt(u"Id"), 2);
 }
 
 TEST_F(OldImportTest, APageWithoutIdOrParentEndsTheReadButKeepsEarlierPages) {
