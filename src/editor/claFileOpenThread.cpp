@@ -18,9 +18,13 @@ claFileOpenThread::~claFileOpenThread() = default;
 std::shared_ptr<claFileOpenThread> claFileOpenThread::Open(const QString& path, bool design, winDocument* document) {
   auto job = std::make_shared<claFileOpenThread>(path, design, document,
                                                  Multilingual::GetString(QStringLiteral("LoadingFile")));
+  HandToWindow(job, document);
+  return job;
+}
+
+void claFileOpenThread::HandToWindow(const std::shared_ptr<claFileOpenThread>& job, winDocument* document) {
   document->PerformThread = job;
   document->timOpen.start(0);
-  return job;
 }
 
 QString claFileOpenThread::SuggestionNameOf(const QString& path) {
@@ -37,7 +41,7 @@ void claFileOpenThread::Event_ThreadRun() {
   mResult = claProjectFile::Read(file, mDesign, name, &Progress);
   // What killed saves of this file left beside it goes once the file itself proved whole; beside a
   // file that cannot be read, such a copy may be all the user has.
-  if (mResult.project) claSafeFile::RemoveStaleTemporaries(mPath);
+  if (mResult.project && !mResult.incomplete) claSafeFile::RemoveStaleTemporaries(mPath);
 }
 
 void claFileOpenThread::Event_ThreadFinish() {

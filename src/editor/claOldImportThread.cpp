@@ -14,8 +14,7 @@ claOldImportThread::~claOldImportThread() = default;
 std::shared_ptr<claOldImportThread> claOldImportThread::Open(const QString& path, bool design, winDocument* document) {
   auto job = std::make_shared<claOldImportThread>(path, design, document,
                                                   Multilingual::GetString(QStringLiteral("LoadingFile")));
-  document->PerformThread = job;
-  document->timOpen.start(0);
+  HandToWindow(job, document);
   return job;
 }
 

@@ -42,8 +42,8 @@ class VersionOneOnDisplay : public ::testing::Test {
     EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
   }
   std::string State(QProcess* program) {
-    return (claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\noutput: ") +
-            QString::fromLocal8Bit(claXvfbSession::Output(program)))
+    return QString(claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\noutput: ") +
+                   QString::fromLocal8Bit(claXvfbSession::Output(program)))
         .toStdString();
   }
   claXvfbSession mSession;

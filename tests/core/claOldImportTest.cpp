@@ -26,15 +26,7 @@
 namespace {
 namespace v1 = claVersionOne;
 
-QByteArray Png(int width, int height) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(Qt::darkCyan);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray Png(int width, int height) { return v1::PngPicture(width, height); }
 
 claProjectFile::ReadResult Read(const QByteArray& bytes, bool design = false) {
   QByteArray copy = bytes;

@@ -3,6 +3,7 @@
 #include "Multilingual.h"
 #include "claBrowserProbe.h"
 #include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
 #include "claExportPages.h"
 #include "claHtmlChecker.h"
 #include "claPage.h"
@@ -25,6 +26,8 @@ std::unique_ptr<claProject> ConvertedSite(int pages) {
   in.open(QIODevice::ReadOnly);
   claProjectFile::ReadResult read = claProjectFile::Read(in, false, QStringLiteral("old.svp"));
   EXPECT_FALSE(read.incomplete) << read.error.toStdString();
+  // The old site's description becomes a sharing tag, which names the site's address.
+  if (read.project) read.project->Dyn().Assign(u"PageUrl", QStringLiteral("https://example.org/"));
   return std::move(read.project);
 }
 }  // namespace
