@@ -27,6 +27,7 @@ void claOldImportThread::Event_ThreadFinish() {
   mIncomplete = mResult.incomplete;
   mErrorText = mResult.error;
   const bool hasStart = mResult.project->GetPage(1) != nullptr;
+  if (mIncomplete) mWindow->File.clear();
   ShowResult(mDesign || mIncomplete);
   if (!mLoaded) return;
   if (hasStart) mWindow->ShowListEntry(1);

@@ -450,6 +450,22 @@ TEST_F(OldImportTest, PagesAndTemplatesNeverShareAnId) {
   EXPECT_EQ(p->Page[3]->Dyn().GetInt(u"Id"), 2);
 }
 
+TEST_F(OldImportTest, CountsOfZeroOrBelowReadNoRecords) {
+  v1::File f = OnePage({});
+  f.pages[0].itemCount = -3;
+  f.pages[0].guideCount = 0;
+  v1::Page next;
+  next.fileName = QStringLiteral("next.html");
+  next.settings = v1::PageSettings(1, 2);
+  next.guideCount = -1;
+  f.pages.push_back(next);
+  auto p = Import(f);
+  ASSERT_EQ(p->Page.size(), 3u);
+  EXPECT_EQ(p->Page[2]->Dyn().GetString(u"Name"), QStringLiteral("next"));
+  EXPECT_EQ(p->Page[1]->Area[1]->Item().size(), 1u);
+  EXPECT_EQ(p->Page[2]->Area[1]->AlignmentGuide.size(), 1u);
+}
+
 TEST_F(OldImportTest, APageWithoutIdOrParentEndsTheReadButKeepsEarlierPages) {
   for (const char* missing : {"Id", "ParentId"}) {
     v1::File f = OnePage({});

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // Writes files of format version 1 as the old program laid them out, for the tests, the fuzz seeds
@@ -47,6 +48,8 @@ struct Page {
   Record settings;
   std::vector<Record> items;
   std::vector<Guide> guides;
+  // Counts written in place of the lists' sizes (a damaged or odd file); the lists still follow.
+  std::optional<qint32> itemCount, guideCount;
 };
 
 struct File {
@@ -114,9 +117,9 @@ inline void WriteRecord(claBinaryStream& s, const Record& record) {
 inline void WritePage(claBinaryStream& s, const Page& page, bool isTemplate) {
   if (!isTemplate) WriteShort(s, page.fileName.toUtf8());
   WriteRecord(s, page.settings);
-  s.WriteInt32(qint32(page.items.size()));
+  s.WriteInt32(page.itemCount.value_or(qint32(page.items.size())));
   for (const Record& item : page.items) WriteRecord(s, item);
-  s.WriteInt32(qint32(page.guides.size()));
+  s.WriteInt32(page.guideCount.value_or(qint32(page.guides.size())));
   for (const Guide& g : page.guides) {
     s.WriteInt32(g.pos);
     s.WriteByte(g.vertical ? 1 : 0);
