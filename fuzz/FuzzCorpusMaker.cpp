@@ -17,6 +17,7 @@
 #include "claSpace.h"
 #include "claStyledText.h"
 #include "claUndoManager.h"
+#include "claVersionOneWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -225,6 +226,31 @@ void RunFormats() {
   Put("run_format", QStringLiteral("written"), WithFlags(0, written));
   Put("run_format", QStringLiteral("written-into-selection"), WithFlags(1, written));
 }
+// Files of format 1 without their header, as the entry takes them: a generated site, a design of
+// it, and a file with every item kind and a damaged one.
+void VersionOneFiles() {
+  const auto body = [](const claVersionOne::File& f) {
+    const QByteArray whole = claVersionOne::Write(f);
+    return whole.mid(1 + f.header.size() + 4);
+  };
+  const claVersionOne::File site = claVersionOne::GeneratedSite(3, 2);
+  Put("version_one_import", QStringLiteral("site"), WithFlags(0, body(site)));
+  Put("version_one_import", QStringLiteral("site-design"), WithFlags(1, body(site)));
+  claVersionOne::File kinds;
+  kinds.templatePage.settings = claVersionOne::PageSettings(1, 0);
+  claVersionOne::Page page;
+  page.fileName = QStringLiteral("index.html");
+  page.settings = claVersionOne::PageSettings(2, 0);
+  for (const char* type : {"Counter", "Code", "Media", "Gallery", "List", "Comments"}) {
+    claVersionOne::Record r;
+    r.Set("Type", QString::fromLatin1(type)).Set("Files", QStringLiteral("a\rb")).Set("IconBackgroundEnabled", true);
+    r.Set("Bullet", qint64(2)).Set("TextFieldText", claVersionOne::Run(QStringLiteral("x"))).Set("TextFieldLineHeight", qint64(0));
+    page.items.push_back(r);
+  }
+  kinds.pages.push_back(page);
+  Put("version_one_import", QStringLiteral("item-kinds"), WithFlags(0, body(kinds)));
+  Put("version_one_import", QStringLiteral("cut"), WithFlags(0, body(site).left(200)));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,5 +271,6 @@ int main(int argc, char** argv) {
   ItemStreams();
   JournalRecords();
   RunFormats();
+  VersionOneFiles();
   return 0;
 }

@@ -127,20 +127,43 @@ void PropertyRecord(const QByteArray& bytes) {
   if (SaveRecord(back, flags) != saved) Lost("a property record read back", QStringLiteral("other bytes"));
 }
 
+// A project that was read must save, and what it saved must read back whole.
+void SaveAndReadBack(claProject& project, bool design, const char* what) {
+  QByteArray saved;
+  QBuffer out(&saved);
+  out.open(QIODevice::WriteOnly);
+  claProjectFile::Write(project, out, design);
+  out.close();
+  out.open(QIODevice::ReadOnly);
+  const claProjectFile::ReadResult again = claProjectFile::Read(out, design, QStringLiteral("fuzz.svp"));
+  if (!again.project || again.incomplete) Lost(what, again.error);
+}
+
 void ProjectFile(const QByteArray& bytes) {
   QByteArray file = bytes;
   QBuffer in(&file);
   in.open(QIODevice::ReadOnly);
   claProjectFile::ReadResult read = claProjectFile::Read(in, false, QStringLiteral("fuzz.svp"));
   if (!read.project) return;
-  QByteArray saved;
-  QBuffer out(&saved);
-  out.open(QIODevice::WriteOnly);
-  claProjectFile::Write(*read.project, out, false);
-  out.close();
-  out.open(QIODevice::ReadOnly);
-  const claProjectFile::ReadResult again = claProjectFile::Read(out, false, QStringLiteral("fuzz.svp"));
-  if (!again.project) Lost("a project saved after reading", again.error);
+  SaveAndReadBack(*read.project, false, "a project saved after reading");
+}
+
+void VersionOneImport(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  const bool design = bytes[0] & 1;
+  QByteArray file;
+  {
+    claBinaryStream header(&file);
+    header.WritePString(claProjectFile::HeaderText());
+    header.WriteInt32(1);
+    header.Close();
+  }
+  file += bytes.mid(1);
+  QBuffer in(&file);
+  in.open(QIODevice::ReadOnly);
+  claProjectFile::ReadResult read = claProjectFile::Read(in, design, QStringLiteral("fuzz.svp"));
+  if (!read.project) Lost("a file of format 1", read.error);
+  SaveAndReadBack(*read.project, design, "a converted project saved and read back");
 }
 
 void PreferencesFile(const QByteArray& bytes) {
@@ -250,7 +273,7 @@ const std::vector<Target>& Targets() {
   static const std::vector<Target> targets{
       {"property_record", PropertyRecord}, {"project_file", ProjectFile}, {"preferences_file", PreferencesFile},
       {"media_section", MediaSection},     {"item_stream", ItemStream},   {"undo_journal", UndoJournal},
-      {"run_format", RunFormat},
+      {"run_format", RunFormat},           {"version_one_import", VersionOneImport},
   };
   return targets;
 }

@@ -43,6 +43,9 @@ void UndoJournal(const QByteArray& bytes);
 // bit 0 read into the selection of a text that has characters instead of replacing a whole text.
 // What was read must write out and read back to the same characters.
 void RunFormat(const QByteArray& bytes);
+// The body of a file of format 1 (everything after its header), converted. Flags: bit 0 a design.
+// A project that came of it, whole or in part, must save and read back whole.
+void VersionOneImport(const QByteArray& bytes);
 
 const std::vector<Target>& Targets();
 

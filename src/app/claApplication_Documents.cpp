@@ -6,6 +6,7 @@
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claFileOpenThread.h"
+#include "claOldImportThread.h"
 #include "claPage.h"
 #include "claPreferences.h"
 #include "claProject.h"
@@ -180,6 +181,9 @@ winDocument* claApplication::ReadFile(const QString& file, bool asDesign, winDoc
       if (!own) SetPathLastProject(parentPath);
     }
   }
-  claFileOpenThread::Open(info.absoluteFilePath(), asDesign, window);
+  if (version <= 1)
+    claOldImportThread::Open(info.absoluteFilePath(), asDesign, window);
+  else
+    claFileOpenThread::Open(info.absoluteFilePath(), asDesign, window);
   return window;
 }

@@ -123,6 +123,12 @@ void claMedia::StoreEntry(qint64 key, QByteArray bytes, std::unique_ptr<claDynam
   e.digest.clear();
 }
 
+void claMedia::StoreEntryAt(qint64 key, QByteArray bytes, std::unique_ptr<claDynamicVariables> meta) {
+  if (key < 1) throw claOutOfBoundsException(QStringLiteral("Media keys start at 1, not %1.").arg(key));
+  if (!meta) throw claNilObjectException(QStringLiteral("A media entry needs its metadata record."));
+  StoreEntry(key, std::move(bytes), std::move(meta), QImage());
+}
+
 void claMedia::RemoveEntry(qint64 key) { mEntries.erase(key); }
 
 // --- Names -----------------------------------------------------------------------------------

@@ -116,6 +116,9 @@ class claMedia {
 
   // --- Insertion and resizing.
   qint64 InsertMedia(const QByteArray& bytes, const QString& fileName, const QImage& picture, const QString& comment);
+  // Stores `bytes` under exactly `key` with the metadata record `meta`, replacing an entry there;
+  // no digest comparison and no renaming (a converted old library keeps its keys and names).
+  void StoreEntryAt(qint64 key, QByteArray bytes, std::unique_ptr<claDynamicVariables> meta);
   // The picture fitted into maxWidth x maxHeight (when limitSize), then turned counter-clockwise by
   // `rotation` degrees, as the import's "90° left" button asks, then mirrored.
   static QImage ResizeMedia(const QImage& picture, bool limitSize, int maxWidth, int maxHeight, int rotation,

@@ -181,6 +181,9 @@ class claProject : public claPropertyJournalOwner {
   // tags, no pages, parents or templates in a loop) throws: the project is half-read then and is
   // to be discarded, never shown or saved.
   void Load(claBinaryStream& stream, bool design);
+  // The load events of every page, template and project part, which bring records of the
+  // project's FileVersion up to date; Load raises them once everything is read.
+  void Loaded();
 
   // --- Repairs of ids in files of older versions (silent, no journal, no modified mark).
   // A record without an id counter: starts it at 1 and answers true.

@@ -6,6 +6,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMedia.h"
+#include "claOldImport.h"
 #include "claProject.h"
 #include "claSafeFile.h"
 
@@ -92,7 +93,49 @@ claProjectFile::SaveResult claProjectFile::SaveBytes(const QByteArray& bytes, co
   return SaveResult::Failed;
 }
 
-claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, const QString& name) {
+namespace {
+// The body of a file of format 1 or lower, after its header: converted, as far as it goes.
+void ReadVersionOne(claBinaryStream& stream, bool design, const QString& name, claPerformProgress* progress,
+                    claProjectFile::ReadResult& result) {
+  auto project = std::make_unique<claProject>();
+  project->FileVersion = result.version;
+  project->OpenOldFontHack = true;
+  QString reason;
+  bool failed = false;
+  claOldImport import(stream, *project, design);
+  try {
+    const qint32 previewLength = stream.ReadInt32();
+    if (previewLength < 0) throw claFormatException(QStringLiteral("The preview picture has a negative length."));
+    const QByteArray preview = stream.ReadBytes(previewLength);
+    if (!preview.isEmpty()) project->PreviewPicture = QImage::fromData(preview);
+    project->Information = QString::fromUtf8(stream.ReadPString());
+    import.Run(progress);
+  } catch (const std::exception& e) {
+    failed = true;
+    reason = QString::fromUtf8(e.what());
+  }
+  try {
+    import.Finish();
+  } catch (const std::exception& e) {
+    if (!failed) reason = QString::fromUtf8(e.what());
+    failed = true;
+  }
+  if (!failed && import.SkippedItems() > 0) {
+    failed = true;
+    reason = Text("OldImportSkippedItems", QString::number(import.SkippedItems()), import.FirstSkipReason());
+  }
+  project->OpenOldFontHack = false;
+  if (design) project->Dyn().Assign(u"WebsiteId", claProject::NewWebsiteId());
+  if (failed) {
+    result.incomplete = true;
+    result.error = Text("ProjectLoadException") + u'\n' + Text("OldImportIncomplete", name, reason);
+  }
+  result.project = std::move(project);
+}
+}  // namespace
+
+claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, const QString& name,
+                                                claPerformProgress* progress) {
   ReadResult result;
   try {
     claBinaryStream stream(&device);
@@ -107,7 +150,7 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
       return result;
     }
     if (result.version <= 1) {
-      result.error = Text("ProjectFileVersionOne", name);
+      ReadVersionOne(stream, design, name, progress, result);
       return result;
     }
     auto project = std::make_unique<claProject>();
@@ -139,6 +182,9 @@ std::unique_ptr<claProject> claProjectFile::Open(const QString& path, bool desig
     return nullptr;
   }
   ReadResult result = Read(file, design, name);
-  if (!result.project) Tell(result.error);
+  if (!result.project || result.incomplete) {
+    Tell(result.error);
+    return nullptr;
+  }
   return std::move(result.project);
 }

@@ -6,6 +6,7 @@
 
 class QIODevice;
 class claProject;
+struct claPerformProgress;
 
 // Project and design files on disk: the header ("Solvanto Version <version> Document" as a short
 // string, then the format version as Int32) and the project's body after it.
@@ -41,11 +42,17 @@ class claProjectFile {
   // What reading a file gave: a project, or why there is none.
   struct ReadResult {
     std::unique_ptr<claProject> project;
-    QString error;        // the text shown to the user; empty when a project was read
+    QString error;        // the text shown to the user; empty when a project was read whole
     qint32 version = 0;   // the file's format version, once read
+    // A file of format 1 or lower is converted (claOldImport); a conversion that failed part-way
+    // gives what was converted as the project, with `incomplete` set and the reason in `error`.
+    // Such a project must never be saved over the file it came from.
+    bool incomplete = false;
   };
-  // Reads a whole file from `device`; `name` is what messages call it. Tells nothing.
-  static ReadResult Read(QIODevice& device, bool design, const QString& name);
-  // Opens `path`; a refusal or failure is told through Host().Error and gives null.
+  // Reads a whole file from `device`; `name` is what messages call it. Tells nothing. `progress`
+  // (may be null) follows the conversion of a file of format 1.
+  static ReadResult Read(QIODevice& device, bool design, const QString& name, claPerformProgress* progress = nullptr);
+  // Opens `path`; a refusal or failure (an incomplete conversion too) is told through Host().Error
+  // and gives null.
   static std::unique_ptr<claProject> Open(const QString& path, bool design);
 };

@@ -155,6 +155,10 @@ void claProject::Load(claBinaryStream& stream, bool design) {
   const QByteArray admin = d.GetBytes(u"AdminPassword");
   if (admin == "tulmeq407" || admin == "quilp") d.Assign(u"AdminPassword", QByteArray());
 
+  Loaded();
+}
+
+void claProject::Loaded() {
   for (size_t i = 1; i < Page.size(); ++i) Page[i]->Loaded();
   for (size_t i = 1; i < TemplatePage.size(); ++i) TemplatePage[i]->Loaded();
   for (size_t i = 1; i < TemplateArea.size(); ++i) TemplateArea[i]->Loaded();

@@ -18,9 +18,13 @@ claFileOpenThread::~claFileOpenThread() = default;
 std::shared_ptr<claFileOpenThread> claFileOpenThread::Open(const QString& path, bool design, winDocument* document) {
   auto job = std::make_shared<claFileOpenThread>(path, design, document,
                                                  Multilingual::GetString(QStringLiteral("LoadingFile")));
+  HandToWindow(job, document);
+  return job;
+}
+
+void claFileOpenThread::HandToWindow(const std::shared_ptr<claFileOpenThread>& job, winDocument* document) {
   document->PerformThread = job;
   document->timOpen.start(0);
-  return job;
 }
 
 QString claFileOpenThread::SuggestionNameOf(const QString& path) {
@@ -34,13 +38,16 @@ void claFileOpenThread::Event_ThreadRun() {
     mResult.error = Multilingual::GetString(QStringLiteral("ProjectFileOpenError"), name, file.errorString());
     return;
   }
-  mResult = claProjectFile::Read(file, mDesign, name);
+  mResult = claProjectFile::Read(file, mDesign, name, &Progress);
   // What killed saves of this file left beside it goes once the file itself proved whole; beside a
   // file that cannot be read, such a copy may be all the user has.
-  if (mResult.project) claSafeFile::RemoveStaleTemporaries(mPath);
+  if (mResult.project && !mResult.incomplete) claSafeFile::RemoveStaleTemporaries(mPath);
 }
 
 void claFileOpenThread::Event_ThreadFinish() {
+  // A conversion that stopped part-way is no project of the file: a window reverting to it keeps
+  // what it shows.
+  if (mResult.incomplete) mResult.project.reset();
   if (!mResult.project) {
     // A failure that escaped the read was already reported through the program error dialog.
     mErrorText = mResult.error;
@@ -61,6 +68,10 @@ void claFileOpenThread::Event_ThreadFinish() {
     }
     return;
   }
+  ShowResult(mDesign);
+}
+
+void claFileOpenThread::ShowResult(bool untitled) {
   if (!mWindow) return;
   // A window reverting to its file shows pages of the project that goes now: the canvas lets go
   // of them first.
@@ -70,9 +81,9 @@ void claFileOpenThread::Event_ThreadFinish() {
   }
   // A design is the template of a new site: the window stays untitled under its suggested name,
   // so that no save writes over the design.
-  if (!mDesign) mResult.project->File = mPath;
+  if (!untitled) mResult.project->File = mPath;
   mWindow->SetProject(std::move(mResult.project));
-  if (!mDesign) {
+  if (!untitled) {
     mWindow->File = mPath;
     mWindow->SuggestionName = SuggestionNameOf(mPath);
   }
@@ -80,9 +91,9 @@ void claFileOpenThread::Event_ThreadFinish() {
   mWindow->AutosaveContentChanged = false;
   mWindow->BlankWindow = false;
   // A file of an earlier format is overwritten only after a question at its first save.
-  mWindow->OldVersionFileOverwriteWarning = !mDesign && mResult.version < claProjectFile::kFormatVersion;
+  mWindow->OldVersionFileOverwriteWarning = !untitled && mResult.version < claProjectFile::kFormatVersion;
   mWindow->SetTitle();
-  if (!mDesign) {
+  if (!untitled) {
     mWindow->setWindowFilePath(mPath);
     if (winDocument::AddToRecentMenu) winDocument::AddToRecentMenu(mPath);
   }

@@ -35,8 +35,13 @@ class claFileOpenThread : public claPerformThread {
  protected:
   void Event_ThreadRun() override;
   void Event_ThreadFinish() override;
+  // Keeps the job in the window's PerformThread and starts the window's timOpen, which runs it at
+  // the next turn of the event loop.
+  static void HandToWindow(const std::shared_ptr<claFileOpenThread>& job, winDocument* document);
+  // The read project into the window. `untitled`: the window gets no file, so no save can write
+  // the project over the one it was read from (a design, an incomplete conversion).
+  void ShowResult(bool untitled);
 
- private:
   QString mPath;
   bool mDesign;
   QPointer<winDocument> mWindow;  // the same object as Document(), typed for the finish

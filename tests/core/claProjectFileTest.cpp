@@ -183,8 +183,6 @@ TEST_F(ProjectFileTest, HeadersThatCannotBeOpenedSayWhy) {
     const char* says;
   } cases[] = {
       {"newer format", Header(10), "newer version"},
-      {"version 1", Header(1), "Solvanto 1"},
-      {"version 0", Header(0), "Solvanto 1"},
       {"foreign file", QByteArray("\x05hello\x09\0\0\0", 10), "not a Solvanto"},
       {"empty file", QByteArray(), "damaged"},
   };
@@ -192,6 +190,14 @@ TEST_F(ProjectFileTest, HeadersThatCannotBeOpenedSayWhy) {
     auto read = Read(c.bytes);
     EXPECT_FALSE(read.project) << c.name;
     EXPECT_TRUE(read.error.contains(QString::fromLatin1(c.says))) << c.name << ": " << read.error.toStdString();
+  }
+  // A file of format 1 or lower is converted; one that ends after its header converts to nothing
+  // and says so.
+  for (qint32 version : {1, 0}) {
+    auto read = Read(Header(version));
+    EXPECT_TRUE(read.incomplete) << version;
+    EXPECT_TRUE(read.error.contains(u"could not be loaded completely")) << version << ": " << read.error.toStdString();
+    EXPECT_TRUE(read.error.contains(u"Solvanto 1")) << version << ": " << read.error.toStdString();
   }
 }
 

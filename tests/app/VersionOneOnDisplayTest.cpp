@@ -1,0 +1,114 @@
+// Files of format version 1 in the real program on a display of its own: File > Open converts one
+// and shows its start page; a damaged one shows its message and an untitled window, and the file
+// keeps its bytes.
+//
+// SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the runs in.
+#include "claTestTools.h"
+#include "claVersionOneWriter.h"
+#include "claXvfbSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int kWindowMs = 30000;
+const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
+
+class VersionOneOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QStringList missing = claXvfbSession::MissingTools();
+    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+    QString error;
+    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
+  }
+  QString Write(const QString& name, const QByteArray& bytes) {
+    const QString path = mSession.FilePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+  static QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void Screenshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
+  }
+  std::string State(QProcess* program) {
+    return QString(claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\noutput: ") +
+                   QString::fromLocal8Bit(claXvfbSession::Output(program)))
+        .toStdString();
+  }
+  claXvfbSession mSession;
+};
+}  // namespace
+
+TEST_F(VersionOneOnDisplay, FileOpenConvertsTheFileAndShowsItsStartPage) {
+  const QByteArray bytes = claVersionOne::Write(claVersionOne::GeneratedSite(5));
+  const QString file = Write(QStringLiteral("old.svp"), bytes);
+  QProcess* program = mSession.Launch(kProgram);
+  const qint64 pid = program->processId();
+  const auto start = mSession.WaitForWindow(
+      [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name == QStringLiteral("Solvanto"); },
+      kWindowMs);
+  ASSERT_TRUE(start) << State(program);
+  QThread::msleep(1000);
+  // File > Open by its shortcut, then the file's path into the dialog's name field.
+  std::optional<claX11Window> chooser;
+  for (int attempt = 0; attempt < 3 && !chooser; ++attempt) {
+    ASSERT_TRUE(mSession.Focus(*start));
+    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+o")));
+    chooser = mSession.WaitForWindow([&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, 8000);
+  }
+  ASSERT_TRUE(chooser) << State(program);
+  QThread::msleep(800);
+  ASSERT_TRUE(mSession.Focus(*chooser));
+  ASSERT_TRUE(mSession.Type(file));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  const auto window = mSession.WaitForWindow(
+      [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(QStringLiteral("old.svp")); },
+      kWindowMs);
+  ASSERT_TRUE(window) << State(program);
+  QThread::msleep(2000);
+  Screenshot(QStringLiteral("version-one-opened"));
+  // A whole conversion says nothing: no message box stands over the document.
+  for (const claX11Window& w : mSession.Windows())
+    EXPECT_FALSE(w.pid == pid && w.IsDialog()) << State(program);
+  EXPECT_TRUE(claXvfbSession::IsRunning(program)) << State(program);
+  EXPECT_EQ(Bytes(file), bytes);
+}
+
+TEST_F(VersionOneOnDisplay, ADamagedFileShowsItsMessageAndAnUntitledWindowAndKeepsItsBytes) {
+  const QByteArray whole = claVersionOne::Write(claVersionOne::GeneratedSite(5));
+  const QByteArray cut = whole.left(whole.size() * 2 / 3);
+  const QString file = Write(QStringLiteral("damaged.svp"), cut);
+  QProcess* program = mSession.Launch(kProgram, {file});
+  const qint64 pid = program->processId();
+  std::vector<claX11Window> seen;
+  const bool shown = mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        bool message = false, document = false;
+        for (const claX11Window& w : all) {
+          if (w.pid != pid) continue;
+          message |= w.IsDialog();
+          document |= !w.IsDialog() && w.name != QStringLiteral("Solvanto");
+        }
+        return message && document;
+      },
+      kWindowMs, &seen);
+  ASSERT_TRUE(shown) << State(program);
+  QThread::msleep(1000);
+  Screenshot(QStringLiteral("version-one-damaged"));
+  for (const claX11Window& w : seen)
+    if (w.pid == pid && !w.IsDialog())
+      EXPECT_FALSE(w.name.startsWith(QStringLiteral("damaged.svp"))) << "the partial conversion is untitled: " << State(program);
+  EXPECT_TRUE(claXvfbSession::IsRunning(program)) << State(program);
+  EXPECT_EQ(Bytes(file), cut);
+}
