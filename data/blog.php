@@ -237,7 +237,8 @@ function svb_render_entry($e, $full, $admin) {
   $out .= '<p class="blogPosted">' . $posted . (!empty($e['hidden']) ? ' <span class="blogInvisible">' . svb_h($svbText['invisible']) . '</span>' : '') . '</p>';
   if ($svb['teaser'] && (string)$e['teaser'] !== '') $out .= '<p class="blogTeaser ' . svb_h($svb['teaserClass']) . '">' . nl2br(svb_h($e['teaser'])) . '</p>';
   if ($full || !$svb['functions']) {
-    $out .= '<div class="blogText ' . svb_h($svb['linkClass']) . '">' . sv_clean_html($e['html']) . '</div>';
+    // The cleaned HTML writes every link as '<a href=': the blog's link style goes onto each.
+    $out .= '<div class="blogText">' . str_replace('<a href=', '<a class="' . svb_h($svb['linkClass']) . '" href=', sv_clean_html($e['html'])) . '</div>';
     foreach (isset($e['pictures']) ? $e['pictures'] : array() as $p) {
       $out .= '<p class="blogPicture"><img src="' . svb_h(svb_picture_url($p['file'])) . '" alt="" width="' . (int)($svb['retina'] ? $p['width'] / 2 : $p['width']) . '"></p>';
     }
@@ -248,10 +249,10 @@ function svb_render_entry($e, $full, $admin) {
     else $out .= '<p class="blogCount"><a href="' . $link . '#entry' . (int)$e['id'] . '" class="' . svb_h($svb['linkClass']) . '">' . ($count === 1 ? svb_h($svbText['oneComment']) : $count . ' ' . svb_h($svbText['comments'])) . '</a></p>';
   }
   if ($admin) {
-    $out .= '<p class="blogOwner"><a href="?edit=' . (int)$e['id'] . '" class="blogEdit">' . svb_h($svbText['editEntry']) . '</a> ';
+    $out .= '<div class="blogOwner"><a href="?edit=' . (int)$e['id'] . '" class="blogEdit">' . svb_h($svbText['editEntry']) . '</a> ';
     $out .= svb_button('delete', $svbText['deleteEntry'], array('entry' => $e['id']), $svbText['deleteEntryQuestion'], 'blogDelete');
     if ($svb['newsletter']) $out .= ' ' . svb_button('newsletter', $svbText['send'], array('entry' => $e['id']), $svbText['sendQuestion'], 'blogSend');
-    $out .= '</p>';
+    $out .= '</div>';
   }
   return $out . '</article>';
 }

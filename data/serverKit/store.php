@@ -201,6 +201,7 @@ function sv_clean_html($html) {
       }
       $attributes .= ' ' . $key . '="' . sv_html($value) . '"';
     }
+    if ($name === 'img' && strpos($attributes, ' alt="') === false) $attributes .= ' alt=""';
     $out .= '<' . $name . $attributes . '>';
     if (!isset($void[$name])) $open[] = $name;
   }

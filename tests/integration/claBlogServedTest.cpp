@@ -4,6 +4,8 @@
 // well-formed XML, and the newsletter reaches the form's sign-ups by mail() and by SMTP with a
 // signed cancel link.
 #include "PhpTestSite.h"
+#include "claBrowserProbe.h"
+#include "claHtmlChecker.h"
 #include "claTestTools.h"
 
 #include "Multilingual.h"
@@ -18,6 +20,9 @@
 #include "claProject.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
@@ -30,7 +35,11 @@ namespace {
 
 const QString kPassword = QStringLiteral("Owner-Secret-9");
 
-QString Python() { return QStandardPaths::findExecutable(QStringLiteral("python3")); }
+// Debian's Python, which has python3-aiosmtpd, before any other on the PATH.
+QString Python() {
+  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
 
 QByteArray Form(const QList<QPair<QByteArray, QByteArray>>& fields) {
   QByteArray body;
@@ -39,6 +48,30 @@ QByteArray Form(const QList<QPair<QByteArray, QByteArray>>& fields) {
     body += QUrl::toPercentEncoding(QString::fromUtf8(name)) + '=' + QUrl::toPercentEncoding(QString::fromUtf8(value));
   }
   return body;
+}
+
+// The page's errors but the browser's own request for a site icon.
+QString PageErrors(const claBrowserProbe::Result& r) {
+  QStringList errors;
+  for (const claBrowserProbe::Message& m : r.errors)
+    if (!(m.source == QLatin1String("network") && m.url.endsWith(QLatin1String("/favicon.ico"))))
+      errors << m.source + QStringLiteral(": ") + m.text + QStringLiteral(" (") + m.url + u')';
+  return errors.join(u'\n');
+}
+
+// A probe script that fills fields (selector -> value) and then clicks `submit` in the page, as a
+// visitor types and presses the button; deletion questions are answered yes.
+QString FillAndClick(const QList<QPair<QString, QString>>& fields, const QString& submit) {
+  QString script = QStringLiteral("window.confirm = () => true;\n");
+  for (const auto& [selector, value] : fields) {
+    script += QStringLiteral("{ const e = document.querySelector(%1); if (!e) throw new Error('no ' + %1);\n"
+                             "  if (e.isContentEditable) e.innerHTML = %2; else e.value = %2;\n"
+                             "  e.dispatchEvent(new Event('input', {bubbles: true})); }\n")
+                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                       QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+  }
+  return script + QStringLiteral("setTimeout(() => document.querySelector(%1).click(), 0); return true;")
+                      .arg(QString::fromUtf8(QJsonDocument(QJsonArray{submit}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
 }
 
 QByteArray ReadBytes(const QString& path) {
@@ -82,6 +115,7 @@ class BlogServed : public ::testing::Test {
     claDynamicVariables& p = project.Dyn();
     p.Assign(u"AdminPassword", kPassword);
     p.Assign(u"WebsiteId", qint64(99));
+    p.Assign(u"Retina", false);
     page = AddPage(0, QStringLiteral("index"), true);
     blog = AddArea(*page, QStringLiteral("Blog"));
     claDynamicVariables& b = blog->Dyn();
@@ -132,7 +166,7 @@ class BlogServed : public ::testing::Test {
   void BuildAndServe() {
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
-    project.Dyn().Assign(u"PageUrl", QStringLiteral("http://") + site.Host());
+    project.Dyn().Assign(u"PageUrl", QString(QStringLiteral("http://") + site.Host()));
     claPerformProgress progress;
     const auto website = project.Export(site.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr);
     ASSERT_TRUE(website) << Host().LastProgramError().toStdString();
@@ -153,8 +187,8 @@ class BlogServed : public ::testing::Test {
   }
   PhpTestSite::Response Post(Visitor& v, const QByteArray& script, QList<QPair<QByteArray, QByteArray>> fields,
                              bool withToken = true) {
-    if (withToken) fields.append({"token", v.Token()});
-    fields.append({"back", "/index.php"});
+    if (withToken) fields.append(qMakePair(QByteArray("token"), v.Token()));
+    fields.append(qMakePair(QByteArray("back"), QByteArray("/index.php")));
     const auto r = site.Request("POST", script, v.Headers(), Form(fields));
     v.Take(r);
     return r;
@@ -233,7 +267,7 @@ TEST_F(BlogServed, StoredMarkupStaysInertAndDataFilesAnswerNothing) {
     EXPECT_FALSE(html.contains("<iframe") || html.contains("background:url")) << path.toStdString();
   }
   Reload(visitor, "/index.php?entry=1");
-  EXPECT_TRUE(visitor.page.contains("<a href=\"https://example.org/\">ok</a>")) << visitor.page.toStdString();
+  EXPECT_TRUE(visitor.page.contains("\" href=\"https://example.org/\">ok</a>")) << visitor.page.toStdString();
   EXPECT_TRUE(visitor.page.contains("&lt;script&gt;alert(8)"));
 
   // Data files, the shared code and the script requested without a task give nothing.
@@ -255,7 +289,7 @@ TEST_F(BlogServed, StoredMarkupStaysInertAndDataFilesAnswerNothing) {
     EXPECT_TRUE(r.body.isEmpty()) << path.toStdString();
   }
   // Path-like parameters reach no file.
-  for (const QByteArray& path :
+  for (const QByteArray& path : QList<QByteArray>
        {QByteArray("/index.php?entry=../../../../etc/passwd"), QByteArray("/index.php?category=../../../etc/passwd"),
         QByteArray("/index.php?edit=..%2F..%2Fsaved%2Fblog_news"), QByteArray("/index.php?blogpage=-1"),
         BlogScript() + "?cancel=Li4vLi4vZXRjL3Bhc3N3ZA&sig=00"}) {
@@ -284,7 +318,7 @@ TEST_F(BlogServed, AFloodStopsAtItsBoundAndTwentyConcurrentPostsKeepTwentyEntrie
   for (std::thread& t : posts) t.join();
   EXPECT_EQ(ok.load(), 20);
   const QByteArray stored = Stored(QStringLiteral("guestbook_visitors.php"));
-  for (int i = 0; i < 20; ++i) EXPECT_TRUE(stored.contains("Hello number " + QByteArray::number(i) + "\"")) << i;
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(stored.contains(QByteArray("Hello number " + QByteArray::number(i) + "\""))) << i;
   EXPECT_EQ(stored.count("\"name\":\"Visitor "), 20);
 
   // The same address goes on posting: past its bound every post is refused and nothing stored.
@@ -360,7 +394,7 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
   altered[altered.size() - 1] = altered.endsWith('0') ? '1' : '0';
   EXPECT_EQ(site.Request("GET", altered).status, 403);
   QByteArray otherAddress = cancel;
-  otherAddress.replace("cancel=", "cancel=" + QByteArray("b3RoZXJAZXhhbXBsZS5vcmc") + "&x=");
+  otherAddress.replace(QByteArray("cancel="), QByteArray("cancel=b3RoZXJAZXhhbXBsZS5vcmc&x="));
   EXPECT_EQ(site.Request("GET", otherAddress).status, 403);
   EXPECT_TRUE(Stored(QStringLiteral("newsletter_news.php")).size() > 40);
   EXPECT_EQ(site.Request("GET", cancel).status, 200);
@@ -383,12 +417,12 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
   site.Stop();
   claDynamicVariables& b = blog->Dyn();
   b.Assign(u"BlogUseSmtp", true);
-  b.Assign(u"BlogSmtpServer", QStringLiteral("127.0.0.1:") + QString::fromLatin1(port));
+  b.Assign(u"BlogSmtpServer", QString(QStringLiteral("127.0.0.1:") + QString::fromLatin1(port)));
   b.Assign(u"BlogSmtpUser", QStringLiteral("news-user"));
   b.Assign(u"BlogSmtpPassword", QStringLiteral("pa'ss\"w$rd"));
   QString why;
   ASSERT_TRUE(site.Start(&why)) << why.toStdString();
-  project.Dyn().Assign(u"PageUrl", QStringLiteral("http://") + site.Host());
+  project.Dyn().Assign(u"PageUrl", QString(QStringLiteral("http://") + site.Host()));
   claPerformProgress progress;
   ASSERT_TRUE(project.Export(site.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr));
   ASSERT_EQ(site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body).status, 200);
@@ -403,6 +437,117 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
   EXPECT_FALSE(QFileInfo::exists(mails));  // nothing went through mail()
   smtp.closeWriteChannel();
   smtp.waitForFinished(5000);
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnswerAndSign) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  SOLVANTO_REQUIRE_CHECKER();
+  BuildAndServe();
+  const QString base = QStringLiteral("http://") + site.Host();
+  // SOLVANTO_KEEP_SCREENSHOTS names a folder that keeps the pictures of blog, guestbook and login.
+  const QByteArray keep = qgetenv("SOLVANTO_KEEP_SCREENSHOTS");
+  const QString shots = (keep.isEmpty() ? site.Temp() + QStringLiteral("/shots") : QString::fromLocal8Bit(keep)) + u'/';
+  QDir().mkpath(shots);
+  QStringList errors;
+  const auto open = [&](claBrowserProbe& probe, const QString& path, const QStringList& clicks, const QString& script,
+                        const QString& shot = QString()) {
+    claBrowserProbe::Options options;
+    options.width = 1000;
+    options.height = 900;
+    options.settleMs = 300;
+    options.clicks = clicks;
+    options.script = script;
+    options.screenshot = !shot.isEmpty();
+    const claBrowserProbe::Result r = probe.Open(QUrl(base + path), options);
+    EXPECT_TRUE(r.Ran()) << path.toStdString() << ": " << r.failure.toStdString();
+    const QString e = PageErrors(r);
+    if (!e.isEmpty()) errors << path + QStringLiteral(": ") + e;
+    if (!shot.isEmpty()) r.screenshot.save(shots + shot);
+    return r;
+  };
+  const QString state = QStringLiteral(
+      "await sleep(200); return {admin: !!document.querySelector('.blogAdmin'),"
+      " titles: [...document.querySelectorAll('.blogEntry h2')].map(e => e.textContent),"
+      " comments: [...document.querySelectorAll('.blogCommentText')].map(e => e.textContent),"
+      " pictures: [...document.querySelectorAll('.blogPicture img')].map(e => e.naturalWidth),"
+      " category: [...document.querySelectorAll('.blogPosted a')].map(e => e.textContent),"
+      " guest: [...document.querySelectorAll('.guestbookText')].map(e => e.textContent), xss: window.svXss || 0};");
+
+  claBrowserProbe owner;
+  open(owner, QStringLiteral("/index.php"), {QStringLiteral(".blogLogin summary")}, QString(), QStringLiteral("login.png"));
+  open(owner, QStringLiteral("/index.php?admin=1"), {},
+       FillAndClick({{QStringLiteral(".blogLogin input[name=password]"), kPassword}}, QStringLiteral(".blogLogin button")));
+  // A new entry with a category and a picture drawn in the page, chosen in the file field.
+  const QString picture = QStringLiteral(
+      "const c = document.createElement('canvas'); c.width = 1200; c.height = 600; const g = c.getContext('2d');"
+      "g.fillStyle = '#3070c0'; g.fillRect(0, 0, 1200, 600);"
+      "const blob = await new Promise(ok => c.toBlob(ok, 'image/png'));"
+      "const t = new DataTransfer(); t.items.add(new File([blob], 'sky.png', {type: 'image/png'}));"
+      "document.querySelector('.blogEditor input[type=file]').files = t.files;\n");
+  open(owner, QStringLiteral("/index.php?edit=0"), {},
+       picture + FillAndClick({{QStringLiteral(".blogEditor input[name=title]"), QStringLiteral("Summer at the lake")},
+                               {QStringLiteral(".blogEditor input[name=category]"), QStringLiteral("Trips")},
+                               {QStringLiteral(".blogEditor .blogRich"), QStringLiteral("<p>We <b>swam</b> <img src=x onerror=\"window.svXss=1\">every day.</p>")}},
+                              QStringLiteral(".blogEditor button[type=submit]")));
+  QJsonObject seen = open(owner, QStringLiteral("/index.php?entry=1"), {}, state).value.toObject();
+  EXPECT_TRUE(seen.value(QStringLiteral("admin")).toBool());
+  EXPECT_EQ(seen.value(QStringLiteral("titles")).toArray(), QJsonArray{QStringLiteral("Summer at the lake")});
+  EXPECT_EQ(seen.value(QStringLiteral("category")).toArray(), QJsonArray{QStringLiteral("Trips")});
+  ASSERT_EQ(seen.value(QStringLiteral("pictures")).toArray().size(), 1);
+  EXPECT_EQ(seen.value(QStringLiteral("pictures")).toArray()[0].toInt(), 500);  // scaled to the largest width
+  // Edited, then a second entry written and deleted.
+  open(owner, QStringLiteral("/index.php?edit=1"), {},
+       FillAndClick({{QStringLiteral(".blogEditor input[name=title]"), QStringLiteral("Summer at the lake, edited")}},
+                    QStringLiteral(".blogEditor button[type=submit]")));
+  open(owner, QStringLiteral("/index.php?edit=0"), {},
+       FillAndClick({{QStringLiteral(".blogEditor input[name=title]"), QStringLiteral("To be deleted")}},
+                    QStringLiteral(".blogEditor button[type=submit]")));
+  open(owner, QStringLiteral("/index.php?entry=2"), {}, FillAndClick({}, QStringLiteral(".blogOwner .blogDelete")));
+  seen = open(owner, QStringLiteral("/index.php"), {}, state).value.toObject();
+  EXPECT_EQ(seen.value(QStringLiteral("titles")).toArray(), QJsonArray{QStringLiteral("Summer at the lake, edited")});
+
+  // A visitor in a browser of their own comments, answers and signs the guestbook.
+  claBrowserProbe visitor;
+  open(visitor, QStringLiteral("/index.php?entry=1"), {QStringLiteral("details.blogWrite summary")},
+       FillAndClick({{QStringLiteral("details.blogWrite input[name=name]"), QStringLiteral("Mia <img src=x onerror=window.svXss=2>")},
+                     {QStringLiteral("details.blogWrite textarea[name=message]"), QStringLiteral("Lovely! <script>window.svXss=3</script>")}},
+                    QStringLiteral("details.blogWrite button")));
+  open(visitor, QStringLiteral("/index.php?entry=1"), {QStringLiteral("details.blogAnswer summary")},
+       FillAndClick({{QStringLiteral("details.blogAnswer input[name=name]"), QStringLiteral("Ole")},
+                     {QStringLiteral("details.blogAnswer textarea[name=message]"), QStringLiteral("Agreed.")}},
+                    QStringLiteral("details.blogAnswer button")));
+  seen = open(visitor, QStringLiteral("/index.php?entry=1"), {}, state, QStringLiteral("blog.png")).value.toObject();
+  EXPECT_FALSE(seen.value(QStringLiteral("admin")).toBool());
+  EXPECT_EQ(seen.value(QStringLiteral("comments")).toArray(),
+            (QJsonArray{QStringLiteral("Lovely! <script>window.svXss=3</script>"), QStringLiteral("Agreed.")}));
+  EXPECT_EQ(seen.value(QStringLiteral("xss")).toInt(), 0);
+  open(visitor, QStringLiteral("/guests.php"), {},
+       FillAndClick({{QStringLiteral(".guestbookForm input[name=name]"), QStringLiteral("Ada")},
+                     {QStringLiteral(".guestbookForm textarea[name=message]"), QStringLiteral("A fine site <b>indeed</b>")}},
+                    QStringLiteral(".guestbookForm button")));
+  seen = open(visitor, QStringLiteral("/guests.php"), {}, state, QStringLiteral("guestbook.png")).value.toObject();
+  EXPECT_EQ(seen.value(QStringLiteral("guest")).toArray(), QJsonArray{QStringLiteral("A fine site <b>indeed</b>")});
+  EXPECT_EQ(errors.join(u'\n').toStdString(), "");
+
+  // The pages as visitors get them, and the previews, pass the Nu Html Checker.
+  QStringList copies;
+  for (const QByteArray& path : {QByteArray("/index.php?entry=1"), QByteArray("/index.php"), QByteArray("/guests.php")}) {
+    const QString copy = site.Temp() + QStringLiteral("/checked/") + QString::fromUtf8(path).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_")) + ".html";
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(site.Request("GET", path).body);
+    copies << copy;
+  }
+  const QString preview = site.Temp() + QStringLiteral("/preview");
+  claPerformProgress progress;
+  ASSERT_TRUE(project.Export(preview, false, true, false, QString(), &progress, nullptr));
+  copies << preview + QStringLiteral("/index.html") << preview + QStringLiteral("/guests.html");
+  const auto htmlErrors = claHtmlChecker::Errors(claHtmlChecker::Check(copies));
+  EXPECT_TRUE(htmlErrors.isEmpty()) << claHtmlChecker::Text(htmlErrors).toStdString();
   site.Stop();
   EXPECT_EQ(site.ErrorLog(), QString());
 }
