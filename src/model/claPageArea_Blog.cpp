@@ -111,11 +111,12 @@ QString SiteAddress(claCreateWebsite& website, const QString& scriptFile) {
   return address;
 }
 
-// A support folder of the preview, filled from its resource folder once a run.
+// A support folder of the preview, once a run: the published kind's files (its stylesheet) with
+// the preview's own over them.
 QString RequirePreviewFolder(claCreateWebsite& website, const QString& resource, const QString& name) {
   const QString folder = website.GetSupportFolder() + u'/' + name;
   if (!website.WrittenFiles.contains(folder)) {
-    claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(resource), folder);
+    for (const QString& source : {name, resource}) claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(source), folder);
     website.WrittenFiles.insert(folder);
   }
   return folder;
@@ -164,6 +165,28 @@ QString AdminPasswordHash(claProject* project, qint64 areaId, const QString& kin
 QString CharsetOf(claProject* project) {
   return project && project->GetCodeFileEncoding() == QStringConverter::Latin1 ? QStringLiteral("iso-8859-1")
                                                                                 : QStringLiteral("utf-8");
+}
+
+// The head links of a kind's support folder; the blog's stylesheet link closes with " />".
+void WriteSupportLinks(claHtmlFile& html, claCreateWebsite& website, const QString& name, const QString& closing) {
+  const QString folder = website.GetSupportFolder() + u'/' + name;
+  html.WriteHeaderLineOnce(QStringLiteral("<script src=\"") + PageAddress(html, website, folder + QStringLiteral("/script.js")) +
+                           QStringLiteral("\"></script>"));
+  html.WriteHeaderLineOnce(QStringLiteral("<link rel=\"stylesheet\" href=\"") +
+                           PageAddress(html, website, folder + QStringLiteral("/style.css")) +
+                           QStringLiteral("\" type=\"text/css\"") + closing);
+}
+
+// The preview's stand-in: the container of the kind with its padding class and the owner's login
+// button when the area shows one.
+void WritePreviewContainer(claHtmlFile& html, claCreateWebsite& website, const QString& kind, const QString& containerClass,
+                           bool login, const QString& loginText, const QString& folder) {
+  html.WriteLine(QStringLiteral("<div class=\"") + kind + u' ' + containerClass + QStringLiteral("\">"));
+  if (login)
+    html.WriteLine(QStringLiteral("<p><span class=\"adminLogin button enabled\" title=\"") +
+                   claCreateWebsite::GetHtmlAttributeString(loginText) + QStringLiteral("\"><img src=\"") +
+                   PageAddress(html, website, folder + QStringLiteral("/iconLogin.svg")) + QStringLiteral("\" alt=\"\"></span></p>"));
+  html.WriteLine(QStringLiteral("</div>"));
 }
 
 // "Blog" area texts: the key's stored text as a PHP literal.
@@ -339,12 +362,7 @@ void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint6
                                QStringLiteral("\" href=\"") + PageAddress(html, website, scriptFile) +
                                QStringLiteral("?rss=1\">"));
   }
-  const QString folder = website.GetSupportFolder() + QStringLiteral("/blog");
-  html.WriteHeaderLineOnce(QStringLiteral("<script src=\"") + PageAddress(html, website, folder + QStringLiteral("/script.js")) +
-                           QStringLiteral("\"></script>"));
-  html.WriteHeaderLineOnce(QStringLiteral("<link rel=\"stylesheet\" href=\"") +
-                           PageAddress(html, website, folder + QStringLiteral("/style.css")) +
-                           QStringLiteral("\" type=\"text/css\" />"));
+  WriteSupportLinks(html, website, QStringLiteral("blog"), QStringLiteral(" />"));
 }
 
 void claPageArea::ExportBlogPreview(claHtmlFile& html, claCreateWebsite& website) {
@@ -357,14 +375,9 @@ void claPageArea::ExportBlogPreview(claHtmlFile& html, claCreateWebsite& website
   feed.close();
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-  const QString containerClass = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("blog"), mBlogPadding->Export());
-  html.WriteLine(QStringLiteral("<div class=\"blog ") + containerClass + QStringLiteral("\">"));
-  if (d.GetBool(u"BlogShowAdminLogin"))
-    html.WriteLine(QStringLiteral("<p><span class=\"adminLogin button enabled\" title=\"") +
-                   claCreateWebsite::GetHtmlAttributeString(d.GetString(u"BlogStringAdminLogin")) +
-                   QStringLiteral("\"><img src=\"") + PageAddress(html, website, folder + QStringLiteral("/iconLogin.svg")) +
-                   QStringLiteral("\" alt=\"\"></span></p>"));
-  html.WriteLine(QStringLiteral("</div>"));
+  WritePreviewContainer(html, website, QStringLiteral("blog"),
+                        website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("blog"), mBlogPadding->Export()),
+                        d.GetBool(u"BlogShowAdminLogin"), d.GetString(u"BlogStringAdminLogin"), folder);
 
   QString address = website.GetPageUrl(feedFile, false, false);
   while (address.endsWith(u'/')) address.chop(1);
@@ -435,24 +448,13 @@ void claPageArea::ExportGuestbook(claHtmlFile& html, claCreateWebsite& website) 
     m[32] = CharsetOf(mProject);
     if (!website.CancelBuild) WriteScriptFile(mProject, scriptFile, scriptDate, FillFirst(text, m));
   }
-  const QString folder = website.GetSupportFolder() + QStringLiteral("/guestbook");
-  html.WriteHeaderLineOnce(QStringLiteral("<script src=\"") + PageAddress(html, website, folder + QStringLiteral("/script.js")) +
-                           QStringLiteral("\"></script>"));
-  html.WriteHeaderLineOnce(QStringLiteral("<link rel=\"stylesheet\" href=\"") +
-                           PageAddress(html, website, folder + QStringLiteral("/style.css")) +
-                           QStringLiteral("\" type=\"text/css\">"));
+  WriteSupportLinks(html, website, QStringLiteral("guestbook"), QStringLiteral(">"));
 }
 
 void claPageArea::ExportGuestbookPreview(claHtmlFile& html, claCreateWebsite& website) {
   const claDynamicVariables& d = *mDyn;
   const QString folder = RequirePreviewFolder(website, QStringLiteral("guestbookPreview"), QStringLiteral("guestbook"));
-  const QString containerClass =
-      website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("guestbook"), mGuestbookPadding->Export());
-  html.WriteLine(QStringLiteral("<div class=\"guestbook ") + containerClass + QStringLiteral("\">"));
-  if (d.GetBool(u"GuestbookShowAdminLogin"))
-    html.WriteLine(QStringLiteral("<p><span class=\"adminLogin button enabled\" title=\"") +
-                   claCreateWebsite::GetHtmlAttributeString(d.GetString(u"GuestbookStringAdminLogin")) +
-                   QStringLiteral("\"><img src=\"") + PageAddress(html, website, folder + QStringLiteral("/iconLogin.svg")) +
-                   QStringLiteral("\" alt=\"\"></span></p>"));
-  html.WriteLine(QStringLiteral("</div>"));
+  WritePreviewContainer(html, website, QStringLiteral("guestbook"),
+                        website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("guestbook"), mGuestbookPadding->Export()),
+                        d.GetBool(u"GuestbookShowAdminLogin"), d.GetString(u"GuestbookStringAdminLogin"), folder);
 }

@@ -50,15 +50,6 @@ QByteArray Form(const QList<QPair<QByteArray, QByteArray>>& fields) {
   return body;
 }
 
-// The page's errors but the browser's own request for a site icon.
-QString PageErrors(const claBrowserProbe::Result& r) {
-  QStringList errors;
-  for (const claBrowserProbe::Message& m : r.errors)
-    if (!(m.source == QLatin1String("network") && m.url.endsWith(QLatin1String("/favicon.ico"))))
-      errors << m.source + QStringLiteral(": ") + m.text + QStringLiteral(" (") + m.url + u')';
-  return errors.join(u'\n');
-}
-
 // A probe script that fills fields (selector -> value) and then clicks `submit` in the page, as a
 // visitor types and presses the button; deletion questions are answered yes.
 QString FillAndClick(const QList<QPair<QString, QString>>& fields, const QString& submit) {
@@ -463,7 +454,7 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
     options.screenshot = !shot.isEmpty();
     const claBrowserProbe::Result r = probe.Open(QUrl(base + path), options);
     EXPECT_TRUE(r.Ran()) << path.toStdString() << ": " << r.failure.toStdString();
-    const QString e = PageErrors(r);
+    const QString e = r.ErrorsText();
     if (!e.isEmpty()) errors << path + QStringLiteral(": ") + e;
     if (!shot.isEmpty()) r.screenshot.save(shots + shot);
     return r;
