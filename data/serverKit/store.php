@@ -255,6 +255,21 @@ function sv_verify_captcha($url, $secret, $answer) {
   return is_array($data) && isset($data['success']) && $data['success'] === true;
 }
 
+// UTF-8 markup with every character beyond ASCII as a numeric reference, for a page in another
+// encoding.
+function sv_ascii_html($html) {
+  return preg_replace_callback('/[\x{80}-\x{10FFFF}]/u', function ($m) {
+    $c = $m[0];
+    $b = array_map('ord', str_split($c));
+    switch (count($b)) {
+      case 2: $point = (($b[0] & 0x1F) << 6) | ($b[1] & 0x3F); break;
+      case 3: $point = (($b[0] & 0x0F) << 12) | (($b[1] & 0x3F) << 6) | ($b[2] & 0x3F); break;
+      default: $point = (($b[0] & 0x07) << 18) | (($b[1] & 0x3F) << 12) | (($b[2] & 0x3F) << 6) | ($b[3] & 0x3F);
+    }
+    return '&#' . $point . ';';
+  }, (string)$html);
+}
+
 // A small page of its own for a script requested directly: a message and the way back.
 function sv_message_page($status, $charset, $message, $back, $backText) {
   http_response_code($status);

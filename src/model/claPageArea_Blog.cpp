@@ -145,8 +145,11 @@ void WriteIncludeLines(claHtmlFile& html, claCreateWebsite& website, const QStri
   html.WriteLine(QStringLiteral("?>"));
 }
 
-void WriteScriptFile(claProject* project, const QString& file, const QDateTime& date, const QString& text) {
-  claTextFile out(file, date, project ? project->GetCodeFileEncoding() : QStringConverter::Utf8);
+// Scripts and the e-mail template are UTF-8 whatever the pages' encoding: a Latin-1 file would
+// lose every text character beyond Latin-1. The scripts write such characters into a page of
+// another encoding as numeric references.
+void WriteScriptFile(const QString& file, const QDateTime& date, const QString& text) {
+  claTextFile out(file, date, QStringConverter::Utf8);
   out.Write(text);
   out.Close();
 }
@@ -189,7 +192,7 @@ void WritePreviewContainer(claHtmlFile& html, claCreateWebsite& website, const Q
   html.WriteLine(QStringLiteral("</div>"));
 }
 
-// "Blog" area texts: the key's stored text as a PHP literal.
+// A marker that takes the stored text of an area key as a PHP literal.
 struct TextMarker {
   int number;
   const char16_t* key;
@@ -251,7 +254,7 @@ void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint6
     // The e-mail template carries the blog's text styles; a newer template dates the file.
     const QString mailTemplate = dataFolder + QStringLiteral("/htmlEmailTemplate.htm");
     const QDateTime mailDate = claShopExport::LaterDate(AreaDate(d), mailTemplate);
-    WriteScriptFile(mProject, folder + QStringLiteral("/htmlEmailTemplate.htm"), mailDate,
+    WriteScriptFile(folder + QStringLiteral("/htmlEmailTemplate.htm"), mailDate,
                     FillFirst(claShopExport::ReadTemplate(QStringLiteral("htmlEmailTemplate.htm")), {{1, BlogEmailStyle()}}));
 
     const QString scriptTemplate = dataFolder + QStringLiteral("/blog.php");
@@ -355,7 +358,7 @@ void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint6
     m[92] = d.GetBool(u"BlogHasCategory") ? Php(d.GetString(u"BlogCategory")) : QString();
 
     // A cancelled run writes no script: its output goes in any case.
-    if (!website.CancelBuild) WriteScriptFile(mProject, scriptFile, scriptDate, FillFirst(text, m));
+    if (!website.CancelBuild) WriteScriptFile(scriptFile, scriptDate, FillFirst(text, m));
     if (d.GetBool(u"BlogHasRssFeed"))
       html.WriteHeaderLineOnce(QStringLiteral("<link rel=\"alternate\" type=\"application/rss+xml\" title=\"") +
                                claCreateWebsite::GetHtmlAttributeString(d.GetString(u"BlogBlogName")) +
@@ -446,7 +449,7 @@ void claPageArea::ExportGuestbook(claHtmlFile& html, claCreateWebsite& website) 
     m[30] = Php(mGuestbookButton->Export(html, website));
     m[31] = Php(claCaptcha::VerifyAddress());
     m[32] = CharsetOf(mProject);
-    if (!website.CancelBuild) WriteScriptFile(mProject, scriptFile, scriptDate, FillFirst(text, m));
+    if (!website.CancelBuild) WriteScriptFile(scriptFile, scriptDate, FillFirst(text, m));
   }
   WriteSupportLinks(html, website, QStringLiteral("guestbook"), QStringLiteral(">"));
 }

@@ -336,3 +336,14 @@ TEST_F(BlogExport, SecretsStayInTheScriptsAndThePasswordOnlyAsAHashPhpAccepts) {
     for (const char* secret : {"Owner-Secret-9", "Smtp-Pa", "6LeCaptchaSecret", "$2y$"})
       EXPECT_FALSE(place.contains(QString::fromLatin1(secret))) << secret << " in\n" << place.left(300).toStdString();
 }
+
+TEST_F(BlogExport, ALatinOneProjectKeepsEveryCharacterInItsScripts) {
+  project.Dyn().Assign(u"CodeFileEncoding", qint64(1));
+  blog->Dyn().Assign(u"BlogBlogName", QStringLiteral("Grüße € 中文"));
+  NewRun();
+  blog->Export(*html, *site);
+  const QByteArray script = Read(site->GetSupportFolder() + QStringLiteral("/blog/blog17.php"));
+  EXPECT_TRUE(script.contains(QStringLiteral("'name' => 'Grüße € 中文',").toUtf8()));
+  EXPECT_TRUE(script.contains("'charset' => 'iso-8859-1',"));
+  EXPECT_EQ(Lint(site->GetSupportFolder() + QStringLiteral("/blog/blog17.php")), QString());
+}

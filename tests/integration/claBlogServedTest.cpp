@@ -542,3 +542,17 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
   site.Stop();
   EXPECT_EQ(site.ErrorLog(), QString());
 }
+
+TEST_F(BlogServed, ALatinOnePageGetsTheBlogsTextAsCharacterReferences) {
+  SOLVANTO_REQUIRE_PHP();
+  project.Dyn().Assign(u"CodeFileEncoding", qint64(1));
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Grüße € 中"}}).status, 303);
+  Reload(owner);
+  EXPECT_TRUE(owner.page.contains("Gr&#252;&#223;e &#8364; &#20013;")) << owner.page.toStdString();
+  EXPECT_FALSE(owner.page.contains("Grüße")) << owner.page.toStdString();
+  EXPECT_TRUE(owner.page.contains("accept-charset=\"utf-8\""));
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}

@@ -131,8 +131,7 @@ const SVB_LOGIN_TRIES = 10;             // failed logins per address ...
 const SVB_LOGIN_WINDOW = 900;           // ... in these seconds
 
 function svb_h($text) {
-  global $svb;
-  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, $svb['charset'] === 'iso-8859-1' ? 'ISO-8859-1' : 'UTF-8');
+  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
 }
 function svb_store_name() {
   global $svb;
@@ -183,7 +182,7 @@ function svb_hidden($admin) {
   return $fields;
 }
 function svb_button($action, $label, $fields, $question, $class) {
-  $out = '<form method="post" action="' . svb_h(svb_action_url()) . '" class="blogInline"' . ($question !== '' ? ' data-question="' . svb_h($question) . '"' : '') . '>';
+  $out = '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" class="blogInline"' . ($question !== '' ? ' data-question="' . svb_h($question) . '"' : '') . '>';
   $out .= svb_hidden(true) . '<input type="hidden" name="action" value="' . svb_h($action) . '">';
   foreach ($fields as $k => $v) $out .= '<input type="hidden" name="' . svb_h($k) . '" value="' . svb_h($v) . '">';
   return $out . '<button type="submit" class="' . svb_h($class) . '">' . svb_h($label) . '</button></form>';
@@ -196,7 +195,7 @@ function svb_picture_url($file) {
 function svb_comment_form($entryId, $parent, $label) {
   global $svb, $svbText;
   $id = 'blogComment' . $entryId . '_' . $parent;
-  $out = '<form method="post" action="' . svb_h(svb_action_url()) . '" class="blogCommentForm" id="' . $id . '">';
+  $out = '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" class="blogCommentForm" id="' . $id . '">';
   $out .= svb_hidden(false) . '<input type="hidden" name="action" value="comment">';
   $out .= '<input type="hidden" name="entry" value="' . $entryId . '"><input type="hidden" name="parent" value="' . $parent . '">';
   $out .= '<label for="' . $id . 'n">' . svb_h($svbText['commentName']) . '</label><input type="text" id="' . $id . 'n" name="name" maxlength="' . SVB_MAX_NAME . '" required>';
@@ -262,7 +261,7 @@ function svb_render_entry($e, $full, $admin) {
 
 function svb_editor($e) {
   global $svb, $svbText;
-  $out = '<form method="post" action="' . svb_h(svb_action_url()) . '" enctype="multipart/form-data" class="blogEditor">';
+  $out = '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" enctype="multipart/form-data" class="blogEditor">';
   $out .= svb_hidden(true) . '<input type="hidden" name="action" value="save"><input type="hidden" name="entry" value="' . ($e ? (int)$e['id'] : 0) . '">';
   $value = function ($k) use ($e) { return $e ? svb_h($e[$k]) : ''; };
   $out .= '<input type="text" name="title" maxlength="' . SVB_MAX_TITLE . '" required aria-label="' . svb_h($svbText['placeholderHeadline']) . '" placeholder="' . svb_h($svbText['placeholderHeadline']) . '" value="' . $value('title') . '">';
@@ -380,7 +379,7 @@ function svb_handle_post() {
   global $svb, $svbText;
   $back = sv_path_of($svb['pageUrl']);
   if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
-  $fail = function ($status, $message) use ($back, $svb) { sv_message_page($status, $svb['charset'], $message, $back, $svb['name']); exit; };
+  $fail = function ($status, $message) use ($back, $svb) { sv_message_page($status, 'utf-8', $message, $back, $svb['name']); exit; };
   $action = isset($_POST['action']) && is_string($_POST['action']) ? $_POST['action'] : '';
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
   $visitor = $action === 'comment';
@@ -519,7 +518,7 @@ function svb_handle_post() {
       if ($k < 0) $fail(404, $svbText['error']);
       $sent = svb_send_newsletter($data['entries'][$k]);
       if ($sent < 0) $fail(500, $svbText['error']);
-      sv_message_page(200, $svb['charset'], $svbText['sent'] . ' (' . $sent . ')', $back, $svb['name']);
+      sv_message_page(200, 'utf-8', $svbText['sent'] . ' (' . $sent . ')', $back, $svb['name']);
       exit;
     case 'deleteRecipient':
       $address = sv_posted('address', SVB_MAX_EMAIL, false);
@@ -562,7 +561,7 @@ function svb_render() {
     }
   } elseif ($svb['showLogin'] || (isset($_GET['admin']) && $_GET['admin'] === '1')) {
     $out .= '<details class="blogLogin"' . (isset($_GET['admin']) ? ' open' : '') . '><summary class="adminLogin button enabled" title="' . svb_h($svbText['login']) . '">' . svb_h($svbText['login']) . '</summary>';
-    $out .= '<form method="post" action="' . svb_h(svb_action_url()) . '">' . svb_hidden(true) . '<input type="hidden" name="action" value="login">';
+    $out .= '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '">' . svb_hidden(true) . '<input type="hidden" name="action" value="login">';
     $out .= '<input type="password" name="password" autocomplete="current-password" required aria-label="' . svb_h($svbText['login']) . '"><button type="submit" class="blogButton">' . svb_h($svbText['login']) . '</button></form></details>';
   }
   $entries = svb_entries($data, $admin);
@@ -582,7 +581,9 @@ function svb_render() {
       $out .= '<p class="blogMore"><a href="' . svb_h($query) . '" class="' . svb_h($svb['linkClass']) . '">' . svb_h($svbText['loadMore']) . '</a></p>';
     }
   }
-  echo $out . '</div>';
+  // The script and its data are UTF-8; a page in another encoding gets every other character as a
+  // numeric reference.
+  echo $svb['charset'] === 'utf-8' ? $out . '</div>' : sv_ascii_html($out . '</div>');
 }
 
 $svbDirect = isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__;
@@ -596,10 +597,10 @@ if (!$svbDirect) {
   $address = sv_unbase64url($_GET['cancel']);
   $expected = is_string($address) ? hash_hmac('sha256', 'cancel|' . strtolower($address), sv_secret(svb_store_name())) : '';
   if (!is_string($address) || !sv_is_address($address) || !hash_equals($expected, $_GET['sig'])) {
-    sv_message_page(403, $svb['charset'], $svbText['error'], sv_path_of($svb['pageUrl']), $svb['name']);
+    sv_message_page(403, 'utf-8', $svbText['error'], sv_path_of($svb['pageUrl']), $svb['name']);
   } else {
     $removed = svb_remove_recipient($address);
-    sv_message_page(200, $svb['charset'], $removed ? $svbText['cancelLink'] . ': ' . $address : $svbText['alreadyCancelled'], sv_path_of($svb['pageUrl']), $svb['name']);
+    sv_message_page(200, 'utf-8', $removed ? $svbText['cancelLink'] . ': ' . $address : $svbText['alreadyCancelled'], sv_path_of($svb['pageUrl']), $svb['name']);
   }
 } else {
   http_response_code(404);

@@ -65,8 +65,7 @@ const SVG_LOGIN_TRIES = 10;       // failed logins per address ...
 const SVG_LOGIN_WINDOW = 900;     // ... in these seconds
 
 function svg_h($text) {
-  global $svg;
-  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, $svg['charset'] === 'iso-8859-1' ? 'ISO-8859-1' : 'UTF-8');
+  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
 }
 function svg_store_name() {
   global $svg;
@@ -90,7 +89,7 @@ function svg_hidden($owner) {
 }
 function svg_button($action, $label, $fields, $question) {
   global $svg;
-  $out = '<form method="post" action="' . svg_h(svg_action_url()) . '" class="guestbookInline"' . ($question !== '' ? ' data-question="' . svg_h($question) . '"' : '') . '>';
+  $out = '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookInline"' . ($question !== '' ? ' data-question="' . svg_h($question) . '"' : '') . '>';
   $out .= svg_hidden(true) . '<input type="hidden" name="action" value="' . svg_h($action) . '">';
   foreach ($fields as $k => $v) $out .= '<input type="hidden" name="' . svg_h($k) . '" value="' . svg_h($v) . '">';
   return $out . '<button type="submit" class="' . svg_h($svg['buttonClass']) . '">' . svg_h($label) . '</button></form>';
@@ -104,7 +103,7 @@ function svg_handle_post() {
   global $svg, $svgText;
   $back = '/';
   if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
-  $fail = function ($status) use ($back, $svg, $svgText) { sv_message_page($status, $svg['charset'], $svgText['error'], $back, $svgText['buttonComment']); exit; };
+  $fail = function ($status) use ($back, $svg, $svgText) { sv_message_page($status, 'utf-8', $svgText['error'], $back, $svgText['buttonComment']); exit; };
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
   if ($length > SVG_MAX_POST || (empty($_POST) && $length > 0)) $fail(413);
   $action = isset($_POST['action']) && is_string($_POST['action']) ? $_POST['action'] : '';
@@ -178,12 +177,12 @@ function svg_render() {
     $out .= '<div class="guestbookAdmin">' . svg_button('logout', $svgText['logout'], array(), '') . '</div>';
   } elseif ($svg['showLogin'] || (isset($_GET['admin']) && $_GET['admin'] === '1')) {
     $out .= '<details class="guestbookLogin"' . (isset($_GET['admin']) ? ' open' : '') . '><summary class="adminLogin button enabled" title="' . svg_h($svgText['login']) . '">' . svg_h($svgText['login']) . '</summary>';
-    $out .= '<form method="post" action="' . svg_h(svg_action_url()) . '">' . svg_hidden(true) . '<input type="hidden" name="action" value="login">';
+    $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '">' . svg_hidden(true) . '<input type="hidden" name="action" value="login">';
     $out .= '<input type="password" name="password" autocomplete="current-password" required aria-label="' . svg_h($svgText['login']) . '" class="' . svg_h($svg['fieldClass']) . '">';
     $out .= '<button type="submit" class="' . svg_h($svg['buttonClass']) . '">' . svg_h($svgText['login']) . '</button></form></details>';
   }
   $id = $svg['script'] . 'Form';
-  $out .= '<form method="post" action="' . svg_h(svg_action_url()) . '" class="guestbookForm" id="' . svg_h($id) . '">' . svg_hidden(false) . '<input type="hidden" name="action" value="sign">';
+  $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookForm" id="' . svg_h($id) . '">' . svg_hidden(false) . '<input type="hidden" name="action" value="sign">';
   $out .= '<label for="' . svg_h($id) . 'n">' . svg_h($svgText['commentName']) . '</label><input type="text" id="' . svg_h($id) . 'n" name="name" maxlength="' . SVG_MAX_NAME . '" required class="' . svg_h($svg['fieldClass']) . '">';
   $out .= '<label for="' . svg_h($id) . 'e">' . svg_h($svgText['commentEmail']) . '</label><input type="email" id="' . svg_h($id) . 'e" name="email" maxlength="' . SVG_MAX_EMAIL . '" class="' . svg_h($svg['fieldClass']) . '">';
   $out .= '<label for="' . svg_h($id) . 'm">' . svg_h($svgText['commentMessage']) . '</label><textarea id="' . svg_h($id) . 'm" name="message" rows="4" maxlength="' . SVG_MAX_MESSAGE . '" required class="' . svg_h($svg['textAreaClass']) . '"></textarea>';
@@ -197,7 +196,7 @@ function svg_render() {
     if ((string)$e['answer'] !== '') $out .= '<p class="guestbookAnswer">' . nl2br(svg_h($e['answer'])) . '</p>';
     if ($owner) {
       if ($svg['replies']) {
-        $out .= '<form method="post" action="' . svg_h(svg_action_url()) . '" class="guestbookAnswerForm">' . svg_hidden(true) . '<input type="hidden" name="action" value="answer"><input type="hidden" name="entry" value="' . (int)$e['id'] . '">';
+        $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookAnswerForm">' . svg_hidden(true) . '<input type="hidden" name="action" value="answer"><input type="hidden" name="entry" value="' . (int)$e['id'] . '">';
         $out .= '<textarea name="message" rows="2" maxlength="' . SVG_MAX_MESSAGE . '" aria-label="' . svg_h($svgText['buttonAnswer']) . '" class="' . svg_h($svg['textAreaClass']) . '">' . svg_h($e['answer']) . '</textarea><button type="submit" class="' . svg_h($svg['buttonClass']) . '">' . svg_h($svgText['buttonAnswer']) . '</button></form>';
       }
       $out .= svg_button('delete', $svgText['deleteComment'], array('entry' => $e['id']), $svgText['deleteQuestion']);
@@ -205,7 +204,9 @@ function svg_render() {
     $out .= '</div>';
   }
   if (count($entries) > $page * SVG_SHOWN) $out .= '<p class="guestbookMore"><a href="?guestbookpage=' . ($page + 1) . '" class="' . svg_h($svg['linkClass']) . '">&#8594;</a></p>';
-  echo $out . '</div>';
+  // The script and its data are UTF-8; a page in another encoding gets every other character as a
+  // numeric reference.
+  echo $svg['charset'] === 'utf-8' ? $out . '</div>' : sv_ascii_html($out . '</div>');
 }
 
 $svgDirect = isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__;
