@@ -347,3 +347,16 @@ TEST_F(BlogExport, ALatinOneProjectKeepsEveryCharacterInItsScripts) {
   EXPECT_TRUE(script.contains("'charset' => 'iso-8859-1',"));
   EXPECT_EQ(Lint(site->GetSupportFolder() + QStringLiteral("/blog/blog17.php")), QString());
 }
+
+TEST_F(BlogExport, APublishRunFillsTheSiteAddressIntoTheScriptOnceItIsKnown) {
+  NewRun(true);
+  blog->Export(*html, *site);
+  const QString script = site->GetSupportFolder() + QStringLiteral("/blog/blog17.php");
+  EXPECT_TRUE(Support(QStringLiteral("blog/blog17.php")).contains(claCreateWebsite::kPageUrlToken));
+  EXPECT_TRUE(site->PageUrlPlaceholderFiles().contains(script));
+  EXPECT_TRUE(site->PageUrlPlaceHolderReplace().isEmpty());
+  const QString filled = Support(QStringLiteral("blog/blog17.php"));
+  EXPECT_TRUE(filled.contains(QStringLiteral("'pageUrl' => 'https://example.com/',"))) << filled.left(2000).toStdString();
+  EXPECT_TRUE(filled.contains(QStringLiteral("'supportUrl' => 'https://example.com/support/',")));
+  EXPECT_EQ(Lint(script), QString());
+}
