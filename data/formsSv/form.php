@@ -5,6 +5,8 @@
 // posts reaches a mail header other than a checked reply address.
 error_reporting(E_ALL);
 ini_set('display_errors', '0');
+require_once dirname(__DIR__) . '/serverKit/mail.php';
+require_once dirname(__DIR__) . '/serverKit/store.php';
 
 $sv_recipient = '<!%PLACEHOLDER#1%!>';
 $sv_subject = '<!%PLACEHOLDER#2%!>';
@@ -45,9 +47,6 @@ const SV_ALLOWED = array(
 $error = array('privacyOptIn' => '', 'recaptchaField' => '');
 foreach ($sv_names as $sv_n) $error[$sv_n] = '';
 
-function sv_html($text) {
-  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
-}
 // The posted text of a one-value field, for showing it again.
 function sv_value($name) {
   return isset($_POST[$name]) && is_string($_POST[$name]) ? sv_html($_POST[$name]) : '';
@@ -66,23 +65,6 @@ function sv_error($name) {
   global $error;
   return isset($error[$name]) ? $error[$name] : '';
 }
-function sv_one_line($text) {
-  return !preg_match('/[\r\n\0]/', $text);
-}
-function sv_is_address($text) {
-  return is_string($text) && strlen($text) <= 254 && sv_one_line($text) && filter_var($text, FILTER_VALIDATE_EMAIL) !== false;
-}
-// A header value as RFC 2047 words when it is not plain ASCII.
-function sv_header_text($text) {
-  $text = preg_replace('/[\r\n\0]+/', ' ', $text);
-  if (!preg_match('/[^\x20-\x7e]/', $text)) return $text;
-  $words = array();
-  foreach (str_split($text, 45) as $chunk) $words[] = '=?UTF-8?B?' . base64_encode($chunk) . '?=';
-  return implode("\r\n ", $words);
-}
-function sv_saved_folder() {
-  return dirname(__DIR__) . '/saved';
-}
 // The stored uploads and sign-ups of the saved folder; names the script made itself only.
 function sv_prune($days) {
   if ($days <= 0) return;
@@ -95,25 +77,13 @@ function sv_prune($days) {
     if (is_file($path) && filemtime($path) < $limit) @unlink($path);
   }
 }
-function sv_prepare_saved() {
-  $folder = sv_saved_folder();
-  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
-  $guard = $folder . '/.htaccess';
-  if (!is_file($guard))
-    @file_put_contents($guard, "Options -ExecCGI -Indexes\nRemoveHandler .php .phtml .phar .shtml\nRemoveType .php .phtml .phar .shtml\n<IfModule mod_php.c>\nphp_flag engine off\n</IfModule>\n<FilesMatch \"^\\.\">\nRequire all denied\n</FilesMatch>\n");
-  return true;
-}
-// Newsletter sign-ups, one file per data source in a folder of their own. The folder refuses every
-// request where the server reads .htaccess; each file is PHP that ends at its first line, so a
-// server that runs PHP shows nothing of it either. The saved folder's guard switches PHP off and
-// would serve such a file as text, so the sign-ups never go there.
+// Newsletter sign-ups, one file per data source in the saved folder, which the blog's newsletter
+// reads. Each file is PHP that ends at its first line, and the saved folder's guard refuses .php
+// files where the server reads .htaccess (PHP is switched off there), so no request shows them.
 function sv_store_signup($dataSource, $lines) {
-  $folder = dirname(__DIR__) . '/newsletter';
-  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
-  $guard = $folder . '/.htaccess';
-  if (!is_file($guard) && @file_put_contents($guard, "Require all denied\n<IfModule !mod_authz_core.c>\nOrder allow,deny\nDeny from all\n</IfModule>\n") === false) return false;
-  $store = $folder . '/' . preg_replace('/[^A-Za-z0-9_-]/', '_', substr($dataSource, 0, 64)) . '.php';
-  if (!is_file($store) && @file_put_contents($store, "<?php http_response_code(404); exit; ?>\n") === false) return false;
+  if (!sv_prepare_saved()) return false;
+  $store = sv_saved_folder() . '/newsletter_' . preg_replace('/[^A-Za-z0-9_-]/', '_', substr($dataSource, 0, 64)) . '.php';
+  if (!is_file($store) && @file_put_contents($store, SV_GUARD) === false) return false;
   $entry = array('date' => gmdate('c'));
   foreach ($lines as $line) $entry[$line[0]] = $line[1];
   return @file_put_contents($store, base64_encode(json_encode($entry)) . "\n", FILE_APPEND | LOCK_EX) !== false;
@@ -140,82 +110,6 @@ function sv_dangerous_name($name) {
     || preg_match('/^\.ht/i', $name) === 1;
 }
 
-function sv_smtp_line($socket, $line) {
-  fwrite($socket, $line . "\r\n");
-}
-function sv_smtp_reply($socket) {
-  $reply = '';
-  while (($line = fgets($socket, 1024)) !== false) {
-    $reply .= $line;
-    if (strlen($line) < 4 || $line[3] !== '-') break;
-  }
-  return $reply;
-}
-function sv_smtp_ok($reply, $code) {
-  return strncmp($reply, $code, 3) === 0;
-}
-// Sends by SMTP; the password only goes over TLS with a checked certificate, or to this machine.
-function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body) {
-  $host = $server;
-  $port = 587;
-  if (preg_match('/^(.+):(\d{1,5})$/', $server, $m)) { $host = $m[1]; $port = (int)$m[2]; }
-  $socket = @stream_socket_client('tcp://' . $host . ':' . $port, $errno, $errstr, 15);
-  if (!$socket) return false;
-  stream_set_timeout($socket, 15);
-  if (!sv_smtp_ok(sv_smtp_reply($socket), '220')) { fclose($socket); return false; }
-  $me = 'localhost';
-  sv_smtp_line($socket, 'EHLO ' . $me);
-  $ehlo = sv_smtp_reply($socket);
-  if (!sv_smtp_ok($ehlo, '250')) { fclose($socket); return false; }
-  $tls = false;
-  if (stripos($ehlo, 'STARTTLS') !== false) {
-    sv_smtp_line($socket, 'STARTTLS');
-    if (!sv_smtp_ok(sv_smtp_reply($socket), '220')) { fclose($socket); return false; }
-    stream_context_set_option($socket, 'ssl', 'verify_peer', true);
-    stream_context_set_option($socket, 'ssl', 'verify_peer_name', true);
-    stream_context_set_option($socket, 'ssl', 'peer_name', $host);
-    if (!@stream_socket_enable_crypto($socket, true, STREAM_CRYPTO_METHOD_TLS_CLIENT)) { fclose($socket); return false; }
-    $tls = true;
-    sv_smtp_line($socket, 'EHLO ' . $me);
-    if (!sv_smtp_ok(sv_smtp_reply($socket), '250')) { fclose($socket); return false; }
-  }
-  if ($user !== '') {
-    $local = in_array(strtolower($host), array('localhost', '127.0.0.1', '::1', '[::1]'), true);
-    if (!$tls && !$local) { fclose($socket); return false; }
-    sv_smtp_line($socket, 'AUTH LOGIN');
-    if (!sv_smtp_ok(sv_smtp_reply($socket), '334')) { fclose($socket); return false; }
-    sv_smtp_line($socket, base64_encode($user));
-    if (!sv_smtp_ok(sv_smtp_reply($socket), '334')) { fclose($socket); return false; }
-    sv_smtp_line($socket, base64_encode($password));
-    if (!sv_smtp_ok(sv_smtp_reply($socket), '235')) { fclose($socket); return false; }
-  }
-  sv_smtp_line($socket, 'MAIL FROM:<' . $from . '>');
-  if (!sv_smtp_ok(sv_smtp_reply($socket), '250')) { fclose($socket); return false; }
-  sv_smtp_line($socket, 'RCPT TO:<' . $to . '>');
-  $accepted = sv_smtp_reply($socket);
-  if (!sv_smtp_ok($accepted, '250') && !sv_smtp_ok($accepted, '251')) { fclose($socket); return false; }
-  sv_smtp_line($socket, 'DATA');
-  if (!sv_smtp_ok(sv_smtp_reply($socket), '354')) { fclose($socket); return false; }
-  $data = $headers . "\r\n\r\n" . preg_replace('/(^|\r\n)\./', '$1..', $body);
-  fwrite($socket, $data . "\r\n.\r\n");
-  $ok = sv_smtp_ok(sv_smtp_reply($socket), '250');
-  sv_smtp_line($socket, 'QUIT');
-  fclose($socket);
-  return $ok;
-}
-
-function sv_verify_captcha($url, $secret, $answer) {
-  if (!is_string($answer) || $answer === '' || strlen($answer) > 4000) return false;
-  $context = stream_context_create(array('http' => array(
-    'method' => 'POST', 'timeout' => 10, 'ignore_errors' => true,
-    'header' => "Content-Type: application/x-www-form-urlencoded\r\n",
-    'content' => http_build_query(array('secret' => $secret, 'response' => $answer)),
-  )));
-  $reply = @file_get_contents($url, false, $context);
-  if ($reply === false) return false;
-  $data = json_decode($reply, true);
-  return is_array($data) && isset($data['success']) && $data['success'] === true;
-}
 
 function sv_page($title, $body, $status) {
   global $sv_charset;

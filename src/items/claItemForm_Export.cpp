@@ -229,6 +229,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   file.Write(markup + fields + tail);
   file.WriteLine(QStringLiteral("</div>"));
   if (!scripted || website.Preview) return;
+  website.RequireSupportResource(QStringLiteral("serverKit"));  // the mail code the script includes
 
   // The script carries the later of the form's and the template's dates, so a newer template is
   // uploaded again; the form itself is not touched from the build.

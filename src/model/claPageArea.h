@@ -211,6 +211,9 @@ class claPageArea : public claEditorPart {
                           claCreateWebsite& website);
   // The same five blocks as rule text for `selector`; registers nothing.
   QString GetLinkStyle(const QString& selector, claFont& link, claEffects& effects);
+  // The class of `link`'s own text style as it reads over its link template (the face the link
+  // states use), registered under `prefix`; the model's fonts keep their parents.
+  QString ExportLinkedFontStyle(claFont& link, claEffects& effects, const QString& prefix, claCreateWebsite& website);
   // Whether the shown space of the area or of an area template on its chain holds a shop cart
   // item. A chain that comes back to an area it passed is walked once.
   bool GetHasCart();
@@ -317,6 +320,8 @@ class claPageArea : public claEditorPart {
   // The address of the exported page holding the area (the site's address, the page's folders and
   // file); empty without a site address or outside the site tree (an area template).
   QString ExportedPageAddress() const;
+  // The same address without the site's address in front: the page's folders and file.
+  QString ExportedPagePath() const;
   // Where the blog's or guestbook's administrator logs in: the page's address with "?admin=1".
   QString AdminLoginAddress() const;
 
@@ -443,6 +448,11 @@ class claPageArea : public claEditorPart {
   // An effects part with its three state fonts (prefix + state), each falling back to `parent`.
   std::unique_ptr<claEffects> MakeLinkEffects(const QString& prefix, claFont* parent);
   void SetLinkParents(claFont& linkFont, claEffects& effects, claProject* project);
+  // The blog's and guestbook's export stretches (claPageArea_Blog.cpp).
+  void ExportBlogPreview(claHtmlFile& html, claCreateWebsite& website);
+  void ExportGuestbookPreview(claHtmlFile& html, claCreateWebsite& website);
+  QString BlogEmailStyle();
+  QString RequireDataSource(claHtmlFile& html, claCreateWebsite& website, const char16_t* key, const char* captionKey);
   // The export of a slide-show area after its spaces: the two buttons and the page dots
   // (claPageArea_Navigation.cpp). `folder` is the slide-show folder of the site, `spaces` the
   // number of space elements written.

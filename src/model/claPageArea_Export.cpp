@@ -265,25 +265,6 @@ void claPageArea::Export(claHtmlFile& html, claCreateWebsite& website) {
   if (d.GetBool(u"MultiSpaceShowPages")) ExportPageDots(html, t->Dyn().GetInt(u"Width"), number);
 }
 
-// The blog's and guestbook's own markup and scripts come with their exporters; until then the
-// area keeps its place on the page with an empty container, and the classes those exporters name
-// in their templates are already in the site stylesheet.
-void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint64 width) {
-  html.HasBlogGuestbook = true;
-  ExportLinkStyle(*mBlogLinkFont, *mBlogLinkEffects, QStringLiteral("blogLinkStyle"), html, website);
-  ExportLinkStyle(*mBlogH1Font, *mBlogH1Effects, QStringLiteral("blogH1Style"), html, website);
-  QString css;
-  Declare(css, QLatin1String("width:") + Px(width));
-  const QString widthClass = website.Style->AddStyle(Id(), QStringLiteral("blogContainer"), css);
-  html.WriteLine(QLatin1String("<div class=\"blogContainer ") + widthClass + QLatin1String("\"></div>"));
-}
-
-void claPageArea::ExportGuestbook(claHtmlFile& html, claCreateWebsite& website) {
-  html.HasBlogGuestbook = true;
-  ExportLinkStyle(*mGuestbookLinkFont, *mGuestbookLinkEffects, QStringLiteral("guestbookLinkStyle"), html, website);
-  html.WriteLine(QStringLiteral("<div class=\"guestbookContainer\"></div>"));
-}
-
 QString claPageArea::ExportLinkStyle(claFont& link, claEffects& effects, const QString& prefix, claHtmlFile&,
                                      claCreateWebsite& website) {
   // The templates inherit from the blog's text style for the guestbook's links too: both share one
@@ -308,4 +289,10 @@ QString claPageArea::GetLinkStyle(const QString& selector, claFont& link, claEff
     rules += kEol;
   }
   return rules;
+}
+
+QString claPageArea::ExportLinkedFontStyle(claFont& link, claEffects& effects, const QString& prefix,
+                                           claCreateWebsite& website) {
+  const LinkFaces faces(link, effects, *mBlogFont);
+  return website.Style->AddStyle(mDyn->GetInt(u"Id"), prefix, faces.Link().Export(true));
 }

@@ -156,8 +156,14 @@ claPage* PageOf(const claPageArea& area, const claProject& project) {
 QString claPageArea::ExportedPageAddress() const {
   if (!mProject) return {};
   const QString site = mProject->Dyn().GetString(u"PageUrl");
+  if (site.isEmpty() || !PageOf(*this, *mProject)) return {};
+  return site + QLatin1Char('/') + ExportedPagePath();
+}
+
+QString claPageArea::ExportedPagePath() const {
+  if (!mProject) return {};
   claPage* page = PageOf(*this, *mProject);
-  if (site.isEmpty() || !page) return {};
+  if (!page) return {};
   // The page and its ancestors, the page first; a damaged file may link parents in a loop.
   std::vector<const claPage*> chain{page};
   for (const claPage* current = page; chain.size() <= mProject->Page.size();) {
@@ -176,7 +182,7 @@ QString claPageArea::ExportedPageAddress() const {
   const QString file = (isFolder(page) ? index : page->Dyn().GetString(u"Name")) + QLatin1Char('.') + page->GetSuffix();
   const bool shortened = mProject->Dyn().GetBool(u"UseShortPaths") && file.startsWith(index + QLatin1Char('.'));
   if (!shortened) path += segment(file);
-  return site + QLatin1Char('/') + path;
+  return path;
 }
 
 QString claPageArea::AdminLoginAddress() const {

@@ -335,10 +335,6 @@ TEST_F(AreaExport, OrdinaryAreasWriteTheItemsOfEverySpaceAndNothingAroundThem) {
 TEST_F(AreaExport, BlogAndGuestbookAreasAreWrittenByTheirExportersAlone) {
   claPageArea* t = AddTemplate(70);
   t->Dyn().Assign(u"Width", qint64(1000));
-  t->Dyn().Assign(u"MarginLeft", qint64(10));
-  t->Dyn().Assign(u"MarginRight", qint64(10));
-  t->Dyn().Assign(u"BorderLeftWidth", qint64(1));
-  t->Dyn().Assign(u"BorderRightWidth", qint64(1));
   area->Dyn().Assign(u"TemplateArea", qint64(70));
   area->Dyn().Assign(u"Width", qint64(400));
   AddItem(*area, 0, QStringLiteral("hidden by the blog"));
@@ -347,33 +343,28 @@ TEST_F(AreaExport, BlogAndGuestbookAreasAreWrittenByTheirExportersAlone) {
     bool blog, guestbook, multiSpace;
     const char* container;
   } cases[] = {
-      {"blog over everything", true, true, true, "blogContainer"},
-      {"guestbook over slide show", false, true, true, "guestbookContainer"},
+      {"blog over everything", true, true, true, "<div class=\"blog "},
+      {"guestbook over slide show", false, true, true, "<div class=\"guestbook "},
   };
   for (const auto& c : cases) {
-    NewRun();
+    // A preview shows the static stand-in, which names the exporter that wrote it.
+    html.reset();
+    file.reset();
+    site = Context(false, true);
+    file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    html = std::make_unique<claHtmlFile>(file.get(), page, &project);
     area->Dyn().Assign(u"Blog", c.blog);
     area->Dyn().Assign(u"Guestbook", c.guestbook);
     area->Dyn().Assign(u"MultiSpace", c.multiSpace);
     area->Export(*html, *site);
     const QStringList lines = html->BodyText().split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1) << c.name;
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("<div class=\"") + QLatin1String(c.container))) << c.name;
-    EXPECT_TRUE(lines[0].endsWith(u"\"></div>")) << c.name;
+    ASSERT_EQ(lines.size(), 3) << c.name;
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String(c.container))) << c.name;
+    EXPECT_TRUE(lines[1].contains(u"adminLogin")) << c.name;
+    EXPECT_EQ(lines[2], QStringLiteral("</div>")) << c.name;
+    EXPECT_FALSE(html->BodyText().contains(u"hidden by the blog")) << c.name;
     EXPECT_TRUE(html->HasBlogGuestbook) << c.name;
-    EXPECT_EQ(html->HeaderCode(), QString()) << c.name;
-    const QString css = site->Style->ExportStyle();
-    if (c.blog) {
-      // The content width of the template, a class of its own beside the plain container class.
-      const QString widthClass = lines[0].section(u'"', 1, 1).section(u' ', 1);
-      EXPECT_EQ(Block(widthClass), QStringLiteral("width:978px;")) << c.name;
-      EXPECT_TRUE(css.contains(u".blogLinkStyle")) << c.name;
-      EXPECT_TRUE(css.contains(u".blogH1Style")) << c.name;
-    } else {
-      EXPECT_EQ(lines[0], QStringLiteral("<div class=\"guestbookContainer\"></div>")) << c.name;
-      EXPECT_TRUE(css.contains(u".guestbookLinkStyle")) << c.name;
-      EXPECT_FALSE(css.contains(u".blogLinkStyle")) << c.name;
-    }
+    EXPECT_FALSE(html->HeaderCode().contains(u"space/script.js")) << c.name;
   }
 }
 

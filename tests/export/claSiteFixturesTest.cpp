@@ -51,7 +51,7 @@ TEST(SiteFixtures, FixtureAIsLaidOutInFourCentredRowsOnItsTemplatePage) {
       // 700 + 600 > 980: the multi-space area is alone in its row, centred: (980 - 700) / 2.
       {a.multiSpace, 2, {20 + 140, 340, 700, 200}, {160, 340, 700, 200}},
       {a.blog, 3, {20, 540, 600, 300}, {20, 540, 600, 300}},
-      {a.guestbook, 3, {620, 540, 380, 300}, {620, 540, 380, 300}},
+      {a.besideBlog, 3, {620, 540, 380, 300}, {620, 540, 380, 300}},
   };
   ASSERT_EQ(g.areas.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -95,7 +95,7 @@ TEST(SiteFixtures, FixtureAItemsSitAtTheirAreasContentOriginInEverySpace) {
     EXPECT_EQ(box->fromTemplate, e.fromTemplate) << box->id;
   }
   // Four items of the ordinary area, the template's and the area's own, one stretched, five in
-  // the slide show; the blog and the guestbook show none.
+  // the slide show; the blog and the area beside it show none.
   EXPECT_EQ(g.items.size(), 4u + 2u + 1u + 5u);
   std::set<qint64> ids;
   for (const Fixtures::ItemBox& b : g.items) ids.insert(b.id);
@@ -115,7 +115,7 @@ TEST(SiteFixtures, FixtureAHoldsEveryKindOfArea) {
   EXPECT_EQ(a.multiSpace->Dyn().GetInt(u"MultiSpaceLeftPictureId"), a.buttonPicture);
   EXPECT_FALSE(project.Media().GetMedia(a.buttonPicture).isEmpty());
   EXPECT_TRUE(a.blog->IsBlog());
-  EXPECT_TRUE(a.guestbook->IsGuestbook());
+  EXPECT_FALSE(a.besideBlog->IsGuestbook());  // one blog or guestbook a page
   EXPECT_TRUE(a.templatePage->Dyn().GetBool(u"FixFirstRow"));
   EXPECT_EQ(a.page->GetSuffix(), QStringLiteral("php"));  // blog and guestbook need the server
 }

@@ -431,7 +431,7 @@ TEST_F(FormServed, NewsletterSignUpsAreStoredOutOfReach) {
   BuildAndServe();
   ASSERT_EQ(Post(Valid()).status, 200);
   ASSERT_EQ(Mails().count(QStringLiteral("===END===")), 1);
-  const QString store = QStringLiteral("support/newsletter/subscribers.php");
+  const QString store = QStringLiteral("support/saved/newsletter_subscribers.php");
   const QByteArray stored = site.ReadFile(store);
   const QList<QByteArray> lines = stored.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 2) << stored.toStdString();
@@ -439,12 +439,12 @@ TEST_F(FormServed, NewsletterSignUpsAreStoredOutOfReach) {
   EXPECT_EQ(entry.value(QStringLiteral("EMAIL")).toString(), QStringLiteral("j@example.org"));
   EXPECT_EQ(entry.value(QStringLiteral("NAME")).toString(), QStringLiteral("Jürgen Ölmann"));
   // Neither the file nor its folder gives anything away (PHP's server answers a folder without an
-  // index with the site's home page), and a server that reads .htaccess refuses the folder whole.
+  // index with the site's home page), and a server that reads .htaccess refuses its .php files.
   const struct {
     const char* path;
     bool found;
-  } requests[] = {{"/support/newsletter/subscribers.php", false}, {"/support/saved/subscribers.php", false},
-                  {"/support/newsletter/", true}, {"/support/newsletter", true}, {"/support/newsletter/.htaccess", true}};
+  } requests[] = {{"/support/saved/newsletter_subscribers.php", false}, {"/support/saved/subscribers.php", false},
+                  {"/support/saved/", true}, {"/support/saved", true}, {"/support/saved/.htaccess", true}};
   for (const auto& request : requests) {
     const auto r = site.Request("GET", request.path);
     if (!request.found) {
@@ -454,7 +454,7 @@ TEST_F(FormServed, NewsletterSignUpsAreStoredOutOfReach) {
     EXPECT_FALSE(r.body.contains("j@example.org")) << request.path;
     EXPECT_FALSE(r.body.contains("rgen")) << request.path;
   }
-  EXPECT_TRUE(site.ReadFile(QStringLiteral("support/newsletter/.htaccess")).contains("Require all denied"));
-  EXPECT_TRUE(QDir(site.Root() + QStringLiteral("/support/saved")).entryList({QStringLiteral("*.php")}).isEmpty());
+  const QByteArray guard = site.ReadFile(QStringLiteral("support/saved/.htaccess"));
+  EXPECT_TRUE(guard.contains("php[0-9]?|phtml|phar") && guard.contains("Require all denied")) << guard.toStdString();
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

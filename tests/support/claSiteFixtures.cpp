@@ -186,8 +186,11 @@ claSiteFixtures::FixtureA claSiteFixtures::BuildFixtureA(claProject& project) {
 
   f.blog = AddArea(project, *f.page, 600, 300);
   f.blog->Dyn().Assign(u"Blog", true);
-  f.guestbook = AddArea(project, *f.page, 380, 300);
-  f.guestbook->Dyn().Assign(u"Guestbook", true);
+  // A page shows one blog or guestbook: the area beside the blog is an ordinary one.
+  f.besideBlog = AddArea(project, *f.page, 380, 300);
+  // What a blog's build asks for: the password of its owner's login and the site's address.
+  project.Dyn().Assign(u"AdminPassword", QStringLiteral("Fixture-Admin-1"));
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com"));
   return f;
 }
 

@@ -52,8 +52,11 @@ class claSiteFixtures {
   //          with an item of its own; then `stretched` (490 wide, background stretched to the border).
   //   Row 3: `multiSpace` (700 wide), three spaces of items; the back button shows a picture of the
   //          project's media (`buttonPicture`), the forward button the built-in one; page dots on.
-  //   Row 4: `blog` (600 wide) and `guestbook` (380 wide): 700 + 600 does not fit into 980, so the
-  //          blog opens a new row, which the guestbook fills exactly.
+  //   Row 4: `blog` (600 wide) and `besideBlog` (380 wide, an ordinary area: a page shows one blog
+  //          or guestbook): 700 + 600 does not fit into 980, so the blog opens a new row, which
+  //          `besideBlog` fills exactly.
+  //   The project has an admin password and the site address "https://example.com", which the
+  //   blog's build needs.
   struct FixtureA {
     claPage* page = nullptr;
     claPage* templatePage = nullptr;
@@ -63,7 +66,7 @@ class claSiteFixtures {
     claPageArea* stretched = nullptr;
     claPageArea* multiSpace = nullptr;
     claPageArea* blog = nullptr;
-    claPageArea* guestbook = nullptr;
+    claPageArea* besideBlog = nullptr;
     qint64 buttonPicture = 0;  // media key
   };
   static FixtureA BuildFixtureA(claProject& project);

@@ -1,4 +1,12 @@
-<!DOCTYPE html>
+<?php
+if (session_status() === PHP_SESSION_NONE) {
+	ini_set('session.use_strict_mode', '1');
+	ini_set('session.use_only_cookies', '1');
+	session_set_cookie_params(array('lifetime' => 0, 'path' => '/', 'httponly' => true, 'samesite' => 'Lax',
+		'secure' => !empty($_SERVER['HTTPS']) && strtolower((string)$_SERVER['HTTPS']) !== 'off'));
+	session_start();
+}
+?><!DOCTYPE html>
 <html class="html2681e39aa643adac">
 <head>
 <title>Every kind of area</title>
@@ -13,6 +21,9 @@
 <meta name="viewport" content="width=1020">
 <script type="text/javascript" src="support/space/script.js"></script>
 <link rel="stylesheet" href="support/space/style.css" type="text/css">
+<link rel="alternate" type="application/rss+xml" title="My blog" href="support/blog/blog20.php?rss=1">
+<script src="support/blog/script.js"></script>
+<link rel="stylesheet" href="support/blog/style.css" type="text/css" />
 <script type="text/javascript">
 var pathToSupport="support/";
 </script>
@@ -85,10 +96,12 @@ var pathToSupport="support/";
 <div class="multiSpacePages" style="width:700px;"><div class="multiSpacePagesItem spaceNo_0 multiSpacePagesItemSelected" style="border-color:rgba(0, 0, 0, 0.6); background-color:rgba(0, 0, 0, 0.6);"></div><div class="multiSpacePagesItem spaceNo_1" style="border-color:rgba(0, 0, 0, 0.6);"></div><div class="multiSpacePagesItem spaceNo_2" style="border-color:rgba(0, 0, 0, 0.6);"></div></div>
 </div>
 </div></div><div class="layoutLineDiv lineDiv9c77569a256d7d84"><div class="pageArea2e8d7fa87d7c858c"><div class="pageAreaContent61828270687ea676">
-<div class="blogContainer blogContainere46f82bec2415155"></div>
+<?php
+chdir('support/blog/');
+require 'blog20.php';
+?>
 </div>
 </div><div class="pageArea8da9b85a4e8d3593"><div class="pageAreaContent61828270687ea676">
-<div class="guestbookContainer"></div>
 </div>
 </div></div>
 </div>

@@ -1,0 +1,604 @@
+<?php
+// The blog of one area of the site. The page includes it at the area's place (after changing into
+// this folder) to show the entries; the forms post to it directly, and it answers the feed at
+// "?rss=1" and the signed cancel links of its newsletter. The owner writes after logging in with
+// the site's admin password, whose hash the build wrote here; every owner post carries the
+// session's token. Visitors' texts are escaped wherever they are shown, the owner's entry HTML
+// is kept to an allow-list, and every post and stored file has a bound.
+error_reporting(E_ALL);
+ini_set('display_errors', '0');
+require_once dirname(__DIR__) . '/serverKit/store.php';
+require_once dirname(__DIR__) . '/serverKit/mail.php';
+
+$svb = array(
+  'name' => '<!%PLACEHOLDER#1%!>',
+  'description' => '<!%PLACEHOLDER#2%!>',
+  'pageUrl' => '<!%PLACEHOLDER#3%!>',
+  'source' => '<!%PLACEHOLDER#4%!>',
+  'support' => '<!%PLACEHOLDER#5%!>',
+  'passwordHash' => '<!%PLACEHOLDER#6%!>',
+  'showEntries' => <!%PLACEHOLDER#7%!>,
+  'feedEntries' => <!%PLACEHOLDER#8%!>,
+  'retina' => <!%PLACEHOLDER#9%!>,
+  'pictureWidth' => <!%PLACEHOLDER#10%!>,
+  'pictureHeight' => <!%PLACEHOLDER#11%!>,
+  'jpegQuality' => <!%PLACEHOLDER#12%!>,
+  'showLogin' => <!%PLACEHOLDER#13%!>,
+  'comments' => <!%PLACEHOLDER#14%!>,
+  'replies' => <!%PLACEHOLDER#15%!>,
+  'dateFormat' => '<!%PLACEHOLDER#16%!>',
+  'script' => '<!%PLACEHOLDER#34%!>',
+  'fontClass' => '<!%PLACEHOLDER#56%!>',
+  'teaserClass' => '<!%PLACEHOLDER#57%!>',
+  'linkClass' => '<!%PLACEHOLDER#58%!>',
+  'headlineLinkClass' => '<!%PLACEHOLDER#59%!>',
+  'color' => '<!%PLACEHOLDER#60%!>',
+  'headlineClass' => '<!%PLACEHOLDER#61%!>',
+  'teaser' => <!%PLACEHOLDER#62%!>,
+  'rss' => <!%PLACEHOLDER#63%!>,
+  'functions' => <!%PLACEHOLDER#64%!>,
+  'paddingClass' => '<!%PLACEHOLDER#65%!>',
+  'width' => <!%PLACEHOLDER#66%!>,
+  'captchaKey' => '<!%PLACEHOLDER#68%!>',
+  'captchaSecret' => '<!%PLACEHOLDER#69%!>',
+  'captchaTheme' => '<!%PLACEHOLDER#71%!>',
+  'newsletter' => <!%PLACEHOLDER#72%!>,
+  'sender' => '<!%PLACEHOLDER#73%!>',
+  'subject' => '<!%PLACEHOLDER#74%!>',
+  'smtpServer' => '<!%PLACEHOLDER#80%!>',
+  'smtpUser' => '<!%PLACEHOLDER#81%!>',
+  'smtpPassword' => '<!%PLACEHOLDER#82%!>',
+  'charset' => '<!%PLACEHOLDER#90%!>',
+  'supportUrl' => '<!%PLACEHOLDER#91%!>',
+  'category' => '<!%PLACEHOLDER#92%!>',
+  'verifyUrl' => '<!%PLACEHOLDER#93%!>',
+);
+$svbText = array(
+  'postedCategoryDate' => '<!%PLACEHOLDER#17%!>',
+  'postedDate' => '<!%PLACEHOLDER#18%!>',
+  'addEntry' => '<!%PLACEHOLDER#19%!>',
+  'editEntry' => '<!%PLACEHOLDER#20%!>',
+  'deleteEntry' => '<!%PLACEHOLDER#21%!>',
+  'saveEntry' => '<!%PLACEHOLDER#22%!>',
+  'login' => '<!%PLACEHOLDER#23%!>',
+  'logout' => '<!%PLACEHOLDER#24%!>',
+  'oneComment' => '<!%PLACEHOLDER#25%!>',
+  'comments' => '<!%PLACEHOLDER#26%!>',
+  'buttonComment' => '<!%PLACEHOLDER#27%!>',
+  'buttonAnswer' => '<!%PLACEHOLDER#28%!>',
+  'deleteComment' => '<!%PLACEHOLDER#29%!>',
+  'loadMore' => '<!%PLACEHOLDER#30%!>',
+  'commentName' => '<!%PLACEHOLDER#31%!>',
+  'commentEmail' => '<!%PLACEHOLDER#32%!>',
+  'commentMessage' => '<!%PLACEHOLDER#33%!>',
+  'error' => '<!%PLACEHOLDER#35%!>',
+  'deleteEntryQuestion' => '<!%PLACEHOLDER#36%!>',
+  'deleteCommentQuestion' => '<!%PLACEHOLDER#37%!>',
+  'linkAddress' => '<!%PLACEHOLDER#38%!>',
+  'bold' => '<!%PLACEHOLDER#39%!>',
+  'italic' => '<!%PLACEHOLDER#40%!>',
+  'underline' => '<!%PLACEHOLDER#41%!>',
+  'strike' => '<!%PLACEHOLDER#42%!>',
+  'left' => '<!%PLACEHOLDER#43%!>',
+  'center' => '<!%PLACEHOLDER#44%!>',
+  'right' => '<!%PLACEHOLDER#45%!>',
+  'justify' => '<!%PLACEHOLDER#46%!>',
+  'ul' => '<!%PLACEHOLDER#47%!>',
+  'ol' => '<!%PLACEHOLDER#48%!>',
+  'image' => '<!%PLACEHOLDER#49%!>',
+  'link' => '<!%PLACEHOLDER#50%!>',
+  'placeholderText' => '<!%PLACEHOLDER#51%!>',
+  'placeholderHeadline' => '<!%PLACEHOLDER#52%!>',
+  'placeholderTeaser' => '<!%PLACEHOLDER#53%!>',
+  'placeholderCategory' => '<!%PLACEHOLDER#54%!>',
+  'placeholderDate' => '<!%PLACEHOLDER#55%!>',
+  'commentNameDate' => '<!%PLACEHOLDER#67%!>',
+  'captchaCaption' => '<!%PLACEHOLDER#70%!>',
+  'recipients' => '<!%PLACEHOLDER#75%!>',
+  'showRecipients' => '<!%PLACEHOLDER#76%!>',
+  'deleteAddress' => '<!%PLACEHOLDER#77%!>',
+  'sendQuestion' => '<!%PLACEHOLDER#78%!>',
+  'deleteAddressQuestion' => '<!%PLACEHOLDER#79%!>',
+  'cancel1' => '<!%PLACEHOLDER#83%!>',
+  'cancel2' => '<!%PLACEHOLDER#84%!>',
+  'cancelLink' => '<!%PLACEHOLDER#85%!>',
+  'alreadyCancelled' => '<!%PLACEHOLDER#86%!>',
+  'send' => '<!%PLACEHOLDER#87%!>',
+  'sent' => '<!%PLACEHOLDER#88%!>',
+  'invisible' => '<!%PLACEHOLDER#89%!>',
+);
+
+// Bounds of what one post and the stored blog may hold; past them nothing is stored.
+const SVB_MAX_VISITOR_POST = 65536;     // bytes of a comment's request
+const SVB_MAX_OWNER_POST = 33554432;    // bytes of an entry's request, pictures included
+const SVB_MAX_NAME = 100;
+const SVB_MAX_EMAIL = 254;
+const SVB_MAX_COMMENT = 5000;
+const SVB_MAX_TITLE = 300;
+const SVB_MAX_TEASER = 2000;
+const SVB_MAX_CATEGORY = 100;
+const SVB_MAX_HTML = 200000;
+const SVB_MAX_PICTURES = 6;             // per entry
+const SVB_MAX_ENTRIES = 2000;
+const SVB_MAX_COMMENTS = 500;           // per entry, answers included
+const SVB_MAX_STORE = 20000000;         // bytes of the stored blog
+const SVB_FLOOD_POSTS = 30;             // visitor posts per address ...
+const SVB_FLOOD_WINDOW = 600;           // ... in these seconds
+const SVB_LOGIN_TRIES = 10;             // failed logins per address ...
+const SVB_LOGIN_WINDOW = 900;           // ... in these seconds
+
+function svb_h($text) {
+  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
+}
+function svb_store_name() {
+  global $svb;
+  return 'blog_' . $svb['source'];
+}
+function svb_data() {
+  $data = sv_read(svb_store_name(), array('next' => 1, 'entries' => array()));
+  if (!isset($data['entries']) || !is_array($data['entries'])) $data['entries'] = array();
+  if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
+  return $data;
+}
+// The entries a visitor may see, newest first, within the blog's category when it has one.
+function svb_entries($data, $admin) {
+  global $svb;
+  $list = array();
+  foreach ($data['entries'] as $e) {
+    if (!is_array($e) || !isset($e['id'])) continue;
+    if (!$admin && !empty($e['hidden'])) continue;
+    if ($svb['category'] !== '' && (string)$e['category'] !== $svb['category']) continue;
+    $list[] = $e;
+  }
+  usort($list, function ($a, $b) { return $b['date'] <=> $a['date'] ?: $b['id'] <=> $a['id']; });
+  return $list;
+}
+function svb_find(&$data, $id) {
+  foreach ($data['entries'] as $k => $e) if (isset($e['id']) && $e['id'] === $id) return $k;
+  return -1;
+}
+function svb_action_url() {
+  global $svb;
+  return $svb['support'] . 'blog/' . $svb['script'] . '.php';
+}
+function svb_date($time) {
+  global $svb;
+  return date($svb['dateFormat'] !== '' ? $svb['dateFormat'] : 'Y-m-d', (int)$time);
+}
+function svb_count_comments($e) {
+  $n = 0;
+  foreach (isset($e['comments']) ? $e['comments'] : array() as $c) $n += 1 + count(isset($c['replies']) ? $c['replies'] : array());
+  return $n;
+}
+function svb_int_param($source, $name) {
+  return isset($source[$name]) && is_string($source[$name]) && preg_match('/^[0-9]{1,9}$/', $source[$name]) ? (int)$source[$name] : 0;
+}
+function svb_hidden($admin) {
+  $fields = '<input type="hidden" name="back" value="' . svb_h(isset($_SERVER['REQUEST_URI']) ? (string)$_SERVER['REQUEST_URI'] : '') . '">';
+  if ($admin) $fields .= '<input type="hidden" name="token" value="' . svb_h(sv_token()) . '">';
+  return $fields;
+}
+function svb_button($action, $label, $fields, $question, $class) {
+  $out = '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" class="blogInline"' . ($question !== '' ? ' data-question="' . svb_h($question) . '"' : '') . '>';
+  $out .= svb_hidden(true) . '<input type="hidden" name="action" value="' . svb_h($action) . '">';
+  foreach ($fields as $k => $v) $out .= '<input type="hidden" name="' . svb_h($k) . '" value="' . svb_h($v) . '">';
+  return $out . '<button type="submit" class="' . svb_h($class) . '">' . svb_h($label) . '</button></form>';
+}
+function svb_picture_url($file) {
+  global $svb;
+  return $svb['support'] . 'saved/' . rawurlencode($file);
+}
+
+function svb_comment_form($entryId, $parent, $label) {
+  global $svb, $svbText;
+  $id = 'blogComment' . $entryId . '_' . $parent;
+  $out = '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" class="blogCommentForm" id="' . $id . '">';
+  $out .= svb_hidden(false) . '<input type="hidden" name="action" value="comment">';
+  $out .= '<input type="hidden" name="entry" value="' . $entryId . '"><input type="hidden" name="parent" value="' . $parent . '">';
+  $out .= '<label for="' . $id . 'n">' . svb_h($svbText['commentName']) . '</label><input type="text" id="' . $id . 'n" name="name" maxlength="' . SVB_MAX_NAME . '" required>';
+  $out .= '<label for="' . $id . 'e">' . svb_h($svbText['commentEmail']) . '</label><input type="email" id="' . $id . 'e" name="email" maxlength="' . SVB_MAX_EMAIL . '">';
+  $out .= '<label for="' . $id . 'm">' . svb_h($svbText['commentMessage']) . '</label><textarea id="' . $id . 'm" name="message" rows="4" maxlength="' . SVB_MAX_COMMENT . '" required></textarea>';
+  if ($svb['captchaKey'] !== '') {
+    $out .= '<p class="blogCaptchaCaption">' . svb_h($svbText['captchaCaption']) . '</p><div class="g-recaptcha" data-sitekey="' . svb_h($svb['captchaKey']) . '" data-theme="' . svb_h($svb['captchaTheme']) . '"></div>';
+  }
+  return $out . '<button type="submit" class="blogButton">' . svb_h($label) . '</button></form>';
+}
+
+function svb_render_comments($e, $admin) {
+  global $svb, $svbText;
+  $out = '<div class="blogComments">';
+  foreach (isset($e['comments']) ? $e['comments'] : array() as $c) {
+    $out .= '<div class="blogComment" id="comment' . (int)$c['id'] . '"><p class="blogCommentHead">' . svb_h($c['name']) . ' ' . svb_h($svbText['commentNameDate']) . ' ' . svb_h(svb_date($c['date'])) . '</p>';
+    $out .= '<p class="blogCommentText">' . nl2br(svb_h($c['text'])) . '</p>';
+    if ($admin) $out .= svb_button('deleteComment', $svbText['deleteComment'], array('entry' => $e['id'], 'comment' => $c['id']), $svbText['deleteCommentQuestion'], 'blogDelete');
+    foreach (isset($c['replies']) ? $c['replies'] : array() as $r) {
+      $out .= '<div class="blogReply" id="comment' . (int)$r['id'] . '"><p class="blogCommentHead">' . svb_h($r['name']) . ' ' . svb_h($svbText['commentNameDate']) . ' ' . svb_h(svb_date($r['date'])) . '</p>';
+      $out .= '<p class="blogCommentText">' . nl2br(svb_h($r['text'])) . '</p>';
+      if ($admin) $out .= svb_button('deleteComment', $svbText['deleteComment'], array('entry' => $e['id'], 'comment' => $r['id']), $svbText['deleteCommentQuestion'], 'blogDelete');
+      $out .= '</div>';
+    }
+    if ($svb['replies']) $out .= '<details class="blogAnswer"><summary>' . svb_h($svbText['buttonAnswer']) . '</summary>' . svb_comment_form($e['id'], (int)$c['id'], $svbText['buttonAnswer']) . '</details>';
+    $out .= '</div>';
+  }
+  $out .= '<details class="blogWrite"><summary>' . svb_h($svbText['buttonComment']) . '</summary>' . svb_comment_form($e['id'], 0, $svbText['buttonComment']) . '</details>';
+  return $out . '</div>';
+}
+
+function svb_render_entry($e, $full, $admin) {
+  global $svb, $svbText;
+  $out = '<article class="blogEntry" id="entry' . (int)$e['id'] . '">';
+  $title = svb_h($e['title']);
+  $link = '?entry=' . (int)$e['id'];
+  $out .= '<h2 class="' . svb_h($svb['headlineClass']) . '">' . ($svb['functions'] && !$full ? '<a href="' . $link . '" class="' . svb_h($svb['headlineLinkClass']) . '">' . $title . '</a>' : $title) . '</h2>';
+  $posted = (string)$e['category'] !== ''
+    ? svb_h($svbText['postedCategoryDate']) . ' <a href="?category=' . rawurlencode($e['category']) . '" class="' . svb_h($svb['linkClass']) . '">' . svb_h($e['category']) . '</a> ' . svb_h(svb_date($e['date']))
+    : svb_h($svbText['postedDate']) . ' ' . svb_h(svb_date($e['date']));
+  $out .= '<p class="blogPosted">' . $posted . (!empty($e['hidden']) ? ' <span class="blogInvisible">' . svb_h($svbText['invisible']) . '</span>' : '') . '</p>';
+  if ($svb['teaser'] && (string)$e['teaser'] !== '') $out .= '<p class="blogTeaser ' . svb_h($svb['teaserClass']) . '">' . nl2br(svb_h($e['teaser'])) . '</p>';
+  if ($full || !$svb['functions']) {
+    // The cleaned HTML writes every link as '<a href=': the blog's link style goes onto each.
+    $out .= '<div class="blogText">' . str_replace('<a href=', '<a class="' . svb_h($svb['linkClass']) . '" href=', sv_clean_html($e['html'])) . '</div>';
+    foreach (isset($e['pictures']) ? $e['pictures'] : array() as $p) {
+      $out .= '<p class="blogPicture"><img src="' . svb_h(svb_picture_url($p['file'])) . '" alt="" width="' . (int)($svb['retina'] ? $p['width'] / 2 : $p['width']) . '"></p>';
+    }
+  }
+  $count = svb_count_comments($e);
+  if ($svb['comments']) {
+    if ($full || !$svb['functions']) $out .= svb_render_comments($e, $admin);
+    else $out .= '<p class="blogCount"><a href="' . $link . '#entry' . (int)$e['id'] . '" class="' . svb_h($svb['linkClass']) . '">' . ($count === 1 ? svb_h($svbText['oneComment']) : $count . ' ' . svb_h($svbText['comments'])) . '</a></p>';
+  }
+  if ($admin) {
+    $out .= '<div class="blogOwner"><a href="?edit=' . (int)$e['id'] . '" class="blogEdit">' . svb_h($svbText['editEntry']) . '</a> ';
+    $out .= svb_button('delete', $svbText['deleteEntry'], array('entry' => $e['id']), $svbText['deleteEntryQuestion'], 'blogDelete');
+    if ($svb['newsletter']) $out .= ' ' . svb_button('newsletter', $svbText['send'], array('entry' => $e['id']), $svbText['sendQuestion'], 'blogSend');
+    $out .= '</div>';
+  }
+  return $out . '</article>';
+}
+
+function svb_editor($e) {
+  global $svb, $svbText;
+  $out = '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" enctype="multipart/form-data" class="blogEditor">';
+  $out .= svb_hidden(true) . '<input type="hidden" name="action" value="save"><input type="hidden" name="entry" value="' . ($e ? (int)$e['id'] : 0) . '">';
+  $value = function ($k) use ($e) { return $e ? svb_h($e[$k]) : ''; };
+  $out .= '<input type="text" name="title" maxlength="' . SVB_MAX_TITLE . '" required aria-label="' . svb_h($svbText['placeholderHeadline']) . '" placeholder="' . svb_h($svbText['placeholderHeadline']) . '" value="' . $value('title') . '">';
+  if ($svb['teaser']) $out .= '<textarea name="teaser" rows="2" maxlength="' . SVB_MAX_TEASER . '" aria-label="' . svb_h($svbText['placeholderTeaser']) . '" placeholder="' . svb_h($svbText['placeholderTeaser']) . '">' . $value('teaser') . '</textarea>';
+  $out .= '<input type="text" name="category" maxlength="' . SVB_MAX_CATEGORY . '" aria-label="' . svb_h($svbText['placeholderCategory']) . '" placeholder="' . svb_h($svbText['placeholderCategory']) . '" value="' . ($e ? $value('category') : svb_h($svb['category'])) . '">';
+  $out .= '<input type="text" name="date" maxlength="40" aria-label="' . svb_h($svbText['placeholderDate']) . '" placeholder="' . svb_h($svbText['placeholderDate']) . '" value="' . ($e ? svb_h(date('Y-m-d H:i', (int)$e['date'])) : '') . '">';
+  $tools = array('bold' => 'B', 'italic' => 'I', 'underline' => 'U', 'strikeThrough' => 'S', 'justifyLeft' => '&#8676;', 'justifyCenter' => '&#8596;',
+    'justifyRight' => '&#8677;', 'justifyFull' => '&#8801;', 'insertUnorderedList' => '&#8226;', 'insertOrderedList' => '1.', 'createLink' => '&#128279;');
+  $names = array('bold' => 'bold', 'italic' => 'italic', 'underline' => 'underline', 'strikeThrough' => 'strike', 'justifyLeft' => 'left', 'justifyCenter' => 'center',
+    'justifyRight' => 'right', 'justifyFull' => 'justify', 'insertUnorderedList' => 'ul', 'insertOrderedList' => 'ol', 'createLink' => 'link');
+  $out .= '<div class="blogTools" data-link-question="' . svb_h($svbText['linkAddress']) . '">';
+  foreach ($tools as $command => $sign) $out .= '<button type="button" data-command="' . $command . '" title="' . svb_h($svbText[$names[$command]]) . '">' . $sign . '</button>';
+  $out .= '</div>';
+  $out .= '<textarea name="html" rows="10" class="blogHtml" maxlength="' . SVB_MAX_HTML . '" aria-label="' . svb_h($svbText['placeholderText']) . '" placeholder="' . svb_h($svbText['placeholderText']) . '">' . ($e ? svb_h(sv_clean_html($e['html'])) : '') . '</textarea>';
+  $out .= '<label class="blogFileLabel">' . svb_h($svbText['image']) . ' <input type="file" name="pictures[]" accept="image/jpeg,image/png,image/gif" multiple></label>';
+  $out .= '<label class="blogCheck"><input type="checkbox" name="hidden" value="1"' . ($e && !empty($e['hidden']) ? ' checked' : '') . '> ' . svb_h($svbText['invisible']) . '</label>';
+  return $out . '<button type="submit" class="blogButton">' . svb_h($svbText['saveEntry']) . '</button></form>';
+}
+
+// The sign-ups of the newsletter form that shares this blog's data source.
+function svb_recipients() {
+  global $svb;
+  $path = sv_saved_folder() . '/newsletter_' . $svb['source'] . '.php';
+  $lines = is_file($path) ? file($path, FILE_IGNORE_NEW_LINES | FILE_SKIP_EMPTY_LINES) : array();
+  $list = array();
+  foreach (is_array($lines) ? array_slice($lines, 1) : array() as $line) {
+    $entry = json_decode((string)base64_decode($line, true), true);
+    if (!is_array($entry)) continue;
+    foreach ($entry as $k => $v) {
+      if ($k !== 'date' && is_string($v) && sv_is_address(trim($v))) { $list[strtolower(trim($v))] = trim($v); break; }
+    }
+  }
+  return array_values($list);
+}
+// Removes an address from the sign-ups in place, under the lock the form's sign-up takes too.
+function svb_remove_recipient($address) {
+  global $svb;
+  $path = sv_saved_folder() . '/newsletter_' . $svb['source'] . '.php';
+  if (!is_file($path)) return false;
+  $file = @fopen($path, 'r+');
+  if (!$file || !flock($file, LOCK_EX)) return false;
+  $lines = explode("\n", stream_get_contents($file));
+  $kept = array();
+  $removed = false;
+  foreach ($lines as $i => $line) {
+    if ($i > 0 && $line !== '') {
+      $entry = json_decode((string)base64_decode($line, true), true);
+      $match = false;
+      if (is_array($entry)) foreach ($entry as $k => $v) if ($k !== 'date' && is_string($v) && strcasecmp(trim($v), $address) === 0) $match = true;
+      if ($match) { $removed = true; continue; }
+    }
+    $kept[] = $line;
+  }
+  if ($removed) {
+    $text = implode("\n", $kept);
+    ftruncate($file, 0);
+    rewind($file);
+    fwrite($file, $text);
+    fflush($file);
+  }
+  flock($file, LOCK_UN);
+  fclose($file);
+  return $removed;
+}
+function svb_cancel_link($address) {
+  global $svb;
+  $signature = hash_hmac('sha256', 'cancel|' . strtolower($address), sv_secret(svb_store_name()));
+  return $svb['supportUrl'] . 'blog/' . $svb['script'] . '.php?cancel=' . sv_base64url($address) . '&sig=' . $signature;
+}
+
+function svb_send_newsletter($entry) {
+  global $svb, $svbText;
+  if (!sv_is_address($svb['sender'])) return -1;
+  $template = (string)@file_get_contents(__DIR__ . '/htmlEmailTemplate.htm');
+  $link = $svb['pageUrl'] . '?entry=' . (int)$entry['id'];
+  $content = '<h1><a href="' . sv_html($link) . '">' . sv_html($entry['title']) . '</a></h1>';
+  if ((string)$entry['teaser'] !== '') $content .= '<p class="teaser">' . nl2br(sv_html($entry['teaser'])) . '</p>';
+  $content .= sv_clean_html($entry['html']);
+  $sent = 0;
+  foreach (svb_recipients() as $to) {
+    $cancel = '<p>' . sv_html($svbText['cancel1']) . '<br>' . sv_html($svbText['cancel2']) . ' <a href="' . sv_html(svb_cancel_link($to)) . '">' . sv_html($svbText['cancelLink']) . '</a></p>';
+    $body = strtr($template, array('<!--svTitle-->' => sv_html($svb['subject']), '<!--svContent-->' => $content, '<!--svCancel-->' => $cancel));
+    $body = str_replace("\n", "\r\n", str_replace(array("\r\n", "\r"), "\n", $body));
+    $headers = 'From: ' . $svb['sender'] . "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit"
+      . "\r\nList-Unsubscribe: <" . svb_cancel_link($to) . '>';
+    $subject = sv_header_text($svb['subject'] . ': ' . $entry['title']);
+    $ok = $svb['smtpServer'] !== ''
+      ? sv_smtp_send($svb['smtpServer'], $svb['smtpUser'], $svb['smtpPassword'], $svb['sender'], $to, 'To: ' . $to . "\r\nSubject: " . $subject . "\r\n" . $headers, $body)
+      : mail($to, $subject, $body, $headers);
+    if ($ok) $sent++;
+  }
+  return $sent;
+}
+
+function svb_feed() {
+  global $svb;
+  $x = function ($t) { return htmlspecialchars((string)$t, ENT_XML1 | ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8'); };
+  header('Content-Type: application/rss+xml; charset=utf-8');
+  header('X-Content-Type-Options: nosniff');
+  echo "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n";
+  echo '<title>' . $x($svb['name']) . "</title>\n<link>" . $x($svb['pageUrl']) . "</link>\n<description>" . $x($svb['description']) . "</description>\n";
+  foreach (array_slice(svb_entries(svb_data(), false), 0, max(0, $svb['feedEntries'])) as $e) {
+    $link = $svb['pageUrl'] . '?entry=' . (int)$e['id'];
+    $text = (string)$e['teaser'] !== '' ? $e['teaser'] : trim(html_entity_decode(strip_tags(sv_clean_html($e['html'])), ENT_QUOTES | ENT_HTML5, 'UTF-8'));
+    echo "<item>\n<title>" . $x($e['title']) . "</title>\n<link>" . $x($link) . "</link>\n<guid isPermaLink=\"false\">" . $x($svb['script'] . '-' . (int)$e['id']) . "</guid>\n";
+    echo '<pubDate>' . gmdate('D, d M Y H:i:s', (int)$e['date']) . " +0000</pubDate>\n";
+    if ((string)$e['category'] !== '') echo '<category>' . $x($e['category']) . "</category>\n";
+    echo '<description>' . $x($text) . "</description>\n</item>\n";
+  }
+  echo "</channel>\n</rss>\n";
+}
+
+// A post to the script itself: checked, carried out, and answered with the way back to the page.
+function svb_handle_post() {
+  global $svb, $svbText;
+  $back = sv_path_of($svb['pageUrl']);
+  if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
+  $fail = function ($status, $message) use ($back, $svb) { sv_message_page($status, 'utf-8', $message, $back, $svb['name']); exit; };
+  $action = isset($_POST['action']) && is_string($_POST['action']) ? $_POST['action'] : '';
+  $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
+  $visitor = $action === 'comment';
+  if ($length > ($visitor ? SVB_MAX_VISITOR_POST : SVB_MAX_OWNER_POST) || (empty($_POST) && $length > 0)) $fail(413, $svbText['error']);
+  $store = svb_store_name();
+
+  if ($visitor) {
+    if (!$svb['comments']) $fail(403, $svbText['error']);
+    $entryId = svb_int_param($_POST, 'entry');
+    $parent = svb_int_param($_POST, 'parent');
+    $name = sv_posted('name', SVB_MAX_NAME, false);
+    $email = sv_posted('email', SVB_MAX_EMAIL, false);
+    $text = sv_posted('message', SVB_MAX_COMMENT, true);
+    if ($name === null || $email === null || $text === null) $fail(413, $svbText['error']);
+    if (trim($name) === '' || trim($text) === '' || ($email !== '' && !sv_is_address($email)) || ($parent > 0 && !$svb['replies'])) $fail(400, $svbText['error']);
+    if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, $svbText['error']);
+    if (!sv_flood_ok($store, 'comment', SVB_FLOOD_POSTS, SVB_FLOOD_WINDOW)) $fail(429, $svbText['error']);
+    $result = sv_update($store, array('next' => 1, 'entries' => array()), function (&$data) use ($entryId, $parent, $name, $email, $text) {
+      if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
+      $k = svb_find($data, $entryId);
+      if ($k < 0 || !empty($data['entries'][$k]['hidden'])) return 'missing';
+      if (svb_count_comments($data['entries'][$k]) >= SVB_MAX_COMMENTS) return 'full';
+      $comment = array('id' => $data['next']++, 'name' => trim($name), 'email' => $email, 'text' => trim($text), 'date' => time());
+      if ($parent > 0) {
+        foreach ($data['entries'][$k]['comments'] as $i => $c) {
+          if ($c['id'] === $parent) { $data['entries'][$k]['comments'][$i]['replies'][] = $comment; return svb_fits($data); }
+        }
+        return 'missing';
+      }
+      $comment['replies'] = array();
+      $data['entries'][$k]['comments'][] = $comment;
+      return svb_fits($data);
+    });
+    if ($result !== true) $fail($result === 'missing' ? 404 : ($result === 'write' ? 500 : 413), $svbText['error']);
+    header('Location: ' . $back . '#entry' . $entryId, true, 303);
+    exit;
+  }
+
+  if (!sv_session()) $fail(500, $svbText['error']);
+  if (!sv_token_ok()) $fail(403, $svbText['error']);
+  if ($action === 'login') {
+    if (!sv_flood_ok($store, 'login', SVB_LOGIN_TRIES, SVB_LOGIN_WINDOW)) $fail(429, $svbText['error']);
+    if (!sv_login($svb['script'], $svb['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, $svbText['error']); }
+    header('Location: ' . preg_replace('/[?&]admin=1\b/', '', $back), true, 303);
+    exit;
+  }
+  if (!sv_is_admin($svb['script'])) $fail(403, $svbText['error']);
+  $entryId = svb_int_param($_POST, 'entry');
+  switch ($action) {
+    case 'logout':
+      sv_logout($svb['script']);
+      break;
+    case 'save':
+      $title = sv_posted('title', SVB_MAX_TITLE, false);
+      $teaser = sv_posted('teaser', SVB_MAX_TEASER, true);
+      $category = sv_posted('category', SVB_MAX_CATEGORY, false);
+      $date = sv_posted('date', 40, false);
+      $html = sv_posted('html', SVB_MAX_HTML, true);
+      if ($title === null || $teaser === null || $category === null || $date === null || $html === null) $fail(413, $svbText['error']);
+      if (trim($title) === '') $fail(400, $svbText['error']);
+      $time = trim($date) === '' ? time() : strtotime($date);
+      if ($time === false) $fail(400, $svbText['error']);
+      $pictures = array();
+      if (isset($_FILES['pictures']['tmp_name']) && is_array($_FILES['pictures']['tmp_name'])) {
+        if (count($_FILES['pictures']['tmp_name']) > SVB_MAX_PICTURES) $fail(413, $svbText['error']);
+        foreach ($_FILES['pictures']['tmp_name'] as $i => $tmp) {
+          $status = $_FILES['pictures']['error'][$i];
+          if ($status === UPLOAD_ERR_NO_FILE) continue;
+          if ($status !== UPLOAD_ERR_OK) $fail(413, $svbText['error']);
+          $picture = sv_store_picture($tmp, 'blog_' . $svb['source'] . '_', $svb['pictureWidth'], $svb['pictureHeight'], $svb['jpegQuality']);
+          if ($picture === null) $fail(400, $svbText['error']);
+          $pictures[] = $picture;
+        }
+      }
+      $clean = sv_clean_html($html);
+      $hidden = isset($_POST['hidden']) && $_POST['hidden'] === '1';
+      $result = sv_update($store, array('next' => 1, 'entries' => array()), function (&$data) use ($entryId, $title, $teaser, $category, $time, $clean, $pictures, $hidden) {
+        if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
+        if ($entryId > 0) {
+          $k = svb_find($data, $entryId);
+          if ($k < 0) return 'missing';
+          if (count($data['entries'][$k]['pictures']) + count($pictures) > SVB_MAX_PICTURES) return 'full';
+        } else {
+          if (count($data['entries']) >= SVB_MAX_ENTRIES) return 'full';
+          $data['entries'][] = array('id' => $data['next']++, 'pictures' => array(), 'comments' => array());
+          $k = count($data['entries']) - 1;
+        }
+        $e = &$data['entries'][$k];
+        $e['title'] = trim($title);
+        $e['teaser'] = trim($teaser);
+        $e['category'] = trim($category);
+        $e['date'] = (int)$time;
+        $e['html'] = $clean;
+        $e['hidden'] = $hidden;
+        $e['pictures'] = array_merge($e['pictures'], $pictures);
+        return svb_fits($data);
+      });
+      if ($result !== true) {
+        foreach ($pictures as $p) @unlink(sv_saved_folder() . '/' . $p['file']);
+        $fail($result === 'missing' ? 404 : ($result === 'write' ? 500 : 413), $svbText['error']);
+      }
+      $back = preg_replace('/[?&]edit=[0-9]+/', '', $back);
+      break;
+    case 'delete':
+      $removed = array();
+      $result = sv_update($store, array('next' => 1, 'entries' => array()), function (&$data) use ($entryId, &$removed) {
+        $k = svb_find($data, $entryId);
+        if ($k < 0) return 'missing';
+        $removed = $data['entries'][$k]['pictures'];
+        array_splice($data['entries'], $k, 1);
+        return true;
+      });
+      if ($result !== true) $fail(404, $svbText['error']);
+      foreach ($removed as $p) if (is_array($p) && preg_match('/^blog_[A-Za-z0-9_-]+_[0-9a-f]{24}\.(jpg|png)$/', (string)$p['file'])) @unlink(sv_saved_folder() . '/' . $p['file']);
+      $back = sv_path_of($svb['pageUrl']);
+      break;
+    case 'deleteComment':
+      $commentId = svb_int_param($_POST, 'comment');
+      $result = sv_update($store, array('next' => 1, 'entries' => array()), function (&$data) use ($entryId, $commentId) {
+        $k = svb_find($data, $entryId);
+        if ($k < 0) return 'missing';
+        foreach ($data['entries'][$k]['comments'] as $i => $c) {
+          if ($c['id'] === $commentId) { array_splice($data['entries'][$k]['comments'], $i, 1); return true; }
+          foreach ($c['replies'] as $j => $r) {
+            if ($r['id'] === $commentId) { array_splice($data['entries'][$k]['comments'][$i]['replies'], $j, 1); return true; }
+          }
+        }
+        return 'missing';
+      });
+      if ($result !== true) $fail(404, $svbText['error']);
+      break;
+    case 'newsletter':
+      if (!$svb['newsletter']) $fail(403, $svbText['error']);
+      $data = svb_data();
+      $k = svb_find($data, $entryId);
+      if ($k < 0) $fail(404, $svbText['error']);
+      $sent = svb_send_newsletter($data['entries'][$k]);
+      if ($sent < 0) $fail(500, $svbText['error']);
+      sv_message_page(200, 'utf-8', $svbText['sent'] . ' (' . $sent . ')', $back, $svb['name']);
+      exit;
+    case 'deleteRecipient':
+      $address = sv_posted('address', SVB_MAX_EMAIL, false);
+      if ($address === null || !svb_remove_recipient(trim($address))) $fail(404, $svbText['error']);
+      break;
+    default:
+      $fail(400, $svbText['error']);
+  }
+  header('Location: ' . $back, true, 303);
+  exit;
+}
+function svb_fits($data) {
+  $json = json_encode($data, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);
+  return $json !== false && strlen($json) <= SVB_MAX_STORE ? true : 'full';
+}
+
+// The blog at its place in the page.
+function svb_render() {
+  global $svb, $svbText;
+  $admin = sv_is_admin($svb['script']);
+  $data = svb_data();
+  $out = '<div class="blog ' . svb_h($svb['paddingClass']) . ' ' . svb_h($svb['fontClass']) . '" id="' . svb_h($svb['script']) . '" style="max-width:' . max(0, (int)$svb['width']) . 'px;">';
+  if ($admin) {
+    $out .= '<div class="blogAdmin">' . svb_button('logout', $svbText['logout'], array(), '', 'blogButton');
+    $out .= ' <a href="?edit=0" class="blogButton blogAdd">' . svb_h($svbText['addEntry']) . '</a>';
+    if ($svb['newsletter']) {
+      $recipients = svb_recipients();
+      $out .= ' <a href="?recipients=1" class="blogButton">' . svb_h($svbText['showRecipients']) . '</a> <span class="blogRecipients">' . svb_h($svbText['recipients']) . ': ' . count($recipients) . '</span>';
+      if (isset($_GET['recipients'])) {
+        $out .= '<ul class="blogRecipientList">';
+        foreach ($recipients as $r) $out .= '<li>' . svb_h($r) . ' ' . svb_button('deleteRecipient', $svbText['deleteAddress'], array('address' => $r), $svbText['deleteAddressQuestion'], 'blogDelete') . '</li>';
+        $out .= '</ul>';
+      }
+    }
+    $out .= '</div>';
+    if (isset($_GET['edit'])) {
+      $editId = svb_int_param($_GET, 'edit');
+      $k = $editId > 0 ? svb_find($data, $editId) : -1;
+      $out .= svb_editor($k >= 0 ? $data['entries'][$k] : null);
+    }
+  } elseif ($svb['showLogin'] || (isset($_GET['admin']) && $_GET['admin'] === '1')) {
+    $out .= '<details class="blogLogin"' . (isset($_GET['admin']) ? ' open' : '') . '><summary class="adminLogin button enabled" title="' . svb_h($svbText['login']) . '">' . svb_h($svbText['login']) . '</summary>';
+    $out .= '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '">' . svb_hidden(true) . '<input type="hidden" name="action" value="login">';
+    $out .= '<input type="password" name="password" autocomplete="current-password" required aria-label="' . svb_h($svbText['login']) . '"><button type="submit" class="blogButton">' . svb_h($svbText['login']) . '</button></form></details>';
+  }
+  $entries = svb_entries($data, $admin);
+  $entryId = svb_int_param($_GET, 'entry');
+  $filter = isset($_GET['category']) && is_string($_GET['category']) ? $_GET['category'] : '';
+  if ($entryId > 0) {
+    $shown = array_values(array_filter($entries, function ($e) use ($entryId) { return $e['id'] === $entryId; }));
+    foreach ($shown as $e) $out .= svb_render_entry($e, true, $admin);
+    if (count($shown) === 0) $out .= '<p class="blogNone">' . svb_h($svbText['error']) . '</p>';
+  } else {
+    if ($filter !== '') $entries = array_values(array_filter($entries, function ($e) use ($filter) { return (string)$e['category'] === $filter; }));
+    $page = max(1, svb_int_param($_GET, 'blogpage'));
+    $per = max(1, (int)$svb['showEntries']);
+    foreach (array_slice($entries, 0, $page * $per) as $e) $out .= svb_render_entry($e, false, $admin);
+    if (count($entries) > $page * $per) {
+      $query = '?blogpage=' . ($page + 1) . ($filter !== '' ? '&category=' . rawurlencode($filter) : '');
+      $out .= '<p class="blogMore"><a href="' . svb_h($query) . '" class="' . svb_h($svb['linkClass']) . '">' . svb_h($svbText['loadMore']) . '</a></p>';
+    }
+  }
+  // The script and its data are UTF-8; a page in another encoding gets every other character as a
+  // numeric reference.
+  echo $svb['charset'] === 'utf-8' ? $out . '</div>' : sv_ascii_html($out . '</div>');
+}
+
+$svbDirect = isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__;
+if (!$svbDirect) {
+  svb_render();
+} elseif (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') {
+  svb_handle_post();
+} elseif (isset($_GET['rss']) && $_GET['rss'] === '1' && $svb['rss']) {
+  svb_feed();
+} elseif (isset($_GET['cancel'], $_GET['sig']) && is_string($_GET['sig'])) {
+  $address = sv_unbase64url($_GET['cancel']);
+  $expected = is_string($address) ? hash_hmac('sha256', 'cancel|' . strtolower($address), sv_secret(svb_store_name())) : '';
+  if (!is_string($address) || !sv_is_address($address) || !hash_equals($expected, $_GET['sig'])) {
+    sv_message_page(403, 'utf-8', $svbText['error'], sv_path_of($svb['pageUrl']), $svb['name']);
+  } else {
+    $removed = svb_remove_recipient($address);
+    sv_message_page(200, 'utf-8', $removed ? $svbText['cancelLink'] . ': ' . $address : $svbText['alreadyCancelled'], sv_path_of($svb['pageUrl']), $svb['name']);
+  }
+} else {
+  http_response_code(404);
+}

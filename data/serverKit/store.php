@@ -1,0 +1,295 @@
+<?php
+// What the site's scripts share for keeping visitor data and for the owner's login.
+//
+// Data lives in the support folder's "saved" folder, in files that answer nothing over HTTP: each
+// is a PHP file whose first line ends the request, and the folder's .htaccess refuses them on
+// Apache, where PHP is switched off there. Files are named by the data source the build checked
+// ([A-Za-z0-9_-]), never by a request, and are written whole under a lock and renamed into place,
+// so a reader never sees half a file and two posts never lose each other.
+if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__) {
+  http_response_code(404);
+  exit;
+}
+
+const SV_GUARD = "<?php http_response_code(404); exit; ?>\n";
+
+function sv_html($text) {
+  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
+}
+
+function sv_saved_folder() {
+  return dirname(__DIR__) . '/saved';
+}
+function sv_prepare_saved() {
+  $folder = sv_saved_folder();
+  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
+  $guard = $folder . '/.htaccess';
+  $rules = "Options -ExecCGI -Indexes\nRemoveHandler .php .phtml .phar .shtml\nRemoveType .php .phtml .phar .shtml\n"
+    . "<IfModule mod_php.c>\nphp_flag engine off\n</IfModule>\n"
+    . "<FilesMatch \"(^\\.|\\.(php[0-9]?|phtml|phar|tmp)$)\">\n<IfModule mod_authz_core.c>\nRequire all denied\n</IfModule>\n"
+    . "<IfModule !mod_authz_core.c>\nOrder allow,deny\nDeny from all\n</IfModule>\n</FilesMatch>\n";
+  if (!is_file($guard) || (string)@file_get_contents($guard) !== $rules) @file_put_contents($guard, $rules);
+  return true;
+}
+function sv_source_ok($name) {
+  return is_string($name) && preg_match('/^[A-Za-z0-9_-]{1,64}$/', $name) === 1;
+}
+
+// Runs $work while holding the lock of the data file `name`; answers what $work answers.
+function sv_locked($name, $work) {
+  if (!sv_source_ok($name) || !sv_prepare_saved()) return false;
+  $lock = @fopen(sv_saved_folder() . '/' . $name . '.lock.php', 'c');
+  if (!$lock) return false;
+  if (!flock($lock, LOCK_EX)) { fclose($lock); return false; }
+  if (fstat($lock)['size'] === 0) { fwrite($lock, SV_GUARD); fflush($lock); }
+  try {
+    return $work();
+  } finally {
+    flock($lock, LOCK_UN);
+    fclose($lock);
+  }
+}
+function sv_read($name, $default) {
+  $path = sv_saved_folder() . '/' . $name . '.php';
+  $text = is_file($path) ? (string)@file_get_contents($path) : '';
+  if (strncmp($text, SV_GUARD, strlen(SV_GUARD)) !== 0) return $default;
+  $data = json_decode(substr($text, strlen(SV_GUARD)), true);
+  return is_array($data) ? $data : $default;
+}
+// Writes the whole file beside its place and renames it there; false when the disk refused.
+function sv_write($name, $data) {
+  $json = json_encode($data, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);
+  if ($json === false) return false;
+  $folder = sv_saved_folder();
+  $temp = $folder . '/' . $name . '_' . bin2hex(random_bytes(8)) . '.tmp.php';
+  if (@file_put_contents($temp, SV_GUARD . $json) !== strlen(SV_GUARD . $json)) { @unlink($temp); return false; }
+  @chmod($temp, 0644);
+  if (!@rename($temp, $folder . '/' . $name . '.php')) { @unlink($temp); return false; }
+  return true;
+}
+// Reads, changes and writes the data file `name` under its lock. $change gets the data by
+// reference and answers true to store it, or a text saying why nothing is stored.
+function sv_update($name, $default, $change) {
+  return sv_locked($name, function () use ($name, $default, $change) {
+    $data = sv_read($name, $default);
+    $result = $change($data);
+    if ($result !== true) return $result;
+    return sv_write($name, $data) ? true : 'write';
+  });
+}
+
+// Whether the visitor may post once more: at most $limit posts of one kind in $window seconds
+// from one address. Addresses are kept hashed.
+function sv_flood_ok($name, $kind, $limit, $window) {
+  $who = hash('sha256', $kind . '|' . (isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : ''));
+  $now = time();
+  $result = sv_update($name . '_flood', array(), function (&$data) use ($who, $now, $limit, $window) {
+    foreach ($data as $k => $times) {
+      $data[$k] = array_values(array_filter(is_array($times) ? $times : array(), function ($t) use ($now, $window) {
+        return is_int($t) && $t > $now - $window;
+      }));
+      if (count($data[$k]) === 0) unset($data[$k]);
+    }
+    $mine = isset($data[$who]) ? $data[$who] : array();
+    if (count($mine) >= $limit) return 'flood';
+    $mine[] = $now;
+    $data[$who] = $mine;
+    return true;
+  });
+  return $result === true;
+}
+
+// A secret of the data source for signed links, made on first use; it never leaves the server.
+function sv_secret($name) {
+  $secret = '';
+  sv_update($name . '_secret', array(), function (&$data) use (&$secret) {
+    if (isset($data['key']) && is_string($data['key']) && strlen($data['key']) === 64) { $secret = $data['key']; return 'kept'; }
+    $data['key'] = $secret = bin2hex(random_bytes(32));
+    return true;
+  });
+  return $secret;
+}
+
+// The session of the owner's login: strict ids, cookies HttpOnly and SameSite.
+function sv_session() {
+  if (session_status() === PHP_SESSION_ACTIVE) return true;
+  if (session_status() === PHP_SESSION_DISABLED || headers_sent()) return false;
+  $https = (!empty($_SERVER['HTTPS']) && strtolower((string)$_SERVER['HTTPS']) !== 'off')
+    || (isset($_SERVER['SERVER_PORT']) && (string)$_SERVER['SERVER_PORT'] === '443');
+  ini_set('session.use_strict_mode', '1');
+  ini_set('session.use_only_cookies', '1');
+  session_set_cookie_params(array('lifetime' => 0, 'path' => '/', 'secure' => $https, 'httponly' => true, 'samesite' => 'Lax'));
+  return @session_start();
+}
+function sv_token() {
+  if (session_status() !== PHP_SESSION_ACTIVE) return '';
+  if (!isset($_SESSION['svToken']) || !is_string($_SESSION['svToken'])) $_SESSION['svToken'] = bin2hex(random_bytes(16));
+  return $_SESSION['svToken'];
+}
+function sv_token_ok() {
+  $posted = isset($_POST['token']) && is_string($_POST['token']) ? $_POST['token'] : '';
+  $own = session_status() === PHP_SESSION_ACTIVE && isset($_SESSION['svToken']) && is_string($_SESSION['svToken']) ? $_SESSION['svToken'] : '';
+  return $own !== '' && hash_equals($own, $posted);
+}
+function sv_is_admin($script) {
+  return session_status() === PHP_SESSION_ACTIVE && isset($_SESSION['svAdmin'][$script]) && $_SESSION['svAdmin'][$script] === true;
+}
+// Logs the owner in when the password fits the build's hash; the session gets a new id.
+function sv_login($script, $hash, $password) {
+  if (!is_string($password) || $password === '' || strlen($password) > 4096 || $hash === '' || !password_verify($password, $hash)) return false;
+  session_regenerate_id(true);
+  $_SESSION['svAdmin'][$script] = true;
+  $_SESSION['svToken'] = bin2hex(random_bytes(16));
+  return true;
+}
+function sv_logout($script) {
+  unset($_SESSION['svAdmin'][$script]);
+  session_regenerate_id(true);
+}
+
+// A posted text: null when it is missing, not text, not UTF-8 or longer than $max characters.
+function sv_posted($name, $max, $multiline) {
+  if (!isset($_POST[$name])) return '';
+  $value = $_POST[$name];
+  if (!is_string($value) || strlen($value) > $max * 4 || !preg_match('//u', $value)) return null;
+  if (preg_match_all('/./us', $value) > $max) return null;
+  $value = str_replace("\0", '', $value);
+  if (!$multiline) $value = preg_replace('/[\r\n\t]+/', ' ', $value);
+  return str_replace(array("\r\n", "\r"), "\n", $value);
+}
+
+// The owner's entry HTML kept to an allow-list: every tag and attribute is written anew, text
+// is escaped, and links and pictures keep only web, mail and relative addresses.
+function sv_clean_html($html) {
+  $allowed = array('p' => array('style'), 'div' => array('style'), 'br' => array(), 'b' => array(), 'strong' => array(),
+    'i' => array(), 'em' => array(), 'u' => array(), 's' => array(), 'strike' => array(), 'ul' => array(), 'ol' => array(),
+    'li' => array(), 'h2' => array(), 'h3' => array(), 'blockquote' => array(), 'span' => array(),
+    'a' => array('href'), 'img' => array('src', 'alt', 'width', 'height'));
+  $void = array('br' => true, 'img' => true);
+  $text = function ($t) { return sv_html(html_entity_decode($t, ENT_QUOTES | ENT_HTML5, 'UTF-8')); };
+  $out = '';
+  $open = array();
+  foreach (preg_split('/(<[^>]*>?)/', (string)$html, -1, PREG_SPLIT_DELIM_CAPTURE | PREG_SPLIT_NO_EMPTY) as $part) {
+    if ($part[0] !== '<') { $out .= $text($part); continue; }
+    if (!preg_match('#^<\s*(/?)\s*([a-zA-Z][a-zA-Z0-9]*)(.*?)/?>?$#s', $part, $m)) { $out .= $text($part); continue; }
+    $name = strtolower($m[2]);
+    if (!isset($allowed[$name])) continue;
+    if ($m[1] === '/') {
+      $at = array_search($name, array_reverse($open, true), true);
+      if ($at === false) continue;
+      while (count($open) > $at) $out .= '</' . array_pop($open) . '>';
+      continue;
+    }
+    $attributes = '';
+    preg_match_all('/([a-zA-Z][a-zA-Z0-9-]*)\s*=\s*("([^"]*)"|\'([^\']*)\'|([^\s"\'>]+))/', $m[3], $pairs, PREG_SET_ORDER);
+    foreach ($pairs as $pair) {
+      $key = strtolower($pair[1]);
+      if (!in_array($key, $allowed[$name], true)) continue;
+      $value = html_entity_decode(isset($pair[5]) ? $pair[5] : (isset($pair[4]) && $pair[4] !== '' ? $pair[4] : $pair[3]), ENT_QUOTES | ENT_HTML5, 'UTF-8');
+      $value = trim(preg_replace('/[\x00-\x20\x7f]+/', ' ', $value));
+      if ($key === 'href' || $key === 'src') {
+        $compact = str_replace(' ', '', $value);
+        if (preg_match('/^([a-zA-Z][a-zA-Z0-9+.-]*):/', $compact, $scheme)
+            && !in_array(strtolower($scheme[1]), $key === 'href' ? array('http', 'https', 'mailto') : array('http', 'https'), true)) continue;
+        if (strncmp($compact, '//', 2) === 0 && $key === 'src') continue;
+        $value = $compact;
+      } elseif ($key === 'style') {
+        if (!preg_match('/^text-align:\s*(left|center|right|justify);?$/i', $value, $align)) continue;
+        $value = 'text-align:' . strtolower($align[1]) . ';';
+      } elseif ($key === 'width' || $key === 'height') {
+        if (!preg_match('/^[0-9]{1,5}$/', $value)) continue;
+      }
+      $attributes .= ' ' . $key . '="' . sv_html($value) . '"';
+    }
+    if ($name === 'img' && strpos($attributes, ' alt="') === false) $attributes .= ' alt=""';
+    $out .= '<' . $name . $attributes . '>';
+    if (!isset($void[$name])) $open[] = $name;
+  }
+  while (count($open) > 0) $out .= '</' . array_pop($open) . '>';
+  return $out;
+}
+
+// An uploaded picture, checked by its content and written anew within the size bounds under a
+// name of its own; null when it is no JPEG, PNG or GIF, too large or GD is missing.
+function sv_store_picture($tmp, $prefix, $maxWidth, $maxHeight, $quality) {
+  if (!function_exists('imagecreatetruecolor') || !is_string($tmp) || !is_uploaded_file($tmp)) return null;
+  if (filesize($tmp) > 10485760) return null;
+  $info = @getimagesize($tmp);
+  if (!is_array($info) || $info[0] < 1 || $info[1] < 1 || $info[0] * $info[1] > 40000000) return null;
+  switch ($info[2]) {
+    case IMAGETYPE_JPEG: $source = @imagecreatefromjpeg($tmp); $ext = 'jpg'; break;
+    case IMAGETYPE_PNG: $source = @imagecreatefrompng($tmp); $ext = 'png'; break;
+    case IMAGETYPE_GIF: $source = @imagecreatefromgif($tmp); $ext = 'png'; break;
+    default: return null;
+  }
+  if (!$source) return null;
+  $scale = min(1.0, max(1, $maxWidth) / $info[0], max(1, $maxHeight) / $info[1]);
+  $width = max(1, (int)round($info[0] * $scale));
+  $height = max(1, (int)round($info[1] * $scale));
+  $picture = imagecreatetruecolor($width, $height);
+  if ($ext === 'png') {
+    imagealphablending($picture, false);
+    imagesavealpha($picture, true);
+    imagefill($picture, 0, 0, imagecolorallocatealpha($picture, 0, 0, 0, 127));
+  }
+  imagecopyresampled($picture, $source, 0, 0, 0, 0, $width, $height, $info[0], $info[1]);
+  if (!sv_prepare_saved()) return null;
+  $file = $prefix . bin2hex(random_bytes(12)) . '.' . $ext;
+  $path = sv_saved_folder() . '/' . $file;
+  $ok = $ext === 'jpg' ? imagejpeg($picture, $path, max(1, min(100, (int)$quality))) : imagepng($picture, $path);
+  if (!$ok) { @unlink($path); return null; }
+  @chmod($path, 0644);
+  return array('file' => $file, 'width' => $width, 'height' => $height);
+}
+
+function sv_verify_captcha($url, $secret, $answer) {
+  if (!is_string($answer) || $answer === '' || strlen($answer) > 4000) return false;
+  $context = stream_context_create(array('http' => array(
+    'method' => 'POST', 'timeout' => 10, 'ignore_errors' => true,
+    'header' => "Content-Type: application/x-www-form-urlencoded\r\n",
+    'content' => http_build_query(array('secret' => $secret, 'response' => $answer)),
+  )));
+  $reply = @file_get_contents($url, false, $context);
+  if ($reply === false) return false;
+  $data = json_decode($reply, true);
+  return is_array($data) && isset($data['success']) && $data['success'] === true;
+}
+
+// UTF-8 markup with every character beyond ASCII as a numeric reference, for a page in another
+// encoding.
+function sv_ascii_html($html) {
+  return preg_replace_callback('/[\x{80}-\x{10FFFF}]/u', function ($m) {
+    $c = $m[0];
+    $b = array_map('ord', str_split($c));
+    switch (count($b)) {
+      case 2: $point = (($b[0] & 0x1F) << 6) | ($b[1] & 0x3F); break;
+      case 3: $point = (($b[0] & 0x0F) << 12) | (($b[1] & 0x3F) << 6) | ($b[2] & 0x3F); break;
+      default: $point = (($b[0] & 0x07) << 18) | (($b[1] & 0x3F) << 12) | (($b[2] & 0x3F) << 6) | ($b[3] & 0x3F);
+    }
+    return '&#' . $point . ';';
+  }, (string)$html);
+}
+
+// A small page of its own for a script requested directly: a message and the way back.
+function sv_message_page($status, $charset, $message, $back, $backText) {
+  http_response_code($status);
+  header('Content-Type: text/html; charset=' . $charset);
+  header('X-Content-Type-Options: nosniff');
+  header('Cache-Control: no-store');
+  echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($charset) . "\">\n<title>" . sv_html($message) . "</title>\n</head>\n<body>\n";
+  echo '<p>' . sv_html($message) . "</p>\n";
+  if ($back !== '') echo '<p><a href="' . sv_html($back) . '">' . sv_html($backText) . "</a></p>\n";
+  echo "</body>\n</html>\n";
+}
+// The path of an absolute address, for going back to the page after a post on any host.
+function sv_path_of($address) {
+  $path = parse_url((string)$address, PHP_URL_PATH);
+  return is_string($path) && $path !== '' && $path[0] === '/' ? $path : '/';
+}
+function sv_base64url($bytes) {
+  return rtrim(strtr(base64_encode($bytes), '+/', '-_'), '=');
+}
+function sv_unbase64url($text) {
+  if (!is_string($text) || strlen($text) > 400 || !preg_match('/^[A-Za-z0-9_-]*$/', $text)) return false;
+  return base64_decode(strtr($text, '-_', '+/'), true);
+}

@@ -1,0 +1,219 @@
+<?php
+// The guestbook of one area of the site. The page includes it at the area's place (after changing
+// into this folder) to show the entries and the form; the forms post to it directly. Visitors sign
+// it; the owner, logged in with the site's admin password (its hash is written here), answers and
+// deletes entries, every owner post carrying the session's token. Visitors' texts are escaped
+// wherever they are shown, and every post and the stored guestbook have bounds.
+error_reporting(E_ALL);
+ini_set('display_errors', '0');
+require_once dirname(__DIR__) . '/serverKit/store.php';
+require_once dirname(__DIR__) . '/serverKit/mail.php';
+
+$svg = array(
+  'source' => 'guestbook',
+  'support' => 'support/',
+  'passwordHash' => '$2y$10$S0A1z5OxA.kgTdqqc.Ibw.pXbllqRIXKdj0kwZ2K1kVHQ..BWEKbS',
+  'showLogin' => true,
+  'replies' => true,
+  'dateFormat' => 'd.m.Y \'\\',
+  'script' => 'guestbook17',
+  'fontClass' => 'guestbookFontStyle4a36b57cbb8892a6',
+  'linkClass' => 'guestbookLinkStylebeb37df7624f68c0',
+  'color' => '#000000',
+  'paddingClass' => 'guestbook9a6f1a4072996684',
+  'captchaKey' => '6LePublicSiteKey_0123456789',
+  'captchaSecret' => '6LeCaptchaSecret_9876543210',
+  'captchaTheme' => 'light',
+  'fieldClass' => 'formElementc4b5bd542edd7fa3',
+  'textAreaClass' => 'formElementbdbe5ec57a875d95',
+  'checkboxClass' => 'formElement82c88257b377b853',
+  'buttonClass' => 'buttonLink8e3b4d84c2ab6013',
+  'verifyUrl' => 'https://www.google.com/recaptcha/api/siteverify',
+  'charset' => 'utf-8',
+);
+$svgText = array(
+  'login' => 'It\'s "quoted" \\ $x {${y}} ?> <?php echo 1; ?> <!%PLACEHOLDER#6%!>
+line <b>two</b> & more',
+  'logout' => 'Log out',
+  'buttonComment' => 'It\'s "quoted" \\ $x {${y}} ?> <?php echo 1; ?> <!%PLACEHOLDER#6%!>
+line <b>two</b> & more',
+  'buttonAnswer' => 'Answer',
+  'deleteComment' => 'Delete entry',
+  'commentName' => 'It\'s "quoted" \\ $x {${y}} ?> <?php echo 1; ?> <!%PLACEHOLDER#6%!>
+line <b>two</b> & more',
+  'commentEmail' => 'E-mail address',
+  'commentMessage' => 'Message',
+  'error' => 'It\'s "quoted" \\ $x {${y}} ?> <?php echo 1; ?> <!%PLACEHOLDER#6%!>
+line <b>two</b> & more',
+  'deleteQuestion' => 'Do you really want to delete this entry?',
+  'nameDate' => 'It\'s "quoted" \\ $x {${y}} ?> <?php echo 1; ?> <!%PLACEHOLDER#6%!>
+line <b>two</b> & more',
+  'captchaCaption' => 'Robot & \'you\'?',
+);
+
+// Bounds of one post and of the stored guestbook; past them nothing is stored.
+const SVG_MAX_POST = 65536;       // bytes of one request
+const SVG_MAX_NAME = 100;
+const SVG_MAX_EMAIL = 254;
+const SVG_MAX_MESSAGE = 5000;
+const SVG_MAX_ENTRIES = 5000;
+const SVG_MAX_STORE = 20000000;   // bytes of the stored guestbook
+const SVG_SHOWN = 20;             // entries on one page of the guestbook
+const SVG_FLOOD_POSTS = 30;       // visitor posts per address ...
+const SVG_FLOOD_WINDOW = 600;     // ... in these seconds
+const SVG_LOGIN_TRIES = 10;       // failed logins per address ...
+const SVG_LOGIN_WINDOW = 900;     // ... in these seconds
+
+function svg_h($text) {
+  return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
+}
+function svg_store_name() {
+  global $svg;
+  return 'guestbook_' . $svg['source'];
+}
+function svg_action_url() {
+  global $svg;
+  return $svg['support'] . 'guestbook/' . $svg['script'] . '.php';
+}
+function svg_date($time) {
+  global $svg;
+  return date($svg['dateFormat'] !== '' ? $svg['dateFormat'] : 'Y-m-d', (int)$time);
+}
+function svg_int_param($source, $name) {
+  return isset($source[$name]) && is_string($source[$name]) && preg_match('/^[0-9]{1,9}$/', $source[$name]) ? (int)$source[$name] : 0;
+}
+function svg_hidden($owner) {
+  $fields = '<input type="hidden" name="back" value="' . svg_h(isset($_SERVER['REQUEST_URI']) ? (string)$_SERVER['REQUEST_URI'] : '') . '">';
+  if ($owner) $fields .= '<input type="hidden" name="token" value="' . svg_h(sv_token()) . '">';
+  return $fields;
+}
+function svg_button($action, $label, $fields, $question) {
+  global $svg;
+  $out = '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookInline"' . ($question !== '' ? ' data-question="' . svg_h($question) . '"' : '') . '>';
+  $out .= svg_hidden(true) . '<input type="hidden" name="action" value="' . svg_h($action) . '">';
+  foreach ($fields as $k => $v) $out .= '<input type="hidden" name="' . svg_h($k) . '" value="' . svg_h($v) . '">';
+  return $out . '<button type="submit" class="' . svg_h($svg['buttonClass']) . '">' . svg_h($label) . '</button></form>';
+}
+function svg_fits($data) {
+  $json = json_encode($data, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);
+  return $json !== false && strlen($json) <= SVG_MAX_STORE ? true : 'full';
+}
+
+function svg_handle_post() {
+  global $svg, $svgText;
+  $back = '/';
+  if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
+  $fail = function ($status) use ($back, $svg, $svgText) { sv_message_page($status, 'utf-8', $svgText['error'], $back, $svgText['buttonComment']); exit; };
+  $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
+  if ($length > SVG_MAX_POST || (empty($_POST) && $length > 0)) $fail(413);
+  $action = isset($_POST['action']) && is_string($_POST['action']) ? $_POST['action'] : '';
+  $store = svg_store_name();
+  $empty = array('next' => 1, 'entries' => array());
+
+  if ($action === 'sign') {
+    $name = sv_posted('name', SVG_MAX_NAME, false);
+    $email = sv_posted('email', SVG_MAX_EMAIL, false);
+    $text = sv_posted('message', SVG_MAX_MESSAGE, true);
+    if ($name === null || $email === null || $text === null) $fail(413);
+    if (trim($name) === '' || trim($text) === '' || ($email !== '' && !sv_is_address($email))) $fail(400);
+    if ($svg['captchaSecret'] !== '' && !sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400);
+    if (!sv_flood_ok($store, 'sign', SVG_FLOOD_POSTS, SVG_FLOOD_WINDOW)) $fail(429);
+    $result = sv_update($store, $empty, function (&$data) use ($name, $email, $text) {
+      if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
+      if (!isset($data['entries']) || !is_array($data['entries'])) $data['entries'] = array();
+      if (count($data['entries']) >= SVG_MAX_ENTRIES) return 'full';
+      $data['entries'][] = array('id' => $data['next']++, 'name' => trim($name), 'email' => trim($email), 'text' => trim($text), 'date' => time(), 'answer' => '');
+      return svg_fits($data);
+    });
+    if ($result !== true) $fail($result === 'write' ? 500 : 413);
+    header('Location: ' . $back . '#' . $svg['script'], true, 303);
+    exit;
+  }
+
+  if (!sv_session()) $fail(500);
+  if (!sv_token_ok()) $fail(403);
+  if ($action === 'login') {
+    if (!sv_flood_ok($store, 'login', SVG_LOGIN_TRIES, SVG_LOGIN_WINDOW)) $fail(429);
+    if (!sv_login($svg['script'], $svg['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403); }
+    header('Location: ' . preg_replace('/[?&]admin=1\b/', '', $back), true, 303);
+    exit;
+  }
+  if (!sv_is_admin($svg['script'])) $fail(403);
+  $id = svg_int_param($_POST, 'entry');
+  switch ($action) {
+    case 'logout':
+      sv_logout($svg['script']);
+      break;
+    case 'answer':
+      if (!$svg['replies']) $fail(403);
+      $text = sv_posted('message', SVG_MAX_MESSAGE, true);
+      if ($text === null) $fail(413);
+      $result = sv_update($store, $empty, function (&$data) use ($id, $text) {
+        foreach ($data['entries'] as $k => $e) if ($e['id'] === $id) { $data['entries'][$k]['answer'] = trim($text); return svg_fits($data); }
+        return 'missing';
+      });
+      if ($result !== true) $fail($result === 'missing' ? 404 : 413);
+      break;
+    case 'delete':
+      $result = sv_update($store, $empty, function (&$data) use ($id) {
+        foreach ($data['entries'] as $k => $e) if ($e['id'] === $id) { array_splice($data['entries'], $k, 1); return true; }
+        return 'missing';
+      });
+      if ($result !== true) $fail(404);
+      break;
+    default:
+      $fail(400);
+  }
+  header('Location: ' . $back, true, 303);
+  exit;
+}
+function svg_render() {
+  global $svg, $svgText;
+  $owner = sv_is_admin($svg['script']);
+  $data = sv_read(svg_store_name(), array('next' => 1, 'entries' => array()));
+  $entries = isset($data['entries']) && is_array($data['entries']) ? array_reverse($data['entries']) : array();
+  $out = '<div class="guestbook ' . svg_h($svg['paddingClass']) . ' ' . svg_h($svg['fontClass']) . '" id="' . svg_h($svg['script']) . '">';
+  if ($owner) {
+    $out .= '<div class="guestbookAdmin">' . svg_button('logout', $svgText['logout'], array(), '') . '</div>';
+  } elseif ($svg['showLogin'] || (isset($_GET['admin']) && $_GET['admin'] === '1')) {
+    $out .= '<details class="guestbookLogin"' . (isset($_GET['admin']) ? ' open' : '') . '><summary class="adminLogin button enabled" title="' . svg_h($svgText['login']) . '">' . svg_h($svgText['login']) . '</summary>';
+    $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '">' . svg_hidden(true) . '<input type="hidden" name="action" value="login">';
+    $out .= '<input type="password" name="password" autocomplete="current-password" required aria-label="' . svg_h($svgText['login']) . '" class="' . svg_h($svg['fieldClass']) . '">';
+    $out .= '<button type="submit" class="' . svg_h($svg['buttonClass']) . '">' . svg_h($svgText['login']) . '</button></form></details>';
+  }
+  $id = $svg['script'] . 'Form';
+  $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookForm" id="' . svg_h($id) . '">' . svg_hidden(false) . '<input type="hidden" name="action" value="sign">';
+  $out .= '<label for="' . svg_h($id) . 'n">' . svg_h($svgText['commentName']) . '</label><input type="text" id="' . svg_h($id) . 'n" name="name" maxlength="' . SVG_MAX_NAME . '" required class="' . svg_h($svg['fieldClass']) . '">';
+  $out .= '<label for="' . svg_h($id) . 'e">' . svg_h($svgText['commentEmail']) . '</label><input type="email" id="' . svg_h($id) . 'e" name="email" maxlength="' . SVG_MAX_EMAIL . '" class="' . svg_h($svg['fieldClass']) . '">';
+  $out .= '<label for="' . svg_h($id) . 'm">' . svg_h($svgText['commentMessage']) . '</label><textarea id="' . svg_h($id) . 'm" name="message" rows="4" maxlength="' . SVG_MAX_MESSAGE . '" required class="' . svg_h($svg['textAreaClass']) . '"></textarea>';
+  if ($svg['captchaKey'] !== '') $out .= '<p>' . svg_h($svgText['captchaCaption']) . '</p><div class="g-recaptcha" data-sitekey="' . svg_h($svg['captchaKey']) . '" data-theme="' . svg_h($svg['captchaTheme']) . '"></div>';
+  $out .= '<button type="submit" class="' . svg_h($svg['buttonClass']) . '">' . svg_h($svgText['buttonComment']) . '</button></form>';
+  $page = max(1, svg_int_param($_GET, 'guestbookpage'));
+  foreach (array_slice($entries, ($page - 1) * SVG_SHOWN, SVG_SHOWN) as $e) {
+    if (!is_array($e) || !isset($e['id'])) continue;
+    $out .= '<div class="guestbookEntry" id="guestbookEntry' . (int)$e['id'] . '"><p class="guestbookHead">' . svg_h($e['name']) . ' ' . svg_h($svgText['nameDate']) . ' ' . svg_h(svg_date($e['date'])) . '</p>';
+    $out .= '<p class="guestbookText">' . nl2br(svg_h($e['text'])) . '</p>';
+    if ((string)$e['answer'] !== '') $out .= '<p class="guestbookAnswer">' . nl2br(svg_h($e['answer'])) . '</p>';
+    if ($owner) {
+      if ($svg['replies']) {
+        $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookAnswerForm">' . svg_hidden(true) . '<input type="hidden" name="action" value="answer"><input type="hidden" name="entry" value="' . (int)$e['id'] . '">';
+        $out .= '<textarea name="message" rows="2" maxlength="' . SVG_MAX_MESSAGE . '" aria-label="' . svg_h($svgText['buttonAnswer']) . '" class="' . svg_h($svg['textAreaClass']) . '">' . svg_h($e['answer']) . '</textarea><button type="submit" class="' . svg_h($svg['buttonClass']) . '">' . svg_h($svgText['buttonAnswer']) . '</button></form>';
+      }
+      $out .= svg_button('delete', $svgText['deleteComment'], array('entry' => $e['id']), $svgText['deleteQuestion']);
+    }
+    $out .= '</div>';
+  }
+  if (count($entries) > $page * SVG_SHOWN) $out .= '<p class="guestbookMore"><a href="?guestbookpage=' . ($page + 1) . '" class="' . svg_h($svg['linkClass']) . '">&#8594;</a></p>';
+  // The script and its data are UTF-8; a page in another encoding gets every other character as a
+  // numeric reference.
+  echo $svg['charset'] === 'utf-8' ? $out . '</div>' : sv_ascii_html($out . '</div>');
+}
+
+$svgDirect = isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__;
+if (!$svgDirect) {
+  svg_render();
+} elseif (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') {
+  svg_handle_post();
+} else {
+  http_response_code(404);
+}

@@ -1,0 +1,558 @@
+// The blog and guestbook of a built site as the owner and visitors meet them under `php -S`: the
+// owner's actions need the password and the session's token, stored markup stays inert, data
+// files answer nothing, floods stop at their bound, concurrent posts all arrive, the feed is
+// well-formed XML, and the newsletter reaches the form's sign-ups by mail() and by SMTP with a
+// signed cancel link.
+#include "PhpTestSite.h"
+#include "claBrowserProbe.h"
+#include "claHtmlChecker.h"
+#include "claTestTools.h"
+
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claFormElement.h"
+#include "claHost.h"
+#include "claItemForm.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPerformProgress.h"
+#include "claProject.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Owner-Secret-9");
+
+// Debian's Python, which has python3-aiosmtpd, before any other on the PATH.
+QString Python() {
+  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+QByteArray Form(const QList<QPair<QByteArray, QByteArray>>& fields) {
+  QByteArray body;
+  for (const auto& [name, value] : fields) {
+    if (!body.isEmpty()) body += '&';
+    body += QUrl::toPercentEncoding(QString::fromUtf8(name)) + '=' + QUrl::toPercentEncoding(QString::fromUtf8(value));
+  }
+  return body;
+}
+
+// A probe script that fills fields (selector -> value) and then clicks `submit` in the page, as a
+// visitor types and presses the button; deletion questions are answered yes.
+QString FillAndClick(const QList<QPair<QString, QString>>& fields, const QString& submit) {
+  QString script = QStringLiteral("window.confirm = () => true;\n");
+  for (const auto& [selector, value] : fields) {
+    script += QStringLiteral("{ const e = document.querySelector(%1); if (!e) throw new Error('no ' + %1);\n"
+                             "  if (e.isContentEditable) e.innerHTML = %2; else e.value = %2;\n"
+                             "  e.dispatchEvent(new Event('input', {bubbles: true})); }\n")
+                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                       QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+  }
+  return script + QStringLiteral("setTimeout(() => document.querySelector(%1).click(), 0); return true;")
+                      .arg(QString::fromUtf8(QJsonDocument(QJsonArray{submit}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One visitor's browser: its session cookie and what the page last gave it.
+struct Visitor {
+  QByteArray cookie;
+  QByteArray page;
+  QByteArray Token() const {
+    static const QRegularExpression token(QStringLiteral("name=\"token\" value=\"([0-9a-f]{32})\""));
+    return token.match(QString::fromUtf8(page)).captured(1).toUtf8();
+  }
+  PhpTestSite::Headers Headers() const {
+    return cookie.isEmpty() ? PhpTestSite::Headers{} : PhpTestSite::Headers{{"Cookie", "PHPSESSID=" + cookie}};
+  }
+  void Take(const PhpTestSite::Response& r) {
+    const QByteArray c = r.Cookie("PHPSESSID");
+    if (!c.isEmpty()) cookie = c;
+  }
+};
+
+class BlogServed : public ::testing::Test {
+ protected:
+  PhpTestSite site;
+  claProject project;
+  claPage* page = nullptr;
+  claPage* signup = nullptr;
+  claPageArea* blog = nullptr;
+  claPageArea* guestbook = nullptr;
+  QString mails;
+
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    mails = site.Temp() + QStringLiteral("/mails.txt");
+    site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("extension=gd"), QStringLiteral("-d"),
+                           QStringLiteral("sendmail_path=sh -c 'cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") +
+                               mails + u'\''};
+    claDynamicVariables& p = project.Dyn();
+    p.Assign(u"AdminPassword", kPassword);
+    p.Assign(u"WebsiteId", qint64(99));
+    p.Assign(u"Retina", false);
+    page = AddPage(0, QStringLiteral("index"), true);
+    blog = AddArea(*page, QStringLiteral("Blog"));
+    claDynamicVariables& b = blog->Dyn();
+    b.Assign(u"BlogDataSource", QStringLiteral("news"));
+    b.Assign(u"BlogHasNewsletter", true);
+    b.Assign(u"BlogNewsletterSenderAddress", QStringLiteral("news@example.com"));
+    b.Assign(u"BlogNewsletterSubject", QStringLiteral("Neuigkeiten für Sie"));
+    claPage* guest = AddPage(page->Dyn().GetInt(u"Id"), QStringLiteral("guests"));
+    guestbook = AddArea(*guest, QStringLiteral("Guestbook"));
+    guestbook->Dyn().Assign(u"GuestbookDataSource", QStringLiteral("visitors"));
+    signup = AddPage(page->Dyn().GetInt(u"Id"), QStringLiteral("signup"));
+    claPageArea* area = AddArea(*signup, QString());
+    auto form = claPageItem::New<claItemForm>(&project, nullptr, project.GetId());
+    claDynamicVariables& f = form->Dyn();
+    f.Assign(u"Width", qint64(400));
+    f.Assign(u"Type", qint64(2));
+    f.Assign(u"Email", QStringLiteral("owner@example.com"));
+    f.Assign(u"HasPrivacyOptIn", false);
+    f.Assign(u"DataSourceNewsletter", QStringLiteral("news"));
+    claFormElement* e = form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr));
+    e->Record().Assign(u"Name", QStringLiteral("email"));
+    e->Record().Assign(u"DisplayName", QStringLiteral("E-mail"));
+    e->Record().Assign(u"Type", qint64(1));
+    e->Record().Assign(u"Required", true);
+    formId = f.GetInt(u"Id");
+    area->Item().push_back(std::move(form));
+  }
+  claPage* AddPage(qint64 parent, const QString& name, bool folder = false) {
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), parent, name));
+    claPage* made = project.Page.back().get();
+    made->Dyn().Assign(u"HasSubPages", folder);
+    return made;
+  }
+  claPageArea* AddArea(claPage& on, const QString& kind) {
+    on.Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
+    claPageArea* a = on.Area.back().get();
+    a->Dyn().Assign(u"Width", qint64(800));
+    a->Dyn().Assign(u"Height", qint64(400));
+    if (!kind.isEmpty()) a->Dyn().Assign(kind, true);
+    return a;
+  }
+  qint64 formId = 0;
+  QByteArray BlogScript() const { return "/support/blog/blog" + QByteArray::number(blog->Id()) + ".php"; }
+  QByteArray GuestbookScript() const {
+    return "/support/guestbook/guestbook" + QByteArray::number(guestbook->Id()) + ".php";
+  }
+
+  void BuildAndServe() {
+    QString why;
+    ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+    project.Dyn().Assign(u"PageUrl", QString(QStringLiteral("http://") + site.Host()));
+    claPerformProgress progress;
+    const auto website = project.Export(site.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr);
+    ASSERT_TRUE(website) << Host().LastProgramError().toStdString();
+    for (const QString& script : {QString::fromUtf8(BlogScript()), QString::fromUtf8(GuestbookScript())})
+      ASSERT_EQ(site.LintErrors(script.mid(1)), QString());
+  }
+  Visitor Open(const QByteArray& path = "/index.php") {
+    Visitor v;
+    const auto r = site.Request("GET", path);
+    v.Take(r);
+    v.page = r.body;
+    return v;
+  }
+  void Reload(Visitor& v, const QByteArray& path = "/index.php") {
+    const auto r = site.Request("GET", path, v.Headers());
+    v.Take(r);
+    v.page = r.body;
+  }
+  PhpTestSite::Response Post(Visitor& v, const QByteArray& script, QList<QPair<QByteArray, QByteArray>> fields,
+                             bool withToken = true) {
+    if (withToken) fields.append(qMakePair(QByteArray("token"), v.Token()));
+    fields.append(qMakePair(QByteArray("back"), QByteArray("/index.php")));
+    const auto r = site.Request("POST", script, v.Headers(), Form(fields));
+    v.Take(r);
+    return r;
+  }
+  Visitor Owner() {
+    Visitor v = Open();
+    const auto r = Post(v, BlogScript(), {{"action", "login"}, {"password", kPassword.toUtf8()}});
+    EXPECT_EQ(r.status, 303) << r.body.toStdString();
+    Reload(v);
+    EXPECT_TRUE(v.page.contains("blogAdmin")) << v.page.toStdString();
+    return v;
+  }
+  QByteArray Stored(const QString& name) const { return ReadBytes(site.Root() + QStringLiteral("/support/saved/") + name); }
+  QString Mails() const { return QString::fromUtf8(ReadBytes(mails)); }
+};
+
+}  // namespace
+
+TEST_F(BlogServed, OwnerActionsNeedThePasswordAndTheSessionsToken) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor v = Open();
+  ASSERT_FALSE(v.Token().isEmpty()) << v.page.toStdString();
+  // No password, a wrong one, no token, a foreign token: refused, nothing stored.
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "login"}, {"password", "wrong"}}).status, 403);
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "login"}}).status, 403);
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "login"}, {"password", kPassword.toUtf8()}}, false).status, 403);
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "login"}, {"password", kPassword.toUtf8()}, {"token", QByteArray(32, 'a')}}, false).status, 403);
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "save"}, {"title", "Not the owner"}}).status, 403);
+  EXPECT_EQ(Post(v, GuestbookScript(), {{"action", "delete"}, {"entry", "1"}}).status, 403);
+
+  const QByteArray before = v.cookie;
+  const auto login = Post(v, BlogScript(), {{"action", "login"}, {"password", kPassword.toUtf8()}});
+  EXPECT_EQ(login.status, 303);
+  EXPECT_NE(v.cookie, before);  // a new session id
+  const QByteArray line = login.CookieLine("PHPSESSID").toLower();
+  EXPECT_TRUE(line.contains("httponly") && line.contains("samesite=lax")) << line.toStdString();
+  Reload(v);
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "save"}, {"title", "Without token"}}, false).status, 403);
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "save"}, {"title", "First entry"}, {"category", "Trips"}}).status, 303);
+  Reload(v);
+  EXPECT_TRUE(v.page.contains("First entry"));
+  EXPECT_FALSE(Stored(QStringLiteral("blog_news.php")).contains("Without token"));
+  // Another visitor sees the entry but gets no owner controls.
+  Visitor other = Open();
+  EXPECT_TRUE(other.page.contains("First entry"));
+  EXPECT_FALSE(other.page.contains("blogAdmin"));
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "logout"}}).status, 303);
+  EXPECT_EQ(Post(v, BlogScript(), {{"action", "delete"}, {"entry", "1"}}).status, 403);
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(BlogServed, StoredMarkupStaysInertAndDataFilesAnswerNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  const QByteArray hostile =
+      "<p onclick=\"alert(1)\">Hi</p><script>alert(2)</script><img src=x onerror=alert(3)>"
+      "<a href=\"javascript:alert(4)\">j</a><a href=\" JaVaScRiPt:alert(5)\">k</a><iframe src=\"https://evil\"></iframe>"
+      "<a href=\"https://example.org/\" title=\"t\">ok</a><div style=\"background:url(x)\">s</div>";
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "<script>alert(6)</script>"}, {"html", hostile}}).status, 303);
+  Visitor visitor = Open();
+  ASSERT_EQ(Post(visitor, BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "<img src=x onerror=alert(7)>"},
+                                          {"message", "\"><script>alert(8)</script>"}}, false).status, 303);
+  ASSERT_EQ(Post(visitor, GuestbookScript(), {{"action", "sign"}, {"name", "<b onmouseover=alert(9)>x</b>"},
+                                               {"message", "</p><script>alert(10)</script>"}}, false).status, 303);
+  for (const QByteArray& path : {QByteArray("/index.php?entry=1"), QByteArray("/index.php"), QByteArray("/guests.php")}) {
+    Reload(visitor, path);
+    const QByteArray& html = visitor.page;
+    EXPECT_FALSE(html.contains("<script>alert")) << path.toStdString();
+    static const QRegularExpression handler(QStringLiteral("<[a-zA-Z][^>]*\\son[a-z]+\\s*="));
+    static const QRegularExpression script(QStringLiteral("(href|src)=\"\\s*javascript:"), QRegularExpression::CaseInsensitiveOption);
+    EXPECT_FALSE(handler.match(QString::fromUtf8(html)).hasMatch()) << path.toStdString();
+    EXPECT_FALSE(script.match(QString::fromUtf8(html)).hasMatch()) << path.toStdString();
+    EXPECT_FALSE(html.contains("<iframe") || html.contains("background:url")) << path.toStdString();
+  }
+  Reload(visitor, "/index.php?entry=1");
+  EXPECT_TRUE(visitor.page.contains("\" href=\"https://example.org/\">ok</a>")) << visitor.page.toStdString();
+  EXPECT_TRUE(visitor.page.contains("&lt;script&gt;alert(8)"));
+
+  // Data files, the shared code and the script requested without a task give nothing.
+  QStringList saved;
+  for (QDirIterator it(site.Root() + QStringLiteral("/support/saved"), QDir::Files | QDir::Hidden); it.hasNext();)
+    saved << QFileInfo(it.next()).fileName();
+  EXPECT_TRUE(saved.contains(QStringLiteral("blog_news.php"))) << saved.join(u' ').toStdString();
+  EXPECT_TRUE(saved.contains(QStringLiteral("guestbook_visitors.php"))) << saved.join(u' ').toStdString();
+  for (const QString& name : saved) {
+    if (name.endsWith(u".htaccess")) continue;
+    const auto r = site.Request("GET", "/support/saved/" + name.toUtf8());
+    EXPECT_EQ(r.status, 404) << name.toStdString();
+    EXPECT_TRUE(r.body.isEmpty()) << name.toStdString();
+  }
+  for (const QByteArray& path : {QByteArray("/support/serverKit/store.php"), QByteArray("/support/serverKit/mail.php"), BlogScript(),
+                                 GuestbookScript()}) {
+    const auto r = site.Request("GET", path);
+    EXPECT_EQ(r.status, 404) << path.toStdString();
+    EXPECT_TRUE(r.body.isEmpty()) << path.toStdString();
+  }
+  // Path-like parameters reach no file.
+  for (const QByteArray& path : QList<QByteArray>
+       {QByteArray("/index.php?entry=../../../../etc/passwd"), QByteArray("/index.php?category=../../../etc/passwd"),
+        QByteArray("/index.php?edit=..%2F..%2Fsaved%2Fblog_news"), QByteArray("/index.php?blogpage=-1"),
+        BlogScript() + "?cancel=Li4vLi4vZXRjL3Bhc3N3ZA&sig=00"}) {
+    const auto r = site.Request("GET", path);
+    EXPECT_FALSE(r.body.contains("root:")) << path.toStdString();
+    EXPECT_NE(r.status, 500) << path.toStdString();
+  }
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(BlogServed, AFloodStopsAtItsBoundAndTwentyConcurrentPostsKeepTwentyEntries) {
+  SOLVANTO_REQUIRE_PHP();
+  qputenv("PHP_CLI_SERVER_WORKERS", "4");
+  BuildAndServe();
+  qunsetenv("PHP_CLI_SERVER_WORKERS");
+  std::atomic<int> ok{0};
+  std::vector<std::thread> posts;
+  for (int i = 0; i < 20; ++i)
+    posts.emplace_back([&, i] {
+      const auto r = site.Request("POST", GuestbookScript(), {},
+                                  Form({{"action", "sign"}, {"name", "Visitor " + QByteArray::number(i)},
+                                        {"message", "Hello number " + QByteArray::number(i)}, {"back", "/guests.php"}}));
+      if (r.status == 303) ++ok;
+    });
+  for (std::thread& t : posts) t.join();
+  EXPECT_EQ(ok.load(), 20);
+  const QByteArray stored = Stored(QStringLiteral("guestbook_visitors.php"));
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(stored.contains(QByteArray("Hello number " + QByteArray::number(i) + "\""))) << i;
+  EXPECT_EQ(stored.count("\"name\":\"Visitor "), 20);
+
+  // The same address goes on posting: past its bound every post is refused and nothing stored.
+  int refused = 0;
+  for (int i = 20; i < 40; ++i) {
+    const auto r = site.Request("POST", GuestbookScript(), {},
+                                Form({{"action", "sign"}, {"name", "Flood"}, {"message", "Flood " + QByteArray::number(i)}}));
+    if (r.status == 429) ++refused;
+  }
+  EXPECT_EQ(refused, 10);
+  EXPECT_EQ(Stored(QStringLiteral("guestbook_visitors.php")).count("\"name\":\""), 30);
+  // Posts past a field's bound: an error page, nothing stored.
+  const auto big = site.Request("POST", BlogScript(), {},
+                                Form({{"action", "comment"}, {"entry", "1"}, {"name", "x"}, {"message", QByteArray(70000, 'a')}}));
+  EXPECT_EQ(big.status, 413);
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(BlogServed, OwnerWritesWithAPictureAndTheFeedIsWellFormed) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  for (const QByteArray& title : {QByteArray("Tea & <biscuits>"), QByteArray("\"Quoted\" ]]> 'title'")})
+    ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", title}, {"teaser", "Teaser & more <b>"}, {"category", "Food & drink"},
+                                         {"html", "<p>Body</p>"}}).status, 303);
+  const auto feed = site.Request("GET", BlogScript() + "?rss=1");
+  EXPECT_EQ(feed.status, 200);
+  EXPECT_TRUE(feed.Header("Content-Type").startsWith("application/rss+xml"));
+  const QString file = site.Temp() + QStringLiteral("/feed.xml");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(feed.body);
+  }
+  QProcess xmllint;
+  xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+  ASSERT_TRUE(xmllint.waitForFinished(30000));
+  EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString() << feed.body.toStdString();
+  EXPECT_EQ(feed.body.count("<item>"), 2);
+  EXPECT_TRUE(feed.body.contains("Tea &amp; &lt;biscuits&gt;"));
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  const QByteArray formScript = "/support/forms/form_" + QByteArray::number(formId) + ".php";
+  const QByteArray boundary = "----svb";
+  const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"email\"\r\n\r\nreader@example.org\r\n--" +
+                          boundary + "--\r\n";
+  const auto signedUp = site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body);
+  ASSERT_EQ(signedUp.status, 200) << signedUp.body.toStdString() << site.ErrorLog().toStdString();
+  ASSERT_TRUE(Stored(QStringLiteral("newsletter_news.php")).size() > 40);
+  QFile::remove(mails);  // the form's own mail to the owner
+
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer news"}, {"html", "<p>Hello</p>"}}).status, 303);
+  const auto sent = Post(owner, BlogScript(), {{"action", "newsletter"}, {"entry", "1"}});
+  EXPECT_EQ(sent.status, 200) << sent.body.toStdString();
+  const QString mail = Mails();
+  EXPECT_EQ(mail.count(QStringLiteral("===END===")), 1) << mail.toStdString();
+  EXPECT_TRUE(mail.contains(QStringLiteral("To: reader@example.org"))) << mail.toStdString();
+  EXPECT_TRUE(mail.contains(QStringLiteral("From: news@example.com")));
+  EXPECT_TRUE(mail.contains(QStringLiteral("Subject: =?UTF-8?B?")));
+  EXPECT_TRUE(mail.contains(QStringLiteral("Summer news")));
+  const QRegularExpression link(QStringLiteral("href=\"http://[^/]+(/support/blog/blog[0-9]+\\.php\\?cancel=[A-Za-z0-9_-]+&amp;sig=[0-9a-f]{64})\""));
+  const QRegularExpressionMatch m = link.match(mail);
+  ASSERT_TRUE(m.hasMatch()) << mail.toStdString();
+  const QByteArray cancel = m.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")).toUtf8();
+  QByteArray altered = cancel;
+  altered[altered.size() - 1] = altered.endsWith('0') ? '1' : '0';
+  EXPECT_EQ(site.Request("GET", altered).status, 403);
+  QByteArray otherAddress = cancel;
+  otherAddress.replace(QByteArray("cancel="), QByteArray("cancel=b3RoZXJAZXhhbXBsZS5vcmc&x="));
+  EXPECT_EQ(site.Request("GET", otherAddress).status, 403);
+  EXPECT_TRUE(Stored(QStringLiteral("newsletter_news.php")).size() > 40);
+  EXPECT_EQ(site.Request("GET", cancel).status, 200);
+  EXPECT_EQ(Stored(QStringLiteral("newsletter_news.php")).count('\n'), 1);  // only the guard line is left
+
+  // By SMTP: a real server on this machine, with its login.
+  QFile::remove(mails);
+  const QString box = site.Temp() + QStringLiteral("/smtp");
+  QDir().mkpath(box);
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  QProcess smtp;
+  smtp.start(Python(), {QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/smtp_sink.py"), QStringLiteral("0"), box,
+                        QStringLiteral("news-user"), QStringLiteral("pa'ss\"w$rd")});
+  ASSERT_TRUE(smtp.waitForStarted(10000));
+  QByteArray ready;
+  while (!ready.contains('\n') && smtp.waitForReadyRead(15000)) ready += smtp.readAllStandardOutput();
+  ASSERT_TRUE(ready.startsWith("ready ")) << ready.toStdString();
+  const QByteArray port = ready.mid(6).trimmed();
+  site.Stop();
+  claDynamicVariables& b = blog->Dyn();
+  b.Assign(u"BlogUseSmtp", true);
+  b.Assign(u"BlogSmtpServer", QString(QStringLiteral("127.0.0.1:") + QString::fromLatin1(port)));
+  b.Assign(u"BlogSmtpUser", QStringLiteral("news-user"));
+  b.Assign(u"BlogSmtpPassword", QStringLiteral("pa'ss\"w$rd"));
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  project.Dyn().Assign(u"PageUrl", QString(QStringLiteral("http://") + site.Host()));
+  claPerformProgress progress;
+  ASSERT_TRUE(project.Export(site.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr));
+  ASSERT_EQ(site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body).status, 200);
+  QFile::remove(mails);
+  Visitor again = Owner();
+  EXPECT_EQ(Post(again, BlogScript(), {{"action", "newsletter"}, {"entry", "1"}}).status, 200);
+  const QStringList files = QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 1) << site.ErrorLog().toStdString();
+  const QString smtpMail = QString::fromUtf8(ReadBytes(box + u'/' + files[0]));
+  EXPECT_TRUE(smtpMail.contains(QStringLiteral("X-Envelope-To: reader@example.org"))) << smtpMail.toStdString();
+  EXPECT_TRUE(smtpMail.contains(QStringLiteral("cancel=")));
+  EXPECT_FALSE(QFileInfo::exists(mails));  // nothing went through mail()
+  smtp.closeWriteChannel();
+  smtp.waitForFinished(5000);
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnswerAndSign) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  SOLVANTO_REQUIRE_CHECKER();
+  BuildAndServe();
+  const QString base = QStringLiteral("http://") + site.Host();
+  // SOLVANTO_KEEP_SCREENSHOTS names a folder that keeps the pictures of blog, guestbook and login.
+  const QByteArray keep = qgetenv("SOLVANTO_KEEP_SCREENSHOTS");
+  const QString shots = (keep.isEmpty() ? site.Temp() + QStringLiteral("/shots") : QString::fromLocal8Bit(keep)) + u'/';
+  QDir().mkpath(shots);
+  QStringList errors;
+  const auto open = [&](claBrowserProbe& probe, const QString& path, const QStringList& clicks, const QString& script,
+                        const QString& shot = QString()) {
+    claBrowserProbe::Options options;
+    options.width = 1000;
+    options.height = 900;
+    options.settleMs = 300;
+    options.clicks = clicks;
+    options.script = script;
+    options.screenshot = !shot.isEmpty();
+    const claBrowserProbe::Result r = probe.Open(QUrl(base + path), options);
+    EXPECT_TRUE(r.Ran()) << path.toStdString() << ": " << r.failure.toStdString();
+    const QString e = r.ErrorsText();
+    if (!e.isEmpty()) errors << path + QStringLiteral(": ") + e;
+    if (!shot.isEmpty()) r.screenshot.save(shots + shot);
+    return r;
+  };
+  const QString state = QStringLiteral(
+      "await sleep(200); return {admin: !!document.querySelector('.blogAdmin'),"
+      " titles: [...document.querySelectorAll('.blogEntry h2')].map(e => e.textContent),"
+      " comments: [...document.querySelectorAll('.blogCommentText')].map(e => e.textContent),"
+      " pictures: [...document.querySelectorAll('.blogPicture img')].map(e => e.naturalWidth),"
+      " category: [...document.querySelectorAll('.blogPosted a')].map(e => e.textContent),"
+      " guest: [...document.querySelectorAll('.guestbookText')].map(e => e.textContent), xss: window.svXss || 0};");
+
+  claBrowserProbe owner;
+  open(owner, QStringLiteral("/index.php"), {QStringLiteral(".blogLogin summary")}, QString(), QStringLiteral("login.png"));
+  open(owner, QStringLiteral("/index.php?admin=1"), {},
+       FillAndClick({{QStringLiteral(".blogLogin input[name=password]"), kPassword}}, QStringLiteral(".blogLogin button")));
+  // A new entry with a category and a picture drawn in the page, chosen in the file field.
+  const QString picture = QStringLiteral(
+      "const c = document.createElement('canvas'); c.width = 1200; c.height = 600; const g = c.getContext('2d');"
+      "g.fillStyle = '#3070c0'; g.fillRect(0, 0, 1200, 600);"
+      "const blob = await new Promise(ok => c.toBlob(ok, 'image/png'));"
+      "const t = new DataTransfer(); t.items.add(new File([blob], 'sky.png', {type: 'image/png'}));"
+      "document.querySelector('.blogEditor input[type=file]').files = t.files;\n");
+  open(owner, QStringLiteral("/index.php?edit=0"), {},
+       picture + FillAndClick({{QStringLiteral(".blogEditor input[name=title]"), QStringLiteral("Summer at the lake")},
+                               {QStringLiteral(".blogEditor input[name=category]"), QStringLiteral("Trips")},
+                               {QStringLiteral(".blogEditor .blogRich"), QStringLiteral("<p>We <b>swam</b> <img src=x onerror=\"window.svXss=1\">every day.</p>")}},
+                              QStringLiteral(".blogEditor button[type=submit]")));
+  QJsonObject seen = open(owner, QStringLiteral("/index.php?entry=1"), {}, state).value.toObject();
+  EXPECT_TRUE(seen.value(QStringLiteral("admin")).toBool());
+  EXPECT_EQ(seen.value(QStringLiteral("titles")).toArray(), QJsonArray{QStringLiteral("Summer at the lake")});
+  EXPECT_EQ(seen.value(QStringLiteral("category")).toArray(), QJsonArray{QStringLiteral("Trips")});
+  ASSERT_EQ(seen.value(QStringLiteral("pictures")).toArray().size(), 1);
+  EXPECT_EQ(seen.value(QStringLiteral("pictures")).toArray()[0].toInt(), 500);  // scaled to the largest width
+  // Edited, then a second entry written and deleted.
+  open(owner, QStringLiteral("/index.php?edit=1"), {},
+       FillAndClick({{QStringLiteral(".blogEditor input[name=title]"), QStringLiteral("Summer at the lake, edited")}},
+                    QStringLiteral(".blogEditor button[type=submit]")));
+  open(owner, QStringLiteral("/index.php?edit=0"), {},
+       FillAndClick({{QStringLiteral(".blogEditor input[name=title]"), QStringLiteral("To be deleted")}},
+                    QStringLiteral(".blogEditor button[type=submit]")));
+  open(owner, QStringLiteral("/index.php?entry=2"), {}, FillAndClick({}, QStringLiteral(".blogOwner .blogDelete")));
+  seen = open(owner, QStringLiteral("/index.php"), {}, state).value.toObject();
+  EXPECT_EQ(seen.value(QStringLiteral("titles")).toArray(), QJsonArray{QStringLiteral("Summer at the lake, edited")});
+
+  // A visitor in a browser of their own comments, answers and signs the guestbook.
+  claBrowserProbe visitor;
+  open(visitor, QStringLiteral("/index.php?entry=1"), {QStringLiteral("details.blogWrite summary")},
+       FillAndClick({{QStringLiteral("details.blogWrite input[name=name]"), QStringLiteral("Mia <img src=x onerror=window.svXss=2>")},
+                     {QStringLiteral("details.blogWrite textarea[name=message]"), QStringLiteral("Lovely! <script>window.svXss=3</script>")}},
+                    QStringLiteral("details.blogWrite button")));
+  open(visitor, QStringLiteral("/index.php?entry=1"), {QStringLiteral("details.blogAnswer summary")},
+       FillAndClick({{QStringLiteral("details.blogAnswer input[name=name]"), QStringLiteral("Ole")},
+                     {QStringLiteral("details.blogAnswer textarea[name=message]"), QStringLiteral("Agreed.")}},
+                    QStringLiteral("details.blogAnswer button")));
+  seen = open(visitor, QStringLiteral("/index.php?entry=1"), {}, state, QStringLiteral("blog.png")).value.toObject();
+  EXPECT_FALSE(seen.value(QStringLiteral("admin")).toBool());
+  EXPECT_EQ(seen.value(QStringLiteral("comments")).toArray(),
+            (QJsonArray{QStringLiteral("Lovely! <script>window.svXss=3</script>"), QStringLiteral("Agreed.")}));
+  EXPECT_EQ(seen.value(QStringLiteral("xss")).toInt(), 0);
+  open(visitor, QStringLiteral("/guests.php"), {},
+       FillAndClick({{QStringLiteral(".guestbookForm input[name=name]"), QStringLiteral("Ada")},
+                     {QStringLiteral(".guestbookForm textarea[name=message]"), QStringLiteral("A fine site <b>indeed</b>")}},
+                    QStringLiteral(".guestbookForm button")));
+  seen = open(visitor, QStringLiteral("/guests.php"), {}, state, QStringLiteral("guestbook.png")).value.toObject();
+  EXPECT_EQ(seen.value(QStringLiteral("guest")).toArray(), QJsonArray{QStringLiteral("A fine site <b>indeed</b>")});
+  EXPECT_EQ(errors.join(u'\n').toStdString(), "");
+
+  // The pages as visitors get them, and the previews, pass the Nu Html Checker.
+  QStringList copies;
+  for (const QByteArray& path : {QByteArray("/index.php?entry=1"), QByteArray("/index.php"), QByteArray("/guests.php")}) {
+    const QString copy = site.Temp() + QStringLiteral("/checked/") + QString::fromUtf8(path).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_")) + ".html";
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(site.Request("GET", path).body);
+    copies << copy;
+  }
+  const QString preview = site.Temp() + QStringLiteral("/preview");
+  claPerformProgress progress;
+  ASSERT_TRUE(project.Export(preview, false, true, false, QString(), &progress, nullptr));
+  copies << preview + QStringLiteral("/index.html") << preview + QStringLiteral("/guests.html");
+  const auto htmlErrors = claHtmlChecker::Errors(claHtmlChecker::Check(copies));
+  EXPECT_TRUE(htmlErrors.isEmpty()) << claHtmlChecker::Text(htmlErrors).toStdString();
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+TEST_F(BlogServed, ALatinOnePageGetsTheBlogsTextAsCharacterReferences) {
+  SOLVANTO_REQUIRE_PHP();
+  project.Dyn().Assign(u"CodeFileEncoding", qint64(1));
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Grüße € 中"}}).status, 303);
+  Reload(owner);
+  EXPECT_TRUE(owner.page.contains("Gr&#252;&#223;e &#8364; &#20013;")) << owner.page.toStdString();
+  EXPECT_FALSE(owner.page.contains("Grüße")) << owner.page.toStdString();
+  EXPECT_TRUE(owner.page.contains("accept-charset=\"utf-8\""));
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
