@@ -92,7 +92,7 @@ void claItemAnimation::Event_Export(claHtmlFile& html, claCreateWebsite& website
   const QString css = QLatin1String("width:") + QString::number(width) + QLatin1String("px;\nheight:") +
                       QString::number(height) + QLatin1String("px;\nmargin:0;\npadding:0;\n");
   const QString cls = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("linkShape"), css);
-  const QString id = ElementId();
+  const QString id = Base() ? Base()->Animation().TriggerId(html.Page, nullptr, *this) : ElementId();
   html.WriteLine(QLatin1String("<div class=\"animationDiv ") + cls + QLatin1String("\" id=\"") + id +
                  QLatin1String("\"></div>"));
   if (!Base()) return;
@@ -105,6 +105,36 @@ void claItemAnimation::Event_Export(claHtmlFile& html, claCreateWebsite& website
   } unlend{service};
   service.AddFunction(html, website, d.GetString(u"Animation"), TriggerEvent(autoStart),
                       RunsOnce(autoStart, d.GetBool(u"AutoStartOnce")), id);
+}
+
+bool claItemAnimation::EditAnimation() {
+  claProject* project = Base();
+  if (!project) return false;
+  const claCanvasView* canvas = project->Editor;
+  claAnimation& service = project->Animation();
+  service.Link = mLink.get();
+  service.PropertyDyn = &Dyn();
+  service.AnimationProperty = QStringLiteral("Animation");
+  struct Unlend {
+    claAnimation& s;
+    ~Unlend() {
+      s.Link = nullptr;
+      s.PropertyDyn = nullptr;
+    }
+  } unlend{service};
+  service.Edit(canvas ? canvas->Page() : nullptr, canvas ? canvas->Area() : nullptr);
+  return true;
+}
+
+void claItemAnimation::Event_UseMedia(claUsedMedia* used) {
+  if (!used || !Base()) return;
+  claAnimation& service = Base()->Animation();
+  service.Link = mLink.get();
+  struct Unlend {
+    claAnimation& s;
+    ~Unlend() { s.Link = nullptr; }
+  } unlend{service};
+  service.UseMedia(Dyn().GetString(u"Animation"), *used);
 }
 
 void claItemAnimation::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
@@ -130,6 +160,10 @@ void claItemAnimation::Event_BuildPropertiesSelected(claPropertySections* proper
                    claPropertyPopupEntry::Choice(qint64(3), QStringLiteral("AnimationPropertyAutoStartScrollUp")),
                    claPropertyPopupEntry::Choice(qint64(4), QStringLiteral("AnimationPropertyAutoStartScrollDown"))};
   section->Append(std::move(start));
+  claPropertyRow steps = claPropertyRow::Bound(Kind::Button, nullptr, QStringLiteral("AnimationPropertyEditAnimation"));
+  steps.buttonCaption = Multilingual::GetString(QStringLiteral("ButtonEdit"));
+  steps.action = [this] { return EditAnimation(); };
+  section->Append(std::move(steps));
   if (d->GetInt(u"AutoStart") >= 2)
     section->Append(claPropertyRow::Bound(Kind::Checkbox, d, QStringLiteral("AnimationPropertyRunOnlyOnce"),
                                           QStringLiteral("AutoStartOnce")));

@@ -3,6 +3,7 @@
 #include "TestAnimationTrigger.h"
 #include "claAnimation.h"
 #include "claCreateWebsite.h"
+#include "claException.h"
 #include "claHtmlFile.h"
 #include "claLink.h"
 #include "claMedia.h"
@@ -208,11 +209,49 @@ TEST_F(AnimationExport, StepsFindTheirObjectsByHtmlIdFirstAndSkipWhatIsGone) {
   Register(QStringLiteral("1"));
   Register(QString());
   EXPECT_TRUE(service.EventId.isEmpty() && service.FunctionList.isEmpty());
-  // No step on the page: the function only releases its guard and does not call itself again.
+  // No step on the page: no function, and no trigger that would call a missing one.
   Register(Value(QStringLiteral("1"), {Step(9999, QStringLiteral("gone"), QStringLiteral("0"), QStringLiteral("0"),
                                             QStringLiteral("0"), QString())}));
-  EXPECT_EQ(service.FunctionList.section(u'\n', 4).toStdString(),
-            "\t\tanimationRunning[functionName]=false;\n\t}\n}\n\n\n");
+  EXPECT_TRUE(service.EventId.isEmpty() && service.FunctionList.isEmpty() && service.HiddenList.isEmpty());
+}
+
+namespace {
+// A service whose sounds cannot be written, as when the media folder is full.
+class FailingSounds : public claAnimation {
+ public:
+  using claAnimation::claAnimation;
+  QString ExportSound(claHtmlFile&, claCreateWebsite&, const QString&) override {
+    throw claIOException(QStringLiteral("disk full"));
+  }
+};
+}  // namespace
+
+// A trigger entry without its function would make the page call a function that does not exist.
+TEST_F(AnimationExport, AStepThatFailsLeavesNeitherTriggerNorHideLines) {
+  const qint64 pic = Object(QStringLiteral("pic1"));
+  claDynamicVariables store(&project);
+  FailingSounds failing(&store, QString(), &project);
+  const QString value = Value(QStringLiteral("0"), {Step(pic, QStringLiteral("pic1"), QStringLiteral("2"), QStringLiteral("0"),
+                                                         QStringLiteral("0"), QStringLiteral("sound\tpop.mp3"))});
+  EXPECT_THROW(failing.AddFunction(*html, *site, value, QStringLiteral("load"), false, QStringLiteral("intro")), claException);
+  EXPECT_TRUE(failing.EventId.isEmpty() && failing.EventFunction.isEmpty() && failing.FunctionList.isEmpty() &&
+              failing.HiddenList.isEmpty());
+}
+
+// Cleaned names that collide ("a b" and "ab") or are empty still give distinct element ids, and so
+// distinct functions; a hook or link naming "ab" reaches the first trigger of the page.
+TEST_F(AnimationExport, TriggersWithCollidingOrEmptyNamesGetDistinctIds) {
+  TestTriggerItem* first = PlaceItem(project, *area, QStringLiteral("a b"));
+  TestTriggerItem* second = PlaceItem(project, *area, QStringLiteral("ab"));
+  TestTriggerItem* third = PlaceItem(project, *area, QStringLiteral("ab_2"));
+  TestTriggerItem* blank = PlaceItem(project, *area, QStringLiteral("!!"));
+  EXPECT_EQ(service.TriggerId(page, nullptr, *first), QStringLiteral("ab"));
+  EXPECT_EQ(service.TriggerId(page, nullptr, *second), QStringLiteral("ab_2"));
+  EXPECT_EQ(service.TriggerId(page, nullptr, *third), QStringLiteral("ab_2_2"));
+  EXPECT_EQ(service.TriggerId(page, nullptr, *blank), QStringLiteral("animation") + QString::number(blank->Dyn().GetInt(u"Id")));
+  QString found;
+  ASSERT_TRUE(service.IsAnimationOnPage(page, nullptr, QStringLiteral("AB"), &found));
+  EXPECT_EQ(found, service.TriggerId(page, nullptr, *first));
 }
 
 // Option values and link addresses come from the project file; none may leave its string.
