@@ -37,6 +37,23 @@ bool IsScriptIdentifier(const QString& text) {
   return kIdentifier.match(text).hasMatch();
 }
 
+// An HTML id as a jQuery selector after "#" inside a script string: every character that is no
+// identifier character is escaped for CSS first, so that no id makes jQuery throw or the selector
+// mean another element.
+QString SelectorId(const QString& htmlId) {
+  QString css;
+  css.reserve(htmlId.size() + 4);
+  for (const QChar c : htmlId) {
+    const char16_t u = c.unicode();
+    const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+                       u == u'-' || u >= 0x80;
+    if (plain) css += c;
+    else if (u < 0x20 || u == 0x7f) css += u'\\' + QString::number(u, 16) + u' ';
+    else css += u'\\' + QString(c);
+  }
+  return claCreateWebsite::GetJavaScriptString(css);
+}
+
 // A delay in seconds as the script reads it; what is no finite number is no delay.
 QString ScriptNumber(double value) {
   if (!std::isfinite(value)) return QStringLiteral("0");
@@ -145,7 +162,7 @@ void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, con
 
     const QString selector = Web::GetJavaScriptString(htmlId);
     if (!htmlId.isEmpty() && handled.insert(object).second && !IsVisbleAtStart(object, value))
-      hidden += QStringLiteral("\thideObject($('#") + selector + QStringLiteral("'));\n");
+      hidden += QStringLiteral("\thideObject($('#") + SelectorId(htmlId) + QStringLiteral("'));\n");
 
     if (written > 0) {
       if (start == 1) {

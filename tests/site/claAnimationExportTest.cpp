@@ -360,3 +360,18 @@ setTimeout(function () { console.log(log.join(",")); }, 100);
             "start a2,end a2,start b4,start c6,end b4,end c6,start a13,end a13,"
             "start a2,end a2,start b4,start c6,end b4,end c6,start a13,end a13,start a2");
 }
+
+// An HtmlId typed by the user stays text: it closes no string and no script element, and a jQuery
+// selector made of it selects that id and throws on nothing.
+TEST_F(AnimationExport, HtmlIdsAreEscapedForTheSelectorAndTheScript) {
+  const QString nasty = QStringLiteral("x'</script><script>alert(1)//");
+  const qint64 id = Object(nasty);
+  Register(Value(QStringLiteral("0"), {Step(id, nasty, QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("0"),
+                                            QStringLiteral("sound\t\tduration\t1"))}));
+  EXPECT_EQ(service.HiddenList.toStdString(),
+            "\thideObject($('#x\\\\\\'\\\\\\x3C\\\\/script\\\\>\\\\\\x3Cscript\\\\>alert\\\\(1\\\\)\\\\/\\\\/'));\n");
+  EXPECT_TRUE(service.FunctionList.contains(QStringLiteral("animation('x\\'\\x3C/script>\\x3Cscript>alert(1)//', 2, 0,")))
+      << service.FunctionList.toStdString();
+  EXPECT_FALSE(service.FunctionList.contains(QStringLiteral("</script")));
+  EXPECT_FALSE(service.HiddenList.contains(QStringLiteral("</script")));
+}
