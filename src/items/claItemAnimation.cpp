@@ -29,6 +29,22 @@ void DeclareAnimationItem(claPropertyTable& t) {
 }
 }  // namespace
 
+namespace {
+// The item's link (and, for editing, its store) lent to the project's service for one call; the
+// service must not keep them, as the item may go before the project.
+struct LentLink {
+  claAnimation& service;
+  LentLink(claAnimation& s, claLink& link, claDynamicVariables* store) : service(s) {
+    service.Link = &link;
+    service.PropertyDyn = store;
+  }
+  ~LentLink() {
+    service.Link = nullptr;
+    service.PropertyDyn = nullptr;
+  }
+};
+}  // namespace
+
 const claPropertyTable& claItemAnimation::Event_Table() const {
   static const claOwnerKind kind(&DeclareAnimationItem);
   return kind.Table();
@@ -98,11 +114,7 @@ void claItemAnimation::Event_Export(claHtmlFile& html, claCreateWebsite& website
   if (!Base()) return;
   const qint64 autoStart = d.GetInt(u"AutoStart");
   claAnimation& service = Base()->Animation();
-  service.Link = mLink.get();
-  struct Unlend {
-    claAnimation& s;
-    ~Unlend() { s.Link = nullptr; }
-  } unlend{service};
+  const LentLink lent(service, *mLink, nullptr);
   service.AddFunction(html, website, d.GetString(u"Animation"), TriggerEvent(autoStart),
                       RunsOnce(autoStart, d.GetBool(u"AutoStartOnce")), id);
 }
@@ -112,16 +124,8 @@ bool claItemAnimation::EditAnimation() {
   if (!project) return false;
   const claCanvasView* canvas = project->Editor;
   claAnimation& service = project->Animation();
-  service.Link = mLink.get();
-  service.PropertyDyn = &Dyn();
+  const LentLink lent(service, *mLink, &Dyn());
   service.AnimationProperty = QStringLiteral("Animation");
-  struct Unlend {
-    claAnimation& s;
-    ~Unlend() {
-      s.Link = nullptr;
-      s.PropertyDyn = nullptr;
-    }
-  } unlend{service};
   service.Edit(canvas ? canvas->Page() : nullptr, canvas ? canvas->Area() : nullptr);
   return true;
 }
@@ -129,11 +133,7 @@ bool claItemAnimation::EditAnimation() {
 void claItemAnimation::Event_UseMedia(claUsedMedia* used) {
   if (!used || !Base()) return;
   claAnimation& service = Base()->Animation();
-  service.Link = mLink.get();
-  struct Unlend {
-    claAnimation& s;
-    ~Unlend() { s.Link = nullptr; }
-  } unlend{service};
+  const LentLink lent(service, *mLink, nullptr);
   service.UseMedia(Dyn().GetString(u"Animation"), *used);
 }
 

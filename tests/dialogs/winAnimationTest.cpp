@@ -43,28 +43,17 @@ void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons butto
   QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
   QApplication::sendEvent(target, &event);
 }
-QString Tabs(std::initializer_list<const char*> fields) {
-  QStringList out;
-  for (const char* f : fields) out << QString::fromUtf8(f);
-  return out.join(u'\t');
-}
+QString Tabs(std::initializer_list<const char*> fields) { return TabJoined(fields); }
 
 class AnimationWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
-    page = project.Page.back().get();
-    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
-    area = page->Area.back().get();
+    area = AddAnimationPage(project, &page);
     trigger = PlaceItem<claItemAnimation>(project, *area, QStringLiteral("intro"));
   }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
-  qint64 Object(const QString& htmlId, claPageArea* in = nullptr) {
-    TestTriggerItem* item = PlaceItem(project, in ? *in : *area, QString());
-    item->Dyn().Assign(u"HtmlId", htmlId);
-    return item->Dyn().GetInt(u"Id");
-  }
+  qint64 Object(const QString& htmlId, claPageArea* in = nullptr) { return PlaceObject(project, in ? *in : *area, htmlId); }
   QRect Place(const winAnimation& w, const QWidget* control) const {
     return QRect(control->mapTo(&w, QPoint(0, 0)), control->size());
   }

@@ -470,6 +470,11 @@ TEST(AnimationPlaysInChromium, ViewScrollMouseAndLinkTriggersStartTheirAnimation
   hovered->Dyn().Assign(u"HasAnimationMouseOut", true);
   hovered->Dyn().Assign(u"AnimationMouseOut", QStringLiteral("lv"));
   trigger("hov", 0, "oHover", 200, 200);
+  // A trigger none of whose steps is on the page has no function; its hook must not fail.
+  f.Trigger(QStringLiteral("ghost"), 0, QStringLiteral("0\r999999\ngone\n2\n0\n0\nsound\t"), 450);
+  claPageItem* ghostHover = f.Object(QStringLiteral("oGhostHover"), 700, 40);
+  ghostHover->Dyn().Assign(u"HasAnimationMouseOver", true);
+  ghostHover->Dyn().Assign(u"AnimationMouseOver", QStringLiteral("ghost"));
   trigger("lv", 0, "oLeave", 250, 250);
   // A link shape to "#lnk" on the page starts "lnk" when clicked.
   claPageItem* link = claShapeFixture::Add(f.project, *f.area, QStringLiteral("LinkShape"), 500, 40, 80, 40);
@@ -482,7 +487,8 @@ TEST(AnimationPlaysInChromium, ViewScrollMouseAndLinkTriggersStartTheirAnimation
   options.settleMs = 300;
   options.clickPauseMs = 500;
   options.script = QStringLiteral("await sleep(500);");
-  options.inputs = {QStringLiteral("move:#oHoverTarget"), QStringLiteral("leave"), QStringLiteral("wait:100"),
+  options.inputs = {QStringLiteral("move:#oGhostHover"), QStringLiteral("move:#oHoverTarget"), QStringLiteral("leave"),
+                    QStringLiteral("wait:100"),
                     QStringLiteral("wheel:1400"), QStringLiteral("wait:500"), QStringLiteral("wheel:-300"),
                     QStringLiteral("wait:500"), QStringLiteral("click:#linkToAnimation"), QStringLiteral("wait:300")};
   Played played;

@@ -17,11 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Tabs(std::initializer_list<const char*> fields) {
-  QStringList out;
-  for (const char* f : fields) out << QString::fromUtf8(f);
-  return out.join(u'\t');
-}
+QString Tabs(std::initializer_list<const char*> fields) { return TabJoined(fields); }
 
 // Installs `editor` as the host's animation editor for the life of the object.
 struct EditorHook {
@@ -41,17 +37,10 @@ class AnimationEdit : public ::testing::Test {
 
   void SetUp() override {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
-    page = project.Page.back().get();
-    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
-    area = page->Area.back().get();
+    area = AddAnimationPage(project, &page);
     trigger = PlaceItem<claItemAnimation>(project, *area, QStringLiteral("intro"));
   }
-  qint64 Object(const QString& htmlId) {
-    TestTriggerItem* item = PlaceItem(project, *area, QString());
-    item->Dyn().Assign(u"HtmlId", htmlId);
-    return item->Dyn().GetInt(u"Id");
-  }
+  qint64 Object(const QString& htmlId) { return PlaceObject(project, *area, htmlId); }
   static QString Step(qint64 id, const QString& htmlId, int kind, int start, const char* delay, const QString& options) {
     return QStringList{QString::number(id), htmlId, QString::number(kind), QString::number(start),
                        QString::fromLatin1(delay), options}
