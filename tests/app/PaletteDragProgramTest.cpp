@@ -6,6 +6,9 @@
 // The program tells where its palette cells and areas are (SOLVANTO_PRINT_LAYOUT). Screenshots of
 // each drop go to the folder named by SOLVANTO_SCREENSHOTS when it is set.
 #include "Multilingual.h"
+#include "claBrowserProbe.h"
+#include "claCreateWebsite.h"
+#include "claExportPages.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
 #include "claItemMenu.h"
@@ -904,7 +907,8 @@ TEST_F(PaletteDragProgram, ADroppedMenuTakesEachTypeFromThePanelAndKeepsItsEntry
 
 // The animation editor of the real program: opened from the trigger's property button, steps added
 // from the add menu, kinds and starts chosen from the cell arrows, an option typed, a row dragged,
-// one removed, repeat toggled, OK; Edit > Undo restores the earlier value and Redo brings it back.
+// one removed, repeat toggled, OK; Edit > Undo restores the earlier value and Redo brings it back;
+// the saved project's page plays it.
 TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   qint64 triggerId = 0, pic1 = 0;
   const QString before = QStringLiteral("0");
@@ -1023,4 +1027,22 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   ASSERT_TRUE(read);
   EXPECT_EQ(value(*read).toStdString(), edited.toStdString()) << "done again";
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+
+  // The saved project's page plays the edit: pic1 fades in again and again, without an error.
+  SOLVANTO_REQUIRE_CHROMIUM();
+  const claExportedPages out = claExportPages(*read, session.FilePath(QStringLiteral("site")));
+  ASSERT_FALSE(out.files.isEmpty());
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.settleMs = 0;
+  options.script = QStringLiteral(
+      "let low = 1, high = 0;"
+      "for (let i = 0; i < 14; i++) { const o = Number(style('#pic1', 'opacity')); low = Math.min(low, o);"
+      "  high = Math.max(high, o); await sleep(150); }"
+      "return [low < 0.3, high > 0.9, style('#pic1', 'visibility'), typeof animationintro];");
+  const claBrowserProbe::Result played = probe.OpenFile(out.files[0], options);
+  ASSERT_TRUE(played.Ran()) << played.failure.toStdString();
+  EXPECT_TRUE(played.errors.isEmpty()) << played.ErrorsText().toStdString();
+  EXPECT_EQ(QJsonDocument(played.value.toArray()).toJson(QJsonDocument::Compact).toStdString(),
+            "[true,true,\"visible\",\"function\"]");
 }
