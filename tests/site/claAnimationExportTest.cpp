@@ -3,11 +3,13 @@
 #include "TestAnimationTrigger.h"
 #include "claAnimation.h"
 #include "claCreateWebsite.h"
+#include "claExportPages.h"
 #include "claException.h"
 #include "claHtmlFile.h"
 #include "claLink.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claSiteFixtures.h"
 #include "claTextFile.h"
 #include "claTestTools.h"
 
@@ -374,4 +376,29 @@ TEST_F(AnimationExport, HtmlIdsAreEscapedForTheSelectorAndTheScript) {
       << service.FunctionList.toStdString();
   EXPECT_FALSE(service.FunctionList.contains(QStringLiteral("</script")));
   EXPECT_FALSE(service.HiddenList.contains(QStringLiteral("</script")));
+}
+
+// A page whose export ended by an exception left its registrations behind; the next page starts
+// without them.
+TEST(AnimationPageCollection, APageStartsWithNothingOfAFailedOne) {
+  QTemporaryDir temp;
+  claProject project;
+  claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"));
+  claPageArea* area = claSiteFixtures::AddArea(project, *page, 980, 200);
+  const qint64 pic = PlaceObject(project, *area, QStringLiteral("pic1"));
+  {
+    claCreateWebsite site(&project, temp.path() + QStringLiteral("/stale"), false, true);
+    claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    project.Animation().AddFunction(html, site, QStringLiteral("0\r%1\npic1\n2\n0\n0\nsound\t").arg(pic),
+                                    QStringLiteral("load"), false, QStringLiteral("stale"));
+    ASSERT_FALSE(project.Animation().FunctionList.isEmpty());
+  }
+  const claExportedPages out = claExportPages(project, temp.path() + QStringLiteral("/site"));
+  ASSERT_EQ(out.files.size(), 1);
+  QFile built(out.files[0]);
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray text = built.readAll();
+  EXPECT_FALSE(text.contains("animationstale")) << text.toStdString();
+  EXPECT_FALSE(text.contains("animation.js"));
 }
