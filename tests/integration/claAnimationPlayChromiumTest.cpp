@@ -318,6 +318,12 @@ void ExpectFollowsCurve(const QJsonObject& record, const QJsonObject& play, cons
   }
 }
 
+// The built pages pass the Nu Html Checker.
+void ExpectValidPages(const QStringList& pages) {
+  const QList<claHtmlChecker::Message> errors = claHtmlChecker::Errors(claHtmlChecker::Check(pages));
+  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+}
+
 QString Options(std::initializer_list<const char*> pairs) {
   QStringList out;
   for (const char* p : pairs) out << QString::fromUtf8(p);
@@ -430,9 +436,17 @@ TEST(AnimationPlaysInChromium, EveryKindOnLoadFollowsItsCurve) {
   const QList<QJsonObject> seqA = Plays(rec, QStringLiteral("oSeqA")), seqB = Plays(rec, QStringLiteral("oSeqB"));
   ASSERT_EQ(seqA.size(), 2);
   ASSERT_EQ(seqB.size(), 1);
+  // The browser reports a finish at its next frame and timers run late on a busy machine: a step
+  // starts no sooner than its delay after the one it follows, and a few frames later at most.
   const double fadeEnd = seqA[0].value(QStringLiteral("start")).toDouble() + 500;
-  EXPECT_NEAR(seqA[1].value(QStringLiteral("start")).toDouble() - fadeEnd, 400, 3 * kFrame);
-  EXPECT_NEAR(seqB[0].value(QStringLiteral("start")).toDouble() - fadeEnd, 200, 3 * kFrame);
+  const double moveStart = seqA[1].value(QStringLiteral("start")).toDouble();
+  const double withStart = seqB[0].value(QStringLiteral("start")).toDouble();
+  EXPECT_GE(moveStart - fadeEnd, 400 - kFrame);
+  EXPECT_LE(moveStart - fadeEnd, 400 + 6 * kFrame);
+  EXPECT_GE(withStart - fadeEnd, 200 - kFrame);
+  EXPECT_LE(withStart - fadeEnd, 200 + 6 * kFrame);
+  // Started by the same call, the two differ by their delays alone.
+  EXPECT_NEAR(moveStart - withStart, 200, 2 * kFrame);
   for (const auto& play : {seqA[0], seqA[1], seqB[0]}) ExpectFollowsCurve(rec, play, "sequence");
   // Repeat restarts; a second start while running is ignored.
   EXPECT_GE(Plays(rec, QStringLiteral("oRepeat")).size(), 4);
@@ -445,8 +459,7 @@ TEST(AnimationPlaysInChromium, EveryKindOnLoadFollowsItsCurve) {
   EXPECT_NEAR(sounds[0].toObject().value(QStringLiteral("t")).toDouble(), fade[0].value(QStringLiteral("start")).toDouble(), 3 * kFrame);
 
   SOLVANTO_REQUIRE_CHECKER();
-  const QList<claHtmlChecker::Message> errors = claHtmlChecker::Errors(claHtmlChecker::Check(played.pages));
-  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  ExpectValidPages(played.pages);
 }
 
 TEST(AnimationPlaysInChromium, ViewScrollMouseAndLinkTriggersStartTheirAnimations) {
@@ -513,8 +526,7 @@ TEST(AnimationPlaysInChromium, ViewScrollMouseAndLinkTriggersStartTheirAnimation
   EXPECT_LE(startOf("oDown"), startOf("oInView"));
 
   SOLVANTO_REQUIRE_CHECKER();
-  const QList<claHtmlChecker::Message> errors = claHtmlChecker::Errors(claHtmlChecker::Check(played.pages));
-  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  ExpectValidPages(played.pages);
 }
 
 TEST(AnimationPlaysInChromium, ALinkStepOpensItsAddressAndArrivalStartsTheNamedAnimation) {
@@ -555,6 +567,5 @@ TEST(AnimationPlaysInChromium, ALinkStepOpensItsAddressAndArrivalStartsTheNamedA
   ExpectFollowsCurve(rec, arrived[0], "arrival");
 
   SOLVANTO_REQUIRE_CHECKER();
-  const QList<claHtmlChecker::Message> errors = claHtmlChecker::Errors(claHtmlChecker::Check(played.pages));
-  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  ExpectValidPages(played.pages);
 }
