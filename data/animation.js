@@ -5,7 +5,8 @@
  *   animationRunning[functionName]                         the run guard of each page function
  *   addCameIntoViewEvent($element, handler) / removeCameIntoViewEvent($element)
  *   addCameOutOfViewEvent($element, handler) / removeCameOutOfViewEvent($element)
- * and listens to the window events "scrollUp" and "scrollDown", raised here.
+ * and listens to the window events "scrollUp" and "scrollDown", raised here. A link to "#" and a
+ * trigger's element id starts that trigger's animation on arrival and when clicked within the page.
  * Kinds: 0 show, 1 hide, 2 fade in, 3 fade out, 4 drive in, 5 drive out, 6 scale up, 7 scale down,
  * 8 puff in, 9 puff out, 10 wipe in, 11 wipe out, 12 bounce, 13 pulsate, 14 shake, 15 move,
  * 16 open a link, 17 transform. Option values arrive as strings.
@@ -284,4 +285,26 @@ var animationRunning = {};
     check();
   });
   $(window).on("resize", check);
+
+  // A link to an animation ends in "#" and the trigger's element id: arriving by it, or clicking
+  // it within the page, starts that animation. The function's name is the id with "-" as "$".
+  function startNamed(hash) {
+    var name;
+    try { name = decodeURIComponent((hash || "").replace(/^#/, "")); } catch (e) { return false; }
+    if (!/^[A-Za-z0-9_-]+$/.test(name)) return false;
+    var el = document.getElementById(name);
+    if (!el || !$(el).hasClass("animationDiv")) return false;
+    var run = window["animation" + name.replace(/-/g, "$")];
+    if (typeof run !== "function") return false;
+    run();
+    return true;
+  }
+
+  $(window).on("load", function () { startNamed(window.location.hash); });
+  $(document).on("click", "a[href*='#']", function () {
+    var link = this;
+    if (link.protocol !== window.location.protocol || link.host !== window.location.host ||
+        link.pathname !== window.location.pathname || link.search !== window.location.search) return;
+    startNamed(link.hash);
+  });
 })(jQuery);

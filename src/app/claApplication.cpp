@@ -4,6 +4,7 @@
 #include "claLink.h"
 #include "claPageLinkChoice.h"
 #include "claVideoPreviewLoader.h"
+#include "winAnimation.h"
 #include "winEditMetaTags.h"
 #include "winLink.h"
 
@@ -143,6 +144,8 @@ claApplication::claApplication(int& argc, char** argv)
     Preferences().MetaTagsTab = winEditMetaTags::RememberedTab;
     return confirmed;
   };
+  // However the animation editor is closed, the service stores what it shows.
+  AnimationEditor = [](claAnimation& animation, claAnimationValue& value) { winAnimation::Edit(animation, value); };
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
 }
 

@@ -13,6 +13,8 @@
 
 class QTemporaryDir;
 class QSaveFile;
+class claAnimation;
+struct claAnimationValue;
 class claClipboard;
 class claDragItemStore;
 class claFontUi;
@@ -226,6 +228,9 @@ class claHost {
   std::shared_ptr<claFontUi> FontUi;
   // The meta tags window; answers whether the user confirmed it.
   std::function<bool(claMetaTags&)> MetaTagsEditor;
+  // The animation editor: edits `value` in place and returns when the user closed it, however
+  // closed (it has no cancel). `animation` lends its page objects and its project.
+  std::function<void(claAnimation& animation, claAnimationValue& value)> AnimationEditor;
   // Where the error box takes its localised texts from (a key in, the text out); none: the
   // language table, or the key itself.
   std::function<QString(const QString&)> ErrorTextSource;

@@ -29,6 +29,22 @@ void DeclareAnimationItem(claPropertyTable& t) {
 }
 }  // namespace
 
+namespace {
+// The item's link (and, for editing, its store) lent to the project's service for one call; the
+// service must not keep them, as the item may go before the project.
+struct LentLink {
+  claAnimation& service;
+  LentLink(claAnimation& s, claLink& link, claDynamicVariables* store) : service(s) {
+    service.Link = &link;
+    service.PropertyDyn = store;
+  }
+  ~LentLink() {
+    service.Link = nullptr;
+    service.PropertyDyn = nullptr;
+  }
+};
+}  // namespace
+
 const claPropertyTable& claItemAnimation::Event_Table() const {
   static const claOwnerKind kind(&DeclareAnimationItem);
   return kind.Table();
@@ -92,19 +108,33 @@ void claItemAnimation::Event_Export(claHtmlFile& html, claCreateWebsite& website
   const QString css = QLatin1String("width:") + QString::number(width) + QLatin1String("px;\nheight:") +
                       QString::number(height) + QLatin1String("px;\nmargin:0;\npadding:0;\n");
   const QString cls = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("linkShape"), css);
-  const QString id = ElementId();
+  const QString id = Base() ? Base()->Animation().TriggerId(html.Page, nullptr, *this) : ElementId();
   html.WriteLine(QLatin1String("<div class=\"animationDiv ") + cls + QLatin1String("\" id=\"") + id +
                  QLatin1String("\"></div>"));
   if (!Base()) return;
   const qint64 autoStart = d.GetInt(u"AutoStart");
   claAnimation& service = Base()->Animation();
-  service.Link = mLink.get();
-  struct Unlend {
-    claAnimation& s;
-    ~Unlend() { s.Link = nullptr; }
-  } unlend{service};
+  const LentLink lent(service, *mLink, nullptr);
   service.AddFunction(html, website, d.GetString(u"Animation"), TriggerEvent(autoStart),
                       RunsOnce(autoStart, d.GetBool(u"AutoStartOnce")), id);
+}
+
+bool claItemAnimation::EditAnimation() {
+  claProject* project = Base();
+  if (!project) return false;
+  const claCanvasView* canvas = project->Editor;
+  claAnimation& service = project->Animation();
+  const LentLink lent(service, *mLink, &Dyn());
+  service.AnimationProperty = QStringLiteral("Animation");
+  service.Edit(canvas ? canvas->Page() : nullptr, canvas ? canvas->Area() : nullptr);
+  return true;
+}
+
+void claItemAnimation::Event_UseMedia(claUsedMedia* used) {
+  if (!used || !Base()) return;
+  claAnimation& service = Base()->Animation();
+  const LentLink lent(service, *mLink, nullptr);
+  service.UseMedia(Dyn().GetString(u"Animation"), *used);
 }
 
 void claItemAnimation::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
@@ -130,6 +160,10 @@ void claItemAnimation::Event_BuildPropertiesSelected(claPropertySections* proper
                    claPropertyPopupEntry::Choice(qint64(3), QStringLiteral("AnimationPropertyAutoStartScrollUp")),
                    claPropertyPopupEntry::Choice(qint64(4), QStringLiteral("AnimationPropertyAutoStartScrollDown"))};
   section->Append(std::move(start));
+  claPropertyRow steps = claPropertyRow::Bound(Kind::Button, nullptr, QStringLiteral("AnimationPropertyEditAnimation"));
+  steps.buttonCaption = Multilingual::GetString(QStringLiteral("ButtonEdit"));
+  steps.action = [this] { return EditAnimation(); };
+  section->Append(std::move(steps));
   if (d->GetInt(u"AutoStart") >= 2)
     section->Append(claPropertyRow::Bound(Kind::Checkbox, d, QStringLiteral("AnimationPropertyRunOnlyOnce"),
                                           QStringLiteral("AutoStartOnce")));

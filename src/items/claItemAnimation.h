@@ -21,6 +21,9 @@ class claItemAnimation : public claPageItem, public claAnimationTrigger {
   // The page event that starts the animation ("" for none) and whether it runs only once.
   static QString TriggerEvent(qint64 autoStart);
   static bool RunsOnce(qint64 autoStart, bool once);
+  // Opens the project's animation editor on this item's animation, with the objects of the page
+  // or area the canvas shows. True: the value was stored.
+  bool EditAnimation();
 
  protected:
   const claPropertyTable& Event_Table() const override;
@@ -30,6 +33,7 @@ class claItemAnimation : public claPageItem, public claAnimationTrigger {
   void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
+  void Event_UseMedia(claUsedMedia* used) override;
 
  private:
   friend class claPageItem;

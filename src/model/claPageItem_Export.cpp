@@ -155,9 +155,12 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
     if (name.isEmpty() || !mBase) return;
     QString trigger;
     if (!mBase->Animation().IsAnimationOnPage(file.Page, nullptr, name, &trigger)) return;
-    // The trigger's own spelling: names match in any letter case, script names only in one.
+    // The trigger's own spelling: names match in any letter case, script names only in one. A
+    // trigger with no step on the page writes no function, so the hook asks for it first.
+    const QString function = claAnimation::GetFunctionName(trigger);
     file.WriteJavascriptDocumentReadyLine(QStringLiteral("$('.pageItem") + idText.toString() + QStringLiteral("').") +
-                                          event + u'(' + claAnimation::GetFunctionName(trigger) + QStringLiteral(");"));
+                                          event + QStringLiteral("(function(){ if (window.") + function +
+                                          QStringLiteral(") ") + function + QStringLiteral("(); });"));
   };
   hook(over, kOver, QLatin1String("mouseenter"));
   hook(out, kOut, QLatin1String("mouseleave"));

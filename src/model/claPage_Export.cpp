@@ -43,6 +43,8 @@ claPage& claPage::LayoutPage() const {
 }
 
 void claPage::Export(claHtmlFile& html, claCreateWebsite& website) {
+  // A page whose export failed by an exception left what its items registered.
+  mProject->Animation().ClearPageCollection();
   const claPage& layout = LayoutPage();
   if (mDyn->GetBool(u"DisableContent")) {
     html.DisableContent = true;

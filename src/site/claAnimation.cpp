@@ -10,6 +10,7 @@
 #include "claProject.h"
 #include "claSpace.h"
 
+#include <QSet>
 #include <unordered_set>
 
 claAnimation::claAnimation(claDynamicVariables* store, const QString& prefix, claProject* project)
@@ -57,6 +58,47 @@ QString claAnimation::GetFunctionName(const QString& name) {
   QString function = QStringLiteral("animation") + name;
   function.replace(u'-', u'$');
   return function;
+}
+
+QString claAnimation::TriggerId(claPage* page, claPageArea* area, const claPageItem& trigger) const {
+  const auto own = [](const claPageItem& item) {
+    const auto* t = dynamic_cast<const claAnimationTrigger*>(&item);
+    const QString name = t ? t->GetAnimationName() : QString();
+    return name.isEmpty() ? QStringLiteral("animation") + QString::number(item.Dyn().GetInt(u"Id")) : name;
+  };
+  std::vector<claPageArea*> areas;
+  if (area) {
+    areas = TemplateChain(area);
+  } else if (page) {
+    for (const auto& a : page->Area)
+      if (a) {
+        const std::vector<claPageArea*> chain = TemplateChain(a.get());
+        areas.insert(areas.end(), chain.begin(), chain.end());
+      }
+  }
+  QSet<QString> taken;
+  QString mine;
+  bool found = false;
+  std::unordered_set<const claPageItem*> seen;
+  for (claPageArea* a : areas)
+    for (const auto& space : a->Space) {
+      if (!space) continue;
+      for (const auto& item : space->Item) {
+        if (!item || !dynamic_cast<const claAnimationTrigger*>(item.get()) || !seen.insert(item.get()).second) continue;
+        QString id = own(*item);
+        for (int n = 2; taken.contains(id); ++n) id = own(*item) + u'_' + QString::number(n);
+        taken.insert(id);
+        if (item.get() == &trigger) {
+          mine = id;
+          found = true;
+        }
+      }
+    }
+  if (found) return mine;
+  // Not among the page's own triggers (in a group, say): it still must not take an id they have.
+  QString id = own(trigger);
+  for (int n = 2; taken.contains(id); ++n) id = own(trigger) + u'_' + QString::number(n);
+  return id;
 }
 
 // ---------------------------------------------------------------------------------------------

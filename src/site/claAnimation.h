@@ -10,10 +10,14 @@
 #include <vector>
 
 class claCreateWebsite;
+class claDynamicVariables;
 class claHtmlFile;
 class claLink;
 class claPage;
 class claPageArea;
+class claPageItem;
+class claUsedMedia;
+struct claAnimationValue;
 
 // The animation service of a project, on the project record without a key prefix.
 //
@@ -29,6 +33,24 @@ class claAnimation : public claItemPart {
   // Raises "AnimationCounter" (bookkeeping, not journaled) and names the new animation after it.
   QString GetNewAnimationName();
 
+  // --- Editing. The caller sets Link, PropertyDyn and AnimationProperty before Edit.
+  // Edits the value under AnimationProperty of PropertyDyn in the host's animation editor, with
+  // the objects of `page` (or of `area` shown alone) to choose from. However the editor is closed
+  // the value is stored once afterwards, as one undo step "UndoModification". Without an editor
+  // installed nothing happens. Steps whose object is not found are kept, marked missing.
+  virtual void Edit(claPage* page, claPageArea* area);
+  // The value the editor opens with: `text` read, each step resolved against the page objects
+  // (its object id and HTML id taken from the object found), or marked missing.
+  claAnimationValue EditValue(const QString& text) const;
+  // Stores `value` under AnimationProperty of PropertyDyn through the journaled path: found
+  // objects with their current HTML id, missing steps as they were stored.
+  virtual void SaveEdit(const claAnimationValue& value);
+  // Counts the media an animation value uses into `used`: each step's "sound" option (found by its
+  // key) when it is a media key, and the file a link step's link points to (through Link).
+  virtual void UseMedia(const QString& value, claUsedMedia& used);
+  claDynamicVariables* PropertyDyn = nullptr;  // not owned
+  QString AnimationProperty = QStringLiteral("Animation");
+
   // Whether a trigger item whose animation name equals `name` (letter case ignored; `name` itself
   // is compared as given) stands in `area` or its chain of template areas; with no area, in any
   // area of `page` or the template areas they use. The page's template page and the members of
@@ -40,6 +62,12 @@ class claAnimation : public claItemPart {
   // the name, with each "-" (allowed in an element id, not in a script name) written as "$". Names
   // without "-" keep their exact text; no two names share a function.
   static QString GetFunctionName(const QString& name);
+  // The element id of the trigger item `trigger` on `page` (or in `area` shown alone), which its
+  // function is named after: its cleaned name, or "animation" and its object id when that is
+  // empty. Where an earlier trigger of the page (in the order IsAnimationOnPage searches) has the
+  // same id, "_" and the first free number follow, so ids and functions stay distinct; names that
+  // hooks and links give reach the first.
+  QString TriggerId(claPage* page, claPageArea* area, const claPageItem& trigger) const;
   // Writes what the page's animation items registered during its export (the support script, the
   // triggers and the functions) and empties the registration; nothing when none was made.
   void Export(claHtmlFile& file, claCreateWebsite& website);

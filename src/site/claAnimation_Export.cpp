@@ -1,6 +1,7 @@
 // The page script of animations: one function per trigger item, the hide lines and the triggers.
 #include "claAnimation.h"
 
+#include "claAnimationKinds.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
@@ -28,12 +29,29 @@ QString FieldAt(const QStringList& fields, qsizetype index) {
 }
 
 // Kinds whose first step shows an object that the page must keep hidden until then.
-bool IsEntrance(qint64 kind) { return kind == 0 || kind == 2 || kind == 4 || kind == 6 || kind == 8 || kind == 10; }
+bool IsEntrance(qint64 kind) { return claAnimationKinds::IsEntrance(kind); }
 
 // A name written bare into the script (an option's key, a jQuery event) must be an identifier.
 bool IsScriptIdentifier(const QString& text) {
   static const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*$"));
   return kIdentifier.match(text).hasMatch();
+}
+
+// An HTML id as a jQuery selector after "#" inside a script string: every character that is no
+// identifier character is escaped for CSS first, so that no id makes jQuery throw or the selector
+// mean another element.
+QString SelectorId(const QString& htmlId) {
+  QString css;
+  css.reserve(htmlId.size() + 4);
+  for (const QChar c : htmlId) {
+    const char16_t u = c.unicode();
+    const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+                       u == u'-' || u >= 0x80;
+    if (plain) css += c;
+    else if (u < 0x20 || u == 0x7f) css += u'\\' + QString::number(u, 16) + u' ';
+    else css += u'\\' + QString(c);
+  }
+  return claCreateWebsite::GetJavaScriptString(css);
 }
 
 // A delay in seconds as the script reads it; what is no finite number is no delay.
@@ -111,13 +129,13 @@ void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, con
   CollectPageObjects(html.Page, nullptr);
 
   // The name becomes an element id and part of a function name in the script.
-  const QString id = claPageItem::CleanIdentifier(name);
+  QString id = claPageItem::CleanIdentifier(name);
+  if (id.isEmpty()) id = QStringLiteral("animation");
   const QString function = GetFunctionName(id);
-  EventEvent << event;
-  EventStartOnce.push_back(once);
-  EventFunction << function;
-  EventId << id;
 
+  // Everything is built here first and joins the page collection only when complete: a sound or
+  // a link that fails leaves neither a trigger without its function nor stray hide lines.
+  QString hidden;
   QString head;
   head += QStringLiteral("function ") + function + QStringLiteral("() {\n");
   head += QStringLiteral(
@@ -144,7 +162,7 @@ void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, con
 
     const QString selector = Web::GetJavaScriptString(htmlId);
     if (!htmlId.isEmpty() && handled.insert(object).second && !IsVisbleAtStart(object, value))
-      HiddenList += QStringLiteral("\thideObject($('#") + selector + QStringLiteral("'));\n");
+      hidden += QStringLiteral("\thideObject($('#") + SelectorId(htmlId) + QStringLiteral("'));\n");
 
     if (written > 0) {
       if (start == 1) {
@@ -181,19 +199,21 @@ void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, con
     chain += u'}';
     ++written;
   }
+  // No step is on the page: no function, and so no trigger that would call a missing one.
+  if (written == 0) return;
 
   const bool repeat = claLink::NumericValue(lines[0].section(u'\n', 0, 0)) == 1.0;
-  if (written > 0) {
-    chain += QStringLiteral(", function(){\n") + indent + QStringLiteral("\tanimationRunning[functionName]=false;\n");
-    if (repeat) chain += indent + u'\t' + function + QStringLiteral("();\n");
-    closing.prepend(indent + QStringLiteral("});\n"));
-  } else {
-    // No step is on the page: the function only lets itself be started again. It does not call
-    // itself, which with nothing to wait for would never end.
-    chain += indent + QStringLiteral("animationRunning[functionName]=false;\n");
-  }
+  chain += QStringLiteral(", function(){\n") + indent + QStringLiteral("\tanimationRunning[functionName]=false;\n");
+  if (repeat) chain += indent + u'\t' + function + QStringLiteral("();\n");
+  closing.prepend(indent + QStringLiteral("});\n"));
   closing += QStringLiteral("\t}\n}\n");
+
+  HiddenList += hidden;
   FunctionList += head + chain + closing + QStringLiteral("\n\n");
+  EventEvent << event;
+  EventStartOnce.push_back(once);
+  EventFunction << function;
+  EventId << id;
 }
 
 void claAnimation::Export(claHtmlFile& file, claCreateWebsite& website) {

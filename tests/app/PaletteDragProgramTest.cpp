@@ -6,6 +6,9 @@
 // The program tells where its palette cells and areas are (SOLVANTO_PRINT_LAYOUT). Screenshots of
 // each drop go to the folder named by SOLVANTO_SCREENSHOTS when it is set.
 #include "Multilingual.h"
+#include "claBrowserProbe.h"
+#include "claCreateWebsite.h"
+#include "claExportPages.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
 #include "claItemMenu.h"
@@ -900,4 +903,146 @@ TEST_F(PaletteDragProgram, ADroppedMenuTakesEachTypeFromThePanelAndKeepsItsEntry
   EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MainMenuWidth"), typed);
   EXPECT_EQ(menuOf(*read)->Dyn().GetInt(u"MenuType"), 3);
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// The animation editor of the real program: opened from the trigger's property button, steps added
+// from the add menu, kinds and starts chosen from the cell arrows, an option typed, a row dragged,
+// one removed, repeat toggled, OK; Edit > Undo restores the earlier value and Redo brings it back;
+// the saved project's page plays it.
+TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
+  qint64 triggerId = 0, pic1 = 0;
+  const QString before = QStringLiteral("0");
+  WriteProject([&](claProject& project, claPageArea& area) {
+    const auto add = [&](const char* type, qint64 left, qint64 width) {
+      auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project.GetId());
+      d.Assign(u"Left", left);
+      d.Assign(u"Top", qint64(40));
+      d.Assign(u"Width", width);
+      d.Assign(u"Height", qint64(80));
+      claPageItem* raw = item.get();
+      area.Item().push_back(std::move(item));
+      return raw;
+    };
+    claPageItem* trigger = add("Animation", 40, 80);
+    trigger->Dyn().Assign(u"AnimationName", QStringLiteral("intro"));
+    trigger->Dyn().Assign(u"Animation", before);
+    triggerId = trigger->Dyn().GetInt(u"Id");
+    claPageItem* a = add("Shape", 200, 100);
+    a->Dyn().Assign(u"HtmlId", QStringLiteral("pic1"));
+    pic1 = a->Dyn().GetInt(u"Id");
+    add("Shape", 360, 100)->Dyn().Assign(u"HtmlId", QStringLiteral("pic2"));
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  const QPoint onTrigger = content.topLeft() + QPoint(80, 80);
+  OpenAt(onTrigger);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  ClickAt(onTrigger);
+  const QString stepsRow = Text("AnimationPropertyEditAnimation");
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(stepsRow); }))
+      << QJsonDocument(program.Last().json).toJson().toStdString();
+  Shot(QStringLiteral("xdo-animation-trigger-selected"));
+  ClickAt(Box(program.Last().PanelRow(stepsRow)["value"]).center());
+
+  const std::optional<claX11Window> dialog =
+      session.WaitForWindow([&](const claX11Window& w) { return w.name.startsWith(Text("AnimationEditTitle")); }, 10000);
+  Shot(QStringLiteral("xdo-animation-editor-opened"));
+  ASSERT_TRUE(dialog) << program.Errors().toStdString() << " panel row "
+                      << QJsonDocument(program.Last().PanelRow(stepsRow)).toJson().toStdString();
+  const QString id = QString::number(dialog->id);
+  Xdo({"windowmove", id, "100", "100"});
+  QThread::msleep(300);
+  const QPoint origin(100, 100);
+  const auto at = [&](int x, int y) { return origin + QPoint(x, y); };
+  // Rows are 20 high under a header of 20, inside the list's one-pixel frame at (20, 14).
+  const auto row = [&](int r, int x) { return at(x, 14 + 1 + 20 + 20 * r + 10); };
+  const auto press = [&](const char* keys) { EXPECT_TRUE(session.Key(QString::fromLatin1(keys))) << keys; QThread::msleep(200); };
+  Shot(QStringLiteral("xdo-animation-editor-open"));
+
+  // Two objects and a link step from the add menu.
+  for (const char* keys : {"Down", "Down Down", "Up"}) {
+    ClickAt(at(31, 419));
+    QThread::msleep(300);
+    for (const QString& k : QString::fromLatin1(keys).split(u' ')) press(k.toLatin1().constData());
+    press("Return");
+  }
+  Shot(QStringLiteral("xdo-animation-editor-three-steps"));
+  // Row 1's kind from its arrow: the second entry, fade in; row 2 starts with step 1.
+  ClickAt(row(0, 20 + 1 + 25 + 150 + 130 - 6));
+  QThread::msleep(300);
+  Shot(QStringLiteral("xdo-animation-editor-kind-menu"));
+  press("Down");
+  press("Down");
+  press("Return");
+  ClickAt(row(1, 20 + 1 + 25 + 150 + 130 + 150 - 6));
+  QThread::msleep(300);
+  press("Down");
+  press("Down");
+  press("Return");
+  // The fade's duration on its option page.
+  ClickAt(row(0, 100));
+  ClickAt(at(742 + 30, 67 + 9));
+  press("ctrl+a");
+  ASSERT_TRUE(session.Type(QStringLiteral("1.5")));
+  Shot(QStringLiteral("xdo-animation-editor-options"));
+  // The link step dragged to the top; the last row removed; repeat on.
+  const QPoint from = row(2, 100), to = row(0, 100);
+  Xdo({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1", "sleep", "0.2", "mousemove",
+       QString::number(from.x()), QString::number(from.y() - 10), "sleep", "0.1", "mousemove", QString::number(to.x()),
+       QString::number(to.y()), "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+  Shot(QStringLiteral("xdo-animation-editor-dragged"));
+  ClickAt(row(2, 100));
+  ClickAt(at(65, 419));
+  ClickAt(at(99, 419));
+  Shot(QStringLiteral("xdo-animation-editor-before-ok"));
+  ClickAt(at(757 + 57, 420));
+  ASSERT_TRUE(session.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (w.id == dialog->id) return false;
+        return true;
+      },
+      5000)) << "the editor stayed open";
+
+  const auto value = [&](claProject& project) {
+    for (claPageItem* item : ItemsOf(*project.Page[1]->Area[1]))
+      if (item->Dyn().GetInt(u"Id") == triggerId) return item->Dyn().GetString(u"Animation");
+    return QStringLiteral("(no trigger)");
+  };
+  const QString edited = QStringLiteral("1\r0\n\n16\n0\n0\n\r") + QString::number(pic1) +
+                         QStringLiteral("\npic1\n2\n0\n0\nsound\t\tduration\t1.5");
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(value(*read).toStdString(), edited.toStdString());
+  Key("ctrl+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(value(*read), before) << "undone";
+  Key("ctrl+shift+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(value(*read).toStdString(), edited.toStdString()) << "done again";
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+
+  // The saved project's page plays the edit: pic1 fades in again and again, without an error.
+  SOLVANTO_REQUIRE_CHROMIUM();
+  const claExportedPages out = claExportPages(*read, session.FilePath(QStringLiteral("site")));
+  ASSERT_FALSE(out.files.isEmpty());
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.settleMs = 0;
+  options.script = QStringLiteral(
+      "let low = 1, high = 0;"
+      "for (let i = 0; i < 14; i++) { const o = Number(style('#pic1', 'opacity')); low = Math.min(low, o);"
+      "  high = Math.max(high, o); await sleep(150); }"
+      "return [low < 0.3, high > 0.9, style('#pic1', 'visibility'), typeof animationintro];");
+  const claBrowserProbe::Result played = probe.OpenFile(out.files[0], options);
+  ASSERT_TRUE(played.Ran()) << played.failure.toStdString();
+  EXPECT_TRUE(played.errors.isEmpty()) << played.ErrorsText().toStdString();
+  EXPECT_EQ(QJsonDocument(played.value.toArray()).toJson(QJsonDocument::Compact).toStdString(),
+            "[true,true,\"visible\",\"function\"]");
 }

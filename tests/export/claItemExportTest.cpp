@@ -210,7 +210,7 @@ TEST_F(ItemExport, ThePlaceholderOfAnUnknownTypeGivesAnEmptyWrapperWithItsHooks)
   EXPECT_TRUE(lines[0].contains(u" pageItem9\">"));
   EXPECT_EQ(lines[1], QStringLiteral("<div class=\"") + ContentClass() + QStringLiteral("\">"));
   EXPECT_EQ(lines.mid(2), (QStringList{"</div>", "</div>", ""}));
-  EXPECT_EQ(html->JavaScriptDocumentReady(), QStringLiteral("\t$('.pageItem9').mouseenter(animationIntro);\n"));
+  EXPECT_EQ(html->JavaScriptDocumentReady(), QStringLiteral("\t$('.pageItem9').mouseenter(function(){ if (window.animationIntro) animationIntro(); });\n"));
 }
 
 TEST_F(ItemExport, EqualBoxesShareTheWrapperClassAndThePerItemClassTellsThemApart) {
@@ -294,8 +294,8 @@ TEST_F(ItemExport, MouseHooksOnlyForAnimationsWhoseTriggerIsOnThePage) {
   PlaceItem(project, *area, QStringLiteral("fade-in"));
   PlaceItem(project, t, QStringLiteral("Footer"));
   area->Dyn().Assign(u"TemplateArea", qint64(70));
-  const QString enter = QStringLiteral("\t$('.pageItem42').mouseenter(%1);\n");
-  const QString leave = QStringLiteral("\t$('.pageItem42').mouseleave(%1);\n");
+  const QString enter = QStringLiteral("\t$('.pageItem42').mouseenter(function(){ if (window.%1) %1(); });\n");
+  const QString leave = QStringLiteral("\t$('.pageItem42').mouseleave(function(){ if (window.%1) %1(); });\n");
   const struct {
     const char* name;
     bool over;

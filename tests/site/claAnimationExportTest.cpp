@@ -3,10 +3,13 @@
 #include "TestAnimationTrigger.h"
 #include "claAnimation.h"
 #include "claCreateWebsite.h"
+#include "claExportPages.h"
+#include "claException.h"
 #include "claHtmlFile.h"
 #include "claLink.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claSiteFixtures.h"
 #include "claTextFile.h"
 #include "claTestTools.h"
 
@@ -208,11 +211,49 @@ TEST_F(AnimationExport, StepsFindTheirObjectsByHtmlIdFirstAndSkipWhatIsGone) {
   Register(QStringLiteral("1"));
   Register(QString());
   EXPECT_TRUE(service.EventId.isEmpty() && service.FunctionList.isEmpty());
-  // No step on the page: the function only releases its guard and does not call itself again.
+  // No step on the page: no function, and no trigger that would call a missing one.
   Register(Value(QStringLiteral("1"), {Step(9999, QStringLiteral("gone"), QStringLiteral("0"), QStringLiteral("0"),
                                             QStringLiteral("0"), QString())}));
-  EXPECT_EQ(service.FunctionList.section(u'\n', 4).toStdString(),
-            "\t\tanimationRunning[functionName]=false;\n\t}\n}\n\n\n");
+  EXPECT_TRUE(service.EventId.isEmpty() && service.FunctionList.isEmpty() && service.HiddenList.isEmpty());
+}
+
+namespace {
+// A service whose sounds cannot be written, as when the media folder is full.
+class FailingSounds : public claAnimation {
+ public:
+  using claAnimation::claAnimation;
+  QString ExportSound(claHtmlFile&, claCreateWebsite&, const QString&) override {
+    throw claIOException(QStringLiteral("disk full"));
+  }
+};
+}  // namespace
+
+// A trigger entry without its function would make the page call a function that does not exist.
+TEST_F(AnimationExport, AStepThatFailsLeavesNeitherTriggerNorHideLines) {
+  const qint64 pic = Object(QStringLiteral("pic1"));
+  claDynamicVariables store(&project);
+  FailingSounds failing(&store, QString(), &project);
+  const QString value = Value(QStringLiteral("0"), {Step(pic, QStringLiteral("pic1"), QStringLiteral("2"), QStringLiteral("0"),
+                                                         QStringLiteral("0"), QStringLiteral("sound\tpop.mp3"))});
+  EXPECT_THROW(failing.AddFunction(*html, *site, value, QStringLiteral("load"), false, QStringLiteral("intro")), claException);
+  EXPECT_TRUE(failing.EventId.isEmpty() && failing.EventFunction.isEmpty() && failing.FunctionList.isEmpty() &&
+              failing.HiddenList.isEmpty());
+}
+
+// Cleaned names that collide ("a b" and "ab") or are empty still give distinct element ids, and so
+// distinct functions; a hook or link naming "ab" reaches the first trigger of the page.
+TEST_F(AnimationExport, TriggersWithCollidingOrEmptyNamesGetDistinctIds) {
+  TestTriggerItem* first = PlaceItem(project, *area, QStringLiteral("a b"));
+  TestTriggerItem* second = PlaceItem(project, *area, QStringLiteral("ab"));
+  TestTriggerItem* third = PlaceItem(project, *area, QStringLiteral("ab_2"));
+  TestTriggerItem* blank = PlaceItem(project, *area, QStringLiteral("!!"));
+  EXPECT_EQ(service.TriggerId(page, nullptr, *first), QStringLiteral("ab"));
+  EXPECT_EQ(service.TriggerId(page, nullptr, *second), QStringLiteral("ab_2"));
+  EXPECT_EQ(service.TriggerId(page, nullptr, *third), QStringLiteral("ab_2_2"));
+  EXPECT_EQ(service.TriggerId(page, nullptr, *blank), QStringLiteral("animation") + QString::number(blank->Dyn().GetInt(u"Id")));
+  QString found;
+  ASSERT_TRUE(service.IsAnimationOnPage(page, nullptr, QStringLiteral("AB"), &found));
+  EXPECT_EQ(found, service.TriggerId(page, nullptr, *first));
 }
 
 // Option values and link addresses come from the project file; none may leave its string.
@@ -320,4 +361,44 @@ setTimeout(function () { console.log(log.join(",")); }, 100);
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed().toStdString(),
             "start a2,end a2,start b4,start c6,end b4,end c6,start a13,end a13,"
             "start a2,end a2,start b4,start c6,end b4,end c6,start a13,end a13,start a2");
+}
+
+// An HtmlId typed by the user stays text: it closes no string and no script element, and a jQuery
+// selector made of it selects that id and throws on nothing.
+TEST_F(AnimationExport, HtmlIdsAreEscapedForTheSelectorAndTheScript) {
+  const QString nasty = QStringLiteral("x'</script><script>alert(1)//");
+  const qint64 id = Object(nasty);
+  Register(Value(QStringLiteral("0"), {Step(id, nasty, QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("0"),
+                                            QStringLiteral("sound\t\tduration\t1"))}));
+  EXPECT_EQ(service.HiddenList.toStdString(),
+            "\thideObject($('#x\\\\\\'\\\\\\x3C\\\\/script\\\\>\\\\\\x3Cscript\\\\>alert\\\\(1\\\\)\\\\/\\\\/'));\n");
+  EXPECT_TRUE(service.FunctionList.contains(QStringLiteral("animation('x\\'\\x3C/script>\\x3Cscript>alert(1)//', 2, 0,")))
+      << service.FunctionList.toStdString();
+  EXPECT_FALSE(service.FunctionList.contains(QStringLiteral("</script")));
+  EXPECT_FALSE(service.HiddenList.contains(QStringLiteral("</script")));
+}
+
+// A page whose export ended by an exception left its registrations behind; the next page starts
+// without them.
+TEST(AnimationPageCollection, APageStartsWithNothingOfAFailedOne) {
+  QTemporaryDir temp;
+  claProject project;
+  claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"));
+  claPageArea* area = claSiteFixtures::AddArea(project, *page, 980, 200);
+  const qint64 pic = PlaceObject(project, *area, QStringLiteral("pic1"));
+  {
+    claCreateWebsite site(&project, temp.path() + QStringLiteral("/stale"), false, true);
+    claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    project.Animation().AddFunction(html, site, QStringLiteral("0\r%1\npic1\n2\n0\n0\nsound\t").arg(pic),
+                                    QStringLiteral("load"), false, QStringLiteral("stale"));
+    ASSERT_FALSE(project.Animation().FunctionList.isEmpty());
+  }
+  const claExportedPages out = claExportPages(project, temp.path() + QStringLiteral("/site"));
+  ASSERT_EQ(out.files.size(), 1);
+  QFile built(out.files[0]);
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray text = built.readAll();
+  EXPECT_FALSE(text.contains("animationstale")) << text.toStdString();
+  EXPECT_FALSE(text.contains("animation.js"));
 }

@@ -105,8 +105,15 @@ TEST_F(Placement, TemplateAreasNamingEachOtherEndTheWalk) {
   UseTemplate(b, a);
   UseTemplate(AddArea(), a);
   EXPECT_FALSE(OnPage(QStringLiteral("Nowhere")));
-  PlaceItem(project, b, QStringLiteral("InB"));
+  TestTriggerItem* inB = PlaceItem(project, b, QStringLiteral("InB"));
   EXPECT_TRUE(OnPage(QStringLiteral("InB")));
+  // The element ids of the page's triggers and the objects a step can name end the walk too.
+  EXPECT_EQ(project.Animation().TriggerId(page, nullptr, *inB), QStringLiteral("InB"));
+  const qint64 object = PlaceObject(project, a, QStringLiteral("inA"));
+  project.Animation().CollectPageObjects(page, nullptr);
+  qint64 id = 0;
+  EXPECT_EQ(project.Animation().GetPageObject(id, QStringLiteral("INA")), QStringLiteral("inA"));
+  EXPECT_EQ(id, object);
 }
 
 TEST_F(Placement, FunctionNamesAreScriptIdentifiers) {

@@ -537,6 +537,9 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       if (!call(QStringLiteral("Emulation.setUserAgentOverride"), visitor)) return fail(why);
     }
 
+    if (!options.preload.isEmpty() &&
+        !call(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), {{QStringLiteral("source"), options.preload}}))
+      return fail(why);
     if (!call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}}))
       return fail(why);
     if (const QString error = reply.value(QStringLiteral("errorText")).toString(); !error.isEmpty())
@@ -621,6 +624,46 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     for (const QString& selector : options.presses)
       if (!point(QStringLiteral("mouse on"), selector, {QStringLiteral("mouseMoved"), QStringLiteral("mousePressed")}))
         return;
+    double mouseX = 0, mouseY = 0;
+    for (const QString& input : options.inputs) {
+      const QString kind = input.section(u':', 0, 0);
+      const QString argument = input.section(u':', 1);
+      if (kind == u"move" || kind == u"click") {
+        QJsonValue target;
+        if (!evaluate(ClickTargetScript(argument), target)) return fail(QStringLiteral("mouse on %1: %2").arg(argument, why));
+        const QJsonObject at = target.toObject();
+        if (at.contains(QStringLiteral("error")))
+          return fail(QStringLiteral("mouse on %1: %2").arg(argument, at.value(QStringLiteral("error")).toString()));
+        mouseX = at.value(QStringLiteral("x")).toDouble();
+        mouseY = at.value(QStringLiteral("y")).toDouble();
+      } else if (kind == u"leave") {
+        mouseX = mouseY = 0;
+      }
+      if (kind == u"move" || kind == u"leave" || kind == u"click") {
+        const QStringList types = kind == u"click" ? QStringList{QStringLiteral("mouseMoved"), QStringLiteral("mousePressed"),
+                                                                 QStringLiteral("mouseReleased")}
+                                                   : QStringList{QStringLiteral("mouseMoved")};
+        for (const QString& type : types) {
+          QJsonObject mouse{{QStringLiteral("type"), type}, {QStringLiteral("x"), mouseX}, {QStringLiteral("y"), mouseY}};
+          if (type != u"mouseMoved") {
+            mouse.insert(QStringLiteral("button"), QStringLiteral("left"));
+            mouse.insert(QStringLiteral("clickCount"), 1);
+          }
+          if (!call(QStringLiteral("Input.dispatchMouseEvent"), mouse)) return fail(QStringLiteral("%1: %2").arg(input, why));
+        }
+      } else if (kind == u"wheel") {
+        if (!call(QStringLiteral("Input.dispatchMouseEvent"), {{QStringLiteral("type"), QStringLiteral("mouseWheel")},
+                                                               {QStringLiteral("x"), mouseX},
+                                                               {QStringLiteral("y"), mouseY},
+                                                               {QStringLiteral("deltaX"), 0},
+                                                               {QStringLiteral("deltaY"), argument.toDouble()}}))
+          return fail(QStringLiteral("%1: %2").arg(input, why));
+      } else if (kind != u"wait") {
+        return fail(QStringLiteral("unknown input %1").arg(input));
+      }
+      const qint64 pause = kind == u"wait" ? argument.toLongLong() : options.clickPauseMs;
+      s.Pump(QDeadlineTimer(std::min<qint64>(pause, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
+    }
 
     if (!options.script.isEmpty()) {
       const QString expression =

@@ -62,6 +62,15 @@ class claBrowserProbe {
     // pressed with the left button and held down (hover and active) while the script runs.
     QStringList hovers;
     QStringList presses;
+    // After the presses, real input in this order, each followed by clickPauseMs of real time:
+    // "move:<selector>" moves the mouse onto the middle of an element (scrolled into view),
+    // "click:<selector>" also presses and releases the left button there, "leave" moves it to the
+    // viewport's top left corner, "wheel:<dy>" turns the mouse wheel by dy pixels where the mouse
+    // is, "wait:<ms>" only waits.
+    QStringList inputs;
+    // A script run in every document before the page's own scripts (DevTools'
+    // Page.addScriptToEvaluateOnNewDocument), e.g. to record what the page does from its start.
+    QString preload;
     // The body of an async function run in the page after the clicks; what it returns (anything
     // JSON can hold) comes back as Result::value. These helpers are in scope:
     //   box(selector)      {x, y, width, height, visible} of the first match in document pixels
