@@ -601,6 +601,46 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
              {}, why);
       return true;
     };
+    for (const QChar c : options.keys) {
+      const QString text(c);
+      for (const char* type : {"keyDown", "keyUp"}) {
+        QJsonObject key{{QStringLiteral("type"), QString::fromLatin1(type)}, {QStringLiteral("key"), text}};
+        if (qstrcmp(type, "keyDown") == 0) {
+          key.insert(QStringLiteral("text"), text);
+          key.insert(QStringLiteral("unmodifiedText"), text);
+        }
+        if (!call(QStringLiteral("Input.dispatchKeyEvent"), key))
+          return fail(QStringLiteral("typing %1: %2").arg(text, why));
+      }
+      s.Pump(QDeadlineTimer(std::min<qint64>(options.keyPauseMs, std::max<qint64>(0, deadline.remainingTime()))), {},
+             why);
+    }
+
+    for (const Options::Drag& drag : options.drags) {
+      QJsonValue target;
+      if (!evaluate(ClickTargetScript(drag.selector), target))
+        return fail(QStringLiteral("drag on %1: %2").arg(drag.selector, why));
+      const QJsonObject at = target.toObject();
+      if (at.contains(QStringLiteral("error")))
+        return fail(QStringLiteral("drag on %1: %2").arg(drag.selector, at.value(QStringLiteral("error")).toString()));
+      const double x = at.value(QStringLiteral("x")).toDouble(), y = at.value(QStringLiteral("y")).toDouble();
+      const auto mouse = [&](const char* type, double mx, double my, bool held) {
+        QJsonObject event{{QStringLiteral("type"), QString::fromLatin1(type)}, {QStringLiteral("x"), mx},
+                          {QStringLiteral("y"), my}, {QStringLiteral("button"), QStringLiteral("left")},
+                          {QStringLiteral("buttons"), held ? 1 : 0}, {QStringLiteral("clickCount"), 1}};
+        return call(QStringLiteral("Input.dispatchMouseEvent"), event);
+      };
+      bool ok = mouse("mouseMoved", x, y, false) && mouse("mousePressed", x, y, true);
+      for (int step = 1; ok && step <= 10; ++step) {
+        ok = mouse("mouseMoved", x + drag.dx * step / 10.0, y + drag.dy * step / 10.0, true);
+        s.Pump(QDeadlineTimer(std::min<qint64>(20, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
+      }
+      if (!ok || !mouse("mouseReleased", x + drag.dx, y + drag.dy, false))
+        return fail(QStringLiteral("drag on %1: %2").arg(drag.selector, why));
+      s.Pump(QDeadlineTimer(std::min<qint64>(options.clickPauseMs, std::max<qint64>(0, deadline.remainingTime()))),
+             {}, why);
+    }
+
     for (const QString& selector : options.hovers)
       if (!point(selector, {QStringLiteral("mouseMoved")})) return;
     for (const QString& selector : options.presses)
@@ -625,6 +665,15 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       result.screenshot = QImage::fromData(
           QByteArray::fromBase64(reply.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
       if (result.screenshot.isNull()) return fail(QStringLiteral("the screenshot could not be read"));
+      if (options.laterScreenshotMs > 0) {
+        s.Pump(QDeadlineTimer(std::min<qint64>(options.laterScreenshotMs, std::max<qint64>(0, deadline.remainingTime()))),
+               {}, why);
+        if (!call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}}))
+          return fail(QStringLiteral("the later screenshot failed: ") + why);
+        result.laterScreenshot = QImage::fromData(
+            QByteArray::fromBase64(reply.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
+        if (result.laterScreenshot.isNull()) return fail(QStringLiteral("the later screenshot could not be read"));
+      }
     }
 
     QJsonValue dom;
