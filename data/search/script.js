@@ -6,10 +6,12 @@
  * (the result links' class), "maxSearchResults_<n>" (0: no limit), and for the overlay
  * "overlayClass_<class>" and "resultsFieldWidth_<px>".
  *
- * "indexes/indexList.php" beside this script names the index files, one a line; each line of an
- * index is "/" + the page's address from the site root, TAB, its title, TAB, its text in lower
- * case. Index text is page content: it is only ever put into the page as text, never as markup,
- * and it is decoded in the page's own character set, which the build wrote the index in. */
+ * "indexes/indexList.php" beside this script names the index files, one a line (a script on a
+ * server, a plain list in a preview); each line of an index is "/" + the page's address from the
+ * site root, TAB, its title, TAB, its text in lower case. Index text is page content: it is only
+ * ever put into the page as text, never as markup, and it is decoded in the page's own character
+ * set, which the build wrote the index in. A search is a plain substring test of each typed word;
+ * what the visitor types is never made into a pattern or a request. */
 (function () {
   "use strict";
 

@@ -81,8 +81,12 @@ void claItemSearch::ExportSupportFiles(claCreateWebsite& website) {
   const QString folder = website.GetSupportFolder() + u'/' + QLatin1String(kSupportFolder);
   const QString index = QStringLiteral("indexes/") + QLatin1String(kIndexFile);
   const QString list = QStringLiteral("indexes/") + QLatin1String(kIndexList);
-  const QString source = Host().DataFolder().filePath(website.Preview ? QStringLiteral("searchPreview") : QStringLiteral("search"));
-  claSiteFileSync::CopyWhenChanged(source, folder, website.Preview ? QStringList{index, list} : QStringList{index});
+  // A preview has the same script, style and pictures, and a plain list for a folder without a
+  // server: "searchPreview" holds only what differs and is laid over the copy of "search".
+  const QDir data = Host().DataFolder();
+  claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("search")), folder,
+                                   website.Preview ? QStringList{index, list} : QStringList{index});
+  if (website.Preview) claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("searchPreview")), folder, {index});
   QDir(folder).mkpath(QStringLiteral("indexes"));
   const QDateTime date = DateOf(Dyn().GetDate(u"ModificationDate"));
   const QStringConverter::Encoding encoding = Base()->GetCodeFileEncoding();

@@ -2,6 +2,7 @@
 // and one with a Collada model (PNG texture), served by PHP's built-in server and drawn by
 // Chromium's software WebGL.
 #include "../integration/PhpTestSite.h"
+#include "PictureFixture.h"
 #include "claBrowserProbe.h"
 #include "claExportPages.h"
 #include "claHtmlChecker.h"
@@ -16,7 +17,6 @@
 #include "claProject.h"
 #include "claSpace.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,11 +26,7 @@ namespace {
 QByteArray Texture() {
   QImage image(64, 64, QImage::Format_RGB32);
   image.fill(QColor(230, 20, 20));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return picture_fixture::Encode(image, "PNG");
 }
 
 // A cube of side 2 whose faces all show the whole texture.

@@ -2,6 +2,7 @@
 // markup and registered classes, and the support folder and index that a build writes.
 #include "ItemPageFixture.h"
 #include "ItemMarkup.h"
+#include "PictureFixture.h"
 #include "claGolden.h"
 
 #include "Multilingual.h"
@@ -17,7 +18,6 @@
 #include "claSpace.h"
 #include "claUsedMedia.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
@@ -28,11 +28,7 @@ QString GoldenFolder() { return QStringLiteral(SOLVANTO_TESTS_DIR "/items/golden
 QByteArray Png(QColor colour) {
   QImage image(4, 4, QImage::Format_ARGB32);
   image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return picture_fixture::Encode(image, "PNG");
 }
 
 std::unique_ptr<claItemSearch> NewSearch(claProject* project, qint64 id, qint64 width = 300) {
@@ -386,7 +382,7 @@ TEST_F(SearchTest, ARunCopiesTheSupportFolderAndWritesTheIndexOnceReplacingAnOld
   auto preview = NewSearch(&project, 32);
   const QString markup = ItemContent(*preview, *html, *site);
   const QString previewFolder = site->GetSupportFolder() + QStringLiteral("/search");
-  EXPECT_EQ(Read(previewFolder + QStringLiteral("/script.js")), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/searchPreview/script.js")));
+  EXPECT_EQ(Read(previewFolder + QStringLiteral("/script.js")), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/search/script.js")));
   EXPECT_EQ(Read(previewFolder + QStringLiteral("/indexes/indexList.php")), "website.txt");
   EXPECT_TRUE(Read(previewFolder + QStringLiteral("/indexes/website.txt")).startsWith("/index.html\tHome"));
 }
