@@ -110,9 +110,13 @@ TEST(SearchServed, EveryIndexedPageIsFoundByItsWordAndOthersAreNot) {
       options.keys = QString::fromLatin1(w.word);
       options.script = TypeAndList(overlay ? QStringLiteral("search51Field") : QStringLiteral("search50Field"),
                                    overlay ? QStringLiteral("search51OverlayResults") : QStringLiteral("search50Results"));
+      options.screenshot = qEnvironmentVariableIsSet("SOLVANTO_KEEP_SCREENSHOTS");
       const QString page = overlay ? QStringLiteral("/pelican.html") : QStringLiteral("/");
       const claBrowserProbe::Result r = browser.Open(QUrl(QStringLiteral("http://") + php.Host() + page), options);
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      if (options.screenshot)
+        r.screenshot.save(QString::fromLocal8Bit(qgetenv("SOLVANTO_KEEP_SCREENSHOTS")) +
+                          QStringLiteral("/search-%1-%2.png").arg(QLatin1String(w.word), overlay ? "overlay" : "list"));
       EXPECT_TRUE(r.errors.isEmpty()) << w.word << ": " << r.ErrorsText().toStdString();
       const QJsonObject value = r.value.toObject();
       EXPECT_EQ(value.value(QStringLiteral("word")).toString(), QLatin1String(w.word));  // typed, key by key

@@ -162,7 +162,9 @@ TEST_F(SearchTest, TheFieldIsTwiceTheTextSizeHighAndSetsTheMinimumSize) {
       item->Font().SetGraphics(g);
       textWidth = g.StringWidth(QString::fromLatin1(c.text));
     }
-    // The magnifier is 32 pixels drawn at 16: its margin m = (h - 8) / 2.
+    if (const QByteArray keep = qgetenv("SOLVANTO_KEEP_SCREENSHOTS"); !keep.isEmpty())
+      canvas.save(QString::fromLocal8Bit(keep) + QStringLiteral("/search-canvas-%1.png").arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
+    // The magnifier is 32 pixels drawn at 16: its margin m = (h - 16) / 2.
     const qint64 m = (c.height - 16) / 2;
     EXPECT_EQ(item->MinHeight, c.height) << c.name;
     EXPECT_EQ(item->MinWidth, qint64(m + 16 + m + textWidth + m)) << c.name;
