@@ -12,16 +12,14 @@
 // Prints the ratio to hugo's time (goal at most 1.2; the plain build 0.66 to 0.90), and
 // t(10000)/t(1000) of the build with the search field (at most 11).
 #include "BenchGuiMain.h"
+#include "BenchProcessRuns.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <map>
 
 #include "claDynamicVariables.h"
 #include "claPage.h"
@@ -121,16 +119,6 @@ QString HugoSite(int pages) {
   return site;
 }
 
-double Timed(const QString& program, const QStringList& arguments) {
-  QElapsedTimer timer;
-  timer.start();
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(program, arguments);
-  if (!p.waitForFinished(1200000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
-  return double(timer.nsecsElapsed()) / 1e9;
-}
-
 void Build(benchmark::State& state, bool search) {
   const int pages = int(state.range(0));
   const QString project = Project(pages, search);
@@ -142,7 +130,7 @@ void Build(benchmark::State& state, bool search) {
   const QString out = TempPath(QStringLiteral("out%1").arg(pages));
   for (auto _ : state) {
     QDir(out).removeRecursively();
-    const double seconds = Timed(tool, {project, out});
+    const double seconds = TimedProcess(tool, {project, out}, 1200000);
     if (seconds < 0) {
       state.SkipWithError("the build failed");
       break;
@@ -166,7 +154,7 @@ void Hugo(benchmark::State& state) {
   const QString site = HugoSite(int(state.range(0)));
   for (auto _ : state) {
     for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
-    const double seconds = Timed(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    const double seconds = TimedProcess(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
     if (seconds < 0 || !QFileInfo(site + QStringLiteral("/public/index.json")).size()) {
       state.SkipWithError("hugo failed");
       break;
@@ -175,20 +163,11 @@ void Hugo(benchmark::State& state) {
   }
 }
 
-class Reporter : public benchmark::ConsoleReporter {
+class Reporter : public MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        mSeconds[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime() / 1000.0;
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto t = [this](const std::string& name) {
-      const auto it = mSeconds.find(name);
-      return it == mSeconds.end() ? 0.0 : it->second;
-    };
+    const auto t = [this](const std::string& name) { return Seconds(name); };
     for (const char* n : {"1000", "10000"}) {
       const std::string search = std::string("SearchBuild/") + n, plain = std::string("PlainBuild/") + n,
                         hugo = std::string("Hugo/") + n;
@@ -201,9 +180,6 @@ class Reporter : public benchmark::ConsoleReporter {
     if (t("SearchBuild/1000") > 0 && t("SearchBuild/10000") > 0)
       std::printf("SCALING t(10000)/t(1000) = %.2f (at most 11)\n", t("SearchBuild/10000") / t("SearchBuild/1000"));
   }
-
- private:
-  std::map<std::string, double> mSeconds;
 };
 }  // namespace
 
