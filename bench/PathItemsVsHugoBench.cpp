@@ -13,16 +13,14 @@
 // Prints the ratio to hugo's time (goal at most 1.3; the plain build 0.66 to 0.90), and
 // t(4000)/t(2000) of the build with the items (at most 2.2: children come from the run's index).
 #include "BenchGuiMain.h"
+#include "BenchProcessRuns.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <map>
 
 #include "claDynamicVariables.h"
 #include "claPage.h"
@@ -162,16 +160,6 @@ QString HugoSite(int pages) {
   return site;
 }
 
-double Timed(const QString& program, const QStringList& arguments) {
-  QElapsedTimer timer;
-  timer.start();
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(program, arguments);
-  if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
-  return double(timer.nsecsElapsed()) / 1e9;
-}
-
 void Build(benchmark::State& state, bool items) {
   const int pages = int(state.range(0));
   const QString project = Project(pages, items);
@@ -183,7 +171,7 @@ void Build(benchmark::State& state, bool items) {
   const QString out = TempPath(QStringLiteral("out%1").arg(pages));
   for (auto _ : state) {
     QDir(out).removeRecursively();
-    const double seconds = Timed(tool, {project, out});
+    const double seconds = TimedProcess(tool, {project, out});
     if (seconds < 0) {
       state.SkipWithError("the build failed");
       break;
@@ -203,7 +191,7 @@ void Hugo(benchmark::State& state) {
   const QString site = HugoSite(int(state.range(0)));
   for (auto _ : state) {
     for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
-    const double seconds = Timed(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    const double seconds = TimedProcess(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
     if (seconds < 0) {
       state.SkipWithError("hugo failed");
       break;
@@ -212,20 +200,11 @@ void Hugo(benchmark::State& state) {
   }
 }
 
-class Reporter : public benchmark::ConsoleReporter {
+class Reporter : public MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        mSeconds[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime() / 1000.0;
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto t = [this](const std::string& name) {
-      const auto it = mSeconds.find(name);
-      return it == mSeconds.end() ? 0.0 : it->second;
-    };
+    const auto t = [this](const std::string& name) { return Seconds(name); };
     for (const char* n : {"2000", "4000"}) {
       const std::string path = std::string("PathBuild/") + n, plain = std::string("PlainBuild/") + n,
                         hugo = std::string("Hugo/") + n;
@@ -238,9 +217,6 @@ class Reporter : public benchmark::ConsoleReporter {
     if (t("PathBuild/2000") > 0 && t("PathBuild/4000") > 0)
       std::printf("SCALING t(4000)/t(2000) = %.2f (at most 2.2)\n", t("PathBuild/4000") / t("PathBuild/2000"));
   }
-
- private:
-  std::map<std::string, double> mSeconds;
 };
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "claItemButton.h"
 #include "claItemCart.h"
 #include "claItemCode.h"
+#include "claItem3d.h"
 #include "claItemCounter.h"
 #include "claItemForm.h"
 #include "claItemFrame.h"
@@ -17,6 +18,7 @@
 #include "claItemPath.h"
 #include "claItemPicture.h"
 #include "claItemProduct.h"
+#include "claItemSearch.h"
 #include "claItemShape.h"
 #include "claItemSocialMarketing.h"
 #include "claItemText.h"
@@ -52,12 +54,12 @@ const std::array<Entry, 20> kTypes = {{
     {"Product", &Make<claItemProduct>},
     {"Cart", &Make<claItemCart>},
     {"Group", &Make<claItemGroup>},
-    {"Search", nullptr},
+    {"Search", &Make<claItemSearch>},
     {"SocialMarketing", &Make<claItemSocialMarketing>},
     {"Animation", &Make<claItemAnimation>},
     {"LinkShape", &Make<claItemLinkShape>},
     {"Button", &Make<claItemButton>},
-    {"3d", nullptr},
+    {"3d", &Make<claItem3d>},
 }};
 
 const Entry* Find(const QString& name) {

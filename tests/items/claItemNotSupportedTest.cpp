@@ -23,7 +23,7 @@ QByteArray NewerItem(const QByteArray& type) {
 TEST(ItemNotSupported, IntegerKeysThatMayNameMediaCountAsUsedOnce) {
   struct Case {
     const char* type;
-  } cases[] = {{"Hologram"}, {"Search"}};  // an unknown type, and a known type without a class
+  } cases[] = {{"Hologram"}, {"Comments"}};  // a type of a later version, and a retired one
   for (const Case& c : cases) {
     ItemFixture f;
     const auto items = f.Load(NewerItem(c.type));

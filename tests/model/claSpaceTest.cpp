@@ -51,17 +51,17 @@ TEST(ItemStream, TypeNamesAreWrittenAsOneLengthByteAndTheirBytes) {
   EXPECT_TRUE(bytes.startsWith(QByteArray("\x02" "3d")));
 }
 
-TEST(ItemStream, KnownTypesWithoutTheirClassRoundTripByteForByteUnderTheirOwnNames) {
+TEST(ItemStream, KnownTypesReadInAnyLetterCaseRoundTripByteForByteUnderTheTablesNames) {
   ItemFixture f;
   const auto items = f.Load(ListOf({"search", "3D", "SEARCH"}));
   ASSERT_EQ(items.size(), 4u);
   const char* expected[] = {"Search", "3d", "Search"};
   for (int i = 1; i <= 3; ++i) {
-    ASSERT_TRUE(Placeholder(items[i])) << i;
+    ASSERT_FALSE(Placeholder(items[i])) << i;
     EXPECT_EQ(items[i]->Type(), expected[i - 1]);  // written back in the table's letter case
     EXPECT_EQ(items[i]->Dyn().GetInt(u"Left"), 10 * (i - 1));
     EXPECT_EQ(items[i]->Dyn().GetInt(u"Id"), 99 + i);
-    EXPECT_FALSE(items[i]->Dyn().HasKey(u"Type"));  // the record is left as it was read
+    EXPECT_TRUE(items[i]->Dyn().GetString(u"OwnSetting").startsWith(u"value "));  // a key the type does not know stays
   }
   const QByteArray once = f.Save(items);
   EXPECT_EQ(f.Save(f.Load(once)), once);

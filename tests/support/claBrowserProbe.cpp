@@ -595,10 +595,10 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
         return fail(QStringLiteral("files for %1: %2").arg(selector, why));
     }
 
-    for (const auto& [selector, text] : options.typing) {
-      if (!point(QStringLiteral("typing into"), selector, click)) return;
+    // Characters typed on the keyboard, one key press and release each (a surrogate pair kept whole),
+    // into whatever has the focus; each followed by `pauseMs`.
+    const auto type = [&](const QString& text, qint64 pauseMs) {
       for (qsizetype i = 0; i < text.size();) {
-        // One character, a surrogate pair kept whole.
         const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString ch = text.mid(i, n);
         i += n;
@@ -612,13 +612,48 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
         if (!call(QStringLiteral("Input.dispatchKeyEvent"), down) ||
             !call(QStringLiteral("Input.dispatchKeyEvent"),
                   {{QStringLiteral("type"), QStringLiteral("keyUp")}, {QStringLiteral("key"), key}}))
-          return fail(QStringLiteral("typing into %1: %2").arg(selector, why));
+          return false;
+        if (pauseMs > 0)
+          s.Pump(QDeadlineTimer(std::min<qint64>(pauseMs, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
       }
+      return true;
+    };
+
+    for (const auto& [selector, text] : options.typing) {
+      if (!point(QStringLiteral("typing into"), selector, click)) return;
+      if (!type(text, 0)) return fail(QStringLiteral("typing into %1: %2").arg(selector, why));
     }
 
     for (const QString& selector : options.clicks)
       if (!point(QStringLiteral("click on"), selector, click)) return;
     // The mouse left over an element, or pressed on it and held, as a visitor's would be.
+    if (!type(options.keys, options.keyPauseMs)) return fail(QStringLiteral("typing %1: %2").arg(options.keys, why));
+
+    for (const Options::Drag& drag : options.drags) {
+      QJsonValue target;
+      if (!evaluate(ClickTargetScript(drag.selector), target))
+        return fail(QStringLiteral("drag on %1: %2").arg(drag.selector, why));
+      const QJsonObject at = target.toObject();
+      if (at.contains(QStringLiteral("error")))
+        return fail(QStringLiteral("drag on %1: %2").arg(drag.selector, at.value(QStringLiteral("error")).toString()));
+      const double x = at.value(QStringLiteral("x")).toDouble(), y = at.value(QStringLiteral("y")).toDouble();
+      const auto mouse = [&](const char* type, double mx, double my, bool held) {
+        QJsonObject event{{QStringLiteral("type"), QString::fromLatin1(type)}, {QStringLiteral("x"), mx},
+                          {QStringLiteral("y"), my}, {QStringLiteral("button"), QStringLiteral("left")},
+                          {QStringLiteral("buttons"), held ? 1 : 0}, {QStringLiteral("clickCount"), 1}};
+        return call(QStringLiteral("Input.dispatchMouseEvent"), event);
+      };
+      bool ok = mouse("mouseMoved", x, y, false) && mouse("mousePressed", x, y, true);
+      for (int step = 1; ok && step <= 10; ++step) {
+        ok = mouse("mouseMoved", x + drag.dx * step / 10.0, y + drag.dy * step / 10.0, true);
+        s.Pump(QDeadlineTimer(std::min<qint64>(20, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
+      }
+      if (!ok || !mouse("mouseReleased", x + drag.dx, y + drag.dy, false))
+        return fail(QStringLiteral("drag on %1: %2").arg(drag.selector, why));
+      s.Pump(QDeadlineTimer(std::min<qint64>(options.clickPauseMs, std::max<qint64>(0, deadline.remainingTime()))),
+             {}, why);
+    }
+
     for (const QString& selector : options.hovers)
       if (!point(QStringLiteral("mouse on"), selector, {QStringLiteral("mouseMoved")})) return;
     for (const QString& selector : options.presses)
@@ -684,6 +719,15 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       result.screenshot = QImage::fromData(
           QByteArray::fromBase64(reply.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
       if (result.screenshot.isNull()) return fail(QStringLiteral("the screenshot could not be read"));
+      if (options.laterScreenshotMs > 0) {
+        s.Pump(QDeadlineTimer(std::min<qint64>(options.laterScreenshotMs, std::max<qint64>(0, deadline.remainingTime()))),
+               {}, why);
+        if (!call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}}))
+          return fail(QStringLiteral("the later screenshot failed: ") + why);
+        result.laterScreenshot = QImage::fromData(
+            QByteArray::fromBase64(reply.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
+        if (result.laterScreenshot.isNull()) return fail(QStringLiteral("the later screenshot could not be read"));
+      }
     }
 
     QJsonValue dom;

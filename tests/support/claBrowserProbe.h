@@ -71,6 +71,18 @@ class claBrowserProbe {
     // A script run in every document before the page's own scripts (DevTools'
     // Page.addScriptToEvaluateOnNewDocument), e.g. to record what the page does from its start.
     QString preload;
+    // After the clicks: characters typed on the keyboard, one key press and release each, into
+    // whatever has the focus then (click a field first), each followed by keyPauseMs.
+    QString keys;
+    int keyPauseMs = 30;
+    // After the keys: drags with the left button, from the middle of the first element that
+    // matches by (dx, dy) CSS pixels, in ten moves, followed by clickPauseMs.
+    struct Drag {
+      QString selector;
+      int dx = 0;
+      int dy = 0;
+    };
+    QList<Drag> drags;
     // The body of an async function run in the page after the clicks; what it returns (anything
     // JSON can hold) comes back as Result::value. These helpers are in scope:
     //   box(selector)      {x, y, width, height, visible} of the first match in document pixels
@@ -94,6 +106,8 @@ class claBrowserProbe {
     // A picture of the viewport after the script, in Result::screenshot (CSS pixels, as the device
     // scale is 1).
     bool screenshot = false;
+    // With the screenshot: a second one this many milliseconds of real time after it (0: none).
+    int laterScreenshotMs = 0;
   };
 
   struct Result {
@@ -104,6 +118,7 @@ class claBrowserProbe {
     QJsonValue value;  // the script's result; null without a script
     QString dom;       // the document as serialised at the end, doctype included
     QImage screenshot;  // when asked for
+    QImage laterScreenshot;  // when asked for
     QJsonObject devtools;  // the replies of Options::devtools
 
     bool Ran() const { return failure.isEmpty(); }

@@ -1,0 +1,193 @@
+// The whole build of a site with a search field, timed as a process from start to exit, against
+// hugo building the same pages with a search index in the same run:
+//
+//   - N = 1,000 and 10,000 pages of 2 KB of text each (a heading and a paragraph of words that
+//     differ from page to page), the start page holding a search field, so that the build writes
+//     the index "website.txt" of every page's text; the plain build (no search field) beside;
+//   - hugo: the same pages, with a JSON index of every page's URL, title and plain text as a second
+//     output format of the home page;
+//   - both cold: the output folder and hugo's caches are emptied before every run; each run is a
+//     fresh process.
+//
+// Prints the ratio to hugo's time (goal at most 1.2; the plain build 0.66 to 0.90), and
+// t(10000)/t(1000) of the build with the search field (at most 11).
+#include "BenchGuiMain.h"
+#include "BenchProcessRuns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claShapeFixture.h"
+#include "claSiteFixtures.h"
+
+namespace {
+// SOLVANTO_BENCH_KEEP=1 keeps the folder (projects, outputs, hugo's site) for a closer look.
+QTemporaryDir& Temp() {
+  static QTemporaryDir dir = [] {
+    QTemporaryDir d;
+    d.setAutoRemove(qEnvironmentVariableIntValue("SOLVANTO_BENCH_KEEP") == 0);
+    return d;
+  }();
+  return dir;
+}
+QString TempPath(const QString& name) { return Temp().path() + QLatin1Char('/') + name; }
+
+// About 2 KB of words, different for every page: a visitor's search finds one page by them.
+QByteArray PageText(int page) {
+  static const char* const kWords[] = {"timber", "workshop", "finish", "oak", "walnut", "delivery", "order",
+                                       "chair", "table", "shelf", "hand", "local", "grain", "joint", "varnish",
+                                       "maple", "cherry", "bench", "drawer", "cabinet", "polish", "saw"};
+  QByteArray text;
+  text.reserve(2100);
+  unsigned state = unsigned(page) * 2654435761u + 1u;
+  while (text.size() < 2000) {
+    state = state * 1103515245u + 12345u;
+    text += kWords[(state >> 16) % (sizeof(kWords) / sizeof(kWords[0]))];
+    text += ' ';
+    if ((state >> 8) % 11 == 0) text += "item" + QByteArray::number(page) + ' ';
+  }
+  return text.trimmed() + '.';
+}
+
+QString Run(const QString& text, int size, int paragraphType) {
+  return text + QStringLiteral("|d~1|f~Arial\rsans-serif|x~0|c~000000000|s~%1|z~5|t~%2~20~0|\\")
+                    .arg(size)
+                    .arg(paragraphType);
+}
+
+// The saved project; `search` puts a search field on the start page.
+QString Project(int pages, bool search) {
+  const QString file = TempPath(QStringLiteral("site%1%2.svp").arg(pages).arg(search ? "search" : "plain"));
+  if (QFileInfo::exists(file)) return file;
+  claProject project;
+  claPage* start = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), true);
+  const qint64 startId = start->Dyn().GetInt(u"Id");
+  const auto content = [&](claPage& page, const QString& title, int n) {
+    page.Dyn().Assign(u"MenuTitle", title);
+    page.Dyn().Assign(u"HasMenuTitle", true);
+    claPageArea* area = claSiteFixtures::AddArea(project, page, 1000, 900);
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 60, 960, 50)->Dyn().Assign(u"Text", Run(title, 28, 1));
+    claShapeFixture::Add(project, *area, QStringLiteral("Text"), 20, 120, 960, 700)
+        ->Dyn()
+        .Assign(u"Text", Run(QString::fromLatin1(PageText(n)), 14, 0));
+    return area;
+  };
+  claPageArea* home = content(*start, QStringLiteral("Home"), 0);
+  if (search) claShapeFixture::Add(project, *home, QStringLiteral("Search"), 20, 10, 300, 28);
+  for (int n = 1; n < pages; ++n) {
+    claPage* page = claSiteFixtures::AddPage(project, startId, QStringLiteral("p%1").arg(n), QStringLiteral("Page %1").arg(n));
+    content(*page, QStringLiteral("Page %1").arg(n), n);
+  }
+  if (claProjectFile::Save(project, file, false, false) != claProjectFile::SaveResult::Saved) return {};
+  return file;
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+QString HugoSite(int pages) {
+  const QString site = TempPath(QStringLiteral("hugo%1").arg(pages));
+  if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
+  Write(site + QStringLiteral("/hugo.toml"),
+        "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
+        "cacheDir = '" + QFile::encodeName(site) + "/cache'\n[outputs]\nhome = ['HTML', 'JSON']\n");
+  const QByteArray head = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>{{ .Title }}</title></head><body>";
+  Write(site + QStringLiteral("/layouts/_default/single.html"), head + "<main>{{ .Content }}</main></body></html>\n");
+  Write(site + QStringLiteral("/layouts/_default/list.html"), head + "<main>{{ .Content }}</main></body></html>\n");
+  Write(site + QStringLiteral("/layouts/index.html"),
+        head + "<form><input type=\"search\" name=\"q\"></form><main>{{ .Content }}</main></body></html>\n");
+  Write(site + QStringLiteral("/layouts/index.json"),
+        "[{{ range $i, $p := .Site.Pages }}{{ if $i }},{{ end }}"
+        "{{ dict \"url\" $p.RelPermalink \"title\" $p.Title \"text\" $p.Plain | jsonify }}{{ end }}]\n");
+  Write(site + QStringLiteral("/content/_index.md"), "---\ntitle: Home\n---\n# Home\n\n" + PageText(0) + "\n");
+  for (int n = 1; n < pages; ++n)
+    Write(site + QStringLiteral("/content/p%1.md").arg(n),
+          "---\ntitle: Page " + QByteArray::number(n) + "\n---\n# Page " + QByteArray::number(n) + "\n\n" + PageText(n) + "\n");
+  return site;
+}
+
+void Build(benchmark::State& state, bool search) {
+  const int pages = int(state.range(0));
+  const QString project = Project(pages, search);
+  if (project.isEmpty()) {
+    state.SkipWithError("the project could not be saved");
+    return;
+  }
+  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
+  const QString out = TempPath(QStringLiteral("out%1").arg(pages));
+  for (auto _ : state) {
+    QDir(out).removeRecursively();
+    const double seconds = TimedProcess(tool, {project, out}, 1200000);
+    if (seconds < 0) {
+      state.SkipWithError("the build failed");
+      break;
+    }
+    if (search && !QFileInfo(out + QStringLiteral("/support/search/indexes/website.txt")).size()) {
+      state.SkipWithError("the build wrote no search index");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+void SearchBuild(benchmark::State& state) { Build(state, true); }
+void PlainBuild(benchmark::State& state) { Build(state, false); }
+
+void Hugo(benchmark::State& state) {
+  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
+  if (hugo.isEmpty()) {
+    state.SkipWithError("hugo is not installed (scripts/install.sh)");
+    return;
+  }
+  const QString site = HugoSite(int(state.range(0)));
+  for (auto _ : state) {
+    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
+    const double seconds = TimedProcess(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    if (seconds < 0 || !QFileInfo(site + QStringLiteral("/public/index.json")).size()) {
+      state.SkipWithError("hugo failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+class Reporter : public MedianReporter {
+ public:
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto t = [this](const std::string& name) { return Seconds(name); };
+    for (const char* n : {"1000", "10000"}) {
+      const std::string search = std::string("SearchBuild/") + n, plain = std::string("PlainBuild/") + n,
+                        hugo = std::string("Hugo/") + n;
+      if (t(search) > 0 && t(hugo) > 0)
+        std::printf("RATIO %s pages with a search index: build %.2f s, hugo %.2f s: %.2fx (goal at most 1.2)\n", n,
+                    t(search), t(hugo), t(search) / t(hugo));
+      if (t(plain) > 0 && t(hugo) > 0)
+        std::printf("PLAIN %s pages: build %.2f s: %.2fx hugo's time\n", n, t(plain), t(plain) / t(hugo));
+    }
+    if (t("SearchBuild/1000") > 0 && t("SearchBuild/10000") > 0)
+      std::printf("SCALING t(10000)/t(1000) = %.2f (at most 11)\n", t("SearchBuild/10000") / t("SearchBuild/1000"));
+  }
+};
+}  // namespace
+
+BENCHMARK(SearchBuild)->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainBuild)->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Hugo)->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  Reporter reporter;
+  return RunGuiBenchmarks(argc, argv, reporter);
+}
