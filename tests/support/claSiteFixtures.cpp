@@ -186,6 +186,8 @@ claSiteFixtures::FixtureA claSiteFixtures::BuildFixtureA(claProject& project) {
 
   f.blog = AddArea(project, *f.page, 600, 300);
   f.blog->Dyn().Assign(u"Blog", true);
+  // Named here, not by the language table's default, which a test may not have loaded.
+  f.blog->Dyn().Assign(u"BlogDataSource", QStringLiteral("blog"));
   // A page shows one blog or guestbook: the area beside the blog is an ordinary one.
   f.besideBlog = AddArea(project, *f.page, 380, 300);
   // What a blog's build asks for: the password of its owner's login and the site's address.

@@ -77,25 +77,13 @@ function sv_prune($days) {
     if (is_file($path) && filemtime($path) < $limit) @unlink($path);
   }
 }
-function sv_prepare_saved() {
-  $folder = sv_saved_folder();
-  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
-  $guard = $folder . '/.htaccess';
-  if (!is_file($guard))
-    @file_put_contents($guard, "Options -ExecCGI -Indexes\nRemoveHandler .php .phtml .phar .shtml\nRemoveType .php .phtml .phar .shtml\n<IfModule mod_php.c>\nphp_flag engine off\n</IfModule>\n<FilesMatch \"^\\.\">\nRequire all denied\n</FilesMatch>\n");
-  return true;
-}
-// Newsletter sign-ups, one file per data source in a folder of their own. The folder refuses every
-// request where the server reads .htaccess; each file is PHP that ends at its first line, so a
-// server that runs PHP shows nothing of it either. The saved folder's guard switches PHP off and
-// would serve such a file as text, so the sign-ups never go there.
+// Newsletter sign-ups, one file per data source in the saved folder, which the blog's newsletter
+// reads. Each file is PHP that ends at its first line, and the saved folder's guard refuses .php
+// files where the server reads .htaccess (PHP is switched off there), so no request shows them.
 function sv_store_signup($dataSource, $lines) {
-  $folder = dirname(__DIR__) . '/newsletter';
-  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
-  $guard = $folder . '/.htaccess';
-  if (!is_file($guard) && @file_put_contents($guard, "Require all denied\n<IfModule !mod_authz_core.c>\nOrder allow,deny\nDeny from all\n</IfModule>\n") === false) return false;
-  $store = $folder . '/' . preg_replace('/[^A-Za-z0-9_-]/', '_', substr($dataSource, 0, 64)) . '.php';
-  if (!is_file($store) && @file_put_contents($store, "<?php http_response_code(404); exit; ?>\n") === false) return false;
+  if (!sv_prepare_saved()) return false;
+  $store = sv_saved_folder() . '/newsletter_' . preg_replace('/[^A-Za-z0-9_-]/', '_', substr($dataSource, 0, 64)) . '.php';
+  if (!is_file($store) && @file_put_contents($store, SV_GUARD) === false) return false;
   $entry = array('date' => gmdate('c'));
   foreach ($lines as $line) $entry[$line[0]] = $line[1];
   return @file_put_contents($store, base64_encode(json_encode($entry)) . "\n", FILE_APPEND | LOCK_EX) !== false;
