@@ -2,7 +2,7 @@
 // when nothing is on the canvas, the area template chooser, sizes that move together, follow ids,
 // the content editing and group buttons, and the rows that restyle a text's selection on the
 // canvas (one undo step per confirmed change, nothing for a cancel).
-#include "PageFixture.h"
+#include "CanvasPanelFixture.h"
 #include "core/claFontTestSupport.h"
 
 #include "claItemFactory.h"
@@ -34,39 +34,11 @@
 namespace {
 QString T(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
-// The program's English texts, a canvas with a real panel and palette, one area on the page.
-struct PanelFixture : PageFixture {
-  PanelFixture() {
-    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
-    window.resize(340, 2400);
-    panel = new claPropertiesEdit(&window);
-    panel->setGeometry(0, 0, 329, 2400);
-    bar = new QScrollBar(Qt::Vertical, &window);
-    bar->hide();
-    panel->SetBar(bar);
-    panel->SetField(new claPropertyField(panel));
-    panel->SetPropertiesCloseSource([] { return false; });
-    canvas->SetProperties(panel);
-    canvas->SetTools(&tools);
-    area = &AddArea(600, 300);
-  }
-  ~PanelFixture() {
-    canvas->SetProperties(nullptr);
-    canvas->SetTools(nullptr);
-  }
+struct PanelFixture : CanvasPanelFixture {
   // The project's journal, recording for real, so that undo can be tried.
   claUndoManager& RealJournal() {
     project.SetUndoManager(std::make_unique<claUndoManager>(&project));
     return *project.UndoManager();
-  }
-  claPageItem& AddItem(const char* type, qint64 left, qint64 top) {
-    auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
-    item->Dyn().Assign(u"Id", project.GetId());
-    item->Dyn().Assign(u"Left", left);
-    item->Dyn().Assign(u"Top", top);
-    claPageItem* raw = item.get();
-    area->Item().push_back(std::move(item));
-    return *raw;
   }
   // Shows the page with its area selected for editing its items.
   void EditArea() {
@@ -93,12 +65,6 @@ struct PanelFixture : PageFixture {
     row->CallMouseDown(300, 5);
     row->CallMouseUp(300, 5);
   }
-
-  QWidget window;
-  claPropertiesEdit* panel;
-  QScrollBar* bar;
-  claTools tools;
-  claPageArea* area;
 };
 
 QStringList Captions(const claPropertyEditPopup& popup) {
