@@ -85,6 +85,12 @@ void claEditor::FillProperties(claProperties& content) {
   }
 }
 
+void claEditor::SetProject(claProject* project) {
+  if (project == mProject) return;
+  mProject = project;
+  if (!mPage && !mArea && mProperties) UpdateSelection(false);
+}
+
 void claEditor::RefreshProperties() {
   if (mProperties) mProperties->Refresh(false);
 }
