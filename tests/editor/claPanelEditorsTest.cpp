@@ -4,11 +4,13 @@
 // canvas (one undo step per confirmed change, nothing for a cancel).
 #include "CanvasPanelFixture.h"
 #include "core/claFontTestSupport.h"
+#include "model/FakeLinkDialog.h"
 
 #include "claItemFactory.h"
 #include "claItemGroup.h"
 #include "claItemSocialMarketing.h"
 #include "claItemText.h"
+#include "claLink.h"
 #include "claPageItem.h"
 #include "claProperties.h"
 #include "claPropertiesEdit.h"
@@ -17,6 +19,7 @@
 #include "claPropertyEditButtonContentPageItem.h"
 #include "claPropertyEditButtonFontText.h"
 #include "claPropertyEditButtonGroupGroup.h"
+#include "claPropertyEditButtonLinkText.h"
 #include "claPropertyEditPopupTextSelectionFont.h"
 #include "claPropertyEditSection.h"
 #include "claPropertyEditText.h"
@@ -353,4 +356,54 @@ TEST(PanelEditors, PasswordRowsShowOneBulletPerCharacter) {
     EXPECT_EQ(row.GetText(true), QString(c.bullets, QChar(0x2022))) << c.name;
     EXPECT_EQ(row.GetText(false), c.stored) << c.name;
   }
+}
+
+// Canvas editing: the link row's box links the selected runs in one step; a cancelled link dialog
+// writes and records nothing; a confirmed one links the runs in one step that undo takes back.
+TEST(PanelEditors, CanvasLinkRowLinksTheSelectionOnlyWhenConfirmed) {
+  PanelFixture f;
+  claUndoManager& journal = f.RealJournal();
+  auto& text = static_cast<claItemText&>(f.AddItem("Text", 10, 10));
+  f.EditArea();
+  f.area->Selected = {nullptr, &text};
+  f.area->StartEdit(-32000, -32000);
+  claStyledText& rich = text.Text();
+  const auto runs = [&rich] { return rich.GetStyledText(0, rich.GetCharCount()).toStdString(); };
+  bool confirm = false;
+  claLink::SetDialogFactory([&confirm]() -> std::unique_ptr<claLinkDialog> {
+    auto dialog = std::make_unique<FakeLinkDialog>();
+    dialog->confirm = confirm;
+    dialog->user = [](FakeLinkDialog& d) {
+      d.chosen = claLinkDialog::Kind::Custom;
+      d.custom = QStringLiteral("https://example.com/a");
+      d.newWindow = true;
+    };
+    return dialog;
+  });
+  const auto row = [&f] { return f.Find<claPropertyEditButtonLinkText>("TextPropertyEditText"); };
+  ASSERT_NE(row(), nullptr);
+  const std::string before = runs();
+
+  f.panel->EnsureLaidOut();
+  row()->CallMouseDown(10, 5);  // the "HasLink" box
+  row()->CallMouseUp(10, 5);
+  EXPECT_TRUE(rich.Run(1).Dyn().GetBool(u"HasLink"));
+  const std::string boxed = runs();
+  const int records = journal.RecordCount();
+  const QStringList steps = journal.StepNames();
+
+  f.Click(row());  // cancelled
+  EXPECT_EQ(journal.RecordCount(), records);
+  EXPECT_EQ(journal.StepNames(), steps);
+  EXPECT_EQ(runs(), boxed);
+
+  confirm = true;
+  f.Click(row());
+  EXPECT_EQ(journal.RecordCount(), records + 1);
+  EXPECT_EQ(rich.Run(1).Dyn().GetString(u"Link"), QStringLiteral("3\t1\thttps://example.com/a"));
+  journal.Undo();
+  EXPECT_EQ(runs(), boxed);
+  journal.Undo();
+  EXPECT_EQ(runs(), before);
+  claLink::SetDialogFactory({});
 }
