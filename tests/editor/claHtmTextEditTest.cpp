@@ -7,7 +7,9 @@
 #include "claHtmTextEditBridge.h"
 #include "claGraphics.h"
 #include "claPropertyEditButtonFontSelText.h"
+#include "claPropertyEditButtonSelLink.h"
 #include "claPropertyEditFileSelListPicture.h"
+#include "model/FakeLinkDialog.h"
 #include "claPropertyEditPopupSelTextType.h"
 #include "core/claFontTestSupport.h"
 
@@ -195,8 +197,8 @@ TEST_F(HtmTextEditTest, AScriptedBoldAndLinkReachTheStyledText) {
 }
 
 // The rows of the selection in web editing send what they wrote to the real page, which shows it
-// in its selection: a list type with its picture, a colour alone (each run keeps its own size) and
-// nothing for a cancelled style dialog.
+// in its selection: a list type with its picture, a colour alone (each run keeps its own size),
+// nothing for a cancelled style dialog, and a link holding tabs.
 TEST_F(HtmTextEditTest, SelectionRowsSendTheirPayloadToThePage) {
   item = AddItem(12, QStringLiteral("Small") + Fields() +
                          QStringLiteral("Large") + Fields().replace(QStringLiteral("|s~14|"), QStringLiteral("|s~30|")));
@@ -241,6 +243,24 @@ TEST_F(HtmTextEditTest, SelectionRowsSendTheirPayloadToThePage) {
   style.CallMouseDown(300, 5);
   style.CallMouseUp(300, 5);
 
+  // The link row: its box on, then the dialog confirmed; the link's tabs travel as "#chr9#".
+  claLink::SetDialogFactory([]() -> std::unique_ptr<claLinkDialog> {
+    auto dialog = std::make_unique<FakeLinkDialog>();
+    dialog->user = [](FakeLinkDialog& d) {
+      d.chosen = claLinkDialog::Kind::Custom;
+      d.custom = QStringLiteral("https://example.com/b");
+      d.newWindow = true;
+    };
+    return dialog;
+  });
+  view->CallPage(QStringLiteral("selectCharacters"), {0, 5});
+  view->Sel().Assign(u"HasLink", true);
+  claPropertyEditButtonSelLink link(&view->Sel(), QStringLiteral("Link"), QStringLiteral("Link"), &view->SelLink(),
+                                    QString(), &project, QStringLiteral("HasLink"));
+  link.CallMouseDown(300, 5);
+  link.CallMouseUp(300, 5);
+  claLink::SetDialogFactory({});
+
   claDynamicVariables owner;
   claStyledText edited(&owner, &project);
   const QString runs = FetchRuns();
@@ -258,6 +278,10 @@ TEST_F(HtmTextEditTest, SelectionRowsSendTheirPayloadToThePage) {
   EXPECT_EQ(runs.count(QStringLiteral("|c~255000000|")), 2) << runs.toStdString();
   EXPECT_EQ(edited.Run(runOf[QStringLiteral("Small")]).Dyn().GetInt(u"Size"), 14);
   EXPECT_EQ(edited.Run(runOf[QStringLiteral("Large")]).Dyn().GetInt(u"Size"), 30);
+  EXPECT_TRUE(edited.Run(runOf[QStringLiteral("Small")]).Dyn().GetBool(u"HasLink"));
+  EXPECT_EQ(edited.Run(runOf[QStringLiteral("Small")]).Dyn().GetString(u"Link"),
+            QStringLiteral("3\t1\thttps://example.com/b"));
+  EXPECT_FALSE(edited.Run(runOf[QStringLiteral("Large")]).Dyn().GetBool(u"HasLink"));
   claFontUi::Install(std::move(previous));
 }
 
