@@ -188,7 +188,7 @@
   };
   var PARAGRAPH = {
     AlignmentEnabled: 'alignmentenabled', Alignment: 'alignment', LineSpaceEnabled: 'linespaceenabled',
-    LineSpace: 'linespace', ListPadding: 'listpadding', ListPictureId: 'listpictureid'
+    LineSpace: 'linespace', TextType: 'texttype', ListPadding: 'listpadding', ListPictureId: 'listpictureid'
   };
   function setSelFont(values) {
     if (!values || typeof values !== 'object') return;

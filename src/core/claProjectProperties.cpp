@@ -3,6 +3,7 @@
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claProject.h"
+#include "claUndoManager.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -59,6 +60,10 @@ QString UpToQuote(const QString& text, qsizetype from) {
   if (end < 0) end = text.indexOf(QLatin1Char('\''), from);
   return end < 0 ? text.mid(from) : text.mid(from, end - from);
 }
+
+// A cut that found nothing between its markers keeps the text as typed: an empty id would drop
+// the service without the user asking.
+QString OrTyped(const QString& cut, const QString& typed) { return cut.isEmpty() ? typed : cut; }
 
 // The keys whose text becomes a file or folder name of the built site.
 bool IsFileNameKey(const QString& key) {
@@ -181,40 +186,40 @@ std::vector<claPropertySectionSpec> claProjectProperties::Build(const claProject
 QString claProjectProperties::NormalisePageUrl(const QString& text) {
   if (text.isEmpty()) return text;
   QString url = text;
-  if (!url.startsWith(QStringLiteral("http://")) && !url.startsWith(QStringLiteral("https://")))
+  if (!url.startsWith(u"http://", Qt::CaseInsensitive) && !url.startsWith(u"https://", Qt::CaseInsensitive))
     url.prepend(QStringLiteral("http://"));
   if (url.endsWith(QLatin1Char('/'))) url.chop(1);
   return url;
 }
 
 QString claProjectProperties::ExtractGoogleAnalyticsId(const QString& text) {
-  const qsizetype at = text.indexOf(QStringLiteral("UA-"));
-  return at < 0 ? text : UpToQuote(text, at);
+  const qsizetype at = text.indexOf(u"UA-", 0, Qt::CaseInsensitive);
+  return OrTyped(at < 0 ? QString() : UpToQuote(text, at), text);
 }
 
 QString claProjectProperties::ExtractWebmasterToolsToken(const QString& text) {
-  const QString marker = QStringLiteral("content=\"");
-  const qsizetype at = text.indexOf(marker);
+  const QStringView marker = u"content=\"";
+  const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
   if (at < 0) return text;
   const qsizetype from = at + marker.size();
   const qsizetype end = text.indexOf(QLatin1Char('"'), from);
-  return end < 0 ? text.mid(from) : text.mid(from, end - from);
+  return OrTyped(end < 0 ? text.mid(from) : text.mid(from, end - from), text);
 }
 
 QString claProjectProperties::ExtractGoogleFonts(const QString& text) {
-  const QString marker = QStringLiteral("family=");
-  const qsizetype at = text.indexOf(marker);
-  return at < 0 ? text : UpToQuote(text, at + marker.size());
+  const QStringView marker = u"family=";
+  const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+  return OrTyped(at < 0 ? QString() : UpToQuote(text, at + marker.size()), text);
 }
 
 QString claProjectProperties::ExtractTypekitId(const QString& text) {
   for (const char* path : kTypekitScriptPaths) {
     const QString marker = QString::fromLatin1(path);
-    const qsizetype at = text.indexOf(marker);
+    const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
     if (at < 0) continue;
     const qsizetype from = at + marker.size();
-    const qsizetype end = text.indexOf(QStringLiteral(".js\""), from);
-    return end < 0 ? text : text.mid(from, end - from);
+    const qsizetype end = text.indexOf(u".js\"", from, Qt::CaseInsensitive);
+    return OrTyped(end < 0 ? QString() : text.mid(from, end - from), text);
   }
   return text;
 }
@@ -284,6 +289,15 @@ claProjectProperties::CommitResult claProjectProperties::Commit(claProject& proj
   const std::optional<claValue> value = CleanValue(row, typed);
   if (!value) return {};
   claDynamicVariables& d = project.Dyn();
+  if (row.kind == Kind::TextGoogleWebmasterToolsId) {
+    // A pasted tag and its shortening are two steps: one undo shows what was pasted, so the user
+    // sees what was taken from it; a second one the value before.
+    const QString text = typed.ToString();
+    if (ExtractWebmasterToolsToken(text) != text) {
+      d.SetValue(row.key, text);
+      if (claUndoManager* journal = project.UndoManager()) journal->StopStep(Text(kUndoStep));
+    }
+  }
   d.SetValue(row.key, *value);
   d.Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
   return {true, row.rebuilds};

@@ -1,4 +1,5 @@
 #include "claEditor.h"
+
 #include "claMenuBar.h"
 #include "claBuiltInPicture.h"
 #include "claDragItemStore.h"
@@ -12,6 +13,7 @@
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claProject.h"
+#include "claProjectPropertiesPanel.h"
 #include "claProperties.h"
 #include "claPropertiesEdit.h"
 #include "claPropertiesOpen.h"
@@ -76,9 +78,17 @@ void claEditor::FillProperties(claProperties& content) {
     claPropertySections sections;
     shown->CallBuildProperties(&sections);
     claPropertySectionsPanel::Fill(content, sections);
+  } else if (mProject) {
+    // With neither a page nor an area template on the canvas (the project's entry of the list is
+    // selected) the panel holds the site's settings; the palette stays empty.
+    claProjectPropertiesPanel::BuildProperties(*mProject, content);
   }
-  // With nothing shown the panel holds the project's site settings; their builder comes with
-  // the project's property sections.
+}
+
+void claEditor::SetProject(claProject* project) {
+  if (project == mProject) return;
+  mProject = project;
+  if (!mPage && !mArea && mProperties) UpdateSelection(false);
 }
 
 void claEditor::RefreshProperties() {

@@ -49,7 +49,9 @@ class claEditor : public QWidget, public claCanvasView {
   QWidget* PagesList() const { return mPagesList; }
   void SetPagesList(QWidget* list) { mPagesList = list; }
   claProject* Project() const { return mProject; }
-  void SetProject(claProject* project) { mProject = project; }
+  // With nothing on the canvas the panel shows the project's settings: a change of project
+  // rebuilds it, so that no row outlives the project it edits.
+  void SetProject(claProject* project);
   QScrollBar* BarX() const { return mBarX; }
   QScrollBar* BarY() const { return mBarY; }
   void SetBars(QScrollBar* horizontal, QScrollBar* vertical) {

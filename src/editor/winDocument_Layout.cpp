@@ -242,10 +242,10 @@ class winDocumentShell : public QObject {
 };
 
 // A test that drives the running program from outside, with the X server's pointer, must know
-// where the project list's pages, the palette's entries, the shown page's areas and the property
-// panel's sections and rows are on the screen. With SOLVANTO_PRINT_LAYOUT set, the window prints
-// them to standard output as one JSON line after each paint of the list, the canvas, the palette
-// or the panel that moved them; the program behaves the same either way.
+// where the project list's project entry and pages, the palette's entries, the shown page's areas
+// and the property panel's sections and rows are on the screen. With SOLVANTO_PRINT_LAYOUT set, the
+// window prints them to standard output as one JSON line after each paint of the list, the canvas,
+// the palette or the panel that moved them; the program behaves the same either way.
 class winDocumentLayoutReport : public QObject {
  public:
   explicit winDocumentLayoutReport(winDocument* window) : QObject(window), mWindow(window) {
@@ -290,6 +290,8 @@ class winDocumentLayoutReport : public QObject {
         if (!row.isNull()) pages.append(QJsonObject{{"id", id}, {"row", Box(mWindow->canProjectList, row)}});
       }
       report.insert("pages", pages);
+      const QRect projectRow = mWindow->canProjectList->RowRect(claListKey::Group(QString()));
+      if (!projectRow.isNull()) report.insert("project", Box(mWindow->canProjectList, projectRow));
     }
     if (const claPage* page = mWindow->canEditor->Page()) {
       QJsonArray areas;

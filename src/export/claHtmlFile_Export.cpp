@@ -19,6 +19,7 @@
 #include "claTextFile.h"
 
 #include <QRegularExpression>
+#include <cctype>
 
 const QString claHtmlFile::kAnalyticsScriptHost = QStringLiteral("www.google-analytics.com");
 const QString claHtmlFile::kWebFontHost = QStringLiteral("fonts.googleapis.com");
@@ -30,6 +31,26 @@ using Html = claCreateWebsite;
 // A setting whose owner may not register it (yet): its default when the store lacks it.
 claValue Setting(const claDynamicVariables& d, QStringView key, const claValue& fallback) {
   return d.HasKey(key) ? d.Value(key) : fallback;
+}
+
+// The font list as the query of the web-font style sheet's address: the separators the service
+// reads (":", ",", "+", "&", "=", ";", "@") stay, an escape already written stays, every other
+// character outside the unreserved ones is percent-encoded, so a quote, "<", "|" or blank typed or
+// pasted into the setting neither leaves the attribute nor makes the address invalid.
+QString WebFontQuery(const QString& fonts) {
+  static const QByteArray kKept = QByteArrayLiteral(":,+&=;@");
+  const QByteArray bytes = fonts.toUtf8();
+  QByteArray out;
+  out.reserve(bytes.size() + 8);
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    const bool escape = c == '%' && i + 2 < bytes.size() &&
+                        std::isxdigit(static_cast<unsigned char>(bytes[i + 1])) &&
+                        std::isxdigit(static_cast<unsigned char>(bytes[i + 2]));
+    if (escape || kKept.contains(c)) out.append(c);
+    else out.append(QByteArray(1, c).toPercentEncoding());
+  }
+  return QString::fromLatin1(out);
 }
 
 // Blanks, TABs and line ends at both ends removed, nothing else.
@@ -200,7 +221,7 @@ void claHtmlFile::ExportHeadScripts(claCreateWebsite& website, bool absolute) {
     const QString fonts = d.GetString(u"GoogleFonts");
     if (!fonts.isEmpty())
       f.WriteLine(QStringLiteral("<link href=\"https://") + kWebFontHost + u"/css?family=" +
-                  Html::GetHtmlAttributeString(fonts) + u"\" rel=\"stylesheet\">");
+                  Html::GetHtmlAttributeString(WebFontQuery(fonts)) + u"\" rel=\"stylesheet\">");
   }
 
   ExportCookieNotice(website, absolute);

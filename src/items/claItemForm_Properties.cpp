@@ -40,14 +40,7 @@ void claItemForm::Event_BuildPropertiesSelected(claPropertySections* properties)
 
   claDynamicVariables* d = &Dyn();
   claPropertyRows* controls = properties->AddSection(Text("FormPropertyControls"));
-  claPropertyRow edit = Row(Kind::Button, nullptr, "ContexualMenuEditContent");
-  edit.buttonCaption = Text("ButtonEdit");
-  edit.action = [this] {
-    // As the area's edit command: no click position.
-    if (CallEditActivate(-32000, -32000) && Base() && Base()->Editor) Base()->Editor->UpdateSelection(true);
-    return false;
-  };
-  controls->Append(std::move(edit));
+  controls->Append(EditStartButton ? *EditStartButton : OwnEditButton());
   controls->AppendPart(Fields.get(), false);
   claPropertyRow heading = Row(Kind::Heading, nullptr, "FormPropertyControlsUserInterface");
   controls->Append(std::move(heading));

@@ -65,6 +65,10 @@ void claItemGallery::Event_BuildPropertiesSelected(claPropertySections* properti
     if ((s.showType == 1 || s.showType == 2) && d->GetBool(u"ShowHasBackgroundImage")) gallery.AddSeperator();
     if (s.showType == 1 || s.showType == 2) row(gallery, Kind::Slider, "GalleryPropertyOpacity", "ShowBackgroundOpacity").maximum = 100;
   }
+  if (EditStartButton) {
+    gallery.AddSeperator();
+    gallery.Append(*EditStartButton);
+  }
   *properties->AddSection(Multilingual::GetString(QStringLiteral("GalleryPropertyGallery"))) = std::move(gallery);
 
   claPropertyRows icon;

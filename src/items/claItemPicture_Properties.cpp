@@ -40,8 +40,9 @@ void claItemPicture::Event_BuildPropertiesSelected(claPropertySections* properti
     row(picture, Kind::Checkbox, "PicturePropertyCalculatePicture", "CalculatePicture").project = project;
     const bool calculate = d->GetBool(u"CalculatePicture");
     const bool svg = project && project->Media().GetType(fileId).compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
-    // The edit button belongs to the page area, which puts it beside the item's rows when it routes
-    // editing to its items; an SVG cannot be cropped, which the message says in its place.
+    // The area makes the edit button (a picture that can be cropped); an SVG cannot be, which the
+    // message says in its place.
+    if (EditStartButton) picture.Append(*EditStartButton);
     if (calculate && svg) message(picture, "PicturePropertyCantCropSvgMessage", true);
     picture.AddSeperator();
     claPropertyRow& reflection = row(picture, Kind::Slider, "PicturePropertyReflection", "ReflectionSize");

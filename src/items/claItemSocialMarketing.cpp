@@ -112,6 +112,18 @@ QString claItemSocialMarketing::FollowIdSegment(const QString& id) {
   return QString::fromLatin1(QUrl::toPercentEncoding(id.trimmed()));
 }
 
+QString claItemSocialMarketing::FollowProfileId(const QString& typed) {
+  if (!typed.startsWith(u"http://", Qt::CaseInsensitive) && !typed.startsWith(u"https://", Qt::CaseInsensitive))
+    return typed;
+  const QStringList parts = typed.split(u'/');
+  for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+    if (it->isEmpty() || it->startsWith(u'?')) continue;
+    const qsizetype query = it->indexOf(u'?');
+    return query < 0 ? *it : it->left(query);
+  }
+  return typed;
+}
+
 QString claItemSocialMarketing::BackendFileName() const {
   return QStringLiteral("shariffBackend") + QString::number(Dyn().GetInt(u"Id")) + QStringLiteral(".php");
 }

@@ -44,6 +44,10 @@ class claItemSocialMarketing : public claPageItem {
   // A follow id as the profile address's last segment: percent-encoded as one segment, so that
   // no "/", "?", "#" or quote of it changes where the link leads.
   static QString FollowIdSegment(const QString& id);
+  // The profile id in what was typed into a follow row: from an address that begins with
+  // "http://" or "https://" (in any case) the last path part that is not empty and does not begin
+  // with "?", up to its first "?"; any other text as typed.
+  static QString FollowProfileId(const QString& typed);
   // The backend script of the item for the given counted services; the id and the secret as PHP
   // single-quoted literals.
   QString BackendScript(const QString& templateText, const QStringList& counted) const;

@@ -65,7 +65,7 @@ void claItemSocialMarketing::Event_BuildPropertiesSelected(claPropertySections* 
     const auto& networks = FollowNetworks();
     for (size_t i = 0; i < networks.size(); ++i) {
       claPropertyRow& id = rows.Append(claPropertyRow::Bound(
-          RowKind::Text, d, QStringLiteral("SocialMarketingPropertyFollow") + QLatin1String(kCaptions[i]),
+          RowKind::TextFollow, d, QStringLiteral("SocialMarketingPropertyFollow") + QLatin1String(kCaptions[i]),
           QString::fromUtf16(networks[i].idKey)));
       id.checkboxKey = QString::fromUtf16(networks[i].key);
     }

@@ -86,6 +86,11 @@ class claItemText : public claPageItem {
   void FetchEditorText();
   // Whether the item is being edited in the web text editor (the way its editing began).
   bool EditedInWebEditor() const { return Edit && mEditMode == EditMode::Web; }
+  // Canvas editing: copies the groups named in `groups` ("TextType", "Link", "Size", ...) of the
+  // selection record onto the selected runs as one undo step, whose one TEXT record restores the
+  // whole text and the selection; the next keystroke starts a typing step of its own. `paragraph`
+  // as the rich text's SetStyleOfSelection takes it. No group: nothing is written or recorded.
+  void ApplySelectionStyle(const QStringList& groups, bool paragraph);
 
   // --- The rendered-text cache of the export, shared by every item of the program run: a picture
   // per text, pixel size and scale, the least recently used going first beyond the bound.

@@ -51,20 +51,22 @@ void claItemText::Event_BuildPropertiesSelected(claPropertySections* properties)
   claPropertyRows text;
   text.Append(claPropertyRow::Bound(Kind::Checkbox, &Dyn(), QStringLiteral("TextPropertyRenderAsPicture"),
                                     QStringLiteral("RenderAsPicture")));
-  claPropertyRow edit = claPropertyRow::Bound(Kind::Button, nullptr, QStringLiteral("ContexualMenuEditContent"));
-  edit.buttonCaption = Multilingual::GetString(QStringLiteral("ButtonEdit"));
-  edit.action = [this] {
-    // As the area's edit command: no click position.
-    if (CallEditActivate(-32000, -32000) && Base() && Base()->Editor) Base()->Editor->UpdateSelection(true);
-    return false;
-  };
-  text.Append(std::move(edit));
+  text.Append(EditStartButton ? *EditStartButton : OwnEditButton());
   *properties->AddSection(Multilingual::GetString(QStringLiteral("TextPropertyText"))) = std::move(text);
 
   claPropertyRows links;
   mText->LinkFont().CallBuildProperties(&links, false);
   mText->Effects().CallBuildProperties(&links, false);
   *properties->AddSection(Multilingual::GetString(QStringLiteral("TextPropertyLinkStyle"))) = std::move(links);
+}
+
+void claItemText::ApplySelectionStyle(const QStringList& groups, bool paragraph) {
+  if (groups.isEmpty()) return;
+  ChangeText("UndoModification", [this, &groups, paragraph] {
+    for (const QString& g : groups) mText->SelectionChanged.insert(g, true);
+    mText->SetStyleOfSelection(paragraph);
+  });
+  BufferText = QImage();
 }
 
 void claItemText::Event_ItemBuildProperties(claPropertySections* properties) {
@@ -74,56 +76,40 @@ void claItemText::Event_ItemBuildProperties(claPropertySections* properties) {
   claFont* font = web ? &web->SelFont() : &mText->SelectionFont();
   claLink* link = web ? &web->SelLink() : &mText->SelectionLink();
 
-  // What a row does after it wrote into the selection record: the web text editor applies it to
-  // its page's selection; on the canvas it is applied to the selected runs as one undo step.
-  auto applied = [this, web](QStringList groups) -> std::function<void()> {
-    if (web) return [web, groups] { web->UpdateSelFont(groups); };
-    return [this, groups] {
-      ChangeText("UndoModification", [this, &groups] {
-        for (const QString& g : groups) mText->SelectionChanged.insert(g, true);
-        mText->SetStyleOfSelection(true);
-      });
-      BufferText = QImage();
-    };
-  };
-
+  // Each row applies what it wrote into the selection record itself, and only after a confirmed
+  // change: the web text editor's rows send it to the page's selection, the canvas rows restyle
+  // the selected runs in one undo step. The paragraph rows of canvas editing all carry the
+  // paragraph group, which holds the type, the list indent and the list picture together.
   claPropertyRows rows;
-  claPropertyRow& type = rows.Append(claPropertyRow::Bound(Kind::Popup, selection, QStringLiteral("TextPropertyTextType"),
-                                                           QStringLiteral("TextType")));
-  type.entries = TextTypes();
-  type.showMqButton = false;
-  type.changed = applied({QStringLiteral("TextType")});
+  const auto bound = [&](Kind canvasKind, Kind webKind, const char* caption, const char* key) -> claPropertyRow& {
+    claPropertyRow& r = rows.Append(claPropertyRow::Bound(web ? webKind : canvasKind, selection,
+                                                          QString::fromLatin1(caption),
+                                                          key ? QString::fromLatin1(key) : QString()));
+    r.itemText = this;
+    r.selectionGroup = QStringLiteral("TextType");
+    r.project = web ? Base() : nullptr;
+    r.showMqButton = false;
+    return r;
+  };
+  bound(Kind::PopupTextSelectionFont, Kind::PopupSelTextType, "TextPropertyTextType", "TextType").entries = TextTypes();
   const qint64 textType = selection->Lookup(u"TextType", claValue(qint64(0))).ToInt64();
-  if (textType >= 7) {
-    claPropertyRow& padding = rows.Append(claPropertyRow::Bound(Kind::Text, selection, QStringLiteral("TextPropertyListPadding"),
-                                                                QStringLiteral("ListPadding")));
-    padding.textType = claPropertyRow::TypeText;
-    padding.showMqButton = false;
-    padding.changed = applied({web ? QStringLiteral("ListPadding") : QStringLiteral("TextType")});
-  }
+  if (textType >= 7)
+    bound(Kind::TextTextSelectionFont, Kind::TextSelListPadding, "TextPropertyListPadding", "ListPadding").textType =
+        claPropertyRow::TypeText;
   if (textType == 12) {
-    claPropertyRow& bullet = rows.Append(claPropertyRow::Bound(Kind::File, selection, QStringLiteral("TextPropertyBulletPicture"),
-                                                               QStringLiteral("ListPictureId")));
+    claPropertyRow& bullet =
+        bound(Kind::FileTextSelectionFont, Kind::FileSelListPicture, "TextPropertyBulletPicture", "ListPictureId");
     bullet.media = Base() ? &Base()->Media() : nullptr;
     bullet.fileTypes = kPictureTypes;
     bullet.nonRetina = true;
-    bullet.showMqButton = false;
     if (!web) bullet.checkboxKey = QStringLiteral("ListHasPicture");
-    bullet.changed = applied({web ? QStringLiteral("ListPictureId") : QStringLiteral("TextType")});
   }
   rows.AddSeperator();
-  claPropertyRow& style = rows.Append(claPropertyRow::Bound(Kind::FontButton, selection, QStringLiteral("TextPropertyFontStyle")));
+  claPropertyRow& style = bound(Kind::ButtonFontText, Kind::ButtonFontSelText, "TextPropertyFontStyle", nullptr);
   style.part = font;
-  style.showMqButton = false;
-  // Only the groups the user touched: the others keep each selected run's own values.
-  style.fontChanged = [applied](const QStringList& groups) {
-    if (!groups.isEmpty()) applied(groups)();
-  };
-  claPropertyRow& linkRow = rows.Append(claPropertyRow::Bound(Kind::LinkButton, selection, QStringLiteral("TextPropertyHasLink"),
-                                                              QStringLiteral("Link")));
+  style.project = Base();
+  claPropertyRow& linkRow = bound(Kind::ButtonLinkText, Kind::ButtonSelLink, "TextPropertyHasLink", "Link");
   linkRow.linkObject = link;
   linkRow.checkboxKey = QStringLiteral("HasLink");
-  linkRow.showMqButton = false;
-  linkRow.changed = applied({QStringLiteral("Link")});
   *properties->AddSection(Multilingual::GetString(QStringLiteral("TextPropertyEditText"))) = std::move(rows);
 }

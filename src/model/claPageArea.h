@@ -139,6 +139,11 @@ class claPageArea : public claEditorPart {
   // area itself when it has none or an id names no template area. A chain that comes back to an
   // area it passed (a damaged file) ends at the last area before the repeat.
   claPageArea* GetTemplateArea();
+  // The project's area templates, in list order, that the area whose "Id" is `editedId` may take
+  // without becoming its own template: the area itself and every template whose chain passes
+  // through it are left out. A chain that loops without passing it (a damaged file) ends at the
+  // repeat, and its template is offered.
+  static std::vector<const claPageArea*> ChoosableTemplates(const claProject& project, qint64 editedId);
   // Stamps "ModificationDate" with the current time; no undo step, nothing else marked.
   void SetModified();
   // The latest of the area's own date, its template chain's (with their items) and the dates of

@@ -195,12 +195,21 @@ void claPageArea::Event_BuildProperties(claPropertySections* content) {
   const qsizetype selected = static_cast<qsizetype>(Selected.size()) - 1;
   if (selected == 1 && Selected[1]) {
     claPageItem* item = Selected[1];
-    // An item edited in place fills the panel by itself; otherwise it shows its own sections, its
-    // edit button among them.
-    if (item->claEditorPart::Edit)
+    // An item edited in place fills the panel by itself; otherwise it shows its own sections, with
+    // the edit button the area makes for an item that can start editing.
+    item->EditStartButton.reset();
+    if (item->claEditorPart::Edit) {
       item->CallBuildProperties(content);
-    else
-      item->CallBuildPropertiesSelected(content);
+      return;
+    }
+    if (item->CallIsEditable()) {
+      auto edit = std::make_shared<claPropertyRow>(
+          claPropertyRow::Bound(Kind::ContentPageItemButton, nullptr, Key("ContexualMenuEditContent")));
+      edit->buttonCaption = Multilingual::GetString(Key("ButtonEdit"));
+      edit->area = this;
+      item->EditStartButton = std::move(edit);
+    }
+    item->CallBuildPropertiesSelected(content);
     return;
   }
   if (selected >= 2) {
@@ -208,10 +217,9 @@ void claPageArea::Event_BuildProperties(claPropertySections* content) {
     content->SetOpen(std::make_shared<claPropertiesOpen>(1));
     claPropertyRows* rows = content->AddSection(
         Multilingual::GetString(Key("AreaPropertyMultipleItemsSelected"), QString::number(selected)));
-    claPropertyRow group = claPropertyRow::Bound(Kind::Button, nullptr, Key("GroupPropertyGroup"));
+    claPropertyRow group = claPropertyRow::Bound(Kind::GroupButton, nullptr, Key("GroupPropertyGroup"));
     group.buttonCaption = Multilingual::GetString(Key("GroupPropertyGroupGroup"));
-    // The area's own command, so the button and the menu item run the same checks and step.
-    group.action = [this] { return CallMenuFormatGroup(); };
+    group.area = this;
     rows->Append(std::move(group));
     return;
   }
@@ -222,13 +230,9 @@ void claPageArea::Event_BuildProperties(claPropertySections* content) {
   if (IsGuestbook()) return BuildGuestbookSections(*content);
   if (mProject && mProject->Editor && mProject->Editor->Page() && !Edit) {
     claPropertyRows* rows = content->AddSection(Multilingual::GetString(Key("AreaPropertyContent")));
-    claPropertyRow edit = claPropertyRow::Bound(Kind::Button, nullptr, Key("ContexualMenuEditContent"));
+    claPropertyRow edit = claPropertyRow::Bound(Kind::ContentPageAreaButton, nullptr, Key("ContexualMenuEditContent"));
     edit.buttonCaption = Multilingual::GetString(Key("ButtonEdit"));
-    claPage* page = mProject->Editor->Page();
-    edit.action = [page] {
-      page->StartEdit(true);
-      return true;
-    };
+    edit.page = mProject->Editor->Page();
     rows->Append(std::move(edit));
   }
   if (IsMultiSpace()) BuildMultiSpaceSection(*content);
@@ -241,23 +245,8 @@ void claPageArea::BuildAreaSection(claPropertySections& content) {
   const bool onPage = mProject && mProject->Editor && mProject->Editor->Page() && !Edit;
   if (onPage) make.Text(s, "ItemPropertyIdentifer", "HtmlId");
 
-  // A template deleted since leaves its id behind: the chooser then reads "None" and the area
-  // shows its own layout, and the id goes only when the user chooses. Building writes nothing.
-  claPropertyRow& chooser = make.Row(s, Kind::PopupRebuild, "AreaPropertyAreaTemplate", "TemplateArea", true);
-  chooser.entries.push_back(claPropertyPopupEntry::Choice(qint64(0), Key("AreaPropertyAreaTemplateNone")));
-  if (mProject && mProject->TemplateArea.size() > 1) {
-    claPropertyPopupEntry line;
-    line.separator = true;
-    chooser.entries.push_back(line);
-    for (size_t i = 1; i < mProject->TemplateArea.size(); ++i) {
-      const claPageArea* t = mProject->TemplateArea[i].get();
-      if (!t || t == this) continue;
-      claPropertyPopupEntry e;
-      e.value = t->Id();
-      e.caption = t->Dyn().GetString(u"Name");
-      chooser.entries.push_back(std::move(e));
-    }
-  }
+  // The menu is the row's: it offers only templates that keep the template chains free of loops.
+  make.Row(s, Kind::AreaTemplate, "AreaPropertyAreaTemplate", "TemplateArea", true);
   // Size, margins, background and border come from the template while the area follows one.
   if (GetTemplateArea() != this) return;
 

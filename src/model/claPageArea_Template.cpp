@@ -23,6 +23,28 @@ claPageArea* claPageArea::GetTemplateArea() {
   return area;
 }
 
+std::vector<const claPageArea*> claPageArea::ChoosableTemplates(const claProject& project, qint64 editedId) {
+  std::vector<const claPageArea*> out;
+  for (size_t i = 1; i < project.TemplateArea.size(); ++i) {
+    const claPageArea* candidate = project.TemplateArea[i].get();
+    if (!candidate || candidate->Id() == editedId) continue;
+    bool leadsBack = false;
+    std::unordered_set<const claPageArea*> passed{candidate};
+    for (const claPageArea* a = candidate;;) {
+      const qint64 id = a->Dyn().GetInt(u"TemplateArea");
+      const claPageArea* next = id != 0 ? project.GetTemplateArea(id) : nullptr;
+      if (!next || !passed.insert(next).second) break;
+      if (next->Id() == editedId) {
+        leadsBack = true;
+        break;
+      }
+      a = next;
+    }
+    if (!leadsBack) out.push_back(candidate);
+  }
+  return out;
+}
+
 namespace {
 
 // The latest date of `area`, its template chain and its shown items. `passed` holds the areas whose

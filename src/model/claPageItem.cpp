@@ -5,6 +5,8 @@
 
 #include "claBackground.h"
 #include "claBorder.h"
+#include "Multilingual.h"
+#include "claCanvasView.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claPadding.h"
@@ -173,4 +175,15 @@ QString claPageItem::CleanIdentifier(const QString& text) {
   for (QChar c : text)
     if (safe(c)) clean += c;
   return clean;
+}
+
+claPropertyRow claPageItem::OwnEditButton() {
+  claPropertyRow edit =
+      claPropertyRow::Bound(claPropertyRow::Kind::Button, nullptr, QStringLiteral("ContexualMenuEditContent"));
+  edit.buttonCaption = Multilingual::GetString(QStringLiteral("ButtonEdit"));
+  edit.action = [this] {
+    if (CallEditActivate(-32000, -32000) && Base() && Base()->Editor) Base()->Editor->UpdateSelection(true);
+    return false;
+  };
+  return edit;
 }

@@ -19,6 +19,7 @@ class claMedia;
 class claPadding;
 class claProject;
 class claPropertiesOpen;
+struct claPropertyRow;
 class claPropertySections;
 class claUsedMedia;
 
@@ -77,6 +78,13 @@ class claPageItem : public claEditorPart {
   // The open sections of the item's panel, kept for the item's life; default section 2, the
   // first section of the item's type.
   std::shared_ptr<claPropertiesOpen> PropertiesOpen;
+  // The content editing button the item's area made for the panel it builds now; empty when the
+  // item cannot start editing (not editable, or already editing). Items that edit in place put it
+  // into one of their sections.
+  std::shared_ptr<claPropertyRow> EditStartButton;
+  // The edit button of a panel built for the item without its area: starts editing as the area's
+  // command does, with no click position.
+  claPropertyRow OwnEditButton();
   // The wrapper the item is being drawn in, while it is drawn (DrawPlaced); null otherwise, since
   // the wrapper lives only as long as the paint that made it. Not owned.
   claGraphics* Graphics = nullptr;

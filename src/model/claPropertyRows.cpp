@@ -27,7 +27,8 @@ qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, doub
   row.store->SetValue(row.key, value);
   if (row.changeSize && (row.kind == Kind::TextWidthReduce || row.kind == Kind::TextHeightReduce)) {
     const QString sizeKey = row.kind == Kind::TextWidthReduce ? QStringLiteral("Width") : QStringLiteral("Height");
-    row.store->SetValue(sizeKey, row.store->GetInt(sizeKey) + (value - remembered));
+    // A wider padding, border or margin never takes the owner's size below 0.
+    row.store->SetValue(sizeKey, std::max<qint64>(0, row.store->GetInt(sizeKey) + (value - remembered)));
   }
   return value;
 }

@@ -12,8 +12,11 @@
 class claDynamicVariables;
 class claFontTemplates;
 class claItemPart;
+class claItemText;
 class claLink;
 class claMedia;
+class claPage;
+class claPageArea;
 class claProject;
 
 // One entry of a pop-up row: the value written to the row's key and the text shown for it.
@@ -68,6 +71,24 @@ struct claPropertyRow {
     Button,             // claPropertyEditButton captioned `buttonCaption` that runs `action`
     CodeButton,         // claPropertyEditButtonCode: the code dialog on the text under `key`
     TextAreaButton,     // claPropertyEditButtonTextArea: a longer text under `key` in the text dialog
+    AreaTemplate,       // claPropertyEditAreaTemplate: the area templates the area can take without a loop
+    TextFollow,         // claPropertyEditTextFollow: a follow service's profile id, cut out of a pasted address
+    ContentPageAreaButton,  // claPropertyEditButtonContentPageArea: `page` enters editing of its selected area
+    ContentPageItemButton,  // claPropertyEditButtonContentPageItem: `area`'s selected item starts editing
+    GroupButton,            // claPropertyEditButtonGroupGroup: groups the selected items of `area`
+    // The rows of a text's selection, on its selection record; each applies a confirmed change.
+    // Canvas editing: restyles the selected runs of `itemText` (group `selectionGroup`) in one step.
+    PopupTextSelectionFont,  // claPropertyEditPopupTextSelectionFont
+    TextTextSelectionFont,   // claPropertyEditTextTextSelectionFont
+    FileTextSelectionFont,   // claPropertyEditFileTextSelectionFont
+    ButtonFontText,          // claPropertyEditButtonFontText: the text style dialog on `part` (the style)
+    ButtonLinkText,          // claPropertyEditButtonLinkText on `linkObject`
+    // Web text editor: sends the changed key to the editor's page of `project`'s canvas.
+    PopupSelTextType,        // claPropertyEditPopupSelTextType
+    TextSelListPadding,      // claPropertyEditTextSelListPadding
+    FileSelListPicture,      // claPropertyEditFileSelListPicture
+    ButtonFontSelText,       // claPropertyEditButtonFontSelText
+    ButtonSelLink,           // claPropertyEditButtonSelLink
   };
 
   // What a text row accepts and how it shows it (`textType`).
@@ -110,6 +131,10 @@ struct claPropertyRow {
   QVector<qint64> columnKinds;  // one ColumnKind per column
   QVector<int> maskedColumns;   // columns shown as bullets (passwords)
   claFontTemplates* fontTemplates = nullptr;  // FontTemplatesButton rows
+  claPage* page = nullptr;      // ContentPageAreaButton rows
+  claPageArea* area = nullptr;  // ContentPageItemButton and GroupButton rows
+  claItemText* itemText = nullptr;  // the canvas rows of a text's selection
+  QString selectionGroup;           // the group those rows mark as changed
   QString buttonCaption;                       // Button rows: the localised caption
   std::function<bool()> action;                // Button rows: true when it changed something shown
   // Runs after the row wrote a value (the rows of a text's selection apply it to the text then).
@@ -156,7 +181,8 @@ class claPropertyRowSource {
 // What a size-changing number row (TextWidthReduce, TextHeightReduce) writes when the user enters
 // `entered` after activating the row while it held `remembered`: the entry rounded to a whole
 // number (and raised to the row's minimum) under the row's key, and, when the row follows the
-// owner's size, the owner's unprefixed "Width" or "Height" moved by the same difference. Both
+// owner's size, the owner's unprefixed "Width" or "Height" moved by the same difference (never
+// below 0). Both
 // writes go through the journaled SetValue, so the caller's one undo step takes back both.
 // Answers the value written.
 qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, double entered);

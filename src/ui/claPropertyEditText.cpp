@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <cmath>
 
 using claPropertyStyle::Color;
@@ -54,7 +55,12 @@ QString claPropertyEditText::GetText(bool masked) const {
     case TypePassword: {
       const QString text = stored.ToString();
       if (!masked) return text;
-      return QString(static_cast<qsizetype>(text.toUcs4().size()), QChar(0x2022));
+      // One bullet for each character the user typed: an accented letter written as a base and a
+      // combining mark, or a letter outside the basic plane, is one.
+      qsizetype characters = 0;
+      QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+      while (graphemes.toNextBoundary() > 0) ++characters;
+      return QString(characters, QChar(0x2022));
     }
     default: return QString();
   }

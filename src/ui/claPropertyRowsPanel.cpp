@@ -38,6 +38,21 @@
 #include "claPropertyEditTextMenuTitle.h"
 #include "claPropertyEditTextPasswordProtection.h"
 #include "claPropertyEditTextTitle.h"
+#include "claPropertyEditAreaTemplate.h"
+#include "claPropertyEditTextFollow.h"
+#include "claPropertyEditButtonContentPageArea.h"
+#include "claPropertyEditButtonContentPageItem.h"
+#include "claPropertyEditButtonGroupGroup.h"
+#include "claPropertyEditPopupTextSelectionFont.h"
+#include "claPropertyEditTextTextSelectionFont.h"
+#include "claPropertyEditFileTextSelectionFont.h"
+#include "claPropertyEditButtonFontText.h"
+#include "claPropertyEditButtonLinkText.h"
+#include "claPropertyEditPopupSelTextType.h"
+#include "claPropertyEditTextSelListPadding.h"
+#include "claPropertyEditFileSelListPicture.h"
+#include "claPropertyEditButtonFontSelText.h"
+#include "claPropertyEditButtonSelLink.h"
 
 #include <algorithm>
 #include <memory>
@@ -232,6 +247,72 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
               r.store, r.caption, r.buttonCaption, r.project, fonts));
         break;
       case Kind::Button: edit = section->Append(std::make_unique<ButtonRow>(r)); break;
+      case Kind::AreaTemplate:
+        edit = section->Append(
+            std::make_unique<claPropertyEditAreaTemplate>(r.store, r.caption, r.key, r.project, r.checkboxKey));
+        break;
+      case Kind::TextFollow:
+        edit = section->Append(std::make_unique<claPropertyEditTextFollow>(r.store, r.caption, r.key, r.project,
+                                                                           r.checkboxKey));
+        break;
+      case Kind::ContentPageAreaButton:
+        edit = section->Append(std::make_unique<claPropertyEditButtonContentPageArea>(r.page));
+        break;
+      case Kind::ContentPageItemButton:
+        edit = section->Append(std::make_unique<claPropertyEditButtonContentPageItem>(r.area));
+        break;
+      case Kind::GroupButton:
+        edit = section->Append(std::make_unique<claPropertyEditButtonGroupGroup>(r.area));
+        break;
+      case Kind::PopupTextSelectionFont: {
+        auto popup = std::make_unique<claPropertyEditPopupTextSelectionFont>(r.store, r.caption, r.key, r.itemText,
+                                                                             r.selectionGroup, r.project, r.checkboxKey);
+        AddEntries(*popup, r);
+        edit = section->Append(std::move(popup));
+        break;
+      }
+      case Kind::TextTextSelectionFont:
+        edit = section->Append(std::make_unique<claPropertyEditTextTextSelectionFont>(
+            r.store, r.caption, r.key, r.itemText, r.selectionGroup, r.textType, r.project, r.checkboxKey));
+        break;
+      case Kind::FileTextSelectionFont:
+        edit = section->Append(std::make_unique<claPropertyEditFileTextSelectionFont>(
+            r.store, r.caption, r.key, r.media, r.fileTypes, r.itemText, r.selectionGroup, r.project, r.checkboxKey,
+            r.nonRetina));
+        break;
+      case Kind::ButtonFontText:
+        if (auto* style = dynamic_cast<claFont*>(r.part))
+          edit = section->Append(
+              std::make_unique<claPropertyEditButtonFontText>(r.store, r.caption, style, r.itemText, r.project));
+        break;
+      case Kind::ButtonLinkText:
+        edit = section->Append(
+            std::make_unique<claPropertyEditButtonLinkText>(r.store, r.caption, r.linkObject, r.itemText, r.checkboxKey));
+        break;
+      case Kind::PopupSelTextType: {
+        auto popup = std::make_unique<claPropertyEditPopupSelTextType>(r.store, r.caption, r.key, r.project,
+                                                                       r.checkboxKey, false);
+        AddEntries(*popup, r);
+        edit = section->Append(std::move(popup));
+        break;
+      }
+      case Kind::TextSelListPadding:
+        edit = section->Append(std::make_unique<claPropertyEditTextSelListPadding>(
+            r.store, r.caption, r.key, r.textType, r.project, r.checkboxKey, false));
+        break;
+      case Kind::FileSelListPicture:
+        edit = section->Append(std::make_unique<claPropertyEditFileSelListPicture>(
+            r.store, r.caption, r.key, r.media, r.fileTypes, r.project, r.checkboxKey, r.nonRetina, false));
+        break;
+      case Kind::ButtonFontSelText:
+        if (auto* style = dynamic_cast<claFont*>(r.part))
+          edit = section->Append(
+              std::make_unique<claPropertyEditButtonFontSelText>(r.store, r.caption, style, r.project, QString()));
+        break;
+      case Kind::ButtonSelLink:
+        edit = section->Append(std::make_unique<claPropertyEditButtonSelLink>(
+            r.store, r.caption, QStringLiteral("Link"), r.linkObject, QString(), r.project, r.checkboxKey));
+        break;
       case Kind::TextAreaButton:
         edit = section->Append(
             std::make_unique<claPropertyEditButtonTextArea>(r.store, r.caption, r.key, r.project, r.checkboxKey));

@@ -2,7 +2,8 @@
 // each palette entry dragged onto the page, or into the area opened for editing, lands its area or
 // item, which the saved file shows with its size and keys; one Undo and a save take it out again.
 // Text typed into a text item reaches the file as it was typed, and a copy of items leaves no text
-// on the display's clipboard.
+// on the display's clipboard. The panel's own editors are used the same way: the project's entry,
+// the page title and the group button.
 // The program tells where its palette cells and areas are (SOLVANTO_PRINT_LAYOUT). Screenshots of
 // each drop go to the folder named by SOLVANTO_SCREENSHOTS when it is set.
 #include "Multilingual.h"
@@ -1045,4 +1046,98 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   EXPECT_TRUE(played.errors.isEmpty()) << played.ErrorsText().toStdString();
   EXPECT_EQ(QJsonDocument(played.value.toArray()).toJson(QJsonDocument::Compact).toStdString(),
             "[true,true,\"visible\",\"function\"]");
+}
+
+// The site's settings: a click on the project's entry of the list shows the six project sections,
+// the first open; a site address typed as "Example.org/" is stored as "http://Example.org", and
+// Ctrl+Z gives the old value back. A new page title shows in the window's title at once. Two items
+// selected, the panel's group button groups them in one step, which Ctrl+Z takes back.
+TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePanel) {
+  const QStringList tools = claXvfbSession::MissingTools({QStringLiteral("xprop")});
+  SOLVANTO_REQUIRE_TOOL(tools.isEmpty(), QStringLiteral("xprop missing"));
+  WriteProject([&](claProject& project, claPageArea& area) {
+    for (qint64 left : {60, 300}) {
+      auto item = claItemFactory::Create(QStringLiteral("Shape"), &project, std::make_unique<claDynamicVariables>(&project));
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project.GetId());
+      d.Assign(u"Left", left);
+      d.Assign(u"Top", qint64(60));
+      d.Assign(u"Width", qint64(150));
+      d.Assign(u"Height", qint64(100));
+      area.Item().push_back(std::move(item));
+    }
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QString projectTitle = Text("ProjectPropertyProject");
+  const QRect entry = Box(program.Last().json["project"]);
+  ASSERT_FALSE(entry.isNull()) << "the list reports no project entry";
+  ClickAt(entry.center());
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+    const QJsonArray s = l.Sections();
+    return s.size() == 6 && s[0]["title"].toString() == projectTitle && s[0]["open"].toBool() && !s[1]["open"].toBool();
+  })) << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString() << program.Errors().toStdString();
+  EXPECT_TRUE(program.Last().Entries().isEmpty()) << "the palette offers tools for the project";
+  Shot(QStringLiteral("xdo-project-panel"));
+
+  const QString urlRow = Text("ProjectPropertyPageUrl");
+  ASSERT_TRUE(program.Last().HasPanelRow(urlRow));
+  ClickAt(Box(program.Last().PanelRow(urlRow)["value"]).center());
+  Key("ctrl+a");
+  ASSERT_TRUE(session.Type(QStringLiteral("Example.org/")));
+  Key("Return");
+  QThread::msleep(300);
+  Shot(QStringLiteral("xdo-project-address"));
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Dyn().GetString(u"PageUrl"), QStringLiteral("http://Example.org"));
+  Key("ctrl+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Dyn().GetString(u"PageUrl"), QString()) << "undone";
+
+  // The page's title row, then the window's title.
+  ClickAt(program.Last().PageRow(1).center());
+  const QString titleRow = Text("PagePropertyTitle");
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(titleRow); }))
+      << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
+  ClickAt(Box(program.Last().PanelRow(titleRow)["value"]).center());
+  Key("ctrl+a");
+  ASSERT_TRUE(session.Type(QStringLiteral("Opening hours")));
+  Key("Return");
+  QDeadlineTimer titled(10000);
+  QByteArray name;
+  do {
+    QThread::msleep(100);
+    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xprop"), {"-id", window, "WM_NAME"}, 5000);
+    name = ran.out;
+  } while (!name.contains("Opening hours") && !titled.hasExpired());
+  EXPECT_TRUE(name.contains("Opening hours")) << name.toStdString();
+  Shot(QStringLiteral("xdo-page-title"));
+
+  // Both items selected in the opened area: the panel offers the group button.
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  OpenAt(content.topLeft() + QPoint(600, 400));
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  Key("ctrl+a");
+  const QString groupRow = Text("GroupPropertyGroup");
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(groupRow); }))
+      << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
+  Shot(QStringLiteral("xdo-two-selected"));
+  ClickAt(Box(program.Last().PanelRow(groupRow)["value"]).center());
+  QThread::msleep(300);
+  Shot(QStringLiteral("xdo-grouped"));
+  const auto areaItems = [&](claProject& p) -> std::vector<claPageItem*> {
+    return p.Page.size() > 1 && p.Page[1]->Area.size() > 1 ? ItemsOf(*p.Page[1]->Area[1]) : std::vector<claPageItem*>();
+  };
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  std::vector<claPageItem*> items = areaItems(*read);
+  ASSERT_EQ(items.size(), 1u) << "the button grouped nothing";
+  EXPECT_EQ(items[0]->Type(), QStringLiteral("Group"));
+  Key("ctrl+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(areaItems(*read).size(), 2u) << "undo left the group";
 }

@@ -87,12 +87,14 @@ TEST_F(ProjectProperties, CommitCleansUpAndJournalsTheChange) {
     claValue typed;
     bool stored;
     claValue expected;
+    int records = -1;  // journal records; unless given, one for a stored value
   } cases[] = {
       {"PageUrl", QByteArray("example.com/"), true, QByteArray("http://example.com")},
       {"PageUrl", QByteArray("https://x.org"), true, QByteArray("https://x.org")},
       {"PageUrl", QByteArray(""), true, QByteArray("")},
       {"GoogleAnalytics", QByteArray("<script>ga('create', 'UA-123-4', 'auto')"), true, QByteArray("UA-123-4")},
-      {"GoogleWebmasterTools", QByteArray("<meta name=\"v\" content=\"tok_EN-1\" />"), true, QByteArray("tok_EN-1")},
+      // The pasted tag, then its shortening in a step of its own.
+      {"GoogleWebmasterTools", QByteArray("<meta name=\"v\" content=\"tok_EN-1\" />"), true, QByteArray("tok_EN-1"), 2},
       {"GoogleFonts", QByteArray("<link href=\"https://f/css?family=Roboto|Lato\" rel>"), true,
        QByteArray("Roboto|Lato")},
       {"TypekitId", QByteArray("<script src=\"https://use.typekit.net/abc123.js\"></script>"), true,
@@ -120,7 +122,7 @@ TEST_F(ProjectProperties, CommitCleansUpAndJournalsTheChange) {
     const auto result = claProjectProperties::Commit(p, row, c.typed);
     EXPECT_EQ(result.stored, c.stored) << c.key << " " << c.typed.ToBytes().constData();
     EXPECT_EQ(p.Dyn().Value(QString::fromLatin1(c.key)).ToBytes(), c.expected.ToBytes()) << c.key;
-    EXPECT_EQ(p.UndoManager()->RecordCount(), c.stored ? 1 : 0) << c.key;
+    EXPECT_EQ(p.UndoManager()->RecordCount(), c.records >= 0 ? c.records : c.stored ? 1 : 0) << c.key;
     if (c.stored) {
       EXPECT_GE(p.Dyn().GetDate(u"ModificationDate").seconds, before);
     }
@@ -138,4 +140,71 @@ TEST_F(ProjectProperties, LinksOpenThroughTheHookAndOnlyOnTheWeb) {
   claProjectProperties::SetLinkOpener(std::move(previous));
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0].host(), QStringLiteral("example.com"));
+}
+
+// The clean-ups of pasted service codes, on the text as typed. Markers are found in any letter
+// case, a cut that finds nothing keeps the typed text, and a marker without its closing quote
+// cuts to the end (never a negative length).
+TEST(ProjectPropertiesCleanUps, EachServiceCodeGivesItsIdentifier) {
+  using Fn = QString (*)(const QString&);
+  struct Case {
+    const char* name;
+    Fn clean;
+    const char* typed;
+    const char* expected;
+  } const cases[] = {
+      {"bare host, one slash dropped", claProjectProperties::NormalisePageUrl, "Example.org/", "http://Example.org"},
+      {"scheme in capitals kept", claProjectProperties::NormalisePageUrl, "HTTPS://x.org//", "HTTPS://x.org/"},
+      {"http in mixed case kept", claProjectProperties::NormalisePageUrl, "Http://x.org", "Http://x.org"},
+      {"just a slash", claProjectProperties::NormalisePageUrl, "/", "http://"},
+      {"empty stays empty", claProjectProperties::NormalisePageUrl, "", ""},
+      {"id in single quotes", claProjectProperties::ExtractGoogleAnalyticsId, "ga('create', 'UA-12345-1', 'auto');",
+       "UA-12345-1"},
+      {"id up to a later double quote", claProjectProperties::ExtractGoogleAnalyticsId, "x UA-1', y\"", "UA-1', y"},
+      {"lower-case marker", claProjectProperties::ExtractGoogleAnalyticsId, "<script src=\"?id=ua-9-2\">", "ua-9-2"},
+      {"no marker, untouched", claProjectProperties::ExtractGoogleAnalyticsId, "G-ABC123", "G-ABC123"},
+      {"no closing quote: to the end", claProjectProperties::ExtractGoogleAnalyticsId, "id UA-77-1", "UA-77-1"},
+      {"content attribute", claProjectProperties::ExtractWebmasterToolsToken,
+       "<meta name=\"google-site-verification\" content=\"abc_12-3\" />", "abc_12-3"},
+      {"content in capitals", claProjectProperties::ExtractWebmasterToolsToken, "<META CONTENT=\"Tok\">", "Tok"},
+      {"content without closing quote", claProjectProperties::ExtractWebmasterToolsToken, "content=\"abc", "abc"},
+      {"empty content keeps the typed text", claProjectProperties::ExtractWebmasterToolsToken, "content=\"\"",
+       "content=\"\""},
+      {"bare code untouched", claProjectProperties::ExtractWebmasterToolsToken, "abc", "abc"},
+      {"family up to the double quote", claProjectProperties::ExtractGoogleFonts,
+       "<link href=\"https://fonts.googleapis.com/css?family=Open+Sans:400|Lato&display=swap\" rel=\"stylesheet\">",
+       "Open+Sans:400|Lato&display=swap"},
+      {"single quote before a double one", claProjectProperties::ExtractGoogleFonts, "family=A'b\"c", "A'b"},
+      {"only single quotes", claProjectProperties::ExtractGoogleFonts, "href='x?family=Lato'", "Lato"},
+      {"FAMILY= in capitals", claProjectProperties::ExtractGoogleFonts, "x?FAMILY=Roboto\"", "Roboto"},
+      {"family= then a quote keeps the text", claProjectProperties::ExtractGoogleFonts, "family=\"", "family=\""},
+      {"family= without a quote: to the end", claProjectProperties::ExtractGoogleFonts, "family=Lato", "Lato"},
+      {"list typed alone", claProjectProperties::ExtractGoogleFonts, "Roboto|Lato", "Roboto|Lato"},
+      {"kit script tag", claProjectProperties::ExtractTypekitId,
+       "<script src=\"https://use.typekit.net/xyz987.js\"></script>", "xyz987"},
+      {"kit host in capitals", claProjectProperties::ExtractTypekitId, "\"//USE.TYPEKIT.NET/k1.JS\"", "k1"},
+      {"kit without .js\" keeps the text", claProjectProperties::ExtractTypekitId, "use.typekit.net/k1", "use.typekit.net/k1"},
+      {"kit id alone", claProjectProperties::ExtractTypekitId, "abc123", "abc123"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.clean(QString::fromUtf8(c.typed)), QString::fromUtf8(c.expected)) << c.name;
+}
+
+// The verification code's shortening is an undo step of its own: one undo gives the pasted tag
+// back, a second one the value before.
+TEST_F(ProjectProperties, VerificationShorteningIsAnUndoStepOfItsOwn) {
+  claProject p;
+  p.Dyn().Assign(u"GoogleWebmasterTools", QStringLiteral("old"));
+  const auto row = RowOf(p, "GoogleWebmasterTools");
+  const QString pasted = QStringLiteral("<meta name=\"google-site-verification\" content=\"abc_12-3\" />");
+  p.UndoManager()->StopStep(QStringLiteral("UndoModification"));
+  ASSERT_TRUE(claProjectProperties::Commit(p, row, pasted).stored);
+  EXPECT_EQ(p.Dyn().GetString(u"GoogleWebmasterTools"), "abc_12-3");
+  p.UndoManager()->Undo();
+  EXPECT_EQ(p.Dyn().GetString(u"GoogleWebmasterTools"), pasted);
+  p.UndoManager()->Undo();
+  EXPECT_EQ(p.Dyn().GetString(u"GoogleWebmasterTools"), "old");
+  p.UndoManager()->Redo();
+  p.UndoManager()->Redo();
+  EXPECT_EQ(p.Dyn().GetString(u"GoogleWebmasterTools"), "abc_12-3");
 }

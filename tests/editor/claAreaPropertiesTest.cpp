@@ -1,6 +1,6 @@
 // What a selected area puts into the property panel and the palette, through the real canvas and
 // panel rows.
-#include "PageFixture.h"
+#include "CanvasPanelFixture.h"
 
 #include "claFont.h"
 #include "claFontUi.h"
@@ -60,43 +60,15 @@ QStringList Rows(const claPropertyEditSection& s) {
   return out;
 }
 
-// The program's English texts, a canvas with a real panel and palette, and one area on the page.
-struct AreaPanelFixture : PageFixture {
-  AreaPanelFixture() {
-    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
-    mPrevious = claFontUi::Install(std::make_unique<winFontDialogs>());
-    window.resize(340, 2400);
-    panel = new claPropertiesEdit(&window);
-    panel->setGeometry(0, 0, 329, 2400);
-    bar = new QScrollBar(Qt::Vertical, &window);
-    bar->setGeometry(329, 0, 11, 2400);
-    bar->hide();
-    panel->SetBar(bar);
-    panel->SetField(new claPropertyField(panel));
-    panel->SetPropertiesCloseSource([] { return false; });
-    canvas->SetProperties(panel);
-    canvas->SetTools(&tools);
-    area = &AddArea(600, 300);
-  }
-  ~AreaPanelFixture() {
-    canvas->SetProperties(nullptr);
-    canvas->SetTools(nullptr);
-    claFontUi::Install(std::move(mPrevious));
-  }
+// The canvas and its panel, with the program's own font dialogs.
+struct AreaPanelFixture : CanvasPanelFixture {
+  AreaPanelFixture() { mPrevious = claFontUi::Install(std::make_unique<winFontDialogs>()); }
+  ~AreaPanelFixture() { claFontUi::Install(std::move(mPrevious)); }
   // Shows the page with the area selected and answers the panel's content.
   claProperties& Select() {
     page->SelectedArea = 1;
     canvas->SetItem(page, nullptr, false);
     return panel->Properties();
-  }
-  claPageItem& AddItem(const char* type, qint64 left, qint64 top) {
-    auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
-    item->Dyn().Assign(u"Id", project.GetId());
-    item->Dyn().Assign(u"Left", left);
-    item->Dyn().Assign(u"Top", top);
-    claPageItem* raw = item.get();
-    area->Item().push_back(std::move(item));
-    return *raw;
   }
   QStringList Section(const char* titleKey) {
     claProperties& c = panel->Properties();
@@ -130,11 +102,6 @@ struct AreaPanelFixture : PageFixture {
   }
 
   std::shared_ptr<claFontUi> mPrevious;
-  QWidget window;
-  claPropertiesEdit* panel;
-  QScrollBar* bar;
-  claTools tools;
-  claPageArea* area;
 };
 
 const QStringList kAreaRows{"Text:HtmlId", "Popup:TemplateArea", "-", "Text1:Width", "Text1:Height", "-",

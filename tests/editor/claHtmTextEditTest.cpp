@@ -6,6 +6,12 @@
 #include "claHtmTextEdit.h"
 #include "claHtmTextEditBridge.h"
 #include "claGraphics.h"
+#include "claPropertyEditButtonFontSelText.h"
+#include "claPropertyEditButtonSelLink.h"
+#include "claPropertyEditFileSelListPicture.h"
+#include "model/FakeLinkDialog.h"
+#include "claPropertyEditPopupSelTextType.h"
+#include "core/claFontTestSupport.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -188,6 +194,95 @@ TEST_F(HtmTextEditTest, AScriptedBoldAndLinkReachTheStyledText) {
   ASSERT_TRUE(arrived.wait(kPageWait));
   EXPECT_EQ(arrived.at(0).at(0).toString(), runs);
   EXPECT_TRUE(view->IsEmpty());
+}
+
+// The rows of the selection in web editing send what they wrote to the real page, which shows it
+// in its selection: a list type with its picture, a colour alone (each run keeps its own size),
+// nothing for a cancelled style dialog, and a link holding tabs.
+TEST_F(HtmTextEditTest, SelectionRowsSendTheirPayloadToThePage) {
+  item = AddItem(12, QStringLiteral("Small") + Fields() +
+                         QStringLiteral("Large") + Fields().replace(QStringLiteral("|s~14|"), QStringLiteral("|s~30|")));
+  item->DrawContentWidth = 400;
+  item->DrawContentHeight = 200;
+  item->Initialize();
+  Open(QString());
+  auto ui = std::make_unique<claScriptedFontUi>();
+  claScriptedFontUi* dialogs = ui.get();
+  auto previous = claFontUi::Install(std::move(ui));
+
+  view->CallPage(QStringLiteral("selectCharacters"), {0, 10});
+  claPropertyEditPopupSelTextType type(&view->Sel(), QStringLiteral("Type"), QStringLiteral("TextType"), &project,
+                                       QString(), false);
+  for (qint64 v = 0; v <= 12; ++v) type.AddRow(v, QString::number(v));
+  ASSERT_TRUE(type.Choose(12));
+  // The bullet picture row as after the file row imported a picture under media key 7.
+  struct PictureRow : claPropertyEditFileSelListPicture {
+    using claPropertyEditFileSelListPicture::claPropertyEditFileSelListPicture;
+    void Imported(qint64 key) {
+      Dyn()->SetValue(u"ListPictureId", key);
+      Action(QStringLiteral("bullet.png"));
+    }
+  } picture(&view->Sel(), QStringLiteral("Bullet"), QStringLiteral("ListPictureId"), &project.Media(), QString(),
+            &project, QString(), true, false);
+  picture.Imported(7);
+
+  claPropertyEditButtonFontSelText style(&view->Sel(), QStringLiteral("Style"), &view->SelFont(), &project, QString());
+  dialogs->FontScript = [](claFontDialog& d) {
+    d.comSize = QStringLiteral("50");
+    d.Changed(QStringLiteral("Size"));
+    return false;  // cancelled: nothing is sent
+  };
+  style.CallMouseDown(300, 5);
+  style.CallMouseUp(300, 5);
+  dialogs->FontScript = [](claFontDialog& d) {
+    d.txtColor = QStringLiteral("FF0000");
+    d.canColor = claColor(255, 0, 0);
+    d.Changed(QStringLiteral("Color"));
+    return true;
+  };
+  style.CallMouseDown(300, 5);
+  style.CallMouseUp(300, 5);
+
+  // The link row: its box on, then the dialog confirmed; the link's tabs travel as "#chr9#".
+  claLink::SetDialogFactory([]() -> std::unique_ptr<claLinkDialog> {
+    auto dialog = std::make_unique<FakeLinkDialog>();
+    dialog->user = [](FakeLinkDialog& d) {
+      d.chosen = claLinkDialog::Kind::Custom;
+      d.custom = QStringLiteral("https://example.com/b");
+      d.newWindow = true;
+    };
+    return dialog;
+  });
+  view->CallPage(QStringLiteral("selectCharacters"), {0, 5});
+  view->Sel().Assign(u"HasLink", true);
+  claPropertyEditButtonSelLink link(&view->Sel(), QStringLiteral("Link"), QStringLiteral("Link"), &view->SelLink(),
+                                    QString(), &project, QStringLiteral("HasLink"));
+  link.CallMouseDown(300, 5);
+  link.CallMouseUp(300, 5);
+  claLink::SetDialogFactory({});
+
+  claDynamicVariables owner;
+  claStyledText edited(&owner, &project);
+  const QString runs = FetchRuns();
+  ASSERT_TRUE(edited.SetStyledText(runs)) << runs.toStdString();
+  std::map<QString, qint64> runOf;
+  for (qint64 i = 1; i <= edited.RunCount(); ++i) runOf[edited.Run(i).TempText] = i;
+  ASSERT_TRUE(runOf.count(QStringLiteral("Small"))) << runs.toStdString();
+  ASSERT_TRUE(runOf.count(QStringLiteral("Large"))) << runs.toStdString();
+  for (const char* word : {"Small", "Large"}) {
+    const claDynamicVariables& d = edited.Run(runOf[QString::fromLatin1(word)]).Dyn();
+    EXPECT_EQ(d.GetInt(u"TextType"), 12) << word;
+    EXPECT_EQ(d.GetInt(u"ListPictureId"), 7) << word;
+  }
+  // Red reached both runs; each kept its own size.
+  EXPECT_EQ(runs.count(QStringLiteral("|c~255000000|")), 2) << runs.toStdString();
+  EXPECT_EQ(edited.Run(runOf[QStringLiteral("Small")]).Dyn().GetInt(u"Size"), 14);
+  EXPECT_EQ(edited.Run(runOf[QStringLiteral("Large")]).Dyn().GetInt(u"Size"), 30);
+  EXPECT_TRUE(edited.Run(runOf[QStringLiteral("Small")]).Dyn().GetBool(u"HasLink"));
+  EXPECT_EQ(edited.Run(runOf[QStringLiteral("Small")]).Dyn().GetString(u"Link"),
+            QStringLiteral("3\t1\thttps://example.com/b"));
+  EXPECT_FALSE(edited.Run(runOf[QStringLiteral("Large")]).Dyn().GetBool(u"HasLink"));
+  claFontUi::Install(std::move(previous));
 }
 
 TEST_F(HtmTextEditTest, PastedHostileMarkupRunsNothingAndKeepsItsText) {

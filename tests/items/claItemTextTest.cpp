@@ -240,10 +240,11 @@ TEST_F(TextItemTest, SelectedItemSectionsAndEditingSectionFollowTheParagraphType
   };
   using K = claPropertyRow::Kind;
   const Case cases[] = {
-      {0, {K::Popup, K::Line, K::FontButton, K::LinkButton}},
-      {6, {K::Popup, K::Line, K::FontButton, K::LinkButton}},
-      {9, {K::Popup, K::Text, K::Line, K::FontButton, K::LinkButton}},
-      {12, {K::Popup, K::Text, K::File, K::Line, K::FontButton, K::LinkButton}},
+      {0, {K::PopupTextSelectionFont, K::Line, K::ButtonFontText, K::ButtonLinkText}},
+      {6, {K::PopupTextSelectionFont, K::Line, K::ButtonFontText, K::ButtonLinkText}},
+      {9, {K::PopupTextSelectionFont, K::TextTextSelectionFont, K::Line, K::ButtonFontText, K::ButtonLinkText}},
+      {12, {K::PopupTextSelectionFont, K::TextTextSelectionFont, K::FileTextSelectionFont, K::Line, K::ButtonFontText,
+            K::ButtonLinkText}},
   };
   for (const Case& c : cases) {
     item->Text().SelectionDyn().Assign(u"TextType", c.type);
@@ -255,6 +256,10 @@ TEST_F(TextItemTest, SelectedItemSectionsAndEditingSectionFollowTheParagraphType
     for (size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(rows[i].kind, c.kinds[i]) << c.type << " row " << i;
     EXPECT_EQ(rows[0].store, &item->Text().SelectionDyn());
     EXPECT_EQ(rows[0].entries.size(), 15u);  // thirteen types and two separators
+    // The canvas rows restyle this item's selection, the paragraph rows with the paragraph group.
+    for (size_t i = 0; i < c.kinds.size(); ++i)
+      if (c.kinds[i] != K::Line) EXPECT_EQ(rows[i].itemText, item) << c.type << " row " << i;
+    EXPECT_EQ(rows[0].selectionGroup, QStringLiteral("TextType"));
   }
 }
 
@@ -268,8 +273,11 @@ TEST_F(TextItemTest, AParagraphTypeChoiceIsOneUndoStepOfTheText) {
   claPropertySections editing;
   other->CallBuildProperties(&editing);
   const claPropertyRow& type = editing.Section(1)->rows[0];
+  ASSERT_EQ(type.kind, claPropertyRow::Kind::PopupTextSelectionFont);
+  ASSERT_EQ(type.itemText, other);
   other->Text().SelectionDyn().Assign(u"TextType", qint64(2));
-  type.changed();
+  // What the popup row runs after the choice was written.
+  other->ApplySelectionStyle({type.selectionGroup}, true);
   EXPECT_EQ(other->TypingUndoCount, 0);
   // The paragraph of "Heading" is a heading 2 now, and back to normal after an undo.
   const QString heading = Run(QStringLiteral("Heading")).section(QLatin1Char('\\'), 0, 0);
@@ -326,9 +334,9 @@ TEST_F(TextItemTest, StyleButtonAppliesOnlyTheTouchedGroupsToAMixedSelection) {
   const claPropertyRows& rows = editing.Section(1)->rows;
   const claPropertyRow* style = nullptr;
   for (qsizetype i = 0; i < rows.Count(); ++i)
-    if (rows[i].kind == claPropertyRow::Kind::FontButton) style = &rows[i];
+    if (rows[i].kind == claPropertyRow::Kind::ButtonFontText) style = &rows[i];
   ASSERT_NE(style, nullptr);
-  ASSERT_TRUE(style->fontChanged);
+  ASSERT_EQ(style->itemText, other);
   auto* font = dynamic_cast<claFont*>(style->part);
   ASSERT_NE(font, nullptr);
 
@@ -366,7 +374,8 @@ TEST_F(TextItemTest, StyleButtonAppliesOnlyTheTouchedGroupsToAMixedSelection) {
       if (it.value()) groups << it.key();
     groups.sort();
     EXPECT_EQ(groups, r.groups);
-    style->fontChanged(groups);
+    // What the style row runs after a confirmed dialog.
+    other->ApplySelectionStyle(groups, false);
     EXPECT_EQ(sizes(), before);
   }
   for (qint64 i = 1; i <= text.RunCount(); ++i) {

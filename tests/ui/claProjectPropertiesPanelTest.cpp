@@ -144,6 +144,7 @@ TEST_F(ProjectPanel, TextRowsCommitTheirCleanUpsAndRefuseUnsafeNames) {
     const char* typed;
     bool changed;
     claValue stored;
+    int steps = 1;  // undo steps a stored value takes
   };
   const Case cases[] = {
       {"IndexFileName", "../index", false, d.Value(u"IndexFileName")},  // would write outside the site
@@ -152,7 +153,8 @@ TEST_F(ProjectPanel, TextRowsCommitTheirCleanUpsAndRefuseUnsafeNames) {
       {"MaxFilenameLength", "0", true, claValue(qint64(1))},  // kept within 1 to 255
       {"MaxFilenameLength", "abc", false, claValue(qint64(1))},
       {"CodeFileSuffix", "php.x", false, d.Value(u"CodeFileSuffix")},
-      {"GoogleWebmasterTools", "<meta name=\"v\" content=\"tok-1\" />", true, claValue("tok-1")},
+      // The pasted tag, then its shortening in a step of its own.
+      {"GoogleWebmasterTools", "<meta name=\"v\" content=\"tok-1\" />", true, claValue("tok-1"), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -163,7 +165,7 @@ TEST_F(ProjectPanel, TextRowsCommitTheirCleanUpsAndRefuseUnsafeNames) {
     EXPECT_EQ(row->CallChangeValue(QString::fromLatin1(c.typed)), c.changed);
     EXPECT_EQ(d.Value(QString::fromLatin1(c.key)), c.stored);
     // A refused value opens no undo step; a stored one exactly one.
-    EXPECT_EQ(int(project.UndoManager()->StepNames().size()), steps + (c.changed ? 1 : 0));
+    EXPECT_EQ(int(project.UndoManager()->StepNames().size()), steps + (c.changed ? c.steps : 0));
   }
 }
 

@@ -1,0 +1,7 @@
+#include "claPropertyEditFileSelListPicture.h"
+
+#include "claSelectionRows.h"
+
+void claPropertyEditFileSelListPicture::Action(const QString&) {
+  claSelectionRows::Send(Base(), {QStringLiteral("ListPictureId")});
+}
