@@ -5,11 +5,16 @@
 // programs measured in the same run can be printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -43,4 +48,62 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> mSeconds;
+};
+
+// A file of a site a benchmark writes for another program, its folders made.
+inline void WriteSiteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+// Times hugo's build of `site` once an iteration, from a clean output and cache. `mustWrite`, when
+// given, is a file of the output the build has to write for the comparison to hold.
+inline void TimeHugoBuild(benchmark::State& state, const QString& site, const QString& mustWrite = {}) {
+  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
+  if (hugo.isEmpty()) {
+    state.SkipWithError("hugo is not installed (scripts/install.sh)");
+    return;
+  }
+  for (auto _ : state) {
+    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
+    const double seconds = TimedProcess(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    if (seconds < 0 || (!mustWrite.isEmpty() && !QFileInfo(site + mustWrite).size())) {
+      state.SkipWithError("hugo failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+// The end of a run against hugo at two sizes: the ratio of the benchmark `built` to "Hugo" with its
+// goal, the plain build's share of hugo's time, and how `built` scales from the small to the large
+// size, with its goal.
+class HugoRatioReporter : public MedianReporter {
+ public:
+  HugoRatioReporter(std::string built, std::string what, int small, int large, double goal, double scalingGoal)
+      : mBuilt(std::move(built)), mWhat(std::move(what)), mSmall(small), mLarge(large), mGoal(goal),
+        mScalingGoal(scalingGoal) {}
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const int size : {mSmall, mLarge}) {
+      const std::string n = std::to_string(size);
+      const double built = Seconds(mBuilt + "/" + n), plain = Seconds("PlainBuild/" + n), hugo = Seconds("Hugo/" + n);
+      if (built > 0 && hugo > 0)
+        std::printf("RATIO %s pages %s: build %.2f s, hugo %.2f s: %.2fx (goal at most %.1f)\n", n.c_str(),
+                    mWhat.c_str(), built, hugo, built / hugo, mGoal);
+      if (plain > 0 && hugo > 0)
+        std::printf("PLAIN %s pages: build %.2f s: %.2fx hugo's time\n", n.c_str(), plain, plain / hugo);
+    }
+    const double small = Seconds(mBuilt + "/" + std::to_string(mSmall));
+    const double large = Seconds(mBuilt + "/" + std::to_string(mLarge));
+    if (small > 0 && large > 0)
+      std::printf("SCALING t(%d)/t(%d) = %.2f (at most %.1f)\n", mLarge, mSmall, large / small, mScalingGoal);
+  }
+
+ private:
+  std::string mBuilt, mWhat;
+  int mSmall, mLarge;
+  double mGoal, mScalingGoal;
 };

@@ -118,42 +118,36 @@ QString Project(int pages, bool items) {
   return file;
 }
 
-void Write(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
-
 QString HugoSite(int pages) {
   const QString site = TempPath(QStringLiteral("hugo%1").arg(pages));
   if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
-  Write(site + QStringLiteral("/hugo.toml"),
+  WriteSiteFile(site + QStringLiteral("/hugo.toml"),
         "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
         "cacheDir = '" + QFile::encodeName(site) + "/cache'\n");
   const QByteArray trail =
       "<nav>{{ range .Ancestors.Reverse }}<a href=\"{{ .RelPermalink }}\">{{ .Title }}</a> &gt; {{ end }}"
       "<a href=\"{{ .RelPermalink }}\">{{ .Title }}</a></nav>";
   const QByteArray head = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>{{ .Title }}</title></head><body>";
-  Write(site + QStringLiteral("/layouts/_default/single.html"), head + trail + "<main>{{ .Content }}</main></body></html>\n");
-  Write(site + QStringLiteral("/layouts/_default/list.html"), head + trail + "<main>{{ .Content }}</main></body></html>\n");
-  Write(site + QStringLiteral("/layouts/partials/tree.html"),
+  WriteSiteFile(site + QStringLiteral("/layouts/_default/single.html"), head + trail + "<main>{{ .Content }}</main></body></html>\n");
+  WriteSiteFile(site + QStringLiteral("/layouts/_default/list.html"), head + trail + "<main>{{ .Content }}</main></body></html>\n");
+  WriteSiteFile(site + QStringLiteral("/layouts/partials/tree.html"),
         "<ul>{{ range .Sections }}<li><a href=\"{{ .RelPermalink }}\">{{ .Title }}</a>{{ partial \"tree.html\" . }}</li>{{ end }}"
         "{{ range .RegularPages }}<li><a href=\"{{ .RelPermalink }}\">{{ .Title }}</a></li>{{ end }}</ul>");
-  Write(site + QStringLiteral("/layouts/index.html"),
+  WriteSiteFile(site + QStringLiteral("/layouts/index.html"),
         head + trail + "<main>{{ .Content }}{{ partial \"tree.html\" . }}</main></body></html>\n");
   const QByteArray body = QByteArray("\n\n") + kParagraph + "\n";
-  Write(site + QStringLiteral("/content/_index.md"), "---\ntitle: Home\n---\n# Home" + body);
+  WriteSiteFile(site + QStringLiteral("/content/_index.md"), "---\ntitle: Home\n---\n# Home" + body);
   const int leaves = pages - 1 - kSections - kSections * kSubsections;
   int made = 0;
   for (int s = 0; s < kSections; ++s) {
     const QString sd = site + QStringLiteral("/content/s%1").arg(s);
-    Write(sd + QStringLiteral("/_index.md"), "---\ntitle: Section " + QByteArray::number(s) + "\n---\n# Section" + body);
+    WriteSiteFile(sd + QStringLiteral("/_index.md"), "---\ntitle: Section " + QByteArray::number(s) + "\n---\n# Section" + body);
     for (int u = 0; u < kSubsections; ++u) {
       const QString ud = sd + QStringLiteral("/u%1").arg(u);
-      Write(ud + QStringLiteral("/_index.md"), "---\ntitle: Part\n---\n# Part" + body);
+      WriteSiteFile(ud + QStringLiteral("/_index.md"), "---\ntitle: Part\n---\n# Part" + body);
       const int here = leaves / (kSections * kSubsections) + ((s * kSubsections + u) < leaves % (kSections * kSubsections));
       for (int p = 0; p < here; ++p, ++made)
-        Write(ud + QStringLiteral("/p%1.md").arg(made),
+        WriteSiteFile(ud + QStringLiteral("/p%1.md").arg(made),
               "---\ntitle: Page " + QByteArray::number(made) + "\n---\n# Page " + QByteArray::number(made) + body);
     }
   }
@@ -182,42 +176,8 @@ void Build(benchmark::State& state, bool items) {
 void PathBuild(benchmark::State& state) { Build(state, true); }
 void PlainBuild(benchmark::State& state) { Build(state, false); }
 
-void Hugo(benchmark::State& state) {
-  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
-  if (hugo.isEmpty()) {
-    state.SkipWithError("hugo is not installed (scripts/install.sh)");
-    return;
-  }
-  const QString site = HugoSite(int(state.range(0)));
-  for (auto _ : state) {
-    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
-    const double seconds = TimedProcess(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
-    if (seconds < 0) {
-      state.SkipWithError("hugo failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-}
+void Hugo(benchmark::State& state) { TimeHugoBuild(state, HugoSite(int(state.range(0)))); }
 
-class Reporter : public MedianReporter {
- public:
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto t = [this](const std::string& name) { return Seconds(name); };
-    for (const char* n : {"2000", "4000"}) {
-      const std::string path = std::string("PathBuild/") + n, plain = std::string("PlainBuild/") + n,
-                        hugo = std::string("Hugo/") + n;
-      if (t(path) > 0 && t(hugo) > 0)
-        std::printf("RATIO %s pages with trails and a sitemap: build %.2f s, hugo %.2f s: %.2fx (goal at most 1.3)\n", n,
-                    t(path), t(hugo), t(path) / t(hugo));
-      if (t(plain) > 0 && t(hugo) > 0)
-        std::printf("PLAIN %s pages: build %.2f s: %.2fx hugo's time\n", n, t(plain), t(plain) / t(hugo));
-    }
-    if (t("PathBuild/2000") > 0 && t("PathBuild/4000") > 0)
-      std::printf("SCALING t(4000)/t(2000) = %.2f (at most 2.2)\n", t("PathBuild/4000") / t("PathBuild/2000"));
-  }
-};
 }  // namespace
 
 BENCHMARK(PathBuild)->Arg(2000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
@@ -225,6 +185,6 @@ BENCHMARK(PlainBuild)->Arg(2000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseM
 BENCHMARK(Hugo)->Arg(2000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  Reporter reporter;
+  HugoRatioReporter reporter("PathBuild", "with trails and a sitemap", 2000, 4000, 1.3, 2.2);
   return RunGuiBenchmarks(argc, argv, reporter);
 }

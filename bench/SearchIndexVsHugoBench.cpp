@@ -92,29 +92,23 @@ QString Project(int pages, bool search) {
   return file;
 }
 
-void Write(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-}
-
 QString HugoSite(int pages) {
   const QString site = TempPath(QStringLiteral("hugo%1").arg(pages));
   if (QFileInfo::exists(site + QStringLiteral("/hugo.toml"))) return site;
-  Write(site + QStringLiteral("/hugo.toml"),
+  WriteSiteFile(site + QStringLiteral("/hugo.toml"),
         "baseURL = 'https://example.com/'\ntitle = 'Bench'\ndisableKinds = ['taxonomy', 'term', 'RSS', 'sitemap']\n"
         "cacheDir = '" + QFile::encodeName(site) + "/cache'\n[outputs]\nhome = ['HTML', 'JSON']\n");
   const QByteArray head = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>{{ .Title }}</title></head><body>";
-  Write(site + QStringLiteral("/layouts/_default/single.html"), head + "<main>{{ .Content }}</main></body></html>\n");
-  Write(site + QStringLiteral("/layouts/_default/list.html"), head + "<main>{{ .Content }}</main></body></html>\n");
-  Write(site + QStringLiteral("/layouts/index.html"),
+  WriteSiteFile(site + QStringLiteral("/layouts/_default/single.html"), head + "<main>{{ .Content }}</main></body></html>\n");
+  WriteSiteFile(site + QStringLiteral("/layouts/_default/list.html"), head + "<main>{{ .Content }}</main></body></html>\n");
+  WriteSiteFile(site + QStringLiteral("/layouts/index.html"),
         head + "<form><input type=\"search\" name=\"q\"></form><main>{{ .Content }}</main></body></html>\n");
-  Write(site + QStringLiteral("/layouts/index.json"),
+  WriteSiteFile(site + QStringLiteral("/layouts/index.json"),
         "[{{ range $i, $p := .Site.Pages }}{{ if $i }},{{ end }}"
         "{{ dict \"url\" $p.RelPermalink \"title\" $p.Title \"text\" $p.Plain | jsonify }}{{ end }}]\n");
-  Write(site + QStringLiteral("/content/_index.md"), "---\ntitle: Home\n---\n# Home\n\n" + PageText(0) + "\n");
+  WriteSiteFile(site + QStringLiteral("/content/_index.md"), "---\ntitle: Home\n---\n# Home\n\n" + PageText(0) + "\n");
   for (int n = 1; n < pages; ++n)
-    Write(site + QStringLiteral("/content/p%1.md").arg(n),
+    WriteSiteFile(site + QStringLiteral("/content/p%1.md").arg(n),
           "---\ntitle: Page " + QByteArray::number(n) + "\n---\n# Page " + QByteArray::number(n) + "\n\n" + PageText(n) + "\n");
   return site;
 }
@@ -145,42 +139,8 @@ void Build(benchmark::State& state, bool search) {
 void SearchBuild(benchmark::State& state) { Build(state, true); }
 void PlainBuild(benchmark::State& state) { Build(state, false); }
 
-void Hugo(benchmark::State& state) {
-  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
-  if (hugo.isEmpty()) {
-    state.SkipWithError("hugo is not installed (scripts/install.sh)");
-    return;
-  }
-  const QString site = HugoSite(int(state.range(0)));
-  for (auto _ : state) {
-    for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
-    const double seconds = TimedProcess(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
-    if (seconds < 0 || !QFileInfo(site + QStringLiteral("/public/index.json")).size()) {
-      state.SkipWithError("hugo failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-}
+void Hugo(benchmark::State& state) { TimeHugoBuild(state, HugoSite(int(state.range(0))), QStringLiteral("/public/index.json")); }
 
-class Reporter : public MedianReporter {
- public:
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto t = [this](const std::string& name) { return Seconds(name); };
-    for (const char* n : {"1000", "10000"}) {
-      const std::string search = std::string("SearchBuild/") + n, plain = std::string("PlainBuild/") + n,
-                        hugo = std::string("Hugo/") + n;
-      if (t(search) > 0 && t(hugo) > 0)
-        std::printf("RATIO %s pages with a search index: build %.2f s, hugo %.2f s: %.2fx (goal at most 1.2)\n", n,
-                    t(search), t(hugo), t(search) / t(hugo));
-      if (t(plain) > 0 && t(hugo) > 0)
-        std::printf("PLAIN %s pages: build %.2f s: %.2fx hugo's time\n", n, t(plain), t(plain) / t(hugo));
-    }
-    if (t("SearchBuild/1000") > 0 && t("SearchBuild/10000") > 0)
-      std::printf("SCALING t(10000)/t(1000) = %.2f (at most 11)\n", t("SearchBuild/10000") / t("SearchBuild/1000"));
-  }
-};
 }  // namespace
 
 BENCHMARK(SearchBuild)->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
@@ -188,6 +148,6 @@ BENCHMARK(PlainBuild)->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(3)->Use
 BENCHMARK(Hugo)->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  Reporter reporter;
+  HugoRatioReporter reporter("SearchBuild", "with a search index", 1000, 10000, 1.2, 11);
   return RunGuiBenchmarks(argc, argv, reporter);
 }

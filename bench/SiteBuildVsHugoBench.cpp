@@ -22,6 +22,7 @@
 // 600 x 400, so written at 1200 x 800) built as a whole process, against ImageMagick's
 // `convert -resize` of the same photos to the same pixels under `xargs -P$(nproc)` (at most 1.5x).
 #include "BenchGuiMain.h"
+#include "BenchProcessRuns.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -148,13 +149,6 @@ QString Project(int pages) {
   }
   if (claProjectFile::Save(project, file, false, false) != claProjectFile::SaveResult::Saved) return {};
   return file;
-}
-
-// A file of hugo's site, its folders made.
-void WriteSiteFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
 // The same pages for hugo, from Markdown, with the photo as a global resource resized to the pixels
@@ -513,20 +507,11 @@ void SiteBuild_Baseline(benchmark::State& state) {
   }
 }
 
-class Reporter : public benchmark::ConsoleReporter {
+class Reporter : public MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        mSeconds[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime() / 1000.0;
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto t = [this](const std::string& name) {
-      const auto it = mSeconds.find(name);
-      return it == mSeconds.end() ? 0.0 : it->second;
-    };
+    const auto t = [this](const std::string& name) { return Seconds(name); };
     for (const char* n : {"1000", "4000"}) {
       const std::string ours = std::string("SiteBuild/") + n, hugo = std::string("Hugo/") + n,
                         base = std::string("SiteBuild_Baseline/") + n;
@@ -553,9 +538,6 @@ class Reporter : public benchmark::ConsoleReporter {
     if (t("SiteBuild/1000") > 0 && t("SiteBuild/4000") > 0)
       std::printf("SCALING t(4000)/t(1000) = %.2f (at most 4.2)\n", t("SiteBuild/4000") / t("SiteBuild/1000"));
   }
-
- private:
-  std::map<std::string, double> mSeconds;
 };
 }  // namespace
 
