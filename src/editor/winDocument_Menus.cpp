@@ -12,6 +12,7 @@
 #include "claMenuBar.h"
 #include "claProject.h"
 #include "claTextAreaSelectAll.h"
+#include "claTextFieldSelectAll.h"
 #include "claUndoManager.h"
 
 #include <QAction>
@@ -270,6 +271,8 @@ void winDocument::Event_EnableMenuItems() {
     setEnabled("EditClear", selection && !readOnly);
     setEnabled("EditSelectAll", true);
     setEnabled("EditDeselectAll", selection);
+    if (auto* field = qobject_cast<claTextFieldSelectAll*>(focus))
+      field->Event_EnableMenuItems(MenuItem(Name("EditSelectAll")), MenuItem(Name("EditDeselectAll")));
   } else if (design && canEditor) {
     canEditor->Event_EnableMenuItems();
   }
@@ -294,6 +297,16 @@ void winDocument::RunEditCommand(const QString& name) {
     }
     if (name == QLatin1String("EditDeselectAll")) {
       area->_EditDeselectAll_Action();
+      return;
+    }
+  }
+  if (auto* field = qobject_cast<claTextFieldSelectAll*>(focus)) {
+    if (name == QLatin1String("EditSelectAll")) {
+      field->_EditSelectAll_Action();
+      return;
+    }
+    if (name == QLatin1String("EditDeselectAll")) {
+      field->_EditDeselectAll_Action();
       return;
     }
   }
