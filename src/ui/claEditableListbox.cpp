@@ -1,9 +1,11 @@
 #include "claEditableListbox.h"
 
+#include "Multilingual.h"
 #include "claControlPictures.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDataStream>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -412,12 +414,18 @@ void claEditableListbox::EditCut() {
 }
 
 void claEditableListbox::EditPaste() {
-  const QString text = QApplication::clipboard()->text();
-  if (text.isEmpty()) return;
-  QString normal = text;
-  normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  int at = std::max(0, rowCount() - 1);
-  for (const QString& line : normal.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+  QString text = QApplication::clipboard()->text();
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  // Only line ends are trimmed: a leading tab is an empty first cell, which must not shift the
+  // row's fields one column to the left.
+  while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  while (text.startsWith(QLatin1Char('\n'))) text.remove(0, 1);
+  if (text.trimmed().isEmpty()) return;
+  const QList<int> selected = SelectedRowNumbers();
+  if (selected.size() > 1) Delete();
+  int at = selected.isEmpty() ? std::max(0, rowCount() - 1) : std::min(selected.first(), std::max(0, rowCount() - 1));
+  const int start = at;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
     insertRow(at);
     const QStringList cells = line.split(QLatin1Char('\t'));
     for (int column = 0; column < columnCount(); ++column) {
@@ -434,6 +442,40 @@ void claEditableListbox::EditPaste() {
     }
     ++at;
   }
+  clearSelection();
+  for (int row = start; row < at; ++row)
+    selectionModel()->select(model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void claEditableListbox::EnableMenuItems(const EditItems& items) const {
+  const QList<int> selected = SelectedRowNumbers();
+  const bool dataRow = !selected.isEmpty() && selected.first() != rowCount() - 1;
+  const bool clipboardText = !QApplication::clipboard()->text().trimmed().isEmpty();
+  if (items.cut) items.cut->setEnabled(dataRow);
+  if (items.copy) items.copy->setEnabled(dataRow);
+  if (items.clear) items.clear->setEnabled(dataRow);
+  if (items.paste) items.paste->setEnabled(clipboardText && !selected.isEmpty());
+  if (items.selectAll) items.selectAll->setEnabled(selected.size() != rowCount());
+  if (items.deselectAll) items.deselectAll->setEnabled(!selected.isEmpty());
+}
+
+void claEditableListbox::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  const auto add = [&](const char* key, auto run) {
+    QAction* action = menu.addAction(Multilingual::GetString(QString::fromLatin1(key)));
+    connect(action, &QAction::triggered, this, run);
+    return action;
+  };
+  EditItems items;
+  items.cut = add("MenuEditCut", [this] { EditCut(); });
+  items.copy = add("MenuEditCopy", [this] { EditCopy(); });
+  items.paste = add("MenuEditPaste", [this] { EditPaste(); });
+  items.clear = add("MenuEditDelete", [this] { EditClear(); });
+  menu.addSeparator();
+  items.selectAll = add("MenuEditSelectAll", [this] { EditSelectAll(); });
+  items.deselectAll = add("MenuEditDeSelectAll", [this] { EditDeselectAll(); });
+  EnableMenuItems(items);
+  menu.exec(event->globalPos());
 }
 
 void claEditableListbox::EditSelectAll() {

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <vector>
 
+class QAction;
 class QMimeData;
 
 // A table edited in place that always ends with a blank row in which a new entry is typed. Columns
@@ -89,7 +90,21 @@ class claEditableListbox : public QTableWidget {
   // Moves the selected rows to stand before row `target`; false when refused.
   bool MoveSelectedRows(int target);
 
-  // The Edit menu's commands while the list has the focus.
+  // The Edit menu's commands while the list has the focus; also offered by the list's contextual
+  // menu. Paste inserts the clipboard's lines before the first selected row (after the last data
+  // row when none is), replacing a selection of several rows, and leaves the pasted rows selected.
+  struct EditItems {
+    QAction* cut = nullptr;
+    QAction* copy = nullptr;
+    QAction* paste = nullptr;
+    QAction* clear = nullptr;
+    QAction* selectAll = nullptr;
+    QAction* deselectAll = nullptr;
+  };
+  // Cut, Copy and Clear while a data row is the first selected one; Paste with text on the
+  // clipboard and a selected row; Select All while not every row is selected; Deselect All while a
+  // row is selected.
+  void EnableMenuItems(const EditItems& items) const;
   void EditCopy() const;
   void EditCut();
   void EditPaste();
@@ -110,6 +125,7 @@ class claEditableListbox : public QTableWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:

@@ -4,6 +4,7 @@
 
 #include "claControlPictures.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -337,4 +338,64 @@ TEST_F(KindList, PopupCellsShowTheirArrowAtTheRightEdge) {
   const QImage withArrow = shot.copy(QRect(QPoint(cell.right() + 1 - half.width(), cell.top()), half));
   const QImage without = shot.copy(QRect(QPoint(plain.right() + 1 - half.width(), plain.top()), half));
   EXPECT_NE(withArrow, without);
+}
+
+TEST_F(EditableList, PasteGoesBeforeTheSelectionReplacesSeveralRowsAndSelectsWhatCame) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> selected;
+    const char* clipboard;
+    QStringList names;
+    QList<int> selectedAfter;
+  } cases[] = {
+      {"one row selected", {2}, "X\nY\nZ", {"A", "B", "X", "Y", "Z", "C", "D", "E", ""}, {2, 3, 4}},
+      {"several rows replaced", {2, 3, 4}, "X\r\nY\r\nZ\r\n", {"A", "B", "X", "Y", "Z", ""}, {2, 3, 4}},
+      {"nothing selected", {}, "X", {"A", "B", "C", "D", "E", "X", ""}, {5}},
+      {"a leading empty cell stays in its column", {0}, "\tRegular", {"", "A", "B", "C", "D", "E", ""}, {0}},
+      {"no text", {1}, " \n ", {"A", "B", "C", "D", "E", ""}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill({"A", "B", "C", "D", "E"});
+    Select(c.selected);
+    QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+    list.EditPaste();
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(Selected(), c.selectedAfter);
+  }
+  Fill({"A"});
+  Select({0});
+  QApplication::clipboard()->setText(QStringLiteral("\tbold"));
+  list.EditPaste();
+  EXPECT_EQ(list.item(0, 1)->text(), QStringLiteral("Bold"));
+  EXPECT_EQ(list.CellTag(0, 1), QVariant(1));
+}
+
+TEST_F(EditableList, EditItemsFollowTheSelectionAndTheClipboard) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> selected;
+    const char* clipboard;
+    bool cut, paste, selectAll, deselectAll;
+  } cases[] = {
+      {"nothing selected", {}, "x", false, false, true, false},
+      {"a data row", {1}, "x", true, true, true, true},
+      {"the entry row only", {3}, "x", false, true, true, true},
+      {"every row", {0, 1, 2, 3}, "x", true, true, false, true},
+      {"blank clipboard", {1}, "  \n", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill({"A", "B", "C"});
+    Select(c.selected);
+    QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+    QAction cut, copy, paste, clear, selectAll, deselectAll;
+    list.EnableMenuItems({&cut, &copy, &paste, &clear, &selectAll, &deselectAll});
+    EXPECT_EQ(cut.isEnabled(), c.cut);
+    EXPECT_EQ(copy.isEnabled(), c.cut);
+    EXPECT_EQ(clear.isEnabled(), c.cut);
+    EXPECT_EQ(paste.isEnabled(), c.paste);
+    EXPECT_EQ(selectAll.isEnabled(), c.selectAll);
+    EXPECT_EQ(deselectAll.isEnabled(), c.deselectAll);
+  }
 }
