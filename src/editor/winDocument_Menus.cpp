@@ -290,26 +290,15 @@ void winDocument::RunEditCommand(const QString& name) {
     code->_EditPaste_Action();
     return;
   }
-  if (auto* area = qobject_cast<claTextAreaSelectAll*>(focus)) {
-    if (name == QLatin1String("EditSelectAll")) {
-      area->_EditSelectAll_Action();
-      return;
-    }
-    if (name == QLatin1String("EditDeselectAll")) {
-      area->_EditDeselectAll_Action();
-      return;
-    }
-  }
-  if (auto* field = qobject_cast<claTextFieldSelectAll*>(focus)) {
-    if (name == QLatin1String("EditSelectAll")) {
-      field->_EditSelectAll_Action();
-      return;
-    }
-    if (name == QLatin1String("EditDeselectAll")) {
-      field->_EditDeselectAll_Action();
-      return;
-    }
-  }
+  // The select-all text controls answer Select All and Deselect All themselves.
+  const auto selection = [&name](auto* control) {
+    if (!control) return false;
+    if (name == QLatin1String("EditSelectAll")) return control->_EditSelectAll_Action();
+    if (name == QLatin1String("EditDeselectAll")) return control->_EditDeselectAll_Action();
+    return false;
+  };
+  if (selection(qobject_cast<claTextAreaSelectAll*>(focus)) || selection(qobject_cast<claTextFieldSelectAll*>(focus)))
+    return;
   if (IsTextField(focus)) {
     static const QHash<QString, const char*> slots{{Name("EditCut"), "cut"},
                                                    {Name("EditCopy"), "copy"},
