@@ -9,11 +9,15 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
+#include <cmath>
 
 QPointer<winStart> winStart::sOpen;
 
@@ -40,6 +44,16 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QRect& geometry, const
   palette.setColor(QPalette::WindowText, Qt::black);
   label->setPalette(palette);
   return label;
+}
+
+// The product name at 50 points, smaller only as far as this desktop's font needs to show all of
+// it in the label's width.
+QFont NameFont(QFont font, const QString& text, int width) {
+  for (int size = 50; size > 8; --size) {
+    font.setPixelSize(size);
+    if (QFontMetrics(font).horizontalAdvance(text) <= width) return font;
+  }
+  return font;
 }
 
 claStartWindowButton* NewTile(QWidget* parent, const QString& name, const QRect& geometry) {
@@ -71,9 +85,7 @@ winStart::winStart(claApplication& app, QWidget* parent) : claWindowMenuWindow(p
   labWelcome = NewLabel(content, "labWelcome", QRect(378, 60, 215, 20), Text("StartWelcomeTo"), 0, true);
   Label2 = NewLabel(content, "Label2", QRect(369, 78, 227, 53),
                     QStringLiteral("Solvanto ") + app.LongVersion().section(QLatin1Char('.'), 0, 0), 0, false);
-  QFont big = Label2->font();
-  big.setPixelSize(50);
-  Label2->setFont(big);
+  Label2->setFont(NameFont(Label2->font(), Label2->text(), Label2->width()));
   Label1 = NewLabel(content, "Label1", QRect(410, 183, 176, 20), Text("StartRecentProjects"), 0, true);
 
   canNew = NewTile(content, QStringLiteral("canNew"), QRect(20, 205, 376, 86));
@@ -115,8 +127,18 @@ winStart* winStart::Open() { return sOpen.data(); }
 
 bool winStart::StartWindowOpen() { return !sOpen.isNull(); }
 
+int winStart::TopOnScreen(int screenHeight, int windowHeight) {
+  return static_cast<int>(std::trunc((screenHeight - windowHeight) * 0.5));
+}
+
 void winStart::Event_Open() {
   sOpen = this;
+  // Centred across by the placement; the top halves the main screen's whole height, the part
+  // under the desktop's panels included.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect full = screen->geometry();
+    move(x(), full.top() + TopOnScreen(full.height(), height()));
+  }
   FillRecents(claRecentMenu::RecentDocumentURLs());
 }
 

@@ -44,6 +44,9 @@ class winStart : public claWindowMenuWindow {
 
   static constexpr int kWidth = 803;
   static constexpr int kHeight = 542;
+  // The window's top on a main screen `screenHeight` high: half of what the window leaves free,
+  // toward zero.
+  static int TopOnScreen(int screenHeight, int windowHeight);
 
  protected:
   void Event_Open() override;

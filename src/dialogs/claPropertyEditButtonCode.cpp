@@ -10,7 +10,7 @@ claPropertyEditButtonCode::claPropertyEditButtonCode(claDynamicVariables* record
 bool claPropertyEditButtonCode::Action() {
   if (!Dyn()) return false;
   const QString code = ReadValue(mKey, claValue(QByteArray())).ToString();
-  const std::optional<QString> edited = mEditor ? mEditor(code) : winEditCode(code).Run();
+  const std::optional<QString> edited = mEditor ? mEditor(code) : winEditCode::Edit(code);
   if (!edited) return false;
   OpenUndoStep();
   Dyn()->SetValue(mKey, *edited);

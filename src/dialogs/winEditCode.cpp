@@ -5,8 +5,11 @@
 #include "claTextAreaSelectAll.h"
 
 #include <QFontDatabase>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+QPointer<winEditCode> winEditCode::sShared;
 
 winEditCode::winEditCode(const QString& code, QWidget* parent) : claDialogWindow(parent) {
   setWindowTitle(Multilingual::GetString(QStringLiteral("EditCodeTitle")));
@@ -48,8 +51,30 @@ void winEditCode::Event_Open() {
 }
 
 std::optional<QString> winEditCode::Run() {
+  mRunning = true;
   const claDialogButton* pressed = ShowModal();
+  mRunning = false;
   close();
   if (!pressed || pressed != mOK) return std::nullopt;
   return mArea->Text();
+}
+
+winEditCode& winEditCode::Shared(QWidget* parent) {
+  if (!sShared) sShared = new winEditCode(QString(), parent);
+  return *sShared;
+}
+
+std::optional<QString> winEditCode::Edit(const QString& code, const QString& title, QWidget* parent) {
+  if (sShared && sShared->mRunning) return std::nullopt;
+  winEditCode& dialog = Shared(parent);
+  dialog.setWindowTitle(title.isEmpty() ? Multilingual::GetString(QStringLiteral("EditCodeTitle")) : title);
+  dialog.mArea->AssignText(code);
+  dialog.mArea->document()->clearUndoRedoStacks();
+  const std::optional<QString> edited = dialog.Run();
+  // The next use builds a fresh dialog.
+  if (sShared == &dialog) {
+    sShared = nullptr;
+    dialog.deleteLater();
+  }
+  return edited;
 }

@@ -2,6 +2,7 @@
 
 #include "claDialogWindow.h"
 
+#include <QPointer>
 #include <optional>
 
 class claTextAreaSelectAll;
@@ -20,6 +21,16 @@ class winEditCode : public claDialogWindow {
   // Runs the dialog modally and closes it; the edited code after OK, nothing otherwise.
   std::optional<QString> Run();
 
+  // The shared dialog: the existing one, or a new one over `parent` when none exists.
+  static winEditCode& Shared(QWidget* parent = nullptr);
+  // Whether the shared dialog exists now.
+  static bool SharedExists() { return !sShared.isNull(); }
+  // Edits `code` in the shared dialog under `title` (the dialog's own title when empty); the edited
+  // code after OK, nothing otherwise. While the shared dialog is already running, a second edit is
+  // refused and answers nothing.
+  static std::optional<QString> Edit(const QString& code, const QString& title = QString(),
+                                     QWidget* parent = nullptr);
+
  protected:
   void Event_Open() override;
 
@@ -27,4 +38,7 @@ class winEditCode : public claDialogWindow {
   claTextAreaSelectAll* mArea;
   claDialogButton* mOK;
   claDialogButton* mCancel;
+  bool mRunning = false;
+
+  static QPointer<winEditCode> sShared;
 };

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claDialogButton.h"
+#include "claEditableListbox.h"
 #include "claMiniButton.h"
 
 #include <QHeaderView>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
 
 namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
@@ -17,8 +17,6 @@ QString Text(const char* key) { return Multilingual::GetString(QString::fromLati
 claMiniButton* Mini(QWidget* parent, const char* name, const char* icon, const char* help) {
   return claMiniButton::CreateListButton(parent, QString::fromLatin1(name), QString::fromLatin1(icon), Text(help));
 }
-
-constexpr qint64 kCheckbox = 6;
 
 // Secrets (the passwords of a password list) are neither shown nor typed in clear.
 class MaskedDelegate : public QStyledItemDelegate {
@@ -40,14 +38,13 @@ winEditValueList::winEditValueList(QWidget* parent) : claDialogWindow(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetResizeable(true);
   setMinimumSize(400, 250);
-  mList = new QTableWidget(this);
+  mList = new claEditableListbox(this);
   mList->setObjectName(QStringLiteral("lstValues"));
   mList->setColumnCount(1);
-  mList->verticalHeader()->hide();
   mList->setSortingEnabled(false);
-  mList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mList->setDropIndicatorShown(false);
   mList->horizontalHeader()->setStretchLastSection(true);
   mList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
@@ -97,13 +94,9 @@ void winEditValueList::resizeEvent(QResizeEvent* event) {
   claDialogWindow::resizeEvent(event);
 }
 
-bool winEditValueList::IsCheckColumn(int column) const {
-  return column >= 0 && column < mKinds.size() && mKinds[column] == kCheckbox;
-}
-
 void winEditValueList::SetColumns(const QStringList& header, const QVector<qint64>& kinds,
                                   const QVector<int>& masked) {
-  mKinds = kinds;
+  mList->Type = QList<qint64>(kinds.cbegin(), kinds.cend());
   mList->setColumnCount(static_cast<int>(header.size()));
   mList->setHorizontalHeaderLabels(header);
   for (int c : masked)
@@ -115,13 +108,11 @@ void winEditValueList::AppendRow(const QStringList& cells) {
   mList->insertRow(row);
   for (int c = 0; c < mList->columnCount(); ++c) {
     const QString text = c < cells.size() ? cells[c] : QString();
-    auto* item = new QTableWidgetItem;
-    if (IsCheckColumn(c)) {
-      item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+    QTableWidgetItem* item = mList->NewCell(c);
+    if (mList->IsCheckColumn(c))
       item->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
-    } else {
+    else
       item->setText(text);
-    }
     mList->setItem(row, c, item);
   }
 }
@@ -141,8 +132,8 @@ QList<QStringList> winEditValueList::Rows() const {
     QStringList cells;
     for (int c = 0; c < mList->columnCount(); ++c) {
       const QTableWidgetItem* item = mList->item(r, c);
-      if (IsCheckColumn(c))
-        cells << QString(item && item->checkState() == Qt::Checked ? "1" : "0");
+      if (mList->IsCheckColumn(c))
+        cells << QString(mList->IsChecked(r, c) ? "1" : "0");
       else
         cells << (item ? item->text() : QString());
     }
@@ -153,36 +144,15 @@ QList<QStringList> winEditValueList::Rows() const {
 
 void winEditValueList::Add() {
   mFilling = true;
-  // A row goes only when it holds nothing: a value in any cell, or a ticked box, keeps it, also
-  // when its first cell is empty.
-  for (int r = mList->rowCount() - 1; r >= 0; --r) {
-    bool filled = false;
-    for (int c = 0; c < mList->columnCount() && !filled; ++c) {
-      const QTableWidgetItem* item = mList->item(r, c);
-      if (!item) continue;
-      filled = IsCheckColumn(c) ? item->checkState() == Qt::Checked : !item->text().isEmpty();
-    }
-    if (!filled) mList->removeRow(r);
-  }
-  AppendRow({});
+  mList->Add();
   mFilling = false;
   ShowRemoveState();
 }
 
 void winEditValueList::Delete() {
-  QList<int> selected;
-  for (const QModelIndex& index : mList->selectionModel()->selectedRows()) selected << index.row();
-  std::sort(selected.begin(), selected.end());
-  const int last = mList->rowCount() - 1;
   mFilling = true;
-  for (auto it = selected.crbegin(); it != selected.crend(); ++it)
-    if (*it != last) mList->removeRow(*it);
+  mList->Delete();
   mFilling = false;
-  if (!selected.isEmpty()) {
-    const int target = std::max(0, selected.first() - 1);
-    mList->clearSelection();
-    if (mList->rowCount() > 1) mList->selectRow(std::min(target, mList->rowCount() - 1));
-  }
   ShowRemoveState();
 }
 

@@ -6,15 +6,15 @@
 #include <QStringList>
 #include <QVector>
 
-class QTableWidget;
+class claEditableListbox;
 class claDialogButton;
 class claMiniButton;
 
-// The value list dialog: one editable table with a heading row, add and remove buttons, OK and
+// The value list dialog: one editable list with a heading row, add and remove buttons, OK and
 // Cancel. It reads and writes no model; its caller fills it with shown cell texts and reads them
-// back after OK. The table always ends with one blank entry row, which is never part of the rows
-// read back; a row whose first cell is empty vanishes at the next committed edit. A check-box
-// column's cell reads "1" or "0". Masked columns show and take their text as bullets.
+// back after OK. The list always ends with one blank entry row, which is never part of the rows
+// read back; a row that holds nothing vanishes at the next committed edit. A check-box column's
+// cell reads "1" or "0". Masked columns show and take their text as bullets.
 class winEditValueList : public claDialogWindow {
   Q_OBJECT
  public:
@@ -27,7 +27,7 @@ class winEditValueList : public claDialogWindow {
   // Every row but the blank entry row, one text per column.
   QList<QStringList> Rows() const;
 
-  QTableWidget* lstValues() const { return mList; }
+  claEditableListbox* lstValues() const { return mList; }
   claMiniButton* canAdd() const { return mAdd; }
   claMiniButton* canRemove() const { return mRemove; }
   claDialogButton* pusOK() const { return mOK; }
@@ -45,13 +45,11 @@ class winEditValueList : public claDialogWindow {
  private:
   void AppendRow(const QStringList& cells);
   void ShowRemoveState();
-  bool IsCheckColumn(int column) const;
 
-  QTableWidget* mList = nullptr;
+  claEditableListbox* mList = nullptr;
   claMiniButton* mAdd = nullptr;
   claMiniButton* mRemove = nullptr;
   claDialogButton* mOK = nullptr;
   claDialogButton* mCancel = nullptr;
-  QVector<qint64> mKinds;
   bool mFilling = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claTextFieldSelectAll.h"
+
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
@@ -35,7 +37,7 @@ size_t qHash(const claListKey& key, size_t seed = 0);
 
 // The inline rename field of the project list. Return or a focus loss ends the edit and writes the
 // name when it passes the naming rules of its entry; Escape gives the edit up.
-class claProjectListField : public QLineEdit {
+class claProjectListField : public claTextFieldSelectAll {
   Q_OBJECT
  public:
   explicit claProjectListField(QWidget* parent = nullptr);

@@ -11,7 +11,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-claProjectListField::claProjectListField(QWidget* parent) : QLineEdit(parent) {
+claProjectListField::claProjectListField(QWidget* parent) : claTextFieldSelectAll(parent) {
   setObjectName(QStringLiteral("ProjectListField"));
   setFixedHeight(18);
   hide();

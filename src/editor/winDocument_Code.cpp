@@ -24,9 +24,7 @@ namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
 bool EditCodeWithDialog(winDocument& window, QString& code) {
-  winEditCode dialog(code, &window);
-  dialog.setWindowTitle(Text("DocumentNotAllocatedCustomCode"));
-  const std::optional<QString> edited = dialog.Run();
+  const std::optional<QString> edited = winEditCode::Edit(code, Text("DocumentNotAllocatedCustomCode"), &window);
   if (!edited) return false;
   code = *edited;
   return true;

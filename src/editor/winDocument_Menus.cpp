@@ -12,6 +12,7 @@
 #include "claMenuBar.h"
 #include "claProject.h"
 #include "claTextAreaSelectAll.h"
+#include "claTextFieldSelectAll.h"
 #include "claUndoManager.h"
 
 #include <QAction>
@@ -270,6 +271,8 @@ void winDocument::Event_EnableMenuItems() {
     setEnabled("EditClear", selection && !readOnly);
     setEnabled("EditSelectAll", true);
     setEnabled("EditDeselectAll", selection);
+    if (auto* field = qobject_cast<claTextFieldSelectAll*>(focus))
+      field->Event_EnableMenuItems(MenuItem(Name("EditSelectAll")), MenuItem(Name("EditDeselectAll")));
   } else if (design && canEditor) {
     canEditor->Event_EnableMenuItems();
   }
@@ -287,16 +290,15 @@ void winDocument::RunEditCommand(const QString& name) {
     code->_EditPaste_Action();
     return;
   }
-  if (auto* area = qobject_cast<claTextAreaSelectAll*>(focus)) {
-    if (name == QLatin1String("EditSelectAll")) {
-      area->_EditSelectAll_Action();
-      return;
-    }
-    if (name == QLatin1String("EditDeselectAll")) {
-      area->_EditDeselectAll_Action();
-      return;
-    }
-  }
+  // The select-all text controls answer Select All and Deselect All themselves.
+  const auto selection = [&name](auto* control) {
+    if (!control) return false;
+    if (name == QLatin1String("EditSelectAll")) return control->_EditSelectAll_Action();
+    if (name == QLatin1String("EditDeselectAll")) return control->_EditDeselectAll_Action();
+    return false;
+  };
+  if (selection(qobject_cast<claTextAreaSelectAll*>(focus)) || selection(qobject_cast<claTextFieldSelectAll*>(focus)))
+    return;
   if (IsTextField(focus)) {
     static const QHash<QString, const char*> slots{{Name("EditCut"), "cut"},
                                                    {Name("EditCopy"), "copy"},

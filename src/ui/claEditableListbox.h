@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <vector>
 
+class QAction;
 class QMimeData;
 
 // A table edited in place that always ends with a blank row in which a new entry is typed. Columns
@@ -19,12 +20,25 @@ class QMimeData;
 //
 // Row tags are kept in column 0 (Qt::UserRole), cell tags in every column (kCellTagRole); a cell
 // without a tag answers an invalid QVariant.
+//
+// A column of the check-box kind holds a tick and no text; a click toggles it and it is never
+// opened for typing. Popup cells carry an arrow at their right edge. While the user edits a cell
+// opened by the list itself (double click, a key, Tab), Tab moves the editing to the next column of
+// the row that is typed into, passing over check-box and popup columns.
 class claEditableListbox : public QTableWidget {
   Q_OBJECT
  public:
   static constexpr int kCellTagRole = Qt::UserRole + 1;
-  // Column kinds: text kept as typed, a whole number, a number with two decimals.
-  enum ColumnKind : qint64 { KindText = 0, KindInteger = 1, KindDecimal = 2 };
+  // Column kinds: text kept as typed, a whole number, a number with two decimals, one with one
+  // decimal, text again, a check box. Any other kind shows nothing.
+  enum ColumnKind : qint64 {
+    KindText = 0,
+    KindInteger = 1,
+    KindDecimal = 2,
+    KindRate = 3,
+    KindText2 = 4,
+    KindCheckbox = 6
+  };
   struct MenuEntry {
     QVariant tag;
     QString text;
@@ -48,6 +62,23 @@ class claEditableListbox : public QTableWidget {
   void Delete();
   // The text of the first entry of `menu` whose tag is `tag`; empty when none is.
   static QString GetPopupText(const QVariant& tag, const Menu& menu);
+  // The tag of the first entry of `menu` whose text is `text`, compared without regard to case;
+  // invalid when none is.
+  static QVariant GetPopupValue(const QString& text, const Menu& menu);
+  // The shown form of a typed or pasted text in a column of `kind`: numbers are read in the user's
+  // locale (a plain number with a point also reads), text that is no number reads as 0.
+  static QString GetText(const QString& text, qint64 kind);
+
+  bool IsCheckColumn(int column) const { return column >= 0 && column < Type.size() && Type[column] == KindCheckbox; }
+  bool IsPopupColumn(int column) const {
+    return column >= 0 && column < int(PopupMenu.size()) && !PopupMenu[column].empty();
+  }
+  // An empty cell of the kind `column` holds: a clear check box, a popup cell showing its menu's
+  // first entry, or an empty text.
+  QTableWidgetItem* NewCell(int column) const;
+  bool IsChecked(int row, int column) const;
+  // True from the moment the list itself opens a cell for typing until that edit ends.
+  bool EditingCell() const { return mEditingCell; }
 
   QVariant CellTag(int row, int column) const;
   void SetCellTag(int row, int column, const QVariant& tag);
@@ -59,7 +90,21 @@ class claEditableListbox : public QTableWidget {
   // Moves the selected rows to stand before row `target`; false when refused.
   bool MoveSelectedRows(int target);
 
-  // The Edit menu's commands while the list has the focus.
+  // The Edit menu's commands while the list has the focus; also offered by the list's contextual
+  // menu. Paste inserts the clipboard's lines before the first selected row (after the last data
+  // row when none is), replacing a selection of several rows, and leaves the pasted rows selected.
+  struct EditItems {
+    QAction* cut = nullptr;
+    QAction* copy = nullptr;
+    QAction* paste = nullptr;
+    QAction* clear = nullptr;
+    QAction* selectAll = nullptr;
+    QAction* deselectAll = nullptr;
+  };
+  // Cut, Copy and Clear while a data row is the first selected one; Paste with text on the
+  // clipboard and a selected row; Select All while not every row is selected; Deselect All while a
+  // row is selected.
+  void EnableMenuItems(const EditItems& items) const;
   void EditCopy() const;
   void EditCut();
   void EditPaste();
@@ -79,6 +124,9 @@ class claEditableListbox : public QTableWidget {
   void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
   bool OwnRows(const QMimeData* data) const;
@@ -87,4 +135,9 @@ class claEditableListbox : public QTableWidget {
   bool RowFilled(int row) const;
   void FormatRow(int row);
   void OpenPopup(int row, int column);
+  // The next column right of `column` that is typed into; -1 when there is none.
+  int NextTypedColumn(int column) const;
+
+  bool mEditingCell = false;
+  QPersistentModelIndex mEditing;
 };

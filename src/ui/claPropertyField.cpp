@@ -8,7 +8,7 @@
 
 #include <QKeyEvent>
 
-claPropertyField::claPropertyField(QWidget* parent) : QLineEdit(parent) {
+claPropertyField::claPropertyField(QWidget* parent) : claTextFieldSelectAll(parent) {
   hide();
   setFrame(true);
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

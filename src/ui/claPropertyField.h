@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLineEdit>
+#include "claTextFieldSelectAll.h"
+
 #include <memory>
 
 class claPropertyEdit;
@@ -9,7 +10,7 @@ class claPropertyEdit;
 // input. An editor opens it over its value; Return, Tab, Shift-Tab or any other loss of the
 // keyboard focus hands the text to that editor (TheProperty), which decides what is written.
 // Tab and Shift-Tab then move on to the next or previous row of the same section.
-class claPropertyField : public QLineEdit {
+class claPropertyField : public claTextFieldSelectAll {
   Q_OBJECT
  public:
   explicit claPropertyField(QWidget* parent = nullptr);

@@ -15,9 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -89,9 +92,24 @@ TEST_F(StartWindow, TheWindowsControlsStandWhereTheyBelong) {
   EXPECT_FALSE(w->canRecents[3]->Background.isNull()) << "the list's bottom end";
   EXPECT_FALSE(w->canLogo->pixmap().isNull());
   EXPECT_EQ(Titles(*w), QStringList({"-", "-", "-", "-"})) << "no recent files: every recent tile off";
+  // The whole name shows in its label's width, and the window's top halves the main screen's
+  // whole height that the window leaves.
+  EXPECT_EQ(w->Label2->geometry(), QRect(369, 78, 227, 53));
+  EXPECT_EQ(w->Label2->text(), QStringLiteral("Solvanto ") + App().LongVersion().section(QLatin1Char('.'), 0, 0));
+  EXPECT_LE(QFontMetrics(w->Label2->font()).horizontalAdvance(w->Label2->text()), 227);
+  EXPECT_GE(w->Label2->font().pixelSize(), 30);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(w->y(), screen.top() + winStart::TopOnScreen(screen.height(), w->height()));
   w->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(winStart::StartWindowOpen());
+}
+
+TEST(StartWindowTop, HalfOfTheFreeHeightTowardZero) {
+  struct Case {
+    int screen, window, top;
+  } cases[] = {{1080, 600, 240}, {1081, 600, 240}, {600, 601, -0}, {500, 603, -51}};
+  for (const Case& c : cases) EXPECT_EQ(winStart::TopOnScreen(c.screen, c.window), c.top) << c.screen << " " << c.window;
 }
 
 TEST_F(StartWindow, RecentTilesShowTheFirstFourFilesThatAreStillThere) {

@@ -1,9 +1,11 @@
 #include "claDynamicVariables.h"
+#include "claEditableListbox.h"
 #include "claLink.h"
 #include "claProject.h"
 #include "claPropertyEditButtonLink.h"
 #include "claPropertyEditButtonValueList.h"
 #include "claUndoManager.h"
+#include "claMiniButton.h"
 #include "winEditValueList.h"
 
 #include <QLocale>
@@ -158,4 +160,51 @@ TEST(ValueList, ATickedRowWithEmptyTextIsKept) {
   dialog.SetRows({{"", "", "1"}, {"", "", "0"}});
   dialog.Add();
   EXPECT_EQ(dialog.Rows(), (QList<QStringList>{{"", "", "1"}}));
+}
+
+// The dialog's list is the editable list: its check-box column is ticked in place, a tick or a
+// committed cell turns the entry row into a row with a fresh entry row after it, and typed numbers
+// take their shown form, which the row stores in its locale-independent form.
+TEST(ValueList, TheDialogsListTicksAndFormatsCellsAndStoresThemBack) {
+  LocaleScope english(QLocale::English);
+  winEditValueList dialog;
+  const QVector<qint64> kinds = {4, 2, 6};
+  dialog.SetColumns({"Value", "Fee", "Selected"}, kinds, {});
+  dialog.SetRows({{"a", "1.50", "0"}});
+  claEditableListbox* list = dialog.lstValues();
+  ASSERT_EQ(list->Type, (QList<qint64>{4, 2, 6}));
+  ASSERT_EQ(list->rowCount(), 2);
+  EXPECT_TRUE(list->item(1, 2)->flags() & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(list->item(1, 2)->flags() & Qt::ItemIsEditable);
+
+  list->item(1, 2)->setCheckState(Qt::Checked);  // a click on the entry row's box
+  ASSERT_EQ(list->rowCount(), 3);
+  list->item(0, 1)->setText(QStringLiteral("1234.5"));  // a committed edit
+  EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("1,234.50"));
+  list->item(2, 0)->setText(QStringLiteral("c"));
+  ASSERT_EQ(list->rowCount(), 4);
+  const QList<QStringList> rows = dialog.Rows();
+  EXPECT_EQ(rows, (QList<QStringList>{{"a", "1,234.50", "0"}, {"", "", "1"}, {"c", "", "0"}}));
+
+  claDynamicVariables d(nullptr);
+  d.SetDefault(u"Options", QString());
+  claPropertyEditButtonValueList row(&d, QStringLiteral("Options"), QStringLiteral("Options"),
+                                     {"Value", "Fee", "Selected"}, kinds, nullptr, QString());
+  EXPECT_EQ(row.StoredText(rows), QStringLiteral("a\t1234.5\t0\r\t0\t1\rc\t0\t0"));
+}
+
+TEST(ValueList, TheRemoveButtonFollowsTheSelectedRow) {
+  winEditValueList dialog;
+  dialog.SetColumns({"User", "Password"}, {0, 0}, {});
+  dialog.SetRows({{"anna", "pw"}, {"bert", "pw2"}});
+  EXPECT_FALSE(dialog.canRemove()->isEnabled());
+  dialog.lstValues()->selectRow(2);
+  EXPECT_FALSE(dialog.canRemove()->isEnabled());
+  dialog.lstValues()->selectRow(1);
+  EXPECT_TRUE(dialog.canRemove()->isEnabled());
+  dialog.lstValues()->EditSelectAll();
+  EXPECT_TRUE(dialog.canRemove()->isEnabled());
+  dialog.Delete();
+  EXPECT_TRUE(dialog.Rows().isEmpty());
+  EXPECT_FALSE(dialog.canRemove()->isEnabled());
 }

@@ -11,6 +11,7 @@
 #include "claHtmlPreview.h"
 #include "claStartUp.h"
 #include "claTestUserInterface.h"
+#include "claTextFieldSelectAll.h"
 #include "claUndoManager.h"
 #include "claWindowMenuWindow.h"
 #include "winDocument.h"
@@ -316,6 +317,32 @@ TEST_F(WindowMenus, ToolbarVisitOpensTheSiteOrLeadsToItsAddress) {
   w.window->tolMain_Action(N("NoSuchItem"));
   EXPECT_EQ(opened, (QStringList{T("HelpManualUrl"), winDocument::MakerWebsite}));
   EXPECT_EQ(TestUserInterface().Beeps(), 1);
+}
+
+// The panel's value field and the rename field answer Select All and Deselect All by their own
+// rule: nothing to select in an empty or wholly selected text, and Deselect leaves the caret where
+// the selection began.
+TEST_F(WindowMenus, ASelectAllFieldEnablesAndRunsItsOwnSelectionCommands) {
+  Window w;
+  auto* field = new claTextFieldSelectAll(w.window.get());
+  w.window->show();
+  QApplication::processEvents();
+  field->setFocus();
+  ASSERT_EQ(w.window->focusWidget(), field);
+  w.Enable();
+  EXPECT_FALSE(w.Item("EditSelectAll")->isEnabled()) << "an empty text";
+  field->setText(QStringLiteral("typed words"));
+  w.Enable();
+  EXPECT_TRUE(w.Item("EditSelectAll")->isEnabled());
+  w.Item("EditSelectAll")->trigger();
+  EXPECT_EQ(field->selectedText(), QStringLiteral("typed words"));
+  w.Enable();
+  EXPECT_FALSE(w.Item("EditSelectAll")->isEnabled()) << "all of it is selected";
+  EXPECT_TRUE(w.Item("EditDeselectAll")->isEnabled());
+  field->setSelection(6, 5);
+  w.Item("EditDeselectAll")->trigger();
+  EXPECT_FALSE(field->hasSelectedText());
+  EXPECT_EQ(field->cursorPosition(), 6);
 }
 
 TEST_F(WindowMenus, EditCommandsGoToTheFocusedFieldElseToTheCanvas) {
