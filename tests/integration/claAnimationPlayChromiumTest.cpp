@@ -292,7 +292,9 @@ QList<QJsonObject> Plays(const QJsonObject& record, const QString& id) {
   return out;
 }
 
-// At 25, 50 and 75 % of the play, what the page showed is the curve's look within one frame.
+// At 25, 50 and 75 % of the play, what the page showed is the curve's look within one frame. A busy
+// machine drops frames, so the nearest sample may lie a few frames from the moment; its look is
+// judged at its own time.
 void ExpectFollowsCurve(const QJsonObject& record, const QJsonObject& play, const std::string& what) {
   const double start = play.value(QStringLiteral("start")).toDouble();
   const double duration = play.value(QStringLiteral("duration")).toDouble();
@@ -308,7 +310,7 @@ void ExpectFollowsCurve(const QJsonObject& record, const QJsonObject& play, cons
       const double d = std::abs(s.value(QStringLiteral("t")).toDouble() - moment);
       if (d < best) best = d, nearest = s;
     }
-    ASSERT_LT(best, 2 * kFrame) << what << " has no frame near " << at;
+    ASSERT_LT(best, 6 * kFrame) << what << " has no frame near " << at;
     const double p = (nearest.value(QStringLiteral("t")).toDouble() - start) / duration;
     const Look seen = Seen(nearest);
     double closest = 1e9;
@@ -445,8 +447,9 @@ TEST(AnimationPlaysInChromium, EveryKindOnLoadFollowsItsCurve) {
   EXPECT_LE(moveStart - fadeEnd, 400 + 6 * kFrame);
   EXPECT_GE(withStart - fadeEnd, 200 - kFrame);
   EXPECT_LE(withStart - fadeEnd, 200 + 6 * kFrame);
-  // Started by the same call, the two differ by their delays alone.
-  EXPECT_NEAR(moveStart - withStart, 200, 2 * kFrame);
+  // Started by the same call, the two differ by their delays alone, give or take the frames a busy
+  // machine makes their timers late by.
+  EXPECT_NEAR(moveStart - withStart, 200, 4 * kFrame);
   for (const auto& play : {seqA[0], seqA[1], seqB[0]}) ExpectFollowsCurve(rec, play, "sequence");
   // Repeat restarts; a second start while running is ignored.
   EXPECT_GE(Plays(rec, QStringLiteral("oRepeat")).size(), 4);

@@ -451,6 +451,8 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
     options.settleMs = 300;
     options.clicks = clicks;
     options.script = script;
+    // A submitted form reaches the server and its answer page in its own time on a busy machine.
+    if (script.contains(QStringLiteral(".click()"))) options.afterScriptMs = 1500;
     options.screenshot = !shot.isEmpty();
     const claBrowserProbe::Result r = probe.Open(QUrl(base + path), options);
     EXPECT_TRUE(r.Ran()) << path.toStdString() << ": " << r.failure.toStdString();
@@ -471,6 +473,12 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
   open(owner, QStringLiteral("/index.php"), {QStringLiteral(".blogLogin summary")}, QString(), QStringLiteral("login.png"));
   open(owner, QStringLiteral("/index.php?admin=1"), {},
        FillAndClick({{QStringLiteral(".blogLogin input[name=password]"), kPassword}}, QStringLiteral(".blogLogin button")));
+  // The owner's session is there before anything is written with it.
+  bool in = false;
+  for (int i = 0; i < 20 && !in; ++i)
+    in = open(owner, QStringLiteral("/index.php"), {}, QStringLiteral("return !!document.querySelector('.blogAdmin');"))
+             .value.toBool();
+  ASSERT_TRUE(in) << "the owner's login did not take";
   // A new entry with a category and a picture drawn in the page, chosen in the file field.
   const QString picture = QStringLiteral(
       "const c = document.createElement('canvas'); c.width = 1200; c.height = 600; const g = c.getContext('2d');"

@@ -707,6 +707,9 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       if (!evaluate(expression, value)) return fail(QStringLiteral("the probe script failed: ") + why);
       result.value = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
     }
+    if (options.afterScriptMs > 0)
+      s.Pump(QDeadlineTimer(std::min<qint64>(options.afterScriptMs, std::max<qint64>(0, deadline.remainingTime()))), {},
+             why);
 
     for (const QString& method : options.devtools) {
       if (!call(method, {})) return fail(why);

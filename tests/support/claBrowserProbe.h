@@ -93,6 +93,9 @@ class claBrowserProbe {
     // "visible" is false for an element without a box, of visibility hidden or opacity 0, or with
     // a hidden ancestor.
     QString script;
+    // Real time given to the page after the script, for what it started (a form it submitted
+    // reaches its answer page within it).
+    int afterScriptMs = 0;
     // The visitor the server and the page's scripts see: the User-Agent (empty: the browser's own)
     // and the languages of Accept-Language and navigator.languages (empty: the browser's own), as
     // the pages of a site redirect phones and languages by them.
