@@ -44,6 +44,9 @@ void UndoJournal(const QByteArray& bytes);
 // What was read must write out and read back to the same characters.
 void RunFormat(const QByteArray& bytes);
 
+// The head of a design file as the design chooser reads it. It must answer, never throw.
+void DesignHead(const QByteArray& bytes);
+
 const std::vector<Target>& Targets();
 
 // Runs one input; the program's own exceptions are outcomes, not faults.
