@@ -11,6 +11,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claWindowsOneInstance.h"
+#include "winDesigns.h"
 #include "winDocument.h"
 
 #include <QDir>
@@ -106,8 +107,7 @@ winDocument* claApplication::NewFile() {
     window->close();
     return nullptr;
   }
-  // A new site starts with one empty page; until the design chooser exists, that page is where the
-  // user begins.
+  // A new site starts with its first page; the design chooser that timDesigns shows builds the rest.
   auto page = std::make_unique<claPage>(project, std::make_unique<claDynamicVariables>(project), project->GetId(), 0,
                                         QString());
   // The first page is the start of the site, not a change of the user's.
@@ -118,6 +118,13 @@ winDocument* claApplication::NewFile() {
   window->ShowListEntry(id);
   window->SetContentsChanged(false);
   window->SetTitle();
+  window->DesignsFolder = mDesignsFolder;
+  window->DesignMobile = Preferences().DesignMobile;
+  window->MoreDesignsLink = Preferences().ServicesAddress + QStringLiteral("/designs/");
+  connect(window, &winDocument::DesignMobileChanged, this, [this](bool value) { Preferences().DesignMobile = value; });
+  connect(window, &winDocument::DesignFileChosen, this,
+          [this, window](const QString& design) { ReadFile(design, true, window, 0); });
+  window->timDesigns.start();
   return window;
 }
 
@@ -157,6 +164,11 @@ winDocument* claApplication::ReadFile(const QString& file, bool asDesign, winDoc
     for (winDocument* w : winDocument::DocumentWindows()) {
       if (w->File.isEmpty() && w->BlankWindow) {
         window = w;
+        // Its chooser gives way: cancelled, but the window stays for the file.
+        if (winDesigns* chooser = w->Designs) {
+          chooser->DontCloseParent = true;
+          chooser->Action(chooser->CancelButton());
+        }
         break;
       }
     }
