@@ -3,6 +3,7 @@
 #include "claFileTypes.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 constexpr int kIconSize = 60;
@@ -72,14 +74,24 @@ void claClips::WaitForIcons() {
   if (mLoader.joinable()) mLoader.join();
 }
 
+QString claClips::CacheEntryName(const QString& file) {
+  // Keyed by the whole path: two clip folders' "Star.png" are two clips with two icons.
+  const QByteArray path = QFileInfo(file).absoluteFilePath().toUtf8();
+  const QByteArray hash = QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16);
+  return QFileInfo(file).fileName() + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral(".png");
+}
+
 QImage claClips::IconThroughCache(const QString& file, const QString& cacheFolder) {
   const QFileInfo clip(file);
   const QDateTime modified = clip.lastModified();
-  const QString entry = cacheFolder.isEmpty() ? QString() : QDir(cacheFolder).filePath(clip.fileName() + ".png");
+  const QString entry = cacheFolder.isEmpty() ? QString() : QDir(cacheFolder).filePath(CacheEntryName(file));
   if (!entry.isEmpty()) {
     const QFileInfo cached(entry);
-    // A current entry is used even when it cannot be decoded: it is not made again in this run.
-    if (cached.isFile() && cached.lastModified() == modified) return QImage(entry, "PNG");
+    if (cached.isFile() && cached.lastModified() == modified) {
+      QImage icon(entry, "PNG");
+      // An entry that does not decode is a miss: it is made again below.
+      if (!icon.isNull()) return icon;
+    }
   }
   QImageReader reader(file);
   QImage picture = reader.read();
@@ -99,6 +111,10 @@ QImage claClips::IconThroughCache(const QString& file, const QString& cacheFolde
 
 void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder) {
   std::vector<std::pair<claClip*, QString>> pending;
+  // A scan after an earlier one adds only what is new: the clips already listed stay (palettes and
+  // queued icons point at them) and are not listed twice.
+  QSet<QString> listed;
+  for (size_t i = 1; i < Clip.size(); ++i) listed.insert(Clip[i]->File);
   for (const QString& folder : folders) {
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) continue;
@@ -106,6 +122,8 @@ void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder)
     for (const QFileInfo& entry : entries) {
       const QString name = entry.fileName();
       if (name.startsWith(QLatin1Char('.')) || !IsPictureFile(name)) continue;
+      if (listed.contains(entry.absoluteFilePath())) continue;
+      listed.insert(entry.absoluteFilePath());
       auto clip = std::make_unique<claClip>();
       clip->Name = name.section(QLatin1Char('.'), 0, 0);
       clip->Type = claClip::KindOf(name);
@@ -122,7 +140,13 @@ void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder)
   mLoader = std::thread([this, pending = std::move(pending), cacheFolder, app, alive = mAlive] {
     for (const auto& [clip, file] : pending) {
       if (mStop) break;
-      QImage icon = IconThroughCache(file, cacheFolder);
+      QImage icon;
+      // One clip that fails costs its icon, not the rest of the walk or the finish below.
+      try {
+        icon = IconThroughCache(file, cacheFolder);
+      } catch (const std::exception&) {
+        continue;
+      }
       if (icon.isNull() || !app) continue;
       QMetaObject::invokeMethod(app, [this, alive, clip = clip, icon = std::move(icon)] {
         if (!alive->value) return;

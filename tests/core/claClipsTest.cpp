@@ -1,9 +1,11 @@
 #include "claClips.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,4 +102,59 @@ TEST(Clips, LoadingReadsTheContentAgainAndSaysWhatFailed) {
   claClip picture{"Sun", {}, folder.filePath("Sun.png")};
   EXPECT_TRUE(picture.CallLoad(&error));
   EXPECT_TRUE(picture.Media.isEmpty());
+}
+
+// Two folders' "Star.png" must not show each other's icon.
+TEST(Clips, TheIconCacheKeepsClipsOfTheSameNameInTwoFoldersApart) {
+  QTemporaryDir one, two, cache;
+  SavePicture(one.filePath("Star.png"), {40, 20});
+  SavePicture(two.filePath("Star.png"), {20, 40});
+  // Both clips of the same date: a cache keyed by the name alone would answer the first icon twice.
+  const QDateTime date = QFileInfo(one.filePath("Star.png")).lastModified();
+  QFile second(two.filePath("Star.png"));
+  ASSERT_TRUE(second.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(second.setFileTime(date, QFileDevice::FileModificationTime));
+  second.close();
+  EXPECT_NE(claClips::CacheEntryName(one.filePath("Star.png")), claClips::CacheEntryName(two.filePath("Star.png")));
+  EXPECT_EQ(claClips::IconThroughCache(one.filePath("Star.png"), cache.path()).size(), QSize(40, 20));
+  EXPECT_EQ(claClips::IconThroughCache(two.filePath("Star.png"), cache.path()).size(), QSize(20, 40));
+  // Now both from the cache.
+  EXPECT_EQ(claClips::IconThroughCache(one.filePath("Star.png"), cache.path()).size(), QSize(40, 20));
+  EXPECT_EQ(claClips::IconThroughCache(two.filePath("Star.png"), cache.path()).size(), QSize(20, 40));
+  EXPECT_EQ(QDir(cache.path()).entryList(QDir::Files).size(), 2);
+}
+
+// A damaged cache entry must not leave the clip without icon at every start.
+TEST(Clips, AnUnreadableCacheEntryIsMadeAgain) {
+  QTemporaryDir folder, cache;
+  const QString clip = folder.filePath("Moon.png");
+  SavePicture(clip, {30, 30});
+  const QString entry = QDir(cache.path()).filePath(claClips::CacheEntryName(clip));
+  WriteFile(entry, "not a png");
+  {
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QFileInfo(clip).lastModified(), QFileDevice::FileModificationTime));
+  }
+  EXPECT_EQ(claClips::IconThroughCache(clip, cache.path()).size(), QSize(30, 30));
+  EXPECT_FALSE(QImage(entry, "PNG").isNull()) << "the entry was written anew";
+}
+
+TEST(Clips, ASecondScanAddsNoDuplicatesAndAClipThatFailsDoesNotStopTheLoader) {
+  QTemporaryDir folder, cache;
+  WriteFile(folder.filePath("Broken.png"), "no picture at all");
+  SavePicture(folder.filePath("Sun.png"), {10, 10});
+  claClips clips;
+  clips.LoadClips({folder.path()}, cache.path());
+  clips.LoadClips({folder.path()}, cache.path());
+  EXPECT_EQ(clips.Clip.size(), 3u);
+  EXPECT_EQ(clips.TotalClipsPicture(), 2);
+  clips.WaitForIcons();
+  QElapsedTimer wait;
+  wait.start();
+  while (!clips.LoaderFinished && wait.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_TRUE(clips.LoaderFinished);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(clips.ClipNamed("Broken.png")->Icon.isNull());
+  EXPECT_FALSE(clips.ClipNamed("Sun.png")->Icon.isNull());
 }
