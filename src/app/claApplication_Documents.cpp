@@ -83,6 +83,9 @@ bool claApplication::InstallDesign(const QString& file) {
   // temporary beside the target and renames it, so a failed copy leaves no half design.
   QFile source(file);
   if (!source.copy(designs.filePath(name))) return fail(source.errorString());
+  // A chooser that is showing lists the new design at once.
+  for (winDocument* w : winDocument::DocumentWindows())
+    if (winDesigns* chooser = w->Designs) chooser->RefreshDesigns();
   return true;
 }
 

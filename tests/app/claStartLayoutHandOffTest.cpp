@@ -172,3 +172,23 @@ TEST_F(StartLayoutHandOff, ALayoutThatFailsIsReportedAndClosesTheWindowWithNothi
       << qPrintable(TestUserInterface().Messages()[0]);
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<winDesigns*>(w), nullptr);
 }
+
+TEST_F(StartLayoutHandOff, ADesignInstalledWhileTheChooserShowsIsListedAtOnce) {
+  QTemporaryDir elsewhere;
+  claProject source;
+  source.Page.push_back(std::make_unique<claPage>(&source, nullptr, source.GetId(), 0, QStringLiteral("index")));
+  const QString design = elsewhere.filePath(QStringLiteral("Fresh.svd"));
+  ASSERT_EQ(claProjectFile::Save(source, design, true), claProjectFile::SaveResult::Saved);
+  TestUserInterface().SetQuestionAnswer(true);
+  qint64 before = -1, after = -1;
+  AnswerDesignChooser([&](winDesigns& chooser) {
+    before = chooser.canDesigns->EntryCount();
+    EXPECT_TRUE(app().InstallDesign(design));
+    after = chooser.canDesigns->EntryCount();
+    chooser.Action(chooser.pusCancel);
+  });
+  QPointer<winDocument> window = app().NewFile();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 20000));
+  EXPECT_EQ(before, 5);
+  EXPECT_EQ(after, 6);
+}
