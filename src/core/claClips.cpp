@@ -9,12 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSet>
+#include <cmath>
 
 namespace {
 constexpr int kIconSize = 60;
+constexpr int kCounterIconWidth = 41;
+constexpr int kBackgroundIconSize = 32;
 
 bool IsPictureFile(const QString& name) {
   for (const claFileType* type : {&ImageTypes::Gif(), &ImageTypes::Jpg(), &ImageTypes::Png(), &ImageTypes::Svg()})
@@ -31,6 +35,50 @@ claClip::Kind claClip::KindOf(const QString& fileName) {
   if (marker.compare(QLatin1String("counter"), Qt::CaseInsensitive) == 0) return Kind::Counter;
   if (marker.compare(QLatin1String("background"), Qt::CaseInsensitive) == 0) return Kind::Background;
   return Kind::Picture;
+}
+
+QImage claClip::MakeIcon(const QImage& picture, Kind kind) {
+  if (picture.isNull()) return {};
+  const qint64 w = picture.width(), h = picture.height();
+  switch (kind) {
+    case Kind::Picture: {
+      qint64 iw = w, ih = h;
+      if (iw > kIconSize) {
+        ih = qint64(std::trunc(double(kIconSize) / double(iw) * double(ih)));
+        iw = kIconSize;
+      }
+      if (ih > kIconSize) {
+        iw = qint64(std::trunc(double(kIconSize) / double(ih) * double(iw)));
+        ih = kIconSize;
+      }
+      if (iw < 1 || ih < 1) return {};
+      if (iw == w && ih == h) return picture;
+      return picture.scaled(int(iw), int(ih), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    case Kind::Counter: {
+      // Ten digits side by side; the icon shows the first two (and the strip's odd pixels).
+      const qint64 digit = w / 10;
+      const qint64 covered = 2 * digit + w % 10;
+      const double scale = double(kCounterIconWidth) / double(covered);
+      const int ih = int(std::trunc(scale * double(h)));
+      const int drawnWidth = int(std::trunc(scale * double(w)));
+      if (ih < 1 || drawnWidth < 1) return {};
+      QImage icon(kCounterIconWidth, ih, QImage::Format_ARGB32_Premultiplied);
+      icon.fill(Qt::transparent);
+      QPainter p(&icon);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRect(0, 0, drawnWidth, ih), picture);
+      return icon;
+    }
+    case Kind::Background: {
+      QImage icon(kBackgroundIconSize, kBackgroundIconSize, QImage::Format_ARGB32_Premultiplied);
+      icon.fill(Qt::transparent);
+      QPainter p(&icon);
+      p.drawImage(QPoint(0, 0), picture);
+      return icon;
+    }
+  }
+  return {};
 }
 
 bool claClip::CallLoad(QString* error) {
@@ -94,10 +142,8 @@ QImage claClips::IconThroughCache(const QString& file, const QString& cacheFolde
     }
   }
   QImageReader reader(file);
-  QImage picture = reader.read();
+  QImage picture = claClip::MakeIcon(reader.read(), claClip::KindOf(clip.fileName()));
   if (picture.isNull()) return {};
-  if (picture.width() > kIconSize || picture.height() > kIconSize)
-    picture = picture.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   if (!entry.isEmpty()) {
     // A failed write only costs a miss at the next start.
     QSaveFile out(entry);

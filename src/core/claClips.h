@@ -30,6 +30,11 @@ struct claClip {
 
   // The kind the file name `fileName` gives its clip (the marker is compared ignoring case).
   static Kind KindOf(const QString& fileName);
+  // The palette icon of a clip of `kind` made from its decoded `picture`: a picture scaled down to
+  // fit 60 x 60 (never enlarged); a counter's digit strip 41 wide showing its first two digits;
+  // a background's top-left 32 x 32 pixels, unscaled. Null when there is nothing to show. Any
+  // thread.
+  static QImage MakeIcon(const QImage& picture, Kind kind);
   // Reads a counter or background clip's file into Media and decodes it into Image, again at every
   // call; a picture clip is read by whoever drags it and has nothing to load. False, with the
   // reason in `error`, when the file cannot be read or gives no picture.
@@ -80,7 +85,7 @@ class claClips {
 
   // The icon of the clip file `file`: from its cache entry (CacheEntryName) in `cacheFolder` when
   // the entry's modification date is the clip file's and it decodes, else made from the file
-  // (scaled down to fit 60 x 60, keeping its proportions) and written to the cache with the clip
+  // (MakeIcon for the kind its name gives) and written to the cache with the clip
   // file's date. Null when the file gives no picture. Any thread.
   static QImage IconThroughCache(const QString& file, const QString& cacheFolder);
   // The cache entry's name: the clip's file name and a hash of its whole path, so that clips of

@@ -158,3 +158,41 @@ TEST(Clips, ASecondScanAddsNoDuplicatesAndAClipThatFailsDoesNotStopTheLoader) {
   EXPECT_TRUE(clips.ClipNamed("Broken.png")->Icon.isNull());
   EXPECT_FALSE(clips.ClipNamed("Sun.png")->Icon.isNull());
 }
+
+TEST(Clips, IconSizesOfEachKind) {
+  struct Case {
+    QSize picture;
+    claClip::Kind kind;
+    QSize icon;  // empty: no icon
+  } cases[] = {
+      {{120, 30}, claClip::Kind::Picture, {60, 15}},   {{30, 120}, claClip::Kind::Picture, {15, 60}},
+      {{200, 100}, claClip::Kind::Picture, {60, 30}},  {{50, 50}, claClip::Kind::Picture, {50, 50}},
+      {{61, 200}, claClip::Kind::Picture, {18, 60}},   {{1000, 1}, claClip::Kind::Picture, {}},
+      {{320, 45}, claClip::Kind::Counter, {41, 28}},   {{405, 60}, claClip::Kind::Counter, {41, 28}},
+      {{8, 16}, claClip::Kind::Counter, {41, 82}},     {{20, 10}, claClip::Kind::Background, {32, 32}},
+      {{500, 400}, claClip::Kind::Background, {32, 32}},
+  };
+  for (const Case& c : cases) {
+    QImage picture(c.picture, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    const QImage icon = claClip::MakeIcon(picture, c.kind);
+    EXPECT_EQ(icon.isNull() ? QSize() : icon.size(), c.icon)
+        << c.picture.width() << "x" << c.picture.height() << " kind " << int(c.kind);
+  }
+  EXPECT_TRUE(claClip::MakeIcon(QImage(), claClip::Kind::Counter).isNull());
+
+  // The counter strip is drawn 205 wide for the first two of its 32-pixel digits; the background's
+  // smaller picture leaves the rest of the icon clear.
+  QImage small(20, 10, QImage::Format_ARGB32);
+  small.fill(Qt::red);
+  const QImage background = claClip::MakeIcon(small, claClip::Kind::Background);
+  EXPECT_EQ(qAlpha(background.pixel(19, 9)), 255);
+  EXPECT_EQ(qAlpha(background.pixel(20, 9)), 0);
+  EXPECT_EQ(qAlpha(background.pixel(19, 10)), 0);
+  QImage strip(320, 45, QImage::Format_ARGB32);
+  strip.fill(Qt::transparent);
+  for (int y = 0; y < 45; ++y)
+    for (int x = 64; x < 320; ++x) strip.setPixel(x, y, qRgb(255, 0, 0));
+  const QImage counter = claClip::MakeIcon(strip, claClip::Kind::Counter);
+  EXPECT_EQ(qAlpha(counter.pixel(38, 14)), 0) << "only the first two digits, which are clear here";
+}
