@@ -1,5 +1,8 @@
 #include "claClips.h"
+#include "claDragItemStore.h"
 #include "claDynamicVariables.h"
+#include "claHost.h"
+#include "claMedia.h"
 #include "claPageItem.h"
 #include "claToolItem.h"
 #include "claTools.h"
@@ -55,4 +58,25 @@ TEST(claToolItemClip, APictureClipDragsAtItsPercentageAndOneThatDoesNotDecodeSta
   }
   claToolItemClip bad(claClip{"Broken", {}, broken});
   EXPECT_FALSE(bad.MakeObject().has_value());
+}
+
+// Repeated drags of clips must not pile their bytes up in the drag store.
+TEST(claToolItemClip, TheParkedItemAndItsBytesGoWhenTheDragEnds) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString logo = dir.filePath("Logo.png");
+  QImage picture(20, 10, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(logo));
+  claDragItemStore& store = Host().DragItem();
+  store.DragEnded();
+  claToolItemClip clip(claClip{"Logo", {}, logo});
+  for (int drag = 0; drag < 3; ++drag) {
+    store.AddItem(clip.MakeObject());
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_EQ(store.Media().Count(), 1);
+    store.DragEnded();
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(store.Media().Count(), 0);
+  }
 }
