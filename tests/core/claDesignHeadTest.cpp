@@ -1,4 +1,4 @@
-#include "claBinaryStream.h"
+#include "DesignHeadBytes.h"
 #include "claDesignHead.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
@@ -13,33 +13,9 @@
 
 namespace {
 
-QByteArray Png(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
-constexpr qint64 kOwnLength = std::numeric_limits<qint64>::min();
-
-// A head as the project writer lays it out, with the preview's own length unless told another.
-QByteArray Head(qint32 version, const QByteArray& preview, const QByteArray& info, qint64 previewLength = kOwnLength,
-                const QByteArray& rest = "body") {
-  QByteArray bytes;
-  {
-    claBinaryStream out(&bytes);
-    out.WritePString(claProjectFile::HeaderText());
-    out.WriteInt32(version);
-    out.WriteInt32(previewLength == kOwnLength ? qint32(preview.size()) : qint32(previewLength));
-    out.WriteBytes(preview);
-    out.WritePString(info);
-    out.WriteBytes(rest);
-  }
-  return bytes;
-}
+using DesignHeadBytes::Head;
+using DesignHeadBytes::kOwnLength;
+using DesignHeadBytes::Png;
 
 claDesignHead ReadBytes(const QByteArray& bytes) {
   QBuffer buffer;
@@ -79,7 +55,9 @@ TEST(claDesignHead, TableOfHeads) {
     EXPECT_EQ(head.valid, c.valid);
     EXPECT_EQ(!head.preview.isNull(), c.hasPreview);
     EXPECT_EQ(head.information, c.info);
-    if (c.hasPreview) EXPECT_EQ(head.preview.size(), QSize(190, 95));
+    if (c.hasPreview) {
+      EXPECT_EQ(head.preview.size(), QSize(190, 95));
+    }
   }
 }
 

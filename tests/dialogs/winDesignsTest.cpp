@@ -1,5 +1,5 @@
 #include "Multilingual.h"
-#include "claBinaryStream.h"
+#include "DesignHeadBytes.h"
 #include "claControlPictures.h"
 #include "claDesigns.h"
 #include "claDialogButton.h"
@@ -31,30 +31,21 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-QByteArray Png(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  image.fill(Qt::green);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using DesignHeadBytes::Head;
+using DesignHeadBytes::Png;
 
-QByteArray Head(qint32 version, const QByteArray& preview, const QByteArray& info, qint64 previewLength) {
-  QByteArray bytes;
-  claBinaryStream out(&bytes);
-  out.WritePString(claProjectFile::HeaderText());
-  out.WriteInt32(version);
-  out.WriteInt32(qint32(previewLength));
-  out.WriteBytes(preview);
-  out.WritePString(info);
-  return bytes;
-}
-
-QByteArray Head(qint32 version, const QByteArray& preview, const QByteArray& info) {
-  return Head(version, preview, info, preview.size());
-}
+// A grid and its scroll bar laid out as the chooser lays them out.
+struct GridOnOwner {
+  QWidget owner;
+  claDesigns grid{&owner};
+  QScrollBar bar{Qt::Vertical, &owner};
+  GridOnOwner() {
+    grid.setGeometry(0, 0, 736, 523);
+    bar.setGeometry(736, 0, 16, 522);
+    bar.hide();
+    grid.Bar = &bar;
+  }
+};
 
 // Opens the dialog's controls as its modal show would, without the modal run.
 void Open(winDesigns& w) {
@@ -87,13 +78,9 @@ TEST(claDesigns, LayoutRuleSums) {
 }
 
 TEST(claDesigns, BarShowsWhenTheEntriesDoNotFitAndTheGridTakesItsPlaceWhenTheyDo) {
-  QWidget owner;
-  claDesigns grid(&owner);
-  QScrollBar bar(Qt::Vertical, &owner);
-  grid.setGeometry(0, 0, 736, 523);
-  bar.setGeometry(736, 0, 16, 522);
-  bar.hide();
-  grid.Bar = &bar;
+  GridOnOwner g;
+  claDesigns& grid = g.grid;
+  QScrollBar& bar = g.bar;
   grid.UpdateBar();
   EXPECT_TRUE(bar.isHidden());
   EXPECT_EQ(grid.width(), 752);
@@ -112,13 +99,8 @@ TEST(claDesigns, BarShowsWhenTheEntriesDoNotFitAndTheGridTakesItsPlaceWhenTheyDo
 }
 
 TEST(claDesigns, HitTestingAndTheChoice) {
-  QWidget owner;
-  claDesigns grid(&owner);
-  QScrollBar bar(Qt::Vertical, &owner);
-  grid.setGeometry(0, 0, 736, 523);
-  bar.setGeometry(736, 0, 16, 522);
-  bar.hide();
-  grid.Bar = &bar;
+  GridOnOwner g;
+  claDesigns& grid = g.grid;
   grid.File.push_back(QStringLiteral("/d/first.svd"));
   grid.PreviewPicture.emplace_back();
   grid.Info.append(QString());
