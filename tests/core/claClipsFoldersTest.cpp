@@ -81,3 +81,16 @@ TEST_F(ClipsFolders, OnlyReadableFoldersAreRegistered) {
   EXPECT_EQ(folders.ClipsCategory(), QStringList({QStringLiteral("All")}));
   EXPECT_EQ(folders.ClipsFolder().size(), folders.ClipsCategory().size());
 }
+
+// The program's own list names the sample package the build ships.
+TEST_F(ClipsFolders, TheShippedListNamesTheSamplePackage) {
+  QTemporaryDir pref, packages;
+  const QJsonArray list = claClipsFolders::LoadPackageList(QStringLiteral(SOLVANTO_DATA_FOLDER), pref.path());
+  ASSERT_FALSE(list.isEmpty());
+  const QString clips = packages.filePath(QStringLiteral("Trevalux Sample Clips/Clips"));
+  ASSERT_TRUE(QDir().mkpath(clips));
+  claClipsFolders folders(list);
+  folders.AddClipsFolder(clips);
+  ASSERT_EQ(folders.ClipsCategory().size(), 1);
+  EXPECT_EQ(folders.ClipsCategory()[0], QStringLiteral("Sample"));
+}
