@@ -103,6 +103,14 @@ void ProjectFiles() {
     out.open(QIODevice::WriteOnly);
     claProjectFile::Write(*p, out, design);
     Put("project_file", design ? QStringLiteral("small-design.svp") : QStringLiteral("small.svp"), bytes);
+    if (design) {
+      Put("design_head", QStringLiteral("small-design.svd"), bytes);
+      // The preview's length field claims more than the file holds.
+      QByteArray tooLong = bytes;
+      const qsizetype lengthAt = 1 + quint8(bytes.at(0)) + 4;
+      for (int i = 0; i < 4; ++i) tooLong[lengthAt + i] = char(i == 3 ? 0x7f : 0xff);
+      Put("design_head", QStringLiteral("preview-too-long.svd"), tooLong);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "claPageItem.h"
 #include "claPreferences.h"
 #include "claProject.h"
+#include "claDesignHead.h"
 #include "claProjectFile.h"
 #include "claSpace.h"
 #include "claStyledText.h"
@@ -269,11 +270,21 @@ void RunFormat(const QByteArray& bytes) {
   if (copy.GetText(0, 0) != text.GetText(0, 0)) Lost("run format", QStringLiteral("the characters changed"));
 }
 
+void DesignHead(const QByteArray& bytes) {
+  QBuffer in;
+  in.setData(bytes);
+  in.open(QIODevice::ReadOnly);
+  const claDesignHead head = claDesignHead::Read(in);
+  if (!head.valid && (!head.information.isEmpty() || !head.preview.isNull()))
+    Lost("design head", QStringLiteral("a refused head kept what it read"));
+}
+
 const std::vector<Target>& Targets() {
   static const std::vector<Target> targets{
       {"property_record", PropertyRecord}, {"project_file", ProjectFile}, {"preferences_file", PreferencesFile},
       {"media_section", MediaSection},     {"item_stream", ItemStream},   {"undo_journal", UndoJournal},
       {"run_format", RunFormat},           {"version_one_import", VersionOneImport},
+      {"design_head", DesignHead},
   };
   return targets;
 }

@@ -47,6 +47,9 @@ void RunFormat(const QByteArray& bytes);
 // A project that came of it, whole or in part, must save and read back whole.
 void VersionOneImport(const QByteArray& bytes);
 
+// The head of a design file as the design chooser reads it. It must answer, never throw.
+void DesignHead(const QByteArray& bytes);
+
 const std::vector<Target>& Targets();
 
 // Runs one input; the program's own exceptions are outcomes, not faults.

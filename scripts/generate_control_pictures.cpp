@@ -11,12 +11,15 @@
 //   g++ -std=c++20 -fPIC scripts/generate_control_pictures.cpp -o /tmp/genpics \
 //       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/genpics data/pictures
 #include <QDir>
+#include <QList>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -842,6 +845,72 @@ QImage TabbarIcon(bool responsive) {
   return image;
 }
 
+
+// The design chooser's pictures, at double resolution where the grid halves them (190 wide and
+// more): the five built-in layouts as plans of their areas, the loading tile, the marks of a
+// design that cannot be read and of one without preview, and the button strip under the grid.
+QImage DesignPlan(const QList<QRectF>& areas) {
+  QImage image = NewPicture(190, 190);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(250, 250, 250));
+  p.drawRoundedRect(QRectF(20, 20, 150, 150), 6, 6);
+  p.setBrush(QColor(140, 170, 215));
+  // Areas in a 100 x 100 plan of the page, inside its margins.
+  for (const QRectF& a : areas) p.drawRoundedRect(QRectF(30 + a.x() * 1.3, 30 + a.y() * 1.3, a.width() * 1.3 - 3, a.height() * 1.3 - 3), 3, 3);
+  return image;
+}
+
+QImage DesignEmpty(int layout) {
+  switch (layout) {
+    case 0: return DesignPlan({{0, 0, 100, 20}, {0, 20, 30, 60}, {30, 20, 70, 60}, {0, 80, 100, 20}});
+    case 1: return DesignPlan({{0, 0, 100, 20}, {0, 20, 100, 60}, {0, 80, 100, 20}});
+    case 2: return DesignPlan({{0, 0, 30, 80}, {30, 0, 40, 80}, {70, 0, 30, 80}, {0, 80, 100, 20}});
+    case 3: return DesignPlan({{0, 0, 100, 33}, {0, 33, 100, 33}, {0, 66, 100, 34}});
+    default: return DesignPlan({{0, 0, 100, 100}});
+  }
+}
+
+QImage DesignBoxLoading() {
+  QImage image = NewPicture(111, 111);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(200, 200, 205), 4, Qt::SolidLine, Qt::RoundCap));
+  for (int i = 0; i < 8; ++i) {
+    p.setOpacity(0.25 + i * 0.09);
+    const double a = i * M_PI / 4;
+    p.drawLine(QPointF(55.5 + 8 * std::cos(a), 55.5 + 8 * std::sin(a)), QPointF(55.5 + 16 * std::cos(a), 55.5 + 16 * std::sin(a)));
+  }
+  return image;
+}
+
+QImage DesignMark(bool invalid) {
+  QImage image = NewPicture(190, 190);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(250, 250, 250));
+  p.drawRoundedRect(QRectF(20, 20, 150, 150), 6, 6);
+  if (invalid) {
+    p.setPen(QPen(QColor(210, 50, 50), 12, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(65, 65), QPointF(125, 125));
+    p.drawLine(QPointF(125, 65), QPointF(65, 125));
+  } else {
+    p.setPen(QPen(QColor(170, 170, 178), 6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(50, 55, 90, 80), 6, 6);
+    p.drawLine(QPointF(50, 78), QPointF(140, 78));
+  }
+  return image;
+}
+
+QImage DesignsBackground() {
+  QImage image(752, 60, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(236, 236, 236));
+  return image;
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc < 2) {
@@ -900,6 +969,12 @@ int main(int argc, char** argv) {
   ok &= Save(PublishLock(1), folder, "picPublishSslUnlocked.png");
   ok &= Save(PublishLock(2), folder, "picPublishSslLocked.png");
   ok &= Save(Logo(), folder, "picLogo.png");
+  for (int layout = 0; layout < 5; ++layout)
+    ok &= Save(DesignEmpty(layout), folder, (QStringLiteral("picDesignEmpty") + QString::number(layout) + ".png").toLatin1().constData());
+  ok &= Save(DesignBoxLoading(), folder, "picDesignBoxLoading.png");
+  ok &= Save(DesignMark(true), folder, "picDesignInvalid.png");
+  ok &= Save(DesignMark(false), folder, "picDefaultDesign.png");
+  ok &= Save(DesignsBackground(), folder, "picDesignsBackground.png");
   ok &= Save(StartTile(752, 172, 3), folder, "picStartAction.png");
   ok &= Save(StartTile(752, 138, 1), folder, "picStartRecentsTop.png");
   ok &= Save(StartTile(752, 140, 2), folder, "picStartRecentsBottom.png");

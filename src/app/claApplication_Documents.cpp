@@ -12,6 +12,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claWindowsOneInstance.h"
+#include "winDesigns.h"
 #include "winDocument.h"
 
 #include <QDir>
@@ -83,6 +84,9 @@ bool claApplication::InstallDesign(const QString& file) {
   // temporary beside the target and renames it, so a failed copy leaves no half design.
   QFile source(file);
   if (!source.copy(designs.filePath(name))) return fail(source.errorString());
+  // A chooser that is showing lists the new design at once.
+  for (winDocument* w : winDocument::DocumentWindows())
+    if (winDesigns* chooser = w->Designs) chooser->RefreshDesigns();
   return true;
 }
 
@@ -107,8 +111,7 @@ winDocument* claApplication::NewFile() {
     window->close();
     return nullptr;
   }
-  // A new site starts with one empty page; until the design chooser exists, that page is where the
-  // user begins.
+  // A new site starts with its first page; the design chooser that timDesigns shows builds the rest.
   auto page = std::make_unique<claPage>(project, std::make_unique<claDynamicVariables>(project), project->GetId(), 0,
                                         QString());
   // The first page is the start of the site, not a change of the user's.
@@ -119,6 +122,13 @@ winDocument* claApplication::NewFile() {
   window->ShowListEntry(id);
   window->SetContentsChanged(false);
   window->SetTitle();
+  window->DesignsFolder = mDesignsFolder;
+  window->DesignMobile = Preferences().DesignMobile;
+  window->MoreDesignsLink = Preferences().ServicesAddress + QStringLiteral("/designs/");
+  connect(window, &winDocument::DesignMobileChanged, this, [this](bool value) { Preferences().DesignMobile = value; });
+  connect(window, &winDocument::DesignFileChosen, this,
+          [this, window](const QString& design) { ReadFile(design, true, window, 0); });
+  window->timDesigns.start();
   return window;
 }
 
@@ -158,6 +168,11 @@ winDocument* claApplication::ReadFile(const QString& file, bool asDesign, winDoc
     for (winDocument* w : winDocument::DocumentWindows()) {
       if (w->File.isEmpty() && w->BlankWindow) {
         window = w;
+        // Its chooser gives way: cancelled, but the window stays for the file.
+        if (winDesigns* chooser = w->Designs) {
+          chooser->DontCloseParent = true;
+          chooser->Action(chooser->CancelButton());
+        }
         break;
       }
     }

@@ -9,6 +9,7 @@
 #include "claClips.h"
 #include "claClipsFolders.h"
 #include "claNews.h"
+#include "claUpdateClipsPackages.h"
 #include "claSearchForUpdates.h"
 #include "claFontList.h"
 #include "claMenuBar.h"
@@ -253,6 +254,12 @@ Sequence Steps(claApplication& app) {
   after("online services", [&app] {
     if (app.Preferences().SearchForUpdates) app.SearchForUpdates = new claSearchForUpdates(false, &app);
     if (app.Preferences().ApplicationStartCount >= 3) app.News = new claNews(false, &app);
+    // A newer clip package list names the clip folders from the next start on.
+    const QString prefFolder = app.Preferences().PrefFolder;
+    if (!prefFolder.isEmpty()) {
+      auto* packages = new claUpdateClipsPackages(&app.Network(), &app);
+      packages->Refresh(app.Preferences().ServicesAddress, QDir(prefFolder).filePath(QStringLiteral("clipsPackages.json")));
+    }
   });
   return sequence;
 }

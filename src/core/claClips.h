@@ -30,6 +30,11 @@ struct claClip {
 
   // The kind the file name `fileName` gives its clip (the marker is compared ignoring case).
   static Kind KindOf(const QString& fileName);
+  // The palette icon of a clip of `kind` made from its decoded `picture`: a picture scaled down to
+  // fit 60 x 60 (never enlarged); a counter's digit strip 41 wide showing its first two digits;
+  // a background's top-left 32 x 32 pixels, unscaled. Null when there is nothing to show. Any
+  // thread.
+  static QImage MakeIcon(const QImage& picture, Kind kind);
   // Reads a counter or background clip's file into Media and decodes it into Image, again at every
   // call; a picture clip is read by whoever drags it and has nothing to load. False, with the
   // reason in `error`, when the file cannot be read or gives no picture.
@@ -71,18 +76,21 @@ class claClips {
   // svg), hidden files and sub-folders left out, in name order, each of the kind its name gives.
   // Then the icons of every kind are made in the background through the cache in `cacheFolder`;
   // IconsArrived runs on the main thread as they come in. Main thread only; the program calls it
-  // once per run.
+  // once per run; a later call adds only clips not listed yet.
   void LoadClips(const QStringList& folders, const QString& cacheFolder);
   // Called on the main thread when icons were put into clips (the palettes repaint).
   std::function<void()> IconsArrived;
   // Waits for the icon loader to end (tests; the program's end).
   void WaitForIcons();
 
-  // The icon of the clip file `file`: from the cache entry "<file name>.png" in `cacheFolder` when
-  // its modification date is the clip file's, else made from the file (scaled down to fit 60 x 60,
-  // keeping its proportions) and written to the cache with the clip file's date. Null when the
-  // file gives no picture, or a cache entry of the right date cannot be read. Any thread.
+  // The icon of the clip file `file`: from its cache entry (CacheEntryName) in `cacheFolder` when
+  // the entry's modification date is the clip file's and it decodes, else made from the file
+  // (MakeIcon for the kind its name gives) and written to the cache with the clip
+  // file's date. Null when the file gives no picture. Any thread.
   static QImage IconThroughCache(const QString& file, const QString& cacheFolder);
+  // The cache entry's name: the clip's file name and a hash of its whole path, so that clips of
+  // the same name in two folders never share an entry.
+  static QString CacheEntryName(const QString& file);
 
   // The application's clip list, shared by every document window.
   static claClips& Shared();

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <optional>
 
 namespace {
 const QString kAppName = QStringLiteral("Solvanto");
@@ -28,6 +29,18 @@ QString claClipsFolders::DesignsFolder(const QString& longVersion, const QString
   return app.isEmpty() ? QString() : QDir(app).filePath(QStringLiteral("Designs ") + longVersion);
 }
 
+namespace {
+// The list in `path`; none when the file cannot be read or holds no JSON array.
+std::optional<QJsonArray> ReadPackageList(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  // A list is a few kilobytes; anything far larger is not ours.
+  const QJsonDocument document = QJsonDocument::fromJson(file.read(4 << 20));
+  if (!document.isArray()) return std::nullopt;
+  return document.array();
+}
+}  // namespace
+
 QJsonArray claClipsFolders::LoadPackageList(const QString& dataFolder, const QString& prefFolder) {
   const QString kName = QStringLiteral("clipsPackages.json");
   const QFileInfo data(QDir(dataFolder).filePath(kName));
@@ -42,10 +55,12 @@ QJsonArray claClipsFolders::LoadPackageList(const QString& dataFolder, const QSt
       Host().AddToProtocol(QStringLiteral("Clip package list not copied: %1").arg(e.Message()));
     }
   }
-  QFile file(user.absoluteFilePath());
-  if (prefFolder.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
-  // A list is a few kilobytes; anything far larger is not ours.
-  return QJsonDocument::fromJson(file.read(4 << 20)).array();
+  if (!prefFolder.isEmpty())
+    if (const std::optional<QJsonArray> list = ReadPackageList(user.absoluteFilePath())) return *list;
+  // A user copy cut short or damaged must not leave the clips unnamed: the program's copy serves.
+  if (!dataFolder.isEmpty())
+    if (const std::optional<QJsonArray> list = ReadPackageList(data.absoluteFilePath())) return *list;
+  return {};
 }
 
 QStringList claClipsFolders::ClipPackageFolders() {

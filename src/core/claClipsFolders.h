@@ -26,8 +26,8 @@ class claClipsFolders {
   static QString DesignsFolder(const QString& longVersion, const QString& userDataFolder = {});
   // The clip package list "clipsPackages.json" of the settings folder `prefFolder`, first brought
   // up to the program's copy in `dataFolder` when that one is newer or the user's is missing (the
-  // copy keeps the program copy's date, which the next start compares). Empty when there is no
-  // readable list or it holds no array. The online refresh of the list is not made here: this
+  // copy keeps the program copy's date, which the next start compares). A user copy that cannot
+  // be read or holds no array gives the program's copy; empty when neither serves. The online refresh of the list is not made here: this
   // program does not connect to the maker's service.
   static QJsonArray LoadPackageList(const QString& dataFolder, const QString& prefFolder);
   // The folders that hold installed clip packages, the user's first.

@@ -20,6 +20,11 @@ std::any claDragItemStore::GetItem(const QString& key) const { return mStore.val
 
 void claDragItemStore::RemoveItem(const QString& key) { mStore.remove(key.toCaseFolded()); }
 
+void claDragItemStore::DragEnded() {
+  mStore.clear();
+  for (qint64 key : mMedia->Keys()) mMedia->RemoveMedia(key);
+}
+
 Qt::DropAction claDragItemStore::Drag(QDrag* drag, Qt::DropActions actions) {
   Qt::DropAction result = Qt::IgnoreAction;
   if (drag) result = drag->exec(actions);

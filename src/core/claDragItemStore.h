@@ -16,8 +16,10 @@ class claMedia;
 // raw data of the private type "SVTP", and the view that receives the drop takes the objects back
 // by key while the drag is still running.
 //
-// Parked values are released when their drag ends, whatever its outcome: values of a cancelled
-// drag would otherwise stay alive (with everything they hold) until some later drop.
+// Parked values and the media bytes parked with them in the store's own library are released
+// when their drag ends, whatever its outcome: those of a cancelled drag would otherwise stay alive
+// until some later drop, and the bytes of every dragged clip for the rest of the run. A drop
+// copies what it takes while the drag still runs.
 class claDragItemStore {
  public:
   claDragItemStore();
@@ -36,8 +38,8 @@ class claDragItemStore {
 
   // Runs the drag (returns once the user dropped or cancelled), then releases every parked value.
   Qt::DropAction Drag(QDrag* drag, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
-  // Ends a drag that was run elsewhere: releases every parked value.
-  void DragEnded() { mStore.clear(); }
+  // Ends a drag that was run elsewhere: releases every parked value and parked media entry.
+  void DragEnded();
 
   // The private drag type and its MIME form.
   static constexpr const char* kDragType = "SVTP";

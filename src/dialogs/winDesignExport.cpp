@@ -3,16 +3,20 @@
 #include "Multilingual.h"
 #include "claDialogButton.h"
 #include "claIconCanvas.h"
+#include "claBinaryStream.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
 // The design chooser shows the preview at half this size.
 constexpr int kPreviewWidth = 560;
 constexpr int kPreviewHeight = 420;
+constexpr qsizetype kInformationBytes = 255;
 }  // namespace
 
 winDesignExport::winDesignExport(QWidget* parent) : claDialogWindow(parent) {
@@ -26,6 +30,16 @@ winDesignExport::winDesignExport(QWidget* parent) : claDialogWindow(parent) {
   mOK = new claDialogButton(this);
   mCancel = new claDialogButton(this);
   mOK->setDefault(true);
+  // The file keeps 255 bytes of the text; the dialog shows no more than will be kept.
+  connect(txtInformation, &QPlainTextEdit::textChanged, this, [this] {
+    const QString text = txtInformation->toPlainText();
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= kInformationBytes) return;
+    const QString kept = QString::fromUtf8(claTruncateUtf8(utf8, kInformationBytes));
+    QSignalBlocker block(txtInformation);
+    txtInformation->setPlainText(kept);
+    txtInformation->moveCursor(QTextCursor::End);
+  });
   auto* fields = new QHBoxLayout;
   auto* text = new QVBoxLayout;
   text->addWidget(new QLabel(Multilingual::GetString(QStringLiteral("DesignExportInformation")), this));

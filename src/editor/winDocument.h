@@ -43,6 +43,7 @@ class claCodeTextArea;
 class claHtmlPreview;
 class claEditor;
 class claMenuBar;
+class winDesigns;
 class claPerformThread;
 class claProject;
 class claProjectList;
@@ -290,6 +291,25 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   claNewEditor* newEditor = nullptr;
   QComboBox* comZoom = nullptr;
   QTimer timDesigns;  // one-shot, started by the new-file command
+
+  // --- The design chooser of a new window (winDocument_Designs.cpp). The new-file command fills
+  // these before it starts timDesigns.
+  QString DesignsFolder;
+  bool DesignMobile = true;
+  QString MoreDesignsLink;
+  // The chooser while the hand-off shows it: a file opened meanwhile takes the window over by
+  // setting its DontCloseParent and cancelling it. Owned by the hand-off, released on every path.
+  QPointer<winDesigns> Designs;
+  // Shows the chooser modally within the window and makes its answer the window's content:
+  // Cancel closes the window; a design file is handed on (DesignFileChosen); a built-in layout is
+  // built whole, with the mobile start page when asked, or, when that fails, the user is told and
+  // the window closes with nothing half-built left in it.
+  void timDesigns_Action();
+ Q_SIGNALS:
+  void DesignFileChosen(const QString& file);
+  void DesignMobileChanged(bool value);
+
+ public:
   // The palette's content, which the shown page or area fills on every selection change.
   claTools Tools;
   // The zoom the web-based editor was last asked for (percent).

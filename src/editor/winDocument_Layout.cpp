@@ -479,6 +479,7 @@ void winDocument::CreateControls() {
 
   timDesigns.setSingleShot(true);
   timDesigns.setInterval(1);
+  connect(&timDesigns, &QTimer::timeout, this, &winDocument::timDesigns_Action);
 
   // --- Events.
   connect(scrProperties, &QScrollBar::valueChanged, canProperties, [this] { canProperties->Invalidate(false); });

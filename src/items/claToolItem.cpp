@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 
 QString claToolItemSolvantoBadge::LinkAddress = QStringLiteral("https://www.trevalux.com/");
 
@@ -160,11 +162,29 @@ std::vector<std::unique_ptr<claTool>> claToolItem::AreaTools() {
 claToolItemClip::claToolItemClip(const claClip& clip) : claToolItem("Picture", "", ""), mFile(clip.File) {
   Icon = clip.Icon;
   HelpTag = clip.Name;
-  const QSize size = QImageReader(mFile).size();
-  if (size.isValid()) {
+  mPixels = QImageReader(mFile).size();
+  if (mPixels.isValid()) {
+    const QSize size = ScaledSize(mPixels, SizePercent(QFileInfo(mFile).fileName()));
     Width = size.width();
     Height = size.height();
   }
+}
+
+qint64 claToolItemClip::SizePercent(const QString& fileName) {
+  const QStringList fields = fileName.split(QLatin1Char('.'));
+  if (fields.size() < 3) return 100;
+  bool number = false;
+  const qint64 percent = fields.at(fields.size() - 2).toLongLong(&number);
+  if (!number) return 100;
+  return std::clamp(percent, kMinPercent, kMaxPercent);
+}
+
+QSize claToolItemClip::ScaledSize(QSize pixels, qint64 percent) {
+  auto side = [percent](int n) {
+    const double scaled = std::round(double(n) * double(percent) / 100.0);
+    return int(std::clamp(scaled, 1.0, double(kMaxPixels)));
+  };
+  return QSize(side(pixels.width()), side(pixels.height()));
 }
 
 std::any claToolItemClip::MakeObject() {
@@ -172,13 +192,15 @@ std::any claToolItemClip::MakeObject() {
   if (!file.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("The clip \"%1\" cannot be read: %2").arg(mFile, file.errorString()));
   const QByteArray bytes = file.readAll();
+  // Nothing to show: no drag, and nothing parked in the drag store.
+  if (QImage::fromData(bytes).isNull()) return {};
   const qint64 mediaId = Host().DragItem().Media().InsertMedia(bytes, QFileInfo(file).fileName(), QImage(), QString());
   std::unique_ptr<claPageItem> item = NewItem();
   claDynamicVariables& d = item->Dyn();
   d.Assign(u"KeepAspectRatio", true);
   d.Assign(u"FileId", mediaId);
   d.Assign(u"HasPicture", true);
-  d.Assign(u"OrginalWidth", Width);
-  d.Assign(u"OrginalHeight", Height);
+  d.Assign(u"OrginalWidth", qint64(mPixels.width()));
+  d.Assign(u"OrginalHeight", qint64(mPixels.height()));
   return Park(std::move(item));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 #include "claTools.h"
 
 #include <QImage>
@@ -151,13 +153,26 @@ class claToolItemSolvantoBadge final : public claToolItem {
 
 struct claClip;
 
-// The drag of an installed picture clip: a picture item showing the clip at the clip's own size.
-// A clip whose file cannot be read fails the drag with an I/O error.
+// The drag of an installed picture clip: a picture item showing the clip at its own pixel size
+// times the percentage its file name may carry ("Logo.50.png": half). A clip whose file cannot
+// be read fails the drag with an I/O error; one whose bytes give no picture starts no drag.
 class claToolItemClip final : public claToolItem {
  public:
+  static constexpr qint64 kMinPercent = 1;
+  static constexpr qint64 kMaxPercent = 1000;
+  // No side of a dropped clip grows beyond this, whatever its name asks.
+  static constexpr qint64 kMaxPixels = 10000;
+
   explicit claToolItemClip(const claClip& clip);
   std::any MakeObject() override;
 
+  // The percentage of `fileName`'s next-to-last field, held to kMinPercent..kMaxPercent; 100
+  // when it has none.
+  static qint64 SizePercent(const QString& fileName);
+  // `pixels` at `percent`, each side held to 1..kMaxPixels.
+  static QSize ScaledSize(QSize pixels, qint64 percent);
+
  private:
   QString mFile;
+  QSize mPixels;
 };

@@ -131,6 +131,8 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   // --- A new document: an untitled window with one page, unchanged.
   QPointer<winDocument> window = app().NewFile();
   ASSERT_TRUE(window);
+  // This document starts from the bare first page: no design chooser.
+  window->timDesigns.stop();
   window->resize(1200, 800);
   ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
   claProject* project = window->Project();
@@ -301,6 +303,8 @@ TEST_F(DocumentEndToEnd, ADesignOpensAsAnUntitledSiteThatNoSaveWritesOver) {
   winDocument::AddToRecentMenu = [&recent](const QString& file) { recent << file; };
   QPointer<winDocument> window = app().NewFile();
   ASSERT_TRUE(window);
+  // The design is read in without the chooser's help.
+  window->timDesigns.stop();
   const QString untitled = window->SuggestionName;
   EXPECT_EQ(app().ReadFile(design, true, window), window.data());
   ASSERT_TRUE(WaitUntil([&] { return Loaded(window); }, 30000));

@@ -303,6 +303,23 @@ TEST_F(ProgramOnDisplay, CtrlNOpensANewDocumentWindow) {
   const auto untitled1 = [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("Untitled 1"), pid); };
   const auto document = mSession.WaitForWindow(untitled1, kWindowMs);
   ASSERT_TRUE(document) << State(program);
+  // The new window asks for its design first; Return takes the selected first layout.
+  const auto designChooser = [&](const claX11Window& w) {
+    return w.pid == pid && w.IsDialog() && w.name.startsWith(QStringLiteral("New Website"));
+  };
+  const auto chooser = mSession.WaitForWindow(designChooser, kWindowMs);
+  ASSERT_TRUE(chooser) << State(program);
+  Screenshot(QStringLiteral("design-chooser"));
+  ASSERT_TRUE(mSession.Focus(*chooser));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (designChooser(w)) return false;
+        return true;
+      },
+      kWindowMs))
+      << State(program);
   // The start window goes once a document window is there.
   std::vector<claX11Window> windows;
   EXPECT_TRUE(mSession.WaitForWindows(
@@ -321,10 +338,23 @@ TEST_F(ProgramOnDisplay, CtrlNOpensANewDocumentWindow) {
       [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("Untitled 2"), pid); }, kWindowMs))
       << State(program);
   Screenshot(QStringLiteral("ctrl-n"));
+  // Its chooser, cancelled, takes the second window with it.
+  const auto secondChooser = mSession.WaitForWindow(designChooser, kWindowMs);
+  ASSERT_TRUE(secondChooser) << State(program);
+  ASSERT_TRUE(mSession.Focus(*secondChooser));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Escape")));
+  ASSERT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (IsDocumentWindowOf(w, QStringLiteral("Untitled 2"), pid) || designChooser(w)) return false;
+        return true;
+      },
+      kWindowMs))
+      << State(program);
   int documents = 0;
   for (const claX11Window& w : WindowsOf(mSession.Windows(), pid))
     if (!w.IsDialog() && w.name.startsWith(QStringLiteral("Untitled "))) ++documents;
-  EXPECT_EQ(documents, 2) << State(program);
+  EXPECT_EQ(documents, 1) << State(program);
 }
 
 // Pages enough that a build of the site takes seconds: folders of five pages below the start

@@ -248,7 +248,7 @@ TEST_F(StartUpSequence, TheStartBuildsTheFontsDesignsAndClipsBeforeTheFirstWindo
   claClips::Shared().WaitForIcons();
   ASSERT_TRUE(WaitUntil([&] { return claClips::Shared().LoaderFinished.load(); }));
   EXPECT_EQ(clip->Icon.size(), QSize(60, 30));
-  const QFileInfo cached(QDir(cache).filePath("Owl.png.png"));
+  const QFileInfo cached(QDir(cache).filePath(claClips::CacheEntryName(clip->File)));
   ASSERT_TRUE(cached.isFile());
   EXPECT_EQ(cached.lastModified(), QFileInfo(clip->File).lastModified());
   // A current cache entry is what the next start shows, not the clip file.
@@ -329,6 +329,8 @@ TEST_F(StartUpSequence, AFileThatCannotBeReadLeavesTheBlankWindowAndOpenRecentAs
 
   winDocument* blank = App().NewFile();
   ASSERT_NE(blank, nullptr);
+  // The blank window without its chooser: what a refused file must leave as it was.
+  blank->timDesigns.stop();
   ASSERT_TRUE(blank->BlankWindow);
   const size_t blankPages = blank->Project()->Page.size();
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "claApplication.h"
 #include "claLabelLink.h"
 #include "claMenuBar.h"
+#include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claRecentMenu.h"
@@ -11,6 +12,7 @@
 #include "claTestUserInterface.h"
 #include "winAbout.h"
 #include "winDocument.h"
+#include "DesignChooserAnswer.h"
 #include "winStart.h"
 
 #include <QDir>
@@ -152,8 +154,17 @@ TEST_F(StartWindow, TheWindowFillsFromOpenRecentAndAGoneFileDoesNothingButLeaveT
 TEST_F(StartWindow, TheNewTileOpensADocumentWindowWhichClosesTheStartWindow) {
   QPointer<winStart> w = static_cast<winStart*>(claStartUp::OpenMainWindow(App()));
   const int documents = winDocument::DocumentWindows().size();
+  // The new window asks for its design; the first built-in layout answers.
+  bool asked = false;
+  AnswerDesignChooser([&asked](winDesigns& chooser) {
+    asked = true;
+    chooser.Action(chooser.pusOK);
+  });
   QTest::mouseClick(w->canNew, Qt::LeftButton, {}, QPoint(40, 30));
   ASSERT_TRUE(QTest::qWaitFor([&] { return winDocument::DocumentWindows().size() == documents + 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !winDocument::DocumentWindows().last()->BlankWindow; }, 20000));
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(winDocument::DocumentWindows().last()->Project()->Page[1]->Area.size(), 5u);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
   EXPECT_FALSE(winStart::StartWindowOpen());

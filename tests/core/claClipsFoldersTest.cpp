@@ -1,8 +1,12 @@
 #include "claClipsFolders.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,4 +84,44 @@ TEST_F(ClipsFolders, OnlyReadableFoldersAreRegistered) {
   folders.AddClipsFolder(Clips(QStringLiteral("Trevalux Two")));
   EXPECT_EQ(folders.ClipsCategory(), QStringList({QStringLiteral("All")}));
   EXPECT_EQ(folders.ClipsFolder().size(), folders.ClipsCategory().size());
+}
+
+// The program's own list names the sample package the build ships.
+TEST_F(ClipsFolders, TheShippedListNamesTheSamplePackage) {
+  QTemporaryDir pref, packages;
+  const QJsonArray list = claClipsFolders::LoadPackageList(QStringLiteral(SOLVANTO_DATA_FOLDER), pref.path());
+  ASSERT_FALSE(list.isEmpty());
+  const QString clips = packages.filePath(QStringLiteral("Trevalux Sample Clips/Clips"));
+  ASSERT_TRUE(QDir().mkpath(clips));
+  claClipsFolders folders(list);
+  folders.AddClipsFolder(clips);
+  ASSERT_EQ(folders.ClipsCategory().size(), 1);
+  EXPECT_EQ(folders.ClipsCategory()[0], QStringLiteral("Sample"));
+}
+
+// A user copy cut short by a crash must not leave the clips unnamed.
+TEST_F(ClipsFolders, ADamagedUserCopyGivesTheProgramsCopy) {
+  QTemporaryDir data, pref;
+  const QByteArray list = R"([{"appSeach": "Trevalux Star", "shortName": "Stars"}])";
+  {
+    QFile f(data.filePath(QStringLiteral("clipsPackages.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(list);
+  }
+  const QString user = pref.filePath(QStringLiteral("clipsPackages.json"));
+  for (const QByteArray& damaged : {QByteArray(R"([{"appSeach": "Trev)"), QByteArray(R"({"not": "a list"})"), QByteArray()}) {
+    {
+      QFile f(user);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(damaged);
+    }
+    // Newer than the program's copy, so it is not replaced at start.
+    QFile touch(user);
+    ASSERT_TRUE(touch.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touch.setFileTime(QDateTime::currentDateTimeUtc().addDays(1), QFileDevice::FileModificationTime));
+    touch.close();
+    const QJsonArray read = claClipsFolders::LoadPackageList(data.path(), pref.path());
+    ASSERT_EQ(read.size(), 1) << damaged.toStdString();
+    EXPECT_EQ(read[0].toObject().value(QStringLiteral("shortName")).toString(), QStringLiteral("Stars"));
+  }
 }

@@ -1,0 +1,105 @@
+#include "claUpdateClipsPackages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+constexpr int kTimeoutMs = 60000;
+}  // namespace
+
+QDateTime claUpdateClipsPackages::ParseModified(const QString& text) {
+  const QString stamp = text.left(19);
+  QDateTime date = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (!date.isValid() || stamp.size() != 19) return {};
+  int offsetHours = 0;
+  if (text.size() > 19) {
+    if (text.at(19) != QLatin1Char('.')) return {};
+    const QString zone = text.mid(20).section(QLatin1Char(':'), 0, 0);
+    // The leading sign and digits are the hours.
+    qsizetype n = 0;
+    while (n < zone.size() && (zone.at(n).isDigit() || (n == 0 && (zone.at(0) == u'+' || zone.at(0) == u'-')))) ++n;
+    bool ok = false;
+    offsetHours = zone.left(n).toInt(&ok);
+    if (!ok || offsetHours < -14 || offsetHours > 14) offsetHours = 0;
+  }
+  date.setOffsetFromUtc(offsetHours * 3600);
+  return date.toUTC();
+}
+
+claUpdateClipsPackages::Answer claUpdateClipsPackages::Judge(int status, const QByteArray& body,
+                                                             const QDateTime& current) {
+  Answer a;
+  if (status != 200) {
+    a.why = QStringLiteral("the service answered with status %1").arg(status);
+    return a;
+  }
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+  if (!document.isObject()) {
+    a.why = QStringLiteral("the answer is no JSON object");
+    return a;
+  }
+  const QJsonObject reply = document.object();
+  const QJsonValue packages = reply.value(QStringLiteral("packages"));
+  if (!packages.isArray()) {
+    a.why = QStringLiteral("the answer holds no list of packages");
+    return a;
+  }
+  for (const QJsonValue& p : packages.toArray()) {
+    const QJsonObject o = p.toObject();
+    if (!p.isObject() || !o.value(QStringLiteral("appSeach")).isString() || !o.value(QStringLiteral("shortName")).isString()) {
+      a.why = QStringLiteral("a package of the answer lacks its search text or name");
+      return a;
+    }
+  }
+  a.modified = ParseModified(reply.value(QStringLiteral("modified")).toString());
+  if (!a.modified.isValid()) {
+    a.why = QStringLiteral("the answer has no date");
+    return a;
+  }
+  if (current.isValid() && a.modified.toUTC() <= current.toUTC()) {
+    a.why = QStringLiteral("the list is current");
+    return a;
+  }
+  a.list = QJsonDocument(packages.toArray()).toJson();
+  a.accepted = true;
+  return a;
+}
+
+claUpdateClipsPackages::claUpdateClipsPackages(QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), mNetwork(network) {}
+
+void claUpdateClipsPackages::Refresh(const QString& service, const QString& userFile) {
+  QNetworkRequest request(QUrl(service + QStringLiteral("/clipsStore/?version=2")));
+  request.setTransferTimeout(kTimeoutMs);
+  QNetworkReply* reply = mNetwork->get(request);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, userFile] { Received(reply, userFile); });
+}
+
+void claUpdateClipsPackages::Received(QNetworkReply* reply, const QString& userFile) {
+  reply->deleteLater();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const QByteArray body = reply->error() == QNetworkReply::NoError || status != 0 ? reply->readAll() : QByteArray();
+  const QFileInfo copy(userFile);
+  const Answer answer = Judge(status, body, copy.exists() ? copy.lastModified() : QDateTime());
+  if (!answer.accepted) {
+    Q_EMIT Finished(false, answer.why);
+    return;
+  }
+  QSaveFile out(userFile);
+  if (!out.open(QIODevice::WriteOnly) || out.write(answer.list) != answer.list.size() || !out.commit()) {
+    Q_EMIT Finished(false, out.errorString());
+    return;
+  }
+  QFile written(userFile);
+  if (written.open(QIODevice::ReadWrite)) written.setFileTime(answer.modified, QFileDevice::FileModificationTime);
+  Q_EMIT Finished(true, QString());
+}

@@ -1,0 +1,131 @@
+#include "claUpdateClipsPackages.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The maker's service as far as the list goes: answers every request with one canned reply, on
+// a free port of 127.0.0.1, and remembers the path asked for.
+class ServiceStub {
+ public:
+  ServiceStub() {
+    EXPECT_TRUE(mServer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&mServer, &QTcpServer::newConnection, [this] {
+      QTcpSocket* socket = mServer.nextPendingConnection();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+        const QByteArray request = socket->readAll();
+        path = request.split(' ').value(1);
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+      });
+    });
+  }
+  QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(mServer.serverPort()); }
+  int status = 200;
+  QByteArray body;
+  QByteArray path;
+
+ private:
+  QTcpServer mServer;
+};
+
+const QByteArray kGood = R"({"modified": "2030-05-01 10:00:00.+02:00 CEST", "packages": [{"appSeach": "Trevalux Sea", "shortName": "Sea", "other": 1}]})";
+
+}  // namespace
+
+TEST(claUpdateClipsPackages, ParsesTheRepliesDateAsUtc) {
+  EXPECT_EQ(claUpdateClipsPackages::ParseModified(QStringLiteral("2030-05-01 10:00:00.+02:00 CEST")),
+            QDateTime(QDate(2030, 5, 1), QTime(8, 0), Qt::UTC));
+  EXPECT_EQ(claUpdateClipsPackages::ParseModified(QStringLiteral("2030-05-01 10:00:00")),
+            QDateTime(QDate(2030, 5, 1), QTime(10, 0), Qt::UTC));
+  EXPECT_EQ(claUpdateClipsPackages::ParseModified(QStringLiteral("2030-05-01 10:00:00.-5:30")),
+            QDateTime(QDate(2030, 5, 1), QTime(15, 0), Qt::UTC));
+  EXPECT_FALSE(claUpdateClipsPackages::ParseModified(QStringLiteral("yesterday")).isValid());
+  EXPECT_FALSE(claUpdateClipsPackages::ParseModified(QString()).isValid());
+}
+
+TEST(claUpdateClipsPackages, OnlyAWholeNewerListOfPackagesIsAccepted) {
+  const QDateTime older(QDate(2029, 1, 1), QTime(0, 0), Qt::UTC);
+  const QDateTime newer(QDate(2031, 1, 1), QTime(0, 0), Qt::UTC);
+  struct Case {
+    const char* name;
+    int status;
+    QByteArray body;
+    QDateTime current;
+    bool accepted;
+  } cases[] = {
+      {"a newer list", 200, kGood, older, true},
+      {"no copy yet", 200, kGood, QDateTime(), true},
+      {"the copy is newer", 200, kGood, newer, false},
+      {"the same moment in another zone", 200, kGood, QDateTime(QDate(2030, 5, 1), QTime(8, 0), Qt::UTC), false},
+      {"an error page", 500, kGood, older, false},
+      {"a proxy's page", 200, "<html>login</html>", older, false},
+      {"packages not a list", 200, R"({"modified": "2030-05-01 10:00:00", "packages": {}})", older, false},
+      {"a package without name", 200, R"({"modified": "2030-05-01 10:00:00", "packages": [{"appSeach": "x"}]})", older, false},
+      {"a package of numbers", 200, R"({"modified": "2030-05-01 10:00:00", "packages": [{"appSeach": 1, "shortName": 2}]})", older, false},
+      {"a package that is no object", 200, R"({"modified": "2030-05-01 10:00:00", "packages": ["x"]})", older, false},
+      {"no date", 200, R"({"packages": []})", older, false},
+  };
+  for (const Case& c : cases) {
+    const claUpdateClipsPackages::Answer a = claUpdateClipsPackages::Judge(c.status, c.body, c.current);
+    EXPECT_EQ(a.accepted, c.accepted) << c.name << ": " << a.why.toStdString();
+    if (!a.accepted) EXPECT_FALSE(a.why.isEmpty()) << c.name;
+  }
+}
+
+TEST(claUpdateClipsPackages, ARefreshReplacesTheCopyOnlyWithAnAcceptedAnswer) {
+  QTemporaryDir pref;
+  ASSERT_TRUE(pref.isValid());
+  const QString copy = pref.filePath(QStringLiteral("clipsPackages.json"));
+  const QByteArray before = R"([{"appSeach": "Trevalux Old", "shortName": "Old"}])";
+  {
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(before);
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2029, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+  }
+  ServiceStub service;
+  QNetworkAccessManager network;
+  claUpdateClipsPackages update(&network);
+  QSignalSpy finished(&update, &claUpdateClipsPackages::Finished);
+
+  auto read = [&] {
+    QFile f(copy);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  // Refused answers leave the copy as it was.
+  for (int status : {404, 200}) {
+    service.status = status;
+    service.body = status == 200 ? QByteArray("not json") : kGood;
+    update.Refresh(service.Address(), copy);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.takeLast()[0].toBool());
+    EXPECT_EQ(read(), before);
+  }
+  EXPECT_EQ(service.path, QByteArray("/clipsStore/?version=2"));
+
+  service.status = 200;
+  service.body = kGood;
+  update.Refresh(service.Address(), copy);
+  ASSERT_TRUE(finished.wait(10000));
+  EXPECT_TRUE(finished.takeLast()[0].toBool());
+  EXPECT_TRUE(read().contains("Trevalux Sea"));
+  EXPECT_TRUE(read().contains("\"other\""));
+  EXPECT_EQ(QFileInfo(copy).lastModified().toUTC(), QDateTime(QDate(2030, 5, 1), QTime(8, 0), Qt::UTC));
+
+  // The same answer again is no newer than the copy now.
+  update.Refresh(service.Address(), copy);
+  ASSERT_TRUE(finished.wait(10000));
+  EXPECT_FALSE(finished.takeLast()[0].toBool());
+}
