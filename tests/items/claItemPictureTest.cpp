@@ -679,3 +679,45 @@ TEST(PictureItem, FittingJoinsTheFileStepAndOneUndoRestoresAll) {
   EXPECT_EQ(d.GetInt(u"FileId"), second);
   EXPECT_EQ(d.GetInt(u"SourceWidth"), 20);
 }
+
+// The area's edit button enters crop mode, so it stands only where cropping is possible: with the
+// calculated picture on and not for an SVG, whose message stands in its place.
+TEST(PictureItem, CropButtonOnlyWhereThePictureCanBeCropped) {
+  const QByteArray svg("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                       "<rect width=\"40\" height=\"30\" fill=\"red\"/></svg>");
+  struct Case {
+    const char* name;
+    bool svg;
+    bool calculate;
+    QStringList rowsAfterOption;  // the rows between the calculated-picture box and the separator
+  };
+  const std::vector<Case> cases = {
+      {"a picture", false, true, {"ContexualMenuEditContent"}},
+      {"an SVG", true, true, {"PicturePropertyCantCropSvgMessage"}},
+      {"a picture without the calculated picture", false, false, {}},
+      {"an SVG without the calculated picture", true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureProject f;
+    const qint64 key = c.svg ? f.AddMedia(svg, QStringLiteral("d.svg"))
+                             : f.AddMedia(Encode(Quarters(40, 30), "png"), QStringLiteral("a.png"));
+    claItemPicture* p = f.Add(key, 0, 0, 40, 30);
+    p->Dyn().Assign(u"CalculatePicture", c.calculate);
+    f.area->Selected = {nullptr, p};
+    claPropertySections sections;
+    f.area->CallBuildProperties(&sections);
+    const claPropertyRows* picture = nullptr;
+    for (int i = 1; i <= sections.Count(); ++i)
+      if (!sections.Section(i)->rows.Rows().empty() && sections.Section(i)->rows[0].key == QLatin1String("FileId"))
+        picture = &sections.Section(i)->rows;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ((*picture)[0].kind, claPropertyRow::Kind::FilePicture);
+    EXPECT_EQ((*picture)[0].item, p);
+    ASSERT_EQ((*picture)[1].key, QStringLiteral("CalculatePicture"));
+    QStringList between;
+    for (qsizetype i = 2; i < picture->Count() && (*picture)[i].kind != claPropertyRow::Kind::Line; ++i)
+      between << (*picture)[i].captionKey;
+    EXPECT_EQ(between, c.rowsAfterOption);
+  }
+}
