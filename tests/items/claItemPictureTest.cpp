@@ -572,13 +572,19 @@ QByteArray PlainGif(int width, int height) {
   gif += ';';
   return gif;
 }
+
+// An SVG that declares `width` x `height` points, filled red.
+QByteArray DeclaredSvg(int width, int height) {
+  const QByteArray w = QByteArray::number(width), h = QByteArray::number(height);
+  return "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+         "\"><rect width=\"" + w + "\" height=\"" + h + "\" fill=\"red\"/></svg>";
+}
 }  // namespace
 
 // A new picture in the file row must not leave the old size, natural size and crop behind (a
 // stretched, wrongly cropped picture on the page).
 TEST(PictureItem, NewPictureFitsSizeNaturalSizeAndCrop) {
-  const QByteArray svg("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
-                       "<rect width=\"400\" height=\"300\" fill=\"red\"/></svg>");
+  const QByteArray svg = DeclaredSvg(400, 300);
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -683,8 +689,7 @@ TEST(PictureItem, FittingJoinsTheFileStepAndOneUndoRestoresAll) {
 // The area's edit button enters crop mode, so it stands only where cropping is possible: with the
 // calculated picture on and not for an SVG, whose message stands in its place.
 TEST(PictureItem, CropButtonOnlyWhereThePictureCanBeCropped) {
-  const QByteArray svg("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
-                       "<rect width=\"40\" height=\"30\" fill=\"red\"/></svg>");
+  const QByteArray svg = DeclaredSvg(40, 30);
   struct Case {
     const char* name;
     bool svg;
