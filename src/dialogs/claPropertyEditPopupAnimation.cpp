@@ -1,62 +1,62 @@
 #include "claPropertyEditPopupAnimation.h"
 
 #include "Multilingual.h"
-#include "claDynamicVariables.h"
 #include "claCanvasView.h"
+#include "claDynamicVariables.h"
+#include "claItemAnimation.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claProject.h"
-#include "claSpace.h"
 
-namespace {
-void Collect(const std::vector<std::unique_ptr<claPageItem>>& items, QStringList& names) {
-  for (size_t i = 1; i < items.size(); ++i) {
-    claPageItem& item = *items[i];
-    if (item.Type().compare(QLatin1String("Animation"), Qt::CaseInsensitive) == 0) {
-      const QString name = claPageItem::CleanIdentifier(item.Dyn().Lookup(u"AnimationName", claValue()).ToString());
-      if (!name.isEmpty() && !names.contains(name)) names << name;
-    }
-    if (auto* children = item.GroupItems()) Collect(*children, names);
-  }
-}
-
-void CollectArea(claPageArea& area, QStringList& names) {
-  for (const auto& space : area.Space) Collect(space->Item, names);
-}
-}  // namespace
+#include <unordered_set>
 
 claPropertyEditPopupAnimation::claPropertyEditPopupAnimation(claDynamicVariables* record, const QString& caption,
                                                              const QString& key, claProject* project,
                                                              const QString& checkBoxKey)
     : claPropertyEditPopup(record, caption, key, project, checkBoxKey, false) {
-  FillRows();
+  AddRow(claValue(QByteArray()), Multilingual::GetString(QStringLiteral("AnimationPropertyHoverPopupNone")));
+  AddSeperator();
+  claPage* page = project && project->Editor ? project->Editor->Page() : nullptr;
+  claPageArea* area = project && project->Editor && !page ? project->Editor->Area() : nullptr;
+  const std::vector<Found> found = Animations(page, area);
+  for (const Found& f : found) AddRow(claValue(f.elementId), f.name);
+  if (found.empty())
+    AddRow(claValue(), Multilingual::GetString(QStringLiteral("AnimationPropertyHoverPopupNoAnimationOnPage")),
+           QImage(), false);
+}
+
+std::vector<claPropertyEditPopupAnimation::Found> claPropertyEditPopupAnimation::Animations(claPage* page,
+                                                                                           claPageArea* area) {
+  std::vector<claPageArea*> entries;
+  if (page) {
+    for (size_t i = 1; i < page->Area.size(); ++i) entries.push_back(page->Area[i].get());
+  } else if (area) {
+    entries.push_back(area);
+  }
+  std::vector<Found> found;
+  for (claPageArea* entry : entries) {
+    std::unordered_set<const claPageArea*> visited;
+    for (claPageArea* current = entry; current && visited.insert(current).second;) {
+      const auto& items = current->Item();
+      for (size_t i = 1; i < items.size(); ++i) {
+        if (const auto* animation = dynamic_cast<const claItemAnimation*>(items[i].get()))
+          found.push_back({animation->GetAnimationName(), animation->Dyn().GetString(u"AnimationName")});
+      }
+      const qint64 templateId = current->Dyn().GetInt(u"TemplateArea");
+      claProject* project = current->Base();
+      current = templateId != 0 && project ? project->GetTemplateArea(templateId) : nullptr;
+    }
+  }
+  return found;
 }
 
 QStringList claPropertyEditPopupAnimation::AnimationNames(claPage* page) {
   QStringList names;
-  if (!page) return names;
-  for (size_t i = 1; i < page->Area.size(); ++i) {
-    claPageArea& area = *page->Area[i];
-    CollectArea(area, names);
-    claPageArea* t = area.GetTemplateArea();
-    if (t != &area) CollectArea(*t, names);
-  }
+  for (const Found& f : Animations(page, nullptr))
+    if (!f.elementId.isEmpty() && !names.contains(f.elementId)) names << f.elementId;
   return names;
 }
-
-void claPropertyEditPopupAnimation::FillRows() {
-  Menu().clear();
-  AddRow(claValue(QByteArray()), Multilingual::GetString(QStringLiteral("AnimationPropertyHoverPopupNone")));
-  claPage* page = Base() && Base()->Editor ? Base()->Editor->Page() : nullptr;
-  const QStringList names = AnimationNames(page);
-  if (names.isEmpty())
-    AddRow(claValue(QByteArray()), Multilingual::GetString(QStringLiteral("AnimationPropertyHoverPopupNoAnimationOnPage")),
-           QImage(), false);
-  for (const QString& name : names) AddRow(claValue(name), name);
-}
-
-void claPropertyEditPopupAnimation::OpenMenu() { FillRows(); }
 
 bool claPropertyEditPopupAnimation::PopupAction(const claValue& value) {
   const QString text = value.ToString();

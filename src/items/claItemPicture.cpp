@@ -224,6 +224,37 @@ void claItemPicture::ResetToOriginalSize() {
   }
 }
 
+void claItemPicture::FitToPicture() {
+  claDynamicVariables& d = Dyn();
+  claProject* project = Base();
+  const qint64 key = d.GetInt(u"FileId");
+  if (project && key >= 1 && project->Media().HasEntry(key)) {
+    claMedia& media = project->Media();
+    const QImage picture = media.GetPicture(key, 0, 0);
+    // The damaged-file glyph stands in for a file that does not decode; its size is no picture's.
+    if (!picture.isNull() && picture.cacheKey() != claMedia::DamagedFileIcon().cacheKey()) {
+      const QString type = media.GetType(key);
+      const bool svg = type == QLatin1String("svg");
+      const double scale = (project->IsRetina() || svg) ? 0.5 : 1.0;
+      const double width = picture.width() * scale;
+      const double height = picture.height() * scale;
+      auto side = [&d](const char16_t* key) { return double(d.GetInt(key)); };
+      d.SetValue(u"Width", qint64(width + (side(u"BorderLeftWidth") + side(u"PaddingLeft")) + side(u"PaddingRight") +
+                                  side(u"BorderRightWidth")));
+      d.SetValue(u"Height", qint64(height + (side(u"BorderTopWidth") + side(u"PaddingTop")) +
+                                   side(u"PaddingBottom") + side(u"BorderBottomWidth")));
+      d.SetValue(u"OrginalWidth", qint64(width));
+      d.SetValue(u"OrginalHeight", qint64(height));
+      d.SetValue(u"SourceWidth", svg ? qint64(0) : qint64(picture.width()));
+      d.SetValue(u"SourceHeight", svg ? qint64(0) : qint64(picture.height()));
+      d.SetValue(u"SourceLeft", qint64(0));
+      d.SetValue(u"SourceTop", qint64(0));
+      if (svg || type == QLatin1String("gif")) d.SetValue(u"CalculatePicture", false);
+    }
+  }
+  CallClearBuffer();
+}
+
 QSize claItemPicture::SourcePictureSize() {
   if (!Base()) return {};
   const QImage picture = Base()->Media().GetPicture(Dyn().GetInt(u"FileId"), 0, 0);

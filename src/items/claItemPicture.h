@@ -44,6 +44,15 @@ class claItemPicture : public claPageItem {
   // picture width in percent of the crop width, rounded, at most 400; 400 for a crop of no width.
   static qint64 SliderScale(double pictureWidth, double sourceWidth);
 
+  // Fits the item to the picture under "FileId", after the file row chose it: outer size (picture
+  // plus padding and border), natural size, crop over the whole picture, and the calculated
+  // picture off for GIF and SVG. The natural size is half the pixels in a retina project and for an
+  // SVG (the library rasterises it at twice its declared size), cut toward zero. Every write goes
+  // through the journaled SetValue, so it joins the undo step the caller opened. A key the library
+  // does not hold, or a file that does not decode as a picture, leaves every size as it was.
+  // Drops the canvas cache either way.
+  void FitToPicture();
+
   // The calculated main pictures of a build's picture items, decoded, scaled and encoded on a
   // thread pool while the build writes its pages: started by the build's thread before the pages
   // (the document is blocked meanwhile, and the pool reads none of it), each rendering once, each

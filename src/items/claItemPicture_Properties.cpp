@@ -15,8 +15,8 @@ using Kind = claPropertyRow::Kind;
 const QString kPictureTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG Image");
 }  // namespace
 
-// The rows need no "drop the rendering" hook: the canvas cache compares the settings it was made
-// from (DrawingInputs), so every change through a row shows at the next drawing.
+// The value rows need no "drop the rendering" hook: the canvas cache compares the settings it was
+// made from (DrawingInputs), so every change through a row shows at the next drawing.
 void claItemPicture::Event_BuildPropertiesSelected(claPropertySections* properties) {
   if (!properties) return;
   claDynamicVariables* d = &Dyn();
@@ -30,7 +30,8 @@ void claItemPicture::Event_BuildPropertiesSelected(claPropertySections* properti
   };
 
   claPropertyRows picture;
-  claPropertyRow& file = row(picture, Kind::File, "PicturePropertyPictureFile", "FileId");
+  claPropertyRow& file = row(picture, Kind::FilePicture, "PicturePropertyPictureFile", "FileId");
+  file.item = this;
   file.media = project ? &project->Media() : nullptr;
   file.fileTypes = kPictureTypes;
   file.checkboxKey = QStringLiteral("HasPicture");
@@ -40,10 +41,13 @@ void claItemPicture::Event_BuildPropertiesSelected(claPropertySections* properti
     row(picture, Kind::Checkbox, "PicturePropertyCalculatePicture", "CalculatePicture").project = project;
     const bool calculate = d->GetBool(u"CalculatePicture");
     const bool svg = project && project->Media().GetType(fileId).compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
-    // The area makes the edit button (a picture that can be cropped); an SVG cannot be, which the
-    // message says in its place.
-    if (EditStartButton) picture.Append(*EditStartButton);
-    if (calculate && svg) message(picture, "PicturePropertyCantCropSvgMessage", true);
+    // Cropping is part of the calculated picture. The area makes the edit button that enters crop
+    // mode; an SVG cannot be cropped, which the message says in its place.
+    if (calculate && svg) {
+      message(picture, "PicturePropertyCantCropSvgMessage", true);
+    } else if (calculate && EditStartButton) {
+      picture.Append(*EditStartButton);
+    }
     picture.AddSeperator();
     claPropertyRow& reflection = row(picture, Kind::Slider, "PicturePropertyReflection", "ReflectionSize");
     reflection.maximum = 100;

@@ -17,6 +17,7 @@ class claLink;
 class claMedia;
 class claPage;
 class claPageArea;
+class claPageItem;
 class claProject;
 
 // One entry of a pop-up row: the value written to the row's key and the text shown for it.
@@ -45,6 +46,7 @@ struct claPropertyRow {
     Popup,              // claPropertyEditPopup with `entries`
     PopupBackground,    // claPropertyEditPopupBackground (the background clips) for `prefix`
     File,               // claPropertyEditFile on `media`
+    FilePicture,        // claPropertyEditFilePicture: a File row that fits the picture `item` to its new file
     FileVideoBackground,  // claPropertyEditFileVideoBackground on `media` for the background `part`
     Message,            // claPropertyMessage: text only
     TextWidthReduce,    // claPropertyEditTextWidthReduce: also moves the owner's "Width"
@@ -133,6 +135,7 @@ struct claPropertyRow {
   claFontTemplates* fontTemplates = nullptr;  // FontTemplatesButton rows
   claPage* page = nullptr;      // ContentPageAreaButton rows
   claPageArea* area = nullptr;  // ContentPageItemButton and GroupButton rows
+  claPageItem* item = nullptr;  // FilePicture rows: the picture item
   claItemText* itemText = nullptr;  // the canvas rows of a text's selection
   QString selectionGroup;           // the group those rows mark as changed
   QString buttonCaption;                       // Button rows: the localised caption

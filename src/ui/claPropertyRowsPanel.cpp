@@ -2,6 +2,7 @@
 
 #include "claBackground.h"
 #include "claItemPart.h"
+#include "claItemPicture.h"
 #include "claMetaTags.h"
 #include "claPropertyEditButtonLink.h"
 #include "claPropertyEditButtonCode.h"
@@ -9,6 +10,7 @@
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditColor.h"
 #include "claPropertyEditFile.h"
+#include "claPropertyEditFilePicture.h"
 #include "claPropertyEditFileVideoBackground.h"
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditPopupBackground.h"
@@ -145,6 +147,11 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         edit = section->Append(std::make_unique<claPropertyEditFile>(r.store, r.caption, r.key, r.media, r.fileTypes,
                                                                      r.project, r.checkboxKey, r.nonRetina,
                                                                      r.mqAcessible));
+        break;
+      case Kind::FilePicture:
+        edit = section->Append(std::make_unique<claPropertyEditFilePicture>(
+            r.store, r.checkboxKey, r.caption, r.key, r.media, r.fileTypes, r.project,
+            dynamic_cast<claItemPicture*>(r.item)));
         break;
       case Kind::Message: section->Append(std::make_unique<claPropertyMessage>(r.caption, r.info, r.link)); break;
       case Kind::TextWidthReduce:

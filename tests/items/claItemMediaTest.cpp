@@ -1,6 +1,7 @@
 // The audio and video item: its keys, copies and media use, the poster geometry, and the markup
 // and files of its export, with hostile ids and failing writes.
 #include "PictureFixture.h"
+#include "RecordingCanvasView.h"
 
 #include "claContextMenu.h"
 #include "claCreateWebsite.h"
@@ -333,6 +334,8 @@ TEST(ItemMedia, OriginalSizeEntryIsOneUndoStep) {
   item->Dyn().Assign(u"PaddingTop", qint64(4));
   claUndoManager& journal = *f.project.UndoManager();
   const qsizetype steps = journal.StepNames().size();
+  RecordingCanvasView canvas;
+  f.project.Editor = &canvas;
   claContextMenu menu;
   item->CallConstructContexualMenu(&menu, 0, 0);
   ASSERT_TRUE(menu.Entries()[0].enabled);
@@ -340,6 +343,9 @@ TEST(ItemMedia, OriginalSizeEntryIsOneUndoStep) {
   EXPECT_EQ(item->Dyn().GetInt(u"Width"), 640);
   EXPECT_EQ(item->Dyn().GetInt(u"Height"), 364);
   ASSERT_EQ(journal.StepNames().size(), steps + 1);
+  // The document counts as changed, so the reset is saved and the window shows it.
+  EXPECT_TRUE(canvas.log.contains(QStringLiteral("SetSaveChanges")));
+  f.project.Editor = nullptr;
   journal.Undo();
   EXPECT_EQ(item->Dyn().GetInt(u"Width"), 100);
   EXPECT_EQ(item->Dyn().GetInt(u"Height"), 80);

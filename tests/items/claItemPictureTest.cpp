@@ -521,3 +521,208 @@ TEST(PictureDrawing, PlaceholderWithoutPictureAndNewRenderingAfterAChange) {
   p->Dyn().SetValue(u"FlipVertical", true);  // a panel row's write, with no ClearBuffer
   EXPECT_EQ(draw(), QColor(Qt::blue));
 }
+
+// --- Fitting the item to a new picture --------------------------------------------------------------
+
+namespace {
+// A GIF of `width` x `height` pixels of colour 1, LZW-coded without compression: a clear code
+// before every two pixels keeps every code three bits wide.
+QByteArray PlainGif(int width, int height) {
+  QByteArray gif("GIF89a", 6);
+  auto word = [&gif](int v) {
+    gif += char(v & 0xFF);
+    gif += char((v >> 8) & 0xFF);
+  };
+  word(width);
+  word(height);
+  gif += QByteArray("\x81\x00\x00", 3);                 // global table of 4 colours
+  gif += QByteArray("\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00\xff", 12);
+  gif += ',';
+  word(0);
+  word(0);
+  word(width);
+  word(height);
+  gif += '\0';
+  gif += char(2);  // minimum code size
+  QByteArray data;
+  quint32 bits = 0;
+  int count = 0;
+  auto code = [&](quint32 c) {
+    bits |= c << count;
+    count += 3;
+    while (count >= 8) {
+      data += char(bits & 0xFF);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  const qint64 pixels = qint64(width) * height;
+  for (qint64 i = 0; i < pixels; ++i) {
+    if (i % 2 == 0) code(4);
+    code(1);
+  }
+  code(5);
+  if (count > 0) data += char(bits & 0xFF);
+  for (qsizetype at = 0; at < data.size(); at += 255) {
+    const QByteArray block = data.mid(at, 255);
+    gif += char(block.size());
+    gif += block;
+  }
+  gif += '\0';
+  gif += ';';
+  return gif;
+}
+
+// An SVG that declares `width` x `height` points, filled red.
+QByteArray DeclaredSvg(int width, int height) {
+  const QByteArray w = QByteArray::number(width), h = QByteArray::number(height);
+  return "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+         "\"><rect width=\"" + w + "\" height=\"" + h + "\" fill=\"red\"/></svg>";
+}
+}  // namespace
+
+// A new picture in the file row must not leave the old size, natural size and crop behind (a
+// stretched, wrongly cropped picture on the page).
+TEST(PictureItem, NewPictureFitsSizeNaturalSizeAndCrop) {
+  const QByteArray svg = DeclaredSvg(400, 300);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* file;
+    bool retina;
+    qint64 padding, border;
+    bool calculateBefore;
+    qint64 width, height, orginalWidth, orginalHeight, sourceWidth, sourceHeight;
+    bool calculateAfter;
+    bool fitted;
+  };
+  const std::vector<Case> cases = {
+      {"400x300 JPEG, retina", Encode(Quarters(400, 300), "jpeg"), "p.jpg", true, 10, 0, true,
+       220, 170, 200, 150, 400, 300, true, true},
+      {"400x300 JPEG", Encode(Quarters(400, 300), "jpeg"), "p.jpg", false, 10, 0, true,
+       420, 320, 400, 300, 400, 300, true, true},
+      {"401x301 PNG, retina: the half pixel is cut", Encode(Quarters(401, 301), "png"), "p.png", true, 0, 0, true,
+       200, 150, 200, 150, 401, 301, true, true},
+      {"padding and border on every side", Encode(Quarters(401, 301), "png"), "p.png", true, 3, 2, true,
+       210, 160, 200, 150, 401, 301, true, true},
+      {"SVG: its declared size, no crop size", svg, "d.svg", false, 0, 0, true, 400, 300, 400, 300, 0, 0, false, true},
+      {"SVG in a retina project", svg, "d.svg", true, 0, 0, true, 400, 300, 400, 300, 0, 0, false, true},
+      {"GIF: full pixels, calculated picture off", PlainGif(40, 30), "a.gif", false, 0, 0, true,
+       40, 30, 40, 30, 40, 30, false, true},
+      {"a JPEG after a GIF keeps the option off", Encode(Quarters(40, 30), "jpeg"), "p.jpg", false, 0, 0, false,
+       40, 30, 40, 30, 40, 30, false, true},
+      {"bytes that are no picture change no size", QByteArray("not a picture"), "x.png", false, 10, 0, true,
+       77, 66, 55, 44, 33, 22, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureProject f;
+    f.project.Dyn().Assign(u"Retina", c.retina);
+    const qint64 key = f.AddMedia(c.bytes, QString::fromLatin1(c.file));
+    claItemPicture* p = f.Add(key, 0, 0, 77, 66);
+    claDynamicVariables& d = p->Dyn();
+    for (const char16_t* side : {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"})
+      d.Assign(side, c.padding);
+    for (const char16_t* side : {u"BorderLeftWidth", u"BorderRightWidth", u"BorderTopWidth", u"BorderBottomWidth"})
+      d.Assign(side, c.border);
+    d.Assign(u"OrginalWidth", qint64(55));
+    d.Assign(u"OrginalHeight", qint64(44));
+    d.Assign(u"SourceWidth", qint64(33));
+    d.Assign(u"SourceHeight", qint64(22));
+    d.Assign(u"SourceLeft", qint64(7));
+    d.Assign(u"SourceTop", qint64(8));
+    d.Assign(u"CalculatePicture", c.calculateBefore);
+    p->BufferPicture = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    p->FitToPicture();
+    EXPECT_EQ(d.GetInt(u"Width"), c.width);
+    EXPECT_EQ(d.GetInt(u"Height"), c.height);
+    EXPECT_EQ(d.GetInt(u"OrginalWidth"), c.orginalWidth);
+    EXPECT_EQ(d.GetInt(u"OrginalHeight"), c.orginalHeight);
+    EXPECT_EQ(d.GetInt(u"SourceWidth"), c.sourceWidth);
+    EXPECT_EQ(d.GetInt(u"SourceHeight"), c.sourceHeight);
+    EXPECT_EQ(d.GetInt(u"SourceLeft"), c.fitted ? 0 : 7);
+    EXPECT_EQ(d.GetInt(u"SourceTop"), c.fitted ? 0 : 8);
+    EXPECT_EQ(d.GetBool(u"CalculatePicture"), c.calculateAfter);
+    EXPECT_TRUE(p->BufferPicture.isNull());
+  }
+}
+
+// Fitting writes through the journal: the step that took the new key takes the fitted keys too,
+// and one undo brings every one of them back.
+TEST(PictureItem, FittingJoinsTheFileStepAndOneUndoRestoresAll) {
+  PictureProject f;
+  f.project.Dyn().Assign(u"Retina", false);
+  const qint64 first = f.AddMedia(Encode(Quarters(400, 300), "jpeg"), QStringLiteral("first.jpg"));
+  const qint64 second = f.AddMedia(PlainGif(20, 40), QStringLiteral("second.gif"));
+  claItemPicture* p = f.Add(first, 0, 0, 400, 300);
+  claDynamicVariables& d = p->Dyn();
+  d.Assign(u"OrginalWidth", qint64(400));
+  d.Assign(u"OrginalHeight", qint64(300));
+  d.Assign(u"SourceLeft", qint64(12));
+  d.Assign(u"SourceWidth", qint64(200));
+  d.Assign(u"SourceHeight", qint64(150));
+  d.Assign(u"HasPicture", true);
+  const QStringList keys = {"FileId", "Width", "Height", "OrginalWidth", "OrginalHeight", "SourceLeft",
+                            "SourceTop", "SourceWidth", "SourceHeight", "CalculatePicture"};
+  auto snapshot = [&] {
+    QStringList out;
+    for (const QString& k : keys) out << k + "=" + d.Lookup(k, claValue()).ToString();
+    return out;
+  };
+  const QStringList before = snapshot();
+  claUndoManager& journal = *f.project.UndoManager();
+  const qsizetype steps = journal.StepNames().size();
+  journal.StopStep(QStringLiteral("UndoModification"));
+  d.SetValue(u"FileId", second);
+  p->FitToPicture();
+  EXPECT_EQ(d.GetInt(u"Width"), 20);
+  EXPECT_EQ(d.GetInt(u"Height"), 40);
+  EXPECT_FALSE(d.GetBool(u"CalculatePicture"));
+  ASSERT_EQ(journal.StepNames().size(), steps + 1);
+  journal.Undo();
+  EXPECT_EQ(snapshot(), before);
+  journal.Redo();
+  EXPECT_EQ(d.GetInt(u"FileId"), second);
+  EXPECT_EQ(d.GetInt(u"SourceWidth"), 20);
+}
+
+// The area's edit button enters crop mode, so it stands only where cropping is possible: with the
+// calculated picture on and not for an SVG, whose message stands in its place.
+TEST(PictureItem, CropButtonOnlyWhereThePictureCanBeCropped) {
+  const QByteArray svg = DeclaredSvg(40, 30);
+  struct Case {
+    const char* name;
+    bool svg;
+    bool calculate;
+    QStringList rowsAfterOption;  // the rows between the calculated-picture box and the separator
+  };
+  const std::vector<Case> cases = {
+      {"a picture", false, true, {"ContexualMenuEditContent"}},
+      {"an SVG", true, true, {"PicturePropertyCantCropSvgMessage"}},
+      {"a picture without the calculated picture", false, false, {}},
+      {"an SVG without the calculated picture", true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureProject f;
+    const qint64 key = c.svg ? f.AddMedia(svg, QStringLiteral("d.svg"))
+                             : f.AddMedia(Encode(Quarters(40, 30), "png"), QStringLiteral("a.png"));
+    claItemPicture* p = f.Add(key, 0, 0, 40, 30);
+    p->Dyn().Assign(u"CalculatePicture", c.calculate);
+    f.area->Selected = {nullptr, p};
+    claPropertySections sections;
+    f.area->CallBuildProperties(&sections);
+    const claPropertyRows* picture = nullptr;
+    for (int i = 1; i <= sections.Count(); ++i)
+      if (!sections.Section(i)->rows.Rows().empty() && sections.Section(i)->rows[0].key == QLatin1String("FileId"))
+        picture = &sections.Section(i)->rows;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ((*picture)[0].kind, claPropertyRow::Kind::FilePicture);
+    EXPECT_EQ((*picture)[0].item, p);
+    ASSERT_EQ((*picture)[1].key, QStringLiteral("CalculatePicture"));
+    QStringList between;
+    for (qsizetype i = 2; i < picture->Count() && (*picture)[i].kind != claPropertyRow::Kind::Line; ++i)
+      between << (*picture)[i].captionKey;
+    EXPECT_EQ(between, c.rowsAfterOption);
+  }
+}

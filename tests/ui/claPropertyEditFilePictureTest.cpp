@@ -1,0 +1,158 @@
+// The picture item's file row, from the panel's rows to a chosen file and its undo.
+#include "claDynamicVariables.h"
+#include "claHost.h"
+#include "claItemFactory.h"
+#include "claItemPicture.h"
+#include "claMedia.h"
+#include "claMediaDialogs.h"
+#include "claMediaImportDialog.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+#include "claPropertyEditFilePicture.h"
+#include "claPropertyEditSection.h"
+#include "claPropertyRows.h"
+#include "claPropertyRowsPanel.h"
+#include "claPropertySections.h"
+#include "claSpace.h"
+#include "claUndoManager.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+// The row with the open-file dialog answered by the test.
+class ScriptedFilePicture : public claPropertyEditFilePicture {
+ public:
+  using claPropertyEditFilePicture::claPropertyEditFilePicture;
+  QString answer;
+  // A press and release on the file name: the dialog, then the import.
+  void Choose() {
+    MouseDown(10, 5);
+    MouseUp(10, 5);
+  }
+  // A press on the remove glyph at the right end.
+  void Remove() { MouseDown(int(Width()) - 2, 5); }
+
+ protected:
+  QString ChooseFile(const QString&) override { return answer; }
+};
+
+// The import dialog confirmed as the user would with OK.
+class ImportConfirmed : public claMediaDialogs {
+ public:
+  claMediaImportDialog::Button RunImport(claMediaImportDialog&) override { return claMediaImportDialog::Button::OK; }
+  bool RunMediaList(claMediaListEditor&) override { return false; }
+  bool RunComment(QString&) override { return false; }
+};
+
+struct PictureOnAPage {
+  PictureOnAPage() {
+    saved = std::move(Host().MediaDialogs);
+    claMediaDialogs::Install(std::make_unique<ImportConfirmed>());
+    project.Dyn().Assign(u"Retina", false);
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), 0, QStringLiteral("index")));
+    claPage* page = project.Page.back().get();
+    auto a = std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString());
+    area = a.get();
+    page->Area.push_back(std::move(a));
+    auto made = claItemFactory::Create(QStringLiteral("Picture"), &project, std::make_unique<claDynamicVariables>(&project));
+    item = dynamic_cast<claItemPicture*>(made.get());
+    item->Dyn().Assign(u"Id", project.GetId());
+    area->Space[0]->Item.push_back(std::move(made));
+  }
+  ~PictureOnAPage() { Host().MediaDialogs = std::move(saved); }
+  QString WritePicture(const QString& name, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    const QString path = QDir(folder.path()).filePath(name);
+    image.save(path);
+    return path;
+  }
+  std::shared_ptr<claMediaDialogs> saved;
+  claProject project;
+  claPageArea* area = nullptr;
+  claItemPicture* item = nullptr;
+  QTemporaryDir folder;
+};
+
+QStringList Fitted(const claDynamicVariables& d) {
+  QStringList out;
+  for (const char* key : {"FileId", "HasPicture", "Width", "Height", "OrginalWidth", "OrginalHeight", "SourceLeft",
+                          "SourceTop", "SourceWidth", "SourceHeight", "CalculatePicture"})
+    out << QString::fromLatin1(key) + "=" + d.Lookup(QString::fromLatin1(key), claValue()).ToString();
+  return out;
+}
+}  // namespace
+
+// The panel makes the picture's file row the picture row bound to its item, not the plain file row.
+TEST(PropertyEditFilePicture, PanelMakesThePictureFileRowForTheItem) {
+  PictureOnAPage f;
+  claPropertySections sections;
+  f.item->CallBuildPropertiesSelected(&sections);
+  const claPropertyRows* rows = nullptr;
+  for (int i = 1; i <= sections.Count() && !rows; ++i)
+    for (const claPropertyRow& r : sections.Section(i)->rows.Rows())
+      if (r.key == QLatin1String("FileId")) rows = &sections.Section(i)->rows;
+  ASSERT_NE(rows, nullptr);
+  claPropertyEditSection section(QStringLiteral("Picture"));
+  claPropertyRowsPanel::Deliver(&section, *rows);
+  auto* file = dynamic_cast<claPropertyEditFilePicture*>(section.Row(1));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->ParentPicture(), f.item);
+  EXPECT_EQ(file->FileId(), QStringLiteral("FileId"));
+  EXPECT_EQ(file->HasFile(), QStringLiteral("HasPicture"));
+}
+
+// A second picture chosen in the row refits the item in the row's one undo step; one undo brings
+// the first picture with its size and crop back; removing the file keeps the sizes.
+TEST(PropertyEditFilePicture, ChosenPictureFitsTheItemAndOneUndoRestoresIt) {
+  PictureOnAPage f;
+  claDynamicVariables& d = f.item->Dyn();
+  d.Assign(u"PaddingLeft", qint64(5));
+  ScriptedFilePicture row(&d, QStringLiteral("HasPicture"), QStringLiteral("Picture"), QStringLiteral("FileId"),
+                          &f.project.Media(), QString(), &f.project, f.item);
+  row.SetWidth(240);
+  row.answer = f.WritePicture(QStringLiteral("first.png"), 400, 300);
+  row.Choose();
+  ASSERT_GE(d.GetInt(u"FileId"), 1);
+  EXPECT_EQ(d.GetInt(u"Width"), 405);
+  EXPECT_EQ(d.GetInt(u"Height"), 300);
+  const QStringList first = Fitted(d);
+
+  // A crop made since must go with the next picture.
+  d.SetValue(u"SourceLeft", qint64(50));
+  d.SetValue(u"SourceWidth", qint64(100));
+  const QStringList cropped = Fitted(d);
+  claUndoManager& journal = *f.project.UndoManager();
+  const qsizetype steps = journal.StepNames().size();
+  row.answer = f.WritePicture(QStringLiteral("second.png"), 200, 400);
+  row.Choose();
+  EXPECT_EQ(d.GetInt(u"Width"), 205);
+  EXPECT_EQ(d.GetInt(u"Height"), 400);
+  EXPECT_EQ(d.GetInt(u"OrginalWidth"), 200);
+  EXPECT_EQ(d.GetInt(u"OrginalHeight"), 400);
+  EXPECT_EQ(d.GetInt(u"SourceLeft"), 0);
+  EXPECT_EQ(d.GetInt(u"SourceWidth"), 200);
+  EXPECT_EQ(d.GetInt(u"SourceHeight"), 400);
+  ASSERT_EQ(journal.StepNames().size(), steps + 1);
+  const QStringList second = Fitted(d);
+  journal.Undo();
+  EXPECT_EQ(Fitted(d), cropped);
+  journal.Redo();
+  EXPECT_EQ(Fitted(d), second);
+
+  // A cancelled dialog writes nothing.
+  row.answer.clear();
+  row.Choose();
+  EXPECT_EQ(Fitted(d), second);
+
+  row.Remove();
+  EXPECT_EQ(d.GetInt(u"FileId"), 0);
+  EXPECT_FALSE(d.GetBool(u"HasPicture"));
+  EXPECT_EQ(Fitted(d).mid(2), second.mid(2));
+  EXPECT_NE(first, second);
+}
