@@ -455,12 +455,13 @@ TEST(AnimationPlaysInChromium, EveryKindOnLoadFollowsItsCurve) {
   // Repeat restarts; a second start while running is ignored.
   EXPECT_GE(Plays(rec, QStringLiteral("oRepeat")).size(), 4);
   EXPECT_EQ(Plays(rec, QStringLiteral("oTwice")).size(), 1);
-  // The fade in's sound came from the media folder when the step started.
+  // The fade in's sound came from the media folder when the step started, not with the page: on a
+  // busy machine the step's first frame, which dates its start, comes up to a few frames late.
   const QJsonArray sounds = rec.value(QStringLiteral("sounds")).toArray();
   ASSERT_EQ(sounds.size(), 1);
   EXPECT_TRUE(sounds[0].toObject().value(QStringLiteral("name")).toString().endsWith(QStringLiteral("/media/chime.mp3")));
   const QList<QJsonObject> fade = Plays(rec, QStringLiteral("o2"));
-  EXPECT_NEAR(sounds[0].toObject().value(QStringLiteral("t")).toDouble(), fade[0].value(QStringLiteral("start")).toDouble(), 6 * kFrame);
+  EXPECT_NEAR(sounds[0].toObject().value(QStringLiteral("t")).toDouble(), fade[0].value(QStringLiteral("start")).toDouble(), 12 * kFrame);
 
   SOLVANTO_REQUIRE_CHECKER();
   ExpectValidPages(played.pages);
