@@ -271,9 +271,13 @@ TEST_F(DocumentViews, UndoRightAfterTheFillKeepsEverySnippet) {
   // The user's own typing is still taken back.
   window->ShowCode();
   WaitForJobs();
+  // Compared with the text just before the typing: a fill in another second dates the style
+  // sheet's address anew.
+  const QString before = window->txtCode->Text();
   TypeIntoSnippet(QStringLiteral("x"));
+  ASSERT_NE(window->txtCode->Text(), before);
   window->_EditUndo_Action();
-  EXPECT_EQ(window->txtCode->Text(), filled);
+  EXPECT_EQ(window->txtCode->Text(), before);
 }
 
 // A parse that drops a snippet the placement could not place changes the page: the document must
