@@ -169,14 +169,16 @@ void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) {
     default: break;
   }
   // Text colour marks and paddings of the label button are the form's: one label class per form.
-  markup += QStringLiteral("<div class=\"") +
-            a.build.Style->AddStyle(a.formId, QStringLiteral("formElementWrapper"),
-                                    QStringLiteral("position:relative;\ndisplay:inline-block;")) +
+  // The two rules are made in this order before the markup, so the style sheet lists them the same
+  // way whatever order a compiler evaluates the operands of one expression in.
+  const QString label = Form().Fields->ExportUploadStyle(a.html, a.build, a.formId);
+  const QString wrapper = a.build.Style->AddStyle(a.formId, QStringLiteral("formElementWrapper"),
+                                                  QStringLiteral("position:relative;\ndisplay:inline-block;"));
+  markup += QStringLiteral("<div class=\"") + wrapper +
             QStringLiteral("\"><input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
             QStringLiteral("\" class=\"formFile\"") + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
             (d.GetBool(u"Multiple") ? QStringLiteral(" multiple") : QString()) + accept + QStringLiteral(">\n<label for=\"") +
-            a.id + QStringLiteral("\" class=\"") + Form().Fields->ExportUploadStyle(a.html, a.build, a.formId) +
-            QStringLiteral(" formFileLabel\" data-caption=\"") + Attr(form.GetString(u"StringFileSelectFile")) +
+            a.id + QStringLiteral("\" class=\"") + label + QStringLiteral(" formFileLabel\" data-caption=\"") + Attr(form.GetString(u"StringFileSelectFile")) +
             QStringLiteral("\" data-multiple-caption=\"") + Attr(form.GetString(u"StringFileFilesSelected")) +
             QStringLiteral("\">") + Html(form.GetString(u"StringFileSelectFile")) + QStringLiteral("</label></div>\n");
 }

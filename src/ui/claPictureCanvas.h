@@ -8,6 +8,8 @@
 // sharp on a high-density screen and are scaled down smoothly elsewhere. Transparent parts of the
 // picture show the window behind; a picture that cannot be loaded paints nothing. Takes no focus.
 class claPictureCanvas : public QWidget {
+  Q_OBJECT
+
  public:
   // `picture`: the resource name without ".png" ("picCloud").
   claPictureCanvas(const QString& picture, QWidget* parent);

@@ -570,6 +570,14 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
   App().TrevaluxNews();
   ASSERT_NE(OpenNewsWindow(), nullptr);
   EXPECT_EQ(App().Preferences().LastNewsDate, remembered);
+  // Closed once the page is there: the engine is not torn down in the middle of a load.
+  ready = false;
+  EXPECT_TRUE(WaitUntil([&] {
+    OpenNewsWindow()->htmNews()->page()->runJavaScript(QStringLiteral("document.getElementById('mail') !== null"),
+                                                       [&](const QVariant& v) { ready = v.toBool(); });
+    WaitUntil([] { return false; }, 100);
+    return ready;
+  }, 30000));
   OpenNewsWindow()->close();
   QCoreApplication::processEvents();
 }
