@@ -513,6 +513,14 @@ winNews* OpenNewsWindow() {
 // The background check asks the news service; news newer than the last opening opens the window on
 // the news page, whose links to other sites leave it.
 TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  // The web engine's own code, which the sanitizer build does not instrument, frees a page's
+  // contents with a size the sanitizer's new/delete check does not expect; the ordinary build runs
+  // this check whole.
+  GTEST_SKIP() << "the web engine's page teardown trips the sanitizer's new/delete size check";
+#endif
+#endif
   ServiceStub stub(false);
   App().Preferences().ServicesAddress = stub.Address();
   App().Preferences().LastNewsDate = claPreferences::EarliestNewsDate();
