@@ -92,29 +92,3 @@ class claToolPalette : public QWidget {
   QString mSelectedToolDrawText;
   qint64 mPaintedCells = 0;
 };
-
-// The clip loader's palette refresh: while the clips' icons load, every palette repaints each
-// interval, so icons show up as they arrive; the tick that finds the loader finished repaints once
-// more and stops the timer.
-class claPaletteRefresh : public QObject {
-  Q_OBJECT
-
- public:
-  static constexpr int kDefaultInterval = 3000;
-  explicit claPaletteRefresh(std::function<bool()> loaderFinished, QObject* parent = nullptr,
-                             int intervalMs = kDefaultInterval);
-
-  // Starts the timer; a loader already finished gets its one repaint and no timer.
-  void Start();
-  bool IsActive() const;
-  int Interval() const;
-
-  // What a tick does; every palette repaints unless set otherwise.
-  std::function<void()> Refresh = &claToolPalette::UpdateAll;
-
- private:
-  void Tick();
-
-  std::function<bool()> mLoaderFinished;
-  QTimer* mTimer;
-};

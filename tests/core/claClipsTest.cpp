@@ -98,10 +98,12 @@ TEST(Clips, LoadingReadsTheContentAgainAndSaysWhatFailed) {
   EXPECT_FALSE(counter.CallLoad(&error));
   EXPECT_TRUE(error.contains("cannot be read"));
 
-  // A picture clip is read by the drag that uses it.
+  // A picture clip is read the same way, by the drag that uses it.
   claClip picture{"Sun", {}, folder.filePath("Sun.png")};
-  EXPECT_TRUE(picture.CallLoad(&error));
-  EXPECT_TRUE(picture.Media.isEmpty());
+  SavePicture(picture.File, {30, 20});
+  EXPECT_TRUE(picture.CallLoad(&error)) << error.toStdString();
+  EXPECT_FALSE(picture.Media.isEmpty());
+  EXPECT_EQ(picture.Image.size(), QSize(30, 20));
 }
 
 // Two folders' "Star.png" must not show each other's icon.
