@@ -191,6 +191,11 @@ QRect claToolPalette::EntrySquare(qint64 tool) const {
   return QRect(CellOrigin(tool, kTop), QSize(kSquare, kSquare));
 }
 
+QRect claToolPalette::ClipSquare(qint64 clip) const {
+  if (clip < 1 || !ItemMode() || !mClips || clip > mClips->TotalClipsPicture()) return {};
+  return QRect(CellOrigin(clip, mClipsStartY), QSize(kSquare, kSquare));
+}
+
 QPoint claToolPalette::CellOrigin(qint64 n, qint64 sectionTop) const {
   const qint64 cols = Columns();
   return QPoint(int(kLeft + kColumn * ((n - 1) % cols)), int(sectionTop + kRow * ((n - 1) / cols) - ScrollValue()));

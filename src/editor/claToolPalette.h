@@ -49,6 +49,8 @@ class claToolPalette : public QWidget {
   QRect CellPaintRect(qint64 tool, qint64 clip) const;
   // Entry `tool`'s square (from 1) in view coordinates, where a press picks it up.
   QRect EntrySquare(qint64 tool) const;
+  // Picture clip `clip`'s square (from 1) in view coordinates; null outside the item mode.
+  QRect ClipSquare(qint64 clip) const;
 
   // Sizes and shows the scroll bar for the content; the canvas's rebuild and every resize call it.
   void Invalidate();
