@@ -3,6 +3,7 @@
 // clip folders at once, and the library lists the clips of the folders it registers anew without
 // listing the others twice.
 #include "ScopedEnv.h"
+#include "ServiceStub.h"
 #include "claApplication.h"
 #include "claClips.h"
 #include "claClipsFolders.h"
@@ -15,53 +16,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
 #include <QImage>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
-#include <functional>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-// Answers every request with one reply and counts the requests for the package list.
-class ServiceStub {
- public:
-  ServiceStub() {
-    EXPECT_TRUE(mServer.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&mServer, &QTcpServer::newConnection, [this] {
-      QTcpSocket* socket = mServer.nextPendingConnection();
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-        const QByteArray request = socket->readAll();
-        if (request.split(' ').value(1) == "/clipsStore/?version=2") ++listRequests;
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-      });
-    });
-  }
-  QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(mServer.serverPort()); }
-  QByteArray body;
-  int listRequests = 0;
-
- private:
-  QTcpServer mServer;
-};
 
 void Write(const QString& path, const QByteArray& bytes, const QDateTime& modified) {
   QFile f(path);
@@ -141,17 +102,17 @@ TEST(ClipPackagesReload, ANewerListDuringTheRunRegistersItsFoldersAndTheirClipsS
 
   const qint64 picturesBefore = clips.TotalClipsPicture();
   RunStep(app, sequence, "online services");
-  ASSERT_TRUE(WaitUntil([&] { return ours("Wave.50.png") == 1; })) << "the new list's folders are read during the run";
-  EXPECT_EQ(service.listRequests, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ours("Wave.50.png") == 1; }, 20000)) << "the new list's folders are read during the run";
+  EXPECT_EQ(service.paths.count("/clipsStore/?version=2"), 1);
   EXPECT_EQ(app.ClipsFolders()->ClipsCategory(), (QStringList{"Birds of the world", "Sea"}));
   EXPECT_EQ(ours("Owl.png"), 1) << "a folder listed before is not listed twice";
   EXPECT_EQ(ours("Shell.png"), 1);
   EXPECT_EQ(clips.TotalClipsPicture(), picturesBefore + 2);
-  ASSERT_TRUE(WaitUntil([&] { return clips.LoaderFinished.load(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clips.LoaderFinished.load(); }, 20000));
   for (qint64 n = picturesBefore + 1; n <= clips.TotalClipsPicture(); ++n)
     EXPECT_FALSE(clips.PictureClip(n)->Icon.isNull()) << clips.PictureClip(n)->Name.toStdString();
   // The palettes are repainted once more for the icons, and the timer is then off.
-  EXPECT_TRUE(WaitUntil([&] { return !clips.ClipsLoader().RefreshTimer()->isActive(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !clips.ClipsLoader().RefreshTimer()->isActive(); }, 5000));
 
   // The user's copy is the service's list, which a program copy of an earlier date does not replace.
   QFile copy(QDir(preferences.PrefFolder).filePath("clipsPackages.json"));
