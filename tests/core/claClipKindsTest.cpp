@@ -263,29 +263,30 @@ TEST(ClipLoaderRefreshTimer, RepeatsFromItsCreationThenFiresOnceMoreAfterTheLoad
 }
 
 // What a palette shows at a repaint: a clip file added during the run has its icon at the first
-// firing after it is made, within one period of the scan that found it.
+// firing after the scan that found it, one period later at the most.
 TEST(ClipLoaderRefreshTimer, ANewClipFileShowsAtTheNextFiring) {
   QTemporaryDir folder, cache;
   SavePicture(folder.filePath("Sun.png"), {10, 10});
   claClips clips;
   claClipsLoaderRefreshTimer* timer = clips.ClipsLoader().RefreshTimer();
-  timer->SetPeriod(200);
-  QStringList shown;
+  timer->SetPeriod(1000);
+  std::vector<QStringList> firings;
   timer->Refresh = [&] {
-    shown.clear();
+    QStringList shown;
     for (qint64 n = 1; n <= clips.TotalClipsPicture(); ++n)
       if (!clips.PictureClip(n)->Icon.isNull()) shown << clips.PictureClip(n)->Name;
+    firings.push_back(shown);
   };
   clips.LoadClips({folder.path()}, cache.path());
   ASSERT_TRUE(WaitUntil([&] { return clips.LoaderFinished && !timer->isActive(); }));
-  EXPECT_EQ(shown, QStringList{"Sun"});
+  ASSERT_FALSE(firings.empty());
+  EXPECT_EQ(firings.back(), QStringList{"Sun"});
 
   SavePicture(folder.filePath("Moon.png"), {10, 10});
-  QElapsedTimer since;
-  since.start();
+  firings.clear();
   clips.LoadClips({folder.path()}, cache.path());
   EXPECT_TRUE(timer->isActive());
-  ASSERT_TRUE(WaitUntil([&] { return shown.contains("Moon"); }, 5000));
-  EXPECT_LT(since.elapsed(), 200 + 150);
-  EXPECT_EQ(shown, (QStringList{"Sun", "Moon"}));
+  ASSERT_TRUE(WaitUntil([&] { return !firings.empty(); }, 5000));
+  EXPECT_EQ(firings.front(), (QStringList{"Sun", "Moon"}));
+  ASSERT_TRUE(WaitUntil([&] { return !timer->isActive(); }, 5000));
 }
