@@ -78,9 +78,11 @@ void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder)
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) continue;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
-    for (const QFileInfo& entry : entries) {
+    for (const QFileInfo& found : entries) {
+      // A link is the clip of the file it points to, by that file's name.
+      const QFileInfo entry = found.isSymLink() ? QFileInfo(found.canonicalFilePath()) : found;
       const QString name = entry.fileName();
-      if (name.startsWith(QLatin1Char('.')) || !IsPictureFile(name)) continue;
+      if (!entry.isFile() || name.startsWith(QLatin1Char('.')) || !IsPictureFile(name)) continue;
       if (listed.contains(entry.absoluteFilePath())) continue;
       listed.insert(entry.absoluteFilePath());
       std::unique_ptr<claClip> clip = NewClip(entry.absoluteFilePath());
