@@ -20,6 +20,7 @@
 #include "claPreferences.h"
 #include "claRecentMenu.h"
 #include "claToolPalette.h"
+#include "claToolbar.h"
 #include "claUserInterface.h"
 #include "claWindowsOneInstance.h"
 #include "winFontDialogs.h"
@@ -287,6 +288,8 @@ void ReloadClipPackages(claApplication& app, claClips& clips) {
   SearchClipPackages(app);
   const claClipsFolders* folders = app.ClipsFolders();
   clips.LoadClips(folders->ClipsFolder(), folders->ClipsCacheFolder());
+  for (winDocument* window : winDocument::DocumentWindows())
+    if (window->tolMain) window->tolMain->RefreshTools();
 }
 
 void SeedDesignsFolder(claApplication& app) {

@@ -44,7 +44,8 @@ bool ReportTemporaryFolder(claApplication& app, const QString& folder);
 void SearchClipPackages(claApplication& app);
 // After the user's copy of the package list was replaced during the run: the folders are named and
 // registered anew and the library adds the clips of folders it did not list yet (those it lists
-// stay as they are); the palettes show them as their icons come in.
+// stay as they are); the palettes show them as their icons come in. Every document window's
+// toolbar is rebuilt, in the order of the windows.
 void ReloadClipPackages(claApplication& app, claClips& clips);
 // Whether Alt, held at this start, skipped the clip packages.
 bool& PackagesSkipped();

@@ -12,12 +12,16 @@
 #include "claPreferences.h"
 #include "claStartUp.h"
 #include "claTestUserInterface.h"
+#include "claToolbar.h"
+#include "winDocument.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -100,10 +104,34 @@ TEST(ClipPackagesReload, ANewerListDuringTheRunRegistersItsFoldersAndTheirClipsS
   EXPECT_EQ(ours("Owl.png"), 1);
   EXPECT_EQ(ours("Wave.50.png"), 0);
 
+  // Two document windows, whose toolbars are rebuilt with the new list.
+  winDocument::AskSaveChanges = [](winDocument&) { return winDocument::SaveAnswer::DontSave; };
+  struct Windows {
+    std::vector<std::unique_ptr<winDocument>> list;
+    ~Windows() {
+      for (auto& w : list) w->close();
+      winDocument::AskSaveChanges = nullptr;
+    }
+  } open;
+  std::vector<std::unique_ptr<winDocument>>& windows = open.list;
+  std::vector<QPointer<QAction>> helps;
+  for (int i = 0; i < 2; ++i) {
+    windows.push_back(std::make_unique<winDocument>());
+    windows.back()->show();
+    ASSERT_TRUE(winDocument::DocumentWindows().contains(windows.back().get()));
+    ASSERT_NE(windows.back()->tolMain, nullptr);
+    helps.emplace_back(windows.back()->tolMain->Item("Help"));
+    ASSERT_FALSE(helps.back().isNull());
+  }
+
   const qint64 picturesBefore = clips.TotalClipsPicture();
   RunStep(app, sequence, "online services");
   ASSERT_TRUE(QTest::qWaitFor([&] { return ours("Wave.50.png") == 1; }, 20000)) << "the new list's folders are read during the run";
   EXPECT_EQ(service.paths.count("/clipsStore/?version=2"), 1);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    EXPECT_TRUE(helps[i].isNull()) << "window " << i << "'s toolbar was not rebuilt";
+    EXPECT_NE(windows[i]->tolMain->Item("Help"), nullptr);
+  }
   EXPECT_EQ(app.ClipsFolders()->ClipsCategory(), (QStringList{"Birds of the world", "Sea"}));
   EXPECT_EQ(ours("Owl.png"), 1) << "a folder listed before is not listed twice";
   EXPECT_EQ(ours("Shell.png"), 1);
