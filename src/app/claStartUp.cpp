@@ -8,6 +8,8 @@
 #include "claFileOpenThread.h"
 #include "claClips.h"
 #include "claClipsFolders.h"
+#include "claClipsLoaderRefreshTimer.h"
+#include "claClipsLoaderThread.h"
 #include "claNews.h"
 #include "claUpdateClipsPackages.h"
 #include "claSearchForUpdates.h"
@@ -18,6 +20,7 @@
 #include "claPreferences.h"
 #include "claRecentMenu.h"
 #include "claToolPalette.h"
+#include "claToolbar.h"
 #include "claUserInterface.h"
 #include "claWindowsOneInstance.h"
 #include "winFontDialogs.h"
@@ -175,12 +178,9 @@ Sequence Steps(claApplication& app) {
   });
   before("designs folder", [&app] { SeedDesignsFolder(app); });
   before("clip packages", [&app] {
-    auto folders = std::make_unique<claClipsFolders>(claClipsFolders::LoadPackageList(
-        app.DataFolder().absolutePath(), app.Preferences().PrefFolder));
     // Alt held at the start skips the packages, as a damaged one could keep the program from starting.
-    const bool skip = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-    folders->SearchClipsFolder(claClipsFolders::ClipPackageFolders(), skip);
-    app.SetClipsFolders(std::move(folders));
+    PackagesSkipped() = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    SearchClipPackages(app);
   });
   before("settings", [&app] {
     SettingsLoaded() = false;
@@ -243,21 +243,23 @@ Sequence Steps(claApplication& app) {
     const claClipsFolders* folders = app.ClipsFolders();
     if (!folders) return;
     claClips& clips = claClips::Shared();
-    // Only the palettes show clip icons; a whole window's repaint would draw its canvas again.
-    clips.IconsArrived = &claToolPalette::UpdateAll;
+    // Only the palettes show clip icons, in batches while they load; a whole window's repaint
+    // would draw its canvas again.
+    clips.ClipsLoader().RefreshTimer()->Refresh = &claToolPalette::UpdateAll;
     clips.LoadClips(folders->ClipsFolder(), folders->ClipsCacheFolder());
-    // Icons that came in show up in every palette at least every few seconds while loading.
-    auto* refresh = new claPaletteRefresh([&clips] { return clips.LoaderFinished.load(); }, &app);
-    refresh->Start();
   });
   // The maker's services are asked last, in the background: a missing network changes nothing.
   after("online services", [&app] {
     if (app.Preferences().SearchForUpdates) app.SearchForUpdates = new claSearchForUpdates(false, &app);
     if (app.Preferences().ApplicationStartCount >= 3) app.News = new claNews(false, &app);
-    // A newer clip package list names the clip folders from the next start on.
+    // A newer clip package list names the clip folders at once, and the palettes show the clips
+    // of the packages it brings.
     const QString prefFolder = app.Preferences().PrefFolder;
     if (!prefFolder.isEmpty()) {
       auto* packages = new claUpdateClipsPackages(&app.Network(), &app);
+      QObject::connect(packages, &claUpdateClipsPackages::Finished, &app, [&app](bool replaced, const QString&) {
+        if (replaced) ReloadClipPackages(app, claClips::Shared());
+      });
       packages->Refresh(app.Preferences().ServicesAddress, QDir(prefFolder).filePath(QStringLiteral("clipsPackages.json")));
     }
   });
@@ -268,6 +270,26 @@ bool ReportTemporaryFolder(claApplication& app, const QString& folder) {
   if (!folder.isEmpty()) return true;
   app.Error(Multilingual::GetString(QStringLiteral("AppTempFolderError"), QDir::tempPath()));
   return false;
+}
+
+bool& PackagesSkipped() {
+  static bool skipped = false;
+  return skipped;
+}
+
+void SearchClipPackages(claApplication& app) {
+  auto folders = std::make_unique<claClipsFolders>(
+      claClipsFolders::LoadPackageList(app.DataFolder().absolutePath(), app.Preferences().PrefFolder));
+  folders->SearchClipsFolder(claClipsFolders::ClipPackageFolders(), PackagesSkipped());
+  app.SetClipsFolders(std::move(folders));
+}
+
+void ReloadClipPackages(claApplication& app, claClips& clips) {
+  SearchClipPackages(app);
+  const claClipsFolders* folders = app.ClipsFolders();
+  clips.LoadClips(folders->ClipsFolder(), folders->ClipsCacheFolder());
+  for (winDocument* window : winDocument::DocumentWindows())
+    if (window->tolMain) window->tolMain->RefreshTools();
 }
 
 void SeedDesignsFolder(claApplication& app) {

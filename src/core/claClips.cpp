@@ -1,25 +1,17 @@
 #include "claClips.h"
 
+#include "claClipBackground.h"
+#include "claClipCounter.h"
+#include "claClipPicture.h"
+#include "claClipsLoaderThread.h"
 #include "claFileTypes.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QPainter>
-#include <QPointer>
-#include <QSaveFile>
 #include <QSet>
-#include <cmath>
 
 namespace {
-constexpr int kIconSize = 60;
-constexpr int kCounterIconWidth = 41;
-constexpr int kBackgroundIconSize = 32;
-
 bool IsPictureFile(const QString& name) {
   for (const claFileType* type : {&ImageTypes::Gif(), &ImageTypes::Jpg(), &ImageTypes::Png(), &ImageTypes::Svg()})
     if (type->Matches(name)) return true;
@@ -27,74 +19,26 @@ bool IsPictureFile(const QString& name) {
 }
 }  // namespace
 
-claClip::Kind claClip::KindOf(const QString& fileName) {
-  // "counter.png" has two fields, and its marker is the first one.
-  const QStringList fields = fileName.split(QLatin1Char('.'));
-  if (fields.size() < 2) return Kind::Picture;
-  const QString& marker = fields.at(fields.size() - 2);
-  if (marker.compare(QLatin1String("counter"), Qt::CaseInsensitive) == 0) return Kind::Counter;
-  if (marker.compare(QLatin1String("background"), Qt::CaseInsensitive) == 0) return Kind::Background;
-  return Kind::Picture;
-}
-
 QImage claClip::MakeIcon(const QImage& picture, Kind kind) {
-  if (picture.isNull()) return {};
-  const qint64 w = picture.width(), h = picture.height();
   switch (kind) {
-    case Kind::Picture: {
-      qint64 iw = w, ih = h;
-      if (iw > kIconSize) {
-        ih = qint64(std::trunc(double(kIconSize) / double(iw) * double(ih)));
-        iw = kIconSize;
-      }
-      if (ih > kIconSize) {
-        iw = qint64(std::trunc(double(kIconSize) / double(ih) * double(iw)));
-        ih = kIconSize;
-      }
-      if (iw < 1 || ih < 1) return {};
-      if (iw == w && ih == h) return picture;
-      return picture.scaled(int(iw), int(ih), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    case Kind::Counter: {
-      // Ten digits side by side; the icon shows the first two (and the strip's odd pixels).
-      const qint64 digit = w / 10;
-      const qint64 covered = 2 * digit + w % 10;
-      const double scale = double(kCounterIconWidth) / double(covered);
-      const int ih = int(std::trunc(scale * double(h)));
-      const int drawnWidth = int(std::trunc(scale * double(w)));
-      if (ih < 1 || drawnWidth < 1) return {};
-      QImage icon(kCounterIconWidth, ih, QImage::Format_ARGB32_Premultiplied);
-      icon.fill(Qt::transparent);
-      QPainter p(&icon);
-      p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRect(0, 0, drawnWidth, ih), picture);
-      return icon;
-    }
-    case Kind::Background: {
-      QImage icon(kBackgroundIconSize, kBackgroundIconSize, QImage::Format_ARGB32_Premultiplied);
-      icon.fill(Qt::transparent);
-      QPainter p(&icon);
-      p.drawImage(QPoint(0, 0), picture);
-      return icon;
-    }
+    case Kind::Picture: return claClipPicture::IconOf(picture);
+    case Kind::Counter: return claClipCounter::IconOf(picture);
+    case Kind::Background: return claClipBackground::IconOf(picture);
   }
   return {};
 }
 
-bool claClip::CallLoad(QString* error) {
-  if (Type == Kind::Picture) return true;
-  QFile in(File);
-  if (!in.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("The clip \"%1\" cannot be read: %2").arg(File, in.errorString());
-    return false;
+claClips::claClips() : mLoader(std::make_unique<claClipsLoaderThread>(*this)) {}
+
+claClips::~claClips() { mLoader->Stop(); }
+
+std::unique_ptr<claClip> claClips::NewClip(const QString& file) {
+  switch (claClip::KindOf(QFileInfo(file).fileName())) {
+    case claClip::Kind::Counter: return std::make_unique<claClipCounter>(file);
+    case claClip::Kind::Background: return std::make_unique<claClipBackground>(file);
+    case claClip::Kind::Picture: break;
   }
-  Media = in.readAll();
-  Image = QImage::fromData(Media);
-  if (Image.isNull()) {
-    if (error) *error = QStringLiteral("The clip \"%1\" holds no picture.").arg(File);
-    return false;
-  }
-  return true;
+  return std::make_unique<claClipPicture>(file);
 }
 
 void claClips::Add(std::unique_ptr<claClip> clip) {
@@ -112,15 +56,7 @@ claClip* claClips::ClipNamed(const QString& fileName) const {
   return nullptr;
 }
 
-claClips::~claClips() {
-  mAlive->value = false;
-  mStop = true;
-  WaitForIcons();
-}
-
-void claClips::WaitForIcons() {
-  if (mLoader.joinable()) mLoader.join();
-}
+void claClips::WaitForIcons() { mLoader->wait(); }
 
 QString claClips::CacheEntryName(const QString& file) {
   // Keyed by the whole path: two clip folders' "Star.png" are two clips with two icons.
@@ -130,85 +66,31 @@ QString claClips::CacheEntryName(const QString& file) {
 }
 
 QImage claClips::IconThroughCache(const QString& file, const QString& cacheFolder) {
-  const QFileInfo clip(file);
-  const QDateTime modified = clip.lastModified();
-  const QString entry = cacheFolder.isEmpty() ? QString() : QDir(cacheFolder).filePath(CacheEntryName(file));
-  if (!entry.isEmpty()) {
-    const QFileInfo cached(entry);
-    if (cached.isFile() && cached.lastModified() == modified) {
-      QImage icon(entry, "PNG");
-      // An entry that does not decode is a miss: it is made again below.
-      if (!icon.isNull()) return icon;
-    }
-  }
-  QImageReader reader(file);
-  QImage picture = claClip::MakeIcon(reader.read(), claClip::KindOf(clip.fileName()));
-  if (picture.isNull()) return {};
-  if (!entry.isEmpty()) {
-    // A failed write only costs a miss at the next start.
-    QSaveFile out(entry);
-    if (out.open(QIODevice::WriteOnly) && picture.save(&out, "PNG") && out.commit()) {
-      QFile written(entry);
-      if (written.open(QIODevice::ReadWrite)) written.setFileTime(modified, QFileDevice::FileModificationTime);
-    }
-  }
-  return picture;
+  return NewClip(file)->CallLoadIcon(cacheFolder);
 }
 
 void claClips::LoadClips(const QStringList& folders, const QString& cacheFolder) {
-  std::vector<std::pair<claClip*, QString>> pending;
-  // A scan after an earlier one adds only what is new: the clips already listed stay (palettes and
-  // queued icons point at them) and are not listed twice.
+  std::vector<claClip*> added;
+  // The clips already listed stay (palettes and the loader point at them) and are not listed twice.
   QSet<QString> listed;
   for (size_t i = 1; i < Clip.size(); ++i) listed.insert(Clip[i]->File);
   for (const QString& folder : folders) {
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) continue;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
-    for (const QFileInfo& entry : entries) {
+    for (const QFileInfo& found : entries) {
+      // A link is the clip of the file it points to, by that file's name.
+      const QFileInfo entry = found.isSymLink() ? QFileInfo(found.canonicalFilePath()) : found;
       const QString name = entry.fileName();
-      if (name.startsWith(QLatin1Char('.')) || !IsPictureFile(name)) continue;
+      if (!entry.isFile() || name.startsWith(QLatin1Char('.')) || !IsPictureFile(name)) continue;
       if (listed.contains(entry.absoluteFilePath())) continue;
       listed.insert(entry.absoluteFilePath());
-      auto clip = std::make_unique<claClip>();
-      clip->Name = name.section(QLatin1Char('.'), 0, 0);
-      clip->Type = claClip::KindOf(name);
-      clip->File = entry.absoluteFilePath();
-      pending.emplace_back(clip.get(), clip->File);
+      std::unique_ptr<claClip> clip = NewClip(entry.absoluteFilePath());
+      added.push_back(clip.get());
       Add(std::move(clip));
     }
   }
-  if (pending.empty()) return;
-  // A scan after an earlier one waits for the earlier icons first (the program scans once).
-  WaitForIcons();
-  LoaderFinished = false;
-  QPointer<QCoreApplication> app = QCoreApplication::instance();
-  mLoader = std::thread([this, pending = std::move(pending), cacheFolder, app, alive = mAlive] {
-    for (const auto& [clip, file] : pending) {
-      if (mStop) break;
-      QImage icon;
-      // One clip that fails costs its icon, not the rest of the walk or the finish below.
-      try {
-        icon = IconThroughCache(file, cacheFolder);
-      } catch (const std::exception&) {
-        continue;
-      }
-      if (icon.isNull() || !app) continue;
-      QMetaObject::invokeMethod(app, [this, alive, clip = clip, icon = std::move(icon)] {
-        if (!alive->value) return;
-        clip->Icon = icon;
-        if (IconsArrived) IconsArrived();
-      }, Qt::QueuedConnection);
-    }
-    if (!app) return;
-    // Set on the main thread after the last icon went in, so a palette that sees the flag sees
-    // every icon.
-    QMetaObject::invokeMethod(app, [this, alive] {
-      if (!alive->value) return;
-      LoaderFinished = true;
-      if (IconsArrived) IconsArrived();
-    }, Qt::QueuedConnection);
-  });
+  mLoader->Load(added, cacheFolder);
 }
 
 claClips& claClips::Shared() {

@@ -1,6 +1,7 @@
 #include "claToolPalette.h"
 
 #include "Multilingual.h"
+#include "claClipPicture.h"
 #include "claClips.h"
 #include "claDragItemStore.h"
 #include "claException.h"
@@ -190,6 +191,11 @@ QRect claToolPalette::EntrySquare(qint64 tool) const {
   return QRect(CellOrigin(tool, kTop), QSize(kSquare, kSquare));
 }
 
+QRect claToolPalette::ClipSquare(qint64 clip) const {
+  if (clip < 1 || !ItemMode() || !mClips || clip > mClips->TotalClipsPicture()) return {};
+  return QRect(CellOrigin(clip, mClipsStartY), QSize(kSquare, kSquare));
+}
+
 QPoint claToolPalette::CellOrigin(qint64 n, qint64 sectionTop) const {
   const qint64 cols = Columns();
   return QPoint(int(kLeft + kColumn * ((n - 1) % cols)), int(sectionTop + kRow * ((n - 1) / cols) - ScrollValue()));
@@ -245,7 +251,10 @@ bool claToolPalette::MouseDown(int x, int y) {
   }
   if (mTools && mTools->SelectedClip >= 1) {
     if (claClip* clip = mClips ? mClips->PictureClip(mTools->SelectedClip) : nullptr) {
-      claToolItemClip tool(*clip);
+      // The library's picture clips keep their bytes for the run; a clip listed by other code is
+      // read for this drag.
+      auto* picture = dynamic_cast<claClipPicture*>(clip);
+      claToolItemClip tool = picture ? claToolItemClip(*picture) : claToolItemClip(*clip);
       tool.Parent = mTools;
       RunDrag(tool, window);
     }
@@ -394,27 +403,3 @@ void claToolPalette::paintEvent(QPaintEvent* event) {
     DrawTool(g, mSelectedToolDrawX, mSelectedToolDrawY, QImage(), mSelectedToolDrawText, true, true);
 }
 
-claPaletteRefresh::claPaletteRefresh(std::function<bool()> loaderFinished, QObject* parent, int intervalMs)
-    : QObject(parent), mLoaderFinished(std::move(loaderFinished)), mTimer(new QTimer(this)) {
-  mTimer->setInterval(std::max(1, intervalMs));
-  connect(mTimer, &QTimer::timeout, this, &claPaletteRefresh::Tick);
-}
-
-void claPaletteRefresh::Start() {
-  if (mLoaderFinished && !mLoaderFinished()) {
-    mTimer->start();
-    return;
-  }
-  if (Refresh) Refresh();
-}
-
-bool claPaletteRefresh::IsActive() const { return mTimer->isActive(); }
-
-int claPaletteRefresh::Interval() const { return mTimer->interval(); }
-
-void claPaletteRefresh::Tick() {
-  // Read before the repaint, so the last repaint shows everything the finished loader put in.
-  const bool finished = !mLoaderFinished || mLoaderFinished();
-  if (finished) mTimer->stop();
-  if (Refresh) Refresh();
-}

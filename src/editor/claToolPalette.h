@@ -49,6 +49,8 @@ class claToolPalette : public QWidget {
   QRect CellPaintRect(qint64 tool, qint64 clip) const;
   // Entry `tool`'s square (from 1) in view coordinates, where a press picks it up.
   QRect EntrySquare(qint64 tool) const;
+  // Picture clip `clip`'s square (from 1) in view coordinates; null outside the item mode.
+  QRect ClipSquare(qint64 clip) const;
 
   // Sizes and shows the scroll bar for the content; the canvas's rebuild and every resize call it.
   void Invalidate();
@@ -91,30 +93,4 @@ class claToolPalette : public QWidget {
   int mSelectedToolDrawY = 0;
   QString mSelectedToolDrawText;
   qint64 mPaintedCells = 0;
-};
-
-// The clip loader's palette refresh: while the clips' icons load, every palette repaints each
-// interval, so icons show up as they arrive; the tick that finds the loader finished repaints once
-// more and stops the timer.
-class claPaletteRefresh : public QObject {
-  Q_OBJECT
-
- public:
-  static constexpr int kDefaultInterval = 3000;
-  explicit claPaletteRefresh(std::function<bool()> loaderFinished, QObject* parent = nullptr,
-                             int intervalMs = kDefaultInterval);
-
-  // Starts the timer; a loader already finished gets its one repaint and no timer.
-  void Start();
-  bool IsActive() const;
-  int Interval() const;
-
-  // What a tick does; every palette repaints unless set otherwise.
-  std::function<void()> Refresh = &claToolPalette::UpdateAll;
-
- private:
-  void Tick();
-
-  std::function<bool()> mLoaderFinished;
-  QTimer* mTimer;
 };

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,7 @@
 #include "claGraphicsLibrary.h"
 #include "claMenuBar.h"
 #include "claTabbar.h"
+#include "claClips.h"
 #include "claToolPalette.h"
 #include "claToolPicture.h"
 #include "claHost.h"
@@ -280,7 +282,15 @@ class winDocumentLayoutReport : public QObject {
     for (qint64 n = 1; n <= qint64(mWindow->Tools.Tools().size()); ++n)
       entries.append(QJsonObject{{"caption", mWindow->Tools.Tool(n)->HelpTag},
                                  {"square", Box(palette, palette->EntrySquare(n))}});
-    QJsonObject report{{"palette", Box(palette, palette->rect())}, {"entries", entries},
+    QJsonArray clips;
+    if (const claClips* library = palette->Clips())
+      for (qint64 n = 1; n <= library->TotalClipsPicture(); ++n)
+        if (const QRect square = palette->ClipSquare(n); !square.isNull())
+          clips.append(QJsonObject{{"name", library->PictureClip(n)->Name},
+                                   {"file", QFileInfo(library->PictureClip(n)->File).fileName()},
+                                   {"icon", !library->PictureClip(n)->Icon.isNull()},
+                                   {"square", Box(palette, square)}});
+    QJsonObject report{{"palette", Box(palette, palette->rect())}, {"entries", entries}, {"clips", clips},
                        {"canvas", Box(mWindow->canEditor, mWindow->canEditor->rect())}};
     if (const claProject* project = mWindow->Project()) {
       QJsonArray pages;

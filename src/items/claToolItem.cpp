@@ -12,7 +12,7 @@
 #include "claMedia.h"
 #include "claPageItem.h"
 #include "claToolPicture.h"
-#include "claClips.h"
+#include "claClipPicture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -159,48 +159,62 @@ std::vector<std::unique_ptr<claTool>> claToolItem::AreaTools() {
   return tools;
 }
 
-claToolItemClip::claToolItemClip(const claClip& clip) : claToolItem("Picture", "", ""), mFile(clip.File) {
-  Icon = clip.Icon;
-  HelpTag = clip.Name;
-  mPixels = QImageReader(mFile).size();
-  if (mPixels.isValid()) {
-    const QSize size = ScaledSize(mPixels, SizePercent(QFileInfo(mFile).fileName()));
+claToolItemClip::claToolItemClip(claClipPicture& clip) : claToolItem("Picture", "", ""), mClip(&clip) { Prepare(); }
+
+claToolItemClip::claToolItemClip(const claClip& clip)
+    : claToolItem("Picture", "", ""), mOwn(std::make_unique<claClipPicture>(clip.File)), mClip(mOwn.get()) {
+  mOwn->Name = clip.Name;
+  mOwn->Icon = clip.Icon;
+  Prepare();
+}
+
+claToolItemClip::~claToolItemClip() = default;
+
+void claToolItemClip::Prepare() {
+  Icon = mClip->Icon;
+  HelpTag = mClip->Name;
+  if (mClip->Image.isNull()) mClip->CallLoad(&mLoadError);
+  if (const QSize size = mClip->ItemSize(); size.isValid()) {
     Width = size.width();
     Height = size.height();
   }
 }
 
-qint64 claToolItemClip::SizePercent(const QString& fileName) {
-  const QStringList fields = fileName.split(QLatin1Char('.'));
-  if (fields.size() < 3) return 100;
-  bool number = false;
-  const qint64 percent = fields.at(fields.size() - 2).toLongLong(&number);
-  if (!number) return 100;
-  return std::clamp(percent, kMinPercent, kMaxPercent);
-}
+qint64 claToolItemClip::SizePercent(const QString& fileName) { return qint64(claClipPicture::SizePercent(fileName)); }
 
 QSize claToolItemClip::ScaledSize(QSize pixels, qint64 percent) {
-  auto side = [percent](int n) {
-    const double scaled = std::round(double(n) * double(percent) / 100.0);
-    return int(std::clamp(scaled, 1.0, double(kMaxPixels)));
-  };
-  return QSize(side(pixels.width()), side(pixels.height()));
+  return claClipPicture::ScaledSize(pixels, double(percent));
 }
 
 std::any claToolItemClip::MakeObject() {
-  QFile file(mFile);
-  if (!file.open(QIODevice::ReadOnly))
-    throw claIOException(QStringLiteral("The clip \"%1\" cannot be read: %2").arg(mFile, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  // Nothing to show: no drag, and nothing parked in the drag store.
-  if (QImage::fromData(bytes).isNull()) return {};
-  const qint64 mediaId = Host().DragItem().Media().InsertMedia(bytes, QFileInfo(file).fileName(), QImage(), QString());
+  if (mClip->Image.isNull()) {
+    mLoadError.clear();
+    mClip->CallLoad(&mLoadError);
+  }
+  // Nothing to show: no drag, and nothing parked in the drag store. A file that cannot be read
+  // is told.
+  if (mClip->Image.isNull()) {
+    if (mClip->Media.isEmpty() && !mLoadError.isEmpty()) throw claIOException(mLoadError);
+    return {};
+  }
+  const QSize size = mClip->ItemSize();
+  Width = size.width();
+  Height = size.height();
+  // The same bytes dragged again reuse their entry of the store's library.
+  const qint64 mediaId = Host().DragItem().Media().InsertMedia(mClip->Media, QFileInfo(mClip->File).fileName(),
+                                                               mClip->Image, QString());
   std::unique_ptr<claPageItem> item = NewItem();
   claDynamicVariables& d = item->Dyn();
   d.Assign(u"KeepAspectRatio", true);
-  d.Assign(u"FileId", mediaId);
   d.Assign(u"HasPicture", true);
-  d.Assign(u"OrginalWidth", qint64(mPixels.width()));
-  d.Assign(u"OrginalHeight", qint64(mPixels.height()));
+  d.Assign(u"FileId", mediaId);
+  d.Assign(u"Width", qint64(size.width()));
+  d.Assign(u"Height", qint64(size.height()));
+  // The size reset returns to the size the clip was dropped at.
+  d.Assign(u"OrginalWidth", qint64(size.width()));
+  d.Assign(u"OrginalHeight", qint64(size.height()));
+  d.Assign(u"SourceWidth", qint64(mClip->Image.width()));
+  d.Assign(u"SourceHeight", qint64(mClip->Image.height()));
+  DragPic = mClip->Image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return Park(std::move(item));
 }

@@ -151,11 +151,13 @@ class claToolItemSolvantoBadge final : public claToolItem {
   static QString LinkAddress;
 };
 
-struct claClip;
+class claClip;
+class claClipPicture;
 
 // The drag of an installed picture clip: a picture item showing the clip at its own pixel size
-// times the percentage its file name may carry ("Logo.50.png": half). A clip whose file cannot
-// be read fails the drag with an I/O error; one whose bytes give no picture starts no drag.
+// times the percentage its file name may carry ("Logo.50.png": half), the drag picture the clip
+// at that size. A clip whose file cannot be read fails the drag with an I/O error; one whose bytes
+// give no picture starts no drag.
 class claToolItemClip final : public claToolItem {
  public:
   static constexpr qint64 kMinPercent = 1;
@@ -163,16 +165,21 @@ class claToolItemClip final : public claToolItem {
   // No side of a dropped clip grows beyond this, whatever its name asks.
   static constexpr qint64 kMaxPixels = 10000;
 
+  // The library's clip: its file is read at its first drag and kept with it for the run.
+  explicit claToolItemClip(claClipPicture& clip);
+  // Any clip's file as a picture clip of the entry's own, read when the entry is made.
   explicit claToolItemClip(const claClip& clip);
+  ~claToolItemClip() override;
   std::any MakeObject() override;
 
-  // The percentage of `fileName`'s next-to-last field, held to kMinPercent..kMaxPercent; 100
-  // when it has none.
+  // claClipPicture::SizePercent, cut to a whole percentage.
   static qint64 SizePercent(const QString& fileName);
-  // `pixels` at `percent`, each side held to 1..kMaxPixels.
+  // claClipPicture::ScaledSize.
   static QSize ScaledSize(QSize pixels, qint64 percent);
 
  private:
-  QString mFile;
-  QSize mPixels;
+  void Prepare();
+  std::unique_ptr<claClipPicture> mOwn;
+  claClipPicture* mClip;
+  QString mLoadError;
 };

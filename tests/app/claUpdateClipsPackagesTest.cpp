@@ -1,44 +1,17 @@
 #include "claUpdateClipsPackages.h"
 
+#include "ServiceStub.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The maker's service as far as the list goes: answers every request with one canned reply, on
-// a free port of 127.0.0.1, and remembers the path asked for.
-class ServiceStub {
- public:
-  ServiceStub() {
-    EXPECT_TRUE(mServer.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&mServer, &QTcpServer::newConnection, [this] {
-      QTcpSocket* socket = mServer.nextPendingConnection();
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-        const QByteArray request = socket->readAll();
-        path = request.split(' ').value(1);
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-      });
-    });
-  }
-  QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(mServer.serverPort()); }
-  int status = 200;
-  QByteArray body;
-  QByteArray path;
-
- private:
-  QTcpServer mServer;
-};
 
 const QByteArray kGood = R"({"modified": "2030-05-01 10:00:00.+02:00 CEST", "packages": [{"appSeach": "Trevalux Sea", "shortName": "Sea", "other": 1}]})";
 

@@ -52,13 +52,21 @@ TEST(Clips, AScanKeepsEveryKindApartAndLoadsEveryIcon) {
   SavePicture(folder.filePath(".Hidden.png"), {10, 10});
   WriteFile(folder.filePath("notes.txt"), "not a clip");
   ASSERT_TRUE(QDir(folder.path()).mkdir("Sub.png"));
+  // A link is the clip of the file it points to, under that file's name and kind.
+  QTemporaryDir elsewhere;
+  SavePicture(elsewhere.filePath("Moon.background.png"), {40, 40});
+  ASSERT_TRUE(QFile::link(elsewhere.filePath("Moon.background.png"), folder.filePath("Linked.png")));
 
   claClips clips;
   clips.LoadClips({folder.path()}, cache.path());
-  EXPECT_EQ(clips.Clip.size(), 4u);  // the empty slot and three clips
+  EXPECT_EQ(clips.Clip.size(), 5u);  // the empty slot and four clips
   ASSERT_EQ(clips.TotalClipsPicture(), 1);
   EXPECT_EQ(clips.TotalClipsCounter(), 1);
-  EXPECT_EQ(clips.TotalClipsBackground(), 1);
+  EXPECT_EQ(clips.TotalClipsBackground(), 2);
+  claClip* linked = clips.ClipNamed("Moon.background.png");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(linked->Name, "Moon");
+  EXPECT_EQ(linked->File, QFileInfo(elsewhere.filePath("Moon.background.png")).canonicalFilePath());
   EXPECT_EQ(clips.PictureClip(1)->Name, "Sun");
   EXPECT_EQ(clips.PictureClip(2), nullptr);
 
@@ -98,10 +106,12 @@ TEST(Clips, LoadingReadsTheContentAgainAndSaysWhatFailed) {
   EXPECT_FALSE(counter.CallLoad(&error));
   EXPECT_TRUE(error.contains("cannot be read"));
 
-  // A picture clip is read by the drag that uses it.
+  // A picture clip is read the same way, by the drag that uses it.
   claClip picture{"Sun", {}, folder.filePath("Sun.png")};
-  EXPECT_TRUE(picture.CallLoad(&error));
-  EXPECT_TRUE(picture.Media.isEmpty());
+  SavePicture(picture.File, {30, 20});
+  EXPECT_TRUE(picture.CallLoad(&error)) << error.toStdString();
+  EXPECT_FALSE(picture.Media.isEmpty());
+  EXPECT_EQ(picture.Image.size(), QSize(30, 20));
 }
 
 // Two folders' "Star.png" must not show each other's icon.

@@ -3,6 +3,7 @@
 // it back; and the palette's grid, hover and paint on their own.
 #include "ShownWindowFixture.h"
 #include "claClips.h"
+#include "claClipsLoaderRefreshTimer.h"
 #include "claDragItemStore.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
@@ -469,31 +470,30 @@ TEST(ToolPalette, ThePaintDrawsOnlyTheVisibleClipRows) {
 }
 
 TEST(ToolPalette, WhileClipsLoadThePalettesRepaintEachIntervalAndOnceMoreWhenTheLoaderFinished) {
-  EXPECT_EQ(claPaletteRefresh([] { return false; }).Interval(), 3000);
-  // A fake loader that finishes after the third repaint.
-  bool finished = false;
+  EXPECT_EQ(claClipsLoaderRefreshTimer().interval(), 3000);
+  // A fake loader that finishes at the third repaint.
   int refreshes = 0;
-  claPaletteRefresh refresh([&] { return finished; }, nullptr, 10);
+  claClipsLoaderRefreshTimer refresh(nullptr, 10);
   refresh.Refresh = [&] {
     ++refreshes;
-    if (refreshes == 3) finished = true;
+    if (refreshes == 3) refresh.LoaderFinished();
   };
-  refresh.Start();
-  EXPECT_TRUE(refresh.IsActive());
+  EXPECT_TRUE(refresh.isActive());
   EXPECT_EQ(refreshes, 0) << "the first repaint comes with the first tick";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.IsActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.isActive(); }, 5000));
   EXPECT_EQ(refreshes, 4) << "three while loading, one after";
   QTest::qWait(60);
   EXPECT_EQ(refreshes, 4) << "the timer stopped";
 
-  // A loader done before the start repaints every palette once, with no timer.
+  // The program's repaint pass repaints every palette.
   LonePalette p(430, 21, true);
   p.host.show();
   QApplication::processEvents();
   const qint64 before = p.palette->PaintedCells();
-  claPaletteRefresh done([] { return true; });
-  done.Start();
-  EXPECT_FALSE(done.IsActive());
+  claClipsLoaderRefreshTimer done;
+  done.Refresh = &claToolPalette::UpdateAll;
+  done.LoaderFinished();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isActive(); }, 5000));
   QApplication::processEvents();
   EXPECT_GT(p.palette->PaintedCells(), before);
 }

@@ -1,0 +1,259 @@
+// The real program on an X server of its own with the sample clip package installed where the
+// clip search looks: the palette of an opened area shows the package's picture clips with their
+// icons, and the picture clip "Logo.50.png" dragged from it with xdotool's pointer lands as a
+// picture item at half the clip's pixel size, which the exported page shows in Chromium.
+// Screenshots go to the folder named by SOLVANTO_SCREENSHOTS when it is set.
+#include "claBrowserProbe.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claExportPages.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claTestTools.h"
+#include "claXvfbSession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kPageWidth = 700;
+
+QRect Box(const QJsonValue& value) {
+  const QJsonArray a = value.toArray();
+  return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The program with the layout reports it prints on standard output; the latest one is kept.
+class ReportingProgram {
+ public:
+  ~ReportingProgram() {
+    if (mProcess.state() == QProcess::NotRunning) return;
+    mProcess.kill();
+    mProcess.waitForFinished(10000);
+  }
+  void Start(const QString& file, const QProcessEnvironment& env) {
+    mProcess.setProcessEnvironment(env);
+    mProcess.start(QStringLiteral(SOLVANTO_EXECUTABLE), {file});
+  }
+  bool WaitFor(const std::function<bool(const QJsonObject&)>& done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+      Read();
+      if (!mLast.isEmpty() && done(mLast)) return true;
+      if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
+      mProcess.waitForReadyRead(20);
+    }
+  }
+  const QJsonObject& Last() {
+    Read();
+    return mLast;
+  }
+  std::string Errors() {
+    Read();
+    return QString::fromUtf8(mErrors.right(4000)).toStdString();
+  }
+
+ private:
+  void Read() {
+    mErrors += mProcess.readAllStandardError();
+    mPending += mProcess.readAllStandardOutput();
+    for (qsizetype end; (end = mPending.indexOf('\n')) >= 0;) {
+      const QByteArray line = mPending.left(end);
+      mPending.remove(0, end + 1);
+      static const QByteArray prefix = "solvanto-layout ";
+      if (!line.startsWith(prefix)) continue;
+      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(prefix.size()));
+      if (doc.isObject()) mLast = doc.object();
+    }
+  }
+  QProcess mProcess;
+  QByteArray mPending, mErrors;
+  QJsonObject mLast;
+};
+
+QJsonObject AreaOf(const QJsonObject& report, qint64 id) {
+  for (const QJsonValue& a : report["areas"].toArray())
+    if (a["id"].toInteger() == id) return a.toObject();
+  return {};
+}
+
+QJsonObject ClipOf(const QJsonObject& report, const QString& file) {
+  for (const QJsonValue& c : report["clips"].toArray())
+    if (c["file"].toString() == file) return c.toObject();
+  return {};
+}
+
+QString Describe(const QJsonObject& report) { return QString::fromUtf8(QJsonDocument(report).toJson()); }
+
+}  // namespace
+
+TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsSize) {
+  const QStringList missing = claXvfbSession::MissingTools();
+  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+  claXvfbSession session{QSize(1600, 1200)};
+  QString error;
+  ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+  const QString sample = QStringLiteral(SOLVANTO_BUILD_DIR "/share/solvanto/clip-packages/Trevalux Sample Clips/Clips");
+  const QImage logo(QDir(sample).filePath("Logo.50.png"));
+  ASSERT_EQ(logo.size(), QSize(600, 300)) << "the build draws the sample package";
+
+  // One page with one area, saved by the program's writer.
+  const QString file = session.FilePath(QStringLiteral("site.svp"));
+  qint64 areaId = 0;
+  {
+    claProject project;
+    project.Dyn().Assign(u"IdCounter", qint64(20));
+    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 1, 0,
+                                                     QStringLiteral("index")));
+    claPage& page = *project.Page.back();
+    page.Dyn().Assign(u"Width", kPageWidth);
+    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project),
+                                              project.GetId(), QString());
+    area->Dyn().Assign(u"Width", kPageWidth);
+    area->Dyn().Assign(u"Height", qint64(600));
+    areaId = area->Dyn().GetInt(u"Id");
+    page.Area.push_back(std::move(area));
+    ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
+  }
+  const QByteArray saved = ReadAll(file);
+
+  QProcessEnvironment env = session.Environment();
+  env.insert("LANG", "C.UTF-8");
+  env.remove("LANGUAGE");
+  env.remove("LC_ALL");
+  env.insert("SOLVANTO_PRINT_LAYOUT", "1");
+  // The build tree's share/ is where the installed program's packages would be.
+  env.insert("XDG_DATA_DIRS", QStringLiteral(SOLVANTO_BUILD_DIR "/share:/usr/local/share:/usr/share"));
+  auto xdo = [&](const QStringList& arguments, int ms = 15000) {
+    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xdotool"), arguments, ms);
+    EXPECT_TRUE(ran.Succeeded()) << ran.failure.toStdString();
+    return ran.Succeeded() ? ran.out : QByteArray();
+  };
+  auto shot = [&](const QString& name) {
+    const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) session.Screenshot(QDir(folder).filePath(name + ".png"));
+  };
+
+  ReportingProgram program;
+  program.Start(file, env);
+  const QString window = QString::fromUtf8(xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
+                             .split(u'\n', Qt::SkipEmptyParts)
+                             .value(0);
+  ASSERT_FALSE(window.isEmpty()) << program.Errors();
+  xdo({"windowmove", window, "0", "0"});
+  xdo({"windowsize", window, "1150", "1000"});
+  ASSERT_TRUE(program.WaitFor([](const QJsonObject& l) {
+    for (const QJsonValue& p : l["pages"].toArray())
+      if (p["id"].toInteger() == 1) return Box(l["canvas"]).width() > kPageWidth;
+    return false;
+  })) << Describe(program.Last()).toStdString() << program.Errors();
+  for (const QJsonValue& p : program.Last()["pages"].toArray()) {
+    if (p["id"].toInteger() != 1) continue;
+    const QPoint row = Box(p["row"]).center();
+    xdo({"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
+  }
+  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return Box(AreaOf(l, areaId)["content"]).isValid(); }))
+      << Describe(program.Last()).toStdString() << program.Errors();
+
+  // A double click opens the area; its palette lists the package's picture clips, and once their
+  // icons are loaded it shows them.
+  const QRect content = Box(AreaOf(program.Last(), areaId)["content"]);
+  const QPoint open = content.topLeft() + QPoint(300, 100);
+  xdo({"mousemove", QString::number(open.x()), QString::number(open.y()), "click", "1", "sleep", "0.5", "click",
+       "--repeat", "2", "--delay", "80", "1"});
+  ASSERT_TRUE(program.WaitFor([](const QJsonObject& l) {
+    const QJsonArray clips = l["clips"].toArray();
+    if (clips.isEmpty()) return false;
+    for (const QJsonValue& c : clips)
+      if (!c["icon"].toBool()) return false;
+    return true;
+  }, 30000)) << "the palette shows no clip icons; " << Describe(program.Last()).toStdString() << program.Errors();
+  QStringList files;
+  for (const QJsonValue& c : program.Last()["clips"].toArray()) files << c["file"].toString();
+  files.sort();
+  EXPECT_EQ(files, (QStringList{"Logo.50.png", "Star.png"})) << "the picture clips only, not the counter or background";
+
+  // The wheel over the palette brings the clips below the entries into view.
+  QRect square = Box(ClipOf(program.Last(), "Logo.50.png")["square"]);
+  const QRect palette = Box(program.Last()["palette"]);
+  for (int turn = 0; turn < 40 && square.isValid() && !palette.contains(square); ++turn) {
+    const QPoint over(palette.left() + 10, palette.center().y());
+    xdo({"mousemove", QString::number(over.x()), QString::number(over.y()), "click",
+         square.top() < palette.top() ? "4" : "5"});
+    program.WaitFor([&](const QJsonObject& l) { return Box(ClipOf(l, "Logo.50.png")["square"]) != square; }, 1000);
+    square = Box(ClipOf(program.Last(), "Logo.50.png")["square"]);
+  }
+  ASSERT_TRUE(palette.contains(square)) << "the wheel brings the clip into no view";
+  shot(QStringLiteral("xdo-clips-palette"));
+
+  // The Logo clip dragged onto the area, in small steps as a hand moves.
+  const QPoint from = square.center();
+  const QPoint to = content.topLeft() + QPoint(250, 200);
+  QStringList steps = {"mousemove", QString::number(from.x() - 5), QString::number(from.y()), "sleep", "0.05",
+                       "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.1",
+                       "mousedown", "1", "sleep", "0.1"};
+  for (int i = 1; i <= 10; ++i) {
+    const QPoint p = from + (to - from) * i / 10;
+    steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.03";
+  }
+  steps << "mousemove" << QString::number(to.x()) << QString::number(to.y() + 1) << "sleep" << "0.05";
+  steps << "mousemove" << QString::number(to.x()) << QString::number(to.y()) << "sleep" << "0.1" << "mouseup" << "1";
+  xdo(steps);
+  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return AreaOf(l, areaId)["items"].toInt() == 1; }))
+      << "the drop added no item; " << program.Errors();
+  shot(QStringLiteral("xdo-clips-dropped"));
+
+  // Saved: a picture item of half the clip's pixels, its source the whole picture.
+  xdo({"windowfocus", window});
+  ASSERT_TRUE(session.Key(QStringLiteral("ctrl+s")));
+  QDeadlineTimer deadline(10000);
+  while (ReadAll(file) == saved && !deadline.hasExpired()) QThread::msleep(20);
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  claProjectFile::ReadResult read = claProjectFile::Read(in, false, file);
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  claPageArea& area = *read.project->Page[1]->Area[1];
+  ASSERT_EQ(area.Item().size(), 2u);
+  claPageItem& item = *area.Item()[1];
+  const claDynamicVariables& d = item.Dyn();
+  EXPECT_EQ(item.Type(), "Picture");
+  EXPECT_EQ(d.GetInt(u"Width"), 300);
+  EXPECT_EQ(d.GetInt(u"Height"), 150);
+  EXPECT_EQ(d.GetInt(u"OrginalWidth"), 300);
+  EXPECT_EQ(d.GetInt(u"SourceWidth"), 600);
+  EXPECT_EQ(d.GetInt(u"SourceHeight"), 300);
+  EXPECT_EQ(read.project->Media().GetPicture(d.GetInt(u"FileId"), 0, 0).size(), QSize(600, 300));
+
+  // Exported and opened in Chromium, the picture is 300 x 150 on the page.
+  SOLVANTO_REQUIRE_CHROMIUM();
+  const claExportedPages out = claExportPages(*read.project, session.FilePath(QStringLiteral("site")));
+  ASSERT_FALSE(out.files.isEmpty());
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.width = 1000;
+  options.script = QStringLiteral(
+      "const shown = [...document.querySelectorAll('img')].filter(i => i.naturalWidth > 0);"
+      "return shown.map(i => { const r = i.getBoundingClientRect(); return [r.width, r.height]; });");
+  const claBrowserProbe::Result shown = probe.OpenFile(out.files[0], options);
+  ASSERT_TRUE(shown.Ran()) << shown.failure.toStdString();
+  EXPECT_TRUE(shown.errors.isEmpty()) << shown.ErrorsText().toStdString();
+  EXPECT_EQ(QJsonDocument(shown.value.toArray()).toJson(QJsonDocument::Compact).toStdString(), "[[300,150]]");
+}
