@@ -74,6 +74,9 @@ class claGraphicsLibrary {
                              std::optional<claDate> date = std::nullopt, int quality = -1);
   // The frame shown at 0 seconds of a video file; null for no file, no video or no frame.
   virtual QImage GetStillFromVideo(const QString& path);
+  // The natural size of a video file as its container names it, also when no frame decodes; an
+  // empty size for no file or no video.
+  virtual QSize GetVideoSize(const QString& path);
 
   // The own size of the last SVG that BinToPicture decoded on the calling thread (doubled with
   // double resolution); 0 after decoding anything else. Kept per thread, so that a decode on a

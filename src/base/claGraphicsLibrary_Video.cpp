@@ -6,38 +6,55 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
+#include <QSize>
 #include <QtDebug>
 
 #include <dlfcn.h>
 
 namespace {
-// The module's entry, or null when the module cannot be loaded (a broken installation: then no
-// video has a still, as for a file without one). Looked up once for the process and never
-// unloaded; the pointer does not change after, so threads read it without a lock.
-claVideoStillFunction VideoStill() {
-  static const claVideoStillFunction entry = []() -> claVideoStillFunction {
+struct VideoModule {
+  claVideoStillFunction still = nullptr;
+  claVideoSizeFunction size = nullptr;
+};
+
+// The module's entries, or nulls when the module cannot be loaded (a broken installation: then no
+// video has a still or a size, as for a file without one). Looked up once for the process and never
+// unloaded; the pointers do not change after, so threads read them without a lock.
+const VideoModule& Module() {
+  static const VideoModule module = []() -> VideoModule {
     Dl_info self{};
-    if (dladdr(reinterpret_cast<const void*>(&VideoStill), &self) == 0 || !self.dli_fname) return nullptr;
-    const QByteArray module =
+    if (dladdr(reinterpret_cast<const void*>(&Module), &self) == 0 || !self.dli_fname) return {};
+    const QByteArray file =
         QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath().toLocal8Bit() + '/' + kVideoStillModule;
-    void* handle = dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       qWarning("Video stills are not available: %s", dlerror());
-      return nullptr;
+      return {};
     }
-    auto* found = reinterpret_cast<claVideoStillFunction>(dlsym(handle, "claVideoStill"));
-    if (!found) qWarning("Video stills are not available: %s has no entry.", module.constData());
+    VideoModule found;
+    found.still = reinterpret_cast<claVideoStillFunction>(dlsym(handle, "claVideoStill"));
+    found.size = reinterpret_cast<claVideoSizeFunction>(dlsym(handle, "claVideoSize"));
+    if (!found.still || !found.size) qWarning("Video stills are not available: %s lacks an entry.", file.constData());
     return found;
   }();
-  return entry;
+  return module;
 }
 }  // namespace
 
 QImage claGraphicsLibrary::GetStillFromVideo(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-  const claVideoStillFunction still = VideoStill();
+  const claVideoStillFunction still = Module().still;
   if (!still) return {};
   QImage picture;
   still(&path, &picture);
   return picture;
+}
+
+QSize claGraphicsLibrary::GetVideoSize(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+  const claVideoSizeFunction size = Module().size;
+  if (!size) return {};
+  QSize found;
+  size(&path, &found);
+  return found;
 }

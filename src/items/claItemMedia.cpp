@@ -7,12 +7,17 @@
 #include "claContextMenu.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
+#include "claMediaPictureCodec.h"
 #include "claProject.h"
 #include "claUndoManager.h"
 #include "claUsedMedia.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 const QString claItemMedia::kDefaultEmbedAddress = QStringLiteral("https://www.youtube-nocookie.com/embed/");
 const QString claItemMedia::kDefaultPreviewAddress = QStringLiteral("https://img.youtube.com/vi/");
+const QString claItemMedia::kDefaultShortLinkHost = QStringLiteral("youtu.be");
 
 namespace {
 struct Default {
@@ -147,6 +152,40 @@ QString claItemMedia::CleanVideoId(const QString& id) {
   return out;
 }
 
+QString claItemMedia::ShortLinkHost(const claProject* project) {
+  if (project) {
+    const QString own = project->Dyn().Lookup(u"VideoShortLinkHost", QString()).ToString();
+    const bool plain = !own.isEmpty() && std::all_of(own.cbegin(), own.cend(), [](QChar c) {
+      return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+             c == u'-' || c == u':';
+    });
+    if (plain) return own;
+  }
+  return kDefaultShortLinkHost;
+}
+
+QString claItemMedia::ExtractVideoId(const QString& text, const QString& shortLinkHost) {
+  // From `start` up to the first of `ends` found at or after it, else to the end of the text.
+  const auto cut = [&text](qsizetype start, std::initializer_list<QChar> ends) {
+    for (QChar end : ends) {
+      const qsizetype at = text.indexOf(end, start);
+      if (at >= 0) return text.mid(start, at - start);
+    }
+    return text.mid(start);
+  };
+  static const QString embed = QStringLiteral("embed/");
+  qsizetype at = text.indexOf(embed, 0, Qt::CaseInsensitive);
+  if (at >= 0) return cut(at + embed.size(), {u'?', u'"'});
+  if (!shortLinkHost.isEmpty()) {
+    const QString marker = shortLinkHost + u'/';
+    at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at >= 0) return cut(at + marker.size(), {u'&'});
+  }
+  at = text.indexOf(u"v=");
+  if (at >= 0) return cut(at + 2, {u'&'});
+  return {};
+}
+
 QString claItemMedia::EmbedAddress(const claProject* project) {
   if (project) {
     const QString own = project->Dyn().Lookup(u"VideoEmbedAddress", QString()).ToString();
@@ -225,6 +264,8 @@ void claItemMedia::LoadPreview(const QString& id, int quality) {
   if (address.isEmpty() || !Fetcher()) return;
   // The download ends with the item (mPreviewLoad), so the callback never outlives it.
   mPreviewLoad = Fetcher()(address, [this, id, quality](int status, const QByteArray& body) {
+    // An undo or a later edit may have changed the id meanwhile: the still is that of another video.
+    if (CleanVideoId(Dyn().GetString(u"VideoId")) != CleanVideoId(id)) return;
     if (status == 200) {
       SetPreviewPicture(body);
       return;
@@ -232,6 +273,50 @@ void claItemMedia::LoadPreview(const QString& id, int quality) {
     // The largest still is missing for many videos; the default one always exists.
     if (quality == 0 && status != 0) LoadPreview(id, 1);
   });
+}
+
+void claItemMedia::FitToMediaFile(const QString& file, const QImage& frame, QSize movieSize) {
+  if (file.isEmpty()) return;
+  claDynamicVariables& d = Dyn();
+  claProject* project = Base();
+  const QString type = GetMimeType(QFileInfo(file).fileName(), false);
+  if (!type.startsWith(u"video")) {
+    d.SetValue(u"OrgWidth", qint64(0));
+    d.SetValue(u"OrgHeight", qint64(0));
+    if (type.startsWith(u"audio")) d.SetValue(u"Type", qint64(Audio));
+    CallClearBuffer();
+    return;
+  }
+  const bool retina = project && project->IsRetina() &&
+                      project->Media().GetType(d.GetInt(u"FileId")) != QLatin1String("svg");
+  const double scale = retina ? 0.5 : 1.0;
+  const QSize size = frame.isNull() ? movieSize : frame.size();
+  if (!frame.isNull() && project) {
+    claMedia& media = project->Media();
+    const QByteArray bytes = claMediaPictureCodec::PictureToBin(frame, QStringLiteral("jpg"));
+    if (!bytes.isEmpty()) {
+      d.SetValue(u"HasPoster", true);
+      const QString base = QFileInfo(file).fileName().section(u'.', 0, 0);
+      const QString name = media.GetCorrectedFilename(base, QStringLiteral("jpg"), bytes);
+      d.SetValue(u"PosterId", media.InsertMedia(bytes, name, frame, QString()));
+    }
+  }
+  if (size.width() < 1 && size.height() < 1) {
+    d.SetValue(u"OrgWidth", qint64(0));
+    d.SetValue(u"OrgHeight", qint64(0));
+  } else {
+    auto side = [&d](const char16_t* key) { return double(d.GetInt(key)); };
+    const double width = size.width() * scale;
+    const double height = size.height() * scale;
+    d.SetValue(u"Width", qint64((side(u"BorderLeftWidth") + side(u"PaddingLeft")) + width + side(u"PaddingRight") +
+                                side(u"BorderRightWidth")));
+    d.SetValue(u"Height", qint64((side(u"BorderTopWidth") + side(u"PaddingTop")) + height +
+                                 side(u"PaddingBottom") + side(u"BorderBottomWidth")));
+    d.SetValue(u"OrgWidth", qint64(width));
+    d.SetValue(u"OrgHeight", qint64(height));
+  }
+  d.SetValue(u"Type", qint64(Video));
+  CallClearBuffer();
 }
 
 QString claItemMedia::GetMimeType(const QString& fileName, bool video) {

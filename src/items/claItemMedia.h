@@ -29,6 +29,14 @@ class claItemMedia : public claPageItem {
   // The stored platform video id reduced to what an id can hold ([A-Za-z0-9_-]): project files,
   // the clipboard and imports bypass the panel's filter.
   static QString CleanVideoId(const QString& id);
+  // The identifier in a pasted link or embed code: what follows "embed/" up to a "?" or a double
+  // quote, else what follows the short-link marker (`shortLinkHost` and "/") up to a "&", else what
+  // follows "v=" up to a "&"; the first rule that applies decides. Empty when none applies.
+  static QString ExtractVideoId(const QString& text, const QString& shortLinkHost);
+  // The platform's short-link host: the project key "VideoShortLinkHost" when it holds a plain host
+  // name, else the platform's own.
+  static QString ShortLinkHost(const claProject* project);
+  static const QString kDefaultShortLinkHost;
   // The poster as the player shows it: `poster` scaled to cover width x height pixels (centred,
   // cropped), the play button centred over it at `buttonScale` of its pixel size when it is not null.
   static QImage GetPosterPicture(const QImage& poster, qint64 width, qint64 height, const QImage& playButton,
@@ -40,6 +48,13 @@ class claItemMedia : public claPageItem {
   // privacy-enhanced one; always ends in "/embed/".
   static QString EmbedAddress(const claProject* project);
   static const QString kDefaultEmbedAddress;
+
+  // Fits the item to the main file just chosen (`file`, whose key the caller wrote under "FileId"):
+  // an audio file makes it an audio player with no natural size; a video makes it a video player of
+  // the video's natural size (`frame`'s, else `movieSize`; halved in a retina project) with `frame`
+  // as its poster. Without a size the item keeps its own. Every write goes through the journal, into
+  // the undo step the caller opened; any other file only loses the natural size.
+  void FitToMediaFile(const QString& file, const QImage& frame, QSize movieSize);
 
   // The platform's still of a video: the project key "VideoPreviewAddress" (an http or https
   // address ending in "/") or the platform's own thumbnail folder, then the cleaned id and the
@@ -53,7 +68,8 @@ class claItemMedia : public claPageItem {
   bool SetPreviewPicture(const QByteArray& bytes);
   // Starts loading the still of the stored "VideoId" after it changed: the old preview goes, and
   // the download runs through the fetcher the program installed (none: no download). A newer
-  // start or the item's end drops a running download.
+  // start or the item's end (its deletion) drops a running download, and an answer is taken only
+  // while the item still holds the id it was asked for.
   void StartPreviewLoad();
   // Fetches `address` and calls back on the main thread with the HTTP status (0 when no reply came)
   // and the body. What it returns keeps the download going; releasing it cancels the download and

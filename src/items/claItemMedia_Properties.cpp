@@ -25,11 +25,12 @@ void claItemMedia::Event_BuildPropertiesSelected(claPropertySections* properties
     return r;
   };
   auto file = [&](claPropertyRows& rows, const char* captionKey, const char* key, const char* presence,
-                  const QString& types) {
+                  const QString& types) -> claPropertyRow& {
     claPropertyRow& r = row(rows, RowKind::File, captionKey, key, true);
     r.checkboxKey = QString::fromLatin1(presence);
     r.media = media;
     r.fileTypes = types;
+    return r;
   };
   const qint64 kind = d->GetInt(u"Type");
   claPropertyRows rows;
@@ -41,11 +42,14 @@ void claItemMedia::Event_BuildPropertiesSelected(claPropertySections* properties
   type.entries.push_back(claPropertyPopupEntry::Choice(qint64(Embed), QStringLiteral("MediaPropertyTypeYoutube")));
   rows.AddSeperator();
   if (kind == Embed) {
-    claPropertyRow& id = row(rows, RowKind::Text, "MediaPropertyVideoId", "VideoId", true);
+    claPropertyRow& id = row(rows, RowKind::TextYoutubeId, "MediaPropertyVideoId", "VideoId", true);
     id.textType = claPropertyRow::TypeIdentifier;
-    id.changed = [this] { StartPreviewLoad(); };
+    id.item = this;
   } else {
-    file(rows, "MediaPropertyMediaFile", "FileId", "HasMedia", QString());
+    // The main file fits the item to itself; the further sources are the same media in other formats.
+    claPropertyRow& main = file(rows, "MediaPropertyMediaFile", "FileId", "HasMedia", QString());
+    main.kind = RowKind::FileMedia;
+    main.item = this;
     static const char* const kFiles[] = {"FileId", "FileId2", "FileId3", "FileId4", "FileId5"};
     static const char* const kPresence[] = {"HasMedia", "HasMedia2", "HasMedia3", "HasMedia4", "HasMedia5"};
     for (int n = 1; n <= 4; ++n)

@@ -48,6 +48,8 @@ struct claPropertyRow {
     File,               // claPropertyEditFile on `media`
     FilePicture,        // claPropertyEditFilePicture: a File row that fits the picture `item` to its new file
     FileVideoBackground,  // claPropertyEditFileVideoBackground on `media` for the background `part`
+    FileMedia,          // claPropertyEditFileMedia: a File row that fits the audio and video `item` to its file
+    TextYoutubeId,      // claPropertyEditTextYoutubeId: the platform video id of the audio and video `item`
     Message,            // claPropertyMessage: text only
     TextWidthReduce,    // claPropertyEditTextWidthReduce: also moves the owner's "Width"
     TextHeightReduce,   // claPropertyEditTextHeightReduce: also moves the owner's "Height"
@@ -135,7 +137,7 @@ struct claPropertyRow {
   claFontTemplates* fontTemplates = nullptr;  // FontTemplatesButton rows
   claPage* page = nullptr;      // ContentPageAreaButton rows
   claPageArea* area = nullptr;  // ContentPageItemButton and GroupButton rows
-  claPageItem* item = nullptr;  // FilePicture rows: the picture item
+  claPageItem* item = nullptr;  // FilePicture, FileMedia and TextYoutubeId rows: the item they fit
   claItemText* itemText = nullptr;  // the canvas rows of a text's selection
   QString selectionGroup;           // the group those rows mark as changed
   QString buttonCaption;                       // Button rows: the localised caption

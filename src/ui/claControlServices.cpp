@@ -71,6 +71,11 @@ QImage claControlServices::GetStillFromVideo(const QString& path) {
   return library.GetStillFromVideo(path);
 }
 
+QSize claControlServices::GetVideoSize(const QString& path) {
+  claGraphicsLibrary library;
+  return library.GetVideoSize(path);
+}
+
 std::unique_ptr<claSound> claControlServices::OpenSound(const QString& path) { return claSoundPlayer::Open(path); }
 
 std::shared_ptr<const claUiColor> claControlServices::UiColor() {

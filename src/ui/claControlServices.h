@@ -40,6 +40,8 @@ class claControlServices {
   virtual QImage OpenAsPicture(const QString& path);
   // The frame at 0 seconds of a video file; a null image for anything that is no readable video.
   virtual QImage GetStillFromVideo(const QString& path);
+  // The natural size a video file names, also when no frame of it decodes; empty for no video.
+  virtual QSize GetVideoSize(const QString& path);
   // The sound of a file, ready to play; nullptr when it cannot be opened.
   virtual std::unique_ptr<claSound> OpenSound(const QString& path);
   // The current appearance colours.

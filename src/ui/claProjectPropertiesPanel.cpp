@@ -14,6 +14,7 @@
 #include "claPropertyEditButton.h"
 #include "claPropertyEditButtonValueList.h"
 #include "claPropertyEditCheckbox.h"
+#include "claPropertyEditMedia.h"
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditSection.h"
 #include "claPropertyEditText.h"
@@ -63,19 +64,6 @@ class LinkMessageRow : public claPropertyMessage {
   void ShowURL(const QString& link) override { claProjectProperties::OpenLink(QUrl(link)); }
 };
 
-// The button that opens the project's media library.
-class MediaRow : public claPropertyEditButton {
- public:
-  MediaRow(claProject& project, const claPropertyRowSpec& desc)
-      : claPropertyEditButton(nullptr, desc.caption, desc.buttonCaption, nullptr, QString()), mProject(project) {}
-
- protected:
-  bool Action() override { return mProject.Media().ShowMediaEditor(); }
-
- private:
-  claProject& mProject;
-};
-
 // The rows a part of the project describes, made at this place of the section.
 template <class Build>
 void AppendPartRows(claPropertyEditSection& section, Build build) {
@@ -108,7 +96,8 @@ void AppendRow(claProject& project, claPropertyEditSection& section, const claPr
       section.Append(std::make_unique<claPropertyEditCheckbox>(d, desc.caption, desc.key, BaseOf(project, desc), false));
       return;
     case Kind::Media:
-      section.Append(std::make_unique<MediaRow>(project, desc));
+      section.Append(std::make_unique<claPropertyEditMedia>(nullptr, desc.caption, &project.Media(),
+                                                            desc.buttonCaption, nullptr, QString()));
       return;
     case Kind::ValueList: {
       QStringList header;

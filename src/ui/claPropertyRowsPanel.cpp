@@ -12,6 +12,9 @@
 #include "claPropertyEditFile.h"
 #include "claPropertyEditFilePicture.h"
 #include "claPropertyEditFileVideoBackground.h"
+#include "claPropertyEditFileMedia.h"
+#include "claPropertyEditTextYoutubeId.h"
+#include "claItemMedia.h"
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditPopupBackground.h"
 #include "claPropertyEditSection.h"
@@ -142,6 +145,15 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         edit = section->Append(std::make_unique<claPropertyEditFileVideoBackground>(
             r.store, r.caption, r.key, r.media, r.fileTypes, dynamic_cast<claBackground*>(r.part), r.project,
             r.checkboxKey));
+        break;
+      case Kind::FileMedia:
+        edit = section->Append(std::make_unique<claPropertyEditFileMedia>(
+            r.store, r.caption, r.key, r.media, r.fileTypes, dynamic_cast<claItemMedia*>(r.item), r.project,
+            r.checkboxKey));
+        break;
+      case Kind::TextYoutubeId:
+        edit = section->Append(std::make_unique<claPropertyEditTextYoutubeId>(r.store, r.caption, r.key, r.project,
+                                                                              dynamic_cast<claItemMedia*>(r.item)));
         break;
       case Kind::File:
         edit = section->Append(std::make_unique<claPropertyEditFile>(r.store, r.caption, r.key, r.media, r.fileTypes,

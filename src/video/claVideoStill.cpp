@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSize>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -60,9 +61,9 @@ QImage ToPicture(const AVFrame* frame) {
 }  // namespace
 
 namespace {
-QImage StillFromVideo(const QString& path) {
+// The file opened with its streams known; null for no file or one that is no media container.
+std::unique_ptr<AVFormatContext, FormatCloser> OpenMedia(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-
   // Only the file itself is read: a name that looks like "proto:..." or a playlist inside the file
   // must not make the library open network addresses or other protocols.
   const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
@@ -74,6 +75,12 @@ QImage StillFromVideo(const QString& path) {
   if (openResult < 0) return {};
   std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
   if (avformat_find_stream_info(format.get(), nullptr) < 0) return {};
+  return format;
+}
+
+QImage StillFromVideo(const QString& path) {
+  const std::unique_ptr<AVFormatContext, FormatCloser> format = OpenMedia(path);
+  if (!format) return {};
 
   const AVCodec* decoder = nullptr;
   const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -100,6 +107,20 @@ QImage StillFromVideo(const QString& path) {
   if (Receive(codec.get(), frame.get())) return ToPicture(frame.get());
   return {};
 }
+
+// The size the container names for its video, read without decoding a frame: a video whose frames
+// this FFmpeg cannot decode still has one.
+QSize VideoSize(const QString& path) {
+  const std::unique_ptr<AVFormatContext, FormatCloser> format = OpenMedia(path);
+  if (!format) return {};
+  const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (stream < 0) return {};
+  const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+  if (parameters->width < 1 && parameters->height < 1) return {};
+  return QSize(parameters->width, parameters->height);
+}
 }  // namespace
 
 extern "C" Q_DECL_EXPORT void claVideoStill(const QString* path, QImage* still) { *still = StillFromVideo(*path); }
+
+extern "C" Q_DECL_EXPORT void claVideoSize(const QString* path, QSize* size) { *size = VideoSize(*path); }

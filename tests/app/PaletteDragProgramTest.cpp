@@ -25,6 +25,7 @@
 #include "claStyledText.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
+#include "TestVideo.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -772,6 +773,134 @@ TEST_F(PaletteDragProgram, MediaPathAndShareItemsAreDrawnOnTheCanvas) {
   EXPECT_GT(dark(part(sitemap)), 60) << "no sitemap tree";
   EXPECT_GE(colours(part(share)), 3) << "no glyph cells";
   EXPECT_LE(colours(part(empty)), 2) << "the empty part of the area is not empty: the checks above say nothing";
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// A video chosen through the media item's file row, with the real pointer and the program's own
+// open-file dialog: the item takes the video's size and its first frame as the poster, which the
+// canvas shows; the saved file holds both, and one Ctrl+Z takes them back.
+TEST_F(PaletteDragProgram, AVideoChosenInTheMediaRowSizesTheItemAndShowsItsFirstFrame) {
+  const QString video = session.FilePath(QStringLiteral("harbour.mp4"));
+  TestVideo spec;
+  spec.width = 320;
+  spec.height = 180;
+  spec.container = "mp4";
+  ASSERT_TRUE(WriteTestVideo(video, 3, spec, [](int, QImage& frame) { frame.fill(QColor(255, 140, 0)); }))
+      << "this FFmpeg cannot write the test video";
+  WriteProject([&](claProject& project, claPageArea& area) {
+    project.Dyn().Assign(u"Retina", false);
+    auto item = claItemFactory::Create(QStringLiteral("Media"), &project, std::make_unique<claDynamicVariables>(&project));
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"Id", project.GetId());
+    d.Assign(u"Left", qint64(40));
+    d.Assign(u"Top", qint64(40));
+    d.Assign(u"Width", qint64(200));
+    d.Assign(u"Height", qint64(150));
+    item->CallSetBase(&project);
+    area.Space[0]->Item.push_back(std::move(item));
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  const QPoint onItem = content.topLeft() + QPoint(140, 115);
+  OpenAt(onItem);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  ClickAt(onItem);
+  const QString fileRow = Text("MediaPropertyMediaFile");
+  const QString section = Text("MediaPropertyMedia");
+  if (!program.WaitFor([&](const Layout& l) { return l.HasPanelRow(fileRow); }, 3000) && program.Last().HasSection(section))
+    ClickAt(program.Last().SectionHeader(section).center());
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+    return l.HasPanelRow(fileRow) && l.Panel().contains(Box(l.PanelRow(fileRow)["value"]).center());
+  })) << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
+  Shot(QStringLiteral("xdo-media-selected"));
+  ClickAt(Box(program.Last().PanelRow(fileRow)["value"]).center());
+
+  const quint64 main = window.toULongLong();
+  const std::optional<claX11Window> dialog =
+      session.WaitForWindow([&](const claX11Window& w) { return w.id != main && w.IsDialog(); }, 10000);
+  ASSERT_TRUE(dialog) << "the file row opened no dialog; " << program.Errors().toStdString()
+                      << claXvfbSession::Describe(session.Windows()).toStdString();
+  Shot(QStringLiteral("xdo-media-file-dialog"));
+  ASSERT_TRUE(session.Focus(*dialog));
+  ASSERT_TRUE(session.Type(video));
+  QThread::msleep(300);
+  Shot(QStringLiteral("xdo-media-file-typed"));
+  EXPECT_TRUE(session.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(session.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (w.id == dialog->id) return false;
+        return true;
+      },
+      10000)) << "the file dialog stayed open";
+  // The library's import dialog names the file; its OK button sits at the bottom right.
+  const std::optional<claX11Window> import =
+      session.WaitForWindow([&](const claX11Window& w) { return w.id != main && w.id != dialog->id && w.IsDialog(); },
+                            10000);
+  ASSERT_TRUE(import) << "no import dialog; " << claXvfbSession::Describe(session.Windows()).toStdString();
+  QThread::msleep(300);
+  Shot(QStringLiteral("xdo-media-import-dialog"));
+  const QByteArray geometry = Xdo({"getwindowgeometry", "--shell", QString::number(import->id)});
+  int width = 0, height = 0;
+  for (const QByteArray& line : geometry.split('\n')) {
+    if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+    if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+  }
+  ASSERT_GT(width, 100) << geometry.toStdString();
+  ASSERT_TRUE(session.Click(*import, width - 70, height - 30));
+  ASSERT_TRUE(session.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        for (const claX11Window& w : all)
+          if (w.id == import->id) return false;
+        return true;
+      },
+      10000)) << "the import dialog stayed open";
+  QThread::msleep(800);
+
+  // The canvas shows the first frame over the item's new box, at its corners away from the button.
+  const QString shot = session.FilePath(QStringLiteral("media-poster.png"));
+  ASSERT_TRUE(session.Screenshot(shot));
+  Shot(QStringLiteral("xdo-media-poster"));
+  const QImage screen(shot);
+  ASSERT_FALSE(screen.isNull());
+  const QPoint origin = Box(program.Last().Area(areaId)["content"]).topLeft() + QPoint(40, 40);
+  for (const QPoint at : {QPoint(15, 15), QPoint(305, 15), QPoint(15, 120), QPoint(250, 120)}) {
+    const QColor c = screen.pixelColor(origin + at);
+    EXPECT_TRUE(c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60)
+        << at.x() << "," << at.y() << " " << c.name().toStdString();
+  }
+
+  const auto media = [](claProject& p) -> claPageItem* {
+    if (p.Page.size() < 2 || p.Page[1]->Area.size() < 2) return nullptr;
+    const std::vector<claPageItem*> items = ItemsOf(*p.Page[1]->Area[1]);
+    return items.size() == 1 ? items[0] : nullptr;
+  };
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  claPageItem* item = media(*read);
+  ASSERT_NE(item, nullptr);
+  const claDynamicVariables& d = item->Dyn();
+  EXPECT_EQ(d.GetInt(u"Type"), 0);
+  EXPECT_EQ(d.GetInt(u"Width"), 320);
+  EXPECT_EQ(d.GetInt(u"Height"), 180);
+  EXPECT_EQ(d.GetInt(u"OrgWidth"), 320);
+  EXPECT_EQ(d.GetInt(u"OrgHeight"), 180);
+  EXPECT_TRUE(d.GetBool(u"HasMedia"));
+  EXPECT_EQ(read->Media().GetName(d.GetInt(u"FileId")), QStringLiteral("harbour.mp4"));
+  ASSERT_TRUE(d.GetBool(u"HasPoster"));
+  EXPECT_EQ(read->Media().GetName(d.GetInt(u"PosterId")), QStringLiteral("harbour.jpg"));
+
+  Key("ctrl+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  item = media(*read);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Dyn().GetInt(u"Width"), 200);
+  EXPECT_EQ(item->Dyn().GetInt(u"Height"), 150);
+  EXPECT_FALSE(item->Dyn().GetBool(u"HasPoster"));
+  EXPECT_EQ(item->Dyn().GetInt(u"FileId"), 0);
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
 

@@ -80,3 +80,37 @@ TEST(PictureVideo, NoStillWithoutVideo) {
   for (const QString& path : {QString(), dir.filePath(QStringLiteral("missing.mp4")), dir.path(), text, wav})
     EXPECT_TRUE(g.GetStillFromVideo(path).isNull()) << path.toStdString();
 }
+
+// The size comes from the container: also for a video cut before its first frame, never for a file
+// without a video stream.
+TEST(PictureVideo, SizeIsTheContainersAlsoWithoutAFrame) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("clip.avi"));
+  ASSERT_TRUE(WriteVideo(path, 3)) << "this FFmpeg build has no MPEG-4 encoder";
+  claGraphicsLibrary g;
+  EXPECT_EQ(g.GetVideoSize(path), QSize(64, 48));
+  QFile whole(path);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const qsizetype movi = bytes.indexOf("movi");
+  ASSERT_GT(movi, 0);
+  const QString cut = dir.filePath(QStringLiteral("cut.avi"));
+  {
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.left(movi + 4));
+  }
+  EXPECT_TRUE(g.GetStillFromVideo(cut).isNull());
+  EXPECT_EQ(g.GetVideoSize(cut), QSize(64, 48));
+
+  const QString wav = dir.filePath(QStringLiteral("sound.wav"));
+  WriteWav(wav);
+  const QString text = dir.filePath(QStringLiteral("notes.txt"));
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a video at all\n");
+  }
+  for (const QString& none : {QString(), dir.filePath(QStringLiteral("missing.mp4")), dir.path(), text, wav})
+    EXPECT_TRUE(g.GetVideoSize(none).isEmpty()) << none.toStdString();
+}

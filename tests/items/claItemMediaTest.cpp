@@ -454,3 +454,36 @@ TEST(ItemMedia, SearchTextJoinsTheCommentsOfTheSources) {
   item->Dyn().Assign(u"FileId2", f.AddMedia(QByteArray("b"), QStringLiteral("b.mp4"), QStringLiteral("boats")));
   EXPECT_EQ(item->CallGetSearchIndexContent(), QStringLiteral("Harbour at dawn boats"));
 }
+
+TEST(ItemMedia, VideoIdIsCutOutOfLinksByTheFirstRuleThatApplies) {
+  struct Case {
+    const char* text;
+    const char* id;
+  } cases[] = {
+      {"https://www.youtube.com/embed/abc123?rel=0", "abc123"},
+      {"<iframe src=\"https://www.youtube.com/embed/abc123\"></iframe>", "abc123"},
+      {"https://www.youtube.com/embed/abc123", "abc123"},
+      {"https://www.youtube.com/watch?v=abc123&t=42", "abc123"},
+      {"https://www.youtube.com/watch?v=abc123", "abc123"},
+      {"https://short.example/abc123", "abc123"},
+      {"https://short.example/abc123&x=1", "abc123"},
+      {"https://SHORT.example/abc123", "abc123"},  // host names know no letter case
+      {"https://short.example/embed/abc123?v=zzz", "abc123"},
+      {"https://youtu.be/abc123", ""},  // the marker is the setting's, not the platform's own
+      {"abc_12-3", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(claItemMedia::ExtractVideoId(QString::fromUtf8(c.text), QStringLiteral("short.example")),
+              QString::fromUtf8(c.id))
+        << c.text;
+
+  claProject project;
+  EXPECT_EQ(claItemMedia::ShortLinkHost(&project), claItemMedia::kDefaultShortLinkHost);
+  project.Dyn().Assign(u"VideoShortLinkHost", QStringLiteral("127.0.0.1:8123"));
+  EXPECT_EQ(claItemMedia::ShortLinkHost(&project), QStringLiteral("127.0.0.1:8123"));
+  for (const char* bad : {"", "host/path", "a b", "x\"y"}) {
+    project.Dyn().Assign(u"VideoShortLinkHost", QString::fromLatin1(bad));
+    EXPECT_EQ(claItemMedia::ShortLinkHost(&project), claItemMedia::kDefaultShortLinkHost) << bad;
+  }
+}

@@ -265,4 +265,32 @@ TEST_F(VideoRow, FileWithoutAFrameIsStoredAndKeepsTheEarlierPoster) {
   EXPECT_EQ(f.project.Media().Count(), 1);
 }
 
+TEST_F(VideoRow, NewVideoReplacesAnEarlierPosterAndUndoRedoTakeAllFourKeys) {
+  // A poster chosen earlier through the poster row.
+  claMedia& media = f.project.Media();
+  const qint64 earlier = media.InsertMedia(MediaTest::Encode(MediaTest::Picture(8, 8, Qt::green), "PNG"),
+                                           QStringLiteral("own.png"), QImage(), QString());
+  f.Dyn().Assign(u"BgBackgroundVideoHasPoster", true);
+  f.Dyn().Assign(u"BgBackgroundVideoPosterId", earlier);
+  Choose(Video(QStringLiteral("sea.avi"), Qt::blue));
+  const qint64 video = Int(u"BgBackgroundVideoId");
+  const qint64 poster = Int(u"BgBackgroundVideoPosterId");
+  ASSERT_GT(video, 0);
+  EXPECT_NE(poster, earlier);
+  EXPECT_EQ(media.GetName(poster), QStringLiteral("sea.jpg"));
+  EXPECT_TRUE(Bool(u"BgBackgroundVideoHasPoster"));
+
+  f.project.UndoManager()->Undo();
+  EXPECT_EQ(Int(u"BgBackgroundVideoId"), 0);
+  EXPECT_FALSE(Bool(u"BgBackgroundHasVideo"));
+  EXPECT_TRUE(Bool(u"BgBackgroundVideoHasPoster"));
+  EXPECT_EQ(Int(u"BgBackgroundVideoPosterId"), earlier);
+  f.project.UndoManager()->Redo();
+  EXPECT_EQ(Int(u"BgBackgroundVideoId"), video);
+  EXPECT_TRUE(Bool(u"BgBackgroundHasVideo"));
+  EXPECT_EQ(Int(u"BgBackgroundVideoPosterId"), poster);
+  // The library keeps both pictures: the earlier poster may still be named by another step.
+  EXPECT_FALSE(media.GetMedia(earlier).isEmpty());
+}
+
 }  // namespace

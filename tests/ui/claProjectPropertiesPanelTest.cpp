@@ -18,6 +18,7 @@
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditSection.h"
+#include "claPropertyEditMedia.h"
 #include "claPropertyEditText.h"
 #include "claPropertyField.h"
 #include "claPropertyMessage.h"
@@ -111,6 +112,15 @@ TEST_F(ProjectPanel, NewProjectShowsSixSectionsWithTheirRowsAndOnlyTheFirstOpen)
   }
   EXPECT_TRUE(fontTemplates);
   EXPECT_TRUE(embeddedFonts);
+  // The media library's button is the library row bound to the project's own library.
+  int mediaRows = 0;
+  for (qsizetype i = 1; i <= general.RowCount(); ++i)
+    if (auto* media = dynamic_cast<claPropertyEditMedia*>(general.Row(i))) {
+      ++mediaRows;
+      EXPECT_EQ(media->Media(), &project.Media());
+      EXPECT_EQ(media->Caption(), Multilingual::GetString(QStringLiteral("ProjectPropertyEmbeddedMedia")));
+    }
+  EXPECT_EQ(mediaRows, 1);
   EXPECT_NE(Find<claPropertyEditCheckbox>(1, QStringLiteral("RobotsTxtDisallowMedia")), nullptr);
   EXPECT_EQ(Section(2).RowCount(), 1);  // statistics off: only its check box
   EXPECT_EQ(Find<claPropertyEditCheckbox>(3, QStringLiteral("GoogleAnalyticsAnonymizeIp")), nullptr);
