@@ -91,6 +91,10 @@ struct claPropertyRow {
     FileSelListPicture,      // claPropertyEditFileSelListPicture
     ButtonFontSelText,       // claPropertyEditButtonFontSelText
     ButtonSelLink,           // claPropertyEditButtonSelLink
+    // The gallery `item`'s in-place editing buttons; they change its picture list, not the store.
+    GalleryAddButton,            // claPropertyEditButtonGalleryAdd: one file of `fileTypes`, put first
+    GalleryAddFromFolderButton,  // claPropertyEditButtonGalleryAddFromFolder: a folder's pictures
+    GalleryDeleteButton,         // claPropertyEditButtonGalleryDelete: removes every picture
   };
 
   // What a text row accepts and how it shows it (`textType`).
