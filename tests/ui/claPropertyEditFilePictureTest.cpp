@@ -88,21 +88,26 @@ QStringList Fitted(const claDynamicVariables& d) {
     out << QString::fromLatin1(key) + "=" + d.Lookup(QString::fromLatin1(key), claValue()).ToString();
   return out;
 }
+
+// The item's picture section as the panel makes it, into `section`; its file row, or none.
+claPropertyEditFilePicture* DeliverFileRow(claItemPicture& item, claPropertyEditSection& section) {
+  claPropertySections sections;
+  item.CallBuildPropertiesSelected(&sections);
+  for (int i = 1; i <= sections.Count(); ++i)
+    for (const claPropertyRow& r : sections.Section(i)->rows.Rows())
+      if (r.key == QLatin1String("FileId")) {
+        claPropertyRowsPanel::Deliver(&section, sections.Section(i)->rows);
+        return dynamic_cast<claPropertyEditFilePicture*>(section.Row(1));
+      }
+  return nullptr;
+}
 }  // namespace
 
 // The panel makes the picture's file row the picture row bound to its item, not the plain file row.
 TEST(PropertyEditFilePicture, PanelMakesThePictureFileRowForTheItem) {
   PictureOnAPage f;
-  claPropertySections sections;
-  f.item->CallBuildPropertiesSelected(&sections);
-  const claPropertyRows* rows = nullptr;
-  for (int i = 1; i <= sections.Count() && !rows; ++i)
-    for (const claPropertyRow& r : sections.Section(i)->rows.Rows())
-      if (r.key == QLatin1String("FileId")) rows = &sections.Section(i)->rows;
-  ASSERT_NE(rows, nullptr);
   claPropertyEditSection section(QStringLiteral("Picture"));
-  claPropertyRowsPanel::Deliver(&section, *rows);
-  auto* file = dynamic_cast<claPropertyEditFilePicture*>(section.Row(1));
+  auto* file = DeliverFileRow(*f.item, section);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->ParentPicture(), f.item);
   EXPECT_EQ(file->FileId(), QStringLiteral("FileId"));
@@ -164,16 +169,8 @@ TEST(PropertyEditFilePicture, ChosenPictureFitsTheItemAndOneUndoRestoresIt) {
 TEST(PropertyEditFilePicture, TheChooserIsAskedForThePictureTypes) {
   PictureOnAPage f;
   claScopedFakeServices services;
-  claPropertySections sections;
-  f.item->CallBuildPropertiesSelected(&sections);
-  const claPropertyRows* rows = nullptr;
-  for (int i = 1; i <= sections.Count() && !rows; ++i)
-    for (const claPropertyRow& r : sections.Section(i)->rows.Rows())
-      if (r.key == QLatin1String("FileId")) rows = &sections.Section(i)->rows;
-  ASSERT_NE(rows, nullptr);
   claPropertyEditSection section(QStringLiteral("Picture"));
-  claPropertyRowsPanel::Deliver(&section, *rows);
-  auto* file = dynamic_cast<claPropertyEditFilePicture*>(section.Row(1));
+  auto* file = DeliverFileRow(*f.item, section);
   ASSERT_NE(file, nullptr);
   file->SetWidth(240);
   services->openFileAnswers = {f.WritePicture(QStringLiteral("chosen.png"), 40, 30)};
