@@ -1,8 +1,10 @@
-// The picture item's file row in the real program on an X server of its own, driven from outside
-// with xdotool: the row's open-file dialog and the import dialog answered with keys as a user
-// would. A 400 x 300 picture, then a 200 x 400 one: the saved item takes the second's box, natural
-// size and crop, and its exported page shows it whole in Chromium; Ctrl+Z brings the first back;
-// the panel's "Edit" row enters crop mode.
+// The picture item's file row and the gallery's editing buttons in the real program on an X server
+// of its own, driven from outside with xdotool: the choosers and the import dialog answered with
+// keys and clicks as a user would. A 400 x 300 picture, then a 200 x 400 one: the saved item takes
+// the second's box, natural size and crop, and its exported page shows it whole in Chromium; Ctrl+Z
+// brings the first back; the panel's "Edit" row enters crop mode. A gallery in editing takes a
+// folder's pictures in name order under the job's progress sheet; a cancelled chooser adds nothing;
+// the session is one Ctrl+Z.
 // The program tells where its rows are (SOLVANTO_PRINT_LAYOUT). Screenshots go to the folder
 // named by SOLVANTO_SCREENSHOTS when it is set.
 #include "../items/PictureFixture.h"
@@ -148,15 +150,16 @@ QString Keys(const claDynamicVariables& d) {
       .arg(d.GetInt(u"SourceHeight"));
 }
 
-class PictureFileRowProgram : public ::testing::Test {
+class PanelRowsProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     picture_fixture::LoadEnglish();
     file = session.FilePath(QStringLiteral("site.svp"));
   }
 
-  // One page with one area holding one picture item without a picture.
-  void WriteProject() {
+  // One page with one area holding one item of `type` at (40, 40), 150 x 150, which `fill` may
+  // change.
+  void WriteProject(const char* type, const std::function<void(claProject&, claPageItem&)>& fill = {}) {
     claProject project;
     project.Dyn().Assign(u"IdCounter", qint64(20));
     project.Dyn().Assign(u"Retina", false);
@@ -169,18 +172,131 @@ class PictureFileRowProgram : public ::testing::Test {
     area->Dyn().Assign(u"Width", kPageWidth);
     area->Dyn().Assign(u"Height", qint64(600));
     areaId = area->Dyn().GetInt(u"Id");
-    auto item = claItemFactory::Create(QStringLiteral("Picture"), &project, std::make_unique<claDynamicVariables>(&project));
+    auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
     claDynamicVariables& d = item->Dyn();
     d.Assign(u"Id", project.GetId());
     d.Assign(u"Left", qint64(40));
     d.Assign(u"Top", qint64(40));
     d.Assign(u"Width", qint64(150));
     d.Assign(u"Height", qint64(150));
-    pictureId = d.GetInt(u"Id");
+    itemId = d.GetInt(u"Id");
+    if (fill) fill(project, *item);
     area->Item().push_back(std::move(item));
     page.Area.push_back(std::move(area));
     ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
     saved = ReadAll(file);
+  }
+
+  // Starts the program on the project, shows the page, opens its area with a double click and
+  // selects the item with a click: the panel shows the row captioned `row`. Answers the point on
+  // the item.
+  QPoint OpenAndSelect(const QString& row) {
+    QString error;
+    if (!session.Start(&error)) {
+      ADD_FAILURE() << error.toStdString();
+      return {};
+    }
+    program.Start(file, Environment());
+    window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
+                 .split(u'\n', Qt::SkipEmptyParts)
+                 .value(0);
+    if (window.isEmpty()) {
+      ADD_FAILURE() << program.Errors().toStdString();
+      return {};
+    }
+    Xdo({"windowmove", window, "0", "0"});
+    Xdo({"windowsize", window, "1150", "1000"});
+    // The page opens in the canvas from its row in the project list, once the window has its size.
+    if (!program.WaitFor(
+            [&](const QJsonObject& l) { return Box(l["canvas"]).width() > kPageWidth && !PageRow(l, 1).isNull(); }, 20000)) {
+      ADD_FAILURE() << program.Errors().toStdString();
+      return {};
+    }
+    ClickAt(PageRow(program.Last(), 1).center());
+    if (!program.WaitFor([&](const QJsonObject& l) {
+          const QRect content = Box(Area(l, areaId)["content"]);
+          return content.width() > 0 && Box(l["canvas"]).contains(content);
+        }, 20000)) {
+      ADD_FAILURE() << QJsonDocument(program.Last()).toJson().toStdString();
+      return {};
+    }
+    const QPoint onItem = Box(Area(program.Last(), areaId)["content"]).topLeft() + QPoint(100, 100);
+    Xdo({"mousemove", QString::number(onItem.x()), QString::number(onItem.y()), "click", "1", "sleep", "0.5",
+         "click", "--repeat", "2", "--delay", "80", "1"});
+    if (!program.WaitFor([&](const QJsonObject& l) { return Area(l, areaId)["edited"].toBool(); })) {
+      ADD_FAILURE() << "the double click opened no area; " << program.Errors().toStdString();
+      return {};
+    }
+    ClickAt(onItem);
+    if (!program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, row).isNull(); })) {
+      ADD_FAILURE() << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
+      return {};
+    }
+    return onItem;
+  }
+
+  // A click on the value of the row captioned `row`, until the program shows a dialog.
+  std::optional<claX11Window> OpenChooser(const QString& row) {
+    const QRect value = RowValue(program.Last(), row);
+    if (value.isNull()) {
+      ADD_FAILURE() << "no row " << row.toStdString() << " in "
+                    << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
+      return std::nullopt;
+    }
+    const qint64 pid = program.Pid();
+    std::optional<claX11Window> chooser;
+    for (int attempt = 0; attempt < 3 && !chooser; ++attempt) {
+      ClickAt(value.center());
+      chooser = session.WaitForWindow([&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, 8000);
+    }
+    if (!chooser)
+      ADD_FAILURE() << "no chooser; " << claXvfbSession::Describe(session.Windows()).toStdString()
+                    << program.Errors().toStdString();
+    QThread::msleep(800);
+    return chooser;
+  }
+
+  // OK on every import dialog that comes within `ms` of the last (one per file of a series that
+  // the user does not apply to all), until the program shows no dialog; answers how many.
+  int ConfirmImports(int ms = 10000) {
+    const qint64 pid = program.Pid();
+    const QString importTitle = Text("MediaImportTitle");
+    int confirmed = 0;
+    for (;;) {
+      const std::optional<claX11Window> import = session.WaitForWindow(
+          [&](const claX11Window& w) { return w.pid == pid && w.name.startsWith(importTitle); }, confirmed ? 3000 : ms);
+      if (!import) break;
+      QThread::msleep(500);
+      Shot(QStringLiteral("import-%1").arg(++confirmed));
+      // The description field has the keys (Return is a line there): OK is clicked, at the
+      // dialog's bottom right.
+      const QString geometry = QString::fromUtf8(Xdo({"getwindowgeometry", "--shell", QString::number(import->id)}));
+      QSize size;
+      for (const QString& line : geometry.split(u'\n')) {
+        if (line.startsWith(QLatin1String("WIDTH="))) size.setWidth(line.mid(6).toInt());
+        if (line.startsWith(QLatin1String("HEIGHT="))) size.setHeight(line.mid(7).toInt());
+      }
+      if (!size.isValid() || !session.Click(*import, size.width() - 70, size.height() - 32)) {
+        ADD_FAILURE() << "no OK to click: " << geometry.toStdString();
+        break;
+      }
+      session.WaitForWindows(
+          [&](const std::vector<claX11Window>& all) {
+            for (const claX11Window& w : all)
+              if (w.id == import->id) return false;
+            return true;
+          },
+          5000);
+    }
+    EXPECT_TRUE(session.WaitForWindows(
+        [&](const std::vector<claX11Window>& all) {
+          for (const claX11Window& w : all)
+            if (w.pid == pid && w.IsDialog()) return false;
+          return true;
+        },
+        20000))
+        << claXvfbSession::Describe(session.Windows()).toStdString();
+    return confirmed;
   }
 
   QString WritePicture(const QString& name, int width, int height) {
@@ -238,7 +354,7 @@ class PictureFileRowProgram : public ::testing::Test {
     return std::move(read.project);
   }
 
-  static claPageItem* PictureOf(claProject& project, qint64 id) {
+  static claPageItem* ItemOf(claProject& project, qint64 id) {
     if (project.Page.size() < 2 || project.Page[1]->Area.size() < 2) return nullptr;
     for (const auto& space : project.Page[1]->Area[1]->Space)
       for (size_t i = 1; i < space->Item.size(); ++i)
@@ -246,102 +362,42 @@ class PictureFileRowProgram : public ::testing::Test {
     return nullptr;
   }
 
-  // A click on the file row's value, the path typed into the open-file dialog's name field, Return;
-  // then Return on the import dialog, whose OK is the default button.
+  // The path typed into the file row's open-file dialog, Return, then OK on the import dialog.
   void ChooseInFileRow(const QString& path) {
-    const QRect value = RowValue(program.Last(), Text("PicturePropertyPictureFile"));
-    ASSERT_FALSE(value.isNull()) << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
-    const qint64 pid = program.Pid();
-    const auto dialogOpen = [&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); };
-    std::optional<claX11Window> chooser;
-    for (int attempt = 0; attempt < 3 && !chooser; ++attempt) {
-      ClickAt(value.center());
-      chooser = session.WaitForWindow(dialogOpen, 8000);
-    }
-    ASSERT_TRUE(chooser) << claXvfbSession::Describe(session.Windows()).toStdString() << program.Errors().toStdString();
-    QThread::msleep(800);
+    const std::optional<claX11Window> chooser = OpenChooser(Text("PicturePropertyPictureFile"));
+    ASSERT_TRUE(chooser);
     Shot(QStringLiteral("picture-row-file-dialog"));
     ASSERT_TRUE(session.Focus(*chooser));
     ASSERT_TRUE(session.Type(path));
     ASSERT_TRUE(session.Key(QStringLiteral("Return")));
-    const QString importTitle = Text("MediaImportTitle");
-    const std::optional<claX11Window> import =
-        session.WaitForWindow([&](const claX11Window& w) { return w.pid == pid && w.name.startsWith(importTitle); }, 10000);
-    ASSERT_TRUE(import) << claXvfbSession::Describe(session.Windows()).toStdString() << program.Errors().toStdString();
-    QThread::msleep(500);
-    Shot(QStringLiteral("picture-row-import-") + QFileInfo(path).baseName());
-    // The description field has the keys (Return is a line there): OK is clicked, at the dialog's
-  // bottom right.
-  const QString id = QString::number(import->id);
-  const QString geometry = QString::fromUtf8(Xdo({"getwindowgeometry", "--shell", id}));
-  QSize size;
-  for (const QString& line : geometry.split(u'\n')) {
-    if (line.startsWith(QLatin1String("WIDTH="))) size.setWidth(line.mid(6).toInt());
-    if (line.startsWith(QLatin1String("HEIGHT="))) size.setHeight(line.mid(7).toInt());
-  }
-  ASSERT_TRUE(size.isValid()) << geometry.toStdString();
-  ASSERT_TRUE(session.Click(*import, size.width() - 70, size.height() - 32));
-  ASSERT_TRUE(session.WaitForWindows(
-      [&](const std::vector<claX11Window>& all) {
-        for (const claX11Window& w : all)
-          if (w.pid == pid && w.IsDialog()) return false;
-        return true;
-      },
-      10000))
-      << claXvfbSession::Describe(session.Windows()).toStdString();
+    ASSERT_EQ(ConfirmImports(), 1);
   }
 
   claXvfbSession session{QSize(1600, 1200)};
   QString file;
   QByteArray saved;
-  qint64 areaId = 0, pictureId = 0;
+  qint64 areaId = 0, itemId = 0;
   Program program;
   QString window;
 };
 
-TEST_F(PictureFileRowProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) {
-  WriteProject();
+TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) {
+  WriteProject("Picture");
   if (HasFatalFailure()) return;
   const QString first = WritePicture(QStringLiteral("first.png"), 400, 300);
   const QString second = WritePicture(QStringLiteral("second.png"), 200, 400);
   const QStringList missing = claXvfbSession::MissingTools();
   SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-  QString error;
-  ASSERT_TRUE(session.Start(&error)) << error.toStdString();
-  program.Start(file, Environment());
-  window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
-               .split(u'\n', Qt::SkipEmptyParts)
-               .value(0);
-  ASSERT_FALSE(window.isEmpty()) << program.Errors().toStdString();
-  Xdo({"windowmove", window, "0", "0"});
-  Xdo({"windowsize", window, "1150", "1000"});
-  // The page opens in the canvas from its row in the project list, once the window has its size.
-  ASSERT_TRUE(program.WaitFor(
-      [&](const QJsonObject& l) { return Box(l["canvas"]).width() > kPageWidth && !PageRow(l, 1).isNull(); }, 20000))
-      << program.Errors().toStdString();
-  ClickAt(PageRow(program.Last(), 1).center());
-  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) {
-    const QRect content = Box(Area(l, areaId)["content"]);
-    return content.width() > 0 && Box(l["canvas"]).contains(content);
-  }, 20000)) << QJsonDocument(program.Last()).toJson().toStdString();
-
-  // A double click opens the area, a click selects the picture: the panel shows its file row.
-  const QPoint onPicture = Box(Area(program.Last(), areaId)["content"]).topLeft() + QPoint(100, 100);
-  Xdo({"mousemove", QString::number(onPicture.x()), QString::number(onPicture.y()), "click", "1", "sleep", "0.5",
-       "click", "--repeat", "2", "--delay", "80", "1"});
-  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return Area(l, areaId)["edited"].toBool(); }))
-      << "the double click opened no area; " << program.Errors().toStdString();
-  ClickAt(onPicture);
   const QString fileRow = Text("PicturePropertyPictureFile");
-  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, fileRow).isNull(); }))
-      << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
+  const QPoint onPicture = OpenAndSelect(fileRow);
+  if (HasFailure()) return;
   Shot(QStringLiteral("picture-row-selected"));
 
   ChooseInFileRow(first);
   if (HasFatalFailure()) return;
   std::unique_ptr<claProject> read = SaveAndRead();
   ASSERT_TRUE(read);
-  claPageItem* item = PictureOf(*read, pictureId);
+  claPageItem* item = ItemOf(*read, itemId);
   ASSERT_TRUE(item);
   const qint64 firstKey = item->Dyn().GetInt(u"FileId");
   EXPECT_GE(firstKey, 1);
@@ -354,7 +410,7 @@ TEST_F(PictureFileRowProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstB
   if (HasFatalFailure()) return;
   read = SaveAndRead();
   ASSERT_TRUE(read);
-  item = PictureOf(*read, pictureId);
+  item = ItemOf(*read, itemId);
   ASSERT_TRUE(item);
   EXPECT_NE(item->Dyn().GetInt(u"FileId"), firstKey);
   EXPECT_EQ(Keys(item->Dyn()), (Fit{200, 400}.Keys()));
@@ -379,7 +435,7 @@ TEST_F(PictureFileRowProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstB
       return [b.width, b.height, w.width, w.height, img.naturalWidth, img.naturalHeight, s.objectFit,
               img.getAttribute('src')];
     )")
-                          .arg(pictureId);
+                          .arg(itemId);
     const claBrowserProbe::Result shown = probe.OpenFile(out.files[0], options);
     ASSERT_TRUE(shown.Ran()) << shown.failure.toStdString();
     EXPECT_TRUE(shown.errors.isEmpty()) << shown.ErrorsText().toStdString();
@@ -411,7 +467,7 @@ TEST_F(PictureFileRowProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstB
   Key("ctrl+z");
   read = SaveAndRead();
   ASSERT_TRUE(read);
-  item = PictureOf(*read, pictureId);
+  item = ItemOf(*read, itemId);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->Dyn().GetInt(u"FileId"), firstKey);
   EXPECT_EQ(Keys(item->Dyn()), (Fit{400, 300}.Keys()));
@@ -431,6 +487,88 @@ TEST_F(PictureFileRowProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstB
       << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
   QThread::msleep(500);
   Shot(QStringLiteral("picture-row-crop-mode"));
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// A gallery showing X, in its editing mode from the panel's Edit row: a cancelled folder chooser
+// adds nothing; a folder holding b.png, a.jpg, notes.txt and a folder named c.png gives a, b, X
+// through the job under its progress sheet; the click that ends the session records it as one step.
+TEST_F(PanelRowsProgram, AGalleryTakesAFoldersPicturesInNameOrderAsOneUndoStep) {
+  qint64 x = 0;
+  WriteProject("Gallery", [&](claProject& project, claPageItem& item) {
+    const QImage picture = picture_fixture::Quarters(60, 40);
+    x = project.Media().InsertMedia(picture_fixture::Encode(picture, "jpeg"), QStringLiteral("x.jpg"), picture,
+                                    QStringLiteral("x"));
+    item.Dyn().Assign(u"SourceMedia", QString::number(x));
+  });
+  if (HasFatalFailure()) return;
+  const QDir folder(session.FilePath(QStringLiteral("pictures")));
+  ASSERT_TRUE(folder.mkpath(QStringLiteral("c.png")));
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile out(folder.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  };
+  write("b.png", picture_fixture::Encode(picture_fixture::Quarters(300, 200), "png"));
+  write("a.jpg", picture_fixture::Encode(picture_fixture::Quarters(200, 300), "jpeg"));
+  write("notes.txt", "a line of text");
+  const QStringList missing = claXvfbSession::MissingTools();
+  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+  const QString editRow = Text("ContexualMenuEditContent");
+  const QPoint onGallery = OpenAndSelect(editRow);
+  if (HasFailure()) return;
+  ClickAt(RowValue(program.Last(), editRow).center());
+  const QString folderRow = Text("GalleryPropertyAddFromFolder");
+  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) {
+    return HasSection(l, Text("GalleryPropertyEdit")) && !RowValue(l, folderRow).isNull();
+  })) << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
+  Shot(QStringLiteral("gallery-editing"));
+  const qint64 pid = program.Pid();
+  const auto noDialog = [&](const std::vector<claX11Window>& all) {
+    for (const claX11Window& w : all)
+      if (w.pid == pid && w.IsDialog()) return false;
+    return true;
+  };
+
+  // Escape in the folder chooser: no import dialog, no job.
+  std::optional<claX11Window> chooser = OpenChooser(folderRow);
+  ASSERT_TRUE(chooser);
+  Shot(QStringLiteral("gallery-folder-chooser"));
+  ASSERT_TRUE(session.Focus(*chooser));
+  ASSERT_TRUE(session.Key(QStringLiteral("Escape")));
+  ASSERT_TRUE(session.WaitForWindows(noDialog, 5000)) << claXvfbSession::Describe(session.Windows()).toStdString();
+  EXPECT_EQ(ConfirmImports(1500), 0) << "a cancelled chooser imported";
+
+  chooser = OpenChooser(folderRow);
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(session.Focus(*chooser));
+  ASSERT_TRUE(session.Type(folder.path()));
+  ASSERT_TRUE(session.Key(QStringLiteral("Return")));
+  EXPECT_GE(ConfirmImports(), 1);
+  QThread::msleep(500);
+  Shot(QStringLiteral("gallery-imported"));
+  ASSERT_TRUE(session.WaitForWindows(noDialog, 20000));
+
+  // A click beside the gallery ends the session.
+  ClickAt(onGallery + QPoint(400, 300));
+  QThread::msleep(300);
+  const auto pictures = [&](claProject& project) {
+    QStringList names;
+    claPageItem* gallery = ItemOf(project, itemId);
+    if (!gallery) return QStringList{QStringLiteral("(no gallery)")};
+    for (const QString& key : gallery->Dyn().GetString(u"SourceMedia").split(u' ', Qt::SkipEmptyParts))
+      names << project.Media().GetName(key.toLongLong());
+    return names;
+  };
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(pictures(*read), QStringList({"a.jpg", "b.png", "x.jpg"}));
+  Key("ctrl+z");
+  read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(pictures(*read), QStringList({"x.jpg"})) << "the session is one step";
+  QThread::msleep(300);
+  Shot(QStringLiteral("gallery-undone"));
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
 
