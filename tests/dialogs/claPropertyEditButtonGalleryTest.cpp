@@ -20,22 +20,31 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace gallery_fixture;
 
 namespace {
-// The import dialog confirmed for the whole series, as the user would with OK.
+// The import dialog confirmed, as the user would with OK, for the whole series or file by file.
+// It notes each time it is shown off the main thread, or while the gallery's list has changed.
 class ImportConfirmed : public claMediaDialogs {
  public:
   claMediaImportDialog::Button RunImport(claMediaImportDialog& dialog) override {
     ++asked;
-    dialog.ForAll = true;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offMainThread;
+    if (gallery && gallery->Count() != listBefore) ++listChangedMeanwhile;
+    dialog.ForAll = forAll;
     return claMediaImportDialog::Button::OK;
   }
   bool RunMediaList(claMediaListEditor&) override { return false; }
   bool RunComment(QString&) override { return false; }
   int asked = 0;
+  bool forAll = true;
+  int offMainThread = 0;
+  int listChangedMeanwhile = 0;
+  const claItemGallery* gallery = nullptr;
+  qint64 listBefore = 0;
 };
 
 void Write(const QString& path, const QByteArray& bytes) {
@@ -172,6 +181,9 @@ TEST(GalleryButtons, AddFromFolderImportsItsPicturesInNameOrder) {
   Write(dir.filePath(QStringLiteral("inner/d.png")), Encode(Quarters(20, 20), "png"));
   const qint64 media = t.f.project.Media().Count();
   TestUserInterface().SetFolderAnswer(t.folder.path());
+  t.import->forAll = false;
+  t.import->gallery = t.g;
+  t.import->listBefore = t.g->Count();
   t.Press(2);
   EXPECT_TRUE(t.g->ActionItemEdited);
   ASSERT_TRUE(WaitUntil([&] { return t.g->Count() == 3; }, 60000)) << t.g->Count();
@@ -179,7 +191,10 @@ TEST(GalleryButtons, AddFromFolderImportsItsPicturesInNameOrder) {
   WaitUntil([] { return false; }, 200);
   EXPECT_EQ(t.Names(), QStringList({"a.jpg", "b.png", "x.jpg"}));
   EXPECT_EQ(t.f.project.Media().Count(), media + 2);
-  EXPECT_EQ(t.import->asked, 1) << "one series: the dialog once, for all";
+  EXPECT_EQ(t.import->asked, 2) << "one dialog per picture";
+  // The worker hands every import to the main thread and places the pictures only at its end.
+  EXPECT_EQ(t.import->offMainThread, 0);
+  EXPECT_EQ(t.import->listChangedMeanwhile, 0);
 
   // A folder without pictures adds nothing, yet counts as an edit of the session.
   GalleryButtons empty;
