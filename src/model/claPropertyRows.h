@@ -139,7 +139,7 @@ struct claPropertyRow {
   claFontTemplates* fontTemplates = nullptr;  // FontTemplatesButton rows
   claPage* page = nullptr;      // ContentPageAreaButton rows
   claPageArea* area = nullptr;  // ContentPageItemButton and GroupButton rows
-  claPageItem* item = nullptr;  // FilePicture rows: the picture item
+  claPageItem* item = nullptr;  // FilePicture rows: the picture item; gallery button rows: the gallery
   claItemText* itemText = nullptr;  // the canvas rows of a text's selection
   QString selectionGroup;           // the group those rows mark as changed
   QString buttonCaption;                       // Button rows: the localised caption
