@@ -81,6 +81,34 @@ class claTestUserInterface : public claUserInterface {
     QMutexLocker lock(&mMutex);
     return mSaveDialogs;
   }
+  // Answer the open-file and folder choosers with the paths set here (empty at first: cancelled)
+  // and record the file types each open-file chooser was asked for.
+  QString ChooseOpenFile(const QString& fileTypes) override {
+    QMutexLocker lock(&mMutex);
+    mOpenDialogs << fileTypes;
+    return mOpenFileAnswer;
+  }
+  QString ChooseFolder() override {
+    QMutexLocker lock(&mMutex);
+    ++mFolderDialogs;
+    return mFolderAnswer;
+  }
+  void SetOpenFileAnswer(const QString& path) {
+    QMutexLocker lock(&mMutex);
+    mOpenFileAnswer = path;
+  }
+  void SetFolderAnswer(const QString& path) {
+    QMutexLocker lock(&mMutex);
+    mFolderAnswer = path;
+  }
+  QStringList OpenDialogs() const {
+    QMutexLocker lock(&mMutex);
+    return mOpenDialogs;
+  }
+  int FolderDialogs() const {
+    QMutexLocker lock(&mMutex);
+    return mFolderDialogs;
+  }
   // Records the addresses the program would open in the browser or the file manager.
   void OpenUrl(const QUrl& url) override {
     QMutexLocker lock(&mMutex);
@@ -106,6 +134,10 @@ class claTestUserInterface : public claUserInterface {
     mSaveDialogs.clear();
     mSaveFileAnswer.clear();
     mOpenedUrls.clear();
+    mOpenDialogs.clear();
+    mOpenFileAnswer.clear();
+    mFolderDialogs = 0;
+    mFolderAnswer.clear();
   }
 
  private:
@@ -121,6 +153,10 @@ class claTestUserInterface : public claUserInterface {
   QStringList mSaveDialogs;
   QString mSaveFileAnswer;
   QList<QUrl> mOpenedUrls;
+  QStringList mOpenDialogs;
+  QString mOpenFileAnswer;
+  int mFolderDialogs = 0;
+  QString mFolderAnswer;
   QList<ProgramErrorDialog> mProgramErrors;
   ProgramErrorAnswer mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
   int mBeeps = 0;

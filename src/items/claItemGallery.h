@@ -10,6 +10,7 @@
 class claBackground;
 class claBorder;
 class claFont;
+class claGalleryAddFilesThread;
 class claPadding;
 
 // The item that shows pictures of the project's media library as a grid of equal thumbnail boxes
@@ -122,6 +123,17 @@ class claItemGallery : public claPageItem {
 
   // Marks the list changed: the edit flag, the document, the item's date and a repaint.
   void ListChanged();
+
+  // The in-place editing panel's buttons. They change SourceId only; the session's end records
+  // the list as its one undo step. Main thread.
+  // Imports `file` on its own (no series) and puts it first. False, with list, flag and series
+  // untouched, when the library took no key (refused, skipped, stopped).
+  bool AddOnePicture(const QString& file);
+  // Starts the import of the GIF, JPEG, PNG and SVG files directly in `folder`, in name order, and
+  // marks the list changed (also for a folder without pictures). Answers the running job.
+  std::shared_ptr<claGalleryAddFilesThread> AddFromFolder(const QString& folder);
+  // Removes every picture (the media entries stay in the library) and marks the list changed.
+  void DeleteAll();
 
   // A media name up to its first "." (the whole name without one): what thumbnails are named from.
   static QString NameStem(const QString& mediaName);

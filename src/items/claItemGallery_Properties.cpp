@@ -9,12 +9,10 @@
 #include "claDynamicVariables.h"
 #include "claFont.h"
 #include "claGalleryAddFilesThread.h"
-#include "claHost.h"
 #include "claMedia.h"
 #include "claPadding.h"
 #include "claProject.h"
 #include "claPropertySections.h"
-#include "claUserInterface.h"
 
 namespace {
 using Kind = claPropertyRow::Kind;
@@ -92,41 +90,44 @@ void claItemGallery::Event_BuildPropertiesSelected(claPropertySections* properti
 void claItemGallery::Event_ItemBuildProperties(claPropertySections* properties) {
   if (!properties) return;
   claPropertyRows rows;
-  auto button = [&](const char* captionKey, const char* buttonKey, std::function<bool()> action) {
-    claPropertyRow r = claPropertyRow::Bound(Kind::Button, &Dyn(), QString::fromLatin1(captionKey));
-    r.buttonCaption = Multilingual::GetString(QString::fromLatin1(buttonKey));
-    r.action = std::move(action);
-    rows.Append(std::move(r));
-  };
-  button("GalleryPropertyAddOnePicture", "ButtonChoose...", [this] {
-    claProject* project = Base();
-    if (!project) return false;
-    const QString file = Host().UserInterface().ChooseOpenFile(kPictureTypes);
-    if (file.isEmpty()) return false;
-    const qint64 key = project->Media().AddMedia(file, false, false, true);
-    project->Media().AddMediaDone();
-    if (key < 1) return false;
-    InsertAt(1, key);
-    ListChanged();
-    return true;
-  });
-  button("GalleryPropertyAddFromFolder", "ButtonChoose...", [this] {
-    claProject* project = Base();
-    if (!project) return false;
-    const QString folder = Host().UserInterface().ChooseFolder();
-    if (folder.isEmpty()) return false;
-    auto job = std::make_shared<claGalleryAddFilesThread>(project->Editor ? project->Editor->DocumentWindow() : nullptr,
-                                                          this, Multilingual::GetString(QStringLiteral("GalleryImportPictures")),
-                                                          Count() + 1);
-    job->File = claGalleryAddFilesThread::PictureFiles(folder);
-    job->Run();
-    return true;
-  });
-  button("GalleryPropertyDeleteAll", "ButtonDelete", [this] {
-    if (Count() == 0) return false;
-    for (qint64 n = Count(); n >= 1; --n) RemoveAt(n);
-    ListChanged();
-    return true;
-  });
+  for (auto [kind, captionKey] : {std::pair{Kind::GalleryAddButton, "GalleryPropertyAddOnePicture"},
+                                  std::pair{Kind::GalleryAddFromFolderButton, "GalleryPropertyAddFromFolder"},
+                                  std::pair{Kind::GalleryDeleteButton, "GalleryPropertyDeleteAll"}}) {
+    claPropertyRow& r = rows.Append(claPropertyRow::Bound(kind, &Dyn(), QString::fromLatin1(captionKey)));
+    r.project = Base();
+    r.item = this;
+    r.fileTypes = kPictureTypes;
+  }
   *properties->AddSection(Multilingual::GetString(QStringLiteral("GalleryPropertyEdit"))) = std::move(rows);
+}
+
+bool claItemGallery::AddOnePicture(const QString& file) {
+  claProject* project = Base();
+  if (!project || file.isEmpty()) return false;
+  SyncList();
+  const qint64 key = project->Media().AddMedia(file, false, false, true);
+  if (key < 1) return false;
+  InsertAt(1, key);
+  project->Media().AddMediaDone();
+  ListChanged();
+  return true;
+}
+
+std::shared_ptr<claGalleryAddFilesThread> claItemGallery::AddFromFolder(const QString& folder) {
+  claProject* project = Base();
+  if (!project || folder.isEmpty()) return nullptr;
+  SyncList();
+  auto job = std::make_shared<claGalleryAddFilesThread>(project->Editor ? project->Editor->DocumentWindow() : nullptr,
+                                                        this, Multilingual::GetString(QStringLiteral("GalleryImportPictures")),
+                                                        Count() + 1);
+  job->File = claGalleryAddFilesThread::PictureFiles(folder);
+  job->Run();
+  ActionItemEdited = true;
+  return job;
+}
+
+void claItemGallery::DeleteAll() {
+  SyncList();
+  for (qint64 n = Count(); n >= 1; --n) RemoveAt(n);
+  ListChanged();
 }

@@ -93,6 +93,10 @@ struct claPropertyRow {
     FileSelListPicture,      // claPropertyEditFileSelListPicture
     ButtonFontSelText,       // claPropertyEditButtonFontSelText
     ButtonSelLink,           // claPropertyEditButtonSelLink
+    // The gallery `item`'s in-place editing buttons; they change its picture list, not the store.
+    GalleryAddButton,            // claPropertyEditButtonGalleryAdd: one file of `fileTypes`, put first
+    GalleryAddFromFolderButton,  // claPropertyEditButtonGalleryAddFromFolder: a folder's pictures
+    GalleryDeleteButton,         // claPropertyEditButtonGalleryDelete: removes every picture
   };
 
   // What a text row accepts and how it shows it (`textType`).
@@ -137,7 +141,8 @@ struct claPropertyRow {
   claFontTemplates* fontTemplates = nullptr;  // FontTemplatesButton rows
   claPage* page = nullptr;      // ContentPageAreaButton rows
   claPageArea* area = nullptr;  // ContentPageItemButton and GroupButton rows
-  claPageItem* item = nullptr;  // FilePicture, FileMedia and TextYoutubeId rows: the item they fit
+  // FilePicture, FileMedia and TextYoutubeId rows: the item they fit; gallery button rows: the gallery
+  claPageItem* item = nullptr;
   claItemText* itemText = nullptr;  // the canvas rows of a text's selection
   QString selectionGroup;           // the group those rows mark as changed
   QString buttonCaption;                       // Button rows: the localised caption

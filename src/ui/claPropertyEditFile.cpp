@@ -10,7 +10,6 @@
 #include "claPropertyStyle.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -84,7 +83,8 @@ QString claPropertyEditFile::StartFolder() const {
 }
 
 QString claPropertyEditFile::ChooseFile(const QString& startFolder) {
-  return QFileDialog::getOpenFileName(Panel(), QString(), startFolder, mFileTypes);
+  // The program's type names ("JPG Image;PNG Image") become the dialog's name filter there.
+  return claControlServices::Current().GetOpenFile(Panel(), mFileTypes, startFolder);
 }
 
 void claPropertyEditFile::MouseUp(int, int) {

@@ -58,6 +58,10 @@
 #include "claPropertyEditFileSelListPicture.h"
 #include "claPropertyEditButtonFontSelText.h"
 #include "claPropertyEditButtonSelLink.h"
+#include "claItemGallery.h"
+#include "claPropertyEditButtonGalleryAdd.h"
+#include "claPropertyEditButtonGalleryAddFromFolder.h"
+#include "claPropertyEditButtonGalleryDelete.h"
 
 #include <algorithm>
 #include <memory>
@@ -335,6 +339,18 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       case Kind::TextAreaButton:
         edit = section->Append(
             std::make_unique<claPropertyEditButtonTextArea>(r.store, r.caption, r.key, r.project, r.checkboxKey));
+        break;
+      case Kind::GalleryAddButton:
+        edit = section->Append(std::make_unique<claPropertyEditButtonGalleryAdd>(
+            r.store, r.caption, r.project, dynamic_cast<claItemGallery*>(r.item), r.checkboxKey, r.fileTypes));
+        break;
+      case Kind::GalleryAddFromFolderButton:
+        edit = section->Append(std::make_unique<claPropertyEditButtonGalleryAddFromFolder>(
+            r.store, r.caption, r.project, dynamic_cast<claItemGallery*>(r.item), r.checkboxKey));
+        break;
+      case Kind::GalleryDeleteButton:
+        edit = section->Append(std::make_unique<claPropertyEditButtonGalleryDelete>(
+            r.store, r.caption, r.project, dynamic_cast<claItemGallery*>(r.item), r.checkboxKey));
         break;
     }
     if (edit && !r.enabledBy.isEmpty()) {

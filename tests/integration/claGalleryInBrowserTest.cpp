@@ -1,18 +1,25 @@
 // Galleries in an exported page, as headless Chromium shows them under the mouse: classic pages
 // open from a thumbnail and run as a ring, the lightbox steps through every picture and closes on
 // Escape, the zoom shows the picture at its announced size, the slide show advances on its timer
-// and on a click; thumbnails carry twice their box's pixels with Retina; and host and classic
-// pages pass the Nu Html Checker.
+// and on a click; thumbnails carry twice their box's pixels with Retina; a gallery filled from a
+// folder shows its pictures in name order; and host and classic pages pass the Nu Html Checker.
 #include "../items/GalleryFixture.h"
 
 #include "claBrowserProbe.h"
+#include "JobTestSupport.h"
 #include "claCreateWebsite.h"
 #include "claExportPages.h"
+#include "claGalleryAddFilesThread.h"
+#include "claHost.h"
 #include "claHtmlChecker.h"
+#include "claMediaDialogs.h"
+#include "claMediaImportDialog.h"
 #include "claTestTools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -271,4 +278,79 @@ TEST(GalleryInBrowser, HostAndClassicPagesPassTheChecker) {
     const QList<claHtmlChecker::Message> css = claHtmlChecker::Errors(claHtmlChecker::CheckCss({out.stylesheet}));
     EXPECT_TRUE(css.isEmpty()) << claHtmlChecker::Text(css).toStdString();
   }
+}
+
+namespace {
+// The import dialog confirmed for the whole series.
+class ImportConfirmed : public claMediaDialogs {
+ public:
+  claMediaImportDialog::Button RunImport(claMediaImportDialog& dialog) override {
+    dialog.ForAll = true;
+    return claMediaImportDialog::Button::OK;
+  }
+  bool RunMediaList(claMediaListEditor&) override { return false; }
+  bool RunComment(QString&) override { return false; }
+};
+}  // namespace
+
+// An empty gallery, in in-place editing, takes a folder holding b.png, a.jpg and notes.txt; after
+// the session the exported lightbox shows a, then b, each loaded, and the page passes the checker.
+TEST(GalleryInBrowser, AGalleryFilledFromAFolderShowsItsPicturesInNameOrder) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_CHECKER();
+  picture_fixture::LoadEnglish();
+  std::shared_ptr<claMediaDialogs> saved = std::move(Host().MediaDialogs);
+  claMediaDialogs::Install(std::make_unique<ImportConfirmed>());
+  QTemporaryDir temp;
+  const QDir folder(temp.filePath(QStringLiteral("pictures")));
+  ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile out(folder.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  };
+  write("b.png", Encode(Quarters(300, 200), "png"));
+  write("a.jpg", Encode(Quarters(200, 300), "jpeg"));
+  write("notes.txt", "a line of text");
+  GalleryProject f;
+  f.project.Dyn().Assign(u"Retina", false);
+  claItemGallery* g = f.AddGallery({}, 20, 20, 600, 300);
+  g->Dyn().Assign(u"ShowType", qint64(1));
+  g->Dyn().Assign(u"HasDiashow", false);
+  ASSERT_TRUE(g->CallEditActivate(5, 5));
+  const std::shared_ptr<claGalleryAddFilesThread> job = g->AddFromFolder(folder.path());
+  ASSERT_NE(job, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 60000));
+  g->FinishEditing();
+  Host().MediaDialogs = std::move(saved);
+  ASSERT_EQ(g->Count(), 2);
+  EXPECT_EQ(g->Dyn().GetString(u"SourceMedia"), QStringLiteral("%1 %2").arg(g->SourceId[1]).arg(g->SourceId[2]));
+
+  const claExportedPages out = claExportPages(f.project, temp.filePath(QStringLiteral("site")), {f.page});
+  ASSERT_EQ(out.files.size(), 1);
+  claBrowserProbe browser;
+  claBrowserProbe::Options o;
+  o.script = QStringLiteral(R"(
+    const links = [...document.querySelectorAll('a.lightGallery')];
+    const imgs = links.map((a) => a.querySelector('img'));
+    await Promise.all(imgs.map((i) => i.complete ? 0 : new Promise((d) => i.addEventListener('load', d))));
+    return links.map((a, n) => [a.getAttribute('href').split('/').pop(), imgs[n].naturalWidth, imgs[n].naturalHeight]);
+  )");
+  const claBrowserProbe::Result r = browser.OpenFile(out.files[0], o);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+  const QJsonArray shown = r.value.toArray();
+  ASSERT_EQ(shown.size(), 2) << QJsonDocument(shown).toJson().toStdString();
+  // Thumbnails of 120 x 120 boxes keeping the aspect: a is upright, b is wide.
+  EXPECT_EQ(shown[0].toArray()[0].toString(), QStringLiteral("a.jpg"));
+  EXPECT_EQ(shown[0].toArray()[1].toInt(), 80);
+  EXPECT_EQ(shown[0].toArray()[2].toInt(), 120);
+  EXPECT_EQ(shown[1].toArray()[0].toString(), QStringLiteral("b.png"));
+  EXPECT_EQ(shown[1].toArray()[1].toInt(), 120);
+  EXPECT_EQ(shown[1].toArray()[2].toInt(), 80);
+
+  const QList<claHtmlChecker::Message> html = claHtmlChecker::Errors(claHtmlChecker::Check(out.files));
+  EXPECT_TRUE(html.isEmpty()) << claHtmlChecker::Text(html).toStdString();
+  const QList<claHtmlChecker::Message> css = claHtmlChecker::Errors(claHtmlChecker::CheckCss({out.stylesheet}));
+  EXPECT_TRUE(css.isEmpty()) << claHtmlChecker::Text(css).toStdString();
 }

@@ -658,12 +658,24 @@ TEST(GalleryPanel, EditButtonsAddAndRemovePictures) {
   ASSERT_EQ(sections.Count(), 1);
   const claPropertyRows& rows = sections.Section(1)->rows;
   ASSERT_EQ(rows.Count(), 3);
-  // Without anybody to choose, the add buttons do nothing.
-  EXPECT_FALSE(rows[0].action());
-  EXPECT_FALSE(rows[1].action());
+  using Kind = claPropertyRow::Kind;
+  const Kind kinds[] = {Kind::GalleryAddButton, Kind::GalleryAddFromFolderButton, Kind::GalleryDeleteButton};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].kind, kinds[i]);
+    EXPECT_EQ(rows[i].item, e.g);
+    EXPECT_EQ(rows[i].project, &e.f.project);
+    EXPECT_EQ(rows[i].store, &e.g->Dyn());
+    EXPECT_TRUE(rows[i].checkboxKey.isEmpty());
+  }
+  EXPECT_EQ(rows[0].fileTypes, QStringLiteral("JPG Image;PNG Image;GIF Image;SVG Image"));
+  // Without a file or folder, the add buttons do nothing.
+  EXPECT_FALSE(e.g->AddOnePicture(QString()));
+  EXPECT_EQ(e.g->AddFromFolder(QString()), nullptr);
   EXPECT_EQ(e.g->Count(), 4);
-  EXPECT_TRUE(rows[2].action());
+  EXPECT_FALSE(e.g->ActionItemEdited);
+  e.g->DeleteAll();
   EXPECT_EQ(e.g->Count(), 0);
+  EXPECT_TRUE(e.g->ActionItemEdited);
   e.g->CallEditDeactivate(2000, 2000);
   e.f.project.UndoManager()->Undo();
   e.g->CallSave(false);
@@ -673,12 +685,12 @@ TEST(GalleryPanel, EditButtonsAddAndRemovePictures) {
 }
 
 namespace {
-// A user who chooses the given file and folder in the open dialogs.
-class Chooser : public claUserInterface {
+// The import dialog cancelled for the single file.
+class ImportCancelled : public claMediaDialogs {
  public:
-  QString file, folder;
-  QString ChooseOpenFile(const QString&) override { return file; }
-  QString ChooseFolder() override { return folder; }
+  claMediaImportDialog::Button RunImport(claMediaImportDialog&) override { return claMediaImportDialog::Button::Cancel; }
+  bool RunMediaList(claMediaListEditor&) override { return false; }
+  bool RunComment(QString&) override { return false; }
 };
 }  // namespace
 
@@ -687,27 +699,37 @@ TEST(GalleryPanel, AddAndAddFolderImportIntoTheFront) {
   claMediaDialogs::Install(std::move(answers));
   QTemporaryDir folder;
   const QStringList files = MakePhotos(folder.path(), 3);
-  auto chooser = std::make_unique<Chooser>();
-  Chooser* c = chooser.get();
-  Host().SetUserInterface(std::move(chooser));
-  c->file = files[2];
-  c->folder = folder.path();
   Editing e;
   e.g->CallEditActivate(5, 5);
-  claPropertySections sections;
-  e.g->CallBuildProperties(&sections);
-  const claPropertyRows& rows = sections.Section(1)->rows;
-  EXPECT_TRUE(rows[0].action());
+  EXPECT_TRUE(e.g->AddOnePicture(files[2]));
   ASSERT_EQ(e.g->Count(), 5);
   EXPECT_EQ(e.f.project.Media().GetName(e.g->SourceId[1]), QStringLiteral("photo002.jpg"));
-  EXPECT_TRUE(rows[1].action());
-  ASSERT_TRUE(WaitUntil([&] { return e.g->Count() == 8; }, 60000)) << e.g->Count();
+  const std::shared_ptr<claGalleryAddFilesThread> job = e.g->AddFromFolder(folder.path());
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->InsertIndex(), 6) << "the position after the last picture";
+  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 60000));
+  ASSERT_EQ(e.g->Count(), 8);
   EXPECT_EQ(e.f.project.Media().GetName(e.g->SourceId[1]), QStringLiteral("photo000.jpg"));
   e.g->CallEditDeactivate(2000, 2000);
   e.f.project.UndoManager()->Undo();
   Place(*e.g);
   EXPECT_EQ(List(*e.g), Ids({e.a, e.b, e.c, e.d})) << "the session is one step";
-  Host().SetUserInterface(std::make_unique<claUserInterface>());
+  claMediaDialogs::Install(nullptr);
+}
+
+// A single file the library does not take leaves list, flag and the series alone.
+TEST(GalleryPanel, AddOnePictureThatIsNotTakenChangesNothing) {
+  claMediaDialogs::Install(std::make_unique<ImportCancelled>());
+  QTemporaryDir folder;
+  const QStringList files = MakePhotos(folder.path(), 1);
+  Editing e;
+  e.g->CallEditActivate(5, 5);
+  const qint64 media = e.f.project.Media().Count();
+  EXPECT_FALSE(e.g->AddOnePicture(files[0]));
+  EXPECT_EQ(List(*e.g), Ids({e.a, e.b, e.c, e.d}));
+  EXPECT_FALSE(e.g->ActionItemEdited);
+  EXPECT_EQ(e.f.project.Media().Count(), media);
+  EXPECT_EQ(e.canvas.saveChanges, 0);
   claMediaDialogs::Install(nullptr);
 }
 

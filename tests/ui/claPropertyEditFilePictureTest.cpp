@@ -1,5 +1,7 @@
 // The picture item's file row, from the panel's rows to a chosen file and its undo.
+#include "claControlTestSupport.h"
 #include "claDynamicVariables.h"
+#include "claFileTypes.h"
 #include "claHost.h"
 #include "claItemFactory.h"
 #include "claItemPicture.h"
@@ -86,21 +88,26 @@ QStringList Fitted(const claDynamicVariables& d) {
     out << QString::fromLatin1(key) + "=" + d.Lookup(QString::fromLatin1(key), claValue()).ToString();
   return out;
 }
+
+// The item's picture section as the panel makes it, into `section`; its file row, or none.
+claPropertyEditFilePicture* DeliverFileRow(claItemPicture& item, claPropertyEditSection& section) {
+  claPropertySections sections;
+  item.CallBuildPropertiesSelected(&sections);
+  for (int i = 1; i <= sections.Count(); ++i)
+    for (const claPropertyRow& r : sections.Section(i)->rows.Rows())
+      if (r.key == QLatin1String("FileId")) {
+        claPropertyRowsPanel::Deliver(&section, sections.Section(i)->rows);
+        return dynamic_cast<claPropertyEditFilePicture*>(section.Row(1));
+      }
+  return nullptr;
+}
 }  // namespace
 
 // The panel makes the picture's file row the picture row bound to its item, not the plain file row.
 TEST(PropertyEditFilePicture, PanelMakesThePictureFileRowForTheItem) {
   PictureOnAPage f;
-  claPropertySections sections;
-  f.item->CallBuildPropertiesSelected(&sections);
-  const claPropertyRows* rows = nullptr;
-  for (int i = 1; i <= sections.Count() && !rows; ++i)
-    for (const claPropertyRow& r : sections.Section(i)->rows.Rows())
-      if (r.key == QLatin1String("FileId")) rows = &sections.Section(i)->rows;
-  ASSERT_NE(rows, nullptr);
   claPropertyEditSection section(QStringLiteral("Picture"));
-  claPropertyRowsPanel::Deliver(&section, *rows);
-  auto* file = dynamic_cast<claPropertyEditFilePicture*>(section.Row(1));
+  auto* file = DeliverFileRow(*f.item, section);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->ParentPicture(), f.item);
   EXPECT_EQ(file->FileId(), QStringLiteral("FileId"));
@@ -155,4 +162,23 @@ TEST(PropertyEditFilePicture, ChosenPictureFitsTheItemAndOneUndoRestoresIt) {
   EXPECT_FALSE(d.GetBool(u"HasPicture"));
   EXPECT_EQ(Fitted(d).mid(2), second.mid(2));
   EXPECT_NE(first, second);
+}
+
+// The row's own chooser is the program's open-file service, which turns the picture type names
+// into the dialog's name filter: handed to the dialog as they are, they matched no file at all.
+TEST(PropertyEditFilePicture, TheChooserIsAskedForThePictureTypes) {
+  PictureOnAPage f;
+  claScopedFakeServices services;
+  claPropertyEditSection section(QStringLiteral("Picture"));
+  auto* file = DeliverFileRow(*f.item, section);
+  ASSERT_NE(file, nullptr);
+  file->SetWidth(240);
+  services->openFileAnswers = {f.WritePicture(QStringLiteral("chosen.png"), 40, 30)};
+  file->CallMouseDown(150, 5);
+  file->CallMouseUp(150, 5);
+  ASSERT_EQ(services->openFileTypes, QStringList{QStringLiteral("JPG Image;PNG Image;GIF Image;SVG Image")});
+  EXPECT_TRUE(claFileTypes::NameFilter(services->openFileTypes[0]).startsWith(QLatin1String("(*.jpg *.jpeg *.png *.gif *.svg);;")))
+      << claFileTypes::NameFilter(services->openFileTypes[0]).toStdString();
+  EXPECT_GE(f.item->Dyn().GetInt(u"FileId"), 1);
+  EXPECT_EQ(f.item->Dyn().GetInt(u"OrginalWidth"), 40);
 }
