@@ -1,6 +1,7 @@
 // File > Export > Design through the real dialog: the design file lands where the user chose, its
 // head carries the well's scaled picture and the text, the chooser lists it with that preview,
 // and a write that fails is told and leaves nothing behind.
+#include "JobTestSupport.h"
 #include "ModalDialogAnswer.h"
 #include "Multilingual.h"
 #include "claControlPictures.h"
@@ -8,6 +9,9 @@
 #include "claDesigns.h"
 #include "claDialogButton.h"
 #include "claDynamicVariables.h"
+#include "claEditor.h"
+#include "claFileOpenThread.h"
+#include "claProjectList.h"
 #include "claIconCanvas.h"
 #include "claPage.h"
 #include "claProject.h"
@@ -239,4 +243,33 @@ TEST_F(DesignExport, AWriteThatFailsIsToldAndLeavesNothingHalfWritten) {
   EXPECT_EQ(QDir(designs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("earlier.svd")})
       << "no temporary left beside it";
+}
+
+// The design chooser's window is showing its blank start when the chosen design arrives: it must
+// then show the design's first page, not keep drawing the start that went.
+TEST_F(DesignExport, ADesignReadIntoAShowingWindowShowsItsFirstPage) {
+  chosen = QDir(designs).filePath(QStringLiteral("two.svd"));
+  AnswerWith(Filled(600, 300, Qt::darkGreen), QStringLiteral("two pages"));
+  window->_ExportDesign_Action();
+  ASSERT_TRUE(QFileInfo::exists(chosen));
+
+  winDocument fresh;
+  auto blank = std::make_unique<claProject>();
+  blank->Page.push_back(std::make_unique<claPage>(blank.get(), std::make_unique<claDynamicVariables>(blank.get()),
+                                                  blank->GetId(), 0, QString()));
+  fresh.SetProject(std::move(blank));
+  fresh.show();
+  QCoreApplication::processEvents();
+  auto job = claFileOpenThread::Open(chosen, true, &fresh);
+  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }));
+  claProject* project = fresh.Project();
+  ASSERT_NE(project, nullptr);
+  ASSERT_GT(project->Page.size(), 1u);
+  ASSERT_NE(fresh.canEditor, nullptr);
+  EXPECT_EQ(fresh.canEditor->Page(), project->Page[1].get()) << "the canvas shows the design's first page";
+  ASSERT_NE(fresh.canProjectList, nullptr);
+  EXPECT_EQ(fresh.canProjectList->Project(), project);
+  EXPECT_EQ(fresh.canProjectList->ListId, project->Page[1]->Dyn().GetInt(u"Id")) << "and the list selects it";
+  EXPECT_TRUE(fresh.File.isEmpty()) << "a design opens untitled";
+  fresh.close();
 }
