@@ -108,12 +108,7 @@ class DesignExportProgram : public ::testing::Test {
     return state.toStdString();
   }
 
-  void Screenshot(const QString& name) {
-    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
-  }
+  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
 
   qint64 Pid() const { return mProgram->processId(); }
 
