@@ -187,6 +187,8 @@ class DesignExportProgram : public ::testing::Test {
     ASSERT_TRUE(mSession.Focus(chooser));
     ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
     ASSERT_TRUE(WaitUntilGone(chooser)) << State();
+    // The design loads under a sheet of the window, which takes no keys meanwhile.
+    QThread::msleep(1000);
   }
 
   // Saves the untitled project of `document` through Save As into `path`.
