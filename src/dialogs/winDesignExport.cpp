@@ -1,77 +1,82 @@
 #include "winDesignExport.h"
 
 #include "Multilingual.h"
+#include "claBinaryStream.h"
+#include "claControlPictures.h"
 #include "claDialogButton.h"
 #include "claIconCanvas.h"
-#include "claBinaryStream.h"
+#include "claTextAreaSelectAll.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
-#include <QVBoxLayout>
-
-namespace {
-// The design chooser shows the preview at half this size.
-constexpr int kPreviewWidth = 560;
-constexpr int kPreviewHeight = 420;
-constexpr qsizetype kInformationBytes = 255;
-}  // namespace
 
 winDesignExport::winDesignExport(QWidget* parent) : claDialogWindow(parent) {
   setWindowTitle(Multilingual::GetString(QStringLiteral("DesignExportTitle")));
-  txtInformation = new QPlainTextEdit(this);
+  setFixedSize(524, 224);
+  Label1 = new QLabel(Multilingual::GetString(QStringLiteral("DesignExportMessage")), this);
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setTextInteractionFlags(Qt::NoTextInteraction);
+  Label1->setGeometry(20, 20, 484, 36);
+
   canPreview = new claIconCanvas(this);
-  canPreview->IconWidth = kPreviewWidth;
-  canPreview->IconHeight = kPreviewHeight;
-  canPreview->setMinimumSize(kPreviewWidth / 2, kPreviewHeight / 2);
-  // Captioned by the dialog base when it opens.
-  mOK = new claDialogButton(this);
-  mCancel = new claDialogButton(this);
-  mOK->setDefault(true);
+  canPreview->setGeometry(20, 68, 106, 106);
+  canPreview->IconWidth = kPreviewSide;
+  canPreview->IconHeight = kPreviewSide;
+  canPreview->DefaultIcon = claControlPictures::Resource(QStringLiteral("picDefaultDesign.png"));
+  canPreview->setFocusPolicy(Qt::StrongFocus);
+  // A modal dialog keeps the program's menu bar from the well, so the dialog offers its keys.
+  canPreview->AddEditShortcuts();
+
+  txtInformation = new claTextAreaSelectAll(this);
+  txtInformation->setGeometry(138, 68, 366, 106);
+  txtInformation->setAcceptRichText(false);
+  txtInformation->setTabChangesFocus(true);
+  txtInformation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The file keeps 255 bytes of the text; the dialog shows no more than will be kept.
-  connect(txtInformation, &QPlainTextEdit::textChanged, this, [this] {
-    const QString text = txtInformation->toPlainText();
-    const QByteArray utf8 = text.toUtf8();
+  connect(txtInformation, &QTextEdit::textChanged, this, [this] {
+    const QByteArray utf8 = txtInformation->Text().toUtf8();
     if (utf8.size() <= kInformationBytes) return;
     const QString kept = QString::fromUtf8(claTruncateUtf8(utf8, kInformationBytes));
     QSignalBlocker block(txtInformation);
     txtInformation->setPlainText(kept);
     txtInformation->moveCursor(QTextCursor::End);
   });
-  auto* fields = new QHBoxLayout;
-  auto* text = new QVBoxLayout;
-  text->addWidget(new QLabel(Multilingual::GetString(QStringLiteral("DesignExportInformation")), this));
-  text->addWidget(txtInformation, 1);
-  fields->addLayout(text, 1);
-  fields->addWidget(canPreview);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(mCancel);
-  buttons->addWidget(mOK);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(fields, 1);
-  layout->addLayout(buttons);
-  resize(640, 300);
+
+  // Captioned by the dialog base when it opens; OK rightmost.
+  pusCancel = new claDialogButton(this);
+  pusCancel->setGeometry(304, 190, 108, 20);
+  pusOK = new claDialogButton(this);
+  pusOK->setGeometry(424, 190, 80, 20);
+  pusOK->setDefault(true);
+
+  setTabOrder(txtInformation, pusOK);
+  setTabOrder(pusOK, pusCancel);
+  setTabOrder(pusCancel, canPreview);
 }
 
 void winDesignExport::Event_Open() {
-  SetActionButton(mOK);
-  SetCancelButton(mCancel);
+  setWindowTitle(Multilingual::GetString(QStringLiteral("DesignExportTitle")));
+  SetActionButton(pusOK);
+  SetCancelButton(pusCancel);
 }
 
 bool winDesignExport::Run(QWidget* parent, claProject* project, QString& information, QImage& picture) {
   winDesignExport dialog(parent);
   dialog.txtInformation->setPlainText(information);
-  dialog.txtInformation->selectAll();
+  dialog.txtInformation->SetSelStart(0);
+  dialog.txtInformation->SetSelLength(claTextAreaSelectAll::UnitsToCharacters(dialog.txtInformation->Text(),
+                                                                              dialog.txtInformation->Text().size()));
   dialog.canPreview->Base = project;
   dialog.canPreview->Icon = picture;
   dialog.canPreview->update();
   const claDialogButton* pressed = dialog.ShowModalWithin(parent);
+  const bool confirmed = pressed && pressed == dialog.pusOK;
+  if (confirmed) {
+    information = dialog.txtInformation->Text();
+    picture = dialog.canPreview->Icon;
+  }
   dialog.close();
-  if (!pressed || pressed != dialog.mOK) return false;
-  information = dialog.txtInformation->toPlainText();
-  picture = dialog.canPreview->Icon;
-  return true;
+  return confirmed;
 }

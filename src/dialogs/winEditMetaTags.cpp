@@ -246,20 +246,7 @@ winEditMetaTags::winEditMetaTags(QWidget* parent) : claDialogWindow(parent) {
   for (claIconCanvas* well : {canIcon, canPreview}) well->setFocusPolicy(Qt::StrongFocus);
   // The wells' Edit commands while one has the focus: a modal dialog keeps the program's menu bar
   // from it, so the dialog offers the commands' keys itself.
-  for (claIconCanvas* well : {canIcon, canPreview}) {
-    const std::pair<QKeySequence::StandardKey, bool (claIconCanvas::*)()> commands[] = {
-        {QKeySequence::Paste, &claIconCanvas::_EditPaste_Action},
-        {QKeySequence::Copy, &claIconCanvas::_EditCopy_Action},
-        {QKeySequence::Cut, &claIconCanvas::_EditCut_Action},
-        {QKeySequence::Delete, &claIconCanvas::_EditClear_Action}};
-    for (const auto& [keys, command] : commands) {
-      auto* action = new QAction(well);
-      action->setShortcuts(keys);
-      action->setShortcutContext(Qt::WidgetShortcut);
-      connect(action, &QAction::triggered, well, [well, command = command] { (well->*command)(); });
-      well->addAction(action);
-    }
-  }
+  for (claIconCanvas* well : {canIcon, canPreview}) well->AddEditShortcuts();
   connect(canIcon, &claIconCanvas::Action, this, [this] { IconChanged = true; });
   connect(canPreview, &claIconCanvas::Action, this, [this] { PreviewChanged = true; });
 

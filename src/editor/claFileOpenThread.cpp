@@ -1,8 +1,10 @@
 #include "claFileOpenThread.h"
 
 #include "Multilingual.h"
+#include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claEditor.h"
+#include "claPage.h"
 #include "claProject.h"
 #include "claSafeFile.h"
 #include "winDocument.h"
@@ -69,6 +71,12 @@ void claFileOpenThread::Event_ThreadFinish() {
     return;
   }
   ShowResult(mDesign);
+  // A design read into a window that already shows (the new window of the design chooser) starts
+  // the site on its first page, as a built-in layout does.
+  if (mLoaded && mDesign && mWindow) {
+    const claProject* project = mWindow->Project();
+    if (project && project->Page.size() > 1 && project->Page[1]) mWindow->ShowListEntry(project->Page[1]->Dyn().GetInt(u"Id"));
+  }
 }
 
 void claFileOpenThread::ShowResult(bool untitled) {
@@ -97,6 +105,9 @@ void claFileOpenThread::ShowResult(bool untitled) {
     mWindow->setWindowFilePath(mPath);
     if (winDocument::AddToRecentMenu) winDocument::AddToRecentMenu(mPath);
   }
+  // A window that was showing already (a revert, a design read into a new window) would keep
+  // drawing the list of the project that went.
+  mWindow->InvalidateProjectList();
   mWindow->show();
   mLoaded = true;
 }

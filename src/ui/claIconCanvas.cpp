@@ -251,3 +251,18 @@ bool claIconCanvas::_EditPaste_Action() {
   }
   return false;
 }
+
+void claIconCanvas::AddEditShortcuts() {
+  const std::pair<QKeySequence::StandardKey, bool (claIconCanvas::*)()> commands[] = {
+      {QKeySequence::Paste, &claIconCanvas::_EditPaste_Action},
+      {QKeySequence::Copy, &claIconCanvas::_EditCopy_Action},
+      {QKeySequence::Cut, &claIconCanvas::_EditCut_Action},
+      {QKeySequence::Delete, &claIconCanvas::_EditClear_Action}};
+  for (const auto& [keys, command] : commands) {
+    auto* action = new QAction(this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, [this, command = command] { (this->*command)(); });
+    addAction(action);
+  }
+}

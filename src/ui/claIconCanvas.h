@@ -42,6 +42,9 @@ class claIconCanvas : public QWidget {
   virtual bool _EditCopy_Action();
   virtual bool _EditCut_Action();
   virtual bool _EditPaste_Action();
+  // Binds the keys of Paste, Copy, Cut and Delete to the well itself, for wells in a modal dialog,
+  // which keeps the program's menu bar (and so its shortcuts) from them.
+  void AddEditShortcuts();
 
  Q_SIGNALS:
   void Open();

@@ -6,6 +6,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claTextAreaSelectAll.h"
 #include "winDesignExport.h"
 #include "winDesigns.h"
 

@@ -358,6 +358,13 @@ bool claXvfbSession::Screenshot(const QString& pngFile) const {
              .status == 0;
 }
 
+bool claXvfbSession::ScreenshotIfAsked(const QString& name) const {
+  const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
+  if (folder.isEmpty()) return true;
+  QDir().mkpath(folder);
+  return Screenshot(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 QString claXvfbSession::Describe(const std::vector<claX11Window>& windows) {
   QStringList lines;
   for (const claX11Window& w : windows)

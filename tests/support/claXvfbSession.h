@@ -121,6 +121,9 @@ class claXvfbSession {
   bool Click(const claX11Window& window, int x, int y) const;
   // The whole screen as a PNG (ImageMagick's import); for looking at a run, not for assertions.
   bool Screenshot(const QString& pngFile) const;
+  // A screenshot named `name` in the folder that SOLVANTO_XVFB_SCREENSHOTS names, for looking at
+  // a run afterwards; true without one when the variable is not set.
+  bool ScreenshotIfAsked(const QString& name) const;
 
   // One line per window, for failure messages.
   static QString Describe(const std::vector<claX11Window>& windows);

@@ -1,0 +1,310 @@
+// The real program on an X display of its own, driven with xdotool as a user would: File > Export
+// > Design with a 600 x 300 picture in the well writes a design into the designs folder whose
+// preview is 190 x 95; the chooser of the next File > New lists it, and choosing it opens the
+// design as a new untitled project. A shipped design opens from the chooser the same way.
+//
+// SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the runs in.
+#include "claDesignHead.h"
+#include "claDesigns.h"
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claTestTools.h"
+#include "claXvfbSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWindowMs = 30000;
+
+const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
+const QString kStartTitle = QStringLiteral("Solvanto");
+const QString kChooserTitle = QStringLiteral("New Website");
+const QString kExportTitle = QStringLiteral("Export Design");
+
+// Where the dialogs' controls stand, in the dialogs' own pixels (their fixed layouts).
+const QPoint kExportWell(20 + 53, 68 + 53);
+const QPoint kExportText(138 + 183, 68 + 53);
+const QPoint kExportOK(424 + 40, 190 + 10);
+constexpr int kChooserGridWidth = 736;
+constexpr int kChooserGridHeight = 523;
+
+// The middle of entry `entry`'s tile in a chooser listing `files` design files, found with the
+// grid's own hit test.
+QPoint TileOf(qint64 entry, int files) {
+  claDesigns grid;
+  grid.resize(kChooserGridWidth, kChooserGridHeight);
+  grid.File.resize(size_t(files) + 1);
+  grid.PreviewPicture.resize(size_t(files) + 1);
+  grid.Selected = entry == 0 ? 1 : 0;
+  int left = -1, right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < kChooserGridHeight; ++y)
+    for (int x = 0; x < kChooserGridWidth; ++x)
+      if (grid.GetDesignOfPosition(x, y) == entry) {
+        if (left < 0 || x < left) left = x;
+        right = std::max(right, x);
+        if (top < 0) top = y;
+        bottom = y;
+      }
+  return left < 0 ? QPoint(-1, -1) : QPoint((left + right) / 2, (top + bottom) / 2);
+}
+
+// The names of a project file's pages, page templates and area templates, in list order.
+QStringList PageNames(const QString& path, bool design) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<unreadable>")};
+  const claProjectFile::ReadResult read = claProjectFile::Read(file, design, path);
+  if (!read.project) return {QStringLiteral("<damaged>")};
+  QStringList names;
+  for (const auto& page : read.project->Page)
+    if (page) names << page->Dyn().GetString(u"Name");
+  for (const auto& page : read.project->TemplatePage)
+    if (page) names << QStringLiteral("page template ") + page->Dyn().GetString(u"Name");
+  for (const auto& area : read.project->TemplateArea)
+    if (area) names << QStringLiteral("area template ") + area->Dyn().GetString(u"Name");
+  return names;
+}
+
+QString InformationOf(const QString& path, bool design) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable>");
+  const claProjectFile::ReadResult read = claProjectFile::Read(file, design, path);
+  return read.project ? read.project->Information : QStringLiteral("<damaged>");
+}
+
+bool WaitForFile(const QString& path, int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < ms) {
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0) return true;
+    QThread::msleep(100);
+  }
+  return false;
+}
+
+class DesignExportProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QStringList missing = claXvfbSession::MissingTools();
+    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+    QString error;
+    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
+  }
+
+  std::string State() {
+    const QString running = mProgram && claXvfbSession::IsRunning(mProgram) ? QStringLiteral("running")
+                                                                            : QStringLiteral("ended");
+    const QString state = claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\nprogram ") + running +
+                          QStringLiteral("\noutput: ") +
+                          QString::fromLocal8Bit(mProgram ? claXvfbSession::Output(mProgram) : QByteArray());
+    return state.toStdString();
+  }
+
+  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
+
+  qint64 Pid() const { return mProgram->processId(); }
+
+  std::optional<claX11Window> WaitForDialog(const std::function<bool(const QString&)>& title) {
+    const qint64 pid = Pid();
+    return mSession.WaitForWindow([&](const claX11Window& w) { return w.pid == pid && w.IsDialog() && title(w.name); },
+                                  kWindowMs);
+  }
+  bool WaitUntilGone(const claX11Window& window) {
+    return mSession.WaitForWindows(
+        [&](const std::vector<claX11Window>& all) {
+          for (const claX11Window& w : all)
+            if (w.id == window.id) return false;
+          return true;
+        },
+        kWindowMs);
+  }
+  QSize Geometry(const claX11Window& window) {
+    const claXvfbSession::Ran ran =
+        mSession.Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                 QString::number(window.id)});
+    int width = -1, height = -1;
+    for (const QByteArray& line : ran.out.split('\n')) {
+      if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+      if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    }
+    return QSize(width, height);
+  }
+
+  // A file dialog of the program's (Qt's own, as no desktop offers one): the path typed into its
+  // name field and taken with Return.
+  void AnswerFileDialog(const QString& path) {
+    const auto dialog = WaitForDialog([](const QString& name) {
+      return !name.startsWith(kExportTitle) && !name.startsWith(kChooserTitle) && name != kStartTitle;
+    });
+    ASSERT_TRUE(dialog) << State();
+    ASSERT_TRUE(mSession.Focus(*dialog));
+    QThread::msleep(300);
+    // The keys reach the name field once it is clicked: it runs across the dialog 54 pixels
+    // above its bottom edge.
+    const QSize size = Geometry(*dialog);
+    ASSERT_TRUE(size.isValid()) << State();
+    ASSERT_TRUE(mSession.Click(*dialog, size.width() / 2, size.height() - 54));
+    QThread::msleep(300);
+    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(mSession.Type(path));
+    ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitUntilGone(*dialog)) << State();
+  }
+
+  // Ctrl+N in `from` and the chooser that comes up on the new "Untitled n" window.
+  std::pair<claX11Window, claX11Window> NewWindow(const claX11Window& from, int n) {
+    const qint64 pid = Pid();
+    EXPECT_TRUE(mSession.Focus(from));
+    EXPECT_TRUE(mSession.Key(QStringLiteral("ctrl+n")));
+    const QString title = QStringLiteral("Untitled %1").arg(n);
+    const auto document = mSession.WaitForWindow(
+        [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(title); }, kWindowMs);
+    const auto chooser = WaitForDialog([](const QString& name) { return name.startsWith(kChooserTitle); });
+    if (!document || !chooser) {
+      ADD_FAILURE() << "no new window with its chooser\n" << State();
+      return {};
+    }
+    return {*document, *chooser};
+  }
+
+  // Picks entry `entry` of the chooser (of `files` design files) with the pointer and confirms it.
+  void Choose(const claX11Window& chooser, qint64 entry, int files, const QString& shot) {
+    const QPoint tile = TileOf(entry, files);
+    ASSERT_GE(tile.x(), 0);
+    // The previews come from the chooser's loader; a moment lets the screenshot show them.
+    QThread::msleep(1500);
+    ASSERT_TRUE(mSession.Click(chooser, tile.x(), tile.y()));
+    QThread::msleep(300);
+    Screenshot(shot);
+    ASSERT_TRUE(mSession.Focus(chooser));
+    ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitUntilGone(chooser)) << State();
+    // The design loads under a sheet of the window, which takes no keys meanwhile.
+    QThread::msleep(1000);
+  }
+
+  // Saves the untitled project of `document` through Save As into `path`.
+  void SaveAs(const claX11Window& document, const QString& path) {
+    ASSERT_TRUE(mSession.Focus(document));
+    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+s")));
+    AnswerFileDialog(path);
+    ASSERT_TRUE(WaitForFile(path, kWindowMs)) << State();
+  }
+
+  claXvfbSession mSession;
+  QProcess* mProgram = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAnUntitledProject) {
+  // The picture for the well: 600 x 300, a left and a right half told apart in the preview.
+  const QString pictureFile = mSession.FilePath(QStringLiteral("wide.png"));
+  QImage picture(600, 300, QImage::Format_RGB32);
+  picture.fill(QColor(20, 120, 200));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 300; x < 600; ++x) picture.setPixelColor(x, y, QColor(230, 160, 20));
+  ASSERT_TRUE(picture.save(pictureFile));
+
+  mProgram = mSession.Launch(kProgram);
+  const qint64 pid = Pid();
+  const auto start = mSession.WaitForWindow(
+      [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name == kStartTitle; }, kWindowMs);
+  ASSERT_TRUE(start) << State();
+  const QDir app(QDir(mSession.DataHome()).filePath(QStringLiteral("Solvanto")));
+  const QStringList folders = app.entryList({QStringLiteral("Designs *")}, QDir::Dirs);
+  ASSERT_EQ(folders.size(), 1) << "the designs folder is made at the start";
+  const QDir designs(app.filePath(folders[0]));
+  const QStringList shipped = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  ASSERT_EQ(shipped, (QStringList{QStringLiteral("Harbour.svd"), QStringLiteral("Meadow.svd"), QStringLiteral("Stack.svd")}));
+
+  // A new site on the first layout, exported as a design.
+  const auto [first, firstChooser] = NewWindow(*start, 1);
+  ASSERT_TRUE(first.id);
+  ASSERT_TRUE(mSession.Focus(firstChooser));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(WaitUntilGone(firstChooser)) << State();
+  ASSERT_TRUE(mSession.Focus(first));
+  ASSERT_TRUE(mSession.Click(first, 18, 10));  // the File menu
+  QThread::msleep(400);
+  Screenshot(QStringLiteral("export-file-menu"));
+  for (const char* key : {"Up", "Up", "Up", "Up", "Right"}) {
+    ASSERT_TRUE(mSession.Key(QString::fromLatin1(key)));
+    QThread::msleep(150);
+  }
+  Screenshot(QStringLiteral("export-submenu"));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Down")));
+  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  const auto exportDialog = WaitForDialog([](const QString& name) { return name.startsWith(kExportTitle); });
+  ASSERT_TRUE(exportDialog) << State();
+  QThread::msleep(500);
+  Screenshot(QStringLiteral("export-dialog-empty"));
+  // The first click on the well gives it the focus, the second opens the picture chooser.
+  ASSERT_TRUE(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y()));
+  QThread::msleep(300);
+  ASSERT_TRUE(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y()));
+  AnswerFileDialog(pictureFile);
+  ASSERT_TRUE(mSession.Click(*exportDialog, kExportText.x(), kExportText.y()));
+  const QString information = QStringLiteral("Photos by the test team");
+  ASSERT_TRUE(mSession.Type(information));
+  QThread::msleep(300);
+  Screenshot(QStringLiteral("export-dialog-filled"));
+  ASSERT_TRUE(mSession.Click(*exportDialog, kExportOK.x(), kExportOK.y()));
+  ASSERT_TRUE(WaitUntilGone(*exportDialog)) << State();
+  const QString exported = designs.filePath(QStringLiteral("Exported.svd"));
+  AnswerFileDialog(exported);
+  ASSERT_TRUE(WaitForFile(exported, kWindowMs)) << State();
+
+  const claDesignHead head = claDesignHead::Read(exported);
+  ASSERT_TRUE(head.valid);
+  EXPECT_EQ(head.information, information);
+  ASSERT_EQ(head.preview.size(), QSize(190, 95));
+  const QColor left = head.preview.pixelColor(40, 47);
+  const QColor right = head.preview.pixelColor(150, 47);
+  EXPECT_LT(left.red(), 60) << "the picture's left half";
+  EXPECT_GT(right.red(), 200) << "the picture's right half";
+  const QStringList exportedPages = PageNames(exported, true);
+  EXPECT_TRUE(exportedPages.contains(QStringLiteral("page template Master Page")))
+      << exportedPages.join(u',').toStdString();
+
+  // The next chooser lists it first of the files (entry 5): chosen, it opens as an untitled site.
+  const auto [second, secondChooser] = NewWindow(first, 2);
+  ASSERT_TRUE(second.id);
+  Choose(secondChooser, claDesigns::kBuiltIns, 4, QStringLiteral("chooser-with-exported"));
+  ASSERT_TRUE(mSession.WaitForWindow(
+      [&](const claX11Window& w) { return w.id == second.id && w.name.startsWith(QStringLiteral("Untitled 2")); },
+      kWindowMs))
+      << "the design opens untitled\n" << State();
+  const QString fromExported = mSession.FilePath(QStringLiteral("from-exported.svp"));
+  SaveAs(second, fromExported);
+  Screenshot(QStringLiteral("exported-design-opened"));
+  EXPECT_EQ(PageNames(fromExported, false), exportedPages);
+  EXPECT_EQ(InformationOf(fromExported, false), information);
+  EXPECT_TRUE(QFileInfo::exists(exported)) << "the design stays in the designs folder";
+
+  // A shipped design, Harbour (entry 6 now), opens the same way.
+  const auto [third, thirdChooser] = NewWindow(second, 3);
+  ASSERT_TRUE(third.id);
+  Choose(thirdChooser, claDesigns::kBuiltIns + 1, 4, QStringLiteral("chooser-harbour"));
+  ASSERT_TRUE(mSession.WaitForWindow(
+      [&](const claX11Window& w) { return w.id == third.id && w.name.startsWith(QStringLiteral("Untitled 3")); },
+      kWindowMs))
+      << State();
+  const QString fromHarbour = mSession.FilePath(QStringLiteral("from-harbour.svp"));
+  SaveAs(third, fromHarbour);
+  Screenshot(QStringLiteral("harbour-opened"));
+  const QStringList harbourPages = PageNames(designs.filePath(QStringLiteral("Harbour.svd")), true);
+  EXPECT_TRUE(harbourPages.contains(QStringLiteral("page template Master Page")))
+      << harbourPages.join(u',').toStdString();
+  EXPECT_EQ(PageNames(fromHarbour, false), harbourPages);
+  EXPECT_NE(harbourPages, exportedPages) << "two different designs";
+
+}
