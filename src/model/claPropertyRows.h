@@ -45,6 +45,7 @@ struct claPropertyRow {
     SliderColor,        // claPropertyEditSliderColor: colour, on/off check box, opacity slider
     Popup,              // claPropertyEditPopup with `entries`
     PopupBackground,    // claPropertyEditPopupBackground (the background clips) for `prefix`
+    PopupCounterStyle,  // claPropertyEditPopupCounterStyle: the digit styles and counter clips of the counter `item`
     File,               // claPropertyEditFile on `media`
     FilePicture,        // claPropertyEditFilePicture: a File row that fits the picture `item` to its new file
     FileVideoBackground,  // claPropertyEditFileVideoBackground on `media` for the background `part`

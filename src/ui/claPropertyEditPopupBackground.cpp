@@ -1,24 +1,19 @@
 #include "claPropertyEditPopupBackground.h"
 
 #include "Multilingual.h"
+#include "claBuiltInPicture.h"
+#include "claClipMenu.h"
+#include "claClips.h"
 #include "claDynamicVariables.h"
-#include "claMedia.h"
 #include "claProject.h"
-
-namespace {
-claPropertyEditPopupBackground::ClipLibrary& Library() {
-  static claPropertyEditPopupBackground::ClipLibrary library;
-  return library;
-}
-}  // namespace
-
-void claPropertyEditPopupBackground::SetClipLibrary(ClipLibrary library) { Library() = std::move(library); }
 
 claPropertyEditPopupBackground::claPropertyEditPopupBackground(claDynamicVariables* record, const QString& caption,
                                                                const QString& key, const QString& prefix,
                                                                claProject* project, const QString& checkBoxKey,
-                                                               bool variantAware)
-    : claPropertyEditPopup(record, caption, key, project, checkBoxKey, variantAware), mPrefix(prefix) {
+                                                               bool variantAware, const claClips* clips)
+    : claPropertyEditPopup(record, caption, key, project, checkBoxKey, variantAware),
+      mPrefix(prefix),
+      mClips(clips ? clips : &claClips::Shared()) {
   AddRow(qint64(0), Multilingual::GetString(QStringLiteral("BackgroundPictureClipAdd")));
   AddSeperator();
 }
@@ -27,20 +22,28 @@ void claPropertyEditPopupBackground::OpenMenu() {
   // Built anew at every opening: a clip whose icon has arrived since can now be chosen.
   std::vector<MenuRow>& menu = Menu();
   if (menu.size() > 2) menu.resize(2);
-  if (!Library().backgroundClips) return;
-  for (const Clip& clip : Library().backgroundClips()) AddRow(clip.file, clip.name, clip.icon, !clip.icon.isNull());
+  static const QImage loading = claBuiltInPicture(u"picBackgroundClipsLoading.png");
+  claClipMenu::AddClipRows(*this, *mClips, claClip::Kind::Background, loading);
+}
+
+bool claPropertyEditPopupBackground::PrepareChoice(const claValue& value, claValue& stored) {
+  mChosen = nullptr;
+  if (!value.IsString()) return true;  // the first entry: the base writes 0 back
+  claProject* project = Base() ? Base() : (Dyn() ? claProject::Of(*Dyn()) : nullptr);
+  if (!project) return false;
+  mChosen = claClipMenu::LoadChosen(*mClips, claClip::Kind::Background, value.ToString());
+  if (!mChosen) return false;
+  // The key is a number; a clip's file name never goes into it.
+  stored = qint64(0);
+  return true;
 }
 
 bool claPropertyEditPopupBackground::PopupAction(const claValue& value) {
-  if (value.IsInteger() || value.IsDouble()) return false;  // the first entry: no clip
-  claProject* project = Base() ? Base() : (Dyn() ? claProject::Of(*Dyn()) : nullptr);
-  const QString file = value.ToString();
-  QByteArray bytes;
-  QImage picture;
-  // A clip that cannot be read adds nothing; the row goes back to what it showed.
-  if (!project || !Dyn() || !Library().load || !Library().load(file, bytes, picture) || bytes.isEmpty()) return true;
-  const qint64 key = project->Media().InsertMedia(bytes, file, picture, QString());
-  Dyn()->SetValue(QString(mPrefix + u"Clip"), qint64(0));
+  claClip* clip = mChosen;
+  mChosen = nullptr;
+  if (!value.IsString() || !clip) return false;
+  claProject* project = Base() ? Base() : claProject::Of(*Dyn());
+  const qint64 key = claClipMenu::AddToMedia(project->Media(), *clip);
   Dyn()->SetValue(QString(mPrefix + u"HasBackgroundImage"), true);
   Dyn()->SetValue(QString(mPrefix + u"BackgroundImage"), key);
   return false;

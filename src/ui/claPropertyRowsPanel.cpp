@@ -14,6 +14,8 @@
 #include "claPropertyEditFileVideoBackground.h"
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditPopupBackground.h"
+#include "claPropertyEditPopupCounterStyle.h"
+#include "claItemCounter.h"
 #include "claPropertyEditSection.h"
 #include "claPropertyEditSliderColor.h"
 #include "claPropertyEditText.h"
@@ -137,6 +139,10 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       case Kind::PopupBackground:
         edit = section->Append(std::make_unique<claPropertyEditPopupBackground>(
             r.store, r.caption, r.key, r.prefix, r.project, r.checkboxKey, r.mqAcessible));
+        break;
+      case Kind::PopupCounterStyle:
+        edit = section->Append(std::make_unique<claPropertyEditPopupCounterStyle>(
+            r.store, r.caption, r.key, dynamic_cast<claItemCounter*>(r.item), r.project, r.checkboxKey));
         break;
       case Kind::FileVideoBackground:
         edit = section->Append(std::make_unique<claPropertyEditFileVideoBackground>(
