@@ -68,6 +68,8 @@ struct claPropertyRow {
     TextItemSize,       // claPropertyEditTextItemSize: "Width"/"Height" keeping the aspect ratio
     Slider,             // claPropertyEditSlider from 0 to `maximum`
     PopupAnimation,     // claPropertyEditPopupAnimation: the animations of the shown page
+    AnimationButton,    // claPropertyEditButtonAnimation: the animation editor on the animation `item`'s value under
+                        // `key`, offering the objects of `page` (or of `area` shown alone)
     FontButton,         // claPropertyEditButtonFont on the text style `part`
     FontTemplatesButton,  // claPropertyEditButtonFontTemplates on `fontTemplates`
     EmbeddedFontsButton,  // claPropertyEditButtonEmbeddedFonts on the embedded fonts `part`

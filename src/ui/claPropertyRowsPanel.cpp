@@ -15,6 +15,8 @@
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditPopupBackground.h"
 #include "claPropertyEditPopupCounterStyle.h"
+#include "claPropertyEditButtonAnimation.h"
+#include "claItemAnimation.h"
 #include "claItemCounter.h"
 #include "claPropertyEditSection.h"
 #include "claPropertyEditSliderColor.h"
@@ -233,6 +235,11 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       case Kind::PopupAnimation:
         edit = section->Append(std::make_unique<claPropertyEditPopupAnimation>(r.store, r.caption, r.key, r.project,
                                                                                r.checkboxKey));
+        break;
+      case Kind::AnimationButton:
+        if (auto* animation = dynamic_cast<claItemAnimation*>(r.item))
+          edit = section->Append(std::make_unique<claPropertyEditButtonAnimation>(r.store, r.caption, r.key, animation,
+                                                                                  r.page, r.area, r.project));
         break;
       case Kind::FontButton:
         if (auto* style = dynamic_cast<claFont*>(r.part)) {

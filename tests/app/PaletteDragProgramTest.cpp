@@ -943,7 +943,7 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
       << "the double click opened no area; " << program.Errors().toStdString();
   ClickAt(onTrigger);
-  const QString stepsRow = Text("AnimationPropertyEditAnimation");
+  const QString stepsRow = Text("AnimationPropertyAnimation");
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(stepsRow); }))
       << QJsonDocument(program.Last().json).toJson().toStdString();
   Shot(QStringLiteral("xdo-animation-trigger-selected"));
