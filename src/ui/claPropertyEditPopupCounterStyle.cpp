@@ -2,19 +2,15 @@
 
 #include "Multilingual.h"
 #include "claBuiltInPicture.h"
-#include "claClipMenu.h"
-#include "claClips.h"
 #include "claDynamicVariables.h"
 #include "claItemCounter.h"
-#include "claProject.h"
 
 claPropertyEditPopupCounterStyle::claPropertyEditPopupCounterStyle(claDynamicVariables* record,
                                                                    const QString& caption, const QString& key,
                                                                    claItemCounter* counter, claProject* project,
                                                                    const QString& checkboxKey, const claClips* clips)
-    : claPropertyEditPopup(record, caption, key, project, checkboxKey, false),
-      mCounter(counter),
-      mClips(clips ? clips : &claClips::Shared()) {
+    : claPropertyEditPopupClips(record, caption, key, project, checkboxKey, false, claClip::Kind::Counter, clips),
+      mCounter(counter) {
   static const char* const kStyles[] = {"CounterPropertyStyleBlack",  "CounterPropertyStyleLightBlue",
                                         "CounterPropertyStyleGreen",  "CounterPropertyStyleRed",
                                         "CounterPropertyStyleOrange", "CounterPropertyStylePink",
@@ -31,33 +27,16 @@ claPropertyEditPopupCounterStyle::claPropertyEditPopupCounterStyle(claDynamicVar
 void claPropertyEditPopupCounterStyle::OpenMenu() {
   std::vector<MenuRow>& menu = Menu();
   if (qsizetype(menu.size()) > kClipStartPos) menu.resize(size_t(kClipStartPos));
-  if (mClips->TotalClipsCounter() < 1) return;
+  if (Clips().TotalClipsCounter() < 1) return;
   AddSeperator();
   static const QImage loading = claBuiltInPicture(u"picCounterMenuLoading.png");
   // The count says a counter clip is there; the separator goes again when none was listed.
-  if (claClipMenu::AddClipRows(*this, *mClips, claClip::Kind::Counter, loading) == 0)
+  if (AddClipRows(loading) == 0)
     menu.resize(size_t(kClipStartPos));
 }
 
-bool claPropertyEditPopupCounterStyle::PrepareChoice(const claValue& value, claValue& stored) {
-  mChosen = nullptr;
-  if (!value.IsString()) return true;  // a built-in style or the own strip: its number is the change
-  claProject* project = Base() ? Base() : (Dyn() ? claProject::Of(*Dyn()) : nullptr);
-  if (!project) return false;
-  mChosen = claClipMenu::LoadChosen(*mClips, claClip::Kind::Counter, value.ToString());
-  if (!mChosen) return false;
-  // "Style" is a number: a clip's strip is the counter's own style.
-  stored = qint64(0);
-  return true;
-}
-
-bool claPropertyEditPopupCounterStyle::PopupAction(const claValue& value) {
-  claClip* clip = mChosen;
-  mChosen = nullptr;
-  if (!value.IsString() || !clip) return false;
-  claProject* project = Base() ? Base() : claProject::Of(*Dyn());
-  const qint64 key = claClipMenu::AddToMedia(project->Media(), *clip);
+void claPropertyEditPopupCounterStyle::ClipAdded(qint64 mediaKey) {
+  // "Style" took 0 with the choice: the clip's strip is the counter's own style.
   Dyn()->SetValue(QStringLiteral("HasPicture"), true);
-  Dyn()->SetValue(QStringLiteral("FileId"), key);
-  return false;
+  Dyn()->SetValue(QStringLiteral("FileId"), mediaKey);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "claPropertyEditPopup.h"
+#include "claPropertyEditPopupClips.h"
 
-class claClip;
-class claClips;
 class claItemCounter;
 
 // The counter's digit style: the seven built-in strips (each with a preview of two digits), the
@@ -11,11 +9,7 @@ class claItemCounter;
 // library. A built-in or the own style stores its number under "Style"; a clip adds its file to
 // the project's media library and switches the counter to its own style with that strip, all in
 // the one undo step of the choice.
-//
-// The chosen clip is found and read before anything is written: a clip that is gone or whose file
-// gives no picture writes nothing, opens no undo step and leaves "Style" as it was (a file name
-// never goes into the number key); the user is told why.
-class claPropertyEditPopupCounterStyle : public claPropertyEditPopup {
+class claPropertyEditPopupCounterStyle : public claPropertyEditPopupClips {
  public:
   // The rows from this position on are the clip part of the menu, built at every opening.
   static constexpr qsizetype kClipStartPos = 9;
@@ -29,11 +23,8 @@ class claPropertyEditPopupCounterStyle : public claPropertyEditPopup {
 
  protected:
   void OpenMenu() override;
-  bool PrepareChoice(const claValue& value, claValue& stored) override;
-  bool PopupAction(const claValue& value) override;
+  void ClipAdded(qint64 mediaKey) override;
 
  private:
   claItemCounter* mCounter;
-  const claClips* mClips;
-  claClip* mChosen = nullptr;  // read by PrepareChoice for the PopupAction that follows
 };

@@ -4,7 +4,7 @@
 #include "Multilingual.h"
 #include "PanelFixture.h"
 #include "claBuiltInPicture.h"
-#include "claClipMenu.h"
+#include "claPropertyEditPopupClips.h"
 #include "claClips.h"
 #include "claItemCounter.h"
 #include "claItemFactory.h"
@@ -455,7 +455,7 @@ TEST(ClipMenu, ChosenClipIsFoundIgnoringCaseAndOnlyAmongItsKind) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.file);
-    claClip* clip = claClipMenu::LoadChosen(shelf.clips, t.kind, QString::fromLatin1(t.file));
+    claClip* clip = claPropertyEditPopupClips::LoadChosen(shelf.clips, t.kind, QString::fromLatin1(t.file));
     if (!t.found) {
       EXPECT_EQ(clip, nullptr);
       continue;
