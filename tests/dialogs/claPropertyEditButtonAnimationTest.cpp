@@ -163,4 +163,14 @@ TEST_F(AnimationButton, AreaTemplateShownAloneGivesNoPageAndThatArea) {
   EXPECT_FALSE(seen.objects.contains(QStringLiteral("pic1"))) << "the page's objects are not offered";
 }
 
+TEST_F(AnimationButton, IgnoresPressesWhileAVariantSetIsActive) {
+  canvas.page = page;
+  claPropertyEditButtonAnimation* button = BuildPanel();
+  ASSERT_NE(button, nullptr);
+  claVarSetScope set(1);
+  Press(button);
+  EXPECT_EQ(seen.opened, 0);
+  EXPECT_EQ(f.Steps(), 0);
+}
+
 }  // namespace

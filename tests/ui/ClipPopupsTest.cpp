@@ -440,6 +440,27 @@ TEST(BackgroundClipPopup, ClipThatCannotBeReadLeavesEveryKey) {
   EXPECT_EQ(TestUserInterface().Messages().size(), messages + 1);
 }
 
+// The background's clip row stays usable while a responsive variant set is active, and its
+// writes are that set's own; the counter's style row takes no per-set values and ignores presses.
+TEST(ClipPopups, UnderAVariantSetTheBackgroundWritesTheSetsKeysAndTheCounterIgnoresPresses) {
+  ClipShelf shelf;
+  BackgroundOnPanel b(shelf.clips);
+  CounterOnPanel c(shelf.clips);
+  {
+    claVarSetScope set(1);
+    b.row->pick = 3;  // the first Sky
+    b.row->Press();
+    EXPECT_TRUE(b.Dyn().GetBool(u"BgHasBackgroundImage"));
+    EXPECT_NE(b.Dyn().GetInt(u"BgBackgroundImage"), 0);
+    c.row->pick = 2;
+    c.row->Press();
+    EXPECT_TRUE(c.row->shown.empty()) << "no menu opened";
+    EXPECT_EQ(c.Dyn().GetInt(u"Style"), 1);
+  }
+  EXPECT_FALSE(b.Dyn().GetBool(u"BgHasBackgroundImage")) << "the page without the set is as it was";
+  EXPECT_EQ(b.Dyn().GetInt(u"BgBackgroundImage"), 0);
+}
+
 TEST(ClipMenu, ChosenClipIsFoundIgnoringCaseAndOnlyAmongItsKind) {
   English();
   ClipShelf shelf;
