@@ -885,6 +885,21 @@ QImage DesignBoxLoading() {
   return image;
 }
 
+// The clip popups' stand-in for a clip whose icon is not made yet, at the size of that icon: a
+// counter clip's two digits (41 x 27) and a background clip's corner (32 x 32), with three dots.
+QImage ClipMenuLoading(int w, int h) {
+  QImage image = NewPicture(w, h);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(210, 210, 215), 1));
+  p.setBrush(QColor(244, 244, 246));
+  p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 3, 3);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(180, 180, 186));
+  for (int i = -1; i <= 1; ++i) p.drawEllipse(QPointF(w / 2.0 + i * 8, h / 2.0), 2.5, 2.5);
+  return image;
+}
+
 QImage DesignMark(bool invalid) {
   QImage image = NewPicture(190, 190);
   QPainter p(&image);
@@ -972,6 +987,8 @@ int main(int argc, char** argv) {
   for (int layout = 0; layout < 5; ++layout)
     ok &= Save(DesignEmpty(layout), folder, (QStringLiteral("picDesignEmpty") + QString::number(layout) + ".png").toLatin1().constData());
   ok &= Save(DesignBoxLoading(), folder, "picDesignBoxLoading.png");
+  ok &= Save(ClipMenuLoading(41, 27), folder, "picCounterMenuLoading.png");
+  ok &= Save(ClipMenuLoading(32, 32), folder, "picBackgroundClipsLoading.png");
   ok &= Save(DesignMark(true), folder, "picDesignInvalid.png");
   ok &= Save(DesignMark(false), folder, "picDefaultDesign.png");
   ok &= Save(DesignsBackground(), folder, "picDesignsBackground.png");

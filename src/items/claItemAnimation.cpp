@@ -120,13 +120,18 @@ void claItemAnimation::Event_Export(claHtmlFile& html, claCreateWebsite& website
 }
 
 bool claItemAnimation::EditAnimation() {
+  const claCanvasView* canvas = Base() ? Base()->Editor : nullptr;
+  return EditAnimation(Dyn(), QStringLiteral("Animation"), canvas ? canvas->Page() : nullptr,
+                       canvas ? canvas->Area() : nullptr);
+}
+
+bool claItemAnimation::EditAnimation(claDynamicVariables& record, const QString& key, claPage* page, claPageArea* area) {
   claProject* project = Base();
   if (!project) return false;
-  const claCanvasView* canvas = project->Editor;
   claAnimation& service = project->Animation();
-  const LentLink lent(service, *mLink, &Dyn());
-  service.AnimationProperty = QStringLiteral("Animation");
-  service.Edit(canvas ? canvas->Page() : nullptr, canvas ? canvas->Area() : nullptr);
+  const LentLink lent(service, *mLink, &record);
+  service.AnimationProperty = key;
+  service.Edit(page, area);
   return true;
 }
 
@@ -148,6 +153,14 @@ void claItemAnimation::Event_BuildPropertiesSelected(claPropertySections* proper
   claPropertyRows* section = properties->AddSection(Multilingual::GetString(QStringLiteral("AnimationPropertyAnimation")));
   section->Append(claPropertyRow::Bound(Kind::Text, d, QStringLiteral("AnimationPropertyAnimationName"),
                                         QStringLiteral("AnimationName")));
+  claPropertyRow steps = claPropertyRow::Bound(Kind::AnimationButton, d, QStringLiteral("AnimationPropertyAnimation"),
+                                               QStringLiteral("Animation"));
+  steps.project = Base();
+  steps.item = this;
+  const claCanvasView* canvas = Base() ? Base()->Editor : nullptr;
+  steps.page = canvas ? canvas->Page() : nullptr;
+  steps.area = canvas ? canvas->Area() : nullptr;
+  section->Append(std::move(steps));
   claPropertyRow start =
       claPropertyRow::Bound(Kind::PopupRebuild, d, QStringLiteral("AnimationPropertyAutoStart"), QStringLiteral("AutoStart"));
   start.project = Base();
@@ -160,10 +173,6 @@ void claItemAnimation::Event_BuildPropertiesSelected(claPropertySections* proper
                    claPropertyPopupEntry::Choice(qint64(3), QStringLiteral("AnimationPropertyAutoStartScrollUp")),
                    claPropertyPopupEntry::Choice(qint64(4), QStringLiteral("AnimationPropertyAutoStartScrollDown"))};
   section->Append(std::move(start));
-  claPropertyRow steps = claPropertyRow::Bound(Kind::Button, nullptr, QStringLiteral("AnimationPropertyEditAnimation"));
-  steps.buttonCaption = Multilingual::GetString(QStringLiteral("ButtonEdit"));
-  steps.action = [this] { return EditAnimation(); };
-  section->Append(std::move(steps));
   if (d->GetInt(u"AutoStart") >= 2)
     section->Append(claPropertyRow::Bound(Kind::Checkbox, d, QStringLiteral("AnimationPropertyRunOnlyOnce"),
                                           QStringLiteral("AutoStartOnce")));

@@ -6,6 +6,8 @@
 #include <memory>
 
 class claLink;
+class claPage;
+class claPageArea;
 
 // An invisible marker on the page that starts an animation of the page's objects: at once, when
 // it scrolls into or out of view, on scrolling up or down, or only when something calls it. Its
@@ -24,6 +26,10 @@ class claItemAnimation : public claPageItem, public claAnimationTrigger {
   // Opens the project's animation editor on this item's animation, with the objects of the page
   // or area the canvas shows. True: the value was stored.
   bool EditAnimation();
+  // Opens the project's animation editor on the value under `key` of `record`, with the objects
+  // of `page` (or of `area` shown alone), lending the service this item's link for its link
+  // steps. The service keeps neither once the editor has closed. False without a project.
+  bool EditAnimation(claDynamicVariables& record, const QString& key, claPage* page, claPageArea* area);
 
  protected:
   const claPropertyTable& Event_Table() const override;

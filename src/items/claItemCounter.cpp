@@ -121,15 +121,10 @@ void claItemCounter::Event_BuildPropertiesSelected(claPropertySections* properti
   using Kind = claPropertyRow::Kind;
   claDynamicVariables* d = &Dyn();
   claPropertyRows* section = properties->AddSection(Multilingual::GetString(QStringLiteral("CounterPropertyCounter")));
-  claPropertyRow style = claPropertyRow::Bound(Kind::PopupRebuild, d, QStringLiteral("CounterPropertyStyle"),
+  claPropertyRow style = claPropertyRow::Bound(Kind::PopupCounterStyle, d, QStringLiteral("CounterPropertyStyle"),
                                                QStringLiteral("Style"));
   style.project = Base();
-  static const char* const kStyles[] = {"CounterPropertyStyleBlack",  "CounterPropertyStyleLightBlue",
-                                        "CounterPropertyStyleGreen",  "CounterPropertyStyleRed",
-                                        "CounterPropertyStyleOrange", "CounterPropertyStylePink",
-                                        "CounterPropertyStyleDarkBlue"};
-  for (int i = 0; i < 7; ++i) style.entries.push_back(claPropertyPopupEntry::Choice(qint64(i + 1), QLatin1String(kStyles[i])));
-  style.entries.push_back(claPropertyPopupEntry::Choice(qint64(0), QStringLiteral("CounterPropertyStyleCustomStyle")));
+  style.item = this;
   section->Append(std::move(style));
   if (d->GetInt(u"Style") == 0) {
     claPropertyRow file =

@@ -45,6 +45,7 @@ struct claPropertyRow {
     SliderColor,        // claPropertyEditSliderColor: colour, on/off check box, opacity slider
     Popup,              // claPropertyEditPopup with `entries`
     PopupBackground,    // claPropertyEditPopupBackground (the background clips) for `prefix`
+    PopupCounterStyle,  // claPropertyEditPopupCounterStyle: the digit styles and counter clips of the counter `item`
     File,               // claPropertyEditFile on `media`
     FilePicture,        // claPropertyEditFilePicture: a File row that fits the picture `item` to its new file
     FileVideoBackground,  // claPropertyEditFileVideoBackground on `media` for the background `part`
@@ -69,6 +70,8 @@ struct claPropertyRow {
     TextItemSize,       // claPropertyEditTextItemSize: "Width"/"Height" keeping the aspect ratio
     Slider,             // claPropertyEditSlider from 0 to `maximum`
     PopupAnimation,     // claPropertyEditPopupAnimation: the animations of the shown page
+    AnimationButton,    // claPropertyEditButtonAnimation: the animation editor on the animation `item`'s value under
+                        // `key`, offering the objects of `page` (or of `area` shown alone)
     FontButton,         // claPropertyEditButtonFont on the text style `part`
     FontTemplatesButton,  // claPropertyEditButtonFontTemplates on `fontTemplates`
     EmbeddedFontsButton,  // claPropertyEditButtonEmbeddedFonts on the embedded fonts `part`

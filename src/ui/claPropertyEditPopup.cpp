@@ -98,9 +98,11 @@ bool claPropertyEditPopup::Choose(qsizetype index) {
   if (index < 0 || index >= static_cast<qsizetype>(mMenu.size()) || !Dyn()) return false;
   const MenuRow row = mMenu[static_cast<size_t>(index)];
   if (!row.hasTag || !row.enabled || Matches(row)) return false;
+  claValue stored = row.tag;
+  if (!PrepareChoice(row.tag, stored)) return false;
   OpenUndoStep();
   const claValue old = ReadValue(mValue, claValue());
-  Dyn()->SetValue(mValue, row.tag);
+  Dyn()->SetValue(mValue, stored);
   if (PopupAction(row.tag)) {
     Dyn()->SetValue(mValue, old);
     return false;
@@ -126,5 +128,6 @@ void claPropertyEditPopup::RemoveValueMq() {
   if (Dyn() && Dyn()->HasKeyVs(mValue)) Dyn()->RemoveVs(mValue);
 }
 
+bool claPropertyEditPopup::PrepareChoice(const claValue&, claValue&) { return true; }
 bool claPropertyEditPopup::PopupAction(const claValue&) { return false; }
 void claPropertyEditPopup::OpenMenu() {}

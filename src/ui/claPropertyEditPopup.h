@@ -37,6 +37,10 @@ class claPropertyEditPopup : public claPropertyEdit {
   bool Choose(qsizetype row);
 
  protected:
+  // Before anything of a newly chosen row is written: false drops the choice (nothing is
+  // written, no undo step opens); `stored` is what the key then takes, the row's value unless
+  // changed here.
+  virtual bool PrepareChoice(const claValue& value, claValue& stored);
   // A newly chosen value was written; true makes the editor write the previous value back.
   virtual bool PopupAction(const claValue& value);
   // Before the rows are marked and the menu opens; subclasses may rebuild the rows here.

@@ -7,6 +7,7 @@
 #include "claPropertyStyle.h"
 
 #include <QPainter>
+#include <cctype>
 
 using claPropertyStyle::Color;
 
@@ -71,8 +72,18 @@ bool claPropertyEditSliderColor::ChangeValue(const QString& text) {
   mCodeFieldOpen = false;
   if (!Dyn() || text.trimmed() == mOpenedCode) return false;
   claColor typed;
-  if (!claPropertyEditColor::ParseColorCode(text, Current(), typed)) return false;
+  if (!ColorOfCode(text, Current().Alpha(), typed)) return false;
   return WriteColor(typed);
+}
+
+bool claPropertyEditSliderColor::ColorOfCode(const QString& text, int alpha, claColor& result) {
+  QString code = text.trimmed();
+  if (code.startsWith(u'#')) code.remove(0, 1);
+  for (QChar ch : code)
+    if (ch.unicode() > 127 || !isxdigit(ch.toLatin1())) return false;
+  const auto pair = [&](int i) { return i < code.size() ? code.mid(i, 2).toInt(nullptr, 16) : 0; };
+  result = claColor(pair(0), pair(2), pair(4), alpha);
+  return true;
 }
 
 bool claPropertyEditSliderColor::WriteColor(claColor color) {

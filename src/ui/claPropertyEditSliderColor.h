@@ -13,6 +13,11 @@ class claPropertyEditSliderColor : public claPropertyEditSlider {
 
   // Opens the panel's text field on the colour code.
   void ShowCodeField();
+  // The colour a typed code gives, with `alpha`: one leading "#" dropped, then characters 1-2,
+  // 3-4 and 5-6 read as red, green and blue, a missing pair as 0 and a lone last digit as its
+  // own value ("#0f" is red 15); characters after the sixth are not read. False for a text
+  // with anything but hexadecimal digits after the "#", which stores nothing.
+  static bool ColorOfCode(const QString& text, int alpha, claColor& result);
   QRect FieldRect() const { return QRect(mFieldLeft, mFieldTop, 48, mFieldHeight); }
 
  protected:

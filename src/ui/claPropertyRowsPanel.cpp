@@ -17,6 +17,10 @@
 #include "claItemMedia.h"
 #include "claPropertyEditPopup.h"
 #include "claPropertyEditPopupBackground.h"
+#include "claPropertyEditPopupCounterStyle.h"
+#include "claPropertyEditButtonAnimation.h"
+#include "claItemAnimation.h"
+#include "claItemCounter.h"
 #include "claPropertyEditSection.h"
 #include "claPropertyEditSliderColor.h"
 #include "claPropertyEditText.h"
@@ -145,6 +149,10 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         edit = section->Append(std::make_unique<claPropertyEditPopupBackground>(
             r.store, r.caption, r.key, r.prefix, r.project, r.checkboxKey, r.mqAcessible));
         break;
+      case Kind::PopupCounterStyle:
+        edit = section->Append(std::make_unique<claPropertyEditPopupCounterStyle>(
+            r.store, r.caption, r.key, dynamic_cast<claItemCounter*>(r.item), r.project, r.checkboxKey));
+        break;
       case Kind::FileVideoBackground:
         edit = section->Append(std::make_unique<claPropertyEditFileVideoBackground>(
             r.store, r.caption, r.key, r.media, r.fileTypes, dynamic_cast<claBackground*>(r.part), r.project,
@@ -243,6 +251,11 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
       case Kind::PopupAnimation:
         edit = section->Append(std::make_unique<claPropertyEditPopupAnimation>(r.store, r.caption, r.key, r.project,
                                                                                r.checkboxKey));
+        break;
+      case Kind::AnimationButton:
+        if (auto* animation = dynamic_cast<claItemAnimation*>(r.item))
+          edit = section->Append(std::make_unique<claPropertyEditButtonAnimation>(r.store, r.caption, r.key, animation,
+                                                                                  r.page, r.area, r.project));
         break;
       case Kind::FontButton:
         if (auto* style = dynamic_cast<claFont*>(r.part)) {

@@ -10,8 +10,10 @@
 #include "claBrowserProbe.h"
 #include "claCreateWebsite.h"
 #include "claExportPages.h"
+#include "claHtmlChecker.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
+#include "claItemCounter.h"
 #include "claItemMenu.h"
 #include "claMenuFixture.h"
 #include "claItemText.h"
@@ -480,6 +482,164 @@ claItemText* TextItemOf(claProject& project) {
       return text;
     }
   return nullptr;
+}
+
+// The panel's clip and animation popups with the clips of a package installed in the user's data
+// folder: the background clip popup lists the background clip, the animation popup the page's
+// trigger, the counter's style popup its seven styles, the own strip and the counter clip. Each is
+// chosen from its open menu with the keys; the saved file holds the choices, the clips' bytes in
+// its media library. The page exported from it shows the clip's digits in Chromium and passes the
+// Nu Html Checker.
+TEST_F(PaletteDragProgram, TheClipAndAnimationPopupsOfferTheirEntriesAndTheCounterShowsTheClip) {
+  // Ten digit cells of 20 x 30, each its own colour.
+  const auto digitColour = [](int d) { return QColor::fromHsv(d * 36, 255, 230); };
+  QImage strip(200, 30, QImage::Format_RGB32);
+  for (int d = 0; d < 10; ++d)
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 20; ++x) strip.setPixelColor(d * 20 + x, y, digitColour(d));
+  QImage sky(64, 64, QImage::Format_RGB32);
+  sky.fill(QColor(90, 170, 240));
+  const QString clips = QDir(session.DataHome()).filePath(QStringLiteral("solvanto/clip-packages/Trevalux Test/Clips"));
+  ASSERT_TRUE(QDir().mkpath(clips));
+  ASSERT_TRUE(strip.save(QDir(clips).filePath(QStringLiteral("Neon.counter.png"))));
+  ASSERT_TRUE(sky.save(QDir(clips).filePath(QStringLiteral("Sky.background.png"))));
+  ASSERT_TRUE(sky.save(QDir(clips).filePath(QStringLiteral("Star.png"))));
+
+  qint64 counterId = 0;
+  WriteProject([&](claProject& project, claPageArea& area) {
+    const auto add = [&](const char* type, qint64 left, qint64 width, qint64 height) {
+      auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project.GetId());
+      d.Assign(u"Left", left);
+      d.Assign(u"Top", qint64(40));
+      d.Assign(u"Width", width);
+      d.Assign(u"Height", height);
+      claPageItem* raw = item.get();
+      area.Item().push_back(std::move(item));
+      return raw;
+    };
+    counterId = add("Counter", 40, 200, 60)->Dyn().GetInt(u"Id");
+    add("Animation", 400, 80, 80)->Dyn().Assign(u"AnimationName", QStringLiteral("intro"));
+  });
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  // The icons are made in the background after the start; the menus show what is there.
+  QThread::msleep(1500);
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  const QPoint onCounter = content.topLeft() + QPoint(60, 60);
+  OpenAt(onCounter);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  ClickAt(onCounter);
+
+  const QString itemSection = Text("ItemPropertyItem"), counterSection = Text("CounterPropertyCounter");
+  // The row `caption` of the open section `title`; empty when the panel shows none.
+  const auto rowIn = [](const Layout& l, const QString& title, const QString& caption) {
+    for (const QJsonValue& section : l.Sections())
+      if (section["title"].toString() == title)
+        for (const QJsonValue& row : section["rows"].toArray())
+          if (row["caption"].toString() == caption) return row.toObject();
+    return QJsonObject();
+  };
+  const auto sections = [&] { return QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString(); };
+  // The row's box once the panel has stopped moving (a choice rebuilds the panel after it).
+  const auto settled = [&](const QString& title, const QString& caption, const char* part) {
+    QRect last;
+    for (int turn = 0; turn < 20; ++turn) {
+      program.WaitFor([&](const Layout& l) { return !rowIn(l, title, caption).isEmpty(); }, 2000);
+      const QRect now = Box(rowIn(program.Last(), title, caption)[part]);
+      if (!now.isNull() && now == last) return now;
+      last = now;
+      QThread::msleep(300);
+    }
+    return QRect();
+  };
+  // Opens the popup of the row, looks at it, and takes its last entry with the keys.
+  const auto chooseLast = [&](const QString& title, const QString& caption, const QString& shot) {
+    const QRect value = settled(title, caption, "value");
+    ASSERT_FALSE(value.isNull()) << caption.toStdString() << sections();
+    ASSERT_TRUE(Box(program.Last().json["panel"]).contains(value.center())) << caption.toStdString() << sections();
+    ClickAt(value.center());
+    QThread::msleep(500);
+    Shot(shot);
+    EXPECT_TRUE(session.Key(QStringLiteral("Up")));
+    QThread::msleep(200);
+    EXPECT_TRUE(session.Key(QStringLiteral("Return")));
+    QThread::msleep(500);
+  };
+
+  chooseLast(counterSection, Text("CounterPropertyStyle"), QStringLiteral("xdo-counter-style-menu"));
+  if (HasFatalFailure()) return;
+  Shot(QStringLiteral("xdo-counter-clip-chosen"));
+  // The item's own section starts closed.
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return !l.SectionHeader(itemSection).isNull(); })) << sections();
+  ClickAt(program.Last().SectionHeader(itemSection).center());
+  // The mouse-over animation's switch first, then its popup; the background clip last, as its
+  // choice adds rows to the section.
+  const QString over = Text("ItemPropertyAnimationOver");
+  const QRect overRow = settled(itemSection, over, "box");
+  ASSERT_FALSE(overRow.isNull()) << sections();
+  ClickAt(overRow.topLeft() + QPoint(12, 11));
+  chooseLast(itemSection, over, QStringLiteral("xdo-animation-over-menu"));
+  if (HasFatalFailure()) return;
+  chooseLast(itemSection, Text("BackgroundPictureClip"), QStringLiteral("xdo-background-clip-menu"));
+  if (HasFatalFailure()) return;
+
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  claPageItem* counter = nullptr;
+  for (claPageItem* item : ItemsOf(*read->Page[1]->Area[1]))
+    if (item->Dyn().GetInt(u"Id") == counterId) counter = item;
+  ASSERT_NE(counter, nullptr);
+  const claDynamicVariables& d = counter->Dyn();
+  const auto fileBytes = [&](const char* name) { return ReadAll(QDir(clips).filePath(QString::fromLatin1(name))); };
+  EXPECT_TRUE(d.GetBool(u"HasBackgroundImage")) << "no background clip was chosen";
+  EXPECT_EQ(read->Media().GetMedia(d.GetInt(u"BackgroundImage")), fileBytes("Sky.background.png"));
+  EXPECT_EQ(d.GetInt(u"Clip"), 0);
+  EXPECT_TRUE(d.GetBool(u"HasAnimationMouseOver"));
+  EXPECT_EQ(d.GetString(u"AnimationMouseOver"), QStringLiteral("intro"));
+  EXPECT_EQ(d.Value(u"Style"), claValue(qint64(0))) << "no counter clip was chosen";
+  EXPECT_TRUE(d.GetBool(u"HasPicture"));
+  EXPECT_EQ(read->Media().GetMedia(d.GetInt(u"FileId")), fileBytes("Neon.counter.png"));
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+
+  // The page as the preview writes it shows the strip's first four digits.
+  SOLVANTO_REQUIRE_CHROMIUM();
+  const claExportedPages out = claExportPages(*read, session.FilePath(QStringLiteral("site")), {}, false, true);
+  ASSERT_FALSE(out.files.isEmpty());
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.screenshot = true;
+  options.script = QStringLiteral(
+      "const img = document.querySelector('img[alt=\"Counter Preview\"]');"
+      "if (!img) return null; await img.decode();"
+      "const b = box('img[alt=\"Counter Preview\"]');"
+      "return [b.x, b.y, b.width, b.height, img.naturalWidth, img.naturalHeight];");
+  const claBrowserProbe::Result shown = probe.OpenFile(out.files[0], options);
+  ASSERT_TRUE(shown.Ran()) << shown.failure.toStdString();
+  EXPECT_TRUE(shown.errors.isEmpty()) << shown.ErrorsText().toStdString();
+  const QJsonArray b = shown.value.toArray();
+  ASSERT_EQ(b.size(), 6) << QJsonDocument::fromVariant(shown.value.toVariant()).toJson().toStdString();
+  // Four cells of the strip, at half size on a page made for high-resolution screens.
+  const double scale = read->IsRetina() ? 0.5 : 1.0;
+  EXPECT_EQ(b[2].toDouble(), 80 * scale);
+  EXPECT_EQ(b[3].toDouble(), 30 * scale);
+  EXPECT_EQ(b[4].toInt(), 80);
+  EXPECT_EQ(b[5].toInt(), 30);
+  const QImage page = shown.screenshot;
+  if (!qEnvironmentVariable("SOLVANTO_SCREENSHOTS").isEmpty())
+    page.save(QDir(qEnvironmentVariable("SOLVANTO_SCREENSHOTS")).filePath(QStringLiteral("chromium-counter-clip.png")));
+  for (int digit = 0; digit < 4; ++digit) {
+    const double cell = 20 * scale;
+    const QColor seen = page.pixelColor(int(b[0].toDouble() + cell * (digit + 0.5)), int(b[1].toDouble() + 15 * scale));
+    const QColor want = digitColour(digit);
+    EXPECT_LE(std::abs(seen.red() - want.red()) + std::abs(seen.green() - want.green()) + std::abs(seen.blue() - want.blue()), 12)
+        << "digit " << digit << " shows " << seen.name().toStdString() << " for " << want.name().toStdString();
+  }
+  SOLVANTO_REQUIRE_CHECKER();
+  const auto html = claHtmlChecker::Errors(claHtmlChecker::Check({out.files[0]}));
+  EXPECT_TRUE(html.isEmpty()) << claHtmlChecker::Text(html).toStdString();
 }
 
 }  // namespace
@@ -1072,7 +1232,7 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
       << "the double click opened no area; " << program.Errors().toStdString();
   ClickAt(onTrigger);
-  const QString stepsRow = Text("AnimationPropertyEditAnimation");
+  const QString stepsRow = Text("AnimationPropertyAnimation");
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(stepsRow); }))
       << QJsonDocument(program.Last().json).toJson().toStdString();
   Shot(QStringLiteral("xdo-animation-trigger-selected"));

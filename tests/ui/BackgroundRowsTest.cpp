@@ -1,12 +1,11 @@
 // The rows of a background's section that do more than write one value: the switchable colour
-// with its opacity, the clip menu and the video row that makes the poster.
+// with its opacity and the video row that makes the poster (the clip menu: ClipPopupsTest).
 #include "PanelFixture.h"
 #include "TestVideo.h"
 #include "claBackground.h"
 #include "claControlTestSupport.h"
 #include "claMedia.h"
 #include "claPropertyEditFileVideoBackground.h"
-#include "claPropertyEditPopupBackground.h"
 #include "claPropertyEditSliderColor.h"
 #include "core/MediaTestSupport.h"
 
@@ -82,98 +81,6 @@ TEST(SliderColorRow, PickedTypedAndSlidOpacityEachAreOneStepAndKeepTheOtherHalf)
   row->CallMouseUp(swatch, 5);
   EXPECT_EQ(services->pickerStarts.size(), 2u);
   EXPECT_EQ(f.Steps(), 3);
-}
-
-// --- Clip menu ---
-
-// The menu choice is the test's; the menu it would show is kept.
-class ChoosingClipRow : public claPropertyEditPopupBackground {
- public:
-  using claPropertyEditPopupBackground::claPropertyEditPopupBackground;
-  qsizetype pick = -1;
-  std::vector<MenuRow> shown;
-
- protected:
-  qsizetype ExecMenu(const QPoint&) override {
-    shown = Menu();
-    return pick;
-  }
-};
-
-QByteArray PngBytes(QColor color) {
-  QImage image(4, 4, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
-struct ClipLibraryScope {
-  explicit ClipLibraryScope(claPropertyEditPopupBackground::ClipLibrary library) {
-    claPropertyEditPopupBackground::SetClipLibrary(std::move(library));
-  }
-  ~ClipLibraryScope() { claPropertyEditPopupBackground::SetClipLibrary({}); }
-};
-
-TEST(ClipMenuRow, ChosenClipBecomesTheBackgroundPictureInOneStep) {
-  QImage icon(8, 8, QImage::Format_ARGB32);
-  icon.fill(Qt::blue);
-  const QByteArray sky = PngBytes(Qt::cyan);
-  ClipLibraryScope scope({[&] {
-                            return std::vector<claPropertyEditPopupBackground::Clip>{
-                                {QStringLiteral("sky.png"), QStringLiteral("Sky"), icon},
-                                {QStringLiteral("sea.png"), QStringLiteral("Sea"), QImage()},  // icon still coming
-                                {QStringLiteral("gone.png"), QStringLiteral("Gone"), icon}};
-                          },
-                          [&](const QString& file, QByteArray& bytes, QImage& picture) {
-                            if (file != QStringLiteral("sky.png")) return false;
-                            bytes = sky;
-                            picture.loadFromData(sky);
-                            return true;
-                          }});
-  PanelFixture f;
-  claDynamicVariables& d = f.Dyn();
-  d.SetDefault(u"BgClip", qint64(0));
-  d.SetDefault(u"BgHasBackgroundImage", false);
-  d.SetDefault(u"BgBackgroundImage", qint64(0));
-  auto* row = f.AddSection(QStringLiteral("S"))->Append(std::make_unique<ChoosingClipRow>(
-      &d, QStringLiteral("Clip"), QStringLiteral("BgClip"), QStringLiteral("Bg"), &f.project, QString(), true));
-  f.Layout();
-  const int x = row->Width() - 20;
-
-  struct Case {
-    qsizetype pick;
-    bool added;
-  } cases[] = {{3, false},   // disabled until its icon is there
-               {4, false},   // its file cannot be read
-               {0, false},   // the first entry is no clip
-               {2, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pick);
-    row->pick = c.pick;
-    row->CallMouseDown(x, 5);
-    row->CallMouseUp(x, 5);
-    // Built anew at every opening: the two fixed entries and the three clips.
-    ASSERT_EQ(row->shown.size(), 5u);
-    EXPECT_EQ(row->shown[2].tag, claValue(QStringLiteral("sky.png")));
-    EXPECT_EQ(row->shown[2].text, QStringLiteral("Sky"));
-    EXPECT_TRUE(row->shown[2].enabled);
-    EXPECT_FALSE(row->shown[3].enabled);
-    EXPECT_EQ(d.GetInt(u"BgClip"), 0) << "the row always reads as its first entry";
-    EXPECT_EQ(d.GetBool(u"BgHasBackgroundImage"), c.added);
-    EXPECT_EQ(f.project.Media().Count(), c.added ? 1 : 0);
-  }
-  const qint64 key = d.GetInt(u"BgBackgroundImage");
-  EXPECT_EQ(f.project.Media().GetMedia(key), sky);
-  EXPECT_EQ(f.project.Media().GetName(key), QStringLiteral("sky.png"));
-
-  // One undo takes back the whole choice.
-  f.project.UndoManager()->Undo();
-  EXPECT_FALSE(d.GetBool(u"BgHasBackgroundImage"));
-  EXPECT_EQ(d.GetInt(u"BgBackgroundImage"), 0);
-  EXPECT_EQ(d.GetInt(u"BgClip"), 0);
 }
 
 // --- Video row with poster ---
