@@ -13,6 +13,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claReportingProgram.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 
@@ -31,63 +32,10 @@ namespace {
 
 constexpr qint64 kPageWidth = 700;
 
-QRect Box(const QJsonValue& value) {
-  const QJsonArray a = value.toArray();
-  return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
-}
-
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// The program with the layout reports it prints on standard output; the latest one is kept.
-class ReportingProgram {
- public:
-  ~ReportingProgram() {
-    if (mProcess.state() == QProcess::NotRunning) return;
-    mProcess.kill();
-    mProcess.waitForFinished(10000);
-  }
-  void Start(const QString& file, const QProcessEnvironment& env) {
-    mProcess.setProcessEnvironment(env);
-    mProcess.start(QStringLiteral(SOLVANTO_EXECUTABLE), {file});
-  }
-  bool WaitFor(const std::function<bool(const QJsonObject&)>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-      Read();
-      if (!mLast.isEmpty() && done(mLast)) return true;
-      if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
-      mProcess.waitForReadyRead(20);
-    }
-  }
-  const QJsonObject& Last() {
-    Read();
-    return mLast;
-  }
-  std::string Errors() {
-    Read();
-    return QString::fromUtf8(mErrors.right(4000)).toStdString();
-  }
-
- private:
-  void Read() {
-    mErrors += mProcess.readAllStandardError();
-    mPending += mProcess.readAllStandardOutput();
-    for (qsizetype end; (end = mPending.indexOf('\n')) >= 0;) {
-      const QByteArray line = mPending.left(end);
-      mPending.remove(0, end + 1);
-      static const QByteArray prefix = "solvanto-layout ";
-      if (!line.startsWith(prefix)) continue;
-      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(prefix.size()));
-      if (doc.isObject()) mLast = doc.object();
-    }
-  }
-  QProcess mProcess;
-  QByteArray mPending, mErrors;
-  QJsonObject mLast;
-};
 
 QJsonObject AreaOf(const QJsonObject& report, qint64 id) {
   for (const QJsonValue& a : report["areas"].toArray())
@@ -152,26 +100,26 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
     if (!folder.isEmpty() && QDir().mkpath(folder)) session.Screenshot(QDir(folder).filePath(name + ".png"));
   };
 
-  ReportingProgram program;
+  claReportingProgram program;
   program.Start(file, env);
   const QString window = QString::fromUtf8(xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
                              .split(u'\n', Qt::SkipEmptyParts)
                              .value(0);
-  ASSERT_FALSE(window.isEmpty()) << program.Errors();
+  ASSERT_FALSE(window.isEmpty()) << program.Errors().toStdString();
   xdo({"windowmove", window, "0", "0"});
   xdo({"windowsize", window, "1150", "1000"});
   ASSERT_TRUE(program.WaitFor([](const QJsonObject& l) {
     for (const QJsonValue& p : l["pages"].toArray())
       if (p["id"].toInteger() == 1) return Box(l["canvas"]).width() > kPageWidth;
     return false;
-  })) << Describe(program.Last()).toStdString() << program.Errors();
+  })) << Describe(program.Last()).toStdString() << program.Errors().toStdString();
   for (const QJsonValue& p : program.Last()["pages"].toArray()) {
     if (p["id"].toInteger() != 1) continue;
     const QPoint row = Box(p["row"]).center();
     xdo({"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
   }
   ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return Box(AreaOf(l, areaId)["content"]).isValid(); }))
-      << Describe(program.Last()).toStdString() << program.Errors();
+      << Describe(program.Last()).toStdString() << program.Errors().toStdString();
 
   // A double click opens the area; its palette lists the package's picture clips, and once their
   // icons are loaded it shows them.
@@ -185,7 +133,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
     for (const QJsonValue& c : clips)
       if (!c["icon"].toBool()) return false;
     return true;
-  }, 30000)) << "the palette shows no clip icons; " << Describe(program.Last()).toStdString() << program.Errors();
+  }, 30000)) << "the palette shows no clip icons; " << Describe(program.Last()).toStdString() << program.Errors().toStdString();
   QStringList files;
   for (const QJsonValue& c : program.Last()["clips"].toArray()) files << c["file"].toString();
   files.sort();
@@ -218,7 +166,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   steps << "mousemove" << QString::number(to.x()) << QString::number(to.y()) << "sleep" << "0.1" << "mouseup" << "1";
   xdo(steps);
   ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return AreaOf(l, areaId)["items"].toInt() == 1; }))
-      << "the drop added no item; " << program.Errors();
+      << "the drop added no item; " << program.Errors().toStdString();
   shot(QStringLiteral("xdo-clips-dropped"));
 
   // Saved: a picture item of half the clip's pixels, its source the whole picture.

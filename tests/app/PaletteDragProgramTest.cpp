@@ -23,6 +23,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claReportingProgram.h"
 #include "claSpace.h"
 #include "claStyledText.h"
 #include "claTestTools.h"
@@ -48,11 +49,6 @@ namespace {
 // The page is narrow enough for the window below to show it whole, and the window so narrow that the
 // item entries take three rows, which the palette scrolls to.
 constexpr qint64 kPageWidth = 700;
-
-QRect Box(const QJsonValue& value) {
-  const QJsonArray a = value.toArray();
-  return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
-}
 
 // What the program reported last about its window.
 struct Layout {
@@ -101,67 +97,13 @@ struct Layout {
   }
 };
 
-// The program under test, with what it prints gathered as it comes. It has a pipe of its own rather
-// than the session's output file: the layout reports come on standard output, apart from what it
-// says on standard error.
-class Program {
+// The program with its reports seen through `Layout`.
+class Program : public claReportingProgram {
  public:
-  ~Program() {
-    if (mProcess.state() == QProcess::NotRunning) return;
-    mProcess.kill();
-    mProcess.waitForFinished(10000);
-  }
-  // Ends the program, unsaved work and all, so that it can be started again.
-  void Stop() {
-    mProcess.kill();
-    mProcess.waitForFinished(10000);
-    mPending.clear();
-    mHasReport = false;
-    mLayout = Layout();
-  }
-  void Start(const QString& file, const QProcessEnvironment& env) {
-    mProcess.setProcessEnvironment(env);
-    mProcess.start(QStringLiteral(SOLVANTO_EXECUTABLE), {file});
-  }
-  bool Running() const { return mProcess.state() == QProcess::Running; }
-  // Turns until `done` holds for the latest report, the program ends or `ms` have passed.
   bool WaitFor(const std::function<bool(const Layout&)>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-      Read();
-      if (mHasReport && done(mLayout)) return true;
-      if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
-      mProcess.waitForReadyRead(20);
-    }
+    return claReportingProgram::WaitFor([&](const QJsonObject& json) { return done(Layout{json}); }, ms);
   }
-  const Layout& Last() {
-    Read();
-    return mLayout;
-  }
-  QString Errors() {
-    Read();
-    return QString::fromUtf8(mErrors.right(4000));
-  }
-
- private:
-  void Read() {
-    mErrors += mProcess.readAllStandardError();
-    mPending += mProcess.readAllStandardOutput();
-    for (qsizetype end; (end = mPending.indexOf('\n')) >= 0;) {
-      const QByteArray line = mPending.left(end);
-      mPending.remove(0, end + 1);
-      static const QByteArray prefix = "solvanto-layout ";
-      if (!line.startsWith(prefix)) continue;
-      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(prefix.size()));
-      if (!doc.isObject()) continue;
-      mLayout.json = doc.object();
-      mHasReport = true;
-    }
-  }
-  QProcess mProcess;
-  QByteArray mPending, mErrors;
-  Layout mLayout;
-  bool mHasReport = false;
+  Layout Last() { return Layout{claReportingProgram::Last()}; }
 };
 
 QByteArray ReadAll(const QString& path) {

@@ -21,6 +21,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claReportingProgram.h"
 #include "claSpace.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
@@ -41,68 +42,12 @@ namespace {
 
 constexpr qint64 kPageWidth = 700;
 
-QRect Box(const QJsonValue& value) {
-  const QJsonArray a = value.toArray();
-  return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
-}
-
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// The program under test with its layout reports read as they come on standard output.
-class Program {
- public:
-  ~Program() {
-    if (mProcess.state() == QProcess::NotRunning) return;
-    mProcess.kill();
-    mProcess.waitForFinished(10000);
-  }
-  void Start(const QString& file, const QProcessEnvironment& env) {
-    mProcess.setProcessEnvironment(env);
-    mProcess.start(QStringLiteral(SOLVANTO_EXECUTABLE), {file});
-  }
-  qint64 Pid() const { return mProcess.processId(); }
-  bool Running() const { return mProcess.state() == QProcess::Running; }
-  // Turns until `done` holds for the latest report, the program ends or `ms` have passed.
-  bool WaitFor(const std::function<bool(const QJsonObject&)>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-      Read();
-      if (!mLast.isEmpty() && done(mLast)) return true;
-      if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
-      mProcess.waitForReadyRead(20);
-    }
-  }
-  const QJsonObject& Last() {
-    Read();
-    return mLast;
-  }
-  QString Errors() {
-    Read();
-    return QString::fromUtf8(mErrors.right(4000));
-  }
-
- private:
-  void Read() {
-    mErrors += mProcess.readAllStandardError();
-    mPending += mProcess.readAllStandardOutput();
-    for (qsizetype end; (end = mPending.indexOf('\n')) >= 0;) {
-      const QByteArray line = mPending.left(end);
-      mPending.remove(0, end + 1);
-      static const QByteArray prefix = "solvanto-layout ";
-      if (!line.startsWith(prefix)) continue;
-      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(prefix.size()));
-      if (doc.isObject()) mLast = doc.object();
-    }
-  }
-  QProcess mProcess;
-  QByteArray mPending, mErrors;
-  QJsonObject mLast;
-};
 
 // The value column of the open row captioned `caption`; null when no open section shows one.
 QRect RowValue(const QJsonObject& layout, const QString& caption) {
@@ -377,7 +322,7 @@ class PanelRowsProgram : public ::testing::Test {
   QString file;
   QByteArray saved;
   qint64 areaId = 0, itemId = 0;
-  Program program;
+  claReportingProgram program;
   QString window;
 };
 

@@ -1,0 +1,74 @@
+// The real program started for an on-display test, with the layout reports it prints on standard
+// output (SOLVANTO_PRINT_LAYOUT) read as they come. It has a pipe of its own rather than the
+// session's output file, so the reports stay apart from what it says on standard error.
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <functional>
+
+// A box the reports give as [x, y, width, height]; null for anything else.
+inline QRect Box(const QJsonValue& value) {
+  const QJsonArray a = value.toArray();
+  return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
+}
+
+class claReportingProgram {
+ public:
+  ~claReportingProgram() { Stop(); }
+  void Start(const QString& file, const QProcessEnvironment& env) {
+    mProcess.setProcessEnvironment(env);
+    mProcess.start(QStringLiteral(SOLVANTO_EXECUTABLE), {file});
+  }
+  // Ends the program, unsaved work and all, so that it can be started again.
+  void Stop() {
+    if (mProcess.state() != QProcess::NotRunning) {
+      mProcess.kill();
+      mProcess.waitForFinished(10000);
+    }
+    mPending.clear();
+    mLast = QJsonObject();
+  }
+  qint64 Pid() const { return mProcess.processId(); }
+  bool Running() const { return mProcess.state() == QProcess::Running; }
+  // Turns until `done` holds for the latest report, the program ends or `ms` have passed.
+  bool WaitFor(const std::function<bool(const QJsonObject&)>& done, int ms = 10000) {
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+      Read();
+      if (!mLast.isEmpty() && done(mLast)) return true;
+      if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
+      mProcess.waitForReadyRead(20);
+    }
+  }
+  const QJsonObject& Last() {
+    Read();
+    return mLast;
+  }
+  // The end of what the program said on standard error, for failure messages.
+  QString Errors() {
+    Read();
+    return QString::fromUtf8(mErrors.right(4000));
+  }
+
+ private:
+  void Read() {
+    mErrors += mProcess.readAllStandardError();
+    mPending += mProcess.readAllStandardOutput();
+    for (qsizetype end; (end = mPending.indexOf('\n')) >= 0;) {
+      const QByteArray line = mPending.left(end);
+      mPending.remove(0, end + 1);
+      static const QByteArray prefix = "solvanto-layout ";
+      if (!line.startsWith(prefix)) continue;
+      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(prefix.size()));
+      if (doc.isObject()) mLast = doc.object();
+    }
+  }
+  QProcess mProcess;
+  QByteArray mPending, mErrors;
+  QJsonObject mLast;
+};
