@@ -1,6 +1,7 @@
 #include "claDialogUserInterface.h"
 
 #include "claControlServices.h"
+#include "claFileTypes.h"
 #include "winProgramError.h"
 
 #include <QApplication>
@@ -84,15 +85,8 @@ QString claDialogUserInterface::ChooseSaveFile(const QString& startFolder, const
 }
 
 QString claDialogUserInterface::ChooseOpenFile(const QString& fileTypes) {
-  // The program's type names ("JPG Image") stand for their extensions.
-  QStringList patterns;
-  for (const QString& type : fileTypes.split(u';', Qt::SkipEmptyParts)) {
-    const QString name = type.section(u' ', 0, 0).toLower();
-    patterns << QStringLiteral("*.") + name;
-    if (name == u"jpg") patterns << QStringLiteral("*.jpeg");
-  }
-  const QString filter = patterns.isEmpty() ? QString() : QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
-  return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), filter);
+  return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
+                                      claFileTypes::NameFilter(fileTypes));
 }
 
 QString claDialogUserInterface::ChooseFolder() {

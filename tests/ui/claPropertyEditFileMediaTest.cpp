@@ -1,5 +1,6 @@
 // The audio and video item's main file row and the project's media library button: from the
 // panel's rows to a chosen file, its poster and its undo.
+#include "ScriptedFileRow.h"
 #include "TestVideo.h"
 #include "claControlServices.h"
 #include "claDynamicVariables.h"
@@ -31,20 +32,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-// The row with the open-file dialog answered by the test.
-class ScriptedFileMedia : public claPropertyEditFileMedia {
- public:
-  using claPropertyEditFileMedia::claPropertyEditFileMedia;
-  QString answer;
-  void Choose() {
-    MouseDown(10, 5);
-    MouseUp(10, 5);
-  }
-  void Remove() { MouseDown(int(Width()) - 2, 5); }
-
- protected:
-  QString ChooseFile(const QString&) override { return answer; }
-};
+using ScriptedFileMedia = ScriptedFileRow<claPropertyEditFileMedia>;
 
 // The import dialog confirmed with OK; the media list answers as the test says.
 class MediaDialogsAnswered : public claMediaDialogs {

@@ -1,4 +1,5 @@
 // The picture item's file row, from the panel's rows to a chosen file and its undo.
+#include "ScriptedFileRow.h"
 #include "claControlTestSupport.h"
 #include "claDynamicVariables.h"
 #include "claFileTypes.h"
@@ -26,22 +27,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-// The row with the open-file dialog answered by the test.
-class ScriptedFilePicture : public claPropertyEditFilePicture {
- public:
-  using claPropertyEditFilePicture::claPropertyEditFilePicture;
-  QString answer;
-  // A press and release on the file name: the dialog, then the import.
-  void Choose() {
-    MouseDown(10, 5);
-    MouseUp(10, 5);
-  }
-  // A press on the remove glyph at the right end.
-  void Remove() { MouseDown(int(Width()) - 2, 5); }
-
- protected:
-  QString ChooseFile(const QString&) override { return answer; }
-};
+using ScriptedFilePicture = ScriptedFileRow<claPropertyEditFilePicture>;
 
 // The import dialog confirmed as the user would with OK.
 class ImportConfirmed : public claMediaDialogs {
