@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace picture_fixture;
@@ -520,6 +521,87 @@ TEST(PictureDrawing, PlaceholderWithoutPictureAndNewRenderingAfterAChange) {
   EXPECT_EQ(draw(), QColor(Qt::red));
   p->Dyn().SetValue(u"FlipVertical", true);  // a panel row's write, with no ClearBuffer
   EXPECT_EQ(draw(), QColor(Qt::blue));
+}
+
+// Every setting the drawing is made from, written the way a panel row writes it (no ClearBuffer): the
+// item's next drawing shows it, and equals a new item's drawing of the same settings.
+TEST(PictureDrawing, EverySettingAPanelRowWritesShowsAtTheNextDrawing) {
+  PictureProject f;
+  const qint64 key = f.AddMedia(Encode(Quarters(40, 40), "png"), QStringLiteral("a.png"));
+  QImage green(40, 40, QImage::Format_RGB32);
+  green.fill(Qt::darkGreen);
+  const qint64 other = f.AddMedia(Encode(green, "png"), QStringLiteral("b.png"));
+  using Write = std::function<void(claDynamicVariables&)>;
+  struct Case {
+    const char* name;
+    Write setup;
+    Write change;
+  };
+  const Write none = [](claDynamicVariables&) {};
+  const Write shadow = [](claDynamicVariables& d) {
+    d.SetValue(u"HasShadow", true);
+    d.SetValue(u"ShadowColor", claColor(0, 0, 0));
+    d.SetValue(u"ShadowBlur", qint64(0));
+    d.SetValue(u"ShadowOpacity", qint64(80));
+    d.SetValue(u"ShadowAngle", qint64(45));
+    d.SetValue(u"ShadowOffset", qint64(6));
+  };
+  const Write reflection = [](claDynamicVariables& d) {
+    d.SetValue(u"HasReflection", true);
+    d.SetValue(u"ReflectionSize", qint64(20));
+  };
+  const Case cases[] = {
+      {"FileId", none, [&](claDynamicVariables& d) { d.SetValue(u"FileId", other); }},
+      {"SourceLeft", [](claDynamicVariables& d) { d.SetValue(u"SourceWidth", 20.0); },
+       [](claDynamicVariables& d) { d.SetValue(u"SourceLeft", 20.0); }},
+      {"SourceTop", [](claDynamicVariables& d) { d.SetValue(u"SourceHeight", 20.0); },
+       [](claDynamicVariables& d) { d.SetValue(u"SourceTop", 20.0); }},
+      {"SourceWidth", none, [](claDynamicVariables& d) { d.SetValue(u"SourceWidth", 20.0); }},
+      {"SourceHeight", none, [](claDynamicVariables& d) { d.SetValue(u"SourceHeight", 20.0); }},
+      {"CalculatePicture", [](claDynamicVariables& d) { d.SetValue(u"FlipHorizontal", true); },
+       [](claDynamicVariables& d) { d.SetValue(u"CalculatePicture", false); }},
+      {"FlipHorizontal", none, [](claDynamicVariables& d) { d.SetValue(u"FlipHorizontal", true); }},
+      {"FlipVertical", none, [](claDynamicVariables& d) { d.SetValue(u"FlipVertical", true); }},
+      {"HasShadow", [&](claDynamicVariables& d) { shadow(d); d.SetValue(u"HasShadow", false); },
+       [](claDynamicVariables& d) { d.SetValue(u"HasShadow", true); }},
+      {"ShadowColor", shadow, [](claDynamicVariables& d) { d.SetValue(u"ShadowColor", claColor(255, 0, 255)); }},
+      {"ShadowBlur", shadow, [](claDynamicVariables& d) { d.SetValue(u"ShadowBlur", qint64(4)); }},
+      {"ShadowOpacity", shadow, [](claDynamicVariables& d) { d.SetValue(u"ShadowOpacity", qint64(30)); }},
+      {"ShadowAngle", shadow, [](claDynamicVariables& d) { d.SetValue(u"ShadowAngle", qint64(135)); }},
+      {"ShadowOffset", shadow, [](claDynamicVariables& d) { d.SetValue(u"ShadowOffset", qint64(12)); }},
+      {"HasReflection", [&](claDynamicVariables& d) { reflection(d); d.SetValue(u"HasReflection", false); },
+       [](claDynamicVariables& d) { d.SetValue(u"HasReflection", true); }},
+      {"ReflectionSize", reflection, [](claDynamicVariables& d) { d.SetValue(u"ReflectionSize", qint64(60)); }},
+  };
+  auto draw = [](claItemPicture* item) {
+    QImage screen(120, 150, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::white);
+    claGraphics g(screen, 1.0);
+    item->CallUpdate(g, 30, 30, 40, 40, false);
+    return screen;
+  };
+  auto start = [&](claItemPicture* item, const Case& c) {
+    claDynamicVariables& d = item->Dyn();
+    d.SetValue(u"SourceLeft", 0.0);
+    d.SetValue(u"SourceTop", 0.0);
+    d.SetValue(u"SourceWidth", 40.0);
+    d.SetValue(u"SourceHeight", 40.0);
+    d.SetValue(u"CalculatePicture", true);
+    c.setup(d);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claItemPicture* shown = f.Add(key, 0, 0, 40, 40);
+    start(shown, c);
+    const QImage before = draw(shown);
+    c.change(shown->Dyn());
+    const QImage after = draw(shown);
+    EXPECT_NE(after, before) << "the change did not show";
+    claItemPicture* fresh = f.Add(key, 0, 0, 40, 40);
+    start(fresh, c);
+    c.change(fresh->Dyn());
+    EXPECT_EQ(after, draw(fresh)) << "the drawing differs from a new item's of the same settings";
+  }
 }
 
 // --- Fitting the item to a new picture --------------------------------------------------------------
