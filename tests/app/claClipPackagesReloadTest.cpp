@@ -3,6 +3,7 @@
 // loaded at once and the document windows' toolbars are rebuilt, but the clip folders keep the
 // names the start gave them; the next start names them from the new list.
 #include "ScopedEnv.h"
+#include "DatedFile.h"
 #include "ServiceStub.h"
 #include "claApplication.h"
 #include "claClips.h"
@@ -31,15 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void Write(const QString& path, const QByteArray& bytes, const QDateTime& modified) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-  // Written out first, or the close would date the file anew.
-  ASSERT_TRUE(f.flush());
-  ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
-}
 
 void Clip(const QString& folder, const QString& name) {
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -80,7 +72,7 @@ TEST(ClipPackagesReload, ANewerListDuringTheRunIsLoadedAndNamesTheFoldersAtTheNe
   // registered at the start.
   QDir data(home.filePath("program data"));
   ASSERT_TRUE(data.mkpath("."));
-  Write(data.filePath("clipsPackages.json"), R"([{"appSeach": "Trevalux", "shortName": "Trevalux"}])",
+  WriteDated(data.filePath("clipsPackages.json"), R"([{"appSeach": "Trevalux", "shortName": "Trevalux"}])",
         QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
   app.SetDataFolder(data);
   const QString packages = home.filePath("data/solvanto/clip-packages");

@@ -1,5 +1,6 @@
 #include "claClipsPackages.h"
 
+#include "DatedFile.h"
 #include "ServiceStub.h"
 #include "claClipsFolders.h"
 #include "claUpdateClipsPackages.h"
@@ -18,15 +19,6 @@
 namespace {
 
 const QDateTime kProgramDate(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-
-void Write(const QString& path, const QByteArray& bytes, const QDateTime& modified) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-  // Written out first, or the close would date the file anew.
-  ASSERT_TRUE(f.flush());
-  ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
-}
 
 QByteArray Read(const QString& path) {
   QFile f(path);
@@ -69,9 +61,9 @@ TEST(claClipsPackages, TheUserCopyIsBroughtUpToTheProgramsCopy) {
   };
   for (const Case& c : cases) {
     QTemporaryDir data, pref;
-    Write(data.filePath(QStringLiteral("clipsPackages.json")), program, kProgramDate);
+    WriteDated(data.filePath(QStringLiteral("clipsPackages.json")), program, kProgramDate);
     const QString user = pref.filePath(QStringLiteral("clipsPackages.json"));
-    if (c.userCopy) Write(user, users, c.userDate);
+    if (c.userCopy) WriteDated(user, users, c.userDate);
     const claClipsPackages list(data.path(), pref.path(), nullptr, QString());
     ASSERT_EQ(list.Packages().size(), 1) << c.name;
     EXPECT_EQ(ShortName(list, 0), QString::fromLatin1(c.shortName)) << c.name;
@@ -86,12 +78,12 @@ TEST(claClipsPackages, TheUserCopyIsBroughtUpToTheProgramsCopy) {
 // A user copy cut short by a crash must not leave the clips unnamed.
 TEST(claClipsPackages, ADamagedUserCopyGivesTheProgramsCopy) {
   QTemporaryDir data, pref;
-  Write(data.filePath(QStringLiteral("clipsPackages.json")), R"([{"appSeach": "Trevalux Star", "shortName": "Stars"}])",
+  WriteDated(data.filePath(QStringLiteral("clipsPackages.json")), R"([{"appSeach": "Trevalux Star", "shortName": "Stars"}])",
         kProgramDate);
   const QString user = pref.filePath(QStringLiteral("clipsPackages.json"));
   for (const QByteArray& damaged : {QByteArray(R"([{"appSeach": "Trev)"), QByteArray(R"({"not": "a list"})"), QByteArray()}) {
     // Newer than the program's copy, so it is not replaced at start.
-    Write(user, damaged, QDateTime::currentDateTimeUtc().addDays(1));
+    WriteDated(user, damaged, QDateTime::currentDateTimeUtc().addDays(1));
     const claClipsPackages list(data.path(), pref.path(), nullptr, QString());
     ASSERT_EQ(list.Packages().size(), 1) << damaged.toStdString();
     EXPECT_EQ(ShortName(list, 0), QStringLiteral("Stars"));
@@ -121,7 +113,7 @@ TEST(claClipsPackages, ItsRefreshReloadsTheListOnlyWithANewerWholeReply) {
   for (const Case& c : cases) {
     QTemporaryDir data, pref;
     const QByteArray program = R"([{"appSeach": "Star", "shortName": "Program"}])";
-    Write(data.filePath(QStringLiteral("clipsPackages.json")), program, kProgramDate);
+    WriteDated(data.filePath(QStringLiteral("clipsPackages.json")), program, kProgramDate);
     ServiceStub service;
     service.status = c.status;
     service.body = c.body;
