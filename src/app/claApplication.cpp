@@ -13,6 +13,7 @@
 #include "claAutosave.h"
 #include "claWindowsOneInstance.h"
 #include "claClipsFolders.h"
+#include "claClipsPackages.h"
 #include "winDocument.h"
 #include "claClipboard.h"
 #include "claDragItemStore.h"
@@ -277,6 +278,7 @@ bool claApplication::event(QEvent* event) {
 }
 
 void claApplication::SetClipsFolders(std::unique_ptr<claClipsFolders> folders) { mClipsFolders = std::move(folders); }
+void claApplication::SetClipsPackages(std::unique_ptr<claClipsPackages> packages) { mClipsPackages = std::move(packages); }
 
 void claApplication::SetAutosave(std::unique_ptr<claAutosave> autosave) {
   // The windows learn of the new manager before the old one goes, so none reaches a freed one.

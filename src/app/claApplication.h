@@ -22,6 +22,7 @@ class QNetworkAccessManager;
 class winDocument;
 class claWindowsOneInstance;
 class claClipsFolders;
+class claClipsPackages;
 class claNews;
 class claSearchForUpdates;
 
@@ -156,6 +157,9 @@ class claApplication : public QApplication, public claHost {
   // the icon cache folder; null until the start-up searched them.
   claClipsFolders* ClipsFolders() const { return mClipsFolders.get(); }
   void SetClipsFolders(std::unique_ptr<claClipsFolders> folders);
+  // The clip package list of the run; null until the start-up made it.
+  claClipsPackages* ClipsPackages() const { return mClipsPackages.get(); }
+  void SetClipsPackages(std::unique_ptr<claClipsPackages> packages);
 
   // --- The application's menu commands (claApplication_Menus.cpp).
   // Registers the commands that need no document on every menu bar: New, Open, Preferences, the
@@ -213,6 +217,7 @@ class claApplication : public QApplication, public claHost {
   QStringList mFileToOpen;
   QString mDesignsFolder;
   std::unique_ptr<claClipsFolders> mClipsFolders;
+  std::unique_ptr<claClipsPackages> mClipsPackages;
   bool mQuitting = false;
   qint64 mNewFileCounter = 0;
 

@@ -8,10 +8,10 @@
 #include "claFileOpenThread.h"
 #include "claClips.h"
 #include "claClipsFolders.h"
+#include "claClipsPackages.h"
 #include "claClipsLoaderRefreshTimer.h"
 #include "claClipsLoaderThread.h"
 #include "claNews.h"
-#include "claUpdateClipsPackages.h"
 #include "claSearchForUpdates.h"
 #include "claFontList.h"
 #include "claMenuBar.h"
@@ -252,16 +252,6 @@ Sequence Steps(claApplication& app) {
   after("online services", [&app] {
     if (app.Preferences().SearchForUpdates) app.SearchForUpdates = new claSearchForUpdates(false, &app);
     if (app.Preferences().ApplicationStartCount >= 3) app.News = new claNews(false, &app);
-    // A newer clip package list names the clip folders at once, and the palettes show the clips
-    // of the packages it brings.
-    const QString prefFolder = app.Preferences().PrefFolder;
-    if (!prefFolder.isEmpty()) {
-      auto* packages = new claUpdateClipsPackages(&app.Network(), &app);
-      QObject::connect(packages, &claUpdateClipsPackages::Finished, &app, [&app](bool replaced, const QString&) {
-        if (replaced) ReloadClipPackages(app, claClips::Shared());
-      });
-      packages->Refresh(app.Preferences().ServicesAddress, QDir(prefFolder).filePath(QStringLiteral("clipsPackages.json")));
-    }
   });
   return sequence;
 }
@@ -278,18 +268,13 @@ bool& PackagesSkipped() {
 }
 
 void SearchClipPackages(claApplication& app) {
-  auto folders = std::make_unique<claClipsFolders>(
-      claClipsFolders::LoadPackageList(app.DataFolder().absolutePath(), app.Preferences().PrefFolder));
+  // The list's refresh is sent now and answered during the run; the folders are named from the
+  // list as stored, here, once a run.
+  app.SetClipsPackages(std::make_unique<claClipsPackages>(app.DataFolder().absolutePath(), app.Preferences().PrefFolder,
+                                                          &app.Network(), app.Preferences().ServicesAddress));
+  auto folders = std::make_unique<claClipsFolders>(app.ClipsPackages()->Packages());
   folders->SearchClipsFolder(claClipsFolders::ClipPackageFolders(), PackagesSkipped());
   app.SetClipsFolders(std::move(folders));
-}
-
-void ReloadClipPackages(claApplication& app, claClips& clips) {
-  SearchClipPackages(app);
-  const claClipsFolders* folders = app.ClipsFolders();
-  clips.LoadClips(folders->ClipsFolder(), folders->ClipsCacheFolder());
-  for (winDocument* window : winDocument::DocumentWindows())
-    if (window->tolMain) window->tolMain->RefreshTools();
 }
 
 void SeedDesignsFolder(claApplication& app) {

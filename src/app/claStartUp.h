@@ -6,7 +6,6 @@
 #include <vector>
 
 class claApplication;
-class claClips;
 class claWindowsOneInstance;
 class claWindowMenuWindow;
 
@@ -38,15 +37,10 @@ QStringList RunSequence(claApplication& app, const Sequence& sequence);
 // Tells the user, once, that the run's temporary folder (`folder`, as the host made it) could not
 // be made; the run goes on without it. Answers whether there is one.
 bool ReportTemporaryFolder(claApplication& app, const QString& folder);
-// Reads the clip package list (bringing the user's copy up to the program's) and registers the
-// clips folder of every installed package under its category, unless the packages were skipped at
-// this start.
+// Makes the run's clip package list (bringing the user's copy up to the program's and sending its
+// refresh) and registers the clips folder of every installed package under its category, unless
+// the packages were skipped at this start.
 void SearchClipPackages(claApplication& app);
-// After the user's copy of the package list was replaced during the run: the folders are named and
-// registered anew and the library adds the clips of folders it did not list yet (those it lists
-// stay as they are); the palettes show them as their icons come in. Every document window's
-// toolbar is rebuilt, in the order of the windows.
-void ReloadClipPackages(claApplication& app, claClips& clips);
 // Whether Alt, held at this start, skipped the clip packages.
 bool& PackagesSkipped();
 // Points the application to the designs folder of this version and, at the first start of the

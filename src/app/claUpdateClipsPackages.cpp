@@ -1,5 +1,9 @@
 #include "claUpdateClipsPackages.h"
 
+#include "claClipsPackages.h"
+#include "claToolbar.h"
+#include "winDocument.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -67,6 +71,7 @@ claUpdateClipsPackages::Answer claUpdateClipsPackages::Judge(int status, const Q
   }
   if (current.isValid() && a.modified.toUTC() <= current.toUTC()) {
     a.why = QStringLiteral("the list is current");
+    a.current = true;
     return a;
   }
   a.list = QJsonDocument(packages.toArray()).toJson();
@@ -74,8 +79,8 @@ claUpdateClipsPackages::Answer claUpdateClipsPackages::Judge(int status, const Q
   return a;
 }
 
-claUpdateClipsPackages::claUpdateClipsPackages(QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), mNetwork(network) {}
+claUpdateClipsPackages::claUpdateClipsPackages(QNetworkAccessManager* network, claClipsPackages* parent)
+    : mNetwork(network), mParent(parent) {}
 
 void claUpdateClipsPackages::Refresh(const QString& service, const QString& userFile) {
   QNetworkRequest request(QUrl(service + QStringLiteral("/clipsStore/?version=2")));
@@ -87,19 +92,30 @@ void claUpdateClipsPackages::Refresh(const QString& service, const QString& user
 void claUpdateClipsPackages::Received(QNetworkReply* reply, const QString& userFile) {
   reply->deleteLater();
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray body = reply->error() == QNetworkReply::NoError || status != 0 ? reply->readAll() : QByteArray();
+  // No answer at all (no connection, the time-out) is no reply to judge: the next start asks again.
+  if (reply->error() != QNetworkReply::NoError && status == 0) return;
+  const QByteArray body = reply->readAll();
   const QFileInfo copy(userFile);
   const Answer answer = Judge(status, body, copy.exists() ? copy.lastModified() : QDateTime());
   if (!answer.accepted) {
-    Q_EMIT Finished(false, answer.why);
+    if (!answer.current) Q_EMIT JsonError(answer.why);
     return;
   }
   QSaveFile out(userFile);
   if (!out.open(QIODevice::WriteOnly) || out.write(answer.list) != answer.list.size() || !out.commit()) {
-    Q_EMIT Finished(false, out.errorString());
+    Q_EMIT JsonError(out.errorString());
     return;
   }
   QFile written(userFile);
   if (written.open(QIODevice::ReadWrite)) written.setFileTime(answer.modified, QFileDevice::FileModificationTime);
-  Q_EMIT Finished(true, QString());
+  written.close();
+  try {
+    if (mParent) mParent->LoadJson();
+    for (winDocument* window : winDocument::DocumentWindows())
+      if (window && window->tolMain) window->tolMain->RefreshTools();
+  } catch (const std::exception& e) {
+    Q_EMIT JsonError(QString::fromUtf8(e.what()));
+    return;
+  }
+  Q_EMIT Updated();
 }

@@ -7,6 +7,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class claClipsPackages;
 
 // The online refresh of the clip package list: one GET of "<service>/clipsStore/?version=2" a run,
 // whose reply replaces the user's copy of "clipsPackages.json" when it is newer.
@@ -14,12 +15,15 @@ class QNetworkReply;
 // Only a whole, well-formed answer replaces the copy: status 200, a JSON object whose "packages"
 // is an array of objects each with string "appSeach" and "shortName", and a "modified" date later
 // than the copy's. The copy is written through QSaveFile, so a crash leaves the old one, and gets
-// the reply's date as its modification date. Dates compare as UTC instants. Main thread.
+// the reply's date as its modification date. Dates compare as UTC instants. A stored list is
+// loaded into the list object at once and every document window's toolbar is rebuilt, but the
+// clip folders keep the names the start gave them until the next start. Main thread.
 class claUpdateClipsPackages : public QObject {
   Q_OBJECT
  public:
   struct Answer {
     bool accepted = false;
+    bool current = false;  // a whole list, but no newer than the copy
     QString why;         // why a reply was refused
     QByteArray list;     // the "packages" array as JSON
     QDateTime modified;  // the reply's date, UTC
@@ -31,16 +35,23 @@ class claUpdateClipsPackages : public QObject {
   // the offset from GMT in hours. Invalid when it is not such a date.
   static QDateTime ParseModified(const QString& text);
 
-  explicit claUpdateClipsPackages(QNetworkAccessManager* network, QObject* parent = nullptr);
+  // `parent`, the list object the stored list is loaded into, may be null.
+  explicit claUpdateClipsPackages(QNetworkAccessManager* network, claClipsPackages* parent = nullptr);
 
   // Asks `service` for the list and, when the answer is accepted, writes it to `userFile`.
   void Refresh(const QString& service, const QString& userFile);
 
+  claClipsPackages* Parent() const { return mParent; }
+
  Q_SIGNALS:
-  // After each refresh: `replaced` when the copy was written anew.
-  void Finished(bool replaced, const QString& why);
+  // A newer list was stored, loaded into Parent and the toolbars rebuilt.
+  void Updated();
+  // A reply was unusable (`why`); the copy and the loaded list stay as they were. A list that is
+  // no newer than the copy raises neither signal.
+  void JsonError(const QString& why);
 
  private:
   void Received(QNetworkReply* reply, const QString& userFile);
   QNetworkAccessManager* mNetwork;
+  claClipsPackages* mParent;
 };

@@ -1,15 +1,11 @@
 #include "claClipsFolders.h"
 
-#include "claException.h"
 #include "claHost.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <optional>
 
 namespace {
 const QString kAppName = QStringLiteral("Solvanto");
@@ -27,40 +23,6 @@ QString claClipsFolders::ApplicationFolder(const QString& userDataFolder) {
 QString claClipsFolders::DesignsFolder(const QString& longVersion, const QString& userDataFolder) {
   const QString app = ApplicationFolder(userDataFolder);
   return app.isEmpty() ? QString() : QDir(app).filePath(QStringLiteral("Designs ") + longVersion);
-}
-
-namespace {
-// The list in `path`; none when the file cannot be read or holds no JSON array.
-std::optional<QJsonArray> ReadPackageList(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  // A list is a few kilobytes; anything far larger is not ours.
-  const QJsonDocument document = QJsonDocument::fromJson(file.read(4 << 20));
-  if (!document.isArray()) return std::nullopt;
-  return document.array();
-}
-}  // namespace
-
-QJsonArray claClipsFolders::LoadPackageList(const QString& dataFolder, const QString& prefFolder) {
-  const QString kName = QStringLiteral("clipsPackages.json");
-  const QFileInfo data(QDir(dataFolder).filePath(kName));
-  const QFileInfo user(QDir(prefFolder).filePath(kName));
-  if (!dataFolder.isEmpty() && !prefFolder.isEmpty() && data.isFile() && data.isReadable() &&
-      (!user.exists() || user.lastModified() < data.lastModified())) {
-    try {
-      QDir().mkpath(prefFolder);
-      claHost::CopyFile(data.absoluteFilePath(), prefFolder, QString());
-    } catch (const claException& e) {
-      // The list the user has (or none) serves this run.
-      Host().AddToProtocol(QStringLiteral("Clip package list not copied: %1").arg(e.Message()));
-    }
-  }
-  if (!prefFolder.isEmpty())
-    if (const std::optional<QJsonArray> list = ReadPackageList(user.absoluteFilePath())) return *list;
-  // A user copy cut short or damaged must not leave the clips unnamed: the program's copy serves.
-  if (!dataFolder.isEmpty())
-    if (const std::optional<QJsonArray> list = ReadPackageList(data.absoluteFilePath())) return *list;
-  return {};
 }
 
 QStringList claClipsFolders::ClipPackageFolders() {

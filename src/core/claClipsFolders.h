@@ -24,12 +24,6 @@ class claClipsFolders {
   // "Designs <longVersion>" in the application folder, which is made; the designs folder itself
   // is not (start-up fills it from the program's own designs when it is missing).
   static QString DesignsFolder(const QString& longVersion, const QString& userDataFolder = {});
-  // The clip package list "clipsPackages.json" of the settings folder `prefFolder`, first brought
-  // up to the program's copy in `dataFolder` when that one is newer or the user's is missing (the
-  // copy keeps the program copy's date, which the next start compares). A user copy that cannot
-  // be read or holds no array gives the program's copy; empty when neither serves. The online refresh of the list is not made here: this
-  // program does not connect to the maker's service.
-  static QJsonArray LoadPackageList(const QString& dataFolder, const QString& prefFolder);
   // The folders that hold installed clip packages, the user's first.
   static QStringList ClipPackageFolders();
 

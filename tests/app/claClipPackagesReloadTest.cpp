@@ -1,16 +1,19 @@
 // The clip package list refreshed during the run: the program's own start-up steps with folders of
-// the test's own and the maker's service played by a stub on 127.0.0.1. A newer list names the
-// clip folders at once, and the library lists the clips of the folders it registers anew without
-// listing the others twice.
+// the test's own and the maker's service played by a stub on 127.0.0.1. A newer list is stored and
+// loaded at once and the document windows' toolbars are rebuilt, but the clip folders keep the
+// names the start gave them; the next start names them from the new list.
 #include "ScopedEnv.h"
+#include "DatedFile.h"
 #include "ServiceStub.h"
 #include "claApplication.h"
 #include "claClips.h"
+#include "claClipsPackages.h"
 #include "claClipsFolders.h"
 #include "claClipsLoaderRefreshTimer.h"
 #include "claClipsLoaderThread.h"
 #include "claPreferences.h"
 #include "claStartUp.h"
+#include "claUpdateClipsPackages.h"
 #include "claTestUserInterface.h"
 #include "claToolbar.h"
 #include "winDocument.h"
@@ -21,19 +24,14 @@
 #include <QFile>
 #include <QAction>
 #include <QImage>
+#include <QJsonObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-void Write(const QString& path, const QByteArray& bytes, const QDateTime& modified) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-  ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
-}
 
 void Clip(const QString& folder, const QString& name) {
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -51,7 +49,7 @@ void RunStep(claApplication& app, const claStartUp::Sequence& sequence, const QS
 
 }  // namespace
 
-TEST(ClipPackagesReload, ANewerListDuringTheRunRegistersItsFoldersAndTheirClipsShow) {
+TEST(ClipPackagesReload, ANewerListDuringTheRunIsLoadedAndNamesTheFoldersAtTheNextStart) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   ScopedEnv config{"XDG_CONFIG_HOME", (home.path() + "/config").toUtf8()};
@@ -66,6 +64,7 @@ TEST(ClipPackagesReload, ANewerListDuringTheRunRegistersItsFoldersAndTheirClipsS
       app.SetDataFolder(folder);
       app.SetPreferences(nullptr);
       app.SetClipsFolders(nullptr);
+      app.SetClipsPackages(nullptr);
     }
   } restore{app};
 
@@ -73,7 +72,7 @@ TEST(ClipPackagesReload, ANewerListDuringTheRunRegistersItsFoldersAndTheirClipsS
   // registered at the start.
   QDir data(home.filePath("program data"));
   ASSERT_TRUE(data.mkpath("."));
-  Write(data.filePath("clipsPackages.json"), R"([{"appSeach": "Trevalux", "shortName": "Trevalux"}])",
+  WriteDated(data.filePath("clipsPackages.json"), R"([{"appSeach": "Trevalux", "shortName": "Trevalux"}])",
         QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
   app.SetDataFolder(data);
   const QString packages = home.filePath("data/solvanto/clip-packages");
@@ -96,15 +95,10 @@ TEST(ClipPackagesReload, ANewerListDuringTheRunRegistersItsFoldersAndTheirClipsS
       if (clips.Clip[i]->File.startsWith(home.path()) && clips.Clip[i]->File.endsWith("/" + fileName)) ++n;
     return n;
   };
-  const claStartUp::Sequence sequence = claStartUp::Steps(app);
-  RunStep(app, sequence, "clip packages");
-  RunStep(app, sequence, "clips");
-  ASSERT_NE(app.ClipsFolders(), nullptr);
-  EXPECT_EQ(app.ClipsFolders()->ClipsCategory(), QStringList{"Trevalux"});
-  EXPECT_EQ(ours("Owl.png"), 1);
-  EXPECT_EQ(ours("Wave.50.png"), 0);
 
-  // Two document windows, whose toolbars are rebuilt with the new list.
+  // Two document windows are open when the reply comes; their toolbars are rebuilt in the order of
+  // the window list, which the toolbar items they lose show.
+  std::vector<int> rebuilt;
   winDocument::AskSaveChanges = [](winDocument&) { return winDocument::SaveAnswer::DontSave; };
   struct Windows {
     std::vector<std::unique_ptr<winDocument>> list;
@@ -114,36 +108,58 @@ TEST(ClipPackagesReload, ANewerListDuringTheRunRegistersItsFoldersAndTheirClipsS
     }
   } open;
   std::vector<std::unique_ptr<winDocument>>& windows = open.list;
-  std::vector<QPointer<QAction>> helps;
   for (int i = 0; i < 2; ++i) {
     windows.push_back(std::make_unique<winDocument>());
     windows.back()->show();
-    ASSERT_TRUE(winDocument::DocumentWindows().contains(windows.back().get()));
     ASSERT_NE(windows.back()->tolMain, nullptr);
-    helps.emplace_back(windows.back()->tolMain->Item("Help"));
-    ASSERT_FALSE(helps.back().isNull());
+    QAction* help = windows.back()->tolMain->Item("Help");
+    ASSERT_NE(help, nullptr);
+    QObject::connect(help, &QObject::destroyed, [&rebuilt, i] { rebuilt.push_back(i); });
   }
+  const QList<winDocument*> listed = winDocument::DocumentWindows();
+  ASSERT_LT(listed.indexOf(windows[0].get()), listed.indexOf(windows[1].get()));
 
-  const qint64 picturesBefore = clips.TotalClipsPicture();
-  RunStep(app, sequence, "online services");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ours("Wave.50.png") == 1; }, 20000)) << "the new list's folders are read during the run";
+  const claStartUp::Sequence sequence = claStartUp::Steps(app);
+  RunStep(app, sequence, "clip packages");
+  ASSERT_NE(app.ClipsPackages(), nullptr);
+  QSignalSpy updated(app.ClipsPackages()->UpdateClipsPackages(), &claUpdateClipsPackages::Updated);
+  QSignalSpy errors(app.ClipsPackages()->UpdateClipsPackages(), &claUpdateClipsPackages::JsonError);
+  RunStep(app, sequence, "clips");
+  ASSERT_NE(app.ClipsFolders(), nullptr);
+  EXPECT_EQ(app.ClipsFolders()->ClipsCategory(), QStringList{"Trevalux"});
+  EXPECT_EQ(app.ClipsPackages()->Packages().size(), 1);
+
+  ASSERT_TRUE(updated.wait(20000)) << "the newer list is stored during the run";
+  EXPECT_EQ(errors.size(), 0);
   EXPECT_EQ(service.paths.count("/clipsStore/?version=2"), 1);
-  for (size_t i = 0; i < windows.size(); ++i) {
-    EXPECT_TRUE(helps[i].isNull()) << "window " << i << "'s toolbar was not rebuilt";
-    EXPECT_NE(windows[i]->tolMain->Item("Help"), nullptr);
-  }
-  EXPECT_EQ(app.ClipsFolders()->ClipsCategory(), (QStringList{"Birds of the world", "Sea"}));
-  EXPECT_EQ(ours("Owl.png"), 1) << "a folder listed before is not listed twice";
-  EXPECT_EQ(ours("Shell.png"), 1);
-  EXPECT_EQ(clips.TotalClipsPicture(), picturesBefore + 2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return clips.LoaderFinished.load(); }, 20000));
-  for (qint64 n = picturesBefore + 1; n <= clips.TotalClipsPicture(); ++n)
-    EXPECT_FALSE(clips.PictureClip(n)->Icon.isNull()) << clips.PictureClip(n)->Name.toStdString();
-  // The palettes are repainted once more for the icons, and the timer is then off.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !clips.ClipsLoader().RefreshTimer()->isActive(); }, 5000));
-
-  // The user's copy is the service's list, which a program copy of an earlier date does not replace.
+  EXPECT_EQ(rebuilt, (std::vector<int>{0, 1}));
+  for (size_t i = 0; i < windows.size(); ++i) EXPECT_NE(windows[i]->tolMain->Item("Help"), nullptr) << "window " << i;
+  ASSERT_EQ(app.ClipsPackages()->Packages().size(), 2);
+  EXPECT_EQ(app.ClipsPackages()->Packages()[0].toObject().value("shortName").toString(), "Birds of the world");
   QFile copy(QDir(preferences.PrefFolder).filePath("clipsPackages.json"));
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_TRUE(copy.readAll().contains("Birds of the world"));
+  copy.close();
+
+  // The folders are named at the start only: this run keeps its one category and its clips.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clips.LoaderFinished.load(); }, 20000));
+  EXPECT_EQ(app.ClipsFolders()->ClipsCategory(), QStringList{"Trevalux"});
+  EXPECT_EQ(ours("Owl.png"), 1);
+  EXPECT_EQ(ours("Wave.50.png"), 0);
+
+  // The next start reads the stored list, which the program's older copy does not replace, and
+  // names both folders from it; its refresh finds the list current and changes nothing.
+  RunStep(app, sequence, "clip packages");
+  RunStep(app, sequence, "clips");
+  EXPECT_EQ(app.ClipsFolders()->ClipsCategory(), (QStringList{"Birds of the world", "Sea"}));
+  EXPECT_EQ(ours("Owl.png"), 1) << "a folder listed before is not listed twice";
+  EXPECT_EQ(ours("Wave.50.png"), 1);
+  EXPECT_EQ(ours("Shell.png"), 1);
+  QSignalSpy again(app.ClipsPackages()->UpdateClipsPackages(), &claUpdateClipsPackages::Updated);
+  QSignalSpy againErrors(app.ClipsPackages()->UpdateClipsPackages(), &claUpdateClipsPackages::JsonError);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.paths.count("/clipsStore/?version=2") == 2; }, 20000));
+  QTest::qWait(300);
+  EXPECT_EQ(again.size() + againErrors.size(), 0);
+  EXPECT_EQ(rebuilt.size(), 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clips.LoaderFinished.load(); }, 20000));
 }

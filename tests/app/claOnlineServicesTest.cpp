@@ -598,7 +598,7 @@ TEST_F(OnlineServices, AStartAsksTheServicesItsPreferencesAllow) {
   App().Preferences().ServicesAddress = stub.Address();
   stub.answers[QStringLiteral("/update/")] = Answer{200, "false"};
   stub.answers[QStringLiteral("/news/")] = Answer{200, "no news"};
-  // The clip package list is asked at every start; this answer is refused and changes nothing.
+  // The clip package list is asked by the clip packages step, earlier in the start, not here.
   stub.answers[QStringLiteral("/clipsStore/")] = Answer{200, "no list"};
   const qint64 countBefore = App().Preferences().ApplicationStartCount;
   const claStartUp::Sequence steps = claStartUp::Steps(App());
@@ -610,11 +610,11 @@ TEST_F(OnlineServices, AStartAsksTheServicesItsPreferencesAllow) {
     bool updates;
     QStringList paths;
   } cases[] = {
-      {0, true, {"/clipsStore/", "/update/"}},
-      {2, true, {"/clipsStore/", "/update/"}},
-      {3, true, {"/clipsStore/", "/news/", "/update/"}},
-      {40, false, {"/clipsStore/", "/news/"}},
-      {2, false, {"/clipsStore/"}},
+      {0, true, {"/update/"}},
+      {2, true, {"/update/"}},
+      {3, true, {"/news/", "/update/"}},
+      {40, false, {"/news/"}},
+      {2, false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
@@ -622,11 +622,7 @@ TEST_F(OnlineServices, AStartAsksTheServicesItsPreferencesAllow) {
     App().Preferences().ApplicationStartCount = c.count;
     App().Preferences().SearchForUpdates = c.updates;
     online->run();
-    WaitUntil([&] {
-      return App().SearchForUpdates.isNull() && App().News.isNull() &&
-             std::any_of(stub.targets.begin(), stub.targets.end(),
-                         [](const QString& t) { return t.startsWith(QLatin1String("/clipsStore/")); });
-    }, 10000);
+    WaitUntil([&] { return App().SearchForUpdates.isNull() && App().News.isNull(); }, 10000);
     QStringList paths;
     for (const QString& t : stub.targets) paths << t.section(u'?', 0, 0);
     paths.sort();

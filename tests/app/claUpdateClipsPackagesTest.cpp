@@ -71,7 +71,8 @@ TEST(claUpdateClipsPackages, ARefreshReplacesTheCopyOnlyWithAnAcceptedAnswer) {
   ServiceStub service;
   QNetworkAccessManager network;
   claUpdateClipsPackages update(&network);
-  QSignalSpy finished(&update, &claUpdateClipsPackages::Finished);
+  QSignalSpy updated(&update, &claUpdateClipsPackages::Updated);
+  QSignalSpy errors(&update, &claUpdateClipsPackages::JsonError);
 
   auto read = [&] {
     QFile f(copy);
@@ -82,23 +83,35 @@ TEST(claUpdateClipsPackages, ARefreshReplacesTheCopyOnlyWithAnAcceptedAnswer) {
     service.status = status;
     service.body = status == 200 ? QByteArray("not json") : kGood;
     update.Refresh(service.Address(), copy);
-    ASSERT_TRUE(finished.wait(10000));
-    EXPECT_FALSE(finished.takeLast()[0].toBool());
+    ASSERT_TRUE(errors.wait(10000));
+    EXPECT_FALSE(errors.takeLast()[0].toString().isEmpty());
     EXPECT_EQ(read(), before);
   }
   EXPECT_EQ(service.path, QByteArray("/clipsStore/?version=2"));
+  EXPECT_EQ(updated.size(), 0);
 
   service.status = 200;
   service.body = kGood;
   update.Refresh(service.Address(), copy);
-  ASSERT_TRUE(finished.wait(10000));
-  EXPECT_TRUE(finished.takeLast()[0].toBool());
+  ASSERT_TRUE(updated.wait(10000));
+  EXPECT_EQ(errors.size(), 0);
   EXPECT_TRUE(read().contains("Trevalux Sea"));
   EXPECT_TRUE(read().contains("\"other\""));
   EXPECT_EQ(QFileInfo(copy).lastModified().toUTC(), QDateTime(QDate(2030, 5, 1), QTime(8, 0), Qt::UTC));
 
-  // The same answer again is no newer than the copy now.
+  // The same answer again is no newer than the copy now: neither signal comes.
+  const qsizetype asked = service.paths.size();
   update.Refresh(service.Address(), copy);
-  ASSERT_TRUE(finished.wait(10000));
-  EXPECT_FALSE(finished.takeLast()[0].toBool());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.paths.size() > asked; }, 10000));
+  QTest::qWait(300);
+  EXPECT_EQ(updated.size(), 1);
+  EXPECT_EQ(errors.size(), 0);
+
+  // No answer at all (nothing listens) is no reply: neither signal, the copy stays.
+  const QByteArray stored = read();
+  update.Refresh(QStringLiteral("http://127.0.0.1:1"), copy);
+  QTest::qWait(500);
+  EXPECT_EQ(updated.size(), 1);
+  EXPECT_EQ(errors.size(), 0);
+  EXPECT_EQ(read(), stored);
 }
