@@ -68,26 +68,12 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   qint64 areaId = 0;
   {
     claProject project;
-    project.Dyn().Assign(u"IdCounter", qint64(20));
-    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 1, 0,
-                                                     QStringLiteral("index")));
-    claPage& page = *project.Page.back();
-    page.Dyn().Assign(u"Width", kPageWidth);
-    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project),
-                                              project.GetId(), QString());
-    area->Dyn().Assign(u"Width", kPageWidth);
-    area->Dyn().Assign(u"Height", qint64(600));
-    areaId = area->Dyn().GetInt(u"Id");
-    page.Area.push_back(std::move(area));
+    areaId = AddPageWithOneArea(project, kPageWidth);
     ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
   }
   const QByteArray saved = ReadAll(file);
 
-  QProcessEnvironment env = session.Environment();
-  env.insert("LANG", "C.UTF-8");
-  env.remove("LANGUAGE");
-  env.remove("LC_ALL");
-  env.insert("SOLVANTO_PRINT_LAYOUT", "1");
+  QProcessEnvironment env = ReportingEnvironment(session);
   // The build tree's share/ is where the installed program's packages would be.
   env.insert("XDG_DATA_DIRS", QStringLiteral(SOLVANTO_BUILD_DIR "/share:/usr/local/share:/usr/share"));
   auto xdo = [&](const QStringList& arguments, int ms = 15000) {

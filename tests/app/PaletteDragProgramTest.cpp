@@ -131,31 +131,14 @@ class PaletteDragProgram : public ::testing::Test {
   // One page as wide as kPageWidth with one area of 600 rows, which `fill` may give items.
   void WriteProject(const std::function<void(claProject&, claPageArea&)>& fill = {}) {
     claProject project;
-    project.Dyn().Assign(u"IdCounter", qint64(20));  // ids made below stay apart from the page's
-    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 1, 0,
-                                                     QStringLiteral("index")));
-    claPage& page = *project.Page.back();
-    page.Dyn().Assign(u"Width", kPageWidth);
-    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project),
-                                              project.GetId(), QString());
-    area->Dyn().Assign(u"Width", kPageWidth);
-    area->Dyn().Assign(u"Height", qint64(600));
-    areaId = area->Dyn().GetInt(u"Id");
-    if (fill) fill(project, *area);
-    page.Area.push_back(std::move(area));
+    areaId = AddPageWithOneArea(project, kPageWidth, [&](claPageArea& area) {
+      if (fill) fill(project, area);
+    });
     ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
     saved = ReadAll(file);
   }
 
-  // The session's, in English whatever the caller's language, and with the layout reports on.
-  QProcessEnvironment Environment() const {
-    QProcessEnvironment env = session.Environment();
-    env.insert("LANG", "C.UTF-8");
-    env.remove("LANGUAGE");
-    env.remove("LC_ALL");
-    env.insert("SOLVANTO_PRINT_LAYOUT", "1");
-    return env;
-  }
+  QProcessEnvironment Environment() const { return ReportingEnvironment(session); }
 
   // xdotool on the test's display; the command's output, or a failed assertion.
   QByteArray Xdo(const QStringList& arguments, int ms = 15000) {

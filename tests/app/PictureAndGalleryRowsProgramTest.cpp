@@ -106,28 +106,19 @@ class PanelRowsProgram : public ::testing::Test {
   // change.
   void WriteProject(const char* type, const std::function<void(claProject&, claPageItem&)>& fill = {}) {
     claProject project;
-    project.Dyn().Assign(u"IdCounter", qint64(20));
     project.Dyn().Assign(u"Retina", false);
-    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 1, 0,
-                                                     QStringLiteral("index")));
-    claPage& page = *project.Page.back();
-    page.Dyn().Assign(u"Width", kPageWidth);
-    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project),
-                                              project.GetId(), QString());
-    area->Dyn().Assign(u"Width", kPageWidth);
-    area->Dyn().Assign(u"Height", qint64(600));
-    areaId = area->Dyn().GetInt(u"Id");
-    auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
-    claDynamicVariables& d = item->Dyn();
-    d.Assign(u"Id", project.GetId());
-    d.Assign(u"Left", qint64(40));
-    d.Assign(u"Top", qint64(40));
-    d.Assign(u"Width", qint64(150));
-    d.Assign(u"Height", qint64(150));
-    itemId = d.GetInt(u"Id");
-    if (fill) fill(project, *item);
-    area->Item().push_back(std::move(item));
-    page.Area.push_back(std::move(area));
+    areaId = AddPageWithOneArea(project, kPageWidth, [&](claPageArea& area) {
+      auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project.GetId());
+      d.Assign(u"Left", qint64(40));
+      d.Assign(u"Top", qint64(40));
+      d.Assign(u"Width", qint64(150));
+      d.Assign(u"Height", qint64(150));
+      itemId = d.GetInt(u"Id");
+      if (fill) fill(project, *item);
+      area.Item().push_back(std::move(item));
+    });
     ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
     saved = ReadAll(file);
   }
@@ -252,14 +243,7 @@ class PanelRowsProgram : public ::testing::Test {
     return path;
   }
 
-  QProcessEnvironment Environment() const {
-    QProcessEnvironment env = session.Environment();
-    env.insert("LANG", "C.UTF-8");
-    env.remove("LANGUAGE");
-    env.remove("LC_ALL");
-    env.insert("SOLVANTO_PRINT_LAYOUT", "1");
-    return env;
-  }
+  QProcessEnvironment Environment() const { return ReportingEnvironment(session); }
 
   QByteArray Xdo(const QStringList& arguments, int ms = 15000) {
     const claXvfbSession::Ran ran = session.Run(QStringLiteral("xdotool"), arguments, ms);

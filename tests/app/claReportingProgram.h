@@ -3,11 +3,18 @@
 // session's output file, so the reports stay apart from what it says on standard error.
 #pragma once
 
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+#include "claXvfbSession.h"
+
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <functional>
 
@@ -15,6 +22,35 @@
 inline QRect Box(const QJsonValue& value) {
   const QJsonArray a = value.toArray();
   return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
+}
+
+// The session's environment in English whatever the caller's language, with the layout reports on.
+inline QProcessEnvironment ReportingEnvironment(const claXvfbSession& session) {
+  QProcessEnvironment env = session.Environment();
+  env.insert("LANG", "C.UTF-8");
+  env.remove("LANGUAGE");
+  env.remove("LC_ALL");
+  env.insert("SOLVANTO_PRINT_LAYOUT", "1");
+  return env;
+}
+
+// Gives `project` one page `width` wide holding one area of 600 rows, which `fill` may give items
+// before it goes onto the page; answers the area's id. Ids made later stay apart from the page's.
+inline qint64 AddPageWithOneArea(claProject& project, qint64 width,
+                                 const std::function<void(claPageArea&)>& fill = {}) {
+  project.Dyn().Assign(u"IdCounter", qint64(20));
+  project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), 1, 0,
+                                                   QStringLiteral("index")));
+  claPage& page = *project.Page.back();
+  page.Dyn().Assign(u"Width", width);
+  auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project),
+                                            project.GetId(), QString());
+  area->Dyn().Assign(u"Width", width);
+  area->Dyn().Assign(u"Height", qint64(600));
+  const qint64 id = area->Dyn().GetInt(u"Id");
+  if (fill) fill(*area);
+  page.Area.push_back(std::move(area));
+  return id;
 }
 
 class claReportingProgram {
