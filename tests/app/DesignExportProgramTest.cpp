@@ -280,7 +280,7 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
   ASSERT_TRUE(second.id);
   Choose(secondChooser, claDesigns::kBuiltIns, 4, QStringLiteral("chooser-with-exported"));
   ASSERT_TRUE(mSession.WaitForWindow(
-      [&](const claX11Window& w) { return w.id == second.id && w.name.startsWith(QStringLiteral("Untitled 2")); },
+      [&, id = second.id](const claX11Window& w) { return w.id == id && w.name.startsWith(QStringLiteral("Untitled 2")); },
       kWindowMs))
       << "the design opens untitled\n" << State();
   const QString fromExported = mSession.FilePath(QStringLiteral("from-exported.svp"));
@@ -295,7 +295,7 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
   ASSERT_TRUE(third.id);
   Choose(thirdChooser, claDesigns::kBuiltIns + 1, 4, QStringLiteral("chooser-harbour"));
   ASSERT_TRUE(mSession.WaitForWindow(
-      [&](const claX11Window& w) { return w.id == third.id && w.name.startsWith(QStringLiteral("Untitled 3")); },
+      [&, id = third.id](const claX11Window& w) { return w.id == id && w.name.startsWith(QStringLiteral("Untitled 3")); },
       kWindowMs))
       << State();
   const QString fromHarbour = mSession.FilePath(QStringLiteral("from-harbour.svp"));
