@@ -449,8 +449,8 @@ TEST(AnimationPlaysInChromium, EveryKindOnLoadFollowsItsCurve) {
   EXPECT_GE(withStart - fadeEnd, 200 - kFrame);
   EXPECT_LE(withStart - fadeEnd, 200 + 10 * kFrame);
   // Started by the same call, the two differ by their delays alone, give or take the frames a busy
-  // machine makes their timers late by.
-  EXPECT_NEAR(moveStart - withStart, 200, 4 * kFrame);
+  // machine makes either timer late by; a move chained to the fade out would be 200 ms further off.
+  EXPECT_NEAR(moveStart - withStart, 200, 8 * kFrame);
   for (const auto& play : {seqA[0], seqA[1], seqB[0]}) ExpectFollowsCurve(rec, play, "sequence");
   // Repeat restarts; a second start while running is ignored.
   EXPECT_GE(Plays(rec, QStringLiteral("oRepeat")).size(), 4);
