@@ -5,6 +5,7 @@
 // programs measured in the same run can be printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,6 +71,26 @@ inline void TimeHugoBuild(benchmark::State& state, const QString& site, const QS
     const double seconds = TimedProcess(hugo, {QStringLiteral("--quiet"), QStringLiteral("--source"), site});
     if (seconds < 0 || (!mustWrite.isEmpty() && !QFileInfo(site + mustWrite).size())) {
       state.SkipWithError("hugo failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+// Times the site build tool beside the benchmark building `project` into `out` once an iteration,
+// from an empty output. `mustWrite`, when given, is a file of the output the build has to write.
+inline void TimeSiteBuild(benchmark::State& state, const QString& project, const QString& out,
+                          const QString& mustWrite = {}, int timeoutMs = 600000) {
+  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
+  for (auto _ : state) {
+    QDir(out).removeRecursively();
+    const double seconds = TimedProcess(tool, {project, out}, timeoutMs);
+    if (seconds < 0) {
+      state.SkipWithError("the build failed");
+      break;
+    }
+    if (!mustWrite.isEmpty() && !QFileInfo(out + mustWrite).size()) {
+      state.SkipWithError("the build did not write what it must");
       break;
     }
     state.SetIterationTime(seconds);

@@ -161,17 +161,7 @@ void Build(benchmark::State& state, bool items) {
     state.SkipWithError("the project could not be saved");
     return;
   }
-  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
-  const QString out = TempPath(QStringLiteral("out%1").arg(pages));
-  for (auto _ : state) {
-    QDir(out).removeRecursively();
-    const double seconds = TimedProcess(tool, {project, out});
-    if (seconds < 0) {
-      state.SkipWithError("the build failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  TimeSiteBuild(state, project, TempPath(QStringLiteral("out%1").arg(pages)));
 }
 void PathBuild(benchmark::State& state) { Build(state, true); }
 void PlainBuild(benchmark::State& state) { Build(state, false); }

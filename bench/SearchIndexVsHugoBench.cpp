@@ -120,21 +120,8 @@ void Build(benchmark::State& state, bool search) {
     state.SkipWithError("the project could not be saved");
     return;
   }
-  const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
-  const QString out = TempPath(QStringLiteral("out%1").arg(pages));
-  for (auto _ : state) {
-    QDir(out).removeRecursively();
-    const double seconds = TimedProcess(tool, {project, out}, 1200000);
-    if (seconds < 0) {
-      state.SkipWithError("the build failed");
-      break;
-    }
-    if (search && !QFileInfo(out + QStringLiteral("/support/search/indexes/website.txt")).size()) {
-      state.SkipWithError("the build wrote no search index");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  TimeSiteBuild(state, project, TempPath(QStringLiteral("out%1").arg(pages)),
+                search ? QStringLiteral("/support/search/indexes/website.txt") : QString(), 1200000);
 }
 void SearchBuild(benchmark::State& state) { Build(state, true); }
 void PlainBuild(benchmark::State& state) { Build(state, false); }
