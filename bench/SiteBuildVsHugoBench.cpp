@@ -325,8 +325,9 @@ void Record(benchmark::State& state, const std::string& name, const ProcessRun& 
 
 QString OutputFolder(int pages) { return TempPath(QStringLiteral("out%1").arg(pages)); }
 
-// Times our build of `project` into `out` as a whole process, the folder emptied before each run.
-void TimeSiteBuild(benchmark::State& state, const QString& project, const QString& out, const std::string& name) {
+// Times our build of `project` into `out` as a whole process, the folder emptied before each run,
+// and keeps its peak memory under `name`.
+void TimeSiteBuildAndMemory(benchmark::State& state, const QString& project, const QString& out, const std::string& name) {
   if (project.isEmpty()) {
     state.SkipWithError("the project could not be saved");
     return;
@@ -363,7 +364,7 @@ void TimeHugo(benchmark::State& state, const QString& site, const std::string& n
 
 void SiteBuild(benchmark::State& state) {
   const int pages = int(state.range(0));
-  TimeSiteBuild(state, Project(pages), OutputFolder(pages), "SiteBuild/" + std::to_string(pages));
+  TimeSiteBuildAndMemory(state, Project(pages), OutputFolder(pages), "SiteBuild/" + std::to_string(pages));
 }
 
 void Hugo(benchmark::State& state) {
@@ -372,7 +373,7 @@ void Hugo(benchmark::State& state) {
 }
 
 void PhotoBuild(benchmark::State& state) {
-  TimeSiteBuild(state, PhotoProject(), TempPath(QStringLiteral("photos_out")), "PhotoBuild");
+  TimeSiteBuildAndMemory(state, PhotoProject(), TempPath(QStringLiteral("photos_out")), "PhotoBuild");
 }
 
 // ImageMagick's own convert program. Debian installs it under its versioned names and points
@@ -468,7 +469,7 @@ QString HugoMenuSite(int folders) {
 void MenuSiteBuild(benchmark::State& state) {
   const int folders = int(state.range(0));
   const bool withMenus = state.range(1) != 0;
-  TimeSiteBuild(state, MenuProject(folders, withMenus),
+  TimeSiteBuildAndMemory(state, MenuProject(folders, withMenus),
                 TempPath(QStringLiteral("menu_out%1_%2").arg(folders).arg(int(withMenus))),
                 "MenuSiteBuild/" + std::to_string(folders) + "/" + std::to_string(int(withMenus)));
 }
