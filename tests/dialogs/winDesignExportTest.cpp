@@ -116,6 +116,10 @@ TEST(winDesignExport, ARunHandsBackWhatTheUserLeftOnlyWithOK) {
       {"a cleared well and an empty text",
        [](winDesignExport& d) {
          d.txtInformation->clear();
+         // The well's keys answer only with the focus in the active window, which a busy machine
+         // may not have made active yet.
+         d.activateWindow();
+         EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
          d.canPreview->setFocus();
          QTest::keyClick(d.canPreview, Qt::Key_Delete);
          QTest::mouseClick(d.pusOK, Qt::LeftButton);
