@@ -481,7 +481,7 @@ TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
   if (const QByteArray keep = qgetenv("SOLVANTO_SHOP_DRAWING"); !keep.isEmpty()) image.save(QString::fromLocal8Bit(keep));
   // The built-in cart picture is dark in its middle; the product is a grey button with a white caption.
   EXPECT_LT(qGray(image.pixel(5, 25)), 100);
-  EXPECT_EQ(image.pixelColor(65, 14), QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(image.pixelColor(66, 23), QColor(0x97, 0x97, 0x97));
   int white = 0;
   for (int x = 60; x < 196; ++x)
     for (int y = 14; y < 34; ++y) white += qGray(image.pixel(x, y)) > 240;

@@ -1,5 +1,5 @@
 // The shop's items on the canvas: the cart's text button (the lines it draws, where, in which
-// style, and the size it asks for).
+// style, and the size it asks for) and the product's built-in button with its caption.
 #include "claShopFixture.h"
 
 #include "claFont.h"
@@ -7,6 +7,8 @@
 #include "claGraphics.h"
 
 #include <QPainter>
+#include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,7 +26,15 @@ class RecordingGraphics : public claGraphics {
   void DrawString(const QString& text, qint64 x, qint64 y, qint64, bool) override {
     lines.push_back({text, x, y, StringWidth(text), ForeColor, Bold});
   }
+  void FillRoundRect(qint64 x, qint64 y, qint64 width, qint64 height, qint64 arcWidth, qint64 arcHeight) override {
+    boxes.push_back({x, y, width, height, arcWidth, arcHeight, ForeColor});
+  }
+  struct Box {
+    qint64 x, y, width, height, arcWidth, arcHeight;
+    claColor color;
+  };
   std::vector<Line> lines;
+  std::vector<Box> boxes;
 };
 
 struct TextButton : claShopFixture {
@@ -126,4 +136,38 @@ TEST(CartTextButton, AsksForTheWidthOfItsWidestLineInItsWholeStyleAndTwoLineHeig
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].text, QStringLiteral("€ 0,00"));
   EXPECT_EQ(lines[2].y - lines[1].y, 20);
+}
+
+// The caption is placed in the button, not in the item's box, which may be wider.
+TEST(ProductButton, TheBuiltInButtonIsAGreyPillAndItsCaptionSitsByTheAlignment) {
+  claShopFixture f;
+  claItemProduct* product = f.AddProduct(f.AddPage(QStringLiteral("index")), QStringLiteral("PRO-1"), QStringLiteral("Tea"), 2);
+  claDynamicVariables& d = product->Dyn();
+  d.Assign(u"Label", QStringLiteral("Buy"));
+  d.Assign(u"CaptionPaddingLeft", qint64(10));
+  d.Assign(u"CaptionPaddingRight", qint64(20));
+  const struct {
+    qint64 alignment;
+    std::function<qint64(double)> offset;  // from the caption's width
+  } cases[] = {
+      {0, [](double) { return qint64(10); }},
+      {1, [](double t) { return qint64((136.0 - 10 - 20 - t) * 0.5 + 10); }},
+      {2, [](double t) { return qint64(136.0 - 20 - t); }},
+      {7, [](double) { return qint64(0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alignment);
+    d.Assign(u"Alignment", c.alignment);
+    QImage image(400, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    RecordingGraphics g(painter);
+    product->CallUpdate(g, 5, 7, 300, 60, false);
+    ASSERT_EQ(g.boxes.size(), 1u);
+    const auto& box = g.boxes[0];
+    EXPECT_EQ(std::tuple(box.width, box.height, box.arcWidth, box.arcHeight), std::tuple(136, 26, 26, 26));
+    EXPECT_EQ(box.color, claColor(0x97, 0x97, 0x97));
+    ASSERT_EQ(g.lines.size(), 1u);
+    EXPECT_EQ(g.lines[0].text, QStringLiteral("Buy"));
+    EXPECT_EQ(g.lines[0].x - box.x, c.offset(g.lines[0].width));
+  }
 }
