@@ -1,17 +1,50 @@
 // The interface languages against each other and against what the program asks for: a key one table
 // lacks shows the other language's text (or nothing at all), a lost placeholder drops what the
 // program fills in.
+#include "ShownWindowFixture.h"
+#include "ScopedEnv.h"
 #include "Multilingual.h"
 #include "MultilingualChecks.h"
 #include "claDynamicVariables.h"
+#include "claItemFactory.h"
+#include "claMenuBar.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claPreferences.h"
+#include "claProject.h"
+#include "claProjectPropertiesPanel.h"
+#include "claProperties.h"
+#include "claPropertySections.h"
+#include "claPropertySectionsPanel.h"
+#include "winAlternativeFont.h"
+#include "winAnimation.h"
+#include "winBuildError.h"
+#include "winDesignExport.h"
+#include "winDesigns.h"
+#include "winEditCode.h"
+#include "winEditMediaComment.h"
+#include "winEditMetaTags.h"
+#include "winEditTextArea.h"
+#include "winEditValueList.h"
+#include "winFind.h"
+#include "winHostingChangePassword.h"
+#include "winHostingDone.h"
+#include "winLink.h"
+#include "winPreferences.h"
+#include "winPublishDone.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -35,6 +68,22 @@ QStringList Slots(const QString& value) {
   found.sort();  // a translation may put the arguments in another order
   return found;
 }
+
+class KeyRecorder : public MultilingualChecks::LookupRecorder {
+ public:
+  void Looked(const QString& key) override {
+    QMutexLocker lock(&mMutex);
+    mKeys.insert(key);
+  }
+  QSet<QString> Keys() {
+    QMutexLocker lock(&mMutex);
+    return mKeys;
+  }
+
+ private:
+  QMutex mMutex;
+  QSet<QString> mKeys;
+};
 
 // Every key of `keys` that a shipped table lacks, one line each. Lists numbered "Key1", "Key2", ...
 // are read up to the first number a table lacks, so that key is asked for and missing on purpose.
@@ -102,4 +151,123 @@ TEST(LanguageTables, EveryKeyTheSourcesNameInALookupIsInBothTables) {
   ASSERT_GT(keys.size(), 200) << "the lookups were not recognised";
   const QStringList missing = MissingFromTables(keys);
   EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
+}
+
+namespace {
+
+class LanguageWindow : public ShownWindowTest {
+ protected:
+  void TearDown() override {
+    MultilingualChecks::SetLookupRecorder(nullptr);
+    ShownWindowTest::TearDown();
+    Multilingual::LoadLanguageFile(kMultilingual + "/01 en/strings.txt");
+  }
+
+  // The program's faces in the current language: the document window with its menus, toolbar,
+  // palette and project list, the panel of the project, of a page, of each kind of area and of each
+  // kind of item, and the dialogs.
+  void BuildEverything() {
+    window = std::make_unique<winDocument>();
+    window->resize(1400, 1000);
+    window->show();
+    QApplication::processEvents();
+    claProject* project = window->Project();
+    ASSERT_NE(project, nullptr);
+
+    claMenuBar bar;
+    Multilingual::LocalizeMenu(bar, QStringLiteral("Solvanto"));
+
+    auto fill = [](const claPropertySections& sections) {
+      claProperties content;
+      claPropertySectionsPanel::Fill(content, sections);
+    };
+    claProperties projectContent;
+    claProjectPropertiesPanel::BuildProperties(*project, projectContent);
+
+    auto page = std::make_unique<claPage>(project, std::make_unique<claDynamicVariables>(project), 900, 0,
+                                          QStringLiteral("keys"));
+    for (const char* kind : {"", "MultiSpace", "Blog", "Guestbook"}) {
+      auto area = std::make_unique<claPageArea>(project, std::make_unique<claDynamicVariables>(project),
+                                                project->GetId(), QString());
+      if (*kind) area->Dyn().Assign(QString::fromLatin1(kind), true);
+      claPropertySections sections;
+      area->CallBuildProperties(&sections);
+      fill(sections);
+    }
+    for (bool protect : {false, true}) {
+      page->Dyn().Assign(u"HasPasswordProtection", protect);
+      claPropertySections sections;
+      page->CallBuildProperties(&sections);
+      fill(sections);
+    }
+
+    static const char* const kItemTypes[] = {
+        "Shape",     "Text",      "Picture", "Frame",   "Menu", "Media", "Code",   "Counter",
+        "Gallery",   "Form",      "Path",    "Product", "Cart", "Group", "Search", "SocialMarketing",
+        "Animation", "LinkShape", "Button",  "3d"};
+    for (const char* type : kItemTypes) {
+      ASSERT_FALSE(claItemFactory::KnownType(QString::fromLatin1(type)).isEmpty()) << type;
+      auto item = claItemFactory::Create(QString::fromLatin1(type), project, nullptr);
+      ASSERT_NE(item, nullptr) << type;
+      for (bool locked : {false, true}) {
+        item->Dyn().Assign(u"Locked", locked);
+        claPropertySections sections;
+        item->CallBuildPropertiesSelected(&sections);
+        fill(sections);
+      }
+    }
+
+    QTemporaryDir designs, config;
+    ASSERT_TRUE(designs.isValid() && config.isValid());
+    // The settings record makes its folder in the configuration folder: the test's own.
+    ScopedEnv configHome("XDG_CONFIG_HOME", config.path());
+    claPreferences preferences(QStringLiteral("Solvanto"), QStringLiteral("4.6"));
+    const std::function<std::unique_ptr<QWidget>()> dialogs[] = {
+        [] { return std::make_unique<winAnimation>(); },
+        [] { return std::make_unique<winBuildError>(); },
+        [] { return std::make_unique<winDesignExport>(); },
+        [&] { return std::make_unique<winDesigns>(designs.path(), false); },
+        [] { return std::make_unique<winEditCode>(QStringLiteral("<p>code</p>")); },
+        [] { return std::make_unique<winEditMediaComment>(QStringLiteral("A picture")); },
+        [] { return std::make_unique<winEditMetaTags>(); },
+        [] { return std::make_unique<winEditTextArea>(); },
+        [] { return std::make_unique<winEditValueList>(); },
+        [] { return std::make_unique<winFind>(); },
+        [] { return std::make_unique<winHostingChangePassword>(); },
+        [] { return std::make_unique<winHostingDone>(); },
+        [] { return std::make_unique<winLink>(); },
+        [&] { return std::make_unique<winPreferences>(&preferences); },
+        [] { return std::make_unique<winPublishDone>(); },
+        [] { return std::make_unique<winAlternativeFont>(QStringLiteral("Nowhere Sans"), true, QStringList()); },
+    };
+    for (const auto& make : dialogs) {
+      std::unique_ptr<QWidget> dialog = make();
+      // Shown without a modal loop: its Open event fills the captions, and the test goes on.
+      dialog->show();
+      QApplication::processEvents();
+      dialog->hide();
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(LanguageWindow, EveryKeyTheProgramAsksForIsInBothTables) {
+  for (const char* language : kLanguages) {
+    SCOPED_TRACE(language);
+    Multilingual::Initialize(QDir(kMultilingual), QString::fromLatin1(language));
+    KeyRecorder recorder;
+    MultilingualChecks::SetLookupRecorder(&recorder);
+    BuildEverything();
+    MultilingualChecks::SetLookupRecorder(nullptr);
+    window.reset();
+    const QSet<QString> keys = recorder.Keys();
+    // The window, the panels and the dialogs together ask for several hundred texts.
+    ASSERT_GT(keys.size(), 400) << "the program's faces were not built";
+    for (const char* key : {"MenuFileSaveAs", "ItemPropertyItem", "PagePropertyPage", "CartPropertyCart",
+                            "PreferencesTitle", "EditLinkTitle"})
+      EXPECT_TRUE(keys.contains(QString::fromLatin1(key))) << key << " was not asked for";
+    const QStringList missing = MissingFromTables(keys);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
+  }
 }
