@@ -33,7 +33,8 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
 
   // One publish run as the window drives it: connect, wait for the folder's listing, mark what
   // the server holds unchanged, publish, wait for the end.
-  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr) {
+  // A client for `window` with the site and this run's probe, connecting.
+  std::unique_ptr<claPublishWindowServer> Connect(claRecordingWindow& window) {
     auto client = std::make_unique<claPublishWindowServer>();
     client->Parent = &window;
     client->Initalize();
@@ -42,11 +43,15 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     client->User = claPyFtpd::User();
     client->Password = claPyFtpd::Password();
     client->UseSsl = Tls();
-    if (replyTimeoutMs) client->SetReplyTimeout(replyTimeoutMs);
     client->SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
     claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
     client->Connect();
+    return client;
+  }
+
+  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr) {
+    auto client = Connect(window);
     EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
     if (window.finished) return false;
     if (!folder.isEmpty()) {
@@ -109,7 +114,6 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   QStringList failed;
   QString loginLog;
   QString folder;          // entered after the login when set
-  int replyTimeoutMs = 0;  // the client's own when 0
 };
 
 claRecordingWindow TrustingWindow() {
@@ -310,6 +314,17 @@ TEST_P(FtpPublish, ATruncatedUploadFailsTheRunAndGoesAgainNextTime) {
   ExpectRemoteIsTheBuild();
 }
 
+// A server that sends a 226 nobody asked for right after the login: the client skips it and
+// stays in step (over TLS it once ended at the login with no message).
+TEST_P(FtpPublish, AStray226AfterTheLoginIsSkipped) {
+  MakeSite();
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--stray-226"});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+}
+
 // A failed attempt into one folder, then another folder with the same build: the marks of the
 // first (files its manifest held unchanged) do not keep the second from getting every file.
 TEST_P(FtpPublish, AFailedAttemptLeavesNoMarksForTheNextFolder) {
@@ -395,18 +410,7 @@ TEST_P(FtpPublish, ARepublishRemovesNothingBeforeEveryFileIsUp) {
 TEST_P(FtpPublish, CancelAfterTheProbeUploadLeavesNoProbe) {
   MakeSite();
   claRecordingWindow window = TrustingWindow();
-  auto client = std::make_unique<claPublishWindowServer>();
-  client->Parent = &window;
-  client->Initalize();
-  client->Address = QStringLiteral("127.0.0.1");
-  client->Port = server->Port;
-  client->User = claPyFtpd::User();
-  client->Password = claPyFtpd::Password();
-  client->UseSsl = Tls();
-  client->SolvantoInfoFile = &site.manifest;
-  claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder,
-                                         claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path()));
-  client->Connect();
+  auto client = Connect(window);
   ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
   client->PublishWebsite();
   ASSERT_TRUE(WaitFor([&] { return window.checkServer > 0; }, 20000)) << Protocol(window);

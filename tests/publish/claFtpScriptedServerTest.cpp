@@ -360,6 +360,9 @@ TEST_F(Scripted, ADropIsResumedWithTheStepThatWasCutOff) {
     EXPECT_EQ(s.stored.value(QStringLiteral("b.html")), "bb");
     EXPECT_EQ(s.Count(QLatin1String(r.counted)), r.count) << s.commands.join(u'|').toStdString();
     EXPECT_EQ(s.Count(QStringLiteral("QUIT")), 1);
+    // A resumed run is no error for the user: the log says so.
+    EXPECT_EQ(w.errors, 0);
+    EXPECT_TRUE(w.protocol.contains(QStringLiteral("FTP: reconnected")));
   }
 }
 
@@ -445,6 +448,17 @@ QByteArray Pattern(qsizetype size) {
   return bytes;
 }
 
+// A built site of `files` (relative path, bytes) in a folder of its own.
+struct ScriptedSite {
+  QTemporaryDir temp;
+  claTestSite site;
+  explicit ScriptedSite(std::initializer_list<std::pair<const char*, QByteArray>> files) {
+    site.folder = temp.filePath(QStringLiteral("build"));
+    for (const auto& [path, bytes] : files) site.Write(QString::fromLatin1(path), bytes);
+    site.Finish();
+  }
+};
+
 // One run against `server` as the window drives it, with `site` and the client set by `tune`.
 struct ScriptedRun {
   claRecordingWindow window;
@@ -506,12 +520,8 @@ TEST(ScriptedKeepAlive, ALongUploadSendsNothingBeforeItsReply) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    QTemporaryDir temp;
-    claTestSite site;
-    site.folder = temp.filePath(QStringLiteral("build"));
-    site.Write(QStringLiteral("index.html"), "home");
-    site.Write(QStringLiteral("media/film.bin"), Pattern(12 * 1024 * 1024));
-    site.Finish();
+    ScriptedSite built{{"index.html", "home"}, {"media/film.bin", Pattern(12 * 1024 * 1024)}};
+    claTestSite& site = built.site;
     ScriptedFtp server;
     server.ThrottleUploads(64 * 1024, 5);
     server.hook = r.hook;
@@ -540,13 +550,8 @@ TEST(ScriptedReplies, AStrayReplyIsSkippedAndTheRunGoesOn) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    QTemporaryDir temp;
-    claTestSite site;
-    site.folder = temp.filePath(QStringLiteral("build"));
-    site.Write(QStringLiteral("a.html"), "a");
-    site.Write(QStringLiteral("sub/b.html"), "bb");
-    site.Write(QStringLiteral("c.html"), "ccc");
-    site.Finish();
+    ScriptedSite built{{"a.html", "a"}, {"sub/b.html", "bb"}, {"c.html", "ccc"}};
+    claTestSite& site = built.site;
     ScriptedFtp server;
     server.hook = [&](ScriptedFtp& s, const QString& verb, const QString&) {
       if (verb != QLatin1String(r.verb)) return false;
@@ -581,12 +586,8 @@ TEST(ScriptedReplies, ATransientRefusalOfAFileIsTriedAgain) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    QTemporaryDir temp;
-    claTestSite site;
-    site.folder = temp.filePath(QStringLiteral("build"));
-    site.Write(QStringLiteral("a.html"), "a");
-    site.Write(QStringLiteral("b.html"), "bb");
-    site.Finish();
+    ScriptedSite built{{"a.html", "a"}, {"b.html", "bb"}};
+    claTestSite& site = built.site;
     ScriptedFtp server;
     int refused = 0;
     server.hook = [&](ScriptedFtp& s, const QString& verb, const QString& arg) {
@@ -608,4 +609,30 @@ TEST(ScriptedReplies, ATransientRefusalOfAFileIsTriedAgain) {
       EXPECT_TRUE(run.client.LastError().contains(QStringLiteral("451"))) << run.client.LastError().toStdString();
     }
   }
+}
+
+// The whole program's test settings: a shortened keep-alive and reply time-out from the
+// environment, read by every client made after them.
+TEST(ScriptedSettings, TheEnvironmentShortensTheKeepAliveAndTheReplyTimeout) {
+  qputenv("SOLVANTO_FTP_KEEPALIVE_MS", "100");
+  qputenv("SOLVANTO_FTP_REPLY_TIMEOUT_MS", "300");
+  ScriptedFtp server;
+  bool silent = false;
+  server.hook = [&](ScriptedFtp&, const QString& verb, const QString&) { return silent && verb == u"CWD"; };
+  claRecordingWindow window;
+  auto client = std::make_unique<claPublishWindowServer>();
+  qunsetenv("SOLVANTO_FTP_KEEPALIVE_MS");
+  qunsetenv("SOLVANTO_FTP_REPLY_TIMEOUT_MS");
+  PrepareClient(*client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  EXPECT_EQ(client->ReplyTimeout(), 300);
+  client->Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) >= 1; }, 10000)) << "the keep-alive came";
+  // A server gone silent is noticed after the short reply time-out.
+  silent = true;
+  client->WorkingDirectoryChange(QStringLiteral("/"));
+  ASSERT_TRUE(WaitFor([&] { return window.protocol.join(u'\n').contains(QStringLiteral("no reply within 300 ms")); }, 10000))
+      << window.protocol.join(u'\n').right(2000).toStdString();
+  claPublishWindowServer later;
+  EXPECT_EQ(later.ReplyTimeout(), claFtpSocket::kReplyTimeoutMs) << "read at construction only";
 }

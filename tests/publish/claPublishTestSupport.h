@@ -181,6 +181,8 @@ class claRecordingWindow : public claPublishWindowServerParent {
     return ftpErrorStop;
   }
   void tcpServer_CheckServer() override { ++checkServer; }
+  int errors = 0;  // connection errors the window would show
+  void tcpServer_Error() override { ++errors; }
 };
 
 // The window's steps before a connection: Initalize, then the server, the login and the TLS wish.
