@@ -506,13 +506,14 @@ void claFtpSocket::ParseData(const QString& line) {
     mAwaitingReply = false;
     if (mSendPingDone) {
       mSendPingDone = false;
-      if (code != 421) {
+      if (code != 421 && !mCancelAfterReply) {
         if (mSendAfterPing) {
           mSendAfterPing = false;
           DoNext();
         }
         return;
       }
+      mSendAfterPing = false;
     }
     if (mCancelAfterReply) {
       mCancelAfterReply = false;

@@ -636,3 +636,25 @@ TEST(ScriptedSettings, TheEnvironmentShortensTheKeepAliveAndTheReplyTimeout) {
   claPublishWindowServer later;
   EXPECT_EQ(later.ReplyTimeout(), claFtpSocket::kReplyTimeoutMs) << "read at construction only";
 }
+
+// Cancel while the keep-alive's reply is due: the QUIT follows that reply, and the connection ends.
+TEST(ScriptedKeepAlive, CancelWhileTheNoopIsAnsweredQuitsAfterItsReply) {
+  ScriptedFtp server;
+  bool holdNoop = true;
+  server.hook = [&](ScriptedFtp&, const QString& verb, const QString&) { return holdNoop && verb == u"NOOP"; };
+  claRecordingWindow window;
+  claPublishWindowServer client;
+  PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  client.SetKeepAlive(50);
+  client.SetReplyTimeout(10000);
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) == 1; }, 10000));
+  client.Cancel();
+  EXPECT_FALSE(window.protocol.contains(QStringLiteral("-> QUIT"))) << "nothing while the NOOP's reply is due";
+  holdNoop = false;
+  server.Reply("200 ok");
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("QUIT")) == 1; }, 5000)) << server.commands.join(u'|').toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 5000));
+  EXPECT_EQ(server.Count(QStringLiteral("NOOP")), 1);
+}
