@@ -57,6 +57,7 @@ void claFtpDataSocket::Connect() {
   mUploadAccepted = false;
   mTicketReceived = false;
   mOverflow = false;
+  mReceived = 0;
   mSentBytes = 0;
   mDrainLeft = -1;
   QSslSocket* s = mSocket.get();
@@ -151,10 +152,22 @@ void claFtpDataSocket::DataAvailable() {
     return;
   }
   const QByteArray bytes = mSocket->readAll();
-  if (buffer->size() + bytes.size() > kMaxDownloadBytes) {
+  mReceived += bytes.size();
+  const bool listing = Mode == 1 || Mode == 3;
+  if (listing ? mReceived > kMaxListingBytes : buffer->size() + bytes.size() > kMaxDownloadBytes) {
     mOverflow = true;
     mSocket->abort();
     Ended(102);
+    return;
+  }
+  if (listing && (ListingCut || buffer->size() + bytes.size() > kMaxDownloadBytes)) {
+    if (!ListingCut) {
+      // Only whole lines are kept: a name cut in two would be shown as a folder that is not there.
+      buffer->append(bytes.left(kMaxDownloadBytes - buffer->size()));
+      buffer->truncate(buffer->lastIndexOf('\n') + 1);
+      ListingCut = true;
+    }
+    mTimeOut.Start();
     return;
   }
   buffer->append(bytes);

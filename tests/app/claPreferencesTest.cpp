@@ -307,7 +307,7 @@ TEST_F(Preferences, FileHoldsTheFiftyThreeEntriesInTheirOrder) {
       "ImportMediaRotateValue AppStoreVoted LastNewsDate ShowDistanceMeasurements DesignMobile "
       "SecurytyScopedBookmarks FtpPort PublishedServer PublishedUser PublishedWorkingDirectoryPath "
       "PublishSavePassword PublishTab PublishTrevaluxUser PathLastProject PathLastComponent MetaTagsTab "
-      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates ServicesAddress").split(u' ');
+      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates FtpLeftProbes ServicesAddress").split(u' ');
   EXPECT_EQ(keys, expected);
 
   EXPECT_TRUE(text.contains(QStringLiteral("<item key=\"Language\" type=\"string\"/>")));
