@@ -66,6 +66,37 @@ await Promise.race([new Promise((r) => requestAnimationFrame(() => requestAnimat
 
 // Where the middle of the first element of a selector is, in viewport pixels, after scrolling it
 // into view; or why a mouse could not click it there.
+// A key of the keyboard by its DOM name, with what the DevTools key events need of it; code 0
+// for a name this table does not know.
+struct KeyPress {
+  QString key;
+  QString codeName;  // the physical key: "Space" where the key is " "
+  int code = 0;
+  int modifiers = 0;  // 8: Shift
+  QString text;       // what the key types, for Enter
+};
+KeyPress KeyOf(QString name) {
+  KeyPress press;
+  if (name.startsWith(QLatin1String("Shift+"))) {
+    press.modifiers = 8;
+    name = name.mid(6);
+  }
+  static const QList<QPair<QString, int>> keys{
+      {QStringLiteral("Tab"), 9},        {QStringLiteral("Enter"), 13},     {QStringLiteral("Escape"), 27},
+      {QStringLiteral("Space"), 32},     {QStringLiteral("End"), 35},       {QStringLiteral("Home"), 36},
+      {QStringLiteral("ArrowLeft"), 37}, {QStringLiteral("ArrowUp"), 38},   {QStringLiteral("ArrowRight"), 39},
+      {QStringLiteral("ArrowDown"), 40}};
+  for (const auto& [key, code] : keys)
+    if (key == name) {
+      press.key = name == u"Space" ? QStringLiteral(" ") : name;
+      press.codeName = name;
+      press.code = code;
+      if (name == u"Enter") press.text = QStringLiteral("\r");
+      if (name == u"Space") press.text = QStringLiteral(" ");
+    }
+  return press;
+}
+
 QString ClickTargetScript(const QString& selector) {
   return QStringLiteral(R"JS((() => {
   const e = document.querySelector(%1);
@@ -537,6 +568,15 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       if (!call(QStringLiteral("Emulation.setUserAgentOverride"), visitor)) return fail(why);
     }
 
+    if (!options.javascript &&
+        !call(QStringLiteral("Emulation.setScriptExecutionDisabled"), {{QStringLiteral("value"), true}}))
+      return fail(why);
+    const bool touches = std::any_of(options.inputs.begin(), options.inputs.end(),
+                                     [](const QString& input) { return input.startsWith(QLatin1String("tap:")); });
+    if (touches && !call(QStringLiteral("Emulation.setTouchEmulationEnabled"),
+                         {{QStringLiteral("enabled"), true}, {QStringLiteral("maxTouchPoints"), 1}}))
+      return fail(why);
+
     if (!options.preload.isEmpty() &&
         !call(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), {{QStringLiteral("source"), options.preload}}))
       return fail(why);
@@ -693,6 +733,38 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
                                                                {QStringLiteral("deltaX"), 0},
                                                                {QStringLiteral("deltaY"), argument.toDouble()}}))
           return fail(QStringLiteral("%1: %2").arg(input, why));
+      } else if (kind == u"key") {
+        const KeyPress key = KeyOf(argument);
+        if (key.code == 0) return fail(QStringLiteral("unknown key in %1").arg(input));
+        QJsonObject down{{QStringLiteral("type"), key.text.isEmpty() ? QStringLiteral("rawKeyDown") : QStringLiteral("keyDown")},
+                         {QStringLiteral("key"), key.key},
+                         {QStringLiteral("code"), key.codeName},
+                         {QStringLiteral("windowsVirtualKeyCode"), key.code},
+                         {QStringLiteral("modifiers"), key.modifiers}};
+        if (!key.text.isEmpty()) {
+          down.insert(QStringLiteral("text"), key.text);
+          down.insert(QStringLiteral("unmodifiedText"), key.text);
+        }
+        QJsonObject up{{QStringLiteral("type"), QStringLiteral("keyUp")},
+                       {QStringLiteral("key"), key.key},
+                       {QStringLiteral("code"), key.codeName},
+                       {QStringLiteral("windowsVirtualKeyCode"), key.code},
+                       {QStringLiteral("modifiers"), key.modifiers}};
+        if (!call(QStringLiteral("Input.dispatchKeyEvent"), down) || !call(QStringLiteral("Input.dispatchKeyEvent"), up))
+          return fail(QStringLiteral("%1: %2").arg(input, why));
+      } else if (kind == u"tap") {
+        QJsonValue target;
+        if (!evaluate(ClickTargetScript(argument), target)) return fail(QStringLiteral("tap on %1: %2").arg(argument, why));
+        const QJsonObject at = target.toObject();
+        if (at.contains(QStringLiteral("error")))
+          return fail(QStringLiteral("tap on %1: %2").arg(argument, at.value(QStringLiteral("error")).toString()));
+        const QJsonArray finger{QJsonObject{{QStringLiteral("x"), at.value(QStringLiteral("x")).toDouble()},
+                                            {QStringLiteral("y"), at.value(QStringLiteral("y")).toDouble()}}};
+        if (!call(QStringLiteral("Input.dispatchTouchEvent"),
+                  {{QStringLiteral("type"), QStringLiteral("touchStart")}, {QStringLiteral("touchPoints"), finger}}) ||
+            !call(QStringLiteral("Input.dispatchTouchEvent"),
+                  {{QStringLiteral("type"), QStringLiteral("touchEnd")}, {QStringLiteral("touchPoints"), QJsonArray()}}))
+          return fail(QStringLiteral("%1: %2").arg(input, why));
       } else if (kind != u"wait") {
         return fail(QStringLiteral("unknown input %1").arg(input));
       }
@@ -700,6 +772,11 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       s.Pump(QDeadlineTimer(std::min<qint64>(pause, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
     }
 
+    // The probe's own evaluation needs script: switched on again only now, after the page and
+    // the input met a browser without it (scripts that did not run at load stay unrun).
+    if (!options.javascript &&
+        !call(QStringLiteral("Emulation.setScriptExecutionDisabled"), {{QStringLiteral("value"), false}}))
+      return fail(why);
     if (!options.script.isEmpty()) {
       const QString expression =
           QStringLiteral("(async () => {") + QString::fromUtf8(kHelpers) + options.script + QStringLiteral("\n})()");
