@@ -4,6 +4,7 @@
 #include "claItemWalk.h"
 
 #include "Multilingual.h"
+#include "claAllocator.h"
 #include "claCodeSnippets.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -223,6 +224,7 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
                                                      bool exportRun, const QString& websiteName,
                                                      claPerformProgress* progress, claPage* page) {
   const bool singlePage = page != nullptr;
+  claAllocator::ForManyThreads();
   // Every setting read during the run yields its base value; the variant set is the thread's own,
   // so the editor of another window keeps its set meanwhile.
   claVarSetScope baseValues(0);
