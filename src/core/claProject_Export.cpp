@@ -4,6 +4,7 @@
 #include "claItemWalk.h"
 
 #include "Multilingual.h"
+#include "claAllocator.h"
 #include "claCodeSnippets.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -80,6 +81,8 @@ bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool 
 // every page's notice asks, then does not walk their items again.
 struct ItemsToPrepare {
   std::vector<claItemText*> texts;
+  std::vector<char> ownText;        // per text: of the page's own area, not of a template
+  std::vector<size_t> pageTextEnd;  // per page built, in build order: where its texts end
   std::vector<const claItemPicture*> pictures;
   QSet<const claPageArea*> cookieFree;
 };
@@ -89,15 +92,19 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   std::unordered_set<const claPageArea*> seen;
   // The type name first: a cast across the libraries compares type names itself, for every item of
   // every page, and nearly all of them are something else.
-  const auto walk = [&out](const claPageArea& area, bool texts, bool pictures) {
+  // `own`: the page's own area (not a template it is based on), whose pictures are the page's.
+  const auto walk = [&out](const claPageArea& area, bool texts, bool own) {
     bool cookies = false;
     for (const auto& space : area.Space)
       claItemWalk::Each(space->Item, [&](claPageItem& each) {
         claPageItem* item = &each;
         if (!cookies) cookies = item->CallUseCookies();
         if (texts && item->Type() == u"Text") {
-          if (auto* text = dynamic_cast<claItemText*>(item)) out.texts.push_back(text);
-        } else if (pictures && item->Type() == u"Picture") {
+          if (auto* text = dynamic_cast<claItemText*>(item)) {
+            out.texts.push_back(text);
+            out.ownText.push_back(own);
+          }
+        } else if (own && item->Type() == u"Picture") {
           if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
         }
       });
@@ -106,6 +113,10 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   for (size_t i = 1; i < project.Page.size(); ++i) {
     const claPage& page = *project.Page[i];
     if (!IsBuilt(project, i, only, preview)) continue;
+    struct PageEnd {
+      ItemsToPrepare& out;
+      ~PageEnd() { out.pageTextEnd.push_back(out.texts.size()); }
+    } end{out};
     const bool content = !page.Dyn().GetBool(u"DisableContent");
     for (size_t a = 1; a < page.Area.size(); ++a) {
       if (!content) {
@@ -213,6 +224,7 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
                                                      bool exportRun, const QString& websiteName,
                                                      claPerformProgress* progress, claPage* page) {
   const bool singlePage = page != nullptr;
+  claAllocator::ForManyThreads();
   // Every setting read during the run yields its base value; the variant set is the thread's own,
   // so the editor of another window keeps its set meanwhile.
   claVarSetScope baseValues(0);
@@ -245,26 +257,55 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
     claItemPicture::PreparedRenderings pictures(w);
     ItemsToPrepare prepared = ItemsToBuild(*this, page, w.Preview);
     w.CookieFreeAreas = std::move(prepared.cookieFree);
-    claItemText::PrepareForExport(prepared.texts, [&] {
+    // The texts are built a window of pages at a time, and those the run built of the pages' own
+    // areas are let go once the window's pages are written: a large site's texts, all built at
+    // once, were a good part of its build's memory. Template areas' texts serve many pages and stay.
+    constexpr size_t kWindowTexts = 4096;
+    size_t pagesBuilt = 0, windowEnd = 0, textsPrepared = 0;
+    std::vector<claItemText*> release;
+    const auto nextWindow = [&](const std::function<void()>& meanwhile) {
+      claItemText::ReleaseBuilt(release);
+      release.clear();
+      const std::vector<size_t>& ends = prepared.pageTextEnd;
+      while (windowEnd < ends.size() && (windowEnd == pagesBuilt || ends[windowEnd - 1] - textsPrepared < kWindowTexts))
+        ++windowEnd;
+      const size_t textsEnd = windowEnd > 0 ? ends[windowEnd - 1] : 0;
+      const std::vector<claItemText*> window(prepared.texts.begin() + qsizetype(textsPrepared),
+                                             prepared.texts.begin() + qsizetype(textsEnd));
+      std::vector<claItemText*> own;
+      for (size_t t = textsPrepared; t < textsEnd; ++t)
+        if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
+      release = claItemText::NotBuilt(own);
+      textsPrepared = textsEnd;
+      claItemText::PrepareForExport(window, meanwhile);
+    };
+    const auto build = [&](claPage& p) {
+      if (pagesBuilt == windowEnd) nextWindow({});
+      BuildPage(*this, p, w, !singlePage);
+      ++pagesBuilt;
+    };
+    nextWindow([&] {
       for (const claItemPicture* item : prepared.pictures) pictures.Start(*item);
       w.Pages();
       if (!singlePage) w.ProjectUsesCookies();
     });
 
     claPage* first = pages >= 1 ? Page[1].get() : nullptr;
-    if (first && (!page || page == first)) BuildPage(*this, *first, w, !singlePage);
+    if (first && (!page || page == first)) build(*first);
     if (w.CancelBuild) return cancel();
     progress->Value = 1;
     mMedia->ResetMemory();
 
     for (qint64 i = 2; i <= pages; ++i) {
       claPage& p = *Page[size_t(i)];
-      if (IsSelected(p, page, w.Preview) && p.Dyn().GetString(u"Alias").isEmpty()) BuildPage(*this, p, w, !singlePage);
+      if (IsSelected(p, page, w.Preview) && p.Dyn().GetString(u"Alias").isEmpty()) build(p);
       if (w.CancelBuild) return cancel();
       progress->Value = i;
       mMedia->ResetMemory();
       QThread::yieldCurrentThread();
     }
+    claItemText::ReleaseBuilt(release);
+    release.clear();
 
     progress->Maximum = 0;
     if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());

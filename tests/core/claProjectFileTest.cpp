@@ -139,6 +139,24 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytes) {
   EXPECT_EQ(p.Dyn().GetString(u"SolvantoVersion"), Host().ShortVersion());
 }
 
+// A project whose records hold keys longer than a record can hold once written (damaged UTF-8
+// grows when decoded): a save used to write two such keys as one, so a reopened project lost an
+// entry.
+TEST_F(ProjectFileTest, AProjectWithKeysTooLongForARecordReadsBackWholeAfterASave) {
+  QFile fixture(QStringLiteral(SOLVANTO_TEST_DATA "/project-long-keys.svp"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  const claProjectFile::ReadResult first = Read(fixture.readAll());
+  ASSERT_TRUE(first.project) << first.error.toStdString();
+  const QByteArray saved = Bytes(*first.project);
+  const claProjectFile::ReadResult second = Read(saved);
+  ASSERT_TRUE(second.project) << second.error.toStdString();
+  ASSERT_FALSE(second.incomplete);
+  EXPECT_EQ(Bytes(*second.project), saved);
+  ASSERT_EQ(second.project->Page.size(), first.project->Page.size());
+  for (size_t i = 1; i < first.project->Page.size(); ++i)
+    EXPECT_EQ(second.project->Page[i]->Dyn().Count(), first.project->Page[i]->Dyn().Count()) << "page " << i;
+}
+
 TEST_F(ProjectFileTest, DesignBlanksCriticalValuesAndBecomesANewSite) {
   auto project = Fixture();
   project->Dyn().Assign(u"LastPublishServer", QByteArray("ftp.example.com"));
