@@ -187,6 +187,7 @@ Sequence Steps(claApplication& app) {
     claPreferences& preferences = app.Preferences();
     preferences.Load();
     SettingsLoaded() = true;
+    Host().SetVideoAddresses(preferences.VideoEmbedAddresses, preferences.VideoPreviewAddresses);
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
   });
