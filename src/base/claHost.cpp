@@ -230,6 +230,55 @@ QString claHost::LastProgramError() const {
   return mLastProgramError;
 }
 
+QStringList claHost::DefaultVideoEmbedAddresses() {
+  // The privacy-enhanced player first: it sets no cookie before the visitor plays.
+  return {QStringLiteral("https://www.youtube-nocookie.com/embed/"), QStringLiteral("https://www.youtube.com/embed/")};
+}
+
+QStringList claHost::DefaultVideoPreviewAddresses() {
+  return {QStringLiteral("https://img.youtube.com/vi/"), QStringLiteral("https://i.ytimg.com/vi/")};
+}
+
+namespace {
+// An address the setting may hold: https, or http to this machine; a host; the path's end as
+// `ending` asks; nothing that could leave an HTML attribute or add a query.
+bool IsVideoAddress(const QString& address, QStringView ending) {
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+    return false;
+  const bool loopback = url.host() == u"127.0.0.1" || url.host() == u"localhost" || url.host() == u"::1";
+  if (url.scheme() != u"https" && !(url.scheme() == u"http" && loopback)) return false;
+  for (QChar c : address)
+    if (c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c.isSpace()) return false;
+  return address.endsWith(ending);
+}
+
+QStringList VideoAddresses(const QStringList& given, QStringView ending, const QStringList& defaults) {
+  QStringList out;
+  for (const QString& a : given)
+    if (IsVideoAddress(a, ending) && !out.contains(a)) out << a;
+  return out.isEmpty() ? defaults : out;
+}
+}  // namespace
+
+QStringList claHost::VideoEmbedAddresses() const {
+  QMutexLocker lock(&mMutex);
+  return mVideoEmbedAddresses;
+}
+
+QStringList claHost::VideoPreviewAddresses() const {
+  QMutexLocker lock(&mMutex);
+  return mVideoPreviewAddresses;
+}
+
+void claHost::SetVideoAddresses(const QStringList& embed, const QStringList& preview) {
+  const QStringList e = VideoAddresses(embed, u"/embed/", DefaultVideoEmbedAddresses());
+  const QStringList p = VideoAddresses(preview, u"/", DefaultVideoPreviewAddresses());
+  QMutexLocker lock(&mMutex);
+  mVideoEmbedAddresses = e;
+  mVideoPreviewAddresses = p;
+}
+
 QString claHost::LongVersion() const { return QStringLiteral(SOLVANTO_VERSION_TEXT); }
 
 QString claHost::ShortVersion() const {

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -185,6 +186,19 @@ class claHost {
   // The user's switch for sound effects.
   virtual bool SoundEffects() const { return false; }
 
+  // --- The video platform's addresses, a program setting and never a project's: the embed
+  // endpoints (each ending in "/embed/") and the folders of the stills (each ending in "/") the
+  // program may use, the first of each its default. A project's or design's own address is used
+  // only when it is one of them, so a file cannot send the user's video ids or the site's visitors
+  // to another host. Any thread.
+  QStringList VideoEmbedAddresses() const;
+  QStringList VideoPreviewAddresses() const;
+  // Addresses that are no https address of the right shape (http only for this machine, a test's
+  // server) are left out; a list left empty keeps the defaults.
+  void SetVideoAddresses(const QStringList& embed, const QStringList& preview);
+  static QStringList DefaultVideoEmbedAddresses();
+  static QStringList DefaultVideoPreviewAddresses();
+
   // --- What the build jobs ask of the user and of the program's settings.
   // The save dialog whose chosen name is an export's target folder: opens in `startFolder` (when
   // it exists) with `suggestedName`; empty when cancelled. Main thread; the user interface answers.
@@ -252,6 +266,8 @@ class claHost {
   QString mPathLastProject;
   std::unique_ptr<claUserInterface> mUserInterface;
   mutable QMutex mMutex;  // the error executor, the folders and the stores
+  QStringList mVideoEmbedAddresses = DefaultVideoEmbedAddresses();
+  QStringList mVideoPreviewAddresses = DefaultVideoPreviewAddresses();
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
   QDir mDataFolder;
   bool mHasDataFolder = false;

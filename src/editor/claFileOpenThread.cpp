@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 claFileOpenThread::claFileOpenThread(const QString& path, bool design, winDocument* document, const QString& caption)
     : claPerformThread(document, caption), mPath(path), mDesign(design), mWindow(document) {}
@@ -110,4 +111,11 @@ void claFileOpenThread::ShowResult(bool untitled) {
   mWindow->InvalidateProjectList();
   mWindow->show();
   mLoaded = true;
+  // A repair of the read shows as a change, and the user learns once what the read repaired or
+  // ignored.
+  if (claProject* project = mWindow->Project()) {
+    if (project->ChangedByLoad) mWindow->SetSaveChanged();
+    const QStringList notes = std::exchange(project->LoadNotes, {});
+    if (!notes.isEmpty()) Host().Error(notes.join(u'\n'));
+  }
 }

@@ -11,6 +11,7 @@
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPictureCheck.h"
 #include "claProject.h"
 #include "claPropertySections.h"
 #include "claSiteFileSync.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QUrl>
 #include <cmath>
+#include <optional>
 
 namespace {
 void DeclareCounter(claPropertyTable& t) {
@@ -65,9 +67,11 @@ QImage claItemCounter::GetPreviewPicture(const QImage& strip, qint64 digits, boo
   return out;
 }
 
-double claItemCounter::ScaleFactor() const {
+double claItemCounter::ScaleFactor() const { return ScaleFactor(Dyn().GetInt(u"Style")); }
+
+double claItemCounter::ScaleFactor(qint64 style) const {
   const bool retina = Base() && Base()->IsRetina();
-  return retina || Dyn().GetInt(u"Style") > 0 ? 0.5 : 1.0;
+  return retina || style > 0 ? 0.5 : 1.0;
 }
 
 namespace {
@@ -149,11 +153,33 @@ void claItemCounter::Event_BuildPropertiesSelected(claPropertySections* properti
 
 void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) {
   const claDynamicVariables& d = Dyn();
-  const qint64 style = d.GetInt(u"Style");
-  const QImage strip = GetPicture(style);
+  qint64 style = d.GetInt(u"Style");
+  QImage strip = GetPicture(style);
+  if (style == 0 && d.GetInt(u"FileId") != 0) {
+    // A strip that is missing or does not decode would be published as the damaged-file icon (a
+    // broken picture on the site): the built-in digits count instead, and the build says why.
+    const qint64 key = d.GetInt(u"FileId");
+    const claMedia& media = Base()->Media();
+    std::optional<QString> reason;
+    if (!media.HasEntry(key))
+      reason = Multilingual::GetString(QStringLiteral("PictureProblemMissing"));
+    else if (const claPictureCheck::Problem problem = claPictureCheck::Check(media.GetMedia(key));
+             problem != claPictureCheck::Problem::None)
+      reason = claPictureCheck::Reason(problem);
+    else if (strip.isNull() || strip.cacheKey() == claMedia::DamagedFileIcon().cacheKey())
+      reason = claPictureCheck::Reason(claPictureCheck::Problem::Damaged);
+    if (reason) {
+      const QString page = html.Page ? html.Page->Dyn().Lookup(u"Name", QString()).ToString() : QString();
+      const QString name = media.HasEntry(key) ? media.GetName(key) : QString::number(key);
+      website.ReportError(Multilingual::GetString(QStringLiteral("PictureExportError"), name,
+                                                  QString::number(d.GetInt(u"Id")), page, *reason));
+      style = 1;
+      strip = GetPicture(style);
+    }
+  }
   // A counter without a strip has nothing to show or to count.
   if (strip.isNull()) return;
-  const double f = ScaleFactor();
+  const double f = ScaleFactor(style);
   const qint64 id = d.GetInt(u"Id");
   const qint64 digits = d.GetInt(u"Size");
   const qint64 shownWidth = strip.width() % 10 + digits * (strip.width() / 10);

@@ -80,6 +80,11 @@ TEST(StartUp, ARefusedArgumentSaysWhatItIs) {
   const QString pipe = dir.filePath("pipe.svp");
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   const QString gone = dir.filePath("gone.svp");
+  const QString loop = dir.filePath("loop.svp");
+  ASSERT_TRUE(QFile::link(dir.filePath("back.svp"), loop));
+  ASSERT_TRUE(QFile::link(loop, dir.filePath("back.svp")));
+  const QString dangling = dir.filePath("dangling.svp");
+  ASSERT_TRUE(QFile::link(gone, dangling));
   const struct {
     const char* name;
     QString argument;
@@ -90,6 +95,8 @@ TEST(StartUp, ARefusedArgumentSaysWhatItIs) {
       {"nothing of that name", gone, false, "there is no such file"},
       {"a folder", folder, false, "is a folder, not a project file"},
       {"a pipe", pipe, false, "is a pipe, a device or a socket, not a project file"},
+      {"links that lead to each other", loop, false, "symbolic links that lead round in a loop"},
+      {"a link to nothing", dangling, false, "there is no such file"},
   };
   for (const auto& row : rows) {
     const claStartUp::CommandLine line = claStartUp::ParseCommandLine({"solvanto", row.argument});

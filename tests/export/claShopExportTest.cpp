@@ -494,6 +494,11 @@ TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
     cart->CallUpdate(g, 0, 0, 50, 50, false);
   }
   EXPECT_GT(qGray(image.pixel(5, 25)), 200);
+  // ...but the caption is there: ink on its first line.
+  int inked = 0;
+  for (int x = 0; x < 50; ++x)
+    for (int y = 0; y < 20; ++y) inked += image.pixelColor(x, y) != QColor(Qt::white);
+  EXPECT_GT(inked, 15) << "the text cart drew no caption";
 }
 
 TEST(ShopSettings, AnOlderProjectIsAskedOnceAndItsAnswerHoldsForItsCartsOnly) {

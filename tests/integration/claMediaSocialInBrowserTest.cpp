@@ -14,6 +14,7 @@
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
 #include "claItemFactory.h"
+#include "claHost.h"
 #include "claItemMedia.h"
 #include "claItemPath.h"
 #include "claMedia.h"
@@ -251,7 +252,10 @@ TEST(MediaServed, VideoStillFallsBackToTheDefaultOneAndAnErrorPageNeverEntersThe
   };
 
   OnePage f;
-  f.project.Dyn().Assign(u"VideoPreviewAddress", QStringLiteral("http://%1/vi/").arg(stub.Host()));
+  struct Restore {
+    ~Restore() { Host().SetVideoAddresses({}, {}); }
+  } restore;
+  Host().SetVideoAddresses({}, {QStringLiteral("http://%1/vi/").arg(stub.Host())});
   auto* item = dynamic_cast<claItemMedia*>(f.Add("Media", 20, 20, 200, 150));
   ASSERT_NE(item, nullptr);
   item->Dyn().Assign(u"Type", qint64(claItemMedia::Embed));
@@ -294,10 +298,13 @@ TEST(MediaInChromium, EmbedLoadsTheSettingsAddressAndAHostileIdRunsNothing) {
              " echo '<!DOCTYPE html><title>player</title><p>player</p>';");
   QString why;
   ASSERT_TRUE(stub.Start(&why)) << why.toStdString();
+  struct Restore {
+    ~Restore() { Host().SetVideoAddresses({}, {}); }
+  } restore;
   for (const char* id : {"abc_-9", "x\"onload=\"alert(1)"}) {
     QTemporaryDir temp;
     OnePage f;
-    f.project.Dyn().Assign(u"VideoEmbedAddress", QStringLiteral("http://%1/embed/").arg(stub.Host()));
+    Host().SetVideoAddresses({QStringLiteral("http://%1/embed/").arg(stub.Host())}, {});
     auto* item = f.Add("Media", 20, 20, 560, 315);
     item->Dyn().Assign(u"Type", qint64(2));
     item->Dyn().Assign(u"VideoId", QString::fromUtf8(id));
