@@ -7,6 +7,7 @@
 #include "winMissingValues.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -56,6 +57,11 @@ TEST(MissingValuesSheet, OneFieldPerSettingAndOkOnlyWhenEveryOneTakesItsValue) {
     EXPECT_EQ(sheet.pusOK()->isEnabled(), c.enabled);
   }
   EXPECT_EQ(sheet.Values(), (QStringList{"pw", "www.example.org", "me@example.com"}));
+  // With SOLVANTO_SCREENSHOTS set, the sheet is also written there for a look.
+  if (const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS"); !folder.isEmpty()) {
+    QDir().mkpath(folder);
+    sheet.grab().save(QDir(folder).filePath(QStringLiteral("missing-values-sheet.png")));
+  }
   // No two fields of the sheet share a point.
   for (size_t a = 0; a < sheet.Fields().size(); ++a)
     for (size_t b = a + 1; b < sheet.Fields().size(); ++b)

@@ -116,6 +116,13 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewOnEveryPageAndPa
       const claBrowserProbe::Result r =
           probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), QFileInfo(page).fileName())), options);
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      // With SOLVANTO_SCREENSHOTS set, each page is also written there for a look beside the preview.
+      if (const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        const QString stem = QFileInfo(name).completeBaseName() + u'-' + QFileInfo(page).completeBaseName();
+        r.screenshot.save(QDir(folder).filePath(stem + QStringLiteral(".png")));
+        project.PreviewPicture.save(QDir(folder).filePath(QFileInfo(name).completeBaseName() + QStringLiteral("-preview.png")));
+      }
       EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
       const QStringList serious = claBrowserProbe::SeriousViolations(r);
       EXPECT_TRUE(serious.isEmpty()) << serious.join(u'\n').toStdString();
