@@ -104,7 +104,7 @@ void Dress(claProject& project, const Design& d) {
   if (menuArea) AddItem(project, *menuArea, "Menu", 20, 20, 200, 40);
   if (main) {
     claPageItem& heading = AddItem(project, *main, "Text", 20, 20, 600, 60);
-    const QString text = QStringLiteral("Welcome\r|d~1|f~Arial|x~0|c~255255255|s~32|z~5|t~1~20~0|\\");
+    const QString text = QStringLiteral("Welcome\r|d~1|f~Arial|x~0|ce|c~255255255|s~32|z~5|t~1~20~0|\\");
     heading.Dyn().Assign(u"Text", text.toUtf8());
   }
 }
