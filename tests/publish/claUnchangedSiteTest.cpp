@@ -121,3 +121,69 @@ TEST(UnchangedSite, AnEditMovesTheStampAndTheDatesOfTheSiteWideFiles) {
   for (const QString& name : {QStringLiteral("robots.txt"), QStringLiteral("support/global_style.css")})
     EXPECT_LT(before.value(name).modified / 1000, after.value(name).modified / 1000) << name.toStdString();
 }
+
+namespace {
+
+// One publish of `website`'s folder to `server` as the publish window drives it: the updating
+// twin of the manifest written as the publish job writes it, connect, the server's listing, the
+// change detection, the upload. The files the server was sent.
+QStringList PublishTo(claPyFtpd& server, const QString& log, QTemporaryDir& temp, claCreateWebsite& website) {
+  claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
+  manifest.Updating = true;
+  WriteAll(QDir(website.GetProjectFolder()).filePath(QStringLiteral("solvanto_info_updating.txt")),
+           manifest.GetData(Host().LongVersion()).toUtf8());
+  manifest.Updating = false;
+  claRecordingWindow window;
+  claPublishWindowServer client;
+  client.Parent = &window;
+  client.Initalize();
+  client.Address = QStringLiteral("127.0.0.1");
+  client.Port = server.Port;
+  client.User = claPyFtpd::User();
+  client.Password = claPyFtpd::Password();
+  client.SolvantoInfoFile = &manifest;
+  const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
+  claPublishUploadList::SetPublishFolder(client, website.GetProjectFolder(), &website, website.GetProjectFolder(), probe);
+  client.Connect();
+  EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << "no listing of the server";
+  if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == manifest.WebsiteId)
+    claPublishUploadList::SyncWebsite(manifest, *client.RemoteSolvantoInfoFile, website.GetMediaFolder(), false, false,
+                                      Host().LongVersion());
+  QFile::resize(log, 0);
+  client.PublishWebsite();
+  EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << "the upload did not end";
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  QStringList stored;
+  for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
+    if (line.startsWith(QStringLiteral("STOR "))) stored << line.mid(5).trimmed();
+  return stored;
+}
+
+}  // namespace
+
+// The same against a real FTP server: the second publish of an unchanged project stores nothing
+// but the two manifests and the server probe.
+TEST(UnchangedSite, ARepublishToAnFtpServerStoresOnlyTheManifestsAndTheProbe) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote);
+  const QString log = temp.filePath(QStringLiteral("server.log"));
+  claPyFtpd server(remote, log, QString());
+  ASSERT_NE(server.Port, 0);
+  claProject project;
+  claSiteFixtures::BuildFixtureA(project);
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
+  claPerformProgress progress;
+  const qint64 started = QDateTime::currentSecsSinceEpoch();
+  auto first = project.Export(temp.filePath(QStringLiteral("first")), true, false, false, QStringLiteral("Site"), &progress,
+                              nullptr);
+  ASSERT_TRUE(first);
+  const QStringList firstStored = PublishTo(server, log, temp, *first);
+  EXPECT_GT(firstStored.size(), 10);
+  WaitForTheNextSecond(started);
+  auto second = project.Export(temp.filePath(QStringLiteral("second")), true, false, false, QStringLiteral("Site"), &progress,
+                               nullptr);
+  ASSERT_TRUE(second);
+  const QStringList stored = PublishTo(server, log, temp, *second);
+  EXPECT_EQ(stored, (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "solvanto_info.txt"}));
+}
