@@ -6,6 +6,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claTestUserInterface.h"
 #include "claTextAreaSelectAll.h"
 #include "winDesignExport.h"
 #include "winDesigns.h"
@@ -270,6 +271,22 @@ TEST_F(DesignsDialog, ADoubleClickConfirmsAndClosingStopsTheLoader) {
   EXPECT_EQ(w.canDesigns->GetSelectedItem().layout, 0);
   w.close();
   EXPECT_FALSE(w.LoaderRunning()) << "closing stops and joins the loader";
+}
+
+// Without an address of its own, "More Designs…" opens the designs site of the interface language.
+TEST_F(DesignsDialog, MoreDesignsOpensTheDesignsSiteOfTheInterfaceLanguage) {
+  const std::pair<const char*, const char*> cases[] = {{"01 en", "https://www.solvanto.com/designs"},
+                                                       {"02 de", "https://www.solvanto.com/de/designs"}};
+  for (const auto& [language, address] : cases) {
+    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(language));
+    TestUserInterface().Clear();
+    winDesigns w(dir.path(), false);
+    Open(w);
+    w.PushButton1->click();
+    EXPECT_EQ(TestUserInterface().OpenedUrls(), QList<QUrl>{QUrl(QString::fromLatin1(address))}) << language;
+    w.close();
+  }
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
 }
 
 TEST(winDesignExport, TheInformationTextIsHeldTo255BytesAtACharacterBoundary) {
