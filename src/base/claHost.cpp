@@ -1,5 +1,6 @@
 #include "claHost.h"
 
+#include "claBuildErrorReport.h"
 #include "claErrorMessage.h"
 #include "Multilingual.h"
 #include "claException.h"
@@ -172,6 +173,17 @@ void claHost::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
 bool claHost::ShowBuildError(const claBuildErrorReport&, QString*) {
   // Nobody can answer: the report counts as closed without a value, which cancels the build.
   return false;
+}
+
+bool claHost::ShowMissingValues(const std::vector<claBuildErrorReport>& reports, QStringList* values) {
+  QStringList given;
+  for (const claBuildErrorReport& report : reports) {
+    QString value;
+    if (!ShowBuildError(report, &value)) return false;
+    given << value;
+  }
+  if (values) *values = given;
+  return true;
 }
 
 // --- Folders and version ----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "claSystemServices.h"
 
@@ -99,6 +100,11 @@ class claHost {
   // when the report was closed any other way, which cancels the build. The default host cannot
   // ask anybody and answers false.
   virtual bool ShowBuildError(const claBuildErrorReport& report, QString* value);
+  // Asks for several missing settings at once, one field each, on the main thread. True when the
+  // user confirmed them all (one value per report in `values`, in their order); false cancels the
+  // build. The default asks for them one by one through ShowBuildError and stops at the first
+  // that is not confirmed.
+  virtual bool ShowMissingValues(const std::vector<claBuildErrorReport>& reports, QStringList* values);
 
   // --- Folders and version.
   // The folder of resource files; found beside the executable ("data"), or given by

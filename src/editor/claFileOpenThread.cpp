@@ -4,6 +4,7 @@
 #include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claEditor.h"
+#include "claMetaTags.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claSafeFile.h"
@@ -71,6 +72,7 @@ void claFileOpenThread::Event_ThreadFinish() {
     }
     return;
   }
+  if (mDesign) claMetaTags::SetNewSiteLanguage(*mResult.project);
   ShowResult(mDesign);
   // A design read into a window that already shows (the new window of the design chooser) starts
   // the site on its first page, as a built-in layout does.

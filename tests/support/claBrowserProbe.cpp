@@ -437,6 +437,41 @@ QString claBrowserProbe::Executable() {
   return {};
 }
 
+#ifndef SOLVANTO_AXE_CORE_DEFAULT
+#define SOLVANTO_AXE_CORE_DEFAULT ""
+#endif
+
+QString claBrowserProbe::AccessibilityEnginePath() {
+  const QString chosen = qEnvironmentVariable("SOLVANTO_AXE_CORE");
+  return chosen.isEmpty() ? QStringLiteral(SOLVANTO_AXE_CORE_DEFAULT) : chosen;
+}
+
+QString claBrowserProbe::AccessibilityEngine(QString* why) {
+  QFile file(AccessibilityEnginePath());
+  if (AccessibilityEnginePath().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (why)
+      *why = QStringLiteral("no axe.min.js at \"%1\" (scripts/install.sh installs it; SOLVANTO_AXE_CORE names another)")
+                 .arg(AccessibilityEnginePath());
+    return {};
+  }
+  return QString::fromUtf8(file.readAll());
+}
+
+QStringList claBrowserProbe::SeriousViolations(const Result& result) {
+  QStringList found;
+  for (const QJsonValue& v : result.violations) {
+    const QJsonObject o = v.toObject();
+    const QString impact = o.value(QStringLiteral("impact")).toString();
+    if (impact != u"critical" && impact != u"serious") continue;
+    QStringList nodes;
+    for (const QJsonValue& n : o.value(QStringLiteral("nodes")).toArray()) nodes << n.toString();
+    found << QStringLiteral("%1 (%2): %3 at %4")
+                 .arg(o.value(QStringLiteral("id")).toString(), impact, o.value(QStringLiteral("help")).toString(),
+                      nodes.join(QStringLiteral(", ")));
+  }
+  return found;
+}
+
 QString claBrowserProbe::BoxesScript(const QStringList& selectors) {
   QString script = QStringLiteral("const result = {};\n");
   for (const QString& s : selectors) script += QStringLiteral("result[%1] = box(%1);\n").arg(JsString(s));
@@ -791,6 +826,26 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     for (const QString& method : options.devtools) {
       if (!call(method, {})) return fail(why);
       result.devtools.insert(method, reply);
+    }
+
+    if (options.accessibility) {
+      // The engine goes into the page as it stands after the script, then checks the document.
+      QString engineWhy;
+      const QString engine = AccessibilityEngine(&engineWhy);
+      if (engine.isEmpty()) return fail(engineWhy);
+      QJsonValue loaded;
+      if (!evaluate(engine + QStringLiteral("\n;typeof axe"), loaded) || loaded.toString() != u"object")
+        return fail(QStringLiteral("axe-core did not load into the page: ") + why);
+      const QString run = QStringLiteral(
+          "(async () => { const r = await axe.run(document, {runOnly: {type: 'tag', values: "
+          "['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice']}, resultTypes: ['violations'],"
+          // The stylesheets are the page's own; a file page could not fetch them again.
+          " preload: false});"
+          " return r.violations.map((v) => ({id: v.id, impact: v.impact, help: v.help,"
+          " nodes: v.nodes.map((n) => n.target.join(' '))})); })()");
+      QJsonValue violations;
+      if (!evaluate(run, violations)) return fail(QStringLiteral("axe-core failed: ") + why);
+      result.violations = violations.toArray();
     }
 
     if (options.screenshot) {

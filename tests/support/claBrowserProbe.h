@@ -14,6 +14,7 @@
 // size, so a test that opens several pages pays the browser's start once. Not thread-safe; one
 // thread drives one object.
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -117,6 +118,10 @@ class claBrowserProbe {
     bool screenshot = false;
     // With the screenshot: a second one this many milliseconds of real time after it (0: none).
     int laterScreenshotMs = 0;
+    // After the script: the accessibility engine axe-core (pinned in scripts/tools.env) is put
+    // into the page and checks it against WCAG 2.1 A and AA and axe's best practices; what it
+    // finds comes back in Result::violations. A missing engine fails the run.
+    bool accessibility = false;
   };
 
   struct Result {
@@ -129,6 +134,8 @@ class claBrowserProbe {
     QImage screenshot;  // when asked for
     QImage laterScreenshot;  // when asked for
     QJsonObject devtools;  // the replies of Options::devtools
+    // With Options::accessibility: axe's violations, each {id, impact, help, nodes: [selector]}.
+    QJsonArray violations;
 
     bool Ran() const { return failure.isEmpty(); }
     // The errors one to a line, for assertion messages.
@@ -156,6 +163,13 @@ class claBrowserProbe {
 
   // A probe script that answers {selector: box(selector)} for each of the selectors.
   static QString BoxesScript(const QStringList& selectors);
+
+  // The accessibility engine's script: $SOLVANTO_AXE_CORE when set, else the pinned axe.min.js
+  // where scripts/install.sh puts it; empty (with the reason in `why`) when it cannot be read.
+  static QString AccessibilityEnginePath();
+  static QString AccessibilityEngine(QString* why = nullptr);
+  // The violations of impact "critical" or "serious" of a run, one line each with where.
+  static QStringList SeriousViolations(const Result& result);
 
  private:
   class Session;
