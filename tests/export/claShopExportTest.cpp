@@ -286,6 +286,24 @@ TEST(ShopProducts, ARecordIsKeyedByProductAndItem) {
   EXPECT_EQ(products.ModificationDate->seconds, 100);
 }
 
+// The shop's script tells ids apart by their letter case, so the build keeps both records and
+// each buy button finds its product; the question about a double id still sees them as one.
+TEST(ShopProducts, IdsThatDifferInCaseOnlyKeepARecordEach) {
+  claStoreProducts products;
+  products.Add(QStringLiteral("tea"), 7, QStringLiteral("$products['tea'] = 1;"), QStringLiteral("Green tea"));
+  EXPECT_TRUE(products.HeldByOtherItem(QStringLiteral("TEA"), 8));
+  EXPECT_TRUE(products.Holds(QStringLiteral("TEA")));
+  EXPECT_EQ(products.Name(QStringLiteral("TEA")), QStringLiteral("Green tea"));
+  products.Add(QStringLiteral("TEA"), 8, QStringLiteral("$products['TEA'] = 2;"), QStringLiteral("Black tea"));
+  EXPECT_EQ(products.Records, (QStringList{QStringLiteral("$products['tea'] = 1;"), QStringLiteral("$products['TEA'] = 2;")}));
+  EXPECT_EQ(products.Record(QStringLiteral("TEA")), QStringLiteral("$products['TEA'] = 2;"));
+  // Either item shown again on another page still replaces its own record only.
+  EXPECT_TRUE(products.HeldByOtherItem(QStringLiteral("tea"), 7));
+  products.Add(QStringLiteral("tea"), 7, QStringLiteral("$products['tea'] = 3;"), QStringLiteral("Green tea"));
+  EXPECT_EQ(products.Records.size(), 2);
+  EXPECT_EQ(products.Records.first(), QStringLiteral("$products['tea'] = 3;"));
+}
+
 TEST(ShopProducts, ANewIdCountsUpTheNumberAtItsEnd) {
   struct Case {
     const char* id;
