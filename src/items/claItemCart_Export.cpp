@@ -234,14 +234,21 @@ void claItemCart::ExportButton(claHtmlFile& file, claCreateWebsite& website, con
                    badgeClass + QStringLiteral("\"></span></div>"));
     return;
   }
-  const QString buttonStyle = ExportLinkStyleButton(file, website);
+  // The text form: the item line in the button's style, the checkout caption below it as a link
+  // in the shop's link styles. The script writes the cart's figures into the first line and opens
+  // the cart from either.
+  const claFont& font = settings.ButtonFont();
+  const QString buttonClass =
+      website.Style->AddStyle(Dyn().GetInt(u"Id"), QStringLiteral("cartButton"), font.Export(false) + font.ExportParagraph(true));
   const QString caption = HtmlLines(CartItemsCaption(settings.Text(u"StringButtonCartItems"), QStringLiteral("0"),
                                                      QStringLiteral("0") + settings.Text(u"DecimalPoint") +
                                                          QStringLiteral("00 ") + settings.Text(u"Currency")));
-  file.WriteLine(QStringLiteral("<div id=\"buttonCart") + id + QStringLiteral("\" class=\"shoppingCartText\"></div>"));
-  file.WriteLine(QStringLiteral("<a href=\"#\" id=\"cart") + id + QStringLiteral("\" class=\"shoppingCart shoppingCartLink ") +
-                 buttonStyle + QStringLiteral("\" title=\"") + checkout + u'"' + captions + u'>' + caption +
-                 QStringLiteral("</a>"));
+  file.WriteLine(QStringLiteral("<div id=\"cart") + id + QStringLiteral("\" class=\"shoppingCart shoppingCartText ") +
+                 buttonClass + QStringLiteral("\" role=\"button\" tabindex=\"0\" title=\"") + checkout + u'"' + captions +
+                 u'>' + caption + QStringLiteral("</div>"));
+  const QString linkClass = ExportLinkStyleButton(file, website);
+  file.WriteLine(QStringLiteral("<a href=\"#\" id=\"buttonCart") + id + QStringLiteral("\" class=\"shoppingCartLink ") +
+                 linkClass + QStringLiteral("\">") + HtmlLines(settings.Text(u"StringButtonCheckout")) + QStringLiteral("</a>"));
 }
 
 void claItemCart::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64, qint64) {

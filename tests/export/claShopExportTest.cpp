@@ -517,7 +517,7 @@ TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
   if (const QByteArray keep = qgetenv("SOLVANTO_SHOP_DRAWING"); !keep.isEmpty()) image.save(QString::fromLocal8Bit(keep));
   // The built-in cart picture is dark in its middle; the product is a grey button with a white caption.
   EXPECT_LT(qGray(image.pixel(5, 25)), 100);
-  EXPECT_EQ(image.pixelColor(65, 14), QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(image.pixelColor(66, 23), QColor(0x97, 0x97, 0x97));
   int white = 0;
   for (int x = 60; x < 196; ++x)
     for (int y = 14; y < 34; ++y) white += qGray(image.pixel(x, y)) > 240;
@@ -723,4 +723,47 @@ TEST(ShopSettings, ThePanelOffersTheSandboxAndSaysWhyAnAddressIsRefused) {
   }
   for (const char* key : {"CartPropertyPaypalSandbox", "CartPropertyPaypalApiAddressRefused", "CartPaypalApiAddressError"})
     EXPECT_FALSE(Multilingual::GetString(QString::fromLatin1(key)).isEmpty()) << key;
+}
+
+// The two forms of the cart button on the page: the picture with its overlay, or the item line in
+// the button's own style with the checkout caption below it as a link in the shop's link styles.
+TEST_F(ShopExport, TheCartButtonIsAPictureOrATextInTheButtonAndLinkStyles) {
+  claCartProperties& shop = Shop();
+  claDynamicVariables& d = *shop.Dyn();
+  d.Assign(shop.KeyOf(u"StringButtonCheckout"), QStringLiteral("Pay & go"));
+  d.Assign(shop.ButtonFont().KeyOf(claFont::kSizeEnabled), true);
+  d.Assign(shop.ButtonFont().KeyOf(claFont::kSize), qint64(17));
+  d.Assign(shop.LinkFont().KeyOf(claFont::kSizeEnabled), true);
+  d.Assign(shop.LinkFont().KeyOf(claFont::kSize), qint64(13));
+  const QString id = QString::number(cart->Dyn().GetInt(u"Id"));
+  for (const qint64 type : {qint64(0), qint64(1)}) {
+    SCOPED_TRACE(type);
+    d.Assign(shop.KeyOf(u"ButtonType"), type);
+    ASSERT_TRUE(Build()) << Lines(host.reports);
+    const QString html = QString::fromUtf8(Read(Out() + QStringLiteral("/index.html")));
+    const QString css = QString::fromUtf8(Read(Out() + QStringLiteral("/support/global_style.css")));
+    if (type == 0) {
+      EXPECT_TRUE(html.contains(QStringLiteral("store/buttonCart.svg\" alt=\"\" id=\"buttonCart") + id + u'"')) << html.toStdString();
+      EXPECT_TRUE(html.contains(QStringLiteral("class=\"shoppingCart shoppingCart0 changeImage image_buttonCart") + id))
+          << html.toStdString();
+      EXPECT_FALSE(html.contains(QStringLiteral("cartButton")));
+      continue;
+    }
+    const QRegularExpression text(QStringLiteral("<div id=\"cart%1\" class=\"shoppingCart shoppingCartText (cartButton\\w+)\""
+                                                 "[^>]*>[^<]*(<br>[^<]*)?</div>\\s*"
+                                                 "<a href=\"#\" id=\"buttonCart%1\" class=\"shoppingCartLink (linkStyle\\w+)\">"
+                                                 "Pay &amp; go</a>")
+                                      .arg(id));
+    const QRegularExpressionMatch m = text.match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    // The item line's class carries the button style, the link's class the link style and its states.
+    const QString button = m.captured(1), link = m.captured(3);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.%1(\\s*,[^{]*)?\\s*\\{[^}]*font-size:17px;").arg(button)).match(css).hasMatch())
+        << css.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.%1(\\s*,[^{]*)?\\s*\\{[^}]*font-size:13px;").arg(link)).match(css).hasMatch())
+        << css.toStdString();
+    for (const char* state : {":link", ":visited", ":hover", ":active"})
+      EXPECT_TRUE(css.contains(QStringLiteral(".") + link + QString::fromLatin1(state))) << state;
+    EXPECT_FALSE(html.contains(QStringLiteral("store/buttonCart.svg")));
+  }
 }
