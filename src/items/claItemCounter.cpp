@@ -151,6 +151,13 @@ void claItemCounter::Event_BuildPropertiesSelected(claPropertySections* properti
   section->Append(std::move(php));
 }
 
+namespace {
+// The strips the counters of one build have written so far.
+struct ExportedStrips {
+  QStringList files;
+};
+}  // namespace
+
 void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) {
   const claDynamicVariables& d = Dyn();
   qint64 style = d.GetInt(u"Style");
@@ -215,16 +222,28 @@ void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
   }
   website.GetSavedFolder();
   const QString script = website.RequireSupportResource(QStringLiteral("counter.php"));
-  // The script serves strips from this folder only; the name is a PHP string literal.
+  // The script serves these strips of the media folder only; names are PHP string literals.
   const QString settings = website.GetSupportFolder() + u'/' + QLatin1String(kMediaSettingsFile);
-  QString mediaName = Base()->GetMediaFolderName();
-  mediaName.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
-  const QByteArray settingsBytes = QByteArray("<?php return '") + mediaName.toUtf8() + QByteArray("';\n");
+  const auto literal = [](QString text) -> QByteArray {
+    text.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    return QByteArray("'") + text.toUtf8() + QByteArray("'");
+  };
+  const QString fromRoot = website.GetPathToFile(website.GetProjectFolder(), pictureFile, false, true);
+  // The script serves the strips of this run's counters and nothing else of the media folder: a
+  // visitor who names a large photo would make it decode the photo whole.
+  QStringList& strips = website.RunCache.Get<ExportedStrips>().files;
+  if (!strips.contains(fromRoot)) strips.append(fromRoot);
+  QByteArray list;
+  for (const QString& strip : std::as_const(strips)) {
+    if (!list.isEmpty()) list += ", ";
+    list += literal(strip);
+  }
+  const QByteArray settingsBytes = QByteArray("<?php return array('media' => ") + literal(Base()->GetMediaFolderName()) +
+                                   QByteArray(", 'strips' => array(") + list + QByteArray("));\n");
   if (QString reason; !claSiteFileSync::TryWriteWhenChanged(settings, settingsBytes, QDateTime(), &reason))
     throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), settings, reason));
   website.RecordWrittenFile(settings);
 
-  const QString fromRoot = website.GetPathToFile(website.GetProjectFolder(), pictureFile, false, true);
   const QString address = website.GetPathToFile(pageFile, script, absolute, true) + QLatin1String("?src=") +
                           QString::fromLatin1(QUrl::toPercentEncoding(fromRoot)) + QLatin1String("&length=") +
                           QString::number(digits);

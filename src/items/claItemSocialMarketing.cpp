@@ -128,7 +128,8 @@ QString claItemSocialMarketing::BackendFileName() const {
   return QStringLiteral("shariffBackend") + QString::number(Dyn().GetInt(u"Id")) + QStringLiteral(".php");
 }
 
-QString claItemSocialMarketing::BackendScript(const QString& templateText, const QStringList& counted) const {
+QString claItemSocialMarketing::BackendScript(const QString& templateText, const QStringList& counted,
+                                              const QString& site) const {
   QString text = templateText;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   QStringList names;
@@ -138,6 +139,7 @@ QString claItemSocialMarketing::BackendScript(const QString& templateText, const
     if (at >= 0) text.replace(at, placeholder.size(), by);
   };
   replaceFirst(QStringLiteral("<!%PLACEHOLDER#1%!>"), names.join(QStringLiteral(", ")));
+  replaceFirst(QStringLiteral("<!%PLACEHOLDER#3%!>"), claCreateWebsite::GetPhpSingleQuotedString(site));
   QString facebook;
   if (Dyn().GetBool(u"Facebook")) {
     // Literals that give back exactly what the user typed: a quote or backslash in either value

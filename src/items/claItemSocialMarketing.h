@@ -50,9 +50,9 @@ class claItemSocialMarketing : public claPageItem {
   // "http://" or "https://" (in any case) the last path part that is not empty and does not begin
   // with "?", up to its first "?"; any other text as typed.
   static QString FollowProfileId(const QString& typed);
-  // The backend script of the item for the given counted services; the id and the secret as PHP
-  // single-quoted literals.
-  QString BackendScript(const QString& templateText, const QStringList& counted) const;
+  // The backend script of the item for the given counted services and the site's own address;
+  // the id, the secret and the address as PHP single-quoted literals.
+  QString BackendScript(const QString& templateText, const QStringList& counted, const QString& site) const;
   // The backend's file name for the item.
   QString BackendFileName() const;
 

@@ -380,10 +380,13 @@ else
 )");
   QString why;
   ASSERT_TRUE(networks.Start(&why)) << why.toStdString();
-  qputenv("SOLVANTO_SHARIFF_NETWORKS", QStringLiteral("http://%1/").arg(networks.Host()).toUtf8());
 
   PhpTestSite site;
+  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://%1/").arg(networks.Host())}};
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   OnePage f;
+  // The backend counts the pages of the site's own address.
+  f.project.Dyn().Assign(u"PageUrl", QStringLiteral("http://%1/").arg(site.Host()));
   auto* item = f.Add("SocialMarketing", 20, 20, 600, 40);
   claDynamicVariables& d = item->Dyn();
   d.Assign(u"HasBackend", true);
@@ -398,8 +401,6 @@ else
   EXPECT_FALSE(markup.contains(u"se\\cr"));
   const QString relative = QDir(site.Root()).relativeFilePath(QFileInfo(pageFile).absolutePath() + u'/' + backend);
   EXPECT_TRUE(site.LintErrors(relative).isEmpty()) << site.LintErrors(relative).toStdString();
-  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
-  qunsetenv("SOLVANTO_SHARIFF_NETWORKS");
 
   const QByteArray ask = "/" + relative.toUtf8() + "?url=" +
                          QUrl::toPercentEncoding(QStringLiteral("http://%1/index.html").arg(site.Host()));

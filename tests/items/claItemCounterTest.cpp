@@ -110,7 +110,9 @@ TEST_F(CounterTest, APublishedCounterAsksTheScriptAndWritesItsStrip) {
   const QImage strip(site->GetMediaFolder() + QStringLiteral("/counter_picture_7.png"));
   EXPECT_EQ(strip.size(), QSize(402, 54));
   EXPECT_EQ(Read(site->GetSupportFolder() + QStringLiteral("/counter.php")), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/counter.php")));
-  EXPECT_EQ(Read(site->GetSupportFolder() + QStringLiteral("/counter_media.php")), "<?php return '" + media.toUtf8() + "';\n");
+  EXPECT_EQ(Read(site->GetSupportFolder() + QStringLiteral("/counter_media.php")),
+            "<?php return array('media' => '" + media.toUtf8() + "', 'strips' => array('" + media.toUtf8() +
+                "/counter_picture_7.png'));\n");
   EXPECT_TRUE(QFileInfo(site->GetSupportFolder() + QStringLiteral("/saved")).isDir());
 }
 

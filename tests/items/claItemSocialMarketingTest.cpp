@@ -197,6 +197,9 @@ TEST(ItemSocialMarketing, BackendScriptTakesHostileCredentialsAsLiteralsThatPhpA
   claDynamicVariables& d = item->Dyn();
   d.Assign(u"HasBackend", true);
   d.Assign(u"Linkedin", true);
+  // The site's own address, the one the backend counts for, goes in as typed as well.
+  const QString site = QStringLiteral("https://example.com/o'brien/");
+  f.project.Dyn().Assign(u"PageUrl", site);
   const QString id = QStringLiteral("12'; system('touch /tmp/x'); //");
   const QString secret = QStringLiteral("s\\'?>\n<?php echo 1;");
   d.Assign(u"BackendFacebookAppId", id);
@@ -220,7 +223,7 @@ TEST(ItemSocialMarketing, BackendScriptTakesHostileCredentialsAsLiteralsThatPhpA
   ASSERT_TRUE(QFile::copy(script, probe.filePath(QStringLiteral("s.php"))));
   QFile library(probe.filePath(QStringLiteral("ShariffBackend.php")));
   ASSERT_TRUE(library.open(QIODevice::WriteOnly));
-  library.write("<?php function shariff_backend_answer($c){echo json_encode([$c['services'],$c['Facebook']]);}");
+  library.write("<?php function shariff_backend_answer($c){echo json_encode([$c['services'],$c['Facebook'],$c['site']]);}");
   library.close();
   QProcess read;
   read.start(Php(), {QStringLiteral("-n"), probe.filePath(QStringLiteral("s.php"))});
@@ -229,6 +232,7 @@ TEST(ItemSocialMarketing, BackendScriptTakesHostileCredentialsAsLiteralsThatPhpA
   EXPECT_EQ(config[0].toArray().toVariantList(), (QVariantList{"Facebook", "LinkedIn"}));
   EXPECT_EQ(config[1].toObject().value(QStringLiteral("app_id")).toString(), id);
   EXPECT_EQ(config[1].toObject().value(QStringLiteral("secret")).toString(), secret);
+  EXPECT_EQ(config[2].toString(), site);
 }
 
 TEST(ItemSocialMarketing, ScriptOfABackendSwitchedOffIsRemovedAndAPreviewWritesNone) {
