@@ -110,6 +110,11 @@ QString RefusedArgumentMessage(const QString& argument) {
   else if (::stat(QFile::encodeName(argument).constData(), &status) != 0 && errno == ELOOP)
     // Links that lead to each other are there, but open nothing: "no such file" would mislead.
     key = QLatin1String("AppCommandLineLinkLoop");
+  else if (argument.contains(QChar::ReplacementCharacter))
+    // The system handed over bytes that are no text in its encoding; the names the program holds
+    // are text, so such a file is out of its reach until it is renamed. "No such file" would
+    // send the user looking for a file that is there.
+    key = QLatin1String("AppCommandLineNameNotText");
   return Multilingual::GetString(QString(key), argument);
 }
 

@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +87,12 @@ TEST(StartUp, ARefusedArgumentSaysWhatItIs) {
   ASSERT_TRUE(QFile::link(loop, dir.filePath("back.svp")));
   const QString dangling = dir.filePath("dangling.svp");
   ASSERT_TRUE(QFile::link(gone, dangling));
+  // A name with a byte that is no UTF-8: the program gets it as Qt decodes the argument.
+  const QByteArray rawName = QFile::encodeName(dir.path()) + "/site\xff.svp";
+  const int rawFile = ::open(rawName.constData(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(rawFile, 0);
+  ::close(rawFile);
+  const QString notText = QString::fromLocal8Bit(rawName);
   const struct {
     const char* name;
     QString argument;
@@ -97,6 +105,7 @@ TEST(StartUp, ARefusedArgumentSaysWhatItIs) {
       {"a pipe", pipe, false, "is a pipe, a device or a socket, not a project file"},
       {"links that lead to each other", loop, false, "symbolic links that lead round in a loop"},
       {"a link to nothing", dangling, false, "there is no such file"},
+      {"a name that is no text", notText, false, "bytes that are not text"},
   };
   for (const auto& row : rows) {
     const claStartUp::CommandLine line = claStartUp::ParseCommandLine({"solvanto", row.argument});
