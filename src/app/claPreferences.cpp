@@ -88,6 +88,8 @@ const Entry kEntries[] = {
     {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
     {u"FtpLeftProbes", &claPreferences::FtpLeftProbes},
     {u"ServicesAddress", &claPreferences::ServicesAddress},
+    {u"VideoEmbedAddresses", &claPreferences::VideoEmbedAddresses},
+    {u"VideoPreviewAddresses", &claPreferences::VideoPreviewAddresses},
 };
 
 // Conversions of what the file holds into the field's type. An item of another type converts
