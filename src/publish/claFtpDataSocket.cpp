@@ -58,6 +58,7 @@ void claFtpDataSocket::Connect() {
   mTicketReceived = false;
   mOverflow = false;
   mReceived = 0;
+  mCut = false;
   mSentBytes = 0;
   mDrainLeft = -1;
   QSslSocket* s = mSocket.get();
@@ -160,11 +161,12 @@ void claFtpDataSocket::DataAvailable() {
     Ended(102);
     return;
   }
-  if (listing && (ListingCut || buffer->size() + bytes.size() > kMaxDownloadBytes)) {
-    if (!ListingCut) {
+  if (listing && (mCut || buffer->size() + bytes.size() > kMaxDownloadBytes)) {
+    if (!mCut) {
       // Only whole lines are kept: a name cut in two would be shown as a folder that is not there.
       buffer->append(bytes.left(kMaxDownloadBytes - buffer->size()));
       buffer->truncate(buffer->lastIndexOf('\n') + 1);
+      mCut = true;
       ListingCut = true;
     }
     mTimeOut.Start();

@@ -99,5 +99,8 @@ class claFtpDataSocket : public QObject {
   bool mTicketReceived = false;
   bool mOverflow = false;
   qint64 mReceived = 0;  // the bytes of this connection's download, kept or not
+  // This connection's listing is full and the rest is read away. Not ListingCut: the second
+  // listing of a folder (the names, then the details) is kept on its own.
+  bool mCut = false;
   QByteArray mLatestTicket;
 };

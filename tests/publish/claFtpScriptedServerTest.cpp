@@ -243,9 +243,13 @@ TEST_F(Scripted, AListingLongerThanKeptIsCutAtALineAndTheRunGoesOn) {
   ASSERT_TRUE(Listed()) << window.protocol.join('\n').right(3000).toStdString();
   EXPECT_FALSE(window.finished);
   EXPECT_TRUE(client.ListingCut());
-  EXPECT_LE(window.lastNames.toUtf8().size(), claFtpDataSocket::kMaxDownloadBytes);
-  EXPECT_TRUE(window.lastNames.endsWith(QStringLiteral("\r\n")));
-  EXPECT_TRUE(listing.startsWith(window.lastNames.toUtf8()));
+  // The names and the details come over connections of their own, and each keeps its first lines.
+  for (const QString& kept : {window.lastNames, window.lastDetails}) {
+    EXPECT_GT(kept.size(), claFtpDataSocket::kMaxDownloadBytes / 2);
+    EXPECT_LE(kept.toUtf8().size(), claFtpDataSocket::kMaxDownloadBytes);
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("\r\n")));
+    EXPECT_TRUE(listing.startsWith(kept.toUtf8()));
+  }
   server.listing = "type=file; a.txt\r\n";
   EXPECT_TRUE(Published()) << client.LastError().toStdString();
 }
