@@ -35,6 +35,10 @@ void claFtpSocket::WorkingDirectoryChange(const QString& name) {
     if (SafeRemotePath(name).isNull() || name.contains(u'%')) return;
     target = WorkingDirectoryPath + name + u'/';
   }
+  if (UseSftp) {
+    SftpEnter(target);
+    return;
+  }
   mWorkingDirectoryPathTemp = target;
   mData->Mode = 0;
   mCommand = Cmd::Cwd;
@@ -45,6 +49,10 @@ void claFtpSocket::WorkingDirectoryUp() {
   const QStringList fields = WorkingDirectoryPath.split(u'/');
   QString up;
   for (qsizetype i = 0; i + 2 < fields.size(); ++i) up += fields[i] + u'/';
+  if (UseSftp) {
+    SftpEnter(up.isEmpty() ? QStringLiteral("/") : up);
+    return;
+  }
   mWorkingDirectoryPathTemp = up;
   mData->Mode = 0;
   mCommand = Cmd::Cdup;
@@ -198,6 +206,10 @@ void claFtpSocket::PublishWebsite() {
   mFinishedEventFired = false;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
+  if (UseSftp) {
+    SftpPublish();
+    return;
+  }
   if (RemoteSolvantoInfoFile)
     DeleteNextFile();
   else
@@ -214,13 +226,11 @@ void claFtpSocket::DeleteNextFile() {
       break;
     }
     const QString& key = keys[mRemotePos];
-    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
+    if (!RemoteEntryGoes(key, false)) continue;
     if (SafeRemotePath(key).isNull()) {
       CallProtocolMessage(QStringLiteral("FTP: skipped an unsafe manifest entry"));
       continue;
     }
-    const claSolvantoInfoFile::Entry* local = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(key) : nullptr;
-    if (local && local->DoNotOverwrite) continue;
     mCommand = Cmd::DeleteInfoEntry;
     DoNext();
     return;
@@ -233,39 +243,68 @@ void claFtpSocket::DeleteNextFile() {
       return;
     }
     const QString& key = keys[mRemotePos];
-    if (!RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
-    if (SafeRemotePath(key).isNull()) continue;
-    // A folder the new site has again would only be made anew.
-    if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
+    if (!RemoteEntryGoes(key, true) || SafeRemotePath(key).isNull()) continue;
     mCommand = Cmd::DeleteInfoEntry;
     DoNext();
     return;
   }
 }
 
-void claFtpSocket::SendNextFile(bool next) {
-  mData->Mode = 2;
-  if (next) {
+qsizetype claFtpSocket::NextToSend(qsizetype pos) const {
+  for (++pos; pos < FileList.size(); ++pos) {
+    if (IsFinalManifest(pos)) break;
+    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+    if (!e || !e->DoNotOverwrite) break;
+  }
+  return pos;
+}
+
+void claFtpSocket::HoldBackFinalManifest() {
+  if (FileListPos >= FileList.size() || !IsFinalManifest(FileListPos)) return;
+  for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
+    if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
+    if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder));
+  }
+  mUnconfirmedFolders.clear();
+  if (!mFailedEntries.isEmpty()) {
+    // The server keeps the "updating" manifest: the next publish sends what is missing.
+    CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mFailedEntries.size()));
     ++FileListPos;
-    while (FileListPos < FileList.size()) {
-      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[FileListPos]) : nullptr;
-      if (IsFinalManifest(FileListPos)) break;
-      if (!e || !e->DoNotOverwrite) break;
-      ++FileListPos;
-    }
   }
-  if (FileListPos < FileList.size() && IsFinalManifest(FileListPos)) {
-    for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
-      if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
-      if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder));
-    }
-    mUnconfirmedFolders.clear();
-    if (!mFailedEntries.isEmpty()) {
-      // The server keeps the "updating" manifest: the next publish sends what is missing.
-      CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mFailedEntries.size()));
-      ++FileListPos;
-    }
+}
+
+bool claFtpSocket::RemoteEntryGoes(const QString& key, bool folders) const {
+  if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder != folders) return false;
+  const claSolvantoInfoFile::Entry* local = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(key) : nullptr;
+  // A file the build left unchanged stays; a folder the new site has again would only be made anew.
+  return folders ? !local : !(local && local->DoNotOverwrite);
+}
+
+int claFtpSocket::PermissionsToSet() const {
+  const QString path = FileListPos < FileListPath.size() ? FileListPath[FileListPos] : QString();
+  int v = 0;
+  if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
+    v = e->Permissions;
+  } else {
+    const QFileDevice::Permissions p = QFile::permissions(FileList.value(FileListPos));
+    v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
+        ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
+        ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
+        ((p & QFileDevice::ReadOther) ? 04 : 0) | ((p & QFileDevice::WriteOther) ? 02 : 0) |
+        ((p & QFileDevice::ExeOther) ? 01 : 0);
   }
+  // Only the two modes a build asks for are set; everything else keeps the server's default.
+  return v == 0700 || v == 0777 ? v : 0;
+}
+
+void claFtpSocket::SendNextFile(bool next) {
+  if (UseSftp) {
+    SftpSendNext(next);
+    return;
+  }
+  mData->Mode = 2;
+  if (next) FileListPos = NextToSend(FileListPos);
+  HoldBackFinalManifest();
   if (FileListPos >= FileList.size()) {
     mFinished = true;
     mCommand = Cmd::DeleteFile;
@@ -309,18 +348,7 @@ void claFtpSocket::CheckPermissions() {
   for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
     it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
   if (IsProbe()) mProbeOnServer = true;
-  int v = 0;
-  if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
-    v = e->Permissions;
-  } else {
-    const QFileDevice::Permissions p = QFile::permissions(FileList.value(FileListPos));
-    v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
-        ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
-        ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
-        ((p & QFileDevice::ReadOther) ? 04 : 0) | ((p & QFileDevice::WriteOther) ? 02 : 0) |
-        ((p & QFileDevice::ExeOther) ? 01 : 0);
-  }
-  if (v == 0700 || v == 0777) {
+  if (const int v = PermissionsToSet()) {
     mPermissions = v;
     mCommand = Cmd::Chmod;
     DoNext();
