@@ -14,6 +14,7 @@
 #include "claProgramError.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claPublishDialogRules.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
 #include "winPublishUpdate.h"
@@ -194,6 +195,8 @@ int Publish(ConsoleApplication& app, const QString& file) {
   const QString server = ProjectString(*project, u"LastPublishServer");
   const QString user = ProjectString(*project, u"LastPublishUser");
   const QString path = ProjectString(*project, u"LastPublishPath");
+  const QString protocol = ProjectString(*project, u"LastPublishProtocol");
+  const bool sftp = !server.isEmpty() && (claPublishDialogRules::IsSftp(protocol) || claPublishDialogRules::ParseServerText(server).Sftp);
   if (server.isEmpty() && user.isEmpty()) {
     Print(QStringLiteral("%1 remembers no publish target: publish it once from its window.")
               .arg(QDir::toNativeSeparators(file)));
@@ -204,7 +207,8 @@ int Publish(ConsoleApplication& app, const QString& file) {
     claPasswordManager& passwords = app.PasswordManager();
     password = server.isEmpty() ? passwords.GetPassword(user, false) : passwords.GetPassword(server, user, false);
   }
-  if (password.isEmpty()) {
+  // Over SFTP the user's keys (agent, ~/.ssh) log in as well: no password is no failure yet.
+  if (password.isEmpty() && !sftp) {
     Print(QStringLiteral("No password for %1 at %2: neither the keychain nor %3 holds one.")
               .arg(user, server.isEmpty() ? QStringLiteral("the hosting service") : server,
                    QString::fromLatin1(claCommandLine::kPasswordVariable)));
@@ -246,6 +250,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   window.LoginUser = user;
   window.LoginPassword = password;
   window.LoginPath = path;
+  window.LoginProtocol = sftp ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp) : QString();
   password.fill(QChar(0));
   window.SetPublishFolder(folder, website.get(), folder);
   window.SolvantoInfoFile = website->SolvantoInfoFile.get();
@@ -306,6 +311,9 @@ QString HelpText(const QString& program) {
              "FOLDER must be empty, new, or hold an earlier build of the same website.\n"
              "--publish takes the password from the environment variable %4 when it is set, else\n"
              "from the keychain entry the program stored for that server and user.\n"
+             "A project published over SFTP publishes over SFTP again: the server's host key must be\n"
+             "in ~/.ssh/known_hosts (a key not there, or another one, is refused), and the login\n"
+             "tries the SSH agent's keys and those of ~/.ssh before the password.\n"
              "A file name after \"--\" always opens as a file.\n")
       .arg(program)
       .arg(kFailed)

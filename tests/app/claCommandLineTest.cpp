@@ -216,3 +216,49 @@ TEST_F(CommandLine, PublishSendsTheSiteToTheRememberedTargetAndFailsOnARefusedLo
   EXPECT_FALSE(sent.value(QStringLiteral("solvanto_info.txt")).left(200).contains("*updating*"))
       << "the final manifest came last";
 }
+
+TEST_F(CommandLine, PublishOverSftpChecksTheHostKeyAndLogsInWithTheUsersKey) {
+  const QString home = mTemp.filePath(QStringLiteral("server-home"));
+  const QString remote = home + QStringLiteral("/www");
+  QDir().mkpath(remote);
+  const QString sshd = mTemp.filePath(QStringLiteral("sshd"));
+  QDir().mkpath(sshd);
+  claSshd server(home, sshd);
+  claPhpServer web(remote);
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  // The user's own ssh folder: the key the server authorizes, and no known host yet.
+  const QString user = mTemp.filePath(QStringLiteral("user"));
+  WriteAll(user + QStringLiteral("/.ssh/id_ed25519"), ReadAll(server.UserKey));
+  QFile::setPermissions(user + QStringLiteral("/.ssh/id_ed25519"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  WriteAll(user + QStringLiteral("/.ssh/id_ed25519.pub"), ReadAll(server.UserKey + QStringLiteral(".pub")));
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("HOME"), user);
+  env.insert(QStringLiteral("SSH_AUTH_SOCK"), mTemp.filePath(QStringLiteral("no-agent")));
+
+  // Nobody is there to accept a first-seen key: the run stops, named, with its fingerprint.
+  const Outcome unknown = Run({QStringLiteral("--publish"), projectFile}, env);
+  EXPECT_EQ(unknown.status, claCommandLine::kFailed) << unknown.errors.toStdString();
+  EXPECT_TRUE(unknown.errors.contains(SshFingerprint(server.HostKey + QStringLiteral(".pub")))) << unknown.errors.toStdString();
+  EXPECT_TRUE(unknown.errors.contains(QStringLiteral("not accepted"))) << unknown.errors.toStdString();
+  EXPECT_TRUE(Tree(remote).isEmpty());
+
+  const QList<QByteArray> key = ReadAll(server.HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(user + QStringLiteral("/.ssh/known_hosts"),
+           "[127.0.0.1]:" + QByteArray::number(server.Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  const Outcome published = Run({QStringLiteral("--publish"), projectFile}, env);
+  ASSERT_EQ(published.status, 0) << published.errors.toStdString();
+  const QMap<QString, QByteArray> sent = Tree(remote);
+  for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
+    EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
+  EXPECT_FALSE(sent.contains(QStringLiteral("solvantoServerCheck.php")));
+  EXPECT_FALSE(sent.value(QStringLiteral("solvanto_info.txt")).left(200).contains("*updating*"));
+  EXPECT_TRUE(WaitFor([&] { return server.ReadLog().contains(QStringLiteral("Accepted publickey for site")); }, 10000))
+      << server.Log.toStdString();
+}
