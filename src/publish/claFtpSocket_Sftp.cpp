@@ -1,5 +1,6 @@
 // The publishing work of the client over SFTP: the same run as over FTP (upload list, manifests,
-// deletion rules, permissions, the pause after the server probe), its transfers through libssh.
+// unchanged-file marks, the removals after the upload, size checks, permissions, the pause after
+// the server probe), its transfers through libssh.
 // Every step is a queued call of its own, so the window stays alive between two files and a
 // Cancel between them ends the run; a step queued for a connection that has ended does nothing.
 #include <QDateTime>
@@ -131,52 +132,21 @@ void claFtpSocket::SftpLoadFolder() {
   Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
 }
 
-void claFtpSocket::SftpPublish() {
-  // What the remote manifest lists and the build changed or lacks: files first, then folders
-  // from the deepest, as over FTP. A removal the server refuses leaves the entry, as it did.
-  QStringList files;
-  QStringList folders;
-  if (RemoteSolvantoInfoFile) {
-    const QList<QString> keys = RemoteSolvantoInfoFile->Entries().keys();
-    for (const QString& key : keys) {
-      if (SafeRemotePath(key).isNull()) {
-        CallProtocolMessage(QStringLiteral("SFTP: skipped an unsafe manifest entry"));
-        continue;
-      }
-      if (RemoteEntryGoes(key, false)) files.append(SafeRemotePath(key));
-    }
-    for (auto it = keys.crbegin(); it != keys.crend(); ++it)
-      if (!SafeRemotePath(*it).isNull() && RemoteEntryGoes(*it, true)) folders.append(SafeRemotePath(*it));
-  }
-  Event_StatusChanged(3, 0, 0, QString(), 0);
-  SftpLater([this, files, folders] {
-    for (const QString& file : files)
-      if (!mSftp->Remove(SftpPath(file))) CallProtocolMessage(QStringLiteral("SFTP: ") + mSftp->LastError());
-    for (const QString& folder : folders)
-      if (!mSftp->RemoveFolder(SftpPath(folder))) CallProtocolMessage(QStringLiteral("SFTP: ") + mSftp->LastError());
-    if (!mSftp->Connected()) {
-      SftpEnd(mSftp->LastError());
-      return;
-    }
-    RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
-    SftpSendNext(true);
-  });
-}
-
 void claFtpSocket::SftpSendNext(bool next) {
-  if (next) FileListPos = NextToSend(FileListPos);
-  HoldBackFinalManifest();
-  SftpLater([this] { SftpSendEntry(); });
+  switch (AdvanceRun(next)) {
+    case RunStep::Removals: SftpLater([this] { SftpRemovals(); }); return;
+    case RunStep::End:
+      SftpLater([this] {
+        mFinished = true;
+        Event_StatusChanged(5, 1, 1, QString(), 0);
+        SftpEnd(QString());
+      });
+      return;
+    case RunStep::Send: SftpLater([this] { SftpSendEntry(); }); return;
+  }
 }
 
 void claFtpSocket::SftpSendEntry() {
-  if (FileListPos >= FileList.size()) {
-    mFinished = true;
-    Event_StatusChanged(5, 1, 1, QString(), 0);
-    SftpEnd(QString());
-    return;
-  }
-  const QString local = FileList[FileListPos];
   const QString remote = CurrentPath();
   if (remote.isNull()) {
     EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(FileListPath[FileListPos]));
@@ -184,8 +154,9 @@ void claFtpSocket::SftpSendEntry() {
   }
   UpdateFileSendStatus(0);
   const QString target = SftpPath(remote);
-  const bool folder = FileListPath[FileListPos].endsWith(u'/') || QFileInfo(local).isDir();
-  if (!(folder ? mSftp->MakeFolder(target) : mSftp->Upload(local, target))) {
+  const QString source = UploadSource();
+  const bool folder = FileListPath[FileListPos].endsWith(u'/') || QFileInfo(FileList[FileListPos]).isDir();
+  if (!(folder ? mSftp->MakeFolder(target) : mSftp->Upload(source, target))) {
     const QString reason = mSftp->LastError();
     if (!mSftp->Connected()) {
       SftpEnd(reason);
@@ -200,6 +171,18 @@ void claFtpSocket::SftpSendEntry() {
     EntryFailed(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), reason));
     return;
   }
+  // As SIZE over FTP: only a file of the size sent counts as stored.
+  if (!folder) {
+    const qint64 sent = QFileInfo(source).size();
+    const qint64 held = mSftp->FileSize(target);
+    if (held != sent) {
+      EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
+                      .arg(held < 0 ? QStringLiteral("an unknown number") : QString::number(held))
+                      .arg(sent)
+                      .arg(FileListPath[FileListPos]));
+      return;
+    }
+  }
   if (IsProbe()) mProbeOnServer = true;
   // As SITE chmod over FTP: a server that does not take the mode keeps its own.
   if (const int v = PermissionsToSet(); v && !mSftp->SetPermissions(target, v))
@@ -211,6 +194,31 @@ void claFtpSocket::SftpSendEntry() {
     return;
   }
   SftpSendNext(true);
+}
+
+void claFtpSocket::SftpRemovals() {
+  // Once every file is up, before the final manifest: what the remote manifest lists and the
+  // build no longer has, files first, then folders from the deepest. A removal the server
+  // refuses (a folder that holds somebody else's files) leaves the entry.
+  Event_StatusChanged(3, 0, 0, QString(), 0);
+  const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
+  QStringList folders;
+  for (const QString& key : removed) {
+    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) {
+      folders.prepend(key);
+      continue;
+    }
+    if (!mSftp->Remove(SftpPath(SafeRemotePath(key)))) CallProtocolMessage(QStringLiteral("SFTP: ") + mSftp->LastError());
+  }
+  for (const QString& key : std::as_const(folders))
+    if (!mSftp->RemoveFolder(SftpPath(SafeRemotePath(key)))) CallProtocolMessage(QStringLiteral("SFTP: ") + mSftp->LastError());
+  if (!mSftp->Connected()) {
+    SftpEnd(mSftp->LastError());
+    return;
+  }
+  mRemovalsDone = true;
+  RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
+  SftpSendNext(false);
 }
 
 void claFtpSocket::SftpEnd(const QString& reason) {

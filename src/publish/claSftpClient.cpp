@@ -159,6 +159,15 @@ bool claSftpClient::IsFolder(const QString& remote) {
   return folder;
 }
 
+qint64 claSftpClient::FileSize(const QString& remote) {
+  if (!mSftp) return -1;
+  sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
+  if (!attributes) return -1;
+  const qint64 size = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
+  sftp_attributes_free(attributes);
+  return size;
+}
+
 bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   entries->clear();

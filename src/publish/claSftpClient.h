@@ -60,6 +60,8 @@ class claSftpClient {
   };
   // Remote paths are absolute, "/" separated. MakeFolder succeeds on a folder that exists.
   bool IsFolder(const QString& remote);
+  // The size the server gives for the file; -1 when it gives none.
+  qint64 FileSize(const QString& remote);
   bool List(const QString& remote, QList<Entry>* entries);
   bool MakeFolder(const QString& remote, int permissions = 0755);
   bool Upload(const QString& local, const QString& remote, int permissions = 0644);
