@@ -346,8 +346,9 @@ inline QString SshFingerprint(const QString& publicKey) {
 // OpenSSH's sshd on a free 127.0.0.1 port with its own host key, configuration and authorized
 // key, serving SFTP only to the user "site" (password Password()), whose login folder is `home`.
 // The user exists only for this server: sshd runs in a mount namespace of its own, where a copy
-// of the account files with "site" added lies over /etc/passwd and /etc/shadow (and a private
-// /run holds its privilege separation folder), so the machine's accounts stay untouched.
+// of /etc/passwd with "site" added and a shadow file holding only "site" lie over /etc/passwd and
+// /etc/shadow (and a private /run holds its privilege separation folder), so the machine's
+// accounts stay untouched. Needs root (sshd, and the namespace).
 class claSshd {
  public:
   claSshd(const QString& home, const QString& folder, quint16 port = 0) : Folder(folder) {
@@ -365,7 +366,9 @@ class claSshd {
         RunProgram(RequireProgram(QStringLiteral("openssl")), {"passwd", "-6", "-stdin"}, Password().toUtf8() + '\n').trimmed();
     WriteAll(folder + QStringLiteral("/passwd"),
              ReadAll(QStringLiteral("/etc/passwd")) + "site:x:0:0:site:" + home.toUtf8() + ":/bin/sh\n");
-    WriteAll(folder + QStringLiteral("/shadow"), ReadAll(QStringLiteral("/etc/shadow")) + "site:" + hash + ":19000:0:99999:7:::\n");
+    // Only the test user's entry: nobody's real password hash is copied anywhere.
+    WriteAll(folder + QStringLiteral("/shadow"), "site:" + hash + ":19000:0:99999:7:::\n");
+    QFile::setPermissions(folder + QStringLiteral("/shadow"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Port = port ? port : FreePort();
     const QString config = folder + QStringLiteral("/sshd_config");
     WriteAll(config, QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nPidFile none\nUsePAM no\n"
