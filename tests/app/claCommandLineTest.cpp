@@ -177,7 +177,8 @@ TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
   const Outcome help = Run({QStringLiteral("--help")});
   EXPECT_EQ(help.status, 0);
   for (const QString& part : {QStringLiteral("--build PROJECT FOLDER"), QStringLiteral("--publish PROJECT"),
-                              QString::fromLatin1(claCommandLine::kPasswordVariable)})
+                              QString::fromLatin1(claCommandLine::kPasswordVariable), QStringLiteral("SFTP"),
+                              QStringLiteral("~/.ssh/known_hosts")})
     EXPECT_TRUE(help.errors.contains(part)) << part.toStdString() << " in " << help.errors.toStdString();
 }
 
@@ -252,6 +253,19 @@ TEST_F(CommandLine, PublishOverSftpChecksTheHostKeyAndLogsInWithTheUsersKey) {
   const QList<QByteArray> key = ReadAll(server.HostKey + QStringLiteral(".pub")).split(' ');
   WriteAll(user + QStringLiteral("/.ssh/known_hosts"),
            "[127.0.0.1]:" + QByteArray::number(server.Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  // Somebody without the key and with a wrong password: the login is refused, and said so.
+  const QString stranger = mTemp.filePath(QStringLiteral("stranger"));
+  WriteAll(stranger + QStringLiteral("/.ssh/known_hosts"), ReadAll(user + QStringLiteral("/.ssh/known_hosts")));
+  QProcessEnvironment strangerEnv = env;
+  strangerEnv.insert(QStringLiteral("HOME"), stranger);
+  strangerEnv.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), QStringLiteral("not the password"));
+  const Outcome refused = Run({QStringLiteral("--publish"), projectFile}, strangerEnv);
+  EXPECT_EQ(refused.status, claCommandLine::kFailed) << refused.errors.toStdString();
+  EXPECT_TRUE(refused.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"))))
+      << refused.errors.toStdString();
+  EXPECT_FALSE(refused.errors.contains(QStringLiteral("not the password")));
+  EXPECT_TRUE(Tree(remote).isEmpty());
+
   const Outcome published = Run({QStringLiteral("--publish"), projectFile}, env);
   ASSERT_EQ(published.status, 0) << published.errors.toStdString();
   const QMap<QString, QByteArray> sent = Tree(remote);
