@@ -113,9 +113,11 @@ void winPublish::CreateControls() {
   ftpForm->addWidget(new QLabel(Text("PublishPassword")), 2, 0);
   ftpForm->addWidget(mTxtPasswordFtp, 2, 1);
   ftpForm->addWidget(mChePasswordFtp, 3, 1);
-  ftpForm->addWidget(new QLabel(Text("PublishProtocolLabel")), 4, 0);
-  ftpForm->addWidget(mComProtocolFtp, 4, 1);
-  ftpForm->addWidget(mCheSsl, 5, 1);
+  ftpForm->addWidget(mCheSsl, 4, 1);
+  // Beside the server, so that the form keeps its height; added last, so that the keyboard's way
+  // through the form stays what it was.
+  mComProtocolFtp->setToolTip(Text("PublishProtocolLabel"));
+  ftpForm->addWidget(mComProtocolFtp, 0, 2);
   mTabLogin->addTab(ftpTab, QStringLiteral("FTP / FTPS"));
   layout->addWidget(mTabLogin);
 
