@@ -1,8 +1,12 @@
 #include "claApplication.h"
+#include "claCommandLine.h"
 #include "claHtmTextEdit.h"
 #include "claStartUp.h"
 
 int main(int argc, char** argv) {
+  // Building or publishing from a script needs no window, nor the display a window needs.
+  const claCommandLine::Request request = claCommandLine::Parse(claCommandLine::Arguments(argc, argv));
+  if (request.mode != claCommandLine::Request::Mode::Window) return claCommandLine::Run(argc, argv, request);
   // The preview pane's web engine shares the widgets' graphics contexts; it must be told so before
   // the application object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

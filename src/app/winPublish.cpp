@@ -105,6 +105,8 @@ void winPublish::CreateControls() {
   mChePasswordFtp = new QCheckBox(Text("PublishRememberPassword"));
   mCheSsl = new QCheckBox(Text("PublishUseSslIfPossible"));
   mCheSsl->setChecked(true);
+  mComProtocolFtp = new QComboBox;
+  mComProtocolFtp->addItems({QStringLiteral("FTP / FTPS"), QStringLiteral("SFTP (SSH)")});
   ftpForm->addWidget(new QLabel(Text("PublishServer")), 0, 0);
   ftpForm->addWidget(mComServerFtp, 0, 1);
   ftpForm->addWidget(new QLabel(Text("PublishUsername")), 1, 0);
@@ -113,6 +115,10 @@ void winPublish::CreateControls() {
   ftpForm->addWidget(mTxtPasswordFtp, 2, 1);
   ftpForm->addWidget(mChePasswordFtp, 3, 1);
   ftpForm->addWidget(mCheSsl, 4, 1);
+  // Beside the server, so that the form keeps its height; added last, so that the keyboard's way
+  // through the form stays what it was.
+  mComProtocolFtp->setToolTip(Text("PublishProtocolLabel"));
+  ftpForm->addWidget(mComProtocolFtp, 0, 2);
   mTabLogin->addTab(ftpTab, QStringLiteral("FTP / FTPS"));
   layout->addWidget(mTabLogin);
 
@@ -197,6 +203,11 @@ void winPublish::CreateControls() {
   // Only another entry fills the form: the same one chosen again keeps what was just typed.
   connect(mComServerFtp, &claComboBox::Change, this, [this] { comServerFtp_Change(mComServerFtp->currentIndex()); });
   connect(mComServerFtp, &QComboBox::editTextChanged, this, &winPublish::EnablePublishButton);
+  // TLS is FTP's; SSH encrypts always.
+  connect(mComProtocolFtp, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+    mCheSsl->setEnabled(index == 0);
+    EnablePublishButton();
+  });
   for (QLineEdit* field : {mTxtUserFtp, mTxtPasswordFtp, mTxtUserTrevalux, mTxtPasswordTrevalux})
     connect(field, &QLineEdit::textChanged, this, &winPublish::EnablePublishButton);
   connect(mPusOK, &QPushButton::clicked, this, &winPublish::pusOK_Action);
@@ -300,6 +311,9 @@ bool winPublish::ShowModal() {
 
 QString winPublish::ServerFtp() const { return mShownServer.isEmpty() ? mComServerFtp->currentText() : mShownServer; }
 QString winPublish::UserFtp() const { return mTxtUserFtp->text(); }
+QString winPublish::ProtocolFtp() const {
+  return mServer->UseSftp ? QString::fromLatin1(rules::kProtocolSftp) : QString();
+}
 QString winPublish::UserHosting() const { return mTxtUserTrevalux->text(); }
 QString winPublish::WorkingDirectoryPath() const { return mServer->WorkingDirectoryPath; }
 
@@ -347,6 +361,7 @@ void winPublish::EnablePublishButton() {
   in.FtpServer = mComServerFtp->currentText();
   in.FtpUser = mTxtUserFtp->text();
   in.FtpPassword = mTxtPasswordFtp->text();
+  in.FtpSftp = mComProtocolFtp->currentIndex() == 1 || rules::ParseServerText(in.FtpServer).Sftp;
   const rules::ButtonState state = rules::PublishButton(in);
   if (!state.CaptionKey.isEmpty()) mPusOK->setText(Multilingual::GetString(state.CaptionKey));
   mPusOK->setEnabled(state.Enabled);
@@ -396,7 +411,11 @@ void winPublish::Connect() {
   mShownServer = server.Shown;
   mServer->Initalize();
   if (!mConnectedPath.isEmpty()) mServer->WorkingDirectoryPath = mConnectedPath;
-  mServer->Port = server.Port ? server.Port : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  if (server.Sftp) mComProtocolFtp->setCurrentIndex(1);
+  mServer->UseSftp = mComProtocolFtp->currentIndex() == 1;
+  mServer->Port = server.Port ? server.Port
+                  : mServer->UseSftp ? rules::kSftpPort
+                                     : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
   mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
   mServer->User = mTxtUserFtp->text();
   mServer->Password = mTxtPasswordFtp->text();
@@ -626,6 +645,12 @@ claFtpSocket::CertificateAnswer winPublish::tcpServer_CertificateQuestion(const 
   return rules::AskCertificate(host, port, sha256, errors);
 }
 
+claFtpSocket::CertificateAnswer winPublish::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
+                                                                      const QString& fingerprint) {
+  if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
+  return rules::AskHostKey(host, port, fingerprint);
+}
+
 bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
   return rules::CertificateTrusted(mPreferences.FtpTrustedCertificates, host, port, sha256);
 }
@@ -656,6 +681,10 @@ void winPublish::ResetToLogin() {
 
 void winPublish::tcpServer_Disconnected() {
   if (mClosed || !mServer->QuitConnection()) return;
+  // An SSH connection ended before the upload by a reason of its own (a host key refused or not
+  // the one on record) says why; during the upload the run's end says it.
+  if (mServer->UseSftp && !mUploading && !mServer->Canceled() && !mServer->LastError().isEmpty())
+    Host().Error(mServer->LastError());
   ResetToLogin();
   if (mServer->Canceled()) {
     RestoreUploadLayout();
@@ -714,6 +743,7 @@ void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString
     mPasswords->SetPassword(mTxtUserTrevalux->text(), mTxtPasswordTrevalux->text());
   mHosting->ClearPasswords();
   mServer->Initalize();
+  mServer->UseSftp = false;
   mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
   mServer->Address = IdnDomain::EncodeIdnDomain(reply.value(QStringLiteral("ftpserver")).trimmed());
   mServer->User = reply.value(QStringLiteral("ftpuser"));

@@ -27,11 +27,12 @@ class claPasswordManager;
 class claPreferences;
 class claSystemActivity;
 
-// The publish dialog: logs in by FTP/FTPS or through the hosting service, browses the remote
+// The publish dialog: logs in by FTP/FTPS, SFTP or through the hosting service, browses the remote
 // folders, and uploads the build into the folder shown. Its FTP client reports through the
 // claPublishWindowServerParent handlers on the main thread; the questions it asks (TLS refused,
-// a certificate that does not verify, a refused file) go through the host's message boxes, so
-// tests answer them.
+// a certificate that does not verify, a first-seen SSH host key, a refused file) go through the
+// host's message boxes, so tests answer them. SFTP is chosen in the FTP tab (or by a server text
+// "sftp://"); its password may stay empty for a login with the user's keys.
 //
 // The hosting login asks the service for the account's FTP credentials and folder aliases, then
 // connects the FTP client with them (always with TLS, passive); its failures are told and bring
@@ -55,6 +56,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   bool HostingProtocol() const override { return PublishProtocol == 0; }
   QString ServerFtp() const override;
   QString UserFtp() const override;
+  QString ProtocolFtp() const override;
   QString UserHosting() const override;
   QString WorkingDirectoryPath() const override;
   QHash<QString, QString> AliasNames() const override { return mAliasNames; }
@@ -89,6 +91,8 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   QLineEdit* txtPasswordFtp() const { return mTxtPasswordFtp; }
   QCheckBox* chePasswordFtp() const { return mChePasswordFtp; }
   QCheckBox* cheSSL() const { return mCheSsl; }
+  // FTP / FTPS (0) or SFTP (1).
+  QComboBox* comProtocolFtp() const { return mComProtocolFtp; }
   QLineEdit* txtUserTrevalux() const { return mTxtUserTrevalux; }
   QLineEdit* txtPasswordTrevalux() const { return mTxtPasswordTrevalux; }
   QCheckBox* chePasswordTrevalux() const { return mChePasswordTrevalux; }
@@ -112,6 +116,8 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
                                                                 const QByteArray& sha256,
                                                                 const QStringList& errors) override;
+  claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
+                                                            const QString& fingerprint) override;
   bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_Disconnected() override;
@@ -172,6 +178,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   QLineEdit* mTxtPasswordFtp = nullptr;
   QCheckBox* mChePasswordFtp = nullptr;
   QCheckBox* mCheSsl = nullptr;
+  QComboBox* mComProtocolFtp = nullptr;
   QLineEdit* mTxtUserTrevalux = nullptr;
   QLineEdit* mTxtPasswordTrevalux = nullptr;
   QCheckBox* mChePasswordTrevalux = nullptr;

@@ -147,7 +147,10 @@ void winPublishUpdate::timStart_Action() {
     EndCancelled(server.Error);
     return;
   }
-  mServer->Port = server.Port ? server.Port : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->UseSftp = server.Sftp || rules::IsSftp(LoginProtocol);
+  mServer->Port = server.Port ? server.Port
+                  : mServer->UseSftp ? rules::kSftpPort
+                                     : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
   mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
   mServer->User = LoginUser;
   mServer->Password = LoginPassword;
@@ -238,6 +241,12 @@ claFtpSocket::CertificateAnswer winPublishUpdate::tcpServer_CertificateQuestion(
                                                                                 const QStringList& errors) {
   if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
   return rules::AskCertificate(host, port, sha256, errors);
+}
+
+claFtpSocket::CertificateAnswer winPublishUpdate::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
+                                                                            const QString& fingerprint) {
+  if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
+  return rules::AskHostKey(host, port, fingerprint);
 }
 
 bool winPublishUpdate::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {

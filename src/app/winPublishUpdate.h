@@ -25,7 +25,8 @@ class claSystemActivity;
 // found, an unfinished run) is told and ends the window Cancelled; only PublishFinished(true)
 // ends it Published. A target without a server is the hosting service: the window logs in there
 // with the remembered account first and goes on with the FTP credentials it hands out, into the
-// remembered folder. A new password chosen for an account's initial one replaces the keychain's
+// remembered folder. A project that remembers SFTP (or a server text "sftp://") publishes over
+// SFTP, its host key checked against the known hosts. A new password chosen for an account's initial one replaces the keychain's
 // entry when the keychain held the old one; nothing else of the account is stored.
 class winPublishUpdate : public QDialog, public claPublishWindow, public claPublishWindowServerParent,
                   public claPublishHostingLoginParent {
@@ -66,6 +67,8 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
                                                                 const QByteArray& sha256,
                                                                 const QStringList& errors) override;
+  claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
+                                                            const QString& fingerprint) override;
   bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_Error() override;

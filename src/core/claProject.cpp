@@ -104,6 +104,8 @@ void DeclareProject(claPropertyTable& t) {
   t.AddDesign(u"LastPublishServer", QByteArray(), true);
   t.AddDesign(u"LastPublishUser", QByteArray(), true);
   t.AddDesign(u"LastPublishPath", QByteArray(), true);
+  // "sftp", or empty for FTP and FTPS: projects from before SFTP publish as they did.
+  t.AddDesign(u"LastPublishProtocol", QByteArray(), true);
   t.AddDesign(u"TypekitId", QByteArray(), true);
   t.Add(u"Retina", true);
   t.Add(u"RobotsTxtCreate", true);

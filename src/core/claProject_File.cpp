@@ -120,6 +120,7 @@ void claProject::Load(claBinaryStream& stream, bool design) {
     d.Assign(u"LastPublishServer", QByteArray());
     d.Assign(u"LastPublishUser", QByteArray());
     d.Assign(u"LastPublishPath", QByteArray());
+    d.Assign(u"LastPublishProtocol", QByteArray());
   }
   if (FileVersion <= 7) d.Assign(u"Retina", false);
   bool repair = CheckIdCounterOldVersionPart1();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "claExportTarget.h"
 #include "claPerformThread.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -14,12 +14,8 @@ class winDocument;
 // Exports the whole site of a document window into a folder the user names in a save dialog,
 // then shows that folder.
 //
-// The export destroys nothing it did not make. It builds into a new folder beside the target and
-// moves the result in only when the build is complete, so a cancelled or failed build leaves the
-// target as it was. In the target it writes a listing of what it put there (ListingName, with the
-// site's WebsiteId); the next export of the same site replaces exactly those files. A folder that
-// holds anything else is used only when the user agrees, and the folder of the project file and
-// the folders above it are never a target.
+// The export destroys nothing it did not make (claExportTarget keeps the target's rules). A folder
+// that holds anything but an earlier export of the site is used only when the user agrees.
 class claHtmlExportThread : public claPerformThread {
   Q_OBJECT
  public:
@@ -27,7 +23,7 @@ class claHtmlExportThread : public claPerformThread {
   ~claHtmlExportThread() override;
 
   // The listing file in an exported folder.
-  static const QString ListingName;
+  static constexpr const QString& ListingName = claExportTarget::ListingName;
 
   // The target folder; empty when the dialog was cancelled or the choice refused.
   QString Folder;
@@ -46,13 +42,8 @@ class claHtmlExportThread : public claPerformThread {
   void Event_ThreadFinish() override;
 
  private:
-  bool Install();
-
   QPointer<winDocument> mWindow;  // the same object as Document(), typed for the handlers
-  qint64 mWebsiteId = 0;
-  bool mConsented = false;   // the user agreed to export into a folder holding other files
-  QSet<QString> mOldListing;  // what the site's previous export put into the target, relative
-  QString mStaging;          // the build folder beside the target
+  std::unique_ptr<claExportTarget> mTarget;
   bool mEditPending = false;
   bool mInstalled = false;
 };

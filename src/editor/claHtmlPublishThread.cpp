@@ -110,6 +110,7 @@ void claHtmlPublishThread::HandOver(winDocument& window) {
     publish->LoginUser = user;
     publish->LoginPassword = password;
     publish->LoginPath = path;
+    publish->LoginProtocol = ProjectString(project, u"LastPublishProtocol");
     publish->SetPublishFolder(f, c.get(), f);
     publish->SolvantoInfoFile = c->SolvantoInfoFile.get();
     mPublished = publish->ShowModal();
@@ -129,7 +130,7 @@ void claHtmlPublishThread::HandOver(winDocument& window) {
             address = winHostingDone::SiteAddress(it.value());
         publish->SetPublishUpdateData(QString(), publish->UserHosting(), remote);
       } else {
-        publish->SetPublishUpdateData(publish->ServerFtp(), publish->UserFtp(), remote);
+        publish->SetPublishUpdateData(publish->ServerFtp(), publish->UserFtp(), remote, publish->ProtocolFtp());
       }
     }
   }

@@ -9,7 +9,8 @@ std::function<std::unique_ptr<claPublishWindow>(claPublishWindow::Kind)>& claPub
   return factory;
 }
 
-void claPublishWindow::SetPublishUpdateData(const QString& server, const QString& user, const QString& path) {
+void claPublishWindow::SetPublishUpdateData(const QString& server, const QString& user, const QString& path,
+                                            const QString& protocol) {
   if (!Document || !Document->Project()) return;
   claDynamicVariables& d = Document->Project()->Dyn();
   bool changed = false;
@@ -22,6 +23,7 @@ void claPublishWindow::SetPublishUpdateData(const QString& server, const QString
   set(u"LastPublishServer", server);
   set(u"LastPublishUser", user);
   set(u"LastPublishPath", path);
+  set(u"LastPublishProtocol", protocol);
   // The target is part of the project: a changed one has to reach the file with the next save.
   if (changed) Document->SetContentsChanged(true);
 }

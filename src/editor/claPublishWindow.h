@@ -33,6 +33,7 @@ class claPublishWindow {
   QString LoginUser;
   QString LoginPassword;
   QString LoginPath;
+  QString LoginProtocol;  // "sftp", or empty for FTP and FTPS
   QString ServerText;  // shown in the server and path labels
   QString PathText;
 
@@ -49,13 +50,16 @@ class claPublishWindow {
   virtual QString UserFtp() const = 0;
   virtual QString UserHosting() const = 0;
   virtual QString WorkingDirectoryPath() const = 0;  // the FTP client's remote folder
+  // "sftp" when the upload went over SFTP, else empty.
+  virtual QString ProtocolFtp() const { return {}; }
   // Hosting folder names (keys compare without letter case) and the site address of each.
   virtual QHash<QString, QString> AliasNames() const = 0;
 
-  // Remembers the target in the project's "LastPublishServer", "LastPublishUser" and
-  // "LastPublishPath", for the next quick re-publish; a target that differs marks the document
-  // changed.
-  void SetPublishUpdateData(const QString& server, const QString& user, const QString& path);
+  // Remembers the target in the project's "LastPublishServer", "LastPublishUser",
+  // "LastPublishPath" and "LastPublishProtocol", for the next quick re-publish; a target that
+  // differs marks the document changed.
+  void SetPublishUpdateData(const QString& server, const QString& user, const QString& path,
+                            const QString& protocol = {});
   // The project forgets its target (a new connection is being made from the publish dialog).
   void ClearPublishUpdateData();
 };

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "claFtpDataSocket.h"
+#include "claSftpClient.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
@@ -101,17 +102,26 @@ void claFtpSocket::Initalize() {
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();
   mIssuesTickets = false;
+  mSftp.reset();
+  ++mSftpGeneration;
 }
 
 void claFtpSocket::Connect() {
+  if (UseSftp) {
+    SftpConnect();
+    return;
+  }
   mBuffer.clear();
   mAwaitingReply = true;  // the greeting
   mSocket->connectToHost(Address, Port);
 }
 
-bool claFtpSocket::IsConnected() const { return mSocket && mSocket->state() == QAbstractSocket::ConnectedState; }
+bool claFtpSocket::IsConnected() const {
+  if (UseSftp) return mSftp && mSftp->Connected();
+  return mSocket && mSocket->state() == QAbstractSocket::ConnectedState;
+}
 
-bool claFtpSocket::IsSecure() const { return mSocket && mSocket->isEncrypted(); }
+bool claFtpSocket::IsSecure() const { return UseSftp ? IsConnected() : mSocket && mSocket->isEncrypted(); }
 
 void claFtpSocket::CallProtocolMessage(const QString& line) { Event_ProtocolMessage(line); }
 
@@ -151,6 +161,17 @@ void claFtpSocket::CloseSocket() {
 }
 
 void claFtpSocket::Disconnect() {
+  if (UseSftp) {
+    mSftp.reset();
+    ++mSftpGeneration;
+    Event_Disconnected();
+    if (mQuitConnection) {
+      mInitialConnected = false;
+      Event_SslStatusChanged(0);
+      Event_StatusChanged(0, 0, 1, QString(), 0);
+    }
+    return;
+  }
   CloseSocket();
   Event_Disconnected();
   mData->Disconnect();
@@ -167,6 +188,12 @@ void claFtpSocket::Disconnect() {
 }
 
 void claFtpSocket::Cancel() {
+  if (UseSftp) {
+    if (!mSftp) return;
+    mCanceled = true;
+    SftpEnd(QString());
+    return;
+  }
   if (!IsConnected()) return;
   // A client already on its way out (a failed run, the end of one) removes the probe itself.
   if (mQuitConnection) {
@@ -190,7 +217,7 @@ void claFtpSocket::Cancel() {
 }
 
 bool claFtpSocket::SendRawCommand(const QString& line) {
-  if (line.isEmpty() || HasLineBreakOrNul(line) || !IsConnected()) return false;
+  if (UseSftp || line.isEmpty() || HasLineBreakOrNul(line) || !IsConnected()) return false;
   Write(line + QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator));
   return true;
 }
@@ -201,6 +228,10 @@ void claFtpSocket::FailRun(const QString& reason) {
   if (FileListPos > 0 && FileListPos < FileListPath.size()) {
     const QString entry = FileListPath[FileListPos];
     if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+  }
+  if (UseSftp) {
+    SftpEnd(reason);
+    return;
   }
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
   mQuitConnection = true;

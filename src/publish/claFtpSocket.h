@@ -14,6 +14,7 @@
 
 class QSslSocket;
 class claFtpDataSocket;
+class claSftpClient;
 class claSolvantoInfoFile;
 
 // The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
@@ -54,6 +55,13 @@ class claSolvantoInfoFile;
 // silent or closing the connection again and again) keeps the server's "updating" manifest (the
 // final one is not sent), and ends with Event_PublishFinished(false); FailedEntries() and
 // LastError() say what and why.
+//
+// With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp): the upload list, the manifests,
+// the change detection, the deletion rules, the probe pause and the events are this class's, only
+// the transfers are SSH's. The server's host key is checked against the known hosts before the
+// login: a first-seen key goes on only when Event_HostKeyQuestion accepts it, a changed one ends
+// the connection with LastError saying why. The login tries the user's keys (PrivateKeyFile, else
+// the agent's and "~/.ssh"'s), then the password.
 class claFtpSocket : public QObject {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
@@ -93,6 +101,12 @@ class claFtpSocket : public QObject {
   QString Password;
   bool PassiveMode = true;
   bool UseSsl = false;
+  bool UseSftp = false;
+  // SFTP: the known hosts file and the key folder (empty: "~/.ssh/known_hosts", "~/.ssh"), and a
+  // private key to log in with (empty: the agent's keys and those of the key folder).
+  QString KnownHostsFile;
+  QString KeyFolder;
+  QString PrivateKeyFile;
 
   // The upload list: local paths and the remote paths (URL form, relative to the publish folder,
   // folders ending "/"); index 0 is a placeholder and never sent.
@@ -177,6 +191,12 @@ class claFtpSocket : public QObject {
     return false;
   }
   virtual void Event_TrustCertificate(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {}
+  // SFTP: a host key the known hosts do not hold, by its "SHA256:..." fingerprint. AcceptAlways
+  // adds it to the known hosts.
+  virtual CertificateAnswer Event_HostKeyQuestion(const QString& /*host*/, quint16 /*port*/,
+                                                  const QString& /*fingerprint*/) {
+    return CertificateAnswer::Refuse;
+  }
   virtual void Event_Disconnected() {}
   virtual void Event_LoggedIn() {}
   virtual void Event_SslStatusChanged(int /*state*/) {}
@@ -242,6 +262,26 @@ class claFtpSocket : public QObject {
   QString CurrentPath() const;  // the decoded remote path of FileListPos
   QString FolderName() const;
   static Reply ReplyOf(int code);
+  // Shared by both transports: where the run goes after an entry (FileListPos is then the next
+  // one to send), the file an entry's upload reads, the mode to set after it, and the remote
+  // manifest's entries the build no longer has.
+  enum class RunStep { Send, Removals, End };
+  RunStep AdvanceRun(bool next);
+  QString UploadSource() const;
+  int PermissionsToSet() const;
+  static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
+  // claFtpSocket_Sftp.cpp
+  void SftpConnect();
+  void SftpEnter(const QString& folder);
+  void SftpLoadFolder();
+  void SftpRemovals();
+  void SftpSendNext(bool next);
+  void SftpSendEntry();
+  // Ends the connection (the probe removed first); a non-empty `reason` fails the run.
+  void SftpEnd(const QString& reason);
+  QString SftpPath(const QString& relative) const;
+  template <typename Step>
+  void SftpLater(Step step);
 
   std::unique_ptr<QSslSocket> mSocket;
   std::unique_ptr<claFtpDataSocket> mData;
@@ -301,4 +341,6 @@ class claFtpSocket : public QObject {
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;
   bool mIssuesTickets = false;
+  std::unique_ptr<claSftpClient> mSftp;
+  int mSftpGeneration = 0;  // steps queued for an earlier connection do nothing
 };

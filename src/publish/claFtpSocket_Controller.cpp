@@ -38,6 +38,10 @@ void claFtpSocket::WorkingDirectoryChange(const QString& name) {
     if (SafeRemotePath(name).isNull() || name.contains(u'%')) return;
     target = WorkingDirectoryPath + name + u'/';
   }
+  if (UseSftp) {
+    SftpEnter(target);
+    return;
+  }
   mWorkingDirectoryPathTemp = target;
   mData->Mode = 0;
   mCommand = Cmd::Cwd;
@@ -48,6 +52,10 @@ void claFtpSocket::WorkingDirectoryUp() {
   const QStringList fields = WorkingDirectoryPath.split(u'/');
   QString up;
   for (qsizetype i = 0; i + 2 < fields.size(); ++i) up += fields[i] + u'/';
+  if (UseSftp) {
+    SftpEnter(up.isEmpty() ? QStringLiteral("/") : up);
+    return;
+  }
   mWorkingDirectoryPathTemp = up;
   mData->Mode = 0;
   mCommand = Cmd::Cdup;
@@ -242,12 +250,12 @@ void claFtpSocket::DropStaleMarks() {
 
 // The entries of the remote manifest that the build no longer has, which the run removes once
 // every file is up; unsafe ones are never sent and never kept.
-static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local) {
+QStringList claFtpSocket::RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local) {
   QStringList removed;
   if (!remote) return removed;
   for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
     if (local && local->GetFileInfo(it.key())) continue;
-    if (claFtpSocket::SafeRemotePath(it.key()).isNull()) continue;
+    if (SafeRemotePath(it.key()).isNull()) continue;
     removed.append(it.key());
   }
   return removed;
@@ -361,8 +369,7 @@ bool claFtpSocket::RetryTransient(int code) {
   return true;
 }
 
-void claFtpSocket::SendNextFile(bool next) {
-  mData->Mode = 2;
+claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
   if (next) {
     mFileRetries = 0;
     ++FileListPos;
@@ -384,15 +391,47 @@ void claFtpSocket::SendNextFile(bool next) {
       CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mFailedEntries.size()));
       ++FileListPos;
     } else if (!mRemovalsDone && RemoteSolvantoInfoFile) {
-      DeleteNextFile();
-      return;
+      return RunStep::Removals;
     }
   }
-  if (FileListPos >= FileList.size()) {
-    if (mFailedEntries.isEmpty() && !mRemovalsDone && RemoteSolvantoInfoFile) {
-      DeleteNextFile();
-      return;
-    }
+  if (FileListPos >= FileList.size())
+    return mFailedEntries.isEmpty() && !mRemovalsDone && RemoteSolvantoInfoFile ? RunStep::Removals : RunStep::End;
+  return RunStep::Send;
+}
+
+QString claFtpSocket::UploadSource() const {
+  return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : FileList.value(FileListPos);
+}
+
+int claFtpSocket::PermissionsToSet() const {
+  const QString path = FileListPos < FileListPath.size() ? FileListPath[FileListPos] : QString();
+  int v = 0;
+  if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
+    v = e->Permissions;
+  } else {
+    const QFileDevice::Permissions p = QFile::permissions(FileList.value(FileListPos));
+    v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
+        ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
+        ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
+        ((p & QFileDevice::ReadOther) ? 04 : 0) | ((p & QFileDevice::WriteOther) ? 02 : 0) |
+        ((p & QFileDevice::ExeOther) ? 01 : 0);
+  }
+  // Only the two modes a build asks for are set; everything else keeps the server's default.
+  return v == 0700 || v == 0777 ? v : 0;
+}
+
+void claFtpSocket::SendNextFile(bool next) {
+  if (UseSftp) {
+    SftpSendNext(next);
+    return;
+  }
+  mData->Mode = 2;
+  const RunStep step = AdvanceRun(next);
+  if (step == RunStep::Removals) {
+    DeleteNextFile();
+    return;
+  }
+  if (step == RunStep::End) {
     mFinished = true;
     mCommand = Cmd::DeleteFile;
     mFileToDelete = kProbeName;
@@ -412,7 +451,7 @@ void claFtpSocket::SendNextFile(bool next) {
     DoNext();
     return;
   }
-  auto stream = std::make_unique<QFile>(FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : local);
+  auto stream = std::make_unique<QFile>(UploadSource());
   if (!stream->open(QIODevice::ReadOnly)) {
     EntryFailed(QStringLiteral("Cannot read %1: %2").arg(local, stream->errorString()));
     return;
@@ -437,18 +476,7 @@ void claFtpSocket::CheckPermissions() {
   for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
     it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
   if (IsProbe()) mProbeOnServer = true;
-  int v = 0;
-  if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
-    v = e->Permissions;
-  } else {
-    const QFileDevice::Permissions p = QFile::permissions(FileList.value(FileListPos));
-    v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
-        ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
-        ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
-        ((p & QFileDevice::ReadOther) ? 04 : 0) | ((p & QFileDevice::WriteOther) ? 02 : 0) |
-        ((p & QFileDevice::ExeOther) ? 01 : 0);
-  }
-  if (v == 0700 || v == 0777) {
+  if (const int v = PermissionsToSet()) {
     mPermissions = v;
     mCommand = Cmd::Chmod;
     DoNext();

@@ -71,7 +71,7 @@ ButtonState PublishButton(const ButtonInputs& in) {
   if (in.Protocol == kHostingLogin)
     state.Enabled = !in.HostingUser.isEmpty() && !in.HostingPassword.isEmpty();
   else if (in.Protocol == kFtpLogin)
-    state.Enabled = !in.FtpServer.isEmpty() && !in.FtpUser.isEmpty() && !in.FtpPassword.isEmpty();
+    state.Enabled = !in.FtpServer.isEmpty() && !in.FtpUser.isEmpty() && (in.FtpSftp || !in.FtpPassword.isEmpty());
   return state;
 }
 
@@ -157,8 +157,11 @@ QList<FolderRow> ParseFolderListing(const QString& folderName, const QString& na
 ServerText ParseServerText(const QString& text) {
   ServerText out;
   QString s = text.trimmed();
-  for (const QLatin1String scheme : {QLatin1String("ftp://"), QLatin1String("ftps://")})
-    if (s.startsWith(scheme, Qt::CaseInsensitive)) s = s.mid(scheme.size());
+  for (const QLatin1String scheme : {QLatin1String("ftp://"), QLatin1String("ftps://"), QLatin1String("sftp://")})
+    if (s.startsWith(scheme, Qt::CaseInsensitive)) {
+      out.Sftp = scheme == QLatin1String("sftp://");
+      s = s.mid(scheme.size());
+    }
   if (s.endsWith(QLatin1Char('/'))) s.chop(1);
   out.Shown = s;
   QString host = s;
@@ -325,6 +328,20 @@ claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port
       errors.join(QLatin1Char('\n')) + QStringLiteral("\nSHA-256: ") + QString::fromLatin1(sha256.toHex(':').toUpper());
   switch (Host().UserInterface().ShowChoice(tr("PublishCertificateQuestion", host + QLatin1Char(':') + QString::number(port)),
                                             tr("PublishCertificateExplanation", QString(), explanation),
+                                            tr("ButtonAcceptOnce"), tr("ButtonAcceptAlways"), tr("ButtonCancel"))) {
+    case claUserInterface::Choice::Action: return claFtpSocket::CertificateAnswer::AcceptOnce;
+    case claUserInterface::Choice::Alternate: return claFtpSocket::CertificateAnswer::AcceptAlways;
+    case claUserInterface::Choice::Cancel: break;
+  }
+  return claFtpSocket::CertificateAnswer::Refuse;
+}
+
+claFtpSocket::CertificateAnswer AskHostKey(const QString& host, quint16 port, const QString& fingerprint) {
+  const auto tr = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+    return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+  };
+  switch (Host().UserInterface().ShowChoice(tr("PublishHostKeyQuestion", host + QLatin1Char(':') + QString::number(port)),
+                                            tr("PublishHostKeyExplanation", QString(), fingerprint),
                                             tr("ButtonAcceptOnce"), tr("ButtonAcceptAlways"), tr("ButtonCancel"))) {
     case claUserInterface::Choice::Action: return claFtpSocket::CertificateAnswer::AcceptOnce;
     case claUserInterface::Choice::Alternate: return claFtpSocket::CertificateAnswer::AcceptAlways;

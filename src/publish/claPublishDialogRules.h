@@ -38,6 +38,8 @@ struct ButtonInputs {
   // The form fields of both tabs; only the selected tab's count.
   QString HostingUser, HostingPassword;
   QString FtpServer, FtpUser, FtpPassword;
+  // SFTP logs in with the user's keys as well: the password may stay empty.
+  bool FtpSftp = false;
 };
 struct ButtonState {
   bool Enabled = false;
@@ -72,12 +74,14 @@ bool UsableFolderName(const QString& name);
 // `key` in `aliases`, without regard to letter case; null when absent.
 QString AliasOf(const QHash<QString, QString>& aliases, const QString& key);
 
-// The FTP form's server text: trimmed, a leading "ftp://" or "ftps://" dropped, a ":port" after the
-// host split off. Error is set (a readable reason) when no host is left or the rest is unusable.
+// The FTP form's server text: trimmed, a leading "ftp://", "ftps://" or "sftp://" dropped, a ":port"
+// after the host split off. Error is set (a readable reason) when no host is left or the rest is
+// unusable.
 struct ServerText {
   QString Shown;  // what the box and the recent list keep: the text without the scheme
   QString Host;
-  quint16 Port = 0;  // 0: the preference's port
+  quint16 Port = 0;  // 0: the preference's port (FTP) or 22 (SFTP)
+  bool Sftp = false;  // the text began "sftp://"
   QString Error;
 };
 ServerText ParseServerText(const QString& text);
@@ -114,5 +118,13 @@ void ForgetLeftProbe(QStringList& left, const QString& host, quint16 port, const
 // (the cancel button, and whatever closes the box).
 claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port, const QByteArray& sha256,
                                                const QStringList& errors);
+// The same question for an SSH host key the known hosts do not hold, by its "SHA256:..." fingerprint.
+claFtpSocket::CertificateAnswer AskHostKey(const QString& host, quint16 port, const QString& fingerprint);
+
+// The protocol a project remembers for its quick re-publish ("LastPublishProtocol"): "sftp", or
+// anything else (older projects have nothing) for FTP and FTPS.
+inline constexpr char kProtocolSftp[] = "sftp";
+inline bool IsSftp(const QString& protocol) { return protocol.compare(QLatin1String(kProtocolSftp), Qt::CaseInsensitive) == 0; }
+constexpr quint16 kSftpPort = 22;
 
 }  // namespace claPublishDialogRules

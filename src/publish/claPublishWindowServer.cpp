@@ -63,6 +63,11 @@ void claPublishWindowServer::Event_TrustCertificate(const QString& host, quint16
   if (Parent) Parent->tcpServer_TrustCertificate(host, port, sha256);
 }
 
+claFtpSocket::CertificateAnswer claPublishWindowServer::Event_HostKeyQuestion(const QString& host, quint16 port,
+                                                                              const QString& fingerprint) {
+  return Parent ? Parent->tcpServer_HostKeyQuestion(host, port, fingerprint) : CertificateAnswer::Refuse;
+}
+
 void claPublishWindowServer::Event_Disconnected() {
   KeepLeftProbe();
   if (Parent) Parent->tcpServer_Disconnected();

@@ -29,6 +29,11 @@ class claPublishWindowServerParent {
     return false;
   }
   virtual void tcpServer_TrustCertificate(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {}
+  // SFTP: an SSH host key the known hosts do not hold ("SHA256:..."), refused by default.
+  virtual claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& /*host*/, quint16 /*port*/,
+                                                                    const QString& /*fingerprint*/) {
+    return claFtpSocket::CertificateAnswer::Refuse;
+  }
   virtual void tcpServer_Disconnected() {}
   virtual void tcpServer_LoggedIn() {}
   virtual void tcpServer_SslStatusChanged(int /*state*/) {}
@@ -77,6 +82,7 @@ class claPublishWindowServer : public claFtpSocket {
                                               const QStringList& errors) override;
   bool Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void Event_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
+  CertificateAnswer Event_HostKeyQuestion(const QString& host, quint16 port, const QString& fingerprint) override;
   void Event_Disconnected() override;
   void Event_LoggedIn() override;
   void Event_SslStatusChanged(int state) override;

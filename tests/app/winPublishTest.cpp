@@ -145,11 +145,11 @@ TEST_F(PublishDialog, UnusableServerTextIsToldAndNothingConnects) {
   StartServer(false);
   auto w = Dialog();
   FillFtp(*w, false);
-  w->comServerFtp()->setEditText(QStringLiteral("sftp://host"));
+  w->comServerFtp()->setEditText(QStringLiteral("http://host"));
   const qsizetype before = TestUserInterface().Messages().size();
   w->pusOK_Action();
   ASSERT_GT(TestUserInterface().Messages().size(), before);
-  EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("sftp://host")));
+  EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("http://host")));
   EXPECT_FALSE(w->lstFolder()->isEnabled());
   EXPECT_FALSE(w->Server().IsConnected());
 }
@@ -797,6 +797,101 @@ TEST_F(PublishHosting, HostingEventsSetTheStatusAndTheStartFolderByTheirRules) {
     u->pusCancel_Action();
   }
   EXPECT_TRUE(keychain->items.isEmpty());
+}
+
+namespace {
+// The publish windows against OpenSSH's sshd: the login folder holds the folder "www".
+class PublishSftp : public PublishDialog {
+ protected:
+  void SetUp() override {
+    PublishDialog::SetUp();
+    qunsetenv("SSH_AUTH_SOCK");
+    home = mTemp.path() + QStringLiteral("/ssh-home");
+    QDir().mkpath(home + QStringLiteral("/www"));
+    QDir().mkpath(mTemp.path() + QStringLiteral("/sshd"));
+    sshd = std::make_unique<claSshd>(home, mTemp.path() + QStringLiteral("/sshd"));
+    knownHosts = mTemp.path() + QStringLiteral("/known_hosts");
+  }
+  // The user's known hosts and keys are the test's.
+  void UseTestSsh(claPublishWindowServer& client) {
+    client.KnownHostsFile = knownHosts;
+    client.KeyFolder = QFileInfo(sshd->UserKey).absolutePath();
+  }
+  QString home, knownHosts;
+  std::unique_ptr<claSshd> sshd;
+};
+}  // namespace
+
+TEST_F(PublishSftp, TheDialogPublishesOverSftpAfterTheHostKeyIsAccepted) {
+  auto w = Dialog();
+  UseTestSsh(w->Server());
+  w->tabLogin()->setCurrentIndex(1);
+  w->comProtocolFtp()->setCurrentIndex(1);
+  EXPECT_FALSE(w->cheSSL()->isEnabled());
+  w->comServerFtp()->setEditText(QStringLiteral("127.0.0.1:%1").arg(sshd->Port));
+  w->txtUserFtp()->setText(QStringLiteral("site"));
+  // The user's key logs in: the password may stay empty.
+  EXPECT_TRUE(w->pusOK()->isEnabled());
+  const qsizetype questions = TestUserInterface().Questions().size();
+  TestUserInterface().SetChoiceAnswer(claUserInterface::Choice::Alternate);
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 20000)) << w->staStatus()->text().toStdString();
+  ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
+  EXPECT_TRUE(TestUserInterface().Questions().last().contains(SshFingerprint(sshd->HostKey + QStringLiteral(".pub"))))
+      << TestUserInterface().Questions().last().toStdString();
+  EXPECT_EQ(Rows(*w), QStringList{QStringLiteral("www")});
+  EXPECT_EQ(w->canSsl()->Status(), 3);
+
+  w->lstFolder()->setCurrentRow(0);
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return w->WorkingDirectoryPath() == QStringLiteral("/www/") && w->staPath()->isVisible(); },
+                      20000));
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublish::Result::Published) << TestUserInterface().Messages().join(u'|').toStdString();
+  EXPECT_EQ(w->ProtocolFtp(), QStringLiteral("sftp"));
+  EXPECT_EQ(ReadAll(home + QStringLiteral("/www/page2.html")), QByteArray("<html>two</html>"));
+  EXPECT_EQ(ReadAll(home + QStringLiteral("/www/media/pic.png")), QByteArray(3000, 'p'));
+  EXPECT_TRUE(ReadAll(knownHosts).contains(QByteArray("[127.0.0.1]:").append(QByteArray::number(sshd->Port))));
+  TestUserInterface().SetChoiceAnswer(claUserInterface::Choice::Cancel);
+}
+
+TEST_F(PublishSftp, QuickRepublishGoesOverSftpAndRefusesAChangedHostKey) {
+  const QList<QByteArray> key = ReadAll(sshd->HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(sshd->Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  const auto quick = [&] {
+    auto w = std::make_unique<winPublishUpdate>(prefs);
+    w->LoginServer = QStringLiteral("127.0.0.1:%1").arg(sshd->Port);
+    w->LoginUser = QStringLiteral("site");
+    w->LoginPath = QStringLiteral("/www/");
+    w->LoginProtocol = QStringLiteral("sftp");
+    UseTestSsh(w->Server());
+    w->SetPublishFolder(site.folder, nullptr, site.folder);
+    EXPECT_TRUE(w->Ready());
+    w->SolvantoInfoFile = &site.manifest;
+    w->Server().ServerCheckGiveUpMs = 300;
+    w->timStart.setInterval(10);
+    w->timPublish.setInterval(10);
+    w->show();
+    w->Start();
+    EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+    return w;
+  };
+  EXPECT_EQ(quick()->RunResult(), winPublishUpdate::Result::Published) << TestUserInterface().Messages().join(u'|').toStdString();
+  EXPECT_EQ(ReadAll(home + QStringLiteral("/www/index.html")), QByteArray("<html>home</html>"));
+
+  // Another key on record for the server: nothing goes, and the user is told why.
+  const QString other = mTemp.path() + QStringLiteral("/other_key");
+  MakeSshKey(other);
+  const QList<QByteArray> otherKey = ReadAll(other + QStringLiteral(".pub")).split(' ');
+  WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(sshd->Port) + ' ' + otherKey.value(0) + ' ' + otherKey.value(1) + '\n');
+  QFile::remove(home + QStringLiteral("/www/index.html"));
+  const qsizetype messages = TestUserInterface().Messages().size();
+  EXPECT_EQ(quick()->RunResult(), winPublishUpdate::Result::Cancelled);
+  ASSERT_GT(TestUserInterface().Messages().size(), messages);
+  EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("not the one on record")))
+      << TestUserInterface().Messages().last().toStdString();
+  EXPECT_FALSE(QFile::exists(home + QStringLiteral("/www/index.html")));
 }
 
 // After an upload that failed the dialog is back at its folder list with nothing running: its

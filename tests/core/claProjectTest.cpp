@@ -104,7 +104,8 @@ TEST(Project, UseCookiesAsksTheSiteSettings) {
 TEST(Project, DesignRoundTripEmptiesSecretsAndRestoresDesignDefaults) {
   claProject source;
   for (const char16_t* key : {u"AdminPassword", u"GoogleAnalytics", u"GoogleWebmasterTools", u"GoogleFonts",
-                              u"TypekitId", u"LastPublishServer", u"LastPublishUser", u"LastPublishPath"})
+                              u"TypekitId", u"LastPublishServer", u"LastPublishUser", u"LastPublishPath",
+                              u"LastPublishProtocol"})
     source.Dyn().Assign(QStringView(key), QByteArray("secret"));
   source.Dyn().Assign(u"PageUrl", QByteArray("https://example.com"));
   source.Dyn().Assign(u"JpegExportQuality", qint64(100));

@@ -367,7 +367,7 @@ class PublishStandIn : public claPublishWindow {
     claCreateWebsite* website = nullptr;
     claSolvantoInfoFile* manifest = nullptr;
     QByteArray updating, final;
-    QString server, user, password, path, serverText, pathText;
+    QString server, user, password, path, serverText, pathText, protocol;
   };
   PublishStandIn(Kind kind, QList<Record>* records) : mKind(kind), mRecords(records) {}
   void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override {
@@ -384,6 +384,7 @@ class PublishStandIn : public claPublishWindow {
     mRecord.user = LoginUser;
     mRecord.password = LoginPassword;
     mRecord.path = LoginPath;
+    mRecord.protocol = LoginProtocol;
     mRecord.serverText = ServerText;
     mRecord.pathText = PathText;
     mRecords->append(mRecord);
@@ -392,6 +393,7 @@ class PublishStandIn : public claPublishWindow {
   bool HostingProtocol() const override { return false; }
   QString ServerFtp() const override { return QStringLiteral("ftp.example.com"); }
   QString UserFtp() const override { return QStringLiteral("anna"); }
+  QString ProtocolFtp() const override { return QStringLiteral("sftp"); }
   QString UserHosting() const override { return {}; }
   QString WorkingDirectoryPath() const override { return QStringLiteral("/htdocs"); }
   QHash<QString, QString> AliasNames() const override { return {}; }
@@ -436,6 +438,7 @@ TEST_F(BuildJobs, APublishHandsItsFolderAndBothManifestsToThePublishWindowAndRem
   // The dialog's target is the project's for the next time.
   EXPECT_EQ(project->Dyn().GetString(u"LastPublishServer"), QStringLiteral("ftp.example.com"));
   EXPECT_EQ(project->Dyn().GetString(u"LastPublishPath"), QStringLiteral("/htdocs"));
+  EXPECT_EQ(project->Dyn().GetString(u"LastPublishProtocol"), QStringLiteral("sftp"));
 
   // Now the target stands among the earlier ones (letter case aside): the quick window, with the
   // keychain's password.
@@ -449,6 +452,7 @@ TEST_F(BuildJobs, APublishHandsItsFolderAndBothManifestsToThePublishWindowAndRem
   EXPECT_EQ(quick.server, QStringLiteral("ftp.example.com"));
   EXPECT_EQ(quick.user, QStringLiteral("anna"));
   EXPECT_EQ(quick.path, QStringLiteral("/HTDOCS"));
+  EXPECT_EQ(quick.protocol, QStringLiteral("sftp"));
   EXPECT_EQ(quick.serverText, QStringLiteral("ftp.example.com"));
   EXPECT_EQ(quick.pathText, QStringLiteral("/HTDOCS"));
   EXPECT_EQ(quick.password, QStringLiteral("s3cret"));

@@ -65,6 +65,10 @@ TEST(claPublishDialogRules, LoginModeCountsOnlyTheSelectedTab) {
     in.FtpPassword = fp;
     return in;
   };
+  const auto sftp = [](rules::ButtonInputs in) {
+    in.FtpSftp = true;
+    return in;
+  };
   struct Case {
     const char* name;
     rules::ButtonInputs in;
@@ -76,6 +80,9 @@ TEST(claPublishDialogRules, LoginModeCountsOnlyTheSelectedTab) {
       {"L3 ftp without password", form(1, "acc", "pw", "s", "u", ""), false},
       {"L3 ftp without server", form(1, "", "", "", "u", "p"), false},
       {"L3 unknown login kind", form(7, "a", "b", "s", "u", "p"), false},
+      {"L4 sftp logs in with keys: no password needed", sftp(form(1, "", "", "s", "u", "")), true},
+      {"L4 sftp still needs the server", sftp(form(1, "", "", "", "u", "")), false},
+      {"L4 sftp still needs the user", sftp(form(1, "", "", "s", "", "")), false},
   };
   for (const Case& c : cases) {
     const rules::ButtonState s = rules::PublishButton(c.in);
@@ -192,6 +199,7 @@ TEST(claPublishDialogRules, ServerText) {
     const char* host;
     int port;
     bool error;
+    bool sftp = false;
   } cases[] = {
       {"  ftp.example.com ", "ftp.example.com", "ftp.example.com", 0, false},
       {"FTP://ftp.example.com", "ftp.example.com", "ftp.example.com", 0, false},
@@ -202,7 +210,9 @@ TEST(claPublishDialogRules, ServerText) {
       {"host:0", "", "", 0, true},
       {"host:99999", "", "", 0, true},
       {"host:port", "", "", 0, true},
-      {"sftp://host", "", "", 0, true},
+      {"sftp://host", "host", "host", 0, false, true},
+      {"SFTP://host.example:2222", "host.example:2222", "host.example", 2222, false, true},
+      {"sftp://", "", "", 0, true},
       {"two words", "", "", 0, true},
       {"host/path", "", "", 0, true},
       {"   ", "", "", 0, true},
@@ -214,6 +224,7 @@ TEST(claPublishDialogRules, ServerText) {
     EXPECT_EQ(s.Shown, QString::fromUtf8(c.shown)) << c.text;
     EXPECT_EQ(s.Host, QString::fromUtf8(c.host)) << c.text;
     EXPECT_EQ(s.Port, c.port) << c.text;
+    EXPECT_EQ(s.Sftp, c.sftp) << c.text;
   }
 }
 

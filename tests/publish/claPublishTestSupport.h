@@ -122,6 +122,10 @@ class claPyFtpd {
 class claRecordingWindow : public claPublishWindowServerParent {
  public:
   claFtpSocket::CertificateAnswer certificateAnswer = claFtpSocket::CertificateAnswer::Refuse;
+  claFtpSocket::CertificateAnswer hostKeyAnswer = claFtpSocket::CertificateAnswer::Refuse;
+  int hostKeyQuestions = 0;
+  QString hostKeyFingerprint;
+  int disconnects = 0;
   bool sslStop = true;
   bool ftpErrorStop = true;
   claCreateWebsite* build = nullptr;
@@ -162,6 +166,12 @@ class claRecordingWindow : public claPublishWindowServerParent {
     EXPECT_FALSE(errors.isEmpty());
     return certificateAnswer;
   }
+  claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString&, quint16, const QString& fingerprint) override {
+    ++hostKeyQuestions;
+    hostKeyFingerprint = fingerprint;
+    return hostKeyAnswer;
+  }
+  void tcpServer_Disconnected() override { ++disconnects; }
   void tcpServer_PublishFinished(bool ok) override {
     finished = true;
     finishedOk = ok;
@@ -309,5 +319,86 @@ class claVsftpd {
   QString Protocol() const { return QString::fromUtf8(ReadAll(Log)); }
   quint16 Port = 0;
   QString Log;
+  claTestProcess mProcess;
+};
+
+// Runs `program` and answers its standard output; it must end with status 0.
+inline QByteArray RunProgram(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+  QProcess p;
+  p.start(program, args);
+  if (!input.isEmpty()) p.write(input);
+  p.closeWriteChannel();
+  EXPECT_TRUE(p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+      << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+  return p.readAllStandardOutput();
+}
+
+// A key pair made by ssh-keygen: `path` and `path`.pub.
+inline void MakeSshKey(const QString& path) {
+  RunProgram(RequireProgram(QStringLiteral("ssh-keygen")),
+             {"-q", "-t", "ed25519", "-N", "", "-C", "test", "-f", path});
+}
+
+// The "SHA256:..." fingerprint of a public key file, as ssh-keygen prints it.
+inline QString SshFingerprint(const QString& publicKey) {
+  const QByteArray line = RunProgram(RequireProgram(QStringLiteral("ssh-keygen")), {"-l", "-E", "sha256", "-f", publicKey});
+  return QString::fromLatin1(line.split(' ').value(1));
+}
+
+// OpenSSH's sshd on a free 127.0.0.1 port with its own host key, configuration and authorized
+// key, serving SFTP only to the user "site" (password Password()), whose login folder is `home`.
+// The user exists only for this server: sshd runs in a mount namespace of its own, where a copy
+// of /etc/passwd with "site" added and a shadow file holding only "site" lie over /etc/passwd and
+// /etc/shadow (and a private /run holds its privilege separation folder), so the machine's
+// accounts stay untouched. Needs root (sshd, and the namespace).
+class claSshd {
+ public:
+  claSshd(const QString& home, const QString& folder, quint16 port = 0) : Folder(folder) {
+    const QString sshd = QStandardPaths::findExecutable(QStringLiteral("sshd"), {QStringLiteral("/usr/sbin")});
+    EXPECT_FALSE(sshd.isEmpty()) << "sshd is not installed (scripts/install.sh installs openssh-server)";
+    HostKey = folder + QStringLiteral("/host_key");
+    if (!QFile::exists(HostKey)) MakeSshKey(HostKey);
+    UserKey = folder + QStringLiteral("/keys/id_ed25519");
+    if (!QFile::exists(UserKey)) {
+      QDir().mkpath(folder + QStringLiteral("/keys"));
+      MakeSshKey(UserKey);
+    }
+    WriteAll(folder + QStringLiteral("/authorized_keys"), ReadAll(UserKey + QStringLiteral(".pub")));
+    const QByteArray hash =
+        RunProgram(RequireProgram(QStringLiteral("openssl")), {"passwd", "-6", "-stdin"}, Password().toUtf8() + '\n').trimmed();
+    WriteAll(folder + QStringLiteral("/passwd"),
+             ReadAll(QStringLiteral("/etc/passwd")) + "site:x:0:0:site:" + home.toUtf8() + ":/bin/sh\n");
+    // Only the test user's entry: nobody's real password hash is copied anywhere.
+    WriteAll(folder + QStringLiteral("/shadow"), "site:" + hash + ":19000:0:99999:7:::\n");
+    QFile::setPermissions(folder + QStringLiteral("/shadow"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Port = port ? port : FreePort();
+    const QString config = folder + QStringLiteral("/sshd_config");
+    WriteAll(config, QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nPidFile none\nUsePAM no\n"
+                                    "StrictModes no\nPermitRootLogin yes\nPasswordAuthentication yes\n"
+                                    "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                                    "AuthorizedKeysFile %3/authorized_keys\nAllowUsers site\n"
+                                    "Subsystem sftp internal-sftp -l INFO\nForceCommand internal-sftp -l INFO\n"
+                                    "LogLevel VERBOSE\n")
+                         .arg(Port)
+                         .arg(HostKey, folder)
+                         .toUtf8());
+    mProcess.Start(RequireProgram(QStringLiteral("unshare")),
+                   {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                    "mount -t tmpfs -o mode=0755 tmpfs /run && mkdir -m 0755 /run/sshd && "
+                    "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/shadow && exec \"$3\" -D -e -f \"$4\"",
+                    "sh", folder + QStringLiteral("/passwd"), folder + QStringLiteral("/shadow"), sshd, config});
+    EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
+  }
+  static QString Password() { return QStringLiteral("pw&secret=ä"); }
+  // What sshd logged so far (logins, refusals).
+  QString ReadLog() {
+    Log += mProcess.Output();
+    return Log;
+  }
+  QString Folder;
+  QString HostKey;
+  QString UserKey;
+  QString Log;
+  quint16 Port = 0;
   claTestProcess mProcess;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program without a window, for scripts and scheduled jobs: a project's site built into a
+// folder, or published to the project's remembered target, with the build and publish code of
+// the document window. Progress and every message go to stderr; the exit status is 0 only when
+// the site was built or published whole.
+namespace claCommandLine {
+
+// The environment variable a publish takes the password from; without it, the keychain's entry
+// of the remembered server and user. A password never travels on the command line, where every
+// user of the computer could read it.
+inline constexpr char kPasswordVariable[] = "SOLVANTO_PUBLISH_PASSWORD";
+
+// Exit statuses besides 0.
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+struct Request {
+  enum class Mode { Window, Help, Build, Publish, Usage };
+  Mode mode = Mode::Window;
+  QString project;  // Build, Publish
+  QString folder;   // Build
+  QString problem;  // Usage: what is wrong with the arguments
+};
+
+// Reads the arguments (the program's name first). Only a first argument of "--build",
+// "--publish" or "--help" asks for the command line; everything else is the window's (files).
+Request Parse(const QStringList& arguments);
+QStringList Arguments(int argc, char** argv);
+QString HelpText(const QString& program);
+
+// Runs a request other than Window with an application object of its own on the offscreen
+// platform; answers the exit status.
+int Run(int& argc, char** argv, const Request& request);
+
+}  // namespace claCommandLine

@@ -1,0 +1,279 @@
+#include "claSftpClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+
+namespace {
+constexpr qint64 kChunk = 64 * 1024;
+}
+
+claSftpClient::claSftpClient() = default;
+
+claSftpClient::~claSftpClient() { Disconnect(); }
+
+bool claSftpClient::Connected() const { return mSession && ssh_is_connected(mSession); }
+
+bool claSftpClient::Fail(const QString& what) {
+  mDenied = mSftp && sftp_get_error(mSftp) == SSH_FX_PERMISSION_DENIED;
+  QString detail;
+  if (mSftp && sftp_get_error(mSftp) != SSH_FX_OK)
+    detail = QStringLiteral("SFTP error %1").arg(sftp_get_error(mSftp));
+  else if (mSession)
+    detail = QString::fromUtf8(ssh_get_error(mSession));
+  mError = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
+  return false;
+}
+
+claSftpClient::HostKey claSftpClient::Connect() {
+  Disconnect();
+  mError.clear();
+  mSession = ssh_new();
+  if (!mSession) {
+    Fail(QStringLiteral("No SSH session can be made"));
+    return mHostKey = HostKey::Failed;
+  }
+  const QByteArray host = Host.toUtf8();
+  const QByteArray user = User.toUtf8();
+  const QByteArray known =
+      (KnownHostsFile.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh/known_hosts")) : KnownHostsFile).toLocal8Bit();
+  const unsigned int port = Port;
+  int no = 0;
+  // The user's ssh configuration could name another host, key or check: only our settings count.
+  ssh_options_set(mSession, SSH_OPTIONS_PROCESS_CONFIG, &no);
+  ssh_options_set(mSession, SSH_OPTIONS_HOST, host.constData());
+  ssh_options_set(mSession, SSH_OPTIONS_PORT, &port);
+  if (!user.isEmpty()) ssh_options_set(mSession, SSH_OPTIONS_USER, user.constData());
+  ssh_options_set(mSession, SSH_OPTIONS_KNOWNHOSTS, known.constData());
+  const QByteArray keys =
+      (KeyFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh")) : KeyFolder).toLocal8Bit();
+  ssh_options_set(mSession, SSH_OPTIONS_SSH_DIR, keys.constData());
+  const long timeout = TimeoutSeconds;
+  ssh_options_set(mSession, SSH_OPTIONS_TIMEOUT, &timeout);
+  if (ssh_connect(mSession) != SSH_OK) {
+    Fail(QStringLiteral("Cannot connect to %1:%2").arg(Host).arg(Port));
+    return mHostKey = HostKey::Failed;
+  }
+  ssh_key key = nullptr;
+  if (ssh_get_server_publickey(mSession, &key) != SSH_OK) {
+    Fail(QStringLiteral("The server showed no host key"));
+    return mHostKey = HostKey::Failed;
+  }
+  unsigned char* hash = nullptr;
+  size_t length = 0;
+  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length) == 0) {
+    char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
+    mFingerprint = QString::fromLatin1(text);
+    ssh_string_free_char(text);
+    ssh_clean_pubkey_hash(&hash);
+  }
+  ssh_key_free(key);
+  switch (ssh_session_is_known_server(mSession)) {
+    case SSH_KNOWN_HOSTS_OK: mHostKey = HostKey::Known; break;
+    case SSH_KNOWN_HOSTS_NOT_FOUND:
+    case SSH_KNOWN_HOSTS_UNKNOWN: mHostKey = HostKey::FirstSeen; break;
+    // Another key than the one on record, also one of another type: refused.
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER:
+      mHostKey = HostKey::Changed;
+      mError = QStringLiteral("The host key of %1:%2 is not the one on record (%3 now). Somebody may be "
+                              "intercepting the connection; nothing was sent.")
+                   .arg(Host)
+                   .arg(Port)
+                   .arg(mFingerprint);
+      break;
+    default:
+      Fail(QStringLiteral("The known hosts cannot be read"));
+      mHostKey = HostKey::Failed;
+  }
+  return mHostKey;
+}
+
+bool claSftpClient::AcceptHostKey(bool always) {
+  if (mHostKey != HostKey::FirstSeen) return mHostKey == HostKey::Known;
+  if (always && ssh_session_update_known_hosts(mSession) != SSH_OK)
+    return Fail(QStringLiteral("The host key cannot be added to the known hosts"));
+  mAccepted = true;
+  return true;
+}
+
+bool claSftpClient::LoginPassword(const QString& password) {
+  if (!mSession || !(mHostKey == HostKey::Known || mAccepted)) return Fail(QStringLiteral("The host key was not accepted"));
+  QByteArray secret = password.toUtf8();
+  const int result = ssh_userauth_password(mSession, nullptr, secret.constData());
+  secret.fill('\0');
+  if (result != SSH_AUTH_SUCCESS) return Fail(QStringLiteral("The server refused the user name or password"));
+  return StartSftp();
+}
+
+bool claSftpClient::LoginKey(const QString& privateKeyFile, const QString& passphrase) {
+  if (!mSession || !(mHostKey == HostKey::Known || mAccepted)) return Fail(QStringLiteral("The host key was not accepted"));
+  QByteArray phrase = passphrase.toUtf8();
+  int result = SSH_AUTH_DENIED;
+  if (privateKeyFile.isEmpty()) {
+    result = ssh_userauth_publickey_auto(mSession, nullptr, phrase.isEmpty() ? nullptr : phrase.constData());
+  } else {
+    ssh_key key = nullptr;
+    if (ssh_pki_import_privkey_file(privateKeyFile.toLocal8Bit().constData(),
+                                    phrase.isEmpty() ? nullptr : phrase.constData(), nullptr, nullptr, &key) != SSH_OK) {
+      phrase.fill('\0');
+      return Fail(QStringLiteral("The key %1 cannot be read (or its passphrase is wrong)").arg(privateKeyFile));
+    }
+    result = ssh_userauth_publickey(mSession, nullptr, key);
+    ssh_key_free(key);
+  }
+  phrase.fill('\0');
+  if (result != SSH_AUTH_SUCCESS) return Fail(QStringLiteral("The server refused the key"));
+  return StartSftp();
+}
+
+bool claSftpClient::StartSftp() {
+  mSftp = sftp_new(mSession);
+  if (!mSftp) return Fail(QStringLiteral("The server offers no SFTP"));
+  if (sftp_init(mSftp) != SSH_OK) {
+    Fail(QStringLiteral("The server offers no SFTP"));
+    sftp_free(mSftp);
+    mSftp = nullptr;
+    return false;
+  }
+  return true;
+}
+
+QString claSftpClient::HomeFolder() {
+  if (!mSftp) return {};
+  char* path = sftp_canonicalize_path(mSftp, ".");
+  if (!path) return {};
+  QString home = QString::fromUtf8(path);
+  ssh_string_free_char(path);
+  return home;
+}
+
+bool claSftpClient::IsFolder(const QString& remote) {
+  if (!mSftp) return false;
+  sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
+  if (!attributes) return false;
+  const bool folder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
+  sftp_attributes_free(attributes);
+  return folder;
+}
+
+qint64 claSftpClient::FileSize(const QString& remote) {
+  if (!mSftp) return -1;
+  sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
+  if (!attributes) return -1;
+  const qint64 size = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
+  sftp_attributes_free(attributes);
+  return size;
+}
+
+bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  entries->clear();
+  sftp_dir dir = sftp_opendir(mSftp, remote.toUtf8().constData());
+  if (!dir) return Fail(QStringLiteral("The folder %1 cannot be listed").arg(remote));
+  while (sftp_attributes attributes = sftp_readdir(mSftp, dir)) {
+    Entry entry;
+    entry.Name = QString::fromUtf8(attributes->name);
+    entry.Folder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
+    entry.Size = qint64(attributes->size);
+    if (attributes->flags & SSH_FILEXFER_ATTR_ACMODTIME)
+      entry.Modified = QDateTime::fromSecsSinceEpoch(qint64(attributes->mtime), Qt::UTC);
+    sftp_attributes_free(attributes);
+    if (entry.Name != u"." && entry.Name != u"..") entries->append(entry);
+  }
+  const bool whole = sftp_dir_eof(dir);
+  sftp_closedir(dir);
+  if (!whole) return Fail(QStringLiteral("The folder %1 was not listed whole").arg(remote));
+  return true;
+}
+
+bool claSftpClient::SetPermissions(const QString& remote, int permissions) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (sftp_chmod(mSftp, remote.toUtf8().constData(), mode_t(permissions)) != SSH_OK)
+    return Fail(QStringLiteral("The permissions of %1 cannot be set").arg(remote));
+  return true;
+}
+
+bool claSftpClient::RemoveFolder(const QString& remote) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (sftp_rmdir(mSftp, remote.toUtf8().constData()) != SSH_OK)
+    return Fail(QStringLiteral("The folder %1 cannot be removed").arg(remote));
+  return true;
+}
+
+bool claSftpClient::MakeFolder(const QString& remote, int permissions) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  const QByteArray path = remote.toUtf8();
+  if (sftp_mkdir(mSftp, path.constData(), mode_t(permissions)) == SSH_OK) return true;
+  if (sftp_attributes attributes = sftp_stat(mSftp, path.constData())) {
+    const bool folder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
+    sftp_attributes_free(attributes);
+    if (folder) return true;
+  }
+  return Fail(QStringLiteral("The folder %1 cannot be made").arg(remote));
+}
+
+bool claSftpClient::Upload(const QString& local, const QString& remote, int permissions) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  QFile in(local);
+  if (!in.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("Cannot read %1: %2").arg(local, in.errorString()));
+  sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY | O_CREAT | O_TRUNC, mode_t(permissions));
+  if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
+  bool ok = true;
+  while (ok && !in.atEnd()) {
+    const QByteArray chunk = in.read(kChunk);
+    if (chunk.isEmpty() && in.error() != QFileDevice::NoError) ok = Fail(QStringLiteral("Cannot read %1").arg(local));
+    qsizetype written = 0;
+    while (ok && written < chunk.size()) {
+      const ssize_t n = sftp_write(out, chunk.constData() + written, size_t(chunk.size() - written));
+      if (n <= 0) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
+      else written += n;
+    }
+  }
+  // Only a close the server confirmed means the bytes are there.
+  if (sftp_close(out) != SSH_OK && ok) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
+  return ok;
+}
+
+bool claSftpClient::Remove(const QString& remote) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (sftp_unlink(mSftp, remote.toUtf8().constData()) != SSH_OK)
+    return Fail(QStringLiteral("The file %1 cannot be removed").arg(remote));
+  return true;
+}
+
+bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 maxBytes) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  sftp_file in = sftp_open(mSftp, remote.toUtf8().constData(), O_RDONLY, 0);
+  if (!in) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
+  bytes->clear();
+  char buffer[kChunk];
+  ssize_t n = 0;
+  while ((n = sftp_read(in, buffer, sizeof buffer)) > 0) {
+    // What the server sends is not trusted to be of a sensible size.
+    if (bytes->size() + n > maxBytes) {
+      sftp_close(in);
+      bytes->clear();
+      mError = QStringLiteral("The file %1 is larger than %2 bytes").arg(remote).arg(maxBytes);
+      return false;
+    }
+    bytes->append(buffer, qsizetype(n));
+  }
+  sftp_close(in);
+  if (n < 0) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
+  return true;
+}
+
+void claSftpClient::Disconnect() {
+  if (mSftp) sftp_free(mSftp);
+  mSftp = nullptr;
+  if (mSession) {
+    if (ssh_is_connected(mSession)) ssh_disconnect(mSession);
+    ssh_free(mSession);
+  }
+  mSession = nullptr;
+  mHostKey = HostKey::Failed;
+  mAccepted = false;
+}

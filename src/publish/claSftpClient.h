@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+struct ssh_session_struct;
+struct sftp_session_struct;
+
+// One SFTP connection through libssh, for publishing to hosts that offer only SSH. The server's
+// host key is checked against the user's known hosts before any password or key leaves the
+// computer: a known key goes on, a changed one is refused for good (it is what an attacker in
+// the middle shows), and a first-seen one only once the user accepted its fingerprint, for this
+// connection or always (then it joins the known hosts). Blocking calls: run it off the main
+// thread or between events.
+class claSftpClient {
+ public:
+  enum class HostKey { Known, FirstSeen, Changed, Failed };
+
+  claSftpClient();
+  ~claSftpClient();
+  claSftpClient(const claSftpClient&) = delete;
+  claSftpClient& operator=(const claSftpClient&) = delete;
+
+  QString Host;
+  quint16 Port = 22;
+  QString User;
+  // The known hosts file; empty: "~/.ssh/known_hosts".
+  QString KnownHostsFile;
+  // Where the user's own keys are looked for; empty: "~/.ssh".
+  QString KeyFolder;
+  // How long one call waits for the server before it fails.
+  int TimeoutSeconds = 30;
+
+  // Connects and checks the host key.
+  HostKey Connect();
+  // The SHA-256 fingerprint of the key the server showed, as "SHA256:..." (shown to the user).
+  QString HostKeyFingerprint() const { return mFingerprint; }
+  // The user accepted a first-seen key: for this connection, or always (written to the known
+  // hosts). A changed key cannot be accepted here.
+  bool AcceptHostKey(bool always);
+
+  // Logins; both need a host key that is known or accepted.
+  bool LoginPassword(const QString& password);
+  // With `privateKeyFile` that key (its passphrase may be empty); without, the agent's keys and
+  // those of "~/.ssh".
+  bool LoginKey(const QString& privateKeyFile = {}, const QString& passphrase = {});
+  bool LoggedIn() const { return mSftp != nullptr; }
+  bool Connected() const;
+
+  // The login folder, absolute; empty when the server does not say.
+  QString HomeFolder();
+
+  struct Entry {
+    QString Name;
+    bool Folder = false;
+    qint64 Size = 0;
+    QDateTime Modified;  // UTC; invalid when the server gives none
+  };
+  // Remote paths are absolute, "/" separated. MakeFolder succeeds on a folder that exists.
+  bool IsFolder(const QString& remote);
+  // The size the server gives for the file; -1 when it gives none.
+  qint64 FileSize(const QString& remote);
+  bool List(const QString& remote, QList<Entry>* entries);
+  bool MakeFolder(const QString& remote, int permissions = 0755);
+  bool Upload(const QString& local, const QString& remote, int permissions = 0644);
+  bool SetPermissions(const QString& remote, int permissions);
+  bool Remove(const QString& remote);
+  bool RemoveFolder(const QString& remote);
+  // The whole file, at most `maxBytes` of it (more fails); false when it is missing or unreadable.
+  bool Download(const QString& remote, QByteArray* bytes, qint64 maxBytes);
+
+  void Disconnect();
+  // Why the last call failed, for the user.
+  QString LastError() const { return mError; }
+  // The last failure was the server's refusal for want of permission.
+  bool Denied() const { return mDenied; }
+
+ private:
+  bool Fail(const QString& what);
+  bool StartSftp();
+
+  ssh_session_struct* mSession = nullptr;
+  sftp_session_struct* mSftp = nullptr;
+  HostKey mHostKey = HostKey::Failed;
+  bool mAccepted = false;
+  QString mFingerprint;
+  QString mError;
+  bool mDenied = false;
+};

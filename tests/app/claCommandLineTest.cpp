@@ -1,0 +1,278 @@
+// The program run from a script: --build against the document window's export, --publish against
+// a real FTP server (pyftpdlib) with the site's address served by php -S for the server probe.
+#define SOLVANTO_PUBLISH_TESTS SOLVANTO_TESTS_DIR "/publish"
+#include "publish/claPublishTestSupport.h"
+
+#include "Multilingual.h"
+#include "claCommandLine.h"
+#include "claDynamicVariables.h"
+#include "claHtmlExportThread.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claTestUserInterface.h"
+#include "winDocument.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+claTestUserInterface& TestUserInterface();
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  QString errors;
+};
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    projectFile = mTemp.filePath(QStringLiteral("project/Site.svp"));
+    QDir().mkpath(QFileInfo(projectFile).absolutePath());
+  }
+
+  // A project of three pages, saved; `configure` sets its properties before the save.
+  void SaveProject(const std::function<void(claProject&)>& configure = {}) {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    const struct {
+      qint64 id, parent;
+      const char* name;
+    } pages[] = {{1, 0, "index"}, {2, 1, "about"}, {3, 1, "contact"}};
+    for (const auto& p : pages) {
+      project.Page.push_back(std::make_unique<claPage>(&project, nullptr, p.id, p.parent, QString::fromUtf8(p.name)));
+      project.Page.back()->Dyn().Assign(u"HasSubPages", p.id == 1);
+    }
+    if (configure) configure(project);
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+
+  Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The program's own settings folder, session and no display: a script's surroundings.
+    env.insert("XDG_CONFIG_HOME", mTemp.filePath(QStringLiteral("config")));
+    env.insert("XDG_RUNTIME_DIR", mTemp.filePath(QStringLiteral("runtime")));
+    QDir().mkpath(mTemp.filePath(QStringLiteral("runtime")));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.remove(QString::fromLatin1(claCommandLine::kPasswordVariable));
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
+    Outcome outcome;
+    // Waits while the test's own servers answer: they run in other processes.
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+      outcome.errors = QStringLiteral("the program did not end within two minutes");
+      return outcome;
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    outcome.errors = QString::fromLocal8Bit(process.readAllStandardError()) + QString::fromLocal8Bit(process.readAllStandardOutput());
+    return outcome;
+  }
+
+  QTemporaryDir mTemp;
+  QString projectFile;
+};
+
+// A site's files, with what is dated by design left out: the manifest's time of writing and the
+// modification dates it lists of every file.
+QMap<QString, QByteArray> Undated(const QString& root) {
+  QMap<QString, QByteArray> tree = Tree(root);
+  const auto manifest = tree.find(QStringLiteral("solvanto_info.txt"));
+  if (manifest == tree.end()) return tree;
+  QList<QByteArray> lines = manifest->split('\r');
+  if (lines.size() > 3) lines[3].clear();
+  for (QByteArray& line : lines) {
+    QList<QByteArray> fields = line.split('\t');
+    if (fields.size() == 4 && (fields[0] == "File" || fields[0] == "Folder")) fields[2].clear();
+    line = fields.join('\t');
+  }
+  *manifest = lines.join('\r');
+  return tree;
+}
+
+}  // namespace
+
+TEST_F(CommandLine, BuildGivesTheFilesOfTheWindowsExport) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // The document window's export, as the user starts it from the menu.
+  const QString fromWindow = mTemp.filePath(QStringLiteral("window/site"));
+  {
+    winDocument window;
+    window.SetProject(claProjectFile::Open(projectFile, false));
+    ASSERT_TRUE(window.Project());
+    window.File = projectFile;
+    window.SuggestionName = QStringLiteral("Site");
+    TestUserInterface().SetSaveFileAnswer(fromWindow);
+    auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
+    job->Run();
+    ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000)) << "the window's export did not end";
+    TestUserInterface().SetSaveFileAnswer(QString());
+    ASSERT_TRUE(job->Installed()) << TestUserInterface().Messages().join(u'|').toStdString();
+  }
+
+  const QString fromScript = mTemp.filePath(QStringLiteral("script/site"));
+  const Outcome built = Run({QStringLiteral("--build"), projectFile, fromScript});
+  ASSERT_EQ(built.status, 0) << built.errors.toStdString();
+  EXPECT_TRUE(built.errors.contains(QStringLiteral("Built into"))) << built.errors.toStdString();
+
+  const QMap<QString, QByteArray> window = Undated(fromWindow);
+  const QMap<QString, QByteArray> script = Undated(fromScript);
+  for (const char* file : {"index.html", "about.html", "solvanto_info.txt"})
+    EXPECT_TRUE(window.contains(QString::fromLatin1(file))) << file;
+  EXPECT_EQ(window.keys(), script.keys());
+  for (auto it = window.cbegin(); it != window.cend(); ++it)
+    EXPECT_EQ(script.value(it.key()), it.value()) << it.key().toStdString();
+
+  // A second build into the same folder replaces its own earlier one.
+  const Outcome again = Run({QStringLiteral("--build"), projectFile, fromScript});
+  EXPECT_EQ(again.status, 0) << again.errors.toStdString();
+  EXPECT_EQ(Undated(fromScript).keys(), script.keys());
+  EXPECT_TRUE(Undated(fromScript) == script);
+}
+
+TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString others = mTemp.filePath(QStringLiteral("others"));
+  WriteAll(others + QStringLiteral("/notes.txt"), "mine");
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int status;
+    QString says;
+  } cases[] = {
+      {"no such project", {"--build", mTemp.filePath("gone.svp"), mTemp.filePath("out")}, claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("AppCommandLineFileMissing"), mTemp.filePath("gone.svp"))},
+      {"somebody else's files", {"--build", projectFile, others}, claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), others)},
+      {"the project's own folder", {"--build", projectFile, QFileInfo(projectFile).absolutePath()},
+       claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("ProjectExportErrorProjectFolder"), QFileInfo(projectFile).absolutePath())},
+      {"a folder missing", {"--build", projectFile}, claCommandLine::kUsage, QStringLiteral("--build takes")},
+      {"a target missing", {"--publish"}, claCommandLine::kUsage, QStringLiteral("--publish takes")},
+      {"no target remembered", {"--publish", projectFile}, claCommandLine::kFailed,
+       QStringLiteral("remembers no publish target")},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(c.says)) << c.name << ": " << outcome.errors.toStdString();
+  }
+  EXPECT_EQ(ReadAll(others + QStringLiteral("/notes.txt")), QByteArray("mine"));
+  EXPECT_EQ(QDir(others).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"notes.txt"});
+  EXPECT_FALSE(QFileInfo::exists(mTemp.filePath("out")));
+}
+
+TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
+  const Outcome help = Run({QStringLiteral("--help")});
+  EXPECT_EQ(help.status, 0);
+  for (const QString& part : {QStringLiteral("--build PROJECT FOLDER"), QStringLiteral("--publish PROJECT"),
+                              QString::fromLatin1(claCommandLine::kPasswordVariable), QStringLiteral("SFTP"),
+                              QStringLiteral("~/.ssh/known_hosts")})
+    EXPECT_TRUE(help.errors.contains(part)) << part.toStdString() << " in " << help.errors.toStdString();
+}
+
+TEST_F(CommandLine, PublishSendsTheSiteToTheRememberedTargetAndFailsOnARefusedLogin) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/existing"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log);
+  claPhpServer web(remote + QStringLiteral("/existing"));
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/existing/"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+  });
+  ASSERT_FALSE(HasFatalFailure());
+
+  QProcessEnvironment wrong;
+  wrong.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), QStringLiteral("not the password"));
+  const Outcome refused = Run({QStringLiteral("--publish"), projectFile}, wrong);
+  EXPECT_EQ(refused.status, claCommandLine::kFailed) << refused.errors.toStdString();
+  EXPECT_TRUE(refused.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"))))
+      << refused.errors.toStdString();
+  EXPECT_FALSE(ReadAll(log).contains("STOR ")) << "nothing is sent after a refused login";
+  EXPECT_FALSE(refused.errors.contains(QStringLiteral("not the password"))) << "the password is never printed";
+
+  QProcessEnvironment right;
+  right.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), claPyFtpd::Password());
+  const Outcome published = Run({QStringLiteral("--publish"), projectFile}, right);
+  ASSERT_EQ(published.status, 0) << published.errors.toStdString();
+  EXPECT_TRUE(published.errors.contains(QStringLiteral("Published to"))) << published.errors.toStdString();
+  EXPECT_FALSE(published.errors.contains(claPyFtpd::Password()));
+  const QMap<QString, QByteArray> sent = Tree(remote + QStringLiteral("/existing"));
+  for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
+    EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
+  EXPECT_FALSE(sent.value(QStringLiteral("solvanto_info.txt")).left(200).contains("*updating*"))
+      << "the final manifest came last";
+}
+
+TEST_F(CommandLine, PublishOverSftpChecksTheHostKeyAndLogsInWithTheUsersKey) {
+  const QString home = mTemp.filePath(QStringLiteral("server-home"));
+  const QString remote = home + QStringLiteral("/www");
+  QDir().mkpath(remote);
+  const QString sshd = mTemp.filePath(QStringLiteral("sshd"));
+  QDir().mkpath(sshd);
+  claSshd server(home, sshd);
+  claPhpServer web(remote);
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  // The user's own ssh folder: the key the server authorizes, and no known host yet.
+  const QString user = mTemp.filePath(QStringLiteral("user"));
+  WriteAll(user + QStringLiteral("/.ssh/id_ed25519"), ReadAll(server.UserKey));
+  QFile::setPermissions(user + QStringLiteral("/.ssh/id_ed25519"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  WriteAll(user + QStringLiteral("/.ssh/id_ed25519.pub"), ReadAll(server.UserKey + QStringLiteral(".pub")));
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("HOME"), user);
+  env.insert(QStringLiteral("SSH_AUTH_SOCK"), mTemp.filePath(QStringLiteral("no-agent")));
+
+  // Nobody is there to accept a first-seen key: the run stops, named, with its fingerprint.
+  const Outcome unknown = Run({QStringLiteral("--publish"), projectFile}, env);
+  EXPECT_EQ(unknown.status, claCommandLine::kFailed) << unknown.errors.toStdString();
+  EXPECT_TRUE(unknown.errors.contains(SshFingerprint(server.HostKey + QStringLiteral(".pub")))) << unknown.errors.toStdString();
+  EXPECT_TRUE(unknown.errors.contains(QStringLiteral("not accepted"))) << unknown.errors.toStdString();
+  EXPECT_TRUE(Tree(remote).isEmpty());
+
+  const QList<QByteArray> key = ReadAll(server.HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(user + QStringLiteral("/.ssh/known_hosts"),
+           "[127.0.0.1]:" + QByteArray::number(server.Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  // Somebody without the key and with a wrong password: the login is refused, and said so.
+  const QString stranger = mTemp.filePath(QStringLiteral("stranger"));
+  WriteAll(stranger + QStringLiteral("/.ssh/known_hosts"), ReadAll(user + QStringLiteral("/.ssh/known_hosts")));
+  QProcessEnvironment strangerEnv = env;
+  strangerEnv.insert(QStringLiteral("HOME"), stranger);
+  strangerEnv.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), QStringLiteral("not the password"));
+  const Outcome refused = Run({QStringLiteral("--publish"), projectFile}, strangerEnv);
+  EXPECT_EQ(refused.status, claCommandLine::kFailed) << refused.errors.toStdString();
+  EXPECT_TRUE(refused.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"))))
+      << refused.errors.toStdString();
+  EXPECT_FALSE(refused.errors.contains(QStringLiteral("not the password")));
+  EXPECT_TRUE(Tree(remote).isEmpty());
+
+  const Outcome published = Run({QStringLiteral("--publish"), projectFile}, env);
+  ASSERT_EQ(published.status, 0) << published.errors.toStdString();
+  const QMap<QString, QByteArray> sent = Tree(remote);
+  for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
+    EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
+  EXPECT_FALSE(sent.contains(QStringLiteral("solvantoServerCheck.php")));
+  EXPECT_FALSE(sent.value(QStringLiteral("solvanto_info.txt")).left(200).contains("*updating*"));
+  EXPECT_TRUE(WaitFor([&] { return server.ReadLog().contains(QStringLiteral("Accepted publickey for site")); }, 10000))
+      << server.Log.toStdString();
+}

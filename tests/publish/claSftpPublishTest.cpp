@@ -1,0 +1,247 @@
+// The publish client over SFTP against a real OpenSSH server: the host key question and the
+// known hosts, a changed host key, key and password logins, and what a first publish and a
+// re-publish leave on the server.
+#include <QFileInfo>
+
+#include "claPublishTestSupport.h"
+
+namespace {
+class SftpPublish : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    // A key agent of the developer's session must not log the tests in.
+    qunsetenv("SSH_AUTH_SOCK");
+    site.folder = mTemp.filePath(QStringLiteral("build"));
+    home = mTemp.filePath(QStringLiteral("home"));
+    remote = home + QStringLiteral("/www");
+    QDir().mkpath(site.folder);
+    QDir().mkpath(remote);
+    ssh = mTemp.filePath(QStringLiteral("ssh"));
+    QDir().mkpath(ssh);
+    knownHosts = mTemp.filePath(QStringLiteral("known_hosts"));
+    server = std::make_unique<claSshd>(home, ssh);
+    ASSERT_NE(server->Port, 0);
+  }
+
+  void MakeSite() {
+    site.Write(QStringLiteral("index.html"), "<html>home</html>");
+    site.Write(QStringLiteral("about us.html"), "<html>about</html>");
+    site.Write(QStringLiteral("media/logo.png"), QByteArray(150000, 'p'));
+    site.Write(QStringLiteral("media/empty.txt"), QByteArray());
+    site.Write(QStringLiteral("support/style.css"), "body{}");
+    site.Finish();
+  }
+
+  struct Login {
+    bool key = true;
+    QString password;
+  };
+
+  // One run as the quick re-publish window drives it: connect, wait for the folder's listing,
+  // mark what the server holds unchanged, publish, wait for the end.
+  bool Publish(claRecordingWindow& window, const Login& login = Login{true, {}}) {
+    claPublishWindowServer client;
+    client.Parent = &window;
+    client.Initalize();
+    client.UseSftp = true;
+    client.Address = QStringLiteral("127.0.0.1");
+    client.Port = server->Port;
+    client.User = QStringLiteral("site");
+    client.Password = login.password;
+    client.KnownHostsFile = knownHosts;
+    client.KeyFolder = login.key ? ssh + QStringLiteral("/keys") : mTemp.filePath(QStringLiteral("no-keys"));
+    client.WorkingDirectoryPath = QStringLiteral("/www/");
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    lastError = client.LastError();
+    if (window.finished) return false;
+    EXPECT_EQ(window.lastFolder, QStringLiteral("www"));
+    if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
+      claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
+                                        false, site.version);
+    client.PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
+    lastError = client.LastError();
+    return window.finishedOk;
+  }
+
+  // sshd logged the end of every connection it logged the start of.
+  bool AllConnectionsEnded() {
+    qsizetype started = 0;
+    qsizetype ended = 0;
+    for (const QString& line : server->ReadLog().split(u'\n')) {
+      if (line.startsWith(QStringLiteral("Connection from "))) ++started;
+      if (line.startsWith(QStringLiteral("Connection closed by ")) || line.startsWith(QStringLiteral("Disconnected from ")))
+        ++ended;
+    }
+    return started > 0 && ended >= started;
+  }
+
+  static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(4000).toStdString(); }
+
+  void ExpectRemoteIsTheBuild() {
+    QMap<QString, QByteArray> expected = Tree(site.folder);
+    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    const QMap<QString, QByteArray> actual = Tree(remote);
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+  }
+
+  // Dates every remote file back, so that a later write shows in its date.
+  void AgeRemote() {
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000);
+    QDirIterator it(remote, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+  }
+  QStringList WrittenSinceAged() const {
+    QStringList out;
+    QDirIterator it(remote, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      it.next();
+      if (it.fileInfo().lastModified().toSecsSinceEpoch() != 1000000000) out.append(QDir(remote).relativeFilePath(it.filePath()));
+    }
+    out.sort();
+    return out;
+  }
+
+  QTemporaryDir mTemp;
+  claTestSite site;
+  QString home;
+  QString remote;
+  QString ssh;
+  QString knownHosts;
+  std::unique_ptr<claSshd> server;
+  QString lastError;
+};
+
+claRecordingWindow Accepting(claFtpSocket::CertificateAnswer answer) {
+  claRecordingWindow w;
+  w.hostKeyAnswer = answer;
+  return w;
+}
+}  // namespace
+
+TEST_F(SftpPublish, AFirstSeenKeyIsShownByItsFingerprintAndAcceptedAlwaysOnlyOnce) {
+  MakeSite();
+  claRecordingWindow first = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  ASSERT_TRUE(Publish(first)) << lastError.toStdString() << Protocol(first);
+  EXPECT_EQ(first.hostKeyQuestions, 1);
+  EXPECT_EQ(first.hostKeyFingerprint, SshFingerprint(server->HostKey + QStringLiteral(".pub")));
+  ExpectRemoteIsTheBuild();
+  EXPECT_TRUE(ReadAll(knownHosts).contains(QByteArray("[127.0.0.1]:").append(QByteArray::number(server->Port))));
+
+  // The known hosts hold it now: the next run asks nothing, even with every question refused.
+  claRecordingWindow second;
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString();
+  EXPECT_EQ(second.hostKeyQuestions, 0);
+}
+
+TEST_F(SftpPublish, AKeyAcceptedOnceOrRefusedIsNotRemembered) {
+  MakeSite();
+  claRecordingWindow once = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  ASSERT_TRUE(Publish(once)) << lastError.toStdString();
+  EXPECT_EQ(once.hostKeyQuestions, 1);
+  EXPECT_FALSE(QFile::exists(knownHosts) && !ReadAll(knownHosts).isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+
+  claRecordingWindow refused;
+  EXPECT_FALSE(Publish(refused));
+  EXPECT_EQ(refused.hostKeyQuestions, 1);
+  EXPECT_TRUE(lastError.contains(QStringLiteral("not accepted"))) << lastError.toStdString();
+  // No login was tried with a key the user did not accept.
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  EXPECT_EQ(server->Log.count(QStringLiteral("Accepted publickey")), 1) << server->Log.toStdString();
+}
+
+TEST_F(SftpPublish, AChangedHostKeyIsRefusedBeforeAnythingIsSent) {
+  MakeSite();
+  // The known hosts hold another key for this server, as after a key change or an interception.
+  const QString other = mTemp.filePath(QStringLiteral("other_key"));
+  MakeSshKey(other);
+  const QList<QByteArray> fields = ReadAll(other + QStringLiteral(".pub")).split(' ');
+  WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(server->Port) + ' ' + fields.value(0) + ' ' + fields.value(1) + '\n');
+  const QByteArray before = ReadAll(knownHosts);
+
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  EXPECT_FALSE(Publish(window, {true, claSshd::Password()}));
+  EXPECT_EQ(window.hostKeyQuestions, 0);
+  EXPECT_TRUE(lastError.contains(QStringLiteral("not the one on record"))) << lastError.toStdString();
+  EXPECT_TRUE(lastError.contains(SshFingerprint(server->HostKey + QStringLiteral(".pub")))) << lastError.toStdString();
+  EXPECT_TRUE(Tree(remote).isEmpty());
+  EXPECT_EQ(ReadAll(knownHosts), before);
+  EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  const QString log = server->Log;
+  EXPECT_FALSE(log.contains(QStringLiteral("Accepted"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("password"))) << log.toStdString();
+}
+
+TEST_F(SftpPublish, LoginsByKeyAndByPasswordAndARefusedOne) {
+  MakeSite();
+  WriteAll(knownHosts, QByteArray());
+  struct Case {
+    const char* name;
+    Login login;
+    bool published;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"key", {true, {}}, true, "Accepted publickey for site"},
+      {"password, no key", {false, claSshd::Password()}, true, "Accepted password for site"},
+      {"key first, then the password is not needed", {true, claSshd::Password()}, true, "Accepted publickey for site"},
+      {"wrong password", {false, QStringLiteral("wrong")}, false, "Failed password for site"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    site.Finish();
+    server->ReadLog();
+    server->Log.clear();
+    claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+    EXPECT_EQ(Publish(window, c.login), c.published) << lastError.toStdString() << Protocol(window);
+    EXPECT_TRUE(WaitFor([&] { return server->ReadLog().contains(QString::fromLatin1(c.logged)); }, 10000))
+        << server->Log.toStdString();
+    if (c.published) {
+      ExpectRemoteIsTheBuild();
+    } else {
+      EXPECT_EQ(window.ftpErrors, QList<int>{1});
+      EXPECT_TRUE(lastError.contains(QStringLiteral("refused the login"))) << lastError.toStdString();
+      EXPECT_TRUE(Tree(remote).isEmpty());
+    }
+  }
+}
+
+TEST_F(SftpPublish, ARepublishSendsOnlyTheChangeAndRemovesOnlyWhatItHadPut) {
+  MakeSite();
+  claRecordingWindow first = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  ASSERT_TRUE(Publish(first)) << lastError.toStdString();
+  WriteAll(remote + QStringLiteral("/foreign.txt"), "not ours");
+  AgeRemote();
+
+  site.Write(QStringLiteral("about us.html"), "<html>about, changed</html>");
+  QFile::remove(site.folder + QStringLiteral("/support/style.css"));
+  // Dates in the manifest are to the second: the change must not fall into the first one's.
+  QFile changed(site.folder + QStringLiteral("/about us.html"));
+  ASSERT_TRUE(changed.open(QIODevice::ReadWrite) &&
+              changed.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+  changed.close();
+  site.Finish();
+
+  claRecordingWindow second;
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString() << Protocol(second);
+  // The page, the manifest (twice: updating, then final); the probe came and went.
+  EXPECT_EQ(WrittenSinceAged().join(u'|').toStdString(), "about us.html|solvanto_info.txt");
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/support/style.css")));
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), QByteArray("not ours"));
+  QFile::remove(remote + QStringLiteral("/foreign.txt"));
+  ExpectRemoteIsTheBuild();
+}
