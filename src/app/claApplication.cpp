@@ -46,6 +46,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -138,6 +140,9 @@ class FocusReport : public QObject {
         mFollowed[0] = connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Soon(); });
       mFollowed[1] = connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this] { Soon(); });
       mFollowed[2] = connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { Soon(); });
+    } else if (auto* text = qobject_cast<QTextEdit*>(now)) {
+      // So does a text field that is filled while it has the focus.
+      mFollowed[0] = connect(text, &QTextEdit::textChanged, this, [this] { Soon(); });
     }
     Soon();
   }
@@ -160,6 +165,9 @@ class FocusReport : public QObject {
       if (auto* view = qobject_cast<QAbstractItemView*>(now); view && view->model()) {
         report.insert("rows", view->model()->rowCount(view->rootIndex()));
         report.insert("current", view->currentIndex().data().toString());
+      } else if (const auto* text = qobject_cast<QTextEdit*>(now)) {
+        report.insert("characters", text->document()->characterCount() - 1);
+        report.insert("readOnly", text->isReadOnly());
       }
       for (const QPushButton* button : top->findChildren<QPushButton*>())
         if (button->isDefault() && button->window() == top) {

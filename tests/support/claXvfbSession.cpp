@@ -38,7 +38,7 @@ void End(QProcess& process) {
 }  // namespace
 
 QStringList claXvfbSession::RequiredTools() {
-  return {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop")};
+  return {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("xwininfo")};
 }
 
 QStringList claXvfbSession::MissingTools(const QStringList& tools) {
@@ -335,11 +335,17 @@ bool claXvfbSession::IsMapped(quint64 id) const {
 }
 
 bool claXvfbSession::IsMenuOf(quint64 holder, const claX11Window& window) const {
-  // A menu the window opened holds the keyboard for it: the keys are meant for the menu, and
-  // taking the focus back would close it.
+  // A menu or popup the window's program opened holds the keyboard for it: the keys are meant
+  // for the menu, and taking the focus back would close it. Such windows bypass the window
+  // manager (override-redirect); a menu opened without a parent names no menu type.
   if (holder == 0 || window.pid == 0) return false;
-  for (const claX11Window& open : Windows())
-    if (open.id == holder) return open.IsMenu() && open.pid == window.pid;
+  for (const claX11Window& open : Windows()) {
+    if (open.id != holder) continue;
+    if (open.pid != window.pid) return false;
+    if (open.IsMenu()) return true;
+    const Ran info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(holder)}, 5000);
+    return info.out.contains("Override Redirect State: yes");
+  }
   return false;
 }
 
@@ -413,7 +419,9 @@ bool claXvfbSession::Send(const claX11Window& window, const QString& what, const
 }
 
 bool claXvfbSession::Key(const claX11Window& window, const QString& keys) const {
-  return Send(window, QStringLiteral("keys ") + keys, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+  // Several combinations apart by spaces go in one run, pressed one after the other.
+  return Send(window, QStringLiteral("keys ") + keys,
+              QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys.split(u' ', Qt::SkipEmptyParts));
 }
 
 bool claXvfbSession::PressUntil(const claX11Window& window, const QString& keys,
@@ -543,13 +551,19 @@ bool claXvfbSession::WaitForFocusIn(QProcess* process, const claX11Window& windo
   return Failed(QStringLiteral("the keyboard in window %1 \"%2\": ").arg(id, window.name) + why);
 }
 
-bool claXvfbSession::Key(const QString& keys) const {
-  return Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}).status == 0;
-}
-
-bool claXvfbSession::Type(const QString& text) const {
-  return Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text})
-             .status == 0;
+bool claXvfbSession::WaitForNoOtherFocus(QProcess* process, const claX11Window& window, int ms) const {
+  QString why;
+  const QString id = QString::number(window.id);
+  if (WaitForReport(
+          process, "solvanto-focus",
+          [&](const QJsonObject& focus) {
+            const QString in = focus["window"].toString();
+            return in == id || in == QLatin1String("0");
+          },
+          ms, &why))
+    return true;
+  return Failed(QStringLiteral("another window of the program kept the keyboard from window %1 \"%2\": ").arg(id, window.name) +
+                why);
 }
 
 bool claXvfbSession::Screenshot(const QString& pngFile) const {

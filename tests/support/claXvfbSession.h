@@ -131,7 +131,8 @@ class claXvfbSession {
   // holds the input focus, within `ms` in all; the window, or none with InputFailure() set.
   std::optional<claX11Window> WaitForFocused(const std::function<bool(const claX11Window&)>& match,
                                              int ms = kInputWaitMs) const;
-  // Presses a key combination in `window` with xdotool's names: "ctrl+n", "Return", "alt+f".
+  // Presses a key combination in `window` with xdotool's names: "ctrl+n", "Return", "alt+f";
+  // several apart by spaces one after the other ("Down Down Return").
   bool Key(const claX11Window& window, const QString& keys) const;
   // Presses `keys` in `window`, and again every `retryMs` until `done` holds for the windows, for
   // up to `ms`. Only for keys whose repeat does no harm (Return on a message): a window that maps
@@ -166,10 +167,6 @@ class claXvfbSession {
   // Moves and sizes a top-level window (no window manager places them).
   bool Place(const claX11Window& window, const QRect& where) const;
 
-  // Keys and text to whatever holds the focus, unchecked: only until every test names its window.
-  bool Key(const QString& keys) const;
-  bool Type(const QString& text) const;
-
   // The last report a launched program printed on a line of its own beginning with `kind`
   // ("solvanto-layout", "solvanto-focus"); empty when none yet.
   static QJsonObject LastReport(QProcess* process, const QByteArray& kind);
@@ -185,6 +182,11 @@ class claXvfbSession {
   // building its widgets, and keys then fall between them.
   bool WaitForFocusIn(QProcess* process, const claX11Window& window,
                       const std::function<bool(const QJsonObject&)>& widget = {}, int ms = kInputWaitMs) const;
+
+  // Waits until the program says the keyboard is in `window` or in none of its windows (with no
+  // window manager the focus goes nowhere when a dialog closes): a message or dialog the program
+  // shows takes the keyboard, so none is up once this holds.
+  bool WaitForNoOtherFocus(QProcess* process, const claX11Window& window, int ms = kInputWaitMs) const;
 
   // What the last input call that failed waited for, for failure messages.
   QString InputFailure() const { return mInputFailure; }
