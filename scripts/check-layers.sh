@@ -30,3 +30,13 @@ grep -rHE '^[[:space:]]*#[[:space:]]*include' base core model items site export 
       if (bad) exit 1
       print "layer check: base and document include nothing of the window layers"
     }'
+
+# The tests that drive the real program on a display send every key and click through
+# claXvfbSession, which waits for the target window to be mapped and focused first: a test
+# running xdotool (or another input tool) itself sends on a guess.
+cd "$root/tests/app"
+if grep -nHE '"(xdotool|xte|xvkbd)"|XTestFake|XSendEvent' -- *.cpp *.h; then
+  echo "input check: the tests above send keys or clicks past claXvfbSession's input calls"
+  exit 1
+fi
+echo "input check: tests/app sends input only through claXvfbSession"
