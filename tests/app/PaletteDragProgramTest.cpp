@@ -746,7 +746,8 @@ TEST_F(PaletteDragProgram, GalleryPicturesReorderDeleteAndComeBackWithOneUndo) {
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
       << "the double click opened no area; " << program.Errors().toStdString();
   OpenAt(boxAt(1));
-  QThread::msleep(300);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["itemEdited"].toBool(); }))
+      << "the double click opened no gallery for editing; " << program.Errors().toStdString();
   Shot(QStringLiteral("xdo-gallery-editing"));
 
   // The first picture dragged over the third place lands after it.
