@@ -303,6 +303,11 @@ bool claXvfbSession::WaitForWindows(const std::function<bool(const std::vector<c
 
 std::optional<claX11Window> claXvfbSession::WaitForWindow(const std::function<bool(const claX11Window&)>& match,
                                                           int ms) const {
+  return WaitForMatch(match, ms, nullptr);
+}
+
+std::optional<claX11Window> claXvfbSession::WaitForMatch(const std::function<bool(const claX11Window&)>& match, int ms,
+                                                         std::vector<claX11Window>* seen) const {
   std::optional<claX11Window> found;
   WaitForWindows(
       [&](const std::vector<claX11Window>& windows) {
@@ -313,7 +318,7 @@ std::optional<claX11Window> claXvfbSession::WaitForWindow(const std::function<bo
           }
         return false;
       },
-      ms);
+      ms, seen);
   return found;
 }
 
@@ -392,17 +397,7 @@ std::optional<claX11Window> claXvfbSession::WaitForFocused(const std::function<b
                                                            int ms) const {
   QDeadlineTimer deadline(ms);
   std::vector<claX11Window> seen;
-  std::optional<claX11Window> found;
-  WaitForWindows(
-      [&](const std::vector<claX11Window>& windows) {
-        for (const claX11Window& window : windows)
-          if (match(window)) {
-            found = window;
-            return true;
-          }
-        return false;
-      },
-      ms, &seen);
+  const std::optional<claX11Window> found = WaitForMatch(match, ms, &seen);
   if (!found) {
     Failed(QStringLiteral("the window waited for was not mapped within %1 ms; windows:\n").arg(ms) + Describe(seen));
     return std::nullopt;

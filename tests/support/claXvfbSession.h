@@ -210,5 +210,7 @@ class claXvfbSession {
 
   bool Failed(const QString& why) const;
   bool IsMenuOf(quint64 holder, const claX11Window& window) const;
+  std::optional<claX11Window> WaitForMatch(const std::function<bool(const claX11Window&)>& match, int ms,
+                                           std::vector<claX11Window>* seen) const;
   bool Send(const claX11Window& window, const QString& what, const QStringList& xdotool) const;
 };
