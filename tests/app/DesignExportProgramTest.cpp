@@ -259,16 +259,15 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
   const auto exportDialog = WaitForDialog([](const QString& name) { return name.startsWith(kExportTitle); });
   ASSERT_TRUE(exportDialog) << State();
   Screenshot(QStringLiteral("export-dialog-empty"));
-  // A click on the well opens the picture chooser; when the well did not have the focus, the
-  // first click gives it the focus and a second opens the chooser.
-  const QJsonObject before = claXvfbSession::LastReport(mProgram, "solvanto-focus");
-  ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y())));
-  QString why;
-  ASSERT_TRUE(claXvfbSession::WaitForReport(mProgram, "solvanto-focus", [&](const QJsonObject& focus) { return focus != before; },
-                                            kWindowMs, &why))
-      << "the well took no click: " << why.toStdString();
-  if (claXvfbSession::LastReport(mProgram, "solvanto-focus")["window"].toString() == QString::number(exportDialog->id))
+  // A press on the well opens the picture chooser when the well has the keyboard; otherwise it
+  // gives the well the keyboard, and a second press opens the chooser.
+  const auto wellFocused = [](const QJsonObject& focus) { return focus["widget"].toString() == QLatin1String("claIconCanvas"); };
+  if (!wellFocused(claXvfbSession::LastReport(mProgram, "solvanto-focus"))) {
     ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y())));
+    ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *exportDialog, wellFocused, kWindowMs))
+        << "the well took no keyboard: " << mSession.InputFailure().toStdString();
+  }
+  ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y())));
   AnswerFileDialog(pictureFile);
   ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportText.x(), kExportText.y())));
   const QString information = QStringLiteral("Photos by the test team");
