@@ -3,7 +3,8 @@
 # more with clang under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets included,
 # and runs every test there (SOLVANTO_SANITIZER_TESTS=below-windows runs only the tests of the base
 # and document layers; SOLVANTO_SANITIZER_TESTS=none skips the stage). Each stage prints how long it
-# took.
+# took. A failing stage does not stop the next one: both test stages always run, and the last line
+# sums them up; the exit status fails when either failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SOLVANTO_BUILD_DIR:-$root/build}
@@ -29,16 +30,41 @@ begin build
 bash "$root/scripts/build.sh"
 end build
 
+# What each stage ended with, for the summary: "passed", "failed (...)" or "skipped".
+tests_result=skipped
+sanitizer_result=skipped
+summary() {
+  echo "== summary: tests $tests_result; sanitizer tests $sanitizer_result"
+  case "$tests_result $sanitizer_result" in *failed*) return 1 ;; esac
+}
+# How a ctest run ended, from its log: the count of failures, or why it did not run.
+ctest_result() {
+  local status=$1 log=$2
+  if [ "$status" = 0 ]; then echo passed; return; fi
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed' "$log" | tail -1 || true)
+  if [ -n "$line" ]; then echo "failed (${line#*, })"; else echo "failed (ctest exit status $status)"; fi
+}
+
 begin tests
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+# The tests that start the real program on a display or a browser take several of ctest's slots
+# (tests/TestResources.cmake), so the parallel level is the machine's and they still get their share.
+status=0
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) 2>&1 | tee "$build/ctest.log" || status=$?
+tests_result=$(ctest_result "$status" "$build/ctest.log")
 end tests
 
-if [ "$sanitizer_tests" = none ]; then exit 0; fi
+if [ "$sanitizer_tests" = none ]; then summary; exit $?; fi
 
 begin "sanitizer build"
-CC=clang CXX=clang++ cmake -S "$root" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSOLVANTO_FUZZ=ON -DSOLVANTO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$asan_build" --parallel "$(nproc)"
+if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DSOLVANTO_FUZZ=ON -DSOLVANTO_BUILD_BENCH=OFF >/dev/null &&
+       cmake --build "$asan_build" --parallel "$(nproc)"; }; then
+  end "sanitizer build"
+  sanitizer_result="failed (the build)"
+  summary
+  exit 1
+fi
 end "sanitizer build"
 
 begin "sanitizer tests"
@@ -49,5 +75,9 @@ export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 labels=()
 if [ "$sanitizer_tests" != all ]; then labels=(-L '^(base|core|model|site|export|fuzz)$'); fi
-(cd "$asan_build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "${labels[@]}")
+status=0
+(cd "$asan_build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "${labels[@]}") 2>&1 |
+  tee "$asan_build/ctest.log" || status=$?
+sanitizer_result=$(ctest_result "$status" "$asan_build/ctest.log")
 end "sanitizer tests"
+summary

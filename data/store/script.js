@@ -297,7 +297,7 @@
   function start() {
     var buttons = document.querySelectorAll(".productButton");
     for (var i = 0; i < buttons.length; i++) activate(buttons[i], add);
-    var carts = document.querySelectorAll(".shoppingCart");
+    var carts = document.querySelectorAll(".shoppingCart, .shoppingCartLink");
     for (var j = 0; j < carts.length; j++) activate(carts[j], openWindow);
     updateBadge();
   }

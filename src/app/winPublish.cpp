@@ -3,6 +3,7 @@
 #include "IdnDomain.h"
 #include "Multilingual.h"
 #include "canSslStatus.h"
+#include "claComboBox.h"
 #include "claCreateWebsite.h"
 #include "claException.h"
 #include "claHost.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -93,7 +95,7 @@ void winPublish::CreateControls() {
 
   auto* ftpTab = new QWidget;
   auto* ftpForm = new QGridLayout(ftpTab);
-  mComServerFtp = new QComboBox;
+  mComServerFtp = new claComboBox;
   mComServerFtp->setEditable(true);
   mComServerFtp->setInsertPolicy(QComboBox::NoInsert);
   mTxtUserFtp = new QLineEdit;
@@ -158,6 +160,9 @@ void winPublish::CreateControls() {
 
   auto* statusBar = new QHBoxLayout;
   mStaStatus = new QLabel(Text("PublishStatusNotConnected"), this);
+  // A long status line (a server's reply, a long path) is cut at the window's edge rather than
+  // widening the window while the upload runs.
+  mStaStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   mProStatus = new QProgressBar(this);
   mProStatus->setTextVisible(false);
   mProStatus->setRange(0, 1);
@@ -188,7 +193,8 @@ void winPublish::CreateControls() {
   layout->addLayout(buttons);
 
   connect(mTabLogin, &QTabWidget::currentChanged, this, &winPublish::tabLogin_Change);
-  connect(mComServerFtp, qOverload<int>(&QComboBox::activated), this, &winPublish::comServerFtp_Change);
+  // Only another entry fills the form: the same one chosen again keeps what was just typed.
+  connect(mComServerFtp, &claComboBox::Change, this, [this] { comServerFtp_Change(mComServerFtp->currentIndex()); });
   connect(mComServerFtp, &QComboBox::editTextChanged, this, &winPublish::EnablePublishButton);
   for (QLineEdit* field : {mTxtUserFtp, mTxtPasswordFtp, mTxtUserTrevalux, mTxtPasswordTrevalux})
     connect(field, &QLineEdit::textChanged, this, &winPublish::EnablePublishButton);
@@ -236,9 +242,13 @@ void winPublish::Open() {
     mTxtProtocol->show();
     mTxtShell->show();
   }
-  mComServerFtp->addItems(mPreferences.FtpRecentServer);
-  mComServerFtp->setCurrentIndex(-1);
-  mComServerFtp->setEditText(QString());
+  {
+    const QSignalBlocker filling(mComServerFtp);
+    mComServerFtp->addItems(mPreferences.FtpRecentServer);
+    mComServerFtp->setCurrentIndex(-1);
+    mComServerFtp->setEditText(QString());
+    mComServerFtp->OldIndex = -1;
+  }
   const int tab = int(std::clamp<qint64>(mPreferences.PublishTab, 0, 1));
   if (tab != mTabLogin->currentIndex())
     mTabLogin->setCurrentIndex(tab);
@@ -440,8 +450,17 @@ bool winPublish::DoReallyPublishQuestion() {
 void winPublish::pusCancel_Action() {
   mHosting->Disconnect();
   // After a finished upload (debug mode keeps the dialog open) the button only closes it.
-  if (mResult != Result::Published) mServer->Cancel();
+  if (mResult != Result::Published) CancelServer();
   done(QDialog::Rejected);
+}
+
+void winPublish::CancelServer() {
+  if (!mServer->ProbeOnServer()) {
+    mServer->Cancel();
+    return;
+  }
+  // The probe tells anyone the server's PHP version: the window waits for its removal.
+  if (!mServer->CancelAndWait(claFtpSocket::kProbeRemovalMs)) Host().Error(Text("PublishErrorProbeLeft"));
 }
 
 void winPublish::reject() { pusCancel_Action(); }
@@ -449,7 +468,7 @@ void winPublish::reject() { pusCancel_Action(); }
 void winPublish::closeEvent(QCloseEvent* event) {
   // The close box is a Cancel: a run not finished ends not published.
   mHosting->Disconnect();
-  if (mResult != Result::Published) mServer->Cancel();
+  if (mResult != Result::Published) CancelServer();
   QDialog::closeEvent(event);
 }
 
@@ -541,10 +560,10 @@ bool winPublish::tcpServer_FtpError(int code) {
       return true;
     }
     case 3:
-      Host().Error(Text("PublishErrorTransferAborted"));
-      mServer->Disconnect();
+      // Only during an upload: the end of the run says why, in one message.
       return false;
     case 4:
+      if (mUploading) return false;  // as for 3
       Host().Error(Text("PublishErrorConnectionRefuse"));
       mServer->Disconnect();
       return false;
@@ -555,6 +574,8 @@ bool winPublish::tcpServer_FtpError(int code) {
 
 void winPublish::RestoreUploadLayout() {
   mUploading = false;
+  // Nothing runs any more that the button could stop.
+  mPusCancel->setText(Text("ButtonCancel"));
   mPusOK->show();
   mLstFolder->setEnabled(true);
   if (mServer->WorkingDirectoryPath.split(QLatin1Char('/')).size() >= 3) mCanBack->setEnabled(true);

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class claComboBox;
 class QLabel;
 class canSslStatus;
 class QLineEdit;
@@ -70,6 +71,9 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   // The commands of the two buttons and of the folder browser.
   void pusOK_Action();
   void pusCancel_Action();
+  // Cancels the client; once the probe is up, waits a few seconds for its removal and says so
+  // when it may still be on the server.
+  void CancelServer();
   void canBack_Action();
   void PublishWebsite(bool force, bool withMedia);
   bool DoReallyPublishQuestion();
@@ -80,7 +84,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void tabLogin_Change(int index);
 
   QTabWidget* tabLogin() const { return mTabLogin; }
-  QComboBox* comServerFtp() const { return mComServerFtp; }
+  claComboBox* comServerFtp() const { return mComServerFtp; }
   QLineEdit* txtUserFtp() const { return mTxtUserFtp; }
   QLineEdit* txtPasswordFtp() const { return mTxtPasswordFtp; }
   QCheckBox* chePasswordFtp() const { return mChePasswordFtp; }
@@ -163,7 +167,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
 
   QTabWidget* mTabLogin = nullptr;
   QWidget* mCanTrevaluxCloud = nullptr;
-  QComboBox* mComServerFtp = nullptr;
+  claComboBox* mComServerFtp = nullptr;
   QLineEdit* mTxtUserFtp = nullptr;
   QLineEdit* mTxtPasswordFtp = nullptr;
   QCheckBox* mChePasswordFtp = nullptr;

@@ -117,11 +117,17 @@ bool winPublishUpdate::ShowModal() {
 void winPublishUpdate::EndCancelled(const QString& message) {
   if (mEnded) return;
   mEnded = true;
-  if (!message.isEmpty()) Host().Error(message);
   timStart.stop();
   timPublish.stop();
   mHosting->Disconnect();
-  mServer->Cancel();
+  QString shown = message;
+  if (!mServer->ProbeOnServer()) {
+    mServer->Cancel();
+  } else if (!mServer->CancelAndWait(claFtpSocket::kProbeRemovalMs)) {
+    // One box says all: the reason the run ended and the probe it could not take along.
+    shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
+  }
+  if (!shown.isEmpty()) Host().Error(shown);
   mResult = Result::Cancelled;
   done(QDialog::Rejected);
 }
@@ -201,9 +207,15 @@ bool winPublishUpdate::tcpServer_FtpError(int code) {
   switch (code) {
     case 1: EndCancelled(Text("PublishErrorUserPasswordIncorrect")); return true;
     case 2: {
+      // Continue leaves the file out and goes on; the end of the run names what was left out.
+      Host().Beep();
       const qsizetype pos = mServer->FileListPos;
       const QString file = pos > 0 && pos < mServer->FileList.size() ? QFileInfo(mServer->FileList[pos]).fileName() : QString();
-      EndCancelled(Text("PublishNoFilePermission", file).section(QLatin1Char('?'), 0, 0));
+      if (Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"),
+                          Text("ButtonStop")))
+        return false;
+      // The client ends the run itself (removing the probe first); the window goes after.
+      QTimer::singleShot(0, this, [this] { EndCancelled(QString()); });
       return true;
     }
     case 3: EndCancelled(Text("PublishErrorTransferAborted")); return true;

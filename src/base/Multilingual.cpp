@@ -1,4 +1,5 @@
 #include "Multilingual.h"
+#include "MultilingualChecks.h"
 
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -46,6 +47,15 @@ Table& TheTable() {
   static Table table;
   return table;
 }
+
+// The built-in language's table behind a chosen other language: a key a translation lacks shows
+// the English text instead of a blank caption.
+Table& FallbackTable() {
+  static Table table;
+  return table;
+}
+
+std::atomic<MultilingualChecks::LookupRecorder*> lookupRecorder{nullptr};
 
 const QString kPlatformPrefix = QStringLiteral("linux");
 
@@ -110,6 +120,7 @@ void Multilingual::Initialize(const QDir& multilingualFolder, const QString& lan
   Table& table = TheTable();
   table.Clear();
   table.languageFolder.clear();
+  FallbackTable().Clear();
 
   QString chosen = languageName;
   if (!IsLanguageFolder(multilingualFolder, chosen)) {
@@ -127,6 +138,16 @@ void Multilingual::Initialize(const QDir& multilingualFolder, const QString& lan
   }
   const QString folder = QFileInfo(multilingualFolder.filePath(chosen)).absoluteFilePath();
   LoadLanguageFile(folder + QStringLiteral("/strings.txt"));
+  const QString english = QString::fromLatin1(kDefaultLanguageFolder);
+  if (chosen != english && IsLanguageFolder(multilingualFolder, english)) {
+    QFile file(multilingualFolder.filePath(english + QStringLiteral("/strings.txt")));
+    // Without a readable English table the chosen one still works; only its gaps stay blank.
+    if (file.open(QIODevice::ReadOnly)) {
+      Table& fallback = FallbackTable();
+      ParseLines(QString::fromUtf8(file.readAll()),
+                 [&fallback](QStringView key, QStringView value) { fallback.Append(key.toString(), value.toString()); });
+    }
+  }
   table.languageFolder = folder;
 }
 
@@ -134,6 +155,7 @@ quint64 Multilingual::Generation() { return generation.load(std::memory_order_re
 
 void Multilingual::LoadLanguageFile(const QString& path) {
   TheTable().Clear();
+  FallbackTable().Clear();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     throw claIOException(QStringLiteral("The language file \"%1\" cannot be read: %2").arg(path, file.errorString()));
@@ -148,15 +170,22 @@ void Multilingual::LoadLanguageFile(const QString& path) {
 void Multilingual::LoadLanguageText(QStringView text) {
   Table& table = TheTable();
   table.Clear();
+  FallbackTable().Clear();
   ParseLines(text, [&table](QStringView key, QStringView value) { table.Append(key.toString(), value.toString()); });
 }
 
 QString Multilingual::GetString(const QString& key, const QString& p1, const QString& p2, const QString& p3,
                                 const QString& p4) {
-  const Table& table = TheTable();
-  const auto it = table.index.constFind(claDynamicVariables::FoldKey(key));
-  if (it == table.index.constEnd()) return {};
-  QString text = table.entries[size_t(*it)].value;
+  if (auto* recorder = lookupRecorder.load(std::memory_order_acquire)) recorder->Looked(key);
+  const QString folded = claDynamicVariables::FoldKey(key);
+  const Table* table = &TheTable();
+  auto it = table->index.constFind(folded);
+  if (it == table->index.constEnd()) {
+    table = &FallbackTable();
+    it = table->index.constFind(folded);
+    if (it == table->index.constEnd()) return {};
+  }
+  QString text = table->entries[size_t(*it)].value;
   if (!text.contains(u"<!%PLACEHOLDER#") && !text.contains(u"\\n")) return text;
   ReplaceFirst(text, u"<!%PLACEHOLDER#1%!>", p1);
   ReplaceFirst(text, u"<!%PLACEHOLDER#2%!>", p2);
@@ -225,6 +254,21 @@ QString Multilingual::SystemLanguage(const QDir& multilingualFolder, const QStri
     }
   }
   return QString::fromLatin1(kDefaultLanguageFolder);
+}
+
+QList<std::pair<QString, QString>> MultilingualChecks::Entries() {
+  const Table& table = TheTable();
+  QList<std::pair<QString, QString>> entries;
+  entries.reserve(table.index.size());
+  for (size_t i = 0; i < table.entries.size(); ++i) {
+    const Entry& e = table.entries[i];
+    if (table.index.value(claDynamicVariables::FoldKey(e.key)) == qsizetype(i)) entries.append({e.key, e.value});
+  }
+  return entries;
+}
+
+void MultilingualChecks::SetLookupRecorder(LookupRecorder* recorder) {
+  lookupRecorder.store(recorder, std::memory_order_release);
 }
 
 QString Multilingual::LanguageFolder() { return TheTable().languageFolder; }

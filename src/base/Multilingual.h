@@ -28,14 +28,14 @@ class Multilingual {
   // The built-in language folder, used when the system's language has no folder of its own.
   static constexpr const char* kDefaultLanguageFolder = "01 en";
 
-  // Selects the language folder `languageName` in `multilingualFolder` and loads its
-  // "strings.txt". A missing folder (or one without "strings.txt") falls back to "01 en".
+  // Selects the language folder `languageName` in `multilingualFolder` and loads its "strings.txt",
+  // with the "01 en" table behind another language. A missing folder falls back to "01 en".
   // Throws claIOException when neither exists or the file cannot be read; the table is then empty.
   // Menu bars are built after this and localised with LocalizeMenu.
   static void Initialize(const QDir& multilingualFolder, const QString& languageName);
 
-  // Replaces the whole table by the entries of `path`; throws claIOException when it cannot be read
-  // (the table is left empty).
+  // Replaces the whole table by the entries of `path`, with no English table behind it; throws
+  // claIOException when it cannot be read (the table is left empty).
   static void LoadLanguageFile(const QString& path);
   // The same from text already in memory.
   static void LoadLanguageText(QStringView text);
@@ -44,7 +44,7 @@ class Multilingual {
 
   // The text of `key` with up to four arguments filled in: argument n replaces the first
   // "<!%PLACEHOLDER#n%!>", in the order 1 to 4, each on the result of the one before; then every
-  // two-character "\n" becomes a line end. A key the table does not hold gives the empty text.
+  // two-character "\n" becomes a line end. A key it lacks: the English text behind it, else "".
   static QString GetString(const QString& key, const QString& p1 = {}, const QString& p2 = {},
                            const QString& p3 = {}, const QString& p4 = {});
 

@@ -175,36 +175,46 @@ void claFontDialog::SetSefaultFontValues(qint64 templateId, claProject* project)
   if (!project) return;
   const claFontTemplates& templates = project->FontTemplates();
   std::unordered_set<qint64> visited;
+  // Each group shows the nearest template of the chain that sets it: a farther one, the master
+  // included, never overrides what a nearer one gave.
+  bool font = false, color = false, size = false, style = false, lineSpace = false, alignment = false;
   qint64 id = templateId;
   while (true) {
-    const claFont* style = templates.GetFont(id);
+    const claFont* shown = templates.GetFont(id);
     // A removed template reads as the master.
-    if (!style && id != claFontTemplates::kMaster && !visited.count(claFontTemplates::kMaster)) {
+    if (!shown && id != claFontTemplates::kMaster && !visited.count(claFontTemplates::kMaster)) {
       id = claFontTemplates::kMaster;
-      style = templates.GetFont(id);
+      shown = templates.GetFont(id);
     }
-    if (!style) break;
+    if (!shown) break;
     visited.insert(id);
-    const claDynamicVariables& d = *style->Dyn();
-    auto own = [&](const char16_t* key) { return d.Value(style->KeyOf(key)); };
-    if (own(claFont::kFontEnabled).ToBoolean()) {
+    const claDynamicVariables& d = *shown->Dyn();
+    auto own = [&](const char16_t* key) { return d.Value(shown->KeyOf(key)); };
+    const auto takes = [&](bool& filled, const char16_t* flag) {
+      if (filled || !own(flag).ToBoolean()) return false;
+      filled = true;
+      return true;
+    };
+    if (takes(font, claFont::kFontEnabled)) {
       QStringList families = own(claFont::kFont).ToString().split(kSeparator);
       comFont = families.takeFirst();
       AlternativeFont = families;
     }
-    if (own(claFont::kColorEnabled).ToBoolean()) SetColor(own(claFont::kColor).ToColor(), true);
-    if (own(claFont::kSizeEnabled).ToBoolean()) comSize = QString::number(own(claFont::kSize).ToInt64());
-    if (own(claFont::kStyleEnabled).ToBoolean()) {
+    if (takes(color, claFont::kColorEnabled)) SetColor(own(claFont::kColor).ToColor(), true);
+    if (takes(size, claFont::kSizeEnabled)) comSize = QString::number(own(claFont::kSize).ToInt64());
+    if (takes(style, claFont::kStyleEnabled)) {
       canBold = own(claFont::kBold).ToBoolean();
       canItalic = own(claFont::kItalic).ToBoolean();
       canUnderline = own(claFont::kUnderline).ToBoolean();
+      canStrike = own(claFont::kStrike).ToBoolean();
     }
-    if (style->HasParagraph()) {
-      if (own(claFont::kLineSpaceEnabled).ToBoolean())
+    if (shown->HasParagraph()) {
+      if (takes(lineSpace, claFont::kLineSpaceEnabled))
         comLineSpace = QString::number(own(claFont::kLineSpace).ToInt64());
-      const qint64 alignment = own(claFont::kAlignment).ToInt64();
-      if (own(claFont::kAlignmentEnabled).ToBoolean() && alignment >= 0 && alignment <= 3)
-        PressAlignment(int(alignment));
+      if (takes(alignment, claFont::kAlignmentEnabled)) {
+        const qint64 value = own(claFont::kAlignment).ToInt64();
+        if (value >= 0 && value <= 3) PressAlignment(int(value));
+      }
     }
     if (id == claFontTemplates::kMaster) break;
     id = own(claFont::kTemplateFont).ToInt64();

@@ -23,18 +23,14 @@ claMediaListEditor::claMediaListEditor(claMedia* media) : mMedia(media) {
   }
 }
 
-void claMediaListEditor::BeginEditName(int row) {
-  if (row >= 0 && row < mRows.size()) mStoredName = mRows[row].name;
-}
-
 bool claMediaListEditor::EndEditName(int row, const QString& text) {
   if (row < 0 || row >= mRows.size()) return false;
   if (IsNameValid(text, mRows[row].key)) {
     mRows[row].name = text;
     return true;
   }
+  // The row keeps the name it had before this edit, whichever way the edit was started.
   Host().Beep();
-  mRows[row].name = mStoredName;
   return false;
 }
 
@@ -42,7 +38,7 @@ bool claMediaListEditor::IsNameValid(const QString& name, qint64 key) const {
   if (!mMedia) return false;
   const QString stored = mMedia->GetName(key);
   const qsizetype dot = stored.lastIndexOf(QLatin1Char('.'));
-  const QString extension = dot < 0 ? QString() : stored.mid(dot + 1);
+  const QString extension = dot < 0 ? stored : stored.mid(dot + 1);
   if (!mMedia->IsFilenameValidBasicCheck(name, extension)) return false;
   for (const Row& r : mRows)
     if (r.key != key && r.name.compare(name, Qt::CaseInsensitive) == 0) return false;

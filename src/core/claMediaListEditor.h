@@ -23,13 +23,12 @@ class claMediaListEditor {
   const QList<Row>& Rows() const { return mRows; }
   claMedia* Media() const { return mMedia; }
 
-  // A click into a name cell: remembers its text.
-  void BeginEditName(int row);
-  // The end of editing a name cell: keeps the text when IsNameValid, otherwise beeps and puts the
-  // remembered text back. True when the new text stays.
+  // The end of editing a name cell: keeps the text when IsNameValid, otherwise beeps and the row
+  // keeps its name from before the edit. True when the new text stays.
   bool EndEditName(int row, const QString& text);
-  // Valid when the basic name check passes with the extension of the entry's stored name and no
-  // row of another key shows the same name (any letter case).
+  // Valid when the basic name check passes with the extension of the entry's stored name (the
+  // whole stored name when it has no dot) and no row of another key shows the same name (any
+  // letter case): two entries of one name would write one file on export.
   bool IsNameValid(const QString& name, qint64 key) const;
 
   // The comment area.
@@ -48,7 +47,6 @@ class claMediaListEditor {
  private:
   claMedia* mMedia;
   QList<Row> mRows;
-  QString mStoredName;
   QString mCommentText;
   bool mCommentEnabled = false;
   int mLastSelection = -1;

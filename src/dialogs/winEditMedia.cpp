@@ -67,9 +67,6 @@ winEditMedia::winEditMedia(claMediaListEditor& list, QWidget* parent) : claDialo
     mComment->setEnabled(mList.CommentEnabled());
     mFilling = false;
   });
-  connect(mTable, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
-    if (item->column() == 0) mList.BeginEditName(item->data(Qt::UserRole + 1).toInt());
-  });
   connect(mTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (mFilling || item->column() != 0) return;
     const int index = item->data(Qt::UserRole + 1).toInt();

@@ -514,7 +514,8 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
     const auto pathOf = [&]() -> QString { return folder + QLatin1Char('/') + name; };
     // The entry's address without the closing "/" of a folder.
     const QString field = rootAddress ? address + AddressForm(name) : QString();
-    if (!name.startsWith(u'.')) {
+    const bool published = claSolvantoInfoFile::IsPublishedName(name);
+    if (published) {
       struct stat st {};
       bool known = false;
       if (held && kind == DT_REG) {
@@ -536,7 +537,7 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
         manifest.AddFile(path, rootAddress ? field : GetPathToFile(GetProjectFolder(), path, false, false));
       }
     }
-    if (kind == DT_DIR)
+    if (kind == DT_DIR && published)
       ListForManifest(claOpenSubfolder(fd, nativeName), pathOf(), rootAddress,
                       rootAddress ? field + QLatin1Char('/') : QString(), manifest);
   });

@@ -6,6 +6,19 @@
 
 #include <sys/stat.h>
 
+bool claSolvantoInfoFile::IsPublishedName(const QString& name) {
+  static const QStringList kTools = {QStringLiteral(".git"),       QStringLiteral(".svn"),     QStringLiteral(".hg"),
+                                     QStringLiteral(".bzr"),       QStringLiteral("CVS"),      QStringLiteral(".DS_Store"),
+                                     QStringLiteral(".gitignore"), QStringLiteral(".gitattributes"), QStringLiteral(".hgignore"),
+                                     QStringLiteral(".idea"),      QStringLiteral(".vscode"),  QStringLiteral("Thumbs.db")};
+  if (name.isEmpty() || name == u"." || name == u"..") return false;
+  if (kTools.contains(name)) return false;
+  // Backups and swap and lock files of editors.
+  if (name.endsWith(u'~') || name.startsWith(QStringLiteral(".#")) || name.startsWith(QStringLiteral("._"))) return false;
+  if (name.startsWith(u'.') && (name.endsWith(QStringLiteral(".swp")) || name.endsWith(QStringLiteral(".swo")))) return false;
+  return true;
+}
+
 void claSolvantoInfoFile::AddFile(const struct stat& st, const QString& path) {
   Entry e;
   // The text names whole seconds, and no time zone moves its clocks inside one: the files of a

@@ -41,6 +41,11 @@ class claSolvantoInfoFile {
   // fails: a text that is no manifest gives an empty one with website id 0.
   void SetData(const QString& text);
   qsizetype Count() const { return mEntries.size(); }
+  // Whether an item of this name goes into the manifest and to the server (and a folder is walked):
+  // everything the build writes or the user put in the site, names beginning with "." such as
+  // ".htaccess" included, but for the folders and files of version control and editors (".git",
+  // ".svn", ".DS_Store", "page.html~", ...), which are no part of a site and may hold secrets.
+  static bool IsPublishedName(const QString& name);
 
   const QMap<QString, Entry>& Entries() const { return mEntries; }
   qint64 WebsiteId = 0;

@@ -14,6 +14,13 @@ void Declare(claPropertyTable& t) {
   t.Add(u"Text", QStringLiteral("Lorem ipsum dolor sit amet elit elit et morbi."));
   claFont::Declare(t, QStringLiteral("Text"), true, false);
 }
+
+// The lines of a text as typed: CR LF, CR and LF each end one.
+QStringList Paragraphs(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text.split(u'\n');
+}
 }  // namespace
 
 const claPropertyTable& claFormElementNote::Table() {
@@ -32,7 +39,10 @@ void claFormElementNote::FollowForm() const { mTextFont->ParentFont = Form().Tex
 void claFormElementNote::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) {
   FollowForm();
   mTextFont->SetGraphics(g);
-  const QStringList lines = claItemForm::CalculateTextLines(Record().GetString(u"Text"), width, 0, g);
+  // A typed line break starts a new line; each paragraph wraps on its own.
+  QStringList lines;
+  for (const QString& paragraph : Paragraphs(Record().GetString(u"Text")))
+    lines << claItemForm::CalculateTextLines(paragraph, width, 0, g);
   const qint64 l = g.TextSize + mTextFont->LineSpace();
   const qint64 alignment = mTextFont->GetAttribute(claFont::kAlignment).ToInt64();
   qint64 line = 0;
@@ -52,7 +62,7 @@ void claFormElementNote::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64
 
 qint64 claFormElementNote::Event_CalculateHeight() const {
   const claFont& font = *Form().TextFont;
-  const qint64 lines = Record().GetString(u"Text").count(u'\n') + 1;
+  const qint64 lines = Paragraphs(Record().GetString(u"Text")).size();
   return (font.Size() + font.LineSpace()) * lines;
 }
 
@@ -61,6 +71,8 @@ qint64 claFormElementNote::Event_CalculateMinWidth() const {
   QString text = Record().GetString(u"Text");
   text.replace(u':', u' ');
   text.replace(u'/', u' ');
+  text.replace(u'\r', u' ');
+  text.replace(u'\n', u' ');
   qint64 widest = 0;
   for (const QString& word : text.split(u' ')) widest = std::max(widest, qint64(MeasureWidth(*mTextFont, word)));
   return widest + 1;
@@ -75,7 +87,8 @@ std::unique_ptr<claFormElement> claFormElementNote::Event_Duplicate(std::unique_
 void claFormElementNote::Event_SetBase(claProject* project) { mTextFont->CallSetBase(project); }
 
 void claFormElementNote::Event_KindBuildProperties(claPropertyRows& rows) {
-  rows.Append(claPropertyRow::Bound(claPropertyRow::Kind::Text, &Record(), QStringLiteral("FormElementText"), QStringLiteral("Text")));
+  rows.Append(claPropertyRow::Bound(claPropertyRow::Kind::TextAreaButton, &Record(), QStringLiteral("FormElementText"),
+                                    QStringLiteral("Text")));
   if (Parent) FollowForm();
   mTextFont->CallBuildProperties(&rows, false);
 }

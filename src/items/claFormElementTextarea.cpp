@@ -62,7 +62,7 @@ void claFormElementTextarea::Event_OldImport(const QString& kindData) {
 void claFormElementTextarea::Event_KindBuildProperties(claPropertyRows& rows) {
   using Kind = claPropertyRow::Kind;
   claDynamicVariables* d = &Record();
-  rows.Append(claPropertyRow::Bound(Kind::Text, d, QStringLiteral("FormElementTextareaDefaultText"), QStringLiteral("Text")));
+  rows.Append(claPropertyRow::Bound(Kind::TextAreaButton, d, QStringLiteral("FormElementTextareaDefaultText"), QStringLiteral("Text")));
   rows.Append(claPropertyRow::Bound(Kind::Text, d, QStringLiteral("FormElementPlaceholder"), QStringLiteral("PlaceHolder")));
   claPropertyRow& height = rows.Append(claPropertyRow::Bound(Kind::Text, d, QStringLiteral("FormElementTextareaHeight"), QStringLiteral("Height")));
   height.textType = claPropertyRow::TypeInteger;

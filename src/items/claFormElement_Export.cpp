@@ -192,6 +192,8 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) {
   const std::vector<Option> options = ParseOptions(d.GetString(u"Options"));
   const qint64 kind = Kind();
   const bool multiple = kind == 0 && d.GetBool(u"Multiple");
+  // On the select, or on every radio of the group, so that the browser asks before sending.
+  const QString required = d.GetBool(u"Required") ? QStringLiteral(" required") : QString();
   claFormFields& fields = *Form().Fields;
   // A posted choice is compared with the raw value in PHP; the page shows it attribute-escaped.
   const auto chosen = [&](const Option& o, const char* word) -> QString {
@@ -208,7 +210,7 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) {
       markup += QStringLiteral("<div><input type=\"radio\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + id +
                 QStringLiteral("\" value=\"") + Attr(options[i].value) + QStringLiteral("\" class=\"") + cls +
                 QStringLiteral(" formRadio\"") +
-                chosen(options[i], "checked") + QStringLiteral("><label for=\"") + id + QStringLiteral("\" class=\"") +
+                chosen(options[i], "checked") + required + QStringLiteral("><label for=\"") + id + QStringLiteral("\" class=\"") +
                 a.labelClass + QStringLiteral("\">") + Html(options[i].text) + QStringLiteral("</label></div>");
     }
     markup += QStringLiteral("</div>");
@@ -219,7 +221,7 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) {
   markup += QStringLiteral("<select size=\"") + (kind == 0 ? QStringLiteral("3") : QStringLiteral("1")) +
             QStringLiteral("\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id + QStringLiteral("\" class=\"") +
             cls + (kind == 1 ? QStringLiteral(" formPopup") : QString()) + u'"' +
-            (multiple ? QStringLiteral(" multiple") : QString()) + u'>';
+            required + (multiple ? QStringLiteral(" multiple") : QString()) + u'>';
   for (const Option& o : options)
     markup += QStringLiteral("<option value=\"") + Attr(o.value) + u'"' + chosen(o, "selected") + u'>' + Html(o.text) +
               QStringLiteral("</option>");

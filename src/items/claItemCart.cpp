@@ -8,6 +8,7 @@
 #include "claCartProperties.h"
 #include "claDynamicVariables.h"
 #include "claFont.h"
+#include "claFontTemplates.h"
 #include "claGraphics.h"
 #include "claHost.h"
 #include "claMainThreadExecutor.h"
@@ -141,29 +142,52 @@ QImage CartPicture(const claCartProperties& settings, claProject* project, doubl
 }
 }  // namespace
 
+// The lines of the text button: the item caption, its "%s" markers filled for an empty cart, and
+// the checkout caption below it. The caption of the language tables holds a line break of its
+// own, so the item caption may take more than one line.
+static QStringList ItemLines(const claCartProperties& settings) {
+  const QString amount = settings.Text(u"Currency") + QStringLiteral(" 0") + settings.Text(u"DecimalPoint") +
+                         QStringLiteral("00");
+  QString caption = claItemCart::CartItemsCaption(settings.Text(u"StringButtonCartItems"), QStringLiteral("0"), amount);
+  caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  caption.replace(u'\r', u'\n');
+  return caption.split(u'\n');
+}
+
+qint64 claItemCart::CalculateLeft(claGraphics& g, const QString& text, qint64 width) const {
+  const qint64 alignment = GetCartProperties().ButtonFont().GetAttribute(claFont::kAlignment).ToInt64();
+  if (alignment == 1) return qint64((double(width) - g.StringWidth(text)) * 0.5);
+  if (alignment == 2) return qint64(double(width) - g.StringWidth(text));
+  return 0;
+}
+
 void claItemCart::Event_CalculateMinMax() {
   const claCartProperties& settings = GetCartProperties();
-  if (settings.Integer(u"ButtonType") == 0) {
+  const qint64 type = settings.Integer(u"ButtonType");
+  if (type == 0) {
     double width = 0, height = 0;
     CartPicture(settings, Base(), width, height);
     MinWidth = qint64(std::ceil(width));
     MinHeight = qint64(std::ceil(height));
     return;
   }
-  // Two lines of the button's text: measured with metrics of this call's own.
-  const QString caption =
-      CartItemsCaption(settings.Text(u"StringButtonCartItems"), QStringLiteral("0"), QStringLiteral("0.00"));
-  QFont font(settings.ButtonFont().FontFamilies().value(0));
-  font.setPixelSize(int(std::max<qint64>(settings.ButtonFont().Size(), 1)));
-  const QFontMetricsF metrics(font);
+  // Measured in the button's whole style, bold and italic included; one measuring picture per
+  // thread, as a build measures on its own.
+  thread_local QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&picture);
+  claGraphics g(painter, 1.0);
+  const claFont& font = settings.ButtonFont();
+  font.SetGraphics(g);
+  QStringList lines = ItemLines(settings);
+  const qint64 advance = g.TextSize + font.LineSpace();
+  lines << settings.Text(u"StringButtonCheckout");
   double width = 0;
-  const QStringList lines = caption.split(u'\n');
-  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
-  MinWidth = std::max<qint64>(qint64(std::ceil(width)), 10);
-  MinHeight = std::max<qint64>(qint64(std::ceil(metrics.height() * lines.size())), 10);
+  for (const QString& line : lines) width = std::max(width, g.StringWidth(line));
+  MinWidth = qint64(width);
+  MinHeight = qint64(lines.size()) * advance;
 }
 
-void claItemCart::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
+void claItemCart::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64, bool) {
   const claCartProperties& settings = GetCartProperties();
   if (settings.Integer(u"ButtonType") == 0) {
     double w = 0, h = 0;
@@ -171,15 +195,22 @@ void claItemCart::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width,
     g.DrawPicture(picture, x, y, qint64(w), qint64(h), 0, 0, -1, -1);
     return;
   }
-  const QString caption = CartItemsCaption(settings.Text(u"StringButtonCartItems"), QStringLiteral("0"),
-                                           QStringLiteral("0") + settings.Text(u"DecimalPoint") +
-                                               QStringLiteral("00 ") + settings.Text(u"Currency"));
-  settings.ButtonFont().SetGraphics(g);
-  const qint64 line = std::max<qint64>(g.TextHeight(), 1);
-  qint64 baseline = y + g.TextAscent();
-  for (const QString& text : caption.split(u'\n')) {
-    if (baseline > y + height + line) break;
-    g.DrawString(text, x, baseline);
-    baseline += line;
+  claFont& button = settings.ButtonFont();
+  button.SetGraphics(g);
+  const qint64 advance = g.TextSize + button.LineSpace();
+  qint64 top = y;
+  for (const QString& line : ItemLines(settings)) {
+    g.DrawString(line, x + CalculateLeft(g, line, width), top + g.TextSize);
+    top += advance;
   }
+  // The checkout line is a link: what its own style leaves open comes from the project's link
+  // style, and what that leaves open from the button's. Chained through faces of their own, so
+  // the project's shared link style keeps its parent for every other text and for a build.
+  const claFont* projectLink = Base() ? Base()->FontTemplates().GetFont(claFontTemplates::kLink) : nullptr;
+  std::unique_ptr<claFont> linkParent =
+      projectLink ? std::make_unique<claFont>(*projectLink, &button) : std::unique_ptr<claFont>();
+  const claFont link(settings.LinkFont(), linkParent ? linkParent.get() : &button);
+  link.SetGraphics(g);
+  const QString checkout = settings.Text(u"StringButtonCheckout");
+  g.DrawString(checkout, x + CalculateLeft(g, checkout, width), top + g.TextSize);
 }

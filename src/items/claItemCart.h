@@ -26,6 +26,11 @@ class claItemCart : public claPageItem {
   // `total`; further ones stay as they are.
   static QString CartItemsCaption(const QString& caption, const QString& count, const QString& total);
 
+  // Where a line of the text button starts in a box `width` wide, by the button style's alignment
+  // (left and justified 0, centred, right), measured in the context's current font; negative when
+  // the line is wider than the box.
+  qint64 CalculateLeft(claGraphics& g, const QString& text, qint64 width) const;
+
   // Whether carts of a project last saved by `version` ask whether they should share the project's
   // shop settings: versions up to 4.2 that are older than the `running` program, compared number by
   // number ("4.10" is newer than "4.2"). A project the running program saved never asks.

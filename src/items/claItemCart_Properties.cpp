@@ -19,16 +19,52 @@
 namespace {
 using Kind = claPropertyRow::Kind;
 
-// The interface texts of the cart and the checkout, in the order the sheet shows them.
-constexpr const char16_t* kInterfaceTexts[] = {
-    u"StringItems", u"StringItemPrice", u"StringQuantity", u"StringItemTotal", u"StringSubTotal",
-    u"StringShippingFee", u"StringShippingFeeFrom", u"StringTax", u"StringTaxShort", u"StringTaxValue",
-    u"StringEstimatedTotal", u"StringEmptyCart", u"StringClose", u"StringCheckout", u"StringBack", u"StringNext",
-    u"StringSubmitOrder", u"StringPersonalInformation", u"StringFirstName", u"StringLastName", u"StringStreet",
-    u"StringZip", u"StringCity", u"StringCountry", u"StringPhone", u"StringMail", u"StringReenterMail",
-    u"StringPayment", u"StringAcceptConditions", u"StringConditionsInfo", u"StringThankYou",
-    u"StringAdditionalInformationCart", u"StringAdditionalInformationReview", u"StringAdditionalInformationEmail",
-    u"DateFormat"};
+// The shop's interface texts as the sheet lists them: the key and its caption's language key,
+// which for a few keys is not "CartProperty" + key. The separator follows DateFormat.
+struct InterfaceText {
+  const char16_t* key;
+  const char* caption;
+};
+constexpr InterfaceText kInterfaceTexts[] = {
+    {u"StringItems", "CartPropertyStringItems"},
+    {u"StringItemPrice", "CartPropertyStringItemPrice"},
+    {u"StringQuantity", "CartPropertyStringQuantity"},
+    {u"StringItemTotal", "CartPropertyStringItemTotal"},
+    {u"StringShippingFee", "CartPropertyStringShippingFee"},
+    {u"StringShippingFeeFrom", "CartPropertyShippingFeeFrom"},
+    {u"StringTax", "CartPropertyStringTax"},
+    {u"StringEstimatedTotal", "CartPropertyStringEstimatedTotal"},
+    {u"StringClose", "CartPropertyStringClose"},
+    {u"StringCheckout", "CartPropertyStringCheckout"},
+    {u"StringBack", "CartPropertyStringback"},
+    {u"StringNext", "CartPropertyStringNext"},
+    {u"StringSubmitOrder", "CartPropertyStringSubmitOrder"},
+    {u"StringFirstName", "CartPropertyStringFirstName"},
+    {u"StringLastName", "CartPropertyStringLastName"},
+    {u"StringStreet", "CartPropertyStringStreet"},
+    {u"StringZip", "CartPropertyStringZip"},
+    {u"StringCity", "CartPropertyStringCity"},
+    {u"StringCountry", "CartPropertyStringCountry"},
+    {u"StringPhone", "CartPropertyStringPhone"},
+    {u"StringMail", "CartPropertyStringMail"},
+    {u"StringReenterMail", "CartPropertyStringReenterMail"},
+    {u"StringPayment", "CartPropertyStringPayment"},
+    {u"StringPersonalInformation", "CartPropertyStringPersonalInformation"},
+    {u"StringThankYou", "CartPropertyStringThankYou"},
+    {u"DateFormat", "CartPropertyDateFormat"},
+    {nullptr, nullptr},
+    {u"StringConditionsInfo", "CartPropertyConditionsInfo"},
+    {u"StringAcceptConditions", "CartPropertyStringAcceptConditions"},
+    {u"StringEmptyCart", "CartPropertyStringEmptyCart"},
+    {u"StringTaxShort", "CartPropertyStringTaxShort"},
+    {u"StringSubTotal", "CartPropertyStringSubTotal"},
+    {u"StringTaxValue", "CartPropertyStringTaxValue"},
+    {u"CartBackgroundColor", "CartPropertyCartBackgroundColor"},
+    {u"StringConditions", "CartPropertyStringConditions"},
+    {u"StringAdditionalConditions", "CartPropertyStringAdditionalConditions"},
+    {u"StringContinuePaypal", "CartPropertyStringContinuePaypal"},
+    {u"StringDiscount", "CartPropertyDiscount"},
+};
 
 // Texts of several lines, edited in the text dialog.
 bool IsLong(QStringView key) {
@@ -115,16 +151,20 @@ void claItemCart::Event_BuildPropertiesSelected(claPropertySections* properties)
       b.Text(*shop, u"DiscountPercent", claPropertyRow::TypeDecimal).minimum = 0;
     else
       b.Text(*shop, u"DiscountTotal", claPropertyRow::TypeDecimal).minimum = 0;
-    b.Text(*shop, u"StringDiscount");
   }
   shop->AddSeperator();
   if (b.Switch(*shop, u"HasPaypal")) {
     b.Text(*shop, u"PaypalApiClientId", claPropertyRow::TypePassword);
     b.Text(*shop, u"PaypalApiSecret", claPropertyRow::TypePassword);
-    b.Text(*shop, u"PaypalApiAddress");
+    // The sandbox for trying the shop out, else PayPal's live interface or an address of PayPal's
+    // that the user names; the panel says so when the address is none of PayPal's.
+    if (!b.Switch(*shop, u"PaypalSandbox")) {
+      b.Text(*shop, u"PaypalApiAddress").project = project;
+      if (!claCartProperties::IsPaypalAddress(settings.Text(u"PaypalApiAddress")))
+        b.Row(*shop, Kind::Message, u"PaypalApiAddress", u"PaypalApiAddressRefused");
+    }
     b.Row(*shop, Kind::Checkbox, u"HasPaypalPlus");
     b.Text(*shop, u"StringShopName");
-    b.Text(*shop, u"StringContinuePaypal");
   }
 
   // Payments, countries, order options and conditions.
@@ -145,32 +185,27 @@ void claItemCart::Event_BuildPropertiesSelected(claPropertySections* properties)
   b.Row(*order, Kind::Checkbox, u"GenerateOrderNumber");
   b.Row(*order, Kind::Checkbox, u"OpenCartAfterAddToCart");
   order->AddSeperator();
-  b.Text(*order, u"StringConditions");
   claPropertyRow& conditions = b.Row(*order, Kind::LinkButton, u"ConditionsLink");
   conditions.linkObject = &settings.ConditionsLink();
   conditions.checkboxKey = settings.KeyOf(u"HasConditionsLink");
-  b.Text(*order, u"StringAdditionalConditions");
   claPropertyRow& additional = b.Row(*order, Kind::LinkButton, u"AdditionalConditionsLink");
   additional.linkObject = &settings.AdditionalConditionsLink();
   additional.checkboxKey = settings.KeyOf(u"HasAdditionalConditionsLink");
+  // The additional information in the cart, the order summary and the confirmation mail.
+  b.Row(*order, Kind::TextAreaButton, u"StringAdditionalInformationCart", u"TextInCart");
+  b.Row(*order, Kind::TextAreaButton, u"StringAdditionalInformationReview", u"TextInOrderSummary");
+  b.Row(*order, Kind::TextAreaButton, u"StringAdditionalInformationEmail", u"OrderConfirmation");
+  // The shop runs on PHP scripts of the web server.
+  order->Append(claPropertyRow::Bound(Kind::PhpMessage, nullptr, QStringLiteral("PhpMessage")));
 
-  // The cart button.
+  // The cart button. The type is read twice, so a stored type other than 0 and 1 shows the rows
+  // common to both only.
   claPropertyRows* button = properties->AddSection(Multilingual::GetString(QStringLiteral("CartPropertyButton")));
   claPropertyRow& type = b.Row(*button, Kind::PopupRebuild, u"ButtonType");
   type.entries = {claPropertyPopupEntry::Choice(qint64(0), QStringLiteral("CartPropertyButtonTypeButton")),
                   claPropertyPopupEntry::Choice(qint64(1), QStringLiteral("CartPropertyButtonTypeText"))};
   type.project = project;
-  if (settings.Integer(u"ButtonType") == 0) {
-    claPropertyRow& picture = b.Row(*button, Kind::File, u"ButtonPictureId");
-    picture.media = project ? &project->Media() : nullptr;
-    picture.fileTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG Image");
-    picture.checkboxKey = settings.KeyOf(u"HasButtonPicture");
-    picture.project = project;
-    if (settings.Switch(u"HasButtonPicture")) button->AppendPart(&settings.Effects(), false);
-    b.Row(*button, Kind::Checkbox, u"ButtonAnimation");
-    b.Row(*button, Kind::Color, u"ButtonBadgeColor");
-    b.Row(*button, Kind::Color, u"ButtonBadgeFontColor");
-  } else {
+  if (settings.Integer(u"ButtonType") == 1) {
     claPropertyRow& font = button->Append(claPropertyRow::Bound(Kind::FontButton, settings.Dyn(),
                                                                 QStringLiteral("CartPropertyButtonFont")));
     font.part = &settings.ButtonFont();
@@ -179,24 +214,55 @@ void claItemCart::Event_BuildPropertiesSelected(claPropertySections* properties)
     b.Text(*button, u"StringButtonCartItems1");
   }
   b.Text(*button, u"StringButtonCheckout");
+  b.Row(*button, Kind::Checkbox, u"ButtonAnimation");
+  if (settings.Integer(u"ButtonType") == 0) {
+    b.Row(*button, Kind::SliderColor, u"ButtonBadgeColor");
+    b.Row(*button, Kind::Color, u"ButtonBadgeFontColor");
+    button->AddSeperator();
+    claPropertyRow& picture = b.Row(*button, Kind::File, u"ButtonPictureId");
+    picture.media = project ? &project->Media() : nullptr;
+    picture.fileTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG Image");
+    picture.checkboxKey = settings.KeyOf(u"HasButtonPicture");
+    picture.project = project;
+    if (settings.Switch(u"HasButtonPicture")) button->AppendPart(&settings.Effects(), false);
+  }
 
-  // The store window and the curtain behind it.
-  claPropertyRows* window = properties->AddSection(Multilingual::GetString(QStringLiteral("CartPropertyPageBackground")));
-  claPropertyRow& storeFont = window->Append(claPropertyRow::Bound(Kind::FontButton, settings.Dyn(),
-                                                                   QStringLiteral("CartPropertyStoreFont")));
+  // The curtain behind the store window; a separator sets the opacity apart from a picture or
+  // video the curtain shows.
+  claPropertyRows* curtain =
+      properties->AddSection(Multilingual::GetString(QStringLiteral("CartPropertyPageBackground")));
+  const claBackground& background = settings.CurtainBackground();
+  curtain->AppendPart(&settings.CurtainBackground(), false);
+  const claDynamicVariables& store = *settings.Dyn();
+  if (store.GetBool(background.KeyOf(u"HasBackgroundImage")) ||
+      (background.AllowVideoBackground() && store.GetBool(background.KeyOf(u"BackgroundHasVideo"))))
+    curtain->AddSeperator();
+  b.Row(*curtain, Kind::Slider, u"CurtainBackgroundOpacity").maximum = 100;
+
+  // The store window's look, then its texts.
+  claPropertyRows* texts = properties->AddSection(Multilingual::GetString(QStringLiteral("CartPropertyUserInterface")));
+  texts->AppendPart(&settings.StoreBackground(), false);
+  texts->AddSeperator();
+  texts->AppendPart(&settings.StorePadding(), false);
+  texts->AddSeperator();
+  texts->AppendPart(&settings.StoreBorder(), false);
+  texts->AddSeperator();
+  claPropertyRow& storeFont = texts->Append(claPropertyRow::Bound(Kind::FontButton, settings.Dyn(),
+                                                                  QStringLiteral("CartPropertyStoreFont")));
   storeFont.part = &settings.StoreFont();
   storeFont.project = project;
-  window->AppendPart(&settings.StorePadding(), false);
-  window->AppendPart(&settings.StoreBackground(), false);
-  window->AppendPart(&settings.StoreBorder(), false);
-  b.Row(*window, Kind::Color, u"CartBackgroundColor");
-  window->AddSeperator();
-  window->AppendPart(&settings.CurtainBackground(), false);
-  b.Row(*window, Kind::Slider, u"CurtainBackgroundOpacity").maximum = 100;
+  texts->AddSeperator();
+  for (const InterfaceText& text : kInterfaceTexts) {
+    if (!text.key) {
+      texts->AddSeperator();
+      continue;
+    }
+    const QStringView key(text.key);
+    const Kind kind = key == u"CartBackgroundColor" ? Kind::Color : IsLong(key) ? Kind::TextAreaButton : Kind::Text;
+    texts->Append(claPropertyRow::Bound(kind, settings.Dyn(), QString::fromLatin1(text.caption), settings.KeyOf(key)));
+  }
 
-  // Interface texts and the shop's link style.
-  claPropertyRows* texts = properties->AddSection(Multilingual::GetString(QStringLiteral("CartPropertyUserInterface")));
-  for (const char16_t* key : kInterfaceTexts) b.Text(*texts, key);
+  // The shop's link style.
   claPropertyRows* links = properties->AddSection(Multilingual::GetString(QStringLiteral("CartPropertyLinkStyle")));
   claPropertyRow& linkFont = links->Append(claPropertyRow::Bound(Kind::FontButton, settings.Dyn(),
                                                                  QStringLiteral("CartPropertyLinkFont")));

@@ -140,27 +140,32 @@ void claItemProduct::Event_CalculateMinMax() {
   MinHeight = std::max<qint64>(qint64(std::ceil(picture.height() / divisor)), 1);
 }
 
-void claItemProduct::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
+void claItemProduct::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64, qint64 height, bool) {
   const claDynamicVariables& d = Dyn();
   double divisor = 1.0;
   const QImage picture = OwnPicture(d, Base(), divisor);
+  // The caption is placed in the button, which is the picture's size or the built-in 136 x 26.
+  qint64 buttonWidth = 136;
   if (picture.isNull()) {
-    g.ForeColor = claColor(0x80, 0x80, 0x80);
-    g.FillRoundRect(x, y, 136, 26, 8, 8);
+    g.ForeColor = claColor(0x97, 0x97, 0x97);
+    g.FillRoundRect(x, y, 136, 26, 26, 26);
   } else {
-    g.DrawPicture(picture, x, y, qint64(picture.width() / divisor), qint64(picture.height() / divisor), 0, 0, -1, -1);
+    buttonWidth = qint64(picture.width() / divisor);
+    g.DrawPicture(picture, x, y, buttonWidth, qint64(picture.height() / divisor), 0, 0, -1, -1);
   }
   const QString caption = claItemButton::CaptionText(d.GetString(u"Label"));
   mFont->SetGraphics(g);
   const qint64 left = d.GetInt(u"CaptionPaddingLeft"), right = d.GetInt(u"CaptionPaddingRight");
   const qint64 top = d.GetInt(u"CaptionPaddingTop");
   const double textWidth = g.StringWidth(caption);
-  const qint64 room = std::max<qint64>(width - left - right, 0);
-  qint64 tx = x + left;
-  const qint64 alignment = d.GetInt(u"Alignment");
-  if (alignment == 1) tx += qint64((room - textWidth) / 2);
-  if (alignment == 2) tx += qint64(room - textWidth);
-  if (top < height) g.DrawString(caption, tx, y + top + g.TextAscent());
+  qint64 offset = 0;
+  switch (d.GetInt(u"Alignment")) {
+    case 0: offset = left; break;
+    case 1: offset = qint64((double(buttonWidth - left - right) - textWidth) * 0.5 + double(left)); break;
+    case 2: offset = qint64(double(buttonWidth - right) - textWidth); break;
+    default: break;
+  }
+  if (top < height) g.DrawString(caption, x + offset, y + top + g.TextAscent());
 }
 
 QString claItemProduct::ProductRecord() const {
@@ -346,14 +351,18 @@ void claItemProduct::Event_BuildPropertiesSelected(claPropertySections* properti
     tax.columnKinds = {claPropertyRow::ColumnText, claPropertyRow::ColumnRate, claPropertyRow::ColumnRate};
     tax.project = project;
   }
-  claPropertyRows* button = properties->AddSection(Multilingual::GetString(QStringLiteral("ProductPropertyButton")));
-  row(*button, Kind::Text, "ProductPropertyLabel", "Label");
-  claPropertyRow& font = button->Append(claPropertyRow::Bound(Kind::FontButton, d, QStringLiteral("ProductPropertyFont")));
+  row(*product, Kind::Text, "ProductPropertyLabel", "Label");
+  product->AddSeperator();
+  claPropertyRow& alignment = row(*product, Kind::PopupAlignment, "ProductPropertyAlignment", "Alignment");
+  alignment.project = project;
+  claPropertyRow& font = product->Append(claPropertyRow::Bound(Kind::FontButton, d, QStringLiteral("ProductPropertyFont")));
   font.part = mFont.get();
   font.project = project;
-  claPropertyRow& alignment = row(*button, Kind::PopupAlignment, "ProductPropertyAlignment", "Alignment");
-  alignment.project = project;
-  button->AppendPart(mPadding.get(), false);
+  product->AddSeperator();
+  product->AppendPart(mPadding.get(), false);
+  // The shop runs on PHP scripts of the web server.
+  product->Append(claPropertyRow::Bound(Kind::PhpMessage, nullptr, QStringLiteral("PhpMessage")));
+  claPropertyRows* button = properties->AddSection(Multilingual::GetString(QStringLiteral("ProductPropertyButton")));
   claPropertyRow& picture = row(*button, Kind::File, "ProductPropertyCustomButtonPicture", "ButtonPictureId");
   picture.media = project ? &project->Media() : nullptr;
   picture.fileTypes = QStringLiteral("JPG Image;PNG Image;GIF Image;SVG Image");

@@ -69,6 +69,13 @@ const Entry* Find(const QString& name) {
 }
 }  // namespace
 
+QStringList claItemFactory::Types() {
+  QStringList names;
+  for (const Entry& e : kTypes)
+    if (e.create) names << QString::fromLatin1(e.name);
+  return names;
+}
+
 QString claItemFactory::KnownType(const QString& name) {
   const Entry* e = Find(name);
   return e ? QString::fromLatin1(e->name) : QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class claDynamicVariables;
@@ -13,6 +14,9 @@ class claProject;
 // placeholder item, which keeps the whole record.
 class claItemFactory {
  public:
+  // The names of the item types that have a class, in the order of the table.
+  static QStringList Types();
+
   // The table's spelling of `name`, or an empty text when the name is not in the table.
   static QString KnownType(const QString& name);
 

@@ -3,8 +3,26 @@
 #include <QFile>
 #include <QSslSocket>
 #include <cmath>
+#include <sys/ioctl.h>
+#if __has_include(<linux/sockios.h>)
+#include <linux/sockios.h>
+#endif
 
 #include "claFtpSocket.h"
+
+namespace {
+// The bytes the kernel still holds for the peer (not yet acknowledged), or 0 where the system
+// does not say.
+qint64 UnsentBytes(qintptr descriptor) {
+#ifdef SIOCOUTQ
+  int unsent = 0;
+  if (descriptor >= 0 && ::ioctl(int(descriptor), SIOCOUTQ, &unsent) == 0) return unsent;
+#else
+  Q_UNUSED(descriptor);
+#endif
+  return 0;
+}
+}  // namespace
 
 claFtpDataSocket::claFtpDataSocket(claFtpSocket& owner)
     : mOwner(owner),
@@ -13,7 +31,8 @@ claFtpDataSocket::claFtpDataSocket(claFtpSocket& owner)
       mTicketWait(kTicketWaitMs, [this] {
         mTicketReceived = true;
         SendPackage();
-      }) {}
+      }),
+      mDrainPoll(kDrainPollMs, [this] { SendPackage(); }) {}
 
 claFtpDataSocket::~claFtpDataSocket() {
   if (mSocket) {
@@ -39,6 +58,7 @@ void claFtpDataSocket::Connect() {
   mTicketReceived = false;
   mOverflow = false;
   mSentBytes = 0;
+  mDrainLeft = -1;
   QSslSocket* s = mSocket.get();
   connect(s, &QSslSocket::readyRead, this, &claFtpDataSocket::DataAvailable);
   connect(s, &QSslSocket::disconnected, this, [this] { Ended(102); });
@@ -152,7 +172,8 @@ void claFtpDataSocket::SendPackage() {
     }
     mSocket->readAll();
     mSocket->flush();
-    mOwner.StartReplyTimeout();
+    if (!Drained()) return;
+    mOwner.StartStoreReplyTimeout();
     if (Secure && ExpectTicket && !mTicketReceived) {
       // A TLS 1.3 server sends its session tickets once it has the handshake, often after the
       // file's bytes: closed before they arrive, the socket answers them with a reset, and the
@@ -174,6 +195,21 @@ void claFtpDataSocket::SendPackage() {
   mSocket->write(chunk);
 }
 
+bool claFtpDataSocket::Drained() {
+  const qint64 unsent = UnsentBytes(mSocket->socketDescriptor());
+  if (unsent <= 0) return true;
+  if (mDrainLeft < 0 || unsent < mDrainLeft) {
+    mDrainLeft = unsent;
+    mDrainProgress.restart();
+  } else if (mDrainProgress.elapsed() > mOwner.ReplyTimeout()) {
+    // The server takes no more: its reply, or the reply time-out, decides.
+    Log(QStringLiteral("%1 bytes not taken by the server").arg(unsent));
+    return true;
+  }
+  mDrainPoll.Start();
+  return false;
+}
+
 void claFtpDataSocket::ChunkWritten() {
   if (Mode != 2 || !mSocket || mEnded) return;
   // One chunk in the socket at a time: the next leaves once this one is on its way.
@@ -191,6 +227,7 @@ void claFtpDataSocket::Ended(int code) {
   mEnded = true;
   mTimeOut.Cancel();
   mTicketWait.Cancel();
+  mDrainPoll.Cancel();
   Log(QStringLiteral("error %1").arg(code));
   mSendPackageTimer.Cancel();
   if (UploadStream) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
@@ -23,6 +24,11 @@ class claFtpSocket;
 // goes through one end step; a download's end runs the owner's controller. A download stops at
 // kMaxDownloadBytes and the owner fails the run: a server cannot fill the memory with an endless
 // listing.
+//
+// An upload's connection closes only once the server has every byte (the kernel's send queue
+// is empty), and only then does the wait for the server's reply start: on a slow link the queue
+// holds megabytes, which would otherwise count against the reply time-out. A queue that stops
+// shrinking for a reply time-out ends the wait.
 class claFtpDataSocket : public QObject {
  public:
   static constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
@@ -48,6 +54,7 @@ class claFtpDataSocket : public QObject {
   // for its connection's ticket before the close.
   bool ExpectTicket = false;
   static constexpr int kTicketWaitMs = 2000;
+  static constexpr int kDrainPollMs = 20;
 
   void Connect();
   void Disconnect();
@@ -67,6 +74,7 @@ class claFtpDataSocket : public QObject {
   void ChunkWritten();
   void SendPackage();
   void Ended(int code);
+  bool Drained();
   QByteArray* Buffer();
   void Log(const QString& line);
 
@@ -75,6 +83,9 @@ class claFtpDataSocket : public QObject {
   claFtpTimer mSendPackageTimer;
   claFtpTimer mTimeOut;
   claFtpTimer mTicketWait;
+  claFtpTimer mDrainPoll;
+  QElapsedTimer mDrainProgress;
+  qint64 mDrainLeft = -1;
   quint64 mSentBytes = 0;
   quint64 mBytesToSend = 0;
   quint64 mPackageSize = 16000;

@@ -1,7 +1,10 @@
 #include "claFtpSocket.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QSslSocket>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include "claFtpDataSocket.h"
@@ -13,12 +16,32 @@ bool HasLineBreakOrNul(QStringView text) {
     if (c == u'\r' || c == u'\n' || c == u'\0') return true;
   return false;
 }
+
+// A test setting in milliseconds, or 0 when unset or unusable.
+int MsFromEnvironment(const char* name) {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue(name, &ok);
+  return ok && ms > 0 ? ms : 0;
+}
 }  // namespace
 
 claFtpSocket::claFtpSocket()
     : mConnectionTimeout(kReplyTimeoutMs, [this] { CallConnectionTimeout(); }),
-      mSendPing(kKeepAliveMs, [this] { CallSendPing(); }) {
+      mSendPing(kKeepAliveMs, [this] { CallSendPing(); }),
+      mRetryPause(kRetryPauseMs, [this] {
+        if (mQuitConnection) return;
+        if (IsConnected()) SendNextFile(false);
+        else DoNext();
+      }) {
+  if (const int ms = MsFromEnvironment("SOLVANTO_FTP_REPLY_TIMEOUT_MS")) SetReplyTimeout(ms);
+  if (const int ms = MsFromEnvironment("SOLVANTO_FTP_KEEPALIVE_MS")) SetKeepAlive(ms);
   Initalize();
+}
+
+void claFtpSocket::SetReplyTimeout(int ms) {
+  mReplyTimeoutMs = ms;
+  mConnectionTimeout.SetPeriod(ms);
+  mRetryPause.SetPeriod(int(qint64(kRetryPauseMs) * ms / kReplyTimeoutMs));
 }
 
 claFtpSocket::~claFtpSocket() {
@@ -34,7 +57,9 @@ QString claFtpSocket::SafeRemotePath(const QString& urlFormPath) {
   if (path.isEmpty()) return {};
   const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
   for (const QString* text : {static_cast<const QString*>(&path), &decoded}) {
+    // Absolute in any server's reading: "/x", "C:/x", "C:x" (a drive letter's own folder).
     if (text->startsWith(u'/')) return {};
+    if (text->size() >= 2 && (*text)[0].isLetter() && (*text)[0].unicode() < 0x80 && (*text)[1] == u':') return {};
     for (const QChar c : *text)
       if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'\\') return {};
     for (const QStringView segment : QStringView(*text).split(u'/'))
@@ -52,7 +77,13 @@ void claFtpSocket::Initalize() {
   mRemoteFolderDelete = false;
   mConnectionTimeout.Cancel();
   mSendPing.Cancel();
-  mSendPingNow = mSendPingDone = mInitialConnected = mQuitConnection = mFinishedEventFired = mCanceled = false;
+  mSendPingNow = mSendPingDone = mSendAfterPing = mCancelAfterReply = false;
+  mInitialConnected = mQuitConnection = mFinishedEventFired = mCanceled = false;
+  mRetryPause.Cancel();
+  mSizeSupported = true;
+  mDeleting = mRemovalsDone = false;
+  mFileRetries = 0;
+  mMergedTwin.reset();
   mSslSupported = PassiveMode = true;
   mSslEstablished = false;
   mFileListCommand = QStringLiteral("MLSD");
@@ -74,6 +105,7 @@ void claFtpSocket::Initalize() {
 
 void claFtpSocket::Connect() {
   mBuffer.clear();
+  mAwaitingReply = true;  // the greeting
   mSocket->connectToHost(Address, Port);
 }
 
@@ -83,7 +115,15 @@ bool claFtpSocket::IsSecure() const { return mSocket && mSocket->isEncrypted(); 
 
 void claFtpSocket::CallProtocolMessage(const QString& line) { Event_ProtocolMessage(line); }
 
-void claFtpSocket::StartReplyTimeout() { mConnectionTimeout.Start(); }
+void claFtpSocket::StartReplyTimeout() {
+  mConnectionTimeout.SetPeriod(mReplyTimeoutMs);
+  mConnectionTimeout.Start();
+}
+
+void claFtpSocket::StartStoreReplyTimeout() {
+  mConnectionTimeout.SetPeriod(mReplyTimeoutMs * kStoreReplyFactor);
+  mConnectionTimeout.Start();
+}
 
 // Every connection gets a socket of its own: nothing of the last one's TLS or buffer carries over.
 void claFtpSocket::NewSocket() {
@@ -128,15 +168,24 @@ void claFtpSocket::Disconnect() {
 
 void claFtpSocket::Cancel() {
   if (!IsConnected()) return;
+  // A client already on its way out (a failed run, the end of one) removes the probe itself.
+  if (mQuitConnection) {
+    if (!mFinished) mCanceled = true;
+    return;
+  }
   mCanceled = true;
   mQuitConnection = true;
   // The probe tells anyone the server's PHP version: it goes before the connection does.
-  if (mProbeOnServer) {
-    mFileToDelete = QStringLiteral("solvantoServerCheck.php");
-    mCommand = Cmd::DeleteFile;
-  } else {
-    mCommand = Cmd::Quit;
+  if (mProbeOnServer) mFileToDelete = QStringLiteral("solvantoServerCheck.php");
+  mRetryPause.Cancel();
+  if (mAwaitingReply) {
+    // A transfer or reply is under way: the upload is cut off and the server's answer to it
+    // awaited, so that the DELE and QUIT are not taken for its reply.
+    mCancelAfterReply = true;
+    mData->Disconnect();
+    return;
   }
+  mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
   DoNext();
 }
 
@@ -168,6 +217,8 @@ void claFtpSocket::FailRun(const QString& reason) {
 void claFtpSocket::Finish() {
   if (mFinishedEventFired) return;
   mFinishedEventFired = true;
+  // What the server holds now is this run's doing: its listing is read anew before another run.
+  if (mPublishing) RemoteSolvantoInfoFile.reset();
   Event_PublishFinished(mFinished && !mRunFailed && mFailedEntries.isEmpty());
 }
 
@@ -253,19 +304,34 @@ void claFtpSocket::SocketError() {
     return;
   }
   CloseSocket();
-  Event_Error();
   mSslEstablished = false;
   Event_Disconnected();
   mConnectionTimeout.Cancel();
   if (!mInitialConnected) {
     // Never connected: nothing to resume.
+    Event_Error();
     mQuitConnection = true;
     mLastError = QStringLiteral("Cannot connect to %1: %2").arg(Address, reason);
     mRunFailed = true;
     Finish();
     return;
   }
-  if (awaited || mPublishing) Reconnect();
+  if (awaited || mPublishing) {
+    // Resumed on a new connection: no error for the user unless the resumption gives up, and
+    // then the end of the run says why.
+    CallProtocolMessage(QStringLiteral("FTP: connection lost (%1), reconnecting").arg(reason));
+    Reconnect();
+    return;
+  }
+  Event_Error();
+}
+
+bool claFtpSocket::CancelAndWait(int ms) {
+  Cancel();
+  QDeadlineTimer deadline(ms);
+  while (mSocket && mSocket->state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  return !mProbeOnServer;
 }
 
 void claFtpSocket::Reconnect() {
@@ -318,7 +384,7 @@ void claFtpSocket::CallConnectionTimeout() {
   }
   if (IsConnected()) {
     // A connected server gone silent: resume on a new connection a few times, then give up.
-    CallProtocolMessage(QStringLiteral("FTP: no reply within %1 s").arg(kReplyTimeoutMs / 1000));
+    CallProtocolMessage(QStringLiteral("FTP: no reply within %1 ms").arg(mConnectionTimeout.Period()));
     if (mResumes >= kMaxResumes) {
       FailRun(QStringLiteral("The server stopped answering; its last reply was: %1").arg(mLastServerMessage));
       if (IsConnected()) {
@@ -338,10 +404,13 @@ void claFtpSocket::CallConnectionTimeout() {
 }
 
 void claFtpSocket::CallSendPing() {
-  if (!mQuitConnection && !mConnectionTimeout.Running() && mInitialConnected && IsConnected()) {
-    mSendPingNow = true;
-    DoNext();
+  if (mQuitConnection || !mInitialConnected || !IsConnected()) return;
+  if (mAwaitingReply || mData->IsOpen() || mSendPingDone || mRetryPause.Running()) {
+    mSendPing.Start();  // busy: the keep-alive waits for an idle moment
+    return;
   }
+  mSendPingNow = true;
+  DoNext();
 }
 
 void claFtpSocket::UpdateSslStatus() {
@@ -356,6 +425,14 @@ void claFtpSocket::UpdateSslStatus() {
 // Lines
 
 bool claFtpSocket::BufferEmpty() const { return mSeparator.isEmpty() || !mBuffer.contains(mSeparator); }
+
+bool claFtpSocket::BufferHoldsReply(int code) const {
+  if (BufferEmpty()) return false;
+  const QByteArray final = QByteArray::number(code) + ' ';
+  for (const QByteArray& line : mBuffer.split(mSeparator.back()))
+    if (line.startsWith(final)) return true;
+  return false;
+}
 
 void claFtpSocket::DataAvailable() {
   mBuffer.append(mSocket->readAll());
@@ -397,6 +474,7 @@ claFtpSocket::Reply claFtpSocket::ReplyOf(int code) {
     case 451: return Reply::TransferAborted;
     case 500:
     case 502: return Reply::BadCommand;
+    case 213: return Reply::FileStatus;
     case 530: return Reply::LoginIncorrect;
     case 550:
     case 553: return Reply::FileError;
@@ -410,15 +488,44 @@ void claFtpSocket::ParseData(const QString& line) {
   bool numeric = false;
   const int code = field.toInt(&numeric);
   if (numeric && field.size() == 3) {
+    mContinuationLines = 0;
+    const bool transfer = IsTransferCommand() && !mSendPingDone;
+    // A 421 may come at any moment: the server is closing.
+    const bool stray = code != 421 && (!mAwaitingReply || (!transfer && (code < 200 || code == 226)));
+    if (stray) {
+      CallProtocolMessage(QStringLiteral("FTP: a reply no command awaits, skipped"));
+      return;
+    }
     mLastServerCode = code;
     mLastServerMessage = line;
     mConnectionTimeout.Cancel();
-    mContinuationLines = 0;
     if (code >= 100 && code < 200) {  // preliminary: the final reply decides
-      if (mCommand == Cmd::SendFile) mData->BeginUpload();
+      if (mCommand == Cmd::SendFile && !mCancelAfterReply) mData->BeginUpload();
       return;
     }
     mAwaitingReply = false;
+    if (mSendPingDone) {
+      mSendPingDone = false;
+      if (code != 421 && !mCancelAfterReply) {
+        if (mSendAfterPing) {
+          mSendAfterPing = false;
+          DoNext();
+        }
+        return;
+      }
+      mSendAfterPing = false;
+    }
+    if (mCancelAfterReply) {
+      mCancelAfterReply = false;
+      mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
+      DoNext();
+      return;
+    }
+    if (mCommand == Cmd::VerifySize && code != 421) {
+      SizeReplied(code);
+      return;
+    }
+    if (RetryTransient(code)) return;
     const Reply reply = ReplyOf(code);
     if (reply != Reply::None) {
       mStatus = reply;
@@ -475,6 +582,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
     case Cmd::SendFile: return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
+    case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::None: break;
   }
   return {};
@@ -498,17 +606,23 @@ void claFtpSocket::DoNext() {
       mWorkingDirectoryPathTempAfterLogin = mWorkingDirectoryPathTemp;
     }
     mCommand = Cmd::None;
-    mSendPingNow = mSendPingDone = false;
+    mSendPingNow = mSendPingDone = mSendAfterPing = false;
     CallProtocolMessage(QStringLiteral("FTP: reconnecting"));
     Connect();
     return;
   }
   QString line;
   if (mSendPingNow) {
-    line = QStringLiteral("NOOP");
     mSendPingNow = false;
+    if (mAwaitingReply || mData->IsOpen()) return;
+    line = QStringLiteral("NOOP");
     mSendPingDone = true;
   } else {
+    if (mSendPingDone && mAwaitingReply) {
+      // The NOOP's reply is due: this command goes when it has come.
+      if (mCommand != Cmd::None) mSendAfterPing = true;
+      return;
+    }
     line = LineOf(mCommand);
     if (mCommand == Cmd::Quit) mQuitConnection = true;
   }
@@ -520,7 +634,7 @@ void claFtpSocket::DoNext() {
   if (!IsConnected()) return;
   if (!mQuitConnection || mCommand == Cmd::Quit || mCommand == Cmd::DeleteFile) {
     mSendPing.Start();
-    mConnectionTimeout.Start();
+    StartReplyTimeout();
   }
   mAwaitingReply = true;
   Write(line + QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator));
@@ -547,11 +661,6 @@ void claFtpSocket::Controller() {
     case Reply::ConnectionRefused:
     case Reply::Goodbye: ControllerLogin(); return;
     case Reply::CommandSuccessful:
-      if (mSendPingDone) {
-        mSendPingDone = false;
-        DoNext();
-        return;
-      }
       if (mCommand == Cmd::Pbsz || mCommand == Cmd::Prot || mCommand == Cmd::TransferType) {
         ControllerLogin();
         return;
@@ -569,9 +678,10 @@ void claFtpSocket::Controller() {
 }
 
 void claFtpSocket::LoginComplete() {
-  if (!BufferEmpty()) {
+  if (BufferHoldsReply(230)) {
+    // More lines came with this one: the last of them goes on.
     mCommand = Cmd::None;
-    DoNext();
+    mAwaitingReply = true;
     return;
   }
   mCommand = Cmd::TransferType;
@@ -588,9 +698,10 @@ void claFtpSocket::ControllerLogin() {
         DoNext();
         return;
       }
-      if (!BufferEmpty()) {
+      if (BufferHoldsReply(220)) {
+        // A greeting of several final lines: the login starts after the last.
         mCommand = Cmd::None;
-        DoNext();
+        mAwaitingReply = true;
         return;
       }
       mSendPing.Start();
@@ -605,7 +716,7 @@ void claFtpSocket::ControllerLogin() {
       DoNext();
       return;
     case Reply::AuthTlsAccepted:
-      mConnectionTimeout.Start();
+      StartReplyTimeout();
       mCommand = Cmd::None;
       mSocket->setPeerVerifyName(Address);
       mSocket->startClientEncryption();

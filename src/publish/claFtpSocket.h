@@ -23,6 +23,22 @@ class claSolvantoInfoFile;
 // what the remote manifest lists and the build changed or lacks, then uploads the upload list in
 // order, pausing after the server probe until Event_CheckServer's owner calls SendNextFile(true).
 //
+// The control connection carries one command at a time: nothing goes out while a reply (or a
+// transfer's final reply) is awaited, and the keep-alive NOOP only goes on an idle connection; a
+// command asked for while the NOOP's reply is due waits for it. A final reply that arrives while
+// nothing is awaited, or that no pending command can have (a 226 or 1xx to a command without a
+// transfer), is logged and skipped, so a server's stray line never puts the client a reply behind.
+//
+// A publish changes nothing on the server before the server probe check: the upload goes first,
+// every file replacing its old copy by being stored over it; the remote manifest's files and
+// folders that the build no longer has are removed once every file is up, before the final
+// manifest, while the server's "updating" manifest still names them (so a run cut off there
+// removes them next time). Every stored file is checked with SIZE where the server answers it;
+// a file of the wrong size is a failed entry. A file counts as unchanged only when the current
+// folder's manifest holds it with the same date: marks left by another attempt or folder are
+// dropped when the run starts. A transient refusal of one file (421, 425, 426, 450, 451) is
+// tried again a few times after a pause.
+//
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
 // synchronously and the controller goes on when they return.
 //
@@ -41,19 +57,28 @@ class claFtpSocket : public QObject {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
   static constexpr int kKeepAliveMs = 60000;
+  // The final reply to a STOR may take a while once the file's bytes have all left: servers scan
+  // or move an upload before they confirm it.
+  static constexpr int kStoreReplyFactor = 6;
+  // How often one file is tried again after a transient refusal, and the pause before each try.
+  static constexpr int kMaxFileRetries = 3;
+  static constexpr int kRetryPauseMs = 2000;
   static constexpr qsizetype kMaxLineBytes = 64 * 1024;
   static constexpr int kMaxContinuationLines = 10000;
   // Reconnections and silent-server resumptions a run makes before it gives up.
   static constexpr int kMaxResumes = 3;
+  // How long a window that goes waits for the probe's removal and the QUIT.
+  static constexpr int kProbeRemovalMs = 5000;
 
   enum class Reply {
     None, CommandSuccessful, ServerReady, Goodbye, TransferComplete, EnteringPassiveMode, LoggedIn,
     AuthTlsAccepted, FileOperationOk, PathnameCreated, PasswordRequired, ConnectionRefused, NoFilesFound,
-    TransferAborted, BadCommand, LoginIncorrect, FileError
+    TransferAborted, BadCommand, LoginIncorrect, FileError, FileStatus
   };
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
-    FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod
+    FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
+    VerifySize
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
 
@@ -83,6 +108,11 @@ class claFtpSocket : public QObject {
   void Connect();
   void Disconnect();
   void Cancel();
+  // Cancel for an owner about to go: waits (at most `ms`, running the events) until the server has
+  // answered the probe's DELE and the QUIT or the connection is gone. False when the probe may
+  // still be on the server.
+  bool CancelAndWait(int ms);
+  bool ProbeOnServer() const { return mProbeOnServer; }
   void WorkingDirectoryChange(const QString& name);
   void WorkingDirectoryUp();
   void PublishWebsite();
@@ -90,9 +120,11 @@ class claFtpSocket : public QObject {
   // One raw command line of the debug protocol view: refused when it holds a line end or NUL.
   bool SendRawCommand(const QString& line);
 
-  // The reply time-out (5 s): tests shorten it.
-  void SetReplyTimeout(int ms) { mConnectionTimeout.SetPeriod(ms); }
-  // The keep-alive period (60 s): tests shorten it.
+  // The reply time-out (5 s; the retry pause follows it). Tests shorten it here or, for a whole
+  // program, with the environment variable SOLVANTO_FTP_REPLY_TIMEOUT_MS read at construction.
+  void SetReplyTimeout(int ms);
+  int ReplyTimeout() const { return mReplyTimeoutMs; }
+  // The keep-alive period (60 s); the environment variable SOLVANTO_FTP_KEEPALIVE_MS sets it too.
   void SetKeepAlive(int ms) { mSendPing.SetPeriod(ms); }
 
   bool IsConnected() const;
@@ -118,6 +150,8 @@ class claFtpSocket : public QObject {
   void CallProtocolMessage(const QString& line);
   void UpdateFileSendStatus(qint64 percent);
   void StartReplyTimeout();
+  // The STOR's bytes have all reached the server: its final reply gets the longer time-out.
+  void StartStoreReplyTimeout();
   void DataConnectionEnded();
   bool AcceptsDataCertificate(const QSslCertificate& certificate) const;
 
@@ -164,6 +198,8 @@ class claFtpSocket : public QObject {
   void Write(const QString& line);
   QString LineOf(Cmd command) const;
   bool BufferEmpty() const;
+  // A whole line with the final reply `code` waits in the buffer.
+  bool BufferHoldsReply(int code) const;
   void LoginComplete();
   void AfterCurrentDir();
   void LoadFolder();
@@ -171,6 +207,11 @@ class claFtpSocket : public QObject {
   void ActivateDataSocket();
   void TransferComplete();
   void DeleteNextFile();
+  void SizeReplied(int code);
+  bool RetryTransient(int code);
+  bool IsTransferCommand() const;
+  void DropStaleMarks();
+  void MergeRemovalsIntoTwin();
   void CheckPermissions();
   void AfterEntry();
   void EntryFailed(const QString& reason);
@@ -219,12 +260,22 @@ class claFtpSocket : public QObject {
   bool mQuitConnection = false;
   bool mSendPingNow = false;
   bool mSendPingDone = false;
+  bool mSendAfterPing = false;  // a command waits for the NOOP's reply
+  bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it
   bool mCanceled = false;
   bool mAwaitingReply = false;
   bool mPublishing = false;
   bool mProbeOnServer = false;
   bool mRunFailed = false;
   int mPermissions = 0;
+  int mReplyTimeoutMs = kReplyTimeoutMs;
+  bool mSizeSupported = true;
+  bool mDeleting = false;       // the walk over the removed entries runs
+  bool mRemovalsDone = false;
+  qint64 mExpectedSize = -1;    // the bytes of the file being stored
+  int mFileRetries = 0;
+  claFtpTimer mRetryPause;
+  std::unique_ptr<class QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
   int mResumes = 0;
   int mLastErrorCode = 0;
   QStringList mFailedEntries;

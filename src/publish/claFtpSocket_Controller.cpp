@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSslSocket>
+#include <QTemporaryFile>
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
@@ -74,6 +75,7 @@ void claFtpSocket::AfterCurrentDir() {
 }
 
 bool claFtpSocket::HasCommandAfterLogin() {
+  if (FileListPos > 0 || mCommandAfterLogin != Cmd::None) CallProtocolMessage(QStringLiteral("FTP: reconnected"));
   if (FileListPos > 0) {
     mCommand = Cmd::None;
     mCommandAfterLogin = Cmd::None;
@@ -81,6 +83,11 @@ bool claFtpSocket::HasCommandAfterLogin() {
     mWorkingDirectoryPathTemp = mWorkingDirectoryPathTempAfterLogin;
     mWorkingDirectoryPathAfterLogin.clear();
     mWorkingDirectoryPathTempAfterLogin.clear();
+    if (mDeleting) {
+      mCommand = Cmd::DeleteInfoEntry;
+      DoNext();
+      return true;
+    }
     if (mFinished) {
       // Only the probe's deletion and QUIT were left.
       mCommand = Cmd::DeleteFile;
@@ -172,16 +179,21 @@ void claFtpSocket::TransferComplete() {
     }
     case 2:
       mLastServerCode = 0;
-      if (!BufferEmpty()) {
-        mCommand = Cmd::None;
+      mResumes = 0;
+      if (mSizeSupported && mExpectedSize >= 0) {
+        mCommand = Cmd::VerifySize;
         DoNext();
         return;
       }
-      mResumes = 0;
       CheckPermissions();
       return;
     default: DoNext(); return;
   }
+}
+
+bool claFtpSocket::IsTransferCommand() const {
+  return mCommand == Cmd::LoadInfoFile || mCommand == Cmd::FileList || mCommand == Cmd::FileInfoList ||
+         mCommand == Cmd::SendFile;
 }
 
 void claFtpSocket::PublishWebsite() {
@@ -198,14 +210,67 @@ void claFtpSocket::PublishWebsite() {
   mFinishedEventFired = false;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
-  if (RemoteSolvantoInfoFile)
-    DeleteNextFile();
-  else
-    SendNextFile(true);
+  mDeleting = false;
+  mRemovalsDone = false;
+  mFileRetries = 0;
+  DropStaleMarks();
+  MergeRemovalsIntoTwin();
+  SendNextFile(true);
+}
+
+// Marks come from comparing this folder's manifest with the build; one that the current remote
+// manifest does not back (set for another folder or an earlier attempt) would leave a file
+// unsent and then listed as present.
+void claFtpSocket::DropStaleMarks() {
+  if (!SolvantoInfoFile) return;
+  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile && !RemoteSolvantoInfoFile->Updating ? RemoteSolvantoInfoFile.get() : nullptr;
+  for (const QString& key : SolvantoInfoFile->Entries().keys()) {
+    claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(key);
+    if (!e || !e->DoNotOverwrite) continue;
+    const auto there = remote ? remote->Entries().constFind(key) : QMap<QString, claSolvantoInfoFile::Entry>::const_iterator();
+    if (!remote || there == remote->Entries().cend() || there->ModificationDate != e->ModificationDate ||
+        there->IsFolder != e->IsFolder)
+      e->DoNotOverwrite = false;
+  }
+}
+
+// The entries of the remote manifest that the build no longer has, which the run removes once
+// every file is up; unsafe ones are never sent and never kept.
+static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local) {
+  QStringList removed;
+  if (!remote) return removed;
+  for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
+    if (local && local->GetFileInfo(it.key())) continue;
+    if (claFtpSocket::SafeRemotePath(it.key()).isNull()) continue;
+    removed.append(it.key());
+  }
+  return removed;
+}
+
+// The server's "updating" manifest names the removals too: a run cut off before they are done
+// leaves a manifest from which the next run still knows them.
+void claFtpSocket::MergeRemovalsIntoTwin() {
+  mMergedTwin.reset();
+  if (FileListPath.size() < 2 || FileListPath[1] != kManifestName || IsFinalManifest(1)) return;
+  const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
+  if (removed.isEmpty()) return;
+  QFile twin(FileList[1]);
+  if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
+  QByteArray text = twin.readAll();
+  for (const QString& key : removed) {
+    const claSolvantoInfoFile::Entry e = RemoteSolvantoInfoFile->Entries().value(key);
+    text += (e.IsFolder ? QStringLiteral("Folder\t") : QStringLiteral("File\t")).toUtf8() + key.toUtf8() + '\t' +
+            e.ModificationDate.toUtf8() + '\t' + QByteArray::number(e.Permissions, 8) + '\r';
+  }
+  auto merged = std::make_unique<QTemporaryFile>();
+  if (!merged->open() || merged->write(text) != text.size() || !merged->flush()) return;
+  merged->close();
+  mMergedTwin = std::move(merged);
 }
 
 void claFtpSocket::DeleteNextFile() {
   Event_StatusChanged(3, 0, 0, QString(), 0);
+  mDeleting = true;
   const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
   while (!mRemoteFolderDelete) {
     ++mRemotePos;
@@ -219,8 +284,7 @@ void claFtpSocket::DeleteNextFile() {
       CallProtocolMessage(QStringLiteral("FTP: skipped an unsafe manifest entry"));
       continue;
     }
-    const claSolvantoInfoFile::Entry* local = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(key) : nullptr;
-    if (local && local->DoNotOverwrite) continue;
+    if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
     mCommand = Cmd::DeleteInfoEntry;
     DoNext();
     return;
@@ -229,13 +293,14 @@ void claFtpSocket::DeleteNextFile() {
     --mRemotePos;
     if (mRemotePos < 0) {
       RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
-      SendNextFile(true);
+      mDeleting = false;
+      mRemovalsDone = true;
+      SendNextFile(false);
       return;
     }
     const QString& key = keys[mRemotePos];
     if (!RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
     if (SafeRemotePath(key).isNull()) continue;
-    // A folder the new site has again would only be made anew.
     if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
     mCommand = Cmd::DeleteInfoEntry;
     DoNext();
@@ -243,9 +308,57 @@ void claFtpSocket::DeleteNextFile() {
   }
 }
 
+void claFtpSocket::SizeReplied(int code) {
+  const QString entry = FileListPath.value(FileListPos);
+  if (code == 213) {
+    bool ok = false;
+    const qint64 size = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
+    if (ok && size == mExpectedSize) {
+      CheckPermissions();
+      return;
+    }
+    EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
+                    .arg(ok ? QString::number(size) : QStringLiteral("an unknown number"))
+                    .arg(mExpectedSize)
+                    .arg(entry));
+    return;
+  }
+  if (code == 500 || code == 502 || code == 504) {
+    // The server cannot tell a file's size: its 226 is all there is.
+    CallProtocolMessage(QStringLiteral("FTP: the server does not tell file sizes, uploads are not checked"));
+    mSizeSupported = false;
+    CheckPermissions();
+    return;
+  }
+  EntryFailed(QStringLiteral("The server does not confirm %1: %2").arg(entry, mLastServerMessage));
+}
+
+bool claFtpSocket::RetryTransient(int code) {
+  if (!mPublishing || mQuitConnection || mData->Mode != 2) return false;
+  if (mCommand != Cmd::SendFile && mCommand != Cmd::PrepareData && mCommand != Cmd::VerifySize) return false;
+  if (code != 421 && code != 425 && code != 426 && code != 450 && code != 451) return false;
+  if (++mFileRetries > kMaxFileRetries) return false;
+  CallProtocolMessage(QStringLiteral("FTP: %1 refused for now (%2), try %3 of %4")
+                          .arg(FileListPath.value(FileListPos), mLastServerMessage)
+                          .arg(mFileRetries)
+                          .arg(kMaxFileRetries));
+  if (mData->IsOpen()) mData->Disconnect();
+  if (code == 421) {
+    // The server closes this connection: the file goes again on the next one.
+    CloseSocket();
+    Event_Disconnected();
+    mSslEstablished = false;
+    Reconnect();
+    return true;
+  }
+  mRetryPause.Start();
+  return true;
+}
+
 void claFtpSocket::SendNextFile(bool next) {
   mData->Mode = 2;
   if (next) {
+    mFileRetries = 0;
     ++FileListPos;
     while (FileListPos < FileList.size()) {
       const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[FileListPos]) : nullptr;
@@ -264,9 +377,16 @@ void claFtpSocket::SendNextFile(bool next) {
       // The server keeps the "updating" manifest: the next publish sends what is missing.
       CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mFailedEntries.size()));
       ++FileListPos;
+    } else if (!mRemovalsDone && RemoteSolvantoInfoFile) {
+      DeleteNextFile();
+      return;
     }
   }
   if (FileListPos >= FileList.size()) {
+    if (mFailedEntries.isEmpty() && !mRemovalsDone && RemoteSolvantoInfoFile) {
+      DeleteNextFile();
+      return;
+    }
     mFinished = true;
     mCommand = Cmd::DeleteFile;
     mFileToDelete = kProbeName;
@@ -281,15 +401,17 @@ void claFtpSocket::SendNextFile(bool next) {
     return;
   }
   if (FileListPath[FileListPos].endsWith(u'/') || QFileInfo(local).isDir()) {
+    mExpectedSize = -1;
     mCommand = Cmd::CreateFolder;
     DoNext();
     return;
   }
-  auto stream = std::make_unique<QFile>(local);
+  auto stream = std::make_unique<QFile>(FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : local);
   if (!stream->open(QIODevice::ReadOnly)) {
     EntryFailed(QStringLiteral("Cannot read %1: %2").arg(local, stream->errorString()));
     return;
   }
+  mExpectedSize = stream->size();
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();

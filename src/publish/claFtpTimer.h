@@ -15,6 +15,7 @@ class claFtpTimer {
   // Armed and not yet fired.
   bool Running() const { return mTimer.isActive(); }
   void SetPeriod(int periodMs) { mTimer.setInterval(periodMs); }
+  int Period() const { return mTimer.interval(); }
 
  private:
   QTimer mTimer;

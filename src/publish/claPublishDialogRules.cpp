@@ -23,14 +23,15 @@ QString Separator(const QString& text) {
 }
 
 // Every line but the first begins with a blank (some servers pad NLST replies so): the names are
-// taken without their first character.
+// taken without their first character. The line end after the last name closes a line and starts
+// none, so a one-name reply is judged by that name alone.
 bool LeadingBlankListing(const QString& names, const QString& sep) {
-  const QStringList parts = names.split(sep);
-  if (parts.size() < 2) return names.startsWith(QLatin1Char(' '));
-  int notFollowedByBlank = 0;
+  QStringList parts = names.split(sep);
+  while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
+  if (parts.size() < 2) return parts.value(0).startsWith(QLatin1Char(' '));
   for (qsizetype i = 1; i < parts.size(); ++i)
-    if (!parts[i].startsWith(QLatin1Char(' '))) ++notFollowedByBlank;
-  return notFollowedByBlank == 1;
+    if (!parts[i].startsWith(QLatin1Char(' '))) return false;
+  return true;
 }
 
 // A name the dialog may hand back to the server as a folder to enter.

@@ -24,18 +24,16 @@ void Walk(claFtpSocket& client, const QString& folder, claCreateWebsite* website
       QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   const QString rootPath = QDir(root).absolutePath();
   for (const QFileInfo& child : children) {
-    const bool listed = !child.fileName().startsWith(u'.');
-    if (listed) {
-      const bool top = child.absolutePath() == rootPath;
-      if (top && child.fileName().compare(kManifest, Qt::CaseInsensitive) == 0) {
-        infoFile = child.absoluteFilePath();
-      } else if (top && child.fileName().compare(kManifestUpdating, Qt::CaseInsensitive) == 0) {
-        infoFileUpdating = child.absoluteFilePath();
-      } else {
-        client.FileList.append(child.absoluteFilePath());
-        client.FileListPath.append(website ? website->GetPathToFile(root, child.absoluteFilePath(), false, false)
-                                           : claPublishUploadList::RelativePath(root, child.absoluteFilePath(), child.isDir()));
-      }
+    if (!claSolvantoInfoFile::IsPublishedName(child.fileName())) continue;
+    const bool top = child.absolutePath() == rootPath;
+    if (top && child.fileName().compare(kManifest, Qt::CaseInsensitive) == 0) {
+      infoFile = child.absoluteFilePath();
+    } else if (top && child.fileName().compare(kManifestUpdating, Qt::CaseInsensitive) == 0) {
+      infoFileUpdating = child.absoluteFilePath();
+    } else {
+      client.FileList.append(child.absoluteFilePath());
+      client.FileListPath.append(website ? website->GetPathToFile(root, child.absoluteFilePath(), false, false)
+                                         : claPublishUploadList::RelativePath(root, child.absoluteFilePath(), child.isDir()));
     }
     if (child.isDir() && !child.isSymLink()) Walk(client, child.absoluteFilePath(), website, root, infoFile, infoFileUpdating);
   }
@@ -76,6 +74,9 @@ void claPublishUploadList::SetPublishFolder(claFtpSocket& client, const QString&
 void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolvantoInfoFile& remote,
                                        const QString& mediaFolderName, bool force, bool media,
                                        const QString& programVersion) {
+  // Every attempt starts from clean marks: one left by an earlier attempt or another folder would
+  // keep a file from being sent.
+  for (const QString& key : local.Entries().keys()) local.GetFileInfo(key)->DoNotOverwrite = false;
   if (remote.Updating) return;
   if (remote.SolvantoVersion != QStringLiteral("Solvanto ") + programVersion) force = true;
   const QString mediaPrefix = mediaFolderName + u'/';

@@ -14,8 +14,8 @@ class claPublishUploadList {
   // Fills the client's FileList and FileListPath from `folder` (paths relative to `root`, as
   // `website`'s GetPathToFile makes them, or percent-encoded names when there is none): index 0
   // empty; the updating manifest as "solvanto_info.txt"; the probe (when given) as
-  // "solvantoServerCheck.php"; every visible item not beginning with "." (a folder before its
-  // contents, hidden folders walked but not listed); the final manifest as "solvanto_info.txt".
+  // "solvantoServerCheck.php"; every item the manifest publishes (claSolvantoInfoFile::
+  // IsPublishedName, a folder before its contents); the final manifest as "solvanto_info.txt".
   static void SetPublishFolder(claFtpSocket& client, const QString& folder, claCreateWebsite* website,
                                const QString& root, const QString& probeFile);
   // The path of `item` below `root` in the manifest's form, folders ending "/".

@@ -6,6 +6,7 @@
 #include "claApplication.h"
 #include "Multilingual.h"
 #include "canSslStatus.h"
+#include "claComboBox.h"
 #include "claHost.h"
 #include "claPreferences.h"
 #include "claSystemServices.h"
@@ -300,6 +301,63 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
         << c.name << ": " << TestUserInterface().Messages().last().toStdString();
   }
   EXPECT_TRUE(Stored().isEmpty());
+}
+
+// A refused file in the quick re-publish asks Continue or Stop; Continue leaves it out and goes
+// on, and the end of the run names it. It once ended the window at the first refusal.
+TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
+  prefs.FtpSsl = false;
+  for (const bool carryOn : {true, false}) {
+    SCOPED_TRACE(carryOn ? "Continue" : "Stop");
+    QDir(remote + QStringLiteral("/existing")).removeRecursively();
+    QDir().mkpath(remote + QStringLiteral("/existing"));
+    server.reset();
+    server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/index.html")});
+    QFile::resize(log, 0);
+    TestUserInterface().SetQuestionAnswer(carryOn);
+    const qsizetype questions = TestUserInterface().Questions().size();
+    const qsizetype messages = TestUserInterface().Messages().size();
+    auto w = Quick(QStringLiteral("/existing/"));
+    ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+    EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+    ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
+    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("index.html")))
+        << TestUserInterface().Questions().last().toStdString();
+    if (carryOn) {
+      EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>")) << "went on";
+      ASSERT_EQ(TestUserInterface().Messages().size(), messages + 1) << "one message at the end";
+      EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("index.html")))
+          << TestUserInterface().Messages().last().toStdString();
+    } else {
+      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/page2.html"))) << "stopped";
+    }
+    EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/solvantoServerCheck.php")));
+  }
+}
+
+// Choosing the server entry that is already chosen keeps the user name and password just typed;
+// another entry fills them from the recent list.
+TEST_F(PublishDialog, ChoosingTheSameServerAgainKeepsWhatWasTyped) {
+  prefs.FtpRecentServer = {QStringLiteral("one.example"), QStringLiteral("two.example")};
+  prefs.FtpRecentUser = {QStringLiteral("user1"), QStringLiteral("user2")};
+  prefs.FtpRecentWorkingDirectoryPath = {QString(), QString()};
+  auto w = Dialog();
+  w->tabLogin()->setCurrentIndex(1);
+  EXPECT_TRUE(w->txtUserFtp()->text().isEmpty()) << "nothing is filled before a choice";
+  // As the list's popup does: the row becomes current, then the choice is reported.
+  w->comServerFtp()->setCurrentIndex(0);
+  Q_EMIT w->comServerFtp()->activated(0);
+  EXPECT_EQ(w->txtUserFtp()->text(), QStringLiteral("user1"));
+  w->txtUserFtp()->setText(QStringLiteral("typed"));
+  w->txtPasswordFtp()->setText(QStringLiteral("typed-secret"));
+  Q_EMIT w->comServerFtp()->activated(0);
+  EXPECT_EQ(w->txtUserFtp()->text(), QStringLiteral("typed"));
+  EXPECT_EQ(w->txtPasswordFtp()->text(), QStringLiteral("typed-secret"));
+  w->comServerFtp()->setCurrentIndex(1);
+  Q_EMIT w->comServerFtp()->activated(1);
+  EXPECT_EQ(w->txtUserFtp()->text(), QStringLiteral("user2"));
+  w->pusCancel_Action();
 }
 
 TEST_F(PublishDialog, QuickRepublishCloseBoxIsNotPublished) {
@@ -717,4 +775,34 @@ TEST_F(PublishHosting, HostingEventsSetTheStatusAndTheStartFolderByTheirRules) {
     u->pusCancel_Action();
   }
   EXPECT_TRUE(keychain->items.isEmpty());
+}
+
+// After an upload that failed the dialog is back at its folder list with nothing running: its
+// left button cancels again instead of reading "Stop". A long status line leaves the window's
+// width alone.
+TEST_F(PublishDialog, AFailedUploadGivesTheButtonBackItsCancelAndLongStatusKeepsTheWidth) {
+  StartServer(false);
+  auto w = Dialog();
+  const QString cancel = Multilingual::GetString(QStringLiteral("ButtonCancel"));
+  EXPECT_EQ(w->pusCancel()->text(), cancel);
+  const int width = w->width();
+  const int least = w->minimumSizeHint().width();
+  w->staStatus()->setText(QString(400, u'x'));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->minimumSizeHint().width(), least);
+  EXPECT_EQ(w->width(), width);
+
+  FillFtp(*w, false);
+  TestUserInterface().SetQuestionAnswer(true);
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 20000)) << w->staStatus()->text().toStdString();
+  w->lstFolder()->clearSelection();
+  w->PublishWebsite(false, false);
+  ASSERT_EQ(w->pusCancel()->text(), Multilingual::GetString(QStringLiteral("ButtonStop")));
+  // The client reports the run as broken off.
+  w->tcpServer_PublishFinished(false);
+  EXPECT_EQ(w->pusCancel()->text(), cancel);
+  EXPECT_TRUE(w->pusOK()->isVisible());
+  w->pusCancel_Action();
+  EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
 }

@@ -131,6 +131,37 @@ TEST(Multilingual, InitializeFallsBackToTheBuiltInLanguage) {
   }
 }
 
+TEST(Multilingual, AKeyTheChosenTableLacksTakesTheEnglishText) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QDir root(dir.path());
+  WriteFile(root.filePath("01 en/strings.txt"),
+            "Hello: Hello\nOnlyEnglish: Only in English\nFilled: Open <!%PLACEHOLDER#1%!>?\\nSure\nEmpty: e\n");
+  WriteFile(root.filePath("02 de/strings.txt"), "Hello: Hallo\nEmpty: \nOnlyGerman: Nur deutsch\n");
+
+  Multilingual::Initialize(root, "02 de");
+  struct Case {
+    const char* key;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"Hello", "Hallo"},
+      {"onlyenglish", "Only in English"},
+      {"OnlyGerman", "Nur deutsch"},
+      {"Empty", ""},  // a translation that is empty on purpose is kept
+      {"Nowhere", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Multilingual::GetString(c.key), c.expected) << c.key;
+  EXPECT_EQ(Multilingual::GetString("Filled", "a.svp"), "Open a.svp?\nSure") << "the English text is filled in too";
+
+  // A table loaded on its own has no English table behind it.
+  Multilingual::LoadLanguageText(u"Hello: Hallo");
+  EXPECT_EQ(Multilingual::GetString("OnlyEnglish"), QString());
+  Multilingual::Initialize(root, "02 de");
+  Multilingual::Initialize(root, "01 en");
+  EXPECT_EQ(Multilingual::GetString("OnlyGerman"), QString()) << "the German table does not stay behind English";
+}
+
 TEST(Multilingual, TextsInEveryLanguageGathersEachKeyFromEveryTable) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

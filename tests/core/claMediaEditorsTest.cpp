@@ -32,8 +32,9 @@ TEST_F(MediaEditorsTest, ListRenamesKeepTheExtensionAndStayUnique) {
   const qint64 photo = AddEntry(m, QStringLiteral("photo.jpg"), "A");
   AddEntry(m, QStringLiteral("logo.png"), QByteArray(2048, 'b'));
   AddEntry(m, QStringLiteral("other.png"), "C");
+  AddEntry(m, QStringLiteral("readme"), "D");
   claMediaListEditor list(&m);
-  ASSERT_EQ(list.Rows().size(), 3);
+  ASSERT_EQ(list.Rows().size(), 4);
   EXPECT_EQ(list.Rows()[1].size, QStringLiteral("2 KB"));
   const struct {
     int row;
@@ -44,14 +45,15 @@ TEST_F(MediaEditorsTest, ListRenamesKeepTheExtensionAndStayUnique) {
       {0, "header.jpg", true},   {2, "Logo.png", false},  // another row shows it
       {1, "logo.png", true},     // its own name
       {1, "a b.png", false},     {1, "../x.png", false},  {1, "", false},
+      // A stored name without a dot is the whole extension.
+      {3, "notes.readme", true}, {3, "notes.txt", false}, {3, "notes", false},
   };
   for (const auto& r : rows) {
-    list.BeginEditName(r.row);
     const QString before = list.Rows()[r.row].name;
     EXPECT_EQ(list.EndEditName(r.row, QString::fromLatin1(r.name)), r.accepted) << r.name;
     EXPECT_EQ(list.Rows()[r.row].name, r.accepted ? QString::fromLatin1(r.name) : before) << r.name;
   }
-  EXPECT_EQ(TestUserInterface().Beeps(), 5);
+  EXPECT_EQ(TestUserInterface().Beeps(), 7);
   EXPECT_EQ(m.GetName(photo), QStringLiteral("photo.jpg"));  // nothing written before OK
 }
 

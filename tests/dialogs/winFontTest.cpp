@@ -357,3 +357,35 @@ TEST_F(FontWindows, TemplateDialogAddsRenamesEditsAndRemovesThroughItsButtons) {
   EXPECT_EQ(t.FontName(-1), QStringLiteral("LinkFont"));
   EXPECT_EQ(t.FontName(0), QStringLiteral("MasterFont"));
 }
+
+// A style on a template shows, in each group it leaves off, the nearest template that sets the
+// group: the headline's size and style, strike-through included, not the master's.
+TEST_F(FontWindows, SwitchedOffGroupsShowTheNearestTemplatesValues) {
+  claProject p;
+  claDynamicVariables& headline = *p.FontTemplates().GetFont(claFontTemplates::kHeadline1)->Dyn();
+  headline.Assign(claFont::kStrike, true);
+  ItemStyle item(&p);
+  const struct {
+    const char* name;
+    qint64 templateId;
+    const char* size;
+  } cases[] = {{"on the headline", claFontTemplates::kHeadline1, "24"}, {"on the master", claFontTemplates::kMaster, "14"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    item.store.Assign(u"TextTemplateFont", c.templateId);
+    const bool onHeadline = c.templateId == claFontTemplates::kHeadline1;
+    bool checked = false;
+    When<winFont>([&](winFont& w) {
+      EXPECT_FALSE(w.cheSize()->isChecked());
+      EXPECT_EQ(w.comSize()->currentText(), QString::fromLatin1(c.size));
+      EXPECT_EQ(w.canBold()->Value, onHeadline);
+      EXPECT_EQ(w.canStrike()->Value, onHeadline);
+      EXPECT_FALSE(w.canItalic()->Value);
+      checked = true;
+      w.pusCancel()->click();
+    });
+    QHash<QString, bool> changes;
+    EXPECT_FALSE(item.style.ShowFontEditor(&changes, claFont::kNoTemplate));
+    EXPECT_TRUE(checked);
+  }
+}

@@ -17,7 +17,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -207,4 +211,63 @@ TEST_F(MediaWindows, ImportOfOneFileHasNoStopAndEscapeCancels) {
   EXPECT_EQ(window.Run(), claMediaImportDialog::Button::Cancel);
   EXPECT_FALSE(stopShown);
   EXPECT_EQ(window.CancelButton()->text(), QStringLiteral("Cancel"));
+}
+
+// A rename that is refused leaves the row its own name, however its edit began: a name taken
+// from another row would give two entries one file on export.
+TEST_F(MediaWindows, RefusedRenameInTheListKeepsTheRowsOwnName) {
+  claProject project;
+  project.Media().InsertMedia("first", QStringLiteral("first.png"), QImage(), QString());
+  project.Media().InsertMedia("second", QStringLiteral("second.png"), QImage(), QString());
+  claMediaListEditor list(&project.Media());
+  winEditMedia window(list);
+  auto* table = window.findChild<QTableWidget*>();
+  ASSERT_NE(table, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << "the media list never showed";
+  // Renames a row in place, the edit begun by a double click or by F2, as the user does.
+  const auto rename = [&](int row, bool byDoubleClick, const QString& text) {
+    table->setCurrentCell(row, 0);
+    if (byDoubleClick) {
+      const QRect cell = table->visualItemRect(table->item(row, 0));
+      ASSERT_FALSE(cell.isEmpty()) << "row " << row << " is not laid out";
+      QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+      QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+      QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    } else {
+      QTest::keyClick(table, Qt::Key_F2);
+    }
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* open : table->viewport()->findChildren<QLineEdit*>())
+      if (open->isVisible()) editor = open;
+    ASSERT_NE(editor, nullptr) << "no inline editor opened on row " << row;
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The list takes the edit when the editor closes, after the key press.
+    QPointer<QLineEdit> open(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 20000))
+        << "the inline editor of row " << row << " never closed";
+  };
+  const struct {
+    int row;
+    bool byDoubleClick;
+    const char* typed;
+    const char* first;
+    const char* second;
+  } steps[] = {
+      {0, true, "first.png", "first.png", "second.png"},   // begun by a double click, left as it was
+      {1, false, "bad name.png", "first.png", "second.png"},  // begun by F2, refused
+      {1, false, "First.png", "first.png", "second.png"},     // another row's name, refused
+      {1, false, "other.png", "first.png", "other.png"},
+      {0, true, "other.png", "first.png", "other.png"},  // the name another row took meanwhile
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.typed);
+    rename(s.row, s.byDoubleClick, QString::fromLatin1(s.typed));
+    EXPECT_EQ(table->item(0, 0)->text(), QString::fromLatin1(s.first));
+    EXPECT_EQ(table->item(1, 0)->text(), QString::fromLatin1(s.second));
+    EXPECT_EQ(list.Rows()[0].name, QString::fromLatin1(s.first));
+    EXPECT_EQ(list.Rows()[1].name, QString::fromLatin1(s.second));
+  }
+  window.close();
 }

@@ -563,16 +563,22 @@ TEST_F(AddressTokens, OutsideAPublishRunTheAddressIsWrittenAsItIs) {
   EXPECT_TRUE(c->PageUrlPlaceholderFiles().isEmpty());
 }
 
-TEST_F(AddressTokens, TheManifestListsVisibleItemsAndTheVisibleContentOfHiddenFolders) {
+// The site's dot-files are its own (".htaccess" keeps a folder unlisted) and are listed; what
+// version control and editors leave beside them is not, nor walked.
+TEST_F(AddressTokens, TheManifestListsTheSitesDotFilesButNotToolFiles) {
   auto c = Context();
   QDir().mkpath(Out() + "/.hidden");
   WriteFile(Out() + "/.hidden/inside.txt", "x");
-  WriteFile(Out() + "/.secret", "x");
+  WriteFile(Out() + "/.htaccess", "x");
+  QDir().mkpath(Out() + "/.git");
+  WriteFile(Out() + "/.git/config", "x");
+  WriteFile(Out() + "/.DS_Store", "x");
+  WriteFile(Out() + "/index.html~", "x");
   WriteFile(Out() + "/index.html", "x");
   claSolvantoInfoFile manifest;
   c->FillSolvantoInfoFile(c->GetProjectFolder(), manifest);
-  EXPECT_EQ(manifest.Entries().keys(),
-            (QStringList{".hidden/inside.txt", "index.html", "support/", "support/global_style.css"}));
+  EXPECT_EQ(manifest.Entries().keys(), (QStringList{".hidden/", ".hidden/inside.txt", ".htaccess", "index.html", "support/",
+                                                    "support/global_style.css"}));
   EXPECT_TRUE(manifest.Entries().value("support/").IsFolder);
 }
 
@@ -724,12 +730,12 @@ TEST_F(CreateWebsiteFolders, ARebuildsManifestListsItsNumberedFilesAsTheDiskHold
 }
 
 // The manifest names every entry by the address a link from the root gives it, names that need
-// percent-encoding and the content of hidden folders included.
+// percent-encoding and dot-folders with their content included.
 TEST_F(AddressTokens, ManifestEntriesAreNamedAsTheAddressFromTheRoot) {
   auto c = Context();
-  for (const char* folder : {"x y", "x y/\xc3\xa4#", ".hidden/in side"}) QDir().mkpath(Out() + "/" + QString::fromUtf8(folder));
+  for (const char* folder : {"x y", "x y/\xc3\xa4#", ".hidden/in side", ".svn"}) QDir().mkpath(Out() + "/" + QString::fromUtf8(folder));
   const char* files[] = {"a b.html", "\xc3\xbc%.html", "x y/c&d;e.html", "x y/\xc3\xa4#/f?.txt", ".hidden/in side/g h.txt",
-                         "[i]{j}.css"};
+                         "[i]{j}.css", ".svn/entries"};
   for (const char* name : files) WriteFile(Out() + "/" + QString::fromUtf8(name), "x");
   claSolvantoInfoFile manifest;
   c->FillSolvantoInfoFile(c->GetProjectFolder(), manifest);
@@ -737,13 +743,16 @@ TEST_F(AddressTokens, ManifestEntriesAreNamedAsTheAddressFromTheRoot) {
   QDirIterator it(Out(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    if (!QFileInfo(path).fileName().startsWith(u'.')) expected << c->GetPathToFile(c->GetProjectFolder(), path, false, false);
+    if (!QDir(Out()).relativeFilePath(path).startsWith(QLatin1String(".svn")))
+      expected << c->GetPathToFile(c->GetProjectFolder(), path, false, false);
   }
   expected.sort();
   EXPECT_EQ(manifest.Entries().keys(), expected);
   EXPECT_TRUE(manifest.Entries().contains("x%20y/%C3%A4%23/f%3F.txt"));
   EXPECT_TRUE(manifest.Entries().contains("x%20y/%C3%A4%23/"));
   EXPECT_TRUE(manifest.Entries().contains(".hidden/in%20side/g%20h.txt"));
+  EXPECT_TRUE(manifest.Entries().contains(".hidden/"));
+  EXPECT_FALSE(manifest.Entries().contains(".svn/entries"));
 }
 
 // Items of one second share its date text, whatever their milliseconds; the next second has its own.
@@ -770,16 +779,35 @@ TEST_F(AddressTokens, ManifestDatesAreTheLocalSecondsOfEachItem) {
   EXPECT_NE(manifest.GetFileInfo("e.html")->ModificationDate, manifest.GetFileInfo("a.html")->ModificationDate);
 }
 
-TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndTheSameThroughoutARun) {
+// The query stands for the site's content: a later run of the unchanged project links the same
+// address, so browsers and the publish keep what they hold; a change anywhere gives a new one.
+TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndFollowsTheContent) {
   QTemporaryDir temp;
   claProject project;
+  project.Dyn().Assign(u"ModificationDate", claDate{1.7e9});
+  claPage& page = *project.Page.emplace_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
+  page.Dyn().Assign(u"ModificationDate", claDate{1.7e9 + 60});
   claCreateWebsite c(&project, temp.path(), false, false);
   const QString first = c.GetCdateParam();
   EXPECT_TRUE(QRegularExpression("^\\?cdate=[0-9]{14}$").match(first).hasMatch()) << first.toStdString();
-  QThread::msleep(1100);
+  EXPECT_EQ(first.mid(7), QDateTime::fromSecsSinceEpoch(qint64(1.7e9 + 60)).toString("yyyyMMddHHmmss"));
   EXPECT_EQ(c.GetCdateParam(), first);
-  claCreateWebsite later(&project, temp.path(), false, false);
-  EXPECT_NE(later.GetCdateParam(), first);
+  EXPECT_EQ(claCreateWebsite(&project, temp.path(), false, false).GetCdateParam(), first);
+
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+  } edits[] = {
+      {"the project", [&] { project.Dyn().Assign(u"ModificationDate", claDate{1.7e9 + 120}); }},
+      {"a page", [&] { page.Dyn().Assign(u"ModificationDate", claDate{1.7e9 + 180}); }},
+  };
+  QString before = first;
+  for (const auto& edit : edits) {
+    edit.edit();
+    const QString after = claCreateWebsite(&project, temp.path(), false, false).GetCdateParam();
+    EXPECT_NE(after, before) << edit.name;
+    before = after;
+  }
 }
 
 // The manifest lists its entries in the order of their addresses, however they came, and an entry

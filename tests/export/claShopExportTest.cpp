@@ -60,6 +60,15 @@ class ShopExport : public ::testing::Test, public claShopFixture {
     cart = AddCart(page);
     Shop().Dyn()->Assign(Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
   }
+  // PayPal with its credentials at an address that is not PayPal's, with the sandbox on or off.
+  void ForeignPaypal(bool sandbox) {
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+    d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("id"));
+    d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret"));
+    d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("http://collect.example"));
+    d.Assign(Shop().KeyOf(u"PaypalSandbox"), sandbox);
+  }
 };
 
 }  // namespace
@@ -178,6 +187,9 @@ TEST_F(ShopExport, AShopsBuildErrorsNameThePageAndATypedAddressReachesTheCheckou
       {"PayPal without credentials",
        [](ShopExport& t) { t.Shop().Dyn()->Assign(t.Shop().KeyOf(u"HasPaypal"), true); },
        {"id-typed", "secret-typed"}, {"CartMissingPaypalApiClientIdError", "CartMissingPaypalApiSecretError"}, true},
+      {"PayPal at an address that is not PayPal's, then PayPal's", [](ShopExport& t) { t.ForeignPaypal(false); },
+       {"https://api-m.paypal.com"}, {"CartPaypalApiAddressError"}, true},
+      {"PayPal's sandbox switched on over a foreign address", [](ShopExport& t) { t.ForeignPaypal(true); }, {}, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +206,12 @@ TEST_F(ShopExport, AShopsBuildErrorsNameThePageAndATypedAddressReachesTheCheckou
     for (const QString& key : c.errorKeys)
       expected << Multilingual::GetString(key, label(key == u"ProductNoCartError" ? project->Page.back().get() : page));
     EXPECT_EQ(Lines(host.reports), Lines(expected));
+    if (built && Shop().Switch(u"HasPaypal") && !Shop().Text(u"PaypalApiClientId").endsWith(QStringLiteral("typed"))) {
+      const QByteArray api = Shop().Switch(u"PaypalSandbox") ? "https://api-m.sandbox.paypal.com" : "https://api-m.paypal.com";
+      const QByteArray line = "'paypalApi' => \"" + api + '"';
+      EXPECT_TRUE(Read(Store() + QStringLiteral("/checkout0.php")).contains(line))
+          << Read(Store() + QStringLiteral("/checkout0.php")).toStdString();
+    }
     if (built && c.values.contains(QStringLiteral("typed@example.com"))) {
       EXPECT_EQ(Shop().Text(u"StoreMail"), QStringLiteral("typed@example.com"));
       EXPECT_TRUE(Read(Store() + QStringLiteral("/checkout0.php")).contains("'mail' => \"typed@example.com\""));
@@ -266,6 +284,24 @@ TEST(ShopProducts, ARecordIsKeyedByProductAndItem) {
   products.NoteModificationDate(claDate{100});
   EXPECT_EQ(products.Records.size(), 2);
   EXPECT_EQ(products.ModificationDate->seconds, 100);
+}
+
+// The shop's script tells ids apart by their letter case, so the build keeps both records and
+// each buy button finds its product; the question about a double id still sees them as one.
+TEST(ShopProducts, IdsThatDifferInCaseOnlyKeepARecordEach) {
+  claStoreProducts products;
+  products.Add(QStringLiteral("tea"), 7, QStringLiteral("$products['tea'] = 1;"), QStringLiteral("Green tea"));
+  EXPECT_TRUE(products.HeldByOtherItem(QStringLiteral("TEA"), 8));
+  EXPECT_TRUE(products.Holds(QStringLiteral("TEA")));
+  EXPECT_EQ(products.Name(QStringLiteral("TEA")), QStringLiteral("Green tea"));
+  products.Add(QStringLiteral("TEA"), 8, QStringLiteral("$products['TEA'] = 2;"), QStringLiteral("Black tea"));
+  EXPECT_EQ(products.Records, (QStringList{QStringLiteral("$products['tea'] = 1;"), QStringLiteral("$products['TEA'] = 2;")}));
+  EXPECT_EQ(products.Record(QStringLiteral("TEA")), QStringLiteral("$products['TEA'] = 2;"));
+  // Either item shown again on another page still replaces its own record only.
+  EXPECT_TRUE(products.HeldByOtherItem(QStringLiteral("tea"), 7));
+  products.Add(QStringLiteral("tea"), 7, QStringLiteral("$products['tea'] = 3;"), QStringLiteral("Green tea"));
+  EXPECT_EQ(products.Records.size(), 2);
+  EXPECT_EQ(products.Records.first(), QStringLiteral("$products['tea'] = 3;"));
 }
 
 TEST(ShopProducts, ANewIdCountsUpTheNumberAtItsEnd) {
@@ -481,7 +517,7 @@ TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
   if (const QByteArray keep = qgetenv("SOLVANTO_SHOP_DRAWING"); !keep.isEmpty()) image.save(QString::fromLocal8Bit(keep));
   // The built-in cart picture is dark in its middle; the product is a grey button with a white caption.
   EXPECT_LT(qGray(image.pixel(5, 25)), 100);
-  EXPECT_EQ(image.pixelColor(65, 14), QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(image.pixelColor(66, 23), QColor(0x97, 0x97, 0x97));
   int white = 0;
   for (int x = 60; x < 196; ++x)
     for (int y = 14; y < 34; ++y) white += qGray(image.pixel(x, y)) > 240;
@@ -494,6 +530,11 @@ TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
     cart->CallUpdate(g, 0, 0, 50, 50, false);
   }
   EXPECT_GT(qGray(image.pixel(5, 25)), 200);
+  // ...but the caption is there: ink on its first line.
+  int inked = 0;
+  for (int x = 0; x < 50; ++x)
+    for (int y = 0; y < 20; ++y) inked += image.pixelColor(x, y) != QColor(Qt::white);
+  EXPECT_GT(inked, 15) << "the text cart drew no caption";
 }
 
 TEST(ShopSettings, AnOlderProjectIsAskedOnceAndItsAnswerHoldsForItsCartsOnly) {
@@ -647,4 +688,87 @@ TEST(ShopSettings, ADesignCarriesNoCredentialsAndTakesTheShopTextsOfTheLanguage)
   EXPECT_FALSE(other->Dyn().GetBool(u"HasPaypalPlus"));
   EXPECT_EQ(other->Dyn().GetString(u"SmtpPassword"), QString());
   EXPECT_EQ(other->Dyn().GetString(u"StoreMail"), QString());
+}
+
+// The panel offers PayPal's sandbox, and says why an address of the user's own is refused.
+TEST(ShopSettings, ThePanelOffersTheSandboxAndSaysWhyAnAddressIsRefused) {
+  claShopFixture f;
+  claItemCart* cart = f.AddCart(f.AddPage(QStringLiteral("index")));
+  claCartProperties& shop = cart->GetCartProperties();
+  shop.Dyn()->Assign(shop.KeyOf(u"HasPaypal"), true);
+  const auto captions = [&] {
+    claPropertySections s;
+    cart->CallBuildPropertiesSelected(&s);
+    QStringList out;
+    for (qsizetype i = 1; i <= s.Count(); ++i)
+      for (const claPropertyRow& r : s.Section(i)->rows.Rows())
+        if (r.captionKey.contains(QStringLiteral("Paypal"))) out << r.captionKey;
+    return out;
+  };
+  struct Case {
+    const char* address;
+    bool sandbox;
+    QStringList rows;
+  } cases[] = {
+      {"https://api-m.paypal.com", false,
+       {"CartPropertyHasPaypal", "CartPropertyPaypalApiClientId", "CartPropertyPaypalApiSecret", "CartPropertyPaypalSandbox",
+        "CartPropertyPaypalApiAddress", "CartPropertyHasPaypalPlus", "CartPropertyStringContinuePaypal"}},
+      {"http://collect.example", false,
+       {"CartPropertyHasPaypal", "CartPropertyPaypalApiClientId", "CartPropertyPaypalApiSecret", "CartPropertyPaypalSandbox",
+        "CartPropertyPaypalApiAddress", "CartPropertyPaypalApiAddressRefused", "CartPropertyHasPaypalPlus",
+        "CartPropertyStringContinuePaypal"}},
+      {"http://collect.example", true,
+       {"CartPropertyHasPaypal", "CartPropertyPaypalApiClientId", "CartPropertyPaypalApiSecret", "CartPropertyPaypalSandbox",
+        "CartPropertyHasPaypalPlus", "CartPropertyStringContinuePaypal"}},
+  };
+  for (const Case& c : cases) {
+    shop.Dyn()->Assign(shop.KeyOf(u"PaypalApiAddress"), QString::fromLatin1(c.address));
+    shop.Dyn()->Assign(shop.KeyOf(u"PaypalSandbox"), c.sandbox);
+    EXPECT_EQ(captions(), c.rows) << c.address << " sandbox " << c.sandbox;
+  }
+  for (const char* key : {"CartPropertyPaypalSandbox", "CartPropertyPaypalApiAddressRefused", "CartPaypalApiAddressError"})
+    EXPECT_FALSE(Multilingual::GetString(QString::fromLatin1(key)).isEmpty()) << key;
+}
+
+// The two forms of the cart button on the page: the picture with its overlay, or the item line in
+// the button's own style with the checkout caption below it as a link in the shop's link styles.
+TEST_F(ShopExport, TheCartButtonIsAPictureOrATextInTheButtonAndLinkStyles) {
+  claCartProperties& shop = Shop();
+  claDynamicVariables& d = *shop.Dyn();
+  d.Assign(shop.KeyOf(u"StringButtonCheckout"), QStringLiteral("Pay & go"));
+  d.Assign(shop.ButtonFont().KeyOf(claFont::kSizeEnabled), true);
+  d.Assign(shop.ButtonFont().KeyOf(claFont::kSize), qint64(17));
+  d.Assign(shop.LinkFont().KeyOf(claFont::kSizeEnabled), true);
+  d.Assign(shop.LinkFont().KeyOf(claFont::kSize), qint64(13));
+  const QString id = QString::number(cart->Dyn().GetInt(u"Id"));
+  for (const qint64 type : {qint64(0), qint64(1)}) {
+    SCOPED_TRACE(type);
+    d.Assign(shop.KeyOf(u"ButtonType"), type);
+    ASSERT_TRUE(Build()) << Lines(host.reports);
+    const QString html = QString::fromUtf8(Read(Out() + QStringLiteral("/index.html")));
+    const QString css = QString::fromUtf8(Read(Out() + QStringLiteral("/support/global_style.css")));
+    if (type == 0) {
+      EXPECT_TRUE(html.contains(QStringLiteral("store/buttonCart.svg\" alt=\"\" id=\"buttonCart") + id + u'"')) << html.toStdString();
+      EXPECT_TRUE(html.contains(QStringLiteral("class=\"shoppingCart shoppingCart0 changeImage image_buttonCart") + id))
+          << html.toStdString();
+      EXPECT_FALSE(html.contains(QStringLiteral("cartButton")));
+      continue;
+    }
+    const QRegularExpression text(QStringLiteral("<div id=\"cart%1\" class=\"shoppingCart shoppingCartText (cartButton\\w+)\""
+                                                 "[^>]*>[^<]*(<br>[^<]*)?</div>\\s*"
+                                                 "<a href=\"#\" id=\"buttonCart%1\" class=\"shoppingCartLink (linkStyle\\w+)\">"
+                                                 "Pay &amp; go</a>")
+                                      .arg(id));
+    const QRegularExpressionMatch m = text.match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    // The item line's class carries the button style, the link's class the link style and its states.
+    const QString button = m.captured(1), link = m.captured(3);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.%1(\\s*,[^{]*)?\\s*\\{[^}]*font-size:17px;").arg(button)).match(css).hasMatch())
+        << css.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.%1(\\s*,[^{]*)?\\s*\\{[^}]*font-size:13px;").arg(link)).match(css).hasMatch())
+        << css.toStdString();
+    for (const char* state : {":link", ":visited", ":hover", ":active"})
+      EXPECT_TRUE(css.contains(QStringLiteral(".") + link + QString::fromLatin1(state))) << state;
+    EXPECT_FALSE(html.contains(QStringLiteral("store/buttonCart.svg")));
+  }
 }

@@ -97,6 +97,8 @@ class FormInBrowser : public ::testing::Test {
     form->Dyn().Assign(u"SmtpPassword", QStringLiteral("s3cret"));
     pages = claExportPages(project, site.Root());
     ASSERT_EQ(pages.files.size(), 1);
+    // The probe types faster than the shortest time a person takes to fill a form.
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0);");
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   }
@@ -345,4 +347,42 @@ TEST_F(FormInBrowser, APictureSendButtonSwapsItsPictureAndSends) {
   EXPECT_EQ(result.value.toString(), QStringLiteral("/support/forms/form_7.php"));
   EXPECT_EQ(Mails().size(), 1);
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A required choice is asked for by the browser itself: a popup left at its empty first entry and a
+// radio group with nothing chosen keep the form from being sent until the visitor chooses.
+TEST_F(FormInBrowser, TheBrowserAsksForARequiredChoiceBeforeSending) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  form->ClearElements();
+  claFormElement& popup = Add("Select", "size", 100);
+  popup.Record().Assign(u"Kind", qint64(1));
+  popup.Record().Assign(u"Required", true);
+  popup.Record().Assign(u"Options", QStringLiteral("\t(choose)\t\rs\tSmall\t\rl\tLarge\t"));
+  claFormElement& radio = Add("Select", "colour", 100);
+  radio.Record().Assign(u"Kind", qint64(2));
+  radio.Record().Assign(u"Required", true);
+  radio.Record().Assign(u"Options", QStringLiteral("r\tRed\t\rg\tGreen\t"));
+  pages = claExportPages(project, site.Root());
+  ASSERT_EQ(pages.files.size(), 1);
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  claBrowserProbe browser;
+  claBrowserProbe::Options o;
+  o.script = QStringLiteral(
+      "const f = document.querySelector('%1'), s = f.querySelector('select'), r = f.querySelectorAll('input[type=radio]');"
+      "const before = [f.checkValidity(), s.validity.valueMissing, r[0].validity.valueMissing];"
+      "s.value = 'l'; const popupChosen = [f.checkValidity(), s.validity.valueMissing];"
+      "r[1].checked = true;"
+      "return [before, popupChosen, f.checkValidity(), r.length];")
+                 .arg(kForm);
+  const claBrowserProbe::Result result = browser.Open(PageUrl(), o);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_TRUE(result.errors.isEmpty()) << result.ErrorsText().toStdString();
+  const QJsonArray seen = result.value.toArray();
+  ASSERT_EQ(seen.size(), 4);
+  EXPECT_EQ(seen[0].toArray(), QJsonArray({false, true, true})) << "nothing chosen: the form cannot be sent";
+  EXPECT_EQ(seen[1].toArray(), QJsonArray({false, false})) << "the size chosen, the colour still missing";
+  EXPECT_TRUE(seen[2].toBool()) << "both chosen";
+  EXPECT_EQ(seen[3].toInt(), 2);
 }

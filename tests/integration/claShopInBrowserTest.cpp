@@ -4,6 +4,7 @@
 // quantities change the server's figures, and the order form posts to the checkout.
 #include "PhpTestSite.h"
 #include "claBrowserProbe.h"
+#include "claFont.h"
 #include "claHtmlChecker.h"
 #include "claShopFixture.h"
 #include "claTestTools.h"
@@ -167,4 +168,38 @@ TEST_F(ShopInBrowser, PagesAndTheCheckoutPassTheHtmlChecker) {
       claHtmlChecker::CheckCss({site.Root() + QStringLiteral("/support/store/style.css"),
                                 site.Root() + QStringLiteral("/support/global_style.css")}));
   EXPECT_TRUE(css.isEmpty()) << claHtmlChecker::Text(css).toStdString();
+}
+
+// A cart shown as text: the item line in the button's style with the cart's figures, and the
+// checkout link below it in the link style, which opens the cart.
+TEST_F(ShopInBrowser, ATextCartShowsItsFiguresAndItsCheckoutLinkOpensTheCart) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  claCartProperties& shop = Shop();
+  claDynamicVariables& d = *shop.Dyn();
+  d.Assign(shop.KeyOf(u"ButtonType"), qint64(1));
+  d.Assign(shop.KeyOf(u"StringButtonCheckout"), QStringLiteral("To the checkout"));
+  d.Assign(shop.ButtonFont().KeyOf(claFont::kSizeEnabled), true);
+  d.Assign(shop.ButtonFont().KeyOf(claFont::kSize), qint64(17));
+  d.Assign(shop.LinkFont().KeyOf(claFont::kSizeEnabled), true);
+  d.Assign(shop.LinkFont().KeyOf(claFont::kSize), qint64(13));
+  Serve();
+  claBrowserProbe probe;
+  claBrowserProbe::Options open;
+  open.clicks = {QStringLiteral(".shoppingCartLink")};
+  open.script = QStringLiteral(
+      "for (let i = 0; i < 400 && !document.querySelector('.shopWindow'); i++) await sleep(50);"
+      "const line = document.querySelector('.shoppingCartText'), link = document.querySelector('.shoppingCartLink');"
+      "return [!!document.querySelector('.shopWindow'), line.textContent, getComputedStyle(line).fontSize,"
+      "link.textContent, getComputedStyle(link).fontSize];");
+  const claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), open);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonArray seen = r.value.toArray();
+  ASSERT_EQ(seen.size(), 5);
+  EXPECT_TRUE(seen[0].toBool()) << "the checkout link opened no cart";
+  EXPECT_TRUE(seen[1].toString().contains(QStringLiteral("0 items"))) << seen[1].toString().toStdString();
+  EXPECT_EQ(seen[2].toString(), QStringLiteral("17px"));
+  EXPECT_EQ(seen[3].toString(), QStringLiteral("To the checkout"));
+  EXPECT_EQ(seen[4].toString(), QStringLiteral("13px"));
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
 }

@@ -331,3 +331,50 @@ TEST_F(FormExport, UploadButtonLeavesRoomForItsMark) {
                                   "background-repeat:no-repeat;background-size: auto 50%;"})
     EXPECT_TRUE(css.contains(QString::fromLatin1(declaration))) << declaration << "\n" << css.toStdString();
 }
+
+// A required choice is marked on the control the browser checks: the list or popup's select, and
+// every radio of a group (a radio group counts as answered once any of its inputs is chosen).
+TEST_F(FormExport, RequiredChoiceMarksTheSelectOrEveryRadio) {
+  const struct {
+    qint64 kind;
+    bool required;
+    bool multiple;
+    const char* opening;  // the select's opening tag, or empty for a radio group
+    int marked;           // controls carrying " required"
+  } cases[] = {
+      {0, true, false, "<select size=\"3\" name=\"pick[]\" id=\"form70_pick\" class=\"%1\" required>", 1},
+      {0, true, true, "<select size=\"3\" name=\"pick[]\" id=\"form70_pick\" class=\"%1\" required multiple>", 1},
+      {1, true, false, "<select size=\"1\" name=\"pick[]\" id=\"form70_pick\" class=\"%1 formPopup\" required>", 1},
+      {2, true, false, "", 3},
+      {0, false, false, "<select size=\"3\" name=\"pick[]\" id=\"form70_pick\" class=\"%1\">", 0},
+      {2, false, false, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.required ? " required" : ""));
+    area->Item().clear();
+    claItemForm* form = AddForm(70);
+    claFormElement& s = Add(*form, "Select", QStringLiteral("pick"));
+    s.Record().Assign(u"Kind", c.kind);
+    s.Record().Assign(u"Required", c.required);
+    s.Record().Assign(u"Multiple", c.multiple);
+    s.Record().Assign(u"Options", QStringLiteral("a\tA\t\rb\tB\t\rc\tC\t"));
+    NewRun();
+    const QString content = ItemContent(*form, *html, *site);
+    const QRegularExpression control(c.kind == 2 ? QStringLiteral("<input type=\"radio\"[^>]*>")
+                                                 : QStringLiteral("<select [^>]*>"));
+    int marked = 0, controls = 0;
+    for (auto m = control.globalMatch(content); m.hasNext();) {
+      const QString tag = m.next().captured();
+      ++controls;
+      if (tag.contains(QStringLiteral(" required"))) ++marked;
+      if (c.kind != 2) {
+        const QString cls = QRegularExpression(QStringLiteral("class=\"([^\" ]+)")).match(tag).captured(1);
+        EXPECT_EQ(tag, QString::fromLatin1(c.opening).arg(cls));
+      }
+    }
+    EXPECT_EQ(controls, c.kind == 2 ? 3 : 1);
+    EXPECT_EQ(marked, c.marked);
+    // The script's copy of the form, shown again after an error, asks the same.
+    EXPECT_EQ(Script(70).count(QStringLiteral(" required")), c.marked) << Script(70).toStdString();
+  }
+}

@@ -861,3 +861,25 @@ TEST_F(FormTest, EachVariantSetShowsItsOwnList) {
     EXPECT_EQ(Names(*form), (QStringList{"all", "narrow"}));
   }
 }
+
+// A line break typed into a note's text starts a new line on the canvas, whichever line end the
+// text holds; each line still wraps on its own.
+TEST_F(FormTest, ANotesTypedLineBreaksStartNewLines) {
+  const claFont& font = *form->TextFont;
+  const qint64 line = font.Size() + font.LineSpace();
+  const struct {
+    const char* text;
+    qint64 lines;
+  } cases[] = {{"one two three", 1}, {"one\ntwo\nthree", 3}, {"one\r\ntwo\rthree", 3}, {"one\n\nthree", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    form->Element.resize(1);
+    claFormElement& note = Add("Note", "n");
+    note.Record().Assign(u"Text", QString::fromLatin1(c.text));
+    claFormElement& plain = Add("Note", "m");
+    plain.Record().Assign(u"Text", QStringLiteral("x"));
+    Layout(0, 0, 400);
+    EXPECT_EQ(note.DrawHeight - plain.DrawHeight, (c.lines - 1) * line);
+    EXPECT_EQ(note.GetHeight() - plain.GetHeight(), (c.lines - 1) * line) << "the estimate counts the same lines";
+  }
+}

@@ -33,7 +33,8 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
 
   // One publish run as the window drives it: connect, wait for the folder's listing, mark what
   // the server holds unchanged, publish, wait for the end.
-  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr) {
+  // A client for `window` with the site and this run's probe, connecting.
+  std::unique_ptr<claPublishWindowServer> Connect(claRecordingWindow& window) {
     auto client = std::make_unique<claPublishWindowServer>();
     client->Parent = &window;
     client->Initalize();
@@ -46,8 +47,19 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
     claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
     client->Connect();
+    return client;
+  }
+
+  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr) {
+    auto client = Connect(window);
     EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
     if (window.finished) return false;
+    if (!folder.isEmpty()) {
+      const int lists = window.fileLists;
+      client->WorkingDirectoryChange(folder);
+      EXPECT_TRUE(WaitFor([&] { return window.fileLists > lists || window.finished; }, 20000)) << Protocol(window);
+      if (window.finished) return false;
+    }
     if (client->RemoteSolvantoInfoFile && client->RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
       claPublishUploadList::SyncWebsite(site.manifest, *client->RemoteSolvantoInfoFile, QStringLiteral("media"), false, false,
                                         site.version);
@@ -79,10 +91,13 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
 
   // The server's tree is the build's, but for the updating twin, which goes only under the
   // manifest's name and is replaced by the final one.
-  void ExpectRemoteIsTheBuild() {
-    QMap<QString, QByteArray> expected = Tree(site.folder);
+  void ExpectRemoteIsTheBuild(const QString& at = {}) {
+    QMap<QString, QByteArray> expected;
+    const QMap<QString, QByteArray> built = Tree(site.folder);
+    for (auto it = built.cbegin(); it != built.cend(); ++it)
+      if (Published(it.key())) expected.insert(it.key(), it.value());
     expected.remove(QStringLiteral("solvanto_info_updating.txt"));
-    QMap<QString, QByteArray> actual = Tree(remote);
+    QMap<QString, QByteArray> actual = Tree(at.isEmpty() ? remote : at);
     actual.remove(QStringLiteral("foreign.txt"));
     EXPECT_EQ(actual.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
@@ -98,6 +113,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   QString lastError;
   QStringList failed;
   QString loginLog;
+  QString folder;          // entered after the login when set
 };
 
 claRecordingWindow TrustingWindow() {
@@ -165,8 +181,8 @@ TEST_P(FtpPublish, AChangedPageStoresOnlyItsFileAndADeletedFileGoesOnlyWhenListe
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), "not ours");
 }
 
-// The remote manifest is the server's text: entries that point out of the folder, or carry a
-// line end that would make a second command, are never sent.
+// The remote manifest is the server's text: entries that point out of the folder (a drive letter
+// included), or carry a line end that would make a second command, are never sent.
 TEST_P(FtpPublish, AHostileRemoteManifestDeletesNothingOutsideAndInjectsNothing) {
   MakeSite();
   WriteAll(remote + QStringLiteral("/keep.txt"), "keep");
@@ -176,7 +192,9 @@ TEST_P(FtpPublish, AHostileRemoteManifestDeletesNothingOutsideAndInjectsNothing)
                        QStringLiteral("File\t../keep.txt") + d + QStringLiteral("File\t/keep.txt") + d +
                        QStringLiteral("File\tsub/../keep.txt") + d + QStringLiteral("File\tsub/%2E%2E/keep.txt") + d +
                        QStringLiteral("File\tsub\\..\\keep.txt") + d + QStringLiteral("File\tx\nDELE keep.txt") + d +
-                       QStringLiteral("File\tx%0ADELE%20keep.txt") + d + QStringLiteral("Folder\t../") + d +
+                       QStringLiteral("File\tx%0ADELE%20keep.txt") + d + QStringLiteral("File\tC:/boot.ini") + d +
+                       QStringLiteral("File\tc:boot.ini") + d + QStringLiteral("File\tC%3A/boot.ini") + d +
+                       QStringLiteral("Folder\tD:/") + d + QStringLiteral("Folder\t../") + d +
                        QStringLiteral("Folder\tsub/./") + d;
   WriteAll(remote + QStringLiteral("/solvanto_info.txt"), text.toUtf8());
   claRecordingWindow window = TrustingWindow();
@@ -277,6 +295,133 @@ TEST_P(FtpPublish, UploadsGoInTheChunksOfTheirConnection) {
   }
 }
 
+// A server that cuts a file and still confirms it: the run fails, names the file and keeps the
+// "updating" manifest, and the next publish sends the file again.
+TEST_P(FtpPublish, ATruncatedUploadFailsTheRunAndGoesAgainNextTime) {
+  MakeSite();
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--truncate-once", "media/big.bin"});
+  claRecordingWindow first = TrustingWindow();
+  EXPECT_FALSE(Publish(first));
+  EXPECT_TRUE(failed.contains(QStringLiteral("media/big.bin"))) << failed.join(',').toStdString();
+  EXPECT_TRUE(lastError.contains(QStringLiteral("media/big.bin"))) << lastError.toStdString();
+  claSolvantoInfoFile onServer;
+  onServer.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+  EXPECT_TRUE(onServer.Updating);
+  claRecordingWindow second = TrustingWindow();
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString();
+  EXPECT_TRUE(Stored().contains(QStringLiteral("media/big.bin")));
+  ExpectRemoteIsTheBuild();
+}
+
+// A server that sends a 226 nobody asked for right after the login: the client skips it and
+// stays in step (over TLS it once ended at the login with no message).
+TEST_P(FtpPublish, AStray226AfterTheLoginIsSkipped) {
+  MakeSite();
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--stray-226"});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+}
+
+// A failed attempt into one folder, then another folder with the same build: the marks of the
+// first (files its manifest held unchanged) do not keep the second from getting every file.
+TEST_P(FtpPublish, AFailedAttemptLeavesNoMarksForTheNextFolder) {
+  MakeSite();
+  claRecordingWindow v1 = TrustingWindow();
+  ASSERT_TRUE(Publish(v1)) << lastError.toStdString();
+  QThread::msleep(1100);
+  site.Write(QStringLiteral("index.html"), "<html>home v2</html>");
+  site.Finish();
+  QDir(remote + QStringLiteral("/index.html")).removeRecursively();
+  QFile::remove(remote + QStringLiteral("/index.html"));
+  QDir().mkpath(remote + QStringLiteral("/index.html/inside"));  // the changed page is refused
+  claRecordingWindow broken = TrustingWindow();
+  EXPECT_FALSE(Publish(broken));
+  QDir().mkpath(remote + QStringLiteral("/other"));
+  folder = QStringLiteral("other");
+  claRecordingWindow again = TrustingWindow();
+  ASSERT_TRUE(Publish(again)) << lastError.toStdString();
+  ExpectRemoteIsTheBuild(remote + QStringLiteral("/other"));
+}
+
+// Dot-files of the site reach the server (".htaccess" keeps the saved data unlisted); what
+// version control and editors leave in the folder does not.
+TEST_P(FtpPublish, DotFilesOfTheSiteArePublishedButNotToolFiles) {
+  MakeSite();
+  site.Write(QStringLiteral("support/saved/.htaccess"), "Options -Indexes\nphp_flag engine off\n");
+  site.Write(QStringLiteral(".htaccess"), "ErrorDocument 404 /404.html\n");
+  site.Write(QStringLiteral(".git/config"), "[remote \"origin\"]\n");
+  site.Write(QStringLiteral("index.html~"), "an editor's backup");
+  site.Finish();
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString();
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/support/saved/.htaccess")), "Options -Indexes\nphp_flag engine off\n");
+  EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/.htaccess")));
+  EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("/.git")));
+  EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("/index.html~")));
+  ExpectRemoteIsTheBuild();
+  // Listed in the manifest, so an unchanged republish sends them no more.
+  claRecordingWindow second = TrustingWindow();
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString();
+  EXPECT_EQ(Stored(), (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "solvanto_info.txt"}));
+}
+
+// While a new version goes up the server never lacks a file that the old or the new site needs:
+// a changed file is replaced by its upload, and what the build no longer has goes only once
+// every file is up, while the server's manifest still names it.
+TEST_P(FtpPublish, ARepublishRemovesNothingBeforeEveryFileIsUp) {
+  MakeSite();
+  claRecordingWindow v1 = TrustingWindow();
+  ASSERT_TRUE(Publish(v1)) << lastError.toStdString();
+  QThread::msleep(1100);
+  site.Write(QStringLiteral("index.html"), "<html>home v2</html>");
+  site.Write(QStringLiteral("media/logo.png"), QByteArray(150000, 'q'));
+  QFile::remove(site.folder + QStringLiteral("/support/style.css"));
+  QDir(site.folder + QStringLiteral("/support")).removeRecursively();
+  site.Write(QStringLiteral("media/new.bin"), QByteArray(300000, 'n'));
+  site.Finish();
+  claRecordingWindow v2 = TrustingWindow();
+  ASSERT_TRUE(Publish(v2)) << lastError.toStdString();
+  const QStringList lines = QString::fromUtf8(ReadAll(log)).split(u'\n');
+  qsizetype lastSiteStore = -1;
+  qsizetype finalManifest = -1;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (lines[i].startsWith(QStringLiteral("STOR ")) && lines[i] != u"STOR solvanto_info.txt" &&
+        lines[i] != u"STOR solvantoServerCheck.php")
+      lastSiteStore = i;
+    if (lines[i] == u"STOR solvanto_info.txt") finalManifest = i;
+  }
+  QStringList removals;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (!lines[i].startsWith(QStringLiteral("DELE ")) && !lines[i].startsWith(QStringLiteral("RMD "))) continue;
+    if (lines[i] == u"DELE solvantoServerCheck.php") continue;
+    removals << lines[i];
+    EXPECT_GT(i, lastSiteStore) << lines[i].toStdString() << " before every file was up";
+    EXPECT_LT(i, finalManifest) << lines[i].toStdString() << " after the final manifest";
+  }
+  EXPECT_EQ(removals, (QStringList{"DELE support/style.css", "RMD support"}));
+  ExpectRemoteIsTheBuild();
+}
+
+// Cancel or close once the probe is up: the probe's DELE and the QUIT are answered before the
+// client goes, and no probe is left on the server.
+TEST_P(FtpPublish, CancelAfterTheProbeUploadLeavesNoProbe) {
+  MakeSite();
+  claRecordingWindow window = TrustingWindow();
+  auto client = Connect(window);
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
+  client->PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return window.checkServer > 0; }, 20000)) << Protocol(window);
+  ASSERT_TRUE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
+  EXPECT_TRUE(client->CancelAndWait(10000)) << Protocol(window);
+  client.reset();  // the window goes at once
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
+  const QStringList after = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+  EXPECT_TRUE(after.contains(QStringLiteral("QUIT")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Plain, FtpPublish, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Tls, FtpPublish, ::testing::Values(true));
 
@@ -331,4 +476,34 @@ TEST(FtpsCertificate, AcceptedAlwaysIsKeptAndAChangedFingerprintAsksAgain) {
   claRecordingWindow c;
   EXPECT_TRUE(login(c));
   EXPECT_EQ(c.certificateQuestions, 1) << "another fingerprint on the same address";
+}
+
+// A large file over a slow link: the client's bytes wait in the kernel for seconds after the last
+// one left the program, and the server's reply follows only once they are all in. It once timed
+// out at 97 % again and again and the run failed.
+TEST(FtpSlowLink, ALargeFileOverAThrottledDataConnectionPublishes) {
+  QTemporaryDir temp;
+  claTestSite site;
+  site.folder = temp.filePath(QStringLiteral("build"));
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote);
+  QByteArray film(12 * 1024 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < film.size(); ++i) film[i] = char((i * 7) % 253);
+  site.Write(QStringLiteral("index.html"), "home");
+  site.Write(QStringLiteral("media/film.mp4"), film);
+  site.Finish();
+  claPyFtpd server(remote, temp.filePath(QStringLiteral("log")), {}, 0,
+                   {QStringLiteral("--throttle"), QStringLiteral("300000"), QStringLiteral("--rcvbuf"), QStringLiteral("16384")});
+  claRecordingWindow window;
+  claPublishWindowServer client;
+  PrepareClient(client, window, server.Port, claPyFtpd::User(), claPyFtpd::Password(), false);
+  client.SetReplyTimeout(2000);
+  client.SolvantoInfoFile = &site.manifest;
+  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, QString());
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000));
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 240000)) << window.protocol.join(u'\n').right(2000).toStdString();
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/media/film.mp4")) == film);
 }

@@ -3,6 +3,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <sys/socket.h>
 
 #include "claPublishTestSupport.h"
 
@@ -17,6 +18,8 @@ class ScriptedFtp : public QObject {
   QByteArray passiveHost = "127,0,0,1";
   QByteArray listing = "type=file; a.txt\r\n";
   QStringList commands;
+  // Commands that came between a STOR and the server's final reply to it.
+  QStringList commandsDuringUpload;
   QMap<QString, QByteArray> stored;
   int connections = 0;
   int dataConnections = 0;
@@ -36,13 +39,40 @@ class ScriptedFtp : public QObject {
       while (QTcpSocket* s = mData.nextPendingConnection()) {
         ++dataConnections;
         mDataSocket = s;
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { mUpload += s->readAll(); });
-        connect(s, &QTcpSocket::disconnected, this, [this] { UploadEnded(); });
+        if (mThrottleBytes > 0) {
+          // A slow server: the bytes stay in the kernel's small buffer until the pump reads them.
+          s->setReadBufferSize(mThrottleBytes);
+          auto* pump = new QTimer(s);
+          connect(pump, &QTimer::timeout, this, [this, s] { mUpload += s->read(mThrottleBytes); });
+          pump->start(mThrottleMs);
+        } else {
+          connect(s, &QTcpSocket::readyRead, this, [this, s] { mUpload += s->readAll(); });
+        }
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+          if (!mUploading) return;
+          mUpload += s->readAll();
+          UploadEnded();
+        });
         StartPendingTransfer();
       }
     });
   }
+  ~ScriptedFtp() override {
+    // Sockets closed by the servers' teardown report it to no member already gone.
+    for (QTcpServer* server : {&mControl, &mData})
+      for (QTcpSocket* s : server->findChildren<QTcpSocket*>()) s->disconnect(this);
+  }
   quint16 Port() const { return mControl.serverPort(); }
+  // Uploads are read `bytes` every `ms` through a small receive buffer, so that they take a while.
+  void ThrottleUploads(qint64 bytes, int ms) {
+    mThrottleBytes = bytes;
+    mThrottleMs = ms;
+    const int size = 32 * 1024;
+    ::setsockopt(int(mData.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  bool Uploading() const { return mUploading || mAwaitingStoreReply; }
+  // The final reply to the STOR under way (a hook that took "STORED" sends it).
+  void StoreReplied() { mAwaitingStoreReply = false; }
   void Reply(const QByteArray& line) {
     if (mSocket) mSocket->write(line + "\r\n");
   }
@@ -74,12 +104,15 @@ class ScriptedFtp : public QObject {
       const QString line = QString::fromUtf8(mLine.left(at));
       mLine.remove(0, at + 2);
       commands.append(line);
+      if (Uploading()) commandsDuringUpload.append(line);
       const QString verb = line.section(u' ', 0, 0).toUpper();
       const QString arg = line.section(u' ', 1);
       if (hook && hook(*this, verb, arg)) continue;
       Default(verb, arg);
     }
   }
+
+ public:
   void Default(const QString& verb, const QString& arg) {
     if (verb == u"USER") Reply("331 password please");
     else if (verb == u"PASS") Reply("230 logged in");
@@ -99,6 +132,7 @@ class ScriptedFtp : public QObject {
       mUploadName = arg;
       mUpload.clear();
       mUploading = true;
+      mAwaitingStoreReply = true;
     } else if (verb == u"MKD") Reply("257 made");
     else if (verb == u"DELE" || verb == u"RMD") Reply("250 gone");
     else if (verb == u"QUIT") {
@@ -106,6 +140,8 @@ class ScriptedFtp : public QObject {
       if (mSocket) mSocket->disconnectFromHost();
     } else Reply("502 not here");
   }
+
+ private:
   void StartPendingTransfer() {
     if (!mPending || !mDataSocket || mDataSocket->state() != QAbstractSocket::ConnectedState) return;
     mPending = false;
@@ -132,6 +168,7 @@ class ScriptedFtp : public QObject {
     mUploading = false;
     stored.insert(mUploadName, mUpload);
     if (hook && hook(*this, QStringLiteral("STORED"), mUploadName)) return;
+    mAwaitingStoreReply = false;
     Reply("226 stored");
   }
 
@@ -144,6 +181,9 @@ class ScriptedFtp : public QObject {
   bool mPending = false;
   bool mEndless = false;
   bool mUploading = false;
+  bool mAwaitingStoreReply = false;
+  qint64 mThrottleBytes = 0;
+  int mThrottleMs = 0;
   QString mUploadName;
   QByteArray mUpload;
   QTimer mPump;  // after the servers: stopped and gone before their sockets
@@ -320,6 +360,9 @@ TEST_F(Scripted, ADropIsResumedWithTheStepThatWasCutOff) {
     EXPECT_EQ(s.stored.value(QStringLiteral("b.html")), "bb");
     EXPECT_EQ(s.Count(QLatin1String(r.counted)), r.count) << s.commands.join(u'|').toStdString();
     EXPECT_EQ(s.Count(QStringLiteral("QUIT")), 1);
+    // A resumed run is no error for the user: the log says so.
+    EXPECT_EQ(w.errors, 0);
+    EXPECT_TRUE(w.protocol.contains(QStringLiteral("FTP: reconnected")));
   }
 }
 
@@ -396,4 +439,222 @@ TEST_F(Scripted, AnIdleConnectionSendsNoopAndNothingElse) {
   QStringList after = server.commands.mid(before);
   after.removeAll(QStringLiteral("NOOP"));
   EXPECT_TRUE(after.isEmpty()) << after.join(u'|').toStdString();
+}
+
+namespace {
+QByteArray Pattern(qsizetype size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = char(i % 251);
+  return bytes;
+}
+
+// A built site of `files` (relative path, bytes) in a folder of its own.
+struct ScriptedSite {
+  QTemporaryDir temp;
+  claTestSite site;
+  explicit ScriptedSite(std::initializer_list<std::pair<const char*, QByteArray>> files) {
+    site.folder = temp.filePath(QStringLiteral("build"));
+    for (const auto& [path, bytes] : files) site.Write(QString::fromLatin1(path), bytes);
+    site.Finish();
+  }
+};
+
+// One run against `server` as the window drives it, with `site` and the client set by `tune`.
+struct ScriptedRun {
+  claRecordingWindow window;
+  claPublishWindowServer client;
+  bool Run(ScriptedFtp& server, claTestSite& site, const std::function<void(claPublishWindowServer&)>& tune = {}) {
+    PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    client.SetReplyTimeout(2000);
+    if (tune) tune(client);
+    client.SolvantoInfoFile = &site.manifest;
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, QString());
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol();
+    if (!window.finished) client.PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol();
+    return window.finishedOk;
+  }
+  std::string Protocol() const { return window.protocol.join(u'\n').right(3000).toStdString(); }
+};
+
+// Every file the server holds is the build's, byte for byte.
+void ExpectStoredAsBuilt(const ScriptedFtp& server, const claTestSite& site) {
+  for (auto it = server.stored.cbegin(); it != server.stored.cend(); ++it) {
+    if (it.key() == u"solvanto_info.txt") continue;
+    const QByteArray built = ReadAll(site.folder + u'/' + it.key());
+    EXPECT_TRUE(it.value() == built) << it.key().toStdString() << ": " << it.value().size() << " bytes of " << built.size();
+  }
+}
+}  // namespace
+
+// An upload that outlasts the keep-alive: nothing goes on the control connection before the
+// server's reply to the STOR, whatever the server would make of a NOOP or a second STOR. A
+// second STOR once restarted the file on the server and the run still reported success.
+TEST(ScriptedKeepAlive, ALongUploadSendsNothingBeforeItsReply) {
+  using Hook = std::function<bool(ScriptedFtp&, const QString&, const QString&)>;
+  QList<QPair<QString, QString>> queued;
+  struct Row {
+    const char* name;
+    Hook hook;
+  } rows[] = {
+      {"a server that starts the file again on a second STOR", nullptr},
+      {"a server that refuses a second STOR",
+       [](ScriptedFtp& s, const QString& verb, const QString&) {
+         if (!s.Uploading() || verb != u"STOR") return false;
+         s.Reply("425 a transfer is under way");
+         return true;
+       }},
+      {"a server that answers commands only after the transfer",
+       [&queued](ScriptedFtp& s, const QString& verb, const QString& arg) {
+         if (verb == u"STORED") {
+           s.StoreReplied();
+           s.Reply("226 stored");
+           for (const auto& [v, a] : std::exchange(queued, {})) s.Default(v, a);
+           return true;
+         }
+         if (!s.Uploading()) return false;
+         queued.append({verb, arg});
+         return true;
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedSite built{{"index.html", "home"}, {"media/film.bin", Pattern(12 * 1024 * 1024)}};
+    claTestSite& site = built.site;
+    ScriptedFtp server;
+    server.ThrottleUploads(64 * 1024, 5);
+    server.hook = r.hook;
+    ScriptedRun run;
+    const bool ok = run.Run(server, site, [](claPublishWindowServer& c) { c.SetKeepAlive(50); });
+    EXPECT_TRUE(server.commandsDuringUpload.isEmpty()) << server.commandsDuringUpload.join(u'|').toStdString();
+    EXPECT_TRUE(ok) << run.client.LastError().toStdString();
+    ExpectStoredAsBuilt(server, site);
+    EXPECT_EQ(server.stored.value(QStringLiteral("media/film.bin")).size(), 12 * 1024 * 1024);
+  }
+}
+
+// A final reply no command awaits (a 226 out of nowhere, at login or between files) is skipped:
+// the client stays in step and the run goes on.
+TEST(ScriptedReplies, AStrayReplyIsSkippedAndTheRunGoesOn) {
+  struct Row {
+    const char* name;
+    const char* verb;
+    QList<QByteArray> replies;
+  } rows[] = {
+      {"before the login's reply", "PASS", {"226 Transfer complete.", "230 logged in"}},
+      {"after the login's reply", "PASS", {"230 logged in", "226 Transfer complete."}},
+      {"after a setting's reply", "TYPE", {"200 ok", "226 Transfer complete."}},
+      {"after a file's reply", "STORED", {"226 stored", "226 Transfer complete."}},
+      {"a preliminary reply to a folder change", "MKD", {"150 what?", "257 made"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedSite built{{"a.html", "a"}, {"sub/b.html", "bb"}, {"c.html", "ccc"}};
+    claTestSite& site = built.site;
+    ScriptedFtp server;
+    server.hook = [&](ScriptedFtp& s, const QString& verb, const QString&) {
+      if (verb != QLatin1String(r.verb)) return false;
+      if (verb == u"STORED") s.StoreReplied();
+      for (const QByteArray& reply : r.replies) s.Reply(reply);
+      return true;
+    };
+    ScriptedRun run;
+    EXPECT_TRUE(run.Run(server, site)) << run.client.LastError().toStdString() << run.Protocol();
+    EXPECT_EQ(server.Count(QStringLiteral("USER")), 1);
+    EXPECT_EQ(server.Count(QStringLiteral("STOR")), 5) << "the manifest twice and the three files";
+    EXPECT_EQ(server.stored.size(), 4);
+    ExpectStoredAsBuilt(server, site);
+    EXPECT_TRUE(run.window.protocol.join(u'\n').contains(QStringLiteral("skipped")));
+  }
+}
+
+// A transient refusal of one file is tried again after a pause; only a lasting one fails the run.
+TEST(ScriptedReplies, ATransientRefusalOfAFileIsTriedAgain) {
+  struct Row {
+    const char* name;
+    const char* reply;
+    int refusals;
+    bool ok;
+  } rows[] = {
+      {"451 once", "451 Local error in processing", 1, true},
+      {"425 twice", "425 Cannot open data connection", 2, true},
+      {"426 once", "426 Connection closed; transfer aborted", 1, true},
+      {"450 three times", "450 File busy", 3, true},
+      {"421 once, the connection closed", "421 Service not available", 1, true},
+      {"451 every time", "451 Local error in processing", 100, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedSite built{{"a.html", "a"}, {"b.html", "bb"}};
+    claTestSite& site = built.site;
+    ScriptedFtp server;
+    int refused = 0;
+    server.hook = [&](ScriptedFtp& s, const QString& verb, const QString& arg) {
+      if (verb != u"STOR" || arg != u"b.html" || refused >= r.refusals) return false;
+      ++refused;
+      s.Reply(r.reply);
+      if (QByteArray(r.reply).startsWith("421")) s.Close();
+      return true;
+    };
+    ScriptedRun run;
+    EXPECT_EQ(run.Run(server, site, [](claPublishWindowServer& c) { c.SetReplyTimeout(400); }), r.ok)
+        << run.client.LastError().toStdString();
+    if (r.ok) {
+      EXPECT_EQ(server.stored.value(QStringLiteral("b.html")), "bb");
+      EXPECT_EQ(server.Count(QStringLiteral("STOR")), 2 + 2 + r.refusals) << server.commands.join(u'|').toStdString();
+    } else {
+      EXPECT_EQ(refused, 1 + claFtpSocket::kMaxFileRetries);
+      EXPECT_TRUE(run.client.FailedEntries().contains(QStringLiteral("b.html")));
+      EXPECT_TRUE(run.client.LastError().contains(QStringLiteral("451"))) << run.client.LastError().toStdString();
+    }
+  }
+}
+
+// The whole program's test settings: a shortened keep-alive and reply time-out from the
+// environment, read by every client made after them.
+TEST(ScriptedSettings, TheEnvironmentShortensTheKeepAliveAndTheReplyTimeout) {
+  qputenv("SOLVANTO_FTP_KEEPALIVE_MS", "100");
+  qputenv("SOLVANTO_FTP_REPLY_TIMEOUT_MS", "300");
+  ScriptedFtp server;
+  bool silent = false;
+  server.hook = [&](ScriptedFtp&, const QString& verb, const QString&) { return silent && verb == u"CWD"; };
+  claRecordingWindow window;
+  auto client = std::make_unique<claPublishWindowServer>();
+  qunsetenv("SOLVANTO_FTP_KEEPALIVE_MS");
+  qunsetenv("SOLVANTO_FTP_REPLY_TIMEOUT_MS");
+  PrepareClient(*client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  EXPECT_EQ(client->ReplyTimeout(), 300);
+  client->Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) >= 1; }, 10000)) << "the keep-alive came";
+  // A server gone silent is noticed after the short reply time-out.
+  silent = true;
+  client->WorkingDirectoryChange(QStringLiteral("/"));
+  ASSERT_TRUE(WaitFor([&] { return window.protocol.join(u'\n').contains(QStringLiteral("no reply within 300 ms")); }, 10000))
+      << window.protocol.join(u'\n').right(2000).toStdString();
+  claPublishWindowServer later;
+  EXPECT_EQ(later.ReplyTimeout(), claFtpSocket::kReplyTimeoutMs) << "read at construction only";
+}
+
+// Cancel while the keep-alive's reply is due: the QUIT follows that reply, and the connection ends.
+TEST(ScriptedKeepAlive, CancelWhileTheNoopIsAnsweredQuitsAfterItsReply) {
+  ScriptedFtp server;
+  bool holdNoop = true;
+  server.hook = [&](ScriptedFtp&, const QString& verb, const QString&) { return holdNoop && verb == u"NOOP"; };
+  claRecordingWindow window;
+  claPublishWindowServer client;
+  PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  client.SetKeepAlive(50);
+  client.SetReplyTimeout(10000);
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("NOOP")) == 1; }, 10000));
+  client.Cancel();
+  EXPECT_FALSE(window.protocol.contains(QStringLiteral("-> QUIT"))) << "nothing while the NOOP's reply is due";
+  holdNoop = false;
+  server.Reply("200 ok");
+  ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("QUIT")) == 1; }, 5000)) << server.commands.join(u'|').toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 5000));
+  EXPECT_EQ(server.Count(QStringLiteral("NOOP")), 1);
 }

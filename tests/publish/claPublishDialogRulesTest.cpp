@@ -123,6 +123,29 @@ TEST(claPublishDialogRules, LeadingBlankListingsDropTheBlank) {
             (QStringList{"solo|solo|File"}));
 }
 
+// A name listing keeps every character of every name, whatever its length and line ends: a
+// one-folder server listed "upload" as "pload" and the folder could not be entered.
+TEST(claPublishDialogRules, NameListingsOfAnyShapeKeepWholeNames) {
+  struct Row {
+    const char* name;
+    const char* listing;
+    QStringList expected;
+  } rows[] = {
+      {"one entry, CRLF", "upload\r\n", {"upload|upload|File"}},
+      {"one entry, LF", "upload\n", {"upload|upload|File"}},
+      {"one entry, no line end", "upload", {"upload|upload|File"}},
+      {"three entries, CRLF", "upload\r\nindex.html\r\nwww\r\n", {"upload|upload|File", "www|www|File"}},
+      {"two entries, no last line end", "upload\nwww", {"upload|upload|File", "www|www|File"}},
+      {"padded, no last line end", " upload\n www", {"upload|upload|File", "www|www|File"}},
+      {"padded, CRLF", " upload\r\n www\r\n", {"upload|upload|File", "www|www|File"}},
+      {"empty", "", {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(Names(rules::ParseFolderListing({}, QString::fromLatin1(r.listing), {}, nullptr, {})), r.expected);
+  }
+}
+
 TEST(claPublishDialogRules, NamesThatCannotGoBackToTheServerAreRefused) {
   const QString mlsd = QStringLiteral(
       "type=dir; good\r\n"

@@ -91,10 +91,12 @@ inline QString MakeCertificate(const QString& folder) {
   return both;
 }
 
-// pyftpdlib serving `root` to user "site" with password "pw&secret", its command log in `log`.
+// pyftpdlib serving `root` to user "site" with password "pw&secret", its command log in `log`;
+// `faults` are ftp_server.py's options of a careless or slow server ("--throttle", "300000", ...).
 class claPyFtpd {
  public:
-  claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}, quint16 port = 0) {
+  claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}, quint16 port = 0,
+            const QStringList& faults = {}) {
     // Debian's Python, which has the packaged pyftpdlib, whatever else is first on the PATH.
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     EXPECT_FALSE(python.isEmpty()) << "/usr/bin/python3 is missing";
@@ -104,6 +106,7 @@ class claPyFtpd {
                      QStringLiteral("--log"), log};
     if (!tlsPem.isEmpty()) args << QStringLiteral("--tls") << tlsPem;
     if (port) args << QStringLiteral("--port") << QString::number(port);
+    args << faults;
     mProcess.Start(python, args);
     EXPECT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << mProcess.Output().toStdString();
     Port = quint16(ReadAll(portFile).toInt());
@@ -178,6 +181,8 @@ class claRecordingWindow : public claPublishWindowServerParent {
     return ftpErrorStop;
   }
   void tcpServer_CheckServer() override { ++checkServer; }
+  int errors = 0;  // connection errors the window would show
+  void tcpServer_Error() override { ++errors; }
 };
 
 // The window's steps before a connection: Initalize, then the server, the login and the TLS wish.
@@ -190,6 +195,13 @@ inline void PrepareClient(claPublishWindowServer& client, claRecordingWindow& wi
   client.User = user;
   client.Password = password;
   client.UseSsl = tls;
+}
+
+// Whether every name of a relative path is one that a publish sends.
+inline bool Published(const QString& relative) {
+  for (const QString& name : relative.split(u'/', Qt::SkipEmptyParts))
+    if (!claSolvantoInfoFile::IsPublishedName(name)) return false;
+  return true;
 }
 
 // A built site as the publish build leaves it: the files, then both manifests in the top folder.
@@ -206,9 +218,10 @@ struct claTestSite {
     manifest = claSolvantoInfoFile();
     manifest.WebsiteId = id;
     manifest.WebsiteName = QStringLiteral("Test site");
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();
+      if (!Published(QDir(folder).relativeFilePath(path))) continue;
       manifest.AddFile(path, claPublishUploadList::RelativePath(folder, path, it.fileInfo().isDir()));
     }
     manifest.AddFile(folder + QStringLiteral("/solvanto_info.txt"), QStringLiteral("solvanto_info.txt"));

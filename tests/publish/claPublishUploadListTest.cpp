@@ -3,21 +3,29 @@
 #include "claPublishTestSupport.h"
 #include "claTrevaluxHostingSocket.h"
 
-TEST(UploadList, ManifestsGoFirstAndLastAroundTheProbeAndHiddenNamesStayBehind) {
+// Dot-files of the site go (".htaccess" keeps a folder from being listed); what version control
+// and editors leave beside it does not.
+TEST(UploadList, ManifestsGoFirstAndLastAroundTheProbeAndToolFilesStayBehind) {
   QTemporaryDir temp;
   const QString out = temp.filePath("out");
   WriteAll(out + "/index.html", "i");
+  WriteAll(out + "/index.html~", "editor backup");
+  WriteAll(out + "/.index.html.swp", "editor swap");
   WriteAll(out + "/media/a.jpg", "a");
   WriteAll(out + "/.DS_Store", "x");
+  WriteAll(out + "/.git/config", "[remote] url = secret");
+  WriteAll(out + "/.svn/entries", "s");
   WriteAll(out + "/.cache/inner.txt", "c");
+  WriteAll(out + "/support/saved/.htaccess", "Deny from all");
   WriteAll(out + "/sub/solvanto_info.txt", "an ordinary file below the top");
   WriteAll(out + "/SOLVANTO_INFO.TXT", "final");
   WriteAll(out + "/solvanto_info_updating.txt", "updating");
   claPublishWindowServer client;
   claPublishUploadList::SetPublishFolder(client, out, nullptr, out, temp.filePath("probe.php"));
   EXPECT_EQ(client.FileListPath,
-            (QStringList{"", "solvanto_info.txt", "solvantoServerCheck.php", ".cache/inner.txt", "index.html", "media/",
-                         "media/a.jpg", "sub/", "sub/solvanto_info.txt", "solvanto_info.txt"}));
+            (QStringList{"", "solvanto_info.txt", "solvantoServerCheck.php", ".cache/", ".cache/inner.txt", "index.html",
+                         "media/", "media/a.jpg", "sub/", "sub/solvanto_info.txt", "support/", "support/saved/",
+                         "support/saved/.htaccess", "solvanto_info.txt"}));
   EXPECT_EQ(client.FileList.value(1), out + "/solvanto_info_updating.txt");
   EXPECT_EQ(client.FileList.value(2), temp.filePath("probe.php"));
   EXPECT_EQ(client.FileList.last(), out + "/SOLVANTO_INFO.TXT");
@@ -96,6 +104,13 @@ TEST(RemotePath, ServerTextThatWouldLeaveTheFolderOrMakeACommandIsRefused) {
       {"x%0ADELE%20y", nullptr},
       {"x%0D", nullptr},
       {"x%00", nullptr},
+      {"C:/boot.ini", nullptr},
+      {"c:boot.ini", nullptr},
+      {"C%3A/boot.ini", nullptr},
+      {"D:", nullptr},
+      {"a:b/c.html", nullptr},
+      {"notes:2024.txt", "notes:2024.txt"},
+      {"media/C:x", "media/C:x"},
       {"", nullptr},
   };
   for (const Row& r : rows) {

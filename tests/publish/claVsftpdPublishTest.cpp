@@ -1,5 +1,6 @@
 // A publish to vsftpd over FTPS that requires every data connection to resume the control
 // connection's TLS session (TLS 1.3 tickets are good for one resumption each).
+#include "claPublishDialogRules.h"
 #include "claPublishTestSupport.h"
 
 TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
@@ -54,4 +55,42 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
   EXPECT_TRUE(second.finishedOk);
   EXPECT_EQ(server.Protocol().count(QStringLiteral("OK UPLOAD")) - before, 3);
   EXPECT_EQ(Tree(remote), expected);
+}
+
+// An account whose root holds one folder: vsftpd's one-line name listing shows it whole, and the
+// site goes into it. The line end after the only name once cost every name its first letter.
+TEST(Vsftpd, ARootWithOneFolderListsItWholeAndPublishesIntoIt) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/upload"));
+  claTestSite site;
+  site.folder = temp.filePath(QStringLiteral("build"));
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  site.Write(QStringLiteral("support/saved/.htaccess"), "Options -Indexes\n");
+  site.Finish();
+  claVsftpd server(remote, temp.path());
+  claRecordingWindow window;
+  window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+  claPublishWindowServer client;
+  PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), true);
+  client.SolvantoInfoFile = &site.manifest;
+  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
+                                         claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000))
+      << window.protocol.join('\n').right(3000).toStdString();
+  ASSERT_EQ(window.fileLists, 1) << client.LastError().toStdString();
+  const QList<claPublishDialogRules::FolderRow> rows =
+      claPublishDialogRules::ParseFolderListing(QString(), window.lastNames, QString(), nullptr, {});
+  ASSERT_EQ(rows.size(), 1) << window.lastNames.toStdString();
+  EXPECT_EQ(rows[0].Name, QStringLiteral("upload"));
+  client.WorkingDirectoryChange(rows[0].Name);
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists == 2 || window.finished; }, 20000));
+  EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/upload/"));
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  QMap<QString, QByteArray> expected = Tree(site.folder);
+  expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+  EXPECT_EQ(Tree(remote + QStringLiteral("/upload")), expected);
 }

@@ -2,16 +2,27 @@
 """A real FTP/FTPS server for the publish tests: pyftpdlib on 127.0.0.1.
 
 ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--port PORT]
+              [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
+              [--refuse-stor PATH]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
+
+The faults of slow or careless servers, for the tests of what the client makes of them:
+--throttle reads uploads at that rate; --rcvbuf makes the data connections' receive buffer that
+small, so that a throttled server holds back the client's bytes instead of taking them all at
+once; --truncate-once cuts the first upload of PATH (relative to ROOT) to half its size and
+still confirms it; --stray-226 sends a 226 that no command asked for after the login;
+--refuse-stor answers every STOR of PATH with "550 Permission denied.".
 """
 import argparse
 import logging
+import os
+import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, PassiveDTP, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 p = argparse.ArgumentParser()
@@ -22,6 +33,11 @@ p.add_argument("password")
 p.add_argument("--tls")
 p.add_argument("--log")
 p.add_argument("--port", type=int, default=0)
+p.add_argument("--throttle", type=int, default=0)
+p.add_argument("--rcvbuf", type=int, default=0)
+p.add_argument("--truncate-once")
+p.add_argument("--stray-226", action="store_true")
+p.add_argument("--refuse-stor")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -36,11 +52,47 @@ if a.tls:
 log = open(a.log, "a", buffering=1) if a.log else None
 
 
+truncated = set()
+
+
 class Handler(base):
     def pre_process_command(self, line, cmd, arg):
         if log:
             log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n")
         return super().pre_process_command(line, cmd, arg)
+
+    def ftp_STOR(self, file, mode="w"):
+        if a.refuse_stor and os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.refuse_stor)):
+            self.respond("550 Permission denied.")
+            return
+        return super().ftp_STOR(file, mode)
+
+    def on_login(self, username):
+        if a.stray_226:
+            self.respond("226 Transfer complete.")
+
+    def on_file_received(self, file):
+        if a.truncate_once and a.truncate_once not in truncated and \
+                os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.truncate_once)):
+            truncated.add(a.truncate_once)
+            os.truncate(file, os.path.getsize(file) // 2)
+            if log:
+                log.write("TRUNCATED " + a.truncate_once + "\n")
+
+
+class SmallBufferPassive(PassiveDTP):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        # Accepted data connections take the listener's buffer size, window scaling included.
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, a.rcvbuf)
+
+
+if a.throttle:
+    class Throttled(ThrottledDTPHandler):
+        read_limit = a.throttle
+    Handler.dtp_handler = Throttled
+if a.rcvbuf:
+    Handler.passive_dtp = SmallBufferPassive
 
 
 Handler.authorizer = auth
@@ -55,7 +107,6 @@ server = FTPServer(("127.0.0.1", a.port), Handler)
 server.max_cons = 64
 with open(a.portfile + ".tmp", "w") as f:
     f.write(str(server.address[1]))
-import os
 os.rename(a.portfile + ".tmp", a.portfile)
 try:
     server.serve_forever(handle_exit=True)

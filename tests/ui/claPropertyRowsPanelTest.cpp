@@ -1,8 +1,12 @@
+#include "Multilingual.h"
 #include "claBackground.h"
 #include "claDynamicVariables.h"
 #include "claEffects.h"
+#include "claFormElement.h"
+#include "claItemForm.h"
 #include "claPadding.h"
 #include "claProject.h"
+#include "claPropertyEditButtonTextArea.h"
 #include "claPropertyEditCheckbox.h"
 #include "claPropertyEditColor.h"
 #include "claPropertyEditFile.h"
@@ -121,5 +125,35 @@ TEST(PropertyRowsPanel, ARowFollowsTheCheckBoxOfAnEarlierRow) {
     box->CallMouseUp(10, 5);
     EXPECT_EQ(d.GetBool(u"HasBorder"), ticked);
     EXPECT_EQ(colour->Enabled(), ticked);
+  }
+}
+
+// The texts of a note and of a text area take line breaks: their panel row opens the text
+// dialog on the element's "Text" instead of a one-line field.
+TEST(PropertyRowsPanel, NoteAndTextAreaTextsAreEditedInTheTextDialog) {
+  claProject project;
+  auto form = claPageItem::New<claItemForm>(&project, nullptr, 1);
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  const struct {
+    const char* kind;
+    const char* caption;
+  } kinds[] = {{"Note", "FormElementText"}, {"Textarea", "FormElementTextareaDefaultText"}};
+  for (const auto& [kind, caption] : kinds) {
+    SCOPED_TRACE(kind);
+    claFormElement& element = *form->Append(claFormElement::Create(QString::fromLatin1(kind), nullptr, &project));
+    claPropertyRows rows;
+    element.CallBuildProperties(&rows, false);
+    claPropertyEditSection section(QStringLiteral("Element"));
+    claPropertyRowsPanel::Deliver(&section, rows);
+    int textRows = 0;
+    for (qsizetype i = 1; i <= section.RowCount(); ++i) {
+      auto* text = dynamic_cast<claPropertyEditButtonTextArea*>(section.Row(i));
+      if (!text) continue;
+      EXPECT_EQ(text->Key(), QStringLiteral("Text"));
+      EXPECT_EQ(text->Dyn(), &element.Record());
+      EXPECT_EQ(text->Caption(), Multilingual::GetString(QString::fromLatin1(caption)));
+      ++textRows;
+    }
+    EXPECT_EQ(textRows, 1);
   }
 }

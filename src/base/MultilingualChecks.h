@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+// What a check of the language tables needs beyond the lookups of Multilingual: the entries of the
+// loaded table and the keys the program asks for. Kept with the table in Multilingual.cpp.
+namespace MultilingualChecks {
+
+// The entries of the current table in file order, each key once (at its first line), with values
+// as written: placeholders and "\n" unresolved.
+QList<std::pair<QString, QString>> Entries();
+
+// Sees every key Multilingual::GetString is asked for.
+class LookupRecorder {
+ public:
+  virtual ~LookupRecorder() = default;
+  // Called on whichever thread looks the key up.
+  virtual void Looked(const QString& key) = 0;
+};
+// Installs `recorder` (nullptr removes it); the caller keeps it alive while installed.
+void SetLookupRecorder(LookupRecorder* recorder);
+
+}  // namespace MultilingualChecks

@@ -1,0 +1,71 @@
+# Read by CTest after the discovered test lists: tests that start the real program on a display
+# of their own, or a browser, get several of ctest's processor slots and a label of their kind, so
+# that `ctest --parallel $(nproc)` runs fewer of them side by side instead of starving each other
+# into time-outs. A test's kind comes from its source: a file that uses the display session
+# (directly or through a header of its folder) starts the program on a display; one that uses the
+# browser probe or a web view starts a browser. Reading the sources here, at the start of each
+# ctest run, keeps the kinds right as tests are added or moved without configuring again.
+#
+# Set by the generated caller: SOLVANTO_TESTS_SOURCE (tests/), SOLVANTO_TEST_FOLDERS.
+set(_display_marker "claXvfbSession")
+set(_browser_marker "claBrowserProbe|WebEngineTestSupport|QWebEngineView|QWebEnginePage")
+
+foreach(_folder IN LISTS SOLVANTO_TEST_FOLDERS)
+  if(NOT DEFINED tests_${_folder}_TESTS)
+    continue()
+  endif()
+  file(GLOB_RECURSE _sources "${SOLVANTO_TESTS_SOURCE}/${_folder}/*.cpp" "${SOLVANTO_TESTS_SOURCE}/${_folder}/*.h")
+  # Headers of the folder that bring a marker with them.
+  set(_display_headers "")
+  set(_browser_headers "")
+  foreach(_source IN LISTS _sources)
+    if(_source MATCHES "\\.h$")
+      file(READ "${_source}" _text)
+      get_filename_component(_name "${_source}" NAME)
+      string(REPLACE "." "\\." _name "${_name}")
+      if(_text MATCHES "${_display_marker}")
+        list(APPEND _display_headers "${_name}")
+      elseif(_text MATCHES "${_browser_marker}")
+        list(APPEND _browser_headers "${_name}")
+      endif()
+    endif()
+  endforeach()
+  list(JOIN _display_headers "|" _display_headers)
+  list(JOIN _browser_headers "|" _browser_headers)
+
+  set(_display_suites "")
+  set(_browser_suites "")
+  foreach(_source IN LISTS _sources)
+    if(NOT _source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(READ "${_source}" _text)
+    set(_kind "")
+    if(_text MATCHES "${_display_marker}" OR (_display_headers AND _text MATCHES "#include \"(${_display_headers})\""))
+      set(_kind display)
+    elseif(_text MATCHES "${_browser_marker}" OR (_browser_headers AND _text MATCHES "#include \"(${_browser_headers})\""))
+      set(_kind browser)
+    else()
+      continue()
+    endif()
+    string(REGEX MATCHALL "TEST(_F|_P)?\\([ ]*[A-Za-z0-9_]+[ ]*," _found "${_text}")
+    foreach(_match IN LISTS _found)
+      string(REGEX REPLACE "TEST(_F|_P)?\\([ ]*([A-Za-z0-9_]+)[ ]*," "\\2" _suite "${_match}")
+      list(APPEND _${_kind}_suites "${_suite}")
+    endforeach()
+  endforeach()
+
+  foreach(_test IN LISTS tests_${_folder}_TESTS)
+    # "<folder>.<Suite>.<Name>", or "<folder>.<Prefix>/<Suite>.<Name>/<n>" for parameterised tests.
+    string(REGEX REPLACE "^${_folder}\\.([^/.]*/)?([^.]+)\\..*$" "\\2" _suite "${_test}")
+    # list(FIND), not IN_LIST: CTest reads this with the old policies and no way to set them
+    # without warnings about the including file.
+    list(FIND _display_suites "${_suite}" _display)
+    list(FIND _browser_suites "${_suite}" _browser)
+    if(_display GREATER -1)
+      set_tests_properties("${_test}" PROPERTIES PROCESSORS 3 LABELS "${_folder};display")
+    elseif(_browser GREATER -1)
+      set_tests_properties("${_test}" PROPERTIES PROCESSORS 2 LABELS "${_folder};browser")
+    endif()
+  endforeach()
+endforeach()
