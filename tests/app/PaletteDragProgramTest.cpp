@@ -262,6 +262,19 @@ class PaletteDragProgram : public ::testing::Test {
     session.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png")));
   }
 
+  // Takes screenshots until `problems` finds none in one, for up to `ms`: the canvas paints what a
+  // step changed in its own time, later on a busy machine. What the last one lacked; empty when a
+  // screenshot showed everything.
+  QStringList ScreenShows(const QString& name, const std::function<QStringList(const QImage&)>& problems, int ms = 30000) {
+    const QString shot = session.FilePath(name + QStringLiteral(".png"));
+    QStringList last{QStringLiteral("no screenshot could be taken")};
+    for (QDeadlineTimer deadline(ms);;) {
+      if (session.Screenshot(shot))
+        if (const QImage screen(shot); !screen.isNull()) last = problems(screen);
+      if (last.isEmpty() || deadline.hasExpired()) return last;
+    }
+  }
+
   // Tall enough for the window below; it is declared before the program, which ends first.
   claXvfbSession session{QSize(1600, 1200)};
   QString file;
@@ -831,14 +844,7 @@ TEST_F(PaletteDragProgram, MediaPathAndShareItemsAreDrawnOnTheCanvas) {
   });
   OpenPage();
   if (HasFatalFailure() || IsSkipped()) return;
-  const QString shot = session.FilePath(QStringLiteral("media-path-share.png"));
-  QThread::msleep(500);
-  ASSERT_TRUE(session.Screenshot(shot));
-  Shot(QStringLiteral("xdo-media-path-share"));
-  const QImage screen(shot);
-  ASSERT_FALSE(screen.isNull());
   const QPoint origin = Box(program.Last().Area(areaId)["content"]).topLeft();
-  const auto part = [&](const Spot& b) { return screen.copy(b.Rect().translated(origin)); };
   const auto colours = [](const QImage& image) {
     QSet<QRgb> seen;
     for (int y = 0; y < image.height(); ++y)
@@ -851,21 +857,29 @@ TEST_F(PaletteDragProgram, MediaPathAndShareItemsAreDrawnOnTheCanvas) {
       for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 110;
     return n;
   };
-  // The poster fills the picture (its corners, away from the play button), the bar lies below it.
-  const QImage player = part(video);
-  for (const QPoint at : {QPoint(20, 20), QPoint(290, 20), QPoint(20, 120)}) {
-    const QColor c = player.pixelColor(at);
-    EXPECT_TRUE(c.green() > 150 && c.red() < 90 && c.blue() < 90) << at.x() << "," << at.y() << " " << c.name().toStdString();
-  }
-  // As a browser shows it, the poster covers the whole box; a video without one shows its bar.
-  EXPECT_EQ(colours(player.copy(0, int(video.height) - 16, int(video.width), 16)), 1) << "the poster is cut";
-  const QImage bar = part(bare).copy(0, int(bare.height) - 16, int(bare.width), 16);
-  EXPECT_GE(colours(bar), 3) << "no controller bar of the video without a poster";
-  EXPECT_GE(colours(part(audio)), 3) << "no controller bar of the audio item";
-  EXPECT_GT(dark(part(trail)), 30) << "no trail text";
-  EXPECT_GT(dark(part(sitemap)), 60) << "no sitemap tree";
-  EXPECT_GE(colours(part(share)), 3) << "no glyph cells";
-  EXPECT_LE(colours(part(empty)), 2) << "the empty part of the area is not empty: the checks above say nothing";
+  const QStringList lacking = ScreenShows(QStringLiteral("media-path-share"), [&](const QImage& screen) {
+    QStringList problems;
+    const auto part = [&](const Spot& b) { return screen.copy(b.Rect().translated(origin)); };
+    // The poster fills the picture (its corners, away from the play button), the bar lies below it.
+    const QImage player = part(video);
+    for (const QPoint at : {QPoint(20, 20), QPoint(290, 20), QPoint(20, 120)}) {
+      const QColor c = player.pixelColor(at);
+      if (!(c.green() > 150 && c.red() < 90 && c.blue() < 90))
+        problems << QStringLiteral("the poster at %1,%2 is %3").arg(at.x()).arg(at.y()).arg(c.name());
+    }
+    // As a browser shows it, the poster covers the whole box; a video without one shows its bar.
+    if (colours(player.copy(0, int(video.height) - 16, int(video.width), 16)) != 1) problems << "the poster is cut";
+    if (colours(part(bare).copy(0, int(bare.height) - 16, int(bare.width), 16)) < 3)
+      problems << "no controller bar of the video without a poster";
+    if (colours(part(audio)) < 3) problems << "no controller bar of the audio item";
+    if (dark(part(trail)) <= 30) problems << "no trail text";
+    if (dark(part(sitemap)) <= 60) problems << "no sitemap tree";
+    if (colours(part(share)) < 3) problems << "no glyph cells";
+    if (colours(part(empty)) > 2) problems << "the empty part of the area is not empty: the checks above say nothing";
+    return problems;
+  });
+  Shot(QStringLiteral("xdo-media-path-share"));
+  EXPECT_TRUE(lacking.isEmpty()) << lacking.join(QStringLiteral("; ")).toStdString();
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
 
@@ -946,20 +960,20 @@ TEST_F(PaletteDragProgram, AVideoChosenInTheMediaRowSizesTheItemAndShowsItsFirst
         return true;
       },
       30000)) << "the import dialog stayed open";
-  QThread::msleep(800);
 
   // The canvas shows the first frame over the item's new box, at its corners away from the button.
-  const QString shot = session.FilePath(QStringLiteral("media-poster.png"));
-  ASSERT_TRUE(session.Screenshot(shot));
-  Shot(QStringLiteral("xdo-media-poster"));
-  const QImage screen(shot);
-  ASSERT_FALSE(screen.isNull());
   const QPoint origin = Box(program.Last().Area(areaId)["content"]).topLeft() + QPoint(40, 40);
-  for (const QPoint at : {QPoint(15, 15), QPoint(305, 15), QPoint(15, 120), QPoint(250, 120)}) {
-    const QColor c = screen.pixelColor(origin + at);
-    EXPECT_TRUE(c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60)
-        << at.x() << "," << at.y() << " " << c.name().toStdString();
-  }
+  const QStringList lacking = ScreenShows(QStringLiteral("media-poster"), [&](const QImage& screen) {
+    QStringList problems;
+    for (const QPoint at : {QPoint(15, 15), QPoint(305, 15), QPoint(15, 120), QPoint(250, 120)}) {
+      const QColor c = screen.pixelColor(origin + at);
+      if (!(c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60))
+        problems << QStringLiteral("the frame at %1,%2 is %3").arg(at.x()).arg(at.y()).arg(c.name());
+    }
+    return problems;
+  });
+  Shot(QStringLiteral("xdo-media-poster"));
+  EXPECT_TRUE(lacking.isEmpty()) << lacking.join(QStringLiteral("; ")).toStdString();
 
   const auto media = [](claProject& p) -> claPageItem* {
     if (p.Page.size() < 2 || p.Page[1]->Area.size() < 2) return nullptr;
@@ -1469,8 +1483,11 @@ TEST_F(PaletteDragProgram, AClickOnAPageInTheListShowsThePageAndTakesTheTitleTyp
       << "the panel does not show the clicked page; "
       << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
   ClickAt(Box(program.Last().PanelRow(titleRow)["value"]).center());
+  // Keys sent before the in-place field opened would go to the panel.
+  ASSERT_TRUE(program.WaitForFocus([](const QJsonObject& focus) { return focus["widget"] == QLatin1String("claPropertyField"); }))
+      << "the title's field took no keys; " << QJsonDocument(program.LastFocus()).toJson().toStdString();
   Key("ctrl+a");
-  ASSERT_TRUE(session.Type(QStringLiteral("About us")));
+  Type(QStringLiteral("About us"));
   Key("Return");
   std::unique_ptr<claProject> read = SaveAndRead();
   ASSERT_TRUE(read);
