@@ -111,7 +111,8 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
           if (w.pid == pid && w.IsDialog() && w.name.startsWith(QStringLiteral("Meta Tags"))) return false;
         return true;
       },
-      kWindowMs));
+      kWindowMs))
+      << "OK left the Meta Tags dialog open: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
   // Ctrl+S, then the file once it is written anew and reads whole.
   const auto saved = [&]() -> std::unique_ptr<claProject> {

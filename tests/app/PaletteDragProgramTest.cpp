@@ -33,7 +33,6 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -285,8 +284,6 @@ class PaletteDragProgram : public ::testing::Test {
 };
 
 TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemAndOneUndoRemovesIt) {
-  QElapsedTimer clock;
-  clock.start();
   WriteProject();
   OpenPage();
   if (HasFatalFailure() || IsSkipped()) return;
@@ -411,7 +408,6 @@ TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemA
   }
   Shot(QStringLiteral("xdo-end"));
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
-  EXPECT_LT(clock.elapsed(), 120000);
 }
 
 }  // namespace

@@ -331,7 +331,8 @@ TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) 
   Shot(QStringLiteral("picture-row-first"));
 
   // The row stands where the rebuilt panel put it.
-  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, fileRow).isNull(); }));
+  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, fileRow).isNull(); }))
+      << "the rebuilt panel showed no file row; " << program.Errors().toStdString();
   ChooseInFileRow(second);
   if (HasFatalFailure()) return;
   read = SaveAndRead();
@@ -467,7 +468,8 @@ TEST_F(PanelRowsProgram, AGalleryTakesAFoldersPicturesInNameOrderAsOneUndoStep) 
   ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Return"))) << session.InputFailure().toStdString();
   EXPECT_GE(ConfirmImports(), 1);
   Shot(QStringLiteral("gallery-imported"));
-  ASSERT_TRUE(session.WaitForWindows(noDialog, 30000));
+  ASSERT_TRUE(session.WaitForWindows(noDialog, 30000))
+      << "a dialog stayed open after the import: " << claXvfbSession::Describe(session.Windows()).toStdString();
 
   // A click beside the gallery ends the session.
   ClickAt(onGallery + QPoint(400, 300));

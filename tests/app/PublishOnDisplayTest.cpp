@@ -185,7 +185,8 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   Screenshot(QStringLiteral("publish-3-keychain"));
   ASSERT_TRUE(send(*keychain, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*keychain)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  ASSERT_TRUE(WaitFor([&] { return Lines(ftpLog, QString()).contains(QStringLiteral("LIST")); }, kWindowMs));
+  ASSERT_TRUE(WaitFor([&] { return Lines(ftpLog, QString()).contains(QStringLiteral("LIST")); }, kWindowMs))
+      << "the FTP server got no LIST: " << ReadAll(ftpLog).toStdString();
 
   // The folder "site", the first row of the list, chosen; clicked again until the list, filled
   // once the listing came, says so. Then opened, and once the folder's own listing has turned the
@@ -231,7 +232,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
       << ReadAll(phpLog).toStdString();
   EXPECT_TRUE(Lines(ftpLog, QString()).contains(QStringLiteral("AUTH TLS")));
 
-  ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs));
+  ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs)) << "no notification of the upload came";
   EXPECT_EQ(Notifications(), QStringList{"Website published\tYour website is online now."});
 
   // Ctrl+E: the quick re-publish goes to the same folder without a question; its notification is
@@ -269,7 +270,8 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     ASSERT_TRUE(WaitFor([&] { return Notifications().size() == round + 1; }, kWindowMs))
         << claXvfbSession::Describe(mSession.Windows()).toStdString();
     EXPECT_EQ(Notifications().last(), QStringLiteral("Website updated\tThe changes to your website are online now."));
-    ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")));
+    ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")))
+        << "the publish window stayed: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
     // No question and no result window: a window the program shows takes the keyboard.
     EXPECT_TRUE(mSession.WaitForNoOtherFocus(program, *document, kWindowMs)) << mSession.InputFailure().toStdString();
     for (const claX11Window& w : mSession.Windows())
