@@ -269,9 +269,20 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
   }
   ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y())));
   AnswerFileDialog(pictureFile);
+  // Input sent while the program still ends the file dialog's modal run is dropped: the dialog
+  // is given the focus (no window manager hands it back) and waited for until the program says
+  // the keyboard is in it, then its text field too.
+  ASSERT_TRUE(mSession.Focus(*exportDialog, kWindowMs) && mSession.WaitForFocusIn(mProgram, *exportDialog, {}, kWindowMs))
+      << "the keyboard did not come back to the export dialog: " << mSession.InputFailure().toStdString();
   ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportText.x(), kExportText.y())));
+  ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *exportDialog, [](const QJsonObject& focus) {
+    return focus["widget"].toString() == QLatin1String("claTextAreaSelectAll");
+  }, kWindowMs)) << "the information field took no keys: " << mSession.InputFailure().toStdString();
   const QString information = QStringLiteral("Photos by the test team");
   ASSERT_TRUE(Sent(mSession.Type(*exportDialog, information)));
+  ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *exportDialog, [&](const QJsonObject& focus) {
+    return focus["characters"].toInt() == information.size();
+  }, kWindowMs)) << "the information field did not take the text: " << mSession.InputFailure().toStdString();
   Screenshot(QStringLiteral("export-dialog-filled"));
   ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportOK.x(), kExportOK.y())));
   ASSERT_TRUE(WaitUntilGone(*exportDialog)) << State();
