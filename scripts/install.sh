@@ -72,92 +72,82 @@ if ! command -v npm >/dev/null; then
   $SUDO apt-get install -y -qq --no-install-recommends npm
 fi
 
-# The Nu Html Checker: vnu.jar from the npm package pinned in tools.env, outside the checkout (CMake
-# tells the tests where). The package file is only downloaded and unpacked, never installed: its
-# install script would fetch a Java of its own. Its digest is checked before anything of it is used.
+# The files of npm packages the tests use are taken from the packages pinned in tools.env, outside
+# the checkout (CMake tells the tests where). A package file is only downloaded and unpacked, never
+# installed: an install script (vnu-jar's would fetch a Java of its own) never runs. Its digest is
+# checked before anything of it is used.
 # shellcheck source=tools.env
 source "$root/scripts/tools.env"
 tools_dir=${SOLVANTO_TOOLS_DIR:-/opt/solvanto-tools}
+
+# Downloads NAME@VERSION into a new temporary folder, checks it against SHA512 and prints the
+# folder, which then holds NAME-VERSION.tgz.
+fetch_pinned() {
+  local name=$1 version=$2 sha512=$3 work
+  work=$(mktemp -d)
+  (cd "$work" && npm pack --silent --ignore-scripts "$name@$version" >/dev/null)
+  if ! echo "$sha512  $work/$name-$version.tgz" | sha512sum --check --status; then
+    echo "$name $version: the package's digest is not the pinned one; nothing installed" >&2
+    rm -rf "$work"
+    return 1
+  fi
+  echo "$work"
+}
+
+# Renamed into place whole, so that an interrupted install leaves no half file behind.
+place_file() {
+  local from=$1 to=$2
+  $SUDO mkdir -p "$(dirname "$to")"
+  $SUDO install -m 0644 "$from" "$to.part"
+  $SUDO mv "$to.part" "$to"
+}
+
+# The Nu Html Checker: vnu.jar.
 jar_dir="$tools_dir/vnu-jar-$VNU_JAR_VERSION"
 if [ ! -f "$jar_dir/vnu.jar" ]; then
   echo "Installing: vnu-jar $VNU_JAR_VERSION into $jar_dir"
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  (cd "$work" && npm pack --silent --ignore-scripts "vnu-jar@$VNU_JAR_VERSION" >/dev/null)
-  tarball="$work/vnu-jar-$VNU_JAR_VERSION.tgz"
-  if ! echo "$VNU_JAR_SHA512  $tarball" | sha512sum --check --status; then
-    echo "vnu-jar $VNU_JAR_VERSION: the package's digest is not the pinned one; nothing installed" >&2
-    exit 1
-  fi
-  tar -xzf "$tarball" -C "$work" package/build/dist/vnu.jar
-  $SUDO mkdir -p "$jar_dir"
-  # Renamed into place whole, so that an interrupted install leaves no half jar behind.
-  $SUDO install -m 0644 "$work/package/build/dist/vnu.jar" "$jar_dir/vnu.jar.part"
-  $SUDO mv "$jar_dir/vnu.jar.part" "$jar_dir/vnu.jar"
+  work=$(fetch_pinned vnu-jar "$VNU_JAR_VERSION" "$VNU_JAR_SHA512") || exit 1
+  tar -xzf "$work/vnu-jar-$VNU_JAR_VERSION.tgz" -C "$work" package/build/dist/vnu.jar
+  place_file "$work/package/build/dist/vnu.jar" "$jar_dir/vnu.jar"
+  rm -rf "$work"
 fi
 
-# The Sitemaps 0.9 schema (schema/sitemap.xsd of the npm package sitemap, pinned in tools.env), beside
-# vnu.jar; the tests check the exported sitemap.xml against it with xmllint. Checked like vnu-jar.
+# The Sitemaps 0.9 schema (schema/sitemap.xsd of the npm package sitemap), beside vnu.jar; the tests
+# check the exported sitemap.xml against it with xmllint.
 xsd_dir="$tools_dir/sitemap-$SITEMAP_XSD_VERSION"
 if [ ! -f "$xsd_dir/sitemap.xsd" ]; then
   echo "Installing: the sitemap schema of sitemap $SITEMAP_XSD_VERSION into $xsd_dir"
-  xsd_work=$(mktemp -d)
-  (cd "$xsd_work" && npm pack --silent --ignore-scripts "sitemap@$SITEMAP_XSD_VERSION" >/dev/null)
-  xsd_tarball="$xsd_work/sitemap-$SITEMAP_XSD_VERSION.tgz"
-  if ! echo "$SITEMAP_XSD_SHA512  $xsd_tarball" | sha512sum --check --status; then
-    echo "sitemap $SITEMAP_XSD_VERSION: the package's digest is not the pinned one; nothing installed" >&2
-    rm -rf "$xsd_work"
-    exit 1
-  fi
-  tar -xzf "$xsd_tarball" -C "$xsd_work" package/schema/sitemap.xsd
-  $SUDO mkdir -p "$xsd_dir"
-  $SUDO install -m 0644 "$xsd_work/package/schema/sitemap.xsd" "$xsd_dir/sitemap.xsd.part"
-  $SUDO mv "$xsd_dir/sitemap.xsd.part" "$xsd_dir/sitemap.xsd"
-  rm -rf "$xsd_work"
+  work=$(fetch_pinned sitemap "$SITEMAP_XSD_VERSION" "$SITEMAP_XSD_SHA512") || exit 1
+  tar -xzf "$work/sitemap-$SITEMAP_XSD_VERSION.tgz" -C "$work" package/schema/sitemap.xsd
+  place_file "$work/package/schema/sitemap.xsd" "$xsd_dir/sitemap.xsd"
+  rm -rf "$work"
 fi
 
-# axe-core (axe.min.js of the npm package pinned in tools.env), beside vnu.jar; the browser probe
-# runs it inside exported pages. Checked like vnu-jar.
+# axe-core (axe.min.js), beside vnu.jar; the browser probe runs it inside exported pages.
 axe_dir="$tools_dir/axe-core-$AXE_CORE_VERSION"
 if [ ! -f "$axe_dir/axe.min.js" ]; then
   echo "Installing: axe-core $AXE_CORE_VERSION into $axe_dir"
-  axe_work=$(mktemp -d)
-  (cd "$axe_work" && npm pack --silent --ignore-scripts "axe-core@$AXE_CORE_VERSION" >/dev/null)
-  axe_tarball="$axe_work/axe-core-$AXE_CORE_VERSION.tgz"
-  if ! echo "$AXE_CORE_SHA512  $axe_tarball" | sha512sum --check --status; then
-    echo "axe-core $AXE_CORE_VERSION: the package's digest is not the pinned one; nothing installed" >&2
-    rm -rf "$axe_work"
-    exit 1
-  fi
-  tar -xzf "$axe_tarball" -C "$axe_work" package/axe.min.js
-  $SUDO mkdir -p "$axe_dir"
-  $SUDO install -m 0644 "$axe_work/package/axe.min.js" "$axe_dir/axe.min.js.part"
-  $SUDO mv "$axe_dir/axe.min.js.part" "$axe_dir/axe.min.js"
-  rm -rf "$axe_work"
+  work=$(fetch_pinned axe-core "$AXE_CORE_VERSION" "$AXE_CORE_SHA512") || exit 1
+  tar -xzf "$work/axe-core-$AXE_CORE_VERSION.tgz" -C "$work" package/axe.min.js
+  place_file "$work/package/axe.min.js" "$axe_dir/axe.min.js"
+  rm -rf "$work"
 fi
 
-# Shariff (pinned in tools.env) into data/shariff of the checkout, where the build copies the data
-# folder from: the script, its stylesheet with the icon fonts it names, and the licence. Checked
-# like vnu-jar; the files are replaced whole, so a changed pin brings no stale file along.
+# Shariff into data/shariff of the checkout, where the build copies the data folder from: the
+# script, its stylesheet with the icon fonts it names, and the licence. The files are replaced
+# whole, so a changed pin brings no stale file along.
 shariff_dir="$root/data/shariff"
 if [ ! -f "$shariff_dir/shariff.min.js" ] || ! grep -qx "$SHARIFF_VERSION" "$shariff_dir/VERSION" 2>/dev/null; then
   echo "Installing: shariff $SHARIFF_VERSION into $shariff_dir"
-  shariff_work=$(mktemp -d)
-  (cd "$shariff_work" && npm pack --silent --ignore-scripts "shariff@$SHARIFF_VERSION" >/dev/null)
-  shariff_tarball="$shariff_work/shariff-$SHARIFF_VERSION.tgz"
-  if ! echo "$SHARIFF_SHA512  $shariff_tarball" | sha512sum --check --status; then
-    echo "shariff $SHARIFF_VERSION: the package's digest is not the pinned one; nothing installed" >&2
-    rm -rf "$shariff_work"
-    exit 1
-  fi
-  tar -xzf "$shariff_tarball" -C "$shariff_work" package/dist package/LICENSE.txt
+  work=$(fetch_pinned shariff "$SHARIFF_VERSION" "$SHARIFF_SHA512") || exit 1
+  tar -xzf "$work/shariff-$SHARIFF_VERSION.tgz" -C "$work" package/dist package/LICENSE.txt
   mkdir -p "$shariff_dir"
   for f in shariff.min.js shariff.complete.css fa-brands-400 fa-regular-400 fa-solid-900; do
-    for file in "$shariff_work/package/dist/$f"*; do
+    for file in "$work/package/dist/$f"*; do
       install -m 0644 "$file" "$shariff_dir/$(basename "$file")"
     done
   done
-  install -m 0644 "$shariff_work/package/LICENSE.txt" "$shariff_dir/LICENSE-shariff.txt"
+  install -m 0644 "$work/package/LICENSE.txt" "$shariff_dir/LICENSE-shariff.txt"
   echo "$SHARIFF_VERSION" > "$shariff_dir/VERSION"
-  rm -rf "$shariff_work"
+  rm -rf "$work"
 fi

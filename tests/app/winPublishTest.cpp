@@ -9,6 +9,7 @@
 #include "claComboBox.h"
 #include "claHost.h"
 #include "claPreferences.h"
+#include "claPublishDialogRules.h"
 #include "claSystemServices.h"
 #include "claTestUserInterface.h"
 #include "winPublish.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -249,6 +251,26 @@ TEST_F(PublishDialog, CloseBoxDuringBrowsingIsNotPublished) {
   w->close();
   EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
   EXPECT_TRUE(Stored().isEmpty());
+}
+
+// A folder of more entries than the browser reads: the window says that more were left out, and
+// the login goes on. (Empty files: removing ten thousand folders takes long on a busy disk.)
+TEST_F(PublishDialog, AFolderOfManyEntriesIsListedInPart) {
+  const int files = claPublishDialogRules::kMaxListingLines + 5;
+  for (int i = 0; i < files; ++i) ASSERT_TRUE(QFile(remote + QStringLiteral("/f%1.txt").arg(i)).open(QIODevice::WriteOnly));
+  StartServer(false);
+  auto w = Dialog();
+  FillFtp(*w, false);
+  const qsizetype told = TestUserInterface().Messages().size();
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return !w->staPath()->isHidden(); }, 30000));
+  EXPECT_TRUE(w->staPath()->text().endsWith(
+      Multilingual::GetString(QStringLiteral("PublishFolderListingPartial"),
+                              QLocale().toString(claPublishDialogRules::kMaxListingLines))))
+      << w->staPath()->text().toStdString();
+  EXPECT_EQ(TestUserInterface().Messages().size(), told);
+  EXPECT_TRUE(w->Server().IsConnected());
+  w->pusCancel_Action();
 }
 
 TEST_F(PublishDialog, QuickRepublishStoresOnlyWhatChanged) {

@@ -8,12 +8,24 @@
 #include <malloc.h>
 #endif
 
+// The address sanitizer brings an allocator of its own.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLVANTO_OWN_MALLOC 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLVANTO_OWN_MALLOC 1
+#endif
+
 // Threads allocating at once queue on the memory-map lock at every step in which the allocator
 // takes memory from the system: once set up for many threads, it takes room for many blocks in
 // one step.
 TEST(Allocator, MemoryComesFromTheSystemInLargeStepsOnceSetUpForManyThreads) {
 #if !defined(__GLIBC__)
   GTEST_SKIP() << "the setting is glibc's";
+#elif defined(SOLVANTO_OWN_MALLOC)
+  GTEST_SKIP() << "the address sanitizer brings an allocator of its own, which glibc's setting does not reach";
 #else
   ASSERT_TRUE(claAllocator::ForManyThreads());
   EXPECT_TRUE(claAllocator::ForManyThreads());
