@@ -30,3 +30,53 @@ grep -rHE '^[[:space:]]*#[[:space:]]*include' base core model items site export 
       if (bad) exit 1
       print "layer check: base and document include nothing of the window layers"
     }'
+
+# The tests that drive the real program on a display send every key and click through
+# claXvfbSession, which waits for the target window to be mapped and focused first: a test
+# running xdotool (or another input tool) itself sends on a guess.
+cd "$root/tests/app"
+if grep -nHE '"(xdotool|xte|xvkbd)"|XTestFake|XSendEvent' -- *.cpp *.h; then
+  echo "input check: the tests above send keys or clicks past claXvfbSession's input calls"
+  exit 1
+fi
+echo "input check: tests/app sends input only through claXvfbSession"
+
+# Nor does a fixed pause decide when they act: a step waits for a condition it can see (a poll
+# with a deadline, as the session's calls are). A pause stands only inside such a loop or before
+# a screenshot, which is only for looking at a run.
+pause_bad=0
+for file in $(grep -l claXvfbSession -- *.cpp *.h); do
+  awk '
+    {
+      text = $0
+      sub(/\/\/.*/, "", text)
+      line[NR] = text
+      inLoop[NR] = 0
+      for (d = 1; d <= depth; ++d) if (loop[d]) inLoop[NR] = 1
+      opens = text ~ /while *\(|for *\(|do *\{/
+      n = length(text)
+      for (c = 1; c <= n; ++c) {
+        ch = substr(text, c, 1)
+        if (ch == "{") loop[++depth] = opens
+        else if (ch == "}" && depth > 0) --depth
+      }
+    }
+    END {
+      for (k = 1; k <= NR; ++k) {
+        if (line[k] !~ /QThread::(m|u)?sleep\(|QTest::qWait\(|sleep_for\(/) continue
+        # In a loop block, or the statement of a loop whose head ends on a line above.
+        ok = inLoop[k] || line[k] ~ /while *\(|for *\(/
+        for (i = k - 1; !ok && i > 0 && i >= k - 6 && line[i] !~ /;/; --i)
+          if (line[i] ~ /while *\(|for *\(/) ok = 1
+        # A pause for a picture: asked for by the screenshot folder, or right before a screenshot.
+        if (line[k] ~ /SCREENSHOTS/ || line[k + 1] ~ /[Ss]creenshot\(/ || line[k + 2] ~ /[Ss]creenshot\(/) ok = 1
+        if (!ok) { printf "pause check: %s:%d:%s\n", FILENAME, k, line[k]; bad = 1 }
+      }
+      exit bad
+    }' "$file" || pause_bad=1
+done
+if [ "$pause_bad" -ne 0 ]; then
+  echo "pause check: the on-display tests above pause where they should wait for a condition"
+  exit 1
+fi
+echo "pause check: the on-display tests pause only while polling or before a screenshot"

@@ -44,10 +44,19 @@
 #include "winPublish.h"
 #include "winPublishUpdate.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGridLayout>
 #include <QDebug>
 #include <QLabel>
@@ -59,6 +68,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 claApplication* gApp = nullptr;
@@ -97,6 +107,88 @@ bool ReportAddressAllowed(const QUrl& url) {
   const QString host = url.host();
   return host == QLatin1String("localhost") || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
 }
+
+// A test driving the program from outside asks the X server which window holds the keyboard, but
+// only the program knows which of its widgets does, what a list there shows, and whether the
+// window's default button (the one Return presses) can be pressed. With the layout reports on,
+// the program prints that as one JSON line whenever it changes; the test waits on the line before
+// it types. The program behaves the same either way.
+class FocusReport : public QObject {
+ public:
+  explicit FocusReport(QApplication* app) : QObject(app) {
+    connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { Follow(now); });
+    app->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    // A button's caption, state or visibility changes with a repaint, a hide or a show.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Paint || type == QEvent::EnabledChange || type == QEvent::HideToParent ||
+         type == QEvent::ShowToParent) &&
+        qobject_cast<QAbstractButton*>(object) && mFocus && static_cast<QWidget*>(object)->window() == mFocus->window())
+      Soon();
+    return false;
+  }
+
+ private:
+  void Follow(QWidget* now) {
+    for (QMetaObject::Connection& c : mFollowed) QObject::disconnect(c);
+    mFocus = now;
+    if (auto* view = qobject_cast<QAbstractItemView*>(now); view && view->model()) {
+      // A list that fills or moves while it keeps the focus says so too.
+      if (view->selectionModel())
+        mFollowed[0] = connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Soon(); });
+      mFollowed[1] = connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this] { Soon(); });
+      mFollowed[2] = connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { Soon(); });
+    } else if (auto* text = qobject_cast<QTextEdit*>(now)) {
+      // So does a text field that is filled while it has the focus.
+      mFollowed[0] = connect(text, &QTextEdit::textChanged, this, [this] { Soon(); });
+    }
+    Soon();
+  }
+  void Soon() {
+    if (mPending) return;
+    mPending = true;
+    QTimer::singleShot(0, this, [this] {
+      mPending = false;
+      Report();
+    });
+  }
+  void Report() {
+    QJsonObject report{{"window", QStringLiteral("0")}};
+    if (QWidget* now = mFocus) {
+      const QWidget* top = now->window();
+      report = QJsonObject{{"window", QString::number(quint64(top->internalWinId()))},
+                           {"title", top->windowTitle()},
+                           {"widget", QString::fromLatin1(now->metaObject()->className())},
+                           {"name", now->objectName()}};
+      if (auto* view = qobject_cast<QAbstractItemView*>(now); view && view->model()) {
+        report.insert("rows", view->model()->rowCount(view->rootIndex()));
+        report.insert("current", view->currentIndex().data().toString());
+      } else if (const auto* text = qobject_cast<QTextEdit*>(now)) {
+        report.insert("characters", text->document()->characterCount() - 1);
+        report.insert("readOnly", text->isReadOnly());
+      }
+      for (const QPushButton* button : top->findChildren<QPushButton*>())
+        if (button->isDefault() && button->window() == top) {
+          report.insert("default", button->text());
+          report.insert("defaultEnabled", button->isEnabled() && button->isVisibleTo(top));
+          break;
+        }
+    }
+    const QByteArray line = "solvanto-focus " + QJsonDocument(report).toJson(QJsonDocument::Compact) + '\n';
+    if (line == mLast) return;
+    mLast = line;
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+  }
+
+  QPointer<QWidget> mFocus;
+  QMetaObject::Connection mFollowed[3];
+  bool mPending = false;
+  QByteArray mLast;
+};
 }  // namespace
 
 claApplication& App() {
@@ -149,6 +241,7 @@ claApplication::claApplication(int& argc, char** argv)
   // However the animation editor is closed, the service stores what it shows.
   AnimationEditor = [](claAnimation& animation, claAnimationValue& value) { winAnimation::Edit(animation, value); };
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
+  if (qEnvironmentVariableIsSet("SOLVANTO_PRINT_LAYOUT")) new FocusReport(this);
 }
 
 claApplication::~claApplication() {

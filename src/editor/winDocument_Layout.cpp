@@ -29,6 +29,7 @@
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claGraphicsLibrary.h"
+#include "claPageItem.h"
 #include "claMenuBar.h"
 #include "claTabbar.h"
 #include "claClips.h"
@@ -313,6 +314,8 @@ class winDocumentLayoutReport : public QObject {
             {"content", Box(mWindow->canEditor, QRect(int(a.DrawContentX), int(a.DrawContentY),
                                                       int(a.DrawContentWidth), int(a.DrawContentHeight)))},
             {"edited", a.Edit},
+            // An item open in place (a text taking the keys) is drawn so, and the paint reports it.
+            {"itemEdited", ItemEdited(a)},
             {"items", a.Space.empty() ? 0 : std::max<qint64>(0, qint64(a.Item().size()) - 1)}});
       }
       report.insert("areas", areas);
@@ -324,6 +327,13 @@ class winDocumentLayoutReport : public QObject {
     mLast = line;
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+  }
+
+  static bool ItemEdited(claPageArea& area) {
+    if (area.Space.empty()) return false;
+    const auto& items = area.Item();
+    return std::any_of(items.begin() + std::min<size_t>(1, items.size()), items.end(),
+                       [](const auto& item) { return item && item->Edit; });
   }
 
   // Each section's title, state and header band; an open section's rows with their captions (empty

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -84,57 +85,51 @@ TEST(AutosaveOnDisplay, CodeTypedIntoTheCodeViewComesBackAfterTheRunIsKilled) {
   const QString file = session.FilePath(QStringLiteral("site.svp"));
   ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("site")), file, false), claProjectFile::SaveResult::Saved);
 
-  QProcess* first = session.Launch(kProgram, {file});
+  QProcess* first = session.Launch(kProgram, {file}, true);
   const qint64 pid = first->processId();
-  const std::optional<claX11Window> window = session.WaitForWindow(
+  const std::optional<claX11Window> window = session.WaitForFocused(
       [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("site.svp"), pid); }, kWindowMs);
-  ASSERT_TRUE(window) << claXvfbSession::Describe(session.Windows()).toStdString();
+  ASSERT_TRUE(window) << session.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(first).toStdString();
+  ASSERT_TRUE(session.WaitForFocusIn(first, *window, {}, kWindowMs)) << session.InputFailure().toStdString();
 
-  // The code view fills in a build of its own, under a sheet; typing waits until no dialog of the
-  // program is mapped. Keys typed before the view stands are lost, so the typing is repeated until
-  // a copy holds it; the view is asked for once only, as showing it again would parse the edit
-  // and so hide whether the copy takes what was typed.
-  ASSERT_TRUE(session.Focus(*window));
-  ASSERT_TRUE(session.Key(QStringLiteral("ctrl+k")));
-  const QString marker = QStringLiteral("typed-in-the-code-view");
-  QString copy;
-  for (int attempt = 0; attempt < 3 && copy.isEmpty(); ++attempt) {
-    ASSERT_TRUE(session.WaitForWindows(
-        [&](const std::vector<claX11Window>& all) {
-          for (const claX11Window& w : all)
-            if (w.pid == pid && w.IsDialog()) return false;
-          return true;
-        },
-        kWindowMs));
-    ASSERT_TRUE(session.Focus(*window));
-    ASSERT_TRUE(session.Type(QStringLiteral("<!-- %1 -->").arg(marker)));
-    copy = WaitForCopyHolding(autosaveFolder, marker, kCopyMs);
+  // The code view fills in a build of its own, under a sheet; it is asked for once only, as
+  // showing it again would parse the edit and so hide whether the copy takes what was typed. The
+  // code is clicked into until the program says the code field has the keyboard and holds the
+  // page's built code: keys typed before that are lost.
+  ASSERT_TRUE(session.Key(*window, QStringLiteral("ctrl+k"))) << session.InputFailure().toStdString();
+  const auto inCode = [](const QJsonObject& focus) {
+    return focus["widget"].toString() == QLatin1String("claCodeTextArea") && focus["characters"].toInt() > 0 &&
+           !focus["readOnly"].toBool();
+  };
+  bool editable = false;
+  for (QDeadlineTimer deadline(kWindowMs); !editable && !deadline.hasExpired();) {
+    ASSERT_TRUE(session.Click(*window, 500, 400)) << session.InputFailure().toStdString();
+    editable = session.WaitForFocusIn(first, *window, inCode, 3000);
   }
+  ASSERT_TRUE(editable) << "the code view showed no code to edit: " << session.InputFailure().toStdString();
+  const QString marker = QStringLiteral("typed-in-the-code-view");
+  ASSERT_TRUE(session.Key(*window, QStringLiteral("ctrl+End"))) << session.InputFailure().toStdString();
+  ASSERT_TRUE(session.Type(*window, QStringLiteral("<!-- %1 -->").arg(marker))) << session.InputFailure().toStdString();
+  const QString copy = WaitForCopyHolding(autosaveFolder, marker, kCopyMs);
   session.ScreenshotIfAsked(QStringLiteral("autosave-code-typed"));
-  ASSERT_FALSE(copy.isEmpty()) << "no autosave copy in " << autosaveFolder.toStdString() << " holds the typed code; "
-                               << claXvfbSession::Describe(session.Windows()).toStdString();
+  ASSERT_FALSE(copy.isEmpty()) << "no autosave copy in " << autosaveFolder.toStdString() << " holds the typed code within "
+                               << kCopyMs << " ms; " << claXvfbSession::Describe(session.Windows()).toStdString();
   EXPECT_FALSE(HoldsCode(file, marker)) << "the file itself was never saved";
 
   ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
   claXvfbSession::WaitForExit(first, kExitMs);
 
   // The next start reopens the document from its copy; saved, the file holds the typed code.
-  QProcess* second = session.Launch(kProgram);
+  QProcess* second = session.Launch(kProgram, {}, true);
   const qint64 secondPid = second->processId();
-  const std::optional<claX11Window> reopened = session.WaitForWindow(
+  const std::optional<claX11Window> reopened = session.WaitForFocused(
       [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("site.svp"), secondPid); }, kWindowMs);
-  ASSERT_TRUE(reopened) << claXvfbSession::Describe(session.Windows()).toStdString()
-                        << "\noutput: " << claXvfbSession::Output(second).toStdString();
+  ASSERT_TRUE(reopened) << session.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(second).toStdString();
+  ASSERT_TRUE(session.WaitForFocusIn(second, *reopened, {}, kWindowMs)) << session.InputFailure().toStdString();
   session.ScreenshotIfAsked(QStringLiteral("autosave-code-reopened"));
-  QDeadlineTimer saved(kWindowMs);
-  while (!HoldsCode(file, marker) && !saved.hasExpired()) {
-    ASSERT_TRUE(session.Focus(*reopened));
-    ASSERT_TRUE(session.Key(QStringLiteral("ctrl+s")));
-    QDeadlineTimer written(5000);
-    while (!HoldsCode(file, marker) && !written.hasExpired()) QThread::msleep(100);
-  }
+  ASSERT_TRUE(session.Key(*reopened, QStringLiteral("ctrl+s"))) << session.InputFailure().toStdString();
+  for (QDeadlineTimer saved(kWindowMs); !HoldsCode(file, marker) && !saved.hasExpired();) QThread::msleep(100);
   EXPECT_TRUE(HoldsCode(file, marker)) << "the reopened document saved without the typed code";
-  ASSERT_TRUE(session.Focus(*reopened));
-  ASSERT_TRUE(session.Key(QStringLiteral("ctrl+q")));
+  ASSERT_TRUE(session.Key(*reopened, QStringLiteral("ctrl+q"))) << session.InputFailure().toStdString();
   EXPECT_EQ(claXvfbSession::WaitForExit(second, kExitMs), 0) << claXvfbSession::Output(second).toStdString();
 }

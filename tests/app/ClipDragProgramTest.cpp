@@ -76,11 +76,6 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   QProcessEnvironment env = ReportingEnvironment(session);
   // The build tree's share/ is where the installed program's packages would be.
   env.insert("XDG_DATA_DIRS", QStringLiteral(SOLVANTO_BUILD_DIR "/share:/usr/local/share:/usr/share"));
-  auto xdo = [&](const QStringList& arguments, int ms = 15000) {
-    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xdotool"), arguments, ms);
-    EXPECT_TRUE(ran.Succeeded()) << ran.failure.toStdString();
-    return ran.Succeeded() ? ran.out : QByteArray();
-  };
   auto shot = [&](const QString& name) {
     const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (!folder.isEmpty() && QDir().mkpath(folder)) session.Screenshot(QDir(folder).filePath(name + ".png"));
@@ -88,12 +83,13 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
 
   claReportingProgram program;
   program.Start(file, env);
-  const QString window = QString::fromUtf8(xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
-                             .split(u'\n', Qt::SkipEmptyParts)
-                             .value(0);
-  ASSERT_FALSE(window.isEmpty()) << program.Errors().toStdString();
-  xdo({"windowmove", window, "0", "0"});
-  xdo({"windowsize", window, "1150", "1000"});
+  const std::optional<claX11Window> window = program.MainWindow(session, QStringLiteral("site.svp"));
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(session.Place(*window, QRect(0, 0, 1150, 1000)));
+  const auto pointer = [&](const claXvfbSession::Gesture& gesture) {
+    EXPECT_TRUE(session.Pointer(*window, gesture)) << session.InputFailure().toStdString();
+  };
+  const auto at = [](QPoint p) { return claXvfbSession::Gesture().MoveTo(p.x(), p.y()); };
   ASSERT_TRUE(program.WaitFor([](const QJsonObject& l) {
     for (const QJsonValue& p : l["pages"].toArray())
       if (p["id"].toInteger() == 1) return Box(l["canvas"]).width() > kPageWidth;
@@ -101,8 +97,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   })) << Describe(program.Last()).toStdString() << program.Errors().toStdString();
   for (const QJsonValue& p : program.Last()["pages"].toArray()) {
     if (p["id"].toInteger() != 1) continue;
-    const QPoint row = Box(p["row"]).center();
-    xdo({"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
+    pointer(at(Box(p["row"]).center()).Click());
   }
   ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return Box(AreaOf(l, areaId)["content"]).isValid(); }))
       << Describe(program.Last()).toStdString() << program.Errors().toStdString();
@@ -111,8 +106,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   // icons are loaded it shows them.
   const QRect content = Box(AreaOf(program.Last(), areaId)["content"]);
   const QPoint open = content.topLeft() + QPoint(300, 100);
-  xdo({"mousemove", QString::number(open.x()), QString::number(open.y()), "click", "1", "sleep", "0.5", "click",
-       "--repeat", "2", "--delay", "80", "1"});
+  pointer(at(open).Click().Pause(500).Click(1, 2));
   ASSERT_TRUE(program.WaitFor([](const QJsonObject& l) {
     const QJsonArray clips = l["clips"].toArray();
     if (clips.isEmpty()) return false;
@@ -130,8 +124,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   const QRect palette = Box(program.Last()["palette"]);
   for (int turn = 0; turn < 40 && square.isValid() && !palette.contains(square); ++turn) {
     const QPoint over(palette.left() + 10, palette.center().y());
-    xdo({"mousemove", QString::number(over.x()), QString::number(over.y()), "click",
-         square.top() < palette.top() ? "4" : "5"});
+    pointer(at(over).Click(square.top() < palette.top() ? 4 : 5));
     program.WaitFor([&](const QJsonObject& l) { return Box(ClipOf(l, "Logo.50.png")["square"]) != square; }, 1000);
     square = Box(ClipOf(program.Last(), "Logo.50.png")["square"]);
   }
@@ -141,24 +134,20 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   // The Logo clip dragged onto the area, in small steps as a hand moves.
   const QPoint from = square.center();
   const QPoint to = content.topLeft() + QPoint(250, 200);
-  QStringList steps = {"mousemove", QString::number(from.x() - 5), QString::number(from.y()), "sleep", "0.05",
-                       "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.1",
-                       "mousedown", "1", "sleep", "0.1"};
+  claXvfbSession::Gesture steps = at(from - QPoint(5, 0)).Pause(50).MoveTo(from.x(), from.y()).Pause(100).Press().Pause(100);
   for (int i = 1; i <= 10; ++i) {
     const QPoint p = from + (to - from) * i / 10;
-    steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.03";
+    steps.MoveTo(p.x(), p.y()).Pause(30);
   }
-  steps << "mousemove" << QString::number(to.x()) << QString::number(to.y() + 1) << "sleep" << "0.05";
-  steps << "mousemove" << QString::number(to.x()) << QString::number(to.y()) << "sleep" << "0.1" << "mouseup" << "1";
-  xdo(steps);
+  steps.MoveTo(to.x(), to.y() + 1).Pause(50).MoveTo(to.x(), to.y()).Pause(100).Release();
+  pointer(steps);
   ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return AreaOf(l, areaId)["items"].toInt() == 1; }))
       << "the drop added no item; " << program.Errors().toStdString();
   shot(QStringLiteral("xdo-clips-dropped"));
 
   // Saved: a picture item of half the clip's pixels, its source the whole picture.
-  xdo({"windowfocus", window});
-  ASSERT_TRUE(session.Key(QStringLiteral("ctrl+s")));
-  QDeadlineTimer deadline(10000);
+  ASSERT_TRUE(session.Key(*window, QStringLiteral("ctrl+s"))) << session.InputFailure().toStdString();
+  QDeadlineTimer deadline(30000);
   while (ReadAll(file) == saved && !deadline.hasExpired()) QThread::msleep(20);
   QFile in(file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));

@@ -14,11 +14,14 @@
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonObject>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,13 +84,10 @@ QString InformationOf(const QString& path, bool design) {
 }
 
 bool WaitForFile(const QString& path, int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < ms) {
+  for (QDeadlineTimer deadline(ms);; QThread::msleep(50)) {
     if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0) return true;
-    QThread::msleep(100);
+    if (deadline.hasExpired()) return false;
   }
-  return false;
 }
 
 class DesignExportProgram : public ::testing::Test {
@@ -112,10 +112,31 @@ class DesignExportProgram : public ::testing::Test {
 
   qint64 Pid() const { return mProgram->processId(); }
 
+  // A dialog of the program once it holds the input focus and the program says the keyboard is
+  // in one of its widgets.
   std::optional<claX11Window> WaitForDialog(const std::function<bool(const QString&)>& title) {
     const qint64 pid = Pid();
-    return mSession.WaitForWindow([&](const claX11Window& w) { return w.pid == pid && w.IsDialog() && title(w.name); },
-                                  kWindowMs);
+    const auto dialog = mSession.WaitForFocused(
+        [&](const claX11Window& w) { return w.pid == pid && w.IsDialog() && title(w.name); }, kWindowMs);
+    if (dialog && mSession.WaitForFocusIn(mProgram, *dialog, {}, kWindowMs)) return dialog;
+    ADD_FAILURE() << mSession.InputFailure().toStdString();
+    return std::nullopt;
+  }
+  // `document` once no dialog or sheet of the program is mapped and the keyboard is in the window.
+  ::testing::AssertionResult Ready(const claX11Window& document) {
+    const qint64 pid = Pid();
+    if (!mSession.WaitForWindows(
+            [&](const std::vector<claX11Window>& all) {
+              return std::none_of(all.begin(), all.end(), [&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); });
+            },
+            kWindowMs))
+      return ::testing::AssertionFailure() << "a dialog or sheet stayed over the window\n" << State();
+    if (mSession.Focus(document, kWindowMs) && mSession.WaitForFocusIn(mProgram, document, {}, kWindowMs))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << mSession.InputFailure().toStdString() << "\n" << State();
+  }
+  ::testing::AssertionResult Sent(bool sent) {
+    return sent ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
   }
   bool WaitUntilGone(const claX11Window& window) {
     return mSession.WaitForWindows(
@@ -126,17 +147,6 @@ class DesignExportProgram : public ::testing::Test {
         },
         kWindowMs);
   }
-  QSize Geometry(const claX11Window& window) {
-    const claXvfbSession::Ran ran =
-        mSession.Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                                 QString::number(window.id)});
-    int width = -1, height = -1;
-    for (const QByteArray& line : ran.out.split('\n')) {
-      if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
-      if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
-    }
-    return QSize(width, height);
-  }
 
   // A file dialog of the program's (Qt's own, as no desktop offers one): the path typed into its
   // name field and taken with Return.
@@ -145,25 +155,25 @@ class DesignExportProgram : public ::testing::Test {
       return !name.startsWith(kExportTitle) && !name.startsWith(kChooserTitle) && name != kStartTitle;
     });
     ASSERT_TRUE(dialog) << State();
-    ASSERT_TRUE(mSession.Focus(*dialog));
-    QThread::msleep(300);
     // The keys reach the name field once it is clicked: it runs across the dialog 54 pixels
     // above its bottom edge.
-    const QSize size = Geometry(*dialog);
-    ASSERT_TRUE(size.isValid()) << State();
-    ASSERT_TRUE(mSession.Click(*dialog, size.width() / 2, size.height() - 54));
-    QThread::msleep(300);
-    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(mSession.Type(path));
-    ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+    const QSize size = mSession.Geometry(*dialog).size();
+    ASSERT_FALSE(size.isEmpty()) << State();
+    ASSERT_TRUE(Sent(mSession.Click(*dialog, size.width() / 2, size.height() - 54)));
+    ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *dialog, [](const QJsonObject& focus) {
+      return focus["widget"].toString().contains(QLatin1String("LineEdit"));
+    }, kWindowMs)) << "the name field took no keys: " << mSession.InputFailure().toStdString();
+    ASSERT_TRUE(Sent(mSession.Key(*dialog, QStringLiteral("ctrl+a"))));
+    ASSERT_TRUE(Sent(mSession.Type(*dialog, path)));
+    ASSERT_TRUE(Sent(mSession.Key(*dialog, QStringLiteral("Return"))));
     ASSERT_TRUE(WaitUntilGone(*dialog)) << State();
   }
 
   // Ctrl+N in `from` and the chooser that comes up on the new "Untitled n" window.
   std::pair<claX11Window, claX11Window> NewWindow(const claX11Window& from, int n) {
     const qint64 pid = Pid();
-    EXPECT_TRUE(mSession.Focus(from));
-    EXPECT_TRUE(mSession.Key(QStringLiteral("ctrl+n")));
+    EXPECT_TRUE(Ready(from));
+    EXPECT_TRUE(Sent(mSession.Key(from, QStringLiteral("ctrl+n"))));
     const QString title = QStringLiteral("Untitled %1").arg(n);
     const auto document = mSession.WaitForWindow(
         [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(title); }, kWindowMs);
@@ -179,22 +189,19 @@ class DesignExportProgram : public ::testing::Test {
   void Choose(const claX11Window& chooser, qint64 entry, int files, const QString& shot) {
     const QPoint tile = TileOf(entry, files);
     ASSERT_GE(tile.x(), 0);
-    // The previews come from the chooser's loader; a moment lets the screenshot show them.
-    QThread::msleep(1500);
-    ASSERT_TRUE(mSession.Click(chooser, tile.x(), tile.y()));
-    QThread::msleep(300);
+    ASSERT_TRUE(Sent(mSession.Click(chooser, tile.x(), tile.y())));
+    // The previews come from the chooser's loader; only the picture waits for them.
+    if (!qEnvironmentVariableIsEmpty("SOLVANTO_XVFB_SCREENSHOTS")) QThread::msleep(1500);
     Screenshot(shot);
-    ASSERT_TRUE(mSession.Focus(chooser));
-    ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(Sent(mSession.Key(chooser, QStringLiteral("Return"))));
     ASSERT_TRUE(WaitUntilGone(chooser)) << State();
-    // The design loads under a sheet of the window, which takes no keys meanwhile.
-    QThread::msleep(1000);
   }
 
   // Saves the untitled project of `document` through Save As into `path`.
   void SaveAs(const claX11Window& document, const QString& path) {
-    ASSERT_TRUE(mSession.Focus(document));
-    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+s")));
+    // The design loads under a sheet of the window, which takes no keys meanwhile.
+    ASSERT_TRUE(Ready(document));
+    ASSERT_TRUE(Sent(mSession.Key(document, QStringLiteral("ctrl+s"))));
     AnswerFileDialog(path);
     ASSERT_TRUE(WaitForFile(path, kWindowMs)) << State();
   }
@@ -214,7 +221,7 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
     for (int x = 300; x < 600; ++x) picture.setPixelColor(x, y, QColor(230, 160, 20));
   ASSERT_TRUE(picture.save(pictureFile));
 
-  mProgram = mSession.Launch(kProgram);
+  mProgram = mSession.Launch(kProgram, {}, true);
   const qint64 pid = Pid();
   const auto start = mSession.WaitForWindow(
       [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name == kStartTitle; }, kWindowMs);
@@ -229,35 +236,55 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
   // A new site on the first layout, exported as a design.
   const auto [first, firstChooser] = NewWindow(*start, 1);
   ASSERT_TRUE(first.id);
-  ASSERT_TRUE(mSession.Focus(firstChooser));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(Sent(mSession.Key(firstChooser, QStringLiteral("Return"))));
   ASSERT_TRUE(WaitUntilGone(firstChooser)) << State();
-  ASSERT_TRUE(mSession.Focus(first));
-  ASSERT_TRUE(mSession.Click(first, 18, 10));  // the File menu
-  QThread::msleep(400);
+  ASSERT_TRUE(Ready(first));
+  // The File menu, then its fourth entry from the bottom, whose submenu opens to the right.
+  const auto menus = [&](size_t count) {
+    return mSession.WaitForWindows(
+        [&](const std::vector<claX11Window>& all) {
+          return size_t(std::count_if(all.begin(), all.end(),
+                                      [&](const claX11Window& w) { return w.pid == pid && w.IsMenu(); })) == count;
+        },
+        kWindowMs);
+  };
+  ASSERT_TRUE(Sent(mSession.Click(first, 18, 10)));
+  ASSERT_TRUE(menus(1)) << "the File menu did not open\n" << State();
   Screenshot(QStringLiteral("export-file-menu"));
-  for (const char* key : {"Up", "Up", "Up", "Up", "Right"}) {
-    ASSERT_TRUE(mSession.Key(QString::fromLatin1(key)));
-    QThread::msleep(150);
-  }
+  for (const char* key : {"Up", "Up", "Up", "Up", "Right"}) ASSERT_TRUE(Sent(mSession.Key(first, QString::fromLatin1(key))));
+  ASSERT_TRUE(menus(2)) << "the submenu did not open\n" << State();
   Screenshot(QStringLiteral("export-submenu"));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Down")));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(Sent(mSession.Key(first, QStringLiteral("Down"))));
+  ASSERT_TRUE(Sent(mSession.Key(first, QStringLiteral("Return"))));
   const auto exportDialog = WaitForDialog([](const QString& name) { return name.startsWith(kExportTitle); });
   ASSERT_TRUE(exportDialog) << State();
-  QThread::msleep(500);
   Screenshot(QStringLiteral("export-dialog-empty"));
-  // The first click on the well gives it the focus, the second opens the picture chooser.
-  ASSERT_TRUE(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y()));
-  QThread::msleep(300);
-  ASSERT_TRUE(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y()));
+  // A press on the well opens the picture chooser when the well has the keyboard; otherwise it
+  // gives the well the keyboard, and a second press opens the chooser.
+  const auto wellFocused = [](const QJsonObject& focus) { return focus["widget"].toString() == QLatin1String("claIconCanvas"); };
+  if (!wellFocused(claXvfbSession::LastReport(mProgram, "solvanto-focus"))) {
+    ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y())));
+    ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *exportDialog, wellFocused, kWindowMs))
+        << "the well took no keyboard: " << mSession.InputFailure().toStdString();
+  }
+  ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportWell.x(), kExportWell.y())));
   AnswerFileDialog(pictureFile);
-  ASSERT_TRUE(mSession.Click(*exportDialog, kExportText.x(), kExportText.y()));
+  // Input sent while the program still ends the file dialog's modal run is dropped: the dialog
+  // is given the focus (no window manager hands it back) and waited for until the program says
+  // the keyboard is in it, then its text field too.
+  ASSERT_TRUE(mSession.Focus(*exportDialog, kWindowMs) && mSession.WaitForFocusIn(mProgram, *exportDialog, {}, kWindowMs))
+      << "the keyboard did not come back to the export dialog: " << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportText.x(), kExportText.y())));
+  ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *exportDialog, [](const QJsonObject& focus) {
+    return focus["widget"].toString() == QLatin1String("claTextAreaSelectAll");
+  }, kWindowMs)) << "the information field took no keys: " << mSession.InputFailure().toStdString();
   const QString information = QStringLiteral("Photos by the test team");
-  ASSERT_TRUE(mSession.Type(information));
-  QThread::msleep(300);
+  ASSERT_TRUE(Sent(mSession.Type(*exportDialog, information)));
+  ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *exportDialog, [&](const QJsonObject& focus) {
+    return focus["characters"].toInt() == information.size();
+  }, kWindowMs)) << "the information field did not take the text: " << mSession.InputFailure().toStdString();
   Screenshot(QStringLiteral("export-dialog-filled"));
-  ASSERT_TRUE(mSession.Click(*exportDialog, kExportOK.x(), kExportOK.y()));
+  ASSERT_TRUE(Sent(mSession.Click(*exportDialog, kExportOK.x(), kExportOK.y())));
   ASSERT_TRUE(WaitUntilGone(*exportDialog)) << State();
   const QString exported = designs.filePath(QStringLiteral("Exported.svd"));
   AnswerFileDialog(exported);

@@ -10,7 +10,9 @@
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonObject>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -46,26 +48,34 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
   const QString file = mSession.FilePath(QStringLiteral("site.svp"));
   ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("site")), file, false),
             claProjectFile::SaveResult::Saved);
-  QProcess* program = mSession.Launch(kProgram, {file});
+  QProcess* program = mSession.Launch(kProgram, {file}, true);
   const qint64 pid = program->processId();
-  const auto window = mSession.WaitForWindow(
+  const auto window = mSession.WaitForFocused(
       [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(QStringLiteral("site.svp")); },
       kWindowMs);
-  ASSERT_TRUE(window) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  QThread::msleep(1500);
+  ASSERT_TRUE(window) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *window, {}, kWindowMs)) << mSession.InputFailure().toStdString();
   // The page in the project list: its properties fill the panel on the right.
-  ASSERT_TRUE(mSession.Click(*window, 86, 117));
-  QThread::msleep(1500);
+  QString why;
+  ASSERT_TRUE(claXvfbSession::WaitForReport(
+      program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
+      << "the window reported no property panel: " << why.toStdString();
+  const QJsonObject before = claXvfbSession::LastReport(program, "solvanto-layout");
+  ASSERT_TRUE(mSession.Click(*window, 86, 117)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(claXvfbSession::WaitForReport(
+      program, "solvanto-layout", [&](const QJsonObject& layout) { return layout["sections"] != before["sections"]; },
+      kWindowMs, &why))
+      << "the property panel did not turn to the page: " << why.toStdString();
   Screenshot(QStringLiteral("document"));
   // The page's meta tags button ("Choose..." in the row "Meta tags").
-  ASSERT_TRUE(mSession.Click(*window, 916, 178));
-  const auto dialog = mSession.WaitForWindow(
+  ASSERT_TRUE(mSession.Click(*window, 916, 178)) << mSession.InputFailure().toStdString();
+  const auto dialog = mSession.WaitForFocused(
       [&](const claX11Window& w) { return w.pid == pid && w.IsDialog() && w.name.startsWith(QStringLiteral("Meta Tags")); }, kWindowMs);
-  ASSERT_TRUE(dialog) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  QThread::msleep(800);
+  ASSERT_TRUE(dialog) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, {}, kWindowMs)) << mSession.InputFailure().toStdString();
   // The author field, then the second tab, where the icon well takes the focus, and a picture pasted in.
-  ASSERT_TRUE(mSession.Click(*dialog, 194 + 20, 76 + 10));
-  ASSERT_TRUE(mSession.Type(QStringLiteral("Xvfb author")));
+  ASSERT_TRUE(mSession.Click(*dialog, 194 + 20, 76 + 10)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.Type(*dialog, QStringLiteral("Xvfb author"))) << mSession.InputFailure().toStdString();
   Screenshot(QStringLiteral("dialog-description"));
   {
     QImage picture(640, 640, QImage::Format_RGB32);
@@ -75,30 +85,50 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
     // xclip stays to serve the clipboard until another owner takes it.
     mSession.Launch(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                               QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
-    QThread::msleep(500);
+    // Pasted once xclip owns the clipboard and offers the picture.
+    QDeadlineTimer deadline(kWindowMs);
+    bool offered = false;
+    while (!(offered = mSession
+                           .Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                          QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")})
+                           .out.contains("image/png")) &&
+           !deadline.hasExpired())
+      QThread::msleep(50);
+    ASSERT_TRUE(offered) << "xclip offered no picture on the clipboard within " << kWindowMs << " ms";
   }
-  ASSERT_TRUE(mSession.Click(*dialog, 20 + 170, 12));
-  QThread::msleep(300);
+  const QJsonObject author = claXvfbSession::LastReport(program, "solvanto-focus");
+  ASSERT_TRUE(mSession.Click(*dialog, 20 + 170, 12)) << mSession.InputFailure().toStdString();
   // The field that had the focus went with its page: the focus moved on to the icon well, the
   // first field of this page.
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+v")));
-  QThread::msleep(800);
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& focus) { return focus != author; }, kWindowMs))
+      << "the second tab took no keys: " << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.Key(*dialog, QStringLiteral("ctrl+v"))) << mSession.InputFailure().toStdString();
   Screenshot(QStringLiteral("dialog-icon"));
-  ASSERT_TRUE(mSession.Click(*dialog, 601 + 40, 705 + 10));  // OK
+  ASSERT_TRUE(mSession.Click(*dialog, 601 + 40, 705 + 10)) << mSession.InputFailure().toStdString();  // OK
   ASSERT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
         for (const claX11Window& w : all)
           if (w.pid == pid && w.IsDialog() && w.name.startsWith(QStringLiteral("Meta Tags"))) return false;
         return true;
       },
-      kWindowMs));
+      kWindowMs))
+      << "OK left the Meta Tags dialog open: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
+  // Ctrl+S, then the file once it is written anew and reads whole.
   const auto saved = [&]() -> std::unique_ptr<claProject> {
     const QDateTime before = QFileInfo(file).lastModified();
-    if (!mSession.Focus(*window) || !mSession.Key(QStringLiteral("ctrl+s"))) return nullptr;
-    for (int i = 0; i < 100 && QFileInfo(file).lastModified() == before; ++i) QThread::msleep(100);
-    QThread::msleep(300);
-    return claProjectFile::Open(file, false);
+    if (!mSession.Key(*window, QStringLiteral("ctrl+s"))) {
+      ADD_FAILURE() << mSession.InputFailure().toStdString();
+      return nullptr;
+    }
+    for (QDeadlineTimer deadline(kWindowMs);; QThread::msleep(50)) {
+      if (QFileInfo(file).lastModified() != before)
+        if (auto project = claProjectFile::Open(file, false)) return project;
+      if (deadline.hasExpired()) {
+        ADD_FAILURE() << "Ctrl+S wrote no readable file within " << kWindowMs << " ms";
+        return nullptr;
+      }
+    }
   };
   auto edited = saved();
   ASSERT_TRUE(edited);
@@ -109,9 +139,7 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
   EXPECT_EQ(QImage::fromData(edited->Media().GetMedia(icon)).size(), QSize(512, 512));
 
   // One undo takes back the texts and the picture together.
-  ASSERT_TRUE(mSession.Focus(*window));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+z")));
-  QThread::msleep(500);
+  ASSERT_TRUE(mSession.Key(*window, QStringLiteral("ctrl+z"))) << mSession.InputFailure().toStdString();
   auto undone = saved();
   ASSERT_TRUE(undone);
   EXPECT_EQ(undone->Page[1]->Dyn().GetString(u"MetaTagAuthor"), QString());

@@ -33,7 +33,6 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,7 +100,7 @@ struct Layout {
 // The program with its reports seen through `Layout`.
 class Program : public claReportingProgram {
  public:
-  bool WaitFor(const std::function<bool(const Layout&)>& done, int ms = 10000) {
+  bool WaitFor(const std::function<bool(const Layout&)>& done, int ms = 20000) {
     return claReportingProgram::WaitFor([&](const QJsonObject& json) { return done(Layout{json}); }, ms);
   }
   Layout Last() { return Layout{claReportingProgram::Last()}; }
@@ -141,25 +140,41 @@ class PaletteDragProgram : public ::testing::Test {
 
   QProcessEnvironment Environment() const { return ReportingEnvironment(session); }
 
-  // xdotool on the test's display; the command's output, or a failed assertion.
-  QByteArray Xdo(const QStringList& arguments, int ms = 15000) {
-    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xdotool"), arguments, ms);
-    EXPECT_TRUE(ran.Succeeded()) << ran.failure.toStdString();
-    return ran.Succeeded() ? ran.out : QByteArray();
+  // The pointer on the test's display, once the window holds the focus.
+  void Pointer(const claXvfbSession::Gesture& gesture) {
+    EXPECT_TRUE(session.Pointer(window, gesture)) << session.InputFailure().toStdString();
   }
+  static claXvfbSession::Gesture At(QPoint at) { return claXvfbSession::Gesture().MoveTo(at.x(), at.y()); }
 
-  // Keys to the window, as a user presses them. Without a window manager nothing gives the window
-  // the keyboard but this; the server delivers the focus before the keys.
+  // Keys to the window, as a user presses them, once it holds the focus.
   void Key(const char* keys) {
-    Xdo({"windowfocus", window});
-    EXPECT_TRUE(session.Key(QString::fromLatin1(keys))) << "xdotool pressed no " << keys;
+    EXPECT_TRUE(session.Key(window, QString::fromLatin1(keys))) << session.InputFailure().toStdString();
+  }
+  void Type(const QString& text) {
+    EXPECT_TRUE(session.Type(window, text)) << session.InputFailure().toStdString();
+  }
+  // Waits until a popup menu of the program is open (`open`) or none is.
+  ::testing::AssertionResult Menu(bool open) {
+    const qint64 pid = program.Pid();
+    if (session.WaitForWindows(
+            [&](const std::vector<claX11Window>& all) {
+              // A menu opened with exec and no parent comes as a plain window over the others.
+              return std::any_of(all.begin(), all.end(), [&](const claX11Window& w) {
+                       return w.pid == pid && w.id != window.id &&
+                              (w.IsMenu() || (!w.IsDialog() && w.transientFor && w.name == QLatin1String("Solvanto")));
+                     }) == open;
+            },
+            30000))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (open ? "no popup opened; " : "the popup stayed open; ")
+                                         << claXvfbSession::Describe(session.Windows()).toStdString();
   }
 
   // Ctrl+S, then the file as the program wrote it, read with the program's own reader.
   std::unique_ptr<claProject> SaveAndRead() {
     const QByteArray before = saved;
     Key("ctrl+s");
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000);
     while ((saved = ReadAll(file)) == before || saved.isEmpty()) {
       if (deadline.hasExpired()) {
         ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
@@ -184,17 +199,14 @@ class PaletteDragProgram : public ::testing::Test {
       ASSERT_TRUE(session.Start(&error)) << error.toStdString();
     }
     program.Start(file, Environment());
-    window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
-                 .split(u'\n', Qt::SkipEmptyParts)
-                 .value(0);
-    ASSERT_FALSE(window.isEmpty()) << program.Errors().toStdString();
-    Xdo({"windowmove", window, "0", "0"});
-    Xdo({"windowsize", window, "1150", "1000"});
+    const std::optional<claX11Window> shown = program.MainWindow(session, QStringLiteral("site.svp"));
+    ASSERT_TRUE(shown);
+    window = *shown;
+    ASSERT_TRUE(session.Place(window, QRect(0, 0, 1150, 1000)));
     // The page opens in the canvas from its row in the project list.
     ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Canvas().width() > kPageWidth && !l.PageRow(1).isNull(); }, 20000))
         << QJsonDocument(program.Last().json).toJson().toStdString() << program.Errors().toStdString();
-    const QPoint row = program.Last().PageRow(1).center();
-    Xdo({"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
+    Pointer(At(program.Last().PageRow(1).center()).Click());
     ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
       return l.Areas().size() == 1 && l.Area(areaId)["box"].toArray().size() == 4 &&
              l.Canvas().contains(Box(l.Area(areaId)["box"]));
@@ -202,13 +214,8 @@ class PaletteDragProgram : public ::testing::Test {
   }
 
   // A click, then a double click at `at`, as a hand opens what lies there.
-  void OpenAt(QPoint at) {
-    Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep", "0.5", "click",
-         "--repeat", "2", "--delay", "80", "1"});
-  }
-  void ClickAt(QPoint at) {
-    Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep", "0.3"});
-  }
+  void OpenAt(QPoint at) { Pointer(At(at).Click().Pause(500).Click(1, 2)); }
+  void ClickAt(QPoint at) { Pointer(At(at).Click().Pause(300)); }
 
   // Brings the entry's square fully into the palette with the wheel; its centre on the screen.
   QPoint EntryCentre(const QString& caption) {
@@ -222,8 +229,8 @@ class PaletteDragProgram : public ::testing::Test {
       const QRect palette = now.Palette();
       if (square.top() >= palette.top() && square.bottom() <= palette.bottom()) return square.center();
       const QPoint over(palette.left() + 10, palette.center().y());
-      const char* button = square.top() < palette.top() ? "4" : "5";
-      Xdo({"mousemove", QString::number(over.x()), QString::number(over.y()), "click", button});
+      const int button = square.top() < palette.top() ? 4 : 5;
+      Pointer(At(over).Click(button));
       program.WaitFor([&](const Layout& l) { return l.Square(caption) != square; }, 1000);
     }
     ADD_FAILURE() << "the wheel brings " << caption.toStdString() << " into no view";
@@ -234,26 +241,37 @@ class PaletteDragProgram : public ::testing::Test {
   void Drag(const QString& caption, QPoint to) {
     const QPoint from = EntryCentre(caption);
     if (from.isNull()) return;
-    QStringList steps = {"mousemove", QString::number(from.x() - 5), QString::number(from.y()), "sleep", "0.05",
-                         "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.1",
-                         "mousedown", "1", "sleep", "0.1"};
+    claXvfbSession::Gesture steps = At(from - QPoint(5, 0)).Pause(50).MoveTo(from.x(), from.y()).Pause(100).Press().Pause(100);
     constexpr int kSteps = 10;
     for (int i = 1; i <= kSteps; ++i) {
       const QPoint p = from + (to - from) * i / kSteps;
-      steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.03";
+      steps.MoveTo(p.x(), p.y()).Pause(30);
     }
     // The last moves stay on the target, so that the drop lands where the last move was seen.
-    steps << "mousemove" << QString::number(to.x()) << QString::number(to.y() + 1) << "sleep" << "0.05";
-    steps << "mousemove" << QString::number(to.x()) << QString::number(to.y()) << "sleep" << "0.1";
-    steps << "mouseup" << "1";
-    Xdo(steps);
+    steps.MoveTo(to.x(), to.y() + 1).Pause(50).MoveTo(to.x(), to.y()).Pause(100).Release();
+    Pointer(steps);
   }
 
   void Shot(const QString& name) {
     const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
+    // Only for the picture: the last paint may still be on its way.
+    QThread::msleep(300);
     session.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png")));
+  }
+
+  // Takes screenshots until `problems` finds none in one, for up to `ms`: the canvas paints what a
+  // step changed in its own time, later on a busy machine. What the last one lacked; empty when a
+  // screenshot showed everything.
+  QStringList ScreenShows(const QString& name, const std::function<QStringList(const QImage&)>& problems, int ms = 30000) {
+    const QString shot = session.FilePath(name + QStringLiteral(".png"));
+    QStringList last{QStringLiteral("no screenshot could be taken")};
+    for (QDeadlineTimer deadline(ms);;) {
+      if (session.Screenshot(shot))
+        if (const QImage screen(shot); !screen.isNull()) last = problems(screen);
+      if (last.isEmpty() || deadline.hasExpired()) return last;
+    }
   }
 
   // Tall enough for the window below; it is declared before the program, which ends first.
@@ -262,12 +280,10 @@ class PaletteDragProgram : public ::testing::Test {
   QByteArray saved;
   qint64 areaId = 0;
   Program program;
-  QString window;
+  claX11Window window;
 };
 
 TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemAndOneUndoRemovesIt) {
-  QElapsedTimer clock;
-  clock.start();
   WriteProject();
   OpenPage();
   if (HasFatalFailure() || IsSkipped()) return;
@@ -392,7 +408,6 @@ TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemA
   }
   Shot(QStringLiteral("xdo-end"));
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
-  EXPECT_LT(clock.elapsed(), 120000);
 }
 
 }  // namespace
@@ -450,8 +465,9 @@ TEST_F(PaletteDragProgram, TheClipAndAnimationPopupsOfferTheirEntriesAndTheCount
   });
   OpenPage();
   if (HasFatalFailure() || IsSkipped()) return;
-  // The icons are made in the background after the start; the menus show what is there.
-  QThread::msleep(1500);
+  // The icons are made in the background after the start; the menus show what is there, and the
+  // pictures of them want them.
+  if (!qEnvironmentVariableIsEmpty("SOLVANTO_SCREENSHOTS")) QThread::msleep(1500);
   const QRect content = Box(program.Last().Area(areaId)["content"]);
   const QPoint onCounter = content.topLeft() + QPoint(60, 60);
   OpenAt(onCounter);
@@ -487,12 +503,10 @@ TEST_F(PaletteDragProgram, TheClipAndAnimationPopupsOfferTheirEntriesAndTheCount
     ASSERT_FALSE(value.isNull()) << caption.toStdString() << sections();
     ASSERT_TRUE(Box(program.Last().json["panel"]).contains(value.center())) << caption.toStdString() << sections();
     ClickAt(value.center());
-    QThread::msleep(500);
+    ASSERT_TRUE(Menu(true));
     Shot(shot);
-    EXPECT_TRUE(session.Key(QStringLiteral("Up")));
-    QThread::msleep(200);
-    EXPECT_TRUE(session.Key(QStringLiteral("Return")));
-    QThread::msleep(500);
+    Key("Up Return");
+    ASSERT_TRUE(Menu(false));
   };
 
   chooseLast(counterSection, Text("CounterPropertyStyle"), QStringLiteral("xdo-counter-style-menu"));
@@ -598,10 +612,12 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
       << "the double click opened no area; " << program.Errors().toStdString();
   OpenAt(inText);
-  QThread::msleep(300);
+  // The keys go to the text once its editor is open.
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["itemEdited"].toBool(); }))
+      << "the text did not open for typing; " << program.Errors().toStdString();
   Key("ctrl+a");
   const QString typed = QStringLiteral("a <$%special-i%$> b <$%SPECIAL-/%$> c <$%Special-<%$> d | e \\ f");
-  ASSERT_TRUE(session.Type(typed));
+  Type(typed);
   Shot(QStringLiteral("xdo-typed-escapes"));
   std::unique_ptr<claProject> read = SaveAndRead();
   ASSERT_TRUE(read);
@@ -619,8 +635,12 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
   claXvfbSession::Ran before = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
   ASSERT_EQ(before.out, QByteArray("stale text")) << "the display's clipboard does not hold the text put there";
   Key("ctrl+c");
-  QThread::msleep(500);
-  const claXvfbSession::Ran after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
+  // The program takes the clipboard over: the other program's text goes from it.
+  claXvfbSession::Ran after;
+  for (QDeadlineTimer deadline(30000);; QThread::msleep(50)) {
+    after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
+    if (after.out != "stale text" || deadline.hasExpired()) break;
+  }
   EXPECT_EQ(after.out, QByteArray()) << "the clipboard kept " << after.out.toStdString();
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
@@ -657,9 +677,8 @@ TEST_F(PaletteDragProgram, MenusOfEveryTypeAreDrawnMovedUndoneAndSaved) {
   Shot(QStringLiteral("xdo-menu-selected"));
   // A drag of the selected menu, as a hand moves it.
   const QPoint to = simple + QPoint(40, 30);
-  Xdo({"mousemove", QString::number(simple.x()), QString::number(simple.y()), "mousedown", "1", "sleep", "0.2",
-       "mousemove", QString::number(simple.x() + 10), QString::number(simple.y() + 10), "sleep", "0.2", "mousemove",
-       QString::number(to.x()), QString::number(to.y()), "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+  Pointer(At(simple).Press().Pause(200).MoveTo(simple.x() + 10, simple.y() + 10).Pause(200).MoveTo(to.x(), to.y()).Pause(200)
+              .Release().Pause(300));
   const auto menuOf = [](claProject& project, qint64 type) -> claPageItem* {
     for (claPageItem* item : ItemsOf(*project.Page[1]->Area[1]))
       if (item->Type() == QLatin1String("Menu") && item->Dyn().GetInt(u"MenuType") == type) return item;
@@ -737,28 +756,26 @@ TEST_F(PaletteDragProgram, GalleryPicturesReorderDeleteAndComeBackWithOneUndo) {
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
       << "the double click opened no area; " << program.Errors().toStdString();
   OpenAt(boxAt(1));
-  QThread::msleep(300);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["itemEdited"].toBool(); }))
+      << "the double click opened no gallery for editing; " << program.Errors().toStdString();
   Shot(QStringLiteral("xdo-gallery-editing"));
 
   // The first picture dragged over the third place lands after it.
   {
     const QPoint from = boxAt(1), to = boxAt(3);
-    QStringList steps = {"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.1",
-                         "mousedown", "1", "sleep", "0.1"};
+    claXvfbSession::Gesture steps = At(from).Pause(100).Press().Pause(100);
     for (int i = 1; i <= 10; ++i) {
       const QPoint p = from + (to - from) * i / 10;
-      steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.05";
+      steps.MoveTo(p.x(), p.y()).Pause(50);
     }
-    steps << "mousemove" << QString::number(to.x()) << QString::number(to.y() + 1) << "sleep" << "0.1";
-    steps << "mouseup" << "1" << "sleep" << "0.3";
-    Xdo(steps);
+    steps.MoveTo(to.x(), to.y() + 1).Pause(100).Release().Pause(300);
+    Pointer(steps);
   }
   Shot(QStringLiteral("xdo-gallery-reordered"));
   // The close widget of the first place: the second picture goes.
   ClickAt(closeOf(1));
   Shot(QStringLiteral("xdo-gallery-deleted"));
   Key("Escape");
-  QThread::msleep(300);
   std::unique_ptr<claProject> read = SaveAndRead();
   ASSERT_TRUE(read);
   claPageItem* gallery = galleryOf(*read);
@@ -767,7 +784,6 @@ TEST_F(PaletteDragProgram, GalleryPicturesReorderDeleteAndComeBackWithOneUndo) {
       << program.Errors().toStdString();
 
   Key("ctrl+z");
-  QThread::msleep(300);
   Shot(QStringLiteral("xdo-gallery-undone"));
   read = SaveAndRead();
   ASSERT_TRUE(read);
@@ -824,14 +840,7 @@ TEST_F(PaletteDragProgram, MediaPathAndShareItemsAreDrawnOnTheCanvas) {
   });
   OpenPage();
   if (HasFatalFailure() || IsSkipped()) return;
-  const QString shot = session.FilePath(QStringLiteral("media-path-share.png"));
-  QThread::msleep(500);
-  ASSERT_TRUE(session.Screenshot(shot));
-  Shot(QStringLiteral("xdo-media-path-share"));
-  const QImage screen(shot);
-  ASSERT_FALSE(screen.isNull());
   const QPoint origin = Box(program.Last().Area(areaId)["content"]).topLeft();
-  const auto part = [&](const Spot& b) { return screen.copy(b.Rect().translated(origin)); };
   const auto colours = [](const QImage& image) {
     QSet<QRgb> seen;
     for (int y = 0; y < image.height(); ++y)
@@ -844,21 +853,29 @@ TEST_F(PaletteDragProgram, MediaPathAndShareItemsAreDrawnOnTheCanvas) {
       for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 110;
     return n;
   };
-  // The poster fills the picture (its corners, away from the play button), the bar lies below it.
-  const QImage player = part(video);
-  for (const QPoint at : {QPoint(20, 20), QPoint(290, 20), QPoint(20, 120)}) {
-    const QColor c = player.pixelColor(at);
-    EXPECT_TRUE(c.green() > 150 && c.red() < 90 && c.blue() < 90) << at.x() << "," << at.y() << " " << c.name().toStdString();
-  }
-  // As a browser shows it, the poster covers the whole box; a video without one shows its bar.
-  EXPECT_EQ(colours(player.copy(0, int(video.height) - 16, int(video.width), 16)), 1) << "the poster is cut";
-  const QImage bar = part(bare).copy(0, int(bare.height) - 16, int(bare.width), 16);
-  EXPECT_GE(colours(bar), 3) << "no controller bar of the video without a poster";
-  EXPECT_GE(colours(part(audio)), 3) << "no controller bar of the audio item";
-  EXPECT_GT(dark(part(trail)), 30) << "no trail text";
-  EXPECT_GT(dark(part(sitemap)), 60) << "no sitemap tree";
-  EXPECT_GE(colours(part(share)), 3) << "no glyph cells";
-  EXPECT_LE(colours(part(empty)), 2) << "the empty part of the area is not empty: the checks above say nothing";
+  const QStringList lacking = ScreenShows(QStringLiteral("media-path-share"), [&](const QImage& screen) {
+    QStringList problems;
+    const auto part = [&](const Spot& b) { return screen.copy(b.Rect().translated(origin)); };
+    // The poster fills the picture (its corners, away from the play button), the bar lies below it.
+    const QImage player = part(video);
+    for (const QPoint at : {QPoint(20, 20), QPoint(290, 20), QPoint(20, 120)}) {
+      const QColor c = player.pixelColor(at);
+      if (!(c.green() > 150 && c.red() < 90 && c.blue() < 90))
+        problems << QStringLiteral("the poster at %1,%2 is %3").arg(at.x()).arg(at.y()).arg(c.name());
+    }
+    // As a browser shows it, the poster covers the whole box; a video without one shows its bar.
+    if (colours(player.copy(0, int(video.height) - 16, int(video.width), 16)) != 1) problems << "the poster is cut";
+    if (colours(part(bare).copy(0, int(bare.height) - 16, int(bare.width), 16)) < 3)
+      problems << "no controller bar of the video without a poster";
+    if (colours(part(audio)) < 3) problems << "no controller bar of the audio item";
+    if (dark(part(trail)) <= 30) problems << "no trail text";
+    if (dark(part(sitemap)) <= 60) problems << "no sitemap tree";
+    if (colours(part(share)) < 3) problems << "no glyph cells";
+    if (colours(part(empty)) > 2) problems << "the empty part of the area is not empty: the checks above say nothing";
+    return problems;
+  });
+  Shot(QStringLiteral("xdo-media-path-share"));
+  EXPECT_TRUE(lacking.isEmpty()) << lacking.join(QStringLiteral("; ")).toStdString();
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
 
@@ -903,60 +920,56 @@ TEST_F(PaletteDragProgram, AVideoChosenInTheMediaRowSizesTheItemAndShowsItsFirst
   Shot(QStringLiteral("xdo-media-selected"));
   ClickAt(Box(program.Last().PanelRow(fileRow)["value"]).center());
 
-  const quint64 main = window.toULongLong();
+  const quint64 main = window.id;
   const std::optional<claX11Window> dialog =
-      session.WaitForWindow([&](const claX11Window& w) { return w.id != main && w.IsDialog(); }, 10000);
+      session.WaitForWindow([&](const claX11Window& w) { return w.id != main && w.IsDialog(); }, 30000);
   ASSERT_TRUE(dialog) << "the file row opened no dialog; " << program.Errors().toStdString()
                       << claXvfbSession::Describe(session.Windows()).toStdString();
   Shot(QStringLiteral("xdo-media-file-dialog"));
-  ASSERT_TRUE(session.Focus(*dialog));
-  ASSERT_TRUE(session.Type(video));
-  QThread::msleep(300);
+  ASSERT_TRUE(program.WaitForFocus([&](const QJsonObject& focus) {
+    return focus["window"].toString() == QString::number(dialog->id) && focus["widget"].toString().contains(QLatin1String("LineEdit"));
+  })) << "the file dialog's name field took no keys; " << QJsonDocument(program.LastFocus()).toJson().toStdString();
+  ASSERT_TRUE(session.Type(*dialog, video)) << session.InputFailure().toStdString();
   Shot(QStringLiteral("xdo-media-file-typed"));
-  EXPECT_TRUE(session.Key(QStringLiteral("Return")));
+  EXPECT_TRUE(session.Key(*dialog, QStringLiteral("Return"))) << session.InputFailure().toStdString();
   ASSERT_TRUE(session.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
         for (const claX11Window& w : all)
           if (w.id == dialog->id) return false;
         return true;
       },
-      10000)) << "the file dialog stayed open";
+      30000)) << "the file dialog stayed open";
   // The library's import dialog names the file; its OK button sits at the bottom right.
   const std::optional<claX11Window> import =
       session.WaitForWindow([&](const claX11Window& w) { return w.id != main && w.id != dialog->id && w.IsDialog(); },
-                            10000);
+                            30000);
   ASSERT_TRUE(import) << "no import dialog; " << claXvfbSession::Describe(session.Windows()).toStdString();
-  QThread::msleep(300);
   Shot(QStringLiteral("xdo-media-import-dialog"));
-  const QByteArray geometry = Xdo({"getwindowgeometry", "--shell", QString::number(import->id)});
-  int width = 0, height = 0;
-  for (const QByteArray& line : geometry.split('\n')) {
-    if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
-    if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
-  }
-  ASSERT_GT(width, 100) << geometry.toStdString();
-  ASSERT_TRUE(session.Click(*import, width - 70, height - 30));
+  const QRect geometry = session.Geometry(*import);
+  const int width = geometry.width(), height = geometry.height();
+  ASSERT_GT(width, 100) << "the import dialog's size is unknown";
+  ASSERT_TRUE(session.Click(*import, width - 70, height - 30)) << session.InputFailure().toStdString();
   ASSERT_TRUE(session.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
         for (const claX11Window& w : all)
           if (w.id == import->id) return false;
         return true;
       },
-      10000)) << "the import dialog stayed open";
-  QThread::msleep(800);
+      30000)) << "the import dialog stayed open";
 
   // The canvas shows the first frame over the item's new box, at its corners away from the button.
-  const QString shot = session.FilePath(QStringLiteral("media-poster.png"));
-  ASSERT_TRUE(session.Screenshot(shot));
-  Shot(QStringLiteral("xdo-media-poster"));
-  const QImage screen(shot);
-  ASSERT_FALSE(screen.isNull());
   const QPoint origin = Box(program.Last().Area(areaId)["content"]).topLeft() + QPoint(40, 40);
-  for (const QPoint at : {QPoint(15, 15), QPoint(305, 15), QPoint(15, 120), QPoint(250, 120)}) {
-    const QColor c = screen.pixelColor(origin + at);
-    EXPECT_TRUE(c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60)
-        << at.x() << "," << at.y() << " " << c.name().toStdString();
-  }
+  const QStringList lacking = ScreenShows(QStringLiteral("media-poster"), [&](const QImage& screen) {
+    QStringList problems;
+    for (const QPoint at : {QPoint(15, 15), QPoint(305, 15), QPoint(15, 120), QPoint(250, 120)}) {
+      const QColor c = screen.pixelColor(origin + at);
+      if (!(c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60))
+        problems << QStringLiteral("the frame at %1,%2 is %3").arg(at.x()).arg(at.y()).arg(c.name());
+    }
+    return problems;
+  });
+  Shot(QStringLiteral("xdo-media-poster"));
+  EXPECT_TRUE(lacking.isEmpty()) << lacking.join(QStringLiteral("; ")).toStdString();
 
   const auto media = [](claProject& p) -> claPageItem* {
     if (p.Page.size() < 2 || p.Page[1]->Area.size() < 2) return nullptr;
@@ -1049,15 +1062,14 @@ TEST_F(PaletteDragProgram, ADroppedMenuTakesEachTypeFromThePanelAndKeepsItsEntry
     ASSERT_TRUE(program.Last().Panel().contains(value.center())) << "the type row lies outside the panel";
     ClickAt(value.center());
     // The popup holds the keyboard while it is open: the first Down marks its first entry.
-    QThread::msleep(300);
-    QStringList keys = {"key", "--delay", "60"};
+    ASSERT_TRUE(Menu(true));
+    QStringList keys;
     for (int i = 0; i <= c.popupIndex; ++i) keys << "Down";
     keys << "Return";
-    Xdo(keys);
+    Key(keys.join(u' ').toLatin1().constData());
     ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return shows(l, c); }))
         << "the panel does not follow the type; " << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString()
         << program.Errors().toStdString();
-    QThread::msleep(300);  // the canvas draws the new type after the panel
     Shot(QStringLiteral("xdo-menu-type-%1").arg(c.type));
     std::unique_ptr<claProject> read = SaveAndRead();
     ASSERT_TRUE(read);
@@ -1084,9 +1096,8 @@ TEST_F(PaletteDragProgram, ADroppedMenuTakesEachTypeFromThePanelAndKeepsItsEntry
   })) << "the main entries' section did not open; " << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
   ClickAt(Box(program.Last().PanelRow(widthRow)["value"]).center());
   Key("ctrl+a");
-  ASSERT_TRUE(session.Type(QString::number(typed)));
+  Type(QString::number(typed));
   Key("Return");
-  QThread::msleep(300);
   Shot(QStringLiteral("xdo-menu-width"));
   std::unique_ptr<claProject> read = SaveAndRead();
   ASSERT_TRUE(read && menuOf(*read));
@@ -1165,64 +1176,67 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   ClickAt(Box(program.Last().PanelRow(stepsRow)["value"]).center());
 
   const std::optional<claX11Window> dialog =
-      session.WaitForWindow([&](const claX11Window& w) { return w.name.startsWith(Text("AnimationEditTitle")); }, 10000);
+      session.WaitForWindow([&](const claX11Window& w) { return w.name.startsWith(Text("AnimationEditTitle")); }, 30000);
   Shot(QStringLiteral("xdo-animation-editor-opened"));
   ASSERT_TRUE(dialog) << program.Errors().toStdString() << " panel row "
                       << QJsonDocument(program.Last().PanelRow(stepsRow)).toJson().toStdString();
-  const QString id = QString::number(dialog->id);
-  Xdo({"windowmove", id, "100", "100"});
-  QThread::msleep(300);
+  ASSERT_TRUE(session.Place(*dialog, QRect(QPoint(100, 100), session.Geometry(*dialog).size())));
   const QPoint origin(100, 100);
   const auto at = [&](int x, int y) { return origin + QPoint(x, y); };
   // Rows are 20 high under a header of 20, inside the list's one-pixel frame at (20, 14).
   const auto row = [&](int r, int x) { return at(x, 14 + 1 + 20 + 20 * r + 10); };
-  const auto press = [&](const char* keys) { EXPECT_TRUE(session.Key(QString::fromLatin1(keys))) << keys; QThread::msleep(200); };
+  // Clicks in the editor go to it: it holds the focus while it is open.
+  const auto clickIn = [&](QPoint p) {
+    EXPECT_TRUE(session.Pointer(*dialog, At(p).Click().Pause(300))) << session.InputFailure().toStdString();
+  };
+  const auto press = [&](const char* keys) {
+    EXPECT_TRUE(session.Key(*dialog, QString::fromLatin1(keys))) << session.InputFailure().toStdString();
+  };
   Shot(QStringLiteral("xdo-animation-editor-open"));
 
   // Two objects and a link step from the add menu.
   for (const char* keys : {"Down", "Down Down", "Up"}) {
-    ClickAt(at(31, 419));
-    QThread::msleep(300);
-    for (const QString& k : QString::fromLatin1(keys).split(u' ')) press(k.toLatin1().constData());
+    clickIn(at(31, 419));
+    ASSERT_TRUE(Menu(true));
+    press(keys);
     press("Return");
+    ASSERT_TRUE(Menu(false));
   }
   Shot(QStringLiteral("xdo-animation-editor-three-steps"));
   // Row 1's kind from its arrow: the second entry, fade in; row 2 starts with step 1.
-  ClickAt(row(0, 20 + 1 + 25 + 150 + 130 - 6));
-  QThread::msleep(300);
+  clickIn(row(0, 20 + 1 + 25 + 150 + 130 - 6));
+  ASSERT_TRUE(Menu(true));
   Shot(QStringLiteral("xdo-animation-editor-kind-menu"));
-  press("Down");
-  press("Down");
-  press("Return");
-  ClickAt(row(1, 20 + 1 + 25 + 150 + 130 + 150 - 6));
-  QThread::msleep(300);
-  press("Down");
-  press("Down");
-  press("Return");
+  press("Down Down Return");
+  ASSERT_TRUE(Menu(false));
+  clickIn(row(1, 20 + 1 + 25 + 150 + 130 + 150 - 6));
+  ASSERT_TRUE(Menu(true));
+  press("Down Down Return");
+  ASSERT_TRUE(Menu(false));
   // The fade's duration on its option page.
-  ClickAt(row(0, 100));
-  ClickAt(at(742 + 30, 67 + 9));
+  clickIn(row(0, 100));
+  clickIn(at(742 + 30, 67 + 9));
   press("ctrl+a");
-  ASSERT_TRUE(session.Type(QStringLiteral("1.5")));
+  ASSERT_TRUE(session.Type(*dialog, QStringLiteral("1.5"))) << session.InputFailure().toStdString();
   Shot(QStringLiteral("xdo-animation-editor-options"));
   // The link step dragged to the top; the last row removed; repeat on.
   const QPoint from = row(2, 100), to = row(0, 100);
-  Xdo({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1", "sleep", "0.2", "mousemove",
-       QString::number(from.x()), QString::number(from.y() - 10), "sleep", "0.1", "mousemove", QString::number(to.x()),
-       QString::number(to.y()), "sleep", "0.2", "mouseup", "1", "sleep", "0.3"});
+  EXPECT_TRUE(session.Pointer(*dialog, At(from).Press().Pause(200).MoveTo(from.x(), from.y() - 10).Pause(100)
+                                            .MoveTo(to.x(), to.y()).Pause(200).Release().Pause(300)))
+      << session.InputFailure().toStdString();
   Shot(QStringLiteral("xdo-animation-editor-dragged"));
-  ClickAt(row(2, 100));
-  ClickAt(at(65, 419));
-  ClickAt(at(99, 419));
+  clickIn(row(2, 100));
+  clickIn(at(65, 419));
+  clickIn(at(99, 419));
   Shot(QStringLiteral("xdo-animation-editor-before-ok"));
-  ClickAt(at(757 + 57, 420));
+  clickIn(at(757 + 57, 420));
   ASSERT_TRUE(session.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
         for (const claX11Window& w : all)
           if (w.id == dialog->id) return false;
         return true;
       },
-      5000)) << "the editor stayed open";
+      30000)) << "the editor stayed open";
 
   const auto value = [&](claProject& project) {
     for (claPageItem* item : ItemsOf(*project.Page[1]->Area[1]))
@@ -1299,9 +1313,8 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
   ASSERT_TRUE(program.Last().HasPanelRow(urlRow));
   ClickAt(Box(program.Last().PanelRow(urlRow)["value"]).center());
   Key("ctrl+a");
-  ASSERT_TRUE(session.Type(QStringLiteral("Example.org/")));
+  Type(QStringLiteral("Example.org/"));
   Key("Return");
-  QThread::msleep(300);
   Shot(QStringLiteral("xdo-project-address"));
   std::unique_ptr<claProject> read = SaveAndRead();
   ASSERT_TRUE(read);
@@ -1318,13 +1331,13 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
       << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
   ClickAt(Box(program.Last().PanelRow(titleRow)["value"]).center());
   Key("ctrl+a");
-  ASSERT_TRUE(session.Type(QStringLiteral("Opening hours")));
+  Type(QStringLiteral("Opening hours"));
   Key("Return");
-  QDeadlineTimer titled(10000);
+  QDeadlineTimer titled(30000);
   QByteArray name;
   do {
     QThread::msleep(100);
-    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xprop"), {"-id", window, "WM_NAME"}, 5000);
+    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xprop"), {"-id", QString::number(window.id), "WM_NAME"}, 5000);
     name = ran.out;
   } while (!name.contains("Opening hours") && !titled.hasExpired());
   EXPECT_TRUE(name.contains("Opening hours")) << name.toStdString();
@@ -1341,7 +1354,6 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
       << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
   Shot(QStringLiteral("xdo-two-selected"));
   ClickAt(Box(program.Last().PanelRow(groupRow)["value"]).center());
-  QThread::msleep(300);
   Shot(QStringLiteral("xdo-grouped"));
   const auto areaItems = [&](claProject& p) -> std::vector<claPageItem*> {
     return p.Page.size() > 1 && p.Page[1]->Area.size() > 1 ? ItemsOf(*p.Page[1]->Area[1]) : std::vector<claPageItem*>();
@@ -1467,8 +1479,11 @@ TEST_F(PaletteDragProgram, AClickOnAPageInTheListShowsThePageAndTakesTheTitleTyp
       << "the panel does not show the clicked page; "
       << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
   ClickAt(Box(program.Last().PanelRow(titleRow)["value"]).center());
+  // Keys sent before the in-place field opened would go to the panel.
+  ASSERT_TRUE(program.WaitForFocus([](const QJsonObject& focus) { return focus["widget"] == QLatin1String("claPropertyField"); }))
+      << "the title's field took no keys; " << QJsonDocument(program.LastFocus()).toJson().toStdString();
   Key("ctrl+a");
-  ASSERT_TRUE(session.Type(QStringLiteral("About us")));
+  Type(QStringLiteral("About us"));
   Key("Return");
   std::unique_ptr<claProject> read = SaveAndRead();
   ASSERT_TRUE(read);

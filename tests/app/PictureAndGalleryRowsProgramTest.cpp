@@ -133,15 +133,13 @@ class PanelRowsProgram : public ::testing::Test {
       return {};
     }
     program.Start(file, Environment());
-    window = QString::fromUtf8(Xdo({"search", "--sync", "--onlyvisible", "--name", "^site\\.svp"}, 30000))
-                 .split(u'\n', Qt::SkipEmptyParts)
-                 .value(0);
-    if (window.isEmpty()) {
-      ADD_FAILURE() << program.Errors().toStdString();
+    const std::optional<claX11Window> shown = program.MainWindow(session, QStringLiteral("site.svp"));
+    if (!shown) return {};
+    window = *shown;
+    if (!session.Place(window, QRect(0, 0, 1150, 1000))) {
+      ADD_FAILURE() << "the window could not be placed";
       return {};
     }
-    Xdo({"windowmove", window, "0", "0"});
-    Xdo({"windowsize", window, "1150", "1000"});
     // The page opens in the canvas from its row in the project list, once the window has its size.
     if (!program.WaitFor(
             [&](const QJsonObject& l) { return Box(l["canvas"]).width() > kPageWidth && !PageRow(l, 1).isNull(); }, 20000)) {
@@ -157,8 +155,7 @@ class PanelRowsProgram : public ::testing::Test {
       return {};
     }
     const QPoint onItem = Box(Area(program.Last(), areaId)["content"]).topLeft() + QPoint(100, 100);
-    Xdo({"mousemove", QString::number(onItem.x()), QString::number(onItem.y()), "click", "1", "sleep", "0.5",
-         "click", "--repeat", "2", "--delay", "80", "1"});
+    Pointer(claXvfbSession::Gesture().MoveTo(onItem.x(), onItem.y()).Click().Pause(500).Click(1, 2));
     if (!program.WaitFor([&](const QJsonObject& l) { return Area(l, areaId)["edited"].toBool(); })) {
       ADD_FAILURE() << "the double click opened no area; " << program.Errors().toStdString();
       return {};
@@ -180,40 +177,43 @@ class PanelRowsProgram : public ::testing::Test {
       return std::nullopt;
     }
     const qint64 pid = program.Pid();
-    std::optional<claX11Window> chooser;
-    for (int attempt = 0; attempt < 3 && !chooser; ++attempt) {
-      ClickAt(value.center());
-      chooser = session.WaitForWindow([&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, 8000);
+    ClickAt(value.center());
+    // The chooser once it is mapped, focused and its name field has the keyboard.
+    std::optional<claX11Window> chooser =
+        session.WaitForFocused([&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, 30000);
+    if (!chooser) {
+      ADD_FAILURE() << "no chooser; " << session.InputFailure().toStdString() << program.Errors().toStdString();
+      return std::nullopt;
     }
-    if (!chooser)
-      ADD_FAILURE() << "no chooser; " << claXvfbSession::Describe(session.Windows()).toStdString()
-                    << program.Errors().toStdString();
-    QThread::msleep(800);
+    const QString id = QString::number(chooser->id);
+    if (!program.WaitForFocus([&](const QJsonObject& focus) { return focus["window"].toString() == id; }, 30000)) {
+      ADD_FAILURE() << "the chooser took no keys; " << QJsonDocument(program.LastFocus()).toJson().toStdString();
+      return std::nullopt;
+    }
     return chooser;
   }
 
   // OK on every import dialog that comes within `ms` of the last (one per file of a series that
   // the user does not apply to all), until the program shows no dialog; answers how many.
-  int ConfirmImports(int ms = 10000) {
+  int ConfirmImports(int ms = 30000) {
     const qint64 pid = program.Pid();
     const QString importTitle = Text("MediaImportTitle");
     int confirmed = 0;
     for (;;) {
       const std::optional<claX11Window> import = session.WaitForWindow(
-          [&](const claX11Window& w) { return w.pid == pid && w.name.startsWith(importTitle); }, confirmed ? 3000 : ms);
+          [&](const claX11Window& w) { return w.pid == pid && w.name.startsWith(importTitle); }, confirmed ? 10000 : ms);
       if (!import) break;
-      QThread::msleep(500);
       Shot(QStringLiteral("import-%1").arg(++confirmed));
       // The description field has the keys (Return is a line there): OK is clicked, at the
-      // dialog's bottom right.
-      const QString geometry = QString::fromUtf8(Xdo({"getwindowgeometry", "--shell", QString::number(import->id)}));
-      QSize size;
-      for (const QString& line : geometry.split(u'\n')) {
-        if (line.startsWith(QLatin1String("WIDTH="))) size.setWidth(line.mid(6).toInt());
-        if (line.startsWith(QLatin1String("HEIGHT="))) size.setHeight(line.mid(7).toInt());
+      // dialog's bottom right, once the dialog has the keyboard.
+      const QString id = QString::number(import->id);
+      if (!program.WaitForFocus([&](const QJsonObject& focus) { return focus["window"].toString() == id; }, 30000)) {
+        ADD_FAILURE() << "the import dialog took no keys; " << QJsonDocument(program.LastFocus()).toJson().toStdString();
+        break;
       }
-      if (!size.isValid() || !session.Click(*import, size.width() - 70, size.height() - 32)) {
-        ADD_FAILURE() << "no OK to click: " << geometry.toStdString();
+      const QSize size = session.Geometry(*import).size();
+      if (size.isEmpty() || !session.Click(*import, size.width() - 70, size.height() - 32)) {
+        ADD_FAILURE() << "no OK to click: " << session.InputFailure().toStdString();
         break;
       }
       session.WaitForWindows(
@@ -222,7 +222,7 @@ class PanelRowsProgram : public ::testing::Test {
               if (w.id == import->id) return false;
             return true;
           },
-          5000);
+          30000);
     }
     EXPECT_TRUE(session.WaitForWindows(
         [&](const std::vector<claX11Window>& all) {
@@ -245,22 +245,20 @@ class PanelRowsProgram : public ::testing::Test {
 
   QProcessEnvironment Environment() const { return ReportingEnvironment(session); }
 
-  QByteArray Xdo(const QStringList& arguments, int ms = 15000) {
-    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xdotool"), arguments, ms);
-    EXPECT_TRUE(ran.Succeeded()) << ran.failure.toStdString();
-    return ran.Succeeded() ? ran.out : QByteArray();
+  // The pointer on the test's display, once the window holds the focus.
+  void Pointer(const claXvfbSession::Gesture& gesture) {
+    EXPECT_TRUE(session.Pointer(window, gesture)) << session.InputFailure().toStdString();
   }
   void Key(const char* keys) {
-    Xdo({"windowfocus", window});
-    EXPECT_TRUE(session.Key(QString::fromLatin1(keys))) << "xdotool pressed no " << keys;
+    EXPECT_TRUE(session.Key(window, QString::fromLatin1(keys))) << session.InputFailure().toStdString();
   }
-  void ClickAt(QPoint at) {
-    Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1", "sleep", "0.3"});
-  }
+  void ClickAt(QPoint at) { Pointer(claXvfbSession::Gesture().MoveTo(at.x(), at.y()).Click().Pause(300)); }
   void Shot(const QString& name) {
     const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
+    // Only for the picture: the last paint may still be on its way.
+    QThread::msleep(300);
     session.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png")));
   }
 
@@ -268,7 +266,7 @@ class PanelRowsProgram : public ::testing::Test {
   std::unique_ptr<claProject> SaveAndRead() {
     const QByteArray before = saved;
     Key("ctrl+s");
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000);
     while ((saved = ReadAll(file)) == before || saved.isEmpty()) {
       if (deadline.hasExpired()) {
         ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
@@ -296,9 +294,8 @@ class PanelRowsProgram : public ::testing::Test {
     const std::optional<claX11Window> chooser = OpenChooser(Text("PicturePropertyPictureFile"));
     ASSERT_TRUE(chooser);
     Shot(QStringLiteral("picture-row-file-dialog"));
-    ASSERT_TRUE(session.Focus(*chooser));
-    ASSERT_TRUE(session.Type(path));
-    ASSERT_TRUE(session.Key(QStringLiteral("Return")));
+    ASSERT_TRUE(session.Type(*chooser, path)) << session.InputFailure().toStdString();
+    ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Return"))) << session.InputFailure().toStdString();
     ASSERT_EQ(ConfirmImports(), 1);
   }
 
@@ -307,7 +304,7 @@ class PanelRowsProgram : public ::testing::Test {
   QByteArray saved;
   qint64 areaId = 0, itemId = 0;
   claReportingProgram program;
-  QString window;
+  claX11Window window;
 };
 
 TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) {
@@ -334,7 +331,8 @@ TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) 
   Shot(QStringLiteral("picture-row-first"));
 
   // The row stands where the rebuilt panel put it.
-  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, fileRow).isNull(); }));
+  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, fileRow).isNull(); }))
+      << "the rebuilt panel showed no file row; " << program.Errors().toStdString();
   ChooseInFileRow(second);
   if (HasFatalFailure()) return;
   read = SaveAndRead();
@@ -343,7 +341,6 @@ TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) 
   ASSERT_TRUE(item);
   EXPECT_NE(item->Dyn().GetInt(u"FileId"), firstKey);
   EXPECT_EQ(Keys(item->Dyn()), (Fit{200, 400}.Keys()));
-  QThread::msleep(500);
   Shot(QStringLiteral("picture-row-second"));
 
   // The exported page: the picture's box is the item's, and it shows the whole second picture,
@@ -400,7 +397,6 @@ TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) 
   ASSERT_TRUE(item);
   EXPECT_EQ(item->Dyn().GetInt(u"FileId"), firstKey);
   EXPECT_EQ(Keys(item->Dyn()), (Fit{400, 300}.Keys()));
-  QThread::msleep(500);
   Shot(QStringLiteral("picture-row-undone"));
 
   // The picture section's "Edit" row enters crop mode, whose panel says how cropping works.
@@ -414,7 +410,6 @@ TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) 
   const QString cropSection = Text("PicturePropertyEditPicture");
   EXPECT_TRUE(program.WaitFor([&](const QJsonObject& l) { return HasSection(l, cropSection); }))
       << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
-  QThread::msleep(500);
   Shot(QStringLiteral("picture-row-crop-mode"));
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
@@ -463,24 +458,21 @@ TEST_F(PanelRowsProgram, AGalleryTakesAFoldersPicturesInNameOrderAsOneUndoStep) 
   std::optional<claX11Window> chooser = OpenChooser(folderRow);
   ASSERT_TRUE(chooser);
   Shot(QStringLiteral("gallery-folder-chooser"));
-  ASSERT_TRUE(session.Focus(*chooser));
-  ASSERT_TRUE(session.Key(QStringLiteral("Escape")));
-  ASSERT_TRUE(session.WaitForWindows(noDialog, 5000)) << claXvfbSession::Describe(session.Windows()).toStdString();
+  ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Escape"))) << session.InputFailure().toStdString();
+  ASSERT_TRUE(session.WaitForWindows(noDialog, 30000)) << claXvfbSession::Describe(session.Windows()).toStdString();
   EXPECT_EQ(ConfirmImports(1500), 0) << "a cancelled chooser imported";
 
   chooser = OpenChooser(folderRow);
   ASSERT_TRUE(chooser);
-  ASSERT_TRUE(session.Focus(*chooser));
-  ASSERT_TRUE(session.Type(folder.path()));
-  ASSERT_TRUE(session.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(session.Type(*chooser, folder.path())) << session.InputFailure().toStdString();
+  ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Return"))) << session.InputFailure().toStdString();
   EXPECT_GE(ConfirmImports(), 1);
-  QThread::msleep(500);
   Shot(QStringLiteral("gallery-imported"));
-  ASSERT_TRUE(session.WaitForWindows(noDialog, 20000));
+  ASSERT_TRUE(session.WaitForWindows(noDialog, 30000))
+      << "a dialog stayed open after the import: " << claXvfbSession::Describe(session.Windows()).toStdString();
 
   // A click beside the gallery ends the session.
   ClickAt(onGallery + QPoint(400, 300));
-  QThread::msleep(300);
   const auto pictures = [&](claProject& project) {
     QStringList names;
     claPageItem* gallery = ItemOf(project, itemId);
@@ -496,7 +488,6 @@ TEST_F(PanelRowsProgram, AGalleryTakesAFoldersPicturesInNameOrderAsOneUndoStep) 
   read = SaveAndRead();
   ASSERT_TRUE(read);
   EXPECT_EQ(pictures(*read), QStringList({"x.jpg"})) << "the session is one step";
-  QThread::msleep(300);
   Shot(QStringLiteral("gallery-undone"));
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }

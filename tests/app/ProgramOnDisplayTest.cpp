@@ -71,7 +71,7 @@ class ProgramOnDisplay : public ::testing::Test {
     return file;
   }
 
-  QProcess* Start(const QStringList& arguments = {}) { return mSession.Launch(kProgram, arguments); }
+  QProcess* Start(const QStringList& arguments = {}) { return mSession.Launch(kProgram, arguments, true); }
 
   std::optional<claX11Window> WaitForDocument(const QString& fileName, QProcess* program) {
     const qint64 pid = program->processId();
@@ -99,8 +99,7 @@ class ProgramOnDisplay : public ::testing::Test {
 
   // Quits through the menu's shortcut in `window`, as a user would, and waits for the end.
   void Quit(QProcess* program, const claX11Window& window) {
-    ASSERT_TRUE(mSession.Focus(window));
-    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(mSession.Key(window, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
     EXPECT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << State(program);
   }
 
@@ -226,10 +225,11 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
       },
       kWindowMs))
       << State(program);
-  ASSERT_TRUE(mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs))
-      << State(program);
-  // A second message would come right after the first: a short look finds none.
-  QThread::msleep(700);
+  const auto start = mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs);
+  ASSERT_TRUE(start) << State(program);
+  // A second message would come right after the first and take the keyboard: once the program
+  // says no other of its windows has it, none is there.
+  EXPECT_TRUE(mSession.WaitForNoOtherFocus(program, *start, kWindowMs)) << mSession.InputFailure().toStdString();
   for (const claX11Window& w : WindowsOf(mSession.Windows(), pid)) {
     EXPECT_FALSE(w.IsDialog()) << "a second message\n" << State(program);
     EXPECT_FALSE(w.name.startsWith(QStringLiteral("bad.svp"))) << State(program);
@@ -282,12 +282,11 @@ TEST_F(ProgramOnDisplay, OpenRecentOutlivesARestartAndDropsFilesDeletedMeanwhile
         },
         kWindowMs);
   };
-  ASSERT_TRUE(mSession.Focus(*start));
-  ASSERT_TRUE(mSession.Click(*start, 20, 10));  // "File" on the menu bar
+  ASSERT_TRUE(mSession.Click(*start, 20, 10)) << mSession.InputFailure().toStdString();  // "File" on the menu bar
   ASSERT_TRUE(menusOpen(1)) << State(next);
-  for (const char* key : {"Down", "Down", "Down", "Right"}) ASSERT_TRUE(mSession.Key(QString::fromLatin1(key)));
+  for (const char* key : {"Down", "Down", "Down", "Right"}) ASSERT_TRUE(mSession.Key(*start, QString::fromLatin1(key)));
   ASSERT_TRUE(menusOpen(2)) << "Open Recent did not open\n" << State(next);
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(mSession.Key(*start, QStringLiteral("Return"))) << mSession.InputFailure().toStdString();
   const QString keptName = QFileInfo(kept).fileName();
   ASSERT_TRUE(WaitForDocument(keptName, next)) << State(next);
   for (const claX11Window& w : WindowsOf(mSession.Windows(), pid)) EXPECT_FALSE(w.IsDialog()) << State(next);
@@ -298,8 +297,7 @@ TEST_F(ProgramOnDisplay, CtrlNOpensANewDocumentWindow) {
   const qint64 pid = program->processId();
   const auto start = mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs);
   ASSERT_TRUE(start) << State(program);
-  ASSERT_TRUE(mSession.Focus(*start));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(mSession.Key(*start, QStringLiteral("ctrl+n"))) << mSession.InputFailure().toStdString();
   const auto untitled1 = [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("Untitled 1"), pid); };
   const auto document = mSession.WaitForWindow(untitled1, kWindowMs);
   ASSERT_TRUE(document) << State(program);
@@ -310,8 +308,7 @@ TEST_F(ProgramOnDisplay, CtrlNOpensANewDocumentWindow) {
   const auto chooser = mSession.WaitForWindow(designChooser, kWindowMs);
   ASSERT_TRUE(chooser) << State(program);
   Screenshot(QStringLiteral("design-chooser"));
-  ASSERT_TRUE(mSession.Focus(*chooser));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(mSession.Key(*chooser, QStringLiteral("Return"))) << mSession.InputFailure().toStdString();
   ASSERT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
         for (const claX11Window& w : all)
@@ -332,8 +329,7 @@ TEST_F(ProgramOnDisplay, CtrlNOpensANewDocumentWindow) {
       << State(program);
 
   // In a document window the same key makes the next one.
-  ASSERT_TRUE(mSession.Focus(*document));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(mSession.Key(*document, QStringLiteral("ctrl+n"))) << mSession.InputFailure().toStdString();
   ASSERT_TRUE(mSession.WaitForWindow(
       [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("Untitled 2"), pid); }, kWindowMs))
       << State(program);
@@ -341,8 +337,7 @@ TEST_F(ProgramOnDisplay, CtrlNOpensANewDocumentWindow) {
   // Its chooser, cancelled, takes the second window with it.
   const auto secondChooser = mSession.WaitForWindow(designChooser, kWindowMs);
   ASSERT_TRUE(secondChooser) << State(program);
-  ASSERT_TRUE(mSession.Focus(*secondChooser));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Escape")));
+  ASSERT_TRUE(mSession.Key(*secondChooser, QStringLiteral("Escape"))) << mSession.InputFailure().toStdString();
   ASSERT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
         for (const claX11Window& w : all)
@@ -420,8 +415,7 @@ TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindo
 
   // View > Preview builds the whole site under a sheet over its window. (Showing the preview may
   // give the window a new X window: it is found by its title each time.)
-  ASSERT_TRUE(mSession.Focus(*bigWindow));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+b")));
+  ASSERT_TRUE(mSession.Key(*bigWindow, QStringLiteral("ctrl+b"))) << mSession.InputFailure().toStdString();
   const auto dialogOver = [pid](const std::vector<claX11Window>& all, const QString& fileName) -> const claX11Window* {
     for (const claX11Window& w : all)
       if (w.pid == pid && w.IsDialog() && w.transientFor && HasDocumentWindow(all, w.transientFor, fileName)) return &w;
@@ -439,8 +433,7 @@ TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindo
   for (const claX11Window& w : windows)
     if (IsDocumentWindowOf(w, QStringLiteral("small.svp"), pid)) smallWindow = w;
   ASSERT_TRUE(smallWindow) << State(program);
-  ASSERT_TRUE(mSession.Focus(*smallWindow));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+shift+s")));
+  ASSERT_TRUE(mSession.Key(*smallWindow, QStringLiteral("ctrl+shift+s"))) << mSession.InputFailure().toStdString();
   ASSERT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) { return dialogOver(all, QStringLiteral("small.svp")) != nullptr; },
       kWindowMs, &windows))
@@ -451,8 +444,7 @@ TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindo
   for (const claX11Window& w : windows) building |= w.id == sheet;
   EXPECT_TRUE(building) << "the build ended before the other window was tried; make the site bigger\n" << State(program);
 
-  ASSERT_TRUE(mSession.Focus(saveAs));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Escape")));
+  ASSERT_TRUE(mSession.Key(saveAs, QStringLiteral("Escape"))) << mSession.InputFailure().toStdString();
   // The build goes on to its end and shows its page; nothing was saved.
   EXPECT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {

@@ -16,8 +16,12 @@
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QJsonObject>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 constexpr int kWindowMs = 30000;
@@ -38,7 +42,7 @@ class PublishOnDisplay : public ::testing::Test {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     QProcess* recorder = mSession.Launch(python, {QStringLiteral(SOLVANTO_TESTS_DIR "/helpers/notification_recorder.py"),
                                                   mNotifications});
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(mNotifications + QStringLiteral(".ready")); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(mNotifications + QStringLiteral(".ready")); }, 30000))
         << claXvfbSession::Output(recorder).toStdString();
   }
   // The notifications posted so far: "title\ttext" each.
@@ -52,11 +56,31 @@ class PublishOnDisplay : public ::testing::Test {
     const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
+    // Only for the picture: the last paint may still be on its way.
+    QThread::msleep(300);
     EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
   }
-  std::optional<claX11Window> Window(qint64 pid, const QString& title, bool dialog) {
-    return mSession.WaitForWindow(
+  // The program's window `title` once it is mapped, holds the input focus and the program says
+  // that the keyboard is in one of its widgets (`widget` accepts it, when given).
+  std::optional<claX11Window> Window(const QString& title, bool dialog,
+                                     const std::function<bool(const QJsonObject&)>& widget = {}) {
+    const qint64 pid = mProgram->processId();
+    const auto window = mSession.WaitForFocused(
         [&](const claX11Window& w) { return w.pid == pid && w.IsDialog() == dialog && w.name.startsWith(title); }, kWindowMs);
+    if (!window || !mSession.WaitForFocusIn(mProgram, *window, widget, kWindowMs)) {
+      ADD_FAILURE() << "waited for the window " << title.toStdString() << ": " << mSession.InputFailure().toStdString()
+                    << "\n" << claXvfbSession::Describe(mSession.Windows()).toStdString();
+      return std::nullopt;
+    }
+    return window;
+  }
+  // Until the window itself is gone: a message that follows it at once may bear the same title.
+  bool Gone(const claX11Window& window) {
+    return mSession.WaitForWindows(
+        [&](const std::vector<claX11Window>& all) {
+          return std::none_of(all.begin(), all.end(), [&](const claX11Window& w) { return w.id == window.id; });
+        },
+        kWindowMs);
   }
   bool Gone(qint64 pid, const QString& title) {
     return mSession.WaitForWindows(
@@ -75,7 +99,10 @@ class PublishOnDisplay : public ::testing::Test {
   }
   claXvfbSession mSession;
   QString mNotifications;
+  QProcess* mProgram = nullptr;
 };
+
+bool Is(const QJsonObject& focus, const char* key, const QString& value) { return focus[key].toString() == value; }
 }  // namespace
 
 TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
@@ -89,7 +116,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   claTestProcess ftp;
   ftp.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), remote, portFile, QStringLiteral("site"),
                      kPassword, QStringLiteral("--log"), ftpLog, QStringLiteral("--tls"), pem});
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << ftp.Output().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 30000)) << ftp.Output().toStdString();
   const QString ftpPort = QString::fromLatin1(ReadAll(portFile));
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
@@ -111,70 +138,82 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     project->Dyn().SetValue(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/site/").arg(phpPort).toUtf8());
     ASSERT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
   }
-  QProcess* program = mSession.Launch(kProgram, {file});
+  mProgram = mSession.Launch(kProgram, {file}, true);
+  QProcess* program = mProgram;
   const qint64 pid = program->processId();
-  const auto document = Window(pid, QStringLiteral("site.svp"), false);
-  ASSERT_TRUE(document) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  QThread::msleep(1500);
+  const auto document = Window(QStringLiteral("site.svp"), false);
+  ASSERT_TRUE(document);
+  const auto send = [&](const claX11Window& window, const QString& keys) {
+    return mSession.Key(window, keys) ? ::testing::AssertionSuccess()
+                                      : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
+  };
+  const auto type = [&](const claX11Window& window, const QString& text) {
+    return mSession.Type(window, text) ? ::testing::AssertionSuccess()
+                                       : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
+  };
 
   // File › Publish Website As: the FTP tab, server, user, password (saved), TLS on, Connect.
-  ASSERT_TRUE(mSession.Focus(*document));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+shift+e")));
-  const auto dialog = Window(pid, QStringLiteral("Publish Website"), true);
-  ASSERT_TRUE(dialog) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  QThread::msleep(800);
-  ASSERT_TRUE(mSession.Focus(*dialog));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+Tab")));
-  QThread::msleep(300);
-  ASSERT_TRUE(mSession.Type(QStringLiteral("127.0.0.1:") + ftpPort));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Tab")));
-  ASSERT_TRUE(mSession.Type(QStringLiteral("site")));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Tab")));
-  ASSERT_TRUE(mSession.Type(kPassword));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Tab")));  // "Remember password", ticked
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Tab")));  // "Use TLS", ticked here
-  ASSERT_TRUE(mSession.Key(QStringLiteral("space")));
-  QThread::msleep(300);
+  ASSERT_TRUE(send(*document, QStringLiteral("ctrl+shift+e")));
+  const auto dialog = Window(QStringLiteral("Publish Website"), true);
+  ASSERT_TRUE(dialog);
+  const QJsonObject hosting = claXvfbSession::LastReport(program, "solvanto-focus");
+  ASSERT_TRUE(send(*dialog, QStringLiteral("ctrl+Tab")));
+  // The FTP tab hands the keyboard to its server field.
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
+      << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(type(*dialog, QStringLiteral("127.0.0.1:") + ftpPort));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(type(*dialog, QStringLiteral("site")));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(type(*dialog, kPassword));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));  // "Remember password", ticked
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));  // "Use TLS", ticked here
+  ASSERT_TRUE(send(*dialog, QStringLiteral("space")));
   Screenshot(QStringLiteral("publish-1-form"));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
 
   // The self-signed certificate: the second button accepts it always.
-  const auto certificate = Window(pid, QStringLiteral("Solvanto"), true);
-  ASSERT_TRUE(certificate) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  QThread::msleep(500);
+  const auto certificate = Window(QStringLiteral("Solvanto"), true);
+  ASSERT_TRUE(certificate);
   Screenshot(QStringLiteral("publish-2-certificate"));
-  ASSERT_TRUE(mSession.Focus(*certificate));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Tab")));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("space")));
+  ASSERT_TRUE(send(*certificate, QStringLiteral("Tab")));
+  ASSERT_TRUE(send(*certificate, QStringLiteral("space")));
   // Without a Secret Service the password is kept for this run only, said once.
-  ASSERT_TRUE(Gone(pid, QStringLiteral("Solvanto")));
-  const auto keychain = Window(pid, QStringLiteral("Solvanto"), true);
-  ASSERT_TRUE(keychain) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  QThread::msleep(300);
+  ASSERT_TRUE(Gone(*certificate)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+  const auto keychain = Window(QStringLiteral("Solvanto"), true);
+  ASSERT_TRUE(keychain);
   Screenshot(QStringLiteral("publish-3-keychain"));
-  ASSERT_TRUE(mSession.Focus(*keychain));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
-  ASSERT_TRUE(Gone(pid, QStringLiteral("Solvanto")));
-  ASSERT_TRUE(WaitFor([&] { return Lines(ftpLog, QString()).contains(QStringLiteral("LIST")); }, kWindowMs));
-  QThread::msleep(800);
-  Screenshot(QStringLiteral("publish-4-folders"));
+  ASSERT_TRUE(send(*keychain, QStringLiteral("Return")));
+  ASSERT_TRUE(Gone(*keychain)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return Lines(ftpLog, QString()).contains(QStringLiteral("LIST")); }, kWindowMs))
+      << "the FTP server got no LIST: " << ReadAll(ftpLog).toStdString();
 
-  // The folder "site", the first row of the list, opened; then Publish.
-  ASSERT_TRUE(mSession.Focus(*dialog));
-  ASSERT_TRUE(mSession.Click(*dialog, 60, 237));
-  QThread::msleep(300);
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  // The folder "site", the first row of the list, chosen; clicked again until the list, filled
+  // once the listing came, says so. Then opened, and once the folder's own listing has turned the
+  // default button into Publish, published.
+  QString chose;
+  for (QDeadlineTimer deadline(kWindowMs); chose.isEmpty();) {
+    ASSERT_TRUE(mSession.Click(*dialog, 60, 237)) << mSession.InputFailure().toStdString();
+    if (mSession.WaitForFocusIn(program, *dialog,
+                                [](const QJsonObject& f) { return Is(f, "current", "site") && Is(f, "default", "Open"); },
+                                2000))
+      chose = QStringLiteral("site");
+    ASSERT_FALSE(deadline.hasExpired()) << "the folder list showed no row \"site\" to open: "
+                                        << mSession.InputFailure().toStdString();
+  }
+  Screenshot(QStringLiteral("publish-4-folders"));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
   ASSERT_TRUE(WaitFor([&] { return Lines(ftpLog, QStringLiteral("CWD ")).join(u' ').contains(QStringLiteral("site")); },
                       kWindowMs))
       << ReadAll(ftpLog).toStdString();
-  QThread::msleep(800);
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) {
+    return Is(f, "default", "Publish") && f["defaultEnabled"].toBool();
+  }, kWindowMs)) << mSession.InputFailure().toStdString();
   Screenshot(QStringLiteral("publish-5-folder-site"));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
-  QThread::msleep(400);
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
   Screenshot(QStringLiteral("publish-6-upload"));
-  const auto result = Window(pid, QStringLiteral("Website published"), true);
-  ASSERT_TRUE(result) << claXvfbSession::Describe(mSession.Windows()).toStdString() << ReadAll(ftpLog).toStdString();
-  QThread::msleep(500);
+  const auto result = Window(QStringLiteral("Website published"), true);
+  ASSERT_TRUE(result) << ReadAll(ftpLog).toStdString();
   Screenshot(QStringLiteral("publish-7-result"));
 
   // The remote tree: both pages, no address placeholder left, no probe; the probe answered PHP.
@@ -193,38 +232,48 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
       << ReadAll(phpLog).toStdString();
   EXPECT_TRUE(Lines(ftpLog, QString()).contains(QStringLiteral("AUTH TLS")));
 
-  ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs));
+  ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs)) << "no notification of the upload came";
   EXPECT_EQ(Notifications(), QStringList{"Website published\tYour website is online now."});
 
   // Ctrl+E: the quick re-publish goes to the same folder without a question; its notification is
   // all that follows. First after the start page's title was edited in the property panel (that
   // page alone is stored again), then with nothing changed (no page is stored).
-  ASSERT_TRUE(mSession.Focus(*result));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
-  ASSERT_TRUE(Gone(pid, QStringLiteral("Website published")));
+  ASSERT_TRUE(send(*result, QStringLiteral("Return")));
+  ASSERT_TRUE(Gone(*result)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     QFile::resize(ftpLog, 0);
-    ASSERT_TRUE(mSession.Focus(*document));
     if (round == 1) {
-      ASSERT_TRUE(mSession.Click(*document, 86, 117));  // the start page in the project list
-      QThread::msleep(1500);
-      ASSERT_TRUE(mSession.Click(*document, 914, 113));  // its title in the property panel
-      QThread::msleep(300);
-      ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+a")));
-      ASSERT_TRUE(mSession.Type(QStringLiteral("Edited title")));
-      ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
-      QThread::msleep(800);
+      // The start page in the project list, then its title in the property panel, once the
+      // panel shows the page's rows.
+      QString why;
+      ASSERT_TRUE(claXvfbSession::WaitForReport(
+          program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
+          << "the window reported no property panel: " << why.toStdString();
+      const QJsonObject before = claXvfbSession::LastReport(program, "solvanto-layout");
+      ASSERT_TRUE(mSession.Click(*document, 86, 117)) << mSession.InputFailure().toStdString();
+      ASSERT_TRUE(claXvfbSession::WaitForReport(
+          program, "solvanto-layout",
+          [&](const QJsonObject& layout) { return layout["sections"] != before["sections"]; }, kWindowMs, &why))
+          << "the property panel did not turn to the page: " << why.toStdString();
+      ASSERT_TRUE(mSession.Click(*document, 914, 113)) << mSession.InputFailure().toStdString();
+      ASSERT_TRUE(mSession.WaitForFocusIn(program, *document, [](const QJsonObject& f) {
+        return Is(f, "name", "txtProperties");
+      })) << "the title row took no keys: " << mSession.InputFailure().toStdString();
+      ASSERT_TRUE(send(*document, QStringLiteral("ctrl+a")));
+      ASSERT_TRUE(type(*document, QStringLiteral("Edited title")));
+      ASSERT_TRUE(send(*document, QStringLiteral("Return")));
       Screenshot(QStringLiteral("publish-8-edited"));
     }
-    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+e")));
-    QThread::msleep(300);
+    ASSERT_TRUE(send(*document, QStringLiteral("ctrl+e")));
     if (round == 1) Screenshot(QStringLiteral("publish-9-quick"));
     ASSERT_TRUE(WaitFor([&] { return Notifications().size() == round + 1; }, kWindowMs))
         << claXvfbSession::Describe(mSession.Windows()).toStdString();
     EXPECT_EQ(Notifications().last(), QStringLiteral("Website updated\tThe changes to your website are online now."));
-    ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")));
-    QThread::msleep(500);
+    ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")))
+        << "the publish window stayed: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
+    // No question and no result window: a window the program shows takes the keyboard.
+    EXPECT_TRUE(mSession.WaitForNoOtherFocus(program, *document, kWindowMs)) << mSession.InputFailure().toStdString();
     for (const claX11Window& w : mSession.Windows())
       EXPECT_FALSE(w.pid == pid && w.IsDialog()) << "no question, no result window: " << w.name.toStdString();
     const QStringList stored = Lines(ftpLog, QStringLiteral("STOR "));

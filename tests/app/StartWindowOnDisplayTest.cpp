@@ -14,7 +14,9 @@
 #include "claXvfbSession.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonObject>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -86,7 +88,18 @@ class StartWindowOnDisplay : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", old);
   }
 
-  QProcess* Start(const QStringList& arguments = {}) { return mSession.Launch(kProgram, arguments); }
+  QProcess* Start(const QStringList& arguments = {}) { return mSession.Launch(kProgram, arguments, true); }
+  // `window` once it holds the input focus and the program says the keyboard is in one of its
+  // widgets that `widget` accepts (any, when not given).
+  ::testing::AssertionResult Ready(QProcess* program, const claX11Window& window,
+                                   const std::function<bool(const QJsonObject&)>& widget = {}) {
+    if (mSession.Focus(window, kWindowMs) && mSession.WaitForFocusIn(program, window, widget, kWindowMs))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << mSession.InputFailure().toStdString() << "\n" << State(program);
+  }
+  ::testing::AssertionResult Sent(bool sent) {
+    return sent ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
+  }
   std::optional<claX11Window> WaitFor(const std::function<bool(const claX11Window&)>& match) {
     return mSession.WaitForWindow(match, kWindowMs);
   }
@@ -132,12 +145,11 @@ TEST_F(StartWindowOnDisplay, TwoRecentProjectsShowAsTilesAndAClickOpensOne) {
   const auto protocol =
       WaitFor([&](const claX11Window& w) { return w.pid == pid && w.name.startsWith(QStringLiteral("Protocol")); });
   EXPECT_TRUE(protocol) << "DebugMode on: the start-up's line shows in the protocol window\n" << State(program);
-  QThread::msleep(1500);
+  ASSERT_TRUE(Ready(program, *start));
   Screenshot(QStringLiteral("start-window"));
 
   // The first recent tile: content (407, 205), below the menu bar.
-  ASSERT_TRUE(mSession.Focus(*start));
-  ASSERT_TRUE(mSession.Click(*start, 407 + 120, 205 + 60));
+  ASSERT_TRUE(Sent(mSession.Click(*start, 407 + 120, 205 + 60)));
   const auto document = WaitFor([&](const claX11Window& w) {
     return w.pid == pid && !w.IsDialog() && w.name.startsWith(QStringLiteral("first.svp"));
   });
@@ -145,8 +157,7 @@ TEST_F(StartWindowOnDisplay, TwoRecentProjectsShowAsTilesAndAClickOpensOne) {
   EXPECT_TRUE(Gone(pid, [](const claX11Window& w) { return w.name == QStringLiteral("Solvanto") && !w.IsDialog(); }))
       << "the start window goes\n" << State(program);
   Screenshot(QStringLiteral("recent-opened"));
-  ASSERT_TRUE(mSession.Focus(*document));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+q")));
+  ASSERT_TRUE(Sent(mSession.Key(*document, QStringLiteral("ctrl+q"))));
   EXPECT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << State(program);
 }
 
@@ -179,27 +190,30 @@ TEST_F(StartWindowOnDisplay, HelpShowsAServedPageAndAboutTheVersion) {
   const auto start = WaitFor([&](const claX11Window& w) { return Named(w, pid, QStringLiteral("Solvanto")); });
   ASSERT_TRUE(start) << State(program);
 
-  ASSERT_TRUE(mSession.Focus(*start));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+question")));
+  ASSERT_TRUE(Ready(program, *start));
+  ASSERT_TRUE(Sent(mSession.Key(*start, QStringLiteral("ctrl+question"))));
   // The desktop shows the program's name after a window's own title.
   const auto help = WaitFor([&](const claX11Window& w) {
     return w.pid == pid && !w.IsDialog() && w.name.startsWith(QStringLiteral("Served Help Page"));
   });
   ASSERT_TRUE(help) << "the help window's title follows the served page\n" << State(program);
-  QThread::msleep(1000);
   Screenshot(QStringLiteral("help-served"));
 
-  // Help > About: the Help menu is the bar's last; About its last item.
-  ASSERT_TRUE(mSession.Focus(*start));
-  ASSERT_TRUE(mSession.Click(*start, 20, 10));
-  for (const char* key : {"Left", "Up", "Return"}) {
-    QThread::msleep(300);
-    ASSERT_TRUE(mSession.Key(QString::fromLatin1(key)));
-  }
+  // Help > About: the Help menu is the bar's last; About its last item. Each key goes once the
+  // menu it is for is open.
+  const auto menu = [&](quint64 other) {
+    return WaitFor([&](const claX11Window& w) { return w.pid == pid && w.IsMenu() && w.id != other; });
+  };
+  ASSERT_TRUE(Sent(mSession.Click(*start, 20, 10)));
+  const auto file = menu(0);
+  ASSERT_TRUE(file) << "the File menu did not open\n" << State(program);
+  ASSERT_TRUE(Sent(mSession.Key(*start, QStringLiteral("Left"))));
+  ASSERT_TRUE(menu(file->id)) << "the Help menu did not open\n" << State(program);
+  ASSERT_TRUE(Sent(mSession.Key(*start, QStringLiteral("Up"))));
+  ASSERT_TRUE(Sent(mSession.Key(*start, QStringLiteral("Return"))));
   const auto about =
       WaitFor([&](const claX11Window& w) { return w.pid == pid && w.name.startsWith(QStringLiteral("About Solvanto")); });
   ASSERT_TRUE(about) << State(program);
-  QThread::msleep(500);
   Screenshot(QStringLiteral("about"));
   program->kill();
   program->waitForFinished();
@@ -210,38 +224,48 @@ TEST_F(StartWindowOnDisplay, HelpShowsAServedPageAndAboutTheVersion) {
 // snippet and leaves nothing to save.
 TEST_F(StartWindowOnDisplay, CodeViewEditsAreSavedAndUndoAfterTheFillKeepsTheSnippets) {
   const QString file = SaveSite(QStringLiteral("code.svp"), {QStringLiteral("<!-- first -->")});
-  // Opens the file, shows its code page (Ctrl+K), waits for the page's build and clicks into the
-  // code, as a user would.
-  const auto openCode = [&](QProcess*& program) {
+  // Opens the file, shows its code page (Ctrl+K) and clicks into the code, as a user would, until
+  // the program says the code field has the keyboard and holds the page's built code.
+  const auto inCode = [](const QJsonObject& focus) {
+    return focus["widget"].toString() == QLatin1String("claCodeTextArea") && focus["characters"].toInt() > 0 &&
+           !focus["readOnly"].toBool();
+  };
+  std::optional<claX11Window> window;
+  const auto openCode = [&](QProcess*& program) -> ::testing::AssertionResult {
     program = Start({file});
     const qint64 pid = program->processId();
-    const auto window =
-        WaitFor([&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith("code.svp"); });
-    if (!window || !mSession.Focus(*window)) return false;
-    QThread::msleep(1000);
-    if (!mSession.Key(QStringLiteral("ctrl+k"))) return false;
-    QThread::msleep(4000);
-    return mSession.Click(*window, 500, 400);
+    window = WaitFor([&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith("code.svp"); });
+    if (!window) return ::testing::AssertionFailure() << "no document window\n" << State(program);
+    if (auto ready = Ready(program, *window); !ready) return ready;
+    if (!mSession.Key(*window, QStringLiteral("ctrl+k"))) return Sent(false);
+    for (QDeadlineTimer deadline(kWindowMs); !deadline.hasExpired();) {
+      if (!mSession.Click(*window, 500, 400)) return Sent(false);
+      if (mSession.WaitForFocusIn(program, *window, inCode, 3000)) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the code page showed no code to edit: " << mSession.InputFailure().toStdString();
   };
   QProcess* program = nullptr;
-  ASSERT_TRUE(openCode(program)) << State(program);
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+End")));
-  ASSERT_TRUE(mSession.Type(QStringLiteral("<!--xdo-->")));
-  QThread::msleep(500);
+  ASSERT_TRUE(openCode(program));
+  ASSERT_TRUE(Sent(mSession.Key(*window, QStringLiteral("ctrl+End"))));
+  ASSERT_TRUE(Sent(mSession.Type(*window, QStringLiteral("<!--xdo-->"))));
   Screenshot(QStringLiteral("code-view-typed"));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+s")));
-  QThread::msleep(1500);
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+q")));
+  ASSERT_TRUE(Sent(mSession.Key(*window, QStringLiteral("ctrl+s"))));
+  const QStringList typed{"<!-- first -->", "<!--xdo-->"};
+  for (QDeadlineTimer deadline(kWindowMs); SnippetsIn(file) != typed && !deadline.hasExpired();) QThread::msleep(50);
+  ASSERT_EQ(SnippetsIn(file), typed) << "Ctrl+S kept the typed snippet within " << kWindowMs << " ms\n" << State(program);
+  ASSERT_TRUE(Sent(mSession.Key(*window, QStringLiteral("ctrl+q"))));
   ASSERT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << "saved: nothing to ask at quit\n" << State(program);
-  EXPECT_EQ(SnippetsIn(file), (QStringList{"<!-- first -->", "<!--xdo-->"}));
+  EXPECT_EQ(SnippetsIn(file), typed);
 
-  ASSERT_TRUE(openCode(program)) << State(program);
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+z")));
-  QThread::msleep(300);
+  ASSERT_TRUE(openCode(program));
+  ASSERT_TRUE(Sent(mSession.Key(*window, QStringLiteral("ctrl+z"))));
   Screenshot(QStringLiteral("code-view-after-undo"));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+r")));
-  QThread::msleep(500);
-  ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+q")));
+  ASSERT_TRUE(Sent(mSession.Key(*window, QStringLiteral("ctrl+r"))));
+  // Quit once the design page has taken the keyboard back from the code.
+  ASSERT_TRUE(Ready(program, *window, [&](const QJsonObject& focus) {
+    return focus["widget"].toString() != QLatin1String("claCodeTextArea");
+  }));
+  ASSERT_TRUE(Sent(mSession.Key(*window, QStringLiteral("ctrl+q"))));
   ASSERT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << "nothing changed: no question at quit\n" << State(program);
   EXPECT_EQ(SnippetsIn(file), (QStringList{"<!-- first -->", "<!--xdo-->"}));
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -53,30 +54,28 @@ class VersionOneOnDisplay : public ::testing::Test {
 TEST_F(VersionOneOnDisplay, FileOpenConvertsTheFileAndShowsItsStartPage) {
   const QByteArray bytes = claVersionOne::Write(claVersionOne::GeneratedSite(5));
   const QString file = Write(QStringLiteral("old.svp"), bytes);
-  QProcess* program = mSession.Launch(kProgram);
+  QProcess* program = mSession.Launch(kProgram, {}, true);
   const qint64 pid = program->processId();
-  const auto start = mSession.WaitForWindow(
+  const auto start = mSession.WaitForFocused(
       [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name == QStringLiteral("Solvanto"); },
       kWindowMs);
-  ASSERT_TRUE(start) << State(program);
-  QThread::msleep(1000);
+  ASSERT_TRUE(start) << mSession.InputFailure().toStdString() << State(program);
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *start, {}, kWindowMs)) << mSession.InputFailure().toStdString();
   // File > Open by its shortcut, then the file's path into the dialog's name field.
-  std::optional<claX11Window> chooser;
-  for (int attempt = 0; attempt < 3 && !chooser; ++attempt) {
-    ASSERT_TRUE(mSession.Focus(*start));
-    ASSERT_TRUE(mSession.Key(QStringLiteral("ctrl+o")));
-    chooser = mSession.WaitForWindow([&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, 8000);
-  }
-  ASSERT_TRUE(chooser) << State(program);
-  QThread::msleep(800);
-  ASSERT_TRUE(mSession.Focus(*chooser));
-  ASSERT_TRUE(mSession.Type(file));
-  ASSERT_TRUE(mSession.Key(QStringLiteral("Return")));
+  ASSERT_TRUE(mSession.Key(*start, QStringLiteral("ctrl+o"))) << mSession.InputFailure().toStdString();
+  const auto chooser = mSession.WaitForFocused([&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, kWindowMs);
+  ASSERT_TRUE(chooser) << mSession.InputFailure().toStdString() << State(program);
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *chooser, [](const QJsonObject& focus) {
+    return focus["widget"].toString().contains(QLatin1String("LineEdit"));
+  }, kWindowMs)) << "the chooser's name field took no keys: " << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.Type(*chooser, file)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.Key(*chooser, QStringLiteral("Return"))) << mSession.InputFailure().toStdString();
   const auto window = mSession.WaitForWindow(
       [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(QStringLiteral("old.svp")); },
       kWindowMs);
   ASSERT_TRUE(window) << State(program);
-  QThread::msleep(2000);
+  // A message would take the keyboard: once the program says no other of its windows has it, none came.
+  EXPECT_TRUE(mSession.WaitForNoOtherFocus(program, *window, kWindowMs)) << mSession.InputFailure().toStdString();
   Screenshot(QStringLiteral("version-one-opened"));
   // A whole conversion says nothing: no message box stands over the document.
   for (const claX11Window& w : mSession.Windows())
@@ -104,7 +103,6 @@ TEST_F(VersionOneOnDisplay, ADamagedFileShowsItsMessageAndAnUntitledWindowAndKee
       },
       kWindowMs, &seen);
   ASSERT_TRUE(shown) << State(program);
-  QThread::msleep(1000);
   Screenshot(QStringLiteral("version-one-damaged"));
   for (const claX11Window& w : seen)
     if (w.pid == pid && !w.IsDialog())

@@ -17,6 +17,8 @@
 #include <QProcessEnvironment>
 #include <QRect>
 #include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 
 // A box the reports give as [x, y, width, height]; null for anything else.
 inline QRect Box(const QJsonValue& value) {
@@ -68,18 +70,39 @@ class claReportingProgram {
     }
     mPending.clear();
     mLast = QJsonObject();
+    mFocus = QJsonObject();
   }
   qint64 Pid() const { return mProcess.processId(); }
   bool Running() const { return mProcess.state() == QProcess::Running; }
-  // Turns until `done` holds for the latest report, the program ends or `ms` have passed.
-  bool WaitFor(const std::function<bool(const QJsonObject&)>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-      Read();
-      if (!mLast.isEmpty() && done(mLast)) return true;
-      if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
-      mProcess.waitForReadyRead(20);
+  // Turns until `done` holds for the latest layout report, the program ends or `ms` have passed.
+  bool WaitFor(const std::function<bool(const QJsonObject&)>& done, int ms = 20000) {
+    return WaitForReport(mLast, done, ms);
+  }
+  // The same for the latest report of the widget holding the keyboard ("solvanto-focus").
+  bool WaitForFocus(const std::function<bool(const QJsonObject&)>& done, int ms = 20000) {
+    return WaitForReport(mFocus, done, ms);
+  }
+  const QJsonObject& LastFocus() {
+    Read();
+    return mFocus;
+  }
+  // The program's document window once it is mapped and holds the input focus, and the program
+  // says the keyboard is in it; none, with a failure added, when not within `ms`.
+  std::optional<claX11Window> MainWindow(const claXvfbSession& session, const QString& titleStart, int ms = 30000) {
+    const qint64 pid = Pid();
+    const auto window = session.WaitForFocused(
+        [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(titleStart); }, ms);
+    if (!window) {
+      ADD_FAILURE() << session.InputFailure().toStdString() << Errors().toStdString();
+      return std::nullopt;
     }
+    const QString id = QString::number(window->id);
+    if (!WaitForFocus([&](const QJsonObject& focus) { return focus["window"].toString() == id; }, ms)) {
+      ADD_FAILURE() << "the program did not say the keyboard is in its window; last: "
+                    << QJsonDocument(mFocus).toJson(QJsonDocument::Compact).toStdString() << Errors().toStdString();
+      return std::nullopt;
+    }
+    return window;
   }
   const QJsonObject& Last() {
     Read();
@@ -92,19 +115,29 @@ class claReportingProgram {
   }
 
  private:
+  bool WaitForReport(const QJsonObject& latest, const std::function<bool(const QJsonObject&)>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+      Read();
+      if (!latest.isEmpty() && done(latest)) return true;
+      if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
+      mProcess.waitForReadyRead(20);
+    }
+  }
   void Read() {
     mErrors += mProcess.readAllStandardError();
     mPending += mProcess.readAllStandardOutput();
     for (qsizetype end; (end = mPending.indexOf('\n')) >= 0;) {
       const QByteArray line = mPending.left(end);
       mPending.remove(0, end + 1);
-      static const QByteArray prefix = "solvanto-layout ";
-      if (!line.startsWith(prefix)) continue;
-      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(prefix.size()));
-      if (doc.isObject()) mLast = doc.object();
+      static const QByteArray layout = "solvanto-layout ", focus = "solvanto-focus ";
+      QJsonObject* into = line.startsWith(layout) ? &mLast : line.startsWith(focus) ? &mFocus : nullptr;
+      if (!into) continue;
+      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(into == &mLast ? layout.size() : focus.size()));
+      if (doc.isObject()) *into = doc.object();
     }
   }
   QProcess mProcess;
   QByteArray mPending, mErrors;
-  QJsonObject mLast;
+  QJsonObject mLast, mFocus;
 };

@@ -135,18 +135,26 @@ TEST(WindowsOneInstance, ARunningOneThatListensALittleLateStillGetsTheRequest) {
   ASSERT_TRUE(held.tryLock(0));
   const QString socketPath = dir.filePath(QStringLiteral("test.appSocket"));
   std::atomic<bool> listening{false};
+  QByteArray received;
   std::thread late([&] {
     QThread::msleep(400);
     QLocalServer server;
     listening = server.listen(socketPath);
-    QThread::msleep(2000);
+    // Listens until the request has come, however slow the machine.
+    if (!listening || !server.waitForNewConnection(30000)) return;
+    QLocalSocket* socket = server.nextPendingConnection();
+    while (socket && socket->state() == QLocalSocket::ConnectedState && socket->waitForReadyRead(30000))
+      received += socket->readAll();
+    if (socket) received += socket->readAll();
   });
   claWindowsOneInstance later(dir.path(), QStringLiteral("test.app"));
   EXPECT_FALSE(later.MainInstance());
-  later.RetryMs = 1500;
+  // Tries for longer than a busy machine needs to start the listener; it stops once it is heard.
+  later.RetryMs = 30000;
   EXPECT_TRUE(later.NewDocument());
   late.join();
   EXPECT_TRUE(listening);
+  EXPECT_FALSE(received.isEmpty()) << "the late listener got no request";
   // Nobody listens any more: after its retries the request counts as not delivered.
   later.RetryMs = 200;
   EXPECT_FALSE(later.NewDocument());

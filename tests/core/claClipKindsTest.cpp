@@ -250,7 +250,7 @@ TEST(ClipLoaderRefreshTimer, RepeatsFromItsCreationThenFiresOnceMoreAfterTheLoad
   ASSERT_TRUE(WaitUntil([&] { return refreshes >= 3; }));
   timer.LoaderFinished();
   const int before = refreshes;
-  ASSERT_TRUE(WaitUntil([&] { return !timer.isActive(); }, 1000));
+  ASSERT_TRUE(WaitUntil([&] { return !timer.isActive(); }, 10000)) << "the timer went on after its last firing";
   EXPECT_EQ(refreshes, before + 1);
   QThread::msleep(60);
   QCoreApplication::processEvents();

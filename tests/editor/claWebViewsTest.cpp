@@ -294,7 +294,11 @@ TEST(PreviewPane, ShowsASiteFollowsItsLinksGoesBackAndReadsNothingOutsideItsFold
   Click(pane, "next");
   ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/sub/next.html")); }));
   EXPECT_TRUE(pane.CanGoBack());
-  QTest::qWait(500);  // the link's page settles in the history first
+  // The link's page has its own place in the history once it has loaded.
+  ASSERT_TRUE(WaitFor([&] {
+    return pane.WebView()->history()->currentItemIndex() > 0 &&
+           RunScript(pane, QStringLiteral("document.readyState")).toString() == u"complete";
+  })) << "the linked page did not finish loading";
   pane.GoBack();
   ASSERT_TRUE(WaitFor([&] { return paths.last().endsWith(QStringLiteral("/website_preview/index.html")); }))
       << paths.join(u' ').toStdString() << " " << pane.WebView()->url().toString().toStdString();

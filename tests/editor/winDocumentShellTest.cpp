@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 claTestUserInterface& TestUserInterface();
@@ -450,8 +452,10 @@ TEST_F(WindowShell, ScrollingDuringInPlaceEditingRefreshesTheEditorOnce100msAfte
   winDocument& w = Open();
   struct HideCounter : QObject {
     int hides = 0;
+    QElapsedTimer sinceLast;  // since the last scroll
+    qint64 firstAfter = -1;
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Hide) ++hides;
+      if (e->type() == QEvent::Hide && ++hides == 1) firstAfter = sinceLast.elapsed();
       return false;
     }
   } counter;
@@ -465,10 +469,14 @@ TEST_F(WindowShell, ScrollingDuringInPlaceEditingRefreshesTheEditorOnce100msAfte
   w.htmTextEdit->show();
   w.htmTextEdit->installEventFilter(&counter);
   scrollTo(20);
-  QTest::qWait(50);
+  // Time passes before the next change with no events handled, so that a refresh timed from the
+  // first change would be due at once; a busy machine only makes it more so.
+  QThread::msleep(60);
   scrollTo(30);
-  QTest::qWait(70);
-  EXPECT_EQ(counter.hides, 0) << "not before 100 ms after the last change";
+  counter.sinceLast.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.hides > 0; }, 10000)) << "the editor was never refreshed";
+  // Timers may fire a little early (Qt's coarse timers by up to 5 %).
+  EXPECT_GE(counter.firstAfter, 90) << "not before 100 ms after the last change";
   QTest::qWait(150);
   EXPECT_EQ(counter.hides, 1);
   EXPECT_TRUE(w.htmTextEdit->isVisible());

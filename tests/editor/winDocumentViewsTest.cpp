@@ -543,11 +543,14 @@ TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoe
 
   // A link the user clicks: the engine skips pages no user touched when going back.
   QWebEngineView* view = window->htmPreview->WebView();
+  // The click waits until the page answers that the link lies under it.
+  bool placed = false;
   view->page()->runJavaScript(QStringLiteral(
       "var a = document.createElement('a'); a.href = 'about.html'; a.textContent = 'About';"
       "a.style = 'position:fixed;left:0;top:0;width:200px;height:100px;display:block;z-index:99999';"
-      "document.body.appendChild(a);"));
-  QTest::qWait(300);
+      "document.body.appendChild(a); document.elementFromPoint(50, 50) === a"),
+                              [&](const QVariant& under) { placed = under.toBool(); });
+  ASSERT_TRUE(WaitUntil([&] { return placed; }, 30000)) << "the link was not placed under the point clicked";
   QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, {}, QPoint(50, 50));
   ASSERT_TRUE(WaitUntil([&] { return path() == u"/about.html"; }, 30000)) << path().toStdString();
   EXPECT_TRUE(WaitUntil([&] { return window->canBrowserBack->isEnabled(); }, 5000));

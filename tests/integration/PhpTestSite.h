@@ -150,9 +150,10 @@ class PhpTestSite {
       *why = QStringLiteral("php did not start");
       return false;
     }
+    // Room for a machine four times slower than a quiet one.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < 30000) {
       QTcpSocket socket;
       socket.connectToHost(QHostAddress::LocalHost, mPort);
       if (socket.waitForConnected(500)) return true;

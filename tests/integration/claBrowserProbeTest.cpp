@@ -17,6 +17,7 @@
 #include "claTestTools.h"
 #include "claTextFile.h"
 
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -365,8 +366,9 @@ TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedAsTheVisitorItIsToldOf) {
   server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"),
                      QFileInfo(file).path()});
   ASSERT_TRUE(server.waitForStarted(10000));
+  // Until php -S answers, with room for a machine four times slower than a quiet one.
   bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
+  for (QDeadlineTimer deadline(30000); !up && !deadline.hasExpired();) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     up = socket.waitForConnected(100);

@@ -16,6 +16,7 @@
 #include "claSiteFixtures.h"
 #include "claTestTools.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -57,8 +58,9 @@ class MenuSite : public ::testing::Test {
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), temp.path()});
     ASSERT_TRUE(server.waitForStarted(10000));
+    // Until php -S answers, with room for a machine four times slower than a quiet one.
     bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
+    for (QDeadlineTimer deadline(30000); !up && !deadline.hasExpired();) {
       QTcpSocket socket;
       socket.connectToHost(QHostAddress::LocalHost, port);
       up = socket.waitForConnected(100);

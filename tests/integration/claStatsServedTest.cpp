@@ -76,10 +76,11 @@ struct StatsSite {
 
   // Waits until the viewer's total reaches `count` (the browser sends visits after a page loaded).
   QByteArray ViewerWithTotal(int count) const {
+    // Long enough for a machine four times slower than a quiet one.
     QElapsedTimer timer;
     timer.start();
     QByteArray viewer = Viewer();
-    while (Card(viewer, "Total") != std::to_string(count) && timer.elapsed() < 10000) {
+    while (Card(viewer, "Total") != std::to_string(count) && timer.elapsed() < 40000) {
       QThread::msleep(100);
       viewer = Viewer();
     }

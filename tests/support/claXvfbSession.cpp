@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kServerStartMs = 15000;
+constexpr int kServerStartMs = 30000;
 constexpr int kPollMs = 50;
 
 QString Unquote(QString value) {
@@ -37,7 +38,7 @@ void End(QProcess& process) {
 }  // namespace
 
 QStringList claXvfbSession::RequiredTools() {
-  return {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop")};
+  return {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("xprop"), QStringLiteral("xwininfo")};
 }
 
 QStringList claXvfbSession::MissingTools(const QStringList& tools) {
@@ -165,7 +166,8 @@ bool claXvfbSession::StartSessionBus(QString* error) {
                  .toUtf8());
   file.close();
   QProcess* bus = Launch(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork")});
-  for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i) QThread::msleep(50);
+  for (QDeadlineTimer deadline(kServerStartMs); !QFileInfo::exists(socket) && !deadline.hasExpired() && IsRunning(bus);)
+    QThread::msleep(kPollMs);
   if (!IsRunning(bus) || !QFileInfo::exists(socket)) {
     if (error) *error = QStringLiteral("dbus-daemon did not start: ") + QString::fromUtf8(Output(bus));
     return false;
@@ -174,9 +176,11 @@ bool claXvfbSession::StartSessionBus(QString* error) {
   return true;
 }
 
-QProcess* claXvfbSession::Launch(const QString& program, const QStringList& arguments) {
+QProcess* claXvfbSession::Launch(const QString& program, const QStringList& arguments, bool reports) {
   auto process = std::make_unique<QProcess>();
-  process->setProcessEnvironment(Environment());
+  QProcessEnvironment env = Environment();
+  if (reports) env.insert(QStringLiteral("SOLVANTO_PRINT_LAYOUT"), QStringLiteral("1"));
+  process->setProcessEnvironment(env);
   // Into a file, not a pipe: the test waits without an event loop, and a program whose pipe
   // nobody empties stops at its next write once the pipe is full.
   const QString log = QDir(mDir.path()).filePath(QStringLiteral("output-%1.log").arg(mPrograms.size()));
@@ -299,6 +303,11 @@ bool claXvfbSession::WaitForWindows(const std::function<bool(const std::vector<c
 
 std::optional<claX11Window> claXvfbSession::WaitForWindow(const std::function<bool(const claX11Window&)>& match,
                                                           int ms) const {
+  return WaitForMatch(match, ms, nullptr);
+}
+
+std::optional<claX11Window> claXvfbSession::WaitForMatch(const std::function<bool(const claX11Window&)>& match, int ms,
+                                                         std::vector<claX11Window>* seen) const {
   std::optional<claX11Window> found;
   WaitForWindows(
       [&](const std::vector<claX11Window>& windows) {
@@ -309,21 +318,105 @@ std::optional<claX11Window> claXvfbSession::WaitForWindow(const std::function<bo
           }
         return false;
       },
-      ms);
+      ms, seen);
   return found;
 }
 
-bool claXvfbSession::Focus(const claX11Window& window) const {
-  // The pointer goes there too: with no window manager the focus may follow it.
-  const QString id = QString::number(window.id);
-  return Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), id,
-                                         QStringLiteral("20"), QStringLiteral("20")})
-                 .status == 0 &&
-         Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}).status == 0;
+quint64 claXvfbSession::FocusedWindow() const {
+  // xdotool climbs from the focused window to the one with a WM_CLASS: the program's top level,
+  // not a native child inside it.
+  const Ran ran = Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, 5000);
+  return ran.Succeeded() ? ran.out.trimmed().toULongLong() : 0;
 }
 
-bool claXvfbSession::Key(const QString& keys) const {
-  return Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}).status == 0;
+bool claXvfbSession::IsMapped(quint64 id) const {
+  const Ran search = Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--maxdepth"), QStringLiteral("1"),
+                                                     QStringLiteral("--name"), QString()},
+                         5000);
+  for (const QByteArray& line : search.out.split('\n'))
+    if (line.trimmed().toULongLong() == id) return true;
+  return false;
+}
+
+bool claXvfbSession::IsMenuOf(quint64 holder, const claX11Window& window) const {
+  // A menu or popup the window's program opened holds the keyboard for it: the keys are meant
+  // for the menu, and taking the focus back would close it. Such windows bypass the window
+  // manager (override-redirect); a menu opened without a parent names no menu type.
+  if (holder == 0 || window.pid == 0) return false;
+  for (const claX11Window& open : Windows()) {
+    if (open.id != holder) continue;
+    if (open.pid != window.pid) return false;
+    if (open.IsMenu()) return true;
+    const Ran info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(holder)}, 5000);
+    return info.out.contains("Override Redirect State: yes");
+  }
+  return false;
+}
+
+bool claXvfbSession::Failed(const QString& why) const {
+  mInputFailure = why;
+  qWarning("claXvfbSession: %s", qPrintable(why));
+  return false;
+}
+
+bool claXvfbSession::Focus(const claX11Window& window, int ms) const {
+  QDeadlineTimer deadline(ms);
+  const QString id = QString::number(window.id);
+  bool mapped = false;
+  quint64 holder = 0;
+  for (;;) {
+    mapped = IsMapped(window.id);
+    if (mapped) {
+      holder = FocusedWindow();
+      if (holder == window.id || IsMenuOf(holder, window)) {
+        mInputFailure.clear();
+        return true;
+      }
+      // Given only when another window holds it: giving it again to the window that has it
+      // would close the menu the window has open. --sync waits for the server to report the
+      // change; the next turn asks it once more.
+      Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}, 5000);
+      holder = FocusedWindow();
+      if (holder == window.id) {
+        mInputFailure.clear();
+        return true;
+      }
+    }
+    if (deadline.hasExpired()) break;
+    QThread::msleep(kPollMs);
+  }
+  return Failed(mapped ? QStringLiteral("window %1 \"%2\" did not get the input focus within %3 ms (window %4 has it)")
+                             .arg(id, window.name)
+                             .arg(ms)
+                             .arg(holder)
+                       : QStringLiteral("window %1 \"%2\" was not mapped within %3 ms").arg(id, window.name).arg(ms));
+}
+
+std::optional<claX11Window> claXvfbSession::WaitForFocused(const std::function<bool(const claX11Window&)>& match,
+                                                           int ms) const {
+  QDeadlineTimer deadline(ms);
+  std::vector<claX11Window> seen;
+  const std::optional<claX11Window> found = WaitForMatch(match, ms, &seen);
+  if (!found) {
+    Failed(QStringLiteral("the window waited for was not mapped within %1 ms; windows:\n").arg(ms) + Describe(seen));
+    return std::nullopt;
+  }
+  if (!Focus(*found, int(std::max<qint64>(deadline.remainingTime(), 1)))) return std::nullopt;
+  return found;
+}
+
+bool claXvfbSession::Send(const claX11Window& window, const QString& what, const QStringList& xdotool) const {
+  if (!Focus(window)) return Failed(what + QStringLiteral(" not sent: ") + mInputFailure);
+  const Ran ran = Run(QStringLiteral("xdotool"), xdotool, 30000);
+  if (!ran.Succeeded()) return Failed(what + QStringLiteral(": ") + ran.failure);
+  return true;
+}
+
+bool claXvfbSession::Key(const claX11Window& window, const QString& keys) const {
+  // Several combinations apart by spaces go in one run, pressed one after the other.
+  return Send(window, QStringLiteral("keys ") + keys,
+              QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys.split(u' ', Qt::SkipEmptyParts));
 }
 
 bool claXvfbSession::PressUntil(const claX11Window& window, const QString& keys,
@@ -333,23 +426,139 @@ bool claXvfbSession::PressUntil(const claX11Window& window, const QString& keys,
   for (;;) {
     // A window that is mapped but not yet viewable refuses the focus, and one that went away
     // refuses it too: either way the windows tell, and a refused press is tried again soon.
-    const bool pressed = Focus(window) && Key(keys);
+    const bool pressed = IsMapped(window.id) && Key(window, keys);
     const qint64 wait = std::min<qint64>(pressed ? retryMs : 200, std::max<qint64>(deadline.remainingTime(), 0));
     if (WaitForWindows(done, int(wait))) return true;
     if (deadline.hasExpired()) return false;
   }
 }
 
-bool claXvfbSession::Type(const QString& text) const {
-  return Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text})
-             .status == 0;
+bool claXvfbSession::Type(const claX11Window& window, const QString& text) const {
+  return Send(window, QStringLiteral("text \"%1\"").arg(text),
+              {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
 bool claXvfbSession::Click(const claX11Window& window, int x, int y) const {
-  return Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                         QString::number(window.id), QString::number(x), QString::number(y),
-                                         QStringLiteral("click"), QStringLiteral("1")})
-             .status == 0;
+  return Send(window, QStringLiteral("click at %1,%2").arg(x).arg(y),
+              {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window.id), QString::number(x),
+               QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+claXvfbSession::Gesture& claXvfbSession::Gesture::MoveTo(int x, int y) {
+  mArguments << QStringLiteral("mousemove") << QString::number(x) << QString::number(y);
+  return *this;
+}
+
+claXvfbSession::Gesture& claXvfbSession::Gesture::Press(int button) {
+  mArguments << QStringLiteral("mousedown") << QString::number(button);
+  return *this;
+}
+
+claXvfbSession::Gesture& claXvfbSession::Gesture::Release(int button) {
+  mArguments << QStringLiteral("mouseup") << QString::number(button);
+  return *this;
+}
+
+claXvfbSession::Gesture& claXvfbSession::Gesture::Click(int button, int count, int gapMs) {
+  mArguments << QStringLiteral("click") << QStringLiteral("--repeat") << QString::number(count) << QStringLiteral("--delay")
+             << QString::number(gapMs) << QString::number(button);
+  return *this;
+}
+
+claXvfbSession::Gesture& claXvfbSession::Gesture::Pause(int ms) {
+  mArguments << QStringLiteral("sleep") << QString::number(ms / 1000.0, 'f', 3);
+  return *this;
+}
+
+bool claXvfbSession::Pointer(const claX11Window& window, const Gesture& gesture) const {
+  return Send(window, QStringLiteral("pointer ") + gesture.Arguments().join(u' '), gesture.Arguments());
+}
+
+QRect claXvfbSession::Geometry(const claX11Window& window) const {
+  const Ran ran = Run(QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window.id)});
+  if (!ran.Succeeded()) return {};
+  static const QRegularExpression pair(QStringLiteral("^([A-Z]+)=(-?\\d+)$"), QRegularExpression::MultilineOption);
+  int values[4] = {0, 0, -1, -1};
+  for (auto it = pair.globalMatch(QString::fromLatin1(ran.out)); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const int index = QStringList{"X", "Y", "WIDTH", "HEIGHT"}.indexOf(m.captured(1));
+    if (index >= 0) values[index] = m.captured(2).toInt();
+  }
+  return values[2] < 0 || values[3] < 0 ? QRect() : QRect(values[0], values[1], values[2], values[3]);
+}
+
+bool claXvfbSession::Place(const claX11Window& window, const QRect& where) const {
+  const QString id = QString::number(window.id);
+  return Run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), id,
+                                         QString::number(where.x()), QString::number(where.y())})
+                 .Succeeded() &&
+         Run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QStringLiteral("--sync"), id,
+                                         QString::number(where.width()), QString::number(where.height())})
+             .Succeeded();
+}
+
+QJsonObject claXvfbSession::LastReport(QProcess* process, const QByteArray& kind) {
+  const QByteArray output = Output(process);
+  const QByteArray start = kind + ' ';
+  // The last whole line: a report being written has no line end yet.
+  for (qsizetype end = output.lastIndexOf('\n'); end > 0;) {
+    const qsizetype begin = output.lastIndexOf('\n', end - 1) + 1;
+    const QByteArray line = output.mid(begin, end - begin);
+    if (line.startsWith(start)) {
+      const QJsonDocument doc = QJsonDocument::fromJson(line.mid(start.size()));
+      if (doc.isObject()) return doc.object();
+    }
+    end = begin - 1;
+  }
+  return {};
+}
+
+bool claXvfbSession::WaitForReport(QProcess* process, const QByteArray& kind,
+                                   const std::function<bool(const QJsonObject&)>& done, int ms, QString* why) {
+  QDeadlineTimer deadline(ms);
+  for (;;) {
+    const QJsonObject last = LastReport(process, kind);
+    if (!last.isEmpty() && done(last)) return true;
+    const bool running = IsRunning(process);
+    if (deadline.hasExpired() || !running) {
+      if (why)
+        *why = QStringLiteral("%1 report waited for %2 ms%3; last: %4")
+                   .arg(QString::fromLatin1(kind))
+                   .arg(ms)
+                   .arg(running ? QString() : QStringLiteral(" (the program ended)"),
+                        QString::fromUtf8(QJsonDocument(last).toJson(QJsonDocument::Compact)));
+      return false;
+    }
+    QThread::msleep(kPollMs);
+  }
+}
+
+bool claXvfbSession::WaitForFocusIn(QProcess* process, const claX11Window& window,
+                                    const std::function<bool(const QJsonObject&)>& widget, int ms) const {
+  QString why;
+  const QString id = QString::number(window.id);
+  if (WaitForReport(
+          process, "solvanto-focus",
+          [&](const QJsonObject& focus) { return focus["window"].toString() == id && (!widget || widget(focus)); }, ms,
+          &why))
+    return true;
+  return Failed(QStringLiteral("the keyboard in window %1 \"%2\": ").arg(id, window.name) + why);
+}
+
+bool claXvfbSession::WaitForNoOtherFocus(QProcess* process, const claX11Window& window, int ms) const {
+  QString why;
+  const QString id = QString::number(window.id);
+  if (WaitForReport(
+          process, "solvanto-focus",
+          [&](const QJsonObject& focus) {
+            const QString in = focus["window"].toString();
+            return in == id || in == QLatin1String("0");
+          },
+          ms, &why))
+    return true;
+  return Failed(QStringLiteral("another window of the program kept the keyboard from window %1 \"%2\": ").arg(id, window.name) +
+                why);
 }
 
 bool claXvfbSession::Screenshot(const QString& pngFile) const {

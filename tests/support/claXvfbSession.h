@@ -7,13 +7,17 @@
 // than from inside the programs, so the tests see what a user would.
 //
 // No window manager runs: windows are not decorated or placed, and keys reach the window that was
-// given the input focus (Focus) through the XTEST extension, as a keyboard's would.
+// given the input focus through the XTEST extension, as a keyboard's would. Tests send no key or
+// click but through this class's input calls (scripts/check-layers.sh holds tests/app to it),
+// which wait for the target window to be mapped and focused first.
 //
 // Everything started in a session ends with it: its programs first, then the display. The
 // session's folder is removed last.
 #include <QByteArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -84,7 +88,9 @@ class claXvfbSession {
   // Starts `program` on the display; the session owns it and ends it at the latest with itself.
   // Its output (both channels) goes to a file of the session, which Output reads, so that a
   // failing test can show it.
-  QProcess* Launch(const QString& program, const QStringList& arguments = {});
+  // With `reports`, the program prints what tests wait on (SOLVANTO_PRINT_LAYOUT), read with
+  // WaitForReport and WaitForFocusIn.
+  QProcess* Launch(const QString& program, const QStringList& arguments = {}, bool reports = false);
   // Waits up to `ms` for a launched program to end; answers its exit code, or -1 when it did not
   // end in time or crashed.
   static int WaitForExit(QProcess* process, int ms);
@@ -106,19 +112,84 @@ class claXvfbSession {
   // Waits up to `ms` for one mapped window that `match` accepts.
   std::optional<claX11Window> WaitForWindow(const std::function<bool(const claX11Window&)>& match, int ms) const;
 
-  // Gives `window` the input focus (and waits until it has it); then keys go there.
-  bool Focus(const claX11Window& window) const;
-  // Presses a key combination with xdotool's names: "ctrl+n", "Return", "alt+f".
-  bool Key(const QString& keys) const;
-  // Focuses `window` and presses `keys`, and again every `retryMs` until `done` holds for the
-  // windows, for up to `ms`. Only for keys whose repeat does no harm (Return on a message): a
-  // window that maps before its program is ready for keys may miss the first press.
+  // Input. Every key, text and pointer action a test sends goes through these, and each first
+  // waits (up to kInputWaitMs) until `window` is mapped and holds the X server's input focus:
+  // it gives the focus when the window lacks it (there is no window manager to do so) and asks
+  // the server until the server says so; only then does it send. A busy machine maps windows
+  // late and a program may hand the focus on while it opens, so a key sent on a guess lands
+  // elsewhere or nowhere. A false answer leaves in InputFailure() (and on standard error) what
+  // was waited for.
+  static constexpr int kInputWaitMs = 20000;
+  // What holds the input focus as the server says (its top-level window); 0 for none.
+  quint64 FocusedWindow() const;
+  // Whether the window with `id` is mapped (viewable) as a top-level window now.
+  bool IsMapped(quint64 id) const;
+  // Waits until `window` is mapped and holds the input focus, giving it the focus. A menu the
+  // window's program opened counts as the window: it holds the keyboard for it.
+  bool Focus(const claX11Window& window, int ms = kInputWaitMs) const;
+  // Waits for a mapped window `match` accepts (a dialog or sheet a step opens) and then until it
+  // holds the input focus, within `ms` in all; the window, or none with InputFailure() set.
+  std::optional<claX11Window> WaitForFocused(const std::function<bool(const claX11Window&)>& match,
+                                             int ms = kInputWaitMs) const;
+  // Presses a key combination in `window` with xdotool's names: "ctrl+n", "Return", "alt+f";
+  // several apart by spaces one after the other ("Down Down Return").
+  bool Key(const claX11Window& window, const QString& keys) const;
+  // Presses `keys` in `window`, and again every `retryMs` until `done` holds for the windows, for
+  // up to `ms`. Only for keys whose repeat does no harm (Return on a message): a window that maps
+  // before its program is ready for keys may miss the first press.
   bool PressUntil(const claX11Window& window, const QString& keys,
                   const std::function<bool(const std::vector<claX11Window>&)>& done, int ms, int retryMs = 3000) const;
-  // Types `text` as key presses.
-  bool Type(const QString& text) const;
-  // Clicks with the left button at `x`, `y` of `window`.
+  // Types `text` into `window` as key presses.
+  bool Type(const claX11Window& window, const QString& text) const;
+  // Clicks with the left button at `x`, `y` of `window` (the window's own coordinates).
   bool Click(const claX11Window& window, int x, int y) const;
+
+  // A pointer gesture in screen coordinates (where the layout reports place things), sent as one
+  // run once its window holds the focus. A pause paces the hand between steps (a press held
+  // before a drag starts, a double click's two clicks); it decides nothing.
+  class Gesture {
+   public:
+    Gesture& MoveTo(int x, int y);
+    Gesture& Press(int button = 1);
+    Gesture& Release(int button = 1);
+    // `count` clicks of `button`, `gapMs` apart (a double click: 2).
+    Gesture& Click(int button = 1, int count = 1, int gapMs = 80);
+    Gesture& Pause(int ms);
+    const QStringList& Arguments() const { return mArguments; }
+
+   private:
+    QStringList mArguments;
+  };
+  bool Pointer(const claX11Window& window, const Gesture& gesture) const;
+
+  // Where `window` lies on the screen, or a null rect when the server does not say.
+  QRect Geometry(const claX11Window& window) const;
+  // Moves and sizes a top-level window (no window manager places them).
+  bool Place(const claX11Window& window, const QRect& where) const;
+
+  // The last report a launched program printed on a line of its own beginning with `kind`
+  // ("solvanto-layout", "solvanto-focus"); empty when none yet.
+  static QJsonObject LastReport(QProcess* process, const QByteArray& kind);
+  // Waits up to `ms` until the last report of `kind` satisfies `done`. False when the program
+  // ended or the time ran out first; `why` then says what was waited for and what was seen last.
+  static bool WaitForReport(QProcess* process, const QByteArray& kind, const std::function<bool(const QJsonObject&)>& done,
+                            int ms, QString* why = nullptr);
+  // Waits until the program says that the keyboard is in a widget of `window` which `widget`
+  // accepts (any when not given): the report names the widget's class ("widget"), object name
+  // ("name"), for a list its row count ("rows") and current row's text ("current"), and the
+  // window's default button, the one Return presses ("default": its caption, "defaultEnabled"). The X
+  // server knows only which window holds the focus; a window mapped and focused may still be
+  // building its widgets, and keys then fall between them.
+  bool WaitForFocusIn(QProcess* process, const claX11Window& window,
+                      const std::function<bool(const QJsonObject&)>& widget = {}, int ms = kInputWaitMs) const;
+
+  // Waits until the program says the keyboard is in `window` or in none of its windows (with no
+  // window manager the focus goes nowhere when a dialog closes): a message or dialog the program
+  // shows takes the keyboard, so none is up once this holds.
+  bool WaitForNoOtherFocus(QProcess* process, const claX11Window& window, int ms = kInputWaitMs) const;
+
+  // What the last input call that failed waited for, for failure messages.
+  QString InputFailure() const { return mInputFailure; }
   // The whole screen as a PNG (ImageMagick's import); for looking at a run, not for assertions.
   bool Screenshot(const QString& pngFile) const;
   // A screenshot named `name` in the folder that SOLVANTO_XVFB_SCREENSHOTS names, for looking at
@@ -135,4 +206,11 @@ class claXvfbSession {
   QString mDisplay;
   QString mBusAddress;
   std::vector<std::unique_ptr<QProcess>> mPrograms;
+  mutable QString mInputFailure;
+
+  bool Failed(const QString& why) const;
+  bool IsMenuOf(quint64 holder, const claX11Window& window) const;
+  std::optional<claX11Window> WaitForMatch(const std::function<bool(const claX11Window&)>& match, int ms,
+                                           std::vector<claX11Window>* seen) const;
+  bool Send(const claX11Window& window, const QString& what, const QStringList& xdotool) const;
 };
