@@ -3,8 +3,10 @@
 #include "ProjectFileBytes.h"
 #include "claHost.h"
 #include "claBinaryStream.h"
+#include "claChunkBuffer.h"
 #include "claCodeSnippets.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
 #include "claFontTemplates.h"
 #include "claItemFactory.h"
 #include "claMedia.h"
@@ -13,6 +15,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claProjectWriter.h"
 #include "claSpace.h"
 #include "claTestUserInterface.h"
 
@@ -617,4 +620,51 @@ TEST_F(ProjectFileTest, ShapesWithoutAStoredFillColourDrawTheirOwn) {
   }
   // Thirteen colours to draw from: forty shapes all alike would be a chance of 13^-39.
   EXPECT_GT(colours.size(), 1);
+}
+
+// The autosave writes a file a piece at a time between events: however the pieces fall, and
+// wherever the chunks of its buffer end, the bytes are those of one write in one go.
+TEST_F(ProjectFileTest, AFileWrittenInPiecesIsTheFileWrittenInOneGo) {
+  for (const bool design : {false, true}) {
+    SCOPED_TRACE(design ? "design" : "project");
+    auto p = Fixture();
+    AddPage(*p, p->Page);
+    AddArea(*p, p->TemplateArea);
+    // Larger than a chunk, so an entry's bytes cross from one chunk into the next.
+    p->Media().InsertMedia(QByteArray(claChunkBuffer::kChunkBytes + 4321, 'y'), QStringLiteral("big.bin"), QImage(),
+                           QString());
+    const QByteArray oneGo = Bytes(*p, design);
+
+    claChunkBuffer device;
+    claBinaryStream stream(&device);
+    claProjectWriter writer(*p, stream, design, true);
+    while (writer.WriteNext()) stream.Flush();  // as each slice hands its bytes on
+    stream.Flush();
+    ASSERT_TRUE(writer.Done());
+    // At least one piece per page, template page, area template and media entry: no list is
+    // written whole in one piece.
+    EXPECT_GE(writer.Pieces(), qint64(p->Page.size() + p->TemplatePage.size() + p->TemplateArea.size() - 3 +
+                                      size_t(p->Media().Count())));
+    const QList<QByteArray> chunks = device.TakeChunks();
+    EXPECT_GT(chunks.size(), 1);
+    QByteArray joined;
+    for (const QByteArray& chunk : chunks) {
+      EXPECT_LE(chunk.size(), claChunkBuffer::kChunkBytes);
+      joined += chunk;
+    }
+    EXPECT_TRUE(joined == oneGo) << joined.size() << " bytes against " << oneGo.size();
+    EXPECT_TRUE(Read(joined, design).project);
+  }
+}
+
+// A list whose count is written must not change length before its elements are: the writer
+// refuses to go on rather than write a file whose count and elements disagree.
+TEST_F(ProjectFileTest, AListThatChangesLengthBetweenPiecesStopsTheWrite) {
+  auto p = Fixture();
+  QByteArray bytes;
+  claBinaryStream stream(&bytes);
+  claProjectWriter writer(*p, stream, false, true);
+  ASSERT_TRUE(writer.WriteNext());  // the head, with the page count
+  AddPage(*p, p->Page);
+  EXPECT_THROW(writer.WriteNext(), claException);
 }
