@@ -591,3 +591,36 @@ TEST_F(Autosave, AWindowClosedWhileItsCopyIsSerialisedClosesAndKeepsThePreviousC
   EXPECT_EQ(Marker(Copy(id)), "first");
   EXPECT_FALSE(QFileInfo::exists(Saving(id))) << "nothing of the given-up copy reached the disk";
 }
+
+// A job that starts on the document while its copy is serialised owns the model from then on:
+// the copy is given up without another piece read, the change flag waits, and the first period
+// after the job takes a whole copy.
+TEST_F(Autosave, AJobStartedDuringTheCopyStopsItAndTheCopyFollowsTheJob) {
+  struct HeldJob : claPerformThread {
+    using claPerformThread::claPerformThread;
+    QSemaphore go;
+    void Event_ThreadRun() override { go.acquire(); }
+  };
+  winDocument& w = Open("during");
+  AddPages(*w.Project(), 60);
+  mAutosave->SliceMilliseconds = 0;
+  w.timAutosave_Action();
+  ASSERT_TRUE(mAutosave->Serialising());
+  auto job = std::make_shared<HeldJob>(&w, QStringLiteral("job"));
+  job->Run();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(mAutosave->Serialising());
+  EXPECT_TRUE(w.AutosaveContentChanged);
+  EXPECT_FALSE(QFileInfo::exists(Copy(w.AutosaveId)));
+  job->go.release();
+  for (QDeadlineTimer deadline(10000); !job->IsFinished() && !deadline.hasExpired();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  ASSERT_TRUE(job->IsFinished());
+  w.timAutosave_Action();
+  ServeUntilSerialised();
+  mAutosave->WaitForWriter();
+  EXPECT_FALSE(w.AutosaveContentChanged);
+  EXPECT_TRUE(Contents(Copy(w.AutosaveId)) == OneGo(w));
+}
