@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -105,12 +106,28 @@ bool claProjectWriter::WriteNext() {
       mNext = 0;
       mPhase = mMediaKeys.isEmpty() ? Phase::Done : Phase::Media;
       break;
-    case Phase::Media:
-      // An entry gone since the count was written throws (claMedia::SaveMedia): never a short list.
-      mProject.Media().SaveMedia(mStream, mMediaKeys.at(qsizetype(mNext++)));
+    case Phase::Media: {
+      if (mMediaAt < 0) {
+        const qint64 key = mMediaKeys.at(qsizetype(mNext));
+        const claDynamicVariables* meta = mProject.Media().MetaData(key);
+        // An entry gone since the count was written: never a list shorter than its count.
+        if (!meta) throw claKeyNotFoundException(QString::number(key));
+        meta->Save(mStream, false);
+        mMediaBytes = mProject.Media().GetMedia(key);  // shared, not copied
+        mMediaAt = 0;
+      }
+      // A large entry (a video) goes in several pieces: copying it whole would be one long piece.
+      const qint64 n = std::min(kMediaPiece, qint64(mMediaBytes.size()) - mMediaAt);
+      mStream.WriteBytes(mMediaBytes.constData() + mMediaAt, n);
+      mMediaAt += n;
+      if (mMediaAt < mMediaBytes.size()) break;
+      mMediaBytes = QByteArray();
+      mMediaAt = -1;
+      ++mNext;
       if (Stopped()) return false;
       if (mNext >= size_t(mMediaKeys.size())) mPhase = Phase::Done;
       break;
+    }
     case Phase::Done:
       return false;
   }

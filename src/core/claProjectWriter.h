@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QtGlobal>
 
@@ -9,14 +10,16 @@ class claProject;
 // Writes a project file a piece at a time, so that the main thread can serve its events between
 // pieces: the head (the file's header, the preview, the information, the project record and the
 // page count), then one page, template page or area template a piece, the text styles with the
-// media count, and one media entry a piece.
+// media count, and one media entry a piece (at most kMediaPiece of its bytes a piece).
 //
 // The pieces are the very writes of a save in one go, in its order, so the bytes are the same
 // however the pieces are spread over time, provided the project does not change in between: that
 // is the caller's to check (claAutosave restarts then). Between pieces the writer holds no
-// reference into the model but positions, and the media keys it took with the media count.
+// reference into the model but positions, the media keys it took with the media count and the
+// bytes of the entry it is writing (shared, never copied).
 class claProjectWriter {
  public:
+  static constexpr qint64 kMediaPiece = 4 << 20;
   // `header`: the file's header comes first (a whole file, claProjectFile::Write); without it the
   // body alone (claProject::Save).
   claProjectWriter(claProject& project, claBinaryStream& stream, bool design, bool header);
@@ -40,5 +43,7 @@ class claProjectWriter {
   size_t mNext = 1;  // the next element of the current list (lists start at 1)
   size_t mEnd = 0;   // one past the last element, as counted in the file
   QList<qint64> mMediaKeys;
+  QByteArray mMediaBytes;  // the entry being written, from mMediaAt on; -1: none begun
+  qint64 mMediaAt = -1;
   qint64 mPieces = 0;
 };
