@@ -130,12 +130,19 @@ int claAutosave::FindEntry(qint64 id) const {
 void claAutosave::SaveAutosaveInfo() {
   const QFileInfo info(InfoFile());
   if (info.exists() && !info.isWritable()) return;
+  const QByteArray bytes = QJsonDocument(mInfo).toJson(QJsonDocument::Compact);
+  // Every period of a window rewrites its entry, mostly as it was: the file that this manager
+  // wrote last already holds these bytes, and the write (synced to the disk on the main thread)
+  // can take hundreds of milliseconds on a busy disk.
+  if (bytes == mInfoWritten && info.exists()) return;
   // Written whole through a temporary: a crash during the write must not cost the list of copies.
   claSafeFile file(InfoFile());
   QString error;
+  mInfoWritten.clear();
   if (!file.Open(&error)) throw claIOException(error);
-  file.Device().write(QJsonDocument(mInfo).toJson(QJsonDocument::Compact));
+  file.Device().write(bytes);
   if (!file.Commit(&error)) throw claIOException(error);
+  mInfoWritten = bytes;
 }
 
 qint64 claAutosave::NewAutosaveId() {

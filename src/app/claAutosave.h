@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -107,6 +108,7 @@ class claAutosave : public QObject, public claDocumentAutosave {
 
   QString mFolder;
   QJsonArray mInfo;
+  QByteArray mInfoWritten;  // what this manager last wrote into the list file; empty: not known
   std::unique_ptr<claAutosaveThread> mWriter;
   std::unique_ptr<Serialisation> mSerialisation;
   QTimer* mSliceTimer = nullptr;  // child: the next slice, once the events waiting are served

@@ -30,6 +30,7 @@
 #include <QBuffer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 claTestUserInterface& TestUserInterface();
 
@@ -623,4 +624,38 @@ TEST_F(Autosave, AJobStartedDuringTheCopyStopsItAndTheCopyFollowsTheJob) {
   mAutosave->WaitForWriter();
   EXPECT_FALSE(w.AutosaveContentChanged);
   EXPECT_TRUE(Contents(Copy(w.AutosaveId)) == OneGo(w));
+}
+
+// Each period rewrites a window's entry, mostly as it was; the list file, written through a
+// synced temporary on the main thread, is replaced only when its text changes.
+TEST_F(Autosave, TheListFileIsReplacedOnlyWhenItsTextChanges) {
+  const auto inode = [this] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(mAutosave->InfoFile()).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
+  };
+  winDocument& w = Open("list");
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  const qint64 first = inode();
+  ASSERT_NE(first, -1);
+  const QByteArray text = Contents(mAutosave->InfoFile());
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_EQ(inode(), first) << "the same entry again";
+  EXPECT_EQ(Contents(mAutosave->InfoFile()), text);
+
+  w.SuggestionName = QStringLiteral("renamed");
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(ListFile()[0].toObject()["SuggestionName"].toString(), "renamed");
+
+  // A list file that went is written again, even with the same text.
+  ASSERT_TRUE(QFile::remove(mAutosave->InfoFile()));
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_EQ(ListFile()[0].toObject()["SuggestionName"].toString(), "renamed");
 }
