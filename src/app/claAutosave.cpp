@@ -3,21 +3,28 @@
 
 #include "Multilingual.h"
 #include "claAutosaveThread.h"
+#include "claBinaryStream.h"
+#include "claChunkBuffer.h"
 #include "claException.h"
 #include "claHost.h"
 #include "claProject.h"
+#include "claMedia.h"
 #include "claProjectFile.h"
+#include "claProjectWriter.h"
 #include "claSafeFile.h"
+#include "claUndoManager.h"
 #include "winDocument.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -26,9 +33,71 @@ const QLatin1String kCopySuffix(".svp");
 constexpr int kKeepNewest = 10;
 
 qint64 EntryId(const QJsonValue& entry) { return entry.toObject().value(QLatin1String("Id")).toInteger(-1); }
+
+// What tells whether a document changed between two slices of its copy: every edit the journal
+// records or undoes and every change the window marks, and the lengths of the lists whose counts
+// a copy writes ahead of their elements, and the project's file (pages write their local links
+// relative to it).
+struct DocumentState {
+  const claProject* project = nullptr;
+  QString file;
+  quint64 journal = 0;
+  quint64 marks = 0;
+  size_t pages = 0;
+  size_t templatePages = 0;
+  size_t templateAreas = 0;
+  qsizetype media = 0;
+  bool operator==(const DocumentState&) const = default;
+};
+
+DocumentState StateOf(winDocument& window) {
+  DocumentState state;
+  claProject* project = window.Project();
+  state.project = project;
+  state.marks = window.SaveChanges;
+  if (!project) return state;
+  state.file = project->File;
+  if (const claUndoManager* journal = project->UndoManager()) state.journal = journal->ChangeCount();
+  state.pages = project->Page.size();
+  state.templatePages = project->TemplatePage.size();
+  state.templateAreas = project->TemplateArea.size();
+  state.media = project->Media().Count();
+  return state;
+}
 }  // namespace
 
+// The copy being serialised: the window's project, into chunks that the writer takes over.
+struct claAutosave::Serialisation {
+  QPointer<winDocument> window;
+  claProject* project = nullptr;
+  QString saving;
+  QString copy;
+  std::unique_ptr<claChunkBuffer> device;
+  std::unique_ptr<claBinaryStream> stream;
+  std::unique_ptr<claProjectWriter> writer;
+  DocumentState state;  // the document as the last slice left it
+  int restarts = 0;
+  bool oneGo = false;
+
+  // From the beginning: the header first.
+  void Begin() {
+    writer.reset();
+    stream.reset();
+    device = std::make_unique<claChunkBuffer>();
+    stream = std::make_unique<claBinaryStream>(device.get());
+    // A new copy must run whole: a stop asked of an earlier write is not meant for this one.
+    project->CancelSave = false;
+    writer = std::make_unique<claProjectWriter>(*project, *stream, false, true);
+  }
+};
+
 claAutosave::claAutosave(const QString& prefFolder, QObject* parent) : QObject(parent) {
+  mSliceTimer = new QTimer(this);
+  mSliceTimer->setSingleShot(true);
+  mSliceTimer->setInterval(0);
+  connect(mSliceTimer, &QTimer::timeout, this, [this] {
+    if (mSerialisation) RunSlice();
+  });
   mFolder = QDir(prefFolder).filePath(QStringLiteral("Autosave"));
   QDir().mkpath(mFolder);
   QFile file(InfoFile());
@@ -41,6 +110,7 @@ claAutosave::claAutosave(const QString& prefFolder, QObject* parent) : QObject(p
 
 claAutosave::~claAutosave() {
   if (winDocument::Autosave() == this) winDocument::SetAutosave(nullptr);
+  StopSerialising();
   if (mWriter) mWriter->Cancel();
   WaitForWriter();
 }
@@ -60,12 +130,19 @@ int claAutosave::FindEntry(qint64 id) const {
 void claAutosave::SaveAutosaveInfo() {
   const QFileInfo info(InfoFile());
   if (info.exists() && !info.isWritable()) return;
+  const QByteArray bytes = QJsonDocument(mInfo).toJson(QJsonDocument::Compact);
+  // Every period of a window rewrites its entry, mostly as it was: the file that this manager
+  // wrote last already holds these bytes, and the write (synced to the disk on the main thread)
+  // can take hundreds of milliseconds on a busy disk.
+  if (bytes == mInfoWritten && info.exists()) return;
   // Written whole through a temporary: a crash during the write must not cost the list of copies.
   claSafeFile file(InfoFile());
   QString error;
+  mInfoWritten.clear();
   if (!file.Open(&error)) throw claIOException(error);
-  file.Device().write(QJsonDocument(mInfo).toJson(QJsonDocument::Compact));
+  file.Device().write(bytes);
   if (!file.Commit(&error)) throw claIOException(error);
+  mInfoWritten = bytes;
 }
 
 qint64 claAutosave::NewAutosaveId() {
@@ -100,8 +177,10 @@ bool claAutosave::Save(winDocument& window) {
       mInfo.append(entry);
     SaveAutosaveInfo();
 
+    // One copy at a time for the program; this window waits.
+    if (mSerialisation) return false;
     if (mWriter) {
-      if (mWriter->isRunning()) return false;  // one writer for the program; this window waits
+      if (mWriter->isRunning()) return false;
       WriteEnded(*mWriter);
     }
     const QString saving = SavingFile(window.AutosaveId);
@@ -110,21 +189,85 @@ bool claAutosave::Save(winDocument& window) {
       qWarning("Autosave: %s is not writable; no copy this time.", qPrintable(saving));
       return false;
     }
-    const QByteArray bytes = window.WriteFile1(true, false);
-    if (bytes.isEmpty()) return false;
-    auto writer = std::make_unique<claAutosaveThread>(window, saving, CopyFile(window.AutosaveId), bytes);
-    claAutosaveThread* raw = writer.get();
-    // The thread object is the connection's context: a writer replaced before its end arrived
-    // takes the queued call with it (its end is then handled at the replacement).
-    connect(raw, &QThread::finished, raw, [this, raw] { WriteEnded(*raw); });
-    mWriter.reset();
-    if (!raw->Start()) return false;
-    mWriter = std::move(writer);
-    return true;
+    mSerialisation = std::make_unique<Serialisation>();
+    mSerialisation->window = &window;
+    mSerialisation->project = window.Project();
+    mSerialisation->saving = saving;
+    mSerialisation->copy = CopyFile(window.AutosaveId);
+    mSerialisation->Begin();
+    // The first slice at once: a small project is whole after it, and its writer starts now.
+    return RunSlice();
   } catch (const std::exception& e) {
     qWarning("Autosave of %s failed: %s", qPrintable(window.SuggestionName), e.what());
     return false;
   }
+}
+
+int claAutosave::Restarts() const { return mSerialisation ? mSerialisation->restarts : 0; }
+
+bool claAutosave::RunSlice() {
+  mSliceTimer->stop();
+  Serialisation& s = *mSerialisation;
+  winDocument* window = s.window.data();
+  // The window went, holds another document now, or a job works on the project: the model is not
+  // the copy's to read, and the copy is given up.
+  if (!window || window->Project() != s.project || claPerformThread::Busy(window)) {
+    StopSerialising();
+    return false;
+  }
+  try {
+    if (s.writer->Pieces() > 0 && StateOf(*window) != s.state) {
+      // What is written belongs to the state before the change: start again from it.
+      if (++s.restarts > MaxRestarts) s.oneGo = true;
+      s.Begin();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (s.writer->WriteNext())
+      if (!s.oneGo && clock.elapsed() >= SliceMilliseconds) break;
+    if (!s.writer->Done()) {
+      s.state = StateOf(*window);
+      mSliceTimer->start();
+      return true;
+    }
+    // A stop asked meanwhile (the window closes): the bytes are not a whole project.
+    if (s.project->CancelSave.load()) {
+      StopSerialising();
+      return false;
+    }
+    s.stream->Flush();
+  } catch (const std::exception& e) {
+    Host().Error(Multilingual::GetString(QStringLiteral("ProjectSaveException")) + QLatin1Char('\n') +
+                 QString::fromUtf8(e.what()));
+    StopSerialising();
+    return false;
+  }
+  return StartWriter();
+}
+
+bool claAutosave::StartWriter() {
+  std::unique_ptr<Serialisation> done = std::move(mSerialisation);
+  winDocument* window = done->window.data();
+  QList<QByteArray> bytes = done->device->TakeChunks();
+  auto writer = std::make_unique<claAutosaveThread>(*window, done->saving, done->copy, std::move(bytes));
+  claAutosaveThread* raw = writer.get();
+  // The thread object is the connection's context: a writer replaced before its end arrived
+  // takes the queued call with it (its end is then handled at the replacement).
+  connect(raw, &QThread::finished, raw, [this, raw] { WriteEnded(*raw); });
+  mWriter.reset();
+  if (!raw->Start()) {
+    window->AutosaveContentChanged = true;
+    return false;
+  }
+  mWriter = std::move(writer);
+  return true;
+}
+
+void claAutosave::StopSerialising() {
+  mSliceTimer->stop();
+  if (!mSerialisation) return;
+  const std::unique_ptr<Serialisation> stopped = std::move(mSerialisation);
+  if (winDocument* window = stopped->window.data()) window->AutosaveContentChanged = true;
 }
 
 void claAutosave::WriteEnded(claAutosaveThread& writer) {
@@ -138,6 +281,10 @@ void claAutosave::WriteEnded(claAutosaveThread& writer) {
 }
 
 void claAutosave::WaitForWriter() {
+  if (mSerialisation) {
+    mSerialisation->oneGo = true;
+    RunSlice();
+  }
   if (!mWriter) return;
   // The writer may wait for the main thread (a close it hands back), so the main thread keeps
   // serving queued calls while it waits.
@@ -147,6 +294,8 @@ void claAutosave::WaitForWriter() {
 }
 
 bool claAutosave::CancelQuit(winDocument& window) {
+  // A copy not serialised yet has nothing on disk to wait for: it is given up and the close goes on.
+  if (mSerialisation && mSerialisation->window.data() == &window) StopSerialising();
   if (window.QuitAfterSave) return false;
   if (!mWriter || mWriter->Document.data() != &window || !mWriter->RequestCloseAfterWrite()) return false;
   mWriter->Cancel();
@@ -157,6 +306,7 @@ bool claAutosave::CancelQuit(winDocument& window) {
 }
 
 void claAutosave::RemoveWindow(winDocument& window) {
+  if (mSerialisation && mSerialisation->window.data() == &window) StopSerialising();
   if (window.Project()) window.Project()->CancelSave = true;
   if (mWriter && mWriter->Document.data() == &window) mWriter->Cancel();
   const int at = FindEntry(window.AutosaveId);
@@ -258,6 +408,7 @@ void claAutosave::PrepareWindow(winDocument& window) {
 }
 
 void claAutosave::Clean() {
+  StopSerialising();
   if (mWriter) {
     mWriter->Cancel();
     WaitForWriter();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include "claDocumentAutosave.h"
 
+class QTimer;
 class claAutosaveThread;
 class winDocument;
 
@@ -23,7 +25,14 @@ class winDocument;
 //
 // One manager exists per run, made by the start-up sequence after the preferences; every call
 // comes on the main thread. There is one writer for the whole program: a window whose period comes
-// while another copy is written gets its entry updated and keeps its change flag for next time.
+// while another copy is made gets its entry updated and keeps its change flag for next time.
+//
+// A copy is made in two steps. The main thread serialises the project (only it may read the
+// model) a slice at a time, each slice about SliceMilliseconds long, and serves the events waiting
+// between slices, so that the window never freezes however large the project; a small project
+// takes one slice, at once. When the document changed between two slices the copy starts again
+// from the beginning, since pieces of two states would make no document; after MaxRestarts the
+// rest is serialised in one go. A low-priority thread (claAutosaveThread) then writes the bytes.
 class claAutosave : public QObject, public claDocumentAutosave {
   Q_OBJECT
  public:
@@ -37,6 +46,12 @@ class claAutosave : public QObject, public claDocumentAutosave {
   int Period = 60000;
   // Ids are drawn from 1 to IdMax.
   qint64 IdMax = 999999;
+  // How long one slice of a copy's serialisation may hold the main thread (its last piece, one
+  // page or one media entry, may run past it).
+  int SliceMilliseconds = 10;
+  // How often a copy starts again because the document changed meanwhile before it is serialised
+  // in one go: a user who never pauses still gets a copy.
+  int MaxRestarts = 3;
 
   // claDocumentAutosave.
   qint64 NewAutosaveId() override;
@@ -66,13 +81,25 @@ class claAutosave : public QObject, public claDocumentAutosave {
   QString InfoFile() const;
   const QJsonArray& Entries() const { return mInfo; }
   claAutosaveThread* Writer() const { return mWriter.get(); }
-  // Waits until the running write (if any) has ended and its end has been handled.
+  // Whether a copy is still being serialised (slices to come); then no writer runs yet.
+  bool Serialising() const { return mSerialisation != nullptr; }
+  // The times the copy being serialised started again (a change in between).
+  int Restarts() const;
+  // Waits until the running write (if any) has ended and its end has been handled; a copy still
+  // being serialised is finished first, in one go.
   void WaitForWriter();
   // Whether the program is in the middle of a quit (a close refused now waits to quit again).
   std::function<bool()> Quitting;
 
  private:
+  struct Serialisation;
   int FindEntry(qint64 id) const;
+  // Serialises the next slice of the copy; then, once it is whole, starts its writer. False when
+  // the copy was given up (its window keeps its change flag).
+  bool RunSlice();
+  bool StartWriter();
+  // Gives up the copy being serialised; its window's changes wait for the next one.
+  void StopSerialising();
   void SaveAutosaveInfo();
   void WriteEnded(claAutosaveThread& writer);
   bool OpenCopy(const QString& copy, qint64 id);
@@ -81,5 +108,8 @@ class claAutosave : public QObject, public claDocumentAutosave {
 
   QString mFolder;
   QJsonArray mInfo;
+  QByteArray mInfoWritten;  // what this manager last wrote into the list file; empty: not known
   std::unique_ptr<claAutosaveThread> mWriter;
+  std::unique_ptr<Serialisation> mSerialisation;
+  QTimer* mSliceTimer = nullptr;  // child: the next slice, once the events waiting are served
 };

@@ -18,7 +18,7 @@ constexpr qint64 kPiece = 1 << 20;
 
 std::function<void(qint64)> claAutosaveThread::PieceWritten;
 
-claAutosaveThread::claAutosaveThread(winDocument& window, QString saving, QString copy, QByteArray bytes)
+claAutosaveThread::claAutosaveThread(winDocument& window, QString saving, QString copy, QList<QByteArray> bytes)
     : Document(&window), mSaving(std::move(saving)), mCopy(std::move(copy)), mBytes(std::move(bytes)),
       mQuit(std::make_shared<claAutosaveQuit>(Document)) {}
 
@@ -61,12 +61,16 @@ void claAutosaveThread::run() {
   bool complete = false;
   try {
     qint64 written = 0;
-    const qint64 size = mBytes.size();
-    while (written < size && !mCancel.load()) {
-      const qint64 n = mFile->write(mBytes.constData() + written, std::min(kPiece, size - written));
-      if (n <= 0) throw std::runtime_error(mFile->errorString().toStdString());
-      written += n;
-      if (PieceWritten) PieceWritten(written);
+    for (const QByteArray& chunk : std::as_const(mBytes)) {
+      qint64 done = 0;
+      while (done < chunk.size() && !mCancel.load()) {
+        const qint64 n = mFile->write(chunk.constData() + done, std::min(kPiece, chunk.size() - done));
+        if (n <= 0) throw std::runtime_error(mFile->errorString().toStdString());
+        done += n;
+        written += n;
+        if (PieceWritten) PieceWritten(written);
+      }
+      if (mCancel.load()) break;
     }
     if (!mCancel.load()) {
       if (!claSafeFile::Sync(*mFile, &error)) throw std::runtime_error(error.toStdString());
@@ -82,7 +86,7 @@ void claAutosaveThread::run() {
   // A stopped or failed write keeps its ".saving.svp" file until the pruning at quit; the copy
   // before it is still the one a restart opens.
   if (mFile) mFile->close();
-  mBytes = QByteArray();
+  mBytes.clear();
   mError = error;
   mSucceeded.store(complete);
   if (mState.exchange(kDone) != kCloseWaits) return;

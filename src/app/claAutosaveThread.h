@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -12,8 +13,8 @@ class QFile;
 class claAutosaveQuit;
 class winDocument;
 
-// Writes one autosave copy on a low-priority thread. The bytes are a snapshot that the main thread
-// took (winDocument::WriteFile1), so the thread never reads the model. They go into
+// Writes one autosave copy on a low-priority thread. The bytes are the project file that the main
+// thread serialised (claAutosave, a slice at a time), so the thread never reads the model. They go into
 // "<id>.saving.svp", reach the disk, and the file is then renamed over "<id>.svp" in one step: a
 // stop, an error or a kill at any moment leaves the previous copy whole.
 //
@@ -22,7 +23,8 @@ class claAutosaveThread : public QThread {
   Q_OBJECT
  public:
   // `saving` is the file written, `copy` the name it takes when complete.
-  claAutosaveThread(winDocument& window, QString saving, QString copy, QByteArray bytes);
+  // `bytes`: the file, in the order of the list (pieces of a claChunkBuffer).
+  claAutosaveThread(winDocument& window, QString saving, QString copy, QList<QByteArray> bytes);
   ~claAutosaveThread() override;
 
   // On the main thread: creates the file (an error is told to the user) and starts the thread.
@@ -59,7 +61,7 @@ class claAutosaveThread : public QThread {
   enum : int { kWriting = 0, kCloseWaits = 1, kDone = 2 };
   QString mSaving;
   QString mCopy;
-  QByteArray mBytes;
+  QList<QByteArray> mBytes;
   std::unique_ptr<QFile> mFile;
   std::atomic<bool> mCancel{false};
   std::atomic<int> mState{kWriting};

@@ -9,6 +9,7 @@
 #include "claMedia.h"
 #include "claOldImport.h"
 #include "claProject.h"
+#include "claProjectWriter.h"
 #include "claSafeFile.h"
 
 #include <QCoreApplication>
@@ -45,9 +46,9 @@ bool claProjectFile::IsHeaderText(const QByteArray& header) {
 
 void claProjectFile::Write(claProject& project, QIODevice& device, bool design) {
   claBinaryStream stream(&device);
-  stream.WritePString(HeaderText());
-  stream.WriteInt32(kFormatVersion);
-  project.Save(stream, design);
+  claProjectWriter writer(project, stream, design, true);
+  while (writer.WriteNext()) {
+  }
   stream.Flush();
 }
 

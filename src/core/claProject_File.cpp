@@ -13,35 +13,11 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claProjectWriter.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImageWriter>
 
 namespace {
-QByteArray RunningShortVersion() {
-  const QList<QByteArray> parts = QByteArray(SOLVANTO_VERSION_TEXT).split('.');
-  return parts.size() >= 2 ? parts[0] + '.' + parts[1] : QByteArray(SOLVANTO_VERSION_TEXT);
-}
-
-QByteArray EncodePng(const QImage& picture) {
-  if (picture.isNull()) return QByteArray();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(picture))
-    throw claIOException(QStringLiteral("The preview picture could not be encoded: %1").arg(writer.errorString()));
-  return bytes;
-}
-
-qint32 CountOf(size_t listSize, const char* what) {
-  const size_t n = listSize > 0 ? listSize - 1 : 0;
-  if (n > static_cast<size_t>(std::numeric_limits<qint32>::max()))
-    throw claFormatException(QStringLiteral("Too many %1 for a project file.").arg(QString::fromLatin1(what)));
-  return static_cast<qint32>(n);
-}
-
 qint32 ReadCount(claBinaryStream& stream, const char* what) {
   const qint32 n = stream.ReadInt32();
   if (n < 0) throw claFormatException(QStringLiteral("The file gives a negative number of %1.").arg(QString::fromLatin1(what)));
@@ -77,30 +53,9 @@ void RequireNoLoops(const std::vector<std::unique_ptr<T>>& list, QStringView key
 }  // namespace
 
 void claProject::Save(claBinaryStream& stream, bool design) {
-  const QByteArray preview = EncodePng(PreviewPicture);
-  stream.WriteInt32(static_cast<qint32>(preview.size()));
-  stream.WriteBytes(preview);
-  stream.WritePString(Information);
-  Dyn().Assign(u"SolvantoVersion", RunningShortVersion());
-  Dyn().Save(stream, design);
-
-  stream.WriteInt32(CountOf(Page.size(), "pages"));
-  for (size_t i = 1; i < Page.size(); ++i) {
-    Page[i]->Save(stream, design);
-    if (CancelSave) return;
+  claProjectWriter writer(*this, stream, design, false);
+  while (writer.WriteNext()) {
   }
-  stream.WriteInt32(CountOf(TemplatePage.size(), "page templates"));
-  for (size_t i = 1; i < TemplatePage.size(); ++i) {
-    TemplatePage[i]->Save(stream, design);
-    if (CancelSave) return;
-  }
-  stream.WriteInt32(CountOf(TemplateArea.size(), "area templates"));
-  for (size_t i = 1; i < TemplateArea.size(); ++i) {
-    TemplateArea[i]->Save(stream, design);
-    if (CancelSave) return;
-  }
-  FontTemplates().Save(stream);
-  Media().Save(stream, false);
 }
 
 void claProject::Load(claBinaryStream& stream, bool design) {

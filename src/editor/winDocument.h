@@ -77,6 +77,9 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   qint64 AutosaveId = 0;
   // The document changed since its last autosave copy was taken.
   bool AutosaveContentChanged = false;
+  // Counts the changes marked (SetSaveChanged): the autosave, which takes its copy over several
+  // events, tells by it whether the user changed the document in between.
+  quint64 SaveChanges = 0;
   // A close of this window waits until the write of its autosave copy has stopped; then the
   // window is closed again, or the whole program quits again when the waiting close was part of
   // a quit (QuitAfterSaveApplication).

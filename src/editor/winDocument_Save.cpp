@@ -115,6 +115,7 @@ void winDocument::SetSaveChanged() {
   SetContentsChanged(true);
   BlankWindow = false;
   AutosaveContentChanged = true;
+  ++SaveChanges;
 }
 
 void winDocument::SetTitle() {

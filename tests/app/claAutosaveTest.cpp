@@ -5,9 +5,13 @@
 #include "claAutosave.h"
 #include "claAutosaveThread.h"
 #include "claException.h"
+#include "claItemFactory.h"
+#include "claPageItem.h"
 #include "claPerformThread.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claSpace.h"
+#include "claUndoManager.h"
 #include "claTestUserInterface.h"
 #include "winDocument.h"
 
@@ -23,8 +27,10 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QBuffer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 claTestUserInterface& TestUserInterface();
 
@@ -46,6 +52,33 @@ QString Marker(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable>");
   auto read = claProjectFile::Read(f, false, path);
   return read.project ? read.project->Information : QStringLiteral("<unreadable>");
+}
+
+// What a save in one go writes of the document as it is now.
+QByteArray OneGo(winDocument& w) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  claProjectFile::Write(*w.Project(), buffer, false);
+  return bytes;
+}
+
+// Pages enough that a copy taken one piece at a time spans many events, each with an area and
+// a few items.
+void AddPages(claProject& p, int pages) {
+  for (int i = 0; i < pages; ++i) {
+    p.Page.push_back(std::make_unique<claPage>(&p, std::make_unique<claDynamicVariables>(&p), p.GetId(), 0,
+                                               QStringLiteral("page%1").arg(i)));
+    claPage& page = *p.Page.back();
+    page.Area.push_back(
+        std::make_unique<claPageArea>(&p, std::make_unique<claDynamicVariables>(&p), p.GetId(), QString()));
+    for (int k = 0; k < 3; ++k) {
+      auto item = claItemFactory::Create(QStringLiteral("Shape"), &p, std::make_unique<claDynamicVariables>(&p));
+      item->Dyn().Assign(u"Id", p.GetId());
+      page.Area.back()->Space.front()->Item.push_back(std::move(item));
+    }
+    page.Area.back()->SkipToSpace(0);
+  }
 }
 
 class Autosave : public ::testing::Test {
@@ -99,6 +132,13 @@ class Autosave : public ::testing::Test {
     };
   }
   void Release() { mGo.release(); }
+
+  // Serves events until the copy being serialised is whole (or given up).
+  void ServeUntilSerialised() {
+    for (QDeadlineTimer deadline(30000); mAutosave->Serialising() && !deadline.hasExpired();)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(mAutosave->Serialising());
+  }
 
   QJsonArray ListFile() const { return QJsonDocument::fromJson(Contents(mAutosave->InfoFile())).array(); }
   QString Copy(qint64 id) const { return QDir(mAutosave->Folder()).filePath(QString::number(id) + ".svp"); }
@@ -441,4 +481,181 @@ TEST_F(Autosave, AQuitHeldBackByAWriteQuitsAgainOnceTheWriteStopped) {
   EXPECT_FALSE(other.isVisible());
   EXPECT_TRUE(winDocument::DocumentWindows().isEmpty());
   EXPECT_EQ(Marker(Copy(a.AutosaveId)), "<unreadable>") << "no copy had been complete before";
+}
+
+// A large project's copy is serialised a slice at a time while the window's events go on being
+// served, and the copy holds exactly the bytes a save in one go writes.
+TEST_F(Autosave, ALargeCopyIsSerialisedBetweenEventsAndIsTheFileInOneGo) {
+  winDocument& w = Open("many", {}, 1 << 20);
+  AddPages(*w.Project(), 60);
+  mAutosave->SliceMilliseconds = 0;  // one piece a slice
+  int ticks = 0;
+  QTimer tick;
+  tick.setInterval(0);
+  QObject::connect(&tick, &QTimer::timeout, [&] { ticks += mAutosave->Serialising() ? 1 : 0; });
+  tick.start();
+  w.timAutosave_Action();
+  EXPECT_TRUE(mAutosave->Serialising());
+  EXPECT_FALSE(w.AutosaveContentChanged) << "a copy is under way";
+  EXPECT_EQ(mAutosave->Writer(), nullptr) << "nothing is written before the copy is whole";
+  ServeUntilSerialised();
+  tick.stop();
+  EXPECT_GT(ticks, 10) << "the window's timers ran between the slices";
+  mAutosave->WaitForWriter();
+  EXPECT_FALSE(w.AutosaveContentChanged);
+  const QByteArray copy = Contents(Copy(w.AutosaveId));
+  EXPECT_TRUE(copy == OneGo(w)) << copy.size() << " bytes against " << OneGo(w).size();
+  EXPECT_EQ(Marker(Copy(w.AutosaveId)), "many");
+}
+
+// A change between two slices would leave a copy made of two states: the copy starts again and
+// holds the document as it is after the change, whichever way the change came.
+TEST_F(Autosave, AChangeBetweenSlicesStartsTheCopyAgain) {
+  struct Row {
+    const char* name;
+    std::function<void(winDocument&)> change;
+  };
+  const Row rows[] = {
+      {"a change the window marks",
+       [](winDocument& w) {
+         w.Project()->Information = QStringLiteral("changed");
+         w.SetSaveChanged();
+       }},
+      {"an edit the journal records",
+       [](winDocument& w) {
+         w.Project()->UndoManager()->StopStep(QStringLiteral("Rename"));
+         w.Project()->Page[1]->Dyn().SetValue(u"Name", QStringLiteral("renamed"));
+       }},
+      {"a page added, nothing marked",
+       [](winDocument& w) { AddPages(*w.Project(), 1); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    winDocument& w = Open("before");
+    AddPages(*w.Project(), 60);
+    mAutosave->SliceMilliseconds = 0;
+    w.timAutosave_Action();
+    ASSERT_TRUE(mAutosave->Serialising());
+    // A few slices first, so that pages the change concerns may be written already.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(mAutosave->Serialising());
+    row.change(w);
+    // One pass of the event loop at a time: the next slice sees the change.
+    for (QDeadlineTimer deadline(30000); mAutosave->Serialising() && mAutosave->Restarts() == 0 && !deadline.hasExpired();)
+      QCoreApplication::processEvents();
+    EXPECT_EQ(mAutosave->Restarts(), 1);
+    ServeUntilSerialised();
+    mAutosave->WaitForWriter();
+    EXPECT_TRUE(Contents(Copy(w.AutosaveId)) == OneGo(w));
+    w.close();
+  }
+}
+
+// A user who changes the document before every slice still gets a copy: after the restarts
+// allowed it is serialised in one go, whole, with the latest change.
+TEST_F(Autosave, ADocumentThatNeverStopsChangingIsCopiedInOneGoAtLast) {
+  winDocument& w = Open("0");
+  AddPages(*w.Project(), 60);
+  mAutosave->SliceMilliseconds = 0;
+  w.timAutosave_Action();
+  int changes = 0;
+  for (QDeadlineTimer deadline(30000); mAutosave->Serialising() && !deadline.hasExpired();) {
+    w.Project()->Information = QString::number(++changes);
+    w.SetSaveChanged();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_FALSE(mAutosave->Serialising());
+  mAutosave->WaitForWriter();
+  EXPECT_LE(changes, 100) << "the copy did not wait for the changes to stop";
+  EXPECT_EQ(Marker(Copy(w.AutosaveId)), QString::number(changes));
+  EXPECT_TRUE(Contents(Copy(w.AutosaveId)) == OneGo(w));
+}
+
+// A window that closes while its copy is serialised closes at once; the copy is given up and the
+// one before it stays.
+TEST_F(Autosave, AWindowClosedWhileItsCopyIsSerialisedClosesAndKeepsThePreviousCopy) {
+  winDocument& w = Open("first");
+  AddPages(*w.Project(), 60);
+  const qint64 id = w.AutosaveId;
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  ASSERT_EQ(Marker(Copy(id)), "first");
+  mAutosave->SliceMilliseconds = 0;
+  w.Project()->Information = QStringLiteral("second");
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  ASSERT_TRUE(mAutosave->Serialising());
+  EXPECT_TRUE(w.close());
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(mAutosave->Serialising());
+  mAutosave->WaitForWriter();
+  EXPECT_EQ(Marker(Copy(id)), "first");
+  EXPECT_FALSE(QFileInfo::exists(Saving(id))) << "nothing of the given-up copy reached the disk";
+}
+
+// A job that starts on the document while its copy is serialised owns the model from then on:
+// the copy is given up without another piece read, the change flag waits, and the first period
+// after the job takes a whole copy.
+TEST_F(Autosave, AJobStartedDuringTheCopyStopsItAndTheCopyFollowsTheJob) {
+  struct HeldJob : claPerformThread {
+    using claPerformThread::claPerformThread;
+    QSemaphore go;
+    void Event_ThreadRun() override { go.acquire(); }
+  };
+  winDocument& w = Open("during");
+  AddPages(*w.Project(), 60);
+  mAutosave->SliceMilliseconds = 0;
+  w.timAutosave_Action();
+  ASSERT_TRUE(mAutosave->Serialising());
+  auto job = std::make_shared<HeldJob>(&w, QStringLiteral("job"));
+  job->Run();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(mAutosave->Serialising());
+  EXPECT_TRUE(w.AutosaveContentChanged);
+  EXPECT_FALSE(QFileInfo::exists(Copy(w.AutosaveId)));
+  job->go.release();
+  for (QDeadlineTimer deadline(10000); !job->IsFinished() && !deadline.hasExpired();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  ASSERT_TRUE(job->IsFinished());
+  w.timAutosave_Action();
+  ServeUntilSerialised();
+  mAutosave->WaitForWriter();
+  EXPECT_FALSE(w.AutosaveContentChanged);
+  EXPECT_TRUE(Contents(Copy(w.AutosaveId)) == OneGo(w));
+}
+
+// Each period rewrites a window's entry, mostly as it was; the list file, written through a
+// synced temporary on the main thread, is replaced only when its text changes.
+TEST_F(Autosave, TheListFileIsReplacedOnlyWhenItsTextChanges) {
+  const auto inode = [this] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(mAutosave->InfoFile()).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
+  };
+  winDocument& w = Open("list");
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  const qint64 first = inode();
+  ASSERT_NE(first, -1);
+  const QByteArray text = Contents(mAutosave->InfoFile());
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_EQ(inode(), first) << "the same entry again";
+  EXPECT_EQ(Contents(mAutosave->InfoFile()), text);
+
+  w.SuggestionName = QStringLiteral("renamed");
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(ListFile()[0].toObject()["SuggestionName"].toString(), "renamed");
+
+  // A list file that went is written again, even with the same text.
+  ASSERT_TRUE(QFile::remove(mAutosave->InfoFile()));
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_EQ(ListFile()[0].toObject()["SuggestionName"].toString(), "renamed");
 }

@@ -3,8 +3,10 @@
 #include "ProjectFileBytes.h"
 #include "claHost.h"
 #include "claBinaryStream.h"
+#include "claChunkBuffer.h"
 #include "claCodeSnippets.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
 #include "claFontTemplates.h"
 #include "claItemFactory.h"
 #include "claMedia.h"
@@ -13,6 +15,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claProjectWriter.h"
 #include "claSpace.h"
 #include "claTestUserInterface.h"
 
@@ -617,4 +620,81 @@ TEST_F(ProjectFileTest, ShapesWithoutAStoredFillColourDrawTheirOwn) {
   }
   // Thirteen colours to draw from: forty shapes all alike would be a chance of 13^-39.
   EXPECT_GT(colours.size(), 1);
+}
+
+// The file as each part's own record writer lays it out, all in one stream: what a file written
+// by the piece writer is to be, byte for byte.
+QByteArray PartsInOneStream(claProject& p, bool design) {
+  QByteArray bytes;
+  claBinaryStream s(&bytes);
+  s.WritePString(claProjectFile::HeaderText());
+  s.WriteInt32(claProjectFile::kFormatVersion);
+  QByteArray preview;
+  QBuffer buffer(&preview);
+  buffer.open(QIODevice::WriteOnly);
+  p.PreviewPicture.save(&buffer, "png");
+  s.WriteInt32(qint32(preview.size()));
+  s.WriteBytes(preview);
+  s.WritePString(p.Information);
+  p.Dyn().Save(s, design);
+  s.WriteInt32(qint32(p.Page.size() - 1));
+  for (size_t i = 1; i < p.Page.size(); ++i) p.Page[i]->Save(s, design);
+  s.WriteInt32(qint32(p.TemplatePage.size() - 1));
+  for (size_t i = 1; i < p.TemplatePage.size(); ++i) p.TemplatePage[i]->Save(s, design);
+  s.WriteInt32(qint32(p.TemplateArea.size() - 1));
+  for (size_t i = 1; i < p.TemplateArea.size(); ++i) p.TemplateArea[i]->Save(s, design);
+  p.FontTemplates().Save(s);
+  p.Media().Save(s, false);
+  s.Close();
+  return bytes;
+}
+
+// The autosave writes a file a piece at a time between events: however the pieces fall, and
+// wherever the chunks of its buffer end, the bytes are those of a save in one go, and the parts
+// are laid out as their own record writers write them.
+TEST_F(ProjectFileTest, AFileWrittenInPiecesIsTheFileWrittenInOneGo) {
+  for (const bool design : {false, true}) {
+    SCOPED_TRACE(design ? "design" : "project");
+    auto p = Fixture();
+    AddPage(*p, p->Page);
+    AddArea(*p, p->TemplateArea);
+    // Larger than a chunk and than a piece, so an entry's bytes cross from one chunk into the next
+    // and take several pieces.
+    p->Media().InsertMedia(QByteArray(claChunkBuffer::kChunkBytes + claProjectWriter::kMediaPiece + 4321, 'y'),
+                           QStringLiteral("big.bin"), QImage(), QString());
+    const QByteArray oneGo = Bytes(*p, design);
+    EXPECT_TRUE(oneGo == PartsInOneStream(*p, design));
+
+    claChunkBuffer device;
+    claBinaryStream stream(&device);
+    claProjectWriter writer(*p, stream, design, true);
+    while (writer.WriteNext()) stream.Flush();  // as each slice hands its bytes on
+    stream.Flush();
+    ASSERT_TRUE(writer.Done());
+    // At least one piece per page, template page, area template and media entry, and more for
+    // the big entry: no list and no large entry is written whole in one piece.
+    EXPECT_GT(writer.Pieces(), qint64(p->Page.size() + p->TemplatePage.size() + p->TemplateArea.size() - 3 +
+                                      size_t(p->Media().Count())));
+    const QList<QByteArray> chunks = device.TakeChunks();
+    EXPECT_GT(chunks.size(), 1);
+    QByteArray joined;
+    for (const QByteArray& chunk : chunks) {
+      EXPECT_LE(chunk.size(), claChunkBuffer::kChunkBytes);
+      joined += chunk;
+    }
+    EXPECT_TRUE(joined == oneGo) << joined.size() << " bytes against " << oneGo.size();
+    EXPECT_TRUE(Read(joined, design).project);
+  }
+}
+
+// A list whose count is written must not change length before its elements are: the writer
+// refuses to go on rather than write a file whose count and elements disagree.
+TEST_F(ProjectFileTest, AListThatChangesLengthBetweenPiecesStopsTheWrite) {
+  auto p = Fixture();
+  QByteArray bytes;
+  claBinaryStream stream(&bytes);
+  claProjectWriter writer(*p, stream, false, true);
+  ASSERT_TRUE(writer.WriteNext());  // the head, with the page count
+  AddPage(*p, p->Page);
+  EXPECT_THROW(writer.WriteNext(), claException);
 }

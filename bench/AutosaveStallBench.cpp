@@ -1,0 +1,154 @@
+// The autosave of a 10,000-page project while a timer of the main thread ticks every
+// millisecond: "longest_stall_ms" is the longest wait between two of its ticks during the run
+// (goal at most 50 ms: the window keeps answering while its copy is made).
+//
+// AutosaveStall takes the copy as the autosave does, from the window's autosave period until the
+// copy is in place. AutosaveStall_Baseline takes the same copy the way the autosave did before it
+// serialised between events: the project serialised by one call on the main thread
+// (winDocument::WriteFile1, what an ordinary save does), then written by the same writer thread.
+#include "BenchWidgetMain.h"
+#include "claAutosave.h"
+#include "claAutosaveThread.h"
+#include "claDynamicVariables.h"
+#include "claItemFactory.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claSpace.h"
+#include "winDocument.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+namespace {
+constexpr int kPages = 10000;
+constexpr int kAreas = 2;
+constexpr int kItems = 4;
+constexpr int kSettings = 12;
+
+std::unique_ptr<claProject> BigProject() {
+  auto p = std::make_unique<claProject>();
+  for (int pi = 0; pi < kPages; ++pi) {
+    p->Page.push_back(std::make_unique<claPage>(p.get(), std::make_unique<claDynamicVariables>(p.get()), p->GetId(),
+                                                0, QStringLiteral("page%1").arg(pi)));
+    claPage& page = *p->Page.back();
+    for (int ai = 0; ai < kAreas; ++ai) {
+      page.Area.push_back(std::make_unique<claPageArea>(p.get(), std::make_unique<claDynamicVariables>(p.get()),
+                                                        p->GetId(), QString()));
+      claSpace& space = *page.Area.back()->Space.front();
+      for (int ii = 0; ii < kItems; ++ii) {
+        auto item = claItemFactory::Create(QStringLiteral("Shape"), p.get(), std::make_unique<claDynamicVariables>(p.get()));
+        item->Dyn().Assign(u"Id", p->GetId());
+        for (int k = 0; k < kSettings; ++k) item->Dyn().Assign(QStringLiteral("Setting%1").arg(k), qint64(k * ii + pi));
+        space.Item.push_back(std::move(item));
+      }
+      page.Area.back()->SkipToSpace(0);
+    }
+  }
+  return p;
+}
+
+// One window on the big project with the program's autosave installed, kept over the runs.
+struct Document {
+  QTemporaryDir prefs;
+  std::unique_ptr<claAutosave> autosave;
+  std::unique_ptr<winDocument> window;
+  Document() {
+    autosave = std::make_unique<claAutosave>(prefs.path());
+    winDocument::SetAutosave(autosave.get());
+    window = std::make_unique<winDocument>();
+    window->SetProject(BigProject());
+    window->SuggestionName = QStringLiteral("Big");
+    window->Event_Open();
+  }
+  ~Document() {
+    autosave->WaitForWriter();
+    window.reset();
+    autosave.reset();
+  }
+};
+
+Document& TheDocument() {
+  static Document& document = KeepForTheRun<Document>();
+  return document;
+}
+
+// The longest gap between the ticks of a main-thread timer while `work` is started from the event
+// loop and until `done` answers true.
+qint64 LongestStall(const std::function<void()>& work, const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  bool started = false;
+  clock.start();
+  tick.start();
+  QTimer::singleShot(0, [&] {
+    work();
+    started = true;
+  });
+  while (!started || !done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  tick.stop();
+  return std::max(longest, clock.elapsed() - last);
+}
+
+void AutosaveStall(benchmark::State& state) {
+  Document& d = TheDocument();
+  qint64 longest = 0;
+  for (auto _ : state) {
+    d.window->SetSaveChanged();
+    longest = std::max(longest, LongestStall([&] { d.window->timAutosave_Action(); },
+                                             [&] {
+                                               return !d.autosave->Serialising() &&
+                                                      (!d.autosave->Writer() || d.autosave->Writer()->isFinished());
+                                             }));
+    d.autosave->WaitForWriter();
+    if (d.window->AutosaveContentChanged) state.SkipWithError("no copy was written");
+  }
+  const QString copy = d.autosave->Folder() + QStringLiteral("/%1.svp").arg(d.window->AutosaveId);
+  state.counters["pages"] = kPages;
+  state.counters["copy_MB"] = double(QFileInfo(copy).size()) / (1 << 20);
+  state.counters["longest_stall_ms"] = double(longest);
+}
+
+void AutosaveStall_Baseline(benchmark::State& state) {
+  Document& d = TheDocument();
+  qint64 longest = 0;
+  qint64 size = 0;
+  const QString folder = d.autosave->Folder();
+  for (auto _ : state) {
+    std::unique_ptr<claAutosaveThread> writer;
+    longest = std::max(longest, LongestStall(
+                                    [&] {
+                                      const QByteArray bytes = d.window->WriteFile1(true, false);
+                                      size = bytes.size();
+                                      writer = std::make_unique<claAutosaveThread>(
+                                          *d.window, folder + QStringLiteral("/0.saving.svp"),
+                                          folder + QStringLiteral("/0.svp"), QList<QByteArray>{bytes});
+                                      if (!writer->Start()) writer.reset();
+                                    },
+                                    [&] { return !writer || writer->isFinished(); }));
+    if (!writer || !writer->Succeeded()) state.SkipWithError("no copy was written");
+  }
+  state.counters["pages"] = kPages;
+  state.counters["copy_MB"] = double(size) / (1 << 20);
+  state.counters["longest_stall_ms"] = double(longest);
+}
+}  // namespace
+
+BENCHMARK(AutosaveStall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AutosaveStall_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }
