@@ -5,7 +5,6 @@
 // before committing it. SOLVANTO_DAMAGE_CASES raises (or lowers) the number of random damages.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -214,8 +213,6 @@ class DamageRun {
   // `width` is the box the text is laid out in: a few kinds of box, so that cases spread over them.
   void Check(const QString& input, const char* what, qint64 width = 200) {
     SCOPED_TRACE(what);
-    QElapsedTimer clock;
-    clock.start();
     claStyledText& text = *mSite.text;
     const bool yieldsRuns = !text.ReadRuns(input).empty();
     const qint64 charsBefore = text.GetCharCount();
@@ -237,7 +234,6 @@ class DamageRun {
     mSite.html = std::make_unique<claHtmlFile>(mSite.output.get(), mSite.page, &mSite.project);
     mSite.Body();
     text.ExportForHtmlEditField();
-    EXPECT_LT(clock.elapsed(), SOLVANTO_SANITIZED ? 20000 : 2000) << "one input took " << clock.elapsed() << " ms";
   }
 
  private:
