@@ -11,6 +11,8 @@
 #include "claSolvantoInfoFile.h"
 
 namespace {
+const QString kManifestName = QStringLiteral("solvanto_info.txt");
+
 bool HasLineBreakOrNul(QStringView text) {
   for (const QChar c : text)
     if (c == u'\r' || c == u'\n' || c == u'\0') return true;
@@ -75,6 +77,7 @@ void claFtpSocket::Initalize() {
   WorkingDirectoryPath = QStringLiteral("/");
   mRemotePos = -1;
   mRemoteFolderDelete = false;
+  mPagesRemoved = false;
   mConnectionTimeout.Cancel();
   mSendPing.Cancel();
   mSendPingNow = mSendPingDone = mSendAfterPing = mCancelAfterReply = false;
@@ -84,6 +87,9 @@ void claFtpSocket::Initalize() {
   mDeleting = mRemovalsDone = false;
   mFileRetries = 0;
   mMergedTwin.reset();
+  mConfirming = false;
+  mConfirmSupported = true;
+  mConfirmation.clear();
   mSslSupported = PassiveMode = true;
   mSslEstablished = false;
   mFileListCommand = QStringLiteral("MLSD");
@@ -580,7 +586,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
       return (folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + SafeRemotePath(key);
     }
     case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
-    case Cmd::SendFile: return QStringLiteral("STOR ") + CurrentPath();
+    case Cmd::SendFile: return mConfirming ? QStringLiteral("APPE ") + kManifestName : QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::None: break;

@@ -33,11 +33,15 @@ class claSolvantoInfoFile;
 // every file replacing its old copy by being stored over it; the remote manifest's files and
 // folders that the build no longer has are removed once every file is up, before the final
 // manifest, while the server's "updating" manifest still names them (so a run cut off there
-// removes them next time). Every stored file is checked with SIZE where the server answers it;
-// a file of the wrong size is a failed entry. A file counts as unchanged only when the current
-// folder's manifest holds it with the same date: marks left by another attempt or folder are
-// dropped when the run starts. A transient refusal of one file (421, 425, 426, 450, 451) is
-// tried again a few times after a pause.
+// removes them next time), pages before the files they name. The upload goes in the upload
+// list's order. Every stored file is checked with SIZE where the server answers it, and each one
+// that passes is confirmed by a line appended to the server's updating manifest (so is every
+// file left alone as unchanged, in the twin itself): a run cut off anywhere leaves a manifest
+// from which the next run knows what is up, and sends only the rest and the file that was in
+// flight. A file of the wrong size is a failed entry. A file counts as unchanged only when the
+// current folder's manifest holds it with the same date: marks left by another attempt or
+// folder are dropped when the run starts. A transient refusal of one file (421, 425, 426, 450,
+// 451) is tried again a few times after a pause.
 //
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
 // synchronously and the controller goes on when they return.
@@ -211,7 +215,10 @@ class claFtpSocket : public QObject {
   bool RetryTransient(int code);
   bool IsTransferCommand() const;
   void DropStaleMarks();
-  void MergeRemovalsIntoTwin();
+  void MergeIntoTwin();
+  bool Confirms() const;
+  void StartConfirmation();
+  void ConfirmationRefused();
   void CheckPermissions();
   void AfterEntry();
   void EntryFailed(const QString& reason);
@@ -248,6 +255,7 @@ class claFtpSocket : public QObject {
   QString mFileToDelete;
   qsizetype mRemotePos = -1;
   bool mRemoteFolderDelete = false;
+  bool mPagesRemoved = false;  // the removal walk is past the pages
   bool mFinished = false;
   bool mFinishedEventFired = false;
   bool mLoginProcessFinished = false;
@@ -276,6 +284,12 @@ class claFtpSocket : public QObject {
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
   std::unique_ptr<class QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
+  // The line that confirms the entry just stored goes to the server's updating manifest (APPE)
+  // before the next entry; a server that refuses it ends the confirmations for the run.
+  bool mConfirming = false;
+  bool mConfirmSupported = true;
+  QByteArray mConfirmation;
+  std::unique_ptr<class QTemporaryFile> mConfirmFile;
   int mResumes = 0;
   int mLastErrorCode = 0;
   QStringList mFailedEntries;

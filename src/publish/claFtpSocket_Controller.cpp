@@ -7,6 +7,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claPublishUploadList.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
@@ -180,6 +181,12 @@ void claFtpSocket::TransferComplete() {
     case 2:
       mLastServerCode = 0;
       mResumes = 0;
+      if (mConfirming) {
+        mConfirming = false;
+        mConfirmation.clear();
+        SendNextFile(true);
+        return;
+      }
       if (mSizeSupported && mExpectedSize >= 0) {
         mCommand = Cmd::VerifySize;
         DoNext();
@@ -210,11 +217,15 @@ void claFtpSocket::PublishWebsite() {
   mFinishedEventFired = false;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
+  mPagesRemoved = false;
   mDeleting = false;
   mRemovalsDone = false;
   mFileRetries = 0;
+  mConfirming = false;
+  mConfirmSupported = true;
+  mConfirmation.clear();
   DropStaleMarks();
-  MergeRemovalsIntoTwin();
+  MergeIntoTwin();
   SendNextFile(true);
 }
 
@@ -223,13 +234,12 @@ void claFtpSocket::PublishWebsite() {
 // unsent and then listed as present.
 void claFtpSocket::DropStaleMarks() {
   if (!SolvantoInfoFile) return;
-  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile && !RemoteSolvantoInfoFile->Updating ? RemoteSolvantoInfoFile.get() : nullptr;
+  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
   for (const QString& key : SolvantoInfoFile->Entries().keys()) {
     claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(key);
     if (!e || !e->DoNotOverwrite) continue;
-    const auto there = remote ? remote->Entries().constFind(key) : QMap<QString, claSolvantoInfoFile::Entry>::const_iterator();
-    if (!remote || there == remote->Entries().cend() || there->ModificationDate != e->ModificationDate ||
-        there->IsFolder != e->IsFolder)
+    const claSolvantoInfoFile::Entry* there = remote ? remote->OnServer(key) : nullptr;
+    if (!there || there->ModificationDate != e->ModificationDate || there->IsFolder != e->IsFolder)
       e->DoNotOverwrite = false;
   }
 }
@@ -247,16 +257,33 @@ static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvanto
   return removed;
 }
 
-// The server's "updating" manifest names the removals too: a run cut off before they are done
-// leaves a manifest from which the next run still knows them.
-void claFtpSocket::MergeRemovalsIntoTwin() {
+// The server's "updating" manifest names the removals too, and confirms what the server holds
+// unchanged: a run cut off leaves a manifest from which the next run still knows the removals
+// and needs to send neither those files nor the ones this run confirms as it goes.
+void claFtpSocket::MergeIntoTwin() {
   mMergedTwin.reset();
   if (FileListPath.size() < 2 || FileListPath[1] != kManifestName || IsFinalManifest(1)) return;
   const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
-  if (removed.isEmpty()) return;
+  QByteArray unchanged;
+  if (SolvantoInfoFile)
+    for (auto it = SolvantoInfoFile->Entries().cbegin(); it != SolvantoInfoFile->Entries().cend(); ++it)
+      if (it->DoNotOverwrite && it.key() != kManifestName) unchanged += claSolvantoInfoFile::ConfirmedLine(it.key(), *it);
+  if (removed.isEmpty() && unchanged.isEmpty()) return;
   QFile twin(FileList[1]);
   if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
   QByteArray text = twin.readAll();
+  // The confirmations go right after the heading: a run cut off while this manifest goes up
+  // leaves on the server what came through, and the confirmations before anything else.
+  qsizetype heading = 0;
+  for (int line = 0; line < 4; ++line) {
+    const qsizetype end = text.indexOf('\r', heading);
+    if (end < 0) {
+      heading = text.size();
+      break;
+    }
+    heading = end + 1;
+  }
+  text.insert(heading, unchanged);
   for (const QString& key : removed) {
     const claSolvantoInfoFile::Entry e = RemoteSolvantoInfoFile->Entries().value(key);
     text += (e.IsFolder ? QStringLiteral("Folder\t") : QStringLiteral("File\t")).toUtf8() + key.toUtf8() + '\t' +
@@ -272,19 +299,27 @@ void claFtpSocket::DeleteNextFile() {
   Event_StatusChanged(3, 0, 0, QString(), 0);
   mDeleting = true;
   const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
+  // Pages go first: a visitor may still open an old page, and it must find what it names until
+  // it is gone itself.
   while (!mRemoteFolderDelete) {
     ++mRemotePos;
     if (mRemotePos >= keys.size()) {
+      if (!mPagesRemoved) {
+        mPagesRemoved = true;
+        mRemotePos = -1;
+        continue;
+      }
       mRemoteFolderDelete = true;
       break;
     }
     const QString& key = keys[mRemotePos];
     if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
     if (SafeRemotePath(key).isNull()) {
-      CallProtocolMessage(QStringLiteral("FTP: skipped an unsafe manifest entry"));
+      if (!mPagesRemoved) CallProtocolMessage(QStringLiteral("FTP: skipped an unsafe manifest entry"));
       continue;
     }
     if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
+    if (claPublishUploadList::IsPage(key) == mPagesRemoved) continue;
     mCommand = Cmd::DeleteInfoEntry;
     DoNext();
     return;
@@ -357,6 +392,11 @@ bool claFtpSocket::RetryTransient(int code) {
 
 void claFtpSocket::SendNextFile(bool next) {
   mData->Mode = 2;
+  if (mConfirming && !next) {
+    // A retry or a new connection: the confirmation goes again, not the file it confirms.
+    StartConfirmation();
+    return;
+  }
   if (next) {
     mFileRetries = 0;
     ++FileListPos;
@@ -457,6 +497,57 @@ void claFtpSocket::AfterEntry() {
     Event_CheckServer();
     return;
   }
+  if (Confirms()) {
+    const QString path = FileListPath[FileListPos];
+    if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
+        e && !e->IsFolder) {
+      mConfirmation = claSolvantoInfoFile::ConfirmedLine(path, *e);
+      mConfirming = true;
+      mFileRetries = 0;
+      StartConfirmation();
+      return;
+    }
+  }
+  SendNextFile(true);
+}
+
+bool claFtpSocket::Confirms() const {
+  // Only into this run's updating manifest, which went up first.
+  return mConfirmSupported && FileListPos > 1 && FileListPos < FileListPath.size() && !IsFinalManifest(FileListPos) &&
+         FileListPath.size() > 2 && FileListPath[1] == kManifestName && !IsFinalManifest(1);
+}
+
+void claFtpSocket::StartConfirmation() {
+  if (!mConfirmFile) {
+    mConfirmFile = std::make_unique<QTemporaryFile>();
+    if (!mConfirmFile->open()) {
+      mConfirmFile.reset();
+      ConfirmationRefused();
+      return;
+    }
+  }
+  auto stream = std::make_unique<QFile>(mConfirmFile->fileName());
+  if (!mConfirmFile->resize(0) || !mConfirmFile->seek(0) || mConfirmFile->write(mConfirmation) != mConfirmation.size() ||
+      !mConfirmFile->flush() || !stream->open(QIODevice::ReadOnly)) {
+    ConfirmationRefused();
+    return;
+  }
+  mExpectedSize = -1;
+  mData->Mode = 2;
+  mData->UploadStream = std::move(stream);
+  mCommand = Cmd::PrepareData;
+  DoNext();
+}
+
+// Without confirmations the run publishes as before; only a cut would cost more next time.
+void claFtpSocket::ConfirmationRefused() {
+  CallProtocolMessage(QStringLiteral("FTP: the server's manifest takes no confirmations (%1); a broken run "
+                                     "sends everything again")
+                          .arg(mLastServerMessage));
+  if (mData->IsOpen()) mData->Disconnect();
+  mConfirmSupported = false;
+  mConfirming = false;
+  mConfirmation.clear();
   SendNextFile(true);
 }
 
@@ -464,6 +555,7 @@ void claFtpSocket::RestartPublishProcess() {
   FileListPos = 0;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
+  mPagesRemoved = false;
   mPublishing = false;
   Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
   mData->Mode = 0;
@@ -477,6 +569,10 @@ void claFtpSocket::UpdateFileSendStatus(qint64 percent) {
 
 bool claFtpSocket::ControllerWork() {
   const int mode = mData->Mode;
+  if (mConfirming && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
+    ConfirmationRefused();
+    return true;
+  }
   switch (mStatus) {
     case Reply::CommandSuccessful:
       if (mCommand == Cmd::PrepareData) {  // 200 to PORT is not ours: always passive
