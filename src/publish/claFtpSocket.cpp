@@ -87,6 +87,7 @@ void claFtpSocket::Initalize() {
   mDeleting = mRemovalsDone = false;
   mFileRetries = 0;
   mMergedTwin.reset();
+  mAppendTwin = false;
   mConfirming = false;
   mConfirmSupported = true;
   mConfirmation.clear();
@@ -586,7 +587,9 @@ QString claFtpSocket::LineOf(Cmd command) const {
       return (folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + SafeRemotePath(key);
     }
     case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
-    case Cmd::SendFile: return mConfirming ? QStringLiteral("APPE ") + kManifestName : QStringLiteral("STOR ") + CurrentPath();
+    case Cmd::SendFile:
+      if (mConfirming || (FileListPos == 1 && mAppendTwin)) return QStringLiteral("APPE ") + kManifestName;
+      return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::None: break;

@@ -215,7 +215,7 @@ class claFtpSocket : public QObject {
   bool RetryTransient(int code);
   bool IsTransferCommand() const;
   void DropStaleMarks();
-  void MergeIntoTwin();
+  void MergeIntoTwin(bool mayAppend = true);
   bool Confirms() const;
   void StartConfirmation();
   void ConfirmationRefused();
@@ -284,6 +284,7 @@ class claFtpSocket : public QObject {
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
   std::unique_ptr<class QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
+  bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
   // The line that confirms the entry just stored goes to the server's updating manifest (APPE)
   // before the next entry; a server that refuses it ends the confirmations for the run.
   bool mConfirming = false;

@@ -260,18 +260,48 @@ static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvanto
 // The server's "updating" manifest names the removals too, and confirms what the server holds
 // unchanged: a run cut off leaves a manifest from which the next run still knows the removals
 // and needs to send neither those files nor the ones this run confirms as it goes.
-void claFtpSocket::MergeIntoTwin() {
+//
+// After a broken run of this site and version the server's updating manifest is added to, not
+// stored over: a store empties it before its first new byte arrives, and a cut then would cost
+// every confirmation. What goes is the rows of the build the server's copy lacks or holds
+// otherwise; later rows win, and rows of the old build stay as removals to come.
+void claFtpSocket::MergeIntoTwin(bool mayAppend) {
   mMergedTwin.reset();
+  mAppendTwin = false;
   if (FileListPath.size() < 2 || FileListPath[1] != kManifestName || IsFinalManifest(1)) return;
-  const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
+  QFile twin(FileList[1]);
+  if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
+  QByteArray text = twin.readAll();
+  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
+  const auto row = [](const QString& key, const claSolvantoInfoFile::Entry& e) -> QByteArray {
+    return (e.IsFolder ? QByteArray("Folder\t") : QByteArray("File\t")) + key.toUtf8() + '\t' + e.ModificationDate.toUtf8() +
+           '\t' + QByteArray::number(e.Permissions, 8) + '\r';
+  };
+  if (mayAppend && remote && remote->Updating) {
+    claSolvantoInfoFile fresh;
+    fresh.SetData(QString::fromUtf8(text));
+    if (fresh.Updating && fresh.WebsiteId == remote->WebsiteId && fresh.SolvantoVersion == remote->SolvantoVersion) {
+      QByteArray rows = "\r";  // ends a line the broken run left cut
+      for (auto it = fresh.Entries().cbegin(); it != fresh.Entries().cend(); ++it) {
+        const auto there = remote->Entries().constFind(it.key());
+        if (there == remote->Entries().cend() || there->ModificationDate != it->ModificationDate ||
+            there->IsFolder != it->IsFolder || there->Permissions != it->Permissions)
+          rows += row(it.key(), *it);
+      }
+      auto appended = std::make_unique<QTemporaryFile>();
+      if (!appended->open() || appended->write(rows) != rows.size() || !appended->flush()) return;
+      appended->close();
+      mMergedTwin = std::move(appended);
+      mAppendTwin = true;
+      return;
+    }
+  }
+  const QStringList removed = RemovedEntries(remote, SolvantoInfoFile);
   QByteArray unchanged;
   if (SolvantoInfoFile)
     for (auto it = SolvantoInfoFile->Entries().cbegin(); it != SolvantoInfoFile->Entries().cend(); ++it)
       if (it->DoNotOverwrite && it.key() != kManifestName) unchanged += claSolvantoInfoFile::ConfirmedLine(it.key(), *it);
   if (removed.isEmpty() && unchanged.isEmpty()) return;
-  QFile twin(FileList[1]);
-  if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
-  QByteArray text = twin.readAll();
   // The confirmations go right after the heading: a run cut off while this manifest goes up
   // leaves on the server what came through, and the confirmations before anything else.
   qsizetype heading = 0;
@@ -284,11 +314,7 @@ void claFtpSocket::MergeIntoTwin() {
     heading = end + 1;
   }
   text.insert(heading, unchanged);
-  for (const QString& key : removed) {
-    const claSolvantoInfoFile::Entry e = RemoteSolvantoInfoFile->Entries().value(key);
-    text += (e.IsFolder ? QStringLiteral("Folder\t") : QStringLiteral("File\t")).toUtf8() + key.toUtf8() + '\t' +
-            e.ModificationDate.toUtf8() + '\t' + QByteArray::number(e.Permissions, 8) + '\r';
-  }
+  for (const QString& key : removed) text += row(key, remote->Entries().value(key));
   auto merged = std::make_unique<QTemporaryFile>();
   if (!merged->open() || merged->write(text) != text.size() || !merged->flush()) return;
   merged->close();
@@ -451,7 +477,8 @@ void claFtpSocket::SendNextFile(bool next) {
     EntryFailed(QStringLiteral("Cannot read %1: %2").arg(local, stream->errorString()));
     return;
   }
-  mExpectedSize = stream->size();
+  // An addition to the server's manifest has no size of its own to check.
+  mExpectedSize = FileListPos == 1 && mAppendTwin ? -1 : stream->size();
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();
@@ -571,6 +598,15 @@ bool claFtpSocket::ControllerWork() {
   const int mode = mData->Mode;
   if (mConfirming && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     ConfirmationRefused();
+    return true;
+  }
+  if (mAppendTwin && FileListPos == 1 && mode == 2 && mCommand == Cmd::SendFile &&
+      (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
+    // A server that takes no additions gets the whole manifest, as before resumption was known.
+    CallProtocolMessage(QStringLiteral("FTP: the server's manifest takes no additions (%1)").arg(mLastServerMessage));
+    if (mData->IsOpen()) mData->Disconnect();
+    MergeIntoTwin(false);
+    SendNextFile(false);
     return true;
   }
   switch (mStatus) {

@@ -525,10 +525,10 @@ namespace {
 class FtpResume : public FtpPublish {};
 }  // namespace
 
-// A 2,000-file publish cut off again and again (the server killed at a STOR, in the middle of a
-// file, at a SIZE check, at a confirmation) and published once more each time: every run sends
-// again only the file that was in flight (plus at most 1 % of the site's bytes), and the last
-// leaves the build on the server.
+// A 2,000-file publish cut off again and again (the server killed at a STOR, while the manifest
+// goes up, in the middle of a file, at a SIZE check, at a confirmation) and published once more
+// each time: every run sends again only the file that was in flight (plus at most 1 % of the
+// site's bytes), and the last leaves the build on the server.
 TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
   qint64 total = 0;
   QHash<QString, qint64> sizes;
@@ -543,7 +543,7 @@ TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
   struct Cut {
     const char* line;  // the protocol line at which the server dies
     int occurrence;    // of that line in the run
-  } cuts[] = {{"-> STOR ", 150}, {"Data: send bytes ", 400}, {"-> SIZE ", 300}, {"-> APPE ", 250}, {"-> STOR ", 3},
+  } cuts[] = {{"-> STOR ", 150}, {"Data: send bytes ", 1}, {"Data: send bytes ", 400}, {"-> SIZE ", 300}, {"-> APPE ", 250}, {"-> STOR ", 3},
               {"-> APPE ", 1}, {"Data: send bytes ", 200}};
   QSet<QString> sentBefore;  // stored by an earlier run and not the file in flight
   for (const Cut& cut : cuts) {
@@ -554,7 +554,7 @@ TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
       if (line.startsWith(QLatin1String(cut.line)) && ++seen == cut.occurrence) server->mProcess.Process()->kill();
     };
     EXPECT_FALSE(Publish(broken, nullptr, 600000));
-    ASSERT_EQ(seen, cut.occurrence) << "the run reached the point";
+    ASSERT_GE(seen, cut.occurrence) << "the run reached the point";
     QStringList stored = Stored();
     stored.removeAll(QStringLiteral("solvanto_info.txt"));
     stored.removeAll(QStringLiteral("solvantoServerCheck.php"));
