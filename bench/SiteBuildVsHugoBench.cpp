@@ -1,15 +1,17 @@
 // The whole build of a saved site, timed as a process from start to exit like a static site
 // generator, against hugo building the same pages in the same run:
 //
-//   - N = 1,000 and 4,000 pages, each a heading, two paragraphs and one shared 3000 x 2000 photo
+//   - N = 100, 1,000, 4,000 and 10,000 pages, each a heading, two paragraphs and one shared 3000 x 2000 photo
 //     shown at 600 x 400 (its file 1200 x 800 for high-density screens; hugo resizes to the same
 //     pixels with .Resize);
 //   - both cold: the output folder and hugo's resource cache are emptied before every run, and
 //     nothing of ours survives a run (each run is a fresh process);
 //   - a baseline that writes our output's bytes with QFile, in this process.
 //
-// Prints the ratio to hugo's time (goal at most 1.0), t(4000)/t(1000) (at most 4.2), the peak
-// memory against hugo's (at most 2x) and the time against the baseline (at most 3x).
+// Prints, at each size, the ratios to hugo of the wall time (goal at most 1.0 from 4,000 pages
+// on), of the processor time (user and system, all threads) and of the peak memory (goal at most
+// 1.0 from 4,000 pages on); t(4000)/t(1000) (at most 4.2), t(10000)/t(1000) (at most 10.5) and the
+// time against the baseline (at most 3x).
 //
 // The navigation menus: 200 pages in three levels (8 folders of 4 folders of 5 pages), each page
 // with a drop-down menu of every page, against hugo building the same tree with a nested menu of
@@ -230,6 +232,7 @@ QString PhotoProject() {
 struct ProcessRun {
   bool ok = false;
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the child, all its threads
   long peakKb = 0;
 };
 
@@ -276,6 +279,8 @@ ProcessRun Spawn(const QStringList& command) {
   run.seconds = double(timer.nsecsElapsed()) / 1e9;
   if (exited >= 0) close(exited);
   if (reaped != pid) return run;
+  run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -314,13 +319,21 @@ void ChildPeak_SelfCheck(benchmark::State& state) {
   }
 }
 
-std::map<std::string, double> gSeconds;
 std::map<std::string, long> gPeakKb;
+std::map<std::string, std::vector<double>> gCpuSeconds;
 
 void Record(benchmark::State& state, const std::string& name, const ProcessRun& run) {
   state.SetIterationTime(run.seconds);
-  // The figures of the last repetition stand; the medians come from the reporter.
+  // The largest peak of the repetitions stands; the medians of the times come from the reporter.
   gPeakKb[name] = std::max(gPeakKb[name], run.peakKb);
+  gCpuSeconds[name].push_back(run.cpuSeconds);
+}
+
+double MedianCpu(const std::string& name) {
+  std::vector<double> runs = gCpuSeconds[name];
+  if (runs.empty()) return 0;
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
 }
 
 QString OutputFolder(int pages) { return TempPath(QStringLiteral("out%1").arg(pages)); }
@@ -513,15 +526,20 @@ class Reporter : public MedianReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto t = [this](const std::string& name) { return Seconds(name); };
-    for (const char* n : {"1000", "4000"}) {
+    for (const char* n : {"100", "1000", "4000", "10000"}) {
       const std::string ours = std::string("SiteBuild/") + n, hugo = std::string("Hugo/") + n,
                         base = std::string("SiteBuild_Baseline/") + n;
+      const bool large = std::atoi(n) >= 4000;
       if (t(ours) > 0 && t(hugo) > 0)
-        std::printf("RATIO %s pages: build %.2f s, hugo %.2f s: %.2fx hugo's time (goal at most 1.0)\n", n, t(ours),
-                    t(hugo), t(ours) / t(hugo));
+        std::printf("RATIO %s pages: build %.2f s, hugo %.2f s: %.2fx hugo's time%s\n", n, t(ours), t(hugo),
+                    t(ours) / t(hugo), large ? " (goal at most 1.0)" : "");
+      if (MedianCpu(ours) > 0 && MedianCpu(hugo) > 0)
+        std::printf("CPU %s pages: build %.2f s, hugo %.2f s: %.2fx hugo's processor time\n", n, MedianCpu(ours),
+                    MedianCpu(hugo), MedianCpu(ours) / MedianCpu(hugo));
       if (gPeakKb[ours] > 0 && gPeakKb[hugo] > 0)
-        std::printf("MEMORY %s pages: build %ld MB, hugo %ld MB: %.2fx (at most 2)\n", n, gPeakKb[ours] / 1024,
-                    gPeakKb[hugo] / 1024, double(gPeakKb[ours]) / double(gPeakKb[hugo]));
+        std::printf("MEMORY %s pages: build %ld MB, hugo %ld MB: %.2fx%s\n", n, gPeakKb[ours] / 1024,
+                    gPeakKb[hugo] / 1024, double(gPeakKb[ours]) / double(gPeakKb[hugo]),
+                    large ? " (goal at most 1.0)" : " (at most 2)");
       if (t(ours) > 0 && t(base) > 0)
         std::printf("BASELINE %s pages: %.2fx the time of writing the same bytes with QFile (at most 3)\n", n,
                     t(ours) / t(base));
@@ -538,18 +556,22 @@ class Reporter : public MedianReporter {
                   t("MenuHugo/8") > 0 ? t("MenuHugo/16") / t("MenuHugo/8") : 0.0);
     if (t("SiteBuild/1000") > 0 && t("SiteBuild/4000") > 0)
       std::printf("SCALING t(4000)/t(1000) = %.2f (at most 4.2)\n", t("SiteBuild/4000") / t("SiteBuild/1000"));
+    if (t("SiteBuild/1000") > 0 && t("SiteBuild/10000") > 0)
+      std::printf("SCALING t(10000)/t(1000) = %.2f (at most 10.5); hugo %.2f\n",
+                  t("SiteBuild/10000") / t("SiteBuild/1000"),
+                  t("Hugo/1000") > 0 ? t("Hugo/10000") / t("Hugo/1000") : 0.0);
   }
 };
 }  // namespace
 
 BENCHMARK(ChildPeak_SelfCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SiteBuild)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Hugo)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(SiteBuild)->Arg(100)->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Hugo)->Arg(100)->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhotoBuild)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhotoConvert)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(MenuSiteBuild)->Args({8, 1})->Args({16, 1})->Args({8, 0})->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(MenuHugo)->Arg(8)->Arg(16)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kHoldArgument) == 0) return Hold(std::atol(argv[2]));

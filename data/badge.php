@@ -21,8 +21,9 @@ function badge_caption($caption, $count, $total) {
 }
 
 $error = '';
-$cart = isset($_POST['cart']) ? (string)$_POST['cart'] : '';
-$lines = ($cart === '' || $cart === '{}' || $cart === '[]') ? array() : shop_read_cart($cart, $error);
+$cart = shop_param('cart', 100000);
+if ($cart === null) $error = 'The cart was malformed.';
+$lines = ($error !== '' || $cart === '' || $cart === '{}' || $cart === '[]') ? array() : shop_read_cart($cart, $error);
 if ($error !== '') {
   shop_json(array('error' => shop_plain($error)), 400);
 } else {

@@ -11,6 +11,8 @@
 // Values below are filled in by the site build, each escaped for its double-quoted PHP string.
 error_reporting(E_ALL);
 ini_set('display_errors', '0');
+require_once dirname(__DIR__) . '/serverKit/store.php';
+require_once dirname(__DIR__) . '/serverKit/mail.php';
 
 $shop = array(
   'mail' => "<!%PLACEHOLDER#2%!>",
@@ -84,6 +86,28 @@ $text = array(
   'company' => "<!%PLACEHOLDER#66%!>",
   'vatId' => "<!%PLACEHOLDER#67%!>",
 );
+
+// A Latin-1 site writes this script and its product list in Latin-1; the script works in UTF-8 and
+// answers in UTF-8, so that JSON and mail hold every name.
+function shop_utf8_all($value) {
+  if (is_string($value)) return sv_utf8($value);
+  if (is_array($value)) { foreach ($value as $k => $v) $value[$k] = shop_utf8_all($v); }
+  return $value;
+}
+if (strtolower($shop['htmlCharset']) === 'iso-8859-1' || strtolower($shop['charset']) === 'iso-8859-1') {
+  $shop = shop_utf8_all($shop);
+  $text = shop_utf8_all($text);
+  $shop['htmlCharset'] = 'utf-8';
+  $shop['charset'] = 'utf-8';
+}
+
+// A posted or asked-for value as text; null when a visitor sent another shape (an array), a NUL
+// byte or more than $max bytes.
+function shop_param($name, $max = 10000) {
+  $value = isset($_POST[$name]) ? $_POST[$name] : (isset($_GET[$name]) && $name === 'action' ? $_GET[$name] : '');
+  if (!is_string($value) || strlen($value) > $max || strpos($value, "\0") !== false) return null;
+  return sv_utf8($value);
+}
 
 // --- Money.
 
@@ -176,6 +200,7 @@ function shop_products() {
     $products = array();
     $file = __DIR__ . '/products.php';
     if (is_file($file)) include $file;
+    $products = shop_utf8_all($products);
   }
   return $products;
 }
@@ -275,45 +300,6 @@ function shop_encoded_subject($subject) {
   return '=?UTF-8?B?' . base64_encode($subject) . '?=';
 }
 
-// Sends one mail through the SMTP server of the settings ("host" or "host:port"); false on any
-// refusal.
-function shop_smtp($to, $subject, $body, $headers) {
-  global $shop;
-  $server = $shop['smtpServer'];
-  $port = 25;
-  if (preg_match('/^(.*):(\d+)$/', $server, $m)) { $server = $m[1]; $port = intval($m[2]); }
-  $socket = @fsockopen($server, $port, $errno, $errstr, 15);
-  if (!$socket) return false;
-  stream_set_timeout($socket, 15);
-  $read = function () use ($socket) {
-    $answer = '';
-    while (($line = fgets($socket, 1024)) !== false) {
-      $answer .= $line;
-      if (strlen($line) < 4 || $line[3] != '-') break;
-    }
-    return intval(substr($answer, 0, 3));
-  };
-  $say = function ($line) use ($socket, $read) { fwrite($socket, $line . "\r\n"); return $read(); };
-  $ok = $read() == 220 && $say('EHLO ' . (isset($_SERVER['SERVER_NAME']) ? preg_replace('/[^A-Za-z0-9.-]/', '', $_SERVER['SERVER_NAME']) : 'localhost')) == 250;
-  if ($ok && $shop['smtpUser'] !== '') {
-    $ok = $say('AUTH LOGIN') == 334 && $say(base64_encode($shop['smtpUser'])) == 334
-        && $say(base64_encode($shop['smtpPassword'])) == 235;
-  }
-  $ok = $ok && $say('MAIL FROM:<' . $shop['mail'] . '>') == 250 && $say('RCPT TO:<' . $to . '>') == 250
-      && $say('DATA') == 354;
-  if ($ok) {
-    $message = $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject . "\r\n\r\n" . $body;
-    // Every line end becomes CR LF and a line that starts with a dot gets another, so that no text of
-    // the order can end the message early.
-    $message = preg_replace('/\r\n|\r|\n/', "\r\n", $message);
-    $message = preg_replace('/^\./m', '..', $message);
-    $ok = $say($message . "\r\n.") == 250;
-  }
-  @fwrite($socket, "QUIT\r\n");
-  fclose($socket);
-  return $ok;
-}
-
 function shop_send($to, $subject, $body, $replyTo) {
   global $shop;
   if (!shop_valid_address($to) || !shop_valid_address($shop['mail'])) return false;
@@ -321,7 +307,15 @@ function shop_send($to, $subject, $body, $replyTo) {
       . ($replyTo !== '' && shop_valid_address($replyTo) ? 'Reply-To: ' . $replyTo . "\r\n" : '')
       . "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=" . ($shop['htmlCharset'] !== '' ? $shop['htmlCharset'] : 'utf-8') . "\r\nContent-Transfer-Encoding: 8bit";
   $subject = shop_encoded_subject($subject);
-  if ($shop['smtpServer'] !== '') return shop_smtp($to, $subject, $body, $headers);
+  if ($shop['smtpServer'] !== '') {
+    // The site's one SMTP client: the password goes only over checked TLS or to this machine.
+    $server = trim($shop['smtpServer']);
+    if (!preg_match('#^(ssl|tls)://#i', $server) && !preg_match('/:\d{1,5}$/', $server)) $server .= ':25';
+    // Every line end becomes CR LF, so that no text of the order can end the message early.
+    $body = preg_replace('/\r\n|\r|\n/', "\r\n", $body);
+    return sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
+                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body);
+  }
   return @mail($to, $subject, $body, $headers);
 }
 
@@ -350,11 +344,20 @@ function shop_order_text($figures, $customer, $number) {
 
 // --- PayPal: the server asks PayPal for a payment of the server's total; the credentials travel
 // only in these requests.
+// The credentials go only to PayPal's own interfaces, over https; any other address a design or
+// a setting carries is refused.
+function shop_paypal_address_ok($address) {
+  return preg_match('#^https://api(-m)?(\.sandbox)?\.paypal\.com/?$#i', (string)$address) === 1;
+}
 function shop_paypal_request($method, $path, $body, $headers) {
   global $shop;
+  if (!shop_paypal_address_ok($shop['paypalApi'])) return null;
   $context = stream_context_create(array('http' => array('method' => $method, 'header' => implode("\r\n", $headers),
                                                          'content' => $body, 'ignore_errors' => true, 'timeout' => 20)));
-  $answer = @file_get_contents(rtrim($shop['paypalApi'], '/') . $path, false, $context);
+  // SOLVANTO_PAYPAL_API, when set (tests), names a stand-in that takes PayPal's place.
+  $base = getenv('SOLVANTO_PAYPAL_API');
+  $base = is_string($base) && $base !== '' ? $base : $shop['paypalApi'];
+  $answer = @file_get_contents(rtrim($base, '/') . $path, false, $context);
   return $answer === false ? null : json_decode($answer, true);
 }
 
@@ -381,7 +384,9 @@ function shop_paypal_capture($order) {
   if ($token === null) return false;
   $answer = shop_paypal_request('POST', '/v2/checkout/orders/' . $order . '/capture', '{}', array(
       'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json'));
-  return is_array($answer) && isset($answer['status']) && $answer['status'] === 'COMPLETED';
+  if (!is_array($answer) || !isset($answer['status']) || $answer['status'] !== 'COMPLETED') return false;
+  $unit = isset($answer['purchase_units'][0]) && is_array($answer['purchase_units'][0]) ? $answer['purchase_units'][0] : array();
+  return isset($unit['reference_id']) && is_string($unit['reference_id']) ? $unit['reference_id'] : true;
 }
 
 function shop_paypal_order($figures, $number, $returnUrl) {
@@ -394,7 +399,7 @@ function shop_paypal_order($figures, $number, $returnUrl) {
                      'amount' => array('currency_code' => shop_paypal_currency(), 'value' => $value))),
                  'application_context' => array('brand_name' => $shop['shopName'], 'return_url' => $returnUrl,
                                                 'cancel_url' => $returnUrl));
-  $answer = shop_paypal_request('POST', '/v2/checkout/orders', json_encode($order), array(
+  $answer = shop_paypal_request('POST', '/v2/checkout/orders', json_encode($order, JSON_INVALID_UTF8_SUBSTITUTE), array(
       'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json'));
   if (!is_array($answer) || !isset($answer['links'])) return null;
   foreach ($answer['links'] as $link) if (isset($link['rel']) && $link['rel'] === 'approve') return $link['href'];
@@ -420,7 +425,7 @@ function shop_json($data, $status = 200) {
   http_response_code($status);
   header('Content-Type: application/json; charset=UTF-8');
   header('Cache-Control: no-store');
-  echo json_encode($data);
+  echo json_encode($data, JSON_INVALID_UTF8_SUBSTITUTE);
 }
 
 function shop_summary_json($figures) {
@@ -464,7 +469,11 @@ function shop_order_form($figures, $cartJson, $values, $message) {
   $out = ($message !== '' ? '<p class="shopError">' . $message . "</p>\n" : '') . shop_review($figures)
       . ($text['additionalInformationReview'] !== '' ? '<p>' . $text['additionalInformationReview'] . "</p>\n" : '')
       . '<form method="post" action="' . shop_h(basename(isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : 'checkout' . shop_cart_id() . '.php')) . "\">\n<input type=\"hidden\" name=\"action\" value=\"order\">\n"
-      . '<input type="hidden" name="cart" value="' . shop_h($cartJson) . "\">\n<h2>" . $text['personalInformation'] . "</h2>\n";
+      . '<input type="hidden" name="cart" value="' . shop_h($cartJson) . "\">\n"
+      . '<input type="hidden" name="svStamp" value="' . shop_h(sv_stamp('checkout' . shop_cart_id())) . "\">\n"
+      . '<div class="formTrap" aria-hidden="true" style="position:absolute;left:-10000px;width:1px;height:1px;overflow:hidden;">'
+      . '<input type="text" name="svWebsite" value="" tabindex="-1" autocomplete="off"></div>' . "\n"
+      . '<h2>' . $text['personalInformation'] . "</h2>\n";
   if ($text['company'] !== '') $out .= shop_field('company', $text['company'], 'text', false, $v('company'));
   if ($text['vatId'] !== '') $out .= shop_field('vatid', $text['vatId'], 'text', false, $v('vatid'));
   $out .= shop_field('firstname', $text['firstName'], 'text', true, $v('firstname'))
@@ -498,9 +507,13 @@ function shop_order_form($figures, $cartJson, $values, $message) {
 
 function shop_main() {
   global $shop, $text;
-  $action = isset($_POST['action']) ? (string)$_POST['action'] : (isset($_GET['action']) ? (string)$_GET['action'] : '');
-  $cartJson = isset($_POST['cart']) ? (string)$_POST['cart'] : '';
+  $action = shop_param('action', 64);
+  $cartJson = shop_param('cart', 100000);
   $error = '';
+  if ($action === null || $cartJson === null) {
+    shop_page($text['checkout'], '<p class="shopError">The request was malformed.</p>', 400);
+    return;
+  }
 
   if ($action === 'quote') {
     $lines = shop_read_cart($cartJson, $error);
@@ -509,11 +522,16 @@ function shop_main() {
     return;
   }
   if ($action === 'paypalReturn') {
-    $order = isset($_GET['token']) ? (string)$_GET['token'] : '';
-    if (!shop_paypal_capture($order)) {
+    $order = isset($_GET['token']) && is_string($_GET['token']) ? $_GET['token'] : '';
+    $captured = shop_paypal_capture($order);
+    if ($captured === false) {
       shop_page($text['checkout'], '<p class="shopError">PayPal</p>', 502);
       return;
     }
+    // The order mail said it awaits its payment; this one says it came, under the same number.
+    $number = is_string($captured) && $captured !== 'order' ? $captured : '';
+    shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - paid',
+              ($number !== '' ? $number . "\n" : '') . 'Payment: paid (PayPal, ' . $order . ")\n", '');
     shop_page($text['thankYou'], '<p>' . $text['thankYou'] . '</p>'
         . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
     return;
@@ -529,8 +547,18 @@ function shop_main() {
 
   $values = array();
   foreach (array('company', 'vatid', 'firstname', 'lastname', 'street', 'zip', 'city', 'state', 'country', 'phone',
-                 'mail', 'mail2', 'payment', 'comment') as $name)
-    $values[$name] = isset($_POST[$name]) ? trim((string)$_POST[$name]) : '';
+                 'mail', 'mail2', 'payment', 'comment') as $name) {
+    $value = shop_param($name, 10000);
+    if ($value === null) {
+      shop_page($text['checkout'], '<p class="shopError">The request was malformed.</p>', 400);
+      return;
+    }
+    $values[$name] = trim($value);
+  }
+  if (sv_trap_sprung()) {
+    shop_page($text['checkout'], '<p class="shopError">The order could not be taken.</p>', 400);
+    return;
+  }
   $withVatId = $text['vatId'] !== '' && $values['vatid'] !== '';
   $countryIndex = preg_match('/^\d{1,4}$/', $values['country']) ? intval($values['country']) : -1;
   $paymentIndex = preg_match('/^\d{1,4}$/', $values['payment']) ? intval($values['payment']) : -1;
@@ -544,8 +572,22 @@ function shop_main() {
   if (empty($_POST['conditions']) || ($text['additionalConditions'] !== '' && empty($_POST['conditions2'])))
     $message = $text['acceptConditions'];
   $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);
+  // An order form nobody was shown, or one sent faster than a person fills it, comes back to be
+  // sent once more.
+  $stamp = sv_stamp_check('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '');
+  if ($message === '' && $stamp !== 'ok') $message = shop_h('Please check the order and send it again.');
   if ($message !== '') {
     shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, $message), 400);
+    return;
+  }
+  $paypal = !empty($figures['payment']['paypal']);
+  if ($paypal && !shop_paypal_address_ok($shop['paypalApi'])) {
+    shop_page($text['checkout'], '<p class="shopError">PayPal cannot be used: the shop names no PayPal address of its own.</p>', 503);
+    return;
+  }
+  // One order, and so one customer copy, per order that passes the limit of its address.
+  if (!sv_flood_ok('shop' . shop_cart_id(), 'order', sv_limit('orderPosts'), sv_limit('orderWindow'))) {
+    shop_page($text['checkout'], '<p class="shopError">Too many orders came from your address. Please try again later.</p>', 429);
     return;
   }
 
@@ -557,7 +599,8 @@ function shop_main() {
                     $text['phone'] => $values['phone'], $text['mail'] => $values['mail'],
                     $text['payment'] => $figures['payment']['name'], $text['comment'] => $values['comment']);
   unset($customer['']);
-  $order = shop_order_text($figures, $customer, $number);
+  $order = shop_order_text($figures, $customer, $number)
+      . ($paypal ? "\nPayment: awaiting payment (PayPal)\n" : '');
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
   // The customer is told of an order only once the shop has it.
   $sent = shop_send($shop['mail'], $subject, $order, $values['mail'])
@@ -568,7 +611,7 @@ function shop_main() {
         . '</p>', 500);
     return;
   }
-  if (!empty($figures['payment']['paypal'])) {
+  if ($paypal) {
     $scheme = (!empty($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== 'off') ? 'https' : 'http';
     $host = isset($_SERVER['HTTP_HOST']) ? preg_replace('/[^A-Za-z0-9.:\[\]-]/', '', $_SERVER['HTTP_HOST']) : 'localhost';
     $self = isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : '';

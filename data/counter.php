@@ -4,9 +4,12 @@
 // The strip holds the digits 0 to 9 in ten equal cells from the left; any pixels left over after
 // the tenth cell are added on the right of the answer, as the page sizes it that way.
 //
-// The visitor chooses the query, so the strip must be a PNG, GIF or JPEG file inside the site's
-// media folder, whose name the build writes into counter_media.php beside this script. Anything
-// else is answered with 400 and counts nothing.
+// The visitor chooses the query, so the strip must be one the build wrote into counter_media.php
+// beside this script (a PNG, GIF or JPEG file inside the site's media folder), and small enough
+// to decode: its size is read from its header first. Anything else is answered with 400 and
+// counts nothing.
+const COUNTER_MAX_BYTES = 2097152;
+const COUNTER_MAX_PIXELS = 2000000;
 
 function counter_refuse($why) {
   http_response_code(400);
@@ -18,7 +21,9 @@ function counter_refuse($why) {
 
 $root = dirname(__DIR__);
 $settings = __DIR__ . '/counter_media.php';
-$mediaName = is_file($settings) ? include $settings : '';
+$setup = is_file($settings) ? include $settings : '';
+$mediaName = is_array($setup) && isset($setup['media']) ? $setup['media'] : '';
+$strips = is_array($setup) && isset($setup['strips']) && is_array($setup['strips']) ? $setup['strips'] : array();
 if (!is_string($mediaName) || $mediaName === '' || strpbrk($mediaName, "/\\\0") !== false) {
   counter_refuse('The counter is not set up.');
 }
@@ -27,6 +32,7 @@ $src = isset($_GET['src']) && is_string($_GET['src']) ? $_GET['src'] : '';
 if ($src === '' || strpos($src, "\0") !== false || $src[0] === '/' || $src[0] === '\\' || preg_match('/^[a-zA-Z]:/', $src)) {
   counter_refuse('No strip inside the site was asked for.');
 }
+if (!in_array($src, $strips, true)) counter_refuse('That picture is no counter strip of this site.');
 $media = realpath($root . '/' . $mediaName);
 $strip = realpath($root . '/' . $src);
 if ($media === false || $strip === false || strpos($strip, $media . DIRECTORY_SEPARATOR) !== 0 || !is_file($strip)) {
@@ -35,6 +41,9 @@ if ($media === false || $strip === false || strpos($strip, $media . DIRECTORY_SE
 $info = @getimagesize($strip);
 $kinds = array(IMAGETYPE_PNG, IMAGETYPE_GIF, IMAGETYPE_JPEG);
 if ($info === false || !in_array($info[2], $kinds, true)) counter_refuse('The strip is not a picture.');
+if (filesize($strip) > COUNTER_MAX_BYTES || $info[0] < 1 || $info[1] < 1 || $info[0] * $info[1] > COUNTER_MAX_PIXELS) {
+  counter_refuse('The strip is too large.');
+}
 $picture = @imagecreatefromstring(file_get_contents($strip));
 if ($picture === false) counter_refuse('The strip cannot be read.');
 

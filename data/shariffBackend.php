@@ -5,5 +5,10 @@ require_once __DIR__ . '/ShariffBackend.php';
 shariff_backend_answer([
     'services' => [<!%PLACEHOLDER#1%!>],
     'cache' => __DIR__ . '/../saved/shariffCache',
-    'ttl' => 3600<!%PLACEHOLDER#2%!>
+    'ttl' => 3600,
+    // The bound of the cache: answers and bytes.
+    'cacheEntries' => 1000,
+    'cacheBytes' => 1048576,
+    // The site's own address: counts are given for its pages only.
+    'site' => '<!%PLACEHOLDER#3%!>'<!%PLACEHOLDER#2%!>
 ]);

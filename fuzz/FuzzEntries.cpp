@@ -4,6 +4,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claItemFactory.h"
+#include "claItemWalk.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -125,19 +126,57 @@ void PropertyRecord(const QByteArray& bytes) {
   } catch (const claException& e) {
     Lost("a property record read back", e.Message());
   }
+  // A design load replaces design values, which a store of its own has none of: what was read is
+  // what comes back.
+  if (back.Count() != store.Count()) Lost("a property record read back", QStringLiteral("other entries"));
+  for (qsizetype i = 0; i < store.Count(); ++i)
+    if (back.Key(i) != store.Key(i) || !(back.ValueAt(i) == store.ValueAt(i)))
+      Lost("a property record read back", QStringLiteral("another entry at %1").arg(i));
   if (SaveRecord(back, flags) != saved) Lost("a property record read back", QStringLiteral("other bytes"));
 }
 
-// A project that was read must save, and what it saved must read back whole.
-void SaveAndReadBack(claProject& project, bool design, const char* what) {
+QByteArray Written(claProject& project, bool design) {
   QByteArray saved;
   QBuffer out(&saved);
   out.open(QIODevice::WriteOnly);
   claProjectFile::Write(project, out, design);
-  out.close();
+  return saved;
+}
+
+// The stores of a project's pages, templates, areas and items, in the order the file holds them.
+std::vector<const claDynamicVariables*> Stores(const claProject& project) {
+  std::vector<const claDynamicVariables*> stores{&project.Dyn()};
+  const auto area = [&stores](const claPageArea& a) {
+    stores.push_back(&a.Dyn());
+    for (const auto& space : a.Space)
+      claItemWalk::Each(space->Item, [&stores](const claPageItem& item) { stores.push_back(&item.Dyn()); });
+  };
+  for (const auto* pages : {&project.Page, &project.TemplatePage})
+    for (const auto& page : *pages) {
+      if (!page) continue;
+      stores.push_back(&page->Dyn());
+      for (const auto& a : page->Area)
+        if (a) area(*a);
+    }
+  for (const auto& a : project.TemplateArea)
+    if (a) area(*a);
+  return stores;
+}
+
+// A project that was read must save, and what it saved must read back whole: every entry that was
+// read is there again (a reader may add what an older file lacked, never lose an entry).
+void SaveAndReadBack(claProject& project, bool design, const char* what) {
+  QByteArray saved = Written(project, design);
+  QBuffer out(&saved);
   out.open(QIODevice::ReadOnly);
   const claProjectFile::ReadResult again = claProjectFile::Read(out, design, QStringLiteral("fuzz.svp"));
   if (!again.project || again.incomplete) Lost(what, again.error);
+  const std::vector<const claDynamicVariables*> before = Stores(project), after = Stores(*again.project);
+  if (before.size() != after.size()) Lost(what, QStringLiteral("%1 stores, %2 before").arg(after.size()).arg(before.size()));
+  for (size_t s = 0; s < before.size(); ++s)
+    for (qsizetype i = 0; i < before[s]->Count(); ++i)
+      if (!after[s]->HasKey(before[s]->Key(i)))
+        Lost(what, QStringLiteral("store %1 lost its entry %2 of %3").arg(s).arg(i).arg(before[s]->Count()));
 }
 
 void ProjectFile(const QByteArray& bytes) {

@@ -116,6 +116,26 @@ if [ ! -f "$xsd_dir/sitemap.xsd" ]; then
   rm -rf "$xsd_work"
 fi
 
+# axe-core (axe.min.js of the npm package pinned in tools.env), beside vnu.jar; the browser probe
+# runs it inside exported pages. Checked like vnu-jar.
+axe_dir="$tools_dir/axe-core-$AXE_CORE_VERSION"
+if [ ! -f "$axe_dir/axe.min.js" ]; then
+  echo "Installing: axe-core $AXE_CORE_VERSION into $axe_dir"
+  axe_work=$(mktemp -d)
+  (cd "$axe_work" && npm pack --silent --ignore-scripts "axe-core@$AXE_CORE_VERSION" >/dev/null)
+  axe_tarball="$axe_work/axe-core-$AXE_CORE_VERSION.tgz"
+  if ! echo "$AXE_CORE_SHA512  $axe_tarball" | sha512sum --check --status; then
+    echo "axe-core $AXE_CORE_VERSION: the package's digest is not the pinned one; nothing installed" >&2
+    rm -rf "$axe_work"
+    exit 1
+  fi
+  tar -xzf "$axe_tarball" -C "$axe_work" package/axe.min.js
+  $SUDO mkdir -p "$axe_dir"
+  $SUDO install -m 0644 "$axe_work/package/axe.min.js" "$axe_dir/axe.min.js.part"
+  $SUDO mv "$axe_dir/axe.min.js.part" "$axe_dir/axe.min.js"
+  rm -rf "$axe_work"
+fi
+
 # Shariff (pinned in tools.env) into data/shariff of the checkout, where the build copies the data
 # folder from: the script, its stylesheet with the icon fonts it names, and the licence. Checked
 # like vnu-jar; the files are replaced whole, so a changed pin brings no stale file along.

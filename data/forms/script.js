@@ -17,9 +17,25 @@
       });
     });
     document.querySelectorAll("form.form").forEach(function (form) {
+      // The mail script takes a post only with the stamp of when the form was shown.
+      var stamp = form.querySelector('input[name="svStamp"]');
+      var asked = null;
+      if (stamp && stamp.value === "" && form.getAttribute("action") !== "#" && window.fetch) {
+        var address = form.getAttribute("action");
+        asked = fetch(address + (address.indexOf("?") < 0 ? "?" : "&") + "stamp=1", { cache: "no-store", credentials: "same-origin" })
+          .then(function (r) { return r.ok ? r.text() : ""; })
+          .then(function (t) { if (/^[0-9]+-[0-9a-f]{64}$/.test(t.trim())) stamp.value = t.trim(); })
+          .catch(function () {});
+      }
       form.addEventListener("submit", function (event) {
-        if (form.getAttribute("action") === "#") event.preventDefault();
-        else form.classList.add("formSending");
+        if (form.getAttribute("action") === "#") { event.preventDefault(); return; }
+        // Sent before the stamp came: it goes once the stamp is there.
+        if (stamp && stamp.value === "" && asked) {
+          event.preventDefault();
+          asked.then(function () { asked = null; form.requestSubmit ? form.requestSubmit() : form.submit(); });
+          return;
+        }
+        form.classList.add("formSending");
       });
     });
   });

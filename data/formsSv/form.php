@@ -30,6 +30,12 @@ $sv_uploadUrl = '<!%PLACEHOLDER#18%!>';
 $sv_keepDays = <!%PLACEHOLDER#19%!>;
 $sv_dataSource = '<!%PLACEHOLDER#22%!>';
 $sv_verifyUrl = '<!%PLACEHOLDER#23%!>';
+// Extensions each upload field takes; null: every kind the script can tell by its content.
+$sv_accept = array(<!%PLACEHOLDER#24%!>);
+$sv_head = '<!%PLACEHOLDER#25%!>';
+// Uploads carry the form's name, so each form deletes its own after its own period.
+$sv_script = preg_replace('/[^A-Za-z0-9_]/', '', basename(__FILE__, '.php'));
+$sv_latin1 = $sv_charset === 'iso-8859-1';
 
 // Bounds: past any of them the post is refused whole; nothing is stored or sent.
 const SV_MAX_BODY = 26214400;      // bytes of one request
@@ -44,19 +50,40 @@ const SV_ALLOWED = array(
   'xlsx' => 'application/zip', 'odt' => 'application/zip', 'ods' => 'application/zip',
 );
 
+// A Latin-1 site's script holds its texts in Latin-1, and a browser may post in the page's
+// encoding; mails and checks work on UTF-8.
+function sv_utf8_all($value) {
+  if (is_string($value)) return sv_utf8($value);
+  if (is_array($value)) { foreach ($value as $k => $v) $value[$k] = sv_utf8_all($v); }
+  return $value;
+}
+if ($sv_latin1) {
+  $_POST = sv_utf8_all($_POST);
+  $sv_subject = sv_utf8($sv_subject);
+  $sv_labels = sv_utf8_all($sv_labels);
+  $sv_failure = sv_utf8($sv_failure);
+}
+// A UTF-8 text for the script's page, whatever its encoding.
+function sv_out($text) {
+  global $sv_latin1;
+  return $sv_latin1 ? sv_ascii_html(sv_html($text)) : sv_html($text);
+}
+
 $error = array('privacyOptIn' => '', 'recaptchaField' => '');
 foreach ($sv_names as $sv_n) $error[$sv_n] = '';
 
 // The posted text of a one-value field, for showing it again.
 function sv_value($name) {
-  return isset($_POST[$name]) && is_string($_POST[$name]) ? sv_html($_POST[$name]) : '';
+  return isset($_POST[$name]) && is_string($_POST[$name]) ? sv_out($_POST[$name]) : '';
 }
 function sv_checked($name) {
   return isset($_POST[$name]) && is_string($_POST[$name]) && $_POST[$name] !== '' ? ' checked' : '';
 }
 // Whether the raw option value was among the visitor's choices.
 function sv_chosen($name, $value, $word) {
+  global $sv_latin1;
   if (!isset($_POST[$name])) return '';
+  if ($sv_latin1) $value = sv_utf8($value);
   $posted = is_array($_POST[$name]) ? $_POST[$name] : array($_POST[$name]);
   foreach ($posted as $p) if (is_string($p) && $p === $value) return ' ' . $word;
   return '';
@@ -65,14 +92,16 @@ function sv_error($name) {
   global $error;
   return isset($error[$name]) ? $error[$name] : '';
 }
-// The stored uploads and sign-ups of the saved folder; names the script made itself only.
+// This form's stored uploads of the saved folder; names the script made itself only.
 function sv_prune($days) {
+  global $sv_script;
   if ($days <= 0) return;
   $folder = sv_saved_folder();
   if (!is_dir($folder)) return;
   $limit = time() - $days * 86400;
+  $own = '/^' . preg_quote($sv_script, '/') . '-[0-9a-f]{32}\.[a-z0-9]{1,10}$/';
   foreach (scandir($folder) as $f) {
-    if (!preg_match('/^[0-9a-f]{32}\.[a-z0-9]{2,4}$/', $f)) continue;
+    if (!preg_match($own, $f)) continue;
     $path = $folder . '/' . $f;
     if (is_file($path) && filemtime($path) < $limit) @unlink($path);
   }
@@ -102,7 +131,17 @@ function sv_content_fits($path, $ext) {
       $all = (string)@file_get_contents($path);
       return preg_match('//u', $all) === 1 && strpos($all, "\0") === false && stripos($all, '<?') === false;
   }
-  return false;
+  // A kind the owner named that the script cannot tell by its content: taken unless it holds
+  // markup or code that a server or browser could run.
+  $start = (string)@file_get_contents($path, false, null, 0, 65536);
+  return !preg_match('/^(\xEF\xBB\xBF)?\s*<|<\?php|<script\b/i', $start);
+}
+// Whether the field takes a file of that extension.
+function sv_accepts($name, $ext) {
+  global $sv_accept;
+  $list = isset($sv_accept[$name]) ? $sv_accept[$name] : null;
+  if (!is_array($list)) return isset(SV_ALLOWED[$ext]);
+  return in_array($ext, $list, true);
 }
 // Whether any part of an uploaded name is one that a server could run or serve as markup.
 function sv_dangerous_name($name) {
@@ -112,20 +151,53 @@ function sv_dangerous_name($name) {
 
 
 function sv_page($title, $body, $status) {
-  global $sv_charset;
+  global $sv_charset, $sv_head;
   http_response_code($status);
   header('Content-Type: text/html; charset=' . $sv_charset);
   header('X-Content-Type-Options: nosniff');
   echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($sv_charset) . "\">\n";
-  echo "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . sv_html($title) . "</title>\n";
+  echo "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . sv_out($title) . "</title>\n";
   echo "<link rel=\"stylesheet\" href=\"../global_style.css\" type=\"text/css\">\n";
   echo "<link rel=\"stylesheet\" href=\"../formFields/style.css\" type=\"text/css\">\n";
-  echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n<script src=\"script.js\"></script>\n";
+  echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n<script src=\"script.js\"></script>\n" . $sv_head;
   echo "</head>\n<body>\n" . $body . "\n</body>\n</html>\n";
 }
 
+// The page sent the visitor shows: a page of the site in place, else a way there.
+function sv_show_sent($address) {
+  $path = parse_url($address, PHP_URL_PATH);
+  if (!preg_match('#^[a-z][a-z0-9+.-]*:|^//#i', $address) && is_string($path) && $path !== '') {
+    $root = realpath(dirname(__DIR__, 2));
+    $file = realpath(__DIR__ . '/' . rawurldecode($path));
+    if ($root !== false && $file !== false && strpos($file, $root . DIRECTORY_SEPARATOR) === 0 && is_file($file)
+        && preg_match('/\.html?$/i', $file)) {
+      $page = (string)@file_get_contents($file);
+      $base = '<base href="' . sv_html($address) . '">';
+      $page = preg_match('/<head\b[^>]*>/i', $page) ? preg_replace('/<head\b[^>]*>/i', '$0' . $base, $page, 1) : $base . $page;
+      http_response_code(200);
+      header('Content-Type: text/html');
+      header('X-Content-Type-Options: nosniff');
+      echo $page;
+      return;
+    }
+  }
+  header('Location: ' . $address, true, 303);
+}
+// A kept upload goes again when the post it came with could not be mailed.
+function sv_drop_files($stored) {
+  foreach ($stored as $path) @unlink($path);
+}
+
 $sv_refused = '';
+$sv_notice = '';
 sv_prune($sv_keepDays);
+
+if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'GET' && isset($_GET['stamp'])) {
+  header('Content-Type: text/plain; charset=utf-8');
+  header('Cache-Control: no-store');
+  echo sv_stamp($sv_script);
+  exit;
+}
 
 if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') {
   $sv_valid = true;
@@ -133,6 +205,8 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     $sv_refused = 'The form sent more than this server accepts.';
   } elseif (empty($_POST) && empty($_FILES)) {
     $sv_refused = 'The form arrived empty or too large.';
+  } elseif (sv_trap_sprung()) {
+    $sv_refused = 'The form could not be taken.';
   }
   $sv_lines = array();
   $sv_files = array();
@@ -152,7 +226,8 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
           if ($status !== UPLOAD_ERR_OK || !is_string($original) || $f['size'][$k] > SV_MAX_FILE) { $sv_refused = 'A file could not be taken.'; break 2; }
           $original = basename(str_replace('\\', '/', $original));
           $ext = strtolower((string)pathinfo($original, PATHINFO_EXTENSION));
-          if (sv_dangerous_name($original) || !isset(SV_ALLOWED[$ext]) || !sv_content_fits($f['tmp_name'][$k], $ext)) {
+          if (sv_dangerous_name($original) || !preg_match('/^[a-z0-9]{1,10}$/', $ext) || !sv_accepts($name, $ext)
+              || !sv_content_fits($f['tmp_name'][$k], $ext)) {
             $error[$name] = $sv_errorSign;
             $sv_valid = false;
             continue;
@@ -171,7 +246,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
         $posted = is_array($_POST[$name]) ? $_POST[$name] : array($_POST[$name]);
         if (count($posted) > SV_MAX_CHOICES) { $sv_refused = 'Too many choices.'; break; }
         foreach ($posted as $p) {
-          if (!is_string($p) || strlen($p) > SV_MAX_FIELD || !preg_match('//u', $p)) { $sv_refused = 'A choice is malformed.'; break 2; }
+          if (!is_string($p) || strlen($p) > SV_MAX_FIELD || !preg_match('//u', $p) || strpos($p, "\0") !== false) { $sv_refused = 'A choice is malformed.'; break 2; }
           $chosen[] = $p;
         }
       }
@@ -180,7 +255,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       if (!is_string($_POST[$name])) { $error[$name] = $sv_errorSign; $sv_valid = false; continue; }
       $value = $_POST[$name];
       $bound = $kind === 'multiline' ? SV_MAX_TEXT : SV_MAX_FIELD;
-      if (!preg_match('//u', $value) || strlen($value) > $bound * 4 || preg_match_all('/./us', $value) > $bound) {
+      if (!preg_match('//u', $value) || strpos($value, "\0") !== false || strlen($value) > $bound * 4 || preg_match_all('/./us', $value) > $bound) {
         $sv_refused = 'A field is too long or not text.';
         break;
       }
@@ -219,15 +294,32 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     sv_page('Error', '<p>' . sv_html($sv_refused) . '</p>', 400);
     exit;
   }
+  $sv_stamp = sv_stamp_check($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '');
+  if ($sv_valid && $sv_stamp !== 'ok') {
+    // Sent by a script that never showed the form, or faster than a person types: the form comes
+    // back with the values, to be sent once more.
+    $sv_notice = 'Please check the form and send it again.';
+    $sv_valid = false;
+  }
+  if ($sv_valid && !sv_flood_ok('form_' . $sv_script, 'mail', sv_limit('formPosts'), sv_limit('formWindow'))) {
+    sv_page('Error', '<p>' . sv_html('This form was sent too often from your address. Please try again later.') . '</p>', 429);
+    exit;
+  }
   if ($sv_valid) {
     $sv_links = array();
+    $sv_stored = array();
     if (count($sv_files) > 0) {
       if (!sv_prepare_saved()) { sv_page('Error', '<p>The files could not be stored.</p>', 500); exit; }
       foreach ($sv_files as $i => $list) {
         $names = array();
         foreach ($list as $file) {
-          $stored = bin2hex(random_bytes(16)) . '.' . $file[1];
-          if (!move_uploaded_file($file[0], sv_saved_folder() . '/' . $stored)) { sv_page('Error', '<p>The files could not be stored.</p>', 500); exit; }
+          $stored = $sv_script . '-' . bin2hex(random_bytes(16)) . '.' . $file[1];
+          if (!move_uploaded_file($file[0], sv_saved_folder() . '/' . $stored)) {
+            sv_drop_files($sv_stored);
+            sv_page('Error', '<p>The files could not be stored.</p>', 500);
+            exit;
+          }
+          $sv_stored[] = sv_saved_folder() . '/' . $stored;
           $names[] = $file[2] . ($sv_uploadUrl !== '' ? ': ' . $sv_uploadUrl . $stored : ' (' . $stored . ')');
         }
         $sv_lines[] = array($sv_labels[$i], implode("\n", $names));
@@ -238,23 +330,32 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     $body = str_replace("\n", "\r\n", str_replace(array("\r\n", "\r"), "\n", $body));
     $sent = false;
     if (sv_is_address($sv_recipient)) {
-      $headers = 'From: ' . $sv_recipient . "\r\n";
+      // Providers that take mail from their users only send it under the login's own address; the
+      // visitor is who the owner answers.
+      $from = $sv_smtpServer !== '' && sv_is_address($sv_smtpUser) ? $sv_smtpUser : $sv_recipient;
+      $headers = 'From: ' . $from . "\r\n";
       if (isset($sv_reply) && $sv_reply !== '' && sv_is_address($sv_reply)) $headers .= 'Reply-To: ' . $sv_reply . "\r\n";
       $headers .= "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
       $subject = sv_header_text($sv_subject);
-      if ($sv_dataSource !== '' && !sv_store_signup($sv_dataSource, $sv_lines)) {
-        sv_page('Error', '<p>' . sv_html($sv_failure !== '' ? $sv_failure : 'The sign-up could not be stored.') . '</p>', 500);
-        exit;
-      }
       if ($sv_smtpServer !== '') {
-        $sent = sv_smtp_send($sv_smtpServer, $sv_smtpUser, $sv_smtpPassword, $sv_recipient, $sv_recipient,
+        $sent = sv_smtp_send($sv_smtpServer, $sv_smtpUser, $sv_smtpPassword, $from, $sv_recipient,
                              'To: ' . $sv_recipient . "\r\nSubject: " . $subject . "\r\n" . $headers, $body);
       } else {
-        $sent = mail($sv_recipient, $subject, $body, $headers);
+        $sent = @mail($sv_recipient, $subject, $body, $headers);
       }
     }
     if (!$sent) {
-      sv_page('Error', '<p>' . sv_html($sv_failure !== '' ? $sv_failure : 'The message could not be sent.') . '</p>', 500);
+      sv_drop_files($sv_stored);
+      sv_page('Error', '<p>' . sv_out($sv_failure !== '' ? $sv_failure : 'The message could not be sent.') . '</p>', 500);
+      exit;
+    }
+    // Stored once the mail went, so a visitor who sends again after a failure is kept once.
+    if ($sv_dataSource !== '' && !sv_store_signup($sv_dataSource, $sv_lines)) {
+      sv_page('Error', '<p>' . sv_out($sv_failure !== '' ? $sv_failure : 'The sign-up could not be stored.') . '</p>', 500);
+      exit;
+    }
+    if ($sv_sentAction === 1 && $sv_sent !== '' && sv_one_line($sv_sent)) {
+      sv_show_sent($sv_sent);
       exit;
     }
     if ($sv_sentAction !== 0 && $sv_sent !== '' && sv_one_line($sv_sent)) {
@@ -267,7 +368,8 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
 }
 
 ob_start();
+if ($sv_notice !== '') echo '<p class="formNotice">' . sv_html($sv_notice) . "</p>\n";
 ?>
 <!%PLACEHOLDER#13%!>
 <?php
-sv_page($sv_subject, ob_get_clean(), 200);
+sv_page($sv_subject, ob_get_clean(), $sv_notice !== '' ? 400 : 200);

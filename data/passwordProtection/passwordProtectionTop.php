@@ -95,9 +95,22 @@
       $user = isset($_POST[$fieldUser]) && is_string($_POST[$fieldUser]) ? $_POST[$fieldUser] : '';
       $password = isset($_POST[$fieldPassword]) && is_string($_POST[$fieldPassword]) ? $_POST[$fieldPassword] : '';
       $accepted = false;
+      // After a few wrong passwords from one address the next tries wait, so that nobody can guess
+      // their way through a list; the site's shared limits keep the count.
+      $kit = dirname(__DIR__) . '/serverKit/store.php';
+      $limited = is_file($kit);
+      if ($limited) require_once $kit;
+      $throttled = $limited && !sv_flood_ok('login', $key, sv_limit('loginTries'), sv_limit('loginWindow'), false);
+      if ($throttled) {
+        if (!headers_sent()) {
+          http_response_code(429);
+          header('Retry-After: ' . sv_limit('loginWindow'));
+        }
+        $failed = true;
+      }
       // Empty passwords never open a page, nor does a password whose NUL byte would make bcrypt
       // read only the part before it.
-      if ($password !== '' && strpos($password, "\0") === false) {
+      elseif ($password !== '' && strpos($password, "\0") === false) {
         foreach ($entries as $entry) {
           $nameMatches = $isList ? hash_equals($toUtf8($entry[0]), $user) : true;
           if ($nameMatches && $entry[1] !== '' && password_verify($password, $entry[1])) $accepted = true;
@@ -117,6 +130,7 @@
         }
         return;
       }
+      if (!$throttled && $limited) sv_flood_ok('login', $key, sv_limit('loginTries'), sv_limit('loginWindow'));
       $failed = true;
     }
   }

@@ -78,12 +78,33 @@ function sv_update($name, $default, $change) {
   });
 }
 
+// The limits of what one visitor may ask of the site's scripts. limits.php beside this file may
+// change any of them; a missing or damaged value keeps its default.
+function sv_limit($key) {
+  static $limits = null;
+  if ($limits === null) {
+    $limits = array(
+      'formPosts' => 10, 'formWindow' => 3600,      // mailed form posts per address and seconds
+      'orderPosts' => 5, 'orderWindow' => 3600,     // orders (and customer copies) per address
+      'loginTries' => 5, 'loginWindow' => 900,      // wrong passwords of a protected page per address
+      'minSeconds' => 3,                            // seconds a person takes at least to fill a form
+      'stampSeconds' => 86400,                      // how long a shown form may be sent
+    );
+    $own = is_file(__DIR__ . '/limits.php') ? @include __DIR__ . '/limits.php' : null;
+    if (is_array($own)) {
+      foreach ($own as $k => $v) if (isset($limits[$k]) && is_int($v) && $v >= 0) $limits[$k] = $v;
+    }
+  }
+  return isset($limits[$key]) ? $limits[$key] : 0;
+}
+
 // Whether the visitor may post once more: at most $limit posts of one kind in $window seconds
-// from one address. Addresses are kept hashed.
-function sv_flood_ok($name, $kind, $limit, $window) {
+// from one address. Addresses are kept hashed. With $count false the post is only checked, not
+// counted, so a script can count failures alone.
+function sv_flood_ok($name, $kind, $limit, $window, $count = true) {
   $who = hash('sha256', $kind . '|' . (isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : ''));
   $now = time();
-  $result = sv_update($name . '_flood', array(), function (&$data) use ($who, $now, $limit, $window) {
+  $result = sv_update($name . '_flood', array(), function (&$data) use ($who, $now, $limit, $window, $count) {
     foreach ($data as $k => $times) {
       $data[$k] = array_values(array_filter(is_array($times) ? $times : array(), function ($t) use ($now, $window) {
         return is_int($t) && $t > $now - $window;
@@ -92,11 +113,34 @@ function sv_flood_ok($name, $kind, $limit, $window) {
     }
     $mine = isset($data[$who]) ? $data[$who] : array();
     if (count($mine) >= $limit) return 'flood';
+    if (!$count) return 'kept';
     $mine[] = $now;
     $data[$who] = $mine;
     return true;
   });
-  return $result === true;
+  return $result === true || $result === 'kept';
+}
+
+// The stamp a shown form carries: when it was shown, signed for one script, so that a post can
+// prove it took a person's time and a bot cannot make up its own.
+function sv_stamp($script) {
+  $now = (string)time();
+  return $now . '-' . hash_hmac('sha256', $script . '|' . $now, sv_secret('visitors'));
+}
+// 'ok', or why the post is not taken: 'missing', 'early' (sent faster than a person fills a form),
+// or 'stale'.
+function sv_stamp_check($script, $posted) {
+  if (!is_string($posted) || !preg_match('/^([0-9]{1,12})-([0-9a-f]{64})$/', $posted, $m)) return 'missing';
+  $secret = sv_secret('visitors');
+  if ($secret === '' || !hash_equals(hash_hmac('sha256', $script . '|' . $m[1], $secret), $m[2])) return 'missing';
+  $age = time() - (int)$m[1];
+  if ($age < 0 || $age > sv_limit('stampSeconds')) return 'stale';
+  return $age < sv_limit('minSeconds') ? 'early' : 'ok';
+}
+// A field people leave empty because they never see it; a bot that fills every field gives itself
+// away.
+function sv_trap_sprung() {
+  return isset($_POST['svWebsite']) && (!is_string($_POST['svWebsite']) || $_POST['svWebsite'] !== '');
 }
 
 // A secret of the data source for signed links, made on first use; it never leaves the server.

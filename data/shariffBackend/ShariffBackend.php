@@ -2,10 +2,11 @@
 // The share-count backend of Shariff buttons: GET ?url=<address of a page of this site> answers a
 // JSON object of the counts that the networks give for that address, by Shariff's service names.
 //
-// It answers only for addresses of the host the request came to, so that it cannot be used to
-// make this server ask the networks about other sites. Answers are kept in the cache folder for
-// the configured time; a network that cannot be reached or that no longer gives counts is left
-// out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
+// It answers only for addresses of the site's own address, which the build writes in: the Host
+// header is the visitor's to choose, so it cannot tell this server to ask the networks about
+// other sites (with the owner's Facebook token). Answers are kept in the cache folder for the
+// configured time, within a bound of entries and bytes; a network that cannot be reached or that
+// no longer gives counts is left out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
 // such as http://127.0.0.1:8080/, takes the place of the networks (tests): every request goes
 // there instead, with the network's own address in the query parameter "network".
 
@@ -15,11 +16,58 @@ function shariff_backend_fail(int $status, string $message): void
     echo json_encode(['error' => $message]);
 }
 
-function shariff_backend_own_host(): string
+// Whether the address is a page of the site whose address the build wrote in: the same host and,
+// when the site lies in a folder, inside that folder. The scheme may differ (http and https).
+function shariff_backend_own_page(string $url, string $site): bool
 {
-    $host = isset($_SERVER['HTTP_HOST']) ? strtolower((string) $_SERVER['HTTP_HOST']) : '';
-    // Without the port: a page may be asked for under the standard port of its scheme.
-    return preg_replace('/:\d+$/', '', $host);
+    $siteHost = strtolower((string) parse_url($site, PHP_URL_HOST));
+    $host = strtolower((string) parse_url($url, PHP_URL_HOST));
+    if ($siteHost === '' || $host === '' || $host !== $siteHost) {
+        return false;
+    }
+    $port = parse_url($url, PHP_URL_PORT);
+    $sitePort = parse_url($site, PHP_URL_PORT);
+    if ($port !== $sitePort && $port !== null && !in_array($port, [80, 443], true)) {
+        return false;
+    }
+    $folder = (string) parse_url($site, PHP_URL_PATH);
+    $folder = rtrim($folder, '/') . '/';
+    $path = (string) parse_url($url, PHP_URL_PATH);
+    $path = $path === '' ? '/' : $path;
+    return strncmp($path . (substr($path, -1) === '/' ? '' : '/'), $folder, strlen($folder)) === 0
+        && strpos($path, '/../') === false;
+}
+
+// Keeps the cache folder within its bounds: expired answers go, then the oldest until at most
+// $entries answers of at most $bytes in all are left.
+function shariff_backend_prune(string $folder, int $ttl, int $entries, int $bytes): void
+{
+    $files = [];
+    $now = time();
+    foreach (@scandir($folder) ?: [] as $name) {
+        if (!preg_match('/^[0-9a-f]{40}\.json(\.\d+\.part)?$/', $name)) {
+            continue;
+        }
+        $path = $folder . '/' . $name;
+        $time = @filemtime($path);
+        if ($time === false) {
+            continue;
+        }
+        if ($now - $time >= $ttl || substr($name, -5) === '.part' && $now - $time > 60) {
+            @unlink($path);
+            continue;
+        }
+        if (substr($name, -5) !== '.part') {
+            $files[] = [$time, $path, (int) @filesize($path)];
+        }
+    }
+    usort($files, function ($a, $b) { return $a[0] <=> $b[0]; });
+    $total = array_sum(array_column($files, 2));
+    while (count($files) > 0 && (count($files) > $entries || $total > $bytes)) {
+        $oldest = array_shift($files);
+        @unlink($oldest[1]);
+        $total -= $oldest[2];
+    }
 }
 
 function shariff_backend_endpoint(string $address): string
@@ -115,10 +163,11 @@ function shariff_backend_answer(array $config): void
 {
     header('Content-Type: application/json; charset=utf-8');
     header('Cache-Control: no-store');
-    $url = isset($_GET['url']) ? (string) $_GET['url'] : '';
+    $url = isset($_GET['url']) && is_string($_GET['url']) && strlen($_GET['url']) <= 2000 ? $_GET['url'] : '';
     $scheme = strtolower((string) parse_url($url, PHP_URL_SCHEME));
-    $host = strtolower((string) parse_url($url, PHP_URL_HOST));
-    if ($url === '' || ($scheme !== 'http' && $scheme !== 'https') || $host === '' || $host !== shariff_backend_own_host()) {
+    $site = (string) ($config['site'] ?? '');
+    if ($url === '' || ($scheme !== 'http' && $scheme !== 'https') || preg_match('/[\x00-\x20\x7f]/', $url)
+        || !shariff_backend_own_page($url, $site)) {
         shariff_backend_fail(400, 'Counts are given for the pages of this site only.');
         return;
     }
@@ -143,6 +192,9 @@ function shariff_backend_answer(array $config): void
     }
     $answer = json_encode($counts);
     if ($file !== '' && (is_dir($folder) || @mkdir($folder, 0755, true))) {
+        // Room for the new answer first, so the folder never holds more than its bound.
+        shariff_backend_prune($folder, $ttl, max(1, (int) ($config['cacheEntries'] ?? 1000)) - 1,
+                              max(0, (int) ($config['cacheBytes'] ?? 1048576) - strlen($answer)));
         // Written beside and renamed, so that a request meanwhile never reads half an answer.
         $part = $file . '.' . getmypid() . '.part';
         if (@file_put_contents($part, $answer) !== false) {

@@ -26,6 +26,7 @@
 #include "claMediaDialogs.h"
 #include "claFontUi.h"
 #include "winBuildError.h"
+#include "winMissingValues.h"
 #include "winFontDialogs.h"
 #include "winMediaDialogs.h"
 #include "Multilingual.h"
@@ -313,6 +314,10 @@ bool claApplication::ShowDistanceMeasurements() const {
 
 bool claApplication::ShowBuildError(const claBuildErrorReport& report, QString* value) {
   return winBuildError::ShowReport(report, value);
+}
+
+bool claApplication::ShowMissingValues(const std::vector<claBuildErrorReport>& reports, QStringList* values) {
+  return winMissingValues::ShowReports(reports, values);
 }
 
 QString claApplication::GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile,

@@ -5,6 +5,7 @@
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
+#include "claFileTypes.h"
 #include "claFileOpenThread.h"
 #include "claOldImportThread.h"
 #include "claPage.h"
@@ -147,7 +148,7 @@ winDocument* claApplication::ReadFile(const QString& file, bool asDesign, winDoc
   // A design file opened from elsewhere is offered for the designs folder, and only a readable
   // one of a version this program reads. One in the designs folder opens like a project, under
   // its own name.
-  const bool design = !asDesign && info.fileName().endsWith(winDocument::FileExtension(winDocument::FileType::Design));
+  const bool design = !asDesign && MainTypes::Design().Matches(info.fileName());
   const bool inDesigns = !mDesignsFolder.isEmpty() && QDir::cleanPath(info.absolutePath()) ==
                                                           QDir::cleanPath(QDir(mDesignsFolder).absolutePath());
   if (design && !inDesigns && error.isEmpty() && version <= claProjectFile::kFormatVersion) {

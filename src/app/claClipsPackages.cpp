@@ -17,8 +17,7 @@ const QString kName = QStringLiteral("clipsPackages.json");
 std::optional<QJsonArray> ReadPackageList(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  // A list is a few kilobytes; anything far larger is not ours.
-  const QJsonDocument document = QJsonDocument::fromJson(file.read(4 << 20));
+  const QJsonDocument document = QJsonDocument::fromJson(file.read(claClipsPackages::kMaxListBytes));
   if (!document.isArray()) return std::nullopt;
   return document.array();
 }

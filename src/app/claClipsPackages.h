@@ -15,6 +15,9 @@ class claUpdateClipsPackages;
 // thread.
 class claClipsPackages {
  public:
+  // A list is a few kilobytes; anything far larger, stored or downloaded, is not ours.
+  static constexpr qint64 kMaxListBytes = 4 << 20;
+
   // Brings the user's copy up to the program's copy when that one is newer or the user's is
   // missing (the copy keeps the program copy's date, which the next start compares), sends the
   // refresh to `service` (none when it is empty) and loads the list. The reply is handled when the

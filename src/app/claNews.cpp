@@ -93,6 +93,8 @@ void claNews::Event_ContentReceived(int status, const QByteArray& body) {
   prefs.LastNewsDate = FromLocal(*opened);
 }
 
-void claNews::Event_Error(const QString&) {
-  // A check at start-up that fails is tried again at the next start; it tells the user nothing.
+void claNews::Event_Error(const QString& reason) {
+  // A check at start-up that fails is tried again at the next start; it interrupts the user with
+  // nothing, the protocol keeps what failed.
+  App().AddToProtocol(QStringLiteral("The news check failed: ") + reason);
 }

@@ -87,6 +87,8 @@ const Entry kEntries[] = {
     {u"AutosaveSeconds", &claPreferences::AutosaveSeconds},
     {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
     {u"ServicesAddress", &claPreferences::ServicesAddress},
+    {u"VideoEmbedAddresses", &claPreferences::VideoEmbedAddresses},
+    {u"VideoPreviewAddresses", &claPreferences::VideoPreviewAddresses},
 };
 
 // Conversions of what the file holds into the field's type. An item of another type converts

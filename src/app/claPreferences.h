@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claColor.h"
+#include "claHost.h"
 
 #include <QList>
 #include <QPair>
@@ -120,6 +121,10 @@ class claPreferences {
   // environment's SOLVANTO_SERVICES_ADDRESS when set (a test or a private deployment), else the
   // maker's site.
   QString ServicesAddress = DefaultServicesAddress();
+  // The video platform's embed endpoints and still folders the program may use, the first of each
+  // its default (see claHost::VideoEmbedAddresses); projects cannot choose others.
+  QStringList VideoEmbedAddresses = claHost::DefaultVideoEmbedAddresses();
+  QStringList VideoPreviewAddresses = claHost::DefaultVideoPreviewAddresses();
   QString PathLastProject;
   QString PathLastComponent;
   qint64 MetaTagsTab = 0;

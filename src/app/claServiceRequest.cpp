@@ -1,6 +1,7 @@
 #include "claServiceRequest.h"
 
 #include "claApplication.h"
+#include "claReplyReader.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,22 +11,22 @@ claServiceRequest::claServiceRequest(QObject* parent) : QObject(parent) {}
 
 claServiceRequest::~claServiceRequest() {
   if (!mReply) return;
-  disconnect(mReply, nullptr, this, nullptr);
+  // Every connection of the reply goes, its reader's too, so that no answer reaches this object.
+  disconnect(mReply, nullptr, nullptr, nullptr);
   mReply->abort();
+  mReply->deleteLater();
 }
 
 void claServiceRequest::Send(const QUrl& address) {
   QNetworkRequest request(address);
-  request.setTransferTimeout(60000);
+  request.setTransferTimeout(kTimeoutMs);
   mReply = App().Network().get(request);
-  connect(mReply, &QNetworkReply::finished, this, [this] {
-    QNetworkReply* reply = mReply;
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-      Event_ContentReceived(status.toInt(), reply->readAll());
+  claReplyReader::Read(mReply, kMaxReplyBytes, kTimeoutMs, [this](const claReplyReader::Result& result) {
+    mReply = nullptr;
+    if (result.error.isEmpty())
+      Event_ContentReceived(result.status, result.body);
     else
-      Event_Error(reply->errorString());
+      Event_Error(result.error);
     deleteLater();
   });
 }

@@ -31,13 +31,16 @@
 #include "winStart.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,10 +102,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 QString RefusedArgumentMessage(const QString& argument) {
   const QFileInfo info(argument);
   QLatin1String key("AppCommandLineFileMissing");
+  struct stat status;
   if (info.isDir())
     key = QLatin1String("AppCommandLineFolder");
   else if (info.exists())
     key = QLatin1String("AppCommandLineNotRegularFile");
+  else if (::stat(QFile::encodeName(argument).constData(), &status) != 0 && errno == ELOOP)
+    // Links that lead to each other are there, but open nothing: "no such file" would mislead.
+    key = QLatin1String("AppCommandLineLinkLoop");
+  else if (argument.contains(QChar::ReplacementCharacter))
+    // The system handed over bytes that are no text in its encoding; the names the program holds
+    // are text, so such a file is out of its reach until it is renamed. "No such file" would
+    // send the user looking for a file that is there.
+    key = QLatin1String("AppCommandLineNameNotText");
   return Multilingual::GetString(QString(key), argument);
 }
 
@@ -187,6 +199,7 @@ Sequence Steps(claApplication& app) {
     claPreferences& preferences = app.Preferences();
     preferences.Load();
     SettingsLoaded() = true;
+    Host().SetVideoAddresses(preferences.VideoEmbedAddresses, preferences.VideoPreviewAddresses);
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
   });

@@ -1,6 +1,8 @@
 #include "claUpdateClipsPackages.h"
 
 #include "claClipsPackages.h"
+#include "claHost.h"
+#include "claReplyReader.h"
 #include "claToolbar.h"
 #include "winDocument.h"
 
@@ -12,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -86,17 +89,23 @@ void claUpdateClipsPackages::Refresh(const QString& service, const QString& user
   QNetworkRequest request(QUrl(service + QStringLiteral("/clipsStore/?version=2")));
   request.setTransferTimeout(kTimeoutMs);
   QNetworkReply* reply = mNetwork->get(request);
-  connect(reply, &QNetworkReply::finished, this, [this, reply, userFile] { Received(reply, userFile); });
+  QPointer<claUpdateClipsPackages> self(this);
+  claReplyReader::Read(reply, claClipsPackages::kMaxListBytes, kTimeoutMs,
+                       [self, userFile](const claReplyReader::Result& result) {
+                         if (self) self->Received(result, userFile);
+                       });
 }
 
-void claUpdateClipsPackages::Received(QNetworkReply* reply, const QString& userFile) {
-  reply->deleteLater();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  // No answer at all (no connection, the time-out) is no reply to judge: the next start asks again.
-  if (reply->error() != QNetworkReply::NoError && status == 0) return;
-  const QByteArray body = reply->readAll();
+void claUpdateClipsPackages::Received(const claReplyReader::Result& result, const QString& userFile) {
+  // No whole answer replaces nothing: the next start asks again. No answer at all (no connection,
+  // the time-out) is no reply to judge; an answer beyond any list's size is a refused one.
+  if (result.failure != claReplyReader::Failure::None) {
+    Host().AddToProtocol(QStringLiteral("The clip package list was not loaded: ") + result.error);
+    if (result.failure == claReplyReader::Failure::TooLarge) Q_EMIT JsonError(result.error);
+    return;
+  }
   const QFileInfo copy(userFile);
-  const Answer answer = Judge(status, body, copy.exists() ? copy.lastModified() : QDateTime());
+  const Answer answer = Judge(result.status, result.body, copy.exists() ? copy.lastModified() : QDateTime());
   if (!answer.accepted) {
     if (!answer.current) Q_EMIT JsonError(answer.why);
     return;

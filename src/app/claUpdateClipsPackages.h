@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "claReplyReader.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class claClipsPackages;
@@ -46,12 +48,13 @@ class claUpdateClipsPackages : public QObject {
  Q_SIGNALS:
   // A newer list was stored, loaded into Parent and the toolbars rebuilt.
   void Updated();
-  // A reply was unusable (`why`); the copy and the loaded list stay as they were. A list that is
-  // no newer than the copy raises neither signal.
+  // A reply was unusable (`why`), an answer larger than any list among them; the copy and the
+  // loaded list stay as they were. A list that is no newer than the copy, or no answer at all (no
+  // connection, the time-out: the protocol says which), raises neither signal.
   void JsonError(const QString& why);
 
  private:
-  void Received(QNetworkReply* reply, const QString& userFile);
+  void Received(const claReplyReader::Result& result, const QString& userFile);
   QNetworkAccessManager* mNetwork;
   claClipsPackages* mParent;
 };

@@ -160,6 +160,9 @@ void winPublish::CreateControls() {
 
   auto* statusBar = new QHBoxLayout;
   mStaStatus = new QLabel(Text("PublishStatusNotConnected"), this);
+  // A long status line (a server's reply, a long path) is cut at the window's edge rather than
+  // widening the window while the upload runs.
+  mStaStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   mProStatus = new QProgressBar(this);
   mProStatus->setTextVisible(false);
   mProStatus->setRange(0, 1);
@@ -571,6 +574,8 @@ bool winPublish::tcpServer_FtpError(int code) {
 
 void winPublish::RestoreUploadLayout() {
   mUploading = false;
+  // Nothing runs any more that the button could stop.
+  mPusCancel->setText(Text("ButtonCancel"));
   mPusOK->show();
   mLstFolder->setEnabled(true);
   if (mServer->WorkingDirectoryPath.split(QLatin1Char('/')).size() >= 3) mCanBack->setEnabled(true);

@@ -5,6 +5,7 @@
 
 #include "claBinaryStream.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,18 @@ struct BytesHash {
 };
 
 std::u16string_view ViewOf(QStringView key) { return {key.utf16(), size_t(key.size())}; }
+
+// A record holds a key in at most this many bytes (its length is one byte).
+constexpr qsizetype kRecordKeyBytes = 255;
+
+// The record form of a key too long for a record: its start, cut on a character boundary, and a
+// digest of the whole key. Entries are told apart by their whole keys, so two long keys alike in
+// their first 255 bytes must not be written as one; the digest is of the bytes alone, so the same
+// key is written the same in every run.
+QByteArray ShortRecordForm(const QByteArray& utf8) {
+  const QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha1).toHex().left(16);
+  return claTruncateUtf8(utf8, kRecordKeyBytes - 1 - digest.size()) + '~' + digest;
+}
 
 // Every key name of the process, by its text and by the record bytes it was read from (which
 // differ from the text's own bytes only for damaged UTF-8).
@@ -56,7 +69,8 @@ struct Table {
     return it == byText.end() ? nullptr : it->second;
   }
 
-  claKeyName* MakeLocked(QStringView text) {
+  // `read` is the bytes a record held the key as, when it was read from one.
+  claKeyName* MakeLocked(QStringView text, QByteArrayView read = {}) {
     if (claKeyName* found = FindLocked(text)) return found;
     auto name = std::make_unique<claKeyName>();
     name->text = text.toString();
@@ -64,8 +78,16 @@ struct Table {
     name->hash = qHash(name->folded, Seed());
     name->tree = name->folded == u"id" || name->folded == u"parent" || name->folded == u"hassubpages";
     const QByteArray utf8 = name->text.toUtf8();
-    const QByteArray stored = claTruncateUtf8(utf8, 255);
-    name->cut = stored.size() != utf8.size();
+    QByteArray stored = utf8;
+    if (utf8.size() > kRecordKeyBytes) {
+      // Damaged UTF-8 grows when decoded: the bytes it was read from are written back, so the key
+      // reads again as the same text.
+      if (!read.isNull() && read.size() <= kRecordKeyBytes)
+        stored = read.toByteArray();
+      else
+        stored = ShortRecordForm(utf8);
+    }
+    name->cut = stored != utf8;
     name->record.reserve(stored.size() + 1);
     name->record.append(static_cast<char>(stored.size()));
     name->record.append(stored);
@@ -154,7 +176,7 @@ const claKeyName* AcquireUtf8(QByteArrayView utf8) {
   }
   const QString text = QString::fromUtf8(utf8);
   std::unique_lock write(table.lock);
-  claKeyName* name = table.MakeLocked(text);
+  claKeyName* name = table.MakeLocked(text, utf8.isNull() ? QByteArrayView("") : utf8);
   Table::AddHolder(name);
   table.byUtf8.try_emplace(std::string(bytes), name);
   return name;

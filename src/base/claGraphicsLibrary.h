@@ -68,6 +68,12 @@ class claGraphicsLibrary {
   virtual QImage BinToPicture(const QByteArray& bytes, qint64 width = 0, qint64 height = 0,
                               bool doubleResolution = false);
   virtual QImage OpenAsPicture(const QString& path);
+  // Decodes picture bytes that a file or a server brings, for a place that holds one known format
+  // (`format` as Qt names it: "png", "jpeg"): no other image plugin ever sees them, and a picture
+  // whose stated size would need more than `limitMb` megabytes (or Qt's own allocation limit,
+  // whichever is less) is refused before its pixels are allocated. Null for anything else. Any
+  // thread.
+  static QImage DecodeAs(const QByteArray& bytes, const char* format, int limitMb);
   // Writes a "png" or "jpg" file (quality -1 = the encoder's default; PNG ignores it) and, when a
   // date is given, sets the file's modification time to it. False when anything failed.
   virtual bool SaveAsPicture(const QString& path, const QString& format, const QImage& picture,

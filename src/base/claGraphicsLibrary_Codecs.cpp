@@ -244,6 +244,25 @@ QImage claGraphicsLibrary::OpenAsPicture(const QString& path) {
   return BinToPicture(bytes, 0, 0, false);
 }
 
+QImage claGraphicsLibrary::DecodeAs(const QByteArray& bytes, const char* format, int limitMb) {
+  if (bytes.isEmpty()) return {};
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  // Without content detection the named plugin alone reads the bytes, whatever they start with.
+  QImageReader reader(&buffer, format);
+  reader.setAutoDetectImageFormat(false);
+  const QSize size = reader.size();
+  const qint64 qtLimitMb = QImageReader::allocationLimit();
+  const qint64 capMb = qtLimitMb > 0 ? std::min<qint64>(qtLimitMb, limitMb) : limitMb;
+  if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() * 4 > capMb * 1024 * 1024) return {};
+  try {
+    return reader.read();
+  } catch (...) {
+    return {};
+  }
+}
+
 bool claGraphicsLibrary::SaveAsPicture(const QString& path, const QString& format, const QImage& picture,
                                        std::optional<claDate> date, int quality) {
   try {

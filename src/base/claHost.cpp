@@ -1,5 +1,6 @@
 #include "claHost.h"
 
+#include "claBuildErrorReport.h"
 #include "claErrorMessage.h"
 #include "Multilingual.h"
 #include "claException.h"
@@ -174,6 +175,17 @@ bool claHost::ShowBuildError(const claBuildErrorReport&, QString*) {
   return false;
 }
 
+bool claHost::ShowMissingValues(const std::vector<claBuildErrorReport>& reports, QStringList* values) {
+  QStringList given;
+  for (const claBuildErrorReport& report : reports) {
+    QString value;
+    if (!ShowBuildError(report, &value)) return false;
+    given << value;
+  }
+  if (values) *values = given;
+  return true;
+}
+
 // --- Folders and version ----------------------------------------------------------------------
 
 QDir claHost::DataFolder() const {
@@ -228,6 +240,55 @@ int claHost::RemoveStaleTempFolders(const QString& parent) {
 QString claHost::LastProgramError() const {
   QMutexLocker lock(&mMutex);
   return mLastProgramError;
+}
+
+QStringList claHost::DefaultVideoEmbedAddresses() {
+  // The privacy-enhanced player first: it sets no cookie before the visitor plays.
+  return {QStringLiteral("https://www.youtube-nocookie.com/embed/"), QStringLiteral("https://www.youtube.com/embed/")};
+}
+
+QStringList claHost::DefaultVideoPreviewAddresses() {
+  return {QStringLiteral("https://img.youtube.com/vi/"), QStringLiteral("https://i.ytimg.com/vi/")};
+}
+
+namespace {
+// An address the setting may hold: https, or http to this machine; a host; the path's end as
+// `ending` asks; nothing that could leave an HTML attribute or add a query.
+bool IsVideoAddress(const QString& address, QStringView ending) {
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+    return false;
+  const bool loopback = url.host() == u"127.0.0.1" || url.host() == u"localhost" || url.host() == u"::1";
+  if (url.scheme() != u"https" && !(url.scheme() == u"http" && loopback)) return false;
+  for (QChar c : address)
+    if (c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c.isSpace()) return false;
+  return address.endsWith(ending);
+}
+
+QStringList VideoAddresses(const QStringList& given, QStringView ending, const QStringList& defaults) {
+  QStringList out;
+  for (const QString& a : given)
+    if (IsVideoAddress(a, ending) && !out.contains(a)) out << a;
+  return out.isEmpty() ? defaults : out;
+}
+}  // namespace
+
+QStringList claHost::VideoEmbedAddresses() const {
+  QMutexLocker lock(&mMutex);
+  return mVideoEmbedAddresses;
+}
+
+QStringList claHost::VideoPreviewAddresses() const {
+  QMutexLocker lock(&mMutex);
+  return mVideoPreviewAddresses;
+}
+
+void claHost::SetVideoAddresses(const QStringList& embed, const QStringList& preview) {
+  const QStringList e = VideoAddresses(embed, u"/embed/", DefaultVideoEmbedAddresses());
+  const QStringList p = VideoAddresses(preview, u"/", DefaultVideoPreviewAddresses());
+  QMutexLocker lock(&mMutex);
+  mVideoEmbedAddresses = e;
+  mVideoPreviewAddresses = p;
 }
 
 QString claHost::LongVersion() const { return QStringLiteral(SOLVANTO_VERSION_TEXT); }

@@ -6,8 +6,10 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "claSystemServices.h"
 
@@ -98,6 +100,11 @@ class claHost {
   // when the report was closed any other way, which cancels the build. The default host cannot
   // ask anybody and answers false.
   virtual bool ShowBuildError(const claBuildErrorReport& report, QString* value);
+  // Asks for several missing settings at once, one field each, on the main thread. True when the
+  // user confirmed them all (one value per report in `values`, in their order); false cancels the
+  // build. The default asks for them one by one through ShowBuildError and stops at the first
+  // that is not confirmed.
+  virtual bool ShowMissingValues(const std::vector<claBuildErrorReport>& reports, QStringList* values);
 
   // --- Folders and version.
   // The folder of resource files; found beside the executable ("data"), or given by
@@ -185,6 +192,19 @@ class claHost {
   // The user's switch for sound effects.
   virtual bool SoundEffects() const { return false; }
 
+  // --- The video platform's addresses, a program setting and never a project's: the embed
+  // endpoints (each ending in "/embed/") and the folders of the stills (each ending in "/") the
+  // program may use, the first of each its default. A project's or design's own address is used
+  // only when it is one of them, so a file cannot send the user's video ids or the site's visitors
+  // to another host. Any thread.
+  QStringList VideoEmbedAddresses() const;
+  QStringList VideoPreviewAddresses() const;
+  // Addresses that are no https address of the right shape (http only for this machine, a test's
+  // server) are left out; a list left empty keeps the defaults.
+  void SetVideoAddresses(const QStringList& embed, const QStringList& preview);
+  static QStringList DefaultVideoEmbedAddresses();
+  static QStringList DefaultVideoPreviewAddresses();
+
   // --- What the build jobs ask of the user and of the program's settings.
   // The save dialog whose chosen name is an export's target folder: opens in `startFolder` (when
   // it exists) with `suggestedName`; empty when cancelled. Main thread; the user interface answers.
@@ -252,6 +272,8 @@ class claHost {
   QString mPathLastProject;
   std::unique_ptr<claUserInterface> mUserInterface;
   mutable QMutex mMutex;  // the error executor, the folders and the stores
+  QStringList mVideoEmbedAddresses = DefaultVideoEmbedAddresses();
+  QStringList mVideoPreviewAddresses = DefaultVideoPreviewAddresses();
   std::shared_ptr<claMainThreadExecutor> mErrorExecutor;
   QDir mDataFolder;
   bool mHasDataFolder = false;

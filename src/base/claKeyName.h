@@ -20,7 +20,9 @@ struct claKeyName {
   QString folded;     // what keys compare by
   size_t hash = 0;    // of folded, with the process's seed
   QByteArray record;  // the key as a record holds it: length byte and UTF-8 bytes
-  bool cut = false;   // longer than a record holds: the record has a shortened form
+  // The record holds other bytes than the text's own: a shortened form of a key longer than a
+  // record holds, or the damaged UTF-8 a long key was read from.
+  bool cut = false;
   bool tree = false;  // one of the keys the page tree is made of (claTreeKeyWrites)
   std::atomic<bool> pinned{false};
   std::atomic<qint64> holders{0};

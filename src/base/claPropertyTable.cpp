@@ -49,6 +49,9 @@ const claPropertyTable& claPartTable(const char* part, const QString& variant,
   struct Tables {
     std::mutex lock;
     QHash<QString, std::shared_ptr<const claPropertyTable>> byName;
+    // The tables of earlier languages: a store that took one whole refers to it (AddDefaults), so
+    // they are kept for the run, as the owner kinds keep theirs. A language change is rare.
+    std::vector<std::shared_ptr<const claPropertyTable>> earlier;
     quint64 language = 0;
   };
   static Tables* tables = new Tables;  // stores of static objects may outlive any other
@@ -56,7 +59,7 @@ const claPropertyTable& claPartTable(const char* part, const QString& variant,
   const quint64 language = Multilingual::Generation();
   std::lock_guard guard(tables->lock);
   if (tables->language != language) {
-    // No store refers to a part's table: AddDefaults copies its rows.
+    for (auto& table : tables->byName) tables->earlier.push_back(std::move(table));
     tables->byName.clear();
     tables->language = language;
   }

@@ -19,7 +19,8 @@ claDesignHead claDesignHead::Read(QIODevice& device) {
     // ReadBytes refuses a negative length and one beyond the bytes left before allocating.
     const QByteArray preview = stream.ReadBytes(previewLength);
     const QString information = QString::fromUtf8(stream.ReadPString());
-    if (!preview.isEmpty()) head.preview = QImage::fromData(preview);
+    // The chooser reads every file of the designs folder unasked, on a worker thread.
+    if (!preview.isEmpty()) head.preview = claProjectFile::DecodePreview(preview);
     head.information = information;
     head.valid = true;
   } catch (const claException&) {

@@ -355,34 +355,6 @@ void claOldImport::RecomputeSubPages() {
   // A parent is a page of the project, and no page is its own ancestor: references that reach
   // forward in the file could otherwise close a loop (two pages naming each other), and a damaged
   // record may name itself. Such a page moves to the top level.
-  QHash<qint64, size_t> at;
-  for (size_t i = 1; i < mProject.Page.size(); ++i) at.insert(mProject.Page[i]->Dyn().GetInt(u"Id"), i);
-  std::vector<char> state(mProject.Page.size(), 0);  // 0 unvisited, 1 on the current walk, 2 settled
-  std::vector<size_t> walk;
-  for (size_t i = 1; i < mProject.Page.size(); ++i) {
-    walk.clear();
-    for (size_t p = i; p != 0 && state[p] == 0;) {
-      state[p] = 1;
-      walk.push_back(p);
-      claDynamicVariables& d = mProject.Page[p]->Dyn();
-      const qint64 parent = d.GetInt(u"Parent");
-      if (parent == 0) break;
-      const auto found = at.constFind(parent);
-      if (found == at.constEnd() || state[found.value()] == 1) {
-        d.Assign(u"Parent", qint64(0));
-        break;
-      }
-      p = found.value();
-    }
-    for (const size_t p : walk) state[p] = 2;
-  }
-
-  QSet<qint64> parents;
-  for (size_t i = 1; i < mProject.Page.size(); ++i) parents.insert(mProject.Page[i]->Dyn().GetInt(u"Parent"));
-  for (size_t i = 1; i < mProject.Page.size(); ++i) {
-    claDynamicVariables& d = mProject.Page[i]->Dyn();
-    const qint64 id = d.GetInt(u"Id");
-    const bool has = id == 1 || parents.contains(id);
-    if (d.GetBool(u"HasSubPages") != has) d.Assign(u"HasSubPages", has);
-  }
+  claPage::MoveParentLoopsToTopLevel(mProject.Page, true);
+  claPage::RecomputeHasSubPages(mProject.Page);
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStringConverter>
 #include <atomic>
 #include <memory>
@@ -92,6 +93,9 @@ class claProject : public claPropertyJournalOwner {
   // A repair after reading changed a value the user set (an old sample recipient cleared): the
   // window that shows the project marks it changed, so the user is asked before it is closed.
   bool ChangedByLoad = false;
+  // What such a repair changed, in words for the user; the window that shows the project tells
+  // them once and clears the list.
+  QStringList LoadNotes;
   // True only while the project's own file is read. Area records of files of format 5 and lower
   // lack the space count; records the program writes afterwards (the undo journal's) never do,
   // although FileVersion keeps the old number for as long as the document is open.
@@ -178,9 +182,16 @@ class claProject : public claPropertyJournalOwner {
   // Reads the body from the project record on (the opener has read the header, the preview and the
   // information), makes the repairs older formats need and tells every element that loading is
   // done. Expects a project fresh from the constructor. A damaged body (ends early, wrong counts or
-  // tags, no pages, parents or templates in a loop) throws: the project is half-read then and is
-  // to be discarded, never shown or saved.
+  // tags, no pages, templates in a loop) throws: the project is half-read then and is to be
+  // discarded, never shown or saved. Parent pages in a loop are repaired instead
+  // (MoveParentLoopsToTopLevel).
   void Load(claBinaryStream& stream, bool design);
+  // Moves the page that closes each loop of parent pages to the top level, marks the project
+  // ChangedByLoad and notes in LoadNotes which pages moved.
+  void MoveParentLoopsToTopLevel();
+  // Notes in LoadNotes each video address of the project ("VideoEmbedAddress",
+  // "VideoPreviewAddress") that the program's setting does not list: the program ignores it.
+  void NoteIgnoredVideoAddresses();
   // The load events of every page, template and project part, which bring records of the
   // project's FileVersion up to date; Load raises them once everything is read.
   void Loaded();

@@ -5,6 +5,7 @@
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claGraphicsLibrary.h"
 #include "claMedia.h"
 #include "claOldImport.h"
 #include "claProject.h"
@@ -93,6 +94,8 @@ claProjectFile::SaveResult claProjectFile::SaveBytes(const QByteArray& bytes, co
   return SaveResult::Failed;
 }
 
+QImage claProjectFile::DecodePreview(const QByteArray& bytes) { return claGraphicsLibrary::DecodeAs(bytes, "png", 16); }
+
 namespace {
 // The body of a file of format 1 or lower, after its header: converted, as far as it goes.
 void ReadVersionOne(claBinaryStream& stream, bool design, const QString& name, claPerformProgress* progress,
@@ -107,7 +110,7 @@ void ReadVersionOne(claBinaryStream& stream, bool design, const QString& name, c
     const qint32 previewLength = stream.ReadInt32();
     if (previewLength < 0) throw claFormatException(QStringLiteral("The preview picture has a negative length."));
     const QByteArray preview = stream.ReadBytes(previewLength);
-    if (!preview.isEmpty()) project->PreviewPicture = QImage::fromData(preview);
+    if (!preview.isEmpty()) project->PreviewPicture = claProjectFile::DecodePreview(preview);
     project->Information = QString::fromUtf8(stream.ReadPString());
     import.Run(progress);
   } catch (const std::exception& e) {
@@ -160,7 +163,7 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
     if (previewLength < 0) throw claFormatException(QStringLiteral("The preview picture has a negative length."));
     const QByteArray preview = stream.ReadBytes(previewLength);
     // A preview that does not decode costs the file nothing but its preview.
-    if (!preview.isEmpty()) project->PreviewPicture = QImage::fromData(preview, "PNG");
+    if (!preview.isEmpty()) project->PreviewPicture = claProjectFile::DecodePreview(preview);
     project->Information = QString::fromUtf8(stream.ReadPString());
     project->Load(stream, design);
     project->OpenOldFontHack = false;

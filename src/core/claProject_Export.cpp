@@ -4,6 +4,7 @@
 #include "claItemWalk.h"
 
 #include "Multilingual.h"
+#include "claAllocator.h"
 #include "claCodeSnippets.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -18,6 +19,7 @@
 #include "claPageArea.h"
 #include "claPerformProgress.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
+#include "claShowMissingValues.h"
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
 #include "claStylesheets.h"
@@ -80,6 +82,8 @@ bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool 
 // every page's notice asks, then does not walk their items again.
 struct ItemsToPrepare {
   std::vector<claItemText*> texts;
+  std::vector<char> ownText;        // per text: of the page's own area, not of a template
+  std::vector<size_t> pageTextEnd;  // per page built, in build order: where its texts end
   std::vector<const claItemPicture*> pictures;
   QSet<const claPageArea*> cookieFree;
 };
@@ -89,15 +93,19 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   std::unordered_set<const claPageArea*> seen;
   // The type name first: a cast across the libraries compares type names itself, for every item of
   // every page, and nearly all of them are something else.
-  const auto walk = [&out](const claPageArea& area, bool texts, bool pictures) {
+  // `own`: the page's own area (not a template it is based on), whose pictures are the page's.
+  const auto walk = [&out](const claPageArea& area, bool texts, bool own) {
     bool cookies = false;
     for (const auto& space : area.Space)
       claItemWalk::Each(space->Item, [&](claPageItem& each) {
         claPageItem* item = &each;
         if (!cookies) cookies = item->CallUseCookies();
         if (texts && item->Type() == u"Text") {
-          if (auto* text = dynamic_cast<claItemText*>(item)) out.texts.push_back(text);
-        } else if (pictures && item->Type() == u"Picture") {
+          if (auto* text = dynamic_cast<claItemText*>(item)) {
+            out.texts.push_back(text);
+            out.ownText.push_back(own);
+          }
+        } else if (own && item->Type() == u"Picture") {
           if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
         }
       });
@@ -106,6 +114,10 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   for (size_t i = 1; i < project.Page.size(); ++i) {
     const claPage& page = *project.Page[i];
     if (!IsBuilt(project, i, only, preview)) continue;
+    struct PageEnd {
+      ItemsToPrepare& out;
+      ~PageEnd() { out.pageTextEnd.push_back(out.texts.size()); }
+    } end{out};
     const bool content = !page.Dyn().GetBool(u"DisableContent");
     for (size_t a = 1; a < page.Area.size(); ++a) {
       if (!content) {
@@ -165,6 +177,13 @@ void WriteManifest(claProject& project, claCreateWebsite& website, const QString
   claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
   const QString root = website.GetProjectFolder();
   website.FillSolvantoInfoFile(root, manifest);
+  // A folder's own date is the moment the run made it; it carries the site's date instead, so that
+  // an unchanged site's folders compare equal with the server's and are not made again.
+  const QString siteDate =
+      ToDateTime(website.SiteModificationDate()).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  for (const QString& key : manifest.Entries().keys())
+    if (claSolvantoInfoFile::Entry* entry = manifest.GetFileInfo(key); entry && entry->IsFolder)
+      entry->ModificationDate = siteDate;
   manifest.WebsiteId = project.Dyn().GetInt(u"WebsiteId");
   manifest.WebsiteName = websiteName;
 
@@ -213,6 +232,7 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
                                                      bool exportRun, const QString& websiteName,
                                                      claPerformProgress* progress, claPage* page) {
   const bool singlePage = page != nullptr;
+  claAllocator::ForManyThreads();
   // Every setting read during the run yields its base value; the variant set is the thread's own,
   // so the editor of another window keeps its set meanwhile.
   claVarSetScope baseValues(0);
@@ -220,74 +240,125 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
   try {
     if (!progress) throw claNilObjectException(QStringLiteral("The site build has no progress record."));
     const qint64 pages = qint64(Page.size()) - 1;
-    progress->Maximum = std::max<qint64>(pages, 0);
-    website = std::make_unique<claCreateWebsite>(this, folder, publish, preview, exportRun, singlePage);
-    claCreateWebsite& w = *website;
-    StoreProducts.reset();
+    // The first round collects the settings the site lacks instead of asking for each where it is
+    // met; the user fills them all in one sheet, and a second round builds with them. A site that
+    // lacks nothing is built once.
+    QHash<QString, QString> answered;
+    for (int round = 0; round < 2; ++round) {
+      progress->Maximum = std::max<qint64>(pages, 0);
+      progress->Value = 0;
+      website = std::make_unique<claCreateWebsite>(this, folder, publish, preview, exportRun, singlePage);
+      claCreateWebsite& w = *website;
+      w.CollectMissingValues = round == 0;
+      for (auto it = answered.cbegin(); it != answered.cend(); ++it) w.SetLastBuildErrorData(it.key(), it.value());
+      StoreProducts.reset();
 
-    claDynamicVariables& d = *mDyn;
-    // Pages built by another version of the program differ: the run dates them as changed now.
-    if (d.GetString(u"SolvantoVersion") != Host().ShortVersion())
-      w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+      claDynamicVariables& d = *mDyn;
+      // Pages built by another version of the program differ: the run dates them as changed now.
+      if (d.GetString(u"SolvantoVersion") != Host().ShortVersion())
+        w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
 
-    if (d.GetBool(u"IncludeStats") && !w.Preview) ExportStats(nullptr, w, false);
+      if (d.GetBool(u"IncludeStats") && !w.Preview) ExportStats(nullptr, w, false);
 
-    const auto cancel = [&website]() {
-      website->DeleteOwnOutput();
-      return nullptr;
-    };
+      const auto cancel = [&website]() {
+        website->DeleteOwnOutput();
+        return nullptr;
+      };
 
-    // The pages' texts are built from their keys on every processor. Meanwhile this thread starts
-    // the pictures, which are decoded, scaled and encoded on the pool while the pages are written,
-    // in the order the pages meet them, and makes what the first page would otherwise stop for: the
-    // run's page tables and, for a whole site, whether it sets cookies (a walk of every item that
-    // the cookie notice asks for; a one-page preview leaves it to the notice).
-    claItemPicture::PreparedRenderings pictures(w);
-    ItemsToPrepare prepared = ItemsToBuild(*this, page, w.Preview);
-    w.CookieFreeAreas = std::move(prepared.cookieFree);
-    claItemText::PrepareForExport(prepared.texts, [&] {
-      for (const claItemPicture* item : prepared.pictures) pictures.Start(*item);
-      w.Pages();
-      if (!singlePage) w.ProjectUsesCookies();
-    });
+      // The pages' texts are built from their keys on every processor. Meanwhile this thread starts
+      // the pictures, which are decoded, scaled and encoded on the pool while the pages are written,
+      // in the order the pages meet them, and makes what the first page would otherwise stop for: the
+      // run's page tables and, for a whole site, whether it sets cookies (a walk of every item that
+      // the cookie notice asks for; a one-page preview leaves it to the notice).
+      claItemPicture::PreparedRenderings pictures(w);
+      ItemsToPrepare prepared = ItemsToBuild(*this, page, w.Preview);
+      w.CookieFreeAreas = std::move(prepared.cookieFree);
+      // The texts are built a window of pages at a time, and those the run built of the pages' own
+      // areas are let go once the window's pages are written: a large site's texts, all built at
+      // once, were a good part of its build's memory. Template areas' texts serve many pages and stay.
+      constexpr size_t kWindowTexts = 4096;
+      size_t pagesBuilt = 0, windowEnd = 0, textsPrepared = 0;
+      std::vector<claItemText*> release;
+      const auto nextWindow = [&](const std::function<void()>& meanwhile) {
+        claItemText::ReleaseBuilt(release);
+        release.clear();
+        const std::vector<size_t>& ends = prepared.pageTextEnd;
+        while (windowEnd < ends.size() && (windowEnd == pagesBuilt || ends[windowEnd - 1] - textsPrepared < kWindowTexts))
+          ++windowEnd;
+        const size_t textsEnd = windowEnd > 0 ? ends[windowEnd - 1] : 0;
+        const std::vector<claItemText*> window(prepared.texts.begin() + qsizetype(textsPrepared),
+                                               prepared.texts.begin() + qsizetype(textsEnd));
+        std::vector<claItemText*> own;
+        for (size_t t = textsPrepared; t < textsEnd; ++t)
+          if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
+        release = claItemText::NotBuilt(own);
+        textsPrepared = textsEnd;
+        claItemText::PrepareForExport(window, meanwhile);
+      };
+      const auto build = [&](claPage& p) {
+        if (pagesBuilt == windowEnd) nextWindow({});
+        BuildPage(*this, p, w, !singlePage);
+        ++pagesBuilt;
+      };
+      nextWindow([&] {
+        for (const claItemPicture* item : prepared.pictures) pictures.Start(*item);
+        w.Pages();
+        if (!singlePage) w.ProjectUsesCookies();
+      });
 
-    claPage* first = pages >= 1 ? Page[1].get() : nullptr;
-    if (first && (!page || page == first)) BuildPage(*this, *first, w, !singlePage);
-    if (w.CancelBuild) return cancel();
-    progress->Value = 1;
-    mMedia->ResetMemory();
-
-    for (qint64 i = 2; i <= pages; ++i) {
-      claPage& p = *Page[size_t(i)];
-      if (IsSelected(p, page, w.Preview) && p.Dyn().GetString(u"Alias").isEmpty()) BuildPage(*this, p, w, !singlePage);
+      claPage* first = pages >= 1 ? Page[1].get() : nullptr;
+      if (first && (!page || page == first)) build(*first);
       if (w.CancelBuild) return cancel();
-      progress->Value = i;
+      progress->Value = 1;
       mMedia->ResetMemory();
-      QThread::yieldCurrentThread();
+
+      for (qint64 i = 2; i <= pages; ++i) {
+        claPage& p = *Page[size_t(i)];
+        if (IsSelected(p, page, w.Preview) && p.Dyn().GetString(u"Alias").isEmpty()) build(p);
+        if (w.CancelBuild) return cancel();
+        progress->Value = i;
+        mMedia->ResetMemory();
+        QThread::yieldCurrentThread();
+      }
+      claItemText::ReleaseBuilt(release);
+      release.clear();
+
+      progress->Maximum = 0;
+      if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());
+      else w.StyleFile->Write(w.Style->ExportStyle());
+      w.StyleFile->Write(mEmbeddedFonts->Export(w));
+      // An unchanged site keeps its stylesheet's date, so that a publish does not send it again.
+      w.StyleFile->SetDate(ToDateTime(w.SiteModificationDate()));
+      w.StyleFile->Close();
+
+      if (StoreProducts) MergeStoreProducts(w);
+      if (!w.Preview && d.GetBool(u"RobotsTxtCreate")) ExportRobotsTxt(w);
+      if (!w.Preview && d.GetBool(u"SitemapXmlCreate")) ExportSitemapXml(w);
+
+      for (qint64 i = 2; i <= pages; ++i) {
+        claPage& p = *Page[size_t(i)];
+        const bool alias = IsSelected(p, page, w.Preview) && !p.Dyn().GetString(u"Alias").isEmpty();
+        if (alias) p.ExportAlias(QFileInfo(w.GetFileOfPage(&p)).absolutePath(), w);
+        if (w.CancelBuild) return cancel();
+        // Only a copy gives way to other threads after it: a page that is no alias costs a look.
+        if (alias) QThread::yieldCurrentThread();
+      }
+
+      if (w.CollectMissingValues && !w.MissingValues().empty()) {
+        const claShowMissingValues ask(&w);
+        if (!ask.Confirmed) return cancel();
+        answered = w.AllLastBuildErrorData();
+        // The next round starts from what the folder held before this one.
+        website->DeleteOwnOutput();
+        website.reset();
+        continue;
+      }
+
+      w.KeepOutput();
+      if (!w.Preview) WriteManifest(*this, w, websiteName);
+      return website;
     }
-
-    progress->Maximum = 0;
-    if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());
-    else w.StyleFile->Write(w.Style->ExportStyle());
-    w.StyleFile->Write(mEmbeddedFonts->Export(w));
-    w.StyleFile->Close();
-
-    if (StoreProducts) MergeStoreProducts(w);
-    if (!w.Preview && d.GetBool(u"RobotsTxtCreate")) ExportRobotsTxt(w);
-    if (!w.Preview && d.GetBool(u"SitemapXmlCreate")) ExportSitemapXml(w);
-
-    for (qint64 i = 2; i <= pages; ++i) {
-      claPage& p = *Page[size_t(i)];
-      const bool alias = IsSelected(p, page, w.Preview) && !p.Dyn().GetString(u"Alias").isEmpty();
-      if (alias) p.ExportAlias(QFileInfo(w.GetFileOfPage(&p)).absolutePath(), w);
-      if (w.CancelBuild) return cancel();
-      // Only a copy gives way to other threads after it: a page that is no alias costs a look.
-      if (alias) QThread::yieldCurrentThread();
-    }
-
-    w.KeepOutput();
-    if (!w.Preview) WriteManifest(*this, w, websiteName);
-    return website;
+    return nullptr;
   } catch (const std::exception&) {
     // Every failure of the program's own and of the library: one report, and the output stays for
     // the user to look at.

@@ -1,4 +1,5 @@
 // The project file body: what follows the header of a project or design file.
+#include "Multilingual.h"
 #include "claAnimation.h"
 #include "claBinaryStream.h"
 #include "claCartProperties.h"
@@ -6,6 +7,7 @@
 #include "claEmbeddedFonts.h"
 #include "claException.h"
 #include "claFontTemplates.h"
+#include "claHost.h"
 #include "claMedia.h"
 #include "claMetaTags.h"
 #include "claPage.h"
@@ -145,7 +147,8 @@ void claProject::Load(claBinaryStream& stream, bool design) {
   FontTemplates().Load(stream);
   Media().Load(stream);
   if (repair) CorrectCounterOldVersion();
-  RequireNoLoops(Page, u"Parent", "parent pages");
+  MoveParentLoopsToTopLevel();
+  NoteIgnoredVideoAddresses();
   RequireNoLoops(TemplatePage, u"TemplatePage", "page templates");
   RequireNoLoops(TemplateArea, u"TemplateArea", "area templates");
   if (FileVersion <= 7) ImportSnippets();
@@ -156,6 +159,27 @@ void claProject::Load(claBinaryStream& stream, bool design) {
   if (admin == "tulmeq407" || admin == "quilp") d.Assign(u"AdminPassword", QByteArray());
 
   Loaded();
+}
+
+void claProject::MoveParentLoopsToTopLevel() {
+  // One bad link must not cost the user every page: the loop is broken where the walk closed it.
+  const std::vector<size_t> moved = claPage::MoveParentLoopsToTopLevel(Page, false);
+  if (moved.empty()) return;
+  claPage::RecomputeHasSubPages(Page);
+  QStringList names;
+  for (size_t p : moved) names << u'"' + Page[p]->Dyn().GetString(u"Name") + u'"';
+  LoadNotes << Multilingual::GetString(QStringLiteral("ProjectPageLoopMovedPages"), names.join(QStringLiteral(", ")));
+  ChangedByLoad = true;
+}
+
+void claProject::NoteIgnoredVideoAddresses() {
+  const std::pair<QStringView, QStringList> settings[] = {{u"VideoEmbedAddress", Host().VideoEmbedAddresses()},
+                                                          {u"VideoPreviewAddress", Host().VideoPreviewAddresses()}};
+  for (const auto& [key, allowed] : settings) {
+    const QString own = Dyn().Lookup(key, QString()).ToString();
+    if (!own.isEmpty() && !allowed.contains(own))
+      LoadNotes << Multilingual::GetString(QStringLiteral("ProjectVideoAddressIgnored"), own, allowed.constFirst());
+  }
 }
 
 void claProject::Loaded() {

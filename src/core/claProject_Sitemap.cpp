@@ -48,6 +48,12 @@ void Walk(claCreateWebsite& website, claPage& page, std::unordered_set<const cla
   for (claPage* child : website.Pages().ChildrenOf(page.Dyn().GetInt(u"Id"))) Walk(website, *child, seen, visit);
 }
 
+// Both files speak of the whole site: they change when it does, and an unchanged site's copies
+// are not sent again.
+QDateTime SiteDate(const claCreateWebsite& website) {
+  return QDateTime::fromMSecsSinceEpoch(qint64(website.SiteModificationDate().seconds * 1000.0), Qt::UTC);
+}
+
 }  // namespace
 
 void claProject::ExportRobotsTxtDisallow(claTextFile& file, claCreateWebsite& website, claPage& page) {
@@ -60,7 +66,7 @@ void claProject::ExportRobotsTxtDisallow(claTextFile& file, claCreateWebsite& we
 }
 
 void claProject::ExportRobotsTxt(claCreateWebsite& website) {
-  claTextFile file(website.GetProjectFolder() + QStringLiteral("/robots.txt"), QDateTime::currentDateTime(),
+  claTextFile file(website.GetProjectFolder() + QStringLiteral("/robots.txt"), SiteDate(website),
                    QStringConverter::Utf8);
   file.WriteLine(QStringLiteral("# robots.txt created by Solvanto from Trevalux Software ") +
                  claHtmlFile::kMakerAddress);
@@ -107,7 +113,7 @@ void claProject::ExportSitemapXmlPage(claTextFile& file, claCreateWebsite& websi
 }
 
 void claProject::ExportSitemapXml(claCreateWebsite& website) {
-  claTextFile file(website.GetProjectFolder() + QStringLiteral("/sitemap.xml"), QDateTime::currentDateTime(),
+  claTextFile file(website.GetProjectFolder() + QStringLiteral("/sitemap.xml"), SiteDate(website),
                    QStringConverter::Utf8);
   file.WriteLine(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
   file.WriteLine(QStringLiteral("<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"));

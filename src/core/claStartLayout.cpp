@@ -56,6 +56,16 @@ constexpr const char16_t* kMargins[] = {u"MarginLeft", u"MarginRight", u"MarginT
 
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
 
+QString RoleOf(const char* nameKey) {
+  static const std::array<std::pair<const char*, const char*>, 4> roles{{{"DesignsHeader", "banner"},
+                                                                        {"DesignsNavigation", "navigation"},
+                                                                        {"DesignsMain", "main"},
+                                                                        {"DesignsFooter", "contentinfo"}}};
+  for (const auto& [key, role] : roles)
+    if (qstrcmp(key, nameKey) == 0) return QString::fromLatin1(role);
+  return {};
+}
+
 std::unique_ptr<claPage> MakePage(claProject& project, qint64 parent, const QString& name) {
   auto store = std::make_unique<claDynamicVariables>(&project);
   const qint64 id = project.GetId();
@@ -98,6 +108,11 @@ void StageLayout(claProject& project, const claPage& first, const LayoutSpec& sp
     for (const char16_t* margin : t.margins)
       if (margin) td.Assign(margin, qint64(5));
     if (spec.stretchBackground) td.Assign(u"StretchBackgroundToBorder", true);
+    // What the area is for, as assistive software names it; only where a page has one of it.
+    if (t.places == 1) {
+      const QString role = RoleOf(t.nameKey);
+      if (!role.isEmpty()) td.Assign(u"LandmarkRole", role);
+    }
     const claValue templateId = td.Value(u"Id");
     staged.areaTemplates.push_back(std::move(areaTemplate));
     for (int place = 0; place < t.places; ++place) {

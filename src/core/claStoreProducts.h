@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QHash>
 #include <QList>
+#include <algorithm>
 #include <optional>
 
 #include "claColor.h"
@@ -12,9 +13,11 @@
 // per product a block of PHP lines that stores the product, in the order first added, and the
 // newest modification date of the product items, which the merged product list carries as its date.
 //
-// A record is kept under its product id (letter case ignored) and the id of the item that made it:
-// a product on a template shown on many pages adds its record once per page, and that is no second
-// product. The date is kept apart from the records, so no product id can stand for it.
+// A record is kept under its product id and the id of the item that made it: a product on a
+// template shown on many pages adds its record once per page, and that is no second product. Ids
+// that differ in letter case only are distinct products, as the shop's script tells them apart,
+// so each buy button finds its own; the question about an id used twice still asks about them.
+// The date is kept apart from the records, so no product id can stand for it.
 class claStoreProducts {
  public:
   // Stores the record of the product `key` made by the item `itemId`; a record of the same product
@@ -30,7 +33,8 @@ class claStoreProducts {
       Names[at] = name;
       return;
     }
-    mIndex.insert(key.toCaseFolded(), Keys.size());
+    mIndex.insert(key, Keys.size());
+    mFolded.insert(key.toCaseFolded(), Keys.size());
     Keys.append(key);
     ItemIds.append(itemId);
     Records.append(record);
@@ -40,18 +44,20 @@ class claStoreProducts {
 
   // Whether another item than `itemId` has stored a record under `key` (letter case ignored).
   bool HeldByOtherItem(const QString& key, qint64 itemId) const {
-    const qsizetype at = IndexOf(key);
-    return at >= 0 && ItemIds[at] != itemId;
+    const QList<qsizetype> held = mFolded.values(key.toCaseFolded());
+    return std::any_of(held.begin(), held.end(), [&](qsizetype at) { return ItemIds[at] != itemId; });
   }
-  bool Holds(const QString& key) const { return IndexOf(key) >= 0; }
-  // The record and the product name stored under `key`; empty when there is none.
+  // Whether a record is stored under `key` (letter case ignored).
+  bool Holds(const QString& key) const { return mFolded.contains(key.toCaseFolded()); }
+  // The record stored under exactly `key`; empty when there is none.
   QString Record(const QString& key) const {
     const qsizetype at = IndexOf(key);
     return at >= 0 ? Records[at] : QString();
   }
+  // The product name stored under `key`, letter case ignored: the first product of that id.
   QString Name(const QString& key) const {
-    const qsizetype at = IndexOf(key);
-    return at >= 0 ? Names[at] : QString();
+    const QList<qsizetype> held = mFolded.values(key.toCaseFolded());
+    return held.isEmpty() ? QString() : Names[*std::min_element(held.begin(), held.end())];
   }
 
   // Keeps the later of the stored date and `date`.
@@ -66,8 +72,9 @@ class claStoreProducts {
   std::optional<claDate> ModificationDate;
 
  private:
-  // A build may hold thousands of products: each is found by its folded id, not by a walk.
-  qsizetype IndexOf(const QString& key) const { return mIndex.value(key.toCaseFolded(), -1); }
+  // A build may hold thousands of products: each is found by its id, not by a walk.
+  qsizetype IndexOf(const QString& key) const { return mIndex.value(key, -1); }
 
   QHash<QString, qsizetype> mIndex;
+  QMultiHash<QString, qsizetype> mFolded;  // the records of each case-folded id
 };

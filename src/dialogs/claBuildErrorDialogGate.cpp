@@ -1,13 +1,14 @@
 #include "claBuildErrorDialogGate.h"
 
 #include "winBuildError.h"
+#include "winMissingValues.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
 bool claBuildErrorDialogGate::IsDialogShown() {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<winBuildError*>(w) && w->isVisible()) return true;
+    if ((qobject_cast<winBuildError*>(w) || qobject_cast<winMissingValues*>(w)) && w->isVisible()) return true;
   return false;
 }
 

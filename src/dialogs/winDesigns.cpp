@@ -5,6 +5,7 @@
 #include "claDesigns.h"
 #include "claDesignsLoadThread.h"
 #include "claDialogButton.h"
+#include "claFileTypes.h"
 #include "claHost.h"
 #include "claUiColor.h"
 
@@ -19,10 +20,10 @@
 #include <algorithm>
 
 namespace {
-// The file types the chooser lists: designs and projects.
+// The file types the chooser lists: designs and projects, whatever the letter case of their
+// extension (a design copied from another system may arrive as "X.SVD").
 bool IsDesignFile(const QFileInfo& info) {
-  const QString suffix = info.suffix();
-  return suffix == QLatin1String("svd") || suffix == QLatin1String("svp");
+  return MainTypes::Design().Matches(info.fileName()) || MainTypes::Project().Matches(info.fileName());
 }
 }  // namespace
 

@@ -51,7 +51,8 @@ winMediaImport::winMediaImport(claMediaImportDialog& model, QWidget* parent)
   mCancel->setGeometry(478, 372, 125, 20);
   mComment = new QPlainTextEdit(this);
   mComment->setObjectName(QStringLiteral("txtComment"));
-  mComment->setGeometry(340, 49, 375, 81);
+  // Ends above the row of the double-resolution warning, which shares its column.
+  mComment->setGeometry(340, 49, 375, 52);
   mComment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   mNameLabel = Label(this, "Label4", Text("MediaImportName"), {194, 17, 100, 20});
   mCommentLabel = Label(this, "Label5", Text("MediaImportDescription"), {194, 49, 100, 20});

@@ -26,6 +26,9 @@ QString KeyText(const QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return QString(QChar(13));
     case Qt::Key_Tab: return QString(QChar(9));
+    // The codes of the classic keyboards, which the items read as they read the arrows.
+    case Qt::Key_Home: return QString(QChar(1));
+    case Qt::Key_End: return QString(QChar(4));
     default: return event->text();
   }
 }

@@ -4,6 +4,7 @@
 #include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claEditor.h"
+#include "claMetaTags.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claSafeFile.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 claFileOpenThread::claFileOpenThread(const QString& path, bool design, winDocument* document, const QString& caption)
     : claPerformThread(document, caption), mPath(path), mDesign(design), mWindow(document) {}
@@ -70,6 +72,7 @@ void claFileOpenThread::Event_ThreadFinish() {
     }
     return;
   }
+  if (mDesign) claMetaTags::SetNewSiteLanguage(*mResult.project);
   ShowResult(mDesign);
   // A design read into a window that already shows (the new window of the design chooser) starts
   // the site on its first page, as a built-in layout does.
@@ -110,4 +113,11 @@ void claFileOpenThread::ShowResult(bool untitled) {
   mWindow->InvalidateProjectList();
   mWindow->show();
   mLoaded = true;
+  // A repair of the read shows as a change, and the user learns once what the read repaired or
+  // ignored.
+  if (claProject* project = mWindow->Project()) {
+    if (project->ChangedByLoad) mWindow->SetSaveChanged();
+    const QStringList notes = std::exchange(project->LoadNotes, {});
+    if (!notes.isEmpty()) Host().Error(notes.join(u'\n'));
+  }
 }

@@ -399,8 +399,10 @@ void claProjectList::MouseUp(int x, int y) {
       if ((hit.isGroup && !hit.group.isEmpty()) || (!hit.isGroup && hit.id >= 1)) {
         SetStatus(hit, !IsWidgetOpen(hit));
       } else {
+        // The user picked the entry itself: a page shows its own settings, not those of an area
+        // selected on it earlier, so that what is typed next goes into the page.
         const qint64 id = GetIdFromPosition(y, false, false).Id();
-        SetSelection(id, id == ListId);
+        SetSelection(id, true);
       }
     } else {
       CarryOutMove();

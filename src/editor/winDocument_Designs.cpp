@@ -10,6 +10,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claException.h"
+#include "claMetaTags.h"
 #include "claStartLayout.h"
 #include "winDesigns.h"
 
@@ -52,6 +53,7 @@ void winDocument::timDesigns_Action() {
   try {
     if (!project) throw claNilObjectException(QStringLiteral("The window has no project."));
     claStartLayout::Build(*project, choice.layout, mobile);
+    claMetaTags::SetNewSiteLanguage(*project);
   } catch (const std::exception& e) {
     // Build left the project as it was; a window holding a start nobody chose helps no one.
     Host().Error(Multilingual::GetString(QStringLiteral("DesignsBuildError"), QString::fromUtf8(e.what())));

@@ -272,6 +272,9 @@ void winDocument::timAutosave_Action() {
   if (!AutosaveContentChanged || !autosave || !mProject) return;
   // A job works on the project (a load, a build): the model is not the editor's to read now.
   if (claPerformThread::Busy(this)) return;
+  // The copy is to hold what the user sees: the code view's text counts once it is parsed, as a
+  // save takes it.
+  if (pagMain && pagMain->currentIndex() == 1) ParseCode();
   if (autosave->Save(*this)) AutosaveContentChanged = false;
 }
 

@@ -104,6 +104,23 @@ void claCreateWebsite::MoveProjectModificationDate(claDate to) {
   if (to.seconds > ProjectModificationDate().seconds) mProjectModificationDate = to;
 }
 
+claDate claCreateWebsite::SiteModificationDate() const {
+  if (mSiteModificationDate) return *mSiteModificationDate;
+  claDate latest = ProjectModificationDate();
+  if (Project) {
+    const auto take = [&latest](const std::vector<std::unique_ptr<claPage>>& pages) {
+      for (size_t i = 1; i < pages.size(); ++i) {
+        const claDate d = pages[i]->GetModificationDate();
+        if (latest.seconds < d.seconds) latest = d;
+      }
+    };
+    take(Project->Page);
+    take(Project->TemplatePage);
+  }
+  mSiteModificationDate = latest;
+  return latest;
+}
+
 claDate claCreateWebsite::PageModificationDate(claPage& page) const {
   const claDate own = page.GetModificationDate();
   const claDate project = ProjectModificationDate();

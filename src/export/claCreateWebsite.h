@@ -194,6 +194,25 @@ class claCreateWebsite {
   bool HasLastBuildErrorData(const QString& key) const;
   QString LastBuildErrorData(const QString& key) const;
   void SetLastBuildErrorData(const QString& key, const QString& value);
+  const QHash<QString, QString>& AllLastBuildErrorData() const { return mLastBuildErrorData; }
+
+  // A setting the run found missing, as the property form of BuildError names it.
+  struct MissingValue {
+    QString message;
+    claDynamicVariables* store = nullptr;  // not owned
+    QString key;
+    QString caption;
+    qint64 type = 0;
+    QString defaultValue;
+    QString cueText;
+    QString explanation;
+  };
+  // While set, the property form of BuildError asks nothing: the run goes on without the value
+  // and the request is kept (once per setting), so that the user is asked for all of them at once
+  // when the run is over. A request with a cancel caption of its own (a choice, not a missing
+  // value) is asked at once as ever. Set before the run starts.
+  bool CollectMissingValues = false;
+  std::vector<MissingValue> MissingValues() const;
 
   // --- Strings for generated code.
   // Text placed into HTML element content or a double-quoted attribute.
@@ -217,8 +236,14 @@ class claCreateWebsite {
   virtual QString GetPhpString(const QString& text) const;
   // User text shown as HTML from a double-quoted PHP string; line ends become "<br>".
   virtual QString GetHtmlPhpString(const QString& text) const;
-  // The cache-busting query of the run: "?cdate=" and the build's date as fourteen digits.
+  // The cache-busting query of the run: "?cdate=" and SiteModificationDate as fourteen digits, so
+  // that two builds of an unchanged project link the same stylesheet address and a publish sends
+  // no page again only for its stamp.
   virtual QString GetCdateParam() const;
+  // The latest change of the site's content: the project's date (as the run moved it) and every
+  // page's and template page's. Read once, at the first call; the files that stand for the whole
+  // site (stylesheet, robots.txt, sitemap.xml) carry it.
+  claDate SiteModificationDate() const;
   const QDateTime& BuildDate() const { return mBuildDate; }
 
   // Support resources of the run: the copy of `name` (a file or folder of the data folder) in the
@@ -262,9 +287,11 @@ class claCreateWebsite {
   QString mSavedFolder;
   QDateTime mBuildDate;
   mutable QString mCdateParam;  // GetCdateParam, made on first use
+  mutable std::optional<claDate> mSiteModificationDate;
   std::unique_ptr<claShowBuildError> mShowBuildError;
   std::unique_ptr<claShowPropertyBuildError> mShowPropertyBuildError;
   QHash<QString, QString> mLastBuildErrorData;  // folded key -> value
+  std::vector<MissingValue> mMissingValues;    // in the order the run met them; under mErrorsMutex
   mutable QMutex mErrorsMutex;
   QStringList mErrors;
   QStringList mPlaceholderFiles;                // in the order first recorded

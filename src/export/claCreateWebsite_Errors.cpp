@@ -17,6 +17,13 @@ void claCreateWebsite::BuildError(const QString& message, claDynamicVariables* s
                                   const QString& caption, qint64 type, const QString& defaultValue,
                                   const QString& cueText, const QString& cancelCaption, const QString& explanation) {
   if (CancelBuild) return;
+  if (CollectMissingValues && cancelCaption.isEmpty()) {
+    QMutexLocker lock(&mErrorsMutex);
+    for (const MissingValue& known : mMissingValues)
+      if (known.store == store && known.key.compare(key, Qt::CaseInsensitive) == 0) return;
+    mMissingValues.push_back({message, store, key, caption, type, defaultValue, cueText, explanation});
+    return;
+  }
   mShowPropertyBuildError = std::make_unique<claShowPropertyBuildError>(
       this, message, store, key, caption, type, defaultValue, cueText, cancelCaption, explanation);
 }
@@ -32,6 +39,11 @@ void claCreateWebsite::RequiresAdminPassword() {
 void claCreateWebsite::ReportError(const QString& text) {
   QMutexLocker lock(&mErrorsMutex);
   mErrors << text;
+}
+
+std::vector<claCreateWebsite::MissingValue> claCreateWebsite::MissingValues() const {
+  QMutexLocker lock(&mErrorsMutex);
+  return mMissingValues;
 }
 
 QStringList claCreateWebsite::Errors() const {

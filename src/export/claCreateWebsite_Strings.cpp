@@ -176,7 +176,10 @@ QString claCreateWebsite::GetHtmlPhpString(const QString& text) const {
 }
 
 QString claCreateWebsite::GetCdateParam() const {
-  // Every document links the stylesheet with it; the build's date does not change during the run.
-  if (mCdateParam.isEmpty()) mCdateParam = QStringLiteral("?cdate=") + mBuildDate.toString(QStringLiteral("yyyyMMddHHmmss"));
+  if (mCdateParam.isEmpty()) {
+    const QDateTime changed =
+        QDateTime::fromMSecsSinceEpoch(qint64(SiteModificationDate().seconds * 1000.0), Qt::UTC).toLocalTime();
+    mCdateParam = QStringLiteral("?cdate=") + changed.toString(QStringLiteral("yyyyMMddHHmmss"));
+  }
   return mCdateParam;
 }

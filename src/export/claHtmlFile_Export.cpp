@@ -124,14 +124,14 @@ void claHtmlFile::ExportStart(claCreateWebsite& website, bool absolute) {
   const QString jquery = RequireSupportResource(website, QStringLiteral("jquery"));
   const QStringList& items = website.SupportFolderContent(jquery);
   for (const QString& name : items) {
-    if (name.endsWith(u".css")) {
+    if (name.endsWith(u".css", Qt::CaseInsensitive)) {
       f.WriteLine(QStringLiteral("<link type=\"text/css\" href=\"") +
                   Address(website, jquery + u'/' + name, absolute) + u"\" rel=\"stylesheet\">");
       break;
     }
   }
   for (const QString& name : items)
-    if (name.endsWith(u".js"))
+    if (name.endsWith(u".js", Qt::CaseInsensitive))
       f.WriteLine(QStringLiteral("<script type=\"text/javascript\" src=\"") +
                   Address(website, jquery + u'/' + name, absolute) + u"\"></script>");
 

@@ -62,49 +62,59 @@ bool IsCaptchaKey(const QString& key) {
 }
 }  // namespace
 
+claBuildErrorReport claShowPropertyBuildError::Report(const claCreateWebsite* website, const QString& message,
+                                                      const QString& key, const QString& caption,
+                                                      const QString& defaultValue, const QString& cueText,
+                                                      const QString& cancelCaption, const QString& explanation) {
+  claBuildErrorReport report;
+  report.message = message;
+  report.explanation = explanation;
+  report.asksValue = true;
+  report.caption = caption;
+  report.secret = IsSecretKey(key);
+  if (key.compare(u"PageUrl", Qt::CaseInsensitive) == 0) report.valueCheck = &IsUsablePageUrl;
+  // A site key goes into the page and the scripts' PHP strings as it stands: only what the
+  // service issues is taken.
+  if (IsCaptchaKey(key)) report.valueCheck = &claCaptcha::IsValidKey;
+  report.cancelCaption = cancelCaption;
+  // What the user typed for the same setting earlier in this run comes back.
+  report.defaultValue = website && website->HasLastBuildErrorData(key) ? website->LastBuildErrorData(key) : defaultValue;
+  report.cueText = cueText;
+  return report;
+}
+
+void claShowPropertyBuildError::Apply(claCreateWebsite* website, claDynamicVariables* store, const QString& key,
+                                      qint64 type, QString value, bool openStep) {
+  if (key.compare(u"PageUrl", Qt::CaseInsensitive) == 0) value = NormalisePageUrl(value);
+  if (IsCaptchaKey(key)) value = value.trimmed();
+  if (website) website->SetLastBuildErrorData(key, value);
+  if (type == 0 && store) {
+    claProject* project = claProject::Of(*store);
+    if (IsSecretKey(key)) {
+      // A password in the undo journal would be kept in clear beside the project; it is stored
+      // without an undo step.
+      store->Assign(key, value);
+      store->SetModified(true);
+    } else {
+      if (openStep && project && project->UndoManager())
+        project->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+      store->SetValue(key, value);
+    }
+    store->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+  }
+  if (website && website->Project && website->Project->Editor) website->Project->Editor->CallSetSaveChanges();
+}
+
 void claShowPropertyBuildError::Event_RunInMainThread() {
   try {
-    claBuildErrorReport report;
-    report.message = Message;
-    report.explanation = Explanation;
-    report.asksValue = true;
-    report.caption = PropertyName;
-    report.secret = IsSecretKey(TheProperty);
-    const bool isPageUrl = TheProperty.compare(u"PageUrl", Qt::CaseInsensitive) == 0;
-    if (isPageUrl) report.valueCheck = &IsUsablePageUrl;
-    // A site key goes into the page and the scripts' PHP strings as it stands: only what the
-    // service issues is taken.
-    const bool isCaptchaKey = IsCaptchaKey(TheProperty);
-    if (isCaptchaKey) report.valueCheck = &claCaptcha::IsValidKey;
-    report.cancelCaption = CancelButtonCaption;
-    // What the user typed for the same setting earlier in this run comes back.
-    report.defaultValue = Parent && Parent->HasLastBuildErrorData(TheProperty) ? Parent->LastBuildErrorData(TheProperty)
-                                                                                : Default;
-    report.cueText = CueText;
-
+    const claBuildErrorReport report =
+        Report(Parent, Message, TheProperty, PropertyName, Default, CueText, CancelButtonCaption, Explanation);
     QString value;
     if (!Host().ShowBuildError(report, &value)) {
       if (Parent) Parent->CancelBuild = true;
       return;
     }
-    if (isPageUrl) value = NormalisePageUrl(value);
-    if (isCaptchaKey) value = value.trimmed();
-    if (Parent) Parent->SetLastBuildErrorData(TheProperty, value);
-    if (Type == 0 && Dyn) {
-      claProject* project = claProject::Of(*Dyn);
-      if (IsSecretKey(TheProperty)) {
-        // A password in the undo journal would be kept in clear beside the project; it is stored
-        // without an undo step.
-        Dyn->Assign(TheProperty, value);
-        Dyn->SetModified(true);
-      } else {
-        if (project && project->UndoManager())
-          project->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
-        Dyn->SetValue(TheProperty, value);
-      }
-      Dyn->Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
-    }
-    if (Parent && Parent->Project && Parent->Project->Editor) Parent->Project->Editor->CallSetSaveChanges();
+    Apply(Parent, Dyn, TheProperty, Type, value, true);
   } catch (...) {
     if (Parent) Parent->CancelBuild = true;
     throw;

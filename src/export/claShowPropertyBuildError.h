@@ -2,6 +2,8 @@
 
 #include "claMainThreadExecutor.h"
 
+#include "claBuildErrorReport.h"
+
 #include <QString>
 
 class claCreateWebsite;
@@ -34,6 +36,17 @@ class claShowPropertyBuildError : public claMainThreadExecutor {
   static bool IsUsablePageUrl(const QString& value);
   // Keys whose values are secrets: typed masked, and kept out of the undo journal.
   static bool IsSecretKey(const QString& key);
+
+  // The report that asks for the setting `key`: its field checks the value as the setting needs,
+  // and holds what the user typed for it earlier in the run of `website`, else `defaultValue`.
+  static claBuildErrorReport Report(const claCreateWebsite* website, const QString& message, const QString& key,
+                                    const QString& caption, const QString& defaultValue, const QString& cueText,
+                                    const QString& cancelCaption, const QString& explanation);
+  // Takes a confirmed `value` for `key`: completed as the setting needs, remembered for the run,
+  // and with `type` 0 stored (a secret without an undo step; anything else inside a new undo step
+  // when `openStep`, else inside the one open); the document is marked changed.
+  static void Apply(claCreateWebsite* website, claDynamicVariables* store, const QString& key, qint64 type,
+                    QString value, bool openStep);
 
  protected:
   void Event_RunInMainThread() override;

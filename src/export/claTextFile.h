@@ -60,6 +60,9 @@ class claTextFile {
   const QString& OutputFile() const { return mOutputFile; }
   QStringConverter::Encoding Enc() const { return mEnc; }
   const QDateTime& Date() const { return mDate; }
+  // The date the file gets when it is closed, for a file whose date is known only once its
+  // content is.
+  void SetDate(const QDateTime& date) { mDate = date; }
   bool IsClosed() const { return mClosed; }
 
   // Everything written so far, as text, to read or edit (the snippet engine edits it in Close()). A

@@ -13,6 +13,8 @@
 #include "claPadding.h"
 #include "claUsedMedia.h"
 
+#include <QRegularExpression>
+
 namespace {
 const claColor kBlack(0, 0, 0);
 const claColor kWhite(255, 255, 255);
@@ -162,6 +164,7 @@ void claCartProperties::Declare(claPropertyTable& t, const QString& prefix) {
   design(u"HasPaypalPlus", false);
   design(u"StringDiscount", LocalText("CartDefaultDiscount"));
   add(u"PaypalApiAddress", QStringLiteral("https://api-m.paypal.com"));
+  add(u"PaypalSandbox", false);
   // The shop's links: hover and active change the font, visited does not.
   claFont::Declare(t, prefix + u"Link", false, false);
   add(u"LinkHoverChangeFont", true);
@@ -198,6 +201,16 @@ claCartProperties::claCartProperties(claDynamicVariables* store, const QString& 
 }
 
 claCartProperties::~claCartProperties() = default;
+
+bool claCartProperties::IsPaypalAddress(const QString& address) {
+  static const QRegularExpression paypal(QStringLiteral("^https://api(-m)?(\\.sandbox)?\\.paypal\\.com/?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  return paypal.match(address.trimmed()).hasMatch();
+}
+
+QString claCartProperties::PaypalAddress() const {
+  return Switch(u"PaypalSandbox") ? QStringLiteral("https://api-m.sandbox.paypal.com") : Text(u"PaypalApiAddress").trimmed();
+}
 
 QString claCartProperties::Text(QStringView name) const { return Dyn()->GetString(KeyOf(name)); }
 bool claCartProperties::Switch(QStringView name) const { return Dyn()->GetBool(KeyOf(name)); }

@@ -57,6 +57,13 @@ class claCartProperties : public claItemPart {
   claFont& LinkFont() const { return *mLinkFont; }
   claEffects& LinkEffects() const { return *mLinkEffects; }
 
+  // Whether an address is one of PayPal's own REST interfaces (live or sandbox) over https: the
+  // only places the shop's PayPal credentials may go.
+  static bool IsPaypalAddress(const QString& address);
+  // The PayPal interface the shop talks to: the sandbox while "PaypalSandbox" is on, else the
+  // address setting.
+  QString PaypalAddress() const;
+
   // Typed reads of the record's settings (the prefix goes in front of `name`).
   QString Text(QStringView name) const;
   bool Switch(QStringView name) const;

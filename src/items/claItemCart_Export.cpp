@@ -174,12 +174,18 @@ QString claItemCart::FillCheckout(QString text, claHtmlFile& file, claCreateWebs
         website.BuildError(Multilingual::GetString(QString::fromLatin1(message), page), settings.Dyn(),
                            settings.KeyOf(key), Multilingual::GetString(QString::fromLatin1(label)), 0, QString(),
                            QString(), QString(), QString());
+    // The checkout sends the credentials to PayPal's own interfaces only and refuses PayPal
+    // otherwise; the user hears of it now rather than from a customer.
+    if (!claCartProperties::IsPaypalAddress(settings.PaypalAddress()))
+      website.BuildError(Multilingual::GetString(QStringLiteral("CartPaypalApiAddressError"), page), settings.Dyn(),
+                         settings.KeyOf(u"PaypalApiAddress"), Multilingual::GetString(QStringLiteral("CartPropertyPaypalApiAddress")),
+                         0, QString(), QStringLiteral("https://api-m.paypal.com"), QString(), QString());
   }
   fill(57, paypal ? PhpText(website, settings.Text(u"StringShopName")) : QString());
   fill(54, paypal ? PhpText(website, settings.Text(u"PaypalApiClientId")) : QString());
   fill(55, paypal ? PhpText(website, settings.Text(u"PaypalApiSecret")) : QString());
   fill(69, Bool(paypal && settings.Switch(u"HasPaypalPlus")));
-  fill(70, paypal ? PhpText(website, settings.Text(u"PaypalApiAddress")) : QString());
+  fill(70, paypal ? PhpText(website, settings.PaypalAddress()) : QString());
   const bool smtp = settings.Switch(u"UseSmtp");
   fill(59, smtp ? PhpText(website, settings.Text(u"SmtpServer")) : QString());
   fill(60, smtp ? PhpText(website, settings.Text(u"SmtpUser")) : QString());
@@ -285,6 +291,7 @@ void claItemCart::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   const QStringConverter::Encoding encoding = CodeFileEncoding(Base());
 
   if (!website.Preview) {
+    website.RequireSupportResource(QStringLiteral("serverKit"));  // the visitor limits the checkout keeps
     QString checkout = ReadTemplate(QStringLiteral("checkout.php"));
     const QString storeClass = website.Style->AddStyle(id, QStringLiteral("store"), storeStyle);
     checkout = FillCheckout(checkout, file, website, settings, storeClass);

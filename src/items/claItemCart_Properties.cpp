@@ -156,7 +156,13 @@ void claItemCart::Event_BuildPropertiesSelected(claPropertySections* properties)
   if (b.Switch(*shop, u"HasPaypal")) {
     b.Text(*shop, u"PaypalApiClientId", claPropertyRow::TypePassword);
     b.Text(*shop, u"PaypalApiSecret", claPropertyRow::TypePassword);
-    b.Text(*shop, u"PaypalApiAddress");
+    // The sandbox for trying the shop out, else PayPal's live interface or an address of PayPal's
+    // that the user names; the panel says so when the address is none of PayPal's.
+    if (!b.Switch(*shop, u"PaypalSandbox")) {
+      b.Text(*shop, u"PaypalApiAddress").project = project;
+      if (!claCartProperties::IsPaypalAddress(settings.Text(u"PaypalApiAddress")))
+        b.Row(*shop, Kind::Message, u"PaypalApiAddress", u"PaypalApiAddressRefused");
+    }
     b.Row(*shop, Kind::Checkbox, u"HasPaypalPlus");
     b.Text(*shop, u"StringShopName");
   }

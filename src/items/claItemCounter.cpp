@@ -11,6 +11,7 @@
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPictureCheck.h"
 #include "claProject.h"
 #include "claPropertySections.h"
 #include "claSiteFileSync.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QUrl>
 #include <cmath>
+#include <optional>
 
 namespace {
 void DeclareCounter(claPropertyTable& t) {
@@ -65,9 +67,11 @@ QImage claItemCounter::GetPreviewPicture(const QImage& strip, qint64 digits, boo
   return out;
 }
 
-double claItemCounter::ScaleFactor() const {
+double claItemCounter::ScaleFactor() const { return ScaleFactor(Dyn().GetInt(u"Style")); }
+
+double claItemCounter::ScaleFactor(qint64 style) const {
   const bool retina = Base() && Base()->IsRetina();
-  return retina || Dyn().GetInt(u"Style") > 0 ? 0.5 : 1.0;
+  return retina || style > 0 ? 0.5 : 1.0;
 }
 
 namespace {
@@ -147,13 +151,42 @@ void claItemCounter::Event_BuildPropertiesSelected(claPropertySections* properti
   section->Append(std::move(php));
 }
 
+namespace {
+// The strips the counters of one build have written so far.
+struct ExportedStrips {
+  QStringList files;
+};
+}  // namespace
+
 void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) {
   const claDynamicVariables& d = Dyn();
-  const qint64 style = d.GetInt(u"Style");
-  const QImage strip = GetPicture(style);
+  qint64 style = d.GetInt(u"Style");
+  QImage strip = GetPicture(style);
+  if (style == 0 && d.GetInt(u"FileId") != 0) {
+    // A strip that is missing or does not decode would be published as the damaged-file icon (a
+    // broken picture on the site): the built-in digits count instead, and the build says why.
+    const qint64 key = d.GetInt(u"FileId");
+    const claMedia& media = Base()->Media();
+    std::optional<QString> reason;
+    if (!media.HasEntry(key))
+      reason = Multilingual::GetString(QStringLiteral("PictureProblemMissing"));
+    else if (const claPictureCheck::Problem problem = claPictureCheck::Check(media.GetMedia(key));
+             problem != claPictureCheck::Problem::None)
+      reason = claPictureCheck::Reason(problem);
+    else if (strip.isNull() || strip.cacheKey() == claMedia::DamagedFileIcon().cacheKey())
+      reason = claPictureCheck::Reason(claPictureCheck::Problem::Damaged);
+    if (reason) {
+      const QString page = html.Page ? html.Page->Dyn().Lookup(u"Name", QString()).ToString() : QString();
+      const QString name = media.HasEntry(key) ? media.GetName(key) : QString::number(key);
+      website.ReportError(Multilingual::GetString(QStringLiteral("PictureExportError"), name,
+                                                  QString::number(d.GetInt(u"Id")), page, *reason));
+      style = 1;
+      strip = GetPicture(style);
+    }
+  }
   // A counter without a strip has nothing to show or to count.
   if (strip.isNull()) return;
-  const double f = ScaleFactor();
+  const double f = ScaleFactor(style);
   const qint64 id = d.GetInt(u"Id");
   const qint64 digits = d.GetInt(u"Size");
   const qint64 shownWidth = strip.width() % 10 + digits * (strip.width() / 10);
@@ -189,16 +222,28 @@ void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
   }
   website.GetSavedFolder();
   const QString script = website.RequireSupportResource(QStringLiteral("counter.php"));
-  // The script serves strips from this folder only; the name is a PHP string literal.
+  // The script serves these strips of the media folder only; names are PHP string literals.
   const QString settings = website.GetSupportFolder() + u'/' + QLatin1String(kMediaSettingsFile);
-  QString mediaName = Base()->GetMediaFolderName();
-  mediaName.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
-  const QByteArray settingsBytes = QByteArray("<?php return '") + mediaName.toUtf8() + QByteArray("';\n");
+  const auto literal = [](QString text) -> QByteArray {
+    text.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    return QByteArray("'") + text.toUtf8() + QByteArray("'");
+  };
+  const QString fromRoot = website.GetPathToFile(website.GetProjectFolder(), pictureFile, false, true);
+  // The script serves the strips of this run's counters and nothing else of the media folder: a
+  // visitor who names a large photo would make it decode the photo whole.
+  QStringList& strips = website.RunCache.Get<ExportedStrips>().files;
+  if (!strips.contains(fromRoot)) strips.append(fromRoot);
+  QByteArray list;
+  for (const QString& strip : std::as_const(strips)) {
+    if (!list.isEmpty()) list += ", ";
+    list += literal(strip);
+  }
+  const QByteArray settingsBytes = QByteArray("<?php return array('media' => ") + literal(Base()->GetMediaFolderName()) +
+                                   QByteArray(", 'strips' => array(") + list + QByteArray("));\n");
   if (QString reason; !claSiteFileSync::TryWriteWhenChanged(settings, settingsBytes, QDateTime(), &reason))
     throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), settings, reason));
   website.RecordWrittenFile(settings);
 
-  const QString fromRoot = website.GetPathToFile(website.GetProjectFolder(), pictureFile, false, true);
   const QString address = website.GetPathToFile(pageFile, script, absolute, true) + QLatin1String("?src=") +
                           QString::fromLatin1(QUrl::toPercentEncoding(fromRoot)) + QLatin1String("&length=") +
                           QString::number(digits);

@@ -18,6 +18,7 @@ class claItemCounter : public claPageItem {
   // The strip's scale on the page: built-in strips are drawn at double resolution, a user strip
   // only in a project that exports its pictures at double resolution.
   double ScaleFactor() const;
+  double ScaleFactor(qint64 style) const;
 
   // The file beside counter.php that names the site's media folder: the script serves strips
   // from that folder alone.

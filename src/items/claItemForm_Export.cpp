@@ -49,8 +49,30 @@ QString OneLine(QString text) {
 // The names the mail script posts and reads for itself.
 bool IsReservedName(const QString& name) {
   static const QStringList reserved = {QStringLiteral("privacyOptIn"), QStringLiteral("g-recaptcha-response"),
-                                       QStringLiteral("recaptchaField"), QStringLiteral("sv_form")};
+                                       QStringLiteral("recaptchaField"), QStringLiteral("sv_form"),
+                                       QStringLiteral("svStamp"), QStringLiteral("svWebsite")};
   return reserved.contains(name, Qt::CaseInsensitive);
+}
+
+// The fields by which the script tells a person from a bot: a trap nobody sees, and the stamp of
+// when the form was shown (the page's script asks the mail script for it; the script's own copy
+// carries it).
+QString VisitorFields(bool script) {
+  return QStringLiteral("<span class=\"formTrap\" aria-hidden=\"true\"><input type=\"text\" name=\"svWebsite\" value=\"\" "
+                        "tabindex=\"-1\" autocomplete=\"off\"></span>\n<input type=\"hidden\" name=\"svStamp\" value=\"") +
+         (script ? QStringLiteral("<?php echo sv_html(sv_stamp($sv_script)); ?>") : QString()) + QStringLiteral("\">\n");
+}
+
+// The extensions of a custom file type text such as ".mp3, .doc", lower case, without dots.
+QStringList Extensions(const QString& text) {
+  QStringList out;
+  static const QRegularExpression word(QStringLiteral("[A-Za-z0-9]{1,10}"));
+  for (QString part : text.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
+    while (part.startsWith(u'.') || part.startsWith(u'*')) part.remove(0, 1);
+    if (word.match(part).capturedLength() == part.size() && !part.isEmpty() && !out.contains(part.toLower()))
+      out << part.toLower();
+  }
+  return out;
 }
 
 QString WithoutLastSeparator(QString list) {
@@ -208,8 +230,10 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
                              QStringLiteral("\"></script>"));
     // A preview has no mail script; its form posts nowhere.
     const QString action = website.Preview ? QStringLiteral("#") : claShopExport::PageAddress(file, website, scriptFile);
+    // UTF-8 whatever the page's encoding: the script checks and mails UTF-8.
     markup = QStringLiteral("<form method=\"post\" action=\"") + action + QStringLiteral("\" id=\"") + scriptName +
-             QStringLiteral("\" class=\"") + formClass + QStringLiteral(" form\" enctype=\"multipart/form-data\">\n");
+             QStringLiteral("\" class=\"") + formClass +
+             QStringLiteral(" form\" enctype=\"multipart/form-data\" accept-charset=\"UTF-8\">\n");
   } else {
     const QString method = d.GetString(u"Method").compare(QStringLiteral("get"), Qt::CaseInsensitive) == 0
                                ? QStringLiteral("get")
@@ -226,7 +250,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
       website.Style->AddStyle(id, QStringLiteral("flexBoxBr"), QStringLiteral("flex-basis:100%;\nwidth:0;\nheight:0;\noverflow:hidden;\n"));
   const QString fields = ExportFields(file, website, contentWidth, labelClass, breakClass, false);
   const QString tail = ExportSendButton(file, website) + QStringLiteral("</form>\n");
-  file.Write(markup + fields + tail);
+  file.Write(markup + (scripted ? VisitorFields(false) : QString()) + fields + tail);
   file.WriteLine(QStringLiteral("</div>"));
   if (!scripted || website.Preview) return;
   website.RequireSupportResource(QStringLiteral("serverKit"));  // the mail code the script includes
@@ -240,7 +264,8 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   const QString pageAction = QStringLiteral(" action=\"") + claShopExport::PageAddress(file, website, scriptFile) + u'"';
   scriptMarkup.replace(scriptMarkup.indexOf(pageAction), pageAction.size(),
                        QStringLiteral(" action=\"") + scriptName + QStringLiteral(".php\""));
-  const QString script = MailScript(file, website, contentWidth, scriptFile, scriptMarkup, labelClass, breakClass);
+  const QString script =
+      MailScript(file, website, contentWidth, scriptFile, scriptMarkup + VisitorFields(true), labelClass, breakClass);
   claTextFile out(scriptFile, claShopExport::LaterDate(own, templateFile),
                   Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
   out.Write(script);
@@ -279,7 +304,32 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
     }
   }
   bool hasUpload = false;
-  for (size_t i = 1; i < Element.size(); ++i) hasUpload |= dynamic_cast<const claFormElementFile*>(Element[i].get()) != nullptr;
+  // Each upload field takes on the server the kinds its file type names in the browser.
+  QString accepted;
+  for (size_t i = 1; i < Element.size(); ++i) {
+    const auto* upload = dynamic_cast<const claFormElementFile*>(Element[i].get());
+    if (!upload) continue;
+    hasUpload = true;
+    QStringList kinds;
+    switch (upload->Record().GetInt(u"FileType")) {
+      case 1: kinds = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
+                       QStringLiteral("webp")}; break;
+      case 2: kinds = Extensions(upload->Record().GetString(u"CustomFileType")); break;
+      default: break;
+    }
+    QString list = QStringLiteral("null");
+    if (upload->Record().GetInt(u"FileType") == 1 || upload->Record().GetInt(u"FileType") == 2) {
+      for (QString& k : kinds) k = u'\'' + k + u'\'';
+      list = QStringLiteral("array(") + kinds.join(QStringLiteral(", ")) + u')';
+    }
+    if (!accepted.isEmpty()) accepted += QStringLiteral(", ");
+    accepted += u'\'' + Php(exportNames[i]) + QStringLiteral("' => ") + list;
+  }
+  // The script's own page of the form needs the captcha's scripts in its head, as the site's page has.
+  QString head;
+  if (Captcha->Dyn()->Lookup(u"UseCaptcha", false).ToBoolean())
+    head = QStringLiteral("<script src=\"") + claCreateWebsite::GetHtmlAddressString(claCaptcha::ApiScriptAddress()) +
+           QStringLiteral("\"></script>\n<script src=\"../reCaptcha/script.js\"></script>\n");
 
   const qint64 sentAction = std::clamp<qint64>(d.GetInt(u"SentAction"), 0, 2);
   QString sent;
@@ -343,6 +393,8 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
       {19, QString::number(std::max<qint64>(0, d.GetInt(u"DeleteFilesAfterDays")))},
       {22, d.GetInt(u"Type") == 2 ? Php(d.GetString(u"DataSourceNewsletter")) : QString()},
       {23, Php(claCaptcha::VerifyAddress())},
+      {24, accepted},
+      {25, Php(head)},
   };
   return FillScript(text, values);
 }

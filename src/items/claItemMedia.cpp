@@ -1,5 +1,6 @@
 // The audio and video item's settings, copies, media use, contextual menu and search text.
 #include "claItemMedia.h"
+#include "claHost.h"
 #include "claPropertyTable.h"
 
 #include "Multilingual.h"
@@ -15,8 +16,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
-const QString claItemMedia::kDefaultEmbedAddress = QStringLiteral("https://www.youtube-nocookie.com/embed/");
-const QString claItemMedia::kDefaultPreviewAddress = QStringLiteral("https://img.youtube.com/vi/");
+const QString claItemMedia::kDefaultEmbedAddress = claHost::DefaultVideoEmbedAddresses().constFirst();
+const QString claItemMedia::kDefaultPreviewAddress = claHost::DefaultVideoPreviewAddresses().constFirst();
 const QString claItemMedia::kDefaultShortLinkHost = QStringLiteral("youtu.be");
 
 namespace {
@@ -186,14 +187,19 @@ QString claItemMedia::ExtractVideoId(const QString& text, const QString& shortLi
   return {};
 }
 
-QString claItemMedia::EmbedAddress(const claProject* project) {
+namespace {
+// The project's own choice when the program's setting allows it, else the setting's default.
+QString Allowed(const claProject* project, QStringView key, const QStringList& allowed) {
   if (project) {
-    const QString own = project->Dyn().Lookup(u"VideoEmbedAddress", QString()).ToString();
-    if ((own.startsWith(u"https://") || own.startsWith(u"http://")) && own.endsWith(u"/embed/") &&
-        !own.contains(u'"') && !own.contains(u'<') && !own.contains(u' '))
-      return own;
+    const QString own = project->Dyn().Lookup(key, QString()).ToString();
+    if (!own.isEmpty() && allowed.contains(own)) return own;
   }
-  return kDefaultEmbedAddress;
+  return allowed.constFirst();
+}
+}  // namespace
+
+QString claItemMedia::EmbedAddress(const claProject* project) {
+  return Allowed(project, u"VideoEmbedAddress", Host().VideoEmbedAddresses());
 }
 
 namespace {
@@ -208,14 +214,7 @@ void claItemMedia::SetPreviewFetcher(PreviewFetcher fetcher) { Fetcher() = std::
 QUrl claItemMedia::PreviewAddress(const claProject* project, const QString& id, int quality) {
   const QString clean = CleanVideoId(id);
   if (clean.isEmpty() || (quality != 0 && quality != 1)) return {};
-  QString base = kDefaultPreviewAddress;
-  if (project) {
-    const QString own = project->Dyn().Lookup(u"VideoPreviewAddress", QString()).ToString();
-    const QUrl url(own, QUrl::StrictMode);
-    if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty() &&
-        own.endsWith(u'/') && !url.hasQuery() && !url.hasFragment())
-      base = own;
-  }
+  const QString base = Allowed(project, u"VideoPreviewAddress", Host().VideoPreviewAddresses());
   return QUrl(base + clean + (quality == 0 ? u"/maxresdefault.jpg" : u"/0.jpg"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -44,8 +45,9 @@ class claItemMedia : public claPageItem {
   // The item's poster for a content box of width x height: doubled under the high-resolution
   // setting, with the item's play button.
   QImage PosterFor(const QImage& poster, qint64 width, qint64 height) const;
-  // The embed endpoint of the project (the project key "VideoEmbedAddress"), else the platform's
-  // privacy-enhanced one; always ends in "/embed/".
+  // The embed endpoint of the project (the project key "VideoEmbedAddress") when the program's
+  // setting (Host().VideoEmbedAddresses()) lists it, else the setting's first: by default the
+  // platform's privacy-enhanced one. Always ends in "/embed/".
   static QString EmbedAddress(const claProject* project);
   static const QString kDefaultEmbedAddress;
 
@@ -56,8 +58,9 @@ class claItemMedia : public claPageItem {
   // the undo step the caller opened; any other file only loses the natural size.
   void FitToMediaFile(const QString& file, const QImage& frame, QSize movieSize);
 
-  // The platform's still of a video: the project key "VideoPreviewAddress" (an http or https
-  // address ending in "/") or the platform's own thumbnail folder, then the cleaned id and the
+  // The platform's still of a video: the project key "VideoPreviewAddress" when the program's
+  // setting (Host().VideoPreviewAddresses()) lists it, else the setting's first (by default the
+  // platform's own thumbnail folder), then the cleaned id and the
   // still of `quality` (0 the largest, 1 the default one). Empty for an id that cleans to nothing
   // or another quality.
   static QUrl PreviewAddress(const claProject* project, const QString& id, int quality);

@@ -115,6 +115,13 @@ void claItemMenu::Event_Export(claHtmlFile& html, claCreateWebsite& website, qin
     const QString script = website.RequireSupportResource(QStringLiteral("menu.js"));
     html.WriteHeaderLineOnce(QStringLiteral("<script type=\"text/javascript\" src=\"") + Address(html, website, script) +
                              QStringLiteral("\"></script>"));
+    // The drop-downs' levels open on hover and keyboard focus from the style sheet alone, so that
+    // a visitor without script, keyboard or mouse still reaches every page.
+    if (type == 2 || type == 3) {
+      const QString css = website.RequireSupportResource(QStringLiteral("menu.css"));
+      html.WriteHeaderLineOnce(QStringLiteral("<link rel=\"stylesheet\" href=\"") + Address(html, website, css) +
+                               QStringLiteral("\" type=\"text/css\" />"));
+    }
   }
 
   // The scripted types mark entries of anchors in view from the page's script; the simple menus
@@ -353,6 +360,10 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
       pulldown = QStringLiteral("pulldownMenu ");
     }
     const QString picture = EntryPicture(html, website, *page, style);
+    const qint64 pageId = p.GetInt(k.id);
+    // A folder met again on the way down is a loop of a damaged tree: its level is not written twice.
+    const bool opens = p.GetBool(k.hasSubPages) && pageId != folder &&
+                       std::find(path.begin(), path.end(), pageId) == path.end();
 
     QString box;
     box.reserve(160);
@@ -382,15 +393,14 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
       markup += QStringLiteral("><a href=\"") + address + QStringLiteral("\" class=\"") + classes + u'"' +
                 link.GetParams() + u'>' + picture + title + QStringLiteral("</a></div>");
     } else {
-      markup += QStringLiteral("><span class=\"") + classes + QStringLiteral("\" style=\"cursor:default;\">") + picture +
-                title + QStringLiteral("</span></div>");
+      // A label that opens a drop-down level takes the keyboard focus, or the keyboard could not
+      // reach the pages below it.
+      markup += QStringLiteral("><span class=\"") + classes + QStringLiteral("\" style=\"cursor:default;\"") +
+                (dropDown && opens ? QStringLiteral(" tabindex=\"0\"") : QString()) + u'>' + picture + title +
+                QStringLiteral("</span></div>");
     }
     html.Write(markup);
 
-    const qint64 pageId = p.GetInt(k.id);
-    // A folder met again on the way down is a loop of a damaged tree: its level is not written twice.
-    const bool opens = p.GetBool(k.hasSubPages) && pageId != folder &&
-                       std::find(path.begin(), path.end(), pageId) == path.end();
     enum class Place { None, InPlace, Below, Right } place = Place::None;
     if (opens) {
       const bool onBranch =

@@ -26,7 +26,7 @@ void DeclareSocial(claPropertyTable& t) {
   static constexpr Row kRows[] = {
       {u"Facebook", true, u"FacebookId"},   {u"Twitter", true, u"TwitterId"},     {u"Youtube", true, u"YoutubeId"},
       {u"Linkedin", false, u"LinkedinId"},  {u"LinkedinCompany", false, u"LinkedinCompanyId"},
-      {u"Googleplus", true, u"GooglePlusId"}, {u"Flickr", false, u"FlickrId"},  {u"Vimeo", false, u"VimeoId"},
+      {u"Googleplus", false, u"GooglePlusId"}, {u"Flickr", false, u"FlickrId"},  {u"Vimeo", false, u"VimeoId"},
       {u"Pinterest", false, u"PinterestId"}, {u"Instagram", false, u"InstagramId"},
       {u"Forsquare", false, u"ForsquareId"}, {u"Snapchat", false, u"SnapchatId"}, {u"Xing", false, nullptr},
       {u"WhatsApp", false, nullptr},        {u"Mail", false, nullptr},          {u"Info", true, nullptr},
@@ -78,18 +78,18 @@ const std::vector<claItemSocialMarketing::ShareService>& claItemSocialMarketing:
 
 const std::vector<claItemSocialMarketing::FollowNetwork>& claItemSocialMarketing::FollowNetworks() {
   static const std::vector<FollowNetwork> networks = {
-      {u"Facebook", u"FacebookId", "www.facebook.com", "/", "facebook", "Facebook"},
-      {u"Twitter", u"TwitterId", "twitter.com", "/", "twitter", "Twitter"},
-      {u"Youtube", u"YoutubeId", "www.youtube.com", "/user/", "youtube", "YouTube"},
-      {u"Linkedin", u"LinkedinId", "www.linkedin.com", "/in/", "linkedin", "LinkedIn"},
-      {u"LinkedinCompany", u"LinkedinCompanyId", "www.linkedin.com", "/company/", "linkedin", "LinkedIn"},
-      {u"Googleplus", u"GooglePlusId", "plus.google.com", "/", "googleplus", "Google+"},
-      {u"Flickr", u"FlickrId", "www.flickr.com", "/photos/", "flickr", "Flickr"},
-      {u"Vimeo", u"VimeoId", "vimeo.com", "/", "vimeo", "Vimeo"},
-      {u"Pinterest", u"PinterestId", "www.pinterest.com", "/", "pinterest", "Pinterest"},
-      {u"Instagram", u"InstagramId", "www.instagram.com", "/", "instagram", "Instagram"},
-      {u"Forsquare", u"ForsquareId", "foursquare.com", "/", "foursquare", "Foursquare"},
-      {u"Snapchat", u"SnapchatId", "www.snapchat.com", "/add/", "snapchat", "Snapchat"},
+      {u"Facebook", u"FacebookId", "www.facebook.com", "/", "facebook", "Facebook", true},
+      {u"Twitter", u"TwitterId", "twitter.com", "/", "twitter", "Twitter", true},
+      {u"Youtube", u"YoutubeId", "www.youtube.com", "/user/", "youtube", "YouTube", true},
+      {u"Linkedin", u"LinkedinId", "www.linkedin.com", "/in/", "linkedin", "LinkedIn", true},
+      {u"LinkedinCompany", u"LinkedinCompanyId", "www.linkedin.com", "/company/", "linkedin", "LinkedIn", true},
+      {u"Googleplus", u"GooglePlusId", "plus.google.com", "/", "googleplus", "Google+", false},
+      {u"Flickr", u"FlickrId", "www.flickr.com", "/photos/", "flickr", "Flickr", true},
+      {u"Vimeo", u"VimeoId", "vimeo.com", "/", "vimeo", "Vimeo", true},
+      {u"Pinterest", u"PinterestId", "www.pinterest.com", "/", "pinterest", "Pinterest", true},
+      {u"Instagram", u"InstagramId", "www.instagram.com", "/", "instagram", "Instagram", true},
+      {u"Forsquare", u"ForsquareId", "foursquare.com", "/", "foursquare", "Foursquare", true},
+      {u"Snapchat", u"SnapchatId", "www.snapchat.com", "/add/", "snapchat", "Snapchat", true},
   };
   return networks;
 }
@@ -104,7 +104,7 @@ QStringList claItemSocialMarketing::SharedServices() const {
 std::vector<const claItemSocialMarketing::FollowNetwork*> claItemSocialMarketing::FollowedNetworks() const {
   std::vector<const FollowNetwork*> out;
   for (const FollowNetwork& n : FollowNetworks())
-    if (Dyn().GetBool(n.key)) out.push_back(&n);
+    if (n.offered && Dyn().GetBool(n.key)) out.push_back(&n);
   return out;
 }
 
@@ -128,7 +128,8 @@ QString claItemSocialMarketing::BackendFileName() const {
   return QStringLiteral("shariffBackend") + QString::number(Dyn().GetInt(u"Id")) + QStringLiteral(".php");
 }
 
-QString claItemSocialMarketing::BackendScript(const QString& templateText, const QStringList& counted) const {
+QString claItemSocialMarketing::BackendScript(const QString& templateText, const QStringList& counted,
+                                              const QString& site) const {
   QString text = templateText;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   QStringList names;
@@ -138,6 +139,7 @@ QString claItemSocialMarketing::BackendScript(const QString& templateText, const
     if (at >= 0) text.replace(at, placeholder.size(), by);
   };
   replaceFirst(QStringLiteral("<!%PLACEHOLDER#1%!>"), names.join(QStringLiteral(", ")));
+  replaceFirst(QStringLiteral("<!%PLACEHOLDER#3%!>"), claCreateWebsite::GetPhpSingleQuotedString(site));
   QString facebook;
   if (Dyn().GetBool(u"Facebook")) {
     // Literals that give back exactly what the user typed: a quote or backslash in either value

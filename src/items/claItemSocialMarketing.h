@@ -34,12 +34,14 @@ class claItemSocialMarketing : public claPageItem {
     const char* path;   // between the host and the id
     const char* icon;   // the class and the icon's base name
     const char* title;
+    bool offered;       // the network still exists (Google+ closed)
   };
   static const std::vector<FollowNetwork>& FollowNetworks();
 
   // The services whose button the item shows (share mode), in share order.
   QStringList SharedServices() const;
-  // The networks the item links to (follow mode), in follow order.
+  // The networks the item links to (follow mode), in follow order; a closed network never, whatever
+  // its switch in an older file says.
   std::vector<const FollowNetwork*> FollowedNetworks() const;
   // A follow id as the profile address's last segment: percent-encoded as one segment, so that
   // no "/", "?", "#" or quote of it changes where the link leads.
@@ -48,9 +50,9 @@ class claItemSocialMarketing : public claPageItem {
   // "http://" or "https://" (in any case) the last path part that is not empty and does not begin
   // with "?", up to its first "?"; any other text as typed.
   static QString FollowProfileId(const QString& typed);
-  // The backend script of the item for the given counted services; the id and the secret as PHP
-  // single-quoted literals.
-  QString BackendScript(const QString& templateText, const QStringList& counted) const;
+  // The backend script of the item for the given counted services and the site's own address;
+  // the id, the secret and the address as PHP single-quoted literals.
+  QString BackendScript(const QString& templateText, const QStringList& counted, const QString& site) const;
   // The backend's file name for the item.
   QString BackendFileName() const;
 

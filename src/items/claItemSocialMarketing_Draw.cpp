@@ -42,7 +42,7 @@ std::vector<int> claItemSocialMarketing::ShownCells() const {
   } else {
     const auto& networks = FollowNetworks();
     for (int i = 0; i < kFollowCells; ++i)
-      if (d.GetBool(networks[size_t(i)].key)) cells.push_back(i);
+      if (networks[size_t(i)].offered && d.GetBool(networks[size_t(i)].key)) cells.push_back(i);
   }
   return cells;
 }

@@ -96,7 +96,12 @@ QString claItemSocialMarketing::ExportBackend(claHtmlFile& file, claCreateWebsit
   QFile templateFile(Host().DataFolder().filePath(QStringLiteral("shariffBackend.php")));
   if (!templateFile.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("The share counter's template %1 could not be read.").arg(templateFile.fileName()));
-  const QString text = BackendScript(QString::fromUtf8(templateFile.readAll()), counted);
+  // Counts are asked for the site's own pages only, by the address the project gives it (a
+  // publish run fills it in once known). Without one the backend counts nothing; the build does
+  // not stop to ask, as the buttons work without counts.
+  const QString site = website.Publish ? website.GetPageUrl(script, false, false)
+                                       : (Base() ? Base()->Dyn().GetString(u"PageUrl") : QString());
+  const QString text = BackendScript(QString::fromUtf8(templateFile.readAll()), counted, site);
 
   // The script changes with the item and with the backend's files: its date is the later of the
   // two, so that a publish by date uploads it again. The item itself is not touched.

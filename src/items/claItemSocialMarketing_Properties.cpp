@@ -64,6 +64,7 @@ void claItemSocialMarketing::Event_BuildPropertiesSelected(claPropertySections* 
                                             "SnapChat"};
     const auto& networks = FollowNetworks();
     for (size_t i = 0; i < networks.size(); ++i) {
+      if (!networks[i].offered) continue;
       claPropertyRow& id = rows.Append(claPropertyRow::Bound(
           RowKind::TextFollow, d, QStringLiteral("SocialMarketingPropertyFollow") + QLatin1String(kCaptions[i]),
           QString::fromUtf16(networks[i].idKey)));

@@ -45,6 +45,14 @@ class claItemText : public claPageItem {
   // `meanwhile` runs on the calling thread while the others build texts, then it helps them; it
   // must touch none of the texts. What it throws comes out once every text thread has ended.
   static void PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile = {});
+  // The texts of `items` nobody has built yet, and that are not being edited: a build that builds
+  // them may let them go again once their pages are written (ReleaseBuilt).
+  static std::vector<claItemText*> NotBuilt(const std::vector<claItemText*>& items);
+  // Lets go of the runs built from the key of each of `items`, which NotBuilt named before the
+  // build built them and which nothing edited since: the key still holds the text, and the next
+  // use builds the runs again. A large site's texts, all built at once, would otherwise stay in
+  // memory to the end of the build and after it.
+  static void ReleaseBuilt(const std::vector<claItemText*>& items);
 
   // --- Canvas drawing state.
   QImage BufferText;

@@ -15,6 +15,7 @@
 #include "claTextEdit.h"
 #include "claUndoManager.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -291,6 +292,21 @@ bool claItemText::Event_KeyDown(const QString& key) {
       else
         move(caret);
       break;
+    // Home and End: the start and end of the line, with Ctrl of the whole text.
+    case 1:
+    case 4: {
+      // The drawn line that holds the caret: its first character, and the place before the next
+      // line's first one (the end of the text on the last line).
+      const auto& starts = mText->DrawLineStart;
+      qint64 lineStart = 0, nextStart = -1;
+      for (size_t i = 1; i < starts.size(); ++i) {
+        if (starts[i] <= caret) lineStart = std::max(lineStart, starts[i]);
+        else if (nextStart < 0 || starts[i] < nextStart) nextStart = starts[i];
+      }
+      if (code == 1) move(command ? 0 : lineStart);
+      else move(command || nextStart < 0 ? mText->GetCharCount() : nextStart - 1);
+      break;
+    }
     case 30: move(command ? 0 : GetLastLine(caret)); break;
     case 31: move(command ? mText->GetCharCount() : GetNextLine(caret)); break;
     default:

@@ -98,6 +98,24 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
   if (failure) std::rethrow_exception(failure);
 }
 
+std::vector<claItemText*> claItemText::NotBuilt(const std::vector<claItemText*>& items) {
+  std::vector<claItemText*> unbuilt;
+  for (claItemText* item : items)
+    if (item && !item->mText->Initialized && !item->Edit && !item->mText->BlinkTimerIfAny()) unbuilt.push_back(item);
+  return unbuilt;
+}
+
+void claItemText::ReleaseBuilt(const std::vector<claItemText*>& items) {
+  for (claItemText* item : items) {
+    // A text opened for editing since holds what the user typed: it stays as it is.
+    if (!item->mText->Initialized || item->Edit || item->mText->BlinkTimerIfAny()) continue;
+    item->mText->Style.resize(1);
+    item->mText->Initialized = false;
+    item->mBuiltText = QString();
+    item->BufferText = QImage();
+  }
+}
+
 void claItemText::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth,
                                qint64 contentHeight) {
   Initialize();

@@ -25,9 +25,12 @@
 #include "claUsedMedia.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -402,4 +405,51 @@ bool claPage::UseCookies(const QSet<const claPageArea*>* cookieFree) const {
   for (size_t i = 1; i < Area.size(); ++i)
     if (Area[i]->UseCookies(cookieFree)) return true;
   return false;
+}
+
+std::vector<size_t> claPage::MoveParentLoopsToTopLevel(std::vector<std::unique_ptr<claPage>>& pages,
+                                                       bool missingParents) {
+  QHash<qint64, size_t> at;
+  for (size_t i = 1; i < pages.size(); ++i) at.insert(pages[i]->Dyn().GetInt(u"Id"), i);
+  std::vector<char> state(pages.size(), 0);  // 0 unvisited, 1 on the current walk, 2 settled
+  std::vector<size_t> walk;
+  std::vector<size_t> moved;
+  for (size_t i = 1; i < pages.size(); ++i) {
+    walk.clear();
+    for (size_t p = i; p != 0 && state[p] == 0;) {
+      state[p] = 1;
+      walk.push_back(p);
+      claDynamicVariables& d = pages[p]->Dyn();
+      const qint64 parent = d.GetInt(u"Parent");
+      if (parent == 0) break;
+      const auto found = at.constFind(parent);
+      if (found == at.constEnd()) {
+        if (missingParents) {
+          d.Assign(u"Parent", qint64(0));
+          moved.push_back(p);
+        }
+        break;
+      }
+      if (state[found.value()] == 1) {
+        d.Assign(u"Parent", qint64(0));
+        moved.push_back(p);
+        break;
+      }
+      p = found.value();
+    }
+    for (const size_t p : walk) state[p] = 2;
+  }
+  std::sort(moved.begin(), moved.end());
+  return moved;
+}
+
+void claPage::RecomputeHasSubPages(std::vector<std::unique_ptr<claPage>>& pages) {
+  QSet<qint64> parents;
+  for (size_t i = 1; i < pages.size(); ++i) parents.insert(pages[i]->Dyn().GetInt(u"Parent"));
+  for (size_t i = 1; i < pages.size(); ++i) {
+    claDynamicVariables& d = pages[i]->Dyn();
+    const qint64 id = d.GetInt(u"Id");
+    const bool has = id == 1 || parents.contains(id);
+    if (d.GetBool(u"HasSubPages") != has) d.Assign(u"HasSubPages", has);
+  }
 }

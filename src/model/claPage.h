@@ -189,6 +189,18 @@ class claPage : public claEditorPart {
 
   claPage* GuessedMobileStartPage = nullptr;  // not owned
 
+  // Breaks the loops of "Parent" references among `pages` (position 0 holds no page) that would
+  // make every walk up the tree endless: a page whose parent closes a loop (itself, or a page
+  // below it) moves to the top level, its "Parent" set to 0, which breaks that loop. With
+  // `missingParents`, a page whose parent is no page of the list moves there too. Answers the
+  // positions of the pages moved, in list order. Writes the stores directly: for loading only.
+  static std::vector<size_t> MoveParentLoopsToTopLevel(std::vector<std::unique_ptr<claPage>>& pages,
+                                                       bool missingParents);
+
+  // Sets every page's "HasSubPages" to whether a page names it as parent (the start page, id 1,
+  // always has them). Writes the stores directly: for loading only.
+  static void RecomputeHasSubPages(std::vector<std::unique_ptr<claPage>>& pages);
+
   // Where the project file lies, for storing an alias relative to it; empty while the project has
   // no file (the alias then stays absolute). Set by the document's file handling.
   static QString ProjectFilePath(const claProject* project);

@@ -475,6 +475,7 @@ class claPageArea : public claEditorPart {
   // and item (the media key's sign: 0 skipped, below 0 the drop stops).
   class DropClosing;
   void InsertDropped(std::unique_ptr<claPageItem> item, DropClosing& closing);
+  void FitDropped(claDynamicVariables& d) const;
   qint64 DropPicture(const QString& path, QPoint at, DropClosing& closing);
   // One drag step's parts.
   void DragGuide(qint64 x, qint64 y);

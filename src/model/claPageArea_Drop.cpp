@@ -1,6 +1,7 @@
 // Drops onto an area: items parked by a palette tool or by another canvas, picture files, pictures
 // and text from other programs. Each new item lands on top of the shown space, selected, as its own
-// undo step; a drop never moves anything and never changes the drag's source.
+// undo step; new items from the palette or from elsewhere lie inside the area's content box. A
+// drop never moves anything already there and never changes the drag's source.
 #include "claPageArea.h"
 
 #include "Multilingual.h"
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -138,6 +141,27 @@ class claPageArea::DropClosing {
   claPageArea& mArea;
 };
 
+// A new item dropped from the palette or from another program lies inside the area's content box,
+// where the user can see and reach it: one wider than the box is narrowed to its width (a picture,
+// or an item whose ratio is locked, keeps its ratio), and one placed across an edge moves in. An
+// item taller than the box starts at its top, and the area grows down to it as for every item.
+void claPageArea::FitDropped(claDynamicVariables& d) const {
+  const qint64 boxWidth = DrawContentWidth > 0 ? DrawContentWidth : Width();
+  const qint64 boxHeight = DrawContentHeight > 0 ? DrawContentHeight : Height();
+  qint64 width = d.GetInt(u"Width"), height = d.GetInt(u"Height");
+  if (boxWidth > 0 && width > boxWidth) {
+    if (d.GetBool(u"KeepAspectRatio") && width > 0)
+      height = std::max<qint64>(1, qint64(std::llround(double(height) * double(boxWidth) / double(width))));
+    width = boxWidth;
+    d.Assign(u"Width", width);
+    d.Assign(u"Height", height);
+  }
+  const qint64 left = std::clamp(d.GetInt(u"Left"), qint64(0), std::max<qint64>(0, boxWidth - width));
+  const qint64 top = std::clamp(d.GetInt(u"Top"), qint64(0), std::max<qint64>(0, boxHeight - height));
+  d.Assign(u"Left", left);
+  d.Assign(u"Top", top);
+}
+
 void claPageArea::InsertDropped(std::unique_ptr<claPageItem> item, DropClosing& closing) {
   if (claUndoManager* journal = mProject->UndoManager()) {
     journal->StopStep(Multilingual::GetString(QStringLiteral("UndoInsert")));
@@ -171,7 +195,8 @@ void claPageArea::Event_DropObject(const QMimeData* drag, int action) {
     if (!holder || !*holder || !**holder) continue;
     // Dragged out of a canvas: each item keeps its offset from the pointer. A palette tool: its
     // rectangle is centred on the pointer.
-    QRect box = i < boxes.size() && !boxes[i].isNull() ? boxes[i].translated(at)
+    const bool fromCanvas = i < boxes.size() && !boxes[i].isNull();
+    QRect box = fromCanvas ? boxes[i].translated(at)
                                                        : QRect(at.x() - toolSize.width() / 2,
                                                                at.y() - toolSize.height() / 2, toolSize.width(),
                                                                toolSize.height());
@@ -183,6 +208,8 @@ void claPageArea::Event_DropObject(const QMimeData* drag, int action) {
       d.Assign(u"Width", qint64(box.width()));
       d.Assign(u"Height", qint64(box.height()));
     }
+    // Items dragged out of a canvas keep their places to one another, as their outlines showed.
+    if (!fromCanvas) FitDropped(d);
     InsertDropped(std::move(copy), closing);
     store.RemoveItem(keys[i]);
     parked = true;
@@ -243,6 +270,7 @@ void claPageArea::Event_DropObject(const QMimeData* drag, int action) {
     d.Assign(u"Width", kTextWidth);
     d.Assign(u"Height", kTextHeight);
     d.Assign(u"Id", mProject->GetId());
+    FitDropped(d);
     // The text goes in as plain text through the editing path, never read as stored runs: its
     // "|", "\" and "~" stay characters of the text.
     item->Initialize();
@@ -280,6 +308,7 @@ qint64 claPageArea::DropPicture(const QString& path, QPoint at, DropClosing& clo
   d.Assign(u"SourceTop", qint64(0));
   if (svg || type == QLatin1String("gif")) d.Assign(u"CalculatePicture", false);
   d.Assign(u"KeepAspectRatio", true);
+  FitDropped(d);
   InsertDropped(std::move(item), closing);
   return 1;
 }

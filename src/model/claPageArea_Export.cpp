@@ -19,6 +19,7 @@
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -181,9 +182,17 @@ void claPageArea::ExportBack(claHtmlFile& html, claCreateWebsite& website, qint6
   const QString htmlId = claPageItem::CleanIdentifier(own.GetString(u"HtmlId"));
   const QString idAttribute = htmlId.isEmpty() ? QString() : QLatin1String(" id=\"") + htmlId + QLatin1Char('"');
 
+  // The landmark the area stands for (the site's header, navigation, main content, footer), as
+  // its layout named it; only the four names assistive software knows reach the page.
+  const QString role = t.Lookup(u"LandmarkRole", claValue(QString())).ToString();
+  static const QStringList kRoles{QStringLiteral("banner"), QStringLiteral("navigation"), QStringLiteral("main"),
+                                  QStringLiteral("contentinfo")};
+  const QString roleAttribute = kRoles.contains(role) ? QLatin1String(" role=\"") + role + QLatin1Char('"') : QString();
+
   const qint64 id = t.GetInt(u"Id");
   const QString outerClass = website.Style->AddStyle(id, QStringLiteral("pageArea"), outer);
-  html.Write(QLatin1String("<div class=\"") + outerClass + classes + QLatin1Char('"') + idAttribute + QLatin1Char('>'));
+  html.Write(QLatin1String("<div class=\"") + outerClass + classes + QLatin1Char('"') + idAttribute + roleAttribute +
+             QLatin1Char('>'));
   html.Write(mBackground->VideoCode);
 
   if (!mProject) throw claNilObjectException(QStringLiteral("An area of no project has no master text style."));

@@ -73,6 +73,7 @@ void claPage::ExportPasswordPrologue(claHtmlFile& html, claCreateWebsite& websit
   }
 
   const QString folder = website.RequireSupportResource(QStringLiteral("passwordProtection"));
+  website.RequireSupportResource(QStringLiteral("serverKit"));  // where the login keeps its wrong tries
   const QString from = html.File ? html.File->OutputFile() : QString();
   const auto literal = [](const QString& text) -> QString { return u'\'' + claCreateWebsite::GetPhpSingleQuotedString(text) + u'\''; };
   const auto quoted = [&](const QString& text) -> QString { return u'"' + website.GetPhpArgumentString(text) + u'"'; };

@@ -77,6 +77,42 @@ void claProjectPageCommands::Finish() {
   mView.InvalidateList();
 }
 
+namespace {
+// The page a new page takes its layout from: the selected page when it is an ordinary one of the
+// site, else the start page; null when there is none.
+const claPage* LayoutReference(claProject& project, qint64 listId) {
+  const auto ordinary = [](const claPage* p) {
+    if (!p) return false;
+    const claDynamicVariables& d = p->Dyn();
+    return !d.GetBool(u"IsExternalMenuLink") && d.GetString(u"Alias").isEmpty() && !d.GetBool(u"DisableContent");
+  };
+  const claPage* selected = claPageTree::Of(project).PageOf(project, listId);
+  if (ordinary(selected)) return selected;
+  const claPage* start = project.Page.size() > 1 ? project.Page[1].get() : nullptr;
+  return ordinary(start) ? start : nullptr;
+}
+
+// A new page is laid out as the pages beside it: the same template page, and in the same order
+// an area for each of the reference's areas that follows an area template, so that the site's
+// shared header, menu and footer are on it at once. Their own content stays with the reference.
+void TakeLayout(claProject& project, claPage& page, const claPage& reference) {
+  const claDynamicVariables& from = reference.Dyn();
+  if (project.GetTemplatePage(from.GetInt(u"TemplatePage")))
+    page.Dyn().Assign(u"TemplatePage", from.GetInt(u"TemplatePage"));
+  for (size_t i = 1; i < reference.Area.size(); ++i) {
+    const claDynamicVariables& own = reference.Area[i]->Dyn();
+    const qint64 shared = own.GetInt(u"TemplateArea");
+    if (shared == 0 || !project.GetTemplateArea(shared)) continue;
+    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), project.GetId(),
+                                              QString());
+    area->Dyn().Assign(u"Width", own.Value(u"Width"));
+    area->Dyn().Assign(u"Height", own.Value(u"Height"));
+    area->Dyn().Assign(u"TemplateArea", shared);
+    page.Area.push_back(std::move(area));
+  }
+}
+}  // namespace
+
 qint64 claProjectPageCommands::ParentForNewEntry(bool directoryCounts) const {
   const claPage* selected = claPageTree::Of(mProject).PageOf(mProject, mView.ListId());
   if (!selected) return 1;
@@ -146,7 +182,9 @@ bool claProjectPageCommands::Add(qint64 tag) {
     auto page = std::make_unique<claPage>(&mProject, std::make_unique<claDynamicVariables>(&mProject), id, parent,
                                           name);
     claDynamicVariables& d = page->Dyn();
-    if (tag == AddMenuLink) {
+    if (tag == AddPage) {
+      if (const claPage* reference = LayoutReference(mProject, mView.ListId())) TakeLayout(mProject, *page, *reference);
+    } else if (tag == AddMenuLink) {
       d.Assign(u"IsExternalMenuLink", true);
       d.Assign(u"MenuTitle", Text("PageDefaultMenuLinkMenuTitle"));
     } else if (external) {

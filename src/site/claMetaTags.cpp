@@ -10,6 +10,9 @@
 #include "claUsedMedia.h"
 #include "Multilingual.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 claMetaTags::claMetaTags(claDynamicVariables* store, const QString& prefix, claProject* project)
     : claItemPart(store, prefix, project) {
   AddPartDefaults(u"MetaTagLanguage", "meta tags", prefix, [&](claPropertyTable& t) { Declare(t, prefix); });
@@ -41,6 +44,15 @@ QString claMetaTags::LanguageCode(int number) {
   const qsizetype open = caption.lastIndexOf(u'(', close);
   if (open < 0 || close - open != 3) return {};
   return caption.mid(open + 1, 2);
+}
+
+void claMetaTags::SetNewSiteLanguage(claProject& project) {
+  if (!project.Dyn().GetString(u"MetaTagLanguage").isEmpty()) return;
+  // The two letters of the folder's code, as the site's language popup offers them.
+  const QString code = Multilingual::LanguageCode(QFileInfo(Multilingual::LanguageFolder()).fileName()).left(2).toLower();
+  if (code.size() != 2 || !std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+    return;
+  project.Dyn().Assign(u"MetaTagLanguage", code);
 }
 
 QString claMetaTags::GetMetatagLanguageDisplayName(const QString& code) {

@@ -30,6 +30,11 @@ class claMetaTags : public claItemPart {
   // them (1-based): the two letters in the last parentheses of its caption.
   static constexpr int kLanguageCount = 39;
   static QString LanguageCode(int number);
+  // A new site speaks the language the user works in: a project whose content language is not set
+  // (a new one, or one made from a design that sets none) takes the two-letter code of the
+  // interface language. A plain write, no undo step: it belongs to the making of the site, and
+  // the user changes it in the site's meta tags like any other value.
+  static void SetNewSiteLanguage(claProject& project);
 
   // The file name, within one build run, for a generated support file `name` ("manifest.json")
   // with `content`: stem, "_", a number that is the same for the same content in this run and

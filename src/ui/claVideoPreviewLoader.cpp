@@ -1,6 +1,8 @@
 #include "claVideoPreviewLoader.h"
 
+#include "claHost.h"
 #include "claItemMedia.h"
+#include "claReplyReader.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -30,17 +32,16 @@ void claVideoPreviewLoader::Install(QObject* owner) {
       [network](const QUrl& address, std::function<void(int, const QByteArray&)> done) -> std::shared_ptr<void> {
         if (!network) return {};
         QNetworkRequest request(address);
-        request.setTransferTimeout(60000);
+        request.setTransferTimeout(kTimeoutMs);
         QNetworkReply* reply = network->get(request);
         auto download = std::make_shared<Download>();
         download->reply = reply;
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
-          const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-          const QByteArray body = reply->readAll();
-          reply->deleteLater();
+        claReplyReader::Read(reply, kMaxStillBytes, kTimeoutMs, [done, address](const claReplyReader::Result& result) {
+          if (!result.error.isEmpty())
+            Host().AddToProtocol(QStringLiteral("The video still %1 was not loaded: %2").arg(address.toString(), result.error));
           // The callback may release this download (a second try replaces it): it runs on a copy.
           const auto callback = done;
-          callback(status, body);
+          callback(result.status, result.body);
         });
         return download;
       });

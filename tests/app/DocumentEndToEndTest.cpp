@@ -7,7 +7,11 @@
 #include "Multilingual.h"
 #include "claApplication.h"
 #include "claBinaryStream.h"
+#include "claDialogButton.h"
 #include "claDynamicVariables.h"
+#include "claFormElement.h"
+#include "claItemFactory.h"
+#include "claItemForm.h"
 #include "claEditor.h"
 #include "claHtmlPreview.h"
 #include "claItemText.h"
@@ -21,13 +25,18 @@
 #include "claTestUserInterface.h"
 #include "claToolItemText.h"
 #include "claTools.h"
+#include "winBuildError.h"
 #include "winDocument.h"
+#include "winMissingValues.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -324,3 +333,85 @@ TEST_F(DocumentEndToEnd, ADesignOpensAsAnUntitledSiteThatNoSaveWritesOver) {
 }
 
 }  // namespace
+
+// Regression: a site lacking four settings raised four build error dialogs in a row during one
+// export. The export from the menu asks for all four in one sheet, and the site is built with
+// what was typed there.
+TEST_F(DocumentEndToEnd, AnExportLackingFourSettingsAsksForThemInOneSheet) {
+  QPointer<winDocument> window = app().NewFile();
+  ASSERT_TRUE(window);
+  window->timDesigns.stop();
+  ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+  claProject& project = *window->Project();
+  project.Dyn().Assign(u"SitemapXmlCreate", true);
+  claPage& start = *project.Page[1];
+  const auto addArea = [&](claPage& page) -> claPageArea& {
+    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), project.GetId(),
+                                              QString());
+    area->Dyn().Assign(u"Width", qint64(980));
+    area->Dyn().Assign(u"Height", qint64(400));
+    page.Area.push_back(std::move(area));
+    return *page.Area.back();
+  };
+  claPageArea& area = addArea(start);
+  const auto addItem = [&](const char* type, qint64 top) -> claPageItem& {
+    auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"Id", project.GetId());
+    d.Assign(u"Left", qint64(20));
+    d.Assign(u"Top", top);
+    d.Assign(u"Width", qint64(400));
+    d.Assign(u"Height", qint64(150));
+    item->CallSetBase(&project);
+    area.Space[0]->Item.push_back(std::move(item));
+    return *area.Space[0]->Item.back();
+  };
+  addItem("Cart", 10);
+  auto& form = dynamic_cast<claItemForm&>(addItem("Form", 100));
+  form.Dyn().Assign(u"HasPrivacyOptIn", false);
+  form.Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr))->Record().Assign(u"Name", QStringLiteral("name"));
+  window->canAddPage_MenuAction(1);
+  addArea(*project.Page.back()).Dyn().Assign(u"Blog", true);
+
+  // Answers the sheet with a value each setting takes; counts every dialog that asks.
+  int sheets = 0, single = 0;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || w->property("answered").toBool()) continue;
+      if (qobject_cast<winBuildError*>(w)) {
+        w->setProperty("answered", true);
+        ++single;
+        qobject_cast<winBuildError*>(w)->pusCancel()->click();
+      } else if (auto* sheet = qobject_cast<winMissingValues*>(w)) {
+        sheet->setProperty("answered", true);
+        ++sheets;
+        Shot(*sheet, "missing-values");
+        for (size_t i = 0; i < sheet->Fields().size(); ++i) {
+          const QString caption = sheet->Captions()[i]->text();
+          sheet->Fields()[i]->setText(caption == Multilingual::GetString(QStringLiteral("ProjectPropertyPageUrl"))
+                                          ? QStringLiteral("www.example.org")
+                                      : caption == Multilingual::GetString(QStringLiteral("ProjectPropertyAdminPassword"))
+                                          ? QStringLiteral("a long secret")
+                                          : QStringLiteral("owner@example.com"));
+        }
+        sheet->pusOK()->click();
+      }
+    }
+  });
+  answer.start();
+  const QString site = temp.filePath(QStringLiteral("export/site"));
+  QDir().mkpath(QFileInfo(site).absolutePath());
+  TestUserInterface().SetSaveFileAnswer(site);
+  window->MenuItem(QStringLiteral("ExportWebsite"))->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return JobsDone(window) && sheets > 0; }, 60000)) << "no sheet asked";
+  answer.stop();
+  EXPECT_EQ(sheets, 1);
+  EXPECT_EQ(single, 0) << "a value was asked for on its own";
+  EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), QStringLiteral("https://www.example.org"));
+  EXPECT_TRUE(ReadAll(site + QStringLiteral("/sitemap.xml")).contains("https://www.example.org/"));
+  EXPECT_TRUE(ReadAll(site + QStringLiteral("/support/store/checkout0.php")).contains("owner@example.com"));
+  qDeleteAll(window->findChildren<QMessageBox*>());
+  window->SetContentsChanged(false);
+}

@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1354,4 +1355,124 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
   read = SaveAndRead();
   ASSERT_TRUE(read);
   EXPECT_EQ(areaItems(*read).size(), 2u) << "undo left the group";
+}
+
+namespace {
+
+// The project of the drop test: the page of kPageWidth with one area of `width` x `height` and
+// three more pages for the menu to list.
+void WriteDropProject(const QString& file, qint64 width, qint64 height, qint64* areaId) {
+  claProject project;
+  *areaId = AddPageWithOneArea(project, kPageWidth, [&](claPageArea& area) {
+    area.Dyn().Assign(u"Width", width);
+    area.Dyn().Assign(u"Height", height);
+  });
+  project.Page[1]->Dyn().Assign(u"HasSubPages", true);
+  for (const char* name : {"about", "products", "contact"}) {
+    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                     project.GetId(), 1, QString::fromLatin1(name)));
+    project.Page.back()->Dyn().Assign(u"MenuTitle", QString::fromLatin1(name));
+  }
+  ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
+}
+
+}  // namespace
+
+// Regression: an item dropped from the palette was centred on the pointer whatever lay there, so a
+// menu dropped at the top edge of an area began above the page with most of its entries. Dropped
+// at the top edge, near the right edge and into a small area, each item lies inside its area, which
+// grows down to it; the exported page shows every entry of the menu inside the page.
+TEST_F(PaletteDragProgram, ADropAtAnAreasEdgeOrIntoASmallAreaLiesInsideTheArea) {
+  const struct {
+    const char* name;
+    qint64 areaWidth, areaHeight;
+    const char* tool;
+    QPoint drop;  // from the area's content box's top left corner
+  } cases[] = {
+      {"a menu at the top edge", kPageWidth, 600, "MenuToolMenu", {300, 4}},
+      {"a text near the right edge", kPageWidth, 600, "TextToolText", {kPageWidth - 6, 300}},
+      {"a picture into a small area", 300, 80, "PictureToolPicture", {150, 40}},
+  };
+  bool started = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDropProject(file, c.areaWidth, c.areaHeight, &areaId);
+    saved = ReadAll(file);
+    if (started) program.Stop();
+    OpenPage(started);
+    started = true;
+    if (HasFatalFailure() || IsSkipped()) return;
+    const QRect before = Box(program.Last().Area(areaId)["content"]);
+    OpenAt(before.topLeft() + QPoint(int(c.areaWidth / 2), int(c.areaHeight / 2)));
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+        << "the double click opened no area; " << program.Errors().toStdString();
+    Drag(Text(c.tool), before.topLeft() + c.drop);
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["items"].toInteger() == 1; }))
+        << "the drop added no item; " << program.Errors().toStdString();
+    Shot(QStringLiteral("xdo-inside-") + QString::fromLatin1(c.tool));
+    std::unique_ptr<claProject> read = SaveAndRead();
+    ASSERT_TRUE(read);
+    const std::vector<claPageItem*> items = ItemsOf(*read->Page[1]->Area[1]);
+    ASSERT_EQ(items.size(), 1u);
+    const claDynamicVariables& d = items.front()->Dyn();
+    const QRect item(int(d.GetInt(u"Left")), int(d.GetInt(u"Top")), int(d.GetInt(u"Width")), int(d.GetInt(u"Height")));
+    EXPECT_GE(item.left(), 0);
+    EXPECT_GE(item.top(), 0);
+    EXPECT_LE(item.left() + item.width(), c.areaWidth) << "past the area's right edge";
+    // The area as the editor shows it now holds the whole item.
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+      const QRect content = Box(l.Area(areaId)["content"]);
+      return content.contains(QRect(content.topLeft() + item.topLeft(), item.size()).adjusted(0, 0, -1, -1));
+    })) << "the area does not hold the item at " << item.x() << ", " << item.y() << " (" << item.width() << " x "
+        << item.height() << "); " << QJsonDocument(program.Last().Area(areaId)).toJson().toStdString();
+
+    if (QByteArray(c.tool) == "MenuToolMenu") {
+      // Every entry of the menu in the exported page lies inside the page.
+      SOLVANTO_REQUIRE_CHROMIUM();
+      QTemporaryDir out;
+      const claExportedPages exported = claExportPages(*read, out.path(), {read->Page[1].get()});
+      ASSERT_EQ(exported.files.size(), 1);
+      claBrowserProbe probe;
+      claBrowserProbe::Options options;
+      options.width = int(kPageWidth) + 100;
+      options.script = QStringLiteral("return boxes('a[href]');");
+      const claBrowserProbe::Result r = probe.OpenFile(exported.files[0], options);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QJsonArray links = r.value.toArray();
+      EXPECT_EQ(links.size(), 4) << r.dom.toStdString();
+      for (const QJsonValue& link : links) {
+        EXPECT_TRUE(link["visible"].toBool());
+        EXPECT_GE(link["y"].toDouble(), 0.0) << "an entry lies above the page";
+        EXPECT_LE(link["x"].toDouble() + link["width"].toDouble(), double(kPageWidth) + 100.0);
+      }
+    }
+  }
+}
+
+// Regression: with an area selected, a click on a page in the project list kept the area's panel,
+// so a title typed there went into the area's identifier. After the click the panel shows the page,
+// the typed title is the page's, and no area changed.
+TEST_F(PaletteDragProgram, AClickOnAPageInTheListShowsThePageAndTakesTheTitleTypedThere) {
+  WriteProject();
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  ClickAt(content.topLeft() + QPoint(200, 200));
+  const QString areaSection = Text("AreaPropertyPageArea");
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasSection(areaSection); }))
+      << "the click selected no area; " << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
+  ClickAt(program.Last().PageRow(1).center());
+  const QString titleRow = Text("PagePropertyTitle");
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(titleRow) && !l.HasSection(areaSection); }))
+      << "the panel does not show the clicked page; "
+      << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
+  ClickAt(Box(program.Last().PanelRow(titleRow)["value"]).center());
+  Key("ctrl+a");
+  ASSERT_TRUE(session.Type(QStringLiteral("About us")));
+  Key("Return");
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Page[1]->Dyn().GetString(u"Title"), QStringLiteral("About us"));
+  EXPECT_EQ(read->Page[1]->Dyn().GetString(u"MenuTitle"), QStringLiteral("About us")) << "the menu title did not follow";
+  EXPECT_EQ(read->Page[1]->Area[1]->Dyn().GetString(u"HtmlId"), QString()) << "the title went into the area";
 }

@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +82,17 @@ TEST(StartUp, ARefusedArgumentSaysWhatItIs) {
   const QString pipe = dir.filePath("pipe.svp");
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   const QString gone = dir.filePath("gone.svp");
+  const QString loop = dir.filePath("loop.svp");
+  ASSERT_TRUE(QFile::link(dir.filePath("back.svp"), loop));
+  ASSERT_TRUE(QFile::link(loop, dir.filePath("back.svp")));
+  const QString dangling = dir.filePath("dangling.svp");
+  ASSERT_TRUE(QFile::link(gone, dangling));
+  // A name with a byte that is no UTF-8: the program gets it as Qt decodes the argument.
+  const QByteArray rawName = QFile::encodeName(dir.path()) + "/site\xff.svp";
+  const int rawFile = ::open(rawName.constData(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(rawFile, 0);
+  ::close(rawFile);
+  const QString notText = QString::fromLocal8Bit(rawName);
   const struct {
     const char* name;
     QString argument;
@@ -90,6 +103,9 @@ TEST(StartUp, ARefusedArgumentSaysWhatItIs) {
       {"nothing of that name", gone, false, "there is no such file"},
       {"a folder", folder, false, "is a folder, not a project file"},
       {"a pipe", pipe, false, "is a pipe, a device or a socket, not a project file"},
+      {"links that lead to each other", loop, false, "symbolic links that lead round in a loop"},
+      {"a link to nothing", dangling, false, "there is no such file"},
+      {"a name that is no text", notText, false, "bytes that are not text"},
   };
   for (const auto& row : rows) {
     const claStartUp::CommandLine line = claStartUp::ParseCommandLine({"solvanto", row.argument});

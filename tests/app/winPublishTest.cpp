@@ -776,3 +776,33 @@ TEST_F(PublishHosting, HostingEventsSetTheStatusAndTheStartFolderByTheirRules) {
   }
   EXPECT_TRUE(keychain->items.isEmpty());
 }
+
+// After an upload that failed the dialog is back at its folder list with nothing running: its
+// left button cancels again instead of reading "Stop". A long status line leaves the window's
+// width alone.
+TEST_F(PublishDialog, AFailedUploadGivesTheButtonBackItsCancelAndLongStatusKeepsTheWidth) {
+  StartServer(false);
+  auto w = Dialog();
+  const QString cancel = Multilingual::GetString(QStringLiteral("ButtonCancel"));
+  EXPECT_EQ(w->pusCancel()->text(), cancel);
+  const int width = w->width();
+  const int least = w->minimumSizeHint().width();
+  w->staStatus()->setText(QString(400, u'x'));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->minimumSizeHint().width(), least);
+  EXPECT_EQ(w->width(), width);
+
+  FillFtp(*w, false);
+  TestUserInterface().SetQuestionAnswer(true);
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 20000)) << w->staStatus()->text().toStdString();
+  w->lstFolder()->clearSelection();
+  w->PublishWebsite(false, false);
+  ASSERT_EQ(w->pusCancel()->text(), Multilingual::GetString(QStringLiteral("ButtonStop")));
+  // The client reports the run as broken off.
+  w->tcpServer_PublishFinished(false);
+  EXPECT_EQ(w->pusCancel()->text(), cancel);
+  EXPECT_TRUE(w->pusOK()->isVisible());
+  w->pusCancel_Action();
+  EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
+}

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
@@ -129,14 +130,60 @@ TEST(PropertyRecord, DesignFlagEmptiesCriticalTextsAndRestoresDesignDefaults) {
   EXPECT_EQ(asProject.GetBytes(u"BlogBlogName"), QByteArray("Typed name"));
 }
 
-TEST(PropertyRecord, OversizedKeyIsCutOnACharacterBoundary) {
-  claDynamicVariables d;
-  const QString key = QString(254, QLatin1Char('k')) + QString::fromUtf8("ü");  // 256 bytes
-  d.Assign(key, qint64(1));
-  claDynamicVariables back;
-  back.DeSerialize(d.Serialize(false), false);
-  ASSERT_EQ(back.Count(), 1);
-  EXPECT_EQ(back.Key(0), QString(254, QLatin1Char('k')));
+// A record holds a key in at most 255 bytes, while entries are told apart by their whole keys:
+// whatever the keys, a record must read back to the same entries after every save.
+TEST(PropertyRecord, KeysARecordCannotHoldWholeReadBackAsDistinctEntries) {
+  // A record of two integer entries with the given key bytes, as a file holds them.
+  const auto record = [](const QByteArray& first, const QByteArray& second) {
+    QByteArray bytes;
+    claBinaryStream s(&bytes);
+    s.WriteInt32(2);
+    for (const QByteArray& key : {first, second}) {
+      s.WriteInt32(claDynamicVariables::TagInteger);
+      s.WriteByte(quint8(key.size()));
+      s.WriteBytes(key);
+      s.WriteInt32(qint32(key.size()));
+    }
+    s.Close();
+    return bytes;
+  };
+  const QString ascii(254, QLatin1Char('k'));
+  struct Case {
+    const char* name;
+    std::function<void(claDynamicVariables&)> fill;
+  };
+  const std::vector<Case> cases = {
+      {"a key of 256 bytes ending in a two-byte character",
+       [&](claDynamicVariables& d) { d.Assign(QString(ascii + QString::fromUtf8("ü")), qint64(1)); }},
+      {"two keys alike in their first 255 bytes",
+       [&](claDynamicVariables& d) {
+         d.Assign(QString(ascii + QStringLiteral("ab")), qint64(1));
+         d.Assign(QString(ascii + QStringLiteral("ac")), qint64(2));
+       }},
+      {"two keys of damaged UTF-8 that decode to more than 255 bytes",
+       [&](claDynamicVariables& d) {
+         d.DeSerialize(record(QByteArray(100, '\xff') + 'a', QByteArray(100, '\xff') + 'b'), false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claDynamicVariables d;
+    c.fill(d);
+    const QByteArray saved = d.Serialize(false);
+    claDynamicVariables back;
+    back.DeSerialize(saved, false);
+    ASSERT_EQ(back.Count(), d.Count());
+    for (qsizetype i = 0; i < back.Count(); ++i) {
+      EXPECT_TRUE(back.ValueAt(i) == d.ValueAt(i));
+      // A shortened key is still whole characters.
+      EXPECT_FALSE(back.Key(i).contains(QChar(0xfffd)) && !d.Key(i).contains(QChar(0xfffd)));
+    }
+    // The keys read back are ones a record holds: the next save and read change nothing.
+    EXPECT_EQ(back.Serialize(false), saved);
+    claDynamicVariables again;
+    again.DeSerialize(saved, false);
+    ExpectSameEntries(back, again);
+  }
 }
 
 // Damaged records must end in a clear error: never a crash, a hang or a huge allocation.

@@ -39,6 +39,12 @@ TEST(claDesignHead, TableOfHeads) {
       {"first version, same reader", Head(1, png, "old"), true, true, QStringLiteral("old")},
       {"no preview", Head(9, {}, "plain"), true, false, QStringLiteral("plain")},
       {"preview bytes that do not decode", Head(9, "not a picture", "kept"), true, false, QStringLiteral("kept")},
+      // Only the PNG decoder sees a preview: other plugins never run on a file of the designs folder.
+      {"a TIFF preview", Head(9, DesignHeadBytes::Encoded(190, 95, "TIFF"), "tiff"), true, false, QStringLiteral("tiff")},
+      {"a JPEG preview", Head(9, DesignHeadBytes::Encoded(190, 95, "JPEG"), "jpeg"), true, false, QStringLiteral("jpeg")},
+      {"a BMP preview", Head(9, DesignHeadBytes::Encoded(190, 95, "BMP"), "bmp"), true, false, QStringLiteral("bmp")},
+      {"a PNG claiming 30000 x 30000 pixels", Head(9, DesignHeadBytes::PngClaiming(30000, 30000), "big"), true, false,
+       QStringLiteral("big")},
       {"utf-8 information", Head(9, {}, QStringLiteral("Grün").toUtf8()), true, false, QStringLiteral("Grün")},
       {"version zero", Head(0, png, "x"), false, false, QString()},
       {"newer version", Head(10, png, "x"), false, false, QString()},

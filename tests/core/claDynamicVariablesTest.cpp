@@ -1,6 +1,7 @@
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "Multilingual.h"
 #include "claPropertyTable.h"
 #include "claProject.h"
 #include "claUndoManager.h"
@@ -197,6 +198,37 @@ TEST(PropertyStore, AStoreMadeFromATableFindsItsKeysByHandleAndText) {
     EXPECT_EQ(filled.Keys(), (QStringList{"Top", "Left", "Password", "PrefixWidth"}));
     EXPECT_EQ(filled.GetInt(kTop), 7);
   }
+}
+
+// A store that took a part's table whole refers to it: a language change made while the store
+// lives (the user switching the interface language with a project open) must neither free that
+// table under it nor pass a newer table off as the one the store holds.
+TEST(PropertyStore, APartTableOutlivesALanguageChangeWhileAStoreHoldsIt) {
+  Multilingual::LoadLanguageText(u"PartTableCaption: Before\n");
+  const claPropertyTable& before = claPartTable("language-change", QString(), [](claPropertyTable& t) {
+    t.Add(u"LanguagePartWidth", qint64(1));
+    t.Add(u"LanguagePartCaption", QByteArray("Before"));
+  });
+  claDynamicVariables store;
+  store.AddDefaults(before);
+  ASSERT_TRUE(store.StartsWith(before));
+  Multilingual::LoadLanguageText(u"PartTableCaption: After\n");
+  // The new language declares the part anew; here with a key more, so that a store taking the
+  // new table shows whether it really did.
+  const claPropertyTable& after = claPartTable("language-change", QString(), [](claPropertyTable& t) {
+    t.Add(u"LanguagePartWidth", qint64(1));
+    t.Add(u"LanguagePartCaption", QByteArray("After"));
+    t.Add(u"LanguagePartHeight", qint64(2));
+  });
+  EXPECT_EQ(after.Count(), 3);
+  EXPECT_EQ(before.Count(), 2);
+  EXPECT_TRUE(store.StartsWith(before));
+  store.SetValue(u"LanguagePartWidth", qint64(5));
+  store.AddDefaults(after);
+  EXPECT_EQ(store.Keys(), (QStringList{"LanguagePartWidth", "LanguagePartCaption", "LanguagePartHeight"}));
+  EXPECT_EQ(store.GetInt(u"LanguagePartWidth"), 5);
+  EXPECT_EQ(store.GetBytes(u"LanguagePartCaption"), QByteArray("Before"));
+  EXPECT_EQ(store.GetInt(u"LanguagePartHeight"), 2);
 }
 
 // A part's key reads its owner's entry under the part's prefix, and the literal itself without one.

@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -139,6 +140,24 @@ TEST_F(ProjectFileTest, SaveLoadSaveGivesIdenticalBytes) {
   EXPECT_EQ(p.Dyn().GetString(u"SolvantoVersion"), Host().ShortVersion());
 }
 
+// A project whose records hold keys longer than a record can hold once written (damaged UTF-8
+// grows when decoded): a save used to write two such keys as one, so a reopened project lost an
+// entry.
+TEST_F(ProjectFileTest, AProjectWithKeysTooLongForARecordReadsBackWholeAfterASave) {
+  QFile fixture(QStringLiteral(SOLVANTO_TEST_DATA "/project-long-keys.svp"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  const claProjectFile::ReadResult first = Read(fixture.readAll());
+  ASSERT_TRUE(first.project) << first.error.toStdString();
+  const QByteArray saved = Bytes(*first.project);
+  const claProjectFile::ReadResult second = Read(saved);
+  ASSERT_TRUE(second.project) << second.error.toStdString();
+  ASSERT_FALSE(second.incomplete);
+  EXPECT_EQ(Bytes(*second.project), saved);
+  ASSERT_EQ(second.project->Page.size(), first.project->Page.size());
+  for (size_t i = 1; i < first.project->Page.size(); ++i)
+    EXPECT_EQ(second.project->Page[i]->Dyn().Count(), first.project->Page[i]->Dyn().Count()) << "page " << i;
+}
+
 TEST_F(ProjectFileTest, DesignBlanksCriticalValuesAndBecomesANewSite) {
   auto project = Fixture();
   project->Dyn().Assign(u"LastPublishServer", QByteArray("ftp.example.com"));
@@ -239,18 +258,72 @@ TEST_F(ProjectFileTest, StructuralDamageIsRefused) {
   }
   {
     claProject loop;
-    claPage& a = AddPage(loop, loop.Page);
-    claPage& b = AddPage(loop, loop.Page, a.Dyn().GetInt(u"Id"));
-    claPage& c = AddPage(loop, loop.Page, b.Dyn().GetInt(u"Id"));
-    b.Dyn().Assign(u"Parent", c.Dyn().GetInt(u"Id"));
-    EXPECT_FALSE(Read(Bytes(loop)).project) << "parents in a loop";
-  }
-  {
-    claProject loop;
     AddPage(loop, loop.Page);
     claPageArea& x = AddArea(loop, loop.TemplateArea);
     x.Dyn().Assign(u"TemplateArea", x.Dyn().GetInt(u"Id"));
     EXPECT_FALSE(Read(Bytes(loop)).project) << "an area template naming itself";
+  }
+}
+
+// One bad parent link must not cost the user every page of the file.
+TEST_F(ProjectFileTest, ParentPagesInALoopMoveToTheTopLevelAndTheUserIsTold) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  struct Case {
+    const char* name;
+    // Parents by position in the page list (0: none); position 1 is the start page.
+    std::vector<int> parents;
+    std::vector<int> moved;  // positions whose page moves to the top level
+  } cases[] = {
+      {"no loop", {0, 1, 2}, {}},
+      {"two pages naming each other", {0, 3, 2}, {3}},
+      {"a page naming itself", {0, 2, 1}, {2}},
+      {"a loop of three beside a sound branch", {0, 1, 4, 5, 3}, {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claProject p;
+    for (size_t i = 0; i < c.parents.size(); ++i) AddPage(p, p.Page);
+    for (size_t i = 0; i < c.parents.size(); ++i)
+      p.Page[i + 1]->Dyn().Assign(u"Parent", c.parents[i] ? p.Page[size_t(c.parents[i])]->Dyn().GetInt(u"Id") : qint64(0));
+    auto read = Read(Bytes(p));
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    const claProject& got = *read.project;
+    ASSERT_EQ(got.Page.size(), p.Page.size()) << "every page is kept";
+    for (size_t i = 1; i < got.Page.size(); ++i) {
+      const bool moved = std::find(c.moved.begin(), c.moved.end(), int(i)) != c.moved.end();
+      const qint64 before = p.Page[i]->Dyn().GetInt(u"Parent");
+      EXPECT_EQ(got.Page[i]->Dyn().GetInt(u"Parent"), moved ? 0 : before) << "page " << i;
+      // Every walk up the tree ends.
+      QSet<qint64> seen;
+      for (qint64 id = got.Page[i]->Dyn().GetInt(u"Id"); id != 0;) {
+        ASSERT_FALSE(seen.contains(id)) << "page " << i << " is still in a loop";
+        seen.insert(id);
+        qint64 parent = 0;
+        for (size_t k = 1; k < got.Page.size(); ++k)
+          if (got.Page[k]->Dyn().GetInt(u"Id") == id) parent = got.Page[k]->Dyn().GetInt(u"Parent");
+        id = parent;
+      }
+    }
+    EXPECT_EQ(got.ChangedByLoad, !c.moved.empty());
+    ASSERT_EQ(got.LoadNotes.size(), c.moved.empty() ? 0 : 1);
+    for (int m : c.moved) {
+      const QString name = p.Page[size_t(m)]->Dyn().GetString(u"Name");
+      EXPECT_TRUE(got.LoadNotes[0].contains(u'"' + name + u'"')) << got.LoadNotes[0].toStdString();
+    }
+    if (!c.moved.empty()) {
+      // The list shows a page as a parent exactly when a page names it.
+      for (size_t i = 2; i < got.Page.size(); ++i) {
+        bool named = false;
+        for (size_t k = 1; k < got.Page.size(); ++k)
+          named |= got.Page[k]->Dyn().GetInt(u"Parent") == got.Page[i]->Dyn().GetInt(u"Id");
+        EXPECT_EQ(got.Page[i]->Dyn().GetBool(u"HasSubPages"), named) << "page " << i;
+      }
+      // Saved again, the repaired tree reads without any repair.
+      auto again = Read(Bytes(*read.project));
+      ASSERT_TRUE(again.project);
+      EXPECT_FALSE(again.project->ChangedByLoad);
+      EXPECT_TRUE(again.project->LoadNotes.isEmpty());
+    }
   }
 }
 

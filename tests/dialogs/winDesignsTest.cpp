@@ -154,15 +154,21 @@ TEST_F(DesignsDialog, ListsDesignAndProjectFilesSortedWithoutHiddenForeignOrFold
   WriteFile(Path("A.svp"), Head(9, {}, "a"));
   WriteFile(Path("c.svd"), Head(9, {}, "c"));
   WriteFile(Path(".hidden.svd"), Head(9, {}, "h"));
+  // Extensions in capitals, as another system may write them, are designs all the same.
+  WriteFile(Path("X.SVD"), Head(9, {}, "x"));
+  WriteFile(Path("y.Svp"), Head(9, {}, "y"));
   WriteFile(Path("notes.txt"), "text");
+  WriteFile(Path("picture.svd.png"), DesignHeadBytes::Png(4, 4));
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.svd")));
   winDesigns w(dir.path(), true);
   Open(w);
-  ASSERT_EQ(w.canDesigns->File.size(), 4u);
+  ASSERT_EQ(w.canDesigns->File.size(), 6u);
   EXPECT_EQ(QFileInfo(w.canDesigns->File[1]).fileName(), QStringLiteral("A.svp"));
   EXPECT_EQ(QFileInfo(w.canDesigns->File[2]).fileName(), QStringLiteral("b.svd"));
   EXPECT_EQ(QFileInfo(w.canDesigns->File[3]).fileName(), QStringLiteral("c.svd"));
-  EXPECT_EQ(w.canDesigns->EntryCount(), 8);
+  EXPECT_EQ(QFileInfo(w.canDesigns->File[4]).fileName(), QStringLiteral("X.SVD"));
+  EXPECT_EQ(QFileInfo(w.canDesigns->File[5]).fileName(), QStringLiteral("y.Svp"));
+  EXPECT_EQ(w.canDesigns->EntryCount(), 10);
   EXPECT_EQ(w.canDesigns->Selected, 0);
   EXPECT_TRUE(w.cheMobile->isEnabled());
   EXPECT_TRUE(w.cheMobile->isChecked());
@@ -185,6 +191,9 @@ TEST_F(DesignsDialog, UnreadableDesignsShowTheInvalidPictureAndTheLoaderAlwaysFi
   WriteFile(Path("4-empty.svd"), QByteArray());
   WriteFile(Path("5-no-picture.svd"), Head(9, "garbage", "kept text"));
   WriteFile(Path("6-good.svd"), Head(1, Png(190, 95), "good"));
+  // A TIFF renamed to look like a PNG, as the preview of a design and as a file of the folder.
+  WriteFile(Path("7-tiff.svd"), Head(9, DesignHeadBytes::Encoded(190, 95, "TIFF"), "tiff"));
+  WriteFile(Path("8-tiff.png"), DesignHeadBytes::Encoded(190, 95, "TIFF"));
   winDesigns w(dir.path(), true);
   Open(w);
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.LoadFinished(); }, 10000));
@@ -194,7 +203,7 @@ TEST_F(DesignsDialog, UnreadableDesignsShowTheInvalidPictureAndTheLoaderAlwaysFi
   ASSERT_FALSE(invalid.isNull());
   ASSERT_FALSE(fallback.isNull());
   const auto& pictures = w.canDesigns->PreviewPicture;
-  ASSERT_EQ(pictures.size(), 7u);
+  ASSERT_EQ(pictures.size(), 8u);
   for (size_t k = 1; k <= 4; ++k) {
     EXPECT_TRUE(SamePicture(pictures[k], invalid)) << k;
     EXPECT_EQ(w.canDesigns->Info[int(k)], QString()) << k;
@@ -203,6 +212,8 @@ TEST_F(DesignsDialog, UnreadableDesignsShowTheInvalidPictureAndTheLoaderAlwaysFi
   EXPECT_EQ(w.canDesigns->Info[5], QStringLiteral("kept text"));
   EXPECT_EQ(pictures[6].size(), QSize(190, 95));
   EXPECT_EQ(w.canDesigns->Info[6], QStringLiteral("good"));
+  EXPECT_TRUE(SamePicture(pictures[7], fallback));
+  EXPECT_EQ(w.canDesigns->Info[7], QStringLiteral("tiff"));
   w.close();
 }
 

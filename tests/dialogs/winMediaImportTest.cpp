@@ -67,7 +67,7 @@ TEST(MediaImportWindow, ControlsAtTheirDesignedPlaces) {
   w.show();
   EXPECT_EQ(w.size(), QSize(735, 412));
   const std::pair<QWidget*, QRect> places[] = {
-      {w.txtComment(), {340, 49, 375, 81}},      {w.cheResize(), {194, 142, 521, 20}},
+      {w.txtComment(), {340, 49, 375, 52}},      {w.cheResize(), {194, 142, 521, 20}},
       {w.txtResizeWidth(), {218, 174, 68, 22}},  {w.txtResizeHeight(), {218, 208, 68, 22}},
       {w.cheRotate(), {194, 242, 521, 20}},      {w.canRotate(0), {218, 274, 22, 22}},
       {w.canRotate(1), {252, 274, 22, 22}},      {w.canRotate(2), {286, 274, 22, 22}},
@@ -80,6 +80,13 @@ TEST(MediaImportWindow, ControlsAtTheirDesignedPlaces) {
       {w.staRetinaWarning(), {222, 108, 499, 22}},
   };
   for (const auto& [control, place] : places) EXPECT_EQ(control->geometry(), place) << control->objectName().toStdString();
+  // Regression: the double-resolution warning lay over the description box. No two controls
+  // that show share a point.
+  for (const auto& [a, placeA] : places)
+    for (const auto& [b, placeB] : places)
+      if (a < b && !a->isHidden() && !b->isHidden())
+        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+            << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
   EXPECT_FALSE(static_cast<QWidget*>(w.canRetinaWarning())->isHidden());
   EXPECT_TRUE(static_cast<QWidget*>(w.canNameWarning())->isHidden());
   EXPECT_TRUE(w.StopButton()->isHidden());

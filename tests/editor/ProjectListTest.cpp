@@ -7,6 +7,10 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claProjectList.h"
+#include "claProperties.h"
+#include "claPropertiesEdit.h"
+#include "claPropertyEditSection.h"
+#include "claPropertyEditTextTitle.h"
 #include "claTestUserInterface.h"
 #include "claUndoManager.h"
 #include "claWindowButton.h"
@@ -430,4 +434,34 @@ TEST_F(ProjectListWindow, PaintsRowsAndScrollsALongTree) {
   Paint();
   EXPECT_EQ(Top(1), 24 - 100);
   EXPECT_EQ(list->GetIdFromPosition(Top(3) + 5, false, false), claListKey::Entry(3));
+}
+
+// A click on a page in the list shows that page's own settings, whichever area was selected on it
+// before: a title typed next goes into the page and changes no area.
+TEST_F(ProjectListWindow, AClickedPageShowsItsOwnPanelAndTakesWhatIsTyped) {
+  claPage& page = *project->GetPage(6);
+  page.Area.push_back(std::make_unique<claPageArea>(project, nullptr, 15, QStringLiteral("Header")));
+  const QString areaId = page.Area.back()->Dyn().GetString(u"HtmlId");
+  for (const qint64 shownBefore : {qint64(6), qint64(5)}) {
+    SCOPED_TRACE(shownBefore == 6 ? "the same page" : "another page");
+    list->Show(6, false);
+    page.ChangeSelection(1);
+    list->Show(shownBefore, false);
+    SendMouse(list, QEvent::MouseButtonPress, QPoint(60, Top(6) + 10), Qt::LeftButton);
+    SendMouse(list, QEvent::MouseButtonRelease, QPoint(60, Top(6) + 10), Qt::NoButton);
+    ASSERT_EQ(list->ListId, 6);
+    EXPECT_EQ(page.SelectedArea, 0);
+
+    claProperties& content = window->canProperties->Properties();
+    claPropertyEditTextTitle* title = nullptr;
+    for (qsizetype s = 1; s <= content.SectionCount() && !title; ++s)
+      for (qsizetype r = 1; r <= content.Section(s)->RowCount() && !title; ++r)
+        title = dynamic_cast<claPropertyEditTextTitle*>(content.Section(s)->Row(r));
+    ASSERT_NE(title, nullptr) << "the panel shows no page title row";
+    const QString typed = QStringLiteral("About us %1").arg(shownBefore);
+    title->CallSetFocus();
+    EXPECT_TRUE(title->CallChangeValue(typed));
+    EXPECT_EQ(page.Dyn().GetString(u"Title"), typed);
+    EXPECT_EQ(page.Area.back()->Dyn().GetString(u"HtmlId"), areaId);
+  }
 }

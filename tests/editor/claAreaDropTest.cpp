@@ -274,3 +274,52 @@ TEST_F(AreaDrop, APictureNamedAsAnotherKindIsTakenByItsContent) {
   EXPECT_EQ(f.project.Media().GetType(Int(*f.area->Item()[1], u"FileId")), "jpg");
   EXPECT_EQ(Int(*f.area->Item()[1], u"Width"), 16);
 }
+
+// Regression: a menu dropped at the top edge of a header lay above the page with most of its
+// entries, and a large picture ran past the page's edge. A drop lies inside the area's content box;
+// what is wider than the box is narrowed to it, a picture keeping its ratio.
+TEST_F(AreaDrop, ADropLiesInsideItsAreaAndWhatIsWiderIsFittedToIt) {
+  const QString wide = WriteFile(QStringLiteral("wide.png"), Encode(Picture(1000, 500), "PNG"));
+  const struct {
+    const char* name;
+    qint64 areaWidth, areaHeight;
+    std::function<std::unique_ptr<QMimeData>()> drag;
+    QPoint at;  // from the content box's origin
+    qint64 left, top, width, height;
+  } cases[] = {
+      {"a menu at the top edge", 800, 100, [] { return claToolItem::AreaTools()[3]->callAction(); }, {300, 5}, 200, 0, 200, 360},
+      {"a text tool near the right edge", 800, 500, [] { return claToolItemText().callAction(); }, {790, 250}, 450, 150, 350, 200},
+      {"a text tool into a small area", 200, 50, [] { return claToolItemText().callAction(); }, {100, 25}, 0, 0, 200, 200},
+      // The import shrinks the picture to 500 x 250 first.
+      {"a wide picture file", 300, 500, [&] { return std::unique_ptr<QMimeData>(Files({wide})); }, {100, 100}, 0, 100, 300, 150},
+      {"text from another program at the bottom corner", 800, 500,
+       [] {
+         auto data = std::make_unique<QMimeData>();
+         data->setText(QStringLiteral("Opening hours"));
+         return data;
+       },
+       {795, 495}, 482, 330, 318, 170},
+      {"a tool beside the area's left edge", 800, 500, [] { return claToolItemText().callAction(); }, {-40, 250}, 0, 150, 350, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaPointerFixture f;
+    f.project.Dyn().Assign(u"Retina", false);
+    f.area->Dyn().Assign(u"Width", c.areaWidth);
+    f.area->Dyn().Assign(u"Height", c.areaHeight);
+    f.Paint();
+    ASSERT_EQ(f.area->DrawContentWidth, c.areaWidth);
+    std::unique_ptr<QMimeData> data = c.drag();
+    ASSERT_TRUE(data);
+    Drop(f, *data, f.Content(c.at.x(), c.at.y()));
+    ASSERT_EQ(f.area->Item().size(), 2u);
+    const claPageItem& item = *f.area->Item()[1];
+    EXPECT_EQ(Int(item, u"Left"), c.left);
+    EXPECT_EQ(Int(item, u"Top"), c.top);
+    EXPECT_EQ(Int(item, u"Width"), c.width);
+    EXPECT_EQ(Int(item, u"Height"), c.height);
+    // The area reaches down to what was dropped into it.
+    f.Paint();
+    EXPECT_GE(f.area->DrawContentHeight, c.top + c.height);
+  }
+}

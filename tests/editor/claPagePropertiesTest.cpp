@@ -443,3 +443,36 @@ TEST(PageProperties, PaintsThePanelOfAProtectedPage) {
   f.canvas->SetProperties(nullptr);
   claFontUi::Install(std::move(previous));
 }
+
+// The menu entry keeps the page's name while the user names the page: the menu title follows the
+// title, in the title's undo step, until the user has given the menu a title of its own.
+TEST(PageProperties, TheMenuTitleFollowsTheTitleUntilItIsSetApart) {
+  const struct {
+    const char* name;
+    const char* menuTitle;  // before the edit; null: as the page's title
+    const char* expected;
+  } cases[] = {
+      {"a new page", nullptr, "Harbour tours"},
+      {"a menu title of its own", "Tours", "Tours"},
+      {"an emptied menu title", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelFixture f;
+    claPage& p = f.AddPage(2, 1);
+    p.Dyn().Assign(u"Title", QStringLiteral("Old name"));
+    if (c.menuTitle) p.Dyn().Assign(u"MenuTitle", QString::fromUtf8(c.menuTitle));
+    else p.Dyn().Assign(u"MenuTitle", p.Dyn().GetString(u"Title"));
+    auto content = PanelFixture::Build(p);
+    claPropertyEditTextTitle* title = nullptr;
+    for (qsizetype r = 1; r <= content->Section(1)->RowCount() && !title; ++r)
+      title = dynamic_cast<claPropertyEditTextTitle*>(content->Section(1)->Row(r));
+    ASSERT_NE(title, nullptr);
+    const qsizetype steps = f.journal->log.count();
+    title->CallSetFocus();
+    ASSERT_TRUE(title->CallChangeValue(QStringLiteral("Harbour tours")));
+    EXPECT_EQ(p.Dyn().GetString(u"Title"), QStringLiteral("Harbour tours"));
+    EXPECT_EQ(p.Dyn().GetString(u"MenuTitle"), QString::fromUtf8(c.expected));
+    EXPECT_EQ(f.journal->log.count(), steps + 1) << f.journal->log.join(", ").toStdString();
+  }
+}

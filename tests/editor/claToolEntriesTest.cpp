@@ -193,6 +193,10 @@ TEST(claToolEntries, ItemEntriesHaveTheirSizesAndPictureEntriesKeepTheAspect) {
   const QSize sizes[] = {{200, 200}, {560, 315}, {200, 200}, {200, 360}, {140, 40}, {200, 200}, {424, 30},
                          {380, 250}, {400, 340}, {400, 260}, {81, 27},   {600, 150}, {200, 200}, {200, 200},
                          {300, 28},  {100, 100}, {136, 26},  {50, 50},   {200, 200}, {140, 50}};
+  // The kind of item each entry makes: the newsletter is a form of the newsletter type.
+  const char* const types[] = {"Picture", "Media",   "Shape",  "Menu", "Button", "LinkShape", "SocialMarketing",
+                               "Gallery", "Form",    "Form",   "Counter", "Path", "Frame",   "Code",
+                               "Search",  "Animation", "Product", "Cart", "3d"};
   for (size_t i = 0; i < tools.size(); ++i) {
     auto& tool = static_cast<claToolItem&>(*tools[i]);
     SCOPED_TRACE(tool.HelpTag.toStdString());
@@ -203,6 +207,8 @@ TEST(claToolEntries, ItemEntriesHaveTheirSizesAndPictureEntriesKeepTheAspect) {
     std::any made = tool.MakeObject();
     claPageItem* item = ParkedItem(made);
     ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Type(), QString::fromLatin1(types[i]));
+    if (i == 8 || i == 9) EXPECT_EQ(item->Dyn().GetInt(u"Type") == 2, i == 9) << "form or newsletter";
     EXPECT_EQ(item->Base(), nullptr);
     EXPECT_EQ(item->Dyn().GetInt(u"Id"), 0);
     EXPECT_EQ(item->Dyn().GetBool(u"KeepAspectRatio"), i < 2);

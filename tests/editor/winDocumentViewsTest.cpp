@@ -8,6 +8,7 @@
 #include "claCodeSnippets.h"
 #include "claCodeTextArea.h"
 #include "claDynamicVariables.h"
+#include "claDocumentAutosave.h"
 #include "claEditor.h"
 #include "claHost.h"
 #include "claHtmlPreview.h"
@@ -28,6 +29,7 @@
 #include "claLabelLink.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -249,6 +251,45 @@ TEST_F(DocumentViews, SavingOnTheCodePageSavesTheEditedSnippets) {
   // Leaving the page after the save changes nothing more: the close has nothing to ask.
   window->ShowDesign();
   EXPECT_FALSE(window->ContentsChanged());
+}
+
+// The crash copy lost what was typed into the code view since its last parse: after a crash,
+// the user's code was gone.
+TEST_F(DocumentViews, TheAutosaveCopyHoldsTheCodeTypedSinceTheLastParse) {
+  // Takes the copy's bytes as the program's autosave does, on the main thread.
+  struct RecordingAutosave : claDocumentAutosave {
+    qint64 NewAutosaveId() override { return 1; }
+    int AutosavePeriod() const override { return 0; }
+    bool Save(winDocument& w) override {
+      copies << w.WriteFile1(true, false);
+      return true;
+    }
+    bool CancelQuit(winDocument&) override { return false; }
+    void RemoveWindow(winDocument&) override {}
+    QList<QByteArray> copies;
+  } recorder;
+  claDocumentAutosave* before = winDocument::Autosave();
+  winDocument::SetAutosave(&recorder);
+  AddSnippet(start, QStringLiteral("<!-- mine -->"), QStringLiteral("Welcome</title>\n"));
+  window->ShowCode();
+  WaitForJobs();
+  TypeIntoSnippet(QStringLiteral("typed "));
+  EXPECT_TRUE(window->AutosaveContentChanged);
+  window->timAutosave_Action();
+  winDocument::SetAutosave(before);
+  ASSERT_EQ(recorder.copies.size(), 1);
+  EXPECT_FALSE(window->AutosaveContentChanged);
+  QBuffer buffer(&recorder.copies[0]);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  claProjectFile::ReadResult read = claProjectFile::Read(buffer, false, QStringLiteral("copy.svp"));
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  QStringList codes;
+  for (size_t i = 1; i < read.project->Page.size(); ++i)
+    for (const auto& snippet : read.project->Page[i]->Snippets().Snippet) codes << snippet->Dyn().GetString(u"Code");
+  EXPECT_EQ(codes, QStringList{"<!-- mine typed -->"});
+  // The view goes on as the user left it.
+  EXPECT_TRUE(window->txtCode->Text().contains(QStringLiteral("<!-- mine typed -->")));
+  EXPECT_EQ(window->pagMain->currentIndex(), 1);
 }
 
 // Edit > Undo right after the view fills took the fill back, and the next parse then deleted

@@ -60,6 +60,15 @@ class ShopExport : public ::testing::Test, public claShopFixture {
     cart = AddCart(page);
     Shop().Dyn()->Assign(Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
   }
+  // PayPal with its credentials at an address that is not PayPal's, with the sandbox on or off.
+  void ForeignPaypal(bool sandbox) {
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+    d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("id"));
+    d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret"));
+    d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("http://collect.example"));
+    d.Assign(Shop().KeyOf(u"PaypalSandbox"), sandbox);
+  }
 };
 
 }  // namespace
@@ -178,6 +187,9 @@ TEST_F(ShopExport, AShopsBuildErrorsNameThePageAndATypedAddressReachesTheCheckou
       {"PayPal without credentials",
        [](ShopExport& t) { t.Shop().Dyn()->Assign(t.Shop().KeyOf(u"HasPaypal"), true); },
        {"id-typed", "secret-typed"}, {"CartMissingPaypalApiClientIdError", "CartMissingPaypalApiSecretError"}, true},
+      {"PayPal at an address that is not PayPal's, then PayPal's", [](ShopExport& t) { t.ForeignPaypal(false); },
+       {"https://api-m.paypal.com"}, {"CartPaypalApiAddressError"}, true},
+      {"PayPal's sandbox switched on over a foreign address", [](ShopExport& t) { t.ForeignPaypal(true); }, {}, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +206,12 @@ TEST_F(ShopExport, AShopsBuildErrorsNameThePageAndATypedAddressReachesTheCheckou
     for (const QString& key : c.errorKeys)
       expected << Multilingual::GetString(key, label(key == u"ProductNoCartError" ? project->Page.back().get() : page));
     EXPECT_EQ(Lines(host.reports), Lines(expected));
+    if (built && Shop().Switch(u"HasPaypal") && !Shop().Text(u"PaypalApiClientId").endsWith(QStringLiteral("typed"))) {
+      const QByteArray api = Shop().Switch(u"PaypalSandbox") ? "https://api-m.sandbox.paypal.com" : "https://api-m.paypal.com";
+      const QByteArray line = "'paypalApi' => \"" + api + '"';
+      EXPECT_TRUE(Read(Store() + QStringLiteral("/checkout0.php")).contains(line))
+          << Read(Store() + QStringLiteral("/checkout0.php")).toStdString();
+    }
     if (built && c.values.contains(QStringLiteral("typed@example.com"))) {
       EXPECT_EQ(Shop().Text(u"StoreMail"), QStringLiteral("typed@example.com"));
       EXPECT_TRUE(Read(Store() + QStringLiteral("/checkout0.php")).contains("'mail' => \"typed@example.com\""));
@@ -266,6 +284,24 @@ TEST(ShopProducts, ARecordIsKeyedByProductAndItem) {
   products.NoteModificationDate(claDate{100});
   EXPECT_EQ(products.Records.size(), 2);
   EXPECT_EQ(products.ModificationDate->seconds, 100);
+}
+
+// The shop's script tells ids apart by their letter case, so the build keeps both records and
+// each buy button finds its product; the question about a double id still sees them as one.
+TEST(ShopProducts, IdsThatDifferInCaseOnlyKeepARecordEach) {
+  claStoreProducts products;
+  products.Add(QStringLiteral("tea"), 7, QStringLiteral("$products['tea'] = 1;"), QStringLiteral("Green tea"));
+  EXPECT_TRUE(products.HeldByOtherItem(QStringLiteral("TEA"), 8));
+  EXPECT_TRUE(products.Holds(QStringLiteral("TEA")));
+  EXPECT_EQ(products.Name(QStringLiteral("TEA")), QStringLiteral("Green tea"));
+  products.Add(QStringLiteral("TEA"), 8, QStringLiteral("$products['TEA'] = 2;"), QStringLiteral("Black tea"));
+  EXPECT_EQ(products.Records, (QStringList{QStringLiteral("$products['tea'] = 1;"), QStringLiteral("$products['TEA'] = 2;")}));
+  EXPECT_EQ(products.Record(QStringLiteral("TEA")), QStringLiteral("$products['TEA'] = 2;"));
+  // Either item shown again on another page still replaces its own record only.
+  EXPECT_TRUE(products.HeldByOtherItem(QStringLiteral("tea"), 7));
+  products.Add(QStringLiteral("tea"), 7, QStringLiteral("$products['tea'] = 3;"), QStringLiteral("Green tea"));
+  EXPECT_EQ(products.Records.size(), 2);
+  EXPECT_EQ(products.Records.first(), QStringLiteral("$products['tea'] = 3;"));
 }
 
 TEST(ShopProducts, ANewIdCountsUpTheNumberAtItsEnd) {
@@ -494,6 +530,11 @@ TEST(ShopDrawing, TheCartAndTheProductDrawTheirButtons) {
     cart->CallUpdate(g, 0, 0, 50, 50, false);
   }
   EXPECT_GT(qGray(image.pixel(5, 25)), 200);
+  // ...but the caption is there: ink on its first line.
+  int inked = 0;
+  for (int x = 0; x < 50; ++x)
+    for (int y = 0; y < 20; ++y) inked += image.pixelColor(x, y) != QColor(Qt::white);
+  EXPECT_GT(inked, 15) << "the text cart drew no caption";
 }
 
 TEST(ShopSettings, AnOlderProjectIsAskedOnceAndItsAnswerHoldsForItsCartsOnly) {
@@ -647,6 +688,46 @@ TEST(ShopSettings, ADesignCarriesNoCredentialsAndTakesTheShopTextsOfTheLanguage)
   EXPECT_FALSE(other->Dyn().GetBool(u"HasPaypalPlus"));
   EXPECT_EQ(other->Dyn().GetString(u"SmtpPassword"), QString());
   EXPECT_EQ(other->Dyn().GetString(u"StoreMail"), QString());
+}
+
+// The panel offers PayPal's sandbox, and says why an address of the user's own is refused.
+TEST(ShopSettings, ThePanelOffersTheSandboxAndSaysWhyAnAddressIsRefused) {
+  claShopFixture f;
+  claItemCart* cart = f.AddCart(f.AddPage(QStringLiteral("index")));
+  claCartProperties& shop = cart->GetCartProperties();
+  shop.Dyn()->Assign(shop.KeyOf(u"HasPaypal"), true);
+  const auto captions = [&] {
+    claPropertySections s;
+    cart->CallBuildPropertiesSelected(&s);
+    QStringList out;
+    for (qsizetype i = 1; i <= s.Count(); ++i)
+      for (const claPropertyRow& r : s.Section(i)->rows.Rows())
+        if (r.captionKey.contains(QStringLiteral("Paypal"))) out << r.captionKey;
+    return out;
+  };
+  struct Case {
+    const char* address;
+    bool sandbox;
+    QStringList rows;
+  } cases[] = {
+      {"https://api-m.paypal.com", false,
+       {"CartPropertyHasPaypal", "CartPropertyPaypalApiClientId", "CartPropertyPaypalApiSecret", "CartPropertyPaypalSandbox",
+        "CartPropertyPaypalApiAddress", "CartPropertyHasPaypalPlus", "CartPropertyStringContinuePaypal"}},
+      {"http://collect.example", false,
+       {"CartPropertyHasPaypal", "CartPropertyPaypalApiClientId", "CartPropertyPaypalApiSecret", "CartPropertyPaypalSandbox",
+        "CartPropertyPaypalApiAddress", "CartPropertyPaypalApiAddressRefused", "CartPropertyHasPaypalPlus",
+        "CartPropertyStringContinuePaypal"}},
+      {"http://collect.example", true,
+       {"CartPropertyHasPaypal", "CartPropertyPaypalApiClientId", "CartPropertyPaypalApiSecret", "CartPropertyPaypalSandbox",
+        "CartPropertyHasPaypalPlus", "CartPropertyStringContinuePaypal"}},
+  };
+  for (const Case& c : cases) {
+    shop.Dyn()->Assign(shop.KeyOf(u"PaypalApiAddress"), QString::fromLatin1(c.address));
+    shop.Dyn()->Assign(shop.KeyOf(u"PaypalSandbox"), c.sandbox);
+    EXPECT_EQ(captions(), c.rows) << c.address << " sandbox " << c.sandbox;
+  }
+  for (const char* key : {"CartPropertyPaypalSandbox", "CartPropertyPaypalApiAddressRefused", "CartPaypalApiAddressError"})
+    EXPECT_FALSE(Multilingual::GetString(QString::fromLatin1(key)).isEmpty()) << key;
 }
 
 // The two forms of the cart button on the page: the picture with its overlay, or the item line in

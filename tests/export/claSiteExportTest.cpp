@@ -8,6 +8,7 @@
 #include "claShapeFixture.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
+#include "claStyledText.h"
 #include "claException.h"
 #include "claHost.h"
 #include "claMedia.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 
 #include <csignal>
@@ -433,6 +435,47 @@ TEST(SiteTexts, TextsMadeAheadGiveTheSiteOfTextsMadeOneByOne) {
   ASSERT_TRUE(built.contains(QStringLiteral("p23.html")));
   EXPECT_TRUE(built.value(QStringLiteral("p23.html")).contains("Page 23 &lt;2&gt;"));
   EXPECT_TRUE(built.value(QStringLiteral("p23.html")).contains("Shared band"));
+}
+
+// A build lets go of the texts it built once their pages are written, a window of pages at a time,
+// so that a large site's texts are never all built at once; texts built before the run (shown in
+// the editor) and those of template areas stay built. Enough pages for several windows.
+TEST(SiteTexts, TheTextsABuildMadeAreLetGoOnceTheirPagesAreWritten) {
+  QTemporaryDir temp;
+  claProject project;
+  constexpr int kPages = 2200;
+  TextSite(project, kPages);
+  std::vector<claItemText*> own, shown, band;
+  for (size_t p = 1; p < project.Page.size(); ++p)
+    for (const auto& space : project.Page[p]->Area[1]->Space)
+      for (size_t n = 1; n < space->Item.size(); ++n)
+        if (auto* text = dynamic_cast<claItemText*>(space->Item[n].get())) (p % 500 == 7 ? shown : own).push_back(text);
+  for (const auto& area : project.TemplateArea)
+    if (area)
+      for (const auto& space : area->Space)
+        for (size_t n = 1; n < space->Item.size(); ++n)
+          if (auto* text = dynamic_cast<claItemText*>(space->Item[n].get())) band.push_back(text);
+  ASSERT_EQ(own.size() + shown.size(), size_t(2 * kPages));
+  ASSERT_EQ(band.size(), 1u);
+  for (claItemText* text : shown) text->Initialize();
+
+  claPerformProgress progress;
+  const QString out = temp.path() + QStringLiteral("/site");
+  ASSERT_TRUE(project.Export(out, false, true, true, QStringLiteral("Site"), &progress, nullptr));
+  for (const int n : {1, 7, 2048, kPages - 1}) {
+    QFile page(out + QStringLiteral("/p%1.html").arg(n));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << n;
+    const QByteArray html = page.readAll();
+    EXPECT_TRUE(html.contains(QStringLiteral("Page %1 &lt;%2&gt;").arg(n).arg(n % 3).toUtf8())) << n;
+    EXPECT_TRUE(html.contains(QByteArray(QByteArray("Some &amp; more ") + QByteArray::number(n * 7)))) << n;
+    EXPECT_TRUE(html.contains("Shared band")) << n;
+  }
+  EXPECT_EQ(std::count_if(own.begin(), own.end(), [](claItemText* t) { return t->Text().Initialized; }), 0);
+  EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](claItemText* t) { return t->Text().Initialized; }));
+  EXPECT_TRUE(band.front()->Text().Initialized);
+  // A text let go is built again from its key when it is next needed.
+  own.back()->Initialize();
+  EXPECT_TRUE(own.back()->Text().GetStyledText(0, 0).startsWith(QStringLiteral("Some & more")));
 }
 
 TEST(TemporaryBuildFolder, EveryFolderIsNewAndATakenNameIsNeverReused) {

@@ -20,9 +20,15 @@ class Handler(JsonHandler):
         if self.path == "/v1/oauth2/token":
             answer = {"access_token": "token-from-stub", "token_type": "Bearer"}
         elif self.path == "/v2/checkout/orders":
+            # The shop's own order reference comes back with the capture, as PayPal gives it.
+            try:
+                Handler.reference = json.loads(body)["purchase_units"][0]["reference_id"]
+            except (ValueError, KeyError, IndexError, TypeError):
+                Handler.reference = ""
             answer = {"id": "ORDER-1", "links": [{"rel": "approve", "href": "https://paypal.example/approve?token=ORDER-1"}]}
         elif self.path == "/v2/checkout/orders/ORDER-1/capture" and self.headers.get("Authorization") == "Bearer token-from-stub":
-            answer = {"id": "ORDER-1", "status": "COMPLETED"}
+            answer = {"id": "ORDER-1", "status": "COMPLETED",
+                      "purchase_units": [{"reference_id": getattr(Handler, "reference", "")}]}
         else:
             self.reply_nothing(404)
             return

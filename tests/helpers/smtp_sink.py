@@ -4,7 +4,10 @@ loopback address) at <port>, AUTH LOGIN/PLAIN with one user and password, every 
 written as a file into <folder> and every login that reached it as a line of <folder>/auth.log.
 
 Without --tls it offers no STARTTLS and takes a login over the plain connection. With
---tls CERT KEY it offers STARTTLS with that certificate and takes mail and logins only after it.
+--tls CERT KEY it offers STARTTLS with that certificate and takes mail and logins only after it;
+with --implicit-tls CERT KEY it speaks TLS from the first byte (as on port 465). --only-auth
+LOGIN or PLAIN offers that login mechanism alone. Each kept message begins with the envelope's
+X-Envelope-From and X-Envelope-To lines.
 Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
 standard input closes."""
 import argparse
@@ -23,6 +26,8 @@ parser.add_argument("user")
 parser.add_argument("password")
 parser.add_argument("--host", default="127.0.0.1")
 parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+parser.add_argument("--implicit-tls", nargs=2, metavar=("CERT", "KEY"))
+parser.add_argument("--only-auth", choices=["LOGIN", "PLAIN"])
 args = parser.parse_args()
 
 
@@ -33,6 +38,7 @@ class Sink:
         Sink.count += 1
         path = os.path.join(args.folder, "mail%03d.eml" % Sink.count)
         with open(path + ".part", "wb") as f:
+            f.write(("X-Envelope-From: %s\r\n" % envelope.mail_from).encode())
             f.write(("X-Envelope-To: %s\r\n" % ",".join(envelope.rcpt_tos)).encode())
             f.write(envelope.original_content or envelope.content)
         os.rename(path + ".part", path)
@@ -44,7 +50,8 @@ def authenticate(server, session, envelope, mechanism, auth_data):
         with open(os.path.join(args.folder, "auth.log"), "a") as log:
             log.write("%s %s tls=%s\n" % (auth_data.login.decode("utf-8", "replace"),
                                           auth_data.password.decode("utf-8", "replace"),
-                                          session.ssl is not None))
+                                          session.ssl is not None
+                                          or server.transport.get_extra_info("ssl_object") is not None))
     ok = (isinstance(auth_data, LoginPassword) and auth_data.login == args.user.encode()
           and auth_data.password == args.password.encode())
     return AuthResult(success=ok)
@@ -60,11 +67,16 @@ class BoundController(Controller):
         self.port = listener.getsockname()[1]
 
     def _create_server(self):
-        return self.loop.create_server(self._factory_invoker, sock=self.listener)
+        return self.loop.create_server(self._factory_invoker, sock=self.listener, ssl=self.ssl_context)
 
 
 tls = {}
-if args.tls:
+if args.implicit_tls:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(args.implicit_tls[0], args.implicit_tls[1])
+    # Every byte is over TLS here; aiosmtpd counts only STARTTLS as TLS for its own AUTH check.
+    tls = {"ssl_context": context, "auth_require_tls": False}
+elif args.tls:
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(args.tls[0], args.tls[1])
     tls = {"tls_context": context, "require_starttls": True, "auth_require_tls": True}
@@ -75,6 +87,8 @@ listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 listener.bind((args.host, args.port))
 listener.listen(16)
+if args.only_auth:
+    tls["auth_exclude_mechanism"] = ["PLAIN" if args.only_auth == "LOGIN" else "LOGIN"]
 controller = BoundController(listener, Sink(), hostname=args.host, authenticator=authenticate, auth_required=True, **tls)
 controller.start()
 print("ready %d" % controller.port, flush=True)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPair>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <signal.h>
 #include <unistd.h>
@@ -103,6 +104,18 @@ class PhpTestSite {
 
   // Further arguments of the server, such as "-d" and "name=value", set before Start.
   QStringList ExtraArguments;
+  // Variables added to the server's environment, set before Start.
+  QList<QPair<QString, QString>> Environment;
+
+  // The most memory the server's process has held so far, in KiB (its high-water mark); -1 when
+  // the system does not tell.
+  qint64 PeakMemoryKiB() const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(mServer.processId()));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+  }
 
   // Starts the server; false (with a reason in `why`) when it does not answer within 10 seconds.
   bool Start(QString* why) {
@@ -126,6 +139,11 @@ class PhpTestSite {
                           QStringLiteral("-d"), QStringLiteral("error_log=") + ErrorLogPath(),
                           QStringLiteral("-d"), QStringLiteral("session.save_path=") + mTemp.path() + "/sessions"};
     arguments << ExtraArguments;
+    if (!Environment.isEmpty()) {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      for (const auto& [name, value] : Environment) environment.insert(name, value);
+      mServer.setProcessEnvironment(environment);
+    }
     arguments << QStringLiteral("-S") << QStringLiteral("127.0.0.1:%1").arg(mPort) << QStringLiteral("-t") << Root();
     mServer.start(Php(), arguments);
     if (!mServer.waitForStarted(10000)) {

@@ -163,7 +163,10 @@ class BlogServed : public ::testing::Test {
     ASSERT_TRUE(website) << Host().LastProgramError().toStdString();
     for (const QString& script : {QString::fromUtf8(BlogScript()), QString::fromUtf8(GuestbookScript())})
       ASSERT_EQ(site.LintErrors(script.mid(1)), QString());
+    RelaxLimits();
   }
+  // The tests send forms as fast as a machine can; a build writes the limits anew.
+  void RelaxLimits() { site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0);"); }
   Visitor Open(const QByteArray& path = "/index.php") {
     Visitor v;
     const auto r = site.Request("GET", path);
@@ -360,7 +363,10 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
   BuildAndServe();
   const QByteArray formScript = "/support/forms/form_" + QByteArray::number(formId) + ".php";
   const QByteArray boundary = "----svb";
+  // With the stamp the page's script fetches when it shows the form.
+  const QByteArray stamp = site.Request("GET", formScript + "?stamp=1").body.trimmed();
   const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"email\"\r\n\r\nreader@example.org\r\n--" +
+                          boundary + "\r\nContent-Disposition: form-data; name=\"svStamp\"\r\n\r\n" + stamp + "\r\n--" +
                           boundary + "--\r\n";
   const auto signedUp = site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body);
   ASSERT_EQ(signedUp.status, 200) << signedUp.body.toStdString() << site.ErrorLog().toStdString();
@@ -416,6 +422,7 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
   project.Dyn().Assign(u"PageUrl", QString(QStringLiteral("http://") + site.Host()));
   claPerformProgress progress;
   ASSERT_TRUE(project.Export(site.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr));
+  RelaxLimits();
   ASSERT_EQ(site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body).status, 200);
   QFile::remove(mails);
   Visitor again = Owner();

@@ -21,6 +21,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,3 +118,42 @@ TEST(CounterClipServed, TheScriptAnswersWithTheClipsDigitsAndThePageIsValid) {
 }
 
 }  // namespace
+
+// The counter serves the strips the build listed and nothing else of the media folder, and a
+// strip too large to decode is refused from its header: neither costs the server the memory of
+// a large photo.
+TEST(CounterServed, OnlyListedStripsOfABoundedSizeAreDecoded) {
+  SOLVANTO_REQUIRE_PHP();
+  PhpTestSite site;
+  site.ExtraArguments << QStringLiteral("-d") << QStringLiteral("extension=gd");
+  QFile script(QStringLiteral(SOLVANTO_DATA_FOLDER "/counter.php"));
+  ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+  site.Write(QStringLiteral("support/counter.php"), script.readAll());
+  site.Write(QStringLiteral("support/counter_media.php"),
+             "<?php return array('media' => 'media', 'strips' => array('media/strip.png', 'media/huge_strip.png'));\n");
+  QImage strip(200, 30, QImage::Format_RGB32);
+  strip.fill(Qt::darkGreen);
+  ASSERT_TRUE(QDir().mkpath(site.Root() + QStringLiteral("/media")));
+  ASSERT_TRUE(strip.save(site.Root() + QStringLiteral("/media/strip.png")));
+  {
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    ASSERT_TRUE(photo.save(site.Root() + QStringLiteral("/media/photo.png")));
+    ASSERT_TRUE(photo.save(site.Root() + QStringLiteral("/media/huge_strip.png")));
+  }
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  const auto first = site.Request("GET", "/support/counter.php?src=media%2Fstrip.png&length=4");
+  ASSERT_EQ(first.status, 200) << first.body.toStdString();
+  EXPECT_EQ(QImage::fromData(first.body).size(), QSize(80, 30));
+  const qint64 before = site.PeakMemoryKiB();
+  ASSERT_GT(before, 0);
+  for (const char* asked : {"media%2Fphoto.png", "media%2Fhuge_strip.png", "media%2F..%2Fmedia%2Fphoto.png"}) {
+    const auto r = site.Request("GET", QByteArray("/support/counter.php?src=") + asked + "&length=4");
+    EXPECT_EQ(r.status, 400) << asked;
+    EXPECT_EQ(r.Header("Content-Type"), QByteArray("text/plain; charset=utf-8")) << asked;
+  }
+  EXPECT_LT(site.PeakMemoryKiB() - before, 32 * 1024) << "the server's peak grew from " << before << " KiB";
+  EXPECT_TRUE(QDir(site.Root() + QStringLiteral("/support/saved")).entryList({QStringLiteral("counter_*")}).size() == 1);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}

@@ -20,9 +20,13 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QCryptographicHash>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -51,6 +55,7 @@ class FormServed : public ::testing::Test {
   claPage* page = nullptr;
   claPageArea* area = nullptr;
   claItemForm* form = nullptr;
+  claFormElement* upload = nullptr;
   QString mails;
 
   void SetUp() override {
@@ -75,7 +80,7 @@ class FormServed : public ::testing::Test {
     claFormElement& pick = Add("Select", "pick");
     pick.Record().Assign(u"Kind", qint64(2));
     pick.Record().Assign(u"Options", QStringLiteral("a&b\tA and B\t\rc\tC\t"));
-    Add("File", "upload");
+    upload = &Add("File", "upload");
     mails = site.Temp() + QStringLiteral("/mails.txt");
     site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=sh -c 'cat >> ") + mails +
                                                      QStringLiteral("; echo ===END=== >> ") + mails + u'\''};
@@ -94,14 +99,34 @@ class FormServed : public ::testing::Test {
     form->CallExport(html, website);
     ASSERT_TRUE(target.LintErrors(QStringLiteral("support/forms/form_7.php")).isEmpty())
         << target.LintErrors(QStringLiteral("support/forms/form_7.php")).toStdString();
+    // The tests post as fast as a machine can; the cases about limits set their own.
+    target.Write(QStringLiteral("support/serverKit/limits.php"), Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'formPosts' => 1000);") : Limits);
     QString why;
     ASSERT_TRUE(target.Start(&why)) << why.toStdString();
   }
   PhpTestSite::Response Post(const QList<Part>& parts) { return Post(parts, site); }
+  // A post as the page makes it: with the stamp its script fetched when the form was shown.
   PhpTestSite::Response Post(const QList<Part>& parts, PhpTestSite& target) {
+    QList<Part> all = parts;
+    if (!std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.name == "svStamp"; }))
+      all.append({"svStamp", Stamp(target), {}});
     QByteArray type;
-    const QByteArray body = Multipart(parts, &type);
+    const QByteArray body = Multipart(all, &type);
     return target.Request("POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
+  }
+  static QByteArray Stamp(PhpTestSite& target) {
+    return target.Request("GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
+  }
+  QByteArray Limits;  // the site's limits.php, when a case sets its own
+  // A certificate of the SMTP sink's address 127.0.0.2, which a case may have PHP trust.
+  static void MakeCertificate(const QString& cert, const QString& key) {
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.2"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.2")});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
   }
   void UseSmtp(const QString& server, const QString& user, const QString& password) {
     form->Dyn().Assign(u"UseSmtp", true);
@@ -185,6 +210,9 @@ TEST_F(FormServed, FaultyPostsSendNothingAndTheServerStaysUp) {
       {"a scripted SVG", file("x.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>"), 200},
       {"a PNG name on other content", file("fake.png", "<html><script>alert(1)</script></html>"), 200},
       {"a huge field", set("message", QByteArray(60000, 'a')), 400},
+      {"a NUL byte in a text area", set("message", QByteArray("two\0lines", 9)), 400},
+      {"a NUL byte in a choice", set("pick[]", QByteArray("a\0b", 3)), 400},
+      {"a filled trap field", [](QList<Part>& p) { p.append({"svWebsite", "http://spam.example", {}}); }, 400},
   };
   for (const Case& c : cases) {
     QList<Part> post = Valid();
@@ -193,7 +221,10 @@ TEST_F(FormServed, FaultyPostsSendNothingAndTheServerStaysUp) {
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_TRUE(Mails().isEmpty()) << c.name << "\n" << Mails().toStdString();
   }
-  EXPECT_TRUE(Saved().filter(QRegularExpression(QStringLiteral("\\.(png|jpg|php|phtml|svg)$"))).isEmpty())
+  // Nothing but the script's own stores (its secret and its counts) is kept.
+  EXPECT_TRUE(Saved()
+                  .filter(QRegularExpression(QStringLiteral("^(?!visitors_secret(\\.lock)?\\.php$|.*_flood(\\.lock)?\\.php$).*\\.(png|jpg|php|phtml|svg)$")))
+                  .isEmpty())
       << Saved().join(u' ').toStdString();
   // An added recipient field changes nothing: the mail goes to the owner alone.
   QList<Part> post = Valid();
@@ -234,21 +265,30 @@ TEST_F(FormServed, SentActionRedirectsToTheAddressFromTheBuild) {
   EXPECT_EQ(r.Header("Location"), QByteArray("https://example.com/thanks.html"));
 }
 
+// Each form deletes its own old uploads after its own period; another form's files, which may be
+// kept longer, stay.
 TEST_F(FormServed, OldUploadsAreDeleted) {
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
   form->Dyn().Assign(u"DeleteFilesAfterDays", qint64(7));
   BuildAndServe();
-  const QString old = QStringLiteral("support/saved/0123456789abcdef0123456789abcdef.png");
-  const QString fresh = QStringLiteral("support/saved/fedcba9876543210fedcba9876543210.png");
-  site.Write(old, "x");
-  site.Write(fresh, "x");
-  QFile f(site.Root() + u'/' + old);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-8), QFileDevice::FileModificationTime);
-  f.close();
+  const struct {
+    const char* file;
+    int ageDays;
+    bool kept;
+  } files[] = {{"form_7-0123456789abcdef0123456789abcdef.png", 8, false},
+               {"form_7-fedcba9876543210fedcba9876543210.mp3", 1, true},
+               {"form_8-0123456789abcdef0123456789abcdef.png", 8, true},
+               {"newsletter_subscribers.php", 400, true}};
+  for (const auto& f : files) {
+    const QString path = site.Root() + QStringLiteral("/support/saved/") + QString::fromLatin1(f.file);
+    site.Write(QStringLiteral("support/saved/") + QString::fromLatin1(f.file), "x");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-f.ageDays), QFileDevice::FileModificationTime);
+  }
   site.Request("GET", "/support/forms/form_7.php");
-  EXPECT_FALSE(QFile::exists(site.Root() + u'/' + old));
-  EXPECT_TRUE(QFile::exists(site.Root() + u'/' + fresh));
+  for (const auto& f : files)
+    EXPECT_EQ(QFile::exists(site.Root() + QStringLiteral("/support/saved/") + QString::fromLatin1(f.file)), f.kept) << f.file;
 }
 
 TEST_F(FormServed, SmtpAuthReachesTheLocalServer) {
@@ -277,13 +317,7 @@ TEST_F(FormServed, SmtpLoginOnlyOverCheckedTlsOrToThisMachine) {
   SOLVANTO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(),
                         QStringLiteral("openssl is not installed"));
   const QString cert = site.Temp() + QStringLiteral("/cert.pem"), key = site.Temp() + QStringLiteral("/key.pem");
-  QProcess openssl;
-  openssl.start(QStringLiteral("openssl"),
-                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                 QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.2"),
-                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.2")});
-  ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(MakeCertificate(cert, key));
 
   struct Case {
     const char* name;
@@ -401,6 +435,11 @@ TEST_F(FormServed, CaptchaAnswerIsVerifiedByTheService) {
     EXPECT_FALSE(r.body.contains("6LcSecret")) << "the secret stays in the script";
     if (!c.sent) {
       EXPECT_TRUE(r.body.contains("! </span>"));
+      // The form shown again can be sent: its page loads the captcha as the site's page does.
+      const QByteArray api = "<script src=\"" + claCaptcha::ApiScriptAddress().toUtf8() + "\"></script>";
+      EXPECT_TRUE(r.body.contains(api)) << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains("<script src=\"../reCaptcha/script.js\"></script>"));
+      EXPECT_TRUE(QFile::exists(served.Root() + QStringLiteral("/support/reCaptcha/script.js")));
     }
     EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
     // The page, its scripts and styles hold the public key alone.
@@ -457,4 +496,224 @@ TEST_F(FormServed, NewsletterSignUpsAreStoredOutOfReach) {
   const QByteArray guard = site.ReadFile(QStringLiteral("support/saved/.htaccess"));
   EXPECT_TRUE(guard.contains("php[0-9]?|phtml|phar") && guard.contains("Require all denied")) << guard.toStdString();
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// One address sends the form again and again: only the limit's worth of mails goes out and only
+// their files are kept; the rest get a page that says why.
+TEST_F(FormServed, PostsFromOneAddressAreMailedUpToTheLimit) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 3, 'formWindow' => 3600);";
+  BuildAndServe();
+  int refused = 0;
+  for (int i = 0; i < 200; ++i) {
+    QList<Part> post = Valid();
+    post.append({"upload[]", QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'x'), "photo.png"});
+    const auto r = Post(post);
+    if (r.status == 429) {
+      ++refused;
+      EXPECT_TRUE(r.body.contains("too often")) << r.body.toStdString();
+    } else {
+      EXPECT_EQ(r.status, 200) << i;
+    }
+  }
+  EXPECT_EQ(refused, 197);
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 3);
+  EXPECT_EQ(Saved().filter(QRegularExpression(QStringLiteral("^form_7-[0-9a-f]{32}\\.png$"))).size(), 3)
+      << Saved().join(u' ').toStdString();
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A post must carry the stamp of a form the script showed, signed by the site and at least the
+// fill time old; without one the form comes back with the values to be sent again.
+TEST_F(FormServed, PostsWithoutAFairStampComeBackUnsent) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 30, 'stampSeconds' => 86400);";
+  BuildAndServe();
+  ASSERT_FALSE(Stamp(site).isEmpty());  // makes the site's secret
+  const QByteArray stored = site.ReadFile(QStringLiteral("support/saved/visitors_secret.php"));
+  const QByteArray key = QJsonDocument::fromJson(stored.mid(stored.indexOf('\n') + 1)).object().value(QStringLiteral("key")).toString().toLatin1();
+  ASSERT_EQ(key.size(), 64) << stored.toStdString();
+  const auto signedAt = [&](qint64 secondsAgo) -> QByteArray {
+    const QByteArray time = QByteArray::number(QDateTime::currentSecsSinceEpoch() - secondsAgo);
+    return time + '-' + QMessageAuthenticationCode::hash("form_7|" + time, key, QCryptographicHash::Sha256).toHex();
+  };
+  struct Case {
+    const char* name;
+    QByteArray stamp;
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"no stamp", "", false},
+      {"a made-up signature", QByteArray::number(QDateTime::currentSecsSinceEpoch() - 60) + '-' + QByteArray(64, 'a'), false},
+      {"sent at once", signedAt(0), false},
+      {"a stamp of two days ago", signedAt(2 * 86400), false},
+      {"a person's minute", signedAt(60), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = Mails().count(QStringLiteral("===END==="));
+    QList<Part> post = Valid();
+    post.append({"svStamp", c.stamp, {}});
+    const auto r = Post(post);
+    EXPECT_EQ(Mails().count(QStringLiteral("===END===")) - before, c.sent ? 1 : 0);
+    if (c.sent) {
+      EXPECT_EQ(r.status, 200);
+    } else {
+      EXPECT_EQ(r.status, 400);
+      EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("name=\"svStamp\" value=\"[0-9]+-[0-9a-f]{64}\"")).match(QString::fromUtf8(r.body)).hasMatch());
+    }
+  }
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// The server takes the kinds of file the field names, as the browser's chooser offers them.
+TEST_F(FormServed, UploadsFollowTheFieldsFileType) {
+  SOLVANTO_REQUIRE_PHP();
+  const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'x');
+  const QByteArray zip = QByteArray("PK\x03\x04", 4) + QByteArray(64, 'z');
+  const QByteArray mp3 = QByteArray("ID3\x03\x00", 5) + QByteArray(64, '\x11');
+  const QByteArray doc = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(64, '\0');
+  struct Case {
+    const char* name;
+    qint64 type;
+    const char* file;
+    QByteArray content;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"pictures only: a PNG", 1, "a.png", png, true},
+      {"pictures only: a ZIP", 1, "a.zip", zip, false},
+      {"any kind: a ZIP", 0, "a.zip", zip, true},
+      {"custom .mp3, .doc: an MP3", 2, "song.mp3", mp3, true},
+      {"custom .mp3, .doc: a DOC", 2, "letter.DOC", doc, true},
+      {"custom .mp3, .doc: a PNG", 2, "a.png", png, false},
+      {"custom .mp3, .doc: code named .mp3", 2, "x.mp3", "<?php system('id'); ?>", false},
+  };
+  upload->Record().Assign(u"CustomFileType", QStringLiteral(".mp3, .doc"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    upload->Record().Assign(u"FileType", c.type);
+    BuildAndServe(served);
+    const int before = Mails().count(QStringLiteral("===END==="));
+    QList<Part> post = Valid();
+    post.append({"upload[]", c.content, c.file});
+    const auto r = Post(post, served);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(Mails().count(QStringLiteral("===END===")) - before, c.taken ? 1 : 0);
+    QStringList kept;
+    for (QDirIterator it(served.Root() + QStringLiteral("/support/saved"), QDir::Files); it.hasNext();)
+      if (QFileInfo(it.next()).fileName().startsWith(QStringLiteral("form_7-"))) kept << it.fileName();
+    EXPECT_EQ(kept.size(), c.taken ? 1 : 0) << kept.join(u' ').toStdString();
+    if (!c.taken) {
+      EXPECT_TRUE(r.body.contains("! </span>"));
+    }
+    EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
+  }
+}
+
+// A mail that could not go leaves nothing behind: no upload, no sign-up, so sending again keeps
+// the visitor once.
+TEST_F(FormServed, AFailedSendKeepsNoFileAndNoSignUp) {
+  SOLVANTO_REQUIRE_PHP();
+  const RefusingPort down;
+  form->Dyn().Assign(u"Type", qint64(2));
+  form->Dyn().Assign(u"DataSourceNewsletter", QStringLiteral("subscribers"));
+  UseSmtp(QStringLiteral("127.0.0.1:%1").arg(down.Port()), QString(), QString());
+  BuildAndServe();
+  QList<Part> post = Valid();
+  post.append({"upload[]", QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'x'), "photo.png"});
+  const auto r = Post(post);
+  EXPECT_EQ(r.status, 500);
+  EXPECT_TRUE(Saved().filter(QRegularExpression(QStringLiteral("\\.png$|^newsletter_"))).isEmpty()) << Saved().join(u' ').toStdString();
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A site kept in Latin-1 takes a visitor's accented letters whichever way the browser sends them,
+// and its mail has the subject.
+TEST_F(FormServed, ALatin1SiteTakesAccentedPosts) {
+  SOLVANTO_REQUIRE_PHP();
+  project.Dyn().Assign(u"CodeFileEncoding", qint64(1));
+  BuildAndServe();
+  ASSERT_TRUE(site.ReadFile(QStringLiteral("support/forms/form_7.php")).contains("$sv_charset = 'iso-8859-1';"));
+  for (const QByteArray& name : {QByteArray("M\xC3\xBCller"), QByteArray("M\xFCller")}) {
+    QList<Part> post = Valid();
+    post[0].value = name;
+    const auto r = Post(post);
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  }
+  const QString mail = Mails();
+  EXPECT_EQ(mail.count(QStringLiteral("NAME: Müller")), 2) << mail.toStdString();
+  EXPECT_EQ(mail.count(QStringLiteral("Subject: =?UTF-8?B?") + QString::fromLatin1(QStringLiteral("Anfrage für Müller").toUtf8().toBase64()) + u'?'), 2)
+      << mail.toStdString();
+  // The form shown again is a Latin-1 page that shows the visitor's text as it was typed.
+  QList<Part> post = Valid();
+  post[0].value = "";
+  const auto again = Post(post);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_TRUE(again.Header("Content-Type").contains("iso-8859-1"));
+  EXPECT_TRUE(again.body.contains("Gr&#252;&#223;e")) << again.body.toStdString();
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// "Show a page" shows the site's page in place of the form's answer; "redirect" sends the
+// browser there.
+TEST_F(FormServed, SentActionShowAPageShowsItInPlace) {
+  SOLVANTO_REQUIRE_PHP();
+  form->Dyn().Assign(u"SentAction", qint64(1));
+  form->Dyn().Assign(u"SentLink", QStringLiteral("3\t0\tthanks.html"));
+  BuildAndServe();
+  site.Write(QStringLiteral("thanks.html"), "<!DOCTYPE html>\n<html><head><title>Thanks</title></head><body><p>Danke!</p></body></html>\n");
+  const auto r = Post(Valid());
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_FALSE(r.HasHeader("Location"));
+  EXPECT_TRUE(r.body.contains("<p>Danke!</p>")) << r.body.toStdString();
+  EXPECT_TRUE(r.body.contains("<head><base href=\"../../thanks.html\">")) << r.body.toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 1);
+}
+
+// Providers take mail from their users over TLS from the first byte (port 465) or after
+// STARTTLS, with AUTH PLAIN or LOGIN, and only under the login's own address; the visitor is
+// who the owner answers.
+TEST_F(FormServed, SmtpSpeaksEitherTlsAndEitherLogin) {
+  SOLVANTO_REQUIRE_PHP();
+  SOLVANTO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(),
+                        QStringLiteral("openssl is not installed"));
+  const QString cert = site.Temp() + QStringLiteral("/cert.pem"), key = site.Temp() + QStringLiteral("/key.pem");
+  ASSERT_NO_FATAL_FAILURE(MakeCertificate(cert, key));
+  struct Case {
+    const char* name;
+    QStringList server;  // the sink's options
+    const char* address;  // the form's server setting; %1 is the port
+  };
+  for (const Case& c : {Case{"TLS from the first byte, AUTH PLAIN", {QStringLiteral("--implicit-tls"), cert, key, QStringLiteral("--only-auth"), QStringLiteral("PLAIN")}, "ssl://127.0.0.2:%1"},
+                        Case{"STARTTLS, AUTH LOGIN", {QStringLiteral("--tls"), cert, key, QStringLiteral("--only-auth"), QStringLiteral("LOGIN")}, "127.0.0.2:%1"},
+                        Case{"STARTTLS, AUTH PLAIN", {QStringLiteral("--tls"), cert, key, QStringLiteral("--only-auth"), QStringLiteral("PLAIN")}, "127.0.0.2:%1"}}) {
+    SCOPED_TRACE(c.name);
+    PhpTestSite served;
+    const QString folder = served.Temp() + QStringLiteral("/smtp");
+    QDir().mkpath(folder);
+    HelperServer sink;
+    ASSERT_TRUE(sink.Start(QStringLiteral("smtp_sink.py"),
+                           QStringList{QStringLiteral("0"), folder, QStringLiteral("mailer@example.net"), QStringLiteral("pa55-word"),
+                                       QStringLiteral("--host"), QStringLiteral("127.0.0.2")} + c.server))
+        << sink.Errors().toStdString();
+    UseSmtp(QString::fromLatin1(c.address).arg(sink.Port()), QStringLiteral("mailer@example.net"), QStringLiteral("pa55-word"));
+    served.ExtraArguments = site.ExtraArguments;
+    served.ExtraArguments << QStringLiteral("-d") << QStringLiteral("openssl.cafile=") + cert;
+    BuildAndServe(served);
+    const auto r = Post(Valid(), served);
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    const QStringList got = SmtpMails(folder);
+    ASSERT_EQ(got.size(), 1);
+    for (const char* line : {"X-Envelope-From: mailer@example.net", "X-Envelope-To: owner@example.com",
+                             "From: mailer@example.net", "Reply-To: j@example.org", "NAME: Jürgen Ölmann"})
+      EXPECT_TRUE(got.first().contains(QString::fromUtf8(line))) << line << "\n" << got.first().toStdString();
+    QFile logins(folder + QStringLiteral("/auth.log"));
+    ASSERT_TRUE(logins.open(QIODevice::ReadOnly));
+    EXPECT_EQ(logins.readAll(), QByteArray("mailer@example.net pa55-word tls=True\n"));
+    EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
+  }
 }

@@ -14,6 +14,7 @@
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
 #include "claItemFactory.h"
+#include "claHost.h"
 #include "claItemMedia.h"
 #include "claItemPath.h"
 #include "claMedia.h"
@@ -251,7 +252,10 @@ TEST(MediaServed, VideoStillFallsBackToTheDefaultOneAndAnErrorPageNeverEntersThe
   };
 
   OnePage f;
-  f.project.Dyn().Assign(u"VideoPreviewAddress", QStringLiteral("http://%1/vi/").arg(stub.Host()));
+  struct Restore {
+    ~Restore() { Host().SetVideoAddresses({}, {}); }
+  } restore;
+  Host().SetVideoAddresses({}, {QStringLiteral("http://%1/vi/").arg(stub.Host())});
   auto* item = dynamic_cast<claItemMedia*>(f.Add("Media", 20, 20, 200, 150));
   ASSERT_NE(item, nullptr);
   item->Dyn().Assign(u"Type", qint64(claItemMedia::Embed));
@@ -294,10 +298,13 @@ TEST(MediaInChromium, EmbedLoadsTheSettingsAddressAndAHostileIdRunsNothing) {
              " echo '<!DOCTYPE html><title>player</title><p>player</p>';");
   QString why;
   ASSERT_TRUE(stub.Start(&why)) << why.toStdString();
+  struct Restore {
+    ~Restore() { Host().SetVideoAddresses({}, {}); }
+  } restore;
   for (const char* id : {"abc_-9", "x\"onload=\"alert(1)"}) {
     QTemporaryDir temp;
     OnePage f;
-    f.project.Dyn().Assign(u"VideoEmbedAddress", QStringLiteral("http://%1/embed/").arg(stub.Host()));
+    Host().SetVideoAddresses({QStringLiteral("http://%1/embed/").arg(stub.Host())}, {});
     auto* item = f.Add("Media", 20, 20, 560, 315);
     item->Dyn().Assign(u"Type", qint64(2));
     item->Dyn().Assign(u"VideoId", QString::fromUtf8(id));
@@ -373,10 +380,13 @@ else
 )");
   QString why;
   ASSERT_TRUE(networks.Start(&why)) << why.toStdString();
-  qputenv("SOLVANTO_SHARIFF_NETWORKS", QStringLiteral("http://%1/").arg(networks.Host()).toUtf8());
 
   PhpTestSite site;
+  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://%1/").arg(networks.Host())}};
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   OnePage f;
+  // The backend counts the pages of the site's own address.
+  f.project.Dyn().Assign(u"PageUrl", QStringLiteral("http://%1/").arg(site.Host()));
   auto* item = f.Add("SocialMarketing", 20, 20, 600, 40);
   claDynamicVariables& d = item->Dyn();
   d.Assign(u"HasBackend", true);
@@ -391,8 +401,6 @@ else
   EXPECT_FALSE(markup.contains(u"se\\cr"));
   const QString relative = QDir(site.Root()).relativeFilePath(QFileInfo(pageFile).absolutePath() + u'/' + backend);
   EXPECT_TRUE(site.LintErrors(relative).isEmpty()) << site.LintErrors(relative).toStdString();
-  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
-  qunsetenv("SOLVANTO_SHARIFF_NETWORKS");
 
   const QByteArray ask = "/" + relative.toUtf8() + "?url=" +
                          QUrl::toPercentEncoding(QStringLiteral("http://%1/index.html").arg(site.Host()));

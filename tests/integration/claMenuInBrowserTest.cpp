@@ -77,6 +77,7 @@ class MenuSite : public ::testing::Test {
     }
   }
   QString FileOf(const claPage* page) { return out.website->GetFileOfPage(page); }
+  void ReachEveryLevel(size_t menu);
   QUrl UrlOf(const QString& file) {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port) + QDir(temp.path()).relativeFilePath(file));
   }
@@ -246,7 +247,7 @@ await sleep(%2);
 const out = {};
 for (const box of document.querySelectorAll('div[id^="%1"]')) {
   const r = box.getBoundingClientRect();
-  out[box.id] = {x: r.left + scrollX, y: r.top + scrollY, visible: box.checkVisibility()};
+  out[box.id] = {x: r.left + scrollX, y: r.top + scrollY, visible: box.checkVisibility({checkOpacity: true})};
 }
 return out;
 )";
@@ -307,6 +308,121 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
     EXPECT_FALSE(shown(boxes, widgets) || shown(boxes, tools) || shown(boxes, gadget));
     EXPECT_TRUE(shown(boxes, products));
   }
+}
+
+// What the keyboard and touch runs look at: the focused element's entry box and address, whether
+// the boxes of the levels show, and the aria state of the entries that open levels. With a page to
+// wait for, first until the browser is there.
+const char* kFocusScript = R"(
+for (let i = 0; i < 100 && %2 && location.href !== %2; i++) await sleep(50);
+const focused = document.activeElement;
+const entry = focused && focused.closest('div[id^="%1"]');
+const shown = {}, aria = {};
+for (const box of document.querySelectorAll('div[id^="%1"]')) {
+  shown[box.id] = box.checkVisibility({checkOpacity: true});
+  const link = box.firstElementChild;
+  if (link && link.hasAttribute('aria-expanded')) aria[box.id] = link.getAttribute('aria-expanded');
+}
+const first = document.getElementById('%1' + '1'), second = document.getElementById('%1' + '2');
+const row = !!first && !!second && Math.abs(first.getBoundingClientRect().top - second.getBoundingClientRect().top) < 1;
+return {entry: entry ? entry.id : '', href: focused && focused.href ? focused.href : '', shown, aria, row,
+        page: location.href};
+)";
+
+// Every level of the drop-down menu `m` of the home page by keyboard, without script, and by touch.
+void MenuSite::ReachEveryLevel(size_t m) {
+  claPage* home = fixture.pages[0];
+  const QString homeUrl = UrlOf(FileOf(home)).toString(QUrl::FullyEncoded);
+  const QString gadgetUrl = UrlOf(FileOf(ByTitle(QStringLiteral("Gadget")))).toString(QUrl::FullyEncoded);
+  {
+    claItemMenu* menu = fixture.menus[0][m];
+    const QString prefix = QStringLiteral("menuItem%1_").arg(menu->Dyn().GetInt(u"Id"));
+    const QString products = prefix + (menu->Dyn().GetBool(u"ShowBaseFolderEntry") ? u"3" : u"2");
+    const QString widgets = products + QStringLiteral("_1"), tools = products + QStringLiteral("_2");
+    const QString gadget = widgets + QStringLiteral("_1");
+    // The keyboard starts at the entry box before Products: opened by its id in the address, the
+    // box is where the browser's Tab goes on from (the first Tab focuses its link).
+    const QString before = prefix + (menu->Dyn().GetBool(u"ShowBaseFolderEntry") ? u"2" : u"1");
+    const auto run = [&](bool javascript, const QStringList& inputs, const QString& waitFor = QString()) {
+      claBrowserProbe::Options options;
+      options.width = 980;
+      options.height = 700;
+      options.javascript = javascript;
+      options.inputs = inputs;
+      options.clickPauseMs = 60;
+      options.script = QString::fromLatin1(kFocusScript)
+                           .arg(prefix, waitFor.isEmpty() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(waitFor));
+      QUrl start = UrlOf(FileOf(home));
+      start.setFragment(before);
+      const claBrowserProbe::Result r = probe.Open(start, options);
+      EXPECT_TRUE(r.Ran()) << r.failure.toStdString();
+      EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+      return r.value.toObject();
+    };
+    const auto dump = [](const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); };
+    const auto text = [](const QJsonObject& o, const char* key) { return o[QLatin1String(key)].toString().toStdString(); };
+    const auto shown = [](const QJsonObject& o, const QString& id) { return o[QStringLiteral("shown")][id].toBool(); };
+    const auto expanded = [](const QJsonObject& o, const QString& id) {
+      return o[QStringLiteral("aria")][id].toString().toStdString();
+    };
+    const QString tab = QStringLiteral("key:Tab");
+
+    // At rest the levels are closed, with or without the script.
+    for (bool javascript : {false, true}) {
+      const QJsonObject at = run(javascript, {});
+      EXPECT_FALSE(shown(at, widgets) || shown(at, tools) || shown(at, gadget)) << dump(at);
+    }
+    const bool row = run(true, {})[QStringLiteral("row")].toBool();
+    // Tab alone, with or without script: onto Products, into its level, into the third level, and
+    // Enter follows the link there.
+    for (bool javascript : {false, true}) {
+      SCOPED_TRACE(javascript ? "with script" : "without script");
+      QJsonObject at = run(javascript, {tab, tab, tab, tab});
+      EXPECT_EQ(text(at, "entry"), gadget.toStdString()) << dump(at);
+      EXPECT_TRUE(shown(at, widgets) && shown(at, gadget)) << dump(at);
+      EXPECT_FALSE(shown(at, prefix + u"1_1")) << "only the focused branch opens";
+      at = run(javascript, {tab, tab, tab, tab, QStringLiteral("key:Enter")}, gadgetUrl);
+      EXPECT_EQ(text(at, "page"), gadgetUrl.toStdString()) << "Enter follows the third level's link";
+    }
+
+    // The menu's own keys: each level opens with the arrow across it (Down below a row, Right
+    // beside a column; the second level is a column), Escape goes back to the level's entry.
+    const QStringList arrows{tab, tab, row ? QStringLiteral("key:ArrowDown") : QStringLiteral("key:ArrowRight"),
+                             QStringLiteral("key:ArrowRight")};
+    QJsonObject at = run(true, arrows);
+    EXPECT_EQ(text(at, "entry"), gadget.toStdString()) << dump(at);
+    EXPECT_EQ(expanded(at, products), "true") << dump(at);
+    EXPECT_EQ(expanded(at, widgets), "true") << dump(at);
+    at = run(true, QStringList(arrows) << QStringLiteral("key:Escape"));
+    EXPECT_EQ(text(at, "entry"), widgets.toStdString()) << dump(at);
+    EXPECT_FALSE(shown(at, gadget)) << "Escape closes the level";
+    EXPECT_TRUE(shown(at, widgets));
+    EXPECT_EQ(expanded(at, widgets), "false") << dump(at);
+    at = run(true, QStringList{arrows[0], arrows[1], arrows[2], QStringLiteral("key:ArrowDown")});
+    EXPECT_EQ(text(at, "entry"), tools.toStdString()) << "the arrow along a level moves to the next entry " << dump(at);
+
+    // A finger: the first tap on Products opens its level and stays on the page, the second follows.
+    const QString tap = QStringLiteral("tap:#") + products + QStringLiteral(" > a");
+    at = run(true, {tap});
+    EXPECT_TRUE(shown(at, widgets)) << dump(at);
+    EXPECT_EQ(QUrl(at[QStringLiteral("page")].toString()).path().toStdString(), QUrl(homeUrl).path().toStdString());
+    at = run(true, {tap, tap});
+    for (int i = 0; i < 20 && QUrl(at[QStringLiteral("page")].toString()).path() == QUrl(homeUrl).path(); ++i)
+      at = run(true, {tap, tap});
+    EXPECT_TRUE(QUrl(at[QStringLiteral("page")].toString()).path().startsWith(QLatin1String("/products/"))) << dump(at);
+  }
+}
+
+TEST_F(MenuSite, ADropDownOpeningRightIsReachedByKeyboardWithoutScriptAndByTouch) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  ASSERT_EQ(fixture.menus[0][2]->MenuType(), 2);
+  ReachEveryLevel(2);
+}
+
+TEST_F(MenuSite, ADropDownOpeningBelowIsReachedByKeyboardWithoutScriptAndByTouch) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  ASSERT_EQ(fixture.menus[0][3]->MenuType(), 3);
+  ReachEveryLevel(3);
 }
 
 TEST_F(MenuSite, TheDrawerOpensAndClosesOnItsHandleAndItsPicturesSwap) {

@@ -353,3 +353,23 @@ TEST_F(PasswordProtectionScript, Latin1PageWorksLikeUtf8) {
 }
 
 }  // namespace
+
+// After a few wrong passwords from one address the page takes no more tries for a while, the right
+// one included, so a list of guesses gets nowhere; a new session changes nothing.
+TEST_F(PasswordProtectionScript, WrongPasswordsFromOneAddressAreThrottled) {
+  site.CopySupportFolder(QStringLiteral("serverKit"));
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('loginTries' => 3, 'loginWindow' => 900);");
+  for (int i = 0; i < 3; ++i) {
+    const PhpTestSite::Response r = Post("/single.php", FirstVisit("/single.php"), Login(QStringLiteral("guess %1").arg(i)));
+    EXPECT_EQ(r.status, 200) << i;
+    EXPECT_TRUE(r.body.contains(kErrorMark)) << i;
+  }
+  for (const QString& password : {QStringLiteral("guess 4"), QStringLiteral("Geheim wört")}) {
+    const PhpTestSite::Response r = Post("/single.php", FirstVisit("/single.php"), Login(password));
+    EXPECT_EQ(r.status, 429) << password.toStdString();
+    EXPECT_FALSE(r.body.contains("CONTENT-single"));
+    EXPECT_TRUE(r.body.contains(kErrorMark));
+  }
+  // Another protection of the site keeps its own count.
+  EXPECT_FALSE(LogIn("/other.php", FirstVisit("/other.php"), Login(QStringLiteral("anna-pw"))).isEmpty());
+}

@@ -90,6 +90,8 @@ struct ServedSite {
         EXPECT_EQ(served->site.LintErrors(file), QString()) << file.toStdString();
       }
     }
+    // The cases try more wrong passwords than the site lets one address try in a row.
+    served->site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('loginTries' => 1000);");
     QString why;
     if (!served->site.Start(&why)) {
       ADD_FAILURE() << why.toStdString();

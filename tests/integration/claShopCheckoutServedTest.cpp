@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QUrlQuery>
+#include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,6 +58,9 @@ class ShopServed : public ::testing::Test, public claShopFixture {
 
   void BuildAndServe() {
     ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+    // The tests order as fast as a machine can; the cases about limits set their own.
+    site.Write(QStringLiteral("support/serverKit/limits.php"),
+               Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'orderPosts' => 1000);") : Limits);
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   }
@@ -68,9 +73,21 @@ class ShopServed : public ::testing::Test, public claShopFixture {
             {"conditions", "1"},      {"conditions2", "1"}};
   }
 
+  // An order as the customer sends it: from the order form the checkout showed, with its stamp.
   PhpTestSite::Response Post(const QList<QPair<QString, QString>>& fields) {
-    return site.Request("POST", "/support/store/checkout0.php", {}, Form(fields));
+    QList<QPair<QString, QString>> all = fields;
+    const bool order = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.first == u"action" && f.second == u"order"; });
+    const bool stamped = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.first == u"svStamp"; });
+    if (order && !stamped) all.append({QStringLiteral("svStamp"), Stamp()});
+    return site.Request("POST", "/support/store/checkout0.php", {}, Form(all));
   }
+  QString Stamp() {
+    const PhpTestSite::Response form =
+        site.Request("POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"TEA":1})"}}));
+    return QRegularExpression(QStringLiteral("name=\"svStamp\" value=\"([0-9a-f-]+)\""))
+        .match(QString::fromUtf8(form.body)).captured(1);
+  }
+  QByteArray Limits;  // the site's limits.php, when a case sets its own
 
   QString Mails() const { return QString::fromUtf8(Read(mails)); }
 };
@@ -249,7 +266,9 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   d.Assign(Shop().KeyOf(u"HasPaypal"), true);
   d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
   d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
-  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("http://127.0.0.1:%1").arg(port));
+  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(port)}};
   BuildAndServe();
   // The page offers PayPal after the shop's two methods.
   const PhpTestSite::Response form = Post({{"cart", R"({"TEA":2})"}});
@@ -269,6 +288,10 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   const QJsonObject amount = order.value("purchase_units").toArray()[0].toObject().value("amount").toObject();
   EXPECT_EQ(amount.value("value").toString(), QStringLiteral("13.90"));
   EXPECT_EQ(amount.value("currency_code").toString(), QStringLiteral("EUR"));
+  // The order mail tells the shop the payment is still to come.
+  const QString number = order.value("purchase_units").toArray()[0].toObject().value("reference_id").toString();
+  ASSERT_FALSE(number.isEmpty());
+  EXPECT_EQ(Mails().count(QStringLiteral("awaiting payment (PayPal)")), 2) << Mails().toStdString();
   // Nothing the browser received holds the credentials.
   for (const QByteArray& body : {form.body, r.body}) {
     EXPECT_FALSE(body.contains("secret-9b2"));
@@ -283,7 +306,134 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
   EXPECT_EQ(back.status, 200) << back.body.toStdString();
   EXPECT_TRUE(Read(log).contains("/v2/checkout/orders/ORDER-1/capture"));
+  // ... and the shop hears, under the order's number, that it is paid.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\nSubject: [^\n]* ") + number + QStringLiteral(" - paid\r?\n")).match(Mails()).hasMatch())
+      << Mails().toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 3);
   EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=OTHER").status, 502);
   EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=..%2Fx").status, 502);
   EXPECT_FALSE(back.body.contains("secret-9b2"));
+}
+
+// One address orders again and again, each time for another customer address: the shop and the
+// customer get one mail each for the orders within the limit, nobody else anything.
+TEST_F(ShopServed, CustomerCopiesGoOnlyForOrdersWithinTheLimit) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 5, 'orderWindow' => 3600);";
+  BuildAndServe();
+  int refused = 0;
+  for (int i = 0; i < 50; ++i) {
+    auto fields = Order(QStringLiteral(R"({"TEA":1})"));
+    const QString address = QStringLiteral("customer%1@example.org").arg(i);
+    for (auto& [name, value] : fields)
+      if (name == u"mail" || name == u"mail2") value = address;
+    const PhpTestSite::Response r = Post(fields);
+    if (r.status == 429) {
+      ++refused;
+      EXPECT_TRUE(r.body.contains("Too many orders")) << r.body.toStdString();
+    } else {
+      EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    }
+  }
+  EXPECT_EQ(refused, 45);
+  const QString mail = Mails();
+  EXPECT_EQ(mail.count(QStringLiteral("===END===")), 10);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(mail.count(QStringLiteral("\nTo: customer%1@example.org").arg(i)), i < 5 ? 1 : 0) << i;  // the copy
+    EXPECT_EQ(mail.count(QStringLiteral("Reply-To: customer%1@example.org").arg(i)), i < 5 ? 1 : 0) << i;  // the order
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// The PayPal credentials go to PayPal's own interfaces over https only. A design or a setting that
+// names any other address makes the checkout refuse PayPal, and nothing is sent anywhere.
+TEST_F(ShopServed, APayPalAddressOtherThanPayPalsGetsNoCredentials) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  const QString stub = QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port());
+  for (const QString& address : {stub, QStringLiteral("http://api-m.paypal.com"), QStringLiteral("https://api-m.paypal.com.evil.example"),
+                                 QStringLiteral("https://evil.example/api-m.paypal.com")}) {
+    SCOPED_TRACE(address.toStdString());
+    site.Stop();
+    QFile::remove(mails);
+    claShopFixture::project = std::make_unique<claProject>();
+    SetUp();
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+    d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
+    d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
+    d.Assign(Shop().KeyOf(u"PaypalApiAddress"), address);
+    // Even the stand-in that would take PayPal's place hears nothing.
+    site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), stub}};
+    // The user keeps the address when the build asks, as a design file would carry it.
+    host.values = {address};
+    const qsizetype reported = host.reports.size();
+    BuildAndServe();
+    // The build told the user why.
+    EXPECT_TRUE(host.reports.mid(reported).join(u'\n').contains(QStringLiteral("is not one of PayPal's")))
+        << host.reports.join(u'\n').toStdString();
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    EXPECT_EQ(r.status, 503) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("PayPal cannot be used")) << r.body.toStdString();
+    EXPECT_FALSE(r.HasHeader("Location"));
+    EXPECT_TRUE(Mails().isEmpty()) << Mails().toStdString();
+    EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1").status, 502);
+    EXPECT_TRUE(Read(log).isEmpty()) << Read(log).toStdString();
+    EXPECT_EQ(site.ErrorLog(), QString());
+  }
+}
+
+// A shop kept in Latin-1 quotes, badges and sells a product whose name is not plain ASCII.
+TEST_F(ShopServed, ALatin1ShopSellsGroesse) {
+  SOLVANTO_REQUIRE_PHP();
+  claShopFixture::project->Dyn().Assign(u"CodeFileEncoding", qint64(1));
+  AddProduct(page, QStringLiteral("GR"), QStringLiteral("Größe"), 10);
+  BuildAndServe();
+  ASSERT_TRUE(Read(outFolder + QStringLiteral("/support/store/products.php")).contains("Gr\xF6\xDF" "e"));
+  const PhpTestSite::Response quote =
+      site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "quote"}, {"cart", R"({"GR":2})"}}));
+  EXPECT_EQ(quote.status, 200) << quote.body.toStdString();
+  const QJsonObject figures = QJsonDocument::fromJson(quote.body).object();
+  ASSERT_EQ(figures.value("lines").toArray().size(), 1) << quote.body.toStdString();
+  EXPECT_EQ(figures.value("lines").toArray()[0].toObject().value("name").toString(), QStringLiteral("Größe")) << quote.body.toStdString();
+  EXPECT_EQ(figures.value("total").toString(), QStringLiteral("24,90 EUR"));
+  const PhpTestSite::Response badge = site.Request("POST", "/support/store/badge0.php", {}, Form({{"cart", R"({"GR":2})"}}));
+  EXPECT_EQ(QJsonDocument::fromJson(badge.body).object().value("count").toInt(), 2) << badge.body.toStdString();
+  const PhpTestSite::Response form = site.Request("POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"GR":2})"}}));
+  EXPECT_TRUE(form.body.contains("Größe")) << form.body.toStdString();
+  EXPECT_TRUE(form.Header("Content-Type").toLower().contains("utf-8"));
+  const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"GR":2})")));
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("2 x Größe (GR) 10,00 EUR = 20,00 EUR")), 2) << Mails().toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// Values of the wrong shape are a clear refusal, never a PHP warning.
+TEST_F(ShopServed, MalformedRequestsAreRefusedWithA400) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  auto order = Order(QStringLiteral(R"({"TEA":1})"));
+  order.append({QStringLiteral("svStamp"), Stamp()});
+  const struct {
+    const char* name;
+    const char* script;
+    QByteArray body;
+  } cases[] = {
+      {"the cart as an array", "checkout0.php", "action=quote&cart[]=x"},
+      {"the action as an array", "checkout0.php", "action[]=order&cart=%7B%22TEA%22%3A1%7D"},
+      {"the badge's cart as an array", "badge0.php", "cart[TEA]=1"},
+      {"a NUL byte in a name", "checkout0.php",
+       Form(order).replace("firstname=Ada", "firstname=A%00da")},
+      {"a name as an array", "checkout0.php",
+       Form(order).replace("firstname=Ada", "firstname[]=Ada")},
+  };
+  for (const auto& c : cases) {
+    const PhpTestSite::Response r = site.Request("POST", QByteArray("/support/store/") + c.script, {}, c.body);
+    EXPECT_EQ(r.status, 400) << c.name << ": " << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("malformed")) << c.name << ": " << r.body.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(mails));
+  EXPECT_EQ(site.ErrorLog(), QString());
 }

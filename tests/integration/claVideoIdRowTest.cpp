@@ -2,6 +2,7 @@
 // field, with the program's own still fetcher asking a still server on 127.0.0.1.
 #include "PhpTestSite.h"
 #include "claDynamicVariables.h"
+#include "claHost.h"
 #include "claItemFactory.h"
 #include "claItemMedia.h"
 #include "claMedia.h"
@@ -58,7 +59,7 @@ class VideoIdRow : public ::testing::Test {
     stub.Write(QStringLiteral("vi/html/maxresdefault.jpg"), "<!DOCTYPE html><title>Error</title><p>gone");
     QString why;
     ASSERT_TRUE(stub.Start(&why)) << why.toStdString();
-    f.project.Dyn().Assign(u"VideoPreviewAddress", QStringLiteral("http://%1/vi/").arg(stub.Host()));
+    Host().SetVideoAddresses({}, {QStringLiteral("http://%1/vi/").arg(stub.Host())});
     f.project.Page.push_back(std::make_unique<claPage>(&f.project, nullptr, f.project.GetId(), 0, QStringLiteral("index")));
     auto a = std::make_unique<claPageArea>(&f.project, nullptr, f.project.GetId(), QString());
     area = a.get();
@@ -87,6 +88,10 @@ class VideoIdRow : public ::testing::Test {
   QString Asked() const { return QString::fromUtf8(ReadAll(stub.Temp() + QStringLiteral("/server.log"))); }
   claDynamicVariables& D() { return item->Dyn(); }
 
+  // The program's still folder points at the stub for the test's length.
+  struct RestoreVideoAddresses {
+    ~RestoreVideoAddresses() { Host().SetVideoAddresses({}, {}); }
+  } restoreVideoAddresses;
   PhpTestSite stub;
   PanelFixture f;
   claPageArea* area = nullptr;

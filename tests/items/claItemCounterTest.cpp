@@ -3,6 +3,7 @@
 #include "ItemPageFixture.h"
 #include "../integration/PhpTestSite.h"
 
+#include "Multilingual.h"
 #include "claHtmlFile.h"
 #include "claItemCounter.h"
 #include "claItemFactory.h"
@@ -109,7 +110,9 @@ TEST_F(CounterTest, APublishedCounterAsksTheScriptAndWritesItsStrip) {
   const QImage strip(site->GetMediaFolder() + QStringLiteral("/counter_picture_7.png"));
   EXPECT_EQ(strip.size(), QSize(402, 54));
   EXPECT_EQ(Read(site->GetSupportFolder() + QStringLiteral("/counter.php")), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/counter.php")));
-  EXPECT_EQ(Read(site->GetSupportFolder() + QStringLiteral("/counter_media.php")), "<?php return '" + media.toUtf8() + "';\n");
+  EXPECT_EQ(Read(site->GetSupportFolder() + QStringLiteral("/counter_media.php")),
+            "<?php return array('media' => '" + media.toUtf8() + "', 'strips' => array('" + media.toUtf8() +
+                "/counter_picture_7.png'));\n");
   EXPECT_TRUE(QFileInfo(site->GetSupportFolder() + QStringLiteral("/saved")).isDir());
 }
 
@@ -124,6 +127,48 @@ TEST_F(CounterTest, APreviewShowsTheLeftmostCellsAsAPictureOfItsOwn) {
   EXPECT_FALSE(QFileInfo::exists(site->GetSupportFolder() + QStringLiteral("/counter.php")));
   const QString rule = Rule(Attribute(content, QStringLiteral("class")));
   EXPECT_TRUE(rule.contains(QStringLiteral("width:61px;")) && rule.contains(QStringLiteral("height:27px;"))) << rule.toStdString();
+}
+
+// A damaged strip must not reach the site as the damaged-file icon, and the build must say so.
+TEST_F(CounterTest, ADamagedOrMissingUserStripFallsBackToTheBuiltInDigitsAndIsReported) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  struct Case {
+    const char* name;
+    QByteArray bytes;  // empty: the entry is removed again
+    bool reported;
+  } cases[] = {
+      {"a good strip is published as it is", claTestPng(205, 40), false},
+      {"an SVG that runs script", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"40\">"
+                                             "<script>alert(1)</script></svg>"), true},
+      {"a picture cut short", claTestPng(205, 40).left(60), true},
+      {"an entry missing from the library", QByteArray(), true},
+  };
+  qint64 id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewRun(false);
+    const QByteArray bytes = c.bytes.isEmpty() ? claTestPng(205, 40) : c.bytes;
+    const qint64 key = project.Media().InsertMedia(bytes, QStringLiteral("strip.png"), QImage(), QString());
+    if (c.bytes.isEmpty()) project.Media().RemoveMedia(key);
+    auto item = New(++id, 0);
+    item->Dyn().Assign(u"FileId", key);
+    const QString content = ItemContent(*item, *html, *site);
+    const QString src = Attribute(content, QStringLiteral("src"));
+    const QStringList errors = site->Errors();
+    ASSERT_EQ(errors.size(), c.reported ? 1 : 0) << errors.join(u'\n').toStdString();
+    if (c.reported) {
+      EXPECT_TRUE(errors[0].contains(QStringLiteral("item %1 ").arg(id))) << errors[0].toStdString();
+      // The built-in digits, written and counted like those of a built-in style.
+      EXPECT_TRUE(src.contains(QStringLiteral("counter_picture_%1.png").arg(id))) << src.toStdString();
+      const QImage strip(site->GetMediaFolder() + QStringLiteral("/counter_picture_%1.png").arg(id));
+      EXPECT_EQ(strip.size(), QSize(402, 54));
+      const QString rule = Rule(Attribute(content, QStringLiteral("class")));
+      EXPECT_TRUE(rule.contains(QStringLiteral("width:81px;"))) << rule.toStdString();
+    } else {
+      EXPECT_TRUE(src.contains(QStringLiteral("strip"))) << src.toStdString();
+      EXPECT_FALSE(src.contains(QStringLiteral("counter_picture_"))) << src.toStdString();
+    }
+  }
 }
 
 TEST_F(CounterTest, ACounterWithoutAStripWritesNothing) {

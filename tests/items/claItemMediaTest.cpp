@@ -3,6 +3,10 @@
 #include "PictureFixture.h"
 #include "RecordingCanvasView.h"
 
+#include "claProjectFile.h"
+#include "claHost.h"
+#include "Multilingual.h"
+#include "claProject.h"
 #include "claContextMenu.h"
 #include "claCreateWebsite.h"
 #include "claHtmlFile.h"
@@ -135,23 +139,75 @@ TEST(ItemMedia, HostileVideoIdIsReducedToAnIdBeforeItReachesTheAddress) {
                                 u"xonloadalert1b?modestbranding=1&amp;rel=0&amp;loop=1&amp;playlist=xonloadalert1b");
 }
 
-TEST(ItemMedia, EmbedAddressIsAProjectSettingAndAnUnsafeOneIsRefused) {
+// Restores the program's video addresses when a test changed them.
+struct VideoAddressesScope {
+  ~VideoAddressesScope() { Host().SetVideoAddresses({}, {}); }
+};
+
+// A project or design must not choose where the site's players and the editor's still requests go.
+TEST(ItemMedia, EmbedAddressIsAProgramSettingAndAProjectChoosesOnlyAmongItsAddresses) {
+  VideoAddressesScope restore;
   struct Case {
-    const char* setting;
-    bool taken;
+    const char* name;
+    QStringList setting;  // empty: the defaults
+    const char* project;
+    const char* expected;
   };
-  const Case cases[] = {{"http://127.0.0.1:8123/embed/", true},
-                        {"https://video.example/embed/", true},
-                        {"javascript:alert(1)//embed/", false},
-                        {"http://127.0.0.1/embed/\" onload=\"x/embed/", false},
-                        {"http://127.0.0.1/watch/", false}};
+  const Case cases[] = {
+      {"no choice of the project", {}, "", "https://www.youtube-nocookie.com/embed/"},
+      {"a platform address of the setting", {}, "https://www.youtube.com/embed/", "https://www.youtube.com/embed/"},
+      {"http on the platform's host", {}, "http://www.youtube-nocookie.com/embed/", "https://www.youtube-nocookie.com/embed/"},
+      {"another host over https", {}, "https://video.example/embed/", "https://www.youtube-nocookie.com/embed/"},
+      {"a script address", {}, "javascript:alert(1)//embed/", "https://www.youtube-nocookie.com/embed/"},
+      {"an attribute breaker", {}, "http://127.0.0.1/embed/\" onload=\"x/embed/", "https://www.youtube-nocookie.com/embed/"},
+      {"a test server the setting names", {QStringLiteral("http://127.0.0.1:8123/embed/")}, "",
+       "http://127.0.0.1:8123/embed/"},
+      {"http to another machine is no setting", {QStringLiteral("http://video.example/embed/")}, "",
+       "https://www.youtube-nocookie.com/embed/"},
+      {"a setting of the wrong shape", {QStringLiteral("https://video.example/watch/")}, "",
+       "https://www.youtube-nocookie.com/embed/"},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host().SetVideoAddresses(c.setting, {});
     PictureProject f;
-    f.project.Dyn().Assign(u"VideoEmbedAddress", QString::fromLatin1(c.setting));
-    EXPECT_EQ(claItemMedia::EmbedAddress(&f.project),
-              c.taken ? QString::fromLatin1(c.setting) : claItemMedia::kDefaultEmbedAddress)
-        << c.setting;
+    f.project.Dyn().Assign(u"VideoEmbedAddress", QString::fromLatin1(c.project));
+    EXPECT_EQ(claItemMedia::EmbedAddress(&f.project), QString::fromLatin1(c.expected));
   }
+}
+
+// A design that names a player on another host, over http: read, it is told and ignored, and the
+// exported page embeds the platform's https player.
+TEST(ItemMedia, ADesignWithAnHttpVideoHostExportsThePlatformsHttpsPlayer) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  PictureProject f;
+  claItemMedia* item = AddMedia(f, 2, 560, 315);
+  item->Dyn().Assign(u"VideoId", QStringLiteral("abc_-9"));
+  f.project.Dyn().Assign(u"VideoEmbedAddress", QStringLiteral("http://player.example/embed/"));
+  f.project.Dyn().Assign(u"VideoPreviewAddress", QStringLiteral("http://player.example/vi/"));
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    claProjectFile::Write(f.project, buffer, true);
+  }
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  claProjectFile::ReadResult read = claProjectFile::Read(buffer, true, QStringLiteral("d.svd"));
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  ASSERT_EQ(read.project->LoadNotes.size(), 2) << read.project->LoadNotes.join(u'\n').toStdString();
+  EXPECT_TRUE(read.project->LoadNotes[0].contains(u"http://player.example/embed/"));
+  EXPECT_TRUE(read.project->LoadNotes[1].contains(u"http://player.example/vi/"));
+  // The file keeps what it holds; the program does not use it.
+  EXPECT_EQ(read.project->Dyn().GetString(u"VideoEmbedAddress"), QStringLiteral("http://player.example/embed/"));
+  EXPECT_EQ(claItemMedia::EmbedAddress(read.project.get()), claItemMedia::kDefaultEmbedAddress);
+  EXPECT_TRUE(claItemMedia::PreviewAddress(read.project.get(), QStringLiteral("abc"), 1)
+                  .toString()
+                  .startsWith(claItemMedia::kDefaultPreviewAddress));
+  QTemporaryDir out;
+  const Built b = Export(f, out.path(), {item});
+  EXPECT_TRUE(Iframe(b.body).startsWith(u"https://www.youtube-nocookie.com/embed/abc_-9?")) << b.body.toStdString();
+  EXPECT_FALSE(b.body.contains(u"player.example"));
 }
 
 TEST(ItemMedia, VideoWritesItsSourcesInKeyOrderSkippingGapsAndTypesOnlyKnownOnes) {
@@ -430,21 +486,33 @@ TEST(ItemMedia, DownloadThatIsNoPictureNeverEntersTheLibrary) {
   }
 }
 
-TEST(ItemMedia, StillAddressIsAProjectSettingWithTheCleanedId) {
+TEST(ItemMedia, StillAddressIsAProgramSettingWithTheCleanedId) {
+  VideoAddressesScope restore;
   claProject project;
   EXPECT_EQ(claItemMedia::PreviewAddress(&project, QStringLiteral("abc_-9"), 0).toString(),
             claItemMedia::kDefaultPreviewAddress + QStringLiteral("abc_-9/maxresdefault.jpg"));
-  project.Dyn().Assign(u"VideoPreviewAddress", QStringLiteral("http://127.0.0.1:8123/vi/"));
+  Host().SetVideoAddresses({}, {QStringLiteral("http://127.0.0.1:8123/vi/")});
   EXPECT_EQ(claItemMedia::PreviewAddress(&project, QStringLiteral("x/../\"y?z"), 1).toString(),
             QStringLiteral("http://127.0.0.1:8123/vi/xyz/0.jpg"));
   EXPECT_TRUE(claItemMedia::PreviewAddress(&project, QStringLiteral("/?#"), 0).isEmpty());
   EXPECT_TRUE(claItemMedia::PreviewAddress(&project, QStringLiteral("abc"), 2).isEmpty());
-  for (const char* bad : {"ftp://host/vi/", "http://host/vi", "javascript:alert(1)//", "http:///vi/", "http://h/vi/?q=/"}) {
+  // Neither a setting of the wrong shape nor a project's own address is taken.
+  Host().SetVideoAddresses({}, {});
+  for (const char* bad : {"ftp://host/vi/", "http://host/vi/", "https://host/vi", "javascript:alert(1)//", "https:///vi/",
+                          "https://h/vi/?q=/"}) {
+    Host().SetVideoAddresses({}, {QString::fromLatin1(bad)});
+    EXPECT_TRUE(claItemMedia::PreviewAddress(&project, QStringLiteral("abc"), 0).toString().startsWith(
+        claItemMedia::kDefaultPreviewAddress))
+        << bad;
+    Host().SetVideoAddresses({}, {});
     project.Dyn().Assign(u"VideoPreviewAddress", QString::fromLatin1(bad));
     EXPECT_TRUE(claItemMedia::PreviewAddress(&project, QStringLiteral("abc"), 0).toString().startsWith(
         claItemMedia::kDefaultPreviewAddress))
         << bad;
   }
+  project.Dyn().Assign(u"VideoPreviewAddress", QStringLiteral("https://i.ytimg.com/vi/"));
+  EXPECT_EQ(claItemMedia::PreviewAddress(&project, QStringLiteral("abc"), 1).toString(),
+            QStringLiteral("https://i.ytimg.com/vi/abc/0.jpg"));
 }
 
 TEST(ItemMedia, SearchTextJoinsTheCommentsOfTheSources) {

@@ -77,9 +77,11 @@ TEST(ItemSocialMarketing, NewItemSharesOnFacebookTwitterAndInfoAndKeepsStoredVal
   const claDynamicVariables& d = item->Dyn();
   EXPECT_EQ(item->Type(), QStringLiteral("SocialMarketing"));
   int on = 0;
-  for (const char16_t* key : {u"Facebook", u"Twitter", u"Youtube", u"Googleplus", u"Info"}) on += d.GetBool(key);
-  EXPECT_EQ(on, 5);
+  for (const char16_t* key : {u"Facebook", u"Twitter", u"Youtube", u"Info"}) on += d.GetBool(key);
+  EXPECT_EQ(on, 4);
   EXPECT_FALSE(d.GetBool(u"Flipboard"));
+  // Google+ closed: a new item does not follow it.
+  EXPECT_FALSE(d.GetBool(u"Googleplus"));
   // One key under both spellings.
   item->Dyn().Assign(u"GoogleplusId", QStringLiteral("someone"));
   EXPECT_EQ(d.GetString(u"GooglePlusId"), QStringLiteral("someone"));
@@ -158,7 +160,9 @@ TEST(ItemSocialMarketing, FollowLinksEncodeTheIdAsOneSegmentAndUseTheThemesIcons
     claDynamicVariables& d = item->Dyn();
     d.Assign(u"Theme", c.theme);
     d.Assign(u"Twitter", false);
-    d.Assign(u"Googleplus", false);
+    // An older file switched the closed network on: its link is never written.
+    d.Assign(u"Googleplus", true);
+    d.Assign(u"GooglePlusId", QStringLiteral("someone"));
     d.Assign(u"Linkedin", true);
     d.Assign(u"LinkedinCompany", true);
     d.Assign(u"FacebookId", QStringLiteral("my page\"/../x?y#z"));
@@ -175,6 +179,7 @@ TEST(ItemSocialMarketing, FollowLinksEncodeTheIdAsOneSegmentAndUseTheThemesIcons
     EXPECT_EQ(Attribute(lines[2], "href"), QStringLiteral("https://www.youtube.com/user/channel"));
     EXPECT_EQ(Attribute(lines[3], "href"), QStringLiteral("https://www.linkedin.com/in/"));
     EXPECT_EQ(Attribute(lines[4], "href"), QStringLiteral("https://www.linkedin.com/company/"));
+    EXPECT_FALSE(b.body.contains(u"plus.google.com")) << b.body.toStdString();
     EXPECT_EQ(b.head.count(u"follow/style.css"), 1);
     for (const char* icon : {"facebook", "twitter", "youtube", "linkedin", "googleplus", "flickr", "vimeo", "pinterest",
                              "instagram", "foursquare", "snapchat"}) {
@@ -192,6 +197,9 @@ TEST(ItemSocialMarketing, BackendScriptTakesHostileCredentialsAsLiteralsThatPhpA
   claDynamicVariables& d = item->Dyn();
   d.Assign(u"HasBackend", true);
   d.Assign(u"Linkedin", true);
+  // The site's own address, the one the backend counts for, goes in as typed as well.
+  const QString site = QStringLiteral("https://example.com/o'brien/");
+  f.project.Dyn().Assign(u"PageUrl", site);
   const QString id = QStringLiteral("12'; system('touch /tmp/x'); //");
   const QString secret = QStringLiteral("s\\'?>\n<?php echo 1;");
   d.Assign(u"BackendFacebookAppId", id);
@@ -215,7 +223,7 @@ TEST(ItemSocialMarketing, BackendScriptTakesHostileCredentialsAsLiteralsThatPhpA
   ASSERT_TRUE(QFile::copy(script, probe.filePath(QStringLiteral("s.php"))));
   QFile library(probe.filePath(QStringLiteral("ShariffBackend.php")));
   ASSERT_TRUE(library.open(QIODevice::WriteOnly));
-  library.write("<?php function shariff_backend_answer($c){echo json_encode([$c['services'],$c['Facebook']]);}");
+  library.write("<?php function shariff_backend_answer($c){echo json_encode([$c['services'],$c['Facebook'],$c['site']]);}");
   library.close();
   QProcess read;
   read.start(Php(), {QStringLiteral("-n"), probe.filePath(QStringLiteral("s.php"))});
@@ -224,6 +232,7 @@ TEST(ItemSocialMarketing, BackendScriptTakesHostileCredentialsAsLiteralsThatPhpA
   EXPECT_EQ(config[0].toArray().toVariantList(), (QVariantList{"Facebook", "LinkedIn"}));
   EXPECT_EQ(config[1].toObject().value(QStringLiteral("app_id")).toString(), id);
   EXPECT_EQ(config[1].toObject().value(QStringLiteral("secret")).toString(), secret);
+  EXPECT_EQ(config[2].toString(), site);
 }
 
 TEST(ItemSocialMarketing, ScriptOfABackendSwitchedOffIsRemovedAndAPreviewWritesNone) {

@@ -298,3 +298,40 @@ TEST_F(TextEditing, TheCacheIsKeptForTheSameSizeAndRebuiltForANewOne) {
   EXPECT_TRUE(text->BufferText.isNull());
   EXPECT_EQ(text->LastWidth, 0);
 }
+
+// Regression: Home, End and Ctrl+Home were ignored while editing, so the next typing went into
+// the middle of a word. They go to the ends of the caret's line and, with Ctrl, of the text.
+TEST_F(TextEditing, HomeAndEndGoToTheEndsOfTheLineAndWithControlOfTheText) {
+  const QString kHome(QChar(1)), kEnd(QChar(4));
+  text->Text().SetSelection(11, 11);
+  Type(QString(QChar(13)) + QStringLiteral("Second line"));
+  ASSERT_EQ(text->Text().GetCharCount(), 23);
+  const struct {
+    const char* name;
+    qint64 caret;
+    QString key;
+    Qt::KeyboardModifiers mods;
+    std::pair<qint64, qint64> selection;
+  } cases[] = {
+      {"Home on the second line", 15, kHome, Qt::NoModifier, {12, 12}},
+      {"End on the second line", 15, kEnd, Qt::NoModifier, {23, 23}},
+      {"End on the first line stops before its break", 3, kEnd, Qt::NoModifier, {11, 11}},
+      {"Home on the first line", 3, kHome, Qt::NoModifier, {0, 0}},
+      {"Ctrl+Home", 15, kHome, Qt::ControlModifier, {0, 0}},
+      {"Ctrl+End", 3, kEnd, Qt::ControlModifier, {23, 23}},
+      {"Shift+Home selects back to the line's start", 15, kHome, Qt::ShiftModifier, {15, 12}},
+      {"Ctrl+Shift+End selects to the end", 3, kEnd, Qt::ControlModifier | Qt::ShiftModifier, {3, 23}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    text->Text().SetSelection(c.caret, c.caret);
+    Draw();
+    Key(c.key, c.mods);
+    EXPECT_EQ(Sel(), c.selection);
+  }
+  // What is typed next lands there.
+  text->Text().SetSelection(15, 15);
+  Key(kHome, Qt::ControlModifier);
+  Type(QStringLiteral(">"));
+  EXPECT_TRUE(Plain().startsWith(QStringLiteral(">Hello world")));
+}

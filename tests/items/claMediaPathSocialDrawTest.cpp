@@ -128,11 +128,13 @@ TEST(ItemsDrawing, ShareButtonsAreCellsOfTheThemesStripInItemOrder) {
   social->Dyn().Assign(u"Theme", qint64(1));
   const QColor grey = Draw(*social, 424, 30).pixelColor(10, 5);
   EXPECT_NEAR(grey.red(), grey.blue(), 4);
-  // Follow mode: one round cell per network that is on.
+  // Follow mode: one round cell per network that is on (Facebook, Twitter, YouTube); the closed
+  // Google+ shows nothing, also when an older file switched it on.
   social->Dyn().Assign(u"SocialType", qint64(1));
   social->Dyn().Assign(u"Theme", qint64(0));
+  social->Dyn().Assign(u"Googleplus", true);
   const QSize round = claItemSocialMarketing::CellSize(true);
   const QImage follow = Draw(*social, 424, 30);
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(IsWhite(follow.pixel(i * round.width() + 4, round.height() / 2))) << i;
-  EXPECT_TRUE(Blank(follow, QRect(4 * round.width() + 2, 0, 100, round.height())));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(IsWhite(follow.pixel(i * round.width() + 4, round.height() / 2))) << i;
+  EXPECT_TRUE(Blank(follow, QRect(3 * round.width() + 2, 0, 100, round.height())));
 }

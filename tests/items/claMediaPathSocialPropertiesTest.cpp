@@ -80,7 +80,7 @@ TEST(ItemPanels, SocialRowsOfferOnlyOpenNetworksAndTheFollowIds) {
   EXPECT_TRUE(Keys(*item).contains(u"BackendFacebookSecret"));
   item->Dyn().Assign(u"SocialType", qint64(1));
   const QStringList follow = Keys(*item);
-  EXPECT_EQ(follow.size(), 2 + 12);
+  EXPECT_EQ(follow.size(), 2 + 11);
   EXPECT_TRUE(follow.contains(u"ForsquareId"));
-  EXPECT_TRUE(follow.contains(u"GooglePlusId"));
+  EXPECT_FALSE(follow.contains(u"GooglePlusId"));
 }

@@ -4,6 +4,7 @@
 #include "claHost.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -340,4 +341,57 @@ TEST_F(PageCommands, PreviousEntryFollowsTheExpandedDrawOrder) {
   AddTemplateArea(12, QStringLiteral("x"));
   const std::pair<qint64, qint64> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {10, 0}, {11, 10}, {12, 0}, {99, 0}};
   for (const auto& [id, previous] : cases) EXPECT_EQ(claProjectPageCommands::PreviousEntryExpanded(project, id), previous) << id;
+}
+
+// Regression: new pages started without template page and areas, so only the start page of a site
+// made from a design had its header and menu. A new page takes the layout of the page beside it:
+// its template page and, in order, an area for each shared area, without that page's own content.
+TEST_F(PageCommands, ANewPageTakesTheTemplateAndSharedAreasOfThePageBesideIt) {
+  AddTemplatePage(3, QStringLiteral("Master"));
+  AddTemplateArea(10, QStringLiteral("Header"));
+  AddTemplateArea(11, QStringLiteral("Footer"));
+  claPage& start = *project.Page[1];
+  start.Dyn().Assign(u"TemplatePage", qint64(3));
+  const auto shared = [&](claPage& page, qint64 templateId) {
+    auto area = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project),
+                                              project.GetId(), QString());
+    area->Dyn().Assign(u"Width", qint64(980));
+    area->Dyn().Assign(u"TemplateArea", templateId);
+    page.Area.push_back(std::move(area));
+  };
+  shared(start, 10);  // before the start page's own area with its text
+  std::rotate(start.Area.begin() + 1, start.Area.end() - 1, start.Area.end());
+  shared(start, 11);
+  shared(start, 77);  // names no area template: a damaged file
+  claPage* link = AddPage(4, 1, QStringLiteral("elsewhere"));
+  link->Dyn().Assign(u"IsExternalMenuLink", true);
+  claPage* plain = AddPage(5, 1, QStringLiteral("plain"));
+
+  const struct {
+    const char* name;
+    qint64 selected;
+    qint64 templatePage;
+    std::vector<qint64> areas;  // the template each new area follows
+  } cases[] = {
+      {"the start page selected", 1, 3, {10, 11}},
+      {"the project entry selected", 0, 3, {10, 11}},
+      {"a menu link selected: the start page's layout", 4, 3, {10, 11}},
+      {"a page without a layout selected", 5, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.listId = c.selected;
+    ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Add(claProjectPageCommands::AddPage)); }, T("UndoInsert"));
+    const claPage& made = *Last(project);
+    EXPECT_EQ(made.Dyn().GetInt(u"TemplatePage"), c.templatePage);
+    std::vector<qint64> areas;
+    for (size_t i = 1; i < made.Area.size(); ++i) {
+      areas.push_back(made.Area[i]->Dyn().GetInt(u"TemplateArea"));
+      EXPECT_EQ(made.Area[i]->Dyn().GetInt(u"Width"), 980);
+      EXPECT_EQ(made.Area[i]->Space[0]->Item.size(), 1u) << "the new area holds items of its own";
+    }
+    EXPECT_EQ(areas, c.areas);
+  }
+  EXPECT_EQ(start.Area.size(), 5u);
+  EXPECT_EQ(plain->Area.size(), 2u);
 }

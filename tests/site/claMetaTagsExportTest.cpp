@@ -1,4 +1,5 @@
 // The head lines of a page's meta data, with the project's values as fallbacks.
+#include "Multilingual.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
@@ -229,4 +230,39 @@ TEST_F(MetaTagsExport, PublishRunWritesTheAddressTokenAndRecordsThePage) {
   EXPECT_TRUE(head.contains(QStringLiteral("og:url\" content=\"<!%PLACEHOLDER#PAGEURL%!>/news.html\">"))) << head.toStdString();
   ASSERT_EQ(site.PageUrlPlaceholderFiles().size(), 1);
   EXPECT_TRUE(site.PageUrlPlaceholderFiles()[0].endsWith(QStringLiteral("/news.html")));
+}
+
+// A new site is written in the language the user works in, so that its pages carry "lang"; a
+// language the site already has, the design's own, stays.
+TEST(NewSiteLanguage, ANewSiteTakesTheInterfaceLanguageUnlessItHasOne) {
+  const struct {
+    const char* interface;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"01 en", "", "en"},
+      {"02 de", "", "de"},
+      {"02 de", "fr", "fr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.interface) + " / " + c.before);
+    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(c.interface));
+    claProject project;
+    project.Dyn().Assign(u"MetaTagLanguage", QString::fromLatin1(c.before));
+    claMetaTags::SetNewSiteLanguage(project);
+    EXPECT_EQ(project.Dyn().GetString(u"MetaTagLanguage"), QString::fromLatin1(c.after));
+
+    // The page written from it says so.
+    QTemporaryDir temp;
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
+    claCreateWebsite website(&project, temp.path(), false, false);
+    claTextFile file(temp.filePath(QStringLiteral("index.html")), QDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, project.Page[1].get(), &project);
+    html.ExportFile(website);
+    QFile written(temp.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray attribute = QByteArray("<html lang=\"") + c.after + '"';
+    EXPECT_TRUE(written.readAll().contains(attribute)) << attribute.toStdString();
+  }
+  Multilingual::LoadLanguageText(u"");
 }

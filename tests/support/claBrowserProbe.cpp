@@ -66,6 +66,37 @@ await Promise.race([new Promise((r) => requestAnimationFrame(() => requestAnimat
 
 // Where the middle of the first element of a selector is, in viewport pixels, after scrolling it
 // into view; or why a mouse could not click it there.
+// A key of the keyboard by its DOM name, with what the DevTools key events need of it; code 0
+// for a name this table does not know.
+struct KeyPress {
+  QString key;
+  QString codeName;  // the physical key: "Space" where the key is " "
+  int code = 0;
+  int modifiers = 0;  // 8: Shift
+  QString text;       // what the key types, for Enter
+};
+KeyPress KeyOf(QString name) {
+  KeyPress press;
+  if (name.startsWith(QLatin1String("Shift+"))) {
+    press.modifiers = 8;
+    name = name.mid(6);
+  }
+  static const QList<QPair<QString, int>> keys{
+      {QStringLiteral("Tab"), 9},        {QStringLiteral("Enter"), 13},     {QStringLiteral("Escape"), 27},
+      {QStringLiteral("Space"), 32},     {QStringLiteral("End"), 35},       {QStringLiteral("Home"), 36},
+      {QStringLiteral("ArrowLeft"), 37}, {QStringLiteral("ArrowUp"), 38},   {QStringLiteral("ArrowRight"), 39},
+      {QStringLiteral("ArrowDown"), 40}};
+  for (const auto& [key, code] : keys)
+    if (key == name) {
+      press.key = name == u"Space" ? QStringLiteral(" ") : name;
+      press.codeName = name;
+      press.code = code;
+      if (name == u"Enter") press.text = QStringLiteral("\r");
+      if (name == u"Space") press.text = QStringLiteral(" ");
+    }
+  return press;
+}
+
 QString ClickTargetScript(const QString& selector) {
   return QStringLiteral(R"JS((() => {
   const e = document.querySelector(%1);
@@ -406,6 +437,41 @@ QString claBrowserProbe::Executable() {
   return {};
 }
 
+#ifndef SOLVANTO_AXE_CORE_DEFAULT
+#define SOLVANTO_AXE_CORE_DEFAULT ""
+#endif
+
+QString claBrowserProbe::AccessibilityEnginePath() {
+  const QString chosen = qEnvironmentVariable("SOLVANTO_AXE_CORE");
+  return chosen.isEmpty() ? QStringLiteral(SOLVANTO_AXE_CORE_DEFAULT) : chosen;
+}
+
+QString claBrowserProbe::AccessibilityEngine(QString* why) {
+  QFile file(AccessibilityEnginePath());
+  if (AccessibilityEnginePath().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (why)
+      *why = QStringLiteral("no axe.min.js at \"%1\" (scripts/install.sh installs it; SOLVANTO_AXE_CORE names another)")
+                 .arg(AccessibilityEnginePath());
+    return {};
+  }
+  return QString::fromUtf8(file.readAll());
+}
+
+QStringList claBrowserProbe::SeriousViolations(const Result& result) {
+  QStringList found;
+  for (const QJsonValue& v : result.violations) {
+    const QJsonObject o = v.toObject();
+    const QString impact = o.value(QStringLiteral("impact")).toString();
+    if (impact != u"critical" && impact != u"serious") continue;
+    QStringList nodes;
+    for (const QJsonValue& n : o.value(QStringLiteral("nodes")).toArray()) nodes << n.toString();
+    found << QStringLiteral("%1 (%2): %3 at %4")
+                 .arg(o.value(QStringLiteral("id")).toString(), impact, o.value(QStringLiteral("help")).toString(),
+                      nodes.join(QStringLiteral(", ")));
+  }
+  return found;
+}
+
 QString claBrowserProbe::BoxesScript(const QStringList& selectors) {
   QString script = QStringLiteral("const result = {};\n");
   for (const QString& s : selectors) script += QStringLiteral("result[%1] = box(%1);\n").arg(JsString(s));
@@ -536,6 +602,15 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       if (!options.languages.isEmpty()) visitor.insert(QStringLiteral("acceptLanguage"), options.languages);
       if (!call(QStringLiteral("Emulation.setUserAgentOverride"), visitor)) return fail(why);
     }
+
+    if (!options.javascript &&
+        !call(QStringLiteral("Emulation.setScriptExecutionDisabled"), {{QStringLiteral("value"), true}}))
+      return fail(why);
+    const bool touches = std::any_of(options.inputs.begin(), options.inputs.end(),
+                                     [](const QString& input) { return input.startsWith(QLatin1String("tap:")); });
+    if (touches && !call(QStringLiteral("Emulation.setTouchEmulationEnabled"),
+                         {{QStringLiteral("enabled"), true}, {QStringLiteral("maxTouchPoints"), 1}}))
+      return fail(why);
 
     if (!options.preload.isEmpty() &&
         !call(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), {{QStringLiteral("source"), options.preload}}))
@@ -693,6 +768,38 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
                                                                {QStringLiteral("deltaX"), 0},
                                                                {QStringLiteral("deltaY"), argument.toDouble()}}))
           return fail(QStringLiteral("%1: %2").arg(input, why));
+      } else if (kind == u"key") {
+        const KeyPress key = KeyOf(argument);
+        if (key.code == 0) return fail(QStringLiteral("unknown key in %1").arg(input));
+        QJsonObject down{{QStringLiteral("type"), key.text.isEmpty() ? QStringLiteral("rawKeyDown") : QStringLiteral("keyDown")},
+                         {QStringLiteral("key"), key.key},
+                         {QStringLiteral("code"), key.codeName},
+                         {QStringLiteral("windowsVirtualKeyCode"), key.code},
+                         {QStringLiteral("modifiers"), key.modifiers}};
+        if (!key.text.isEmpty()) {
+          down.insert(QStringLiteral("text"), key.text);
+          down.insert(QStringLiteral("unmodifiedText"), key.text);
+        }
+        QJsonObject up{{QStringLiteral("type"), QStringLiteral("keyUp")},
+                       {QStringLiteral("key"), key.key},
+                       {QStringLiteral("code"), key.codeName},
+                       {QStringLiteral("windowsVirtualKeyCode"), key.code},
+                       {QStringLiteral("modifiers"), key.modifiers}};
+        if (!call(QStringLiteral("Input.dispatchKeyEvent"), down) || !call(QStringLiteral("Input.dispatchKeyEvent"), up))
+          return fail(QStringLiteral("%1: %2").arg(input, why));
+      } else if (kind == u"tap") {
+        QJsonValue target;
+        if (!evaluate(ClickTargetScript(argument), target)) return fail(QStringLiteral("tap on %1: %2").arg(argument, why));
+        const QJsonObject at = target.toObject();
+        if (at.contains(QStringLiteral("error")))
+          return fail(QStringLiteral("tap on %1: %2").arg(argument, at.value(QStringLiteral("error")).toString()));
+        const QJsonArray finger{QJsonObject{{QStringLiteral("x"), at.value(QStringLiteral("x")).toDouble()},
+                                            {QStringLiteral("y"), at.value(QStringLiteral("y")).toDouble()}}};
+        if (!call(QStringLiteral("Input.dispatchTouchEvent"),
+                  {{QStringLiteral("type"), QStringLiteral("touchStart")}, {QStringLiteral("touchPoints"), finger}}) ||
+            !call(QStringLiteral("Input.dispatchTouchEvent"),
+                  {{QStringLiteral("type"), QStringLiteral("touchEnd")}, {QStringLiteral("touchPoints"), QJsonArray()}}))
+          return fail(QStringLiteral("%1: %2").arg(input, why));
       } else if (kind != u"wait") {
         return fail(QStringLiteral("unknown input %1").arg(input));
       }
@@ -700,6 +807,11 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       s.Pump(QDeadlineTimer(std::min<qint64>(pause, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
     }
 
+    // The probe's own evaluation needs script: switched on again only now, after the page and
+    // the input met a browser without it (scripts that did not run at load stay unrun).
+    if (!options.javascript &&
+        !call(QStringLiteral("Emulation.setScriptExecutionDisabled"), {{QStringLiteral("value"), false}}))
+      return fail(why);
     if (!options.script.isEmpty()) {
       const QString expression =
           QStringLiteral("(async () => {") + QString::fromUtf8(kHelpers) + options.script + QStringLiteral("\n})()");
@@ -714,6 +826,26 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     for (const QString& method : options.devtools) {
       if (!call(method, {})) return fail(why);
       result.devtools.insert(method, reply);
+    }
+
+    if (options.accessibility) {
+      // The engine goes into the page as it stands after the script, then checks the document.
+      QString engineWhy;
+      const QString engine = AccessibilityEngine(&engineWhy);
+      if (engine.isEmpty()) return fail(engineWhy);
+      QJsonValue loaded;
+      if (!evaluate(engine + QStringLiteral("\n;typeof axe"), loaded) || loaded.toString() != u"object")
+        return fail(QStringLiteral("axe-core did not load into the page: ") + why);
+      const QString run = QStringLiteral(
+          "(async () => { const r = await axe.run(document, {runOnly: {type: 'tag', values: "
+          "['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice']}, resultTypes: ['violations'],"
+          // The stylesheets are the page's own; a file page could not fetch them again.
+          " preload: false});"
+          " return r.violations.map((v) => ({id: v.id, impact: v.impact, help: v.help,"
+          " nodes: v.nodes.map((n) => n.target.join(' '))})); })()");
+      QJsonValue violations;
+      if (!evaluate(run, violations)) return fail(QStringLiteral("axe-core failed: ") + why);
+      result.violations = violations.toArray();
     }
 
     if (options.screenshot) {

@@ -14,6 +14,7 @@
 // size, so a test that opens several pages pays the browser's start once. Not thread-safe; one
 // thread drives one object.
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -66,8 +67,14 @@ class claBrowserProbe {
     // "move:<selector>" moves the mouse onto the middle of an element (scrolled into view),
     // "click:<selector>" also presses and releases the left button there, "leave" moves it to the
     // viewport's top left corner, "wheel:<dy>" turns the mouse wheel by dy pixels where the mouse
-    // is, "wait:<ms>" only waits.
+    // is, "wait:<ms>" only waits; "key:<name>" presses and releases a key of the keyboard by its
+    // DOM name ("Tab", "Shift+Tab", "Enter", "Escape", "ArrowDown" ...) into whatever has the
+    // focus; "tap:<selector>" touches the middle of an element with one finger and lifts it, as a
+    // phone's touch screen does (the page is then told it has a touch screen).
     QStringList inputs;
+    // False: the page's own scripts do not run, as in a browser with JavaScript switched off (the
+    // probe script still runs).
+    bool javascript = true;
     // A script run in every document before the page's own scripts (DevTools'
     // Page.addScriptToEvaluateOnNewDocument), e.g. to record what the page does from its start.
     QString preload;
@@ -111,6 +118,10 @@ class claBrowserProbe {
     bool screenshot = false;
     // With the screenshot: a second one this many milliseconds of real time after it (0: none).
     int laterScreenshotMs = 0;
+    // After the script: the accessibility engine axe-core (pinned in scripts/tools.env) is put
+    // into the page and checks it against WCAG 2.1 A and AA and axe's best practices; what it
+    // finds comes back in Result::violations. A missing engine fails the run.
+    bool accessibility = false;
   };
 
   struct Result {
@@ -123,6 +134,8 @@ class claBrowserProbe {
     QImage screenshot;  // when asked for
     QImage laterScreenshot;  // when asked for
     QJsonObject devtools;  // the replies of Options::devtools
+    // With Options::accessibility: axe's violations, each {id, impact, help, nodes: [selector]}.
+    QJsonArray violations;
 
     bool Ran() const { return failure.isEmpty(); }
     // The errors one to a line, for assertion messages.
@@ -150,6 +163,13 @@ class claBrowserProbe {
 
   // A probe script that answers {selector: box(selector)} for each of the selectors.
   static QString BoxesScript(const QStringList& selectors);
+
+  // The accessibility engine's script: $SOLVANTO_AXE_CORE when set, else the pinned axe.min.js
+  // where scripts/install.sh puts it; empty (with the reason in `why`) when it cannot be read.
+  static QString AccessibilityEnginePath();
+  static QString AccessibilityEngine(QString* why = nullptr);
+  // The violations of impact "critical" or "serious" of a run, one line each with where.
+  static QStringList SeriousViolations(const Result& result);
 
  private:
   class Session;

@@ -48,12 +48,20 @@ class claShopHost : public claHost {
     if (value) *value = values.takeFirst();
     return true;
   }
+  // A sheet of several missing values is recorded as a whole and answered field by field as above.
+  bool ShowMissingValues(const std::vector<claBuildErrorReport>& asked, QStringList* given) override {
+    QStringList messages;
+    for (const claBuildErrorReport& report : asked) messages << report.message;
+    sheets << messages;
+    return claHost::ShowMissingValues(asked, given);
+  }
   void ProgramError(const claProgramErrorReport&, const QString& message) override { programErrors << message; }
   // The running program's version as the model asks it; empty: the build's.
   QString ShortVersion() const override { return shortVersion.isEmpty() ? claHost::ShortVersion() : shortVersion; }
   QString shortVersion;
 
   QStringList reports;
+  QList<QStringList> sheets;
   QStringList values;
   QStringList programErrors;
   claTestUserInterface* interface = nullptr;

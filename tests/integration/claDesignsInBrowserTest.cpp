@@ -1,0 +1,144 @@
+// A new site from each design that ships, with a page added as the user adds one: every exported
+// page shows the design's shared areas and menu, looks like the design's preview in the browser,
+// declares its language and passes axe-core without a critical or serious violation.
+#include "Multilingual.h"
+#include "PhpTestSite.h"
+#include "claBrowserProbe.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claMetaTags.h"
+#include "claPage.h"
+#include "claPerformProgress.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claProjectPageCommands.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The list and window as the page commands see them: the start page selected.
+struct SelectedStartPage : claPageCommandView {
+  qint64 ListId() const override { return 1; }
+  qint64 PreviousEntryDrawOrder() const override { return 0; }
+  void ShowListEntry(qint64) override {}
+  void InvalidateList() override {}
+  void SetSaveChanged() override {}
+  QString ProjectFile() const override { return {}; }
+  QString ChooseAliasItem(bool) override { return {}; }
+};
+
+// The two colours that fill most of a picture's opaque pixels: the page and its areas.
+std::vector<QRgb> MainColours(const QImage& picture) {
+  QHash<QRgb, int> counts;
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) == 255) ++counts[image.pixel(x, y) | 0xff000000u];
+  std::vector<std::pair<int, QRgb>> ranked;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) ranked.emplace_back(it.value(), it.key());
+  std::sort(ranked.rbegin(), ranked.rend());
+  std::vector<QRgb> colours;
+  for (size_t i = 0; i < std::min<size_t>(2, ranked.size()); ++i) colours.push_back(ranked[i].second);
+  return colours;
+}
+
+// The share of a screenshot's pixels within two steps of `colour` on every channel.
+double Share(const QImage& screenshot, QRgb colour) {
+  const QImage image = screenshot.convertToFormat(QImage::Format_ARGB32);
+  qint64 near = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(colour)) <= 2 && std::abs(qGreen(p) - qGreen(colour)) <= 2 &&
+          std::abs(qBlue(p) - qBlue(colour)) <= 2)
+        ++near;
+    }
+  return double(near) / double(std::max<qint64>(1, qint64(image.width()) * image.height()));
+}
+
+}  // namespace
+
+TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewOnEveryPageAndPassesAxe) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::AccessibilityEngine().isEmpty(),
+                        QStringLiteral("axe-core is not installed (scripts/install.sh installs it)"));
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files, (QStringList{"Harbour.svd", "Meadow.svd", "Stack.svd"}));
+  claBrowserProbe probe;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    QFile file(designs.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    claProjectFile::ReadResult read = claProjectFile::Read(file, true, name);
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    claProject& project = *read.project;
+    claMetaTags::SetNewSiteLanguage(project);
+    SelectedStartPage view;
+    ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
+    const claPage& added = *project.Page.back();
+    const QString addedName = added.Dyn().GetString(u"Name");
+
+    // Opened as a visitor gets them, from a web server: a design with mobile pages redirects phones
+    // from its start page, which is a PHP page then.
+    PhpTestSite server;
+    claPerformProgress progress;
+    ASSERT_TRUE(project.Export(server.Root(), false, false, true, QStringLiteral("Site"), &progress, nullptr));
+    QString why;
+    ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+    const std::vector<QRgb> colours = MainColours(project.PreviewPicture);
+    ASSERT_EQ(colours.size(), 2u) << "the design has no preview";
+
+    QStringList pages;
+    QDirIterator it(server.Root(), {QStringLiteral("*.html"), QStringLiteral("*.php")}, QDir::Files);
+    while (it.hasNext()) pages << it.next();
+    pages.sort();
+    ASSERT_GE(pages.size(), 2) << pages.join(u' ').toStdString();
+    int menuLinks = -1;
+    for (const QString& page : pages) {
+      SCOPED_TRACE(QFileInfo(page).fileName().toStdString());
+      claBrowserProbe::Options options;
+      options.width = 1280;
+      options.height = 900;
+      options.accessibility = true;
+      options.screenshot = true;
+      // The links of the site's menu: one to each page of the site.
+      options.script = QStringLiteral("return document.querySelectorAll('[role=navigation] a[href], [role=banner] a[href]').length;");
+      const claBrowserProbe::Result r =
+          probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), QFileInfo(page).fileName())), options);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      // With SOLVANTO_SCREENSHOTS set, each page is also written there for a look beside the preview.
+      if (const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        const QString stem = QFileInfo(name).completeBaseName() + u'-' + QFileInfo(page).completeBaseName();
+        r.screenshot.save(QDir(folder).filePath(stem + QStringLiteral(".png")));
+        project.PreviewPicture.save(QDir(folder).filePath(QFileInfo(name).completeBaseName() + QStringLiteral("-preview.png")));
+      }
+      EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+      const QStringList serious = claBrowserProbe::SeriousViolations(r);
+      EXPECT_TRUE(serious.isEmpty()) << serious.join(u'\n').toStdString();
+      EXPECT_TRUE(r.dom.contains(QStringLiteral("<html lang=\"en\""))) << r.dom.left(200).toStdString();
+      // Every page has the design's menu, with the same entries.
+      EXPECT_GE(r.value.toInt(), 2) << "no menu with the site's pages";
+      if (menuLinks < 0) menuLinks = r.value.toInt();
+      EXPECT_EQ(r.value.toInt(), menuLinks);
+      for (const QRgb colour : colours)
+        EXPECT_GT(Share(r.screenshot, colour), 0.03)
+            << "the preview's colour " << QColor(colour).name().toStdString() << " is missing from the page";
+      if (QFileInfo(page).completeBaseName() == u"index")
+        EXPECT_TRUE(r.dom.contains(QStringLiteral("<h1"))) << "the start page has no main heading";
+    }
+    EXPECT_TRUE(std::any_of(pages.cbegin(), pages.cend(),
+                            [&](const QString& p) { return QFileInfo(p).completeBaseName() == addedName; }))
+        << "the added page " << addedName.toStdString() << " was not exported";
+  }
+}

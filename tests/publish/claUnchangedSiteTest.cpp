@@ -1,0 +1,189 @@
+// A publish sends what changed: two builds of an unchanged project write the same bytes with the
+// same dates into every file but the manifest's own time line, so that the change detection of a
+// re-publish leaves only the manifest to send; an edit moves the stamps of what it touched.
+#include "claPublishTestSupport.h"
+
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claHost.h"
+#include "claPage.h"
+#include "claPerformProgress.h"
+#include "claProject.h"
+#include "claSiteFixtures.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+namespace {
+
+struct Written {
+  QByteArray bytes;
+  qint64 modified = 0;  // milliseconds
+};
+
+QMap<QString, Written> Files(const QString& root) {
+  QMap<QString, Written> files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.insert(QDir(root).relativeFilePath(path),
+                 Written{ReadAll(path), QFileInfo(path).lastModified().toMSecsSinceEpoch()});
+  }
+  return files;
+}
+
+// A publish build of `project` into a new folder below `temp`; the folder.
+QString Publish(claProject& project, QTemporaryDir& temp, const QString& name) {
+  const QString folder = temp.filePath(name);
+  claPerformProgress progress;
+  auto website = project.Export(folder, true, false, false, QStringLiteral("Site"), &progress, nullptr);
+  EXPECT_TRUE(website) << name.toStdString();
+  return folder;
+}
+
+// Returns once the clock shows a later second than `after`: a build then could only stamp its
+// files differently if it stamped them with its own time.
+void WaitForTheNextSecond(qint64 after) {
+  ASSERT_TRUE(WaitFor([after] { return QDateTime::currentSecsSinceEpoch() > after; }, 20000))
+      << "the clock did not pass the second of the first build";
+}
+
+const QRegularExpression kStamp(QStringLiteral("\\?cdate=([0-9]{14})"));
+
+// The fixture's start page: a PHP page, as its blog needs a session.
+const QString kStartPage = QStringLiteral("index.php");
+
+QString StampOf(const QByteArray& page) { return kStamp.match(QString::fromUtf8(page)).captured(1); }
+
+}  // namespace
+
+TEST(UnchangedSite, TwoBuildsDifferInTheManifestsTimeAloneAndARepublishSendsOnlyTheManifest) {
+  QTemporaryDir temp;
+  claProject project;
+  claSiteFixtures::BuildFixtureA(project);
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
+  project.Dyn().Assign(u"RobotsTxtCreate", true);
+  project.Dyn().Assign(u"SitemapXmlCreate", true);
+
+  const qint64 started = QDateTime::currentSecsSinceEpoch();
+  const QMap<QString, Written> first = Files(Publish(project, temp, QStringLiteral("first")));
+  WaitForTheNextSecond(started);
+  const QMap<QString, Written> second = Files(Publish(project, temp, QStringLiteral("second")));
+
+  ASSERT_EQ(first.keys(), second.keys());
+  for (const QString& name : {QStringLiteral("robots.txt"), QStringLiteral("sitemap.xml"),
+                              QStringLiteral("support/global_style.css"), kStartPage})
+    EXPECT_TRUE(first.contains(name)) << name.toStdString() << " was not built";
+  EXPECT_FALSE(StampOf(first.value(kStartPage).bytes).isEmpty());
+  for (const QString& name : first.keys()) {
+    if (name == u"solvanto_info.txt") continue;
+    EXPECT_EQ(first[name].bytes, second[name].bytes) << name.toStdString();
+    EXPECT_EQ(first[name].modified / 1000, second[name].modified / 1000) << name.toStdString();
+  }
+  QStringList firstLines = QString::fromUtf8(first.value(QStringLiteral("solvanto_info.txt")).bytes).split(u'\r');
+  QStringList secondLines = QString::fromUtf8(second.value(QStringLiteral("solvanto_info.txt")).bytes).split(u'\r');
+  ASSERT_GT(firstLines.size(), 4);
+  ASSERT_EQ(firstLines.size(), secondLines.size());
+  firstLines.removeAt(3);  // the manifest's own time
+  secondLines.removeAt(3);
+  for (qsizetype i = 0; i < firstLines.size(); ++i)
+    EXPECT_EQ(firstLines[i].toStdString(), secondLines[i].toStdString());
+
+  // The server holds the first build's manifest; the second build is published over it.
+  claSolvantoInfoFile remote, local;
+  remote.SetData(QString::fromUtf8(first.value(QStringLiteral("solvanto_info.txt")).bytes));
+  local.SetData(QString::fromUtf8(second.value(QStringLiteral("solvanto_info.txt")).bytes));
+  claPublishUploadList::SyncWebsite(local, remote, project.GetMediaFolderName(), false, false, Host().LongVersion());
+  // The manifest itself goes first and last on every upload; every other entry stays.
+  ASSERT_GT(local.Count(), 10);
+  QStringList sent;
+  for (auto it = local.Entries().cbegin(); it != local.Entries().cend(); ++it)
+    if (!it->DoNotOverwrite) sent << it.key();
+  EXPECT_TRUE(sent.isEmpty()) << sent.join(u' ').toStdString();
+}
+
+TEST(UnchangedSite, AnEditMovesTheStampAndTheDatesOfTheSiteWideFiles) {
+  QTemporaryDir temp;
+  claProject project;
+  claSiteFixtures::BuildFixtureA(project);
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
+  const qint64 started = QDateTime::currentSecsSinceEpoch();
+  const QMap<QString, Written> before = Files(Publish(project, temp, QStringLiteral("before")));
+  WaitForTheNextSecond(started);
+  ASSERT_GT(project.Page.size(), 1u);
+  project.Page[1]->Dyn().Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+  const QMap<QString, Written> after = Files(Publish(project, temp, QStringLiteral("after")));
+
+  EXPECT_FALSE(StampOf(before.value(kStartPage).bytes).isEmpty());
+  EXPECT_NE(StampOf(before.value(kStartPage).bytes), StampOf(after.value(kStartPage).bytes));
+  for (const QString& name : {QStringLiteral("robots.txt"), QStringLiteral("support/global_style.css")})
+    EXPECT_LT(before.value(name).modified / 1000, after.value(name).modified / 1000) << name.toStdString();
+}
+
+namespace {
+
+// One publish of `website`'s folder to `server` as the publish window drives it: the updating
+// twin of the manifest written as the publish job writes it, connect, the server's listing, the
+// change detection, the upload. The files the server was sent.
+QStringList PublishTo(claPyFtpd& server, const QString& log, QTemporaryDir& temp, claCreateWebsite& website) {
+  claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
+  manifest.Updating = true;
+  WriteAll(QDir(website.GetProjectFolder()).filePath(QStringLiteral("solvanto_info_updating.txt")),
+           manifest.GetData(Host().LongVersion()).toUtf8());
+  manifest.Updating = false;
+  claRecordingWindow window;
+  claPublishWindowServer client;
+  client.Parent = &window;
+  client.Initalize();
+  client.Address = QStringLiteral("127.0.0.1");
+  client.Port = server.Port;
+  client.User = claPyFtpd::User();
+  client.Password = claPyFtpd::Password();
+  client.SolvantoInfoFile = &manifest;
+  const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
+  claPublishUploadList::SetPublishFolder(client, website.GetProjectFolder(), &website, website.GetProjectFolder(), probe);
+  client.Connect();
+  EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << "no listing of the server";
+  if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == manifest.WebsiteId)
+    claPublishUploadList::SyncWebsite(manifest, *client.RemoteSolvantoInfoFile, website.GetMediaFolder(), false, false,
+                                      Host().LongVersion());
+  QFile::resize(log, 0);
+  client.PublishWebsite();
+  EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << "the upload did not end";
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  QStringList stored;
+  for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
+    if (line.startsWith(QStringLiteral("STOR "))) stored << line.mid(5).trimmed();
+  return stored;
+}
+
+}  // namespace
+
+// The same against a real FTP server: the second publish of an unchanged project stores nothing
+// but the two manifests and the server probe.
+TEST(UnchangedSite, ARepublishToAnFtpServerStoresOnlyTheManifestsAndTheProbe) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote);
+  const QString log = temp.filePath(QStringLiteral("server.log"));
+  claPyFtpd server(remote, log, QString());
+  ASSERT_NE(server.Port, 0);
+  claProject project;
+  claSiteFixtures::BuildFixtureA(project);
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
+  claPerformProgress progress;
+  const qint64 started = QDateTime::currentSecsSinceEpoch();
+  auto first = project.Export(temp.filePath(QStringLiteral("first")), true, false, false, QStringLiteral("Site"), &progress,
+                              nullptr);
+  ASSERT_TRUE(first);
+  const QStringList firstStored = PublishTo(server, log, temp, *first);
+  EXPECT_GT(firstStored.size(), 10);
+  WaitForTheNextSecond(started);
+  auto second = project.Export(temp.filePath(QStringLiteral("second")), true, false, false, QStringLiteral("Site"), &progress,
+                               nullptr);
+  ASSERT_TRUE(second);
+  const QStringList stored = PublishTo(server, log, temp, *second);
+  EXPECT_EQ(stored, (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "solvanto_info.txt"}));
+}
