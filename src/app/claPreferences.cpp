@@ -86,6 +86,7 @@ const Entry kEntries[] = {
     {u"Autosave", &claPreferences::Autosave},
     {u"AutosaveSeconds", &claPreferences::AutosaveSeconds},
     {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
+    {u"FtpLeftProbes", &claPreferences::FtpLeftProbes},
     {u"ServicesAddress", &claPreferences::ServicesAddress},
     {u"VideoEmbedAddresses", &claPreferences::VideoEmbedAddresses},
     {u"VideoPreviewAddresses", &claPreferences::VideoPreviewAddresses},

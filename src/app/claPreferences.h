@@ -117,6 +117,9 @@ class claPreferences {
   QString PublishTrevaluxUser;
   // FTPS certificates the user accepted always: "host port sha256-hex" each.
   QStringList FtpTrustedCertificates;
+  // Server probes a run could not remove, deleted at the account's next login (see
+  // claPublishDialogRules::LeftProbe).
+  QStringList FtpLeftProbes;
   // The maker's services (update check, news pages): scheme and host, no path. Its default is the
   // environment's SOLVANTO_SERVICES_ADDRESS when set (a test or a private deployment), else the
   // maker's site.

@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -226,6 +227,7 @@ void winPublish::CreateControls() {
 void winPublish::Open() {
   setWindowTitle(Text("PublishTitle"));
   mServer->Parent = this;
+  mServer->LeftProbes = &mPreferences.FtpLeftProbes;
   mServer->Initalize();
   rules::EvenLists(mPreferences.FtpRecentServer, mPreferences.FtpRecentUser, mPreferences.FtpRecentWorkingDirectoryPath);
   rules::EvenLists(mPreferences.PublishedServer, mPreferences.PublishedUser, mPreferences.PublishedWorkingDirectoryPath);
@@ -400,7 +402,7 @@ void winPublish::Connect() {
   mServer->Password = mTxtPasswordFtp->text();
   mServer->PassiveMode = true;
   mServer->UseSsl = mCheSsl->isChecked();
-  mServer->Connect();
+  mServer->ConnectAccount();
   mProLoadFolder->show();
 }
 
@@ -499,8 +501,10 @@ void winPublish::SaveForPublishUpdate() {
 
 void winPublish::tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) {
   if (mClosed) return;
+  bool partial = false;
   const QList<rules::FolderRow> rows =
-      rules::ParseFolderListing(folder, names, details, mServer->RemoteSolvantoInfoFile.get(), mAliasNames);
+      rules::ParseFolderListing(folder, names, details, mServer->RemoteSolvantoInfoFile.get(), mAliasNames, &partial);
+  partial = partial || mServer->ListingCut();
   const QString path = mServer->WorkingDirectoryPath;
   const qsizetype depth = path.split(QLatin1Char('/')).size();
   const QString alias = rules::AliasOf(mAliasNames, folder);
@@ -510,6 +514,9 @@ void winPublish::tcpServer_FileListReceived(const QString& folder, const QString
     mStaPath->setText(Text("PublishPathWebserver", ServerFtp()));
   else
     mStaPath->setText(mTxtUserTrevalux->text());
+  if (partial)
+    mStaPath->setText(mStaPath->text() + QLatin1Char(' ') +
+                      Text("PublishFolderListingPartial", QLocale().toString(rules::kMaxListingLines)));
   mProLoadFolder->hide();
   mStaPath->show();
   if (depth > 2) mCanBack->setEnabled(true);
@@ -721,7 +728,7 @@ void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString
     // A folder name the service hands out is used only when it is one plain name.
     if (rules::UsableFolderName(folder)) mServer->WorkingDirectoryPath = QLatin1Char('/') + folder + QLatin1Char('/');
   }
-  mServer->Connect();
+  mServer->ConnectAccount();
   mProLoadFolder->show();
   mPreferences.trevaluxCloudRegistered = true;
 }

@@ -63,6 +63,7 @@ winPublishUpdate::winPublishUpdate(claPreferences& preferences, claPasswordManag
   grid->addWidget(mPusCancel, 5, 1, Qt::AlignRight);
   connect(mPusCancel, &QPushButton::clicked, this, &winPublishUpdate::pusCancel_Action);
   mServer->Parent = this;
+  mServer->LeftProbes = &mPreferences.FtpLeftProbes;
   mServer->Initalize();
   timStart.setSingleShot(true);
   timStart.setInterval(500);
@@ -153,7 +154,7 @@ void winPublishUpdate::timStart_Action() {
   mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
   mServer->PassiveMode = true;
   mServer->UseSsl = mPreferences.FtpSsl;
-  mServer->Connect();
+  mServer->ConnectAccount();
 }
 
 void winPublishUpdate::tcpServer_FileListReceived(const QString& folder, const QString&, const QString&) {
@@ -321,7 +322,7 @@ void winPublishUpdate::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, Q
   mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
   mServer->PassiveMode = true;
   mServer->UseSsl = true;
-  mServer->Connect();
+  mServer->ConnectAccount();
   mPreferences.trevaluxCloudRegistered = true;
 }
 

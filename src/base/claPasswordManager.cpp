@@ -66,7 +66,13 @@ void claPasswordManager::SetPassword(const QString& service, const QString& acco
     mRunOnly.remove(key);
     return;
   }
-  KeepForThisRun(service, account, password, added.status == claKeychain::Status::Unavailable, added.reason);
+  // QtKeychain without a Secret Service or wallet answers every call with a plain failure
+  // ("Unknown error"): a store that could neither look the item up nor take it is not there, and
+  // the user hears that in those words rather than the store's.
+  const bool lookupFailed = found.status == claKeychain::Status::Failed || found.status == claKeychain::Status::Unavailable;
+  const bool unreachable = added.status == claKeychain::Status::Unavailable ||
+                           (lookupFailed && added.status == claKeychain::Status::Failed);
+  KeepForThisRun(service, account, password, unreachable, added.reason);
 }
 
 void claPasswordManager::KeepForThisRun(const QString& service, const QString& account, const QString& password,
@@ -75,8 +81,8 @@ void claPasswordManager::KeepForThisRun(const QString& service, const QString& a
   // The delete may have gone through before the add failed: what the keychain holds is unknown.
   mPasswords.remove(key);
   mRunOnly.insert(key, password);
-  // Told once a run: a keychain that failed once (QtKeychain reports a missing backend as a plain
-  // failure too) fails again for the next account, and the message says what becomes of them.
+  // Told once a run: a keychain that failed once fails again for the next account, and the
+  // message says what becomes of them.
   if (mToldStoreFailed) return;
   mToldStoreFailed = true;
   if (unreachable)

@@ -175,8 +175,10 @@ QString claItemCart::FillCheckout(QString text, claHtmlFile& file, claCreateWebs
                            settings.KeyOf(key), Multilingual::GetString(QString::fromLatin1(label)), 0, QString(),
                            QString(), QString(), QString());
     // The checkout sends the credentials to PayPal's own interfaces only and refuses PayPal
-    // otherwise; the user hears of it now rather than from a customer.
-    if (!claCartProperties::IsPaypalAddress(settings.PaypalAddress()))
+    // otherwise; the user hears of it now rather than from a customer. It is said once a run: an
+    // address the user kept in the sheet of missing values is not asked for again.
+    if (!claCartProperties::IsPaypalAddress(settings.PaypalAddress()) &&
+        !website.HasLastBuildErrorData(settings.KeyOf(u"PaypalApiAddress")))
       website.BuildError(Multilingual::GetString(QStringLiteral("CartPaypalApiAddressError"), page), settings.Dyn(),
                          settings.KeyOf(u"PaypalApiAddress"), Multilingual::GetString(QStringLiteral("CartPropertyPaypalApiAddress")),
                          0, QString(), QStringLiteral("https://api-m.paypal.com"), QString(), QString());

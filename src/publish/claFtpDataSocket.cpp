@@ -57,6 +57,8 @@ void claFtpDataSocket::Connect() {
   mUploadAccepted = false;
   mTicketReceived = false;
   mOverflow = false;
+  mReceived = 0;
+  mCut = false;
   mSentBytes = 0;
   mDrainLeft = -1;
   QSslSocket* s = mSocket.get();
@@ -151,10 +153,23 @@ void claFtpDataSocket::DataAvailable() {
     return;
   }
   const QByteArray bytes = mSocket->readAll();
-  if (buffer->size() + bytes.size() > kMaxDownloadBytes) {
+  mReceived += bytes.size();
+  const bool listing = Mode == 1 || Mode == 3;
+  if (listing ? mReceived > kMaxListingBytes : buffer->size() + bytes.size() > kMaxDownloadBytes) {
     mOverflow = true;
     mSocket->abort();
     Ended(102);
+    return;
+  }
+  if (listing && (mCut || buffer->size() + bytes.size() > kMaxDownloadBytes)) {
+    if (!mCut) {
+      // Only whole lines are kept: a name cut in two would be shown as a folder that is not there.
+      buffer->append(bytes.left(kMaxDownloadBytes - buffer->size()));
+      buffer->truncate(buffer->lastIndexOf('\n') + 1);
+      mCut = true;
+      ListingCut = true;
+    }
+    mTimeOut.Start();
     return;
   }
   buffer->append(bytes);

@@ -21,9 +21,11 @@ class claFtpSocket;
 //
 // A transfer uses a socket of its own, so nothing of an earlier one (TLS state, unread bytes)
 // leaks into the next. Every end of the connection, by the server, by a failure or by this side,
-// goes through one end step; a download's end runs the owner's controller. A download stops at
-// kMaxDownloadBytes and the owner fails the run: a server cannot fill the memory with an endless
-// listing.
+// goes through one end step; a download's end runs the owner's controller. A manifest stops at
+// kMaxDownloadBytes and the owner fails the run: a server cannot fill the memory. A listing keeps
+// its lines within kMaxDownloadBytes (ListingCut says that the rest was left out) and reads the
+// rest away so that the server ends it as usual; one still going on after kMaxListingBytes is
+// endless and fails like an overlong manifest.
 //
 // An upload's connection closes only once the server has every byte (the kernel's send queue
 // is empty), and only then does the wait for the server's reply start: on a slow link the queue
@@ -32,6 +34,7 @@ class claFtpSocket;
 class claFtpDataSocket : public QObject {
  public:
   static constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
+  static constexpr qint64 kMaxListingBytes = 4 * kMaxDownloadBytes;
   static constexpr int kIdleTimeoutMs = 5000;
 
   explicit claFtpDataSocket(claFtpSocket& owner);
@@ -41,6 +44,7 @@ class claFtpDataSocket : public QObject {
   QByteArray SolvantoInfoFileBuffer;
   QByteArray FileListBuffer;
   QByteArray FileInfoListBuffer;
+  bool ListingCut = false;  // a listing buffer holds only its first lines; the owner clears it with them
   std::unique_ptr<QFile> UploadStream;  // opened by the owner for mode 2; closed here at the end
 
   QHostAddress Address;
@@ -94,5 +98,9 @@ class claFtpDataSocket : public QObject {
   bool mUploadAccepted = false;
   bool mTicketReceived = false;
   bool mOverflow = false;
+  qint64 mReceived = 0;  // the bytes of this connection's download, kept or not
+  // This connection's listing is full and the rest is read away. Not ListingCut: the second
+  // listing of a folder (the names, then the details) is kept on its own.
+  bool mCut = false;
   QByteArray mLatestTicket;
 };

@@ -532,6 +532,10 @@ void claFtpSocket::ParseData(const QString& line) {
       SizeReplied(code);
       return;
     }
+    if (mCommand == Cmd::DeleteLeftProbe && code != 421) {
+      LeftProbeReplied(code);
+      return;
+    }
     if (RetryTransient(code)) return;
     const Reply reply = ReplyOf(code);
     if (reply != Reply::None) {
@@ -587,6 +591,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
       return (folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + SafeRemotePath(key);
     }
     case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
+    case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
     case Cmd::SendFile:
       if (mConfirming || (FileListPos == 1 && mAppendTwin)) return QStringLiteral("APPE ") + kManifestName;
       return QStringLiteral("STOR ") + CurrentPath();
@@ -693,10 +698,32 @@ void claFtpSocket::LoginComplete() {
     mAwaitingReply = true;
     return;
   }
+  // Before anything else: the left probe tells anyone the server's PHP version.
+  if (!LeftProbe.isEmpty() && !mLeftProbeTried) {
+    mLeftProbeTried = true;
+    mCommand = Cmd::DeleteLeftProbe;
+    DoNext();
+    return;
+  }
   mCommand = Cmd::TransferType;
   Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
   DoNext();
+}
+
+void claFtpSocket::LeftProbeReplied(int code) {
+  // A 550 that says the file is not there means the probe is gone too; one that refuses keeps it.
+  const bool gone = code == 550 && (mLastServerMessage.contains(QStringLiteral("exist"), Qt::CaseInsensitive) ||
+                                    mLastServerMessage.contains(QStringLiteral("not found"), Qt::CaseInsensitive) ||
+                                    mLastServerMessage.contains(QStringLiteral("no such"), Qt::CaseInsensitive));
+  if (code == 250 || gone) {
+    CallProtocolMessage(QStringLiteral("FTP: the probe an earlier run left is removed"));
+    LeftProbe.clear();
+    Event_ProbeRemoved();
+  } else {
+    CallProtocolMessage(QStringLiteral("FTP: the probe an earlier run left could not be removed"));
+  }
+  LoginComplete();
 }
 
 void claFtpSocket::ControllerLogin() {

@@ -47,8 +47,9 @@ class claSolvantoInfoFile;
 // synchronously and the controller goes on when they return.
 //
 // What the server sends is untrusted. The data connection always goes to the control connection's
-// peer (a 227 reply's address is ignored); reply lines, multi-line replies and downloads have caps
-// and exceeding one ends the run with an error; remote manifest keys and folder names that would
+// peer (a 227 reply's address is ignored); reply lines, multi-line replies, the manifest and
+// listings have caps and exceeding one ends the run with an error (a long listing is only cut,
+// see claFtpDataSocket); remote manifest keys and folder names that would
 // leave the publish folder or carry control characters are skipped, never sent; no command line
 // carries CR, LF or NUL in an argument. The password is logged only as "PASS ****" and, with TLS
 // wished, no USER or PASS goes before TLS is up unless Event_SslNotSupportedStop chose plain text.
@@ -82,7 +83,7 @@ class claFtpSocket : public QObject {
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
     FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize
+    VerifySize, DeleteLeftProbe
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
 
@@ -117,6 +118,12 @@ class claFtpSocket : public QObject {
   // still be on the server.
   bool CancelAndWait(int ms);
   bool ProbeOnServer() const { return mProbeOnServer; }
+  // The server path of this run's probe (from the login folder's root), to be named in LeftProbe
+  // of the next client when this one could not remove it.
+  QString ProbePath() const;
+  // A probe an earlier run left on this server: the first command after the login deletes it.
+  // Cleared once the server has removed it or says it is gone; kept when the server refuses.
+  QString LeftProbe;
   void WorkingDirectoryChange(const QString& name);
   void WorkingDirectoryUp();
   void PublishWebsite();
@@ -136,6 +143,9 @@ class claFtpSocket : public QObject {
   QStringList FailedEntries() const { return mFailedEntries; }
   QString LastError() const { return mLastError; }
   QString PathPrefix() const { return mPathPrefix; }
+  // During Event_FileListReceived: the server's listing was longer than the client keeps, and
+  // the names passed are only its first lines.
+  bool ListingCut() const { return mListingCut; }
   // The control connection's last socket error: 102 the peer closed it, 103
   // the server name was not resolved, 104 + the socket's error otherwise.
   int LastErrorCode() const { return mLastErrorCode; }
@@ -183,6 +193,8 @@ class claFtpSocket : public QObject {
   virtual bool Event_FtpError(int /*code*/) { return true; }  // code 2: true stops the run
   // The probe is on the server; the upload goes on when SendNextFile(true) is called.
   virtual void Event_CheckServer() { SendNextFile(true); }
+  // A probe, this run's or LeftProbe, is no longer on the server.
+  virtual void Event_ProbeRemoved() {}
 
   // Ends the run as failed with `reason` (QUIT when connected). The entry being sent, if any,
   // counts as failed.
@@ -212,6 +224,7 @@ class claFtpSocket : public QObject {
   void TransferComplete();
   void DeleteNextFile();
   void SizeReplied(int code);
+  void LeftProbeReplied(int code);
   bool RetryTransient(int code);
   bool IsTransferCommand() const;
   void DropStaleMarks();
@@ -274,6 +287,8 @@ class claFtpSocket : public QObject {
   bool mAwaitingReply = false;
   bool mPublishing = false;
   bool mProbeOnServer = false;
+  bool mLeftProbeTried = false;  // one DELE of LeftProbe per client, not one per reconnection
+  bool mListingCut = false;
   bool mRunFailed = false;
   int mPermissions = 0;
   int mReplyTimeoutMs = kReplyTimeoutMs;

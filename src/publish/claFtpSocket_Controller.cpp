@@ -23,6 +23,8 @@ bool claFtpSocket::IsFinalManifest(qsizetype pos) const {
   return pos > 1 && pos == FileListPath.size() - 1 && FileListPath[pos] == kManifestName;
 }
 
+QString claFtpSocket::ProbePath() const { return mPathPrefix + WorkingDirectoryPath + kProbeName; }
+
 QString claFtpSocket::FolderName() const { return WorkingDirectoryPath.section(u'/', -2, -2); }
 
 void claFtpSocket::WorkingDirectoryChange(const QString& name) {
@@ -136,8 +138,10 @@ void claFtpSocket::ActivateDataSocket() {
 void claFtpSocket::DataConnectionEnded() {
   if (mQuitConnection || !IsConnected()) return;
   if (mData->Overflowed()) {
-    FailRun(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
-                .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024)));
+    FailRun(mData->Mode == 0 ? QStringLiteral("The server sent more than %1 MB for the manifest")
+                                   .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024))
+                             : QStringLiteral("The server sent more than %1 MB for one listing")
+                                   .arg(claFtpDataSocket::kMaxListingBytes / (1024 * 1024)));
     return;
   }
   if (mStatus != Reply::FileError) mStatus = Reply::TransferComplete;
@@ -172,6 +176,8 @@ void claFtpSocket::TransferComplete() {
       const QString details = QString::fromUtf8(mData->FileInfoListBuffer);
       mData->FileListBuffer.clear();
       mData->FileInfoListBuffer.clear();
+      mListingCut = mData->ListingCut;
+      mData->ListingCut = false;
       Event_FileListReceived(FolderName(), names, details);
       Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
       mCommand = Cmd::None;
@@ -679,7 +685,10 @@ bool claFtpSocket::ControllerWork() {
           return true;
         case Cmd::DeleteInfoEntry: DeleteNextFile(); return true;
         case Cmd::DeleteFile:
-          if (mFileToDelete == kProbeName) mProbeOnServer = false;
+          if (mFileToDelete == kProbeName && mProbeOnServer) {
+            mProbeOnServer = false;
+            Event_ProbeRemoved();
+          }
           mCommand = Cmd::Quit;
           DoNext();
           return true;

@@ -98,7 +98,8 @@ QString ListLineName(const QString& line) {
 }
 
 QList<FolderRow> ParseFolderListing(const QString& folderName, const QString& nameList, const QString& detailList,
-                                    const claSolvantoInfoFile* remote, const QHash<QString, QString>& aliases) {
+                                    const claSolvantoInfoFile* remote, const QHash<QString, QString>& aliases,
+                                    bool* partial) {
   const QString sep = Separator(nameList);
   const bool leadingBlank = LeadingBlankListing(nameList, sep);
   const QStringList lines = nameList.split(sep);
@@ -111,9 +112,16 @@ QList<FolderRow> ParseFolderListing(const QString& folderName, const QString& na
     if (!d.isEmpty()) detailByName.insert(ListLineName(d).toCaseFolded(), d);
 
   QList<FolderRow> rows;
+  int read = 0;
+  if (partial) *partial = false;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (line.isEmpty()) continue;
+    // A folder of many thousand entries is shown in part: the list stays usable.
+    if (++read > kMaxListingLines) {
+      if (partial) *partial = true;
+      break;
+    }
     const bool facts = line.contains(QLatin1String("type="), Qt::CaseInsensitive);
     QString name;
     if (line.contains(QLatin1String("; ")))
@@ -267,7 +275,37 @@ namespace {
 QString CertificateKey(const QString& host, quint16 port, const QByteArray& sha256) {
   return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + QString::fromLatin1(sha256.toHex());
 }
+
+const QString kLeftProbeSuffix = QStringLiteral("/solvantoServerCheck.php");
+
+QString LeftProbeKey(const QString& host, quint16 port, const QString& user) {
+  return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + user + QLatin1Char('\t');
+}
 }  // namespace
+
+QString LeftProbe(const QStringList& left, const QString& host, quint16 port, const QString& user) {
+  const QString key = LeftProbeKey(host, port, user);
+  for (const QString& entry : left) {
+    if (!entry.startsWith(key)) continue;
+    const QString path = entry.mid(key.size());
+    // The settings file can be edited by hand: only a plain server path of a probe becomes a
+    // command, so that no other file of the site can be deleted through it.
+    const bool plain = path.startsWith(QLatin1Char('/')) && path.endsWith(kLeftProbeSuffix) &&
+                       !path.split(QLatin1Char('/')).contains(QStringLiteral("..")) &&
+                       std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    return plain ? path : QString();
+  }
+  return {};
+}
+
+void AddLeftProbe(QStringList& left, const QString& host, quint16 port, const QString& user, const QString& path) {
+  const QString entry = LeftProbeKey(host, port, user) + path;
+  if (!left.contains(entry)) left.append(entry);
+}
+
+void ForgetLeftProbe(QStringList& left, const QString& host, quint16 port, const QString& user, const QString& path) {
+  left.removeAll(LeftProbeKey(host, port, user) + path);
+}
 
 bool CertificateTrusted(const QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256) {
   return trusted.contains(CertificateKey(host, port, sha256));

@@ -56,8 +56,12 @@ bool SameWebsite(const claSolvantoInfoFile* remote, const claSolvantoInfoFile* l
 // that name (else the line at the same position). Names that would not survive the way back to
 // the server (control characters, "/") are never listed, nor names beginning with "." or folders
 // the folder's manifest lists; the website row follows from the manifest; sorted by the shown text.
+// Only the first kMaxListingLines lines of the name list are read; `partial`, when given, says
+// whether there were more.
+constexpr int kMaxListingLines = 10000;
 QList<FolderRow> ParseFolderListing(const QString& folderName, const QString& nameList, const QString& detailList,
-                                    const claSolvantoInfoFile* remote, const QHash<QString, QString>& aliases);
+                                    const claSolvantoInfoFile* remote, const QHash<QString, QString>& aliases,
+                                    bool* partial = nullptr);
 // The name field of a LIST line in the long format ("drwxr-xr-x 2 u g 4096 Jan 1 12:00 name"), or
 // the line itself when it has another form.
 QString ListLineName(const QString& line);
@@ -100,6 +104,12 @@ QString StatusText(int status, const QString& text, qint64 percent, const QStrin
 // The certificates accepted always, kept in the preferences as "host port sha256-hex".
 bool CertificateTrusted(const QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256);
 void TrustCertificate(QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256);
+// Probes runs could not remove, kept in the preferences as "host port user" TAB "server path":
+// the account's next login deletes one first. LeftProbe answers the account's first (only a
+// plain server path; "" when none).
+QString LeftProbe(const QStringList& left, const QString& host, quint16 port, const QString& user);
+void AddLeftProbe(QStringList& left, const QString& host, quint16 port, const QString& user, const QString& path);
+void ForgetLeftProbe(QStringList& left, const QString& host, quint16 port, const QString& user, const QString& path);
 // Asks the user about a certificate that does not verify: accept once, accept always, or refuse
 // (the cancel button, and whatever closes the box).
 claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port, const QByteArray& sha256,

@@ -1,10 +1,11 @@
 #include "claPublishWindowServer.h"
 
 #include "claCreateWebsite.h"
+#include "claPublishDialogRules.h"
 #include "claServerCheck.h"
 
 claPublishWindowServer::claPublishWindowServer() = default;
-claPublishWindowServer::~claPublishWindowServer() = default;
+claPublishWindowServer::~claPublishWindowServer() { KeepLeftProbe(); }
 
 void claPublishWindowServer::Event_CheckServer() {
   if (Parent) Parent->tcpServer_CheckServer();
@@ -24,6 +25,28 @@ void claPublishWindowServer::ContinuePublish() {
   SendNextFile(true);
 }
 
+void claPublishWindowServer::ConnectAccount() {
+  LeftProbe = LeftProbes ? claPublishDialogRules::LeftProbe(*LeftProbes, Address, Port, User) : QString();
+  mLeftProbeAsked = LeftProbe;
+  Connect();
+}
+
+// Whoever ends the client (a failed cancel, a lost connection, a closed window) leaves the probe
+// to the next login of the account.
+void claPublishWindowServer::KeepLeftProbe() {
+  if (LeftProbes && ProbeOnServer()) claPublishDialogRules::AddLeftProbe(*LeftProbes, Address, Port, User, ProbePath());
+}
+
+void claPublishWindowServer::Event_ProbeRemoved() {
+  if (!LeftProbes) return;
+  if (!mLeftProbeAsked.isEmpty() && LeftProbe.isEmpty()) {
+    claPublishDialogRules::ForgetLeftProbe(*LeftProbes, Address, Port, User, mLeftProbeAsked);
+    mLeftProbeAsked.clear();
+    return;
+  }
+  claPublishDialogRules::ForgetLeftProbe(*LeftProbes, Address, Port, User, ProbePath());
+}
+
 bool claPublishWindowServer::Event_SslNotSupportedStop() { return Parent ? Parent->tcpServer_SslNotSupportedStop() : true; }
 
 claFtpSocket::CertificateAnswer claPublishWindowServer::Event_CertificateQuestion(const QString& host, quint16 port,
@@ -41,6 +64,7 @@ void claPublishWindowServer::Event_TrustCertificate(const QString& host, quint16
 }
 
 void claPublishWindowServer::Event_Disconnected() {
+  KeepLeftProbe();
   if (Parent) Parent->tcpServer_Disconnected();
 }
 

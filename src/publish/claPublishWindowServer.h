@@ -55,6 +55,9 @@ class claPublishWindowServer : public claFtpSocket {
   QString ServerTestId;                            // the six digits inside this run's probe
   // The hosting service's own domain: a page address on it is replaced by the folder's alias.
   QString HostingDomain;
+  // The preferences' probes left on servers (not owned; see claPublishDialogRules::LeftProbe):
+  // Connect deletes this account's first, and a probe this client leaves is added.
+  QStringList* LeftProbes = nullptr;
   // The probe check waits this long for the probe's reply before the upload goes on.
   int ServerCheckGiveUpMs = 10000;
 
@@ -64,6 +67,8 @@ class claPublishWindowServer : public claFtpSocket {
   void ContinuePublish();
   // The check's route to the client's Cancel (the user declined to give a page address).
   void CancelFromCheck() { Cancel(); }
+  // Connect after naming the account's left probe, if any, to the client.
+  void ConnectAccount();
 
  protected:
   void Event_CheckServer() override;
@@ -81,8 +86,12 @@ class claPublishWindowServer : public claFtpSocket {
   void Event_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text, qint64 percent) override;
   void Event_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
   bool Event_FtpError(int code) override;
+  void Event_ProbeRemoved() override;
 
  private:
+  void KeepLeftProbe();
+
   std::unique_ptr<claServerCheck> mServerCheck;
   std::unique_ptr<claServerCheck> mEndedCheck;  // kept until its own handler has returned
+  QString mLeftProbeAsked;                       // the LeftProbe of ConnectAccount, until its removal is forgotten
 };

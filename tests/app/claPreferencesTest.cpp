@@ -281,7 +281,7 @@ TEST_F(Preferences, SaveLoadRoundTripOfEveryField) {
   EXPECT_EQ(ReadFile(*in), first);
 }
 
-TEST_F(Preferences, FileHoldsTheFiftyFiveEntriesInTheirOrder) {
+TEST_F(Preferences, FileHoldsTheFiftySixEntriesInTheirOrder) {
   auto p = Make();
   p->RecentFiles = {QString()};
   p->SetBookmark(QString(), QStringLiteral("x"));
@@ -307,8 +307,8 @@ TEST_F(Preferences, FileHoldsTheFiftyFiveEntriesInTheirOrder) {
       "ImportMediaRotateValue AppStoreVoted LastNewsDate ShowDistanceMeasurements DesignMobile "
       "SecurytyScopedBookmarks FtpPort PublishedServer PublishedUser PublishedWorkingDirectoryPath "
       "PublishSavePassword PublishTab PublishTrevaluxUser PathLastProject PathLastComponent MetaTagsTab "
-      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates ServicesAddress "
-      "VideoEmbedAddresses VideoPreviewAddresses").split(u' ');
+      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates FtpLeftProbes "
+      "ServicesAddress VideoEmbedAddresses VideoPreviewAddresses").split(u' ');
   EXPECT_EQ(keys, expected);
 
   EXPECT_TRUE(text.contains(QStringLiteral("<item key=\"Language\" type=\"string\"/>")));

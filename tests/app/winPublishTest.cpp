@@ -9,6 +9,7 @@
 #include "claComboBox.h"
 #include "claHost.h"
 #include "claPreferences.h"
+#include "claPublishDialogRules.h"
 #include "claSystemServices.h"
 #include "claTestUserInterface.h"
 #include "winPublish.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -251,6 +253,26 @@ TEST_F(PublishDialog, CloseBoxDuringBrowsingIsNotPublished) {
   EXPECT_TRUE(Stored().isEmpty());
 }
 
+// A folder of more entries than the browser reads: the window says that more were left out, and
+// the login goes on. (Empty files: removing ten thousand folders takes long on a busy disk.)
+TEST_F(PublishDialog, AFolderOfManyEntriesIsListedInPart) {
+  const int files = claPublishDialogRules::kMaxListingLines + 5;
+  for (int i = 0; i < files; ++i) ASSERT_TRUE(QFile(remote + QStringLiteral("/f%1.txt").arg(i)).open(QIODevice::WriteOnly));
+  StartServer(false);
+  auto w = Dialog();
+  FillFtp(*w, false);
+  const qsizetype told = TestUserInterface().Messages().size();
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return !w->staPath()->isHidden(); }, 30000));
+  EXPECT_TRUE(w->staPath()->text().endsWith(
+      Multilingual::GetString(QStringLiteral("PublishFolderListingPartial"),
+                              QLocale().toString(claPublishDialogRules::kMaxListingLines))))
+      << w->staPath()->text().toStdString();
+  EXPECT_EQ(TestUserInterface().Messages().size(), told);
+  EXPECT_TRUE(w->Server().IsConnected());
+  w->pusCancel_Action();
+}
+
 TEST_F(PublishDialog, QuickRepublishStoresOnlyWhatChanged) {
   StartServer(false);
   prefs.FtpSsl = false;
@@ -304,7 +326,8 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
 }
 
 // A refused file in the quick re-publish asks Continue or Stop; Continue leaves it out and goes
-// on, and the end of the run names it. It once ended the window at the first refusal.
+// on, and the end of the run names it. It once ended the window at the first refusal. (The
+// start page goes up last, so the refused page is one with a file after it.)
 TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
   prefs.FtpSsl = false;
   for (const bool carryOn : {true, false}) {
@@ -313,7 +336,7 @@ TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
     QDir().mkpath(remote + QStringLiteral("/existing"));
     server.reset();
     server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
-                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/index.html")});
+                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html")});
     QFile::resize(log, 0);
     TestUserInterface().SetQuestionAnswer(carryOn);
     const qsizetype questions = TestUserInterface().Questions().size();
@@ -322,15 +345,15 @@ TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
     ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
     ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
-    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("index.html")))
+    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("page2.html")))
         << TestUserInterface().Questions().last().toStdString();
     if (carryOn) {
-      EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>")) << "went on";
+      EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/index.html")), QByteArray("<html>home</html>")) << "went on";
       ASSERT_EQ(TestUserInterface().Messages().size(), messages + 1) << "one message at the end";
-      EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("index.html")))
+      EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("page2.html")))
           << TestUserInterface().Messages().last().toStdString();
     } else {
-      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/page2.html"))) << "stopped";
+      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
     }
     EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/solvantoServerCheck.php")));
   }

@@ -14,11 +14,15 @@ class MemoryKeychain : public claKeychain {
   QHash<Item, QString> items;
   Status addStatus = Status::Ok;  // what AddPassword answers; anything but Ok stores nothing
   bool unreachable = false;
+  // As QtKeychain answers on a desktop without a Secret Service or wallet: every call fails, for
+  // no reason it can name.
+  bool noSecretService = false;
   int finds = 0, adds = 0, deletes = 0;
 
   Result FindPassword(const QString& service, const QString& account) override {
     ++finds;
     if (unreachable) return {Status::Unavailable, {}, QStringLiteral("no Secret Service")};
+    if (noSecretService) return {Status::Failed, {}, QStringLiteral("Unknown error")};
     const auto it = items.constFind({service, account});
     if (it == items.constEnd()) return {Status::NotFound, {}, {}};
     return {Status::Ok, *it, {}};
@@ -26,11 +30,13 @@ class MemoryKeychain : public claKeychain {
   Result DeletePassword(const QString& service, const QString& account) override {
     ++deletes;
     if (unreachable) return {Status::Unavailable, {}, QStringLiteral("no Secret Service")};
+    if (noSecretService) return {Status::Failed, {}, QStringLiteral("Unknown error")};
     return items.remove({service, account}) ? Result{Status::Ok, {}, {}} : Result{Status::NotFound, {}, {}};
   }
   Result AddPassword(const QString& service, const QString& account, const QString& password) override {
     ++adds;
     if (unreachable) return {Status::Unavailable, {}, QStringLiteral("no Secret Service")};
+    if (noSecretService) return {Status::Failed, {}, QStringLiteral("Unknown error")};
     if (addStatus != Status::Ok) return {addStatus, {}, QStringLiteral("the keyring is locked")};
     items.insert({service, account}, password);
     return {Status::Ok, {}, {}};
@@ -165,6 +171,23 @@ TEST_F(PasswordManager, UnreachableKeychainIsToldOnceForTheWholeRun) {
   EXPECT_EQ(manager->GetPassword(server, user, false), QStringLiteral("typed"));
   EXPECT_EQ(manager->GetPassword(user, false), QStringLiteral("cloud"));
   EXPECT_EQ(prompts.size(), 1);
+}
+
+// Every connect of the publish window saves the password it logged in with: without a Secret
+// Service that is one message for the run, in the words of a missing keychain.
+TEST_F(PasswordManager, KeychainWithoutSecretServiceIsToldOnceInPlainWords) {
+  keychain->noSecretService = true;
+  for (int connect = 0; connect < 3; ++connect) {
+    manager->SetPassword(server, user, QStringLiteral("s3cret"));
+    EXPECT_EQ(manager->GetPassword(server, user, true), QStringLiteral("s3cret"));
+  }
+  manager->SetPassword(user, QStringLiteral("cloud"));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0], Multilingual::GetString(QStringLiteral("PasswordKeychainUnavailable"), server, user));
+  EXPECT_FALSE(told[0].contains(QStringLiteral("Unknown error")));
+  EXPECT_FALSE(told[0].contains(QStringLiteral("s3cret")));
+  EXPECT_EQ(manager->GetPassword(user, false), QStringLiteral("cloud"));
+  EXPECT_TRUE(prompts.isEmpty());
 }
 
 TEST_F(PasswordManager, HostingFormsUseTheCloudService) {

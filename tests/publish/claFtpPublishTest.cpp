@@ -34,8 +34,9 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
 
   // One publish run as the window drives it: connect, wait for the folder's listing, mark what
   // the server holds unchanged, publish, wait for the end.
-  // A client for `window` with the site and this run's probe, connecting.
-  std::unique_ptr<claPublishWindowServer> Connect(claRecordingWindow& window) {
+  // A client for `window` with the site and this run's probe, connecting; `leftProbes` stands
+  // for the preferences' probes left on servers.
+  std::unique_ptr<claPublishWindowServer> Connect(claRecordingWindow& window, QStringList* leftProbes = nullptr) {
     auto client = std::make_unique<claPublishWindowServer>();
     client->Parent = &window;
     client->Initalize();
@@ -47,7 +48,8 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     client->SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
     claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
-    client->Connect();
+    client->LeftProbes = leftProbes;
+    client->ConnectAccount();
     return client;
   }
 
@@ -515,6 +517,55 @@ TEST_P(FtpPublish, CancelAfterTheProbeUploadLeavesNoProbe) {
   EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
   const QStringList after = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
   EXPECT_TRUE(after.contains(QStringLiteral("QUIT")));
+}
+
+// A probe the cancel could not remove is kept for the account; its next login deletes it before
+// any other command, and keeps it named while the server still refuses.
+TEST_P(FtpPublish, AProbeLeftOnTheServerIsDeletedFirstAtTheNextLogin) {
+  MakeSite();
+  QDir().mkpath(remote + QStringLiteral("/web"));
+  const QString refuse = mTemp.filePath(QStringLiteral("refuse-dele"));
+  QFile(refuse).open(QIODevice::WriteOnly);
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+                                       QStringList{"--refuse-dele", "web/solvantoServerCheck.php", refuse});
+  const QString probe = remote + QStringLiteral("/web/solvantoServerCheck.php");
+  QStringList leftProbes;
+  {
+    claRecordingWindow window = TrustingWindow();
+    auto client = Connect(window, &leftProbes);
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
+    client->WorkingDirectoryChange(QStringLiteral("web"));
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 1; }, 20000)) << Protocol(window);
+    client->PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return window.checkServer > 0; }, 20000)) << Protocol(window);
+    EXPECT_FALSE(client->CancelAndWait(10000)) << "the server refused the probe's DELE";
+  }
+  ASSERT_TRUE(QFile::exists(probe));
+  ASSERT_EQ(leftProbes.size(), 1);
+
+  struct Case {
+    bool refused;
+    bool probeLeft;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.refused ? "refused again" : "allowed");
+    if (!c.refused) QFile::remove(refuse);
+    QFile::resize(log, 0);
+    claRecordingWindow window = TrustingWindow();
+    auto client = Connect(window, &leftProbes);
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
+    const QStringList commands = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    qsizetype next = commands.indexOf(QStringLiteral("PASS ****")) + 1;
+    while (next > 0 && next < commands.size() && (commands[next].startsWith(QStringLiteral("PBSZ")) ||
+                                                  commands[next].startsWith(QStringLiteral("PROT"))))
+      ++next;
+    ASSERT_GT(next, 0) << commands.join(u'\n').toStdString();
+    EXPECT_EQ(commands.value(next), QStringLiteral("DELE /web/solvantoServerCheck.php")) << commands.join(u'\n').toStdString();
+    EXPECT_EQ(QFile::exists(probe), c.probeLeft);
+    EXPECT_EQ(leftProbes.size(), c.probeLeft ? 1 : 0);
+    client->Cancel();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, FtpPublish, ::testing::Values(false));

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <sys/socket.h>
 
+#include "claFtpDataSocket.h"
 #include "claPublishTestSupport.h"
 
 namespace {
@@ -228,6 +229,29 @@ TEST_F(Scripted, AMultiLineGreetingStartsTheLoginOnce) {
   ASSERT_TRUE(Listed());
   EXPECT_EQ(server.Count(QStringLiteral("USER")), 1);
   EXPECT_EQ(window.lastNames, "type=file; a.txt\r\n");
+  EXPECT_FALSE(client.ListingCut());
+}
+
+// A folder listing longer than the client keeps: its first whole lines are shown, the run goes
+// on, and the publish into the folder succeeds.
+TEST_F(Scripted, AListingLongerThanKeptIsCutAtALineAndTheRunGoesOn) {
+  QByteArray listing;
+  for (int i = 0; listing.size() <= claFtpDataSocket::kMaxDownloadBytes + 100000; ++i)
+    listing += "type=dir;modify=20240101000000; folder-" + QByteArray::number(i).rightJustified(7, '0') + "\r\n";
+  server.listing = listing;
+  Start();
+  ASSERT_TRUE(Listed()) << window.protocol.join('\n').right(3000).toStdString();
+  EXPECT_FALSE(window.finished);
+  EXPECT_TRUE(client.ListingCut());
+  // The names and the details come over connections of their own, and each keeps its first lines.
+  for (const QString& kept : {window.lastNames, window.lastDetails}) {
+    EXPECT_GT(kept.size(), claFtpDataSocket::kMaxDownloadBytes / 2);
+    EXPECT_LE(kept.toUtf8().size(), claFtpDataSocket::kMaxDownloadBytes);
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("\r\n")));
+    EXPECT_TRUE(listing.startsWith(kept.toUtf8()));
+  }
+  server.listing = "type=file; a.txt\r\n";
+  EXPECT_TRUE(Published()) << client.LastError().toStdString();
 }
 
 TEST_F(Scripted, ARefusedMlsdFallsBackToNlstForGood) {

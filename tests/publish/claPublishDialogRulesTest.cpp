@@ -274,6 +274,50 @@ TEST(claPublishDialogRules, UploadStatusNamesThePercentOnlyWithinAFile) {
             QStringLiteral("Connected; the website will be published into /"));
 }
 
+TEST(claPublishDialogRules, ALongListingIsReadToItsFirstLinesOnly) {
+  struct Row {
+    const char* name;
+    int folders;
+    bool partial;
+  } rows[] = {
+      {"exactly the lines read", rules::kMaxListingLines, false},
+      {"one line more", rules::kMaxListingLines + 1, true},
+      {"many more", rules::kMaxListingLines * 3, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QString listing;
+    for (int i = 0; i < r.folders; ++i) listing += QStringLiteral("d%1\r\n").arg(i, 6, 10, QLatin1Char('0'));
+    bool partial = !r.partial;
+    const QList<rules::FolderRow> shown = rules::ParseFolderListing({}, listing, {}, nullptr, {}, &partial);
+    EXPECT_EQ(partial, r.partial);
+    ASSERT_EQ(shown.size(), rules::kMaxListingLines);
+    EXPECT_EQ(shown.first().Name, QStringLiteral("d000000"));
+    EXPECT_EQ(shown.last().Name, QStringLiteral("d%1").arg(rules::kMaxListingLines - 1, 6, 10, QLatin1Char('0')));
+  }
+}
+
+TEST(claPublishDialogRules, LeftProbesByAccountAndPath) {
+  QStringList left;
+  rules::AddLeftProbe(left, QStringLiteral("h"), 21, QStringLiteral("web master"), QStringLiteral("/www/solvantoServerCheck.php"));
+  rules::AddLeftProbe(left, QStringLiteral("h"), 21, QStringLiteral("web master"), QStringLiteral("/www/solvantoServerCheck.php"));
+  EXPECT_EQ(left.size(), 1);
+  EXPECT_EQ(rules::LeftProbe(left, QStringLiteral("h"), 21, QStringLiteral("web master")), QStringLiteral("/www/solvantoServerCheck.php"));
+  EXPECT_TRUE(rules::LeftProbe(left, QStringLiteral("h"), 2121, QStringLiteral("web master")).isEmpty());
+  EXPECT_TRUE(rules::LeftProbe(left, QStringLiteral("h"), 21, QStringLiteral("web")).isEmpty());
+  rules::ForgetLeftProbe(left, QStringLiteral("h"), 21, QStringLiteral("web master"), QStringLiteral("/other/solvantoServerCheck.php"));
+  EXPECT_EQ(left.size(), 1);
+  rules::ForgetLeftProbe(left, QStringLiteral("h"), 21, QStringLiteral("web master"), QStringLiteral("/www/solvantoServerCheck.php"));
+  EXPECT_TRUE(left.isEmpty());
+  // A hand-edited entry that is no plain server path never becomes a command.
+  for (const char* path : {"www/solvantoServerCheck.php", "/www/solvantoServerCheck.php\r\nDELE /index.html",
+                           "/www/index.html", "/www/../solvantoServerCheck.php"}) {
+    SCOPED_TRACE(path);
+    const QStringList edited{QStringLiteral("h 21 u\t") + QString::fromLatin1(path)};
+    EXPECT_TRUE(rules::LeftProbe(edited, QStringLiteral("h"), 21, QStringLiteral("u")).isEmpty());
+  }
+}
+
 TEST(claPublishDialogRules, CertificatesAcceptedAlwaysByHostPortAndFingerprint) {
   QStringList trusted;
   const QByteArray sha(32, '\x5a');

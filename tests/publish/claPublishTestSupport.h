@@ -133,6 +133,7 @@ class claRecordingWindow : public claPublishWindowServerParent {
   int fileLists = 0;
   QString lastFolder;
   QString lastNames;
+  QString lastDetails;
   bool finished = false;
   bool finishedOk = false;
   int certificateQuestions = 0;
@@ -171,10 +172,11 @@ class claRecordingWindow : public claPublishWindowServerParent {
     if (onProtocol) onProtocol(line);
   }
   void tcpServer_StatusChanged(int status, qint64, qint64, const QString&, qint64) override { statuses.append(status); }
-  void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString&) override {
+  void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override {
     ++fileLists;
     lastFolder = folder;
     lastNames = names;
+    lastDetails = details;
   }
   bool tcpServer_FtpError(int code) override {
     ftpErrors.append(code);

@@ -3,7 +3,7 @@
 
 ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--port PORT]
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
-              [--refuse-stor PATH]
+              [--refuse-stor PATH] [--refuse-dele PATH SWITCH]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -13,7 +13,8 @@ The faults of slow or careless servers, for the tests of what the client makes o
 small, so that a throttled server holds back the client's bytes instead of taking them all at
 once; --truncate-once cuts the first upload of PATH (relative to ROOT) to half its size and
 still confirms it; --stray-226 sends a 226 that no command asked for after the login;
---refuse-stor answers every STOR of PATH with "550 Permission denied.".
+--refuse-stor answers every STOR of PATH with "550 Permission denied."; --refuse-dele does the same
+for every DELE of PATH while the file SWITCH exists (a test removes it to let the DELE go).
 """
 import argparse
 import logging
@@ -38,6 +39,7 @@ p.add_argument("--rcvbuf", type=int, default=0)
 p.add_argument("--truncate-once")
 p.add_argument("--stray-226", action="store_true")
 p.add_argument("--refuse-stor")
+p.add_argument("--refuse-dele", nargs=2)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -66,6 +68,13 @@ class Handler(base):
             self.respond("550 Permission denied.")
             return
         return super().ftp_STOR(file, mode)
+
+    def ftp_DELE(self, path):
+        if a.refuse_dele and os.path.exists(a.refuse_dele[1]) and \
+                os.path.realpath(path) == os.path.realpath(os.path.join(a.root, a.refuse_dele[0])):
+            self.respond("550 Permission denied.")
+            return
+        return super().ftp_DELE(path)
 
     def on_login(self, username):
         if a.stray_226:
