@@ -91,6 +91,8 @@ void claFtpSocket::Initalize() {
   mConfirming = false;
   mConfirmSupported = true;
   mConfirmation.clear();
+  mPendingConfirmations.clear();
+  mPendingBytes = 0;
   mSslSupported = PassiveMode = true;
   mSslEstablished = false;
   mFileListCommand = QStringLiteral("MLSD");

@@ -36,9 +36,10 @@ class claSolvantoInfoFile;
 // removes them next time), pages before the files they name. The upload goes in the upload
 // list's order. Every stored file is checked with SIZE where the server answers it, and each one
 // that passes is confirmed by a line appended to the server's updating manifest (so is every
-// file left alone as unchanged, in the twin itself): a run cut off anywhere leaves a manifest
-// from which the next run knows what is up, and sends only the rest and the file that was in
-// flight. A file of the wrong size is a failed entry. A file counts as unchanged only when the
+// file left alone as unchanged, in the twin itself); the lines go up together whenever the files
+// they confirm reach 1 % of the run's bytes, and after the last upload: a run cut off anywhere
+// leaves a manifest from which the next run knows what is up, and sends only the rest, the file
+// that was in flight and at most 1 % of the run's bytes again. A file of the wrong size is a failed entry. A file counts as unchanged only when the
 // current folder's manifest holds it with the same date: marks left by another attempt or
 // folder are dropped when the run starts. A transient refusal of one file (421, 425, 426, 450,
 // 451) is tried again a few times after a pause.
@@ -229,7 +230,8 @@ class claFtpSocket : public QObject {
   bool IsTransferCommand() const;
   void DropStaleMarks();
   void MergeIntoTwin(bool mayAppend = true);
-  bool Confirms() const;
+  bool Confirms(qsizetype pos) const;
+  qint64 ConfirmationBudget() const;
   void StartConfirmation();
   void ConfirmationRefused();
   void CheckPermissions();
@@ -300,11 +302,15 @@ class claFtpSocket : public QObject {
   claFtpTimer mRetryPause;
   std::unique_ptr<class QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
   bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
-  // The line that confirms the entry just stored goes to the server's updating manifest (APPE)
-  // before the next entry; a server that refuses it ends the confirmations for the run.
-  bool mConfirming = false;
+  // The lines that confirm the entries stored since the last addition go to the server's updating
+  // manifest (APPE) in one, before the next entry, once their files reach mConfirmBudget bytes
+  // and after the last upload; a server that refuses them ends the confirmations for the run.
+  bool mConfirming = false;  // mConfirmation is on its way
   bool mConfirmSupported = true;
   QByteArray mConfirmation;
+  QByteArray mPendingConfirmations;
+  qint64 mPendingBytes = 0;  // of the files mPendingConfirmations names
+  qint64 mConfirmBudget = 1;
   std::unique_ptr<class QTemporaryFile> mConfirmFile;
   int mResumes = 0;
   int mLastErrorCode = 0;

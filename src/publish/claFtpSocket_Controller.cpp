@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSslSocket>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <utility>
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
@@ -190,7 +192,8 @@ void claFtpSocket::TransferComplete() {
       if (mConfirming) {
         mConfirming = false;
         mConfirmation.clear();
-        SendNextFile(true);
+        mFileRetries = 0;
+        SendNextFile(false);
         return;
       }
       if (mSizeSupported && mExpectedSize >= 0) {
@@ -230,8 +233,11 @@ void claFtpSocket::PublishWebsite() {
   mConfirming = false;
   mConfirmSupported = true;
   mConfirmation.clear();
+  mPendingConfirmations.clear();
+  mPendingBytes = 0;
   DropStaleMarks();
   MergeIntoTwin();
+  mConfirmBudget = ConfirmationBudget();
   SendNextFile(true);
 }
 
@@ -439,6 +445,18 @@ void claFtpSocket::SendNextFile(bool next) {
       ++FileListPos;
     }
   }
+  if (!mPendingConfirmations.isEmpty() &&
+      (mPendingBytes >= mConfirmBudget || FileListPos >= FileList.size() || IsFinalManifest(FileListPos))) {
+    // Before the next file, so that the file in flight is never also one whose line is on its
+    // way: a cut here costs the files stored since the last addition, the last of them and less
+    // than the budget before it.
+    mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
+    mPendingBytes = 0;
+    mConfirming = true;
+    mFileRetries = 0;
+    StartConfirmation();
+    return;
+  }
   if (FileListPos < FileList.size() && IsFinalManifest(FileListPos)) {
     for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
       if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
@@ -530,24 +548,36 @@ void claFtpSocket::AfterEntry() {
     Event_CheckServer();
     return;
   }
-  if (Confirms()) {
+  if (Confirms(FileListPos)) {
     const QString path = FileListPath[FileListPos];
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
         e && !e->IsFolder) {
-      mConfirmation = claSolvantoInfoFile::ConfirmedLine(path, *e);
-      mConfirming = true;
-      mFileRetries = 0;
-      StartConfirmation();
-      return;
+      mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
+      mPendingBytes += QFileInfo(FileList[FileListPos]).size();
     }
   }
   SendNextFile(true);
 }
 
-bool claFtpSocket::Confirms() const {
+bool claFtpSocket::Confirms(qsizetype pos) const {
   // Only into this run's updating manifest, which went up first.
-  return mConfirmSupported && FileListPos > 1 && FileListPos < FileListPath.size() && !IsFinalManifest(FileListPos) &&
-         FileListPath.size() > 2 && FileListPath[1] == kManifestName && !IsFinalManifest(1);
+  return mConfirmSupported && pos > 1 && pos < FileListPath.size() && !IsFinalManifest(pos) && FileListPath.size() > 2 &&
+         FileListPath[1] == kManifestName && !IsFinalManifest(1);
+}
+
+// The confirmations go up together, each time the files stored since the last addition reach 1 %
+// of the bytes this run sends: one data connection (and TLS handshake) per file would cost a site
+// of many small files more than its bytes, and a cut still costs at most the file in flight and
+// 1 % more. In a run of a few files each one reaches the budget: no more than one addition per
+// file.
+qint64 claFtpSocket::ConfirmationBudget() const {
+  qint64 total = 0;
+  for (qsizetype pos = 2; pos < FileList.size(); ++pos) {
+    if (!Confirms(pos)) continue;
+    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(FileList[pos]).size();
+  }
+  return std::max<qint64>(1, total / 100);
 }
 
 void claFtpSocket::StartConfirmation() {
@@ -581,7 +611,9 @@ void claFtpSocket::ConfirmationRefused() {
   mConfirmSupported = false;
   mConfirming = false;
   mConfirmation.clear();
-  SendNextFile(true);
+  mPendingConfirmations.clear();
+  mPendingBytes = 0;
+  SendNextFile(false);
 }
 
 void claFtpSocket::RestartPublishProcess() {

@@ -594,7 +594,7 @@ TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
   struct Cut {
     const char* line;  // the protocol line at which the server dies
     int occurrence;    // of that line in the run
-  } cuts[] = {{"-> STOR ", 150}, {"Data: send bytes ", 1}, {"Data: send bytes ", 400}, {"-> SIZE ", 300}, {"-> APPE ", 250}, {"-> STOR ", 3},
+  } cuts[] = {{"-> STOR ", 150}, {"Data: send bytes ", 1}, {"Data: send bytes ", 400}, {"-> SIZE ", 300}, {"-> APPE ", 30}, {"-> STOR ", 3},
               {"-> APPE ", 1}, {"Data: send bytes ", 200}};
   QSet<QString> sentBefore;  // stored by an earlier run and not the file in flight
   for (const Cut& cut : cuts) {
@@ -627,6 +627,39 @@ TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
     if (sentBefore.contains(path)) resent += sizes.value(path);
   EXPECT_LE(resent, total / 100);
   ExpectRemoteIsTheBuild();
+}
+
+// A publish of many small files confirms them in additions to the server's manifest, not one
+// per file: each addition names files of at least 1 % of the run's bytes, the last one aside.
+// A cut at the last addition leaves a manifest that lacks only that addition's files.
+TEST_P(FtpResume, ManySmallFilesAreConfirmedInAHundredAdditionsAtMost) {
+  for (int i = 0; i < 1000; ++i) site.Write(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i), QByteArray(300 + i % 7, 'x'));
+  site.Finish();
+  claRecordingWindow whole = TrustingWindow();
+  ASSERT_TRUE(Publish(whole, nullptr, 300000)) << lastError.toStdString();
+  EXPECT_LE(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size(), 101);
+  ExpectRemoteIsTheBuild();
+
+  // Again from an empty server, cut while the last addition goes up: the broken run's manifest
+  // names every file but those stored since the addition before it.
+  QDir(remote).removeRecursively();
+  QDir().mkpath(remote);
+  for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
+  const int additions = int(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size());
+  claRecordingWindow broken = TrustingWindow();
+  int seen = 0;
+  broken.onProtocol = [&](const QString& line) {
+    if (line.startsWith(QLatin1String("-> APPE ")) && ++seen == additions) server->mProcess.Process()->kill();
+  };
+  EXPECT_FALSE(Publish(broken, nullptr, 300000));
+  ASSERT_EQ(seen, additions) << "the run reached its last addition";
+  claSolvantoInfoFile left;
+  left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+  ASSERT_TRUE(left.Updating);
+  int confirmed = 0;
+  for (int i = 0; i < 1000; ++i)
+    if (left.OnServer(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i))) ++confirmed;
+  EXPECT_GE(confirmed, 1000 - 1000 / 100 - 1) << "lost beyond the last addition's files";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, FtpResume, ::testing::Values(false));
