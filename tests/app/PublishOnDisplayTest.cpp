@@ -18,6 +18,7 @@
 
 #include <QDirIterator>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 constexpr int kWindowMs = 30000;
@@ -146,10 +147,20 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   ASSERT_TRUE(mSession.Focus(*certificate));
   ASSERT_TRUE(mSession.Key(QStringLiteral("Tab")));
   ASSERT_TRUE(mSession.Key(QStringLiteral("space")));
-  // Without a Secret Service the password is kept for this run only, said once.
-  ASSERT_TRUE(Gone(pid, QStringLiteral("Solvanto")));
-  const auto keychain = Window(pid, QStringLiteral("Solvanto"), true);
+  // Without a Secret Service the password is kept for this run only, said once. Its box may come
+  // up before the certificate's is seen to go: it is the other "Solvanto" box.
+  const auto keychain = mSession.WaitForWindow(
+      [&](const claX11Window& w) {
+        return w.pid == pid && w.IsDialog() && w.name.startsWith(QStringLiteral("Solvanto")) && w.id != certificate->id;
+      },
+      kWindowMs);
   ASSERT_TRUE(keychain) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+  ASSERT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        return std::none_of(all.begin(), all.end(), [&](const claX11Window& w) { return w.id == certificate->id; });
+      },
+      kWindowMs))
+      << "the certificate's box is gone";
   QThread::msleep(300);
   Screenshot(QStringLiteral("publish-3-keychain"));
   ASSERT_TRUE(mSession.Focus(*keychain));
