@@ -38,8 +38,9 @@ class claPublishWindow {
   QString PathText;
 
   // Builds the upload list from the output folder: "solvanto_info_updating.txt" first, under the
-  // name "solvanto_info.txt", then the server probe, then every file and folder of the output, and
-  // the final "solvanto_info.txt" last.
+  // name "solvanto_info.txt", then the server probe, then every file and folder of the output
+  // (what the pages name first, the pages after it, the start page last), and the final
+  // "solvanto_info.txt" last.
   virtual void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) = 0;
   // Shows the window modally; true when the upload finished.
   virtual bool ShowModal() = 0;

@@ -96,8 +96,20 @@ int LeadingOctal(QStringView text) {
 }
 }  // namespace
 
+const claSolvantoInfoFile::Entry* claSolvantoInfoFile::OnServer(const QString& path) const {
+  const QMap<QString, Entry>& known = Updating ? mConfirmed : mEntries;
+  const auto it = known.constFind(path);
+  return it == known.cend() ? nullptr : &*it;
+}
+
+QByteArray claSolvantoInfoFile::ConfirmedLine(const QString& path, const Entry& e) {
+  return "\rConfirmed\t" + QByteArray(e.IsFolder ? "Folder" : "File") + '\t' + path.toUtf8() + '\t' +
+         e.ModificationDate.toUtf8() + '\r';
+}
+
 void claSolvantoInfoFile::SetData(const QString& text) {
   mEntries.clear();
+  mConfirmed.clear();
   const QList<QStringView> lines = QStringView(text).split(u'\r');
   const auto line = [&](qsizetype i) { return i < lines.size() ? lines[i] : QStringView(); };
   const QList<QStringView> first = line(0).split(u'\t');
@@ -115,6 +127,15 @@ void claSolvantoInfoFile::SetData(const QString& text) {
                            : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
   for (qsizetype i = 4; i < lines.size(); ++i) {
     const QList<QStringView> fields = lines[i].split(u'\t');
+    if (fields.size() == 4 && fields[0] == u"Confirmed") {
+      const bool folder = fields[1] == u"Folder";
+      if ((!folder && fields[1] != u"File") || fields[2].isEmpty() || !IsSqlDateTime(fields[3])) continue;
+      Entry e;
+      e.IsFolder = folder;
+      e.ModificationDate = fields[3].toString();
+      mConfirmed.insert(fields[2].toString(), e);
+      continue;
+    }
     if (fields.size() < 3) continue;
     const bool folder = fields[0] == u"Folder";
     if (!folder && fields[0] != u"File") continue;

@@ -48,6 +48,16 @@ class claSolvantoInfoFile {
   static bool IsPublishedName(const QString& name);
 
   const QMap<QString, Entry>& Entries() const { return mEntries; }
+  // Of a parsed updating manifest: the entries a run confirmed on the server (stored and checked,
+  // or left alone as unchanged), from its "Confirmed" lines, which a run appends one by one so
+  // that the next run after a cut sends only the rest. Readers of other versions skip the lines.
+  const QMap<QString, Entry>& Confirmed() const { return mConfirmed; }
+  // What the server holds under `path` as far as this parsed manifest tells: of a finished one
+  // its entry, of an updating one the confirmed entry only; null when unknown.
+  const Entry* OnServer(const QString& path) const;
+  // The line that confirms `e` under `path`, CR first: an earlier line cut off by a broken
+  // connection spoils no more than itself. The date goes last, so a cut line never reads.
+  static QByteArray ConfirmedLine(const QString& path, const Entry& e);
   qint64 WebsiteId = 0;
   QString WebsiteName;
   bool Updating = false;
@@ -58,6 +68,7 @@ class claSolvantoInfoFile {
 
  private:
   QMap<QString, Entry> mEntries;
+  QMap<QString, Entry> mConfirmed;
   // Date texts by modification time in whole seconds: the files of one build share a handful of
   // dates, and each conversion to local time asks the time zone again.
   QHash<qint64, QString> mDateTexts;

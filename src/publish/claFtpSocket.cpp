@@ -12,6 +12,8 @@
 #include "claSolvantoInfoFile.h"
 
 namespace {
+const QString kManifestName = QStringLiteral("solvanto_info.txt");
+
 bool HasLineBreakOrNul(QStringView text) {
   for (const QChar c : text)
     if (c == u'\r' || c == u'\n' || c == u'\0') return true;
@@ -76,6 +78,7 @@ void claFtpSocket::Initalize() {
   WorkingDirectoryPath = QStringLiteral("/");
   mRemotePos = -1;
   mRemoteFolderDelete = false;
+  mPagesRemoved = false;
   mConnectionTimeout.Cancel();
   mSendPing.Cancel();
   mSendPingNow = mSendPingDone = mSendAfterPing = mCancelAfterReply = false;
@@ -85,6 +88,12 @@ void claFtpSocket::Initalize() {
   mDeleting = mRemovalsDone = false;
   mFileRetries = 0;
   mMergedTwin.reset();
+  mAppendTwin = false;
+  mConfirming = false;
+  mConfirmSupported = true;
+  mConfirmation.clear();
+  mPendingConfirmations.clear();
+  mPendingBytes = 0;
   mSslSupported = PassiveMode = true;
   mSslEstablished = false;
   mFileListCommand = QStringLiteral("MLSD");
@@ -616,7 +625,9 @@ QString claFtpSocket::LineOf(Cmd command) const {
     }
     case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
     case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
-    case Cmd::SendFile: return QStringLiteral("STOR ") + CurrentPath();
+    case Cmd::SendFile:
+      if (mConfirming || (FileListPos == 1 && mAppendTwin)) return QStringLiteral("APPE ") + kManifestName;
+      return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::None: break;

@@ -34,11 +34,16 @@ class claSolvantoInfoFile;
 // every file replacing its old copy by being stored over it; the remote manifest's files and
 // folders that the build no longer has are removed once every file is up, before the final
 // manifest, while the server's "updating" manifest still names them (so a run cut off there
-// removes them next time). Every stored file is checked with SIZE where the server answers it;
-// a file of the wrong size is a failed entry. A file counts as unchanged only when the current
-// folder's manifest holds it with the same date: marks left by another attempt or folder are
-// dropped when the run starts. A transient refusal of one file (421, 425, 426, 450, 451) is
-// tried again a few times after a pause.
+// removes them next time), pages before the files they name. The upload goes in the upload
+// list's order. Every stored file is checked with SIZE where the server answers it, and each one
+// that passes is confirmed by a line appended to the server's updating manifest (so is every
+// file left alone as unchanged, in the twin itself); the lines go up together whenever the files
+// they confirm reach 1 % of the run's bytes, and after the last upload: a run cut off anywhere
+// leaves a manifest from which the next run knows what is up, and sends only the rest, the file
+// that was in flight and at most 1 % of the run's bytes again. A file of the wrong size is a failed entry. A file counts as unchanged only when the
+// current folder's manifest holds it with the same date: marks left by another attempt or
+// folder are dropped when the run starts. A transient refusal of one file (421, 425, 426, 450,
+// 451) is tried again a few times after a pause.
 //
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
 // synchronously and the controller goes on when they return.
@@ -244,7 +249,11 @@ class claFtpSocket : public QObject {
   bool RetryTransient(int code);
   bool IsTransferCommand() const;
   void DropStaleMarks();
-  void MergeRemovalsIntoTwin();
+  void MergeIntoTwin(bool mayAppend = true);
+  bool Confirms(qsizetype pos) const;
+  qint64 ConfirmationBudget() const;
+  void StartConfirmation();
+  void ConfirmationRefused();
   void CheckPermissions();
   void AfterEntry();
   void EntryFailed(const QString& reason);
@@ -265,7 +274,9 @@ class claFtpSocket : public QObject {
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
   // one to send), the file an entry's upload reads, the mode to set after it, and the remote
   // manifest's entries the build no longer has.
-  enum class RunStep { Send, Removals, End };
+  // Confirm: the lines of the files stored since the last addition go into the updating manifest
+  // (FTP only: an SFTP run collects none).
+  enum class RunStep { Send, Confirm, Removals, End };
   RunStep AdvanceRun(bool next);
   QString UploadSource() const;
   int PermissionsToSet() const;
@@ -301,6 +312,7 @@ class claFtpSocket : public QObject {
   QString mFileToDelete;
   qsizetype mRemotePos = -1;
   bool mRemoteFolderDelete = false;
+  bool mPagesRemoved = false;  // the removal walk is past the pages
   bool mFinished = false;
   bool mFinishedEventFired = false;
   bool mLoginProcessFinished = false;
@@ -331,6 +343,17 @@ class claFtpSocket : public QObject {
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
   std::unique_ptr<class QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
+  bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
+  // The lines that confirm the entries stored since the last addition go to the server's updating
+  // manifest (APPE) in one, before the next entry, once their files reach mConfirmBudget bytes
+  // and after the last upload; a server that refuses them ends the confirmations for the run.
+  bool mConfirming = false;  // mConfirmation is on its way
+  bool mConfirmSupported = true;
+  QByteArray mConfirmation;
+  QByteArray mPendingConfirmations;
+  qint64 mPendingBytes = 0;  // of the files mPendingConfirmations names
+  qint64 mConfirmBudget = 1;
+  std::unique_ptr<class QTemporaryFile> mConfirmFile;
   int mResumes = 0;
   int mLastErrorCode = 0;
   QStringList mFailedEntries;

@@ -4,9 +4,12 @@
 #include <QFileInfo>
 #include <QSslSocket>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <utility>
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claPublishUploadList.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
@@ -194,6 +197,13 @@ void claFtpSocket::TransferComplete() {
     case 2:
       mLastServerCode = 0;
       mResumes = 0;
+      if (mConfirming) {
+        mConfirming = false;
+        mConfirmation.clear();
+        mFileRetries = 0;
+        SendNextFile(false);
+        return;
+      }
       if (mSizeSupported && mExpectedSize >= 0) {
         mCommand = Cmd::VerifySize;
         DoNext();
@@ -224,11 +234,18 @@ void claFtpSocket::PublishWebsite() {
   mFinishedEventFired = false;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
+  mPagesRemoved = false;
   mDeleting = false;
   mRemovalsDone = false;
   mFileRetries = 0;
+  mConfirming = false;
+  mConfirmSupported = true;
+  mConfirmation.clear();
+  mPendingConfirmations.clear();
+  mPendingBytes = 0;
   DropStaleMarks();
-  MergeRemovalsIntoTwin();
+  MergeIntoTwin();
+  mConfirmBudget = ConfirmationBudget();
   SendNextFile(true);
 }
 
@@ -237,13 +254,12 @@ void claFtpSocket::PublishWebsite() {
 // unsent and then listed as present.
 void claFtpSocket::DropStaleMarks() {
   if (!SolvantoInfoFile) return;
-  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile && !RemoteSolvantoInfoFile->Updating ? RemoteSolvantoInfoFile.get() : nullptr;
+  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
   for (const QString& key : SolvantoInfoFile->Entries().keys()) {
     claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(key);
     if (!e || !e->DoNotOverwrite) continue;
-    const auto there = remote ? remote->Entries().constFind(key) : QMap<QString, claSolvantoInfoFile::Entry>::const_iterator();
-    if (!remote || there == remote->Entries().cend() || there->ModificationDate != e->ModificationDate ||
-        there->IsFolder != e->IsFolder)
+    const claSolvantoInfoFile::Entry* there = remote ? remote->OnServer(key) : nullptr;
+    if (!there || there->ModificationDate != e->ModificationDate || there->IsFolder != e->IsFolder)
       e->DoNotOverwrite = false;
   }
 }
@@ -261,21 +277,64 @@ QStringList claFtpSocket::RemovedEntries(const claSolvantoInfoFile* remote, claS
   return removed;
 }
 
-// The server's "updating" manifest names the removals too: a run cut off before they are done
-// leaves a manifest from which the next run still knows them.
-void claFtpSocket::MergeRemovalsIntoTwin() {
+// The server's "updating" manifest names the removals too, and confirms what the server holds
+// unchanged: a run cut off leaves a manifest from which the next run still knows the removals
+// and needs to send neither those files nor the ones this run confirms as it goes.
+//
+// After a broken run of this site and version the server's updating manifest is added to, not
+// stored over: a store empties it before its first new byte arrives, and a cut then would cost
+// every confirmation. What goes is the rows of the build the server's copy lacks or holds
+// otherwise; later rows win, and rows of the old build stay as removals to come.
+void claFtpSocket::MergeIntoTwin(bool mayAppend) {
   mMergedTwin.reset();
+  mAppendTwin = false;
   if (FileListPath.size() < 2 || FileListPath[1] != kManifestName || IsFinalManifest(1)) return;
-  const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
-  if (removed.isEmpty()) return;
   QFile twin(FileList[1]);
   if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
   QByteArray text = twin.readAll();
-  for (const QString& key : removed) {
-    const claSolvantoInfoFile::Entry e = RemoteSolvantoInfoFile->Entries().value(key);
-    text += (e.IsFolder ? QStringLiteral("Folder\t") : QStringLiteral("File\t")).toUtf8() + key.toUtf8() + '\t' +
-            e.ModificationDate.toUtf8() + '\t' + QByteArray::number(e.Permissions, 8) + '\r';
+  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
+  const auto row = [](const QString& key, const claSolvantoInfoFile::Entry& e) -> QByteArray {
+    return (e.IsFolder ? QByteArray("Folder\t") : QByteArray("File\t")) + key.toUtf8() + '\t' + e.ModificationDate.toUtf8() +
+           '\t' + QByteArray::number(e.Permissions, 8) + '\r';
+  };
+  if (mayAppend && remote && remote->Updating) {
+    claSolvantoInfoFile fresh;
+    fresh.SetData(QString::fromUtf8(text));
+    if (fresh.Updating && fresh.WebsiteId == remote->WebsiteId && fresh.SolvantoVersion == remote->SolvantoVersion) {
+      QByteArray rows = "\r";  // ends a line the broken run left cut
+      for (auto it = fresh.Entries().cbegin(); it != fresh.Entries().cend(); ++it) {
+        const auto there = remote->Entries().constFind(it.key());
+        if (there == remote->Entries().cend() || there->ModificationDate != it->ModificationDate ||
+            there->IsFolder != it->IsFolder || there->Permissions != it->Permissions)
+          rows += row(it.key(), *it);
+      }
+      auto appended = std::make_unique<QTemporaryFile>();
+      if (!appended->open() || appended->write(rows) != rows.size() || !appended->flush()) return;
+      appended->close();
+      mMergedTwin = std::move(appended);
+      mAppendTwin = true;
+      return;
+    }
   }
+  const QStringList removed = RemovedEntries(remote, SolvantoInfoFile);
+  QByteArray unchanged;
+  if (SolvantoInfoFile)
+    for (auto it = SolvantoInfoFile->Entries().cbegin(); it != SolvantoInfoFile->Entries().cend(); ++it)
+      if (it->DoNotOverwrite && it.key() != kManifestName) unchanged += claSolvantoInfoFile::ConfirmedLine(it.key(), *it);
+  if (removed.isEmpty() && unchanged.isEmpty()) return;
+  // The confirmations go right after the heading: a run cut off while this manifest goes up
+  // leaves on the server what came through, and the confirmations before anything else.
+  qsizetype heading = 0;
+  for (int line = 0; line < 4; ++line) {
+    const qsizetype end = text.indexOf('\r', heading);
+    if (end < 0) {
+      heading = text.size();
+      break;
+    }
+    heading = end + 1;
+  }
+  text.insert(heading, unchanged);
+  for (const QString& key : removed) text += row(key, remote->Entries().value(key));
   auto merged = std::make_unique<QTemporaryFile>();
   if (!merged->open() || merged->write(text) != text.size() || !merged->flush()) return;
   merged->close();
@@ -286,19 +345,27 @@ void claFtpSocket::DeleteNextFile() {
   Event_StatusChanged(3, 0, 0, QString(), 0);
   mDeleting = true;
   const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
+  // Pages go first: a visitor may still open an old page, and it must find what it names until
+  // it is gone itself.
   while (!mRemoteFolderDelete) {
     ++mRemotePos;
     if (mRemotePos >= keys.size()) {
+      if (!mPagesRemoved) {
+        mPagesRemoved = true;
+        mRemotePos = -1;
+        continue;
+      }
       mRemoteFolderDelete = true;
       break;
     }
     const QString& key = keys[mRemotePos];
     if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
     if (SafeRemotePath(key).isNull()) {
-      CallProtocolMessage(QStringLiteral("FTP: skipped an unsafe manifest entry"));
+      if (!mPagesRemoved) CallProtocolMessage(QStringLiteral("FTP: skipped an unsafe manifest entry"));
       continue;
     }
     if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
+    if (claPublishUploadList::IsPage(key) == mPagesRemoved) continue;
     mCommand = Cmd::DeleteInfoEntry;
     DoNext();
     return;
@@ -370,6 +437,8 @@ bool claFtpSocket::RetryTransient(int code) {
 }
 
 claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
+  // A retry or a new connection: the confirmation goes again, not the file it confirms.
+  if (mConfirming && !next) return RunStep::Confirm;
   if (next) {
     mFileRetries = 0;
     ++FileListPos;
@@ -379,6 +448,17 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       if (!e || !e->DoNotOverwrite) break;
       ++FileListPos;
     }
+  }
+  if (!mPendingConfirmations.isEmpty() &&
+      (mPendingBytes >= mConfirmBudget || FileListPos >= FileList.size() || IsFinalManifest(FileListPos))) {
+    // Before the next file, so that the file in flight is never also one whose line is on its
+    // way: a cut here costs the files stored since the last addition, the last of them and less
+    // than the budget before it.
+    mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
+    mPendingBytes = 0;
+    mConfirming = true;
+    mFileRetries = 0;
+    return RunStep::Confirm;
   }
   if (FileListPos < FileList.size() && IsFinalManifest(FileListPos)) {
     for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
@@ -427,6 +507,10 @@ void claFtpSocket::SendNextFile(bool next) {
   }
   mData->Mode = 2;
   const RunStep step = AdvanceRun(next);
+  if (step == RunStep::Confirm) {
+    StartConfirmation();
+    return;
+  }
   if (step == RunStep::Removals) {
     DeleteNextFile();
     return;
@@ -456,7 +540,8 @@ void claFtpSocket::SendNextFile(bool next) {
     EntryFailed(QStringLiteral("Cannot read %1: %2").arg(local, stream->errorString()));
     return;
   }
-  mExpectedSize = stream->size();
+  // An addition to the server's manifest has no size of its own to check.
+  mExpectedSize = FileListPos == 1 && mAppendTwin ? -1 : stream->size();
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();
@@ -491,13 +576,79 @@ void claFtpSocket::AfterEntry() {
     Event_CheckServer();
     return;
   }
+  if (Confirms(FileListPos)) {
+    const QString path = FileListPath[FileListPos];
+    if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
+        e && !e->IsFolder) {
+      mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
+      mPendingBytes += QFileInfo(FileList[FileListPos]).size();
+    }
+  }
   SendNextFile(true);
+}
+
+bool claFtpSocket::Confirms(qsizetype pos) const {
+  // Only into this run's updating manifest, which went up first.
+  return mConfirmSupported && pos > 1 && pos < FileListPath.size() && !IsFinalManifest(pos) && FileListPath.size() > 2 &&
+         FileListPath[1] == kManifestName && !IsFinalManifest(1);
+}
+
+// The confirmations go up together, each time the files stored since the last addition reach 1 %
+// of the bytes this run sends: one data connection (and TLS handshake) per file would cost a site
+// of many small files more than its bytes, and a cut still costs at most the file in flight and
+// 1 % more. In a run of a few files each one reaches the budget: no more than one addition per
+// file.
+qint64 claFtpSocket::ConfirmationBudget() const {
+  qint64 total = 0;
+  for (qsizetype pos = 2; pos < FileList.size(); ++pos) {
+    if (!Confirms(pos)) continue;
+    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(FileList[pos]).size();
+  }
+  return std::max<qint64>(1, total / 100);
+}
+
+void claFtpSocket::StartConfirmation() {
+  if (!mConfirmFile) {
+    mConfirmFile = std::make_unique<QTemporaryFile>();
+    if (!mConfirmFile->open()) {
+      mConfirmFile.reset();
+      ConfirmationRefused();
+      return;
+    }
+  }
+  auto stream = std::make_unique<QFile>(mConfirmFile->fileName());
+  if (!mConfirmFile->resize(0) || !mConfirmFile->seek(0) || mConfirmFile->write(mConfirmation) != mConfirmation.size() ||
+      !mConfirmFile->flush() || !stream->open(QIODevice::ReadOnly)) {
+    ConfirmationRefused();
+    return;
+  }
+  mExpectedSize = -1;
+  mData->Mode = 2;
+  mData->UploadStream = std::move(stream);
+  mCommand = Cmd::PrepareData;
+  DoNext();
+}
+
+// Without confirmations the run publishes as before; only a cut would cost more next time.
+void claFtpSocket::ConfirmationRefused() {
+  CallProtocolMessage(QStringLiteral("FTP: the server's manifest takes no confirmations (%1); a broken run "
+                                     "sends everything again")
+                          .arg(mLastServerMessage));
+  if (mData->IsOpen()) mData->Disconnect();
+  mConfirmSupported = false;
+  mConfirming = false;
+  mConfirmation.clear();
+  mPendingConfirmations.clear();
+  mPendingBytes = 0;
+  SendNextFile(false);
 }
 
 void claFtpSocket::RestartPublishProcess() {
   FileListPos = 0;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
+  mPagesRemoved = false;
   mPublishing = false;
   Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
   mData->Mode = 0;
@@ -511,6 +662,19 @@ void claFtpSocket::UpdateFileSendStatus(qint64 percent) {
 
 bool claFtpSocket::ControllerWork() {
   const int mode = mData->Mode;
+  if (mConfirming && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
+    ConfirmationRefused();
+    return true;
+  }
+  if (mAppendTwin && FileListPos == 1 && mode == 2 && mCommand == Cmd::SendFile &&
+      (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
+    // A server that takes no additions gets the whole manifest, as before resumption was known.
+    CallProtocolMessage(QStringLiteral("FTP: the server's manifest takes no additions (%1)").arg(mLastServerMessage));
+    if (mData->IsOpen()) mData->Disconnect();
+    MergeIntoTwin(false);
+    SendNextFile(false);
+    return true;
+  }
   switch (mStatus) {
     case Reply::CommandSuccessful:
       if (mCommand == Cmd::PrepareData) {  // 200 to PORT is not ours: always passive

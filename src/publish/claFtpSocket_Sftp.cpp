@@ -142,6 +142,11 @@ void claFtpSocket::SftpSendNext(bool next) {
         SftpEnd(QString());
       });
       return;
+    case RunStep::Confirm:  // never collected over SFTP; the run goes on as without
+      mConfirming = false;
+      mConfirmation.clear();
+      SftpLater([this] { SftpSendNext(false); });
+      return;
     case RunStep::Send: SftpLater([this] { SftpSendEntry(); }); return;
   }
 }

@@ -11,6 +11,7 @@
 #include "claException.h"
 #include "claFtpSocket.h"
 #include "claHost.h"
+#include "claProject.h"
 #include "claPublishWindowServer.h"
 #include "claSolvantoInfoFile.h"
 
@@ -38,7 +39,41 @@ void Walk(claFtpSocket& client, const QString& folder, claCreateWebsite* website
     if (child.isDir() && !child.isSymLink()) Walk(client, child.absoluteFilePath(), website, root, infoFile, infoFileUpdating);
   }
 }
+
+// The last name of a remote path, without a folder's closing "/".
+QStringView LastName(QStringView path) {
+  if (path.endsWith(u'/')) path.chop(1);
+  return path.sliced(path.lastIndexOf(u'/') + 1);
+}
+
+bool HasSuffix(QStringView name, std::initializer_list<const char16_t*> suffixes) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot <= 0) return false;
+  const QStringView suffix = name.sliced(dot + 1);
+  for (const char16_t* s : suffixes)
+    if (suffix.compare(QStringView(s), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// Where an entry goes in the upload: a visitor who opens a page while the upload runs must find
+// what it names, so pictures, fonts and media go first, then the styles and scripts that name
+// some of them, then the pages, and the start page, the way in for most visitors, last.
+int UploadTier(const QString& path, bool folder, const QString& indexName) {
+  if (folder) return 0;
+  const QStringView name = LastName(path);
+  if (claPublishUploadList::IsPage(path)) {
+    const bool top = !QStringView(path).contains(u'/');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return top && name.first(dot).compare(indexName, Qt::CaseInsensitive) == 0 ? 3 : 2;
+  }
+  if (HasSuffix(name, {u"css", u"js", u"mjs"})) return 1;
+  return 0;
+}
 }  // namespace
+
+bool claPublishUploadList::IsPage(const QString& path) {
+  return !path.endsWith(u'/') && HasSuffix(LastName(path), {u"html", u"htm", u"shtml", u"xhtml", u"php", u"phtml"});
+}
 
 QString claPublishUploadList::RelativePath(const QString& root, const QString& item, bool folder) {
   const QString relative = QDir(root).relativeFilePath(item);
@@ -57,6 +92,25 @@ void claPublishUploadList::SetPublishFolder(claFtpSocket& client, const QString&
   QString infoFile;
   QString infoFileUpdating;
   Walk(client, folder, website, root, infoFile, infoFileUpdating);
+  {
+    const QString indexName =
+        website && website->Project ? website->Project->GetIndexFileName() : QStringLiteral("index");
+    // A stable order within each tier keeps every folder before what it holds.
+    QList<QStringList> local(4);
+    QList<QStringList> remote(4);
+    for (qsizetype i = 1; i < client.FileList.size(); ++i) {
+      const QString& path = client.FileListPath[i];
+      const int tier = UploadTier(path, path.endsWith(u'/') || QFileInfo(client.FileList[i]).isDir(), indexName);
+      local[tier].append(client.FileList[i]);
+      remote[tier].append(path);
+    }
+    client.FileList = QStringList{QString()};
+    client.FileListPath = QStringList{QString()};
+    for (int tier = 0; tier < 4; ++tier) {
+      client.FileList.append(local[tier]);
+      client.FileListPath.append(remote[tier]);
+    }
+  }
   if (!infoFileUpdating.isEmpty()) {
     client.FileList.insert(1, infoFileUpdating);
     client.FileListPath.insert(1, kManifest);
@@ -77,18 +131,18 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
   // Every attempt starts from clean marks: one left by an earlier attempt or another folder would
   // keep a file from being sent.
   for (const QString& key : local.Entries().keys()) local.GetFileInfo(key)->DoNotOverwrite = false;
-  if (remote.Updating) return;
   if (remote.SolvantoVersion != QStringLiteral("Solvanto ") + programVersion) force = true;
   const QString mediaPrefix = mediaFolderName + u'/';
-  const QMap<QString, claSolvantoInfoFile::Entry>& remoteEntries = remote.Entries();
   for (const QString& key : local.Entries().keys()) {
     if (key == kManifest) continue;
-    const auto there = remoteEntries.constFind(key);
+    // Of a broken run's manifest only what that run confirmed: its other dates are of files
+    // it may never have sent, or sent in part.
+    const claSolvantoInfoFile::Entry* there = remote.OnServer(key);
     if (force) {
       if (media) continue;
-      if (there != remoteEntries.cend() && (mediaFolderName.isEmpty() || !key.startsWith(mediaPrefix))) continue;
+      if (there && (mediaFolderName.isEmpty() || !key.startsWith(mediaPrefix))) continue;
     }
-    if (there == remoteEntries.cend()) continue;
+    if (!there) continue;
     claSolvantoInfoFile::Entry* e = local.GetFileInfo(key);
     if (e && there->ModificationDate == e->ModificationDate && there->IsFolder == e->IsFolder) e->DoNotOverwrite = true;
   }

@@ -15,16 +15,23 @@ class claPublishUploadList {
   // `website`'s GetPathToFile makes them, or percent-encoded names when there is none): index 0
   // empty; the updating manifest as "solvanto_info.txt"; the probe (when given) as
   // "solvantoServerCheck.php"; every item the manifest publishes (claSolvantoInfoFile::
-  // IsPublishedName, a folder before its contents); the final manifest as "solvanto_info.txt".
+  // IsPublishedName): the folders and every file a page may name (pictures, fonts, media, a
+  // folder before its contents), then the styles and scripts, then the pages (".html", ".php",
+  // ...), the start page (the index name at the top) last; the final manifest as
+  // "solvanto_info.txt".
   static void SetPublishFolder(claFtpSocket& client, const QString& folder, claCreateWebsite* website,
                                const QString& root, const QString& probeFile);
+  // Whether the remote path names a page a visitor opens (".html", ".php", ...), which names
+  // other files of the site and so goes up after them and comes down before them.
+  static bool IsPage(const QString& path);
   // The path of `item` below `root` in the manifest's form, folders ending "/".
   static QString RelativePath(const QString& root, const QString& item, bool folder);
 
   // Marks the local manifest's entries the remote manifest holds with the same date (to the
   // second) DoNotOverwrite. Another program version on the server, or `force`, leaves every entry
-  // outside the media folder unmarked, and with `media` every entry. A remote manifest marked
-  // updating marks nothing: its dates may be of files the broken run never sent.
+  // outside the media folder unmarked, and with `media` every entry. Of a remote manifest marked
+  // updating (a run broken off) only the entries that run confirmed count: its other dates may be
+  // of files it never sent, or sent in part.
   static void SyncWebsite(claSolvantoInfoFile& local, const claSolvantoInfoFile& remote, const QString& mediaFolderName,
                           bool force, bool media, const QString& programVersion);
 

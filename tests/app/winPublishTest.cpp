@@ -326,7 +326,8 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
 }
 
 // A refused file in the quick re-publish asks Continue or Stop; Continue leaves it out and goes
-// on, and the end of the run names it. It once ended the window at the first refusal.
+// on, and the end of the run names it. It once ended the window at the first refusal. (The
+// start page goes up last, so the refused page is one with a file after it.)
 TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
   prefs.FtpSsl = false;
   for (const bool carryOn : {true, false}) {
@@ -335,7 +336,7 @@ TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
     QDir().mkpath(remote + QStringLiteral("/existing"));
     server.reset();
     server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
-                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/index.html")});
+                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html")});
     QFile::resize(log, 0);
     TestUserInterface().SetQuestionAnswer(carryOn);
     const qsizetype questions = TestUserInterface().Questions().size();
@@ -344,15 +345,15 @@ TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
     ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
     ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
-    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("index.html")))
+    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("page2.html")))
         << TestUserInterface().Questions().last().toStdString();
     if (carryOn) {
-      EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>")) << "went on";
+      EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/index.html")), QByteArray("<html>home</html>")) << "went on";
       ASSERT_EQ(TestUserInterface().Messages().size(), messages + 1) << "one message at the end";
-      EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("index.html")))
+      EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("page2.html")))
           << TestUserInterface().Messages().last().toStdString();
     } else {
-      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/page2.html"))) << "stopped";
+      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
     }
     EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/solvantoServerCheck.php")));
   }

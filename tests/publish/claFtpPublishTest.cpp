@@ -2,6 +2,7 @@
 // tree and in its command log, for a first publish, an unchanged one, a changed page, a deleted
 // file and a hostile remote manifest.
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "claPublishTestSupport.h"
 
@@ -52,7 +53,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     return client;
   }
 
-  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr) {
+  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr, int ms = 60000) {
     auto client = Connect(window);
     EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
     if (window.finished) return false;
@@ -69,7 +70,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     window.protocol.clear();
     QFile::resize(log, 0);
     client->PublishWebsite();
-    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, ms)) << "the end of the run; " << Protocol(window);
     lastError = client->LastError();
     failed = client->FailedEntries();
     if (keep) *keep = std::move(client);
@@ -283,7 +284,9 @@ TEST_P(FtpPublish, UploadsGoInTheChunksOfTheirConnection) {
     QStringList sizes;
     bool in = false;
     for (const QString& line : window.protocol) {
-      if (line.startsWith(QStringLiteral("-> STOR "))) in = line == QStringLiteral("-> STOR ") + file;
+      // A transfer of another file, or the manifest line confirming this one, ends its chunks.
+      if (line.startsWith(QStringLiteral("-> STOR ")) || line.startsWith(QStringLiteral("-> APPE ")))
+        in = line == QStringLiteral("-> STOR ") + file;
       if (in && line.startsWith(QStringLiteral("Data: send bytes "))) sizes << line.section(u' ', 3, 3).chopped(1);
     }
     return sizes.join(u' ');
@@ -407,6 +410,98 @@ TEST_P(FtpPublish, ARepublishRemovesNothingBeforeEveryFileIsUp) {
   ExpectRemoteIsTheBuild();
 }
 
+namespace {
+// The site's own files that a page or style names by src, href or url(), as paths below the top
+// folder; addresses elsewhere and links to other pages are no part of the page.
+QStringList NamedParts(const QString& relative, const QByteArray& text) {
+  static const QRegularExpression named(QStringLiteral(R"re((?:src|href)\s*=\s*"([^"]*)"|url\(\s*['"]?([^'")]*))re"));
+  QStringList parts;
+  const QString folder = relative.contains(u'/') ? relative.section(u'/', 0, -2) + u'/' : QString();
+  for (auto it = named.globalMatch(QString::fromUtf8(text)); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    QString target = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    target = target.section(u'#', 0, 0).section(u'?', 0, 0);
+    if (target.isEmpty() || target.contains(QStringLiteral("://")) || target.startsWith(u'/') || target.contains(u':'))
+      continue;
+    const QString path = QDir::cleanPath(folder + QUrl::fromPercentEncoding(target.toUtf8()));
+    if (!claPublishUploadList::IsPage(path)) parts.append(path);
+  }
+  return parts;
+}
+
+// What a crawler finds on the server now: every page or style there, each with a file it names
+// that is missing.
+QStringList BrokenPages(const QString& root) {
+  QStringList broken;
+  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString relative = QDir(root).relativeFilePath(it.next());
+    if (!claPublishUploadList::IsPage(relative) && !relative.endsWith(QStringLiteral(".css"))) continue;
+    for (const QString& part : NamedParts(relative, ReadAll(it.filePath())))
+      if (!QFileInfo(root + u'/' + part).isFile()) broken << relative + QStringLiteral(" lacks ") + part;
+  }
+  return broken;
+}
+}  // namespace
+
+// A visitor never meets a page without its parts, while a site goes up or is replaced: every
+// page goes up after what it names, and what the new build no longer has goes pages first. The
+// crawler looks at the server before every command of the upload.
+TEST_P(FtpPublish, NoPageGoesUpBeforeAFileItNamesAndNoneLacksOneMeanwhile) {
+  const auto build = [&](const QByteArray& v) {
+    site.Write(QStringLiteral("index.html"), "<link href=\"support/style.css\" rel=\"stylesheet\"><script src=\"support/menu.js\">"
+                                             "</script><img src=\"media/logo-" + v + ".png\"><a href=\"about%20us.html\">");
+    site.Write(QStringLiteral("about us.html"), "<img src=\"media/team.jpg?" + v + "\"><a href=\"index.html\">");
+    site.Write(QStringLiteral("blog/post.php"), "<?php ?><link href=\"../support/style.css\"><video src=\"../media/film.mp4\">");
+    site.Write(QStringLiteral("support/style.css"), "body{background:url(../media/bg-" + v + ".png)}"
+                                                    "@font-face{src:url('fonts/a.woff2')}");
+    site.Write(QStringLiteral("support/fonts/a.woff2"), "font " + v);
+    site.Write(QStringLiteral("support/menu.js"), "menu " + v);
+    site.Write(QStringLiteral("media/logo-%1.png").arg(QLatin1String(v)), QByteArray(40000, 'l') + v);
+    site.Write(QStringLiteral("media/bg-%1.png").arg(QLatin1String(v)), QByteArray(30000, 'b') + v);
+    site.Write(QStringLiteral("media/team.jpg"), QByteArray(20000, 't') + v);
+    site.Write(QStringLiteral("media/film.mp4"), QByteArray(200000, 'f') + v);
+  };
+  build("1");
+  site.Write(QStringLiteral("old/page.html"), "<img src=\"../media/old.png\">");
+  site.Write(QStringLiteral("media/old.png"), "old");
+  site.Finish();
+  QStringList broken;
+  const auto crawl = [&](const QString& line) {
+    for (const char* command : {"-> STOR ", "-> APPE ", "-> DELE ", "-> RMD ", "-> SITE "})
+      if (line.startsWith(QLatin1String(command))) broken << BrokenPages(remote);
+  };
+  const auto expectPartsFirst = [&] {
+    QStringList stored = Stored();
+    for (qsizetype i = 0; i < stored.size(); ++i)
+      for (const QString& part : NamedParts(stored[i], ReadAll(site.folder + u'/' + stored[i])))
+        if (QFileInfo(site.folder + u'/' + part).isFile() && stored.contains(part))
+          EXPECT_LT(stored.indexOf(part), i) << stored[i].toStdString() << " went up before " << part.toStdString();
+  };
+  claRecordingWindow first = TrustingWindow();
+  first.onProtocol = crawl;
+  ASSERT_TRUE(Publish(first)) << lastError.toStdString();
+  expectPartsFirst();
+  EXPECT_EQ(broken, QStringList());
+  EXPECT_EQ(Stored().value(Stored().size() - 2), QStringLiteral("index.html")) << "the start page last";
+  // Every picture and style changes, pictures under new names; a page and its picture go.
+  QThread::msleep(1100);
+  for (const char* gone : {"media/logo-1.png", "media/bg-1.png", "old/page.html", "media/old.png"})
+    QFile::remove(site.folder + u'/' + QLatin1String(gone));
+  QDir(site.folder + QStringLiteral("/old")).removeRecursively();
+  build("2");
+  site.Finish();
+  claRecordingWindow second = TrustingWindow();
+  second.onProtocol = crawl;
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString();
+  expectPartsFirst();
+  EXPECT_EQ(broken, QStringList());
+  EXPECT_TRUE(Commands(QStringLiteral("DELE")).contains(QStringLiteral("media/old.png")));
+  EXPECT_LT(Commands(QStringLiteral("DELE")).indexOf(QStringLiteral("old/page.html")),
+            Commands(QStringLiteral("DELE")).indexOf(QStringLiteral("media/old.png")));
+  ExpectRemoteIsTheBuild();
+}
+
 // Cancel or close once the probe is up: the probe's DELE and the QUIT are answered before the
 // client goes, and no probe is left on the server.
 TEST_P(FtpPublish, CancelAfterTheProbeUploadLeavesNoProbe) {
@@ -475,6 +570,99 @@ TEST_P(FtpPublish, AProbeLeftOnTheServerIsDeletedFirstAtTheNextLogin) {
 
 INSTANTIATE_TEST_SUITE_P(Plain, FtpPublish, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Tls, FtpPublish, ::testing::Values(true));
+
+namespace {
+// The large-site runs: over plain FTP only, where the client's work per file is the same.
+class FtpResume : public FtpPublish {};
+}  // namespace
+
+// A 2,000-file publish cut off again and again (the server killed at a STOR, while the manifest
+// goes up, in the middle of a file, at a SIZE check, at a confirmation) and published once more
+// each time: every run sends again only the file that was in flight (plus at most 1 % of the
+// site's bytes), and the last leaves the build on the server.
+TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
+  qint64 total = 0;
+  QHash<QString, qint64> sizes;
+  for (int i = 0; i < 2000; ++i) {
+    const QString name = QStringLiteral("d%1/f%2.%3").arg(i % 20, 2, 10, QLatin1Char('0')).arg(i).arg(i % 7 ? "jpg" : "html");
+    const qint64 size = i % 250 == 3 ? 400000 : 200 + (i * 7919) % 9000;
+    site.Write(name, QByteArray(size, char('a' + i % 26)));
+    sizes.insert(name, size);
+    total += size;
+  }
+  site.Finish();
+  struct Cut {
+    const char* line;  // the protocol line at which the server dies
+    int occurrence;    // of that line in the run
+  } cuts[] = {{"-> STOR ", 150}, {"Data: send bytes ", 1}, {"Data: send bytes ", 400}, {"-> SIZE ", 300}, {"-> APPE ", 30}, {"-> STOR ", 3},
+              {"-> APPE ", 1}, {"Data: send bytes ", 200}};
+  QSet<QString> sentBefore;  // stored by an earlier run and not the file in flight
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.line + std::to_string(cut.occurrence));
+    claRecordingWindow broken = TrustingWindow();
+    int seen = 0;
+    broken.onProtocol = [&](const QString& line) {
+      if (line.startsWith(QLatin1String(cut.line)) && ++seen == cut.occurrence) server->mProcess.Process()->kill();
+    };
+    EXPECT_FALSE(Publish(broken, nullptr, 600000));
+    ASSERT_GE(seen, cut.occurrence) << "the run reached the point";
+    QStringList stored = Stored();
+    stored.removeAll(QStringLiteral("solvanto_info.txt"));
+    stored.removeAll(QStringLiteral("solvantoServerCheck.php"));
+    qint64 resent = 0;
+    for (const QString& path : std::as_const(stored))
+      if (sentBefore.contains(path)) resent += sizes.value(path);
+    EXPECT_LE(resent, total / 100) << "bytes sent again beyond the file in flight";
+    // The last file stored may have been in flight; all before it were confirmed.
+    if (!stored.isEmpty()) stored.removeLast();
+    for (const QString& path : std::as_const(stored)) sentBefore.insert(path);
+    server->mProcess.Stop();
+    server = std::make_unique<claPyFtpd>(remote, log, pem);
+  }
+  claRecordingWindow last = TrustingWindow();
+  ASSERT_TRUE(Publish(last, nullptr, 600000)) << lastError.toStdString();
+  QStringList stored = Stored();
+  qint64 resent = 0;
+  for (const QString& path : std::as_const(stored))
+    if (sentBefore.contains(path)) resent += sizes.value(path);
+  EXPECT_LE(resent, total / 100);
+  ExpectRemoteIsTheBuild();
+}
+
+// A publish of many small files confirms them in additions to the server's manifest, not one
+// per file: each addition names files of at least 1 % of the run's bytes, the last one aside.
+// A cut at the last addition leaves a manifest that lacks only that addition's files.
+TEST_P(FtpResume, ManySmallFilesAreConfirmedInAHundredAdditionsAtMost) {
+  for (int i = 0; i < 1000; ++i) site.Write(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i), QByteArray(300 + i % 7, 'x'));
+  site.Finish();
+  claRecordingWindow whole = TrustingWindow();
+  ASSERT_TRUE(Publish(whole, nullptr, 300000)) << lastError.toStdString();
+  EXPECT_LE(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size(), 101);
+  ExpectRemoteIsTheBuild();
+
+  // Again from an empty server, cut while the last addition goes up: the broken run's manifest
+  // names every file but those stored since the addition before it.
+  QDir(remote).removeRecursively();
+  QDir().mkpath(remote);
+  for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
+  const int additions = int(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size());
+  claRecordingWindow broken = TrustingWindow();
+  int seen = 0;
+  broken.onProtocol = [&](const QString& line) {
+    if (line.startsWith(QLatin1String("-> APPE ")) && ++seen == additions) server->mProcess.Process()->kill();
+  };
+  EXPECT_FALSE(Publish(broken, nullptr, 300000));
+  ASSERT_EQ(seen, additions) << "the run reached its last addition";
+  claSolvantoInfoFile left;
+  left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+  ASSERT_TRUE(left.Updating);
+  int confirmed = 0;
+  for (int i = 0; i < 1000; ++i)
+    if (left.OnServer(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i))) ++confirmed;
+  EXPECT_GE(confirmed, 1000 - 1000 / 100 - 1) << "lost beyond the last addition's files";
+}
+
+INSTANTIATE_TEST_SUITE_P(Plain, FtpResume, ::testing::Values(false));
 
 // A certificate that does not verify is refused unless the user accepts it: no login goes out.
 TEST(FtpsCertificate, AnUnverifiedCertificateIsRefusedByDefault) {

@@ -23,22 +23,46 @@ TEST(UploadList, ManifestsGoFirstAndLastAroundTheProbeAndToolFilesStayBehind) {
   claPublishWindowServer client;
   claPublishUploadList::SetPublishFolder(client, out, nullptr, out, temp.filePath("probe.php"));
   EXPECT_EQ(client.FileListPath,
-            (QStringList{"", "solvanto_info.txt", "solvantoServerCheck.php", ".cache/", ".cache/inner.txt", "index.html",
-                         "media/", "media/a.jpg", "sub/", "sub/solvanto_info.txt", "support/", "support/saved/",
-                         "support/saved/.htaccess", "solvanto_info.txt"}));
+            (QStringList{"", "solvanto_info.txt", "solvantoServerCheck.php", ".cache/", ".cache/inner.txt", "media/",
+                         "media/a.jpg", "sub/", "sub/solvanto_info.txt", "support/", "support/saved/",
+                         "support/saved/.htaccess", "index.html", "solvanto_info.txt"}));
   EXPECT_EQ(client.FileList.value(1), out + "/solvanto_info_updating.txt");
   EXPECT_EQ(client.FileList.value(2), temp.filePath("probe.php"));
   EXPECT_EQ(client.FileList.last(), out + "/SOLVANTO_INFO.TXT");
   EXPECT_EQ(claPublishUploadList::RelativePath(out, out + "/a b/c#d.html", false), "a%20b/c%23d.html");
 }
 
+// A visitor opening a page while the upload runs finds what it names: what pages name goes
+// first (a folder before its contents), then styles and scripts, then the pages, the start page
+// last; pages of a subfolder named like the start page are ordinary pages.
+TEST(UploadList, PagesGoAfterWhatTheyNameAndTheStartPageLast) {
+  QTemporaryDir temp;
+  const QString out = temp.filePath("out");
+  for (const char* name : {"index.html", "about.html", "contact.php", "readme.txt", "blog/index.html", "blog/post.PHP",
+                           "blog/photo.jpg", "media/film.mp4", "media/p.jpg", "support/menu.js", "support/style.css",
+                           "support/fonts/a.woff2", "support/saved/.htaccess", "support/saved/form.php"})
+    WriteAll(out + "/" + name, "x");
+  claPublishWindowServer client;
+  claPublishUploadList::SetPublishFolder(client, out, nullptr, out, QString());
+  EXPECT_EQ(client.FileListPath,
+            (QStringList{"", "blog/", "blog/photo.jpg", "media/", "media/film.mp4", "media/p.jpg", "readme.txt",
+                         "support/", "support/fonts/", "support/fonts/a.woff2", "support/saved/",
+                         "support/saved/.htaccess", "support/menu.js", "support/style.css", "about.html",
+                         "blog/index.html", "blog/post.PHP", "contact.php", "support/saved/form.php", "index.html"}));
+  for (qsizetype i = 1; i < client.FileList.size(); ++i)
+    EXPECT_EQ(claPublishUploadList::RelativePath(out, client.FileList[i], QFileInfo(client.FileList[i]).isDir()),
+              client.FileListPath[i])
+        << "local and remote paths stay paired";
+}
+
 TEST(UploadList, ChangeDetectionMarksWhatTheServerHoldsAlike) {
-  const auto manifest = [](const char* version, bool updating, std::initializer_list<std::pair<const char*, const char*>> rows) {
+  const auto manifest = [](const char* version, bool updating, std::initializer_list<std::pair<const char*, const char*>> rows,
+                           const QByteArray& confirmed = {}) {
     QString text = QStringLiteral("Solvanto %1%2\r1\rS\r2024-01-01 00:00:00\r").arg(QLatin1String(version), updating ? "\t*updating*" : "");
     for (const auto& [path, date] : rows)
       text += QStringLiteral("%1\t%2\t%3\t644\r").arg(QString::fromLatin1(path).endsWith('/') ? "Folder" : "File", path, date);
     claSolvantoInfoFile m;
-    m.SetData(text);
+    m.SetData(text + QString::fromUtf8(confirmed));
     return m;
   };
   const auto rows = {std::pair{"index.html", "2024-01-01 10:00:00"}, std::pair{"old.html", "2024-01-01 10:00:00"},
@@ -50,19 +74,29 @@ TEST(UploadList, ChangeDetectionMarksWhatTheServerHoldsAlike) {
     bool force;
     bool media;
     QStringList marked;
+    QByteArray confirmed = {};  // lines a broken run appended
   } cases[] = {
       {"same version", "2.5", false, false, false, {"index.html", "media/", "media/p.jpg"}},
       {"another version", "2.4", false, false, false, {"media/", "media/p.jpg"}},
       {"forced", "2.5", false, true, false, {"media/", "media/p.jpg"}},
       {"forced with media", "2.5", false, true, true, {}},
       {"an updating manifest marks nothing", "2.5", true, false, false, {}},
+      // Appended one by one, each after a CR: a line cut off by the broken connection spoils
+      // only itself, and a confirmation of another date (an older upload) is no match.
+      {"an updating manifest marks what it confirms", "2.5", true, false, false, {"index.html", "media/p.jpg"},
+       "\rConfirmed\tFile\tindex.html\t2024-01-01 10:00:00\r\rConfirmed\tFile\told.html\t2024-01-01 10:00:00\r"
+       "\rConfirmed\tFile\tmedia/p.jpg\t2024-01-01 10:00:00\r\rConfirmed\tFolder\tmedia/\t2024-01-01 10:0"},
+      {"confirmations count only in an updating manifest", "2.5", false, false, false,
+       {"index.html", "media/", "media/p.jpg"}, "\rConfirmed\tFile\told.html\t2024-01-01 10:00:01\r"},
+      {"forced, confirmed pages still go", "2.5", true, true, false, {"media/p.jpg"},
+       "\rConfirmed\tFile\tindex.html\t2024-01-01 10:00:00\r\rConfirmed\tFile\tmedia/p.jpg\t2024-01-01 10:00:00\r"},
   };
   for (const Row& r : cases) {
     SCOPED_TRACE(r.name);
     claSolvantoInfoFile local = manifest("2.5", false, rows);
     // One second apart is a change.
     local.GetFileInfo("old.html")->ModificationDate = "2024-01-01 10:00:01";
-    const claSolvantoInfoFile remote = manifest(r.remoteVersion, r.updating, rows);
+    const claSolvantoInfoFile remote = manifest(r.remoteVersion, r.updating, rows, r.confirmed);
     claPublishUploadList::SyncWebsite(local, remote, "media", r.force, r.media, "2.5");
     QStringList marked;
     for (auto it = local.Entries().cbegin(); it != local.Entries().cend(); ++it)
