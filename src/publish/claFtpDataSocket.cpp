@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSslSocket>
+#include <algorithm>
 #include <cmath>
 #include <sys/ioctl.h>
 #if __has_include(<linux/sockios.h>)
@@ -213,6 +214,13 @@ void claFtpDataSocket::SendPackage() {
 bool claFtpDataSocket::Drained() {
   const qint64 unsent = UnsentBytes(mSocket->socketDescriptor());
   if (unsent <= 0) return true;
+  if (mDrainLeft < 0) {
+    // On a near server the last bytes are taken within a millisecond; a far one or a slow link
+    // needs longer, and is looked at less often as it goes.
+    mDrainPoll.SetPeriod(1);
+  } else {
+    mDrainPoll.SetPeriod(std::min(mDrainPoll.Period() * 2, kDrainPollMs));
+  }
   if (mDrainLeft < 0 || unsent < mDrainLeft) {
     mDrainLeft = unsent;
     mDrainProgress.restart();
