@@ -299,3 +299,28 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   EXPECT_TRUE(client.ProbeOnServer());
   server->Signal(SIGCONT);
 }
+
+// A server that accepts the connection and then says nothing (stopped before its greeting):
+// the window's thread goes on while the client waits for it, and a Cancel ends the connection
+// at once, there being no probe on the server to remove.
+TEST_F(SftpPublish, ACancelWhileTheServerNeverGreetsEndsTheConnection) {
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  claPublishWindowServer client;
+  Prepare(client, window, Login{true, {}});
+  server->Signal(SIGSTOP);
+  client.Connect();
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 20; }, 10000)) << ticks;
+  EXPECT_EQ(window.disconnects, 0);
+  EXPECT_EQ(window.hostKeyQuestions, 0);
+
+  client.Cancel();
+  EXPECT_TRUE(WaitFor([&] { return window.disconnects > 0; }, 10000)) << Protocol(window);
+  EXPECT_TRUE(client.Canceled());
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_FALSE(client.ProbeOnServer());
+  server->Signal(SIGCONT);
+}
