@@ -279,7 +279,6 @@ class claFtpSocket : public QObject {
   void SftpConnect();
   void SftpLogin(bool acceptKey, bool always);
   void SftpEnter(const QString& folder);
-  void SftpLoadFolder();
   void SftpRemovals();
   void SftpSendNext(bool next);
   void SftpSendEntry();
