@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "claFtpDataSocket.h"
-#include "claSftpClient.h"
+#include "claSftpWorker.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
@@ -35,7 +35,8 @@ claFtpSocket::claFtpSocket()
         if (mQuitConnection) return;
         if (IsConnected()) SendNextFile(false);
         else DoNext();
-      }) {
+      }),
+      mSftpGrace(kReplyTimeoutMs, [this] { SftpGraceOver(); }) {
   if (const int ms = MsFromEnvironment("SOLVANTO_FTP_REPLY_TIMEOUT_MS")) SetReplyTimeout(ms);
   if (const int ms = MsFromEnvironment("SOLVANTO_FTP_KEEPALIVE_MS")) SetKeepAlive(ms);
   Initalize();
@@ -48,6 +49,7 @@ void claFtpSocket::SetReplyTimeout(int ms) {
 }
 
 claFtpSocket::~claFtpSocket() {
+  SftpDrop(claSftpWorker::kCloseGraceMs);
   if (mSocket) {
     mSocket->disconnect(this);
     mSocket->abort();
@@ -111,8 +113,7 @@ void claFtpSocket::Initalize() {
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();
   mIssuesTickets = false;
-  mSftp.reset();
-  ++mSftpGeneration;
+  SftpDrop();
 }
 
 void claFtpSocket::Connect() {
@@ -126,7 +127,7 @@ void claFtpSocket::Connect() {
 }
 
 bool claFtpSocket::IsConnected() const {
-  if (UseSftp) return mSftp && mSftp->Connected();
+  if (UseSftp) return mSftp && mSftpConnected;
   return mSocket && mSocket->state() == QAbstractSocket::ConnectedState;
 }
 
@@ -171,8 +172,7 @@ void claFtpSocket::CloseSocket() {
 
 void claFtpSocket::Disconnect() {
   if (UseSftp) {
-    mSftp.reset();
-    ++mSftpGeneration;
+    SftpDrop();
     Event_Disconnected();
     if (mQuitConnection) {
       mInitialConnected = false;
@@ -199,6 +199,11 @@ void claFtpSocket::Disconnect() {
 void claFtpSocket::Cancel() {
   if (UseSftp) {
     if (!mSftp) return;
+    // A session already ending (the run's end, a failure) removes the probe itself.
+    if (mSftpEnding) {
+      if (!mFinished) mCanceled = true;
+      return;
+    }
     mCanceled = true;
     SftpEnd(QString());
     return;
@@ -369,7 +374,7 @@ void claFtpSocket::SocketError() {
 bool claFtpSocket::CancelAndWait(int ms) {
   Cancel();
   QDeadlineTimer deadline(ms);
-  while (mSocket && mSocket->state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired())
+  while (((mSocket && mSocket->state() != QAbstractSocket::UnconnectedState) || mSftp) && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   return !mProbeOnServer;
 }

@@ -14,7 +14,7 @@
 
 class QSslSocket;
 class claFtpDataSocket;
-class claSftpClient;
+class claSftpWorker;
 class claSolvantoInfoFile;
 
 // The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
@@ -67,6 +67,11 @@ class claSolvantoInfoFile;
 // login: a first-seen key goes on only when Event_HostKeyQuestion accepts it, a changed one ends
 // the connection with LastError saying why. The login tries the user's keys (PrivateKeyFile, else
 // the agent's and "~/.ssh"'s), then the password.
+// The SSH session runs on a worker thread of its own (claSftpWorker), one call at a time, and
+// the run goes on in queued events when a call's result arrives: the window's thread never waits
+// for the server. A Cancel stops the transfer under way at its next chunk and removes the probe;
+// when the server does not answer within the reply time-out the connection is cut and the run
+// ends all the same (the probe, if it was up, then counts as still on the server).
 class claFtpSocket : public QObject {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
@@ -283,8 +288,8 @@ class claFtpSocket : public QObject {
   static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
   // claFtpSocket_Sftp.cpp
   void SftpConnect();
+  void SftpLogin(bool acceptKey, bool always);
   void SftpEnter(const QString& folder);
-  void SftpLoadFolder();
   void SftpRemovals();
   void SftpSendNext(bool next);
   void SftpSendEntry();
@@ -293,6 +298,14 @@ class claFtpSocket : public QObject {
   QString SftpPath(const QString& relative) const;
   template <typename Step>
   void SftpLater(Step step);
+  // Hands the worker `work`; `done` gets its result unless the connection or the run ended since.
+  template <typename Work, typename Done>
+  void SftpCall(Work work, Done done);
+  // The connection's end once the probe's removal was answered or given up.
+  void SftpClosed();
+  void SftpGraceOver();
+  // Releases the worker; `waitMs` > 0 waits that long for its session's end (an owner that goes).
+  void SftpDrop(int waitMs = 0);
 
   std::unique_ptr<QSslSocket> mSocket;
   std::unique_ptr<claFtpDataSocket> mData;
@@ -364,6 +377,11 @@ class claFtpSocket : public QObject {
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;
   bool mIssuesTickets = false;
-  std::unique_ptr<claSftpClient> mSftp;
+  claSftpWorker* mSftp = nullptr;  // released, never deleted (SftpDrop)
   int mSftpGeneration = 0;  // steps queued for an earlier connection do nothing
+  bool mSftpConnected = false;  // as the last result said
+  bool mSftpEnding = false;     // the probe's removal, the last call, is awaited
+  bool mSftpAborted = false;    // the ending session's connection was cut
+  bool mSftpProbeInFlight = false;
+  claFtpTimer mSftpGrace;       // how long an ending session may keep the run waiting
 };

@@ -1,20 +1,64 @@
 // The publishing work of the client over SFTP: the same run as over FTP (upload list, manifests,
 // unchanged-file marks, the removals after the upload, size checks, permissions, the pause after
 // the server probe), its transfers through libssh.
-// Every step is a queued call of its own, so the window stays alive between two files and a
-// Cancel between them ends the run; a step queued for a connection that has ended does nothing.
+// libssh waits for the server in every call, so the session lives on a worker thread
+// (claSftpWorker): each step hands it one call and goes on when the result arrives as a queued
+// event, the way the FTP transport goes on at a socket's signal. The window's thread never waits
+// for the server; a result that arrives for a connection that has ended, or for a step that the
+// end of the run overtook, does nothing.
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
-#include "claSftpClient.h"
+#include "claSftpWorker.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
 const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
 const QString kManifestName = QStringLiteral("solvanto_info.txt");
+
+// What every call tells besides its own result; read on the worker thread, where the client is.
+struct Status {
+  bool Ok = false;
+  bool Connected = false;
+  bool Denied = false;
+  QString Error;
+  void Take(claSftpClient& ssh, bool ok) {
+    Ok = ok;
+    Connected = ssh.Connected();
+    Denied = ssh.Denied();
+    Error = ssh.LastError();
+  }
+};
+
+struct ConnectResult : Status {
+  claSftpClient::HostKey Key = claSftpClient::HostKey::Failed;
+  QString Fingerprint;
+};
+
+struct LoginResult : Status {
+  bool KeyAccepted = true;
+  QString Home;
+};
+
+struct FolderResult : Status {
+  bool Exists = false;
+  QList<claSftpClient::Entry> Entries;
+  bool HasManifest = false;
+  bool ManifestTooLarge = false;
+  QByteArray Manifest;
+};
+
+struct StoreResult : Status {
+  qint64 Held = -1;
+  QString PermissionsError;
+};
+
+struct RemovalResult : Status {
+  QStringList Refusals;
+};
 }  // namespace
 
 template <typename Step>
@@ -24,115 +68,181 @@ void claFtpSocket::SftpLater(Step step) {
   });
 }
 
+template <typename Work, typename Done>
+void claFtpSocket::SftpCall(Work work, Done done) {
+  mSftp->Call(std::move(work), [this, generation = mSftpGeneration, done = std::move(done)](auto result) mutable {
+    if (generation != mSftpGeneration || !mSftp) return;
+    mSftpConnected = result.Connected;
+    done(std::move(result));
+  });
+}
+
 QString claFtpSocket::SftpPath(const QString& relative) const { return mPathPrefix + WorkingDirectoryPath + relative; }
 
-void claFtpSocket::SftpConnect() {
+void claFtpSocket::SftpDrop(int waitMs) {
   ++mSftpGeneration;
-  mSftp = std::make_unique<claSftpClient>();
-  SftpLater([this] {
-    claSftpClient& ssh = *mSftp;
-    ssh.Host = Address;
-    ssh.Port = Port;
-    ssh.User = User;
-    ssh.KnownHostsFile = KnownHostsFile;
-    ssh.KeyFolder = KeyFolder;
-    const claSftpClient::HostKey key = ssh.Connect();
-    if (key == claSftpClient::HostKey::Failed) {
-      mLastErrorCode = 104;
-      SftpEnd(ssh.LastError());
-      return;
-    }
-    Event_StatusChanged(mInitialConnected ? 6 : 1, 0, 0, QString(), 0);
-    mInitialConnected = true;
-    CallProtocolMessage(QStringLiteral("SFTP: connected, host key %1").arg(ssh.HostKeyFingerprint()));
-    if (key == claSftpClient::HostKey::Changed) {
-      SftpEnd(ssh.LastError());
-      return;
-    }
-    if (key == claSftpClient::HostKey::FirstSeen) {
-      const CertificateAnswer answer = Event_HostKeyQuestion(Address, Port, ssh.HostKeyFingerprint());
-      if (!mSftp || mQuitConnection) return;  // the window went while it asked
-      if (answer == CertificateAnswer::Refuse) {
-        SftpEnd(QStringLiteral("The host key of %1:%2 (%3) was not accepted; nothing was sent.")
-                    .arg(Address)
-                    .arg(Port)
-                    .arg(mSftp->HostKeyFingerprint()));
-        return;
-      }
-      if (!mSftp->AcceptHostKey(answer == CertificateAnswer::AcceptAlways)) {
-        SftpEnd(mSftp->LastError());
-        return;
-      }
-    }
-    // The user's keys first, as ssh does; the password only when the server takes none of them.
-    bool in = PrivateKeyFile.isEmpty() ? mSftp->LoginKey() : mSftp->LoginKey(PrivateKeyFile);
-    if (!in && !Password.isEmpty()) in = mSftp->LoginPassword(Password);
-    if (!in) {
-      if (!mSftp->Connected()) {
-        SftpEnd(mSftp->LastError());
-        return;
-      }
-      mLastError = QStringLiteral("The server refused the login of %1: %2").arg(User, mSftp->LastError());
-      CallProtocolMessage(QStringLiteral("SFTP: login refused"));
-      Event_FtpError(1);
-      if (mSftp && !mQuitConnection) SftpEnd(QString());
-      return;
-    }
-    CallProtocolMessage(QStringLiteral("SFTP: logged in"));
-    const QString home = mSftp->HomeFolder();
-    mPathPrefix = home == u"/" ? QString() : home;
-    while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
-    Event_SslStatusChanged(3);
-    Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
-    Event_LoggedIn();
-    if (!mSftp || mQuitConnection) return;
-    // As after an FTP login: the listing is of the remembered folder, or of the login folder
-    // when that one is not there (the window tells the difference by the folder's name).
-    const QString target = WorkingDirectoryPath.isEmpty() ? QStringLiteral("/") : WorkingDirectoryPath;
-    WorkingDirectoryPath = QStringLiteral("/");
-    SftpEnter(target);
-  });
+  mSftpConnected = false;
+  mSftpEnding = false;
+  mSftpAborted = false;
+  mSftpProbeInFlight = false;
+  mSftpGrace.Cancel();
+  if (claSftpWorker* worker = std::exchange(mSftp, nullptr)) {
+    // An owner that goes does not wait for a call nobody needs any more.
+    if (waitMs > 0 && worker->Busy()) worker->Abort();
+    worker->Release(waitMs);
+  }
+}
+
+void claFtpSocket::SftpConnect() {
+  SftpDrop();
+  mSftp = new claSftpWorker;
+  SftpCall(
+      [host = Address, port = Port, user = User, known = KnownHostsFile, keys = KeyFolder](claSftpClient& ssh) {
+        ssh.Host = host;
+        ssh.Port = port;
+        ssh.User = user;
+        ssh.KnownHostsFile = known;
+        ssh.KeyFolder = keys;
+        ConnectResult result;
+        result.Key = ssh.Connect();
+        result.Fingerprint = ssh.HostKeyFingerprint();
+        result.Take(ssh, result.Key != claSftpClient::HostKey::Failed);
+        return result;
+      },
+      [this](ConnectResult result) {
+        if (result.Key == claSftpClient::HostKey::Failed) {
+          mLastErrorCode = 104;
+          SftpEnd(result.Error);
+          return;
+        }
+        const int generation = mSftpGeneration;
+        Event_StatusChanged(mInitialConnected ? 6 : 1, 0, 0, QString(), 0);
+        mInitialConnected = true;
+        CallProtocolMessage(QStringLiteral("SFTP: connected, host key %1").arg(result.Fingerprint));
+        if (generation != mSftpGeneration || mQuitConnection) return;
+        if (result.Key == claSftpClient::HostKey::Changed) {
+          SftpEnd(result.Error);
+          return;
+        }
+        CertificateAnswer answer = CertificateAnswer::AcceptOnce;
+        if (result.Key == claSftpClient::HostKey::FirstSeen) {
+          // The worker waits, its session open, while the user looks at the fingerprint.
+          answer = Event_HostKeyQuestion(Address, Port, result.Fingerprint);
+          if (generation != mSftpGeneration || !mSftp || mQuitConnection) return;  // the window went while it asked
+          if (answer == CertificateAnswer::Refuse) {
+            SftpEnd(QStringLiteral("The host key of %1:%2 (%3) was not accepted; nothing was sent.")
+                        .arg(Address)
+                        .arg(Port)
+                        .arg(result.Fingerprint));
+            return;
+          }
+        }
+        SftpLogin(result.Key == claSftpClient::HostKey::FirstSeen, answer == CertificateAnswer::AcceptAlways);
+      });
+}
+
+void claFtpSocket::SftpLogin(bool acceptKey, bool always) {
+  SftpCall(
+      [acceptKey, always, key = PrivateKeyFile, password = Password](claSftpClient& ssh) {
+        LoginResult result;
+        if (acceptKey && !ssh.AcceptHostKey(always)) {
+          result.KeyAccepted = false;
+          result.Take(ssh, false);
+          return result;
+        }
+        // The user's keys first, as ssh does; the password only when the server takes none of them.
+        bool in = key.isEmpty() ? ssh.LoginKey() : ssh.LoginKey(key);
+        if (!in && !password.isEmpty()) in = ssh.LoginPassword(password);
+        result.Take(ssh, in);
+        if (in) result.Home = ssh.HomeFolder();
+        result.Connected = ssh.Connected();
+        return result;
+      },
+      [this](LoginResult result) {
+        if (!result.KeyAccepted) {
+          SftpEnd(result.Error);
+          return;
+        }
+        if (!result.Ok) {
+          if (!result.Connected) {
+            SftpEnd(result.Error);
+            return;
+          }
+          mLastError = QStringLiteral("The server refused the login of %1: %2").arg(User, result.Error);
+          CallProtocolMessage(QStringLiteral("SFTP: login refused"));
+          Event_FtpError(1);
+          if (mSftp && !mQuitConnection) SftpEnd(QString());
+          return;
+        }
+        CallProtocolMessage(QStringLiteral("SFTP: logged in"));
+        mPathPrefix = result.Home == u"/" ? QString() : result.Home;
+        while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
+        Event_SslStatusChanged(3);
+        Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+        Event_LoggedIn();
+        if (!mSftp || mQuitConnection) return;
+        // As after an FTP login: the listing is of the remembered folder, or of the login folder
+        // when that one is not there (the window tells the difference by the folder's name).
+        const QString target = WorkingDirectoryPath.isEmpty() ? QStringLiteral("/") : WorkingDirectoryPath;
+        WorkingDirectoryPath = QStringLiteral("/");
+        SftpEnter(target);
+      });
 }
 
 void claFtpSocket::SftpEnter(const QString& folder) {
-  SftpLater([this, folder] {
-    if (mSftp->IsFolder(mPathPrefix + folder)) WorkingDirectoryPath = folder;
-    else CallProtocolMessage(QStringLiteral("SFTP: the folder %1 is not there").arg(folder));
-    mLoginProcessFinished = true;
-    SftpLoadFolder();
-  });
-}
-
-void claFtpSocket::SftpLoadFolder() {
-  QList<claSftpClient::Entry> entries;
-  if (!mSftp->List(mPathPrefix + WorkingDirectoryPath, &entries)) {
-    SftpEnd(mSftp->LastError());
-    return;
-  }
-  RemoteSolvantoInfoFile.reset();
-  // The listing in the facts form of MLSD, which the folder list reads for both transports.
-  QString names;
-  for (const claSftpClient::Entry& entry : std::as_const(entries)) {
-    names += QStringLiteral("type=%1;size=%2;").arg(entry.Folder ? QStringLiteral("dir") : QStringLiteral("file")).arg(entry.Size);
-    if (entry.Modified.isValid()) names += QStringLiteral("modify=") + entry.Modified.toString(QStringLiteral("yyyyMMddHHmmss")) + u';';
-    names += u' ' + entry.Name + QStringLiteral("\r\n");
-    if (entry.Folder || entry.Name != kManifestName) continue;
-    QByteArray bytes;
-    if (mSftp->Download(SftpPath(kManifestName), &bytes, claFtpDataSocket::kMaxDownloadBytes)) {
-      RemoteSolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
-      RemoteSolvantoInfoFile->SetData(QString::fromUtf8(bytes));
-    } else if (entry.Size > claFtpDataSocket::kMaxDownloadBytes) {
-      SftpEnd(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
-                  .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024)));
-      return;
-    }
-  }
-  Event_FileListReceived(FolderName(), names, QString());
-  if (!mSftp || mQuitConnection) return;
-  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+  if (!mSftp || mSftpEnding) return;
+  SftpCall(
+      [prefix = mPathPrefix, folder, current = WorkingDirectoryPath](claSftpClient& ssh) {
+        FolderResult result;
+        result.Exists = ssh.IsFolder(prefix + folder);
+        const QString listed = prefix + (result.Exists ? folder : current);
+        const bool ok = ssh.List(listed, &result.Entries);
+        result.Take(ssh, ok);
+        if (!ok) return result;
+        for (const claSftpClient::Entry& entry : std::as_const(result.Entries)) {
+          if (entry.Folder || entry.Name != kManifestName) continue;
+          result.HasManifest = ssh.Download(listed + kManifestName, &result.Manifest, claFtpDataSocket::kMaxDownloadBytes);
+          result.ManifestTooLarge = !result.HasManifest && entry.Size > claFtpDataSocket::kMaxDownloadBytes;
+        }
+        result.Connected = ssh.Connected();
+        return result;
+      },
+      [this, folder](FolderResult result) {
+        if (result.Exists) WorkingDirectoryPath = folder;
+        else CallProtocolMessage(QStringLiteral("SFTP: the folder %1 is not there").arg(folder));
+        mLoginProcessFinished = true;
+        if (!result.Ok) {
+          SftpEnd(result.Error);
+          return;
+        }
+        RemoteSolvantoInfoFile.reset();
+        if (result.ManifestTooLarge) {
+          SftpEnd(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
+                      .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024)));
+          return;
+        }
+        if (result.HasManifest) {
+          RemoteSolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
+          RemoteSolvantoInfoFile->SetData(QString::fromUtf8(result.Manifest));
+        }
+        // The listing in the facts form of MLSD, which the folder list reads for both transports.
+        QString names;
+        for (const claSftpClient::Entry& entry : std::as_const(result.Entries)) {
+          names += QStringLiteral("type=%1;size=%2;")
+                       .arg(entry.Folder ? QStringLiteral("dir") : QStringLiteral("file"))
+                       .arg(entry.Size);
+          if (entry.Modified.isValid())
+            names += QStringLiteral("modify=") + entry.Modified.toString(QStringLiteral("yyyyMMddHHmmss")) + u';';
+          names += u' ' + entry.Name + QStringLiteral("\r\n");
+        }
+        Event_FileListReceived(FolderName(), names, QString());
+        if (!mSftp || mQuitConnection) return;
+        Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+      });
 }
 
 void claFtpSocket::SftpSendNext(bool next) {
+  if (!mSftp || mSftpEnding) return;
   switch (AdvanceRun(next)) {
     case RunStep::Removals: SftpLater([this] { SftpRemovals(); }); return;
     case RunStep::End:
@@ -158,47 +268,61 @@ void claFtpSocket::SftpSendEntry() {
     return;
   }
   UpdateFileSendStatus(0);
+  if (!mSftp || mQuitConnection) return;
   const QString target = SftpPath(remote);
   const QString source = UploadSource();
   const bool folder = FileListPath[FileListPos].endsWith(u'/') || QFileInfo(FileList[FileListPos]).isDir();
-  if (!(folder ? mSftp->MakeFolder(target) : mSftp->Upload(source, target))) {
-    const QString reason = mSftp->LastError();
-    if (!mSftp->Connected()) {
-      SftpEnd(reason);
-      return;
-    }
-    if (mSftp->Denied() && Event_FtpError(2)) {
-      if (!mSftp || mQuitConnection) return;
-      FailRun(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), reason));
-      return;
-    }
-    if (!mSftp || mQuitConnection) return;
-    EntryFailed(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), reason));
-    return;
-  }
-  // As SIZE over FTP: only a file of the size sent counts as stored.
-  if (!folder) {
-    const qint64 sent = QFileInfo(source).size();
-    const qint64 held = mSftp->FileSize(target);
-    if (held != sent) {
-      EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
-                      .arg(held < 0 ? QStringLiteral("an unknown number") : QString::number(held))
-                      .arg(sent)
-                      .arg(FileListPath[FileListPos]));
-      return;
-    }
-  }
-  if (IsProbe()) mProbeOnServer = true;
-  // As SITE chmod over FTP: a server that does not take the mode keeps its own.
-  if (const int v = PermissionsToSet(); v && !mSftp->SetPermissions(target, v))
-    CallProtocolMessage(QStringLiteral("SFTP: ") + mSftp->LastError());
-  UpdateFileSendStatus(100);
-  if (!mSftp || mQuitConnection) return;
-  if (IsProbe()) {
-    Event_CheckServer();
-    return;
-  }
-  SftpSendNext(true);
+  const qint64 size = folder ? -1 : QFileInfo(source).size();
+  const int permissions = PermissionsToSet();
+  // Once its upload began the probe may be on the server, whatever becomes of the run.
+  mSftpProbeInFlight = IsProbe();
+  SftpCall(
+      [target, source, folder, size, permissions](claSftpClient& ssh) {
+        StoreResult result;
+        const bool ok = folder ? ssh.MakeFolder(target) : ssh.Upload(source, target);
+        result.Take(ssh, ok);
+        if (!ok) return result;
+        // As SIZE over FTP: only a file of the size sent counts as stored.
+        if (!folder) result.Held = ssh.FileSize(target);
+        // As SITE chmod over FTP: a server that does not take the mode keeps its own.
+        if ((folder || result.Held == size) && permissions && !ssh.SetPermissions(target, permissions))
+          result.PermissionsError = ssh.LastError();
+        result.Connected = ssh.Connected();
+        return result;
+      },
+      [this, folder, size](StoreResult result) {
+        mSftpProbeInFlight = false;
+        if (!result.Ok) {
+          if (!result.Connected) {
+            SftpEnd(result.Error);
+            return;
+          }
+          if (result.Denied && Event_FtpError(2)) {
+            if (!mSftp || mQuitConnection) return;
+            FailRun(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), result.Error));
+            return;
+          }
+          if (!mSftp || mQuitConnection) return;
+          EntryFailed(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), result.Error));
+          return;
+        }
+        if (!folder && result.Held != size) {
+          EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
+                          .arg(result.Held < 0 ? QStringLiteral("an unknown number") : QString::number(result.Held))
+                          .arg(size)
+                          .arg(FileListPath[FileListPos]));
+          return;
+        }
+        if (IsProbe()) mProbeOnServer = true;
+        if (!result.PermissionsError.isEmpty()) CallProtocolMessage(QStringLiteral("SFTP: ") + result.PermissionsError);
+        UpdateFileSendStatus(100);
+        if (!mSftp || mQuitConnection) return;
+        if (IsProbe()) {
+          Event_CheckServer();
+          return;
+        }
+        SftpSendNext(true);
+      });
 }
 
 void claFtpSocket::SftpRemovals() {
@@ -206,27 +330,38 @@ void claFtpSocket::SftpRemovals() {
   // build no longer has, files first, then folders from the deepest. A removal the server
   // refuses (a folder that holds somebody else's files) leaves the entry.
   Event_StatusChanged(3, 0, 0, QString(), 0);
+  if (!mSftp || mQuitConnection) return;
   const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
+  QStringList files;
   QStringList folders;
   for (const QString& key : removed) {
-    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) {
-      folders.prepend(key);
-      continue;
-    }
-    if (!mSftp->Remove(SftpPath(SafeRemotePath(key)))) CallProtocolMessage(QStringLiteral("SFTP: ") + mSftp->LastError());
+    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) folders.prepend(SftpPath(SafeRemotePath(key)));
+    else files.append(SftpPath(SafeRemotePath(key)));
   }
-  for (const QString& key : std::as_const(folders))
-    if (!mSftp->RemoveFolder(SftpPath(SafeRemotePath(key)))) CallProtocolMessage(QStringLiteral("SFTP: ") + mSftp->LastError());
-  if (!mSftp->Connected()) {
-    SftpEnd(mSftp->LastError());
-    return;
-  }
-  mRemovalsDone = true;
-  RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
-  SftpSendNext(false);
+  SftpCall(
+      [files, folders](claSftpClient& ssh) {
+        RemovalResult result;
+        for (const QString& file : files)
+          if (!ssh.Remove(file)) result.Refusals.append(ssh.LastError());
+        for (const QString& folder : folders)
+          if (!ssh.RemoveFolder(folder)) result.Refusals.append(ssh.LastError());
+        result.Take(ssh, true);
+        return result;
+      },
+      [this](RemovalResult result) {
+        for (const QString& refusal : std::as_const(result.Refusals)) CallProtocolMessage(QStringLiteral("SFTP: ") + refusal);
+        if (!result.Connected) {
+          SftpEnd(result.Error);
+          return;
+        }
+        mRemovalsDone = true;
+        RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
+        SftpSendNext(false);
+      });
 }
 
 void claFtpSocket::SftpEnd(const QString& reason) {
+  if (!mSftp || mSftpEnding) return;
   if (!reason.isEmpty()) {
     if (mLastError.isEmpty()) mLastError = reason;
     CallProtocolMessage(QStringLiteral("SFTP: ") + reason);
@@ -236,11 +371,45 @@ void claFtpSocket::SftpEnd(const QString& reason) {
         !mFailedEntries.contains(FileListPath[FileListPos]))
       mFailedEntries.append(FileListPath[FileListPos]);
   }
-  // The probe tells anyone the server's PHP version: it goes before the connection does.
-  if (mSftp && mProbeOnServer && mSftp->Connected() && mSftp->Remove(SftpPath(kProbeName))) mProbeOnServer = false;
   mQuitConnection = true;
-  mSftp.reset();
+  mSftpEnding = true;
+  // What the worker still does or was asked belongs to the run that ends here.
   ++mSftpGeneration;
+  mSftp->Stop();
+  // The probe tells anyone the server's PHP version: it goes before the connection does. A call
+  // under way ends first (a transfer at its next chunk); one held up by a server that stopped
+  // answering has its connection cut after the reply time-out, and the end does not wait longer.
+  if ((mProbeOnServer || mSftpProbeInFlight) && mSftpConnected) {
+    mSftpGrace.SetPeriod(mReplyTimeoutMs);
+    mSftpGrace.Start();
+    SftpCall(
+        [path = SftpPath(kProbeName)](claSftpClient& ssh) {
+          Status result;
+          result.Take(ssh, ssh.Connected() && ssh.Remove(path));
+          return result;
+        },
+        [this](Status result) {
+          if (result.Ok) mProbeOnServer = false;
+          SftpClosed();
+        });
+    return;
+  }
+  SftpClosed();
+}
+
+void claFtpSocket::SftpGraceOver() {
+  if (!mSftp || !mSftpEnding) return;
+  if (!mSftpAborted) {
+    mSftpAborted = true;
+    mSftp->Abort();
+    mSftpGrace.Start();
+    return;
+  }
+  SftpClosed();
+}
+
+void claFtpSocket::SftpClosed() {
+  SftpDrop();
   mInitialConnected = false;
   mLoginProcessFinished = false;
   Event_SslStatusChanged(0);

@@ -1,18 +1,102 @@
 #include "claSftpClient.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 kChunk = 64 * 1024;
+// How often a connect that waits looks whether it was aborted.
+constexpr int kAbortCheckMs = 50;
 }
 
 claSftpClient::claSftpClient() = default;
 
 claSftpClient::~claSftpClient() { Disconnect(); }
+
+void claSftpClient::Abort() {
+  std::lock_guard<std::mutex> lock(mSocketLock);
+  mAborted = true;
+  // Wakes libssh's poll on its duplicate: the socket underneath is the same.
+  if (mSocket >= 0) ::shutdown(mSocket, SHUT_RDWR);
+}
+
+bool claSftpClient::OpenSocket() {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const QString where = QStringLiteral("Cannot connect to %1:%2").arg(Host).arg(Port);
+  if (const int rc = ::getaddrinfo(Host.toUtf8().constData(), QByteArray::number(Port).constData(), &hints, &found)) {
+    mError = where + QStringLiteral(": ") + QString::fromLocal8Bit(::gai_strerror(rc));
+    return false;
+  }
+  const QDeadlineTimer deadline(qint64(TimeoutSeconds) * 1000);
+  int error = ETIMEDOUT;
+  bool connected = false;
+  for (addrinfo* address = found; address && !connected && !mAborted; address = address->ai_next) {
+    const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mSocketLock);
+      mSocket = fd;
+    }
+    int rc = ::connect(fd, address->ai_addr, address->ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+      pollfd wait{fd, POLLOUT, 0};
+      while (!mAborted && !deadline.hasExpired()) {
+        const int n = ::poll(&wait, 1, int(qMin<qint64>(kAbortCheckMs, deadline.remainingTime())));
+        if (n > 0 || (n < 0 && errno != EINTR)) break;
+      }
+      int status = ETIMEDOUT;
+      socklen_t length = sizeof status;
+      if (wait.revents && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &length) != 0) status = errno;
+      if (status == 0) rc = 0;
+      else errno = status;
+    }
+    if (rc == 0 && !mAborted) {
+      connected = true;
+    } else {
+      error = mAborted ? ECANCELED : errno;
+      CloseSocket();
+    }
+  }
+  ::freeaddrinfo(found);
+  if (!connected) {
+    mError = where + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(mAborted ? ECANCELED : error));
+    return false;
+  }
+  // libssh reads and writes blocking, each call bounded by its own time-out.
+  ::fcntl(mSocket, F_SETFL, ::fcntl(mSocket, F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
+void claSftpClient::CloseSocket() {
+  std::lock_guard<std::mutex> lock(mSocketLock);
+  // Whether libssh closes a descriptor it was given differs between its versions. While ours is
+  // open the socket cannot be another's, so a duplicate that still names it is still libssh's.
+  struct stat theirs {};
+  struct stat ours {};
+  if (mLibsshSocket >= 0 && mSocket >= 0 && ::fstat(mLibsshSocket, &theirs) == 0 && ::fstat(mSocket, &ours) == 0 &&
+      theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino)
+    ::close(mLibsshSocket);
+  mLibsshSocket = -1;
+  if (mSocket >= 0) ::close(mSocket);
+  mSocket = -1;
+}
 
 bool claSftpClient::Connected() const { return mSession && ssh_is_connected(mSession); }
 
@@ -52,6 +136,15 @@ claSftpClient::HostKey claSftpClient::Connect() {
   ssh_options_set(mSession, SSH_OPTIONS_SSH_DIR, keys.constData());
   const long timeout = TimeoutSeconds;
   ssh_options_set(mSession, SSH_OPTIONS_TIMEOUT, &timeout);
+  if (!OpenSocket()) return mHostKey = HostKey::Failed;
+  // libssh gets a duplicate; ours stays open until the session is freed, for Abort.
+  int theirs = ::fcntl(mSocket, F_DUPFD_CLOEXEC, 0);
+  mLibsshSocket = theirs;
+  if (theirs < 0) {
+    mError = QStringLiteral("Cannot connect to %1:%2: %3").arg(Host).arg(Port).arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return mHostKey = HostKey::Failed;
+  }
+  ssh_options_set(mSession, SSH_OPTIONS_FD, &theirs);
   if (ssh_connect(mSession) != SSH_OK) {
     Fail(QStringLiteral("Cannot connect to %1:%2").arg(Host).arg(Port));
     return mHostKey = HostKey::Failed;
@@ -223,6 +316,10 @@ bool claSftpClient::Upload(const QString& local, const QString& remote, int perm
   if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
   bool ok = true;
   while (ok && !in.atEnd()) {
+    if (mStopped) {
+      ok = Fail(QStringLiteral("The upload of %1 was stopped").arg(remote));
+      break;
+    }
     const QByteArray chunk = in.read(kChunk);
     if (chunk.isEmpty() && in.error() != QFileDevice::NoError) ok = Fail(QStringLiteral("Cannot read %1").arg(local));
     qsizetype written = 0;
@@ -251,7 +348,7 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
   bytes->clear();
   char buffer[kChunk];
   ssize_t n = 0;
-  while ((n = sftp_read(in, buffer, sizeof buffer)) > 0) {
+  while (!mStopped && (n = sftp_read(in, buffer, sizeof buffer)) > 0) {
     // What the server sends is not trusted to be of a sensible size.
     if (bytes->size() + n > maxBytes) {
       sftp_close(in);
@@ -262,7 +359,7 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
     bytes->append(buffer, qsizetype(n));
   }
   sftp_close(in);
-  if (n < 0) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
+  if (n < 0 || mStopped) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
   return true;
 }
 
@@ -274,6 +371,7 @@ void claSftpClient::Disconnect() {
     ssh_free(mSession);
   }
   mSession = nullptr;
+  CloseSocket();
   mHostKey = HostKey::Failed;
   mAccepted = false;
 }

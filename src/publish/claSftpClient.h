@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <atomic>
+#include <mutex>
 
 struct ssh_session_struct;
 struct sftp_session_struct;
@@ -12,8 +14,8 @@ struct sftp_session_struct;
 // host key is checked against the user's known hosts before any password or key leaves the
 // computer: a known key goes on, a changed one is refused for good (it is what an attacker in
 // the middle shows), and a first-seen one only once the user accepted its fingerprint, for this
-// connection or always (then it joins the known hosts). Blocking calls: run it off the main
-// thread or between events.
+// connection or always (then it joins the known hosts). Blocking calls: one thread makes them
+// (claSftpWorker runs them off the window's); Stop and Abort are for any other thread.
 class claSftpClient {
  public:
   enum class HostKey { Known, FirstSeen, Changed, Failed };
@@ -72,6 +74,12 @@ class claSftpClient {
   bool Download(const QString& remote, QByteArray* bytes, qint64 maxBytes);
 
   void Disconnect();
+  // From any thread: the upload or download under way ends before its next chunk (it fails); the
+  // session stays usable, for a last removal.
+  void Stop() { mStopped = true; }
+  // From any thread: the connection is cut, so that the call under way, which may be waiting
+  // for a server that stopped answering, fails at once, and every later one too.
+  void Abort();
   // Why the last call failed, for the user.
   QString LastError() const { return mError; }
   // The last failure was the server's refusal for want of permission.
@@ -80,6 +88,10 @@ class claSftpClient {
  private:
   bool Fail(const QString& what);
   bool StartSftp();
+  // The TCP connection is this class's own (libssh gets a duplicate), so that Abort can cut it
+  // at any time without racing libssh's closing of its descriptor.
+  bool OpenSocket();
+  void CloseSocket();
 
   ssh_session_struct* mSession = nullptr;
   sftp_session_struct* mSftp = nullptr;
@@ -88,4 +100,9 @@ class claSftpClient {
   QString mFingerprint;
   QString mError;
   bool mDenied = false;
+  std::mutex mSocketLock;
+  int mSocket = -1;  // under mSocketLock
+  int mLibsshSocket = -1;  // the duplicate libssh reads and writes; worker thread
+  std::atomic<bool> mAborted = false;
+  std::atomic<bool> mStopped = false;
 };

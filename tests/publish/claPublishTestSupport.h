@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <signal.h>
 
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
@@ -181,7 +182,12 @@ class claRecordingWindow : public claPublishWindowServerParent {
     protocol.append(line);
     if (onProtocol) onProtocol(line);
   }
-  void tcpServer_StatusChanged(int status, qint64, qint64, const QString&, qint64) override { statuses.append(status); }
+  // Called as the client reports it, before the client goes on.
+  std::function<void(int status, const QString& text, qint64 percent)> onStatus;
+  void tcpServer_StatusChanged(int status, qint64, qint64, const QString& text, qint64 percent) override {
+    statuses.append(status);
+    if (onStatus) onStatus(status, text, percent);
+  }
   void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override {
     ++fileLists;
     lastFolder = folder;
@@ -389,7 +395,29 @@ class claSshd {
                     "sh", folder + QStringLiteral("/passwd"), folder + QStringLiteral("/shadow"), sshd, config});
     EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
   }
+  ~claSshd() {
+    if (mPaused) Signal(SIGCONT);
+  }
   static QString Password() { return QStringLiteral("pw&secret=ä"); }
+  // A server that stops answering without closing anything: sshd and every session process it
+  // started are stopped (SIGSTOP) or go on again (SIGCONT).
+  void Signal(int signal) {
+    QList<qint64> tree{mProcess.Process()->processId()};
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+      for (const QString& entry : processes) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || tree.contains(pid)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray stat = ReadAll(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(1).toLongLong() == tree[i]) tree.append(pid);
+      }
+    }
+    for (const qint64 pid : std::as_const(tree)) ::kill(pid_t(pid), signal);
+    mPaused = signal == SIGSTOP;
+  }
   // What sshd logged so far (logins, refusals).
   QString ReadLog() {
     Log += mProcess.Output();
@@ -401,4 +429,5 @@ class claSshd {
   QString Log;
   quint16 Port = 0;
   claTestProcess mProcess;
+  bool mPaused = false;
 };

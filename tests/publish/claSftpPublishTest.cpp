@@ -2,6 +2,7 @@
 // known hosts, a changed host key, key and password logins, and what a first publish and a
 // re-publish leave on the server.
 #include <QFileInfo>
+#include <QTimer>
 
 #include "claPublishTestSupport.h"
 
@@ -42,6 +43,23 @@ class SftpPublish : public ::testing::Test {
   // mark what the server holds unchanged, publish, wait for the end.
   bool Publish(claRecordingWindow& window, const Login& login = Login{true, {}}) {
     claPublishWindowServer client;
+    Prepare(client, window, login);
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    lastError = client.LastError();
+    if (window.finished) return false;
+    EXPECT_EQ(window.lastFolder, QStringLiteral("www"));
+    if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
+      claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
+                                        false, site.version);
+    client.PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
+    lastError = client.LastError();
+    return window.finishedOk;
+  }
+
+  // The window's settings of a client before it connects: the server, the login, the site.
+  void Prepare(claPublishWindowServer& client, claRecordingWindow& window, const Login& login) {
     client.Parent = &window;
     client.Initalize();
     client.UseSftp = true;
@@ -55,18 +73,6 @@ class SftpPublish : public ::testing::Test {
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
-    client.Connect();
-    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
-    lastError = client.LastError();
-    if (window.finished) return false;
-    EXPECT_EQ(window.lastFolder, QStringLiteral("www"));
-    if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
-      claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
-                                        false, site.version);
-    client.PublishWebsite();
-    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
-    lastError = client.LastError();
-    return window.finishedOk;
   }
 
   // sshd logged the end of every connection it logged the start of.
@@ -244,4 +250,77 @@ TEST_F(SftpPublish, ARepublishSendsOnlyTheChangeAndRemovesOnlyWhatItHadPut) {
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), QByteArray("not ours"));
   QFile::remove(remote + QStringLiteral("/foreign.txt"));
   ExpectRemoteIsTheBuild();
+}
+
+// A server that stops answering in the middle of an upload (its processes stopped, the
+// connection left open) holds up neither the window's thread, whose timers keep running while the
+// upload waits, nor a Cancel, which ends the run while the server is still stopped: long before
+// libssh's own time-out of the call could have.
+TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel) {
+  site.Write(QStringLiteral("media/big.bin"), QByteArray(4 * 1024 * 1024, 'b'));
+  MakeSite();
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  claPublishWindowServer client;
+  Prepare(client, window, Login{true, {}});
+  // The grace the probe's removal gets once Cancel was pressed.
+  client.SetReplyTimeout(1000);
+  bool stalled = false;
+  // Stopped as the client turns to the big file, before it hands the upload to its session.
+  window.onStatus = [&](int status, const QString& text, qint64 percent) {
+    if (status == 4 && text == u"big.bin" && percent == 0 && !stalled) {
+      server->Signal(SIGSTOP);
+      stalled = true;
+    }
+  };
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+  ASSERT_FALSE(window.finished) << client.LastError().toStdString();
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return stalled || window.finished; }, 20000)) << Protocol(window);
+  ASSERT_TRUE(stalled) << Protocol(window);
+  ASSERT_TRUE(client.ProbeOnServer());
+
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 20; }, 10000)) << ticks;
+  EXPECT_FALSE(window.finished);
+  EXPECT_TRUE(client.IsConnected());
+
+  const int disconnects = window.disconnects;
+  client.Cancel();
+  EXPECT_TRUE(WaitFor([&] { return window.disconnects > disconnects; }, 10000)) << Protocol(window);
+  EXPECT_TRUE(client.Canceled());
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_FALSE(window.finishedOk);
+  // The probe could not be removed from a server that does not answer, and the client says so
+  // (the window keeps it to be removed by the next run).
+  EXPECT_TRUE(client.ProbeOnServer());
+  server->Signal(SIGCONT);
+}
+
+// A server that accepts the connection and then says nothing (stopped before its greeting):
+// the window's thread goes on while the client waits for it, and a Cancel ends the connection
+// at once, there being no probe on the server to remove.
+TEST_F(SftpPublish, ACancelWhileTheServerNeverGreetsEndsTheConnection) {
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  claPublishWindowServer client;
+  Prepare(client, window, Login{true, {}});
+  server->Signal(SIGSTOP);
+  client.Connect();
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 20; }, 10000)) << ticks;
+  EXPECT_EQ(window.disconnects, 0);
+  EXPECT_EQ(window.hostKeyQuestions, 0);
+
+  client.Cancel();
+  EXPECT_TRUE(WaitFor([&] { return window.disconnects > 0; }, 10000)) << Protocol(window);
+  EXPECT_TRUE(client.Canceled());
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_FALSE(client.ProbeOnServer());
+  server->Signal(SIGCONT);
 }

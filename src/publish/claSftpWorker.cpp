@@ -1,0 +1,60 @@
+#include "claSftpWorker.h"
+
+#include <QDeadlineTimer>
+#include <QTimer>
+
+claSftpWorker::claSftpWorker() { start(); }
+
+claSftpWorker::~claSftpWorker() {
+  // Only reached once the thread has ended (Release); the wait is for its last instructions.
+  wait();
+}
+
+void claSftpWorker::Post(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    mTasks.push_back(std::move(task));
+  }
+  mWake.notify_one();
+}
+
+void claSftpWorker::run() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(mLock);
+      mWake.wait(lock, [this] { return mQuit || !mTasks.empty(); });
+      // Calls still queued at the release are nobody's any more: they are not made.
+      if (mQuit) break;
+      task = std::move(mTasks.front());
+      mTasks.pop_front();
+    }
+    task();
+  }
+  mClient.Disconnect();
+}
+
+void claSftpWorker::Release(int waitMs) {
+  mReleased = true;
+  Stop();
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    mQuit = true;
+  }
+  mWake.notify_one();
+  if (waitMs > 0) {
+    if (!wait(QDeadlineTimer(qMin(waitMs, kCloseGraceMs)))) {
+      Abort();
+      wait(QDeadlineTimer(waitMs));
+    }
+    if (isFinished()) {
+      delete this;
+      return;
+    }
+  }
+  // The thread ends on its own: a goodbye to a server that answers takes no time, and one that
+  // does not answer gets its connection cut after the grace.
+  connect(this, &QThread::finished, this, &QObject::deleteLater);
+  QTimer::singleShot(kCloseGraceMs, this, [this] { Abort(); });
+  if (isFinished()) deleteLater();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "claSftpClient.h"
+
+// The SFTP session of one connection on a thread of its own. libssh waits for the server in
+// every call, and a slow or silent server must not hold up the thread of the window: the owner
+// hands the session one call at a time and goes on when its result arrives as a queued event on
+// the owner's thread, as it does on a socket's signals.
+//
+// Calls run in the order given; the client (claSftpClient) is touched only on the worker thread,
+// except Stop and Abort, which are for the owner. A worker is not deleted but released: Release
+// queues the end of the session (disconnect and free on the worker thread), drops every result
+// not yet delivered, and the object deletes itself once its thread has ended. A session that does
+// not end in time (a server that stopped answering) has its connection cut, so the thread never
+// outlives its call by long.
+class claSftpWorker : public QThread {
+ public:
+  // How long a released session may take to say goodbye before its connection is cut.
+  static constexpr int kCloseGraceMs = 2000;
+
+  claSftpWorker();
+
+  // Runs `work(client)` on the worker thread after the calls given before it; `done(result)` then
+  // runs on the owner's thread, unless the worker was released meanwhile.
+  template <typename Work, typename Done>
+  void Call(Work work, Done done) {
+    using Result = std::invoke_result_t<Work&, claSftpClient&>;
+    ++mPending;
+    Post([this, work = std::move(work), done = std::move(done)]() mutable {
+      Result result = work(mClient);
+      QMetaObject::invokeMethod(
+          this,
+          [this, done = std::move(done), result = std::move(result)]() mutable {
+            --mPending;
+            if (!mReleased) done(std::move(result));
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
+  // A call under way: true from Call until its result reached the owner's thread.
+  bool Busy() const { return mPending > 0; }
+  // The transfer under way ends between two chunks; the session stays usable.
+  void Stop() { mClient.Stop(); }
+  // The connection is cut: the call under way fails at once, and every later one.
+  void Abort() { mClient.Abort(); }
+  // From the owner's thread; the pointer must not be used afterwards. `waitMs` > 0: waits that
+  // long for the session's end (for an owner that goes), cutting the connection when it is late.
+  void Release(int waitMs = 0);
+
+ protected:
+  void run() override;
+
+ private:
+  ~claSftpWorker() override;
+  void Post(std::function<void()> task);
+
+  claSftpClient mClient;
+  std::mutex mLock;
+  std::condition_variable mWake;
+  std::deque<std::function<void()>> mTasks;
+  bool mQuit = false;          // under mLock
+  bool mReleased = false;      // owner's thread
+  int mPending = 0;            // owner's thread
+};
+
+// For std::unique_ptr: a worker is released, never deleted by its owner.
+struct claSftpWorkerRelease {
+  void operator()(claSftpWorker* worker) const { worker->Release(); }
+};
