@@ -59,11 +59,41 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The tests start FTP and SSH servers of their own on loopback ports: the system's copies of those
+# servers, installed here only for their programs, must not start listening on every interface.
+# A server this script installs is neither started nor enabled; one already there is left alone.
+daemons=()
+for p in "${missing[@]}"; do
+  case "$p" in
+    vsftpd) daemons+=(vsftpd) ;;
+    openssh-server) daemons+=(ssh) ;;
+  esac
+done
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  policy=/usr/sbin/policy-rc.d
+  held_services=false
+  if [ ${#daemons[@]} -gt 0 ] && [ ! -e "$policy" ]; then
+    # Debian's maintainer scripts ask this file before they start a service; 101: not now.
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 0755 "$policy"
+    held_services=true
+  fi
+  status=0
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
+  if [ "$held_services" = true ]; then $SUDO rm -f "$policy"; fi
+  if [ "$status" -ne 0 ]; then exit "$status"; fi
+  for d in "${daemons[@]}"; do
+    if [ -d /run/systemd/system ]; then
+      $SUDO systemctl disable --quiet "$d.service" 2>/dev/null || true
+      if [ "$d" = ssh ]; then $SUDO systemctl disable --quiet ssh.socket 2>/dev/null || true; fi
+    elif command -v update-rc.d >/dev/null; then
+      $SUDO update-rc.d "$d" disable >/dev/null 2>&1 || true
+    fi
+  done
 fi
 
 # Debian's nodejs comes without npm; a Node.js of another origin may bring its own.
