@@ -10,6 +10,7 @@
 
 #include "claSiteFixtures.h"
 #include "claDynamicVariables.h"
+#include "claMedia.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
@@ -25,6 +26,8 @@
 
 namespace {
 constexpr int kWindowMs = 30000;
+// A build of a few hundred pages and its upload over a throttled link.
+constexpr int kSiteMs = 180000;
 const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 const QString kPassword = QStringLiteral("pw&Xvfb-secret");
 
@@ -63,11 +66,11 @@ class PublishOnDisplay : public ::testing::Test {
   // The program's window `title` once it is mapped, holds the input focus and the program says
   // that the keyboard is in one of its widgets (`widget` accepts it, when given).
   std::optional<claX11Window> Window(const QString& title, bool dialog,
-                                     const std::function<bool(const QJsonObject&)>& widget = {}) {
+                                     const std::function<bool(const QJsonObject&)>& widget = {}, int ms = kWindowMs) {
     const qint64 pid = mProgram->processId();
     const auto window = mSession.WaitForFocused(
-        [&](const claX11Window& w) { return w.pid == pid && w.IsDialog() == dialog && w.name.startsWith(title); }, kWindowMs);
-    if (!window || !mSession.WaitForFocusIn(mProgram, *window, widget, kWindowMs)) {
+        [&](const claX11Window& w) { return w.pid == pid && w.IsDialog() == dialog && w.name.startsWith(title); }, ms);
+    if (!window || !mSession.WaitForFocusIn(mProgram, *window, widget, ms)) {
       ADD_FAILURE() << "waited for the window " << title.toStdString() << ": " << mSession.InputFailure().toStdString()
                     << "\n" << claXvfbSession::Describe(mSession.Windows()).toStdString();
       return std::nullopt;
@@ -299,4 +302,203 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   }
   EXPECT_FALSE(ReadAll(ftpLog).contains(kPassword.toUtf8()));
   EXPECT_FALSE(claXvfbSession::Output(program).contains(kPassword.toUtf8()));
+}
+
+// A site of about 300 files, two of them 20 MB, published through the window to vsftpd, which
+// forces TLS, wants every data connection to resume the login's TLS session and throttles each
+// transfer; then one page changed and the quick re-publish. The remote folder holds the build
+// byte for byte, and the second run stores what the page's change changed (the page and the
+// files stamped with the site's date), the manifests and the probe, nothing else.
+TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSendsOnlyTheChange) {
+  const QStringList missing = claXvfbSession::MissingTools({QStringLiteral("/usr/sbin/vsftpd")});
+  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QStringLiteral("vsftpd missing"));
+  const QString remote = mSession.FilePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString serverFolder = mSession.FilePath(QStringLiteral("vsftpd"));
+  QDir().mkpath(serverFolder);
+  // 8 MB a second: each large file takes a few seconds, long enough for a keep-alive or a reply
+  // timer to get in the way of an upload in flight.
+  claVsftpd ftp(remote, serverFolder, 8 * 1024 * 1024);
+  claPhpServer php(remote);
+
+  // The pages, and two large web font files, which the build writes into its media folder.
+  constexpr int kPages = 300;
+  constexpr qsizetype kLarge = 20 * 1024 * 1024;
+  const QString file = mSession.FilePath(QStringLiteral("site.svp"));
+  {
+    auto project = std::make_unique<claProject>();
+    for (int i = 0; i < kPages; ++i) {
+      claPage* page = i == 0 ? claSiteFixtures::AddPage(*project, 0, QStringLiteral("index"), QStringLiteral("Home"))
+                             : claSiteFixtures::AddPage(*project, 0, QStringLiteral("page%1").arg(i),
+                                                        QStringLiteral("Page %1").arg(i));
+      claSiteFixtures::AddArea(*project, *page, 600, 200);
+    }
+    QByteArray regular(kLarge, Qt::Uninitialized), bold(kLarge, Qt::Uninitialized);
+    for (qsizetype i = 0; i < kLarge; ++i) {
+      regular[i] = char((i * 7 + i / 4093) & 0xff);
+      bold[i] = char((i * 13 + i / 8191) & 0xff);
+    }
+    claMedia& media = project->Media();
+    const qint64 regularId = media.InsertMedia(regular, QStringLiteral("meadow-regular.woff2"), QImage(), QString());
+    const qint64 boldId = media.InsertMedia(bold, QStringLiteral("meadow-bold.woff2"), QImage(), QString());
+    project->Dyn().Assign(u"EmbeddedFonts",
+                          QStringLiteral("Meadow Sans\t0\t%1\rMeadow Sans\t1\t%2").arg(regularId).arg(boldId));
+    project->Dyn().SetValue(u"PageUrl", (php.Address() + QStringLiteral("/site/")).toUtf8());
+    ASSERT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
+  }
+  mProgram = mSession.Launch(kProgram, {file}, true);
+  QProcess* program = mProgram;
+  const qint64 pid = program->processId();
+  const auto document = Window(QStringLiteral("site.svp"), false, {}, kSiteMs);
+  ASSERT_TRUE(document);
+  const auto send = [&](const claX11Window& window, const QString& keys) {
+    return mSession.Key(window, keys) ? ::testing::AssertionSuccess()
+                                      : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
+  };
+  const auto type = [&](const claX11Window& window, const QString& text) {
+    return mSession.Type(window, text) ? ::testing::AssertionSuccess()
+                                       : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
+  };
+
+  // File › Publish Website As, the FTP tab as a user fills it in, TLS on.
+  ASSERT_TRUE(send(*document, QStringLiteral("ctrl+shift+e")));
+  const auto dialog = Window(QStringLiteral("Publish Website"), true, {}, kSiteMs);
+  ASSERT_TRUE(dialog);
+  const QJsonObject hosting = claXvfbSession::LastReport(program, "solvanto-focus");
+  ASSERT_TRUE(send(*dialog, QStringLiteral("ctrl+Tab")));
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
+      << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(type(*dialog, QStringLiteral("127.0.0.1:%1").arg(ftp.Port)));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(type(*dialog, QStringLiteral("anonymous")));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(type(*dialog, kPassword));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));  // "Remember password", ticked
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));  // "Use TLS"
+  ASSERT_TRUE(send(*dialog, QStringLiteral("space")));
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+
+  // The certificate accepted always, the keychain notice confirmed.
+  const auto certificate = Window(QStringLiteral("Solvanto"), true);
+  ASSERT_TRUE(certificate);
+  ASSERT_TRUE(send(*certificate, QStringLiteral("Tab")));
+  ASSERT_TRUE(send(*certificate, QStringLiteral("space")));
+  ASSERT_TRUE(Gone(*certificate)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+  const auto keychain = Window(QStringLiteral("Solvanto"), true);
+  ASSERT_TRUE(keychain);
+  ASSERT_TRUE(send(*keychain, QStringLiteral("Return")));
+  ASSERT_TRUE(Gone(*keychain)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+
+  // The root's only folder, "site", chosen once the listing filled the list, opened, published.
+  for (QDeadlineTimer deadline(kWindowMs);;) {
+    ASSERT_TRUE(mSession.Click(*dialog, 60, 237)) << mSession.InputFailure().toStdString();
+    if (mSession.WaitForFocusIn(program, *dialog,
+                                [](const QJsonObject& f) { return Is(f, "current", "site") && Is(f, "default", "Open"); },
+                                2000))
+      break;
+    ASSERT_FALSE(deadline.hasExpired()) << "the folder list showed no row \"site\" to open: "
+                                        << mSession.InputFailure().toStdString() << "\n" << ftp.Protocol().right(3000).toStdString();
+  }
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) {
+    return Is(f, "default", "Publish") && f["defaultEnabled"].toBool();
+  }, kWindowMs)) << mSession.InputFailure().toStdString() << "\n" << ftp.Protocol().right(3000).toStdString();
+  // The build, complete before the window opened, stays until the window closes; what the
+  // server holds at the end is compared with it.
+  QStringList builds;
+  // The program's TMPDIR is the folder "tmp" beside the session's home.
+  const QString programTemp = QFileInfo(mSession.Home()).dir().filePath(QStringLiteral("tmp"));
+  for (QDirIterator it(programTemp, {QStringLiteral("publish_temp_*")}, QDir::Dirs | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+       it.hasNext();)
+    builds << it.next();
+  ASSERT_EQ(builds.size(), 1) << builds.join(u',').toStdString();
+  QMap<QString, QByteArray> build = Tree(builds[0]);
+  build.remove(QStringLiteral("solvanto_info_updating.txt"));
+  const qsizetype files = std::count_if(build.keyBegin(), build.keyEnd(), [](const QString& k) { return !k.endsWith(u'/'); });
+  EXPECT_GE(files, 300);
+  EXPECT_EQ(build.value(QStringLiteral("media/meadow-regular.woff2")).size(), kLarge);
+  EXPECT_EQ(build.value(QStringLiteral("media/meadow-bold.woff2")).size(), kLarge);
+  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+  const auto result = Window(QStringLiteral("Website published"), true, {}, kSiteMs);
+  ASSERT_TRUE(result) << ftp.Protocol().right(5000).toStdString();
+
+  // The remote folder is that build, its updating twin of the manifest apart; the probe is gone.
+  const QMap<QString, QByteArray> published = Tree(remote + QStringLiteral("/site"));
+  EXPECT_EQ(published.keys(), build.keys());
+  for (auto it = build.cbegin(); it != build.cend(); ++it)
+    EXPECT_TRUE(published.value(it.key()) == it.value()) << it.key().toStdString() << " differs on the server";
+  const QString log = ftp.Protocol();
+  EXPECT_EQ(log.count(QStringLiteral("OK LOGIN")), 1);
+  EXPECT_FALSE(log.contains(QStringLiteral("reuse"))) << "a data connection was refused for a fresh TLS session";
+  EXPECT_FALSE(log.contains(kPassword));
+  ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs)) << "no notification of the upload came";
+  EXPECT_EQ(Notifications(), QStringList{"Website published\tYour website is online now."});
+
+  // The start page's title edited in the property panel, then Ctrl+E.
+  ASSERT_TRUE(send(*result, QStringLiteral("Return")));
+  ASSERT_TRUE(Gone(*result)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+  const qsizetype before = ftp.Stored().size();
+  QString why;
+  ASSERT_TRUE(claXvfbSession::WaitForReport(
+      program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
+      << "the window reported no property panel: " << why.toStdString();
+  const QJsonObject panel = claXvfbSession::LastReport(program, "solvanto-layout");
+  ASSERT_TRUE(mSession.Click(*document, 86, 117)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(claXvfbSession::WaitForReport(
+      program, "solvanto-layout", [&](const QJsonObject& layout) { return layout["sections"] != panel["sections"]; },
+      kWindowMs, &why))
+      << "the property panel did not turn to the page: " << why.toStdString();
+  ASSERT_TRUE(mSession.Click(*document, 914, 113)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *document, [](const QJsonObject& f) { return Is(f, "name", "txtProperties"); }))
+      << "the title row took no keys: " << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(send(*document, QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(type(*document, QStringLiteral("Edited title")));
+  ASSERT_TRUE(send(*document, QStringLiteral("Return")));
+  ASSERT_TRUE(send(*document, QStringLiteral("ctrl+e")));
+  ASSERT_TRUE(WaitFor([&] { return Notifications().size() == 2; }, kSiteMs))
+      << claXvfbSession::Describe(mSession.Windows()).toStdString() << "\n" << ftp.Protocol().right(3000).toStdString();
+  EXPECT_EQ(Notifications().last(), QStringLiteral("Website updated\tThe changes to your website are online now."));
+  ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")))
+      << "the publish window stayed: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
+
+  // The second run stored the files whose entries the new manifest changed (the start page, and
+  // the site-wide files that carry the site's date: the stylesheet, robots.txt), the manifest (its
+  // updating twin, the confirmations appended to it, then itself) and the probe; no other page
+  // and neither large file went again, and the rest of the remote folder is the first build.
+  const QMap<QString, QByteArray> updated = Tree(remote + QStringLiteral("/site"));
+  const auto entries = [](const QByteArray& manifest) {
+    QMap<QString, QString> files;
+    for (const QString& line : QString::fromUtf8(manifest).split(u'\r'))
+      if (line.startsWith(QLatin1String("File\t"))) files.insert(line.section(u'\t', 1, 1), line.section(u'\t', 2));
+    return files;
+  };
+  const QMap<QString, QString> firstEntries = entries(build.value(QStringLiteral("solvanto_info.txt")));
+  const QMap<QString, QString> secondEntries = entries(updated.value(QStringLiteral("solvanto_info.txt")));
+  EXPECT_EQ(secondEntries.keys(), firstEntries.keys());
+  QStringList changed;
+  for (auto it = secondEntries.cbegin(); it != secondEntries.cend(); ++it)
+    if (it.key() != u"solvanto_info.txt" && firstEntries.value(it.key()) != it.value()) changed << it.key();
+  QStringList again;
+  for (const QString& path : ftp.Stored().mid(before)) again << QDir(remote + QStringLiteral("/site")).relativeFilePath(path);
+  QStringList sent;
+  for (const QString& path : again)
+    if (path != u"solvanto_info.txt" && path != u"solvantoServerCheck.php") sent << path;
+  EXPECT_EQ(again.count(QStringLiteral("solvanto_info.txt")), 2 + sent.size()) << again.join(u',').toStdString();
+  EXPECT_EQ(again.count(QStringLiteral("solvantoServerCheck.php")), 1) << again.join(u',').toStdString();
+  sent.sort();
+  changed.sort();
+  EXPECT_EQ(sent.join(u','), changed.join(u',')) << again.join(u',').toStdString();
+  QStringList pagesSent;
+  for (const QString& path : sent) {
+    if (path.endsWith(QLatin1String(".html"))) pagesSent << path;
+    EXPECT_FALSE(path.startsWith(QLatin1String("media/"))) << path.toStdString();
+  }
+  ASSERT_EQ(pagesSent, QStringList{QStringLiteral("index.html")}) << sent.join(u',').toStdString();
+  EXPECT_TRUE(updated.value(QStringLiteral("index.html")).contains("Edited title"));
+  EXPECT_EQ(updated.keys(), build.keys());
+  for (auto it = build.cbegin(); it != build.cend(); ++it) {
+    if (it.key() != u"index.html" && it.key() != u"solvanto_info.txt")
+      EXPECT_TRUE(updated.value(it.key()) == it.value()) << it.key().toStdString() << " changed on the server";
+  }
 }

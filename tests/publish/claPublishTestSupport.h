@@ -291,10 +291,11 @@ class claPhpServer {
 };
 
 // vsftpd as the test's own user, anonymous with a writable root, TLS forced on logins and data,
-// and every data connection required to resume the control connection's TLS session.
+// and every data connection required to resume the control connection's TLS session. With
+// `maxRate` (bytes a second) the server itself throttles every data connection, as a slow link would.
 class claVsftpd {
  public:
-  claVsftpd(const QString& root, const QString& folder) {
+  claVsftpd(const QString& root, const QString& folder, qint64 maxRate = 0) {
     const QString vsftpd = QStandardPaths::findExecutable(QStringLiteral("vsftpd"), {QStringLiteral("/usr/sbin")});
     EXPECT_FALSE(vsftpd.isEmpty()) << "vsftpd is not installed (scripts/install.sh installs it)";
     QProcess openssl;
@@ -316,15 +317,30 @@ class claVsftpd {
         "xferlog_enable=YES\ndual_log_enable=YES\nxferlog_file=%3/xfer.log\n")
                                 .arg(Port)
                                 .arg(root, folder, Log)
-                                .toUtf8();
+                                .toUtf8() +
+                            (maxRate > 0 ? QByteArray("anon_max_rate=") + QByteArray::number(maxRate) + '\n' : QByteArray());
+    Transfers = folder + QStringLiteral("/xfer.log");
     WriteAll(config, text);
     mProcess.Start(vsftpd, {config});
     EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
   }
   // The server's protocol log.
   QString Protocol() const { return QString::fromUtf8(ReadAll(Log)); }
+  // The uploads the transfer log records as complete, in their order, by their paths on this
+  // machine (the server runs unconfined); the log's names hold no blanks here.
+  QStringList Stored() const {
+    QStringList stored;
+    for (const QString& line : QString::fromUtf8(ReadAll(Transfers)).split(u'\n', Qt::SkipEmptyParts)) {
+      // Day, month, date, time, year, seconds, host, bytes, name, type, action, direction, ...,
+      // and the completion last.
+      const QStringList fields = line.simplified().split(u' ');
+      if (fields.size() >= 14 && fields[11] == u"i" && fields.last() == u"c") stored << fields[8];
+    }
+    return stored;
+  }
   quint16 Port = 0;
   QString Log;
+  QString Transfers;
   claTestProcess mProcess;
 };
 
