@@ -12,6 +12,7 @@
 
 #include "claCreateWebsite.h"
 #include "claHost.h"
+#include "claLeftToExit.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
 #include "claProjectFile.h"
@@ -47,10 +48,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   website.reset();
-  // The site is written and the process ends: the model is left to the system, which takes back
-  // the whole address space at once, where its teardown would free the site's hundreds of
-  // thousands of small blocks one by one (a tenth of the run at 1,000 pages). The host still goes
-  // the ordinary way: it removes the run's temporary folder.
-  static_cast<void>(project.release());
+  // The site is written and closed; the host still goes the ordinary way: it removes the run's
+  // temporary folder.
+  claLeftToExit::Keep(std::move(project));
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "claException.h"
 #include "claExportTarget.h"
 #include "claFileOpenThread.h"
+#include "claLeftToExit.h"
 #include "claPasswordManager.h"
 #include "claPerformProgress.h"
 #include "claPreferences.h"
@@ -165,6 +166,9 @@ int Build(const QString& file, const QString& folder) {
   export_.DiscardStaging();
   if (!installed) return claCommandLine::kFailed;
   Print(QStringLiteral("Built into %1").arg(QDir::toNativeSeparators(target)));
+  // The site is in place and the process ends next.
+  website.reset();
+  claLeftToExit::Keep(std::move(project));
   return 0;
 }
 
