@@ -7,6 +7,7 @@
 // serialised between events: the project serialised by one call on the main thread
 // (winDocument::WriteFile1, what an ordinary save does), then written by the same writer thread.
 #include "BenchWidgetMain.h"
+#include "BenchShapePages.h"
 #include "claAutosave.h"
 #include "claAutosaveThread.h"
 #include "claDynamicVariables.h"
@@ -34,23 +35,8 @@ constexpr int kSettings = 12;
 
 std::unique_ptr<claProject> BigProject() {
   auto p = std::make_unique<claProject>();
-  for (int pi = 0; pi < kPages; ++pi) {
-    p->Page.push_back(std::make_unique<claPage>(p.get(), std::make_unique<claDynamicVariables>(p.get()), p->GetId(),
-                                                0, QStringLiteral("page%1").arg(pi)));
-    claPage& page = *p->Page.back();
-    for (int ai = 0; ai < kAreas; ++ai) {
-      page.Area.push_back(std::make_unique<claPageArea>(p.get(), std::make_unique<claDynamicVariables>(p.get()),
-                                                        p->GetId(), QString()));
-      claSpace& space = *page.Area.back()->Space.front();
-      for (int ii = 0; ii < kItems; ++ii) {
-        auto item = claItemFactory::Create(QStringLiteral("Shape"), p.get(), std::make_unique<claDynamicVariables>(p.get()));
-        item->Dyn().Assign(u"Id", p->GetId());
-        for (int k = 0; k < kSettings; ++k) item->Dyn().Assign(QStringLiteral("Setting%1").arg(k), qint64(k * ii + pi));
-        space.Item.push_back(std::move(item));
-      }
-      page.Area.back()->SkipToSpace(0);
-    }
-  }
+  AddShapePages(*p, kPages, kAreas, kItems, kSettings,
+                [](int page, int item, int setting) { return qint64(setting * item + page); });
   return p;
 }
 

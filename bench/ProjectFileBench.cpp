@@ -10,6 +10,7 @@
 #include "claHost.h"
 
 #include <QGuiApplication>
+#include "BenchShapePages.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
 #include "claMedia.h"
@@ -61,22 +62,7 @@ double Seconds(const std::function<void()>& work, int rounds = 3, const std::fun
 
 std::unique_ptr<claProject> Build(bool withMedia) {
   auto p = std::make_unique<claProject>();
-  for (int pi = 0; pi < kPages; ++pi) {
-    p->Page.push_back(std::make_unique<claPage>(p.get(), std::make_unique<claDynamicVariables>(p.get()), p->GetId(),
-                                                0, QStringLiteral("page%1").arg(pi)));
-    claPage& page = *p->Page.back();
-    for (int ai = 0; ai < kAreas; ++ai) {
-      page.Area.push_back(std::make_unique<claPageArea>(p.get(), std::make_unique<claDynamicVariables>(p.get()),
-                                                        p->GetId(), QString()));
-      claSpace& space = *page.Area.back()->Space.front();
-      for (int ii = 0; ii < kItems; ++ii) {
-        auto item = claItemFactory::Create(QStringLiteral("Shape"), p.get(), std::make_unique<claDynamicVariables>(p.get()));
-        item->Dyn().Assign(u"Id", p->GetId());
-        for (int k = 0; k < 20; ++k) item->Dyn().Assign(QStringLiteral("Setting%1").arg(k), qint64(k * ii));
-        space.Item.push_back(std::move(item));
-      }
-    }
-  }
+  AddShapePages(*p, kPages, kAreas, kItems, 20, [](int, int item, int setting) { return qint64(setting * item); });
   if (withMedia) {
     QByteArray bytes(kMediaBytes, '\0');
     for (int m = 0; m < kMediaEntries; ++m) {

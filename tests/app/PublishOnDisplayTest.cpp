@@ -63,6 +63,15 @@ class PublishOnDisplay : public ::testing::Test {
     QThread::msleep(300);
     EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
   }
+  // Keys or text for `window` once it holds the focus; a failure says why it could not be sent.
+  ::testing::AssertionResult Send(const claX11Window& window, const QString& keys) {
+    return mSession.Key(window, keys) ? ::testing::AssertionSuccess()
+                                      : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
+  }
+  ::testing::AssertionResult Type(const claX11Window& window, const QString& text) {
+    return mSession.Type(window, text) ? ::testing::AssertionSuccess()
+                                       : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
+  }
   // The program's window `title` once it is mapped, holds the input focus and the program says
   // that the keyboard is in one of its widgets (`widget` accepts it, when given).
   std::optional<claX11Window> Window(const QString& title, bool dialog,
@@ -146,47 +155,39 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   const qint64 pid = program->processId();
   const auto document = Window(QStringLiteral("site.svp"), false);
   ASSERT_TRUE(document);
-  const auto send = [&](const claX11Window& window, const QString& keys) {
-    return mSession.Key(window, keys) ? ::testing::AssertionSuccess()
-                                      : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
-  };
-  const auto type = [&](const claX11Window& window, const QString& text) {
-    return mSession.Type(window, text) ? ::testing::AssertionSuccess()
-                                       : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
-  };
 
   // File › Publish Website As: the FTP tab, server, user, password (saved), TLS on, Connect.
-  ASSERT_TRUE(send(*document, QStringLiteral("ctrl+shift+e")));
+  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+shift+e")));
   const auto dialog = Window(QStringLiteral("Publish Website"), true);
   ASSERT_TRUE(dialog);
   const QJsonObject hosting = claXvfbSession::LastReport(program, "solvanto-focus");
-  ASSERT_TRUE(send(*dialog, QStringLiteral("ctrl+Tab")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+Tab")));
   // The FTP tab hands the keyboard to its server field.
   ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
       << mSession.InputFailure().toStdString();
-  ASSERT_TRUE(type(*dialog, QStringLiteral("127.0.0.1:") + ftpPort));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));
-  ASSERT_TRUE(type(*dialog, QStringLiteral("site")));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));
-  ASSERT_TRUE(type(*dialog, kPassword));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));  // "Remember password", ticked
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));  // "Use TLS", ticked here
-  ASSERT_TRUE(send(*dialog, QStringLiteral("space")));
+  ASSERT_TRUE(Type(*dialog, QStringLiteral("127.0.0.1:") + ftpPort));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(Type(*dialog, QStringLiteral("site")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(Type(*dialog, kPassword));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));  // "Remember password", ticked
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));  // "Use TLS", ticked here
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("space")));
   Screenshot(QStringLiteral("publish-1-form"));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
 
   // The self-signed certificate: the second button accepts it always.
   const auto certificate = Window(QStringLiteral("Solvanto"), true);
   ASSERT_TRUE(certificate);
   Screenshot(QStringLiteral("publish-2-certificate"));
-  ASSERT_TRUE(send(*certificate, QStringLiteral("Tab")));
-  ASSERT_TRUE(send(*certificate, QStringLiteral("space")));
+  ASSERT_TRUE(Send(*certificate, QStringLiteral("Tab")));
+  ASSERT_TRUE(Send(*certificate, QStringLiteral("space")));
   // Without a Secret Service the password is kept for this run only, said once.
   ASSERT_TRUE(Gone(*certificate)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   const auto keychain = Window(QStringLiteral("Solvanto"), true);
   ASSERT_TRUE(keychain);
   Screenshot(QStringLiteral("publish-3-keychain"));
-  ASSERT_TRUE(send(*keychain, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*keychain, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*keychain)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   ASSERT_TRUE(WaitFor([&] { return Lines(ftpLog, QString()).contains(QStringLiteral("LIST")); }, kWindowMs))
       << "the FTP server got no LIST: " << ReadAll(ftpLog).toStdString();
@@ -205,7 +206,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
                                         << mSession.InputFailure().toStdString();
   }
   Screenshot(QStringLiteral("publish-4-folders"));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
   ASSERT_TRUE(WaitFor([&] { return Lines(ftpLog, QStringLiteral("CWD ")).join(u' ').contains(QStringLiteral("site")); },
                       kWindowMs))
       << ReadAll(ftpLog).toStdString();
@@ -213,7 +214,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     return Is(f, "default", "Publish") && f["defaultEnabled"].toBool();
   }, kWindowMs)) << mSession.InputFailure().toStdString();
   Screenshot(QStringLiteral("publish-5-folder-site"));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
   Screenshot(QStringLiteral("publish-6-upload"));
   const auto result = Window(QStringLiteral("Website published"), true);
   ASSERT_TRUE(result) << ReadAll(ftpLog).toStdString();
@@ -241,7 +242,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   // Ctrl+E: the quick re-publish goes to the same folder without a question; its notification is
   // all that follows. First after the start page's title was edited in the property panel (that
   // page alone is stored again), then with nothing changed (no page is stored).
-  ASSERT_TRUE(send(*result, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*result, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*result)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
@@ -263,12 +264,12 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
       ASSERT_TRUE(mSession.WaitForFocusIn(program, *document, [](const QJsonObject& f) {
         return Is(f, "name", "txtProperties");
       })) << "the title row took no keys: " << mSession.InputFailure().toStdString();
-      ASSERT_TRUE(send(*document, QStringLiteral("ctrl+a")));
-      ASSERT_TRUE(type(*document, QStringLiteral("Edited title")));
-      ASSERT_TRUE(send(*document, QStringLiteral("Return")));
+      ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+a")));
+      ASSERT_TRUE(Type(*document, QStringLiteral("Edited title")));
+      ASSERT_TRUE(Send(*document, QStringLiteral("Return")));
       Screenshot(QStringLiteral("publish-8-edited"));
     }
-    ASSERT_TRUE(send(*document, QStringLiteral("ctrl+e")));
+    ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+e")));
     if (round == 1) Screenshot(QStringLiteral("publish-9-quick"));
     ASSERT_TRUE(WaitFor([&] { return Notifications().size() == round + 1; }, kWindowMs))
         << claXvfbSession::Describe(mSession.Windows()).toStdString();
@@ -351,42 +352,34 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   const qint64 pid = program->processId();
   const auto document = Window(QStringLiteral("site.svp"), false, {}, kSiteMs);
   ASSERT_TRUE(document);
-  const auto send = [&](const claX11Window& window, const QString& keys) {
-    return mSession.Key(window, keys) ? ::testing::AssertionSuccess()
-                                      : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
-  };
-  const auto type = [&](const claX11Window& window, const QString& text) {
-    return mSession.Type(window, text) ? ::testing::AssertionSuccess()
-                                       : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
-  };
 
   // File › Publish Website As, the FTP tab as a user fills it in, TLS on.
-  ASSERT_TRUE(send(*document, QStringLiteral("ctrl+shift+e")));
+  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+shift+e")));
   const auto dialog = Window(QStringLiteral("Publish Website"), true, {}, kSiteMs);
   ASSERT_TRUE(dialog);
   const QJsonObject hosting = claXvfbSession::LastReport(program, "solvanto-focus");
-  ASSERT_TRUE(send(*dialog, QStringLiteral("ctrl+Tab")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+Tab")));
   ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
       << mSession.InputFailure().toStdString();
-  ASSERT_TRUE(type(*dialog, QStringLiteral("127.0.0.1:%1").arg(ftp.Port)));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));
-  ASSERT_TRUE(type(*dialog, QStringLiteral("anonymous")));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));
-  ASSERT_TRUE(type(*dialog, kPassword));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));  // "Remember password", ticked
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Tab")));  // "Use TLS"
-  ASSERT_TRUE(send(*dialog, QStringLiteral("space")));
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+  ASSERT_TRUE(Type(*dialog, QStringLiteral("127.0.0.1:%1").arg(ftp.Port)));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(Type(*dialog, QStringLiteral("anonymous")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(Type(*dialog, kPassword));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));  // "Remember password", ticked
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));  // "Use TLS"
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("space")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
 
   // The certificate accepted always, the keychain notice confirmed.
   const auto certificate = Window(QStringLiteral("Solvanto"), true);
   ASSERT_TRUE(certificate);
-  ASSERT_TRUE(send(*certificate, QStringLiteral("Tab")));
-  ASSERT_TRUE(send(*certificate, QStringLiteral("space")));
+  ASSERT_TRUE(Send(*certificate, QStringLiteral("Tab")));
+  ASSERT_TRUE(Send(*certificate, QStringLiteral("space")));
   ASSERT_TRUE(Gone(*certificate)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   const auto keychain = Window(QStringLiteral("Solvanto"), true);
   ASSERT_TRUE(keychain);
-  ASSERT_TRUE(send(*keychain, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*keychain, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*keychain)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
   // The root's only folder, "site", chosen once the listing filled the list, opened, published.
@@ -399,7 +392,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
     ASSERT_FALSE(deadline.hasExpired()) << "the folder list showed no row \"site\" to open: "
                                         << mSession.InputFailure().toStdString() << "\n" << ftp.Protocol().right(3000).toStdString();
   }
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
   ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) {
     return Is(f, "default", "Publish") && f["defaultEnabled"].toBool();
   }, kWindowMs)) << mSession.InputFailure().toStdString() << "\n" << ftp.Protocol().right(3000).toStdString();
@@ -419,7 +412,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   EXPECT_GE(files, 300);
   EXPECT_EQ(build.value(QStringLiteral("media/meadow-regular.woff2")).size(), kLarge);
   EXPECT_EQ(build.value(QStringLiteral("media/meadow-bold.woff2")).size(), kLarge);
-  ASSERT_TRUE(send(*dialog, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
   const auto result = Window(QStringLiteral("Website published"), true, {}, kSiteMs);
   ASSERT_TRUE(result) << ftp.Protocol().right(5000).toStdString();
 
@@ -436,7 +429,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   EXPECT_EQ(Notifications(), QStringList{"Website published\tYour website is online now."});
 
   // The start page's title edited in the property panel, then Ctrl+E.
-  ASSERT_TRUE(send(*result, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*result, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*result)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   const qsizetype before = ftp.Stored().size();
   QString why;
@@ -452,10 +445,10 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   ASSERT_TRUE(mSession.Click(*document, 914, 113)) << mSession.InputFailure().toStdString();
   ASSERT_TRUE(mSession.WaitForFocusIn(program, *document, [](const QJsonObject& f) { return Is(f, "name", "txtProperties"); }))
       << "the title row took no keys: " << mSession.InputFailure().toStdString();
-  ASSERT_TRUE(send(*document, QStringLiteral("ctrl+a")));
-  ASSERT_TRUE(type(*document, QStringLiteral("Edited title")));
-  ASSERT_TRUE(send(*document, QStringLiteral("Return")));
-  ASSERT_TRUE(send(*document, QStringLiteral("ctrl+e")));
+  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(Type(*document, QStringLiteral("Edited title")));
+  ASSERT_TRUE(Send(*document, QStringLiteral("Return")));
+  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+e")));
   ASSERT_TRUE(WaitFor([&] { return Notifications().size() == 2; }, kSiteMs))
       << claXvfbSession::Describe(mSession.Windows()).toStdString() << "\n" << ftp.Protocol().right(3000).toStdString();
   EXPECT_EQ(Notifications().last(), QStringLiteral("Website updated\tThe changes to your website are online now."));
