@@ -1,6 +1,7 @@
 // The publish client over SFTP against a real OpenSSH server: the host key question and the
 // known hosts, a changed host key, key and password logins, and what a first publish and a
 // re-publish leave on the server.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -323,4 +324,7 @@ TEST_F(SftpPublish, ACancelWhileTheServerNeverGreetsEndsTheConnection) {
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(client.ProbeOnServer());
   server->Signal(SIGCONT);
+  // The control socket the Cancel let go of is deleted at the event loop's next turn, as in the
+  // program; the test ends before that turn would come.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
