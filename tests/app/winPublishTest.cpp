@@ -285,7 +285,6 @@ TEST_F(PublishDialog, QuickRepublishStoresOnlyWhatChanged) {
   ASSERT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
 
   // One page changes (a second later, so that its date differs to the second).
-  QThread::msleep(1100);
   site.Write(QStringLiteral("page2.html"), "<html>two, edited</html>");
   site.Finish();
   QFile::resize(log, 0);

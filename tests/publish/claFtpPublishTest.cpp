@@ -171,7 +171,6 @@ TEST_P(FtpPublish, AChangedPageStoresOnlyItsFileAndADeletedFileGoesOnlyWhenListe
   claRecordingWindow first = TrustingWindow();
   ASSERT_TRUE(Publish(first)) << lastError.toStdString();
   // The next build: one page changed a second later, one file gone.
-  QThread::msleep(1100);
   site.Write(QStringLiteral("index.html"), "<html>home, new</html>");
   QFile::remove(site.folder + QStringLiteral("/support/style.css"));
   site.Finish();
@@ -249,7 +248,6 @@ TEST_P(FtpPublish, AServerStoppedAnywhereConvergesOnTheNextPublish) {
     claRecordingWindow v1 = TrustingWindow();
     ASSERT_TRUE(Publish(v1)) << lastError.toStdString();
     // The next build: a page changed, a file gone, a file new.
-    QThread::msleep(1100);
     site.Write(QStringLiteral("index.html"), "<html>home v2</html>");
     QFile::remove(site.folder + QStringLiteral("/support/style.css"));
     site.Write(QStringLiteral("media/new.bin"), QByteArray(300000, 'n'));
@@ -336,7 +334,6 @@ TEST_P(FtpPublish, AFailedAttemptLeavesNoMarksForTheNextFolder) {
   MakeSite();
   claRecordingWindow v1 = TrustingWindow();
   ASSERT_TRUE(Publish(v1)) << lastError.toStdString();
-  QThread::msleep(1100);
   site.Write(QStringLiteral("index.html"), "<html>home v2</html>");
   site.Finish();
   QDir(remote + QStringLiteral("/index.html")).removeRecursively();
@@ -380,7 +377,6 @@ TEST_P(FtpPublish, ARepublishRemovesNothingBeforeEveryFileIsUp) {
   MakeSite();
   claRecordingWindow v1 = TrustingWindow();
   ASSERT_TRUE(Publish(v1)) << lastError.toStdString();
-  QThread::msleep(1100);
   site.Write(QStringLiteral("index.html"), "<html>home v2</html>");
   site.Write(QStringLiteral("media/logo.png"), QByteArray(150000, 'q'));
   QFile::remove(site.folder + QStringLiteral("/support/style.css"));
@@ -485,7 +481,6 @@ TEST_P(FtpPublish, NoPageGoesUpBeforeAFileItNamesAndNoneLacksOneMeanwhile) {
   EXPECT_EQ(broken, QStringList());
   EXPECT_EQ(Stored().value(Stored().size() - 2), QStringLiteral("index.html")) << "the start page last";
   // Every picture and style changes, pictures under new names; a page and its picture go.
-  QThread::msleep(1100);
   for (const char* gone : {"media/logo-1.png", "media/bg-1.png", "old/page.html", "media/old.png"})
     QFile::remove(site.folder + u'/' + QLatin1String(gone));
   QDir(site.folder + QStringLiteral("/old")).removeRecursively();

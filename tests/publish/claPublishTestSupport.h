@@ -3,10 +3,12 @@
 // Real servers for the publish tests, each started by the test on a free 127.0.0.1 port and
 // stopped with it, and a publish window stand-in that records what the FTP client tells it.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -228,7 +230,17 @@ struct claTestSite {
   claSolvantoInfoFile manifest;
   QString version = QStringLiteral("2.5");
 
-  void Write(const QString& relative, const QByteArray& bytes) { WriteAll(folder + u'/' + relative, bytes); }
+  // A file written again carries a date at least a second past its last one, as the manifest
+  // tells dates to the second: the change is seen without waiting for the clock.
+  void Write(const QString& relative, const QByteArray& bytes) {
+    const QString path = folder + u'/' + relative;
+    const QDateTime before = QFileInfo(path).lastModified();
+    WriteAll(path, bytes);
+    if (!before.isValid()) return;
+    QFile f(path);
+    if (QFileInfo(path).lastModified().toSecsSinceEpoch() <= before.toSecsSinceEpoch() && f.open(QIODevice::ReadWrite))
+      f.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime);
+  }
   // Fills the manifest from the folder (as the build's walk does) and writes both copies.
   void Finish(qint64 id = 4711) {
     QFile::remove(folder + QStringLiteral("/solvanto_info.txt"));
