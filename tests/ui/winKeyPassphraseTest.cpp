@@ -37,7 +37,7 @@ class KeyPassphrase : public ::testing::Test {
     Poll();
   }
   void Poll() {
-    QTimer::singleShot(0, qApp, [this] {
+    QTimer::singleShot(0, &context, [this] {
       auto* sheet = qobject_cast<winKeyPassphrase*>(QApplication::activeModalWidget());
       if (!sheet) return Poll();
       shown << sheet->Label1()->text();
@@ -55,6 +55,7 @@ class KeyPassphrase : public ::testing::Test {
   QStringList pending;
   QStringList shown;
   QList<QWidget*> parents;
+  QObject context;  // a watch still waiting ends with the test
 };
 
 TEST_F(KeyPassphrase, TheSheetNamesTheKeyAndAnswersWhatWasTyped) {
