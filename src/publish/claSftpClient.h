@@ -49,9 +49,10 @@ class claSftpClient {
   // Key logins. With `privateKeyFile` that key only; without, the agent's keys, then the key
   // files of the key folder (id_ed25519, id_ecdsa, id_rsa). A key file whose public key the
   // server refuses is passed over unopened, as ssh does, so that no passphrase is asked for a key
-  // the server would not take. A key that needs a passphrase ends the call with Locked and
-  // LockedKey() naming its file; Unlock goes on from there. No passphrase is ever read from a
-  // terminal (libssh's and OpenSSL's own prompts are never reached).
+  // the server would not take; only an encrypted PEM key without its ".pub", whose public half
+  // nothing else holds, is opened untried. A key that needs a passphrase ends the call with
+  // Locked and LockedKey() naming its file; Unlock goes on from there. No passphrase is ever read
+  // from a terminal (libssh's and OpenSSL's own prompts are never reached).
   enum class KeyLogin { LoggedIn, Refused, Locked };
   KeyLogin LoginKey(const QString& privateKeyFile = {});
   // After Locked: opens LockedKey() with `passphrase` and logs in with it. A passphrase that does
