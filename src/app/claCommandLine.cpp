@@ -183,6 +183,17 @@ class ConsolePublishWindow : public winPublishUpdate {
     const QString line = staStatus()->text();
     if (line != mShown) Print(mShown = line);
   }
+  // The passphrase of a locked key comes from the environment or not at all: a scheduled job has
+  // nobody to ask, and one that waited for a terminal would hang.
+  claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override {
+    const QString variable = QString::fromLatin1(claCommandLine::kPassphraseVariable);
+    const QString key = QDir::toNativeSeparators(keyFile);
+    if (!qEnvironmentVariableIsSet(claCommandLine::kPassphraseVariable))
+      return {false, {}, QStringLiteral("The SSH key %1 needs its passphrase: set the environment variable %2 to it.").arg(key, variable)};
+    if (wrongBefore)
+      return {false, {}, QStringLiteral("The passphrase in the environment variable %2 does not open the SSH key %1.").arg(key, variable)};
+    return {true, qEnvironmentVariable(claCommandLine::kPassphraseVariable), {}};
+  }
 
  private:
   QString mShown;
@@ -317,12 +328,14 @@ QString HelpText(const QString& program) {
              "from the keychain entry the program stored for that server and user.\n"
              "A project published over SFTP publishes over SFTP again: the server's host key must be\n"
              "in ~/.ssh/known_hosts (a key not there, or another one, is refused), and the login\n"
-             "tries the SSH agent's keys and those of ~/.ssh before the password.\n"
+             "tries the SSH agent's keys and those of ~/.ssh before the password. A key locked by a\n"
+             "passphrase takes it from the environment variable %5; without it the run fails\n"
+             "(nothing is asked on the terminal).\n"
              "A file name after \"--\" always opens as a file.\n")
       .arg(program)
       .arg(kFailed)
       .arg(kUsage)
-      .arg(QString::fromLatin1(kPasswordVariable));
+      .arg(QString::fromLatin1(kPasswordVariable), QString::fromLatin1(kPassphraseVariable));
 }
 
 int Run(int& argc, char** argv, const Request& request) {

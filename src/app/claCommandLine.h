@@ -13,6 +13,9 @@ namespace claCommandLine {
 // of the remembered server and user. A password never travels on the command line, where every
 // user of the computer could read it.
 inline constexpr char kPasswordVariable[] = "SOLVANTO_PUBLISH_PASSWORD";
+// The environment variable an SFTP publish takes the passphrase of a locked SSH key from; without
+// it such a key ends the run (nobody is asked, not even on a terminal).
+inline constexpr char kPassphraseVariable[] = "SOLVANTO_SSH_KEY_PASSPHRASE";
 
 // Exit statuses besides 0.
 inline constexpr int kFailed = 1;

@@ -17,9 +17,11 @@
 #include "claSystemServices.h"
 #include "claUserInterface.h"
 #include "winDocument.h"
+#include "winKeyPassphrase.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <QFileInfo>
@@ -649,6 +651,13 @@ claFtpSocket::CertificateAnswer winPublish::tcpServer_HostKeyQuestion(const QStr
                                                                       const QString& fingerprint) {
   if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
   return rules::AskHostKey(host, port, fingerprint);
+}
+
+claFtpSocket::PassphraseAnswer winPublish::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
+  if (mClosed) return {};
+  std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
+  if (!typed) return {false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))};
+  return {true, std::move(*typed), {}};
 }
 
 bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {

@@ -16,8 +16,10 @@
 #include "claSystemServices.h"
 #include "claUserInterface.h"
 #include "winDocument.h"
+#include "winKeyPassphrase.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -247,6 +249,13 @@ claFtpSocket::CertificateAnswer winPublishUpdate::tcpServer_HostKeyQuestion(cons
                                                                             const QString& fingerprint) {
   if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
   return rules::AskHostKey(host, port, fingerprint);
+}
+
+claFtpSocket::PassphraseAnswer winPublishUpdate::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
+  if (mEnded) return {};
+  std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
+  if (!typed) return {false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))};
+  return {true, std::move(*typed), {}};
 }
 
 bool winPublishUpdate::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {

@@ -69,6 +69,8 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
                                                                 const QStringList& errors) override;
   claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
                                                             const QString& fingerprint) override;
+  // The sheet over this window, or the passphrase typed for the key earlier in this run.
+  claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_Error() override;

@@ -11,7 +11,21 @@ claPasswordManager::claPasswordManager(std::unique_ptr<claKeychain> keychain, Pr
                                        TellFunction tell)
     : mKeychain(std::move(keychain)), mPrompt(std::move(prompt)), mTell(std::move(tell)) {}
 
-claPasswordManager::~claPasswordManager() = default;
+claPasswordManager::~claPasswordManager() {
+  for (QString& passphrase : mKeyPassphrases) passphrase.fill(QChar(0));
+}
+
+void claPasswordManager::SetKeyPassphrase(const QString& keyFile, const QString& passphrase) {
+  ForgetKeyPassphrase(keyFile);
+  mKeyPassphrases.insert(keyFile, passphrase);
+}
+
+void claPasswordManager::ForgetKeyPassphrase(const QString& keyFile) {
+  const auto kept = mKeyPassphrases.find(keyFile);
+  if (kept == mKeyPassphrases.end()) return;
+  kept->fill(QChar(0));
+  mKeyPassphrases.erase(kept);
+}
 
 // Keys follow the rule of the program's text-keyed tables: letter case does not count.
 QString claPasswordManager::Key(const QString& service, const QString& account) {

@@ -54,6 +54,12 @@ class claPasswordManager {
   void SetLoad(const QString& text);
   QString GetSave() const;
 
+  // The passphrases of SSH keys, by key file, that the user typed in this run: kept in memory
+  // until the program ends, never in the keychain or the settings. "" when none is kept.
+  QString KeyPassphrase(const QString& keyFile) const { return mKeyPassphrases.value(keyFile); }
+  void SetKeyPassphrase(const QString& keyFile, const QString& passphrase);
+  void ForgetKeyPassphrase(const QString& keyFile);
+
   // Whether the keychain is recorded as holding `password` for the pair.
   bool IsRecorded(const QString& service, const QString& account, const QString& password) const;
 
@@ -68,5 +74,6 @@ class claPasswordManager {
   TellFunction mTell;
   QHash<QString, QString> mPasswords;
   QHash<QString, QString> mRunOnly;
+  QHash<QString, QString> mKeyPassphrases;
   bool mToldStoreFailed = false;
 };

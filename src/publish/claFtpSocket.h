@@ -66,7 +66,9 @@ class claSolvantoInfoFile;
 // the transfers are SSH's. The server's host key is checked against the known hosts before the
 // login: a first-seen key goes on only when Event_HostKeyQuestion accepts it, a changed one ends
 // the connection with LastError saying why. The login tries the user's keys (PrivateKeyFile, else
-// the agent's and "~/.ssh"'s), then the password.
+// the agent's and "~/.ssh"'s), then the password. A key that needs its passphrase asks
+// Event_KeyPassphrase; the passphrase goes to the session for that one key and is neither logged
+// nor kept (a wrong one asks again, up to kPassphraseTries; none given ends the login).
 // The SSH session runs on a worker thread of its own (claSftpWorker), one call at a time, and
 // the run goes on in queued events when a call's result arrives: the window's thread never waits
 // for the server. A Cancel stops the transfer under way at its next chunk and removes the probe;
@@ -100,6 +102,15 @@ class claFtpSocket : public QObject {
     VerifySize, DeleteLeftProbe
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
+  // SFTP: the owner's answer when a key needs its passphrase. Not given: the login ends, with
+  // `Refusal` as the reason when the owner says one.
+  struct PassphraseAnswer {
+    bool Given = false;
+    QString Passphrase;
+    QString Refusal;
+  };
+  // How many passphrases that do not open the key the login takes before it ends.
+  static constexpr int kPassphraseTries = 3;
 
   claFtpSocket();
   ~claFtpSocket() override;
@@ -207,6 +218,9 @@ class claFtpSocket : public QObject {
                                                   const QString& /*fingerprint*/) {
     return CertificateAnswer::Refuse;
   }
+  // SFTP: the key file `keyFile`, which the server would take, needs its passphrase;
+  // `wrongBefore`: the last one given did not open it. The default gives none.
+  virtual PassphraseAnswer Event_KeyPassphrase(const QString& /*keyFile*/, bool /*wrongBefore*/) { return {}; }
   virtual void Event_Disconnected() {}
   virtual void Event_LoggedIn() {}
   virtual void Event_SslStatusChanged(int /*state*/) {}
@@ -289,6 +303,10 @@ class claFtpSocket : public QObject {
   // claFtpSocket_Sftp.cpp
   void SftpConnect();
   void SftpLogin(bool acceptKey, bool always);
+  // The key the login stopped at opened with `passphrase` (moved in, wiped after its use).
+  void SftpUnlock(QString passphrase);
+  template <typename Result>
+  void SftpLoginAnswered(Result result);
   void SftpEnter(const QString& folder);
   void SftpRemovals();
   void SftpSendNext(bool next);
@@ -383,5 +401,6 @@ class claFtpSocket : public QObject {
   bool mSftpEnding = false;     // the probe's removal, the last call, is awaited
   bool mSftpAborted = false;    // the ending session's connection was cut
   bool mSftpProbeInFlight = false;
+  int mSftpWrongPassphrases = 0;  // of the login under way
   claFtpTimer mSftpGrace;       // how long an ending session may keep the run waiting
 };

@@ -40,8 +40,28 @@ struct ConnectResult : Status {
 
 struct LoginResult : Status {
   bool KeyAccepted = true;
+  // A key the server would take needs its passphrase (again, when the last one was wrong).
+  bool Locked = false;
+  bool WrongPassphrase = false;
+  QString LockedKey;
   QString Home;
 };
+
+// What a key login came to; the password is tried when the server took none of the keys.
+void AfterKeyLogin(claSftpClient& ssh, claSftpClient::KeyLogin login, const QString& password, LoginResult& result) {
+  if (login == claSftpClient::KeyLogin::Locked) {
+    result.Locked = true;
+    result.LockedKey = ssh.LockedKey();
+    result.WrongPassphrase = ssh.WrongPassphrase();
+    result.Take(ssh, false);
+    return;
+  }
+  bool in = login == claSftpClient::KeyLogin::LoggedIn;
+  if (!in && !password.isEmpty()) in = ssh.LoginPassword(password);
+  result.Take(ssh, in);
+  if (in) result.Home = ssh.HomeFolder();
+  result.Connected = ssh.Connected();
+}
 
 struct FolderResult : Status {
   bool Exists = false;
@@ -142,6 +162,7 @@ void claFtpSocket::SftpConnect() {
 }
 
 void claFtpSocket::SftpLogin(bool acceptKey, bool always) {
+  mSftpWrongPassphrases = 0;
   SftpCall(
       [acceptKey, always, key = PrivateKeyFile, password = Password](claSftpClient& ssh) {
         LoginResult result;
@@ -151,42 +172,80 @@ void claFtpSocket::SftpLogin(bool acceptKey, bool always) {
           return result;
         }
         // The user's keys first, as ssh does; the password only when the server takes none of them.
-        bool in = key.isEmpty() ? ssh.LoginKey() : ssh.LoginKey(key);
-        if (!in && !password.isEmpty()) in = ssh.LoginPassword(password);
-        result.Take(ssh, in);
-        if (in) result.Home = ssh.HomeFolder();
-        result.Connected = ssh.Connected();
+        AfterKeyLogin(ssh, ssh.LoginKey(key), password, result);
         return result;
       },
-      [this](LoginResult result) {
-        if (!result.KeyAccepted) {
-          SftpEnd(result.Error);
-          return;
-        }
-        if (!result.Ok) {
-          if (!result.Connected) {
-            SftpEnd(result.Error);
-            return;
-          }
-          mLastError = QStringLiteral("The server refused the login of %1: %2").arg(User, result.Error);
-          CallProtocolMessage(QStringLiteral("SFTP: login refused"));
-          Event_FtpError(1);
-          if (mSftp && !mQuitConnection) SftpEnd(QString());
-          return;
-        }
-        CallProtocolMessage(QStringLiteral("SFTP: logged in"));
-        mPathPrefix = result.Home == u"/" ? QString() : result.Home;
-        while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
-        Event_SslStatusChanged(3);
-        Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
-        Event_LoggedIn();
-        if (!mSftp || mQuitConnection) return;
-        // As after an FTP login: the listing is of the remembered folder, or of the login folder
-        // when that one is not there (the window tells the difference by the folder's name).
-        const QString target = WorkingDirectoryPath.isEmpty() ? QStringLiteral("/") : WorkingDirectoryPath;
-        WorkingDirectoryPath = QStringLiteral("/");
-        SftpEnter(target);
-      });
+      [this](LoginResult result) { SftpLoginAnswered(std::move(result)); });
+}
+
+void claFtpSocket::SftpUnlock(QString passphrase) {
+  SftpCall(
+      [passphrase = std::move(passphrase), password = Password](claSftpClient& ssh) mutable {
+        LoginResult result;
+        const claSftpClient::KeyLogin login = ssh.Unlock(passphrase);
+        passphrase.fill(QChar(0));
+        AfterKeyLogin(ssh, login, password, result);
+        return result;
+      },
+      [this](LoginResult result) { SftpLoginAnswered(std::move(result)); });
+}
+
+template <typename Result>
+void claFtpSocket::SftpLoginAnswered(Result result) {
+  if (!result.KeyAccepted) {
+    SftpEnd(result.Error);
+    return;
+  }
+  if (result.Locked) {
+    if (!result.Connected) {
+      SftpEnd(result.Error);
+      return;
+    }
+    const QString key = result.LockedKey;
+    if (result.WrongPassphrase && ++mSftpWrongPassphrases >= kPassphraseTries) {
+      SftpEnd(QStringLiteral("The passphrase given for the key %1 did not open it %2 times; the login ends.")
+                  .arg(key)
+                  .arg(mSftpWrongPassphrases));
+      return;
+    }
+    CallProtocolMessage(result.WrongPassphrase ? QStringLiteral("SFTP: the passphrase does not open the key %1").arg(key)
+                                               : QStringLiteral("SFTP: the key %1 needs its passphrase").arg(key));
+    const int generation = mSftpGeneration;
+    // The worker waits, its session open, while the user types.
+    PassphraseAnswer answer = Event_KeyPassphrase(key, result.WrongPassphrase);
+    if (generation != mSftpGeneration || !mSftp || mQuitConnection) return;  // the window went while it asked
+    if (!answer.Given) {
+      SftpEnd(answer.Refusal.isEmpty()
+                  ? QStringLiteral("The key %1 needs its passphrase, and none was given: the login was cancelled.").arg(key)
+                  : answer.Refusal);
+      return;
+    }
+    SftpUnlock(std::move(answer.Passphrase));
+    return;
+  }
+  if (!result.Ok) {
+    if (!result.Connected) {
+      SftpEnd(result.Error);
+      return;
+    }
+    mLastError = QStringLiteral("The server refused the login of %1: %2").arg(User, result.Error);
+    CallProtocolMessage(QStringLiteral("SFTP: login refused"));
+    Event_FtpError(1);
+    if (mSftp && !mQuitConnection) SftpEnd(QString());
+    return;
+  }
+  CallProtocolMessage(QStringLiteral("SFTP: logged in"));
+  mPathPrefix = result.Home == u"/" ? QString() : result.Home;
+  while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
+  Event_SslStatusChanged(3);
+  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+  Event_LoggedIn();
+  if (!mSftp || mQuitConnection) return;
+  // As after an FTP login: the listing is of the remembered folder, or of the login folder
+  // when that one is not there (the window tells the difference by the folder's name).
+  const QString target = WorkingDirectoryPath.isEmpty() ? QStringLiteral("/") : WorkingDirectoryPath;
+  WorkingDirectoryPath = QStringLiteral("/");
+  SftpEnter(target);
 }
 
 void claFtpSocket::SftpEnter(const QString& folder) {

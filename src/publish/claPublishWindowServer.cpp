@@ -68,6 +68,10 @@ claFtpSocket::CertificateAnswer claPublishWindowServer::Event_HostKeyQuestion(co
   return Parent ? Parent->tcpServer_HostKeyQuestion(host, port, fingerprint) : CertificateAnswer::Refuse;
 }
 
+claFtpSocket::PassphraseAnswer claPublishWindowServer::Event_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
+  return Parent ? Parent->tcpServer_KeyPassphrase(keyFile, wrongBefore) : PassphraseAnswer{};
+}
+
 void claPublishWindowServer::Event_Disconnected() {
   KeepLeftProbe();
   if (Parent) Parent->tcpServer_Disconnected();

@@ -34,6 +34,11 @@ class claPublishWindowServerParent {
                                                                     const QString& /*fingerprint*/) {
     return claFtpSocket::CertificateAnswer::Refuse;
   }
+  // SFTP: the key `keyFile` needs its passphrase (`wrongBefore`: the last one did not open it).
+  // None is given by default: the login ends.
+  virtual claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& /*keyFile*/, bool /*wrongBefore*/) {
+    return {};
+  }
   virtual void tcpServer_Disconnected() {}
   virtual void tcpServer_LoggedIn() {}
   virtual void tcpServer_SslStatusChanged(int /*state*/) {}
@@ -83,6 +88,7 @@ class claPublishWindowServer : public claFtpSocket {
   bool Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void Event_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   CertificateAnswer Event_HostKeyQuestion(const QString& host, quint16 port, const QString& fingerprint) override;
+  PassphraseAnswer Event_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   void Event_Disconnected() override;
   void Event_LoggedIn() override;
   void Event_SslStatusChanged(int state) override;

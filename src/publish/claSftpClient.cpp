@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr qint64 kChunk = 64 * 1024;
@@ -193,7 +195,7 @@ bool claSftpClient::AcceptHostKey(bool always) {
 }
 
 bool claSftpClient::LoginPassword(const QString& password) {
-  if (!mSession || !(mHostKey == HostKey::Known || mAccepted)) return Fail(QStringLiteral("The host key was not accepted"));
+  if (!LoginAllowed()) return Fail(QStringLiteral("The host key was not accepted"));
   QByteArray secret = password.toUtf8();
   const int result = ssh_userauth_password(mSession, nullptr, secret.constData());
   secret.fill('\0');
@@ -201,25 +203,109 @@ bool claSftpClient::LoginPassword(const QString& password) {
   return StartSftp();
 }
 
-bool claSftpClient::LoginKey(const QString& privateKeyFile, const QString& passphrase) {
-  if (!mSession || !(mHostKey == HostKey::Known || mAccepted)) return Fail(QStringLiteral("The host key was not accepted"));
-  QByteArray phrase = passphrase.toUtf8();
-  int result = SSH_AUTH_DENIED;
-  if (privateKeyFile.isEmpty()) {
-    result = ssh_userauth_publickey_auto(mSession, nullptr, phrase.isEmpty() ? nullptr : phrase.constData());
-  } else {
-    ssh_key key = nullptr;
-    if (ssh_pki_import_privkey_file(privateKeyFile.toLocal8Bit().constData(),
-                                    phrase.isEmpty() ? nullptr : phrase.constData(), nullptr, nullptr, &key) != SSH_OK) {
-      phrase.fill('\0');
-      return Fail(QStringLiteral("The key %1 cannot be read (or its passphrase is wrong)").arg(privateKeyFile));
-    }
-    result = ssh_userauth_publickey(mSession, nullptr, key);
-    ssh_key_free(key);
+bool claSftpClient::LoginAllowed() const { return mSession && (mHostKey == HostKey::Known || mAccepted); }
+
+claSftpClient::KeyLogin claSftpClient::LoginKey(const QString& privateKeyFile) {
+  mLockedKey.clear();
+  mWrongPassphrase = false;
+  mKeyFiles.clear();
+  mNextKey = 0;
+  if (!LoginAllowed()) {
+    Fail(QStringLiteral("The host key was not accepted"));
+    return KeyLogin::Refused;
   }
+  if (privateKeyFile.isEmpty()) {
+    // An agent holds its keys unlocked: it asks for no passphrase.
+    if (ssh_userauth_agent(mSession, nullptr) == SSH_AUTH_SUCCESS)
+      return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
+    const QDir folder(KeyFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh")) : KeyFolder);
+    for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) mKeyFiles << folder.filePath(QString::fromLatin1(name));
+  } else {
+    mKeyFiles << privateKeyFile;
+  }
+  return LoginKeyFiles();
+}
+
+namespace {
+// Stands in for libssh's and OpenSSL's passphrase prompts, which would read the terminal: it
+// only notes that the key needs a passphrase, and gives none.
+int NoPrompt(const char*, char*, size_t, int, int, void* userdata) {
+  *static_cast<bool*>(userdata) = true;
+  return -1;
+}
+
+// The public half of a key file: its ".pub" beside it, or the part of an OpenSSH key file that
+// is stored unencrypted. Null when neither is there (an encrypted key of the older PEM form).
+ssh_key PublicKeyOf(const QString& file) {
+  ssh_key key = nullptr;
+  if (ssh_pki_import_pubkey_file((file + QStringLiteral(".pub")).toLocal8Bit().constData(), &key) == SSH_OK) return key;
+  if (ssh_pki_import_pubkey_file(file.toLocal8Bit().constData(), &key) == SSH_OK) return key;
+  return nullptr;
+}
+}  // namespace
+
+claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
+  mLockedKey.clear();
+  bool tried = false;
+  while (mNextKey < mKeyFiles.size()) {
+    const QString file = mKeyFiles.at(mNextKey++);
+    if (!QFileInfo(file).isFile()) continue;
+    if (ssh_key offered = PublicKeyOf(file)) {
+      const int answer = ssh_userauth_try_publickey(mSession, nullptr, offered);
+      ssh_key_free(offered);
+      if (answer == SSH_AUTH_ERROR) {
+        Fail(QStringLiteral("The login with the key %1 failed").arg(file));
+        return KeyLogin::Refused;
+      }
+      if (answer != SSH_AUTH_SUCCESS) continue;
+    }
+    tried = true;
+    bool needsPassphrase = false;
+    ssh_key key = nullptr;
+    if (ssh_pki_import_privkey_file(file.toLocal8Bit().constData(), nullptr, NoPrompt, &needsPassphrase, &key) != SSH_OK) {
+      if (needsPassphrase) {
+        mLockedKey = file;
+        mError = QStringLiteral("The key %1 needs its passphrase").arg(file);
+        return KeyLogin::Locked;
+      }
+      mError = QStringLiteral("The key %1 cannot be read").arg(file);
+      continue;
+    }
+    const int result = ssh_userauth_publickey(mSession, nullptr, key);
+    ssh_key_free(key);
+    if (result == SSH_AUTH_SUCCESS) return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
+    if (result == SSH_AUTH_ERROR) break;
+  }
+  Fail(tried ? QStringLiteral("The server refused the key") : QStringLiteral("The server took none of the keys"));
+  return KeyLogin::Refused;
+}
+
+claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
+  if (mLockedKey.isEmpty() || !LoginAllowed()) {
+    Fail(QStringLiteral("No key waits for its passphrase"));
+    return KeyLogin::Refused;
+  }
+  QByteArray phrase = passphrase.toUtf8();
+  bool asked = false;
+  ssh_key key = nullptr;
+  const int imported =
+      ssh_pki_import_privkey_file(mLockedKey.toLocal8Bit().constData(), phrase.constData(), NoPrompt, &asked, &key);
   phrase.fill('\0');
-  if (result != SSH_AUTH_SUCCESS) return Fail(QStringLiteral("The server refused the key"));
-  return StartSftp();
+  if (imported != SSH_OK) {
+    mWrongPassphrase = true;
+    mError = QStringLiteral("The passphrase does not open the key %1").arg(mLockedKey);
+    return KeyLogin::Locked;
+  }
+  mWrongPassphrase = false;
+  const QString file = std::exchange(mLockedKey, QString());
+  const int result = ssh_userauth_publickey(mSession, nullptr, key);
+  ssh_key_free(key);
+  if (result == SSH_AUTH_SUCCESS) return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
+  if (result == SSH_AUTH_ERROR) {
+    Fail(QStringLiteral("The login with the key %1 failed").arg(file));
+    return KeyLogin::Refused;
+  }
+  return LoginKeyFiles();
 }
 
 bool claSftpClient::StartSftp() {

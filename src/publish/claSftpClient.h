@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <mutex>
 
@@ -43,11 +44,23 @@ class claSftpClient {
   // hosts). A changed key cannot be accepted here.
   bool AcceptHostKey(bool always);
 
-  // Logins; both need a host key that is known or accepted.
+  // Logins; all need a host key that is known or accepted.
   bool LoginPassword(const QString& password);
-  // With `privateKeyFile` that key (its passphrase may be empty); without, the agent's keys and
-  // those of "~/.ssh".
-  bool LoginKey(const QString& privateKeyFile = {}, const QString& passphrase = {});
+  // Key logins. With `privateKeyFile` that key only; without, the agent's keys, then the key
+  // files of the key folder (id_ed25519, id_ecdsa, id_rsa). A key file whose public key the
+  // server refuses is passed over unopened, as ssh does, so that no passphrase is asked for a key
+  // the server would not take; only an encrypted PEM key without its ".pub", whose public half
+  // nothing else holds, is opened untried. A key that needs a passphrase ends the call with
+  // Locked and LockedKey() naming its file; Unlock goes on from there. No passphrase is ever read
+  // from a terminal (libssh's and OpenSSL's own prompts are never reached).
+  enum class KeyLogin { LoggedIn, Refused, Locked };
+  KeyLogin LoginKey(const QString& privateKeyFile = {});
+  // After Locked: opens LockedKey() with `passphrase` and logs in with it. A passphrase that does
+  // not open it answers Locked again (WrongPassphrase() true); a key the server refuses after
+  // all, the outcome of the keys after it.
+  KeyLogin Unlock(const QString& passphrase);
+  QString LockedKey() const { return mLockedKey; }
+  bool WrongPassphrase() const { return mWrongPassphrase; }
   bool LoggedIn() const { return mSftp != nullptr; }
   bool Connected() const;
 
@@ -87,7 +100,11 @@ class claSftpClient {
 
  private:
   bool Fail(const QString& what);
+  // The host key is known or was accepted: a login may go out.
+  bool LoginAllowed() const;
   bool StartSftp();
+  // Tries mKeyFiles from mNextKey on.
+  KeyLogin LoginKeyFiles();
   // The TCP connection is this class's own (libssh gets a duplicate), so that Abort can cut it
   // at any time without racing libssh's closing of its descriptor.
   bool OpenSocket();
@@ -100,6 +117,10 @@ class claSftpClient {
   QString mFingerprint;
   QString mError;
   bool mDenied = false;
+  QStringList mKeyFiles;  // of the key login under way
+  qsizetype mNextKey = 0;
+  QString mLockedKey;
+  bool mWrongPassphrase = false;
   std::mutex mSocketLock;
   int mSocket = -1;  // under mSocketLock
   int mLibsshSocket = -1;  // the duplicate libssh reads and writes; worker thread

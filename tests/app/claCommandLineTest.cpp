@@ -50,7 +50,9 @@ class CommandLine : public ::testing::Test {
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
   }
 
-  Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
+  // `terminal`: the program runs on a terminal of its own (script's pseudo-terminal), as when a
+  // user starts it by hand, so that a prompt that reads the terminal would show and wait.
+  Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}, bool terminal = false) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The program's own settings folder, session and no display: a script's surroundings.
@@ -63,7 +65,13 @@ class CommandLine : public ::testing::Test {
     env.remove(QString::fromLatin1(claCommandLine::kPasswordVariable));
     for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
+    if (terminal) {
+      QString command = QStringLiteral("exec '%1'").arg(QStringLiteral(SOLVANTO_EXECUTABLE));
+      for (const QString& argument : arguments) command += QStringLiteral(" '%1'").arg(argument);
+      process.start(RequireProgram(QStringLiteral("script")), {"-qec", command, "/dev/null"});
+    } else {
+      process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
+    }
     Outcome outcome;
     // Waits while the test's own servers answer: they run in other processes.
     if (!process.waitForFinished(120000)) {
@@ -177,7 +185,8 @@ TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
   const Outcome help = Run({QStringLiteral("--help")});
   EXPECT_EQ(help.status, 0);
   for (const QString& part : {QStringLiteral("--build PROJECT FOLDER"), QStringLiteral("--publish PROJECT"),
-                              QString::fromLatin1(claCommandLine::kPasswordVariable), QStringLiteral("SFTP"),
+                              QString::fromLatin1(claCommandLine::kPasswordVariable),
+                              QString::fromLatin1(claCommandLine::kPassphraseVariable), QStringLiteral("SFTP"),
                               QStringLiteral("~/.ssh/known_hosts")})
     EXPECT_TRUE(help.errors.contains(part)) << part.toStdString() << " in " << help.errors.toStdString();
 }
@@ -273,6 +282,79 @@ TEST_F(CommandLine, PublishOverSftpChecksTheHostKeyAndLogsInWithTheUsersKey) {
     EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
   EXPECT_FALSE(sent.contains(QStringLiteral("solvantoServerCheck.php")));
   EXPECT_FALSE(sent.value(QStringLiteral("solvanto_info.txt")).left(200).contains("*updating*"));
+  EXPECT_TRUE(WaitFor([&] { return server.ReadLog().contains(QStringLiteral("Accepted publickey for site")); }, 10000))
+      << server.Log.toStdString();
+}
+
+// A key locked by a passphrase: a script gives it in the environment; without it, or with a wrong
+// one, the run fails at once, names the variable and sends nothing (nobody is asked, even where
+// a terminal is there to ask on). The passphrase is printed nowhere.
+TEST_F(CommandLine, PublishOverSftpTakesALockedKeysPassphraseFromTheEnvironmentOnly) {
+  const QString home = mTemp.filePath(QStringLiteral("server-home"));
+  const QString remote = home + QStringLiteral("/www");
+  QDir().mkpath(remote);
+  const QString sshd = mTemp.filePath(QStringLiteral("sshd"));
+  QDir().mkpath(sshd);
+  claSshd server(home, sshd);
+  claPhpServer web(remote);
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  // The key the server authorizes, locked by a passphrase, and the server known. The key is of
+  // the PEM form, which OpenSSL would ask the terminal to unlock, without its public key beside it.
+  const QString user = mTemp.filePath(QStringLiteral("user"));
+  const QString key = user + QStringLiteral("/.ssh/id_rsa");
+  const QString phrase = QStringLiteral("correct horse ä");
+  QDir().mkpath(QFileInfo(key).absolutePath());
+  MakeSshKey(key, phrase, QStringLiteral("rsa"), true);
+  WriteAll(sshd + QStringLiteral("/authorized_keys"), ReadAll(key + QStringLiteral(".pub")));
+  QFile::remove(key + QStringLiteral(".pub"));
+  const QList<QByteArray> hostKey = ReadAll(server.HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(user + QStringLiteral("/.ssh/known_hosts"),
+           "[127.0.0.1]:" + QByteArray::number(server.Port) + ' ' + hostKey.value(0) + ' ' + hostKey.value(1) + '\n');
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("HOME"), user);
+  env.insert(QStringLiteral("SSH_AUTH_SOCK"), mTemp.filePath(QStringLiteral("no-agent")));
+  const QString variable = QString::fromLatin1(claCommandLine::kPassphraseVariable);
+
+  const struct {
+    const char* name;
+    const char* passphrase;  // null: the variable is not set
+    int status;
+    const char* says;
+    bool terminal;
+  } cases[] = {
+      {"no passphrase given", nullptr, claCommandLine::kFailed, "needs its passphrase", false},
+      {"no passphrase given, on a terminal", nullptr, claCommandLine::kFailed, "needs its passphrase", true},
+      {"a wrong one", "not the passphrase", claCommandLine::kFailed, "does not open", false},
+      {"the right one", "", 0, "Published to", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment run = env;
+    const QString given = c.passphrase && !*c.passphrase ? phrase : QString::fromUtf8(c.passphrase);
+    if (c.passphrase) run.insert(variable, given);
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, run, c.terminal);
+    EXPECT_EQ(outcome.status, c.status) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("pass phrase"), Qt::CaseInsensitive)) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QString::fromLatin1(c.says))) << outcome.errors.toStdString();
+    if (c.status != 0) {
+      EXPECT_TRUE(outcome.errors.contains(variable)) << outcome.errors.toStdString();
+      EXPECT_TRUE(outcome.errors.contains(key)) << outcome.errors.toStdString();
+      EXPECT_TRUE(Tree(remote).isEmpty());
+    }
+    if (c.passphrase) {
+      EXPECT_FALSE(outcome.errors.contains(given)) << "the passphrase is never printed";
+    }
+  }
+  const QMap<QString, QByteArray> sent = Tree(remote);
+  for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
+    EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
   EXPECT_TRUE(WaitFor([&] { return server.ReadLog().contains(QStringLiteral("Accepted publickey for site")); }, 10000))
       << server.Log.toStdString();
 }

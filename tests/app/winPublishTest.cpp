@@ -399,6 +399,7 @@ TEST_F(PublishDialog, QuickRepublishCloseBoxIsNotPublished) {
 #include "claPasswordManager.h"
 #include "claPublishHostingLogin.h"
 #include "winHostingChangePassword.h"
+#include "winKeyPassphrase.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -922,4 +923,88 @@ TEST_F(PublishDialog, AFailedUploadGivesTheButtonBackItsCancelAndLongStatusKeeps
   EXPECT_TRUE(w->pusOK()->isVisible());
   w->pusCancel_Action();
   EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
+}
+
+// The quick re-publish window with the user's key locked by a passphrase: the sheet comes over
+// the window (again after a wrong passphrase), and once a passphrase opened the key the next
+// run of the program's session logs in without asking. Cancel in the sheet ends the run, told.
+TEST_F(PublishSftp, ALockedKeysPassphraseIsAskedInASheetAndKeptForTheSession) {
+  const QString phrase = QStringLiteral("sheet phrase");
+  RunProgram(RequireProgram(QStringLiteral("ssh-keygen")), {"-q", "-p", "-P", "", "-N", phrase, "-f", sshd->UserKey});
+  const QList<QByteArray> key = ReadAll(sshd->HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(sshd->Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  // What the user types in each sheet in turn (a null string presses Cancel), and what each
+  // sheet said over which window.
+  QStringList typing;
+  QStringList shown;
+  QList<QWidget*> over;
+  // The watch ends with the test: its timers go with this object.
+  QObject watching;
+  std::function<void()> watch = [&] {
+    QTimer::singleShot(5, &watching, [&] {
+      auto* sheet = qobject_cast<winKeyPassphrase*>(QApplication::activeModalWidget());
+      if (!sheet) return watch();
+      shown << sheet->Label1()->text();
+      over << sheet->parentWidget();
+      const QString answer = typing.isEmpty() ? QString() : typing.takeFirst();
+      if (answer.isNull()) {
+        sheet->pusCancel()->click();
+      } else {
+        sheet->txtPassphrase()->setText(answer);
+        sheet->pusOK()->click();
+      }
+      if (!typing.isEmpty()) watch();
+    });
+  };
+  const auto quick = [&](claPasswordManager* passwords, const QStringList& answers) {
+    typing = answers;
+    shown.clear();
+    over.clear();
+    auto w = std::make_unique<winPublishUpdate>(prefs, passwords);
+    w->LoginServer = QStringLiteral("127.0.0.1:%1").arg(sshd->Port);
+    w->LoginUser = QStringLiteral("site");
+    w->LoginPath = QStringLiteral("/www/");
+    w->LoginProtocol = QStringLiteral("sftp");
+    UseTestSsh(w->Server());
+    w->SetPublishFolder(site.folder, nullptr, site.folder);
+    w->SolvantoInfoFile = &site.manifest;
+    w->Server().ServerCheckGiveUpMs = 300;
+    w->timStart.setInterval(10);
+    w->timPublish.setInterval(10);
+    w->show();
+    if (!answers.isEmpty()) watch();
+    w->Start();
+    EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+    for (QWidget* parent : std::as_const(over)) EXPECT_EQ(parent, w.get()) << "the sheet is over the window";
+    return w;
+  };
+  auto keychain = std::make_unique<MemoryKeychain>();
+  MemoryKeychain* held = keychain.get();
+  claPasswordManager session(std::move(keychain));
+
+  EXPECT_EQ(quick(&session, {QStringLiteral("not it"), phrase})->RunResult(), winPublishUpdate::Result::Published)
+      << TestUserInterface().Messages().join(u'|').toStdString();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown[0].contains(sshd->UserKey)) << shown[0].toStdString();
+  EXPECT_TRUE(shown[1].contains(QStringLiteral("does not open"))) << shown[1].toStdString();
+  EXPECT_EQ(ReadAll(home + QStringLiteral("/www/index.html")), QByteArray("<html>home</html>"));
+
+  QFile::remove(home + QStringLiteral("/www/index.html"));
+  site.Finish();
+  EXPECT_EQ(quick(&session, {})->RunResult(), winPublishUpdate::Result::Published);
+  EXPECT_TRUE(shown.isEmpty()) << "asked again in the same session";
+  EXPECT_TRUE(held->items.isEmpty()) << "a passphrase went into the keychain";
+  EXPECT_TRUE(session.GetSave().isEmpty());
+
+  // Another session, and the sheet cancelled: nothing is sent, and the user is told why.
+  QFile::remove(home + QStringLiteral("/www/index.html"));
+  site.Finish();
+  claPasswordManager next(std::make_unique<MemoryKeychain>());
+  const qsizetype messages = TestUserInterface().Messages().size();
+  EXPECT_EQ(quick(&next, {QString()})->RunResult(), winPublishUpdate::Result::Cancelled);
+  EXPECT_EQ(shown.size(), 1);
+  ASSERT_GT(TestUserInterface().Messages().size(), messages);
+  EXPECT_TRUE(TestUserInterface().Messages().last().contains(Tr("PublishKeyPassphraseCancelled", sshd->UserKey)))
+      << TestUserInterface().Messages().last().toStdString();
+  EXPECT_FALSE(QFile::exists(home + QStringLiteral("/www/index.html")));
 }

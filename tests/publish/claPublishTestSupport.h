@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <utility>
 
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
@@ -173,6 +174,16 @@ class claRecordingWindow : public claPublishWindowServerParent {
     ++hostKeyQuestions;
     hostKeyFingerprint = fingerprint;
     return hostKeyAnswer;
+  }
+  // The answers to the passphrase questions, in turn; a null string answers Cancel, as does a
+  // question after the last. Each question asked: the key file, and whether the last one was wrong.
+  QStringList passphrases;
+  QList<std::pair<QString, bool>> passphraseQuestions;
+  claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override {
+    passphraseQuestions.append({keyFile, wrongBefore});
+    const QString answer = passphrases.isEmpty() ? QString() : passphrases.takeFirst();
+    if (answer.isNull()) return {};
+    return {true, answer, {}};
   }
   void tcpServer_Disconnected() override { ++disconnects; }
   void tcpServer_PublishFinished(bool ok) override {
@@ -367,10 +378,14 @@ inline QByteArray RunProgram(const QString& program, const QStringList& args, co
   return p.readAllStandardOutput();
 }
 
-// A key pair made by ssh-keygen: `path` and `path`.pub.
-inline void MakeSshKey(const QString& path) {
-  RunProgram(RequireProgram(QStringLiteral("ssh-keygen")),
-             {"-q", "-t", "ed25519", "-N", "", "-C", "test", "-f", path});
+// A key pair made by ssh-keygen: `path` and `path`.pub, the private key locked by `passphrase`
+// when one is given; `pem`: in the older PEM form, whose encrypted file holds no public key.
+inline void MakeSshKey(const QString& path, const QString& passphrase = {}, const QString& type = QStringLiteral("ed25519"),
+                       bool pem = false) {
+  QStringList args{"-q", "-t", type, "-N", passphrase, "-C", "test", "-f", path};
+  if (type == u"rsa") args << QStringLiteral("-b") << QStringLiteral("2048");
+  if (pem) args << QStringLiteral("-m") << QStringLiteral("PEM");
+  RunProgram(RequireProgram(QStringLiteral("ssh-keygen")), args);
 }
 
 // The "SHA256:..." fingerprint of a public key file, as ssh-keygen prints it.

@@ -38,6 +38,7 @@ class SftpPublish : public ::testing::Test {
   struct Login {
     bool key = true;
     QString password;
+    QString keyFolder;  // empty: the fixture's keys (key) or none
   };
 
   // One run as the quick re-publish window drives it: connect, wait for the folder's listing,
@@ -69,7 +70,9 @@ class SftpPublish : public ::testing::Test {
     client.User = QStringLiteral("site");
     client.Password = login.password;
     client.KnownHostsFile = knownHosts;
-    client.KeyFolder = login.key ? ssh + QStringLiteral("/keys") : mTemp.filePath(QStringLiteral("no-keys"));
+    client.KeyFolder = !login.keyFolder.isEmpty() ? login.keyFolder
+                       : login.key              ? ssh + QStringLiteral("/keys")
+                                                : mTemp.filePath(QStringLiteral("no-keys"));
     client.WorkingDirectoryPath = QStringLiteral("/www/");
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
@@ -251,6 +254,91 @@ TEST_F(SftpPublish, ARepublishSendsOnlyTheChangeAndRemovesOnlyWhatItHadPut) {
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), QByteArray("not ours"));
   QFile::remove(remote + QStringLiteral("/foreign.txt"));
   ExpectRemoteIsTheBuild();
+}
+
+// A key locked by a passphrase: the window is asked for it (again after a wrong one) and the
+// login goes on with the key it opens; no answer, or too many wrong ones, end the login before
+// anything is sent. A locked key the server would not take is never asked for. No passphrase
+// reaches the protocol or the server's log.
+TEST_F(SftpPublish, AKeyLockedByAPassphraseIsAskedForUntilItOpens) {
+  MakeSite();
+  WriteAll(knownHosts, QByteArray());
+  const QString phrase = QStringLiteral("open sesame ä");
+  const QString authorized = ssh + QStringLiteral("/authorized_keys");
+  struct Case {
+    const char* name;
+    // The key files of the user's folder: name, type, passphrase, PEM form, authorized.
+    struct Key {
+      const char* file;
+      const char* type;
+      QString passphrase;
+      bool pem;
+      bool authorized;
+    };
+    QList<Key> keys;
+    QStringList answers;
+    QList<bool> asked;  // each question's "the last one was wrong"
+    const char* askedFor;  // the key file asked for
+    bool published;
+    const char* says;  // in the run's error when not published
+  };
+  const Case cases[] = {
+      {"the right passphrase at once", {{"id_ed25519", "ed25519", phrase, false, true}}, {phrase}, {false},
+       "id_ed25519", true, ""},
+      {"a wrong one, then the right one", {{"id_ed25519", "ed25519", phrase, false, true}}, {QStringLiteral("not-it-0"), phrase},
+       {false, true}, "id_ed25519", true, ""},
+      {"cancelled", {{"id_ed25519", "ed25519", phrase, false, true}}, {QString()}, {false}, "id_ed25519", false,
+       "none was given"},
+      {"wrong three times", {{"id_ed25519", "ed25519", phrase, false, true}},
+       {QStringLiteral("not-it-1"), QStringLiteral("not-it-2"), QStringLiteral("not-it-3"), phrase}, {false, true, true}, "id_ed25519", false,
+       "did not open it 3 times"},
+      {"a PEM key, its public key not beside it", {{"id_rsa", "rsa", phrase, true, true}}, {phrase}, {false}, "id_rsa",
+       true, ""},
+      {"a locked key the server does not take is passed over",
+       {{"id_ed25519", "ed25519", phrase, false, false}, {"id_ecdsa", "ecdsa", QString(), false, true}}, {}, {}, "", true,
+       ""},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString keys = mTemp.filePath(QStringLiteral("user-keys-%1").arg(++row));
+    QDir().mkpath(keys);
+    QByteArray allowed;
+    for (const Case::Key& k : c.keys) {
+      const QString file = keys + u'/' + QString::fromLatin1(k.file);
+      MakeSshKey(file, k.passphrase, QString::fromLatin1(k.type), k.pem);
+      if (k.authorized) allowed += ReadAll(file + QStringLiteral(".pub"));
+      if (k.pem) QFile::remove(file + QStringLiteral(".pub"));
+    }
+    WriteAll(authorized, allowed);
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    site.Finish();
+    server->ReadLog();
+    server->Log.clear();
+
+    claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+    window.passphrases = c.answers;
+    EXPECT_EQ(Publish(window, {true, {}, keys}), c.published) << lastError.toStdString() << Protocol(window);
+    QList<bool> asked;
+    for (const auto& [file, wrong] : std::as_const(window.passphraseQuestions)) {
+      EXPECT_EQ(file, keys + u'/' + QString::fromLatin1(c.askedFor));
+      asked.append(wrong);
+    }
+    EXPECT_EQ(asked, c.asked);
+    if (c.published) {
+      ExpectRemoteIsTheBuild();
+    } else {
+      EXPECT_TRUE(lastError.contains(QString::fromLatin1(c.says))) << lastError.toStdString();
+      EXPECT_TRUE(lastError.contains(keys + u'/' + QString::fromLatin1(c.askedFor))) << lastError.toStdString();
+      EXPECT_TRUE(Tree(remote).isEmpty());
+    }
+    EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+    EXPECT_EQ(server->Log.contains(QStringLiteral("Accepted publickey for site")), c.published) << server->Log.toStdString();
+    const QString seen = window.protocol.join(u'\n') + server->Log + lastError;
+    for (const QString& answer : c.answers)
+      if (!answer.isEmpty()) EXPECT_FALSE(seen.contains(answer)) << answer.toStdString() << " was logged";
+  }
 }
 
 // A server that stops answering in the middle of an upload (its processes stopped, the
