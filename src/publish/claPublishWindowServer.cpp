@@ -128,9 +128,13 @@ bool claPublishWindowServer::CheckServerFiles(const QString& mediaFolder, const 
 void claPublishWindowServer::DropRepair(const QString& reason) {
   if (!mRepair) return;
   mRepair->Fail(reason);
-  CallProtocolMessage(QStringLiteral("Check: ") + mRepair->Error());
   mRepairWalked.Cancel();
+  claServerRepair::Findings found;
+  found.Error = mRepair->Error();
   mRepair.reset();
+  CallProtocolMessage(QStringLiteral("Check: ") + found.Error);
+  // A check that ends with its connection still says that it found nothing out.
+  if (Parent) Parent->tcpServer_ServerChecked(found);
 }
 
 void claPublishWindowServer::RepairWalked() {

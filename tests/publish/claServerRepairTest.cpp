@@ -61,7 +61,7 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
       remote = root + QStringLiteral("/www");
       QDir().mkpath(remote);
       const QString pem = GetParam() == Transport::Ftps ? MakeCertificate(mTemp.path()) : QString();
-      ftpd = std::make_unique<claPyFtpd>(root, mTemp.filePath(QStringLiteral("ftp.log")), pem);
+      ftpd = std::make_unique<claPyFtpd>(root, mTemp.filePath(QStringLiteral("ftp.log")), pem, 0, faults);
       ASSERT_NE(ftpd->Port, 0);
     }
     MakeSite();
@@ -219,6 +219,7 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
 
   static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(4000).toStdString(); }
 
+  QStringList faults;  // ftp_server.py's, set before SetUp
   QTemporaryDir mTemp;
   claTestSite site;
   QString remote;
@@ -301,6 +302,38 @@ TEST_P(ServerRepair, ANoSendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepair, ::testing::Values(Transport::Ftp, Transport::Ftps, Transport::Sftp),
                          TransportName);
+
+// A folder of the site the server does not let the client enter: the check says so and sends
+// nothing, even with the yes given beforehand, and the client is back in the site's folder.
+class ServerRepairRefused : public ServerRepair {
+ protected:
+  void SetUp() override {
+    faults = QStringList{QStringLiteral("--refuse-cwd"), QStringLiteral("www/media/gallery")};
+    ServerRepair::SetUp();
+  }
+};
+
+TEST_P(ServerRepairRefused, AFolderThatCannotBeEnteredFailsTheCheckAndSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  Damage(11, 5);
+  ASSERT_NO_FATAL_FAILURE(AgeRemote());
+  const QMap<QString, QByteArray> before = Tree(remote);
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  ASSERT_NO_FATAL_FAILURE(Check(window, client));
+  EXPECT_TRUE(window.findings.Error.contains(QStringLiteral("media/gallery"))) << window.findings.Error.toStdString();
+  EXPECT_TRUE(window.findings.Damaged().isEmpty());
+  EXPECT_FALSE(claServerRepair::Explanation(window.findings).isEmpty());
+  EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/www/"));
+  EXPECT_TRUE(client.IsConnected());
+  EXPECT_FALSE(window.finished);
+  EXPECT_TRUE(Stored(window).isEmpty());
+  EXPECT_TRUE(WrittenSinceAged().isEmpty());
+  EXPECT_EQ(Tree(remote), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairRefused, ::testing::Values(Transport::Ftp), TransportName);
 
 // The listing forms the walk reads, and the comparison's rules, without a server.
 TEST(ServerRepairCompare, ListingsOfEveryFormGiveKindsAndSizes) {
