@@ -161,6 +161,19 @@ void claPublishWindowServer::RepairWalked() {
                             .arg(found.Differing.size()));
   else
     CallProtocolMessage(QStringLiteral("Check: ") + found.Error);
+  // What the server holds of each damaged file, its date as the listing gave it.
+  qsizetype told = 0;
+  for (const QString& key : found.Damaged()) {
+    if (++told > kRepairLinesLogged) break;
+    const QString path = claFtpSocket::SafeRemotePath(key);
+    const auto there = walk->RemoteTree().constFind(path);
+    if (there == walk->RemoteTree().cend())
+      CallProtocolMessage(QStringLiteral("Check: %1 is missing").arg(path));
+    else
+      CallProtocolMessage(QStringLiteral("Check: %1 holds %2 bytes (%3)")
+                              .arg(path, there->Folder ? QStringLiteral("a folder, no") : QString::number(there->Size),
+                                   there->Modified.isEmpty() ? QStringLiteral("no date") : there->Modified));
+  }
   const bool send = Parent && Parent->tcpServer_ServerChecked(found);
   if (!send || !found.Error.isEmpty() || found.Damaged().isEmpty() || !IsConnected() || !SolvantoInfoFile) return;
   claServerRepair::MarkForRepair(*SolvantoInfoFile, found);

@@ -84,6 +84,8 @@ class claPublishWindowServer : public claFtpSocket {
   // on its yes the damaged entries go up in a publish run (the rest marked as the publish marks
   // it, with `mediaFolder` and `programVersion`). False when it cannot start.
   bool CheckServerFiles(const QString& mediaFolder, const QString& programVersion);
+  // The damaged entries the protocol view names one by one.
+  static constexpr qsizetype kRepairLinesLogged = 100;
   bool CheckingServerFiles() const { return mRepair != nullptr; }
 
  protected:
