@@ -476,7 +476,8 @@ void winPublish::CheckServer() {
 }
 
 bool winPublish::tcpServer_ServerChecked(const claServerRepair::Findings& findings) {
-  if (mClosed) return false;
+  // A check the user stopped needs no word about why it ended.
+  if (mClosed || mServer->Canceled()) return false;
   mProLoadFolder->hide();
   mStaPath->show();
   EnablePublishButton();

@@ -68,7 +68,7 @@ class claServerRepair {
   bool Failed() const { return mState == State::Failed; }
   QString Error() const { return mError; }
   const Tree& RemoteTree() const { return mTree; }
-  // Each folder's listing, for the protocol view: its path and the number of entries.
+  // The folders listed so far, for the protocol view.
   int FoldersListed() const { return mFoldersListed; }
 
  private:
