@@ -227,6 +227,7 @@ void winPublish::CreateControls() {
                          rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
     tools->addAction(Text("PublishRestoreWebsiteCode"), this, [this] { PublishWebsite(true, false); })->setEnabled(enabled);
     tools->addAction(Text("PublishRestoreWebsiteCodeMedia"), this, [this] { PublishWebsite(true, true); })->setEnabled(enabled);
+    tools->addAction(Text("PublishCheckServer"), this, [this] { CheckServer(); })->setEnabled(enabled);
   });
   connect(mLstFolder, &QListWidget::customContextMenuRequested, this, [this, tools](const QPoint& at) {
     if (!mCanTools->isEnabled()) return;
@@ -451,6 +452,11 @@ void winPublish::PublishWebsite(bool force, bool withMedia) {
   } else if (!DoReallyPublishQuestion()) {
     return;
   }
+  ShowUploading();
+  mServer->PublishWebsite();
+}
+
+void winPublish::ShowUploading() {
   SaveForPublishUpdate();
   mLstFolder->setEnabled(false);
   mCanBack->setEnabled(false);
@@ -458,7 +464,37 @@ void winPublish::PublishWebsite(bool force, bool withMedia) {
   mPusOK->hide();
   mPusCancel->setText(Text("ButtonStop"));
   mUploading = true;
-  mServer->PublishWebsite();
+}
+
+void winPublish::CheckServer() {
+  const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
+  if (!mServer->CheckServerFiles(media, Host().LongVersion())) return;
+  // The walk goes through the folders below: the browser waits for the site's folder again.
+  mCanBack->setEnabled(false);
+  mCanTools->setEnabled(false);
+  mPusOK->setEnabled(false);
+  mStaPath->hide();
+  mProLoadFolder->show();
+}
+
+bool winPublish::tcpServer_ServerChecked(const claServerRepair::Findings& findings) {
+  // A check the user stopped needs no word about why it ended.
+  if (mClosed || mServer->Canceled()) return false;
+  mProLoadFolder->hide();
+  mStaPath->show();
+  EnablePublishButton();
+  const QString message = claServerRepair::Message(findings);
+  if (!findings.Error.isEmpty()) {
+    Host().Error(message + QLatin1Char('\n') + claServerRepair::Explanation(findings));
+    return false;
+  }
+  if (findings.Damaged().isEmpty()) {
+    Host().UserInterface().ShowMessage(message);
+    return false;
+  }
+  if (!Host().Question(message, claServerRepair::Explanation(findings), Text("PublishCheckServerSend"))) return false;
+  ShowUploading();
+  return true;
 }
 
 bool winPublish::DoReallyPublishQuestion() {

@@ -78,6 +78,8 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void CancelServer();
   void canBack_Action();
   void PublishWebsite(bool force, bool withMedia);
+  // "Check the server" of the tools menu, on the website row of this project.
+  void CheckServer();
   bool DoReallyPublishQuestion();
   void EnablePublishButton();
   void SaveForRecents();
@@ -133,6 +135,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
   bool tcpServer_FtpError(int code) override;
   void tcpServer_CheckServer() override;
+  bool tcpServer_ServerChecked(const claServerRepair::Findings& findings) override;
 
   // The hosting login request's events.
   void tcpTrevaluxHosting_LoginFailed() override;
@@ -155,6 +158,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void ResetToLogin();
   void ResetHostingLogin();
   void RestoreUploadLayout();
+  void ShowUploading();
   QString SelectedKind() const;
 
   claPreferences& mPreferences;

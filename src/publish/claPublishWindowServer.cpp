@@ -2,7 +2,9 @@
 
 #include "claCreateWebsite.h"
 #include "claPublishDialogRules.h"
+#include "claPublishUploadList.h"
 #include "claServerCheck.h"
+#include "claSolvantoInfoFile.h"
 
 claPublishWindowServer::claPublishWindowServer() = default;
 claPublishWindowServer::~claPublishWindowServer() { KeepLeftProbe(); }
@@ -86,10 +88,13 @@ void claPublishWindowServer::Event_SslStatusChanged(int state) {
 }
 
 void claPublishWindowServer::Event_Error() {
+  // The window tells a lost connection itself: the check just ends.
+  DropRepair(QStringLiteral("The connection was lost"));
   if (Parent) Parent->tcpServer_Error();
 }
 
 void claPublishWindowServer::Event_PublishFinished(bool finished) {
+  DropRepair(QStringLiteral("The connection ended"));
   if (Parent) Parent->tcpServer_PublishFinished(finished);
 }
 
@@ -103,7 +108,80 @@ void claPublishWindowServer::Event_StatusChanged(int status, qint64 progress, qi
 }
 
 void claPublishWindowServer::Event_FileListReceived(const QString& folder, const QString& names, const QString& details) {
+  // The walk's listings are its own; the last one, of the site's folder again, is the window's too.
+  if (mRepair && mRepair->Listed(names, details, ListingCut())) return;
   if (Parent) Parent->tcpServer_FileListReceived(folder, names, details);
+  if (mRepair && mRepair->Returned()) mRepairWalked.Start();
+}
+
+bool claPublishWindowServer::CheckServerFiles(const QString& mediaFolder, const QString& programVersion) {
+  if (mRepair || !IsConnected() || !SolvantoInfoFile || !RemoteSolvantoInfoFile ||
+      !claPublishDialogRules::SameWebsite(RemoteSolvantoInfoFile.get(), SolvantoInfoFile))
+    return false;
+  mRepairMedia = mediaFolder;
+  mRepairVersion = programVersion;
+  QStringList folders;
+  for (auto it = SolvantoInfoFile->Entries().cbegin(); it != SolvantoInfoFile->Entries().cend(); ++it)
+    if (it->IsFolder) folders.append(it.key());
+  CallProtocolMessage(QStringLiteral("Check: listing %1 and its folders").arg(WorkingDirectoryPath));
+  mRepair = std::make_unique<claServerRepair>(*this);
+  mRepair->Start(folders);
+  return true;
+}
+
+void claPublishWindowServer::DropRepair(const QString& reason) {
+  if (!mRepair) return;
+  mRepair->Fail(reason);
+  mRepairWalked.Cancel();
+  claServerRepair::Findings found;
+  found.Error = mRepair->Error();
+  mRepair.reset();
+  CallProtocolMessage(QStringLiteral("Check: ") + found.Error);
+  // A check that ends with its connection still says that it found nothing out.
+  if (Parent) Parent->tcpServer_ServerChecked(found);
+}
+
+void claPublishWindowServer::RepairWalked() {
+  if (!mRepair) return;
+  const std::unique_ptr<claServerRepair> walk = std::move(mRepair);
+  claServerRepair::Findings found;
+  if (!walk->Error().isEmpty()) {
+    found.Error = walk->Error();
+  } else if (!SolvantoInfoFile || !RemoteSolvantoInfoFile ||
+             !claPublishDialogRules::SameWebsite(RemoteSolvantoInfoFile.get(), SolvantoInfoFile)) {
+    found.Error = QStringLiteral("The site's manifest is no longer on the server");
+  } else {
+    // What the server should hold unchanged is what a publish would leave alone.
+    claPublishUploadList::SyncWebsite(*SolvantoInfoFile, *RemoteSolvantoInfoFile, mRepairMedia, false, false, mRepairVersion);
+    claCreateWebsite* build = Parent ? Parent->PublishBuild() : nullptr;
+    found = claServerRepair::Compare(*SolvantoInfoFile, FileList, FileListPath, walk->RemoteTree(),
+                                     build ? build->PageUrlPlaceholderFiles() : QStringList());
+  }
+  if (found.Error.isEmpty())
+    CallProtocolMessage(QStringLiteral("Check: %1 folders listed, %2 entries compared, %3 missing, %4 of another size")
+                            .arg(walk->FoldersListed())
+                            .arg(found.Checked)
+                            .arg(found.Missing.size())
+                            .arg(found.Differing.size()));
+  else
+    CallProtocolMessage(QStringLiteral("Check: ") + found.Error);
+  // What the server holds of each damaged file, its date as the listing gave it.
+  qsizetype told = 0;
+  for (const QString& key : found.Damaged()) {
+    if (++told > kRepairLinesLogged) break;
+    const QString path = claFtpSocket::SafeRemotePath(key);
+    const auto there = walk->RemoteTree().constFind(path);
+    if (there == walk->RemoteTree().cend())
+      CallProtocolMessage(QStringLiteral("Check: %1 is missing").arg(path));
+    else
+      CallProtocolMessage(QStringLiteral("Check: %1 holds %2 bytes (%3)")
+                              .arg(path, there->Folder ? QStringLiteral("a folder, no") : QString::number(there->Size),
+                                   there->Modified.isEmpty() ? QStringLiteral("no date") : there->Modified));
+  }
+  const bool send = Parent && Parent->tcpServer_ServerChecked(found);
+  if (!send || !found.Error.isEmpty() || found.Damaged().isEmpty() || !IsConnected() || !SolvantoInfoFile) return;
+  claServerRepair::MarkForRepair(*SolvantoInfoFile, found);
+  PublishWebsite();
 }
 
 bool claPublishWindowServer::Event_FtpError(int code) { return Parent ? Parent->tcpServer_FtpError(code) : true; }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "claFtpSocket.h"
+#include "claServerRepair.h"
 
 class claCreateWebsite;
 class claServerCheck;
@@ -51,6 +52,10 @@ class claPublishWindowServerParent {
                                           const QString& /*details*/) {}
   virtual bool tcpServer_FtpError(int /*code*/) { return true; }
   virtual void tcpServer_CheckServer() {}
+  // "Check the server" ended: what it found, or why it failed (Error). Only for findings with
+  // damaged entries does the answer count: true sends them again in a publish run, which ends in
+  // tcpServer_PublishFinished. Refused by default.
+  virtual bool tcpServer_ServerChecked(const claServerRepair::Findings& /*findings*/) { return false; }
 };
 
 // The FTP client as the publish windows hold it: every event goes to Parent, and after the
@@ -79,6 +84,14 @@ class claPublishWindowServer : public claFtpSocket {
   void CancelFromCheck() { Cancel(); }
   // Connect after naming the account's left probe, if any, to the client.
   void ConnectAccount();
+  // "Check the server" for the site shown (connected, its manifest loaded and of this website, no
+  // run under way): walks the remote folders, compares, and tells Parent's tcpServer_ServerChecked;
+  // on its yes the damaged entries go up in a publish run (the rest marked as the publish marks
+  // it, with `mediaFolder` and `programVersion`). False when it cannot start.
+  bool CheckServerFiles(const QString& mediaFolder, const QString& programVersion);
+  // The damaged entries the protocol view names one by one.
+  static constexpr qsizetype kRepairLinesLogged = 100;
+  bool CheckingServerFiles() const { return mRepair != nullptr; }
 
  protected:
   void Event_CheckServer() override;
@@ -102,8 +115,15 @@ class claPublishWindowServer : public claFtpSocket {
 
  private:
   void KeepLeftProbe();
+  void RepairWalked();
+  void DropRepair(const QString& reason);
 
   std::unique_ptr<claServerCheck> mServerCheck;
   std::unique_ptr<claServerCheck> mEndedCheck;  // kept until its own handler has returned
   QString mLeftProbeAsked;                       // the LeftProbe of ConnectAccount, until its removal is forgotten
+  std::unique_ptr<claServerRepair> mRepair;      // the check of the server under way
+  QString mRepairMedia;
+  QString mRepairVersion;
+  // The comparison runs once the handler of the walk's last listing has returned to the client.
+  claFtpTimer mRepairWalked{0, [this] { RepairWalked(); }};
 };

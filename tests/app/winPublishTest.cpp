@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -240,6 +241,78 @@ TEST_F(PublishDialog, RefusedTlsIsAskedAndCancelStops) {
       Multilingual::GetString(QStringLiteral("PublishErrorSslNotSupported"))));
   ASSERT_TRUE(WaitFor([&] { return !w->lstFolder()->isEnabled(); }, 10000));
   EXPECT_FALSE(ReadAll(log).contains("PASS")) << "no login went out unencrypted";
+}
+
+// "Check the server" of the tools menu on the website's row: the findings are asked about, a No
+// sends nothing, a yes sends just the lost and the cut files and the dialog ends published.
+TEST_F(PublishDialog, CheckTheServerAsksAndSendsOnlyWhatTheServerLost) {
+  StartServer(false);
+  site.Write(QStringLiteral("media/other.png"), QByteArray(500, 'o'));
+  site.Finish();
+  const auto browse = [&](winPublish& w) {
+    FillFtp(w, false);
+    w.pusOK_Action();
+    ASSERT_TRUE(WaitFor([&] { return w.lstFolder()->count() > 0; }, 20000)) << w.staStatus()->text().toStdString();
+    w.lstFolder()->setCurrentRow(int(Rows(w).indexOf(QStringLiteral("existing"))));
+    w.pusOK_Action();
+    ASSERT_TRUE(WaitFor([&] { return w.WorkingDirectoryPath() == QStringLiteral("/existing/") && w.staPath()->isVisible(); },
+                        20000));
+  };
+  auto first = Dialog();
+  ASSERT_NO_FATAL_FAILURE(browse(*first));
+  first->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return !first->isVisible(); }, 60000)) << first->staStatus()->text().toStdString();
+  ASSERT_EQ(first->RunResult(), winPublish::Result::Published);
+
+  ASSERT_TRUE(QFile::remove(remote + QStringLiteral("/existing/media/pic.png")));
+  WriteAll(remote + QStringLiteral("/existing/page2.html"), "<ht");
+  WriteAll(remote + QStringLiteral("/existing/notes.txt"), "the owner's");
+  const auto check = [&](winPublish& w) {
+    // The website row is this project's: the check is offered on it.
+    w.lstFolder()->setCurrentRow(-1);
+    for (int i = 0; i < w.lstFolder()->count(); ++i)
+      if (w.lstFolder()->item(i)->data(Qt::UserRole + 1).toString() == QStringLiteral("Website")) w.lstFolder()->setCurrentRow(i);
+    ASSERT_GE(w.lstFolder()->currentRow(), 0) << Rows(w).join(u' ').toStdString();
+    QMenu* tools = w.canTools()->menu();
+    Q_EMIT tools->aboutToShow();
+    QAction* action = nullptr;
+    for (QAction* a : tools->actions())
+      if (a->text() == Multilingual::GetString(QStringLiteral("PublishCheckServer"))) action = a;
+    ASSERT_TRUE(action && action->isEnabled());
+    action->trigger();
+  };
+  const qsizetype storedBefore = Stored().size();
+  auto refused = Dialog();
+  ASSERT_NO_FATAL_FAILURE(browse(*refused));
+  TestUserInterface().SetQuestionAnswer(false);
+  const qsizetype questions = TestUserInterface().Questions().size();
+  ASSERT_NO_FATAL_FAILURE(check(*refused));
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions; }, 30000));
+  const QString asked = TestUserInterface().Questions().last();
+  EXPECT_TRUE(asked.contains(QStringLiteral("media/pic.png")) && asked.contains(QStringLiteral("page2.html")) &&
+              !asked.contains(QStringLiteral("other.png")) && !asked.contains(QStringLiteral("notes.txt")))
+      << asked.toStdString();
+  // A No leaves the dialog browsing the site's folder, the server as it was.
+  ASSERT_TRUE(WaitFor([&] { return refused->pusOK()->isEnabled(); }, 10000));
+  EXPECT_EQ(refused->WorkingDirectoryPath(), QStringLiteral("/existing/"));
+  EXPECT_TRUE(refused->isVisible());
+  EXPECT_EQ(Stored().size(), storedBefore);
+  refused->pusCancel_Action();
+
+  auto accepted = Dialog();
+  ASSERT_NO_FATAL_FAILURE(browse(*accepted));
+  TestUserInterface().SetQuestionAnswer(true);
+  ASSERT_NO_FATAL_FAILURE(check(*accepted));
+  ASSERT_TRUE(WaitFor([&] { return !accepted->isVisible(); }, 60000)) << accepted->staStatus()->text().toStdString();
+  EXPECT_EQ(accepted->RunResult(), winPublish::Result::Published);
+  QStringList sent = Stored().mid(storedBefore);
+  sent.removeAll(QStringLiteral("solvanto_info.txt"));
+  sent.removeAll(QStringLiteral("solvantoServerCheck.php"));
+  sent.sort();
+  EXPECT_EQ(sent, (QStringList{QStringLiteral("media/pic.png"), QStringLiteral("page2.html")}));
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/media/pic.png")), QByteArray(3000, 'p'));
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/notes.txt")), QByteArray("the owner's"));
 }
 
 TEST_F(PublishDialog, CloseBoxDuringBrowsingIsNotPublished) {

@@ -3,7 +3,7 @@
 
 ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--port PORT]
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
-              [--refuse-stor PATH] [--refuse-dele PATH SWITCH]
+              [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -14,7 +14,8 @@ small, so that a throttled server holds back the client's bytes instead of takin
 once; --truncate-once cuts the first upload of PATH (relative to ROOT) to half its size and
 still confirms it; --stray-226 sends a 226 that no command asked for after the login;
 --refuse-stor answers every STOR of PATH with "550 Permission denied."; --refuse-dele does the same
-for every DELE of PATH while the file SWITCH exists (a test removes it to let the DELE go).
+for every DELE of PATH while the file SWITCH exists (a test removes it to let the DELE go);
+--refuse-cwd answers every CWD into the folder PATH with "550 Permission denied.".
 """
 import argparse
 import logging
@@ -40,6 +41,7 @@ p.add_argument("--truncate-once")
 p.add_argument("--stray-226", action="store_true")
 p.add_argument("--refuse-stor")
 p.add_argument("--refuse-dele", nargs=2)
+p.add_argument("--refuse-cwd")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -68,6 +70,12 @@ class Handler(base):
             self.respond("550 Permission denied.")
             return
         return super().ftp_STOR(file, mode)
+
+    def ftp_CWD(self, path):
+        if a.refuse_cwd and os.path.realpath(path) == os.path.realpath(os.path.join(a.root, a.refuse_cwd)):
+            self.respond("550 Permission denied.")
+            return
+        return super().ftp_CWD(path)
 
     def ftp_DELE(self, path):
         if a.refuse_dele and os.path.exists(a.refuse_dele[1]) and \

@@ -1,0 +1,220 @@
+#include "claServerRepair.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+#include "Multilingual.h"
+#include "claFtpSocket.h"
+#include "claPublishDialogRules.h"
+#include "claSolvantoInfoFile.h"
+
+namespace {
+const QString kManifestName = QStringLiteral("solvanto_info.txt");
+const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
+
+QStringList Lines(const QString& text) {
+  QStringList lines;
+  for (QString line : text.split(u'\n')) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    if (!line.isEmpty()) lines.append(line);
+  }
+  return lines;
+}
+
+// The kind and size of a LIST line in the Unix long format; other forms give neither.
+claServerRepair::RemoteItem DetailOf(const QString& line) {
+  claServerRepair::RemoteItem item;
+  const QStringList fields = line.simplified().split(u' ');
+  if (fields.size() < 9 || fields[0].size() < 10) return item;
+  item.Folder = fields[0].startsWith(u'd');
+  bool ok = false;
+  const qint64 size = fields[4].toLongLong(&ok);
+  // A link's size is the link's, not its target's.
+  if (ok && !item.Folder && fields[0].startsWith(u'-')) item.Size = size;
+  item.Modified = fields.mid(5, 3).join(u' ');
+  return item;
+}
+}  // namespace
+
+claServerRepair::Tree claServerRepair::ParseListing(const QString& names, const QString& details) {
+  QHash<QString, RemoteItem> detailByName;
+  for (const QString& line : Lines(details)) detailByName.insert(claPublishDialogRules::ListLineName(line), DetailOf(line));
+  Tree tree;
+  const QStringList nameLines = Lines(names);
+  if (nameLines.isEmpty()) {
+    for (auto it = detailByName.cbegin(); it != detailByName.cend(); ++it)
+      if (claPublishDialogRules::UsableFolderName(it.key())) tree.insert(it.key(), *it);
+    return tree;
+  }
+  for (const QString& line : nameLines) {
+    const qsizetype blank = line.indexOf(u' ');
+    const QString facts = blank > 0 ? line.left(blank) : QString();
+    if (blank > 0 && facts.contains(u'=') && facts.endsWith(u';')) {
+      // MLSD: "type=file;size=12;modify=20240101120000; name".
+      const QString name = line.mid(blank + 1);
+      RemoteItem item;
+      QString type;
+      for (const QString& fact : facts.split(u';', Qt::SkipEmptyParts)) {
+        const QString key = fact.section(u'=', 0, 0).toLower();
+        const QString value = fact.section(u'=', 1);
+        if (key == u"type") type = value.toLower();
+        else if (key == u"size") {
+          bool ok = false;
+          const qint64 size = value.toLongLong(&ok);
+          if (ok && size >= 0) item.Size = size;
+        } else if (key == u"modify") item.Modified = value;
+      }
+      if (type == u"cdir" || type == u"pdir" || !claPublishDialogRules::UsableFolderName(name)) continue;
+      item.Folder = type == u"dir";
+      if (item.Folder || (!type.isEmpty() && type != u"file")) item.Size = -1;
+      tree.insert(name, item);
+      continue;
+    }
+    // NLST: the bare name (some servers give the path), its kind and size from LIST.
+    const QString name = line.section(u'/', -1);
+    if (!claPublishDialogRules::UsableFolderName(name)) continue;
+    tree.insert(name, detailByName.value(name));
+  }
+  return tree;
+}
+
+claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& local, const QStringList& fileList,
+                                                   const QStringList& fileListPath, const Tree& tree,
+                                                   const QStringList& sizeUnknown) {
+  QHash<QString, QString> source;
+  for (qsizetype i = 1; i < fileListPath.size() && i < fileList.size(); ++i) source.insert(fileListPath[i], fileList[i]);
+  QSet<QString> rewritten;
+  for (const QString& path : sizeUnknown) rewritten.insert(QFileInfo(path).absoluteFilePath());
+  Findings found;
+  for (auto it = local.Entries().cbegin(); it != local.Entries().cend(); ++it) {
+    const QString& key = it.key();
+    if (key == kManifestName || key == kProbeName) continue;
+    if (!it->DoNotOverwrite) {
+      if (!it->IsFolder) ++found.AlsoChanged;
+      continue;
+    }
+    const QString path = claFtpSocket::SafeRemotePath(key);
+    if (path.isNull()) continue;
+    ++found.Checked;
+    const auto there = tree.constFind(path);
+    if (it->IsFolder) {
+      if (there == tree.cend() || !there->Folder) found.Missing.append(key);
+      continue;
+    }
+    if (there == tree.cend()) {
+      found.Missing.append(key);
+      continue;
+    }
+    if (there->Folder) {
+      found.Differing.append(key);
+      continue;
+    }
+    const QString file = source.value(key);
+    if (there->Size < 0 || file.isEmpty() || rewritten.contains(QFileInfo(file).absoluteFilePath())) continue;
+    if (there->Size != QFileInfo(file).size()) found.Differing.append(key);
+  }
+  return found;
+}
+
+void claServerRepair::MarkForRepair(claSolvantoInfoFile& local, const Findings& findings) {
+  for (const QString& key : findings.Damaged())
+    if (claSolvantoInfoFile::Entry* e = local.GetFileInfo(key)) e->DoNotOverwrite = false;
+}
+
+QString claServerRepair::Message(const Findings& findings) {
+  if (!findings.Error.isEmpty()) return Multilingual::GetString(QStringLiteral("PublishCheckServerFailed"));
+  if (findings.Damaged().isEmpty())
+    return Multilingual::GetString(QStringLiteral("PublishCheckServerNothingFound"), QLocale().toString(findings.Checked));
+  return Multilingual::GetString(QStringLiteral("PublishCheckServerFound"), QLocale().toString(findings.Missing.size()),
+                                 QLocale().toString(findings.Differing.size()));
+}
+
+QString claServerRepair::Explanation(const Findings& findings) {
+  if (!findings.Error.isEmpty()) return findings.Error;
+  if (findings.Damaged().isEmpty()) return {};
+  QStringList names;
+  for (const QString& key : findings.Damaged()) {
+    if (names.size() == kNamesShown) break;
+    names.append(claFtpSocket::SafeRemotePath(key) + (key.endsWith(u'/') ? QStringLiteral("/") : QString()));
+  }
+  const QString more = findings.Damaged().size() > kNamesShown ? QStringLiteral("\n…") : QString();
+  QString text = Multilingual::GetString(QStringLiteral("PublishCheckServerFoundExplanation"), names.join(u'\n') + more);
+  if (findings.AlsoChanged > 0)
+    text += QStringLiteral("\n\n") +
+            Multilingual::GetString(QStringLiteral("PublishCheckServerAlsoChanged"), QLocale().toString(findings.AlsoChanged));
+  return text;
+}
+
+claServerRepair::claServerRepair(claFtpSocket& client) : mClient(client), mNext(0, [this] { EnterNext(); }) {}
+
+void claServerRepair::Start(const QStringList& folders) {
+  mStart = mClient.WorkingDirectoryPath;
+  if (!mStart.endsWith(u'/')) mStart += u'/';
+  mWanted.clear();
+  for (const QString& key : folders)
+    if (const QString path = claFtpSocket::SafeRemotePath(key); !path.isNull()) mWanted.insert(path);
+  mQueue = QStringList{mStart};
+  mTree.clear();
+  mError.clear();
+  mFoldersListed = 0;
+  mState = State::Walking;
+  mNext.Start();
+}
+
+void claServerRepair::EnterNext() {
+  if (!Walking()) return;
+  if (mState == State::Walking && mQueue.isEmpty()) mState = State::Returning;
+  mExpected = mState == State::Returning ? mStart : mQueue.takeFirst();
+  QString name = mExpected;
+  if (name.size() > 1) name.chop(1);
+  if (name.size() > 1 && claFtpSocket::SafeRemotePath(name.mid(1)).isNull()) {
+    Fail(QStringLiteral("The folder %1 cannot be entered").arg(mExpected));
+    return;
+  }
+  mClient.WorkingDirectoryChange(name);
+}
+
+bool claServerRepair::Listed(const QString& names, const QString& details, bool cut) {
+  if (!Walking()) return false;
+  const bool returning = mState == State::Returning;
+  if (mClient.WorkingDirectoryPath != mExpected) {
+    // The client lists the folder it stayed in when it cannot enter the one asked for.
+    if (returning) {
+      Fail(QStringLiteral("The folder %1 cannot be entered again").arg(mExpected));
+      return false;
+    }
+    mError = QStringLiteral("The folder %1 cannot be entered").arg(mExpected);
+  } else if (cut && !returning) {
+    mError = QStringLiteral("The listing of %1 was cut off by the client's limit").arg(mExpected);
+  }
+  if (returning) {
+    mState = State::Returned;
+    return false;
+  }
+  if (!mError.isEmpty()) {
+    // The walk ends where it began, so that the window shows the site's folder again.
+    mQueue.clear();
+    mState = State::Returning;
+    mNext.Start();
+    return true;
+  }
+  ++mFoldersListed;
+  const QString relative = mExpected.mid(mStart.size());
+  const Tree listed = ParseListing(names, details);
+  for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+    const QString path = relative + it.key();
+    mTree.insert(path, *it);
+    if (it->Folder && mWanted.contains(path)) mQueue.append(mExpected + it.key() + u'/');
+  }
+  mNext.Start();
+  return true;
+}
+
+void claServerRepair::Fail(const QString& reason) {
+  if (!Walking()) return;
+  mNext.Cancel();
+  mState = State::Failed;
+  if (mError.isEmpty()) mError = reason;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "claFtpTimer.h"
+
+class claFtpSocket;
+class claSolvantoInfoFile;
+
+// "Check the server": what the server holds of the site published in the client's folder against
+// what it should hold. The walk enters the site's folder and every folder of the manifest that the
+// listing of its parent shows, through the client's own folder change and listing (MLSD or LIST
+// over FTP and FTPS, directory reads over SFTP), then enters the site's folder again, which loads
+// its manifest afresh; the comparison then finds every file the server should hold unchanged that
+// is missing there or has another size than the build's file. A listing that is cut, a folder
+// that cannot be entered or a lost connection ends the walk failed: nothing is compared and
+// nothing is sent. The walk never writes to the server. Main thread.
+class claServerRepair {
+ public:
+  struct RemoteItem {
+    qint64 Size = -1;  // -1: the listing gives none
+    bool Folder = false;
+    QString Modified;  // the listing's date, as given (informative only)
+  };
+  // Decoded paths below the site's folder, a folder's without its closing "/".
+  using Tree = QMap<QString, RemoteItem>;
+
+  struct Findings {
+    QString Error;           // the walk failed: nothing was compared
+    QStringList Missing;     // manifest keys of files and folders the server lacks
+    QStringList Differing;   // manifest keys of files of another size than the build's
+    qsizetype Checked = 0;   // entries compared
+    qsizetype AlsoChanged = 0;  // files of the build a run sends anyway (changed since the last publish)
+    QStringList Damaged() const { return Missing + Differing; }
+  };
+
+  // One folder's listing: MLSD fact lines (as SFTP's listing gives them too) or bare NLST names,
+  // with `details` the LIST lines of the same folder for sizes and kinds. "." and ".." and names
+  // that could not be sent back to the server are left out.
+  static Tree ParseListing(const QString& names, const QString& details);
+
+  // Compares the local manifest's entries that a publish would leave alone (DoNotOverwrite, as
+  // claPublishUploadList::SyncWebsite marks them from the server's manifest) with `tree`. The
+  // build's files are the upload list's (`fileList` local paths by `fileListPath` remote paths);
+  // of the files in `sizeUnknown` (local paths, rewritten when they go up) only presence counts.
+  static Findings Compare(const claSolvantoInfoFile& local, const QStringList& fileList, const QStringList& fileListPath,
+                          const Tree& tree, const QStringList& sizeUnknown = {});
+  // Unmarks the damaged entries and the folders they lie in, so that a publish run sends them.
+  static void MarkForRepair(claSolvantoInfoFile& local, const Findings& findings);
+  // What the check found, in the interface language: the counts and the first names.
+  static QString Message(const Findings& findings);
+  static QString Explanation(const Findings& findings);
+  static constexpr int kNamesShown = 10;
+
+  explicit claServerRepair(claFtpSocket& client);
+  // Starts the walk from the client's current folder; `folders` are the manifest keys of the
+  // folders to enter (URL form, ending "/").
+  void Start(const QStringList& folders);
+  // A listing of the client's current folder arrived. True when it was the walk's and is not to be
+  // shown; after the last one (the return to the site's folder) Returned() is true.
+  bool Listed(const QString& names, const QString& details, bool cut);
+  void Fail(const QString& reason);
+  bool Walking() const { return mState == State::Walking || mState == State::Returning; }
+  bool Returned() const { return mState == State::Returned; }
+  bool Failed() const { return mState == State::Failed; }
+  QString Error() const { return mError; }
+  const Tree& RemoteTree() const { return mTree; }
+  // The folders listed so far, for the protocol view.
+  int FoldersListed() const { return mFoldersListed; }
+
+ private:
+  enum class State { Idle, Walking, Returning, Returned, Failed };
+  void EnterNext();
+
+  claFtpSocket& mClient;
+  State mState = State::Idle;
+  QString mStart;          // the site's folder, "/" first and last
+  QString mExpected;       // the folder whose listing is awaited
+  QStringList mQueue;      // folders to enter, from the login folder's root
+  QSet<QString> mWanted;   // decoded manifest folders below the site's folder
+  Tree mTree;
+  QString mError;
+  int mFoldersListed = 0;
+  // The next folder change goes once the client's listing handler has returned.
+  claFtpTimer mNext;
+};

@@ -1,0 +1,403 @@
+// "Check the server" against real servers (pyftpdlib over FTP and FTPS, OpenSSH's sshd over SFTP):
+// a published site of a few hundred files, some of them deleted or truncated on the server, is
+// checked; what the check reports, what it sends on a yes and on a no, and what the server holds
+// afterwards. The listings' comparison on its own goes without a server.
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <random>
+
+#include "claPublishTestSupport.h"
+#include "Multilingual.h"
+#include "claServerRepair.h"
+
+namespace {
+
+enum class Transport { Ftp, Ftps, Sftp };
+
+std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
+  switch (info.param) {
+    case Transport::Ftp: return "Ftp";
+    case Transport::Ftps: return "Ftps";
+    case Transport::Sftp: return "Sftp";
+  }
+  return {};
+}
+
+// The window's part: the check's findings recorded, its question answered as set.
+class claCheckingWindow : public claRecordingWindow {
+ public:
+  bool answer = false;
+  int checks = 0;
+  claServerRepair::Findings findings;
+  bool tcpServer_ServerChecked(const claServerRepair::Findings& found) override {
+    ++checks;
+    findings = found;
+    return answer;
+  }
+};
+
+constexpr int kDamaged = 20;
+const QDateTime kAged = QDateTime::fromSecsSinceEpoch(1000000000);
+
+class ServerRepair : public ::testing::TestWithParam<Transport> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    // The check's message is read in English.
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    qunsetenv("SSH_AUTH_SOCK");
+    site.folder = mTemp.filePath(QStringLiteral("build"));
+    QDir().mkpath(site.folder);
+    if (GetParam() == Transport::Sftp) {
+      const QString home = mTemp.filePath(QStringLiteral("home"));
+      remote = home + QStringLiteral("/www");
+      ssh = mTemp.filePath(QStringLiteral("ssh"));
+      QDir().mkpath(ssh);
+      QDir().mkpath(remote);
+      sshd = std::make_unique<claSshd>(home, ssh);
+      ASSERT_NE(sshd->Port, 0);
+    } else {
+      const QString root = mTemp.filePath(QStringLiteral("ftproot"));
+      remote = root + QStringLiteral("/www");
+      QDir().mkpath(remote);
+      const QString pem = GetParam() == Transport::Ftps ? MakeCertificate(mTemp.path()) : QString();
+      ftpd = std::make_unique<claPyFtpd>(root, mTemp.filePath(QStringLiteral("ftp.log")), pem, 0, faults);
+      ASSERT_NE(ftpd->Port, 0);
+    }
+    MakeSite();
+  }
+
+  // About three hundred files in nested folders, each of its own size; a page name with a blank.
+  void MakeSite() {
+    QRandomGenerator sizes(7);
+    const auto bytes = [&](char fill) { return QByteArray(40 + int(sizes.bounded(3000)), fill); };
+    site.Write(QStringLiteral("index.html"), "<html>home</html>" + bytes('i'));
+    site.Write(QStringLiteral("about us.html"), "<html>about</html>" + bytes('a'));
+    for (int i = 0; i < 80; ++i) site.Write(QStringLiteral("page%1.html").arg(i), bytes('h'));
+    for (int i = 0; i < 120; ++i) site.Write(QStringLiteral("media/pic%1.png").arg(i), bytes('p'));
+    for (int i = 0; i < 60; ++i) site.Write(QStringLiteral("media/gallery/big %1.jpg").arg(i), bytes('j'));
+    for (int i = 0; i < 30; ++i) site.Write(QStringLiteral("support/s%1.css").arg(i), bytes('c'));
+    for (int i = 0; i < 10; ++i) site.Write(QStringLiteral("support/js/s%1.js").arg(i), bytes('s'));
+    site.Finish();
+  }
+
+  void Prepare(claPublishWindowServer& client, claRecordingWindow& window) {
+    client.Parent = &window;
+    client.Initalize();
+    client.Address = QStringLiteral("127.0.0.1");
+    client.WorkingDirectoryPath = QStringLiteral("/www/");
+    if (GetParam() == Transport::Sftp) {
+      client.UseSftp = true;
+      client.Port = sshd->Port;
+      client.User = QStringLiteral("site");
+      client.KnownHostsFile = mTemp.filePath(QStringLiteral("known_hosts"));
+      client.KeyFolder = ssh + QStringLiteral("/keys");
+      window.hostKeyAnswer = claFtpSocket::CertificateAnswer::AcceptAlways;
+    } else {
+      client.Port = ftpd->Port;
+      client.User = claPyFtpd::User();
+      client.Password = claPyFtpd::Password();
+      client.UseSsl = GetParam() == Transport::Ftps;
+      window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+    }
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+  }
+
+  bool Connect(claPublishWindowServer& client, claRecordingWindow& window) {
+    Prepare(client, window);
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 30000)) << Protocol(window);
+    return !window.finished && window.lastFolder == QStringLiteral("www");
+  }
+
+  void Publish() {
+    claRecordingWindow window;
+    claPublishWindowServer client;
+    ASSERT_TRUE(Connect(client, window)) << Protocol(window);
+    client.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return window.finished; }, 120000)) << Protocol(window);
+    ASSERT_TRUE(window.finishedOk) << client.LastError().toStdString() << Protocol(window);
+    client.Disconnect();
+  }
+
+  // One check as the window runs it: connect, list the site's folder, check, answer.
+  void Check(claCheckingWindow& window, claPublishWindowServer& client) {
+    ASSERT_TRUE(Connect(client, window)) << Protocol(window);
+    const int listings = window.fileLists;
+    ASSERT_TRUE(client.CheckServerFiles(QStringLiteral("media"), site.version));
+    ASSERT_TRUE(WaitFor([&] { return window.checks > 0 || window.finished; }, 60000)) << Protocol(window);
+    ASSERT_EQ(window.checks, 1) << Protocol(window);
+    // The walk's listings stay the check's: the window sees the site's folder again, once.
+    EXPECT_EQ(window.fileLists, listings + 1);
+    EXPECT_EQ(window.lastFolder, QStringLiteral("www"));
+    if (window.answer && !window.findings.Damaged().isEmpty()) {
+      ASSERT_TRUE(WaitFor([&] { return window.finished; }, 120000)) << Protocol(window);
+      EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString() << Protocol(window);
+    }
+  }
+
+  // Deletes or truncates `count` files of the site on the server, chosen by `seed`; answers their
+  // relative paths.
+  QStringList Damage(unsigned seed, int count) {
+    QStringList files;
+    for (auto it = site.manifest.Entries().cbegin(); it != site.manifest.Entries().cend(); ++it)
+      if (!it->IsFolder && it.key() != QStringLiteral("solvanto_info.txt")) files.append(claFtpSocket::SafeRemotePath(it.key()));
+    std::mt19937 random(seed);
+    std::shuffle(files.begin(), files.end(), random);
+    files = files.mid(0, count);
+    for (const QString& file : std::as_const(files)) {
+      const QString path = remote + u'/' + file;
+      if (random() % 2) {
+        EXPECT_TRUE(QFile::remove(path)) << file.toStdString();
+      } else {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(f.size() / 2)) << file.toStdString();
+      }
+    }
+    files.sort();
+    return files;
+  }
+
+  static unsigned Seed() {
+    const QByteArray given = qgetenv("SOLVANTO_REPAIR_SEED");
+    const unsigned seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+    std::cout << "damage seed " << seed << " (SOLVANTO_REPAIR_SEED repeats it)" << std::endl;
+    return seed;
+  }
+
+  // Dates every remote file back, so that whatever is written later shows in its date.
+  void AgeRemote() {
+    QDirIterator it(remote, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(kAged, QFileDevice::FileModificationTime));
+    }
+  }
+  QStringList WrittenSinceAged() const {
+    QStringList out;
+    QDirIterator it(remote, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      it.next();
+      if (it.fileInfo().lastModified() != kAged) out.append(QDir(remote).relativeFilePath(it.filePath()));
+    }
+    out.sort();
+    return out;
+  }
+
+  // The files the run stored by the client's protocol (its STOR lines), the manifest and the
+  // probe left out. SFTP has no such lines: there the files' dates on the server tell.
+  static QStringList Stored(const claRecordingWindow& window) {
+    QStringList stored;
+    for (const QString& line : window.protocol)
+      if (line.startsWith(QStringLiteral("-> STOR "))) stored.append(line.mid(8));
+    stored.removeAll(QStringLiteral("solvanto_info.txt"));
+    stored.removeAll(QStringLiteral("solvantoServerCheck.php"));
+    stored.sort();
+    return stored;
+  }
+
+  void ExpectRemoteIsTheBuild() {
+    QMap<QString, QByteArray> expected = Tree(site.folder);
+    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    QMap<QString, QByteArray> actual = Tree(remote);
+    EXPECT_EQ(actual.take(QStringLiteral("foreign.txt")), QByteArray("not the program's"));
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+  }
+
+  static QStringList Decoded(const QStringList& keys) {
+    QStringList out;
+    for (const QString& key : keys) out.append(claFtpSocket::SafeRemotePath(key));
+    out.sort();
+    return out;
+  }
+
+  static std::string Joined(const QStringList& list) { return list.join(QStringLiteral(" | ")).toStdString(); }
+
+  static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(4000).toStdString(); }
+
+  QStringList faults;  // ftp_server.py's, set before SetUp
+  QTemporaryDir mTemp;
+  claTestSite site;
+  QString remote;
+  QString ssh;
+  std::unique_ptr<claPyFtpd> ftpd;
+  std::unique_ptr<claSshd> sshd;
+};
+
+}  // namespace
+
+TEST_P(ServerRepair, DamagedFilesAreAllFoundAndOnlyTheyAreSentAgain) {
+  ASSERT_GE(site.manifest.Count(), 300);
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  const unsigned seed = Seed();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  WriteAll(remote + QStringLiteral("/foreign.txt"), "not the program's");
+  const QStringList damaged = Damage(seed, kDamaged);
+  ASSERT_EQ(damaged.size(), kDamaged);
+  ASSERT_NO_FATAL_FAILURE(AgeRemote());
+
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  ASSERT_NO_FATAL_FAILURE(Check(window, client));
+  ASSERT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
+  EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged));
+  EXPECT_GE(window.findings.Checked, site.manifest.Count() - 1);
+  EXPECT_EQ(window.findings.AlsoChanged, 0);
+  // The message names the counts; its explanation the first names.
+  const qsizetype deleted = window.findings.Missing.size();
+  EXPECT_TRUE(claServerRepair::Message(window.findings).contains(QString::number(deleted)));
+  EXPECT_TRUE(claServerRepair::Explanation(window.findings).contains(claFtpSocket::SafeRemotePath(window.findings.Damaged().first())));
+
+  if (!sshd) EXPECT_EQ(Joined(Stored(window)), Joined(damaged));
+  QStringList written = damaged;
+  written.append(QStringLiteral("solvanto_info.txt"));
+  written.sort();
+  EXPECT_EQ(Joined(WrittenSinceAged()), Joined(written));
+  ExpectRemoteIsTheBuild();
+}
+
+TEST_P(ServerRepair, AnIntactServerIsReportedSoAndNothingIsSent) {
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  WriteAll(remote + QStringLiteral("/foreign.txt"), "not the program's");
+  ASSERT_NO_FATAL_FAILURE(AgeRemote());
+
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  ASSERT_NO_FATAL_FAILURE(Check(window, client));
+  EXPECT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
+  EXPECT_TRUE(window.findings.Damaged().isEmpty()) << window.findings.Damaged().join(u' ').toStdString();
+  EXPECT_GE(window.findings.Checked, site.manifest.Count() - 1);
+  EXPECT_FALSE(window.finished);
+  EXPECT_TRUE(Stored(window).isEmpty());
+  EXPECT_TRUE(WrittenSinceAged().isEmpty()) << WrittenSinceAged().join(u' ').toStdString();
+  ExpectRemoteIsTheBuild();
+}
+
+TEST_P(ServerRepair, ANoSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  const unsigned seed = Seed();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  const QStringList damaged = Damage(seed, 5);
+  ASSERT_NO_FATAL_FAILURE(AgeRemote());
+  const QMap<QString, QByteArray> before = Tree(remote);
+
+  claCheckingWindow window;
+  window.answer = false;
+  claPublishWindowServer client;
+  ASSERT_NO_FATAL_FAILURE(Check(window, client));
+  EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged));
+  // Nothing more comes: the connection stays in the site's folder, idle.
+  ASSERT_TRUE(client.IsConnected());
+  EXPECT_FALSE(window.finished);
+  EXPECT_TRUE(Stored(window).isEmpty());
+  EXPECT_TRUE(WrittenSinceAged().isEmpty());
+  EXPECT_EQ(Tree(remote), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepair, ::testing::Values(Transport::Ftp, Transport::Ftps, Transport::Sftp),
+                         TransportName);
+
+// A folder of the site the server does not let the client enter: the check says so and sends
+// nothing, even with the yes given beforehand, and the client is back in the site's folder.
+class ServerRepairRefused : public ServerRepair {
+ protected:
+  void SetUp() override {
+    faults = QStringList{QStringLiteral("--refuse-cwd"), QStringLiteral("www/media/gallery")};
+    ServerRepair::SetUp();
+  }
+};
+
+TEST_P(ServerRepairRefused, AFolderThatCannotBeEnteredFailsTheCheckAndSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  Damage(11, 5);
+  ASSERT_NO_FATAL_FAILURE(AgeRemote());
+  const QMap<QString, QByteArray> before = Tree(remote);
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  ASSERT_NO_FATAL_FAILURE(Check(window, client));
+  EXPECT_TRUE(window.findings.Error.contains(QStringLiteral("media/gallery"))) << window.findings.Error.toStdString();
+  EXPECT_TRUE(window.findings.Damaged().isEmpty());
+  EXPECT_FALSE(claServerRepair::Explanation(window.findings).isEmpty());
+  EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/www/"));
+  EXPECT_TRUE(client.IsConnected());
+  EXPECT_FALSE(window.finished);
+  EXPECT_TRUE(Stored(window).isEmpty());
+  EXPECT_TRUE(WrittenSinceAged().isEmpty());
+  EXPECT_EQ(Tree(remote), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairRefused, ::testing::Values(Transport::Ftp), TransportName);
+
+// The listing forms the walk reads, and the comparison's rules, without a server.
+TEST(ServerRepairCompare, ListingsOfEveryFormGiveKindsAndSizes) {
+  struct Case {
+    const char* label;
+    QString names;
+    QString details;
+  };
+  const QList<Case> cases{
+      {"MLSD", "type=cdir;modify=20240101000000; .\r\ntype=pdir; ..\r\ntype=file;size=12;modify=20240101120000; a b.html\r\n"
+               "type=dir;modify=20240101120000; media\r\nType=File;Size=0; empty.txt\r\n",
+       ""},
+      {"NLST and LIST", "a b.html\r\nmedia\r\nempty.txt\r\n",
+       "-rw-r--r--   1 u g   12 Jan  1 12:00 a b.html\r\ndrwxr-xr-x   2 u g 4096 Jan  1 12:00 media\r\n"
+       "-rw-r--r--   1 u g    0 Jan  1 12:00 empty.txt\r\n"},
+      {"LIST only", "",
+       "-rw-r--r-- 1 u g 12 Jan 1 12:00 a b.html\ndrwxr-xr-x 2 u g 4096 Jan 1 12:00 media\n"
+       "-rw-r--r-- 1 u g 0 Jan 1 12:00 empty.txt\n"},
+  };
+  for (const Case& c : cases) {
+    const claServerRepair::Tree tree = claServerRepair::ParseListing(c.names, c.details);
+    EXPECT_EQ(tree.keys(), (QStringList{"a b.html", "empty.txt", "media"})) << c.label;
+    EXPECT_EQ(tree.value("a b.html").Size, 12) << c.label;
+    EXPECT_EQ(tree.value("empty.txt").Size, 0) << c.label;
+    EXPECT_FALSE(tree.value("a b.html").Folder) << c.label;
+    EXPECT_TRUE(tree.value("media").Folder) << c.label;
+  }
+  // Names that could not go back to the server are never entered or compared.
+  const claServerRepair::Tree hostile =
+      claServerRepair::ParseListing(QStringLiteral("type=dir; ..\r\ntype=file;size=1; a\\b\r\ntype=dir; x\x01y\r\n"), {});
+  EXPECT_TRUE(hostile.isEmpty());
+}
+
+TEST(ServerRepairCompare, OnlyWhatTheServerShouldHoldUnchangedIsCompared) {
+  QTemporaryDir temp;
+  claTestSite site;
+  site.folder = temp.path();
+  site.Write(QStringLiteral("index.html"), "home");
+  site.Write(QStringLiteral("new.html"), "not yet published");
+  site.Write(QStringLiteral("media/a.png"), "aaaa");
+  site.Write(QStringLiteral("media/b.png"), "bbbb");
+  site.Write(QStringLiteral("sitemap.xml"), "<urlset>__PAGE_URL__</urlset>");
+  site.Finish();
+  claPublishWindowServer client;
+  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, QString());
+  for (const char* key : {"index.html", "media/", "media/a.png", "media/b.png", "sitemap.xml"})
+    site.manifest.GetFileInfo(QString::fromLatin1(key))->DoNotOverwrite = true;
+  claServerRepair::Tree tree;
+  tree.insert(QStringLiteral("index.html"), {4, false, {}});
+  tree.insert(QStringLiteral("media"), {-1, true, {}});
+  tree.insert(QStringLiteral("media/a.png"), {3, false, {}});  // cut short
+  // media/b.png missing; the sitemap is rewritten on its way up: only its presence counts.
+  tree.insert(QStringLiteral("sitemap.xml"), {40, false, {}});
+  tree.insert(QStringLiteral("foreign.txt"), {1, false, {}});
+  const claServerRepair::Findings found = claServerRepair::Compare(
+      site.manifest, client.FileList, client.FileListPath, tree, {site.folder + QStringLiteral("/sitemap.xml")});
+  EXPECT_EQ(found.Missing, QStringList{QStringLiteral("media/b.png")});
+  EXPECT_EQ(found.Differing, QStringList{QStringLiteral("media/a.png")});
+  EXPECT_EQ(found.Checked, 5);
+  EXPECT_EQ(found.AlsoChanged, 1);  // new.html goes with a publish anyway
+
+  claServerRepair::MarkForRepair(site.manifest, found);
+  EXPECT_FALSE(site.manifest.GetFileInfo(QStringLiteral("media/a.png"))->DoNotOverwrite);
+  EXPECT_FALSE(site.manifest.GetFileInfo(QStringLiteral("media/b.png"))->DoNotOverwrite);
+  EXPECT_TRUE(site.manifest.GetFileInfo(QStringLiteral("index.html"))->DoNotOverwrite);
+  EXPECT_TRUE(site.manifest.GetFileInfo(QStringLiteral("media/"))->DoNotOverwrite);
+}
