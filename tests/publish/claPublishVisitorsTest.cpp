@@ -20,10 +20,10 @@
 
 namespace {
 
-// A picture of noise (so that it has bytes worth a throttled transfer), the same for a seed.
-QByteArray NoisePng(quint32 seed) {
+// A picture of noise (it does not compress), the same for a seed.
+QByteArray NoisePng(quint32 seed, int side) {
   QRandomGenerator random(seed);
-  QImage picture(48, 48, QImage::Format_RGB32);
+  QImage picture(side, side, QImage::Format_RGB32);
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, random.generate() | 0xff000000u);
   QByteArray bytes;
@@ -33,7 +33,8 @@ QByteArray NoisePng(quint32 seed) {
   return bytes;
 }
 
-// A project of `pages` pages, each with a background picture of its own and an area with another.
+// A project of `count` pages, each with a background picture of its own and an area with another;
+// the start page's two pictures are large, so that a throttled server takes seconds for each.
 struct PictureSite {
   claProject project;
   QList<claDynamicVariables*> owners;  // the page and the area of each picture
@@ -51,11 +52,14 @@ struct PictureSite {
       areas << area;
     }
     for (qsizetype i = 0; i < owners.size(); ++i) {
-      keys << project.Media().InsertMedia(NoisePng(quint32(i)), QStringLiteral("photo%1.png").arg(i), QImage(), QString());
+      keys << project.Media().InsertMedia(NoisePng(quint32(i), Side(i)), QStringLiteral("photo%1.png").arg(i), QImage(),
+                                          QString());
       owners[i]->Assign(u"HasBackgroundImage", true);
       owners[i]->Assign(u"BackgroundImage", keys[i]);
     }
   }
+
+  static int Side(qsizetype picture) { return picture < 2 ? 300 : 48; }
 
   // Every picture replaced by new bytes, every other one under a new name as well; the pages and
   // areas are marked changed, as the editor marks what an edit touched.
@@ -65,7 +69,7 @@ struct PictureSite {
     for (qsizetype i = 0; i < owners.size(); ++i) {
       project.Media().RemoveMedia(keys[i]);
       const QString name = i % 2 ? QStringLiteral("photo%1-new.png").arg(i) : QStringLiteral("photo%1.png").arg(i);
-      keys[i] = project.Media().InsertMedia(NoisePng(quint32(100000 + i)), name, QImage(), QString());
+      keys[i] = project.Media().InsertMedia(NoisePng(quint32(100000 + i), Side(i)), name, QImage(), QString());
       owners[i]->Assign(u"BackgroundImage", keys[i]);
     }
   }
@@ -181,10 +185,10 @@ TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced
   EXPECT_EQ(renamedPictures, kPages);
   EXPECT_FALSE(styles.isEmpty());
 
-  // Every file on a data connection the server reads at 200 kB a second: the upload lasts many
-  // rounds of the visitor.
+  // Every data connection read at 100 kB a second: the large pictures take seconds each, the
+  // upload lasts many rounds of the visitor.
   const QString slowLog = temp.filePath(QStringLiteral("slow.log"));
-  claPyFtpd slow(remote, slowLog, {}, 0, {QStringLiteral("--throttle"), QStringLiteral("200000")});
+  claPyFtpd slow(remote, slowLog, {}, 0, {QStringLiteral("--throttle"), QStringLiteral("100000")});
   const int roundsBefore = int(roundLines().size());
   ASSERT_TRUE(PublishTo(slow, temp, *second, 600000));
   const int roundsDuring = int(roundLines().size()) - roundsBefore;
