@@ -311,6 +311,7 @@ class claFtpSocket : public QObject {
   void SftpRemovals();
   void SftpSendNext(bool next);
   void SftpSendEntry();
+  void SftpConfirm();
   // Ends the connection (the probe removed first); a non-empty `reason` fails the run.
   void SftpEnd(const QString& reason);
   QString SftpPath(const QString& relative) const;

@@ -1,12 +1,14 @@
-// The publishing work of the client over SFTP: the same run as over FTP (upload list, manifests,
-// unchanged-file marks, the removals after the upload, size checks, permissions, the pause after
-// the server probe), its transfers through libssh.
+// The publishing work of the client over SFTP: the same run as over FTP (upload list, manifests
+// and the confirmations added to the updating one, unchanged-file marks, the removals after the
+// upload, size checks, permissions, the pause after the server probe), its transfers through
+// libssh.
 // libssh waits for the server in every call, so the session lives on a worker thread
 // (claSftpWorker): each step hands it one call and goes on when the result arrives as a queued
 // event, the way the FTP transport goes on at a socket's signal. The window's thread never waits
 // for the server; a result that arrives for a connection that has ended, or for a step that the
 // end of the run overtook, does nothing.
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -311,13 +313,38 @@ void claFtpSocket::SftpSendNext(bool next) {
         SftpEnd(QString());
       });
       return;
-    case RunStep::Confirm:  // never collected over SFTP; the run goes on as without
-      mConfirming = false;
-      mConfirmation.clear();
-      SftpLater([this] { SftpSendNext(false); });
-      return;
+    case RunStep::Confirm: SftpLater([this] { SftpConfirm(); }); return;
     case RunStep::Send: SftpLater([this] { SftpSendEntry(); }); return;
   }
+}
+
+// The confirmations go at the end of this run's updating manifest, as APPE adds them over FTP.
+void claFtpSocket::SftpConfirm() {
+  SftpCall(
+      [target = SftpPath(kManifestName), bytes = mConfirmation](claSftpClient& ssh) {
+        StoreResult result;
+        result.Take(ssh, ssh.Append(bytes, target));
+        return result;
+      },
+      [this](StoreResult result) {
+        if (!result.Ok && !result.Connected) {
+          SftpEnd(result.Error);
+          return;
+        }
+        if (!result.Ok) {
+          // Without confirmations the run publishes as before; only a cut would cost more.
+          CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no confirmations (%1); a broken run "
+                                             "sends everything again")
+                                  .arg(result.Error));
+          mConfirmSupported = false;
+          mPendingConfirmations.clear();
+          mPendingBytes = 0;
+        }
+        mConfirming = false;
+        mConfirmation.clear();
+        if (!mSftp || mQuitConnection) return;
+        SftpSendNext(false);
+      });
 }
 
 void claFtpSocket::SftpSendEntry() {
@@ -333,27 +360,48 @@ void claFtpSocket::SftpSendEntry() {
   const bool folder = FileListPath[FileListPos].endsWith(u'/') || QFileInfo(FileList[FileListPos]).isDir();
   const qint64 size = folder ? -1 : QFileInfo(source).size();
   const int permissions = PermissionsToSet();
+  // After a broken run the rows the server's updating manifest lacks are added to it: a store
+  // would empty it, and a cut then would cost every confirmation it holds.
+  const bool append = FileListPos == 1 && mAppendTwin;
+  QByteArray rows;
+  if (append) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+      EntryFailed(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+      return;
+    }
+    rows = in.readAll();
+  }
   // Once its upload began the probe may be on the server, whatever becomes of the run.
   mSftpProbeInFlight = IsProbe();
   SftpCall(
-      [target, source, folder, size, permissions](claSftpClient& ssh) {
+      [target, source, folder, size, permissions, append, rows](claSftpClient& ssh) {
         StoreResult result;
-        const bool ok = folder ? ssh.MakeFolder(target) : ssh.Upload(source, target);
+        const bool ok = folder ? ssh.MakeFolder(target) : append ? ssh.Append(rows, target) : ssh.Upload(source, target);
         result.Take(ssh, ok);
         if (!ok) return result;
-        // As SIZE over FTP: only a file of the size sent counts as stored.
-        if (!folder) result.Held = ssh.FileSize(target);
+        // As SIZE over FTP: only a file of the size sent counts as stored (an addition checks
+        // its own).
+        if (!folder) result.Held = append ? size : ssh.FileSize(target);
         // As SITE chmod over FTP: a server that does not take the mode keeps its own.
         if ((folder || result.Held == size) && permissions && !ssh.SetPermissions(target, permissions))
           result.PermissionsError = ssh.LastError();
         result.Connected = ssh.Connected();
         return result;
       },
-      [this, folder, size](StoreResult result) {
+      [this, folder, size, append](StoreResult result) {
         mSftpProbeInFlight = false;
         if (!result.Ok) {
           if (!result.Connected) {
             SftpEnd(result.Error);
+            return;
+          }
+          if (append) {
+            // A server that takes no additions gets the whole manifest, as before resumption was known.
+            CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no additions (%1)").arg(result.Error));
+            MergeIntoTwin(false);
+            if (!mSftp || mQuitConnection) return;
+            SftpSendEntry();
             return;
           }
           if (result.Denied && Event_FtpError(2)) {
@@ -376,11 +424,8 @@ void claFtpSocket::SftpSendEntry() {
         if (!result.PermissionsError.isEmpty()) CallProtocolMessage(QStringLiteral("SFTP: ") + result.PermissionsError);
         UpdateFileSendStatus(100);
         if (!mSftp || mQuitConnection) return;
-        if (IsProbe()) {
-          Event_CheckServer();
-          return;
-        }
-        SftpSendNext(true);
+        // The probe's pause, or the file's confirmation collected, then the next entry.
+        AfterEntry();
       });
 }
 

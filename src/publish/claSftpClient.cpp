@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -417,6 +418,29 @@ bool claSftpClient::Upload(const QString& local, const QString& remote, int perm
   }
   // Only a close the server confirmed means the bytes are there.
   if (sftp_close(out) != SSH_OK && ok) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
+  return ok;
+}
+
+bool claSftpClient::Append(const QByteArray& bytes, const QString& remote) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  const qint64 before = FileSize(remote);
+  if (before < 0) return Fail(QStringLiteral("The file %1 is not there to add to").arg(remote));
+  sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY | O_APPEND, 0);
+  if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
+  bool ok = sftp_seek64(out, quint64(before)) == 0 || Fail(QStringLiteral("The file %1 cannot be added to").arg(remote));
+  qsizetype written = 0;
+  while (ok && written < bytes.size()) {
+    if (mStopped) {
+      ok = Fail(QStringLiteral("The upload of %1 was stopped").arg(remote));
+      break;
+    }
+    const ssize_t n = sftp_write(out, bytes.constData() + written, size_t(std::min<qint64>(kChunk, bytes.size() - written)));
+    if (n <= 0) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
+    else written += n;
+  }
+  if (sftp_close(out) != SSH_OK && ok) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
+  if (ok && FileSize(remote) != before + bytes.size())
+    ok = Fail(QStringLiteral("The server did not add the bytes to %1 at its end").arg(remote));
   return ok;
 }
 

@@ -80,6 +80,10 @@ class claSftpClient {
   bool List(const QString& remote, QList<Entry>* entries);
   bool MakeFolder(const QString& remote, int permissions = 0755);
   bool Upload(const QString& local, const QString& remote, int permissions = 0644);
+  // Adds `bytes` at the end of the file `remote`, which must be there. The bytes go at the size
+  // the server tells as well as with the append flag, so that a server that ignores either
+  // still writes nothing over what the file holds; only the size grown by them counts.
+  bool Append(const QByteArray& bytes, const QString& remote);
   bool SetPermissions(const QString& remote, int permissions);
   bool Remove(const QString& remote);
   bool RemoveFolder(const QString& remote);

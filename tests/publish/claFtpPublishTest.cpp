@@ -1,8 +1,11 @@
 // The FTP client against a real FTP/FTPS server (pyftpdlib): what a publish leaves on the server's
 // tree and in its command log, for a first publish, an unchanged one, a changed page, a deleted
 // file and a hostile remote manifest.
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
+#include <random>
 
 #include "claPublishTestSupport.h"
 
@@ -571,10 +574,12 @@ namespace {
 class FtpResume : public FtpPublish {};
 }  // namespace
 
-// A 2,000-file publish cut off again and again (the server killed at a STOR, while the manifest
-// goes up, in the middle of a file, at a SIZE check, at a confirmation) and published once more
-// each time: every run sends again only the file that was in flight (plus at most 1 % of the
-// site's bytes), and the last leaves the build on the server.
+// A 2,000-file publish cut off again and again at random points (the server killed at a STOR,
+// while the manifest goes up, in the middle of a file, at a SIZE check, at a confirmation) and
+// published once more each time: every run sends again only the file that was in flight (plus at
+// most 1 % of the site's bytes), and the last leaves the build on the server. The first cut
+// breaks a first publish, before any final manifest is on the server. SOLVANTO_TEST_SEED
+// replays the points of a failed run.
 TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
   qint64 total = 0;
   QHash<QString, qint64> sizes;
@@ -586,21 +591,34 @@ TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
     total += size;
   }
   site.Finish();
-  struct Cut {
-    const char* line;  // the protocol line at which the server dies
-    int occurrence;    // of that line in the run
-  } cuts[] = {{"-> STOR ", 150}, {"Data: send bytes ", 1}, {"Data: send bytes ", 400}, {"-> SIZE ", 300}, {"-> APPE ", 30}, {"-> STOR ", 3},
-              {"-> APPE ", 1}, {"Data: send bytes ", 200}};
+  const QByteArray seedText = qgetenv("SOLVANTO_TEST_SEED");
+  const quint32 seed = seedText.isEmpty() ? quint32(QDateTime::currentMSecsSinceEpoch()) : seedText.toUInt();
+  RecordProperty("SOLVANTO_TEST_SEED", std::to_string(seed));
+  SCOPED_TRACE("SOLVANTO_TEST_SEED=" + std::to_string(seed));
+  QRandomGenerator random(seed);
+  // Each kind of line once, the rest drawn, in a drawn order.
+  const QList<const char*> kinds{"-> STOR ", "Data: send bytes ", "-> SIZE ", "-> APPE "};
+  QList<const char*> lines = kinds;
+  while (lines.size() < 10) lines.append(kinds[random.bounded(int(kinds.size()))]);
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(seed));
   QSet<QString> sentBefore;  // stored by an earlier run and not the file in flight
-  for (const Cut& cut : cuts) {
-    SCOPED_TRACE(cut.line + std::to_string(cut.occurrence));
+  for (qsizetype c = 0; c < lines.size(); ++c) {
+    // Every run sends at least the files no earlier run stored, each with a STOR, its bytes and a
+    // SIZE check, and confirms them in additions of 1 % of its bytes each (fewer than a hundred
+    // where a large file overshoots, one a file at most): a point drawn from an even share of
+    // what is left is reached, and the cuts to come have files to cut.
+    const int left = int(2000 - sentBefore.size());
+    const int share = std::max(1, (lines[c] == kinds[3] ? std::min(40, left) : left) / int(lines.size() - c));
+    const int occurrence = 1 + int(random.bounded(share));
+    const char* line = lines[c];
+    SCOPED_TRACE(std::string("cut ") + std::to_string(c + 1) + " at " + line + std::to_string(occurrence));
     claRecordingWindow broken = TrustingWindow();
     int seen = 0;
-    broken.onProtocol = [&](const QString& line) {
-      if (line.startsWith(QLatin1String(cut.line)) && ++seen == cut.occurrence) server->mProcess.Process()->kill();
+    broken.onProtocol = [&](const QString& text) {
+      if (text.startsWith(QLatin1String(line)) && ++seen == occurrence) server->mProcess.Process()->kill();
     };
     EXPECT_FALSE(Publish(broken, nullptr, 600000));
-    ASSERT_GE(seen, cut.occurrence) << "the run reached the point";
+    ASSERT_GE(seen, occurrence) << "the run reached the point";
     QStringList stored = Stored();
     stored.removeAll(QStringLiteral("solvanto_info.txt"));
     stored.removeAll(QStringLiteral("solvantoServerCheck.php"));

@@ -416,3 +416,55 @@ TEST_F(SftpPublish, ACancelWhileTheServerNeverGreetsEndsTheConnection) {
   // program; the test ends before that turn would come.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A first publish cut off (the server and its sessions killed) once half its files are stored,
+// the next run cut off again, then a whole run: the server's updating manifest keeps its heading
+// and confirms what each broken run stored, the file in flight and the last addition's files
+// aside, and no later run writes a file a confirmation names. The end is the build.
+TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  QStringList files;
+  for (int i = 0; i < 300; ++i) {
+    files << QStringLiteral("d%1/f%2.jpg").arg(i % 5).arg(i);
+    site.Write(files.last(), QByteArray(2000 + 10 * i, char('a' + i % 26)));
+  }
+  site.Finish();
+  QSet<QString> confirmed;
+  const auto resent = [&] {
+    QStringList again;
+    for (const QString& path : WrittenSinceAged())
+      if (confirmed.contains(path)) again << path;
+    return again;
+  };
+  for (const int cut : {150, 60}) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " files");
+    AgeRemote();
+    claRecordingWindow broken = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+    int stored = 0;
+    broken.onStatus = [&](int status, const QString&, qint64 percent) {
+      if (status == 4 && percent == 100 && ++stored == cut) server->Signal(SIGKILL);
+    };
+    EXPECT_FALSE(Publish(broken));
+    ASSERT_GE(stored, cut) << "the run reached the point";
+    EXPECT_EQ(resent(), QStringList());
+    claSolvantoInfoFile left;
+    left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+    ASSERT_TRUE(left.Updating);
+    EXPECT_EQ(left.WebsiteId, site.manifest.WebsiteId) << "the manifest's heading survived the addition";
+    const qsizetype before = confirmed.size();
+    for (const QString& path : std::as_const(files))
+      if (left.OnServer(path)) confirmed.insert(path);
+    // Of the files this run stored, the file in flight, the probe, the twin and at most 1 % of
+    // the run's bytes (a few files here) wait for the next addition.
+    EXPECT_GE(confirmed.size() - before, cut - 10) << Protocol(broken);
+    server->mProcess.Stop();
+    server = std::make_unique<claSshd>(home, ssh);
+    ASSERT_NE(server->Port, 0);
+  }
+  AgeRemote();
+  claRecordingWindow last = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  ASSERT_TRUE(Publish(last)) << lastError.toStdString() << Protocol(last);
+  EXPECT_EQ(resent(), QStringList());
+  EXPECT_LE(WrittenSinceAged().size(), 300 - 200 + 20);
+  ExpectRemoteIsTheBuild();
+}
