@@ -7,10 +7,10 @@
 #include "claDynamicVariables.h"
 #include "claGalleryAddFilesThread.h"
 #include "claHost.h"
+#include "claImportConfirmed.h"
 #include "claItemFactory.h"
 #include "claItemGallery.h"
 #include "claMediaDialogs.h"
-#include "claMediaImportDialog.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
@@ -28,16 +28,6 @@
 
 namespace {
 constexpr int kPhotos = 200;
-
-class OkForAll : public claMediaDialogs {
- public:
-  claMediaImportDialog::Button RunImport(claMediaImportDialog& dialog) override {
-    dialog.ForAll = true;
-    return claMediaImportDialog::Button::OK;
-  }
-  bool RunMediaList(claMediaListEditor&) override { return false; }
-  bool RunComment(QString&) override { return false; }
-};
 
 const QString& PhotoFolder() {
   static QTemporaryDir dir;
@@ -118,7 +108,7 @@ BENCHMARK(GalleryImport_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  claMediaDialogs::Install(std::make_unique<OkForAll>());
+  claMediaDialogs::Install(std::make_unique<claImportConfirmed>());
   SolvantoSteadyAllocator();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

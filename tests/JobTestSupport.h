@@ -7,16 +7,20 @@
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
-// Turns the main thread's event loop until `done` answers true or `ms` have passed.
+// Turns the main thread's event loop until `done` answers true or `ms` have passed. The loop waits
+// for events rather than sleeping, so each is handled as it comes; the beat wakes it to ask again
+// about what another thread or process changes without posting an event.
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
   QDeadlineTimer deadline(ms);
+  QTimer beat;
+  beat.start(5);
   while (!done()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }

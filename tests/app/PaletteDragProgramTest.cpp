@@ -256,9 +256,8 @@ class PaletteDragProgram : public ::testing::Test {
     const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
-    // Only for the picture: the last paint may still be on its way.
-    QThread::msleep(300);
-    session.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png")));
+    // Only for the picture: the one taken once the last paint has reached the screen.
+    session.WaitForStillScreen({}, 5000, QDir(folder).filePath(name + QStringLiteral(".png")));
   }
 
   // Takes screenshots until `problems` finds none in one, for up to `ms`: the canvas paints what a
@@ -485,7 +484,9 @@ TEST_F(PaletteDragProgram, TheClipAndAnimationPopupsOfferTheirEntriesAndTheCount
     return QJsonObject();
   };
   const auto sections = [&] { return QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString(); };
-  // The row's box once the panel has stopped moving (a choice rebuilds the panel after it).
+  // The row's box once the panel has stopped moving (a choice rebuilds the panel after it): the
+  // same in two looks with the panel still on the screen between them. A panel being rebuilt
+  // paints, and the program reports after each paint.
   const auto settled = [&](const QString& title, const QString& caption, const char* part) {
     QRect last;
     for (int turn = 0; turn < 20; ++turn) {
@@ -493,7 +494,8 @@ TEST_F(PaletteDragProgram, TheClipAndAnimationPopupsOfferTheirEntriesAndTheCount
       const QRect now = Box(rowIn(program.Last(), title, caption)[part]);
       if (!now.isNull() && now == last) return now;
       last = now;
-      QThread::msleep(300);
+      session.WaitForStillScreen(program.Last().Panel());
+      program.TakeArrived();
     }
     return QRect();
   };

@@ -257,9 +257,8 @@ class PanelRowsProgram : public ::testing::Test {
     const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
-    // Only for the picture: the last paint may still be on its way.
-    QThread::msleep(300);
-    session.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png")));
+    // Only for the picture: the one taken once the last paint has reached the screen.
+    session.WaitForStillScreen({}, 5000, QDir(folder).filePath(name + QStringLiteral(".png")));
   }
 
   // Ctrl+S, then the file as the program wrote it, read with the program's own reader.

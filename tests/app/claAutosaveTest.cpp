@@ -1,6 +1,7 @@
 // Autosave in one process: the list file, the copies, restoring, pruning, the change flag and
 // the close that waits for a running write.
 #include "AutosaveSite.h"
+#include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claAutosave.h"
 #include "claAutosaveThread.h"
@@ -382,12 +383,8 @@ TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
   EXPECT_TRUE(b.AutosaveContentChanged);
   EXPECT_TRUE(ListFile().isEmpty());
   job->go.release();
-  // Waited for by the clock: a loaded machine may take a while to run the job's end.
-  for (QDeadlineTimer deadline(10000); !job->IsFinished() && !deadline.hasExpired();) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  ASSERT_TRUE(job->IsFinished());
+  // A loaded machine may take a while to run the job's end.
+  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 10000));
 
   // The writer is busy with A: B's entry is updated, its flag kept.
   Stall();
@@ -614,11 +611,7 @@ TEST_F(Autosave, AJobStartedDuringTheCopyStopsItAndTheCopyFollowsTheJob) {
   EXPECT_TRUE(w.AutosaveContentChanged);
   EXPECT_FALSE(QFileInfo::exists(Copy(w.AutosaveId)));
   job->go.release();
-  for (QDeadlineTimer deadline(10000); !job->IsFinished() && !deadline.hasExpired();) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  ASSERT_TRUE(job->IsFinished());
+  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 10000));
   w.timAutosave_Action();
   ServeUntilSerialised();
   mAutosave->WaitForWriter();

@@ -108,6 +108,13 @@ class claReportingProgram {
     Read();
     return mLast;
   }
+  // Takes in every report the program has printed by now, waiting for none: without an event loop
+  // only a wait reads the pipe, so Last() alone may be behind it.
+  void TakeArrived() {
+    while (mProcess.waitForReadyRead(0)) {
+    }
+    Read();
+  }
   // The end of what the program said on standard error, for failure messages.
   QString Errors() {
     Read();

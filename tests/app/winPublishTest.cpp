@@ -103,6 +103,10 @@ class PublishDialog : public ::testing::Test {
     w->LoginUser = claPyFtpd::User();
     w->LoginPassword = password;
     w->LoginPath = path;
+    return StartQuick(std::move(w));
+  }
+  // Starts a quick window whose login is filled in on this test's site, with short timers.
+  std::unique_ptr<winPublishUpdate> StartQuick(std::unique_ptr<winPublishUpdate> w) {
     w->SetPublishFolder(site.folder, nullptr, site.folder);
     EXPECT_TRUE(w->Ready());
     w->SolvantoInfoFile = &site.manifest;
@@ -940,14 +944,7 @@ TEST_F(PublishSftp, QuickRepublishGoesOverSftpAndRefusesAChangedHostKey) {
     w->LoginPath = QStringLiteral("/www/");
     w->LoginProtocol = QStringLiteral("sftp");
     UseTestSsh(w->Server());
-    w->SetPublishFolder(site.folder, nullptr, site.folder);
-    EXPECT_TRUE(w->Ready());
-    w->SolvantoInfoFile = &site.manifest;
-    w->Server().ServerCheckGiveUpMs = 300;
-    w->timStart.setInterval(10);
-    w->timPublish.setInterval(10);
-    w->show();
-    w->Start();
+    w = StartQuick(std::move(w));
     EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
     return w;
   };

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -231,7 +232,13 @@ TEST(ClipLoader, StoppingInTheMiddleJoinsTheThreadAndLeavesTheRestUnloaded) {
     EXPECT_LT(made, 20);
     QCoreApplication::processEvents();
     EXPECT_FALSE(clips.ClipsLoader().Finished()) << "a stopped walk has not offered every clip its icon";
-    QThread::msleep(60);
+    // Queued behind whatever the walk sent before the stop: once it has run, all of that has been
+    // handled too, and a walk that something took up again would show in the count.
+    bool handled = false;
+    QMetaObject::invokeMethod(&clips.ClipsLoader(), [&handled] { handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitUntil([&] { return handled; }));
+    EXPECT_FALSE(clips.ClipsLoader().isRunning());
+    EXPECT_FALSE(clips.ClipsLoader().Finished());
     EXPECT_EQ(calls.load(), made) << "nothing runs after the stop";
     // Stopped again while it runs, by the library's end.
     clips.ClipsLoader().Load({queued.back()}, QString());
@@ -252,9 +259,15 @@ TEST(ClipLoaderRefreshTimer, RepeatsFromItsCreationThenFiresOnceMoreAfterTheLoad
   const int before = refreshes;
   ASSERT_TRUE(WaitUntil([&] { return !timer.isActive(); }, 10000)) << "the timer went on after its last firing";
   EXPECT_EQ(refreshes, before + 1);
-  QThread::msleep(60);
-  QCoreApplication::processEvents();
+  // A witness of the same period, started after the last firing: once it has fired twice, a timer
+  // that went on repeating would have fired in between.
+  QTimer witness;
+  int witnessed = 0;
+  QObject::connect(&witness, &QTimer::timeout, [&witnessed] { ++witnessed; });
+  witness.start(timer.Period());
+  ASSERT_TRUE(WaitUntil([&] { return witnessed >= 2; }));
   EXPECT_EQ(refreshes, before + 1) << "off after its last firing";
+  EXPECT_FALSE(timer.isActive());
   // Another load repeats again.
   timer.LoaderStarted();
   EXPECT_TRUE(timer.isActive());

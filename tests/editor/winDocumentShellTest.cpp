@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -26,7 +25,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
-#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 claTestUserInterface& TestUserInterface();
@@ -450,12 +449,19 @@ TEST_F(WindowShell, AWindowThatCannotBeBuiltIsReportedAndNeverShown) {
 
 TEST_F(WindowShell, ScrollingDuringInPlaceEditingRefreshesTheEditorOnce100msAfterTheLastChange) {
   winDocument& w = Open();
+  // The refresh is timed against precise witness timers rather than a clock: when the event loop
+  // is late, Qt still fires due timers in the order they fell due, so the order is what a busy
+  // machine cannot change. The witnesses go with the test.
+  QObject witnesses;
+  const auto witness = [&witnesses](int ms, bool& fired) {
+    QTimer::singleShot(ms, Qt::PreciseTimer, &witnesses, [&fired] { fired = true; });
+  };
   struct HideCounter : QObject {
     int hides = 0;
-    QElapsedTimer sinceLast;  // since the last scroll
-    qint64 firstAfter = -1;
+    const bool* lastChangeWitness = nullptr;
+    bool witnessBeforeFirst = false;
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Hide && ++hides == 1) firstAfter = sinceLast.elapsed();
+      if (e->type() == QEvent::Hide && ++hides == 1) witnessBeforeFirst = lastChangeWitness && *lastChangeWitness;
       return false;
     }
   } counter;
@@ -469,15 +475,24 @@ TEST_F(WindowShell, ScrollingDuringInPlaceEditingRefreshesTheEditorOnce100msAfte
   w.htmTextEdit->show();
   w.htmTextEdit->installEventFilter(&counter);
   scrollTo(20);
-  // Time passes before the next change with no events handled, so that a refresh timed from the
-  // first change would be due at once; a busy machine only makes it more so.
-  QThread::msleep(60);
+  // The next change comes 60 ms later at the earliest, so that a refresh timed from this first one
+  // would fall due well before one timed from the last.
+  bool gap = false;
+  witness(60, gap);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gap; }, 10000));
+  EXPECT_EQ(counter.hides, 0) << "refreshed before 100 ms had passed";
+  // Started before the last change, 90 ms: due before a refresh 100 ms after it (Qt's coarse
+  // timers fire up to 5 % early), long after one timed from the first change.
+  bool lastChange = false;
+  counter.lastChangeWitness = &lastChange;
+  witness(90, lastChange);
   scrollTo(30);
-  counter.sinceLast.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return counter.hides > 0; }, 10000)) << "the editor was never refreshed";
-  // Timers may fire a little early (Qt's coarse timers by up to 5 %).
-  EXPECT_GE(counter.firstAfter, 90) << "not before 100 ms after the last change";
-  QTest::qWait(150);
+  EXPECT_TRUE(counter.witnessBeforeFirst) << "not before 100 ms after the last change";
+  // A refresh that started its timer again would fall due before this witness.
+  bool after = false;
+  witness(150, after);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return after; }, 10000));
   EXPECT_EQ(counter.hides, 1);
   EXPECT_TRUE(w.htmTextEdit->isVisible());
 }

@@ -12,8 +12,8 @@
 #include "claGalleryAddFilesThread.h"
 #include "claHost.h"
 #include "claHtmlChecker.h"
+#include "claImportConfirmed.h"
 #include "claMediaDialogs.h"
-#include "claMediaImportDialog.h"
 #include "claTestTools.h"
 
 #include <QDir>
@@ -280,19 +280,6 @@ TEST(GalleryInBrowser, HostAndClassicPagesPassTheChecker) {
   }
 }
 
-namespace {
-// The import dialog confirmed for the whole series.
-class ImportConfirmed : public claMediaDialogs {
- public:
-  claMediaImportDialog::Button RunImport(claMediaImportDialog& dialog) override {
-    dialog.ForAll = true;
-    return claMediaImportDialog::Button::OK;
-  }
-  bool RunMediaList(claMediaListEditor&) override { return false; }
-  bool RunComment(QString&) override { return false; }
-};
-}  // namespace
-
 // An empty gallery, in in-place editing, takes a folder holding b.png, a.jpg and notes.txt; after
 // the session the exported lightbox shows a, then b, each loaded, and the page passes the checker.
 TEST(GalleryInBrowser, AGalleryFilledFromAFolderShowsItsPicturesInNameOrder) {
@@ -300,7 +287,7 @@ TEST(GalleryInBrowser, AGalleryFilledFromAFolderShowsItsPicturesInNameOrder) {
   SOLVANTO_REQUIRE_CHECKER();
   picture_fixture::LoadEnglish();
   std::shared_ptr<claMediaDialogs> saved = std::move(Host().MediaDialogs);
-  claMediaDialogs::Install(std::make_unique<ImportConfirmed>());
+  claMediaDialogs::Install(std::make_unique<claImportConfirmed>());
   QTemporaryDir temp;
   const QDir folder(temp.filePath(QStringLiteral("pictures")));
   ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));

@@ -766,8 +766,11 @@ TEST(GalleryEditing, DroppedFilesAndPictureDataLandInFront) {
     e.g->CallDropObject(&picture, 0);
     ASSERT_TRUE(WaitUntil([&] { return e.g->Count() == 5; }, 60000));
     EXPECT_TRUE(e.f.project.Media().GetName(e.g->SourceId[1]).endsWith(QLatin1String(".png")));
-    // The temporary file went with the job.
-    EXPECT_TRUE(QDir(Host().TempFolder()).entryList({QStringLiteral("pic*.png")}, QDir::Files).isEmpty());
+    // The temporary file goes with the job, which lets go of itself after the pictures are placed.
+    const auto temporaryGone = [] {
+      return QDir(Host().TempFolder()).entryList({QStringLiteral("pic*.png")}, QDir::Files).isEmpty();
+    };
+    EXPECT_TRUE(WaitUntil(temporaryGone)) << "the temporary picture outlived its import";
   }
   claMediaDialogs::Install(nullptr);
 }

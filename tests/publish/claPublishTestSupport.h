@@ -22,20 +22,13 @@
 #include <signal.h>
 #include <utility>
 
+#include "JobTestSupport.h"
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
 #include "claSolvantoInfoFile.h"
 
-inline bool WaitFor(const std::function<bool()>& done, int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return true;
-}
+inline bool WaitFor(const std::function<bool()>& done, int ms) { return WaitUntil(done, ms); }
 
 // A program the test needs; missing means the test fails (never skips).
 inline QString RequireProgram(const QString& name) {

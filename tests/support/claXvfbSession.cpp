@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -565,6 +566,20 @@ bool claXvfbSession::Screenshot(const QString& pngFile) const {
   return Run(QStringLiteral("import"),
              {QStringLiteral("-display"), mDisplay, QStringLiteral("-window"), QStringLiteral("root"), pngFile}, 30000)
              .status == 0;
+}
+
+bool claXvfbSession::WaitForStillScreen(QRect region, int ms, const QString& pngFile) const {
+  const QString shot = pngFile.isEmpty() ? FilePath(QStringLiteral("still-screen.png")) : pngFile;
+  QImage before;
+  // Each look is a screenshot, which takes its own time: the poll needs no pause of its own.
+  for (QDeadlineTimer deadline(ms);;) {
+    if (!Screenshot(shot)) return false;
+    QImage now(shot);
+    if (!region.isNull()) now = now.copy(region);
+    if (!now.isNull() && now == before) return true;
+    if (deadline.hasExpired()) return false;
+    before = std::move(now);
+  }
 }
 
 bool claXvfbSession::ScreenshotIfAsked(const QString& name) const {
