@@ -16,17 +16,24 @@ std::atomic<quint64> gTreeKeyWrites{0};
 // The folded form of a key for a lookup: on the stack when short and ASCII, as keys are.
 class FoldedKey {
  public:
-  explicit FoldedKey(QStringView key) {
-    bool ascii = key.size() <= kShort;
-    for (qsizetype i = 0; ascii && i < key.size(); ++i) {
-      const char16_t c = key.utf16()[i];
-      if (c >= 0x80) ascii = false;
-      mChars[i] = (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
-    }
+  explicit FoldedKey(QStringView key) : FoldedKey(QStringView(), key) {}
+  // The key `prefix` directly followed by `name`, folded without joining the two first.
+  FoldedKey(QStringView prefix, QStringView name) {
+    const qsizetype size = prefix.size() + name.size();
+    bool ascii = size <= kShort;
+    const auto fold = [&](QStringView piece, qsizetype at) {
+      for (qsizetype i = 0; ascii && i < piece.size(); ++i) {
+        const char16_t c = piece.utf16()[i];
+        if (c >= 0x80) ascii = false;
+        mChars[at + i] = (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
+      }
+    };
+    fold(prefix, 0);
+    fold(name, prefix.size());
     if (ascii) {
-      mView = QStringView(mChars, key.size());
+      mView = QStringView(mChars, size);
     } else {
-      mLonger = claDynamicVariables::FoldKey(key);
+      mLonger = claDynamicVariables::FoldKey(prefix.isEmpty() ? name : QStringView(mJoined = prefix.toString() + name));
       mView = mLonger;
     }
   }
@@ -35,6 +42,7 @@ class FoldedKey {
  private:
   static constexpr qsizetype kShort = 64;
   char16_t mChars[kShort];
+  QString mJoined;
   QString mLonger;
   QStringView mView;
 };
@@ -110,6 +118,14 @@ qsizetype claDynamicVariables::Find(QStringView key) const {
   const FoldedKey folded(key);
   return FindFolded(folded.View(), claKeyNames::HashOf(folded.View()));
 }
+
+qsizetype claDynamicVariables::Find(QStringView prefix, QStringView name) const {
+  if (!mSlots) return -1;
+  const FoldedKey folded(prefix, name);
+  return FindFolded(folded.View(), claKeyNames::HashOf(folded.View()));
+}
+
+bool claDynamicVariables::HasKey(QStringView prefix, QStringView name) const { return Find(prefix, name) >= 0; }
 
 std::vector<qint32>& claDynamicVariables::OwnSlots() {
   mTable = nullptr;

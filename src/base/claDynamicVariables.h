@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claKeyName.h"
 #include "claPropertyKey.h"
 #include "claValue.h"
 
@@ -49,6 +50,8 @@ class claDynamicVariables {
   const claValue& ValueAt(qsizetype i) const;
   bool HasKey(QStringView key) const { return Find(key) >= 0; }
   bool HasKey(claPropertyKey key) const { return Find(key) >= 0; }
+  // Whether the store holds the key `prefix` directly followed by `name` (a part's setting).
+  bool HasKey(QStringView prefix, QStringView name) const;
   claValue Lookup(QStringView key, const claValue& fallback) const;
   claValue Lookup(claPropertyKey key, const claValue& fallback) const;
   // The key's value in place, or null when the store has no such key; valid until the next write.
@@ -169,8 +172,10 @@ class claDynamicVariables {
       return r;
     }
     NameRef() = default;
+    // Most names are pinned (the keys of code and of the kind tables), and a pinned name counts
+    // no holders: copies of a table's entries, made for every owner a file holds, skip the call.
     NameRef(const NameRef& other) : mName(other.mName) {
-      if (mName) HoldName(mName);
+      if (mName && !mName->pinned.load(std::memory_order_relaxed)) HoldName(mName);
     }
     NameRef(NameRef&& other) noexcept : mName(other.mName) { other.mName = nullptr; }
     NameRef& operator=(NameRef other) noexcept {
@@ -178,7 +183,7 @@ class claDynamicVariables {
       return *this;
     }
     ~NameRef() {
-      if (mName) ReleaseName(mName);
+      if (mName && !mName->pinned.load(std::memory_order_relaxed)) ReleaseName(mName);
     }
     const claKeyName* operator->() const { return mName; }
     const claKeyName* get() const { return mName; }
@@ -191,6 +196,7 @@ class claDynamicVariables {
     claValue value;
   };
   qsizetype Find(QStringView key) const;
+  qsizetype Find(QStringView prefix, QStringView name) const;
   qsizetype Find(claPropertyKey key) const { return FindName(key.Name()); }
   qsizetype FindName(const claKeyName* name) const;
   qsizetype FindFolded(QStringView folded, size_t hash) const;

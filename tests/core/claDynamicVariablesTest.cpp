@@ -86,6 +86,43 @@ TEST(PropertyStore, RepeatedReadsFindTheRightEntryAfterRemovalsAndInAnyCase) {
 }
 
 
+// A part asks for its setting by its prefix and the setting's name: the answer must be that of the
+// whole key, whatever the case, outside ASCII and past the length that is folded on the stack.
+TEST(PropertyStore, APartsKeyIsFoundByPrefixAndNameAsByTheWholeKey) {
+  const QString longPrefix = QString(60, u'P');
+  claDynamicVariables d;
+  d.Assign(u"GuestbookWidth", qint64(1));
+  d.Assign(u"Width", qint64(2));
+  d.Assign(u"\u00c4pfelFarbe", qint64(3));  // "ÄpfelFarbe"
+  d.Assign(QString(longPrefix + u"Height"), qint64(4));    // 66 characters
+  d.Assign(QString(QString(60, u'Q') + u"Left"), qint64(5));  // exactly 64
+  const struct {
+    QString prefix;
+    const char16_t* name;
+    bool held;
+  } cases[] = {
+      {QStringLiteral("Guestbook"), u"Width", true},
+      {QStringLiteral("GUESTBOOK"), u"width", true},
+      {QStringLiteral("Guest"), u"bookWidth", true},
+      {QString(), u"Width", true},
+      {QString(), u"GuestbookWidth", true},
+      {QStringLiteral("Guestbook"), u"Widt", false},
+      {QStringLiteral("Guestbook"), u"", false},
+      {QString::fromUtf16(u"\u00e4PFEL"), u"farbe", true},
+      {QString::fromUtf16(u"\u00e4pfel"), u"Rot", false},
+      {longPrefix.toLower(), u"HEIGHT", true},
+      {longPrefix, u"Heigh", false},
+      {QString(60, u'q'), u"LEFT", true},
+      {QString(61, u'Q'), u"Left", false},
+  };
+  for (const auto& c : cases) {
+    const QString whole = c.prefix + QStringView(c.name);
+    EXPECT_EQ(d.HasKey(c.prefix, c.name), c.held) << whole.toStdString();
+    EXPECT_EQ(d.HasKey(c.prefix, c.name), d.HasKey(whole)) << whole.toStdString();
+  }
+  EXPECT_FALSE(claDynamicVariables().HasKey(u"Guestbook", u"Width")) << "an empty store holds nothing";
+}
+
 // A read finds a key again by where its text lies and the entry it met last. Many keys read in
 // turn from stores that hold them in other places, a buffer whose text changes in place, and an
 // adopted default not registered yet must each still read as the store holds them.
