@@ -6,6 +6,7 @@
 #include "claException.h"
 #include "claPropertyJournal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -326,7 +327,8 @@ void claDynamicVariables::AddDefaults(const claPropertyTable& defaults) {
   if (mEntries.empty() && mDesignValues.isEmpty() && mDesignValueCritical.isEmpty()) {
     const claPropertyTable::Prebuilt& built = defaults.Built();
     if (built.entries.empty()) return;
-    mEntries = built.entries;
+    mEntries.reserve(std::max(built.entries.size(), size_t(mExpectedEntries)));
+    mEntries.assign(built.entries.begin(), built.entries.end());
     mSlots = built.slots;
     mDesignValues = built.designValues;
     mDesignValueCritical = built.designValueCritical;

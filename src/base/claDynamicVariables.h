@@ -119,6 +119,11 @@ class claDynamicVariables {
   // journal records the value before a change this way). The key must be present.
   void SaveValue(claBinaryStream& stream, QStringView key, const claValue& value, bool design) const;
   void LoadValue(claBinaryStream& stream, bool design);
+  // Notes the entry count of the record that `stream` holds next, read nothing of it, so that an
+  // owner made now and filled with its kind's defaults before Load reads the record allocates its
+  // entries once, with room for the record's own keys too. A count the stream cannot hold is
+  // damage, which Load reports; it is not noted.
+  void ExpectRecord(claBinaryStream& stream);
   QByteArray Serialize(bool design) const;
   void DeSerialize(const QByteArray& bytes, bool design);
 
@@ -232,6 +237,7 @@ class claDynamicVariables {
   std::shared_ptr<quint64> mWrites;  // see CountWritesIn
   quint64 mGeneration = 0;
   quint64 mTreeKeyStamp = 0;
+  qint32 mExpectedEntries = 0;  // see ExpectRecord; until the next Load
 };
 
 // Sets a thread's variant set for a scope and restores the previous one, also on an exception.

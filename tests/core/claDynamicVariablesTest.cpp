@@ -237,6 +237,72 @@ TEST(PropertyStore, AStoreMadeFromATableFindsItsKeysByHandleAndText) {
   }
 }
 
+// A reader tells an owner's store the size of the record that follows before the owner fills it
+// with its defaults. The note reads nothing, and the record then reads exactly as without it:
+// more keys than the defaults, fewer, a count the bytes cannot hold, a record cut short.
+TEST(PropertyStore, ARecordsSizeNotedAheadReadsNothingAndChangesNoRead) {
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    t.Add(u"Left", qint64(1));
+    t.Add(u"Top", qint64(2));
+    t.Add(u"Caption", QByteArray("none"));
+  });
+  const auto record = [](const std::function<void(claDynamicVariables&)>& fill) {
+    claDynamicVariables d;
+    fill(d);
+    return d.Serialize(false);
+  };
+  const QByteArray more = record([](claDynamicVariables& d) {
+    d.Assign(u"Left", qint64(5));
+    d.Assign(u"Top", qint64(2));
+    d.Assign(u"Caption", QByteArray("Home"));
+    for (int i = 0; i < 40; ++i) d.Assign(QStringLiteral("Extra%1").arg(i), qint64(i));
+  });
+  QByteArray overstated = more;
+  overstated[3] = char(0x10);  // the count's high byte (little-endian): far more entries than the bytes hold
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"more keys than the defaults", more},
+      {"fewer keys", record([](claDynamicVariables& d) { d.Assign(u"top", qint64(8)); })},
+      {"no entries", record([](claDynamicVariables&) {})},
+      {"a count the bytes cannot hold", overstated},
+      {"cut in the middle", more.left(more.size() / 2)},
+      {"cut inside the count", more.left(2)},
+  };
+  const auto read = [](const QByteArray& bytes, bool noted, QStringList* keys, QStringList* values) {
+    claBinaryStream stream(bytes);
+    claDynamicVariables d;
+    if (noted) {
+      d.ExpectRecord(stream);
+      EXPECT_EQ(stream.Position(), 0) << "the note read nothing";
+    }
+    d.AddDefaults(kind.Table());
+    try {
+      d.Load(stream, false);
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
+    }
+    *keys = d.Keys();
+    for (const QString& k : *keys) values->append(d.Value(k).ToString());
+    return QString();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList keys, values, keysNoted, valuesNoted;
+    const QString error = read(c.bytes, false, &keys, &values);
+    EXPECT_EQ(read(c.bytes, true, &keysNoted, &valuesNoted), error);
+    EXPECT_EQ(keysNoted, keys);
+    EXPECT_EQ(valuesNoted, values);
+  }
+  QStringList unused;
+  EXPECT_TRUE(read(overstated, true, &unused, &unused).contains(QStringLiteral("entries announced")));
+  QStringList keys, values;
+  ASSERT_EQ(read(more, true, &keys, &values), QString());
+  EXPECT_EQ(keys.size(), 43);
+  EXPECT_EQ(values.mid(0, 3), (QStringList{"5", "2", "Home"}));
+}
+
 // A store that took a part's table whole refers to it: a language change made while the store
 // lives (the user switching the interface language with a project open) must neither free that
 // table under it nor pass a newer table off as the one the store holds.
