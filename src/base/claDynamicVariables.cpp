@@ -63,7 +63,7 @@ claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwne
 claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner, const claPropertyTable& defaults)
     : mOwner(owner) {
   const claPropertyTable::Prebuilt& built = defaults.Built();
-  mEntries = built.entries;
+  TakeTableEntries(built.entries, built.entries.size());
   mSlots = built.slots;
   mDesignValues = built.designValues;
   mDesignValueCritical = built.designValueCritical;
@@ -149,6 +149,14 @@ void claDynamicVariables::RebuildIndex(size_t size) {
     (*slots)[at] = static_cast<qint32>(i);
   }
   mSlots = std::move(slots);
+}
+
+// A table's names are its keys' (claPropertyKey), pinned: the copies take them without counting a
+// holder, as the table itself does. A store of every owner a file holds starts so.
+void claDynamicVariables::TakeTableEntries(const std::vector<Entry>& table, size_t room) {
+  mEntries.clear();
+  mEntries.reserve(std::max(room, table.size()));
+  for (const Entry& e : table) mEntries.push_back(Entry{NameRef::Adopt(e.key.get()), e.value});
 }
 
 qsizetype claDynamicVariables::Insert(NameRef name, claValue value) {
@@ -327,8 +335,7 @@ void claDynamicVariables::AddDefaults(const claPropertyTable& defaults) {
   if (mEntries.empty() && mDesignValues.isEmpty() && mDesignValueCritical.isEmpty()) {
     const claPropertyTable::Prebuilt& built = defaults.Built();
     if (built.entries.empty()) return;
-    mEntries.reserve(std::max(built.entries.size(), size_t(mExpectedEntries)));
-    mEntries.assign(built.entries.begin(), built.entries.end());
+    TakeTableEntries(built.entries, std::max(built.entries.size(), size_t(mExpectedEntries)));
     mSlots = built.slots;
     mDesignValues = built.designValues;
     mDesignValueCritical = built.designValueCritical;

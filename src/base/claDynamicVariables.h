@@ -209,6 +209,8 @@ class claDynamicVariables {
   [[noreturn]] void ThrowNoEntry(qsizetype i) const;
   claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
   qsizetype Insert(NameRef name, claValue value);  // a key the store does not hold yet
+  // The entries of a kind table into the empty store, in a list with room for `room` entries.
+  void TakeTableEntries(const std::vector<Entry>& table, size_t room);
   std::vector<qint32>& OwnSlots();  // the index, made the store's own before it changes
   void RebuildIndex(size_t slots);
   void AssignAt(qsizetype i, const claValue& v);
