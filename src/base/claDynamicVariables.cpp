@@ -156,7 +156,8 @@ void claDynamicVariables::RebuildIndex(size_t size) {
 void claDynamicVariables::TakeTableEntries(const std::vector<Entry>& table, size_t room) {
   mEntries.clear();
   mEntries.reserve(std::max(room, table.size()));
-  for (const Entry& e : table) mEntries.push_back(Entry{NameRef::Adopt(e.key.get()), e.value});
+  // Made in place: a value copied once, not copied and then moved.
+  for (const Entry& e : table) mEntries.emplace_back(NameRef::Adopt(e.key.get()), e.value);
 }
 
 qsizetype claDynamicVariables::Insert(NameRef name, claValue value) {
