@@ -2,19 +2,31 @@
 // view (every row's position is still recorded) and one drag move of a page with its journal
 // step. The ratio printed for each pair is the 100-page run's time over the 2,000-page run's, so
 // a ratio near 1 shows the cost follows what is seen and moved, not the site.
+//
+// BM_OpenToPaintedList10000 opens a saved project of 10,000 pages as the program opens a file: a
+// new document window, the file read by its open job, until the window's page list has painted
+// the project's rows (the time the user waits for a window that answers).
+#include "BenchShapePages.h"
 #include "BenchWidgetMain.h"
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claFileOpenThread.h"
+#include "claProjectFile.h"
 #include "claProjectList.h"
 #include "claUndoManager.h"
+#include "winDocument.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <map>
 #include <memory>
 
@@ -84,6 +96,68 @@ void Move(benchmark::State& state, int pages) {
   }
 }
 
+// The big project of the autosave benchmark (10,000 pages of two areas with four shape items of
+// twelve settings each), saved once for the run.
+struct SavedBigProject {
+  static constexpr int kPages = 10000;
+  SavedBigProject() {
+    claProject project;
+    AddShapePages(project, kPages, 2, 4, 12, [](int page, int item, int setting) { return qint64(setting * item + page); });
+    path = dir.filePath(QStringLiteral("big.svp"));
+    saved = claProjectFile::Save(project, path, false, false) == claProjectFile::SaveResult::Saved;
+  }
+  QTemporaryDir dir;
+  QString path;
+  bool saved = false;
+};
+
+// Paints the list at its paint event and notes that it did, once the list shows a project: the
+// clock stops after the rows of the opened project were drawn, not when the paint was asked for.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(claProjectList* list) : mList(list) { list->installEventFilter(this); }
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != mList || event->type() != QEvent::Paint || !mList->Project()) return false;
+    static_cast<QObject*>(mList)->event(event);
+    painted = true;
+    return true;
+  }
+
+ private:
+  claProjectList* mList;
+};
+
+void BM_OpenToPaintedList10000(benchmark::State& state) {
+  static SavedBigProject& file = KeepForTheRun<SavedBigProject>();
+  if (!file.saved) {
+    state.SkipWithError("the project was not saved");
+    return;
+  }
+  for (auto _ : state) {
+    auto window = std::make_unique<winDocument>();
+    PaintWatch watch(window->canProjectList);
+    auto job = claFileOpenThread::Open(file.path, false, window.get());
+    while (!(job->IsFinished() && (watch.painted || !job->Loaded())))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    state.PauseTiming();
+    const bool loaded = job->Loaded() && window->Project() &&
+                        window->Project()->Page.size() == size_t(SavedBigProject::kPages) + 1;
+    job.reset();
+    window.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    if (!loaded) {
+      state.SkipWithError("the project did not open");
+      break;
+    }
+  }
+  state.counters["pages"] = SavedBigProject::kPages;
+  state.counters["file_MB"] = double(QFileInfo(file.path).size()) / (1 << 20);
+}
+
 void BM_PaintOpenTree2000(benchmark::State& state) { Paint(state, 2000); }
 void BM_PaintOpenTree2000_Baseline(benchmark::State& state) { Paint(state, 100); }
 void BM_DragMove2000(benchmark::State& state) { Move(state, 2000); }
@@ -92,6 +166,7 @@ BENCHMARK(BM_PaintOpenTree2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintOpenTree2000_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragMove2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragMove2000_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenToPaintedList10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

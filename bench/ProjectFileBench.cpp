@@ -22,6 +22,7 @@
 #include "claSpace.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
+  // The program knows its data folder before it opens a file (shape items read their catalogue from
+  // it): an open here without one would search the disk for it at every item.
+  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
   // "--open <file>": opens the file in this fresh process; prints the seconds and the peak memory.
   if (argc == 3 && QByteArray(argv[1]) == "--open") {
     std::unique_ptr<claProject> opened;

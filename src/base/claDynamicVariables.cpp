@@ -6,6 +6,7 @@
 #include "claException.h"
 #include "claPropertyJournal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -16,17 +17,24 @@ std::atomic<quint64> gTreeKeyWrites{0};
 // The folded form of a key for a lookup: on the stack when short and ASCII, as keys are.
 class FoldedKey {
  public:
-  explicit FoldedKey(QStringView key) {
-    bool ascii = key.size() <= kShort;
-    for (qsizetype i = 0; ascii && i < key.size(); ++i) {
-      const char16_t c = key.utf16()[i];
-      if (c >= 0x80) ascii = false;
-      mChars[i] = (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
-    }
+  explicit FoldedKey(QStringView key) : FoldedKey(QStringView(), key) {}
+  // The key `prefix` directly followed by `name`, folded without joining the two first.
+  FoldedKey(QStringView prefix, QStringView name) {
+    const qsizetype size = prefix.size() + name.size();
+    bool ascii = size <= kShort;
+    const auto fold = [&](QStringView piece, qsizetype at) {
+      for (qsizetype i = 0; ascii && i < piece.size(); ++i) {
+        const char16_t c = piece.utf16()[i];
+        if (c >= 0x80) ascii = false;
+        mChars[at + i] = (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
+      }
+    };
+    fold(prefix, 0);
+    fold(name, prefix.size());
     if (ascii) {
-      mView = QStringView(mChars, key.size());
+      mView = QStringView(mChars, size);
     } else {
-      mLonger = claDynamicVariables::FoldKey(key);
+      mLonger = claDynamicVariables::FoldKey(prefix.isEmpty() ? name : QStringView(mJoined = prefix.toString() + name));
       mView = mLonger;
     }
   }
@@ -35,6 +43,7 @@ class FoldedKey {
  private:
   static constexpr qsizetype kShort = 64;
   char16_t mChars[kShort];
+  QString mJoined;
   QString mLonger;
   QStringView mView;
 };
@@ -54,7 +63,7 @@ claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwne
 claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner, const claPropertyTable& defaults)
     : mOwner(owner) {
   const claPropertyTable::Prebuilt& built = defaults.Built();
-  mEntries = built.entries;
+  TakeTableEntries(built.entries, built.entries.size());
   mSlots = built.slots;
   mDesignValues = built.designValues;
   mDesignValueCritical = built.designValueCritical;
@@ -111,6 +120,14 @@ qsizetype claDynamicVariables::Find(QStringView key) const {
   return FindFolded(folded.View(), claKeyNames::HashOf(folded.View()));
 }
 
+qsizetype claDynamicVariables::Find(QStringView prefix, QStringView name) const {
+  if (!mSlots) return -1;
+  const FoldedKey folded(prefix, name);
+  return FindFolded(folded.View(), claKeyNames::HashOf(folded.View()));
+}
+
+bool claDynamicVariables::HasKey(QStringView prefix, QStringView name) const { return Find(prefix, name) >= 0; }
+
 std::vector<qint32>& claDynamicVariables::OwnSlots() {
   mTable = nullptr;
   if (!mSlots) {
@@ -132,6 +149,15 @@ void claDynamicVariables::RebuildIndex(size_t size) {
     (*slots)[at] = static_cast<qint32>(i);
   }
   mSlots = std::move(slots);
+}
+
+// A table's names are its keys' (claPropertyKey), pinned: the copies take them without counting a
+// holder, as the table itself does. A store of every owner a file holds starts so.
+void claDynamicVariables::TakeTableEntries(const std::vector<Entry>& table, size_t room) {
+  mEntries.clear();
+  mEntries.reserve(std::max(room, table.size()));
+  // Made in place: a value copied once, not copied and then moved.
+  for (const Entry& e : table) mEntries.emplace_back(NameRef::Adopt(e.key.get()), e.value);
 }
 
 qsizetype claDynamicVariables::Insert(NameRef name, claValue value) {
@@ -310,7 +336,7 @@ void claDynamicVariables::AddDefaults(const claPropertyTable& defaults) {
   if (mEntries.empty() && mDesignValues.isEmpty() && mDesignValueCritical.isEmpty()) {
     const claPropertyTable::Prebuilt& built = defaults.Built();
     if (built.entries.empty()) return;
-    mEntries = built.entries;
+    TakeTableEntries(built.entries, std::max(built.entries.size(), size_t(mExpectedEntries)));
     mSlots = built.slots;
     mDesignValues = built.designValues;
     mDesignValueCritical = built.designValueCritical;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claKeyName.h"
 #include "claPropertyKey.h"
 #include "claValue.h"
 
@@ -49,6 +50,8 @@ class claDynamicVariables {
   const claValue& ValueAt(qsizetype i) const;
   bool HasKey(QStringView key) const { return Find(key) >= 0; }
   bool HasKey(claPropertyKey key) const { return Find(key) >= 0; }
+  // Whether the store holds the key `prefix` directly followed by `name` (a part's setting).
+  bool HasKey(QStringView prefix, QStringView name) const;
   claValue Lookup(QStringView key, const claValue& fallback) const;
   claValue Lookup(claPropertyKey key, const claValue& fallback) const;
   // The key's value in place, or null when the store has no such key; valid until the next write.
@@ -116,6 +119,11 @@ class claDynamicVariables {
   // journal records the value before a change this way). The key must be present.
   void SaveValue(claBinaryStream& stream, QStringView key, const claValue& value, bool design) const;
   void LoadValue(claBinaryStream& stream, bool design);
+  // Notes the entry count of the record that `stream` holds next, read nothing of it, so that an
+  // owner made now and filled with its kind's defaults before Load reads the record allocates its
+  // entries once, with room for the record's own keys too. A count the stream cannot hold is
+  // damage, which Load reports; it is not noted.
+  void ExpectRecord(claBinaryStream& stream);
   QByteArray Serialize(bool design) const;
   void DeSerialize(const QByteArray& bytes, bool design);
 
@@ -169,8 +177,10 @@ class claDynamicVariables {
       return r;
     }
     NameRef() = default;
+    // Most names are pinned (the keys of code and of the kind tables), and a pinned name counts
+    // no holders: copies of a table's entries, made for every owner a file holds, skip the call.
     NameRef(const NameRef& other) : mName(other.mName) {
-      if (mName) HoldName(mName);
+      if (mName && !mName->pinned.load(std::memory_order_relaxed)) HoldName(mName);
     }
     NameRef(NameRef&& other) noexcept : mName(other.mName) { other.mName = nullptr; }
     NameRef& operator=(NameRef other) noexcept {
@@ -178,7 +188,7 @@ class claDynamicVariables {
       return *this;
     }
     ~NameRef() {
-      if (mName) ReleaseName(mName);
+      if (mName && !mName->pinned.load(std::memory_order_relaxed)) ReleaseName(mName);
     }
     const claKeyName* operator->() const { return mName; }
     const claKeyName* get() const { return mName; }
@@ -191,6 +201,7 @@ class claDynamicVariables {
     claValue value;
   };
   qsizetype Find(QStringView key) const;
+  qsizetype Find(QStringView prefix, QStringView name) const;
   qsizetype Find(claPropertyKey key) const { return FindName(key.Name()); }
   qsizetype FindName(const claKeyName* name) const;
   qsizetype FindFolded(QStringView folded, size_t hash) const;
@@ -198,6 +209,8 @@ class claDynamicVariables {
   [[noreturn]] void ThrowNoEntry(qsizetype i) const;
   claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
   qsizetype Insert(NameRef name, claValue value);  // a key the store does not hold yet
+  // The entries of a kind table into the empty store, in a list with room for `room` entries.
+  void TakeTableEntries(const std::vector<Entry>& table, size_t room);
   std::vector<qint32>& OwnSlots();  // the index, made the store's own before it changes
   void RebuildIndex(size_t slots);
   void AssignAt(qsizetype i, const claValue& v);
@@ -226,6 +239,7 @@ class claDynamicVariables {
   std::shared_ptr<quint64> mWrites;  // see CountWritesIn
   quint64 mGeneration = 0;
   quint64 mTreeKeyStamp = 0;
+  qint32 mExpectedEntries = 0;  // see ExpectRecord; until the next Load
 };
 
 // Sets a thread's variant set for a scope and restores the previous one, also on an exception.

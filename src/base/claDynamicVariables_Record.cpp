@@ -331,7 +331,18 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
   return done;
 }
 
+void claDynamicVariables::ExpectRecord(claBinaryStream& stream) {
+  const QByteArrayView ahead = stream.Ahead(4);
+  if (ahead.size() < 4) return;
+  quint32 v;
+  std::memcpy(&v, ahead.data(), 4);
+  const qint32 count = static_cast<qint32>(stream.BigEndian() ? qFromBigEndian(v) : qFromLittleEndian(v));
+  if (count <= 0 || count > stream.Remaining() / kMinEntryBytes) return;
+  mExpectedEntries = count;
+}
+
 void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
+  mExpectedEntries = 0;
   const qint64 start = stream.Position();
   const qint32 count = stream.ReadInt32();
   if (count <= 0) return;

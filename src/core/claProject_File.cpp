@@ -82,20 +82,26 @@ void claProject::Load(claBinaryStream& stream, bool design) {
 
   const qint32 pages = ReadCount(stream, "pages");
   if (pages == 0) throw claFormatException(QStringLiteral("The project has no pages."));
+  // A page's store is told the size of its record before the page fills it with its defaults.
+  const auto recordStore = [&] {
+    auto store = std::make_unique<claDynamicVariables>(this);
+    store->ExpectRecord(stream);
+    return store;
+  };
   for (qint32 i = 0; i < pages; ++i) {
-    auto page = std::make_unique<claPage>(this, std::make_unique<claDynamicVariables>(this), 0, 0, QString());
+    auto page = std::make_unique<claPage>(this, recordStore(), 0, 0, QString());
     page->Load(stream, design);
     Page.push_back(std::move(page));
   }
   const qint32 templatePages = ReadCount(stream, "page templates");
   for (qint32 i = 0; i < templatePages; ++i) {
-    auto page = std::make_unique<claPage>(this, std::make_unique<claDynamicVariables>(this), 0, 0, QString());
+    auto page = std::make_unique<claPage>(this, recordStore(), 0, 0, QString());
     page->Load(stream, design);
     TemplatePage.push_back(std::move(page));
   }
   const qint32 templateAreas = ReadCount(stream, "area templates");
   for (qint32 i = 0; i < templateAreas; ++i) {
-    auto area = std::make_unique<claPageArea>(this, std::make_unique<claDynamicVariables>(this), 0, QString());
+    auto area = std::make_unique<claPageArea>(this, recordStore(), 0, QString());
     area->Load(stream, design);
     TemplateArea.push_back(std::move(area));
   }

@@ -40,7 +40,7 @@ class claItemPart {
   // Whether the store holds its owner's kind table with the part's setting `name` in it: an owner's
   // table declares its parts whole, so the part's other keys are there too.
   bool OwnerTableHolds(QStringView name) const {
-    return mDyn->HoldsItsTable() && (mPrefix.isEmpty() ? mDyn->HasKey(name) : mDyn->HasKey(KeyOf(name)));
+    return mDyn->HoldsItsTable() && mDyn->HasKey(mPrefix, name);
   }
   // Adds the rows of the part's table (claPartTable) that the store lacks, unless the owner's kind
   // table holds the part (named by its setting `first`). `variant` names the prefix and arguments

@@ -340,7 +340,9 @@ void claPage::Load(claBinaryStream& stream, bool design, bool withSnippets) {
 }
 
 std::unique_ptr<claPageArea> claPage::LoadArea(claBinaryStream& stream, bool design) {
-  auto area = std::make_unique<claPageArea>(mProject, std::make_unique<claDynamicVariables>(mProject), 0, QString());
+  auto store = std::make_unique<claDynamicVariables>(mProject);
+  store->ExpectRecord(stream);
+  auto area = std::make_unique<claPageArea>(mProject, std::move(store), 0, QString());
   area->Load(stream, design);
   return area;
 }

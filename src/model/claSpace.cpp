@@ -82,8 +82,9 @@ std::unique_ptr<claPageItem> claSpace::LoadItem(claBinaryStream& stream, bool de
   if (!mParent || !project)
     throw claNilObjectException(QStringLiteral("Items can only be read into a space of an area of a project."));
   const QString type = QString::fromUtf8(stream.ReadPString());
-  std::unique_ptr<claPageItem> item =
-      claItemFactory::Create(type, project, std::make_unique<claDynamicVariables>(project));
+  auto store = std::make_unique<claDynamicVariables>(project);
+  store->ExpectRecord(stream);
+  std::unique_ptr<claPageItem> item = claItemFactory::Create(type, project, std::move(store));
   item->Dyn().Load(stream, design);
   item->CallLoad(design);
   if (IsGroup(type)) {

@@ -86,6 +86,43 @@ TEST(PropertyStore, RepeatedReadsFindTheRightEntryAfterRemovalsAndInAnyCase) {
 }
 
 
+// A part asks for its setting by its prefix and the setting's name: the answer must be that of the
+// whole key, whatever the case, outside ASCII and past the length that is folded on the stack.
+TEST(PropertyStore, APartsKeyIsFoundByPrefixAndNameAsByTheWholeKey) {
+  const QString longPrefix = QString(60, u'P');
+  claDynamicVariables d;
+  d.Assign(u"GuestbookWidth", qint64(1));
+  d.Assign(u"Width", qint64(2));
+  d.Assign(u"\u00c4pfelFarbe", qint64(3));  // "ÄpfelFarbe"
+  d.Assign(QString(longPrefix + u"Height"), qint64(4));    // 66 characters
+  d.Assign(QString(QString(60, u'Q') + u"Left"), qint64(5));  // exactly 64
+  const struct {
+    QString prefix;
+    const char16_t* name;
+    bool held;
+  } cases[] = {
+      {QStringLiteral("Guestbook"), u"Width", true},
+      {QStringLiteral("GUESTBOOK"), u"width", true},
+      {QStringLiteral("Guest"), u"bookWidth", true},
+      {QString(), u"Width", true},
+      {QString(), u"GuestbookWidth", true},
+      {QStringLiteral("Guestbook"), u"Widt", false},
+      {QStringLiteral("Guestbook"), u"", false},
+      {QString::fromUtf16(u"\u00e4PFEL"), u"farbe", true},
+      {QString::fromUtf16(u"\u00e4pfel"), u"Rot", false},
+      {longPrefix.toLower(), u"HEIGHT", true},
+      {longPrefix, u"Heigh", false},
+      {QString(60, u'q'), u"LEFT", true},
+      {QString(61, u'Q'), u"Left", false},
+  };
+  for (const auto& c : cases) {
+    const QString whole = c.prefix + QStringView(c.name);
+    EXPECT_EQ(d.HasKey(c.prefix, c.name), c.held) << whole.toStdString();
+    EXPECT_EQ(d.HasKey(c.prefix, c.name), d.HasKey(whole)) << whole.toStdString();
+  }
+  EXPECT_FALSE(claDynamicVariables().HasKey(u"Guestbook", u"Width")) << "an empty store holds nothing";
+}
+
 // A read finds a key again by where its text lies and the entry it met last. Many keys read in
 // turn from stores that hold them in other places, a buffer whose text changes in place, and an
 // adopted default not registered yet must each still read as the store holds them.
@@ -198,6 +235,72 @@ TEST(PropertyStore, AStoreMadeFromATableFindsItsKeysByHandleAndText) {
     EXPECT_EQ(filled.Keys(), (QStringList{"Top", "Left", "Password", "PrefixWidth"}));
     EXPECT_EQ(filled.GetInt(kTop), 7);
   }
+}
+
+// A reader tells an owner's store the size of the record that follows before the owner fills it
+// with its defaults. The note reads nothing, and the record then reads exactly as without it:
+// more keys than the defaults, fewer, a count the bytes cannot hold, a record cut short.
+TEST(PropertyStore, ARecordsSizeNotedAheadReadsNothingAndChangesNoRead) {
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    t.Add(u"Left", qint64(1));
+    t.Add(u"Top", qint64(2));
+    t.Add(u"Caption", QByteArray("none"));
+  });
+  const auto record = [](const std::function<void(claDynamicVariables&)>& fill) {
+    claDynamicVariables d;
+    fill(d);
+    return d.Serialize(false);
+  };
+  const QByteArray more = record([](claDynamicVariables& d) {
+    d.Assign(u"Left", qint64(5));
+    d.Assign(u"Top", qint64(2));
+    d.Assign(u"Caption", QByteArray("Home"));
+    for (int i = 0; i < 40; ++i) d.Assign(QStringLiteral("Extra%1").arg(i), qint64(i));
+  });
+  QByteArray overstated = more;
+  overstated[3] = char(0x10);  // the count's high byte (little-endian): far more entries than the bytes hold
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"more keys than the defaults", more},
+      {"fewer keys", record([](claDynamicVariables& d) { d.Assign(u"top", qint64(8)); })},
+      {"no entries", record([](claDynamicVariables&) {})},
+      {"a count the bytes cannot hold", overstated},
+      {"cut in the middle", more.left(more.size() / 2)},
+      {"cut inside the count", more.left(2)},
+  };
+  const auto read = [](const QByteArray& bytes, bool noted, QStringList* keys, QStringList* values) {
+    claBinaryStream stream(bytes);
+    claDynamicVariables d;
+    if (noted) {
+      d.ExpectRecord(stream);
+      EXPECT_EQ(stream.Position(), 0) << "the note read nothing";
+    }
+    d.AddDefaults(kind.Table());
+    try {
+      d.Load(stream, false);
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
+    }
+    *keys = d.Keys();
+    for (const QString& k : *keys) values->append(d.Value(k).ToString());
+    return QString();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList keys, values, keysNoted, valuesNoted;
+    const QString error = read(c.bytes, false, &keys, &values);
+    EXPECT_EQ(read(c.bytes, true, &keysNoted, &valuesNoted), error);
+    EXPECT_EQ(keysNoted, keys);
+    EXPECT_EQ(valuesNoted, values);
+  }
+  QStringList unused;
+  EXPECT_TRUE(read(overstated, true, &unused, &unused).contains(QStringLiteral("entries announced")));
+  QStringList keys, values;
+  ASSERT_EQ(read(more, true, &keys, &values), QString());
+  EXPECT_EQ(keys.size(), 43);
+  EXPECT_EQ(values.mid(0, 3), (QStringList{"5", "2", "Home"}));
 }
 
 // A store that took a part's table whole refers to it: a language change made while the store
