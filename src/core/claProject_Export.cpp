@@ -10,6 +10,7 @@
 #include "claDynamicVariables.h"
 #include "claEmbeddedFonts.h"
 #include "claException.h"
+#include "claFileWriter.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claItemPicture.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <stdexcept>
 #include <unordered_set>
@@ -54,9 +56,10 @@ bool IsSelected(const claPage& page, const claPage* only, bool preview) {
   return preview || page.Dyn().GetBool(u"Active");
 }
 
-void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bool wholeSite) {
+// `writer`: where the finished document goes to be written, or none to write it here.
+void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bool wholeSite, claFileWriter* writer) {
   claTextFile file(website.GetFileOfPage(&page), ToDateTime(website.PageModificationDate(page)),
-                   project.GetCodeFileEncoding());
+                   project.GetCodeFileEncoding(), writer);
   claHtmlFile html(&file, &page, &project);
   page.Export(html, website);
   if (wholeSite) {
@@ -260,7 +263,14 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
 
       if (d.GetBool(u"IncludeStats") && !w.Preview) ExportStats(nullptr, w, false);
 
-      const auto cancel = [&website]() {
+      // The pages' files are written on threads of their own while the next page is built; a build
+      // of one page writes it itself, as quickly. Nothing else of the run reads them from the disk
+      // before the writer has finished: the alias copies, the manifest and a cancelled run's
+      // clean-up all come after it.
+      std::optional<claFileWriter> writer;
+      if (!singlePage && pages > 1) writer.emplace(claFileWriter::ThreadsForBuild());
+      const auto cancel = [&website, &writer]() {
+        if (writer) writer->Wait();
         website->DeleteOwnOutput();
         return nullptr;
       };
@@ -297,8 +307,10 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       };
       const auto build = [&](claPage& p) {
         if (pagesBuilt == windowEnd) nextWindow({});
-        BuildPage(*this, p, w, !singlePage);
+        BuildPage(*this, p, w, !singlePage, writer ? &*writer : nullptr);
         ++pagesBuilt;
+        // A page that could not be written ends the run as the failed write of a page always did.
+        if (writer && writer->Failed()) writer->Finish();
       };
       nextWindow([&] {
         for (const claItemPicture* item : prepared.pictures) pictures.Start(*item);
@@ -322,6 +334,7 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       }
       claItemText::ReleaseBuilt(release);
       release.clear();
+      if (writer) writer->Finish();
 
       progress->Maximum = 0;
       if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());
