@@ -316,6 +316,17 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
         for (const claItemPicture* item : prepared.pictures) pictures.Start(*item);
         w.Pages();
         if (!singlePage) w.ProjectUsesCookies();
+        // The pages' folders, made here while the texts are built rather than one by one between
+        // the pages, where each waited on the file system's locks that the writer's threads hold
+        // for the files they create. In build order, up to a page whose file cannot be named: the
+        // page loop meets that page and reports it in its turn.
+        if (writer) {
+          try {
+            for (size_t i = 1; i < Page.size(); ++i)
+              if (IsBuilt(*this, i, page, w.Preview)) w.GetFileOfPage(Page[i].get());
+          } catch (const std::exception&) {
+          }
+        }
       });
 
       claPage* first = pages >= 1 ? Page[1].get() : nullptr;
