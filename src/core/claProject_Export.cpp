@@ -23,6 +23,7 @@
 #include "claShowMissingValues.h"
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
+#include "claStyle.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -34,6 +35,7 @@
 #include <optional>
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -289,9 +291,25 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       constexpr size_t kWindowTexts = 4096;
       size_t pagesBuilt = 0, windowEnd = 0, textsPrepared = 0;
       std::vector<claItemText*> release;
-      const auto nextWindow = [&](const std::function<void()>& meanwhile) {
-        claItemText::ReleaseBuilt(release);
+      // The runs of the window before are freed on a thread of their own while the pages go on;
+      // one window's at a time, and all of them before the run ends.
+      std::thread freeing;
+      struct JoinAtEnd {
+        std::thread& thread;
+        ~JoinAtEnd() {
+          if (thread.joinable()) thread.join();
+        }
+      } joinFreeing{freeing};
+      const auto letGo = [&] {
+        if (freeing.joinable()) freeing.join();
+        if (!release.empty())
+          freeing = std::thread([parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release))]() mutable {
+            parts.reset();
+          });
         release.clear();
+      };
+      const auto nextWindow = [&](const std::function<void()>& meanwhile) {
+        letGo();
         const std::vector<size_t>& ends = prepared.pageTextEnd;
         while (windowEnd < ends.size() && (windowEnd == pagesBuilt || ends[windowEnd - 1] - textsPrepared < kWindowTexts))
           ++windowEnd;
@@ -343,8 +361,7 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
         mMedia->ResetMemory();
         QThread::yieldCurrentThread();
       }
-      claItemText::ReleaseBuilt(release);
-      release.clear();
+      letGo();
       if (writer) writer->Finish();
 
       progress->Maximum = 0;
