@@ -40,23 +40,24 @@ int claFileWriter::ThreadsForBuild() {
 
 void claFileWriter::Write(std::unique_ptr<claTextFile> file) {
   Lane& lane = *mLanes[size_t(qHash(file->OutputFile()) % mLanes.size())];
+  std::vector<std::unique_ptr<claTextFile>> done;
   std::unique_lock<std::mutex> lock(mLock);
   mRoom.wait(lock, [&lane] { return lane.queue.size() < kQueuedPerLane; });
   lane.queue.push_back(std::move(file));
+  done.swap(mDone);
   lock.unlock();
   lane.wake.notify_one();
 }
 
-bool claFileWriter::Failed() const {
-  const std::lock_guard<std::mutex> lock(mLock);
-  return mFailed;
-}
+bool claFileWriter::Failed() const { return mFailed.load(std::memory_order_acquire); }
 
 void claFileWriter::Wait() {
+  std::vector<std::unique_ptr<claTextFile>> done;
   std::unique_lock<std::mutex> lock(mLock);
   mRoom.wait(lock, [this] {
     return std::all_of(mLanes.begin(), mLanes.end(), [](const auto& l) { return l->queue.empty() && !l->busy; });
   });
+  done.swap(mDone);
 }
 
 void claFileWriter::Finish() {
@@ -87,13 +88,14 @@ void claFileWriter::Run(Lane& lane) {
       failed = true;
       error = QString::fromUtf8(e.what());
     }
-    // Whatever the close left open is closed here, off the build's thread.
-    file.reset();
     lock.lock();
+    // The file's memory goes back on the build's thread, which made it: freed here, it would take
+    // the lock of the build thread's heap while that thread allocates the next page.
+    mDone.push_back(std::move(file));
     lane.busy = false;
-    if (failed && !mFailed)
+    if (failed && !mFailed.load(std::memory_order_relaxed))
       mFirstError = error.isEmpty() ? QStringLiteral("Cannot write the file %1.").arg(name) : error;
-    if (failed) mFailed = true;
+    if (failed) mFailed.store(true, std::memory_order_release);
     if (lane.queue.empty()) mRoom.notify_all();
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -58,6 +59,9 @@ class claFileWriter {
   std::condition_variable mRoom;  // a queue got room, or a lane went idle
   std::vector<std::unique_ptr<Lane>> mLanes;
   bool mStop = false;
+  // Files written, left for the build's thread to free (Write, Wait); under mLock.
+  std::vector<std::unique_ptr<claTextFile>> mDone;
   QString mFirstError;  // under mLock
-  bool mFailed = false;
+  // Set under mLock; read without it after every page.
+  std::atomic<bool> mFailed{false};
 };
