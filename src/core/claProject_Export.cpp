@@ -32,8 +32,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
-#include <optional>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_set>
