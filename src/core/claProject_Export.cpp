@@ -302,7 +302,9 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       } joinFreeing{freeing};
       const auto letGo = [&] {
         if (freeing.joinable()) freeing.join();
-        if (!release.empty())
+        // A page's few texts go at once: a thread would cost more than freeing them.
+        if (singlePage) claItemText::ReleaseBuilt(release);
+        else if (!release.empty())
           freeing = std::thread([parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release))]() mutable {
             parts.reset();
           });
