@@ -10,6 +10,7 @@
 #include "claDynamicVariables.h"
 #include "claEmbeddedFonts.h"
 #include "claException.h"
+#include "claFileWriter.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claItemPicture.h"
@@ -22,6 +23,7 @@
 #include "claShowMissingValues.h"
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
+#include "claStyle.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -31,7 +33,9 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -54,9 +58,10 @@ bool IsSelected(const claPage& page, const claPage* only, bool preview) {
   return preview || page.Dyn().GetBool(u"Active");
 }
 
-void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bool wholeSite) {
+// `writer`: where the finished document goes to be written, or none to write it here.
+void BuildPage(claProject& project, claPage& page, claCreateWebsite& website, bool wholeSite, claFileWriter* writer) {
   claTextFile file(website.GetFileOfPage(&page), ToDateTime(website.PageModificationDate(page)),
-                   project.GetCodeFileEncoding());
+                   project.GetCodeFileEncoding(), writer);
   claHtmlFile html(&file, &page, &project);
   page.Export(html, website);
   if (wholeSite) {
@@ -260,7 +265,14 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
 
       if (d.GetBool(u"IncludeStats") && !w.Preview) ExportStats(nullptr, w, false);
 
-      const auto cancel = [&website]() {
+      // The pages' files are written on threads of their own while the next page is built; a build
+      // of one page writes it itself, as quickly. Nothing else of the run reads them from the disk
+      // before the writer has finished: the alias copies, the manifest and a cancelled run's
+      // clean-up all come after it.
+      std::optional<claFileWriter> writer;
+      if (!singlePage && pages > 1) writer.emplace(claFileWriter::ThreadsForBuild());
+      const auto cancel = [&website, &writer]() {
+        if (writer) writer->Wait();
         website->DeleteOwnOutput();
         return nullptr;
       };
@@ -279,9 +291,27 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       constexpr size_t kWindowTexts = 4096;
       size_t pagesBuilt = 0, windowEnd = 0, textsPrepared = 0;
       std::vector<claItemText*> release;
-      const auto nextWindow = [&](const std::function<void()>& meanwhile) {
-        claItemText::ReleaseBuilt(release);
+      // The runs of the window before are freed on a thread of their own while the pages go on;
+      // one window's at a time, and all of them before the run ends.
+      std::thread freeing;
+      struct JoinAtEnd {
+        std::thread& thread;
+        ~JoinAtEnd() {
+          if (thread.joinable()) thread.join();
+        }
+      } joinFreeing{freeing};
+      const auto letGo = [&] {
+        if (freeing.joinable()) freeing.join();
+        // A page's few texts go at once: a thread would cost more than freeing them.
+        if (singlePage) claItemText::ReleaseBuilt(release);
+        else if (!release.empty())
+          freeing = std::thread([parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release))]() mutable {
+            parts.reset();
+          });
         release.clear();
+      };
+      const auto nextWindow = [&](const std::function<void()>& meanwhile) {
+        letGo();
         const std::vector<size_t>& ends = prepared.pageTextEnd;
         while (windowEnd < ends.size() && (windowEnd == pagesBuilt || ends[windowEnd - 1] - textsPrepared < kWindowTexts))
           ++windowEnd;
@@ -297,13 +327,26 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
       };
       const auto build = [&](claPage& p) {
         if (pagesBuilt == windowEnd) nextWindow({});
-        BuildPage(*this, p, w, !singlePage);
+        BuildPage(*this, p, w, !singlePage, writer ? &*writer : nullptr);
         ++pagesBuilt;
+        // A page that could not be written ends the run as the failed write of a page always did.
+        if (writer && writer->Failed()) writer->Finish();
       };
       nextWindow([&] {
         for (const claItemPicture* item : prepared.pictures) pictures.Start(*item);
         w.Pages();
         if (!singlePage) w.ProjectUsesCookies();
+        // The pages' folders, made here while the texts are built rather than one by one between
+        // the pages, where each waited on the file system's locks that the writer's threads hold
+        // for the files they create. In build order, up to a page whose file cannot be named: the
+        // page loop meets that page and reports it in its turn.
+        if (writer) {
+          try {
+            for (size_t i = 1; i < Page.size(); ++i)
+              if (IsBuilt(*this, i, page, w.Preview)) w.GetFileOfPage(Page[i].get());
+          } catch (const std::exception&) {
+          }
+        }
       });
 
       claPage* first = pages >= 1 ? Page[1].get() : nullptr;
@@ -320,8 +363,8 @@ std::unique_ptr<claCreateWebsite> claProject::Export(const QString& folder, bool
         mMedia->ResetMemory();
         QThread::yieldCurrentThread();
       }
-      claItemText::ReleaseBuilt(release);
-      release.clear();
+      letGo();
+      if (writer) writer->Finish();
 
       progress->Maximum = 0;
       if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());

@@ -1,6 +1,7 @@
 #include "claTextFile.h"
 
 #include "claException.h"
+#include "claFileWriter.h"
 #include "claOutputBackup.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
 #include "claSiteFileSync.h"
@@ -50,6 +51,23 @@ QString ErrorText(int error) { return qt_error_string(error); }
 
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
     : mOutputFile(file), mDate(date), mEnc(encoding), mBytesForm(encoding == QStringConverter::Utf8) {
+  Open();
+}
+
+claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding,
+                         claFileWriter* writer)
+    : mOutputFile(file), mWriter(writer), mOpenWhenClosed(writer != nullptr), mDate(date), mEnc(encoding),
+      mBytesForm(encoding == QStringConverter::Utf8) {
+  if (!writer) Open();
+}
+
+claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding,
+                         OpenWhenClosed)
+    : mOutputFile(file), mOpenWhenClosed(true), mDate(date), mEnc(encoding),
+      mBytesForm(encoding == QStringConverter::Utf8) {}
+
+void claTextFile::Open() {
+  const QString& file = mOutputFile;
   // A new file in place of an old one rather than the old one emptied: a build that is cancelled
   // can then put the earlier file back (claCreateWebsite::DeleteOwnOutput). The name is unlinked
   // whatever it names (a folder refuses, and then the file cannot be made): writing through a
@@ -76,6 +94,17 @@ claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConv
 claTextFile::~claTextFile() {
   // A file dropped without Close (a build that failed half-way) stays empty, but carries the date
   // of its content like every other file of the run. Failing here ends nothing.
+  if (!mClosed && mWriter) {
+    mChunks.clear();
+    mBytes = QByteArray();
+    mText = QString();
+    mPending = 0;
+    try {
+      HandOver();
+    } catch (...) {
+    }
+    return;
+  }
   if (!mClosed && mFd >= 0) {
     if (mDate.isValid()) SetModificationDate(mFd, mDate);
     ::close(mFd);
@@ -441,9 +470,17 @@ void claTextFile::Close() {
     PlaceCodeSnippetsEngine->Text = Buffer();
     PlaceCodeSnippetsEngine->PlaceCodeSnippets();
   }
+  if (mWriter) {
+    HandOver();
+    return;
+  }
   const auto fail = [this](int error) {
     throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, ErrorText(error)));
   };
+  if (mFd < 0 && mOpenWhenClosed) {
+    mOpenWhenClosed = false;
+    Open();
+  }
   if (mFd < 0) fail(EBADF);
   const auto put = [&](const char* at, qsizetype left) {
     while (left > 0) {
@@ -492,4 +529,21 @@ void claTextFile::Close() {
   // Some file systems report a failed write only when the file is closed.
   if (::close(fd) != 0 && errno != EINTR) fail(errno);
   mClosed = true;
+}
+
+void claTextFile::HandOver() {
+  std::unique_ptr<claTextFile> out(new claTextFile(mOutputFile, mDate, mEnc, OpenWhenClosed{}));
+  out->mBytesForm = mBytesForm;
+  out->mPending = mPending;
+  out->mChunks = std::move(mChunks);
+  out->mBytes = std::move(mBytes);
+  out->mText = std::move(mText);
+  mChunks.clear();
+  mBytes = QByteArray();
+  mText = QString();
+  mPending = 0;
+  claFileWriter* writer = mWriter;
+  mWriter = nullptr;
+  mClosed = true;
+  writer->Write(std::move(out));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class claFileWriter;
 class claPlaceCodeSnippetEngineTextFile;
 struct stat;
 
@@ -28,6 +29,11 @@ class claTextFile {
   // claIOException when the file cannot be created. `date` becomes the file's modification date
   // when it is closed.
   claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding);
+  // A file that `writer` creates and writes on its own thread once it is closed: nothing reaches
+  // the disk before then (a failure shows in the writer), and Close hands the finished content over
+  // instead of waiting for the disk. For documents that no other one of the run reads from the disk
+  // while it is built. A file dropped without Close is handed over empty, as above.
+  claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding, claFileWriter* writer);
   ~claTextFile();
   claTextFile(const claTextFile&) = delete;
   claTextFile& operator=(const claTextFile&) = delete;
@@ -55,6 +61,7 @@ class claTextFile {
   // Lets the attached snippet engine place the page's code snippets into the text (when the page
   // has any), converts it to the file's encoding, writes it and sets the date. Throws
   // claIOException on a failed write; the text stays in the file then. A second call does nothing.
+  // A file with a writer places the snippets here and leaves the rest to the writer.
   void Close();
 
   const QString& OutputFile() const { return mOutputFile; }
@@ -109,7 +116,17 @@ class claTextFile {
                                     const QDateTime& date, struct stat* held);
 
  private:
+  friend class claFileWriter;
+  struct OpenWhenClosed {};
+  // The file as the writer's thread gets it: created by its Close.
+  claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding, OpenWhenClosed);
+  void Open();
+  // What was written and the date, moved into a file that the writer creates and writes.
+  void HandOver();
+
   QString mOutputFile;
+  claFileWriter* mWriter = nullptr;  // not owned
+  bool mOpenWhenClosed = false;
   // Open from construction to Close. A plain descriptor: a build writes each file in one piece, so
   // a buffered device would only add its own bookkeeping and system calls to every one of them.
   int mFd = -1;

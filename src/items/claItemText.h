@@ -12,6 +12,7 @@
 #include <vector>
 
 class claHtmlTextEditCallGetHtml;
+class claStyle;
 class claStyledText;
 class claTextEdit;
 class claUndoManager;
@@ -53,6 +54,15 @@ class claItemText : public claPageItem {
   // use builds the runs again. A large site's texts, all built at once, would otherwise stay in
   // memory to the end of the build and after it.
   static void ReleaseBuilt(const std::vector<claItemText*>& items);
+  // What ReleaseBuilt lets go of, taken out of the items and not yet freed: reachable from no item
+  // any more, so it may be freed on any thread while the build goes on (freeing a window's runs
+  // took a good part of the build's own thread).
+  struct Released {
+    std::vector<std::unique_ptr<claStyle>> runs;
+    std::vector<QString> texts;
+    std::vector<QImage> pictures;
+  };
+  static Released TakeBuilt(const std::vector<claItemText*>& items);
 
   // --- Canvas drawing state.
   QImage BufferText;

@@ -26,6 +26,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 constexpr double kMaxSide = 32000;
@@ -106,14 +107,23 @@ std::vector<claItemText*> claItemText::NotBuilt(const std::vector<claItemText*>&
 }
 
 void claItemText::ReleaseBuilt(const std::vector<claItemText*>& items) {
+  // Freed here, as the parts go out of scope.
+  TakeBuilt(items);
+}
+
+claItemText::Released claItemText::TakeBuilt(const std::vector<claItemText*>& items) {
+  Released out;
   for (claItemText* item : items) {
     // A text opened for editing since holds what the user typed: it stays as it is.
     if (!item->mText->Initialized || item->Edit || item->mText->BlinkTimerIfAny()) continue;
-    item->mText->Style.resize(1);
+    std::vector<std::unique_ptr<claStyle>>& runs = item->mText->Style;
+    for (size_t i = 1; i < runs.size(); ++i) out.runs.push_back(std::move(runs[i]));
+    runs.resize(1);
     item->mText->Initialized = false;
-    item->mBuiltText = QString();
-    item->BufferText = QImage();
+    if (!item->mBuiltText.isNull()) out.texts.push_back(std::exchange(item->mBuiltText, QString()));
+    if (!item->BufferText.isNull()) out.pictures.push_back(std::exchange(item->BufferText, QImage()));
   }
+  return out;
 }
 
 void claItemText::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth,

@@ -146,6 +146,37 @@ TEST_F(TextExport, PreparedTextsRunTheBuildsOtherWorkOnceAndPassItsFailureOn) {
   }
 }
 
+// A build lets go of a window's texts once their pages are written and frees what it took out on
+// another thread: no item reaches the parts any more, an item being edited keeps its runs, and the
+// next export writes the same markup again, also while the parts are being freed.
+TEST_F(TextExport, BuiltTextsTakenOutAreFreedElsewhereAndTheItemsWriteTheSameMarkupAgain) {
+  std::vector<claItemText*> items;
+  for (int n = 0; n < 40; ++n)
+    items.push_back(AddItem(3000 + n, Run(QStringLiteral("first %1 ").arg(n)) + Run(QStringLiteral("bold <b>"), 18)));
+  claItemText::PrepareForExport(items);
+  claTextFile firstFile(temp.path() + QStringLiteral("/first.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile first(&firstFile, page, &project);
+  for (claItemText* item : items) item->Text().Export(first, *site, 300, 120);
+  const qint64 editedRuns = items[7]->Text().RunCount();
+  items[7]->Edit = true;
+
+  auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(items));
+  EXPECT_FALSE(parts->runs.empty());
+  for (size_t n = 0; n < items.size(); ++n) EXPECT_EQ(items[n]->Text().Initialized, n == 7) << n;
+  EXPECT_EQ(items[7]->Text().RunCount(), editedRuns);
+  std::thread freeing([p = std::move(parts)]() mutable { p.reset(); });
+  items[7]->Edit = false;
+  claTextFile againFile(temp.path() + QStringLiteral("/again.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile again(&againFile, page, &project);
+  for (claItemText* item : items) {
+    item->Initialize();
+    item->Text().Export(again, *site, 300, 120);
+  }
+  freeing.join();
+  EXPECT_EQ(again.BodyText(), first.BodyText());
+  EXPECT_TRUE(first.BodyText().contains(QStringLiteral("first 39")));
+}
+
 TEST_F(TextExport, RetinaPicturesAreTwiceTheBoxAndCappedAt32000) {
   project.Dyn().Assign(u"Retina", true);
   struct Case {

@@ -1,0 +1,101 @@
+#include "claFileWriter.h"
+
+#include "claException.h"
+#include "claTextFile.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+// Files a lane holds before the build waits for it: enough to ride over one slow file, few enough
+// that a site's documents are on the disk soon after they are made.
+constexpr size_t kQueuedPerLane = 8;
+}  // namespace
+
+claFileWriter::claFileWriter(int threads) {
+  const int count = std::max(1, threads);
+  mLanes.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) mLanes.push_back(std::make_unique<Lane>());
+  for (const auto& lane : mLanes) lane->thread = std::thread([this, l = lane.get()] { Run(*l); });
+}
+
+claFileWriter::~claFileWriter() {
+  Wait();
+  {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mStop = true;
+  }
+  for (const auto& lane : mLanes) {
+    lane->wake.notify_all();
+    lane->thread.join();
+  }
+}
+
+int claFileWriter::ThreadsForBuild() {
+  // A quarter of the processors, at least one and no more than four: creating files in one tree
+  // goes through the file system's locks of its folders, which more threads only wait on.
+  const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(processors / 4, 1, 4);
+}
+
+void claFileWriter::Write(std::unique_ptr<claTextFile> file) {
+  Lane& lane = *mLanes[size_t(qHash(file->OutputFile()) % mLanes.size())];
+  std::vector<std::unique_ptr<claTextFile>> done;
+  std::unique_lock<std::mutex> lock(mLock);
+  mRoom.wait(lock, [&lane] { return lane.queue.size() < kQueuedPerLane; });
+  lane.queue.push_back(std::move(file));
+  done.swap(mDone);
+  lock.unlock();
+  lane.wake.notify_one();
+}
+
+bool claFileWriter::Failed() const { return mFailed.load(std::memory_order_acquire); }
+
+void claFileWriter::Wait() {
+  std::vector<std::unique_ptr<claTextFile>> done;
+  std::unique_lock<std::mutex> lock(mLock);
+  mRoom.wait(lock, [this] {
+    return std::all_of(mLanes.begin(), mLanes.end(), [](const auto& l) { return l->queue.empty() && !l->busy; });
+  });
+  done.swap(mDone);
+}
+
+void claFileWriter::Finish() {
+  Wait();
+  const std::lock_guard<std::mutex> lock(mLock);
+  if (mFailed) throw claIOException(mFirstError);
+}
+
+void claFileWriter::Run(Lane& lane) {
+  std::unique_lock<std::mutex> lock(mLock);
+  while (true) {
+    lane.wake.wait(lock, [&] { return mStop || !lane.queue.empty(); });
+    if (lane.queue.empty()) return;  // stopped, and nothing left
+    std::unique_ptr<claTextFile> file = std::move(lane.queue.front());
+    lane.queue.pop_front();
+    lane.busy = true;
+    lock.unlock();
+    mRoom.notify_all();
+    const QString name = file->OutputFile();
+    bool failed = false;
+    QString error;
+    try {
+      file->Close();
+    } catch (const claException& e) {
+      failed = true;
+      error = e.Message();
+    } catch (const std::exception& e) {
+      failed = true;
+      error = QString::fromUtf8(e.what());
+    }
+    lock.lock();
+    // The file's memory goes back on the build's thread, which made it: freed here, it would take
+    // the lock of the build thread's heap while that thread allocates the next page.
+    mDone.push_back(std::move(file));
+    lane.busy = false;
+    if (failed && !mFailed.load(std::memory_order_relaxed))
+      mFirstError = error.isEmpty() ? QStringLiteral("Cannot write the file %1.").arg(name) : error;
+    if (failed) mFailed.store(true, std::memory_order_release);
+    if (lane.queue.empty()) mRoom.notify_all();
+  }
+}

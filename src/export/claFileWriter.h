@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class claTextFile;
+
+// Writes the finished files of a build run on threads of its own, while the run goes on with the
+// next document: creating, writing, dating and closing a page's file are system calls that took a
+// good part of a large site's build on the build's own thread.
+//
+// A file keeps the name, content and date it had when it was handed over; the writer only does the
+// disk's part. Files of one name reach the disk in the order they were handed over (each name has
+// its thread), so a later document under a name an earlier one took replaces it as before. The run
+// hands over no more than a few files per thread ahead: documents are not kept for the whole site.
+//
+// Threads: Write, Failed and Finish are called from the build's thread only.
+class claFileWriter {
+ public:
+  // `threads` at least 1.
+  explicit claFileWriter(int threads);
+  // Waits for every file handed over; a failure then goes unreported (Finish reports it).
+  ~claFileWriter();
+  claFileWriter(const claFileWriter&) = delete;
+  claFileWriter& operator=(const claFileWriter&) = delete;
+
+  // The threads a build of many documents writes with on this machine: the build's own thread and
+  // the ones building texts and pictures keep most of the processors; writing waits mostly on the
+  // file system.
+  static int ThreadsForBuild();
+
+  // Hands over a file that waits for its write (claTextFile::Close); blocks while its thread has a
+  // full queue.
+  void Write(std::unique_ptr<claTextFile> file);
+  // Whether a write has failed so far; the run stops at its next check then.
+  bool Failed() const;
+  // Waits until every file handed over is on the disk (or failed); throws claIOException with the
+  // first failure. The writer takes more files afterwards.
+  void Finish();
+  // As Finish, without the report: for a run that is cancelled or failed already.
+  void Wait();
+
+ private:
+  struct Lane {
+    std::deque<std::unique_ptr<claTextFile>> queue;
+    bool busy = false;
+    std::condition_variable wake;  // work for the lane's thread, or the end
+    std::thread thread;
+  };
+  void Run(Lane& lane);
+
+  mutable std::mutex mLock;
+  std::condition_variable mRoom;  // a queue got room, or a lane went idle
+  std::vector<std::unique_ptr<Lane>> mLanes;
+  bool mStop = false;
+  // Files written, left for the build's thread to free (Write, Wait); under mLock.
+  std::vector<std::unique_ptr<claTextFile>> mDone;
+  QString mFirstError;  // under mLock
+  // Set under mLock; read without it after every page.
+  std::atomic<bool> mFailed{false};
+};

@@ -1,0 +1,138 @@
+// Files written on the writer's threads: the same bytes and dates as a file written on the spot, in
+// the order handed over for one name, and a failure reported by Finish.
+#include "claFileWriter.h"
+
+#include "claException.h"
+#include "claTextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The kinds of content a page's file is made of: text to encode at the end, bytes encoded as they
+// come, a large block handed over whole, and half of a pair left waiting at the end.
+struct Content {
+  const char* name;
+  QStringConverter::Encoding encoding;
+  std::function<void(claTextFile&, int)> write;
+};
+
+const Content kContents[] = {
+    {"Latin-1 text", QStringConverter::Latin1,
+     [](claTextFile& f, int n) {
+       f.WriteLine(QStringLiteral("caf\u00e9 %1").arg(n));
+       f.Write(QStringLiteral("x\ny\r"));
+     }},
+    {"UTF-8 lines", QStringConverter::Utf8,
+     [](claTextFile& f, int n) {
+       f.WriteLine(QStringLiteral("<p>\u00fcber %1 \U0001F600</p>").arg(n));
+       f.Write(QStringLiteral("a\rb\n"));
+     }},
+    {"UTF-8 large block", QStringConverter::Utf8,
+     [](claTextFile& f, int n) {
+       f.WriteLine(QStringLiteral("<head>"));
+       f.WriteUtf8(QByteArray(20000, char('a' + n % 26)));
+       f.WriteLine(QStringLiteral("</html>"));
+     }},
+    {"UTF-8 with a lone half at the end", QStringConverter::Utf8,
+     [](claTextFile& f, int n) {
+       f.Write(QString::number(n));
+       f.Write(QStringView(u"\xD83D", 1));
+     }},
+};
+}  // namespace
+
+TEST(FileWriter, FilesWrittenOnItsThreadsHoldWhatTheyHoldWrittenOnTheSpot) {
+  QTemporaryDir temp;
+  const QString here = temp.filePath(QStringLiteral("here")), there = temp.filePath(QStringLiteral("there"));
+  ASSERT_TRUE(QDir().mkpath(here) && QDir().mkpath(there));
+  const QDateTime date(QDate(2023, 5, 6), QTime(7, 8, 9));
+  constexpr int kFiles = 40;  // more than the lanes queue, so that the build waits for room
+  {
+    claFileWriter writer(3);
+    for (int n = 0; n < kFiles; ++n) {
+      const Content& c = kContents[n % std::size(kContents)];
+      const QString name = QStringLiteral("/page%1.html").arg(n);
+      claTextFile direct(here + name, date, c.encoding);
+      c.write(direct, n);
+      direct.Close();
+      claTextFile later(there + name, date, c.encoding, &writer);
+      c.write(later, n);
+      EXPECT_FALSE(QFileInfo::exists(there + name)) << "made before it was closed";
+      later.Close();
+    }
+    writer.Finish();
+    EXPECT_FALSE(writer.Failed());
+  }
+  for (int n = 0; n < kFiles; ++n) {
+    SCOPED_TRACE(kContents[n % std::size(kContents)].name);
+    const QString name = QStringLiteral("/page%1.html").arg(n);
+    EXPECT_EQ(Read(there + name), Read(here + name));
+    EXPECT_FALSE(Read(there + name).isEmpty());
+    EXPECT_EQ(QFileInfo(there + name).lastModified(), date);
+  }
+}
+
+// Two documents of one name (two pages that the site names alike): the later one is the file, as
+// when the build wrote them itself, however the other names keep the threads busy.
+TEST(FileWriter, TheLastFileHandedOverUnderANameIsTheOneOnTheDisk) {
+  QTemporaryDir temp;
+  const QString shared = temp.filePath(QStringLiteral("same.html"));
+  claFileWriter writer(4);
+  for (int n = 0; n < 60; ++n) {
+    claTextFile file(shared, QDateTime(), QStringConverter::Utf8, &writer);
+    file.Write(QStringLiteral("version %1").arg(n));
+    file.Close();
+    claTextFile other(temp.filePath(QStringLiteral("other%1.html").arg(n)), QDateTime(), QStringConverter::Utf8, &writer);
+    other.Write(QString(5000, u'o'));
+    other.Close();
+  }
+  writer.Finish();
+  EXPECT_EQ(Read(shared), QByteArray("version 59"));
+}
+
+// A file that cannot be made (a folder stands under its name) fails the writer with the reason;
+// the files handed over with it are written all the same, and a file dropped without Close is
+// written empty with its date, as the build's own files are.
+TEST(FileWriter, AFileThatCannotBeMadeIsReportedByFinishAndTheOthersAreWritten) {
+  QTemporaryDir temp;
+  const QString folder = temp.filePath(QStringLiteral("folder.html"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QDateTime date(QDate(2020, 1, 2), QTime(3, 4, 5));
+  claFileWriter writer(2);
+  {
+    claTextFile blocked(folder, date, QStringConverter::Utf8, &writer);
+    blocked.Write(QStringLiteral("lost"));
+    blocked.Close();
+  }
+  {
+    claTextFile fine(temp.filePath(QStringLiteral("fine.html")), date, QStringConverter::Utf8, &writer);
+    fine.Write(QStringLiteral("fine"));
+    fine.Close();
+  }
+  {
+    claTextFile dropped(temp.filePath(QStringLiteral("dropped.html")), date, QStringConverter::Utf8, &writer);
+    dropped.Write(QStringLiteral("never written"));
+  }
+  try {
+    writer.Finish();
+    ADD_FAILURE() << "the failed file was not reported";
+  } catch (const claIOException& e) {
+    EXPECT_TRUE(e.Message().contains(folder)) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(writer.Failed());
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_EQ(Read(temp.filePath(QStringLiteral("fine.html"))), QByteArray("fine"));
+  EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("dropped.html"))));
+  EXPECT_EQ(Read(temp.filePath(QStringLiteral("dropped.html"))), QByteArray());
+  EXPECT_EQ(QFileInfo(temp.filePath(QStringLiteral("dropped.html"))).lastModified(), date);
+}
