@@ -186,12 +186,13 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
     return out;
   }
 
-  // The files the run stored by the client's protocol (its STOR lines), the manifest and the
-  // probe left out. SFTP has no such lines: there the files' dates on the server tell.
+  // The files the run stored by the client's protocol (FTP's STOR lines, SFTP's "stored" lines),
+  // the manifest and the probe left out.
   static QStringList Stored(const claRecordingWindow& window) {
     QStringList stored;
     for (const QString& line : window.protocol)
-      if (line.startsWith(QStringLiteral("-> STOR "))) stored.append(line.mid(8));
+      for (const QLatin1StringView start : {QLatin1StringView("-> STOR "), QLatin1StringView("SFTP: stored ")})
+        if (line.startsWith(start)) stored.append(line.mid(start.size()));
     stored.removeAll(QStringLiteral("solvanto_info.txt"));
     stored.removeAll(QStringLiteral("solvantoServerCheck.php"));
     stored.sort();
@@ -253,7 +254,7 @@ TEST_P(ServerRepair, DamagedFilesAreAllFoundAndOnlyTheyAreSentAgain) {
   EXPECT_TRUE(claServerRepair::Message(window.findings).contains(QString::number(deleted)));
   EXPECT_TRUE(claServerRepair::Explanation(window.findings).contains(claFtpSocket::SafeRemotePath(window.findings.Damaged().first())));
 
-  if (!sshd) EXPECT_EQ(Joined(Stored(window)), Joined(damaged));
+  EXPECT_EQ(Joined(Stored(window)), Joined(damaged));
   QStringList written = damaged;
   written.append(QStringLiteral("solvanto_info.txt"));
   written.sort();
