@@ -87,6 +87,7 @@ void claFtpSocket::Initalize() {
   mInitialConnected = mQuitConnection = mFinishedEventFired = mCanceled = false;
   mRetryPause.Cancel();
   mSizeSupported = true;
+  mSizeAsked.clear();
   mDeleting = mRemovalsDone = false;
   mFileRetries = 0;
   mMergedTwin.reset();
@@ -574,6 +575,10 @@ void claFtpSocket::ParseData(const QString& line) {
       LeftProbeReplied(code);
       return;
     }
+    if (mCommand == Cmd::AskSize && code != 421) {
+      AskedSizeReplied(code);
+      return;
+    }
     if (RetryTransient(code)) return;
     const Reply reply = ReplyOf(code);
     if (reply != Reply::None) {
@@ -635,6 +640,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
       return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
+    case Cmd::AskSize: return QStringLiteral("SIZE ") + SafeRemotePath(mSizeAsked);
     case Cmd::None: break;
   }
   return {};

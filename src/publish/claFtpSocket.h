@@ -99,7 +99,7 @@ class claFtpSocket : public QObject {
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
     FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe
+    VerifySize, DeleteLeftProbe, AskSize
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
   // SFTP: the owner's answer when a key needs its passphrase. Not given: the login ends, with
@@ -161,6 +161,17 @@ class claFtpSocket : public QObject {
   void SendNextFile(bool next);
   // One raw command line of the debug protocol view: refused when it holds a line end or NUL.
   bool SendRawCommand(const QString& line);
+  // Asks the server with SIZE what it holds of the file `key` (a manifest key, relative to the
+  // current folder); Event_FileSizeAnswered tells it. False when it cannot be asked: over SFTP,
+  // without a connection, of a server that does not tell sizes (TellsSizes) or for a path that
+  // may not be sent.
+  bool AskFileSize(const QString& key);
+  // Whether the server answers SIZE, as far as this connection has learnt (assumed until refused).
+  bool TellsSizes() const { return !UseSftp && mSizeSupported; }
+  // Event_FileSizeAnswered's sizes when the server gives none: 550, no such file; any other
+  // reply (a server that does not tell sizes among them) tells nothing.
+  static constexpr qint64 kNoSuchFile = -1;
+  static constexpr qint64 kSizeNotTold = -2;
 
   // The reply time-out (5 s; the retry pause follows it). Tests shorten it here or, for a whole
   // program, with the environment variable SOLVANTO_FTP_REPLY_TIMEOUT_MS read at construction.
@@ -235,6 +246,9 @@ class claFtpSocket : public QObject {
   virtual void Event_CheckServer() { SendNextFile(true); }
   // A probe, this run's or LeftProbe, is no longer on the server.
   virtual void Event_ProbeRemoved() {}
+  // The answer to AskFileSize: the file's size in bytes, kNoSuchFile or kSizeNotTold. The client
+  // is idle again when it is called.
+  virtual void Event_FileSizeAnswered(const QString& /*key*/, qint64 /*size*/) {}
 
   // Ends the run as failed with `reason` (QUIT when connected). The entry being sent, if any,
   // counts as failed.
@@ -264,6 +278,7 @@ class claFtpSocket : public QObject {
   void TransferComplete();
   void DeleteNextFile();
   void SizeReplied(int code);
+  void AskedSizeReplied(int code);
   void LeftProbeReplied(int code);
   bool RetryTransient(int code);
   bool IsTransferCommand() const;
@@ -342,6 +357,7 @@ class claFtpSocket : public QObject {
   QString mFileListCommand = QStringLiteral("MLSD");
   QString mWorkingDirectoryPathTemp;
   QString mFileToDelete;
+  QString mSizeAsked;  // the manifest key of AskFileSize
   qsizetype mRemotePos = -1;
   bool mRemoteFolderDelete = false;
   bool mPagesRemoved = false;  // the removal walk is past the pages

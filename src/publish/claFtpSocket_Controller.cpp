@@ -414,6 +414,31 @@ void claFtpSocket::SizeReplied(int code) {
   EntryFailed(QStringLiteral("The server does not confirm %1: %2").arg(entry, mLastServerMessage));
 }
 
+bool claFtpSocket::AskFileSize(const QString& key) {
+  if (!TellsSizes() || !IsConnected() || mQuitConnection || key.endsWith(u'/') || SafeRemotePath(key).isNull()) return false;
+  mSizeAsked = key;
+  mCommand = Cmd::AskSize;
+  DoNext();
+  return true;
+}
+
+void claFtpSocket::AskedSizeReplied(int code) {
+  const QString key = std::exchange(mSizeAsked, QString());
+  mCommand = Cmd::None;
+  qint64 size = kSizeNotTold;
+  if (code == 213) {
+    bool ok = false;
+    const qint64 told = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
+    if (ok && told >= 0) size = told;
+  } else if (code == 550) {
+    size = kNoSuchFile;
+  } else if (code == 500 || code == 502 || code == 504) {
+    CallProtocolMessage(QStringLiteral("FTP: the server does not tell file sizes"));
+    mSizeSupported = false;
+  }
+  Event_FileSizeAnswered(key, size);
+}
+
 bool claFtpSocket::RetryTransient(int code) {
   if (!mPublishing || mQuitConnection || mData->Mode != 2) return false;
   if (mCommand != Cmd::SendFile && mCommand != Cmd::PrepareData && mCommand != Cmd::VerifySize) return false;

@@ -80,6 +80,7 @@ struct StoreResult : Status {
 
 struct RemovalResult : Status {
   QStringList Refusals;
+  QStringList Removed;  // as the removal list names them
 };
 }  // namespace
 
@@ -339,6 +340,8 @@ void claFtpSocket::SftpConfirm() {
           mConfirmSupported = false;
           mPendingConfirmations.clear();
           mPendingBytes = 0;
+        } else {
+          CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(mConfirmation.size()).arg(kManifestName));
         }
         mConfirming = false;
         mConfirmation.clear();
@@ -389,7 +392,7 @@ void claFtpSocket::SftpSendEntry() {
         result.Connected = ssh.Connected();
         return result;
       },
-      [this, folder, size, append](StoreResult result) {
+      [this, remote, folder, size, append](StoreResult result) {
         mSftpProbeInFlight = false;
         if (!result.Ok) {
           if (!result.Connected) {
@@ -420,6 +423,10 @@ void claFtpSocket::SftpSendEntry() {
                           .arg(FileListPath[FileListPos]));
           return;
         }
+        // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
+        CallProtocolMessage(folder   ? QStringLiteral("SFTP: made folder %1").arg(remote)
+                            : append ? QStringLiteral("SFTP: appended to %1").arg(remote)
+                                     : QStringLiteral("SFTP: stored %1").arg(remote));
         if (IsProbe()) mProbeOnServer = true;
         if (!result.PermissionsError.isEmpty()) CallProtocolMessage(QStringLiteral("SFTP: ") + result.PermissionsError);
         UpdateFileSendStatus(100);
@@ -436,23 +443,31 @@ void claFtpSocket::SftpRemovals() {
   Event_StatusChanged(3, 0, 0, QString(), 0);
   if (!mSftp || mQuitConnection) return;
   const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
+  // Paths relative to the current folder, folders with their closing "/".
   QStringList files;
   QStringList folders;
   for (const QString& key : removed) {
-    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) folders.prepend(SftpPath(SafeRemotePath(key)));
-    else files.append(SftpPath(SafeRemotePath(key)));
+    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) folders.prepend(SafeRemotePath(key) + u'/');
+    else files.append(SafeRemotePath(key));
   }
   SftpCall(
-      [files, folders](claSftpClient& ssh) {
+      [base = SftpPath(QString()), files, folders](claSftpClient& ssh) {
         RemovalResult result;
-        for (const QString& file : files)
-          if (!ssh.Remove(file)) result.Refusals.append(ssh.LastError());
-        for (const QString& folder : folders)
-          if (!ssh.RemoveFolder(folder)) result.Refusals.append(ssh.LastError());
+        for (const QString& file : files) {
+          if (ssh.Remove(base + file)) result.Removed.append(file);
+          else result.Refusals.append(ssh.LastError());
+        }
+        for (const QString& folder : folders) {
+          if (ssh.RemoveFolder(base + folder.chopped(1))) result.Removed.append(folder);
+          else result.Refusals.append(ssh.LastError());
+        }
         result.Take(ssh, true);
         return result;
       },
       [this](RemovalResult result) {
+        for (const QString& name : std::as_const(result.Removed))
+          CallProtocolMessage(name.endsWith(u'/') ? QStringLiteral("SFTP: removed folder %1").arg(name.chopped(1))
+                                                  : QStringLiteral("SFTP: removed %1").arg(name));
         for (const QString& refusal : std::as_const(result.Refusals)) CallProtocolMessage(QStringLiteral("SFTP: ") + refusal);
         if (!result.Connected) {
           SftpEnd(result.Error);
@@ -493,7 +508,10 @@ void claFtpSocket::SftpEnd(const QString& reason) {
           return result;
         },
         [this](Status result) {
-          if (result.Ok) mProbeOnServer = false;
+          if (result.Ok) {
+            mProbeOnServer = false;
+            CallProtocolMessage(QStringLiteral("SFTP: removed %1").arg(kProbeName));
+          }
           SftpClosed();
         });
     return;

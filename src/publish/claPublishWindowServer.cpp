@@ -111,7 +111,8 @@ void claPublishWindowServer::Event_FileListReceived(const QString& folder, const
   // The walk's listings are its own; the last one, of the site's folder again, is the window's too.
   if (mRepair && mRepair->Listed(names, details, ListingCut())) return;
   if (Parent) Parent->tcpServer_FileListReceived(folder, names, details);
-  if (mRepair && mRepair->Returned()) mRepairWalked.Start();
+  // A walk that could not return to the site's folder ends too, failed.
+  if (mRepair && (mRepair->Returned() || mRepair->Failed())) mRepairWalked.Start();
 }
 
 bool claPublishWindowServer::CheckServerFiles(const QString& mediaFolder, const QString& programVersion) {
@@ -141,22 +142,45 @@ void claPublishWindowServer::DropRepair(const QString& reason) {
   if (Parent) Parent->tcpServer_ServerChecked(found);
 }
 
+void claPublishWindowServer::Event_FileSizeAnswered(const QString& key, qint64 size) {
+  if (mRepair) mRepair->SizeAnswered(key, size);
+}
+
 void claPublishWindowServer::RepairWalked() {
-  if (!mRepair) return;
-  const std::unique_ptr<claServerRepair> walk = std::move(mRepair);
+  if (!mRepair || !(mRepair->Returned() || mRepair->Confirmed() || mRepair->Failed())) return;
   claServerRepair::Findings found;
-  if (!walk->Error().isEmpty()) {
-    found.Error = walk->Error();
+  if (mRepair->Failed() || !mRepair->Error().isEmpty()) {
+    found.Error = mRepair->Error();
   } else if (!SolvantoInfoFile || !RemoteSolvantoInfoFile ||
              !claPublishDialogRules::SameWebsite(RemoteSolvantoInfoFile.get(), SolvantoInfoFile)) {
     found.Error = QStringLiteral("The site's manifest is no longer on the server");
   } else {
+    const bool walked = mRepair->Returned();
     // What the server should hold unchanged is what a publish would leave alone.
-    claPublishUploadList::SyncWebsite(*SolvantoInfoFile, *RemoteSolvantoInfoFile, mRepairMedia, false, false, mRepairVersion);
+    if (walked)
+      claPublishUploadList::SyncWebsite(*SolvantoInfoFile, *RemoteSolvantoInfoFile, mRepairMedia, false, false,
+                                        mRepairVersion);
     claCreateWebsite* build = Parent ? Parent->PublishBuild() : nullptr;
-    found = claServerRepair::Compare(*SolvantoInfoFile, FileList, FileListPath, walk->RemoteTree(),
+    found = claServerRepair::Compare(*SolvantoInfoFile, FileList, FileListPath, mRepair->RemoteTree(),
                                      build ? build->PageUrlPlaceholderFiles() : QStringList());
+    QStringList unseen;
+    for (const QString& key : std::as_const(found.Missing))
+      if (!key.endsWith(u'/')) unseen.append(key);
+    if (walked && !unseen.isEmpty() && TellsSizes()) {
+      CallProtocolMessage(QStringLiteral("Check: the listings do not show %1 files, asking the server for each").arg(unseen.size()));
+      mRepair->Confirm(unseen, [this] { mRepairWalked.Start(); });
+      return;
+    }
+    if (!walked)
+      CallProtocolMessage(QStringLiteral("Check: SIZE found %1 of the %2 files asked for")
+                              .arg(mRepair->SizesFound())
+                              .arg(mRepair->SizesAsked()));
   }
+  EndRepair(std::move(found));
+}
+
+void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
+  const std::unique_ptr<claServerRepair> walk = std::move(mRepair);
   if (found.Error.isEmpty())
     CallProtocolMessage(QStringLiteral("Check: %1 folders listed, %2 entries compared, %3 missing, %4 of another size")
                             .arg(walk->FoldersListed())

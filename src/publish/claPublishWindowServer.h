@@ -112,10 +112,12 @@ class claPublishWindowServer : public claFtpSocket {
   void Event_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
   bool Event_FtpError(int code) override;
   void Event_ProbeRemoved() override;
+  void Event_FileSizeAnswered(const QString& key, qint64 size) override;
 
  private:
   void KeepLeftProbe();
   void RepairWalked();
+  void EndRepair(claServerRepair::Findings found);
   void DropRepair(const QString& reason);
 
   std::unique_ptr<claServerCheck> mServerCheck;
@@ -124,6 +126,7 @@ class claPublishWindowServer : public claFtpSocket {
   std::unique_ptr<claServerRepair> mRepair;      // the check of the server under way
   QString mRepairMedia;
   QString mRepairVersion;
-  // The comparison runs once the handler of the walk's last listing has returned to the client.
+  // The comparison runs once the handler of the walk's last listing, or of the last SIZE that
+  // confirms what the listings do not show, has returned to the client.
   claFtpTimer mRepairWalked{0, [this] { RepairWalked(); }};
 };

@@ -147,7 +147,12 @@ QString claServerRepair::Explanation(const Findings& findings) {
   return text;
 }
 
-claServerRepair::claServerRepair(claFtpSocket& client) : mClient(client), mNext(0, [this] { EnterNext(); }) {}
+claServerRepair::claServerRepair(claFtpSocket& client) : mClient(client), mNext(0, [this] { Next(); }) {}
+
+void claServerRepair::Next() {
+  if (Walking()) EnterNext();
+  else if (mState == State::Confirming) AskNext();
+}
 
 void claServerRepair::Start(const QStringList& folders) {
   mStart = mClient.WorkingDirectoryPath;
@@ -157,6 +162,7 @@ void claServerRepair::Start(const QStringList& folders) {
     if (const QString path = claFtpSocket::SafeRemotePath(key); !path.isNull()) mWanted.insert(path);
   mQueue = QStringList{mStart};
   mTree.clear();
+  mUnlisted.clear();
   mError.clear();
   mFoldersListed = 0;
   mState = State::Walking;
@@ -185,6 +191,11 @@ bool claServerRepair::Listed(const QString& names, const QString& details, bool 
       Fail(QStringLiteral("The folder %1 cannot be entered again").arg(mExpected));
       return false;
     }
+    if (mUnlisted.contains(mExpected)) {
+      // Not there after all: the comparison finds it missing.
+      mNext.Start();
+      return true;
+    }
     mError = QStringLiteral("The folder %1 cannot be entered").arg(mExpected);
   } else if (cut && !returning) {
     mError = QStringLiteral("The listing of %1 was cut off by the client's limit").arg(mExpected);
@@ -202,18 +213,83 @@ bool claServerRepair::Listed(const QString& names, const QString& details, bool 
   }
   ++mFoldersListed;
   const QString relative = mExpected.mid(mStart.size());
+  if (!relative.isEmpty() && !mTree.contains(relative.chopped(1))) {
+    RemoteItem entered;
+    entered.Folder = true;
+    mTree.insert(relative.chopped(1), entered);
+  }
   const Tree listed = ParseListing(names, details);
   for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
     const QString path = relative + it.key();
     mTree.insert(path, *it);
     if (it->Folder && mWanted.contains(path)) mQueue.append(mExpected + it.key() + u'/');
   }
+  // The manifest's folders here that the listing leaves out may be hidden: they are tried all
+  // the same, and one that cannot be entered is missing.
+  for (const QString& folder : std::as_const(mWanted)) {
+    const QString name = folder.section(u'/', -1);
+    if (folder.size() != relative.size() + name.size() || !folder.startsWith(relative) || listed.contains(name)) continue;
+    mUnlisted.insert(mExpected + name + u'/');
+    mQueue.append(mExpected + name + u'/');
+  }
+  mNext.Start();
+  return true;
+}
+
+void claServerRepair::Confirm(const QStringList& keys, std::function<void()> done) {
+  if (mState != State::Returned) return;
+  mToAsk = keys;
+  mAsked.clear();
+  mConfirmed = std::move(done);
+  mSizesAsked = mSizesFound = 0;
+  mState = State::Confirming;
+  mNext.Start();
+}
+
+void claServerRepair::AskNext() {
+  while (mState == State::Confirming && mAsked.isEmpty()) {
+    if (mToAsk.isEmpty() || !mClient.TellsSizes()) {
+      // What is left unasked keeps the listings' word.
+      mState = State::Confirmed;
+      if (mConfirmed) mConfirmed();
+      return;
+    }
+    if (!mClient.IsConnected()) {
+      Fail(QStringLiteral("The connection was lost"));
+      if (mConfirmed) mConfirmed();
+      return;
+    }
+    const QString key = mToAsk.takeFirst();
+    if (!mClient.AskFileSize(key)) continue;
+    mAsked = key;
+    ++mSizesAsked;
+  }
+}
+
+bool claServerRepair::SizeAnswered(const QString& key, qint64 size) {
+  if (mState != State::Confirming || mAsked.isEmpty() || key != mAsked) return false;
+  mAsked.clear();
+  const QString path = claFtpSocket::SafeRemotePath(key);
+  if (size >= 0 && !path.isNull()) {
+    ++mSizesFound;
+    RemoteItem item;
+    item.Size = size;
+    mTree.insert(path, item);
+    // The file's folders are there too, hidden or not.
+    for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
+      const QString folder = path.left(slash);
+      if (mTree.contains(folder)) break;
+      RemoteItem there;
+      there.Folder = true;
+      mTree.insert(folder, there);
+    }
+  }
   mNext.Start();
   return true;
 }
 
 void claServerRepair::Fail(const QString& reason) {
-  if (!Walking()) return;
+  if (mState == State::Idle || mState == State::Failed) return;
   mNext.Cancel();
   mState = State::Failed;
   if (mError.isEmpty()) mError = reason;

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "claFtpTimer.h"
 
@@ -11,13 +12,19 @@ class claFtpSocket;
 class claSolvantoInfoFile;
 
 // "Check the server": what the server holds of the site published in the client's folder against
-// what it should hold. The walk enters the site's folder and every folder of the manifest that the
-// listing of its parent shows, through the client's own folder change and listing (MLSD or LIST
-// over FTP and FTPS, directory reads over SFTP), then enters the site's folder again, which loads
-// its manifest afresh; the comparison then finds every file the server should hold unchanged that
-// is missing there or has another size than the build's file. A listing that is cut, a folder
-// that cannot be entered or a lost connection ends the walk failed: nothing is compared and
-// nothing is sent. The walk never writes to the server. Main thread.
+// what it should hold. The walk enters the site's folder and every folder of the manifest below
+// it that is there, through the client's own folder change and listing (MLSD or LIST over FTP
+// and FTPS, directory reads over SFTP), then enters the site's folder again, which loads its
+// manifest afresh; the comparison then finds every file the server should hold unchanged that is
+// missing there or has another size than the build's file. A listing that is cut, a folder that
+// a listing shows and that cannot be entered or a lost connection ends the walk failed: nothing
+// is compared and nothing is sent. The walk never writes to the server. Main thread.
+//
+// Servers leave names out of their listings that are there all the same (vsftpd hides every
+// dot-file, ".htaccess" among them, by default). A manifest folder that its parent's listing does
+// not show is entered all the same, and counts as missing only when it cannot be; the files the
+// listings do not show are confirmed with SIZE, where the server answers it, before they count as
+// missing (Confirm). A server without SIZE keeps the listings' word.
 class claServerRepair {
  public:
   struct RemoteItem {
@@ -62,18 +69,33 @@ class claServerRepair {
   // A listing of the client's current folder arrived. True when it was the walk's and is not to be
   // shown; after the last one (the return to the site's folder) Returned() is true.
   bool Listed(const QString& names, const QString& details, bool cut);
+  // After the walk returned: asks the server for each file of `keys` (manifest keys the listings
+  // do not show) through the client's AskFileSize, one at a time, and adds what it holds to the
+  // tree, with the folders it lies in. `done` is called (from a timer, never inside the client's
+  // handler) once every file is answered or the server turns out not to tell sizes, when
+  // Confirmed() is true, or when the connection is gone, when Failed() is.
+  void Confirm(const QStringList& keys, std::function<void()> done);
+  // An answer to the client's AskFileSize. True when it was the check's.
+  bool SizeAnswered(const QString& key, qint64 size);
+  // Ends the check failed with `reason`, whatever it was doing.
   void Fail(const QString& reason);
   bool Walking() const { return mState == State::Walking || mState == State::Returning; }
   bool Returned() const { return mState == State::Returned; }
+  bool Confirming() const { return mState == State::Confirming; }
+  bool Confirmed() const { return mState == State::Confirmed; }
   bool Failed() const { return mState == State::Failed; }
   QString Error() const { return mError; }
   const Tree& RemoteTree() const { return mTree; }
-  // The folders listed so far, for the protocol view.
+  // The folders listed so far, and the files asked with SIZE and found, for the protocol view.
   int FoldersListed() const { return mFoldersListed; }
+  int SizesAsked() const { return mSizesAsked; }
+  int SizesFound() const { return mSizesFound; }
 
  private:
-  enum class State { Idle, Walking, Returning, Returned, Failed };
+  enum class State { Idle, Walking, Returning, Returned, Confirming, Confirmed, Failed };
+  void Next();
   void EnterNext();
+  void AskNext();
 
   claFtpSocket& mClient;
   State mState = State::Idle;
@@ -81,9 +103,15 @@ class claServerRepair {
   QString mExpected;       // the folder whose listing is awaited
   QStringList mQueue;      // folders to enter, from the login folder's root
   QSet<QString> mWanted;   // decoded manifest folders below the site's folder
+  QSet<QString> mUnlisted; // folders to enter that their parent's listing does not show
   Tree mTree;
   QString mError;
   int mFoldersListed = 0;
-  // The next folder change goes once the client's listing handler has returned.
+  QStringList mToAsk;      // the files Confirm still asks for
+  QString mAsked;          // the one whose answer is awaited
+  std::function<void()> mConfirmed;
+  int mSizesAsked = 0;
+  int mSizesFound = 0;
+  // The next folder change or SIZE goes once the client's handler has returned.
   claFtpTimer mNext;
 };

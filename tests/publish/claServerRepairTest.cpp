@@ -1,7 +1,8 @@
-// "Check the server" against real servers (pyftpdlib over FTP and FTPS, OpenSSH's sshd over SFTP):
-// a published site of a few hundred files, some of them deleted or truncated on the server, is
-// checked; what the check reports, what it sends on a yes and on a no, and what the server holds
-// afterwards. The listings' comparison on its own goes without a server.
+// "Check the server" against real servers (pyftpdlib over FTP and FTPS, vsftpd over FTPS, OpenSSH's
+// sshd over SFTP): a published site of a few hundred files, dot-files among them, some of them
+// deleted or truncated on the server, is checked; what the check reports, what it sends on a yes
+// and on a no, and what the server holds afterwards. vsftpd leaves dot-files out of its listings,
+// as many servers do. The listings' comparison on its own goes without a server.
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <random>
@@ -12,13 +13,14 @@
 
 namespace {
 
-enum class Transport { Ftp, Ftps, Sftp };
+enum class Transport { Ftp, Ftps, Sftp, Vsftpd };
 
 std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
   switch (info.param) {
     case Transport::Ftp: return "Ftp";
     case Transport::Ftps: return "Ftps";
     case Transport::Sftp: return "Sftp";
+    case Transport::Vsftpd: return "Vsftpd";
   }
   return {};
 }
@@ -56,6 +58,12 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
       QDir().mkpath(remote);
       sshd = std::make_unique<claSshd>(home, ssh);
       ASSERT_NE(sshd->Port, 0);
+    } else if (GetParam() == Transport::Vsftpd) {
+      const QString root = mTemp.filePath(QStringLiteral("ftproot"));
+      remote = root + QStringLiteral("/www");
+      QDir().mkpath(remote);
+      vsftpd = std::make_unique<claVsftpd>(root, mTemp.path());
+      ASSERT_NE(vsftpd->Port, 0);
     } else {
       const QString root = mTemp.filePath(QStringLiteral("ftproot"));
       remote = root + QStringLiteral("/www");
@@ -67,7 +75,8 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
     MakeSite();
   }
 
-  // About three hundred files in nested folders, each of its own size; a page name with a blank.
+  // About three hundred files in nested folders, each of its own size; a page name with a blank;
+  // dot-files, one in a dot-folder.
   void MakeSite() {
     QRandomGenerator sizes(7);
     const auto bytes = [&](char fill) { return QByteArray(40 + int(sizes.bounded(3000)), fill); };
@@ -78,6 +87,8 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
     for (int i = 0; i < 60; ++i) site.Write(QStringLiteral("media/gallery/big %1.jpg").arg(i), bytes('j'));
     for (int i = 0; i < 30; ++i) site.Write(QStringLiteral("support/s%1.css").arg(i), bytes('c'));
     for (int i = 0; i < 10; ++i) site.Write(QStringLiteral("support/js/s%1.js").arg(i), bytes('s'));
+    site.Write(QString::fromLatin1(kHtaccess), "Options -Indexes\n" + bytes('o'));
+    site.Write(QString::fromLatin1(kSecurityTxt), "Contact: mailto:site@example.org\n" + bytes('t'));
     site.Finish();
   }
 
@@ -93,6 +104,12 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
       client.KnownHostsFile = mTemp.filePath(QStringLiteral("known_hosts"));
       client.KeyFolder = ssh + QStringLiteral("/keys");
       window.hostKeyAnswer = claFtpSocket::CertificateAnswer::AcceptAlways;
+    } else if (GetParam() == Transport::Vsftpd) {
+      client.Port = vsftpd->Port;
+      client.User = QStringLiteral("anonymous");
+      client.Password = QStringLiteral("guest-secret");
+      client.UseSsl = true;
+      window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
     } else {
       client.Port = ftpd->Port;
       client.User = claPyFtpd::User();
@@ -186,16 +203,26 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
     return out;
   }
 
-  // The files the run stored by the client's protocol (its STOR lines), the manifest and the
-  // probe left out. SFTP has no such lines: there the files' dates on the server tell.
+  // The files the run stored by the client's protocol (FTP's STOR lines, SFTP's "stored" lines),
+  // the manifest and the probe left out.
   static QStringList Stored(const claRecordingWindow& window) {
     QStringList stored;
     for (const QString& line : window.protocol)
-      if (line.startsWith(QStringLiteral("-> STOR "))) stored.append(line.mid(8));
+      for (const QLatin1StringView start : {QLatin1StringView("-> STOR "), QLatin1StringView("SFTP: stored ")})
+        if (line.startsWith(start)) stored.append(line.mid(start.size()));
     stored.removeAll(QStringLiteral("solvanto_info.txt"));
     stored.removeAll(QStringLiteral("solvantoServerCheck.php"));
     stored.sort();
     return stored;
+  }
+
+  // The files the client asked the server about with SIZE.
+  static QStringList AskedSizes(const claRecordingWindow& window) {
+    QStringList asked;
+    for (const QString& line : window.protocol)
+      if (line.startsWith(QStringLiteral("-> SIZE "))) asked.append(line.mid(8));
+    asked.sort();
+    return asked;
   }
 
   void ExpectRemoteIsTheBuild() {
@@ -226,6 +253,9 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
   QString ssh;
   std::unique_ptr<claPyFtpd> ftpd;
   std::unique_ptr<claSshd> sshd;
+  std::unique_ptr<claVsftpd> vsftpd;
+  static constexpr const char* kHtaccess = "support/saved/.htaccess";
+  static constexpr const char* kSecurityTxt = ".well-known/security.txt";
 };
 
 }  // namespace
@@ -253,7 +283,7 @@ TEST_P(ServerRepair, DamagedFilesAreAllFoundAndOnlyTheyAreSentAgain) {
   EXPECT_TRUE(claServerRepair::Message(window.findings).contains(QString::number(deleted)));
   EXPECT_TRUE(claServerRepair::Explanation(window.findings).contains(claFtpSocket::SafeRemotePath(window.findings.Damaged().first())));
 
-  if (!sshd) EXPECT_EQ(Joined(Stored(window)), Joined(damaged));
+  EXPECT_EQ(Joined(Stored(window)), Joined(damaged));
   QStringList written = damaged;
   written.append(QStringLiteral("solvanto_info.txt"));
   written.sort();
@@ -277,6 +307,10 @@ TEST_P(ServerRepair, AnIntactServerIsReportedSoAndNothingIsSent) {
   EXPECT_TRUE(Stored(window).isEmpty());
   EXPECT_TRUE(WrittenSinceAged().isEmpty()) << WrittenSinceAged().join(u' ').toStdString();
   ExpectRemoteIsTheBuild();
+  // Only the files a listing leaves out are asked for: vsftpd's hide the dot-files (the hidden
+  // dot-folder is entered and listed all the same), the others show everything.
+  const QStringList hidden{QString::fromLatin1(kHtaccess)};
+  EXPECT_EQ(Joined(AskedSizes(window)), Joined(GetParam() == Transport::Vsftpd ? hidden : QStringList()));
 }
 
 TEST_P(ServerRepair, ANoSendsNothing) {
@@ -300,8 +334,61 @@ TEST_P(ServerRepair, ANoSendsNothing) {
   EXPECT_EQ(Tree(remote), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, ServerRepair, ::testing::Values(Transport::Ftp, Transport::Ftps, Transport::Sftp),
+// The dot-files on their own: deleted, cut short, found and put back; the rest left alone.
+TEST_P(ServerRepair, DotFilesAreFoundWhenDamagedAndOnlyThen) {
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  const QString htaccess = QString::fromLatin1(kHtaccess);
+  const QString security = QString::fromLatin1(kSecurityTxt);
+  WriteAll(remote + QStringLiteral("/foreign.txt"), "not the program's");
+  ASSERT_TRUE(QFile::remove(remote + u'/' + htaccess));
+  {
+    QFile f(remote + u'/' + security);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(f.size() / 2));
+  }
+  ASSERT_NO_FATAL_FAILURE(AgeRemote());
+
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  ASSERT_NO_FATAL_FAILURE(Check(window, client));
+  ASSERT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
+  EXPECT_EQ(Joined(Decoded(window.findings.Missing)), Joined({htaccess}));
+  EXPECT_EQ(Joined(Decoded(window.findings.Differing)), Joined({security}));
+  EXPECT_EQ(Joined(Stored(window)), Joined({security, htaccess}));
+  EXPECT_EQ(Joined(WrittenSinceAged()), Joined({security, QStringLiteral("solvanto_info.txt"), htaccess}));
+  ExpectRemoteIsTheBuild();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepair,
+                         ::testing::Values(Transport::Ftp, Transport::Ftps, Transport::Sftp, Transport::Vsftpd),
                          TransportName);
+
+// A server that hides dot-files and does not answer SIZE: nothing can tell a hidden file from a
+// missing one, so the listings' word stands for files, and the check still ends. The hidden
+// folder is entered and found.
+class ServerRepairHiddenWithoutSize : public ServerRepair {
+ protected:
+  void SetUp() override {
+    faults = QStringList{QStringLiteral("--hide-dot-files"), QStringLiteral("--no-size")};
+    ServerRepair::SetUp();
+  }
+};
+
+TEST_P(ServerRepairHiddenWithoutSize, TheListingsWordStands) {
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  ASSERT_NO_FATAL_FAILURE(AgeRemote());
+  claCheckingWindow window;
+  window.answer = false;
+  claPublishWindowServer client;
+  ASSERT_NO_FATAL_FAILURE(Check(window, client));
+  ASSERT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
+  EXPECT_EQ(Joined(Decoded(window.findings.Missing)), Joined({QString::fromLatin1(kHtaccess)}));
+  EXPECT_TRUE(window.findings.Differing.isEmpty());
+  EXPECT_FALSE(window.finished);
+  EXPECT_TRUE(WrittenSinceAged().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairHiddenWithoutSize, ::testing::Values(Transport::Ftp), TransportName);
 
 // A folder of the site the server does not let the client enter: the check says so and sends
 // nothing, even with the yes given beforehand, and the client is back in the site's folder.

@@ -254,6 +254,14 @@ TEST_F(SftpPublish, ARepublishSendsOnlyTheChangeAndRemovesOnlyWhatItHadPut) {
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), QByteArray("not ours"));
   QFile::remove(remote + QStringLiteral("/foreign.txt"));
   ExpectRemoteIsTheBuild();
+  // The protocol names each file the run stored or removed, in its order, and nothing else.
+  QStringList logged;
+  for (const QString& line : std::as_const(second.protocol))
+    if (line.startsWith(QStringLiteral("SFTP: stored ")) || line.startsWith(QStringLiteral("SFTP: removed ")))
+      logged.append(line.mid(6));
+  EXPECT_EQ(logged.join(u'|').toStdString(),
+            "stored solvanto_info.txt|stored solvantoServerCheck.php|stored about us.html|removed support/style.css|"
+            "stored solvanto_info.txt|removed solvantoServerCheck.php");
 }
 
 // A key locked by a passphrase: the window is asked for it (again after a wrong one) and the

@@ -4,6 +4,7 @@
 ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--port PORT]
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
+              [--hide-dot-files] [--no-size]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -15,7 +16,9 @@ once; --truncate-once cuts the first upload of PATH (relative to ROOT) to half i
 still confirms it; --stray-226 sends a 226 that no command asked for after the login;
 --refuse-stor answers every STOR of PATH with "550 Permission denied."; --refuse-dele does the same
 for every DELE of PATH while the file SWITCH exists (a test removes it to let the DELE go);
---refuse-cwd answers every CWD into the folder PATH with "550 Permission denied.".
+--refuse-cwd answers every CWD into the folder PATH with "550 Permission denied.";
+--hide-dot-files leaves names that begin with "." out of every listing (as vsftpd does by default),
+while they can still be read, stored and entered; --no-size answers SIZE with "502".
 """
 import argparse
 import logging
@@ -24,6 +27,7 @@ import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, PassiveDTP, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -42,6 +46,8 @@ p.add_argument("--stray-226", action="store_true")
 p.add_argument("--refuse-stor")
 p.add_argument("--refuse-dele", nargs=2)
 p.add_argument("--refuse-cwd")
+p.add_argument("--hide-dot-files", action="store_true")
+p.add_argument("--no-size", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -84,6 +90,12 @@ class Handler(base):
             return
         return super().ftp_DELE(path)
 
+    def ftp_SIZE(self, path):
+        if a.no_size:
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_SIZE(path)
+
     def on_login(self, username):
         if a.stray_226:
             self.respond("226 Transfer complete.")
@@ -104,6 +116,13 @@ class SmallBufferPassive(PassiveDTP):
         self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, a.rcvbuf)
 
 
+class HidingFS(AbstractedFS):
+    def listdir(self, path):
+        return [name for name in super().listdir(path) if not name.startswith(".")]
+
+
+if a.hide_dot_files:
+    Handler.abstracted_fs = HidingFS
 if a.throttle:
     class Throttled(ThrottledDTPHandler):
         read_limit = a.throttle
