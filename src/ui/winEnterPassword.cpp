@@ -23,39 +23,44 @@ winEnterPassword::winEnterPassword(const QString& service, const QString& accoun
   SetPlacement(Placement::Default);
   SetResizeable(false);
 
-  mLabel->setObjectName(QStringLiteral("Label1"));
-  // The server name comes from the user's settings or a server; never read it as markup.
-  mLabel->setTextFormat(Qt::PlainText);
-  mLabel->setWordWrap(true);
-  mLabel->setText(Multilingual::GetString(QStringLiteral("EnterPasswordPrompt"), service, account));
-
-  mPassword->setObjectName(QStringLiteral("txtPassword"));
-  mPassword->setEchoMode(QLineEdit::Password);
-  mPassword->setMinimumWidth(415);
-
-  mCancel->setObjectName(QStringLiteral("pusCancel"));
-  mCancel->setAutoDefault(false);
-  mOK->setObjectName(QStringLiteral("pusOK"));
-  mOK->setDefault(true);
   mRemember->setObjectName(QStringLiteral("cheRememberPassword"));
   mRemember->setText(Multilingual::GetString(QStringLiteral("EnterPasswordRemember")));
+  mPassword->setObjectName(QStringLiteral("txtPassword"));
+  LayOutSecretPrompt(this, mLabel, Multilingual::GetString(QStringLiteral("EnterPasswordPrompt"), service, account), mPassword,
+                     mCancel, mOK, mRemember);
+}
+
+void winEnterPassword::LayOutSecretPrompt(claDialogWindow* window, QLabel* label, const QString& text, QLineEdit* secret,
+                                          claDialogButton* cancel, claDialogButton* ok, QWidget* besideButtons) {
+  label->setObjectName(QStringLiteral("Label1"));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setText(text);
+
+  secret->setEchoMode(QLineEdit::Password);
+  secret->setMinimumWidth(415);
+
+  cancel->setObjectName(QStringLiteral("pusCancel"));
+  cancel->setAutoDefault(false);
+  ok->setObjectName(QStringLiteral("pusOK"));
+  ok->setDefault(true);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(mRemember);
+  if (besideButtons) buttons->addWidget(besideButtons);
   buttons->addStretch(1);
-  buttons->addWidget(mCancel);
-  buttons->addWidget(mOK);
-  auto* layout = new QGridLayout(this);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+  auto* layout = new QGridLayout(window);
   layout->setContentsMargins(20, 14, 20, 20);
   layout->setVerticalSpacing(12);
-  layout->addWidget(mLabel, 0, 0);
-  layout->addWidget(mPassword, 1, 0);
+  layout->addWidget(label, 0, 0);
+  layout->addWidget(secret, 1, 0);
   layout->addLayout(buttons, 2, 0);
 
-  setTabOrder(mPassword, mCancel);
-  setTabOrder(mCancel, mOK);
-  setTabOrder(mOK, mRemember);
-  mPassword->setFocus();
+  window->setTabOrder(secret, cancel);
+  window->setTabOrder(cancel, ok);
+  if (besideButtons) window->setTabOrder(ok, besideButtons);
+  secret->setFocus();
 }
 
 winEnterPassword::~winEnterPassword() = default;

@@ -27,6 +27,12 @@ class winEnterPassword : public claDialogWindow {
   // no value after Cancel or the close box. The password manager's prompt in the program.
   static std::optional<claPasswordManager::Answer> Ask(const QString& service, const QString& account);
 
+  // The look every prompt for a secret shares: `text` above the hidden `secret`, Cancel and the
+  // default OK below, `besideButtons` (may be null) at their left. The text is never read as markup:
+  // it names servers, accounts and files that come from settings and servers.
+  static void LayOutSecretPrompt(claDialogWindow* window, QLabel* label, const QString& text, QLineEdit* secret,
+                                 claDialogButton* cancel, claDialogButton* ok, QWidget* besideButtons);
+
  protected:
   void Event_Open() override;
 

@@ -3,10 +3,9 @@
 #include "Multilingual.h"
 #include "claDialogButton.h"
 #include "claPasswordManager.h"
+#include "winEnterPassword.h"
 
 #include <QDir>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -22,38 +21,13 @@ winKeyPassphrase::winKeyPassphrase(const QString& keyFile, bool wrongBefore, QWi
   SetPlacement(Placement::Default);
   SetResizeable(false);
 
-  mLabel->setObjectName(QStringLiteral("Label1"));
-  // A file name may hold anything: never read it as markup.
-  mLabel->setTextFormat(Qt::PlainText);
-  mLabel->setWordWrap(true);
   const QString file = QDir::toNativeSeparators(keyFile);
-  mLabel->setText(Multilingual::GetString(QString::fromLatin1(wrongBefore ? "PublishKeyPassphraseWrong" : "PublishKeyPassphrasePrompt"),
-                                          file) +
-                  u'\n' + Multilingual::GetString(QStringLiteral("PublishKeyPassphraseNotKept")));
-
   mPassphrase->setObjectName(QStringLiteral("txtPassphrase"));
-  mPassphrase->setEchoMode(QLineEdit::Password);
-  mPassphrase->setMinimumWidth(415);
-
-  mCancel->setObjectName(QStringLiteral("pusCancel"));
-  mCancel->setAutoDefault(false);
-  mOK->setObjectName(QStringLiteral("pusOK"));
-  mOK->setDefault(true);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(mCancel);
-  buttons->addWidget(mOK);
-  auto* layout = new QGridLayout(this);
-  layout->setContentsMargins(20, 14, 20, 20);
-  layout->setVerticalSpacing(12);
-  layout->addWidget(mLabel, 0, 0);
-  layout->addWidget(mPassphrase, 1, 0);
-  layout->addLayout(buttons, 2, 0);
-
-  setTabOrder(mPassphrase, mCancel);
-  setTabOrder(mCancel, mOK);
-  mPassphrase->setFocus();
+  winEnterPassword::LayOutSecretPrompt(
+      this, mLabel,
+      Multilingual::GetString(QString::fromLatin1(wrongBefore ? "PublishKeyPassphraseWrong" : "PublishKeyPassphrasePrompt"), file) +
+          u'\n' + Multilingual::GetString(QStringLiteral("PublishKeyPassphraseNotKept")),
+      mPassphrase, mCancel, mOK, nullptr);
 }
 
 winKeyPassphrase::~winKeyPassphrase() = default;
