@@ -25,6 +25,23 @@ struct Outcome {
   QString errors;
 };
 
+// An SFTP server over a temporary home, and the web server that shows its site folder.
+struct SftpSite {
+  explicit SftpSite(const QTemporaryDir& temp)
+      : home(temp.filePath(QStringLiteral("server-home"))),
+        remote(Made(home + QStringLiteral("/www"))),
+        sshd(Made(temp.filePath(QStringLiteral("sshd")))),
+        server(home, sshd),
+        web(remote) {}
+  static QString Made(const QString& folder) {
+    QDir().mkpath(folder);
+    return folder;
+  }
+  QString home, remote, sshd;
+  claSshd server;
+  claPhpServer web;
+};
+
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,6 +65,17 @@ class CommandLine : public ::testing::Test {
     }
     if (configure) configure(project);
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+
+  // A project whose stored server is `server`'s SFTP, its pages seen at `web`.
+  void SaveSftpProject(const claSshd& server, const claPhpServer& web) {
+    SaveProject([&](claProject& project) {
+      project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+      project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+      project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+      project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+      project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+    });
   }
 
   // `terminal`: the program runs on a terminal of its own (script's pseudo-terminal), as when a
@@ -228,21 +256,11 @@ TEST_F(CommandLine, PublishSendsTheSiteToTheRememberedTargetAndFailsOnARefusedLo
 }
 
 TEST_F(CommandLine, PublishOverSftpChecksTheHostKeyAndLogsInWithTheUsersKey) {
-  const QString home = mTemp.filePath(QStringLiteral("server-home"));
-  const QString remote = home + QStringLiteral("/www");
-  QDir().mkpath(remote);
-  const QString sshd = mTemp.filePath(QStringLiteral("sshd"));
-  QDir().mkpath(sshd);
-  claSshd server(home, sshd);
-  claPhpServer web(remote);
-  SaveProject([&](claProject& project) {
-    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
-    project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
-    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
-    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
-    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
-  });
+  SftpSite site(mTemp);
+  SaveSftpProject(site.server, site.web);
   ASSERT_FALSE(HasFatalFailure());
+  const QString& remote = site.remote;
+  claSshd& server = site.server;
   // The user's own ssh folder: the key the server authorizes, and no known host yet.
   const QString user = mTemp.filePath(QStringLiteral("user"));
   WriteAll(user + QStringLiteral("/.ssh/id_ed25519"), ReadAll(server.UserKey));
@@ -290,21 +308,12 @@ TEST_F(CommandLine, PublishOverSftpChecksTheHostKeyAndLogsInWithTheUsersKey) {
 // one, the run fails at once, names the variable and sends nothing (nobody is asked, even where
 // a terminal is there to ask on). The passphrase is printed nowhere.
 TEST_F(CommandLine, PublishOverSftpTakesALockedKeysPassphraseFromTheEnvironmentOnly) {
-  const QString home = mTemp.filePath(QStringLiteral("server-home"));
-  const QString remote = home + QStringLiteral("/www");
-  QDir().mkpath(remote);
-  const QString sshd = mTemp.filePath(QStringLiteral("sshd"));
-  QDir().mkpath(sshd);
-  claSshd server(home, sshd);
-  claPhpServer web(remote);
-  SaveProject([&](claProject& project) {
-    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
-    project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
-    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
-    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
-    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
-  });
+  SftpSite site(mTemp);
+  SaveSftpProject(site.server, site.web);
   ASSERT_FALSE(HasFatalFailure());
+  const QString& remote = site.remote;
+  const QString& sshd = site.sshd;
+  claSshd& server = site.server;
   // The key the server authorizes, locked by a passphrase, and the server known. The key is of
   // the PEM form, which OpenSSL would ask the terminal to unlock, without its public key beside it.
   const QString user = mTemp.filePath(QStringLiteral("user"));
