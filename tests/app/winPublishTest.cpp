@@ -89,12 +89,7 @@ class PublishDialog : public ::testing::Test {
     return rows;
   }
 
-  QStringList Stored() const {
-    QStringList stored;
-    for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
-      if (line.startsWith(QStringLiteral("STOR "))) stored.append(line.mid(5));
-    return stored;
-  }
+  QStringList Stored() const { return StoredInServerLog(log); }
 
   // A quick re-publish window for the remembered target, started as the job starts it.
   std::unique_ptr<winPublishUpdate> Quick(const QString& path, const QString& password = claPyFtpd::Password()) {

@@ -82,12 +82,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
 
   static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(4000).toStdString(); }
 
-  QStringList Stored() const {
-    QStringList stored;
-    for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
-      if (line.startsWith(QStringLiteral("STOR "))) stored.append(line.mid(5));
-    return stored;
-  }
+  QStringList Stored() const { return StoredInServerLog(log); }
   QStringList Commands(const QString& verb) const {
     QStringList out;
     for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))

@@ -90,6 +90,14 @@ inline QString MakeCertificate(const QString& folder) {
 
 // pyftpdlib serving `root` to user "site" with password "pw&secret", its command log in `log`;
 // `faults` are ftp_server.py's options of a careless or slow server ("--throttle", "300000", ...).
+// The names the test FTP server (ftp_server.py) logged as stored, in the order they came.
+inline QStringList StoredInServerLog(const QString& log) {
+  QStringList stored;
+  for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
+    if (line.startsWith(QStringLiteral("STOR "))) stored.append(line.mid(5));
+  return stored;
+}
+
 class claPyFtpd {
  public:
   claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}, quint16 port = 0,

@@ -108,13 +108,6 @@ bool PublishTo(claPyFtpd& server, QTemporaryDir& temp, claCreateWebsite& website
   return window.finishedOk;
 }
 
-QStringList Stored(const QString& log) {
-  QStringList stored;
-  for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
-    if (line.startsWith(QStringLiteral("STOR "))) stored << line.mid(5).trimmed();
-  return stored;
-}
-
 }  // namespace
 
 // A 1,000-file site published again over a throttled connection after every picture changed
@@ -199,7 +192,7 @@ TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced
   const QStringList faults = found.filter(QRegularExpression(QStringLiteral("^(missing|unreadable) ")));
   EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults: " << faults.mid(0, 20).join(u'\n').toStdString();
   EXPECT_GE(roundsDuring, 3) << "the visitor looked at the site too seldom while it went up";
-  const QStringList stored = Stored(slowLog);
+  const QStringList stored = StoredInServerLog(slowLog);
   for (const QString& style : std::as_const(styles)) EXPECT_TRUE(stored.contains(style)) << style.toStdString();
   EXPECT_GE(stored.size(), 2 * kPages) << "every picture went again";
 

@@ -153,10 +153,7 @@ QStringList PublishTo(claPyFtpd& server, const QString& log, QTemporaryDir& temp
   client.PublishWebsite();
   EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << "the upload did not end";
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
-  QStringList stored;
-  for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
-    if (line.startsWith(QStringLiteral("STOR "))) stored << line.mid(5).trimmed();
-  return stored;
+  return StoredInServerLog(log);
 }
 
 }  // namespace
