@@ -301,7 +301,9 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
     if (!w.finished) c.PublishWebsite();
     ASSERT_TRUE(WaitFor([&] { return w.finished; }, 15000)) << w.protocol.join('\n').right(2000).toStdString();
     EXPECT_FALSE(w.finishedOk);
-    if (r.ftpError) EXPECT_TRUE(w.ftpErrors.contains(r.ftpError));
+    if (r.ftpError) {
+      EXPECT_TRUE(w.ftpErrors.contains(r.ftpError));
+    }
     EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
     if (QByteArray(r.verb) == "STOR") {
       EXPECT_TRUE(c.FailedEntries().contains(QStringLiteral("a.html")));

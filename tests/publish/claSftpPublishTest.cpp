@@ -43,7 +43,7 @@ class SftpPublish : public ::testing::Test {
 
   // One run as the quick re-publish window drives it: connect, wait for the folder's listing,
   // mark what the server holds unchanged, publish, wait for the end.
-  bool Publish(claRecordingWindow& window, const Login& login = Login{true, {}}) {
+  bool Publish(claRecordingWindow& window, const Login& login = Login{true, {}, {}}) {
     claPublishWindowServer client;
     Prepare(client, window, login);
     client.Connect();
@@ -181,7 +181,7 @@ TEST_F(SftpPublish, AChangedHostKeyIsRefusedBeforeAnythingIsSent) {
   const QByteArray before = ReadAll(knownHosts);
 
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
-  EXPECT_FALSE(Publish(window, {true, claSshd::Password()}));
+  EXPECT_FALSE(Publish(window, {true, claSshd::Password(), {}}));
   EXPECT_EQ(window.hostKeyQuestions, 0);
   EXPECT_TRUE(lastError.contains(QStringLiteral("not the one on record"))) << lastError.toStdString();
   EXPECT_TRUE(lastError.contains(SshFingerprint(server->HostKey + QStringLiteral(".pub")))) << lastError.toStdString();
@@ -203,10 +203,10 @@ TEST_F(SftpPublish, LoginsByKeyAndByPasswordAndARefusedOne) {
     const char* logged;
   };
   const Case cases[] = {
-      {"key", {true, {}}, true, "Accepted publickey for site"},
-      {"password, no key", {false, claSshd::Password()}, true, "Accepted password for site"},
-      {"key first, then the password is not needed", {true, claSshd::Password()}, true, "Accepted publickey for site"},
-      {"wrong password", {false, QStringLiteral("wrong")}, false, "Failed password for site"},
+      {"key", {true, {}, {}}, true, "Accepted publickey for site"},
+      {"password, no key", {false, claSshd::Password(), {}}, true, "Accepted password for site"},
+      {"key first, then the password is not needed", {true, claSshd::Password(), {}}, true, "Accepted publickey for site"},
+      {"wrong password", {false, QStringLiteral("wrong"), {}}, false, "Failed password for site"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,7 +345,9 @@ TEST_F(SftpPublish, AKeyLockedByAPassphraseIsAskedForUntilItOpens) {
     EXPECT_EQ(server->Log.contains(QStringLiteral("Accepted publickey for site")), c.published) << server->Log.toStdString();
     const QString seen = window.protocol.join(u'\n') + server->Log + lastError;
     for (const QString& answer : c.answers)
-      if (!answer.isEmpty()) EXPECT_FALSE(seen.contains(answer)) << answer.toStdString() << " was logged";
+      if (!answer.isEmpty()) {
+        EXPECT_FALSE(seen.contains(answer)) << answer.toStdString() << " was logged";
+      }
   }
 }
 
@@ -358,7 +360,7 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   MakeSite();
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
   claPublishWindowServer client;
-  Prepare(client, window, Login{true, {}});
+  Prepare(client, window, Login{true, {}, {}});
   // The grace the probe's removal gets once Cancel was pressed.
   client.SetReplyTimeout(1000);
   bool stalled = false;
@@ -403,7 +405,7 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
 TEST_F(SftpPublish, ACancelWhileTheServerNeverGreetsEndsTheConnection) {
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
   claPublishWindowServer client;
-  Prepare(client, window, Login{true, {}});
+  Prepare(client, window, Login{true, {}, {}});
   server->Signal(SIGSTOP);
   client.Connect();
   int ticks = 0;
