@@ -156,8 +156,9 @@ void claDynamicVariables::RebuildIndex(size_t size) {
 void claDynamicVariables::TakeTableEntries(const std::vector<Entry>& table, size_t room) {
   mEntries.clear();
   mEntries.reserve(std::max(room, table.size()));
-  // Made in place: a value copied once, not copied and then moved.
-  for (const Entry& e : table) mEntries.emplace_back(NameRef::Adopt(e.key.get()), e.value);
+  // Braces, not emplace_back's parentheses: an aggregate made from parentheses is a C++20 feature
+  // clang 14 lacks. The value is copied once; the entry's move into place is a pointer's and a tag's.
+  for (const Entry& e : table) mEntries.push_back(Entry{NameRef::Adopt(e.key.get()), e.value});
 }
 
 qsizetype claDynamicVariables::Insert(NameRef name, claValue value) {
