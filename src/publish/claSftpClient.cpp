@@ -425,7 +425,10 @@ bool claSftpClient::Append(const QByteArray& bytes, const QString& remote) {
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   const qint64 before = FileSize(remote);
   if (before < 0) return Fail(QStringLiteral("The file %1 is not there to add to").arg(remote));
-  sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY | O_APPEND, 0);
+  // Opened for writing at the size just read, not with O_APPEND: libssh's append open reads the
+  // file's attributes itself and never frees them. The size check below catches a file that
+  // changed between the two looks.
+  sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
   if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
   bool ok = sftp_seek64(out, quint64(before)) == 0 || Fail(QStringLiteral("The file %1 cannot be added to").arg(remote));
   qsizetype written = 0;
