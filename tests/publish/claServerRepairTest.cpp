@@ -454,12 +454,13 @@ class ServerRepairLost : public ServerRepair {
     ASSERT_TRUE(client.CheckServerFiles(QStringLiteral("media"), site.version));
   }
 
-  // Every command since the check began that writes to the server.
+  // Every command since the check began that writes to the server, as the protocol names it.
   QStringList Writes(const claRecordingWindow& window) const {
     QStringList writes;
     for (const QString& line : window.protocol.mid(mark))
-      for (const char* start : {"-> STOR ", "-> APPE ", "-> MKD ", "-> DELE ", "-> RMD ", "-> SITE "})
-        if (line.startsWith(QLatin1String(start))) writes.append(line.mid(3));
+      for (const char* start : {"-> STOR ", "-> APPE ", "-> MKD ", "-> DELE ", "-> RMD ", "-> SITE ", "SFTP: stored ",
+                                "SFTP: made folder ", "SFTP: appended ", "SFTP: removed "})
+        if (line.startsWith(QLatin1String(start))) writes.append(line);
     return writes;
   }
   QStringList StoredSinceMark(const claRecordingWindow& window) const {
@@ -520,54 +521,27 @@ TEST_P(ServerRepairLost, ALostConnectionResumesTheCheckNeverTheEarlierRun) {
   }
 }
 
-// The server goes away in the walk: the check ends failed, saying why, and nothing is sent.
-TEST_P(ServerRepairLost, AServerGoneInTheWalkEndsTheCheckWithItsReason) {
-  claCheckingWindow window;
-  window.answer = true;
-  claPublishWindowServer client;
-  window.onProtocol = [&](const QString& line) {
-    if (line.startsWith(QStringLiteral("-> CWD /www/media")) && ftpd) ftpd->mProcess.Stop();
-  };
-  ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 5));
-  ASSERT_TRUE(WaitFor([&] { return window.checks > 0 && window.finished; }, 60000)) << Protocol(window);
-  EXPECT_EQ(window.checks, 1);
-  EXPECT_FALSE(window.findings.Error.isEmpty());
-  EXPECT_TRUE(window.findings.Error.contains(QStringLiteral("closed the connection")) ||
-              window.findings.Error.contains(QStringLiteral("Cannot connect")))
-      << window.findings.Error.toStdString();
-  EXPECT_FALSE(window.finishedOk);
-  EXPECT_FALSE(client.IsConnected());
-  EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
-  EXPECT_EQ(Tree(remote), before);
-}
-
 // The connection goes while the question is shown. On the yes the run makes it again, as any
-// publish does, and sends just the damage; a server that closed the session (its idle 421) or is
-// gone by then ends the run failed, and the window hears that the run it switched to is over.
+// publish does, and sends just the damage; a server that closed the session (its idle 421) ends
+// it, and the window hears that the run it switched to is over.
 TEST_P(ServerRepairLost, AConnectionLostWhileAskedIsMadeAgainForTheYes) {
-  enum class Loss { Dropped, Closed, ServerGone };
   unsigned seed = 7;
-  for (const Loss loss : {Loss::Dropped, Loss::Closed, Loss::ServerGone}) {
-    SCOPED_TRACE(int(loss));
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed by a 421" : "dropped");
     claCheckingWindow window;
     window.answer = true;
     claPublishWindowServer client;
     window.whileAsked = [&] {
-      if (loss == Loss::ServerGone) {
-        ftpd->mProcess.Stop();
-      } else {
-        WriteAll(dropSwitch, loss == Loss::Closed ? "NOOP\n421 Control connection timed out." : "NOOP");
-        client.SendRawCommand(QStringLiteral("NOOP"));
-      }
+      WriteAll(dropSwitch, closed ? "NOOP\n421 Control connection timed out." : "NOOP");
+      client.SendRawCommand(QStringLiteral("NOOP"));
       EXPECT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 20000));
     };
     ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, seed++));
     ASSERT_TRUE(WaitFor([&] { return window.checks > 0 && window.finished; }, 60000)) << Protocol(window);
     EXPECT_EQ(window.checks, 1);
-    if (loss == Loss::Closed)
+    if (closed) {
       EXPECT_TRUE(window.protocol.contains(QStringLiteral("Check: the connection ended before the answer; nothing was sent")))
           << Protocol(window);
-    if (loss != Loss::Dropped) {
       EXPECT_FALSE(window.finishedOk);
       EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
       EXPECT_EQ(Tree(remote), before);
@@ -579,6 +553,60 @@ TEST_P(ServerRepairLost, AConnectionLostWhileAskedIsMadeAgainForTheYes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairLost, ::testing::Values(Transport::Ftp), TransportName);
+
+// The server goes away altogether, every session of it (SFTP sessions never reconnect; FTP tries
+// a few times and gives up).
+class ServerRepairGone : public ServerRepairLost {
+ protected:
+  void ServerGone() {
+    if (sshd) sshd->Signal(SIGKILL);
+    if (ftpd) ftpd->mProcess.Stop();
+  }
+  // Whatever the server holds when the check began stays so; the window heard why it ended.
+  void ExpectEndedSendingNothing(claPublishWindowServer& client, claCheckingWindow& window) {
+    ASSERT_TRUE(WaitFor([&] { return window.checks > 0 && window.finished; }, 60000)) << Protocol(window);
+    EXPECT_EQ(window.checks, 1);
+    EXPECT_FALSE(window.finishedOk);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
+    EXPECT_EQ(Joined(StoredSinceMark(window)), "") << Protocol(window);
+    EXPECT_EQ(Tree(remote), before);
+  }
+};
+
+// In the walk: the check ends failed with the client's reason, and nothing is sent.
+TEST_P(ServerRepairGone, AServerGoneInTheWalkEndsTheCheckWithItsReason) {
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  const QString at = GetParam() == Transport::Sftp ? QStringLiteral("Check: listing") : QStringLiteral("-> CWD /www/media");
+  window.onProtocol = [&](const QString& line) {
+    if (line.startsWith(at)) ServerGone();
+  };
+  ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 5));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedSendingNothing(client, window));
+  EXPECT_FALSE(window.findings.Error.isEmpty());
+  EXPECT_NE(window.findings.Error, QStringLiteral("The connection ended"));
+  EXPECT_EQ(window.findings.Error, client.LastError());
+}
+
+// While the question is shown: the yes finds no server, and the run it starts ends failed.
+TEST_P(ServerRepairGone, AServerGoneWhileAskedSendsNothingOnTheYes) {
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  window.whileAsked = [&] {
+    ServerGone();
+    // An FTP client notices at once; an SFTP session at its next call, the run's.
+    if (GetParam() != Transport::Sftp) EXPECT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 20000));
+  };
+  ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 9));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedSendingNothing(client, window));
+  EXPECT_FALSE(window.findings.Damaged().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairGone, ::testing::Values(Transport::Ftp, Transport::Sftp), TransportName);
+
 
 // The listing forms the walk reads, and the comparison's rules, without a server.
 TEST(ServerRepairCompare, ListingsOfEveryFormGiveKindsAndSizes) {
