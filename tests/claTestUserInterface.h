@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QList>
 #include <QStringList>
+#include <functional>
+#include <utility>
 
 // Records every message instead of showing a box, so tests never block on a modal dialog.
 class claTestUserInterface : public claUserInterface {
@@ -20,11 +22,23 @@ class claTestUserInterface : public claUserInterface {
     ++mBeeps;
   }
   // Records the question and answers it with the answer set by SetQuestionAnswer (true: the action).
+  // What SetWhileAsked set runs first, as a modal box's event loop lets the program run meanwhile.
   bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                     const QString& cancelCaption) override {
+    std::function<void()> meanwhile;
+    {
+      QMutexLocker lock(&mMutex);
+      mQuestions << message + QLatin1Char('\n') + explanation;
+      meanwhile = std::exchange(mWhileAsked, nullptr);
+    }
+    if (meanwhile) meanwhile();
     QMutexLocker lock(&mMutex);
-    mQuestions << message + QLatin1Char('\n') + explanation;
     return mQuestionAnswer;
+  }
+  // Runs once, inside the next question.
+  void SetWhileAsked(std::function<void()> meanwhile) {
+    QMutexLocker lock(&mMutex);
+    mWhileAsked = std::move(meanwhile);
   }
   // Records the three-button question and answers with the answer set by SetChoiceAnswer (Cancel
   // at first).
@@ -131,6 +145,7 @@ class claTestUserInterface : public claUserInterface {
     mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
     mBeeps = 0;
     mQuestionAnswer = true;
+    mWhileAsked = nullptr;
     mSaveDialogs.clear();
     mSaveFileAnswer.clear();
     mOpenedUrls.clear();
@@ -149,6 +164,7 @@ class claTestUserInterface : public claUserInterface {
   QStringList mMessages;
   QStringList mQuestions;
   bool mQuestionAnswer = true;
+  std::function<void()> mWhileAsked;
   Choice mChoiceAnswer = Choice::Cancel;
   QStringList mSaveDialogs;
   QString mSaveFileAnswer;

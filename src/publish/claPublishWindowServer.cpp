@@ -94,7 +94,8 @@ void claPublishWindowServer::Event_Error() {
 }
 
 void claPublishWindowServer::Event_PublishFinished(bool finished) {
-  DropRepair(QStringLiteral("The connection ended"));
+  // A session that gave up reconnecting says why; the check's failure names that.
+  DropRepair(LastError().isEmpty() ? QStringLiteral("The connection ended") : LastError());
   if (Parent) Parent->tcpServer_PublishFinished(finished);
 }
 
@@ -203,7 +204,16 @@ void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
                                    there->Modified.isEmpty() ? QStringLiteral("no date") : there->Modified));
   }
   const bool send = Parent && Parent->tcpServer_ServerChecked(found);
-  if (!send || !found.Error.isEmpty() || found.Damaged().isEmpty() || !IsConnected() || !SolvantoInfoFile) return;
+  if (!send || !found.Error.isEmpty() || found.Damaged().isEmpty() || !SolvantoInfoFile) return;
+  if (QuitConnection() || !InitialConnected()) {
+    // The session ended while the question was shown: the window, switched to the upload on
+    // the yes, hears that no run follows.
+    CallProtocolMessage(QStringLiteral("Check: the connection ended before the answer; nothing was sent"));
+    if (Parent) Parent->tcpServer_PublishFinished(false);
+    return;
+  }
+  // A connection lost while the question was shown is made again by the run, as for any publish
+  // from an idle window.
   claServerRepair::MarkForRepair(*SolvantoInfoFile, found);
   PublishWebsite();
 }

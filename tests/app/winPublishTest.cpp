@@ -59,9 +59,9 @@ class PublishDialog : public ::testing::Test {
   }
   void TearDown() override { App().SetSoundOutput(nullptr); }
 
-  void StartServer(bool tls) {
+  void StartServer(bool tls, const QStringList& faults = {}) {
     if (tls) pem = MakeCertificate(mTemp.path());
-    server = std::make_unique<claPyFtpd>(remote, log, pem);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
   }
 
   std::unique_ptr<winPublish> Dialog() {
@@ -312,6 +312,62 @@ TEST_F(PublishDialog, CheckTheServerAsksAndSendsOnlyWhatTheServerLost) {
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/media/pic.png")), QByteArray(3000, 'p'));
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/notes.txt")), QByteArray("the owner's"));
+}
+
+// The server ends the idle session (its 421) while the check's question is shown: the yes sends
+// nothing and the dialog is back at its login, from which a new connection publishes.
+TEST_F(PublishDialog, ASessionEndedWhileTheCheckAsksLeavesTheDialogUsable) {
+  const QString drop = mTemp.filePath(QStringLiteral("drop"));
+  StartServer(false, {QStringLiteral("--drop-once"), drop});
+  const auto browse = [&](winPublish& w) {
+    FillFtp(w, false);
+    w.pusOK_Action();
+    ASSERT_TRUE(WaitFor([&] { return w.lstFolder()->count() > 0; }, 20000)) << w.staStatus()->text().toStdString();
+    w.lstFolder()->setCurrentRow(int(Rows(w).indexOf(QStringLiteral("existing"))));
+    w.pusOK_Action();
+    ASSERT_TRUE(WaitFor([&] { return w.WorkingDirectoryPath() == QStringLiteral("/existing/") && w.staPath()->isVisible(); },
+                        20000));
+  };
+  auto first = Dialog();
+  ASSERT_NO_FATAL_FAILURE(browse(*first));
+  first->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return !first->isVisible(); }, 60000)) << first->staStatus()->text().toStdString();
+  ASSERT_EQ(first->RunResult(), winPublish::Result::Published);
+  ASSERT_TRUE(QFile::remove(remote + QStringLiteral("/existing/media/pic.png")));
+
+  auto w = Dialog();
+  ASSERT_NO_FATAL_FAILURE(browse(*w));
+  w->lstFolder()->setCurrentRow(-1);
+  for (int i = 0; i < w->lstFolder()->count(); ++i)
+    if (w->lstFolder()->item(i)->data(Qt::UserRole + 1).toString() == QStringLiteral("Website")) w->lstFolder()->setCurrentRow(i);
+  QMenu* tools = w->canTools()->menu();
+  Q_EMIT tools->aboutToShow();
+  QAction* action = nullptr;
+  for (QAction* a : tools->actions())
+    if (a->text() == Multilingual::GetString(QStringLiteral("PublishCheckServer"))) action = a;
+  ASSERT_TRUE(action && action->isEnabled());
+  const qsizetype storedBefore = Stored().size();
+  const qsizetype questions = TestUserInterface().Questions().size();
+  TestUserInterface().SetQuestionAnswer(true);
+  TestUserInterface().SetWhileAsked([&] {
+    WriteAll(drop, "NOOP\n421 Control connection timed out.");
+    w->Server().SendRawCommand(QStringLiteral("NOOP"));
+    EXPECT_TRUE(WaitFor([&] { return !w->Server().IsConnected() && w->tabLogin()->isEnabled(); }, 20000));
+  });
+  action->trigger();
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return w->pusOK()->isVisible() && w->pusOK()->isEnabled(); }, 20000));
+  EXPECT_FALSE(QFile::exists(drop));
+  EXPECT_EQ(w->pusOK()->text(), Multilingual::GetString(QStringLiteral("ButtonConnect")));
+  EXPECT_TRUE(w->tabLogin()->isEnabled());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(Stored().size(), storedBefore);
+  EXPECT_NE(w->RunResult(), winPublish::Result::Published);
+
+  ASSERT_NO_FATAL_FAILURE(browse(*w));
+  w->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublish::Result::Published);
 }
 
 TEST_F(PublishDialog, CloseBoxDuringBrowsingIsNotPublished) {

@@ -31,9 +31,12 @@ class claCheckingWindow : public claRecordingWindow {
   bool answer = false;
   int checks = 0;
   claServerRepair::Findings findings;
+  // Runs while the question is shown, as a modal question's event loop lets the client run.
+  std::function<void()> whileAsked;
   bool tcpServer_ServerChecked(const claServerRepair::Findings& found) override {
     ++checks;
     findings = found;
+    if (whileAsked && !found.Damaged().isEmpty()) whileAsked();
     return answer;
   }
 };
@@ -421,6 +424,189 @@ TEST_P(ServerRepairRefused, AFolderThatCannotBeEnteredFailsTheCheckAndSendsNothi
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairRefused, ::testing::Values(Transport::Ftp), TransportName);
+
+// A connection lost in the middle of a check, in a client that published the site before: the
+// server drops the control connection at a chosen command (the switch file names it), or goes
+// away altogether. The check resumes its own step or ends with its reason; nothing of the earlier
+// run is sent again, nothing goes up without the yes, and the client is left fit for a publish.
+class ServerRepairLost : public ServerRepair {
+ protected:
+  void SetUp() override {
+    dropSwitch = mTemp.filePath(QStringLiteral("drop"));
+    faults = QStringList{QStringLiteral("--hide-dot-files"), QStringLiteral("--drop-once"), dropSwitch};
+    ServerRepair::SetUp();
+  }
+
+  // Publishes the site with `client`, damages the server, then connects the same client again as
+  // the window does and starts the check; `mark` is where the check's protocol begins.
+  void PublishedThenChecking(claPublishWindowServer& client, claCheckingWindow& window, unsigned seed) {
+    ASSERT_TRUE(Connect(client, window)) << Protocol(window);
+    client.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return window.finished && !client.IsConnected(); }, 120000)) << Protocol(window);
+    ASSERT_TRUE(window.finishedOk) << client.LastError().toStdString() << Protocol(window);
+    damaged = Damage(seed, 5);
+    ASSERT_NO_FATAL_FAILURE(AgeRemote());
+    before = Tree(remote);
+    window.finished = window.finishedOk = false;
+    window.fileLists = 0;
+    ASSERT_TRUE(Connect(client, window)) << Protocol(window);
+    mark = window.protocol.size();
+    ASSERT_TRUE(client.CheckServerFiles(QStringLiteral("media"), site.version));
+  }
+
+  // Every command since the check began that writes to the server, as the protocol names it.
+  QStringList Writes(const claRecordingWindow& window) const {
+    QStringList writes;
+    for (const QString& line : window.protocol.mid(mark))
+      for (const char* start : {"-> STOR ", "-> APPE ", "-> MKD ", "-> DELE ", "-> RMD ", "-> SITE ", "SFTP: stored ",
+                                "SFTP: made folder ", "SFTP: appended ", "SFTP: removed "})
+        if (line.startsWith(QLatin1String(start))) writes.append(line);
+    return writes;
+  }
+  QStringList StoredSinceMark(const claRecordingWindow& window) const {
+    claRecordingWindow since;
+    since.protocol = window.protocol.mid(mark);
+    return Stored(since);
+  }
+
+  QString dropSwitch;
+  QStringList damaged;
+  QMap<QString, QByteArray> before;
+  qsizetype mark = 0;
+};
+
+// The connection goes in the walk (entering a folder) or in the questions about hidden files (a
+// SIZE): after the reconnection the check goes on from that step and finds just the damage.
+TEST_P(ServerRepairLost, ALostConnectionResumesTheCheckNeverTheEarlierRun) {
+  const struct {
+    const char* dropAt;
+    bool answer;
+  } cases[] = {{"CWD /www/media", false}, {"SIZE support/saved/.htaccess", false}, {"CWD /www/support", true}};
+  unsigned seed = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dropAt);
+    claCheckingWindow window;
+    window.answer = c.answer;
+    claPublishWindowServer client;
+    ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, seed++));
+    WriteAll(dropSwitch, c.dropAt);
+    ASSERT_TRUE(WaitFor([&] { return window.checks > 0 || window.finished; }, 60000)) << Protocol(window);
+    EXPECT_FALSE(QFile::exists(dropSwitch)) << "the server never dropped the connection";
+    EXPECT_TRUE(window.protocol.mid(mark).contains(QStringLiteral("FTP: reconnected"))) << Protocol(window);
+    ASSERT_EQ(window.checks, 1) << Protocol(window);
+    EXPECT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
+    EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged));
+    if (!c.answer) {
+      EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
+      EXPECT_EQ(Tree(remote), before);
+      EXPECT_FALSE(window.finished);
+      ASSERT_TRUE(client.IsConnected());
+      EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/www/"));
+      // A publish from here still works.
+      client.PublishWebsite();
+    }
+    ASSERT_TRUE(WaitFor([&] { return window.finished; }, 120000)) << Protocol(window);
+    EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString() << Protocol(window);
+    if (c.answer) {
+      EXPECT_EQ(Joined(StoredSinceMark(window)), Joined(damaged));
+      continue;
+    }
+    // That publish leaves the damage found as it is, as one after a No does: the next case
+    // starts from an intact server.
+    EXPECT_EQ(Joined(StoredSinceMark(window)), "");
+    for (const QString& file : std::as_const(damaged)) {
+      QFile::remove(remote + u'/' + file);
+      ASSERT_TRUE(QFile::copy(site.folder + u'/' + file, remote + u'/' + file)) << file.toStdString();
+    }
+  }
+}
+
+// The connection goes while the question is shown. On the yes the run makes it again, as any
+// publish does, and sends just the damage; a server that closed the session (its idle 421) ends
+// it, and the window hears that the run it switched to is over.
+TEST_P(ServerRepairLost, AConnectionLostWhileAskedIsMadeAgainForTheYes) {
+  unsigned seed = 7;
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed by a 421" : "dropped");
+    claCheckingWindow window;
+    window.answer = true;
+    claPublishWindowServer client;
+    window.whileAsked = [&] {
+      WriteAll(dropSwitch, closed ? "NOOP\n421 Control connection timed out." : "NOOP");
+      client.SendRawCommand(QStringLiteral("NOOP"));
+      EXPECT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 20000));
+    };
+    ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, seed++));
+    ASSERT_TRUE(WaitFor([&] { return window.checks > 0 && window.finished; }, 60000)) << Protocol(window);
+    EXPECT_EQ(window.checks, 1);
+    if (closed) {
+      EXPECT_TRUE(window.protocol.contains(QStringLiteral("Check: the connection ended before the answer; nothing was sent")))
+          << Protocol(window);
+      EXPECT_FALSE(window.finishedOk);
+      EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
+      EXPECT_EQ(Tree(remote), before);
+    } else {
+      EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString() << Protocol(window);
+      EXPECT_EQ(Joined(StoredSinceMark(window)), Joined(damaged));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairLost, ::testing::Values(Transport::Ftp), TransportName);
+
+// The server goes away altogether, every session of it (SFTP sessions never reconnect; FTP tries
+// a few times and gives up).
+class ServerRepairGone : public ServerRepairLost {
+ protected:
+  void ServerGone() {
+    if (sshd) sshd->Signal(SIGKILL);
+    if (ftpd) ftpd->mProcess.Stop();
+  }
+  // Whatever the server holds when the check began stays so; the window heard why it ended.
+  void ExpectEndedSendingNothing(claPublishWindowServer& client, claCheckingWindow& window) {
+    ASSERT_TRUE(WaitFor([&] { return window.checks > 0 && window.finished; }, 60000)) << Protocol(window);
+    EXPECT_EQ(window.checks, 1);
+    EXPECT_FALSE(window.finishedOk);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
+    EXPECT_EQ(Joined(StoredSinceMark(window)), "") << Protocol(window);
+    EXPECT_EQ(Tree(remote), before);
+  }
+};
+
+// In the walk: the check ends failed with the client's reason, and nothing is sent.
+TEST_P(ServerRepairGone, AServerGoneInTheWalkEndsTheCheckWithItsReason) {
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  const QString at = GetParam() == Transport::Sftp ? QStringLiteral("Check: listing") : QStringLiteral("-> CWD /www/media");
+  window.onProtocol = [&](const QString& line) {
+    if (line.startsWith(at)) ServerGone();
+  };
+  ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 5));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedSendingNothing(client, window));
+  EXPECT_FALSE(window.findings.Error.isEmpty());
+  EXPECT_NE(window.findings.Error, QStringLiteral("The connection ended"));
+  EXPECT_EQ(window.findings.Error, client.LastError());
+}
+
+// While the question is shown: the yes finds no server, and the run it starts ends failed.
+TEST_P(ServerRepairGone, AServerGoneWhileAskedSendsNothingOnTheYes) {
+  claCheckingWindow window;
+  window.answer = true;
+  claPublishWindowServer client;
+  window.whileAsked = [&] {
+    ServerGone();
+    // An FTP client notices at once; an SFTP session at its next call, the run's.
+    if (GetParam() != Transport::Sftp) EXPECT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 20000));
+  };
+  ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 9));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedSendingNothing(client, window));
+  EXPECT_FALSE(window.findings.Damaged().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairGone, ::testing::Values(Transport::Ftp, Transport::Sftp), TransportName);
+
 
 // The listing forms the walk reads, and the comparison's rules, without a server.
 TEST(ServerRepairCompare, ListingsOfEveryFormGiveKindsAndSizes) {

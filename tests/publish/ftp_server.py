@@ -4,7 +4,7 @@
 ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--port PORT]
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
-              [--hide-dot-files] [--no-size]
+              [--hide-dot-files] [--no-size] [--drop-once SWITCH]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -18,7 +18,10 @@ still confirms it; --stray-226 sends a 226 that no command asked for after the l
 for every DELE of PATH while the file SWITCH exists (a test removes it to let the DELE go);
 --refuse-cwd answers every CWD into the folder PATH with "550 Permission denied.";
 --hide-dot-files leaves names that begin with "." out of every listing (as vsftpd does by default),
-while they can still be read, stored and entered; --no-size answers SIZE with "502".
+while they can still be read, stored and entered; --no-size answers SIZE with "502"; --drop-once
+closes the control connection at the first command that begins with the first line of the file
+SWITCH once that file exists, unanswered or after the reply its second line gives, and removes
+SWITCH (a connection lost at a chosen moment).
 """
 import argparse
 import logging
@@ -48,6 +51,7 @@ p.add_argument("--refuse-dele", nargs=2)
 p.add_argument("--refuse-cwd")
 p.add_argument("--hide-dot-files", action="store_true")
 p.add_argument("--no-size", action="store_true")
+p.add_argument("--drop-once")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -69,6 +73,19 @@ class Handler(base):
     def pre_process_command(self, line, cmd, arg):
         if log:
             log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n")
+        if a.drop_once and os.path.exists(a.drop_once):
+            with open(a.drop_once) as f:
+                start, _, reply = f.read().partition("\n")
+            if start and line.startswith(start):
+                os.remove(a.drop_once)
+                if log:
+                    log.write("DROPPED " + line + "\n")
+                if reply.strip():
+                    self.respond(reply.strip())
+                    self.close_when_done()
+                else:
+                    self.close()
+                return
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_STOR(self, file, mode="w"):
