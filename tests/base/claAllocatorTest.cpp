@@ -13,13 +13,13 @@
 #include <malloc.h>
 #endif
 
-// The address sanitizer brings an allocator of its own.
+// The address and thread sanitizers bring an allocator of their own.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define SOLVANTO_OWN_MALLOC 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SOLVANTO_OWN_MALLOC 1
 #endif
 
@@ -30,7 +30,7 @@ TEST(Allocator, MemoryComesFromTheSystemInLargeStepsOnceSetUpForManyThreads) {
 #if !defined(__GLIBC__)
   GTEST_SKIP() << "the setting is glibc's";
 #elif defined(SOLVANTO_OWN_MALLOC)
-  GTEST_SKIP() << "the address sanitizer brings an allocator of its own, which glibc's setting does not reach";
+  GTEST_SKIP() << "the sanitizer brings an allocator of its own, which glibc's setting does not reach";
 #else
   ASSERT_TRUE(claAllocator::ForManyThreads());
   EXPECT_TRUE(claAllocator::ForManyThreads());
@@ -79,7 +79,7 @@ TEST(Allocator, AHeavyThreadsNewHeapIsWritableWhole) {
 #if !defined(__GLIBC__)
   GTEST_SKIP() << "the setting is glibc's";
 #elif defined(SOLVANTO_OWN_MALLOC)
-  GTEST_SKIP() << "the address sanitizer brings an allocator of its own, which glibc's setting does not reach";
+  GTEST_SKIP() << "the sanitizer brings an allocator of its own, which glibc's setting does not reach";
 #else
   if (sizeof(void*) != 8) GTEST_SKIP() << "glibc's heaps of 64 MB are those of 64-bit systems";
   const uintptr_t heapSize = claAllocator::kHeavyTopPad;
@@ -119,7 +119,7 @@ TEST(Allocator, AHeavyThreadsArenaGivesBackWhatItFreedWhenItEnds) {
 #if !defined(__GLIBC__)
   GTEST_SKIP() << "the setting is glibc's";
 #elif defined(SOLVANTO_OWN_MALLOC)
-  GTEST_SKIP() << "the address sanitizer brings an allocator of its own, which glibc's setting does not reach";
+  GTEST_SKIP() << "the sanitizer brings an allocator of its own, which glibc's setting does not reach";
 #else
   constexpr size_t kFreed = size_t(96) << 20;
   size_t held = 0, left = 0;
