@@ -21,4 +21,31 @@ inline constexpr size_t kTopPad = size_t(8) << 20;
 // Sets the allocator up so, once for the process; later calls do nothing. Answers whether the
 // allocator took the setting (false with a C library that has no such setting). Any thread.
 bool ForManyThreads();
+
+// glibc grows a heap of another thread than the main one by what each request lacks, page by page
+// past the pad it starts with, and the pad is not added there; heaps are 64 MB, so a thread that
+// builds a whole project (some 500 MB of entries for 10,000 pages) made 135,000 changes of the
+// memory map, a fifth of its time. While one of these lives the pad is a whole heap, so each new
+// heap is writable at once (the open of a 10,000-page project then made some 10,000 instead of
+// 135,000), but no arena gives memory back meanwhile. When the last one ends the pad is kTopPad
+// again and that thread's arena is trimmed as glibc trims after a large free: the pages touched
+// count, and those the heavy work left free are not kept (its peak memory is as before).
+//
+// Made at the start of a thread that allocates a great deal on its own (reading a project), on
+// that thread; several at once on several threads share the setting, and an arena whose heavy
+// thread ends while another still runs is trimmed at its next large free.
+class HeavyThread {
+ public:
+  HeavyThread();
+  ~HeavyThread();
+  HeavyThread(const HeavyThread&) = delete;
+  HeavyThread& operator=(const HeavyThread&) = delete;
+
+ private:
+  bool mSet = false;
+};
+
+// The pad while a HeavyThread lives: glibc's largest heap of a thread on 64-bit systems (a
+// smaller one makes its heaps whole all the same).
+inline constexpr size_t kHeavyTopPad = size_t(64) << 20;
 }  // namespace claAllocator

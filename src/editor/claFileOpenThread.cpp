@@ -1,6 +1,7 @@
 #include "claFileOpenThread.h"
 
 #include "Multilingual.h"
+#include "claAllocator.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claEditor.h"
@@ -36,6 +37,7 @@ QString claFileOpenThread::SuggestionNameOf(const QString& path) {
 }
 
 void claFileOpenThread::Event_ThreadRun() {
+  claAllocator::HeavyThread allocating;
   const QString name = QFileInfo(mPath).fileName();
   QFile file(mPath);
   if (!file.open(QIODevice::ReadOnly)) {

@@ -1,20 +1,25 @@
 #include "claAllocator.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-// The address sanitizer brings an allocator of its own.
+// The address and thread sanitizers bring an allocator of their own.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define SOLVANTO_OWN_MALLOC 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SOLVANTO_OWN_MALLOC 1
 #endif
 
@@ -25,7 +30,7 @@ TEST(Allocator, MemoryComesFromTheSystemInLargeStepsOnceSetUpForManyThreads) {
 #if !defined(__GLIBC__)
   GTEST_SKIP() << "the setting is glibc's";
 #elif defined(SOLVANTO_OWN_MALLOC)
-  GTEST_SKIP() << "the address sanitizer brings an allocator of its own, which glibc's setting does not reach";
+  GTEST_SKIP() << "the sanitizer brings an allocator of its own, which glibc's setting does not reach";
 #else
   ASSERT_TRUE(claAllocator::ForManyThreads());
   EXPECT_TRUE(claAllocator::ForManyThreads());
@@ -42,5 +47,97 @@ TEST(Allocator, MemoryComesFromTheSystemInLargeStepsOnceSetUpForManyThreads) {
   for (void* block : blocks) std::free(block);
   ASSERT_GT(step, 0u) << "the arenas never grew";
   EXPECT_GE(step, claAllocator::kTopPad);
+#endif
+}
+
+namespace {
+struct Mapping {
+  uintptr_t start = 0, end = 0;
+  bool writable = false;
+};
+
+std::vector<Mapping> Mappings() {
+  std::vector<Mapping> mappings;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    Mapping m;
+    char dash = 0;
+    std::string perms;
+    fields >> std::hex >> m.start >> dash >> m.end >> perms;
+    m.writable = perms.size() > 1 && perms[1] == 'w';
+    mappings.push_back(m);
+  }
+  return mappings;
+}
+}  // namespace
+
+// A thread that reads a whole project fills heap after heap; each one it starts is writable at
+// once instead of page by page, one change of the memory map per page.
+TEST(Allocator, AHeavyThreadsNewHeapIsWritableWhole) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "the setting is glibc's";
+#elif defined(SOLVANTO_OWN_MALLOC)
+  GTEST_SKIP() << "the sanitizer brings an allocator of its own, which glibc's setting does not reach";
+#else
+  if (sizeof(void*) != 8) GTEST_SKIP() << "glibc's heaps of 64 MB are those of 64-bit systems";
+  const uintptr_t heapSize = claAllocator::kHeavyTopPad;
+  uintptr_t writableEnd = 0, heapStart = 0;
+  std::thread([&] {
+    claAllocator::HeavyThread heavy;
+    const std::vector<Mapping> before = Mappings();
+    const auto wasMapped = [&](uintptr_t start) {
+      for (const Mapping& m : before)
+        if (m.start < start + heapSize && m.end > start) return true;
+      return false;
+    };
+    std::vector<void*> blocks;
+    blocks.reserve(1 << 17);
+    // Small blocks until one lands in a heap that was not there before: the heap just made.
+    for (int i = 0; i < (1 << 17) && heapStart == 0; ++i) {
+      blocks.push_back(std::malloc(1024));
+      const uintptr_t start = reinterpret_cast<uintptr_t>(blocks.back()) & ~(heapSize - 1);
+      if (wasMapped(start)) continue;
+      heapStart = start;
+      for (const Mapping& m : Mappings())
+        if (m.writable && m.start <= reinterpret_cast<uintptr_t>(blocks.back()) &&
+            m.end > reinterpret_cast<uintptr_t>(blocks.back()))
+          writableEnd = m.end;
+    }
+    for (void* block : blocks) std::free(block);
+  }).join();
+  ASSERT_NE(heapStart, 0u) << "128 MB of blocks never started a heap of their own";
+  EXPECT_GE(writableEnd, heapStart + heapSize) << "the new heap is writable only "
+                                               << (writableEnd - heapStart) / 1024 << " KB";
+#endif
+}
+
+// While a heavy thread lives its arena keeps what it frees; the pages it touched go back when it
+// ends, not at some later large free.
+TEST(Allocator, AHeavyThreadsArenaGivesBackWhatItFreedWhenItEnds) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "the setting is glibc's";
+#elif defined(SOLVANTO_OWN_MALLOC)
+  GTEST_SKIP() << "the sanitizer brings an allocator of its own, which glibc's setting does not reach";
+#else
+  constexpr size_t kFreed = size_t(96) << 20;
+  size_t held = 0, left = 0;
+  std::thread([&] {
+    {
+      claAllocator::HeavyThread heavy;
+      std::vector<void*> blocks;
+      blocks.reserve(kFreed / 1024);
+      for (size_t i = 0; i < kFreed / 1024; ++i) blocks.push_back(std::malloc(1024));
+      // The last blocks freed stay with the thread's cache of small blocks: those are the first.
+      for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+      held = mallinfo2().arena;
+    }
+    left = mallinfo2().arena;
+  }).join();
+  // glibc gives back only the top of the arena's last heap and the empty heaps after it, not all
+  // that was freed; without the trim nothing at all goes back.
+  EXPECT_LE(left + kFreed / 8, held) << "the arenas held " << held / 1024 << " KB and still hold " << left / 1024
+                                     << " KB";
 #endif
 }
