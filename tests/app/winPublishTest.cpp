@@ -83,6 +83,44 @@ class PublishDialog : public ::testing::Test {
     w.cheSSL()->setChecked(tls);
   }
 
+  // Logs in over plain FTP and enters the folder "existing", where the test site is published.
+  void BrowseToExisting(winPublish& w) {
+    FillFtp(w, false);
+    w.pusOK_Action();
+    ASSERT_TRUE(WaitFor([&] { return w.lstFolder()->count() > 0; }, 20000)) << w.staStatus()->text().toStdString();
+    w.lstFolder()->setCurrentRow(int(Rows(w).indexOf(QStringLiteral("existing"))));
+    w.pusOK_Action();
+    ASSERT_TRUE(WaitFor([&] { return w.WorkingDirectoryPath() == QStringLiteral("/existing/") && w.staPath()->isVisible(); },
+                        20000));
+  }
+
+  // A whole publish of the test site into "existing" through a dialog of its own.
+  void PublishToExisting() {
+    auto first = Dialog();
+    ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*first));
+    first->pusOK_Action();
+    ASSERT_TRUE(WaitFor([&] { return !first->isVisible(); }, 60000)) << first->staStatus()->text().toStdString();
+    ASSERT_EQ(first->RunResult(), winPublish::Result::Published);
+  }
+
+  // "Check the server" of the tools menu, with this project's website row chosen (the entry is
+  // offered on it); null, after a failed expectation, when it is not there or not enabled.
+  QAction* CheckServerAction(winPublish& w) {
+    w.lstFolder()->setCurrentRow(-1);
+    for (int i = 0; i < w.lstFolder()->count(); ++i)
+      if (w.lstFolder()->item(i)->data(Qt::UserRole + 1).toString() == QStringLiteral("Website")) w.lstFolder()->setCurrentRow(i);
+    EXPECT_GE(w.lstFolder()->currentRow(), 0) << Rows(w).join(u' ').toStdString();
+    QMenu* tools = w.canTools()->menu();
+    Q_EMIT tools->aboutToShow();
+    for (QAction* a : tools->actions())
+      if (a->text() == Multilingual::GetString(QStringLiteral("PublishCheckServer"))) {
+        EXPECT_TRUE(a->isEnabled());
+        return a->isEnabled() ? a : nullptr;
+      }
+    ADD_FAILURE() << "no Check the server entry";
+    return nullptr;
+  }
+
   QStringList Rows(winPublish& w) {
     QStringList rows;
     for (int i = 0; i < w.lstFolder()->count(); ++i) rows << w.lstFolder()->item(i)->text();
@@ -248,44 +286,19 @@ TEST_F(PublishDialog, CheckTheServerAsksAndSendsOnlyWhatTheServerLost) {
   StartServer(false);
   site.Write(QStringLiteral("media/other.png"), QByteArray(500, 'o'));
   site.Finish();
-  const auto browse = [&](winPublish& w) {
-    FillFtp(w, false);
-    w.pusOK_Action();
-    ASSERT_TRUE(WaitFor([&] { return w.lstFolder()->count() > 0; }, 20000)) << w.staStatus()->text().toStdString();
-    w.lstFolder()->setCurrentRow(int(Rows(w).indexOf(QStringLiteral("existing"))));
-    w.pusOK_Action();
-    ASSERT_TRUE(WaitFor([&] { return w.WorkingDirectoryPath() == QStringLiteral("/existing/") && w.staPath()->isVisible(); },
-                        20000));
-  };
-  auto first = Dialog();
-  ASSERT_NO_FATAL_FAILURE(browse(*first));
-  first->pusOK_Action();
-  ASSERT_TRUE(WaitFor([&] { return !first->isVisible(); }, 60000)) << first->staStatus()->text().toStdString();
-  ASSERT_EQ(first->RunResult(), winPublish::Result::Published);
+  ASSERT_NO_FATAL_FAILURE(PublishToExisting());
 
   ASSERT_TRUE(QFile::remove(remote + QStringLiteral("/existing/media/pic.png")));
   WriteAll(remote + QStringLiteral("/existing/page2.html"), "<ht");
   WriteAll(remote + QStringLiteral("/existing/notes.txt"), "the owner's");
-  const auto check = [&](winPublish& w) {
-    // The website row is this project's: the check is offered on it.
-    w.lstFolder()->setCurrentRow(-1);
-    for (int i = 0; i < w.lstFolder()->count(); ++i)
-      if (w.lstFolder()->item(i)->data(Qt::UserRole + 1).toString() == QStringLiteral("Website")) w.lstFolder()->setCurrentRow(i);
-    ASSERT_GE(w.lstFolder()->currentRow(), 0) << Rows(w).join(u' ').toStdString();
-    QMenu* tools = w.canTools()->menu();
-    Q_EMIT tools->aboutToShow();
-    QAction* action = nullptr;
-    for (QAction* a : tools->actions())
-      if (a->text() == Multilingual::GetString(QStringLiteral("PublishCheckServer"))) action = a;
-    ASSERT_TRUE(action && action->isEnabled());
-    action->trigger();
-  };
   const qsizetype storedBefore = Stored().size();
   auto refused = Dialog();
-  ASSERT_NO_FATAL_FAILURE(browse(*refused));
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*refused));
   TestUserInterface().SetQuestionAnswer(false);
   const qsizetype questions = TestUserInterface().Questions().size();
-  ASSERT_NO_FATAL_FAILURE(check(*refused));
+  QAction* checkRefused = CheckServerAction(*refused);
+  ASSERT_TRUE(checkRefused);
+  checkRefused->trigger();
   ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions; }, 30000));
   const QString asked = TestUserInterface().Questions().last();
   EXPECT_TRUE(asked.contains(QStringLiteral("media/pic.png")) && asked.contains(QStringLiteral("page2.html")) &&
@@ -299,9 +312,11 @@ TEST_F(PublishDialog, CheckTheServerAsksAndSendsOnlyWhatTheServerLost) {
   refused->pusCancel_Action();
 
   auto accepted = Dialog();
-  ASSERT_NO_FATAL_FAILURE(browse(*accepted));
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*accepted));
   TestUserInterface().SetQuestionAnswer(true);
-  ASSERT_NO_FATAL_FAILURE(check(*accepted));
+  QAction* checkAccepted = CheckServerAction(*accepted);
+  ASSERT_TRUE(checkAccepted);
+  checkAccepted->trigger();
   ASSERT_TRUE(WaitFor([&] { return !accepted->isVisible(); }, 60000)) << accepted->staStatus()->text().toStdString();
   EXPECT_EQ(accepted->RunResult(), winPublish::Result::Published);
   QStringList sent = Stored().mid(storedBefore);
@@ -319,33 +334,13 @@ TEST_F(PublishDialog, CheckTheServerAsksAndSendsOnlyWhatTheServerLost) {
 TEST_F(PublishDialog, ASessionEndedWhileTheCheckAsksLeavesTheDialogUsable) {
   const QString drop = mTemp.filePath(QStringLiteral("drop"));
   StartServer(false, {QStringLiteral("--drop-once"), drop});
-  const auto browse = [&](winPublish& w) {
-    FillFtp(w, false);
-    w.pusOK_Action();
-    ASSERT_TRUE(WaitFor([&] { return w.lstFolder()->count() > 0; }, 20000)) << w.staStatus()->text().toStdString();
-    w.lstFolder()->setCurrentRow(int(Rows(w).indexOf(QStringLiteral("existing"))));
-    w.pusOK_Action();
-    ASSERT_TRUE(WaitFor([&] { return w.WorkingDirectoryPath() == QStringLiteral("/existing/") && w.staPath()->isVisible(); },
-                        20000));
-  };
-  auto first = Dialog();
-  ASSERT_NO_FATAL_FAILURE(browse(*first));
-  first->pusOK_Action();
-  ASSERT_TRUE(WaitFor([&] { return !first->isVisible(); }, 60000)) << first->staStatus()->text().toStdString();
-  ASSERT_EQ(first->RunResult(), winPublish::Result::Published);
+  ASSERT_NO_FATAL_FAILURE(PublishToExisting());
   ASSERT_TRUE(QFile::remove(remote + QStringLiteral("/existing/media/pic.png")));
 
   auto w = Dialog();
-  ASSERT_NO_FATAL_FAILURE(browse(*w));
-  w->lstFolder()->setCurrentRow(-1);
-  for (int i = 0; i < w->lstFolder()->count(); ++i)
-    if (w->lstFolder()->item(i)->data(Qt::UserRole + 1).toString() == QStringLiteral("Website")) w->lstFolder()->setCurrentRow(i);
-  QMenu* tools = w->canTools()->menu();
-  Q_EMIT tools->aboutToShow();
-  QAction* action = nullptr;
-  for (QAction* a : tools->actions())
-    if (a->text() == Multilingual::GetString(QStringLiteral("PublishCheckServer"))) action = a;
-  ASSERT_TRUE(action && action->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+  QAction* action = CheckServerAction(*w);
+  ASSERT_TRUE(action);
   const qsizetype storedBefore = Stored().size();
   const qsizetype questions = TestUserInterface().Questions().size();
   TestUserInterface().SetQuestionAnswer(true);
@@ -364,7 +359,7 @@ TEST_F(PublishDialog, ASessionEndedWhileTheCheckAsksLeavesTheDialogUsable) {
   EXPECT_EQ(Stored().size(), storedBefore);
   EXPECT_NE(w->RunResult(), winPublish::Result::Published);
 
-  ASSERT_NO_FATAL_FAILURE(browse(*w));
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
   w->pusOK_Action();
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
   EXPECT_EQ(w->RunResult(), winPublish::Result::Published);
