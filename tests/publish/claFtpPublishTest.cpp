@@ -469,8 +469,9 @@ TEST_P(FtpPublish, NoPageGoesUpBeforeAFileItNamesAndNoneLacksOneMeanwhile) {
     QStringList stored = Stored();
     for (qsizetype i = 0; i < stored.size(); ++i)
       for (const QString& part : NamedParts(stored[i], ReadAll(site.folder + u'/' + stored[i])))
-        if (QFileInfo(site.folder + u'/' + part).isFile() && stored.contains(part))
+        if (QFileInfo(site.folder + u'/' + part).isFile() && stored.contains(part)) {
           EXPECT_LT(stored.indexOf(part), i) << stored[i].toStdString() << " went up before " << part.toStdString();
+        }
   };
   claRecordingWindow first = TrustingWindow();
   first.onProtocol = crawl;

@@ -23,7 +23,9 @@
 #include <utility>
 
 #include "JobTestSupport.h"
+#include "claCreateWebsite.h"
 #include "claFtpSocket.h"
+#include "claHost.h"
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
 #include "claSolvantoInfoFile.h"
@@ -227,6 +229,22 @@ inline void PrepareClient(claPublishWindowServer& client, claRecordingWindow& wi
   client.User = user;
   client.Password = password;
   client.UseSsl = tls;
+}
+
+// Connects the prepared `client` for a publish of `website`'s folder as the publish window does:
+// the server probe made in `probeFolder`, the folder's listing awaited, and the server's manifest
+// taken for the change detection when it is this website's.
+inline void ConnectForWebsite(claPublishWindowServer& client, claRecordingWindow& window, claCreateWebsite& website,
+                              const QString& probeFolder) {
+  claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
+  client.SolvantoInfoFile = &manifest;
+  const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, probeFolder);
+  claPublishUploadList::SetPublishFolder(client, website.GetProjectFolder(), &website, website.GetProjectFolder(), probe);
+  client.Connect();
+  EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << "no listing of the server";
+  if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == manifest.WebsiteId)
+    claPublishUploadList::SyncWebsite(manifest, *client.RemoteSolvantoInfoFile, website.GetMediaFolder(), false, false,
+                                      Host().LongVersion());
 }
 
 // Whether every name of a relative path is one that a publish sends.

@@ -90,18 +90,10 @@ struct PictureSite {
 
 // One publish of `website` to `server` as the publish window drives it; whether it succeeded.
 bool PublishTo(claPyFtpd& server, QTemporaryDir& temp, claCreateWebsite& website, int ms) {
-  claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
   claRecordingWindow window;
   claPublishWindowServer client;
   PrepareClient(client, window, server.Port, claPyFtpd::User(), claPyFtpd::Password(), false);
-  client.SolvantoInfoFile = &manifest;
-  const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
-  claPublishUploadList::SetPublishFolder(client, website.GetProjectFolder(), &website, website.GetProjectFolder(), probe);
-  client.Connect();
-  EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << "no listing of the server";
-  if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == manifest.WebsiteId)
-    claPublishUploadList::SyncWebsite(manifest, *client.RemoteSolvantoInfoFile, website.GetMediaFolder(), false, false,
-                                      Host().LongVersion());
+  ConnectForWebsite(client, window, website, temp.path());
   client.PublishWebsite();
   EXPECT_TRUE(WaitFor([&] { return window.finished; }, ms)) << window.protocol.join(u'\n').right(3000).toStdString();
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();

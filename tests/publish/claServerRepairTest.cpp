@@ -598,7 +598,9 @@ TEST_P(ServerRepairGone, AServerGoneWhileAskedSendsNothingOnTheYes) {
   window.whileAsked = [&] {
     ServerGone();
     // An FTP client notices at once; an SFTP session at its next call, the run's.
-    if (GetParam() != Transport::Sftp) EXPECT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 20000));
+    if (GetParam() != Transport::Sftp) {
+      EXPECT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 20000));
+    }
   };
   ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 9));
   ASSERT_NO_FATAL_FAILURE(ExpectEndedSendingNothing(client, window));

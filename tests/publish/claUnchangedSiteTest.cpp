@@ -135,20 +135,8 @@ QStringList PublishTo(claPyFtpd& server, const QString& log, QTemporaryDir& temp
   manifest.Updating = false;
   claRecordingWindow window;
   claPublishWindowServer client;
-  client.Parent = &window;
-  client.Initalize();
-  client.Address = QStringLiteral("127.0.0.1");
-  client.Port = server.Port;
-  client.User = claPyFtpd::User();
-  client.Password = claPyFtpd::Password();
-  client.SolvantoInfoFile = &manifest;
-  const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
-  claPublishUploadList::SetPublishFolder(client, website.GetProjectFolder(), &website, website.GetProjectFolder(), probe);
-  client.Connect();
-  EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << "no listing of the server";
-  if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == manifest.WebsiteId)
-    claPublishUploadList::SyncWebsite(manifest, *client.RemoteSolvantoInfoFile, website.GetMediaFolder(), false, false,
-                                      Host().LongVersion());
+  PrepareClient(client, window, server.Port, claPyFtpd::User(), claPyFtpd::Password(), false);
+  ConnectForWebsite(client, window, website, temp.path());
   QFile::resize(log, 0);
   client.PublishWebsite();
   EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << "the upload did not end";
