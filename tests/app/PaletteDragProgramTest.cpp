@@ -6,6 +6,7 @@
 // the page title and the group button.
 // The program tells where its palette cells and areas are (SOLVANTO_PRINT_LAYOUT). Screenshots of
 // each drop go to the folder named by SOLVANTO_SCREENSHOTS when it is set.
+#include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claBrowserProbe.h"
 #include "claCreateWebsite.h"
@@ -174,13 +175,9 @@ class PaletteDragProgram : public ::testing::Test {
   std::unique_ptr<claProject> SaveAndRead() {
     const QByteArray before = saved;
     Key("ctrl+s");
-    QDeadlineTimer deadline(30000);
-    while ((saved = ReadAll(file)) == before || saved.isEmpty()) {
-      if (deadline.hasExpired()) {
-        ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
-        return nullptr;
-      }
-      QThread::msleep(20);
+    if (!WaitUntil([&] { return (saved = ReadAll(file)) != before && !saved.isEmpty(); }, 30000)) {
+      ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
+      return nullptr;
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return nullptr;
@@ -639,10 +636,12 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
   Key("ctrl+c");
   // The program takes the clipboard over: the other program's text goes from it.
   claXvfbSession::Ran after;
-  for (QDeadlineTimer deadline(30000);; QThread::msleep(50)) {
-    after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
-    if (after.out != "stale text" || deadline.hasExpired()) break;
-  }
+  WaitUntil(
+      [&] {
+        after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
+        return after.out != "stale text";
+      },
+      30000);
   EXPECT_EQ(after.out, QByteArray()) << "the clipboard kept " << after.out.toStdString();
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
@@ -1335,13 +1334,13 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
   Key("ctrl+a");
   Type(QStringLiteral("Opening hours"));
   Key("Return");
-  QDeadlineTimer titled(30000);
   QByteArray name;
-  do {
-    QThread::msleep(100);
-    const claXvfbSession::Ran ran = session.Run(QStringLiteral("xprop"), {"-id", QString::number(window.id), "WM_NAME"}, 5000);
-    name = ran.out;
-  } while (!name.contains("Opening hours") && !titled.hasExpired());
+  WaitUntil(
+      [&] {
+        name = session.Run(QStringLiteral("xprop"), {"-id", QString::number(window.id), "WM_NAME"}, 5000).out;
+        return name.contains("Opening hours");
+      },
+      30000);
   EXPECT_TRUE(name.contains("Opening hours")) << name.toStdString();
   Shot(QStringLiteral("xdo-page-title"));
 

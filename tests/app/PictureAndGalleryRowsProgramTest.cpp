@@ -7,6 +7,7 @@
 // the session is one Ctrl+Z.
 // The program tells where its rows are (SOLVANTO_PRINT_LAYOUT). Screenshots go to the folder
 // named by SOLVANTO_SCREENSHOTS when it is set.
+#include "JobTestSupport.h"
 #include "../items/PictureFixture.h"
 
 #include "Multilingual.h"
@@ -265,13 +266,9 @@ class PanelRowsProgram : public ::testing::Test {
   std::unique_ptr<claProject> SaveAndRead() {
     const QByteArray before = saved;
     Key("ctrl+s");
-    QDeadlineTimer deadline(30000);
-    while ((saved = ReadAll(file)) == before || saved.isEmpty()) {
-      if (deadline.hasExpired()) {
-        ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
-        return nullptr;
-      }
-      QThread::msleep(20);
+    if (!WaitUntil([&] { return (saved = ReadAll(file)) != before && !saved.isEmpty(); }, 30000)) {
+      ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
+      return nullptr;
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return nullptr;

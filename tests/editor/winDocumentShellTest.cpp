@@ -362,7 +362,9 @@ TEST_F(WindowShell, ASecondShowWithinItsDelayReplacesTheFirst) {
   QObject::connect(&w, &winDocument::ProjectListSelected, [&selected](qint64 id) { selected.push_back(id); });
   w.Show(2, QStringLiteral("PageUrl"));
   w.Show(3, QStringLiteral("PageUrl"));
-  QTest::qWait(350);
+  // The first show's timer would fall due before the second's: had it not been replaced, its page
+  // would come first.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !selected.empty(); }, 10000));
   EXPECT_EQ(selected, std::vector<qint64>{3});
 }
 
@@ -471,7 +473,9 @@ TEST_F(WindowShell, ScrollingDuringInPlaceEditingRefreshesTheEditorOnce100msAfte
     w.scrEditorVertical->setValue(value);
   };
   scrollTo(10);  // nothing edited in place: only the canvas repaints
-  QTest::qWait(150);
+  bool settled = false;
+  witness(150, settled);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 10000));
   w.htmTextEdit->show();
   w.htmTextEdit->installEventFilter(&counter);
   scrollTo(20);

@@ -196,7 +196,7 @@ TEST(GalleryInBrowser, SlideShowAdvancesOnItsTimerAndOnAClick) {
   o.script = QStringLiteral(R"(
     const area = document.querySelector('.slideShowArea');
     const start = area.getAttribute('data-slide');
-    await sleep(1500);
+    for (let i = 0; i < 200 && area.getAttribute('data-slide') === start; ++i) await sleep(50);
     const timed = [area.getAttribute('data-slide'), area.querySelector('img').getAttribute('src')];
     return {start, timed};
   )");
