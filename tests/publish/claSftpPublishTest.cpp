@@ -41,6 +41,15 @@ class SftpPublish : public ::testing::Test {
     QString keyFolder;  // empty: the fixture's keys (key) or none
   };
 
+  // An empty site folder on the server and a server log from here on, for a case of a table.
+  void FreshServer() {
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    site.Finish();
+    server->ReadLog();
+    server->Log.clear();
+  }
+
   // One run as the quick re-publish window drives it: connect, wait for the folder's listing,
   // mark what the server holds unchanged, publish, wait for the end.
   bool Publish(claRecordingWindow& window, const Login& login = Login{true, {}, {}}) {
@@ -210,11 +219,7 @@ TEST_F(SftpPublish, LoginsByKeyAndByPasswordAndARefusedOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QDir(remote).removeRecursively();
-    QDir().mkpath(remote);
-    site.Finish();
-    server->ReadLog();
-    server->Log.clear();
+    FreshServer();
     claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
     EXPECT_EQ(Publish(window, c.login), c.published) << lastError.toStdString() << Protocol(window);
     EXPECT_TRUE(WaitFor([&] { return server->ReadLog().contains(QString::fromLatin1(c.logged)); }, 10000))
@@ -319,11 +324,7 @@ TEST_F(SftpPublish, AKeyLockedByAPassphraseIsAskedForUntilItOpens) {
       if (k.pem) QFile::remove(file + QStringLiteral(".pub"));
     }
     WriteAll(authorized, allowed);
-    QDir(remote).removeRecursively();
-    QDir().mkpath(remote);
-    site.Finish();
-    server->ReadLog();
-    server->Log.clear();
+    FreshServer();
 
     claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
     window.passphrases = c.answers;
