@@ -60,7 +60,7 @@ claAllocator::HeavyThread::~HeavyThread() {
   // any large free, now with the ordinary pad; malloc_trim would also give back what every other
   // arena keeps free by design, page by page (it made the open some 6 % slower).
   // Volatile, so that the compiler keeps a pair it could prove has no effect of its own.
-void* volatile trim = std::malloc(kTrimBlock);
-std::free(trim);
+  void* volatile trim = std::malloc(kTrimBlock);
+  std::free(trim);
 #endif
 }
