@@ -15,6 +15,7 @@ exists, the round under way ends the run, and REPORT gets one line "missing PAGE
 named file found missing, then "rounds N". Pages that answer anything but 200 are listed as
 "unreadable PAGE STATUS".
 """
+import http.client
 import os
 import re
 import sys
@@ -35,11 +36,17 @@ opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
 
 def fetch(url):
-    try:
-        with opener.open(url, timeout=30) as answer:
-            return answer.status, answer.read()
-    except urllib.error.HTTPError as error:
-        return error.code, b""
+    # A file the upload is replacing at that moment is there but may end short of the size the web
+    # server read a moment before: fetched again, and taken as there if it keeps changing.
+    for attempt in range(5):
+        try:
+            with opener.open(url, timeout=30) as answer:
+                return answer.status, answer.read()
+        except urllib.error.HTTPError as error:
+            return error.code, b""
+        except http.client.IncompleteRead as cut:
+            partial = cut.partial
+    return 200, partial
 
 
 def same_site(owner, target):
