@@ -94,7 +94,10 @@ class SftpPublish : public ::testing::Test {
     qsizetype ended = 0;
     for (const QString& line : server->ReadLog().split(u'\n')) {
       if (line.startsWith(QStringLiteral("Connection from "))) ++started;
-      if (line.startsWith(QStringLiteral("Connection closed by ")) || line.startsWith(QStringLiteral("Disconnected from ")))
+      // A client that lets its socket go without a goodbye (a busy machine's run ending) is told
+      // by sshd as a read error or a reset: that connection has ended as well.
+      if (line.startsWith(QStringLiteral("Connection closed by ")) || line.startsWith(QStringLiteral("Disconnected from ")) ||
+          line.startsWith(QStringLiteral("Read error from remote host ")) || line.startsWith(QStringLiteral("Connection reset by ")))
         ++ended;
     }
     return started > 0 && ended >= started;
