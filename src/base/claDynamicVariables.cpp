@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -63,12 +65,12 @@ claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner) : mOwne
 claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner, const claPropertyTable& defaults)
     : mOwner(owner) {
   const claPropertyTable::Prebuilt& built = defaults.Built();
-  TakeTableEntries(built.entries, built.entries.size());
+  ShareTableEntries(built.entries, built.entries->size());
   mSlots = built.slots;
   mDesignValues = built.designValues;
   mDesignValueCritical = built.designValueCritical;
   mTable = &defaults;
-  mGeneration = quint64(mEntries.size());
+  mGeneration = quint64(Count());
   if (built.tree) NoteWrite(true);
 }
 
@@ -82,12 +84,12 @@ void claDynamicVariables::NoteWrite(bool tree) {
 
 const QString& claDynamicVariables::Key(qsizetype i) const {
   if (i < 0 || i >= Count()) ThrowNoEntry(i);
-  return mEntries[size_t(i)].key->text;
+  return NameAt(i)->text;
 }
 
 const claValue& claDynamicVariables::ValueAt(qsizetype i) const {
   if (i < 0 || i >= Count()) ThrowNoEntry(i);
-  return mEntries[size_t(i)].value;
+  return ValueOf(i);
 }
 
 qsizetype claDynamicVariables::FindName(const claKeyName* name) const {
@@ -97,7 +99,7 @@ qsizetype claDynamicVariables::FindName(const claKeyName* name) const {
   for (size_t at = name->hash & mask;; at = (at + 1) & mask) {
     const qint32 i = slots[at];
     if (i < 0) return -1;
-    const claKeyName* k = mEntries[size_t(i)].key.get();
+    const claKeyName* k = NameAt(i);
     if (k == name || (k->hash == name->hash && k->folded == name->folded)) return i;
   }
 }
@@ -109,7 +111,7 @@ qsizetype claDynamicVariables::FindFolded(QStringView folded, size_t hash) const
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const qint32 i = slots[at];
     if (i < 0) return -1;
-    const claKeyName* k = mEntries[size_t(i)].key.get();
+    const claKeyName* k = NameAt(i);
     if (k->hash == hash && QStringView(k->folded) == folded) return i;
   }
 }
@@ -143,22 +145,70 @@ void claDynamicVariables::RebuildIndex(size_t size) {
   mTable = nullptr;
   auto slots = std::make_shared<std::vector<qint32>>(size, -1);
   const size_t mask = size - 1;
-  for (size_t i = 0; i < mEntries.size(); ++i) {
-    size_t at = mEntries[i].key->hash & mask;
+  for (qsizetype i = 0; i < Count(); ++i) {
+    size_t at = NameAt(i)->hash & mask;
     while ((*slots)[at] >= 0) at = (at + 1) & mask;
     (*slots)[at] = static_cast<qint32>(i);
   }
   mSlots = std::move(slots);
 }
 
-// A table's names are its keys' (claPropertyKey), pinned: the copies take them without counting a
-// holder, as the table itself does. A store of every owner a file holds starts so.
-void claDynamicVariables::TakeTableEntries(const std::vector<Entry>& table, size_t room) {
+void claDynamicVariables::ShareTableEntries(const std::shared_ptr<const std::vector<Entry>>& table, size_t room) {
+  mBase = table;
+  mBaseEntries = table->data();
+  mBaseCount = table->size();
+  mWritten.clear();
+  mWrittenValues.clear();
   mEntries.clear();
-  mEntries.reserve(std::max(room, table.size()));
-  // Braces, not emplace_back's parentheses: an aggregate made from parentheses is a C++20 feature
-  // clang 14 lacks. The value is copied once; the entry's move into place is a pointer's and a tag's.
-  for (const Entry& e : table) mEntries.push_back(Entry{NameRef::Adopt(e.key.get()), e.value});
+  if (room > mBaseCount) mEntries.reserve(room - mBaseCount);
+}
+
+claValue& claDynamicVariables::ValueForWrite(qsizetype i) {
+  const size_t at = size_t(i);
+  if (at >= mBaseCount) return mEntries[at - mBaseCount].value;
+  if (mWritten.empty()) mWritten.resize((mBaseCount + 63) / 64);
+  WrittenWord& w = mWritten[at >> 6];
+  const quint64 bit = quint64(1) << (at & 63);
+  const size_t place = w.before + size_t(std::popcount(w.bits & (bit - 1)));
+  if (w.bits & bit) return mWrittenValues[place];
+  w.bits |= bit;
+  for (size_t k = (at >> 6) + 1; k < mWritten.size(); ++k) ++mWritten[k].before;
+  // A record is read in entry order, so the new value nearly always goes last.
+  return *mWrittenValues.insert(mWrittenValues.begin() + qsizetype(place), mBaseEntries[at].value);
+}
+
+namespace {
+// The same value bit for bit: -0.0 is not 0.0, an empty text is not the null one, and the shared
+// texts of a table and a record are the same without a look at their bytes.
+bool Identical(const claValue& a, const claValue& b) {
+  if (a.GetKind() != b.GetKind()) return false;
+  if (const double* x = a.If<double>()) return std::memcmp(x, b.If<double>(), sizeof(double)) == 0;
+  if (const claDate* x = a.If<claDate>()) return std::memcmp(&x->seconds, &b.If<claDate>()->seconds, sizeof(double)) == 0;
+  if (const QByteArray* x = a.StringPtr()) return x->isNull() == b.StringPtr()->isNull() && a == b;
+  return a == b;
+}
+}  // namespace
+
+void claDynamicVariables::PutAt(qsizetype i, claValue v) {
+  const size_t at = size_t(i);
+  if (at < mBaseCount && (mWritten.empty() || !(mWritten[at >> 6].bits & (quint64(1) << (at & 63)))) &&
+      Identical(v, mBaseEntries[at].value))
+    return;
+  ValueForWrite(i) = std::move(v);
+}
+
+void claDynamicVariables::OwnAllEntries() {
+  if (!mBase) return;
+  std::vector<Entry> all;
+  all.reserve(size_t(Count()));
+  for (size_t i = 0; i < mBaseCount; ++i) all.push_back(Entry{mBaseEntries[i].key, ValueOf(qsizetype(i))});
+  std::move(mEntries.begin(), mEntries.end(), std::back_inserter(all));
+  mEntries.swap(all);
+  mBase.reset();
+  mBaseEntries = nullptr;
+  mBaseCount = 0;
+  mWritten.clear();
+  mWrittenValues.clear();
 }
 
 qsizetype claDynamicVariables::Insert(NameRef name, claValue value) {
@@ -188,37 +238,37 @@ void claDynamicVariables::ThrowNoEntry(qsizetype i) const {
 
 claValue claDynamicVariables::Lookup(QStringView key, const claValue& fallback) const {
   const qsizetype i = Find(key);
-  return i < 0 ? fallback : mEntries[size_t(i)].value;
+  return i < 0 ? fallback : ValueOf(i);
 }
 
 claValue claDynamicVariables::Lookup(claPropertyKey key, const claValue& fallback) const {
   const qsizetype i = Find(key);
-  return i < 0 ? fallback : mEntries[size_t(i)].value;
+  return i < 0 ? fallback : ValueOf(i);
 }
 
 const claValue* claDynamicVariables::Get(QStringView key) const {
   const qsizetype i = Find(key);
-  return i < 0 ? nullptr : &mEntries[size_t(i)].value;
+  return i < 0 ? nullptr : &ValueOf(i);
 }
 
 const claValue* claDynamicVariables::Get(claPropertyKey key) const {
   const qsizetype i = Find(key);
-  return i < 0 ? nullptr : &mEntries[size_t(i)].value;
+  return i < 0 ? nullptr : &ValueOf(i);
 }
 
 void claDynamicVariables::Remove(QStringView key) {
   const qsizetype removed = Find(key);
   if (removed < 0) throw claKeyNotFoundException(key.toString());
-  NoteWrite(mEntries[size_t(removed)].key->tree);
+  NoteWrite(NameAt(removed)->tree);
+  OwnAllEntries();
   mEntries.erase(mEntries.begin() + removed);
   Changed();
   RebuildIndex(mSlots->size());
 }
 
 void claDynamicVariables::AssignAt(qsizetype i, const claValue& v) {
-  Entry& e = mEntries[size_t(i)];
-  e.value = v;
-  NoteWrite(e.key->tree);
+  PutAt(i, v);
+  NoteWrite(NameAt(i)->tree);
   Changed();
 }
 
@@ -241,11 +291,16 @@ void claDynamicVariables::Assign(claPropertyKey key, const claValue& v) {
 QStringList claDynamicVariables::Keys() const {
   QStringList keys;
   keys.reserve(Count());
-  for (const Entry& e : mEntries) keys.append(e.key->text);
+  for (qsizetype i = 0; i < Count(); ++i) keys.append(NameAt(i)->text);
   return keys;
 }
 
 void claDynamicVariables::Clear() {
+  mBase.reset();
+  mBaseEntries = nullptr;
+  mBaseCount = 0;
+  mWritten.clear();
+  mWrittenValues.clear();
   mEntries.clear();
   mSlots.reset();
   mTable = nullptr;
@@ -256,7 +311,7 @@ void claDynamicVariables::Clear() {
 const claValue& claDynamicVariables::ValueRef(QStringView key) const {
   if (tVarSet == 0) {
     const qsizetype i = Find(key);
-    if (i >= 0) return mEntries[size_t(i)].value;
+    if (i >= 0) return ValueOf(i);
   }
   return ValueRefOtherwise(key);
 }
@@ -264,7 +319,7 @@ const claValue& claDynamicVariables::ValueRef(QStringView key) const {
 const claValue& claDynamicVariables::ValueRef(claPropertyKey key) const {
   if (tVarSet == 0) {
     const qsizetype i = Find(key);
-    if (i >= 0) return mEntries[size_t(i)].value;
+    if (i >= 0) return ValueOf(i);
   }
   return ValueRefOtherwise(key.View());
 }
@@ -272,11 +327,11 @@ const claValue& claDynamicVariables::ValueRef(claPropertyKey key) const {
 const claValue& claDynamicVariables::ValueRefOtherwise(QStringView key) const {
   if (const qint64 set = tVarSet; set != 0) {
     const qsizetype o = Find(OverrideKey(set, key));
-    if (o >= 0) return mEntries[size_t(o)].value;
+    if (o >= 0) return ValueOf(o);
   }
   const qsizetype i = Find(key);
   if (i < 0) throw claKeyNotFoundException(key.toString());
-  return mEntries[size_t(i)].value;
+  return ValueOf(i);
 }
 
 void claDynamicVariables::ValueXXX(QStringView key, const claValue& v) {
@@ -303,7 +358,7 @@ void claDynamicVariables::SetValue(QStringView key, const claValue& v) {
   const qsizetype i = VarSet() == 0 ? Find(key) : -1;
   if (mOwner) {
     if (i >= 0)
-      Journal().ChangeProperty1(*this, key, mEntries[size_t(i)].value);
+      Journal().ChangeProperty1(*this, key, ValueOf(i));
     else
       Journal().ChangeProperty1(*this, key, Value(key));
   }
@@ -325,7 +380,7 @@ void claDynamicVariables::SetDefault(QStringView key, const claValue& v) {
 void claDynamicVariables::SetDesign(QStringView key, const claValue& v, bool critical) {
   if (Find(key) >= 0) return;
   const qsizetype i = Insert(NameRef::Adopt(claKeyNames::Acquire(key)), v);
-  const claKeyName* name = mEntries[size_t(i)].key.get();
+  const claKeyName* name = NameAt(i);
   mDesignValues.insert(name->folded, v);
   if (critical) mDesignValueCritical.insert(name->folded, name->text);
 }
@@ -334,16 +389,16 @@ void claDynamicVariables::AddDefaults(const claPropertyTable& defaults) {
   // A store made from the table that kept all its keys in place lacks none of them.
   if (mTable == &defaults) return;
   // An empty store (a reader makes one for every owner it reads) takes the table whole.
-  if (mEntries.empty() && mDesignValues.isEmpty() && mDesignValueCritical.isEmpty()) {
+  if (Count() == 0 && mDesignValues.isEmpty() && mDesignValueCritical.isEmpty()) {
     const claPropertyTable::Prebuilt& built = defaults.Built();
-    if (built.entries.empty()) return;
-    TakeTableEntries(built.entries, std::max(built.entries.size(), size_t(mExpectedEntries)));
+    if (built.entries->empty()) return;
+    ShareTableEntries(built.entries, std::max(built.entries->size(), size_t(mExpectedEntries)));
     mSlots = built.slots;
     mDesignValues = built.designValues;
     mDesignValueCritical = built.designValueCritical;
     mTable = &defaults;
-    mGeneration += quint64(mEntries.size());
-    if (mWrites) *mWrites += quint64(mEntries.size());
+    mGeneration += quint64(Count());
+    if (mWrites) *mWrites += quint64(Count());
     if (built.tree) NoteWrite(true);
     return;
   }
@@ -351,7 +406,7 @@ void claDynamicVariables::AddDefaults(const claPropertyTable& defaults) {
     if (Find(row.key) >= 0) continue;
     const qsizetype i = Insert(NameRef::Adopt(row.key.Name()), row.value);
     if (!row.design) continue;
-    const claKeyName* name = mEntries[size_t(i)].key.get();
+    const claKeyName* name = NameAt(i);
     mDesignValues.insert(name->folded, row.value);
     if (row.critical) mDesignValueCritical.insert(name->folded, name->text);
   }
@@ -360,9 +415,9 @@ void claDynamicVariables::AddDefaults(const claPropertyTable& defaults) {
 bool claDynamicVariables::StartsWith(const claPropertyTable& defaults) const {
   if (mTable == &defaults) return true;
   const auto& rows = defaults.Rows();
-  if (mEntries.size() < rows.size()) return false;
+  if (size_t(Count()) < rows.size()) return false;
   for (size_t i = 0; i < rows.size(); ++i)
-    if (mEntries[i].key.get() != rows[i].key.Name()) return false;
+    if (NameAt(qsizetype(i)) != rows[i].key.Name()) return false;
   return true;
 }
 
@@ -374,7 +429,10 @@ void claDynamicVariables::SetSave(QStringView key, const claDynamicVariables& so
 void claDynamicVariables::CopyValuesToDyn(claDynamicVariables* target) const {
   if (!target) throw claNilObjectException(QStringLiteral("No store to copy the values into."));
   // Dates are values here, so every copy is independent of the source already.
-  for (const Entry& e : mEntries) target->Assign(e.key->text, Value(e.key->text));
+  for (qsizetype i = 0; i < Count(); ++i) {
+    const QString& key = NameAt(i)->text;
+    target->Assign(key, Value(key));
+  }
   for (auto it = mDesignValueCritical.cbegin(); it != mDesignValueCritical.cend(); ++it)
     target->mDesignValueCritical.insert(it.key(), it.value());
 }
@@ -391,13 +449,18 @@ std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJ
     CopyValuesToDyn(copy.get());
     return copy;
   }
-  if (mEntries.empty()) return copy;
+  if (Count() == 0) return copy;
+  copy->mBase = mBase;
+  copy->mBaseEntries = mBaseEntries;
+  copy->mBaseCount = mBaseCount;
+  copy->mWritten = mWritten;
+  copy->mWrittenValues = mWrittenValues;
   copy->mEntries = mEntries;
   copy->mSlots = mSlots;
   copy->mTable = mTable;
   copy->mDesignValueCritical = mDesignValueCritical;
-  copy->mGeneration = quint64(mEntries.size());
-  for (const Entry& e : copy->mEntries) copy->NoteWrite(e.key->tree);
+  copy->mGeneration = quint64(Count());
+  for (qsizetype i = 0; i < Count(); ++i) copy->NoteWrite(NameAt(i)->tree);
   return copy;
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <bit>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,6 +33,12 @@ class claPropertyTable;
 // for Value() and ValueXXX(). The active set is per thread, so a build's set 0 never leaks into
 // the editor and the editor's set never into a build.
 //
+// A store made from a table shares the table's entries with every store of its kind and holds only
+// the values written since (copy on write, entry by entry): a project's owners repeat most of their
+// kind's defaults, and each would otherwise copy them all. A write to one store never shows in
+// another, nor in the table; what a store holds, enumerates and writes is the same as if it had
+// copied the table's entries.
+//
 // A store is used by one thread at a time; stores on different threads share nothing mutable.
 class claDynamicVariables {
   friend class claPropertyTable;
@@ -45,7 +52,7 @@ class claDynamicVariables {
   claDynamicVariables& operator=(const claDynamicVariables&) = delete;
 
   // --- The plain dictionary: the key itself, no variant-set rule, no undo, Modified unchanged.
-  qsizetype Count() const { return qsizetype(mEntries.size()); }
+  qsizetype Count() const { return qsizetype(mBaseCount + mEntries.size()); }
   const QString& Key(qsizetype i) const;
   const claValue& ValueAt(qsizetype i) const;
   bool HasKey(QStringView key) const { return Find(key) >= 0; }
@@ -149,6 +156,9 @@ class claDynamicVariables {
   bool HasDesignValue(QStringView key) const;
   bool IsDesignValueCritical(QStringView key) const;
   qsizetype DesignValueCount() const { return mDesignValues.size(); }
+  // How many of the store's values are its own: those written over the shared entries of its
+  // kind's table and every entry after them (all, for a store made from no table).
+  qsizetype OwnValueCount() const { return qsizetype(mWrittenValues.size() + mEntries.size()); }
   QStringList DesignValueCriticalKeys() const;
 
   // The active responsive variant set of this thread; 0 when none is.
@@ -178,7 +188,7 @@ class claDynamicVariables {
     }
     NameRef() = default;
     // Most names are pinned (the keys of code and of the kind tables), and a pinned name counts
-    // no holders: copies of a table's entries, made for every owner a file holds, skip the call.
+    // no holders: copies of a table's entries skip the call.
     NameRef(const NameRef& other) : mName(other.mName) {
       if (mName && !mName->pinned.load(std::memory_order_relaxed)) HoldName(mName);
     }
@@ -200,6 +210,27 @@ class claDynamicVariables {
     NameRef key;
     claValue value;
   };
+  // The entry at i, of the shared table's entries or the store's own.
+  const claKeyName* NameAt(qsizetype i) const {
+    const size_t at = size_t(i);
+    return at < mBaseCount ? mBaseEntries[at].key.get() : mEntries[at - mBaseCount].key.get();
+  }
+  const claValue& ValueOf(qsizetype i) const {
+    const size_t at = size_t(i);
+    if (at >= mBaseCount) return mEntries[at - mBaseCount].value;
+    if (!mWritten.empty()) {
+      const WrittenWord& w = mWritten[at >> 6];
+      const quint64 bit = quint64(1) << (at & 63);
+      if (w.bits & bit) return mWrittenValues[w.before + size_t(std::popcount(w.bits & (bit - 1)))];
+    }
+    return mBaseEntries[at].value;
+  }
+  // The value at i to be written: a shared entry's value becomes the store's own first.
+  claValue& ValueForWrite(qsizetype i);
+  // Writes `v` at i; a shared entry given a value identical to the table's stays shared.
+  void PutAt(qsizetype i, claValue v);
+  // Every entry into mEntries, the table's shared ones too, before an entry of them leaves its place.
+  void OwnAllEntries();
   qsizetype Find(QStringView key) const;
   qsizetype Find(QStringView prefix, QStringView name) const;
   qsizetype Find(claPropertyKey key) const { return FindName(key.Name()); }
@@ -209,15 +240,15 @@ class claDynamicVariables {
   [[noreturn]] void ThrowNoEntry(qsizetype i) const;
   claPropertyJournal& Journal() const;  // the owner's journal; throws when it has none
   qsizetype Insert(NameRef name, claValue value);  // a key the store does not hold yet
-  // The entries of a kind table into the empty store, in a list with room for `room` entries.
-  void TakeTableEntries(const std::vector<Entry>& table, size_t room);
+  // A kind table's entries, shared, for the empty store's, with room for `room` entries in all.
+  void ShareTableEntries(const std::shared_ptr<const std::vector<Entry>>& table, size_t room);
   std::vector<qint32>& OwnSlots();  // the index, made the store's own before it changes
   void RebuildIndex(size_t slots);
   void AssignAt(qsizetype i, const claValue& v);
   // The record reader.
   void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);
   qint32 LoadExpectedEntries(claBinaryStream& stream, qsizetype& hint, qint32 most);
-  void SaveEntry(claBinaryStream& stream, const Entry& e, bool design) const;
+  void SaveEntry(claBinaryStream& stream, const claKeyName* key, const claValue& v, bool design) const;
   void NoteWrite(bool tree);
   // A write changed what the store holds.
   void Changed() {
@@ -225,6 +256,18 @@ class claDynamicVariables {
     if (mWrites) ++*mWrites;
   }
 
+  // The entries of the table the store was made from, shared by every store of the kind, and the
+  // store's own entries after them. Written entries of the shared part keep their place there: a
+  // bit in mWritten marks each, and its value is the store's own, in mWrittenValues in entry order.
+  struct WrittenWord {
+    quint64 bits = 0;
+    quint32 before = 0;  // written entries in the words before this one
+  };
+  std::shared_ptr<const std::vector<Entry>> mBase;
+  const Entry* mBaseEntries = nullptr;  // mBase's, held by it
+  size_t mBaseCount = 0;
+  std::vector<WrittenWord> mWritten;     // empty until the first write of a shared entry
+  std::vector<claValue> mWrittenValues;
   std::vector<Entry> mEntries;
   // Open addressing by folded key: indexes into mEntries, -1 where free; a power of two in size.
   // Shared with the table the store was made from while the store holds just the table's keys,

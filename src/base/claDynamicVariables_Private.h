@@ -9,7 +9,8 @@
 
 // What a store made from a table starts with.
 struct claPropertyTable::Prebuilt {
-  std::vector<claDynamicVariables::Entry> entries;
+  // Shared by every store made from the table (see claDynamicVariables).
+  std::shared_ptr<const std::vector<claDynamicVariables::Entry>> entries;
   std::shared_ptr<const std::vector<qint32>> slots;
   QHash<QString, claValue> designValues;
   QHash<QString, QString> designValueCritical;

@@ -39,14 +39,14 @@ inline bool SameBytes(const char* a, const char* b, qsizetype n) {
 void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, bool design) const {
   const qsizetype i = Find(key);
   if (i < 0) throw claKeyNotFoundException(key.toString());
-  SaveEntry(stream, mEntries[i], design);
+  SaveEntry(stream, NameAt(i), ValueOf(i), design);
 }
 
 void claDynamicVariables::SaveValue(claBinaryStream& stream, QStringView key, const claValue& value,
                                     bool design) const {
   const qsizetype i = Find(key);
   if (i < 0) throw claKeyNotFoundException(key.toString());
-  SaveEntry(stream, Entry{mEntries[size_t(i)].key, value}, design);
+  SaveEntry(stream, NameAt(i), value, design);
 }
 
 namespace {
@@ -81,8 +81,8 @@ class EntryFields {
 };
 }  // namespace
 
-void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, bool design) const {
-  const claValue& v = e.value;
+void claDynamicVariables::SaveEntry(claBinaryStream& stream, const claKeyName* key, const claValue& v,
+                                    bool design) const {
   qint32 tag = TagInteger;
   switch (v.GetKind()) {
     case claValue::Kind::Integer: tag = TagInteger; break;
@@ -94,14 +94,14 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, boo
   }
   EntryFields out(stream.BigEndian());
   out.Int32(tag);
-  out.Raw(e.key->record.constData(), e.key->record.size());
+  out.Raw(key->record.constData(), key->record.size());
   const QByteArray* text = nullptr;
   switch (tag) {
     case TagInteger: out.Int32(static_cast<qint32>(static_cast<quint32>(v.ToInt64()))); break;
     case TagDouble: out.Double(v.ToDouble()); break;
     case TagDate: out.Double(v.ToDate().seconds); break;
     case TagString:
-      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(e.key->folded)) {
+      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(key->folded)) {
         out.Int32(0);
       } else {
         text = v.StringPtr();
@@ -125,7 +125,7 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const Entry& e, boo
 
 void claDynamicVariables::Save(claBinaryStream& stream, bool design) const {
   stream.WriteInt32(static_cast<qint32>(Count()));
-  for (qsizetype i = 0; i < Count(); ++i) SaveEntry(stream, mEntries[size_t(i)], design);
+  for (qsizetype i = 0; i < Count(); ++i) SaveEntry(stream, NameAt(i), ValueOf(i), design);
 }
 
 namespace {
@@ -153,7 +153,7 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
   NameRef acquired;
   qsizetype at = -1;
   if (hint < Count()) {
-    const claKeyName* expected = mEntries[size_t(hint)].key.get();
+    const claKeyName* expected = NameAt(hint);
     if (!expected->cut && expected->record.size() == keyBytes.size() + 1 &&
         // An empty key is read as a null view, which memcmp must not be handed.
         (keyBytes.isEmpty() ||
@@ -179,11 +179,11 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
             QStringLiteral("The record is damaged: negative text length at byte %1.").arg(stream.Position() - 4));
       // A record repeats most of its owner's defaults: a text equal to the one in place keeps that
       // one, shared, instead of an allocation of its own for every record of a project.
-      const QByteArray* current = at >= 0 && n > 0 ? mEntries[size_t(at)].value.StringPtr() : nullptr;
+      const QByteArray* current = at >= 0 && n > 0 ? ValueOf(at).StringPtr() : nullptr;
       if (current && current->size() == n) {
         const QByteArrayView bytes = stream.ReadView(n);
         if (bytes == *current)
-          value = mEntries[size_t(at)].value;
+          value = ValueOf(at);
         else
           value = QByteArray(bytes.data(), bytes.size());
       } else {
@@ -212,7 +212,7 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
     if (it != mDesignValues.cend()) value = it.value();
   }
   if (at >= 0) {
-    mEntries[size_t(at)].value = std::move(value);
+    PutAt(at, std::move(value));
     NoteWrite(name->tree);
     Changed();
   } else {
@@ -245,8 +245,8 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
   const qsizetype count = Count();
   qint32 done = 0;
   for (; done < most && hint < count; ++done, ++hint) {
-    Entry& entry = mEntries[size_t(hint)];
-    const claKeyName* name = entry.key.get();
+    const claKeyName* name = NameAt(hint);
+    const claValue& now = ValueOf(hint);
     if (name->cut) return done;
     // Tag and key, then at most four 32-bit numbers.
     constexpr qint64 kLongestFixed = 4 + 1 + 255 + 16;
@@ -256,10 +256,10 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
       return done;
     // Most of a record repeats the defaults in place: an equal value is left as it is. (Numbers
     // with a fraction are always taken: -0.0 equals 0.0 but is not the same value.)
-    const auto put = [&entry](const auto& v) {
+    const auto put = [&](const auto& v) {
       using T = std::decay_t<decltype(v)>;
-      const T* now = entry.value.If<T>();
-      if (!now || !(*now == v)) entry.value = v;
+      const T* held = now.If<T>();
+      if (!held || !(*held == v)) ValueForWrite(hint) = v;
     };
     qint64 at = 4 + keyBytes;
     const qint64 left = ahead.size() - at;
@@ -275,9 +275,9 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
       case TagDate:
         if (left < 8) return done;
         if (tag == TagDouble)
-          entry.value = float64(p);
+          PutAt(hint, float64(p));
         else
-          entry.value = claDate{float64(p)};
+          PutAt(hint, claDate{float64(p)});
         at += 8;
         break;
       case TagBoolean:
@@ -306,8 +306,8 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
         if (n < 0 || n >= kLongText) return done;
         at += 4;
         if (n == 0) {
-          const QByteArray* current = entry.value.StringPtr();
-          if (!current || !current->isNull()) entry.value = QByteArray();
+          const QByteArray* current = now.StringPtr();
+          if (!current || !current->isNull()) ValueForWrite(hint) = QByteArray();
           break;
         }
         if (ahead.size() < at + n) {
@@ -316,8 +316,8 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
         }
         const QByteArrayView bytes(ahead.data() + at, n);
         // A text equal to the one in place keeps that one, shared (see LoadEntry).
-        const QByteArray* current = entry.value.StringPtr();
-        if (!current || current->size() != n || bytes != *current) entry.value = QByteArray(bytes.data(), n);
+        const QByteArray* current = now.StringPtr();
+        if (!current || current->size() != n || bytes != *current) ValueForWrite(hint) = QByteArray(bytes.data(), n);
         at += n;
         break;
       }
@@ -355,9 +355,10 @@ void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
   // the store ends with as many entries as the larger of the two, nearly always. The defaults
   // grew the list by doubling: what they left unused is given back.
   const qsizetype expected = std::max<qsizetype>(Count(), count);
-  if (mEntries.capacity() < size_t(expected) || mEntries.capacity() > size_t(expected + expected / 4 + 8)) {
+  const size_t own = size_t(expected) - mBaseCount;
+  if (mEntries.capacity() < own || mEntries.capacity() > own + own / 4 + 8) {
     std::vector<Entry> exact;
-    exact.reserve(expected);
+    exact.reserve(own);
     std::move(mEntries.begin(), mEntries.end(), std::back_inserter(exact));
     mEntries.swap(exact);
   }

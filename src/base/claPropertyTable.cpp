@@ -23,21 +23,23 @@ void claPropertyTable::AddDesign(QStringView key, const claValue& value, bool cr
 const claPropertyTable::Prebuilt& claPropertyTable::Built() const {
   std::call_once(mBuiltOnce, [this] {
     auto built = std::make_unique<Prebuilt>();
-    built->entries.reserve(mRows.size());
+    auto entries = std::make_shared<std::vector<claDynamicVariables::Entry>>();
+    entries->reserve(mRows.size());
     auto slots = std::make_shared<std::vector<qint32>>(claStoreIndex::SlotsFor(Count()), -1);
     const size_t mask = slots->size() - 1;
     for (const Row& row : mRows) {
       const claKeyName* name = row.key.Name();
       size_t at = name->hash & mask;
       while ((*slots)[at] >= 0) at = (at + 1) & mask;
-      (*slots)[at] = qint32(built->entries.size());
-      built->entries.push_back(claDynamicVariables::Entry{claDynamicVariables::NameRef::Adopt(name), row.value});
+      (*slots)[at] = qint32(entries->size());
+      entries->push_back(claDynamicVariables::Entry{claDynamicVariables::NameRef::Adopt(name), row.value});
       if (name->tree) built->tree = true;
       if (row.design) {
         built->designValues.insert(name->folded, row.value);
         if (row.critical) built->designValueCritical.insert(name->folded, name->text);
       }
     }
+    built->entries = std::move(entries);
     built->slots = std::move(slots);
     mBuilt = std::move(built);
   });

@@ -748,3 +748,190 @@ TEST(PropertyStore, ARefusedRecordOfManyNewKeysLeavesNoNamesBehind) {
   }
   EXPECT_LE(claDynamicVariables::KeyNameCount(), before + 4096);
 }
+
+namespace {
+// A store filled row by row as an owner without its kind's table would fill it: what every store
+// made from the table must be indistinguishable from.
+void FillFromRows(claDynamicVariables& d, const claPropertyTable& table) {
+  for (const claPropertyTable::Row& row : table.Rows()) {
+    if (row.design)
+      d.SetDesign(row.key.View(), row.value, row.critical);
+    else
+      d.SetDefault(row.key.View(), row.value);
+  }
+}
+
+QStringList ValuesOf(const claDynamicVariables& d) {
+  QStringList values;
+  for (qsizetype i = 0; i < d.Count(); ++i)
+    values << QStringLiteral("%1:%2").arg(int(d.ValueAt(i).GetKind())).arg(d.ValueAt(i).ToString());
+  return values;
+}
+}  // namespace
+
+// Stores of one kind share the table's entries until they write: a write to one, of any path
+// (assignment, the editing path, a record, a variant set, a removal), shows in no other store of
+// the kind nor in the table, and the store reads, enumerates and writes its record exactly as a
+// store filled row by row.
+TEST(PropertyStore, AWriteToAStoreOfAKindNeverShowsInAnotherOfItsKind) {
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    t.Add(u"Id", qint64(0));
+    t.Add(u"Left", qint64(10));
+    t.Add(u"Ratio", 0.0);
+    t.Add(u"Title", QByteArray("Untitled"));
+    t.Add(u"Empty", QByteArray(""));
+    t.Add(u"Tint", claColor(1, 2, 3, 4));
+    t.AddDesign(u"Password", QByteArray("secret"), true);
+    for (int i = 0; i < 150; ++i) t.Add(QStringLiteral("Setting%1").arg(i), qint64(i));
+  });
+  const claPropertyTable& table = kind.Table();
+  struct Case {
+    const char* name;
+    std::function<void(claDynamicVariables&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](claDynamicVariables&) {}},
+      {"assigned", [](claDynamicVariables& d) {
+         d.Assign(u"Left", qint64(99));
+         d.Assign(u"setting149", qint64(-1));
+         d.Assign(u"Setting70", QByteArray("kind changed"));
+       }},
+      {"written in reverse order", [](claDynamicVariables& d) {
+         for (int i = 149; i >= 0; i -= 7) d.Assign(QStringLiteral("Setting%1").arg(i), qint64(1000 + i));
+       }},
+      {"the identical value, and minus zero", [](claDynamicVariables& d) {
+         d.Assign(u"Left", qint64(10));
+         d.Assign(u"Ratio", -0.0);
+       }},
+      {"an empty text made none", [](claDynamicVariables& d) { d.Assign(u"Empty", QByteArray()); }},
+      {"edited", [](claDynamicVariables& d) {
+         d.SetValue(u"Title", QByteArray("Home"));
+         d.SetValue(u"Tint", claColor(9, 9, 9));
+       }},
+      {"under a variant set", [](claDynamicVariables& d) {
+         claVarSetScope set(2);
+         d.ValueXXX(u"Left", qint64(20));
+       }},
+      {"a key added", [](claDynamicVariables& d) { d.Assign(u"Late", true); }},
+      {"a key of the table removed, one written after", [](claDynamicVariables& d) {
+         d.Assign(u"Setting3", qint64(33));
+         d.Remove(u"Title");
+         d.Assign(u"Setting140", qint64(44));
+       }},
+      {"cleared", [](claDynamicVariables& d) {
+         d.Clear();
+         d.Assign(u"Left", qint64(1));
+       }},
+      {"a record read over it", [](claDynamicVariables& d) {
+         claDynamicVariables record;
+         record.Assign(u"Id", qint64(77));
+         record.Assign(u"Left", qint64(10));
+         record.Assign(u"Title", QByteArray("Read"));
+         record.Assign(u"Setting12", 2.5);
+         record.Assign(u"New", QByteArray("n"));
+         d.DeSerialize(record.Serialize(false), false);
+       }},
+      {"a value read alone", [](claDynamicVariables& d) {
+         claDynamicVariables source;
+         source.Assign(u"Setting5", qint64(55));
+         QByteArray bytes;
+         claBinaryStream out(&bytes);
+         source.SaveValue(out, u"Setting5", false);
+         out.Close();
+         claBinaryStream in(bytes);
+         d.LoadValue(in, false);
+       }},
+  };
+  const auto untouched = [&](const claDynamicVariables& d) {
+    claDynamicVariables plain;
+    FillFromRows(plain, table);
+    EXPECT_EQ(d.Keys(), plain.Keys());
+    EXPECT_EQ(ValuesOf(d), ValuesOf(plain));
+    EXPECT_EQ(d.Serialize(false), plain.Serialize(false));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claDynamicVariables made(nullptr, table);
+    claDynamicVariables added;
+    added.AddDefaults(table);
+    claDynamicVariables other(nullptr, table);
+    claDynamicVariables plain;
+    FillFromRows(plain, table);
+    c.change(made);
+    c.change(added);
+    c.change(plain);
+    for (const claDynamicVariables* d : {&made, &added}) {
+      EXPECT_EQ(d->Keys(), plain.Keys());
+      EXPECT_EQ(ValuesOf(*d), ValuesOf(plain));
+      EXPECT_EQ(d->Serialize(false), plain.Serialize(false));
+      EXPECT_EQ(d->Serialize(true), plain.Serialize(true));
+      if (plain.HasKey(u"Empty")) EXPECT_EQ(d->GetBytes(u"Empty").isNull(), plain.GetBytes(u"Empty").isNull());
+      if (plain.HasKey(u"Ratio")) EXPECT_EQ(std::signbit(d->GetDouble(u"Ratio")), std::signbit(plain.GetDouble(u"Ratio")));
+    }
+    untouched(other);
+    untouched(claDynamicVariables(nullptr, table));
+    // A copy shares what its source shares; a write to either shows in the other neither.
+    const std::unique_ptr<claDynamicVariables> copy = made.Duplicate(nullptr);
+    EXPECT_EQ(copy->Serialize(false), made.Serialize(false));
+    const QByteArray before = made.Serialize(false);
+    copy->Assign(u"Setting0", QByteArray("copy's own"));
+    copy->Assign(u"Left", qint64(-7));
+    EXPECT_EQ(made.Serialize(false), before);
+    made.Assign(u"Setting1", qint64(-8));
+    EXPECT_EQ(copy->Lookup(u"Setting1", claValue()).ToInt64(), plain.Lookup(u"Setting1", claValue()).ToInt64());
+  }
+  // The table's own rows never change.
+  EXPECT_EQ(table.Rows()[1].value.ToInt64(), 10);
+  EXPECT_EQ(table.Rows()[3].value.ToString(), QStringLiteral("Untitled"));
+}
+
+// A record that repeats its kind's defaults costs a store only the values it changes: what a
+// project's memory is made of, an owner after owner of mostly default settings.
+TEST(PropertyStore, AStoreReadFromARecordHoldsOnlyTheValuesItChanges) {
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    for (int i = 0; i < 300; ++i) t.Add(QStringLiteral("Own%1").arg(i), i % 2 ? claValue(qint64(i)) : claValue(QByteArray("text")));
+  });
+  claDynamicVariables written(nullptr, kind.Table());
+  written.Assign(u"Own7", qint64(700));
+  written.Assign(u"Own200", QByteArray("changed"));
+  written.Assign(u"Later", qint64(1));
+  const QByteArray record = written.Serialize(false);
+  for (const bool noted : {false, true}) {
+    SCOPED_TRACE(noted ? "size noted ahead" : "plain");
+    claBinaryStream stream(record);
+    claDynamicVariables read;
+    if (noted) read.ExpectRecord(stream);
+    read.AddDefaults(kind.Table());
+    EXPECT_EQ(read.OwnValueCount(), 0);
+    read.Load(stream, false);
+    EXPECT_EQ(read.OwnValueCount(), 3);
+    EXPECT_EQ(read.Serialize(false), record);
+    EXPECT_EQ(read.GetInt(u"Own7"), 700);
+    EXPECT_EQ(read.GetBytes(u"Own200"), QByteArray("changed"));
+    EXPECT_EQ(read.GetBytes(u"Own198"), QByteArray("text"));
+  }
+}
+
+// A kind declared anew (a language change with a project open) gives new stores the new defaults;
+// a store made before keeps the ones it was made with, and what it wrote.
+TEST(PropertyStore, AStoreKeepsItsDefaultsWhenItsKindIsDeclaredAnew) {
+  static QByteArray caption;
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    t.Add(u"KindCaption", caption);
+    t.Add(u"KindWidth", qint64(5));
+  });
+  Multilingual::LoadLanguageText(u"KindCaption: First\n");
+  caption = "First";
+  claDynamicVariables earlier(nullptr, kind.Table());
+  earlier.Assign(u"KindWidth", qint64(6));
+  Multilingual::LoadLanguageText(u"KindCaption: Second\n");
+  caption = "Second";
+  claDynamicVariables later(nullptr, kind.Table());
+  EXPECT_EQ(later.GetBytes(u"KindCaption"), QByteArray("Second"));
+  EXPECT_EQ(later.GetInt(u"KindWidth"), 5);
+  EXPECT_EQ(earlier.GetBytes(u"KindCaption"), QByteArray("First"));
+  EXPECT_EQ(earlier.GetInt(u"KindWidth"), 6);
+  later.Assign(u"KindCaption", QByteArray("Own"));
+  EXPECT_EQ(earlier.GetBytes(u"KindCaption"), QByteArray("First"));
+  EXPECT_EQ(claDynamicVariables(nullptr, kind.Table()).GetBytes(u"KindCaption"), QByteArray("Second"));
+}
