@@ -6,6 +6,8 @@
 #include "Multilingual.h"
 #include "claColor.h"
 #include "claDynamicVariables.h"
+#include "claFont.h"
+#include "claFontTemplates.h"
 #include "claItemFactory.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -25,6 +27,7 @@ namespace {
 
 struct Design {
   const char* file;
+  const char* name;  // the site's name, its pages' main heading
   qint64 layout;
   bool mobile;
   const char* information;
@@ -79,8 +82,10 @@ claPageItem& AddItem(claProject& project, claPageArea& area, const char* type, q
 }
 
 // The design as its preview shows it: the page's colour around the areas, each area in the
-// design's colour; the site's menu in the area that is there on every page (the navigation, else
-// the header); and a heading in light letters on the start page's main area.
+// design's colour; the site's name as the one main heading of every page and the site's menu, both
+// in the areas that are there on every page (the name in the header, else the navigation; the menu
+// in the navigation, else the header); and a welcome on the start page's main area. The areas are
+// light, so the dark letters and the blue links that every item starts with can be read on them.
 void Dress(claProject& project, const Design& d) {
   const claPage& first = *project.Page[1];
   if (claPage* layout = project.GetTemplatePage(first.Dyn().GetInt(u"TemplatePage"))) {
@@ -88,6 +93,7 @@ void Dress(claProject& project, const Design& d) {
     layout->Dyn().Assign(u"BackgroundColor", Colour(d.page));
   }
   claPageArea* menuArea = nullptr;
+  claPageArea* banner = nullptr;
   claPageArea* main = nullptr;
   for (size_t i = 1; i < project.TemplateArea.size(); ++i) {
     claPageArea& t = *project.TemplateArea[i];
@@ -96,17 +102,31 @@ void Dress(claProject& project, const Design& d) {
     td.Assign(u"BackgroundColor", Colour(d.area));
     const QString role = td.Lookup(u"LandmarkRole", claValue(QString())).ToString();
     if (role == u"navigation" || (role == u"banner" && !menuArea)) menuArea = &t;
+    if (role == u"banner") banner = &t;
   }
+  claPageArea* nameArea = banner ? banner : menuArea;
+  // Links in every state stay readable on the light areas: the current page's entry of a sitemap
+  // shows in the active colour, which is a bright red by default.
+  const std::pair<qint64, claColor> links[] = {{claFontTemplates::kLink, claColor(0x00, 0x00, 0xee)},
+                                               {claFontTemplates::kLinkHover, claColor(0x00, 0x46, 0xb4)},
+                                               {claFontTemplates::kLinkActive, claColor(0xb0, 0x00, 0x00)},
+                                               {claFontTemplates::kLinkVisited, claColor(0x57, 0x3c, 0x97)}};
+  for (const auto& [id, colour] : links)
+    if (claFont* font = project.FontTemplates().GetFont(id)) font->Dyn()->Assign(claFont::kColor, colour);
   for (size_t a = 1; a < first.Area.size() && !main; ++a) {
     const claPageArea* t = project.GetTemplateArea(first.Area[a]->Dyn().GetInt(u"TemplateArea"));
     if (t && t->Dyn().Lookup(u"LandmarkRole", claValue(QString())).ToString() == u"main") main = first.Area[a].get();
   }
-  if (menuArea) AddItem(project, *menuArea, "Menu", 20, 20, 200, 40);
-  if (main) {
-    claPageItem& heading = AddItem(project, *main, "Text", 20, 20, 600, 60);
-    const QString text = QStringLiteral("Welcome\r|d~1|f~Arial|x~0|ce|c~255255255|s~32|z~5|t~1~20~0|\\");
-    heading.Dyn().Assign(u"Text", text.toUtf8());
-  }
+  // The text format's runs: font, colour (dark), size, line spacing and the paragraph kind (1 the
+  // main heading, 2 the one below it).
+  const auto text = [&](claPageArea& area, qint64 top, const QString& words, int kind, int size) {
+    claPageItem& item = AddItem(project, area, "Text", 20, top, 600, 60);
+    const QString runs = words + QStringLiteral("\r|d~1|f~Arial|x~0|ce|c~025030040|s~%1|z~5|t~%2~20~0|\\").arg(size).arg(kind);
+    item.Dyn().Assign(u"Text", runs.toUtf8());
+  };
+  if (nameArea) text(*nameArea, 20, QString::fromLatin1(d.name), 1, 32);
+  if (menuArea) AddItem(project, *menuArea, "Menu", 20, menuArea == nameArea ? 100 : 20, 200, 40);
+  if (main) text(*main, 20, QStringLiteral("Welcome"), 2, 26);
 }
 
 bool Make(const Design& d, const QDir& out) {
@@ -140,10 +160,12 @@ int main(int argc, char** argv) {
   const QDir out(QString::fromLocal8Bit(argv[2]));
   if (!QDir().mkpath(out.path())) return 1;
   const Design designs[] = {
-      // Light letters stay readable on each area colour (a contrast of 4.5:1 and more).
-      {"Harbour.svd", 0, false, "A site with header, navigation and footer.", QColor(235, 240, 248), QColor(70, 110, 170)},
-      {"Meadow.svd", 2, true, "Three columns; with Mobile pages for phones.", QColor(240, 246, 236), QColor(60, 120, 55)},
-      {"Stack.svd", 1, false, "Header, content and footer stacked.", QColor(248, 242, 232), QColor(160, 90, 40)},
+      // Dark letters (a contrast of 4.5:1 and more) and blue links (more than 4.5:1) on each area colour.
+      {"Harbour.svd", "Harbour", 0, false, "A site with header, navigation and footer.", QColor(235, 240, 248),
+       QColor(200, 218, 240)},
+      {"Meadow.svd", "Meadow", 2, false, "Three columns: navigation, content and a side column.", QColor(240, 246, 236),
+       QColor(205, 230, 200)},
+      {"Stack.svd", "Stack", 1, false, "Header, content and footer stacked.", QColor(248, 242, 232), QColor(236, 214, 190)},
   };
   bool ok = true;
   for (const Design& d : designs) ok &= Make(d, out);

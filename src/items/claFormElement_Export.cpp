@@ -15,6 +15,7 @@
 #include "claFormElementTextarea.h"
 #include "claFormFields.h"
 #include "claItemForm.h"
+#include "Multilingual.h"
 #include "claStylesheets.h"
 
 #include <algorithm>
@@ -222,6 +223,12 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) {
             QStringLiteral("\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id + QStringLiteral("\" class=\"") +
             cls + (kind == 1 ? QStringLiteral(" formPopup") : QString()) + u'"' +
             required + (multiple ? QStringLiteral(" multiple") : QString()) + u'>';
+  // A popup shows its first option as chosen: a required one that the user gave no default starts
+  // on an empty option, which the browser's check refuses, instead of passing on "Option 1".
+  const bool preselected = std::any_of(options.cbegin(), options.cend(), [](const Option& o) { return o.selected; });
+  if (kind == 1 && !multiple && !required.isEmpty() && !preselected)
+    markup += QStringLiteral("<option value=\"\">") +
+              Html(Multilingual::GetString(QStringLiteral("FormElementSelectChooseOption"))) + QStringLiteral("</option>");
   for (const Option& o : options)
     markup += QStringLiteral("<option value=\"") + Attr(o.value) + u'"' + chosen(o, "selected") + u'>' + Html(o.text) +
               QStringLiteral("</option>");

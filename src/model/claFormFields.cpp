@@ -4,6 +4,7 @@
 
 #include "ColorLibrary.h"
 #include "claCreateWebsite.h"
+#include "claCssNumber.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFont.h"
@@ -323,7 +324,7 @@ QString claFormFields::Border(qint64 b) const {
 
 QString claFormFields::BoxCss(qint64 b) const {
   const claDynamicVariables& d = *Dyn();
-  return Border(b) + QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() +
+  return Border(b) + QStringLiteral("border-radius:") + claCssNumber(d.Value(KeyOf(u"BorderArc")).ToDouble()) +
          QStringLiteral("px;\n") + QStringLiteral("background-color:") +
          ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) + QStringLiteral(";\n");
 }
@@ -420,7 +421,7 @@ QString claFormFields::ExportCheckboxStyle(claHtmlFile&, claCreateWebsite& build
 
 QString claFormFields::ExportRadioStyle(claHtmlFile&, claCreateWebsite& build, qint64 id, const claFont& labelFont) {
   return ToggleStyle(build, id, QStringLiteral("formFieldsSv/radioSelect.svg"), QStringLiteral("radioSelect%1.svg").arg(id),
-                     QStringLiteral("margin:") + labelFont.GetAttribute(claFont::kLineSpace).ToString() +
+                     QStringLiteral("margin:") + claCssNumber(labelFont.GetAttribute(claFont::kLineSpace).ToDouble()) +
                          QStringLiteral("px 0 0 0;\n"));
 }
 
@@ -436,7 +437,7 @@ QString claFormFields::ExportUploadStyle(claHtmlFile&, claCreateWebsite& build, 
   const double left = d.Value(KeyOf(u"PaddingLeft")).ToDouble() + h * 0.5 + quarter;
   const double right = std::max(std::floor(quarter + 0.5), d.Value(KeyOf(u"PaddingRight")).ToDouble());
   QString css = mFont->Export(false) + mFont->ExportParagraph(true) + mPadding->Export();
-  css += Border(b) + QStringLiteral("border-radius:") + d.Value(KeyOf(u"BorderArc")).ToString() + QStringLiteral("px;\n");
+  css += Border(b) + QStringLiteral("border-radius:") + claCssNumber(d.Value(KeyOf(u"BorderArc")).ToDouble()) + QStringLiteral("px;\n");
   css += QStringLiteral("background-color:") + ColorLibrary::GetCodeOfColor(d.GetColor(KeyOf(u"BackgroundColor")), true) +
          QStringLiteral(";\nmargin:0;\n");
   css += QStringLiteral("background-position:left ") + QString::number(quarter) + QStringLiteral("px center;\n");

@@ -170,3 +170,45 @@ TEST_F(CookieNoticeServed, AFilePageKeepsNoCookie) {
       << "without a cookie the next visit asks again: " << QJsonDocument(again.value.toObject()).toJson().toStdString()
       << again.ErrorsText().toStdString() << again.failure.toStdString();
 }
+
+// Without a mouse: Tab reaches OK as a real button, and Enter or Space presses it; the notice is a
+// region that its own text names.
+TEST_F(CookieNoticeServed, TheKeyboardReachesOkAndEnterOrSpaceClosesTheNotice) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  project.Dyn().Assign(u"CookiesShowWarning", qint64(2));
+  QString why;
+  ASSERT_TRUE(Serve(why)) << why.toStdString();
+  claBrowserProbe::Options look;
+  look.script = QStringLiteral(
+      "const notice = document.getElementById('cookiesWarning');\n"
+      "const label = notice && document.getElementById(notice.getAttribute('aria-labelledby'));\n"
+      "const ok = document.getElementById('cookiesWarningOk');\n"
+      "return {tag: ok ? ok.tagName : '', role: notice ? notice.getAttribute('role') : '',\n"
+      "        label: label ? label.textContent : '', caption: ok ? ok.textContent : ''};");
+  {
+    claBrowserProbe browser;
+    const claBrowserProbe::Result r = browser.Open(Url("/"), look);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+    const QJsonObject state = r.value.toObject();
+    EXPECT_EQ(state[QStringLiteral("tag")].toString(), QStringLiteral("BUTTON"));
+    EXPECT_EQ(state[QStringLiteral("role")].toString(), QStringLiteral("region"));
+    EXPECT_EQ(state[QStringLiteral("label")].toString(), QStringLiteral("This site keeps cookies."));
+    EXPECT_EQ(state[QStringLiteral("caption")].toString(), QStringLiteral("Agreed"));
+  }
+  for (const char* press : {"key:Enter", "key:Space"}) {
+    SCOPED_TRACE(press);
+    claBrowserProbe browser;  // a visitor without the cookie
+    claBrowserProbe::Options keys;
+    // The page holds no link of its own: the first Tab lands on OK, the next one would go on to
+    // the privacy link.
+    keys.inputs = {QStringLiteral("key:Tab"), QString::fromLatin1(press)};
+    keys.script = QStringLiteral(
+        "return {open: !!document.getElementById('cookiesWarning'), cookie: document.cookie};");
+    const claBrowserProbe::Result r = browser.Open(Url("/"), keys);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    const QJsonObject state = r.value.toObject();
+    EXPECT_FALSE(state[QStringLiteral("open")].toBool()) << QJsonDocument(state).toJson().toStdString();
+    EXPECT_TRUE(state[QStringLiteral("cookie")].toString().contains(QStringLiteral("=ok")));
+  }
+}

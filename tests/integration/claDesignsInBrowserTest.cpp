@@ -4,6 +4,11 @@
 #include "Multilingual.h"
 #include "PhpTestSite.h"
 #include "claBrowserProbe.h"
+#include "claHtmlChecker.h"
+#include "claItemFactory.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claSpace.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claMetaTags.h"
@@ -17,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -63,9 +69,33 @@ double Share(const QImage& screenshot, QRgb colour) {
   return double(near) / double(std::max<qint64>(1, qint64(image.width()) * image.height()));
 }
 
+// Puts an item of `type` into `area` as a palette drop would, below what is there.
+claPageItem& AddItem(claProject& project, claPageArea& area, const char* type, qint64 top, qint64 height) {
+  auto item = claItemFactory::Create(QString::fromLatin1(type), &project, nullptr);
+  claDynamicVariables& d = item->Dyn();
+  d.Assign(u"Id", project.GetId());
+  d.Assign(u"Left", qint64(20));
+  d.Assign(u"Top", top);
+  d.Assign(u"Width", qint64(300));
+  d.Assign(u"Height", height);
+  item->CallSetBase(&project);
+  claPageItem& added = *item;
+  area.Space[0]->Item.push_back(std::move(item));
+  return added;
+}
+
+// The area of `page` that is the page's main content, by its template's landmark.
+claPageArea* MainArea(claProject& project, claPage& page) {
+  for (size_t a = 1; a < page.Area.size(); ++a) {
+    const claPageArea* t = project.GetTemplateArea(page.Area[a]->Dyn().GetInt(u"TemplateArea"));
+    if (t && t->Dyn().Lookup(u"LandmarkRole", claValue(QString())).ToString() == u"main") return page.Area[a].get();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewOnEveryPageAndPassesAxe) {
+TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndTheCheckerOnADesktopAndAPhone) {
   SOLVANTO_REQUIRE_CHROMIUM();
   SOLVANTO_REQUIRE_PHP();
   SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::AccessibilityEngine().isEmpty(),
@@ -85,8 +115,17 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewOnEveryPageAndPa
     claMetaTags::SetNewSiteLanguage(project);
     SelectedStartPage view;
     ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
-    const claPage& added = *project.Page.back();
+    claPage& added = *project.Page.back();
     const QString addedName = added.Dyn().GetString(u"Name");
+    // What a user puts on an added page first, each in its own colours: a text with a link, a
+    // sitemap and a form.
+    claPageArea* main = MainArea(project, added);
+    ASSERT_NE(main, nullptr) << "the added page has no main area";
+    AddItem(project, *main, "Text", 120, 40)
+        .Dyn()
+        .Assign(u"Text", QByteArray("See the start page\r|d~1|f~Arial|x~0|q~0\t0\t1\t0|t~0~20~0|\\"));
+    AddItem(project, *main, "Path", 170, 80);
+    AddItem(project, *main, "Form", 260, 200).Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
 
     // Opened as a visitor gets them, from a web server: a design with mobile pages redirects phones
     // from its start page, which is a PHP page then.
@@ -99,44 +138,70 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewOnEveryPageAndPa
     ASSERT_EQ(colours.size(), 2u) << "the design has no preview";
 
     QStringList pages;
-    QDirIterator it(server.Root(), {QStringLiteral("*.html"), QStringLiteral("*.php")}, QDir::Files);
-    while (it.hasNext()) pages << it.next();
+    // Every page a visitor can open, those of sub-folders (a design's phone pages) too; the site's
+    // own scripts in the support folder are no pages.
+    QDirIterator it(server.Root(), {QStringLiteral("*.html"), QStringLiteral("*.php")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString page = it.next();
+      if (!QDir(server.Root()).relativeFilePath(page).startsWith(u"support/")) pages << page;
+    }
     pages.sort();
+    if (QString why; claHtmlChecker::Available(&why)) {
+      const QList<claHtmlChecker::Message> errors = claHtmlChecker::Errors(claHtmlChecker::Check(pages));
+      EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+    } else {
+      ADD_FAILURE() << "the Nu Html Checker is missing: " << why.toStdString();
+    }
     ASSERT_GE(pages.size(), 2) << pages.join(u' ').toStdString();
     int menuLinks = -1;
-    for (const QString& page : pages) {
-      SCOPED_TRACE(QFileInfo(page).fileName().toStdString());
-      claBrowserProbe::Options options;
-      options.width = 1280;
-      options.height = 900;
-      options.accessibility = true;
-      options.screenshot = true;
-      // The links of the site's menu: one to each page of the site.
-      options.script = QStringLiteral("return document.querySelectorAll('[role=navigation] a[href], [role=banner] a[href]').length;");
-      const claBrowserProbe::Result r =
-          probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), QFileInfo(page).fileName())), options);
-      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
-      // With SOLVANTO_SCREENSHOTS set, each page is also written there for a look beside the preview.
-      if (const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS"); !folder.isEmpty()) {
-        QDir().mkpath(folder);
-        const QString stem = QFileInfo(name).completeBaseName() + u'-' + QFileInfo(page).completeBaseName();
-        r.screenshot.save(QDir(folder).filePath(stem + QStringLiteral(".png")));
-        project.PreviewPicture.save(QDir(folder).filePath(QFileInfo(name).completeBaseName() + QStringLiteral("-preview.png")));
+    struct Viewport {
+      const char* name;
+      int width, height;
+    };
+    for (const Viewport& viewport : {Viewport{"desktop", 1280, 900}, Viewport{"phone", 375, 812}})
+      for (const QString& page : pages) {
+        const QString path = QDir(server.Root()).relativeFilePath(page);
+        SCOPED_TRACE(path.toStdString() + " on a " + viewport.name);
+        const bool desktop = viewport.width > 1000;
+        claBrowserProbe::Options options;
+        options.width = viewport.width;
+        options.height = viewport.height;
+        options.accessibility = true;
+        options.screenshot = desktop;
+        // The links of the site's menu (one to each page of the site), the main headings and the
+        // main landmarks.
+        options.script = QStringLiteral(
+            "return {menu: document.querySelectorAll('[role=navigation] a[href], [role=banner] a[href]').length,"
+            " h1: document.querySelectorAll('h1').length,"
+            " main: document.querySelectorAll('main, [role=main]').length};");
+        const claBrowserProbe::Result r =
+            probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), path)), options);
+        ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+        // With SOLVANTO_SCREENSHOTS set, each page is also written there for a look beside the preview.
+        if (const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS"); !folder.isEmpty() && desktop) {
+          QDir().mkpath(folder);
+          const QString stem = QFileInfo(name).completeBaseName() + u'-' + QFileInfo(page).completeBaseName();
+          r.screenshot.save(QDir(folder).filePath(stem + QStringLiteral(".png")));
+          project.PreviewPicture.save(QDir(folder).filePath(QFileInfo(name).completeBaseName() + QStringLiteral("-preview.png")));
+        }
+        EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+        const QStringList serious = claBrowserProbe::SeriousViolations(r);
+        EXPECT_TRUE(serious.isEmpty()) << serious.join(u'\n').toStdString();
+        EXPECT_TRUE(r.dom.contains(QStringLiteral("<html lang=\"en\""))) << r.dom.left(200).toStdString();
+        const QJsonObject seen = r.value.toObject();
+        EXPECT_EQ(seen[QStringLiteral("h1")].toInt(), 1) << "a page has one main heading";
+        EXPECT_EQ(seen[QStringLiteral("main")].toInt(), 1) << "a page has one main landmark";
+        // Every page has the design's menu, with the same entries.
+        const int links = seen[QStringLiteral("menu")].toInt();
+        EXPECT_GE(links, 2) << "no menu with the site's pages";
+        if (menuLinks < 0) menuLinks = links;
+        EXPECT_EQ(links, menuLinks);
+        if (desktop)
+          for (const QRgb colour : colours)
+            EXPECT_GT(Share(r.screenshot, colour), 0.03)
+                << "the preview's colour " << QColor(colour).name().toStdString() << " is missing from the page";
       }
-      EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
-      const QStringList serious = claBrowserProbe::SeriousViolations(r);
-      EXPECT_TRUE(serious.isEmpty()) << serious.join(u'\n').toStdString();
-      EXPECT_TRUE(r.dom.contains(QStringLiteral("<html lang=\"en\""))) << r.dom.left(200).toStdString();
-      // Every page has the design's menu, with the same entries.
-      EXPECT_GE(r.value.toInt(), 2) << "no menu with the site's pages";
-      if (menuLinks < 0) menuLinks = r.value.toInt();
-      EXPECT_EQ(r.value.toInt(), menuLinks);
-      for (const QRgb colour : colours)
-        EXPECT_GT(Share(r.screenshot, colour), 0.03)
-            << "the preview's colour " << QColor(colour).name().toStdString() << " is missing from the page";
-      if (QFileInfo(page).completeBaseName() == u"index")
-        EXPECT_TRUE(r.dom.contains(QStringLiteral("<h1"))) << "the start page has no main heading";
-    }
     EXPECT_TRUE(std::any_of(pages.cbegin(), pages.cend(),
                             [&](const QString& p) { return QFileInfo(p).completeBaseName() == addedName; }))
         << "the added page " << addedName.toStdString() << " was not exported";

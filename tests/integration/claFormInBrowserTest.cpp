@@ -386,3 +386,45 @@ TEST_F(FormInBrowser, TheBrowserAsksForARequiredChoiceBeforeSending) {
   EXPECT_TRUE(seen[2].toBool()) << "both chosen";
   EXPECT_EQ(seen[3].toInt(), 2);
 }
+
+// A required popup whose options the user gave no default starts on an empty entry of its own,
+// which the browser refuses; with a default chosen by the user the form goes as it is.
+TEST_F(FormInBrowser, ARequiredPopupWithoutADefaultStartsUnchosen) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  struct Row {
+    const char* name;
+    const char16_t* options;
+    bool sendable;       // the form as it loads passes the browser's check
+    int entries;         // options the popup shows
+    const char* first;   // the text of its first entry
+  };
+  const Row rows[] = {
+      {"no default", u"s\tSmall\t0\rl\tLarge\t0", false, 3, "Please choose"},
+      {"the user's default", u"s\tSmall\t0\rl\tLarge\t1", true, 2, "Small"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    form->ClearElements();
+    claFormElement& popup = Add("Select", "size", 100);
+    popup.Record().Assign(u"Kind", qint64(1));
+    popup.Record().Assign(u"Required", true);
+    popup.Record().Assign(u"Options", QString::fromUtf16(row.options));
+    pages = claExportPages(project, site.Root());
+    QString why;
+    if (&row == rows) ASSERT_TRUE(site.Start(&why)) << why.toStdString();  // serves each build of the folder
+    claBrowserProbe browser;
+    claBrowserProbe::Options o;
+    o.script = QStringLiteral(
+                   "const f = document.querySelector('%1'), s = f.querySelector('select');"
+                   "return [f.checkValidity(), s.options.length, s.options[0].text];")
+                   .arg(kForm);
+    const claBrowserProbe::Result result = browser.Open(PageUrl(), o);
+    ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+    const QJsonArray seen = result.value.toArray();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].toBool(), row.sendable);
+    EXPECT_EQ(seen[1].toInt(), row.entries);
+    EXPECT_EQ(seen[2].toString(), QString::fromLatin1(row.first));
+  }
+}
