@@ -430,9 +430,12 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
     QString path;
     QString password;
     const char* key;
+    QString named;  // what the message names
   } cases[] = {
-      {"folder gone", QStringLiteral("/gone/"), claPyFtpd::Password(), "PublishErrorFolderNotFound"},
-      {"password changed", QStringLiteral("/existing/"), QStringLiteral("old"), "PublishErrorUserPasswordIncorrect"},
+      {"folder gone", QStringLiteral("/gone/"), claPyFtpd::Password(), "PublishErrorFolderNotFound", QStringLiteral("/gone/")},
+      {"folder gone, no closing slash", QStringLiteral("/gone"), claPyFtpd::Password(), "PublishErrorFolderNotFound",
+       QStringLiteral("/gone/")},
+      {"password changed", QStringLiteral("/existing/"), QStringLiteral("old"), "PublishErrorUserPasswordIncorrect", {}},
   };
   for (const Case& c : cases) {
     const qsizetype before = TestUserInterface().Messages().size();
@@ -441,7 +444,7 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled) << c.name;
     // The error box comes up from the event loop.
     ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > before; }, 5000)) << c.name;
-    EXPECT_TRUE(TestUserInterface().Messages().last().contains(Multilingual::GetString(QString::fromLatin1(c.key))))
+    EXPECT_TRUE(TestUserInterface().Messages().last().contains(Multilingual::GetString(QString::fromLatin1(c.key), c.named)))
         << c.name << ": " << TestUserInterface().Messages().last().toStdString();
   }
   EXPECT_TRUE(Stored().isEmpty());
