@@ -157,6 +157,7 @@ void claFtpSocket::Initalize() {
   mLastError.clear();
   mLastErrorText.clear();
   mResuming = false;
+  mCancelAtLogin = false;
   mUnconfirmedFolders.clear();
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();
@@ -260,6 +261,13 @@ void claFtpSocket::Cancel() {
     }
     mCanceled = true;
     SftpEnd(QString());
+    return;
+  }
+  if (!mQuitConnection && mProbeOnServer && mSocket->state() != QAbstractSocket::UnconnectedState &&
+      (!IsConnected() || !mGreeted)) {
+    // A reconnection under way: the probe goes once it is back in the run's folder.
+    mCanceled = true;
+    mCancelAtLogin = true;
     return;
   }
   if (!IsConnected()) return;

@@ -455,6 +455,7 @@ class claFtpSocket : public QObject {
   QString mLastErrorText;
   bool mGreeted = false;  // the server's greeting of this connection has come
   bool mResuming = false;  // this connection resumes a run (Reconnect bounds its tries)
+  bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   QStringList mFailedEntries;
   QStringList mWarnings;
   QString mLastError;

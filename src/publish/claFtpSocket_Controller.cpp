@@ -98,15 +98,17 @@ bool claFtpSocket::HasCommandAfterLogin() {
     mWorkingDirectoryPathTemp = mWorkingDirectoryPathTempAfterLogin;
     mWorkingDirectoryPathAfterLogin.clear();
     mWorkingDirectoryPathTempAfterLogin.clear();
-    if (mDeleting) {
-      mCommand = Cmd::DeleteInfoEntry;
+    if (mFinished || mCancelAtLogin) {
+      // Only the probe's deletion and QUIT were left, or a Cancel came while reconnecting.
+      if (mCancelAtLogin) mQuitConnection = true;
+      mCancelAtLogin = false;
+      mCommand = Cmd::DeleteFile;
+      mFileToDelete = kProbeName;
       DoNext();
       return true;
     }
-    if (mFinished) {
-      // Only the probe's deletion and QUIT were left.
-      mCommand = Cmd::DeleteFile;
-      mFileToDelete = kProbeName;
+    if (mDeleting) {
+      mCommand = Cmd::DeleteInfoEntry;
       DoNext();
       return true;
     }
