@@ -135,20 +135,27 @@ class CommandLine : public ::testing::Test {
     QProcess process;
     process.setProcessEnvironment(Environment(extra));
     process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
-    Outcome outcome;
-    if (!process.waitForStarted(10000)) return outcome;
+    if (!process.waitForStarted(10000)) return {};
     const bool reached = WaitFor([&] { return process.state() == QProcess::NotRunning || ready(); }, 120000);
     const bool running = process.state() != QProcess::NotRunning;
     if (reached && running) ::kill(pid_t(process.processId()), signal);
-    if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000)) {
+    Outcome outcome = Collect(process, WaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000),
+                      QStringLiteral("the program did not end within two minutes of the signal"));
+    if (!running) outcome.errors.prepend(QStringLiteral("(the run ended before the signal could be sent)\n"));
+    return outcome;
+  }
+
+  // The status and output of a run that `finished`; one that did not is killed and says `overdue`.
+  static Outcome Collect(QProcess& process, bool finished, const QString& overdue) {
+    Outcome outcome;
+    if (!finished) {
       process.kill();
       process.waitForFinished();
-      outcome.errors = QStringLiteral("the program did not end within two minutes of the signal");
+      outcome.errors = overdue;
       return outcome;
     }
     outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     outcome.errors = QString::fromLocal8Bit(process.readAllStandardError()) + QString::fromLocal8Bit(process.readAllStandardOutput());
-    if (!running) outcome.errors.prepend(QStringLiteral("(the run ended before the signal could be sent)\n"));
     return outcome;
   }
 
@@ -164,17 +171,8 @@ class CommandLine : public ::testing::Test {
     } else {
       process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
     }
-    Outcome outcome;
     // Waits while the test's own servers answer: they run in other processes.
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      outcome.errors = QStringLiteral("the program did not end within two minutes");
-      return outcome;
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    outcome.errors = QString::fromLocal8Bit(process.readAllStandardError()) + QString::fromLocal8Bit(process.readAllStandardOutput());
-    return outcome;
+    return Collect(process, process.waitForFinished(120000), QStringLiteral("the program did not end within two minutes"));
   }
 
   QTemporaryDir mTemp;
