@@ -337,7 +337,8 @@ int Publish(ConsoleApplication& app, const QString& file) {
   window.LoginUser = user;
   window.LoginPassword = password;
   window.LoginPath = path;
-  window.LoginProtocol = sftp ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp) : QString();
+  // The protocol the target was stored with: SFTP, or FTP with or without TLS as chosen then.
+  window.LoginProtocol = sftp ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp) : protocol;
   password.fill(QChar(0));
   window.SetPublishFolder(folder, website.get(), folder);
   window.SolvantoInfoFile = website->SolvantoInfoFile.get();

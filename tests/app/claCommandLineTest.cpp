@@ -617,3 +617,41 @@ TEST_F(CommandLine, ARefusedRemovalOfTheServerCheckIsReportedAsLeft) {
   EXPECT_EQ(next.status, 0) << next.errors.toStdString();
   EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/solvantoServerCheck.php")));
 }
+
+// A server that takes logins only over TLS, for a project that remembers plain FTP: the run says
+// the server wants TLS (never that the password is wrong), and nothing follows the refused USER.
+TEST_F(CommandLine, ATlsOnlyServerIsToldApartFromAWrongPassword) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log, MakeCertificate(mTemp.path()), 0, {QStringLiteral("--tls-required")});
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("ftp"));
+    project.Dyn().SetValue(u"PageUrl", QByteArray("http://127.0.0.1:9/"));
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorTlsRequired"))))
+      << outcome.errors.toStdString();
+  EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"))))
+      << outcome.errors.toStdString();
+  const QByteArray commands = ReadAll(log);
+  EXPECT_TRUE(commands.contains("USER ")) << commands.toStdString();
+  EXPECT_FALSE(commands.contains("PASS")) << "the password never goes in clear to a server that wants TLS";
+  EXPECT_FALSE(commands.contains("PASV")) << commands.toStdString();
+
+  // The same project remembering FTPS asks for TLS first, whatever the preference says.
+  QFile::resize(log, 0);
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("ftps"));
+  });
+  Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  EXPECT_TRUE(ReadAll(log).startsWith("AUTH TLS")) << ReadAll(log).toStdString();
+}
