@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <random>
+#include <ctime>
+#include <utime.h>
 
 #include "claPublishTestSupport.h"
 
@@ -179,6 +181,27 @@ TEST_P(FtpPublish, AChangedPageStoresOnlyItsFileAndADeletedFileGoesOnlyWhenListe
   EXPECT_FALSE(Commands(QStringLiteral("DELE")).contains(QStringLiteral("foreign.txt")));
   ExpectRemoteIsTheBuild();
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), "not ours");
+}
+
+// Folders the server's final manifest lists are there: a new build whose folders carry new dates
+// sends no MKD for them (each was answered "exists" before).
+TEST_P(FtpPublish, FoldersTheServersManifestShowsGetNoMkdAgain) {
+  MakeSite();
+  claRecordingWindow first = TrustingWindow();
+  ASSERT_TRUE(Publish(first)) << lastError.toStdString();
+  EXPECT_EQ(Commands(QStringLiteral("MKD")), (QStringList{"media", "support"}));
+  for (const char* folder : {"media", "support"}) {
+    const QByteArray path = QFile::encodeName(site.folder + u'/' + QString::fromLatin1(folder));
+    const struct utimbuf later{std::time(nullptr) + 5, std::time(nullptr) + 5};
+    ASSERT_EQ(::utime(path.constData(), &later), 0);
+  }
+  site.Write(QStringLiteral("media/new.txt"), "new");
+  site.Finish();
+  claRecordingWindow second = TrustingWindow();
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString();
+  EXPECT_TRUE(Commands(QStringLiteral("MKD")).isEmpty()) << Commands(QStringLiteral("MKD")).join(',').toStdString();
+  EXPECT_TRUE(Stored().contains(QStringLiteral("media/new.txt")));
+  ExpectRemoteIsTheBuild();
 }
 
 // The remote manifest is the server's text: entries that point out of the folder (a drive letter
