@@ -450,6 +450,23 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
   EXPECT_TRUE(Stored().isEmpty());
 }
 
+// "Go on without TLS" holds for the run, as in the publish dialog: a connection lost mid-upload is
+// resumed without the question coming up again.
+TEST_F(PublishDialog, QuickRepublishAsksForPlainTextOncePerRun) {
+  const QString drop = mTemp.filePath(QStringLiteral("drop"));
+  WriteAll(drop, "STOR page2.html\n");  // the connection is cut at that command, unanswered
+  StartServer(false, {QStringLiteral("--drop-once"), drop});
+  prefs.FtpSsl = true;
+  TestUserInterface().SetQuestionAnswer(true);
+  const qsizetype questions = TestUserInterface().Questions().size();
+  auto w = Quick(QStringLiteral("/existing/"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published);
+  EXPECT_FALSE(QFile::exists(drop)) << "the connection was cut and resumed";
+  EXPECT_EQ(TestUserInterface().Questions().size(), questions + 1) << "asked once for the run";
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+}
+
 // A refused file in the quick re-publish asks Continue or Stop; Continue leaves it out and goes
 // on, and the end of the run names it. It once ended the window at the first refusal. (The
 // start page goes up last, so the refused page is one with a file after it.)
