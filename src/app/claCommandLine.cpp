@@ -326,6 +326,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   // A signal stops the run as the window's Stop does: the probe removed, QUIT, the server's
   // "updating" manifest naming what is up, all within the reply time-out.
   window.WaitForQuitOnStop = true;
+  window.OfferFolderCreation = false;
   signals.SetStop([&window](int number) {
     Print(QStringLiteral("%1: stopping the upload").arg(SignalName(number)));
     window.pusCancel_Action();

@@ -170,7 +170,20 @@ void winPublishUpdate::tcpServer_FileListReceived(const QString&, const QString&
   // or the site lands beside where it belongs.
   const QString expected = claFtpSocket::RemoteFolder(LoginPath);
   if (mServer->WorkingDirectoryPath != expected) {
-    EndCancelled(Text("PublishErrorFolderNotFound", expected));
+    if (!OfferFolderCreation || mFolderOffered) {
+      EndCancelled(Text("PublishErrorFolderNotFound", expected));
+      return;
+    }
+    // Asked once, after the client's event has returned: the user may make the folder here.
+    mFolderOffered = true;
+    QTimer::singleShot(0, this, [this, expected] {
+      if (mEnded) return;
+      if (Host().Question(Text("PublishErrorFolderNotFound", expected), Text("PublishCreateFolderQuestion"),
+                          Text("ButtonPublish")) &&
+          mServer->CreateWorkingFolder(expected))
+        return;
+      EndCancelled(QString());
+    });
     return;
   }
   timPublish.start();

@@ -111,7 +111,7 @@ class claFtpSocket : public QObject {
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
     FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe, AskSize
+    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
   // Event_FtpError's codes: 1 the login was refused, 2 a file was refused for want of permission,
@@ -176,6 +176,11 @@ class claFtpSocket : public QObject {
   // Cleared once the server has removed it or says it is gone; kept when the server refuses.
   QString LeftProbe;
   void WorkingDirectoryChange(const QString& name);
+  // Makes `folder` (from the login folder, as WorkingDirectoryPath holds it; its parent must be
+  // there) on the server and enters it: Event_FileListReceived follows as after
+  // WorkingDirectoryChange, or a refusal ends the connection with LastError saying why. False
+  // when it cannot be asked: not connected, busy or publishing, or a path that may not be sent.
+  bool CreateWorkingFolder(const QString& folder);
   void WorkingDirectoryUp();
   void PublishWebsite();
   void SendNextFile(bool next);
@@ -370,6 +375,7 @@ class claFtpSocket : public QObject {
   template <typename Result>
   void SftpLoginAnswered(Result result);
   void SftpEnter(const QString& folder);
+  void SftpMakeFolder(const QString& folder);
   void SftpRemovals();
   void SftpSendNext(bool next);
   void SftpSendEntry();
@@ -406,6 +412,7 @@ class claFtpSocket : public QObject {
   QString mWorkingDirectoryPathTemp;
   QString mFileToDelete;
   QString mSizeAsked;  // the manifest key of AskFileSize
+  QString mFolderToMake;  // of CreateWorkingFolder
   qsizetype mRemotePos = -1;
   bool mRemoteFolderDelete = false;
   bool mPagesRemoved = false;  // the removal walk is past the pages

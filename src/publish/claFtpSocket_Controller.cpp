@@ -51,6 +51,22 @@ void claFtpSocket::WorkingDirectoryChange(const QString& name) {
   DoNext();
 }
 
+bool claFtpSocket::CreateWorkingFolder(const QString& folder) {
+  const QString normal = RemoteFolder(folder);
+  if (normal == u"/" || SafeRemotePath(normal.mid(1)).isNull() || mPublishing || !IsConnected()) return false;
+  if (UseSftp) {
+    if (!mSftp || mSftpEnding) return false;
+    SftpMakeFolder(normal);
+    return true;
+  }
+  if (mAwaitingReply) return false;
+  mFolderToMake = normal;
+  mData->Mode = 0;
+  mCommand = Cmd::MakeWorkingFolder;
+  DoNext();
+  return true;
+}
+
 void claFtpSocket::WorkingDirectoryUp() {
   const QStringList fields = WorkingDirectoryPath.split(u'/');
   QString up;
@@ -796,6 +812,10 @@ bool claFtpSocket::ControllerWork() {
         AfterCurrentDir();
         return true;
       }
+      if (mCommand == Cmd::MakeWorkingFolder) {
+        WorkingDirectoryChange(mFolderToMake);
+        return true;
+      }
       CheckPermissions();
       return true;
     case Reply::FileOperationOk:
@@ -854,6 +874,9 @@ bool claFtpSocket::ControllerWork() {
         case Cmd::DeleteFile:
           mCommand = Cmd::Quit;
           DoNext();
+          return true;
+        case Cmd::MakeWorkingFolder:
+          FailRun(QStringLiteral("The server did not make the folder %1: %2").arg(mFolderToMake, mLastServerMessage));
           return true;
         case Cmd::Cwd:
           if (mPublishing || FileListPos > 0) {

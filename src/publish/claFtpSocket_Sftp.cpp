@@ -313,6 +313,23 @@ void claFtpSocket::SftpEnter(const QString& wanted) {
       });
 }
 
+void claFtpSocket::SftpMakeFolder(const QString& folder) {
+  SftpCall(
+      [path = JoinRemotePath({mPathPrefix, folder.chopped(1)})](claSftpClient& ssh) {
+        Status result;
+        result.Take(ssh, ssh.MakeFolder(path));
+        return result;
+      },
+      [this, folder](Status result) {
+        if (!result.Ok) {
+          SftpEnd(QStringLiteral("The server did not make the folder %1: %2").arg(folder, result.Error));
+          return;
+        }
+        CallProtocolMessage(QStringLiteral("SFTP: made the folder %1").arg(folder));
+        SftpEnter(folder);
+      });
+}
+
 void claFtpSocket::SftpSendNext(bool next) {
   if (!mSftp || mSftpEnding) return;
   switch (AdvanceRun(next)) {
