@@ -263,9 +263,9 @@ void claFtpSocket::Cancel() {
     SftpEnd(QString());
     return;
   }
-  if (!mQuitConnection && mProbeOnServer && mSocket->state() != QAbstractSocket::UnconnectedState &&
-      (!IsConnected() || !mGreeted)) {
-    // A reconnection under way: the probe goes once it is back in the run's folder.
+  if (!mQuitConnection && mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
+    // A reconnection under way: once it is back in the run's folder the probe goes, and the
+    // connection with it.
     mCanceled = true;
     mCancelAtLogin = true;
     return;
@@ -941,7 +941,6 @@ void claFtpSocket::ControllerLogin() {
         return;
       }
       mGreeted = true;
-      mResuming = false;
       mSendPing.Start();
       if (UseSsl && mSslSupported) {
         mCommand = Cmd::AuthTls;

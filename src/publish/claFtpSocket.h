@@ -461,7 +461,9 @@ class claFtpSocket : public QObject {
   int mLastErrorCode = 0;
   QString mLastErrorText;
   bool mGreeted = false;  // the server's greeting of this connection has come
-  bool mResuming = false;  // this connection resumes a run (Reconnect bounds its tries)
+  // This connection resumes a run, from the reconnection until it is back in the run's folder
+  // (Reconnect bounds its tries; a Cancel meanwhile waits for the folder).
+  bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   QStringList mFailedEntries;
   QStringList mWarnings;

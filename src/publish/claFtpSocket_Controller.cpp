@@ -106,6 +106,19 @@ void claFtpSocket::AfterCurrentDir() {
 }
 
 bool claFtpSocket::HasCommandAfterLogin() {
+  mResuming = false;  // the reconnection is back where the run was
+  if (mCancelAtLogin) {
+    // A Cancel came while reconnecting: back in the run's folder, the probe goes, then the
+    // connection; nothing of the run is resumed.
+    CallProtocolMessage(QStringLiteral("FTP: reconnected after a Cancel"));
+    mCancelAtLogin = false;
+    mQuitConnection = true;
+    mCommandAfterLogin = Cmd::None;
+    mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
+    mFileToDelete = kProbeName;
+    DoNext();
+    return true;
+  }
   if (FileListPos > 0 || mCommandAfterLogin != Cmd::None) CallProtocolMessage(QStringLiteral("FTP: reconnected"));
   if (FileListPos > 0) {
     mCommand = Cmd::None;
@@ -114,10 +127,8 @@ bool claFtpSocket::HasCommandAfterLogin() {
     mWorkingDirectoryPathTemp = mWorkingDirectoryPathTempAfterLogin;
     mWorkingDirectoryPathAfterLogin.clear();
     mWorkingDirectoryPathTempAfterLogin.clear();
-    if (mFinished || mCancelAtLogin) {
-      // Only the probe's deletion and QUIT were left, or a Cancel came while reconnecting.
-      if (mCancelAtLogin) mQuitConnection = true;
-      mCancelAtLogin = false;
+    if (mFinished) {
+      // Only the probe's deletion and QUIT were left.
       mCommand = Cmd::DeleteFile;
       mFileToDelete = kProbeName;
       DoNext();

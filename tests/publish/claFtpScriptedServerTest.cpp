@@ -414,6 +414,36 @@ TEST_F(Scripted, ThePassiveReplysAddressIsNotFollowed) {
 
 // The server drops the connection once, on the command of each row, before answering it: the
 // client logs in again and does that step again, and the run ends as a success.
+// A Cancel while the client reconnects after a drop: once back in the run's folder it removes
+// the probe and quits, and resumes nothing of the upload.
+TEST_F(Scripted, ACancelWhileReconnectingRemovesTheProbeAndResumesNothing) {
+  int drops = 0;
+  server.hook = [&](ScriptedFtp& srv, const QString& verb, const QString& arg) {
+    if (verb != u"STOR" || arg != u"b.html" || drops++ > 0) return false;
+    srv.greeting.clear();  // the next connection waits for its greeting
+    srv.Drop();
+    return true;
+  };
+  Start();
+  client.SetReplyTimeout(5000);
+  ASSERT_TRUE(Listed());
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return server.connections == 2; }, 15000)) << window.protocol.join('\n').toStdString();
+  const qsizetype before = server.commands.size();
+  client.Cancel();
+  server.Reply("220 ready again");
+  ASSERT_TRUE(WaitFor([&] { return !client.IsConnected() && server.Count(QStringLiteral("QUIT")) == 1; }, 15000))
+      << server.commands.join(u'|').toStdString();
+  const QStringList after = server.commands.mid(before);
+  EXPECT_TRUE(after.contains(QStringLiteral("DELE solvantoServerCheck.php"))) << after.join(u'|').toStdString();
+  EXPECT_GT(after.indexOf(QStringLiteral("DELE solvantoServerCheck.php")), after.indexOf(QStringLiteral("PASS secret")))
+      << "the probe is removed by a logged-in client in the run's folder; " << after.join(u'|').toStdString();
+  EXPECT_GE(after.indexOf(QStringLiteral("PASS secret")), 0) << after.join(u'|').toStdString();
+  EXPECT_EQ(after.filter(QStringLiteral("STOR ")).size(), 0) << after.join(u'|').toStdString();
+  EXPECT_EQ(after.filter(QStringLiteral("PASV")).size(), 0) << after.join(u'|').toStdString();
+  EXPECT_FALSE(client.ProbeOnServer());
+}
+
 TEST_F(Scripted, ADropIsResumedWithTheStepThatWasCutOff) {
   struct Row {
     const char* name;
