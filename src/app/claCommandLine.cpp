@@ -22,14 +22,19 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
+#include <utility>
 #include <cstdio>
 #include <functional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +94,59 @@ class ConsoleApplication : public claApplication {
     return false;
   }
 };
+
+// SIGINT and SIGTERM (Ctrl-C, a scheduler's time limit) while it lives: the handler only writes
+// the signal's number to a socket pair, and `stop` runs in the event loop that reads it, once.
+// A second signal of the same kind ends the process the default way.
+class SignalStop {
+ public:
+  explicit SignalStop(std::function<void(int)> stop) : mStop(std::move(stop)) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sFds) != 0) return;
+    mNotifier = std::make_unique<QSocketNotifier>(sFds[1], QSocketNotifier::Read);
+    QObject::connect(mNotifier.get(), &QSocketNotifier::activated, [this] {
+      unsigned char number = 0;
+      if (::read(sFds[1], &number, 1) != 1 || mSignal != 0) return;
+      mSignal = number;
+      if (mStop) mStop(mSignal);
+    });
+    struct sigaction action {};
+    action.sa_handler = &SignalStop::Handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGINT, &action, &mOldInt);
+    ::sigaction(SIGTERM, &action, &mOldTerm);
+    mInstalled = true;
+  }
+  ~SignalStop() {
+    if (mInstalled) {
+      ::sigaction(SIGINT, &mOldInt, nullptr);
+      ::sigaction(SIGTERM, &mOldTerm, nullptr);
+    }
+    mNotifier.reset();
+    for (int& fd : sFds)
+      if (fd >= 0) ::close(std::exchange(fd, -1));
+  }
+  SignalStop(const SignalStop&) = delete;
+  SignalStop& operator=(const SignalStop&) = delete;
+  // The signal that came, 0 for none.
+  int Signal() const { return mSignal; }
+  void SetStop(std::function<void(int)> stop) { mStop = std::move(stop); }
+
+ private:
+  static void Handler(int number) {
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(sFds[0], &byte, 1);
+  }
+  static inline int sFds[2] = {-1, -1};
+  std::function<void(int)> mStop;
+  std::unique_ptr<QSocketNotifier> mNotifier;
+  struct sigaction mOldInt {};
+  struct sigaction mOldTerm {};
+  bool mInstalled = false;
+  int mSignal = 0;
+};
+
+QString SignalName(int number) { return number == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"); }
 
 // Runs `work` on a worker thread, as the document window's jobs do (the export reaches the main
 // thread for some of its work), and prints how far it came while the main thread waits.
@@ -230,6 +288,9 @@ int Publish(ConsoleApplication& app, const QString& file) {
     return claCommandLine::kFailed;
   }
 
+  // A signal during the build ends the run once the build is over: nothing has gone to the server.
+  SignalStop signals({});
+
   // The publish build, as the window's publish job makes it: a fresh folder, the site with its
   // manifest, and the manifest's "updating" twin the upload sends first.
   const QString folder = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
@@ -251,6 +312,10 @@ int Publish(ConsoleApplication& app, const QString& file) {
           throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(updating, out.errorString()));
         return built;
       });
+  if (signals.Signal()) {
+    Print(QStringLiteral("Stopped by %1 before the upload: nothing was sent.").arg(SignalName(signals.Signal())));
+    return 128 + signals.Signal();
+  }
   if (!website) {
     Print(QStringLiteral("The website of %1 was not built.").arg(QDir::toNativeSeparators(file)));
     return claCommandLine::kFailed;
@@ -258,6 +323,14 @@ int Publish(ConsoleApplication& app, const QString& file) {
   website->ApplyToProject();
 
   ConsolePublishWindow window(app.Preferences(), &app.PasswordManager());
+  // A signal stops the run as the window's Stop does: the probe removed, QUIT, the server's
+  // "updating" manifest naming what is up, all within the reply time-out.
+  window.WaitForQuitOnStop = true;
+  window.OfferFolderCreation = false;
+  signals.SetStop([&window](int number) {
+    Print(QStringLiteral("%1: stopping the upload").arg(SignalName(number)));
+    window.pusCancel_Action();
+  });
   window.CreateWebsite = website.get();
   window.ServerText = server.isEmpty() ? user : server;
   window.PathText = server.isEmpty() ? QString() : path;
@@ -265,14 +338,30 @@ int Publish(ConsoleApplication& app, const QString& file) {
   window.LoginUser = user;
   window.LoginPassword = password;
   window.LoginPath = path;
-  window.LoginProtocol = sftp ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp) : QString();
+  // The protocol the target was stored with: SFTP, or FTP with or without TLS as chosen then.
+  window.LoginProtocol = sftp ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp) : protocol;
   password.fill(QChar(0));
   window.SetPublishFolder(folder, website.get(), folder);
   window.SolvantoInfoFile = website->SolvantoInfoFile.get();
   const bool published = window.ShowModal();
   window.LoginPassword.fill(QChar(0));
+  const claPublishWindowServer& client = window.Server();
+  for (const QString& warning : client.Warnings()) Print(QStringLiteral("Warning: ") + warning);
+  if (signals.Signal()) {
+    Print(QStringLiteral("Stopped by %1. The server holds a part of the website; the next publish sends the rest.")
+              .arg(SignalName(signals.Signal())));
+    Print(client.ProbeOnServer() ? Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))
+                                 : QStringLiteral("The server check file was removed."));
+    return 128 + signals.Signal();
+  }
   if (!published) return claCommandLine::kFailed;
   Print(QStringLiteral("Published to %1").arg(window.ServerText + (window.PathText.isEmpty() ? QString() : u' ' + window.PathText)));
+  if (client.ProbeOnServer()) {
+    // The site is up, but the server refused to remove the probe, which tells anyone the PHP
+    // version: the run is not clean.
+    Print(QStringLiteral("Warning: ") + Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft")));
+    return claCommandLine::kProbeLeft;
+  }
   return 0;
 }
 
@@ -320,9 +409,15 @@ QString HelpText(const QString& program) {
              "                               server, user and folder it was last published to\n"
              "  %1 --help                    show this text\n"
              "\n"
-             "--build and --publish need no display. Progress and messages go to stderr; the exit\n"
-             "status is 0 when the website was built or published, %2 when it was not, %3 when the\n"
-             "arguments are wrong.\n"
+             "--build and --publish need no display. Progress and messages go to stderr. Exit status:\n"
+             "  0    the website was built or published\n"
+             "  %2    it was not (the reason is printed)\n"
+             "  %3    the arguments are wrong\n"
+             "  %6    published, but the server check file solvantoServerCheck.php could not be\n"
+             "       removed from the server (the next publish removes it)\n"
+             "  130  stopped by SIGINT (Ctrl-C), 143 stopped by SIGTERM: the upload stops as the\n"
+             "       window's Stop does (the server check file removed, the connection closed, the\n"
+             "       server's manifest naming what is up, so the next publish sends the rest)\n"
              "FOLDER must be empty, new, or hold an earlier build of the same website.\n"
              "--publish takes the password from the environment variable %4 when it is set, else\n"
              "from the keychain entry the program stored for that server and user.\n"
@@ -335,7 +430,8 @@ QString HelpText(const QString& program) {
       .arg(program)
       .arg(kFailed)
       .arg(kUsage)
-      .arg(QString::fromLatin1(kPasswordVariable), QString::fromLatin1(kPassphraseVariable));
+      .arg(QString::fromLatin1(kPasswordVariable), QString::fromLatin1(kPassphraseVariable))
+      .arg(kProbeLeft);
 }
 
 int Run(int& argc, char** argv, const Request& request) {

@@ -20,6 +20,10 @@ inline constexpr char kPassphraseVariable[] = "SOLVANTO_SSH_KEY_PASSPHRASE";
 // Exit statuses besides 0.
 inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
+// Published, but the server refused to remove the server check file (it tells anyone the PHP
+// version); the next publish removes it.
+inline constexpr int kProbeLeft = 3;
+// A publish stopped by SIGINT or SIGTERM ends with 128 and the signal's number (130, 143).
 
 struct Request {
   enum class Mode { Window, Help, Build, Publish, Usage };

@@ -315,7 +315,8 @@ bool winPublish::ShowModal() {
 QString winPublish::ServerFtp() const { return mShownServer.isEmpty() ? mComServerFtp->currentText() : mShownServer; }
 QString winPublish::UserFtp() const { return mTxtUserFtp->text(); }
 QString winPublish::ProtocolFtp() const {
-  return mServer->UseSftp ? QString::fromLatin1(rules::kProtocolSftp) : QString();
+  if (mServer->UseSftp) return QString::fromLatin1(rules::kProtocolSftp);
+  return mServer->UseSsl ? QString::fromLatin1(rules::kProtocolFtps) : QString::fromLatin1(rules::kProtocolFtp);
 }
 QString winPublish::UserHosting() const { return mTxtUserTrevalux->text(); }
 QString winPublish::WorkingDirectoryPath() const { return mServer->WorkingDirectoryPath; }
@@ -599,7 +600,7 @@ void winPublish::tcpServer_Error() {
     else if (code == 103)
       Host().Error(Text("PublishErrorServerNotFound"));
     else
-      Host().Error(Text("PublishInternetConnectionError", QString::number(code)));
+      Host().Error(Text("PublishInternetConnectionError", mServer->LastErrorText()));
   } else {
     Host().Error(Text(code == 102 ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
   }
@@ -629,6 +630,12 @@ bool winPublish::tcpServer_FtpError(int code) {
     case 4:
       if (mUploading) return false;  // as for 3
       Host().Error(Text("PublishErrorConnectionRefuse"));
+      mServer->Disconnect();
+      return false;
+    case claFtpSocket::kFtpErrorTlsRequired:
+      // The box is ticked for the next Connect when the user agrees; nothing is retried unasked.
+      if (Host().Question(Text("PublishErrorTlsRequired"), Text("PublishErrorTlsRequiredQuestion"), Text("ButtonOK")))
+        mCheSsl->setChecked(true);
       mServer->Disconnect();
       return false;
     default:

@@ -112,6 +112,8 @@ bool winPublishUpdate::ShowModal() {
   if (Document && !parentWidget()) setParent(Document, windowFlags() | Qt::Dialog);
   Start();
   exec();
+  // Out of every event of the client: its QUIT is answered before the process may end.
+  if (WaitForQuitOnStop) mServer->WaitForClose(claFtpSocket::kProbeRemovalMs);
   mEnded = true;
   mActivity.reset();
   return mResult == Result::Published;
@@ -158,16 +160,30 @@ void winPublishUpdate::timStart_Action() {
   mServer->Password = LoginPassword;
   mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
   mServer->PassiveMode = true;
-  mServer->UseSsl = mPreferences.FtpSsl;
+  mServer->UseSsl = rules::WantsTls(LoginProtocol, mPreferences.FtpSsl);
   mServer->ConnectAccount();
 }
 
-void winPublishUpdate::tcpServer_FileListReceived(const QString& folder, const QString&, const QString&) {
+void winPublishUpdate::tcpServer_FileListReceived(const QString&, const QString&, const QString&) {
   if (mEnded || mUploading || timPublish.isActive()) return;
-  const QStringList fields = LoginPath.split(QLatin1Char('/'));
-  const QString expected = fields.size() >= 2 ? fields[fields.size() - 2] : QString();
-  if (folder.compare(expected, Qt::CaseInsensitive) != 0) {
-    EndCancelled(Text("PublishErrorFolderNotFound"));
+  // The client lists the login folder when the stored one is not there: nothing may go up then,
+  // or the site lands beside where it belongs.
+  const QString expected = claFtpSocket::RemoteFolder(LoginPath);
+  if (mServer->WorkingDirectoryPath != expected) {
+    if (!OfferFolderCreation || mFolderOffered) {
+      EndCancelled(Text("PublishErrorFolderNotFound", expected));
+      return;
+    }
+    // Asked once, after the client's event has returned: the user may make the folder here.
+    mFolderOffered = true;
+    QTimer::singleShot(0, this, [this, expected] {
+      if (mEnded) return;
+      if (Host().Question(Text("PublishErrorFolderNotFound", expected), Text("PublishCreateFolderQuestion"),
+                          Text("ButtonPublish")) &&
+          mServer->CreateWorkingFolder(expected))
+        return;
+      EndCancelled(QString());
+    });
     return;
   }
   timPublish.start();
@@ -202,10 +218,12 @@ void winPublishUpdate::closeEvent(QCloseEvent* event) {
 
 void winPublishUpdate::tcpServer_Error() {
   if (mEnded) return;
+  // The client's own account of a connection that never came up says most.
   const int code = mServer->LastErrorCode();
-  EndCancelled(code == 102   ? Text("PublishErrorDropConnectionUpdate")
-               : code == 103 ? Text("PublishErrorServerNotFound")
-                             : Text("PublishInternetConnectionError", QString::number(code)));
+  EndCancelled(!mServer->LastError().isEmpty() ? mServer->LastError()
+               : code == 102                   ? Text("PublishErrorDropConnectionUpdate")
+               : code == 103                   ? Text("PublishErrorServerNotFound")
+                                               : Text("PublishInternetConnectionError", mServer->LastErrorText()));
 }
 
 bool winPublishUpdate::tcpServer_FtpError(int code) {
@@ -226,14 +244,21 @@ bool winPublishUpdate::tcpServer_FtpError(int code) {
     }
     case 3: EndCancelled(Text("PublishErrorTransferAborted")); return true;
     case 4: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
+    case claFtpSocket::kFtpErrorTlsRequired:
+      EndCancelled(Text("PublishErrorTlsRequired") + QStringLiteral("\n") + Text("PublishErrorTlsRequiredUpdate"));
+      return true;
     default: return false;
   }
 }
 
 bool winPublishUpdate::tcpServer_SslNotSupportedStop() {
   if (mEnded) return true;
-  if (Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString()))
+  // Asked once a run: a reconnection of the same run goes on as the user chose.
+  if (mSkipSslNotSupported) return false;
+  if (Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString())) {
+    mSkipSslNotSupported = true;
     return false;
+  }
   EndCancelled(QString());
   return true;
 }

@@ -50,6 +50,12 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   bool Ready() const { return mReady; }
   claPublishWindowServer& Server() { return *mServer; }
   claPublishHostingLogin& Hosting() { return *mHosting; }
+  // An owner that ends the process right after the window (the command line) sets it: ShowModal
+  // then waits, bounded, for the server's answer to QUIT before it returns.
+  bool WaitForQuitOnStop = false;
+  // Whether a remembered folder the server lacks may be made on the user's yes (the command line
+  // has nobody to ask and fails).
+  bool OfferFolderCreation = true;
   // The two pauses of the run (500 ms each): tests shorten them.
   QTimer timStart;
   QTimer timPublish;
@@ -111,6 +117,8 @@ class winPublishUpdate : public QDialog, public claPublishWindow, public claPubl
   bool mReady = false;
   bool mEnded = false;
   bool mUploading = false;
+  bool mSkipSslNotSupported = false;  // the user chose plain text for this run
+  bool mFolderOffered = false;        // the missing folder was offered to be made
   QLabel* mStaServer = nullptr;
   QLabel* mStaPath = nullptr;
   QLabel* mStaStatus = nullptr;

@@ -20,6 +20,22 @@ bool HasLineBreakOrNul(QStringView text) {
   return false;
 }
 
+QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("the server refused the connection");
+    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("the server's name was not found");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("the server did not answer in time");
+    case QAbstractSocket::NetworkError: return QStringLiteral("the network cannot reach the server");
+    case QAbstractSocket::SocketAccessError: return QStringLiteral("this computer does not allow the connection");
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyNotFoundError: return QStringLiteral("the proxy server did not pass the connection on");
+    case QAbstractSocket::SslHandshakeFailedError: return QStringLiteral("the encrypted connection could not be set up");
+    default: return fallback.isEmpty() ? QStringLiteral("the connection failed") : fallback;
+  }
+}
+
 // A test setting in milliseconds, or 0 when unset or unusable.
 int MsFromEnvironment(const char* name) {
   bool ok = false;
@@ -68,9 +84,37 @@ QString claFtpSocket::SafeRemotePath(const QString& urlFormPath) {
     for (const QChar c : *text)
       if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'\\') return {};
     for (const QStringView segment : QStringView(*text).split(u'/'))
-      if (segment.isEmpty() || segment == u"." || segment == u"..") return {};
+      if (segment.isEmpty() || segment == u"." || segment == u".." ||
+          segment.toUtf8().size() > kMaxRemoteNameBytes)
+        return {};
   }
+  if (decoded.toUtf8().size() > kMaxRemotePathBytes) return {};
   return decoded;
+}
+
+QString claFtpSocket::JoinRemotePath(std::initializer_list<QStringView> parts) {
+  QString path;
+  bool first = true;
+  for (QStringView part : parts) {
+    if (part.isEmpty()) continue;
+    if (first) {
+      path = part.toString();
+      first = false;
+      continue;
+    }
+    const bool closes = path.endsWith(u'/');
+    const bool opens = part.startsWith(u'/');
+    if (closes && opens) path += part.mid(1);
+    else if (closes || opens) path += part;
+    else path += u'/' + part;
+  }
+  return path;
+}
+
+QString claFtpSocket::RemoteFolder(QStringView folder) {
+  QString normal = QStringLiteral("/");
+  for (QStringView segment : folder.split(u'/', Qt::SkipEmptyParts)) normal += segment + u'/';
+  return normal;
 }
 
 void claFtpSocket::Initalize() {
@@ -109,7 +153,11 @@ void claFtpSocket::Initalize() {
   mAwaitingReply = mPublishing = mProbeOnServer = mRunFailed = false;
   mResumes = 0;
   mFailedEntries.clear();
+  mWarnings.clear();
   mLastError.clear();
+  mLastErrorText.clear();
+  mResuming = false;
+  mCancelAtLogin = false;
   mUnconfirmedFolders.clear();
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();
@@ -123,7 +171,12 @@ void claFtpSocket::Connect() {
     return;
   }
   mBuffer.clear();
+  mOpenReplyCode = 0;
   mAwaitingReply = true;  // the greeting
+  // Neither a host that never takes the connection nor a server that takes it and never greets
+  // holds the run longer than a reply would.
+  mGreeted = false;
+  StartReplyTimeout();
   mSocket->connectToHost(Address, Port);
 }
 
@@ -162,6 +215,7 @@ void claFtpSocket::NewSocket() {
   tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
   mSocket->setSslConfiguration(tls);
   mBuffer.clear();
+  mOpenReplyCode = 0;
 }
 
 void claFtpSocket::CloseSocket() {
@@ -207,6 +261,13 @@ void claFtpSocket::Cancel() {
     }
     mCanceled = true;
     SftpEnd(QString());
+    return;
+  }
+  if (!mQuitConnection && mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
+    // A reconnection under way: once it is back in the run's folder the probe goes, and the
+    // connection with it.
+    mCanceled = true;
+    mCancelAtLogin = true;
     return;
   }
   if (!IsConnected()) return;
@@ -329,11 +390,26 @@ void claFtpSocket::SocketError() {
                    : error == QAbstractSocket::HostNotFoundError   ? 103
                                                                    : 104 + int(error);
   mLastErrorCode = code;
-  CallProtocolMessage(QStringLiteral("FTP: error %1").arg(code));
+  mLastErrorText = SocketErrorWords(error, mSocket->errorString());
+  CallProtocolMessage(QStringLiteral("FTP: error %1 (%2)").arg(code).arg(mLastErrorText));
   mData->Disconnect();
   mLoginProcessFinished = false;
   const bool awaited = mAwaitingReply || mConnectionTimeout.Running();
-  const QString reason = mSocket->errorString();
+  const QString reason = mLastErrorText;
+  if (!mGreeted && !mQuitConnection && mResuming) {
+    // A reconnection of a run: tried again a few times, as a connection lost later is.
+    CloseSocket();
+    mConnectionTimeout.Cancel();
+    CallProtocolMessage(QStringLiteral("FTP: no connection again (%1)").arg(reason));
+    Reconnect();
+    return;
+  }
+  if (!mGreeted && !mQuitConnection) {
+    NoGreeting(mInitialConnected || error == QAbstractSocket::RemoteHostClosedError
+                   ? QStringLiteral("The server %1 ended the connection before it greeted: %2").arg(Address, reason)
+                   : QStringLiteral("Cannot connect to %1: %2").arg(Address, reason));
+    return;
+  }
   if (mQuitConnection) {
     CloseSocket();
     mInitialConnected = false;
@@ -374,10 +450,37 @@ void claFtpSocket::SocketError() {
 
 bool claFtpSocket::CancelAndWait(int ms) {
   Cancel();
+  return WaitForClose(ms);
+}
+
+bool claFtpSocket::WaitForClose(int ms) {
   QDeadlineTimer deadline(ms);
   while (((mSocket && mSocket->state() != QAbstractSocket::UnconnectedState) || mSftp) && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   return !mProbeOnServer;
+}
+
+void claFtpSocket::NoGreeting(const QString& reason) {
+  CallProtocolMessage(QStringLiteral("FTP: ") + reason);
+  CloseSocket();
+  mData->Disconnect();
+  mConnectionTimeout.Cancel();
+  mSendPing.Cancel();
+  mAwaitingReply = false;
+  mSslEstablished = false;
+  mInitialConnected = false;
+  mQuitConnection = true;
+  mRunFailed = true;
+  // The first cause stays the reason (a connection lost, then none to be had again).
+  if (mLastError.isEmpty()) mLastError = reason;
+  if (mPublishing && FileListPos > 0 && FileListPos < FileListPath.size() && !mFinished &&
+      !mFailedEntries.contains(FileListPath[FileListPos]))
+    mFailedEntries.append(FileListPath[FileListPos]);
+  Event_Disconnected();
+  UpdateSslStatus();
+  Event_StatusChanged(0, 0, 1, QString(), 0);
+  Event_Error();
+  Finish();
 }
 
 void claFtpSocket::Reconnect() {
@@ -401,6 +504,19 @@ void claFtpSocket::Reconnect() {
 }
 
 void claFtpSocket::CallConnectionTimeout() {
+  if (!UseSftp && !mGreeted && !mQuitConnection && mResuming) {
+    CloseSocket();
+    CallProtocolMessage(QStringLiteral("FTP: no greeting within %1 ms, reconnecting").arg(mConnectionTimeout.Period()));
+    Reconnect();
+    return;
+  }
+  if (!UseSftp && !mGreeted && !mQuitConnection) {
+    const QString seconds = QString::number(mConnectionTimeout.Period() / 1000.0, 'g', 3);
+    NoGreeting(IsConnected()
+                   ? QStringLiteral("The server %1 took the connection but sent no greeting within %2 s").arg(Address, seconds)
+                   : QStringLiteral("Cannot connect to %1: no answer within %2 s").arg(Address, seconds));
+    return;
+  }
   if (mQuitConnection) {
     // A server that does not answer QUIT: the run is over either way.
     if (IsConnected()) {
@@ -532,8 +648,19 @@ void claFtpSocket::ParseData(const QString& line) {
   CallProtocolMessage(QStringLiteral("<- ") + line);
   const QString field = line.section(u' ', 0, 0);
   bool numeric = false;
-  const int code = field.toInt(&numeric);
-  if (numeric && field.size() == 3) {
+  int code = field.toInt(&numeric);
+  numeric = numeric && field.size() == 3;
+  // A reply opened by "ddd-" ends only at a line of the same code and a space (RFC 959): a line
+  // inside it that looks like another reply ("230 ...") is text, whichever chunk it came in.
+  if (mOpenReplyCode != 0) {
+    if (numeric && code == mOpenReplyCode) mOpenReplyCode = 0;
+    else numeric = false;
+  } else if (!numeric && line.size() > 3 && line[3] == u'-') {
+    bool opens = false;
+    const int opened = line.left(3).toInt(&opens);
+    if (opens && opened >= 100 && opened <= 599) mOpenReplyCode = opened;
+  }
+  if (numeric) {
     mContinuationLines = 0;
     const bool transfer = IsTransferCommand() && !mSendPingDone;
     // A 421 may come at any moment: the server is closing.
@@ -579,6 +706,23 @@ void claFtpSocket::ParseData(const QString& line) {
       AskedSizeReplied(code);
       return;
     }
+    if ((mCommand == Cmd::User || mCommand == Cmd::Password) && code >= 400 && code != 421) {
+      // Whatever the code, a refused USER or PASS is a refused login: nothing of the work may
+      // follow it (a PASV after "550 SSL/TLS required" would), and a server that wants TLS first
+      // is told apart from a wrong password.
+      if (DemandsTls(code, line)) {
+        mCommand = Cmd::Quit;
+        mQuitConnection = true;
+        mRunFailed = true;
+        mLastError = QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(line);
+        Event_FtpError(kFtpErrorTlsRequired);
+        if (IsConnected()) DoNext();
+        return;
+      }
+      mStatus = Reply::LoginIncorrect;
+      Controller();
+      return;
+    }
     if (RetryTransient(code)) return;
     const Reply reply = ReplyOf(code);
     if (reply != Reply::None) {
@@ -607,6 +751,15 @@ void claFtpSocket::ParseData(const QString& line) {
     mLastServerAdditionalMessage = line;
 }
 
+bool claFtpSocket::DemandsTls(int code, const QString& line) {
+  // 534 is RFC 4217's refusal by the security policy; other codes say it in their text.
+  if (code == 534) return true;
+  const QString text = line.mid(4);
+  for (const char* word : {"TLS", "SSL", "encrypt"})
+    if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
 QString claFtpSocket::CurrentPath() const {
   return FileListPos > 0 && FileListPos < FileListPath.size() ? SafeRemotePath(FileListPath[FileListPos]) : QString();
 }
@@ -625,7 +778,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::LoadInfoFile: return QStringLiteral("RETR solvanto_info.txt");
     case Cmd::FileList: return mFileListCommand;
     case Cmd::FileInfoList: return QStringLiteral("LIST");
-    case Cmd::Cwd: return QStringLiteral("CWD ") + mPathPrefix + mWorkingDirectoryPathTemp;
+    case Cmd::Cwd: return QStringLiteral("CWD ") + JoinRemotePath({mPathPrefix, mWorkingDirectoryPathTemp});
     case Cmd::Cdup: return QStringLiteral("CDUP");
     case Cmd::CreateFolder: return QStringLiteral("MKD ") + CurrentPath();
     case Cmd::DeleteInfoEntry: {
@@ -641,6 +794,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::AskSize: return QStringLiteral("SIZE ") + SafeRemotePath(mSizeAsked);
+    case Cmd::MakeWorkingFolder: return QStringLiteral("MKD ") + JoinRemotePath({mPathPrefix, mFolderToMake.chopped(1)});
     case Cmd::None: break;
   }
   return {};
@@ -667,6 +821,7 @@ void claFtpSocket::DoNext() {
     mSendPingNow = mSendPingDone = mSendAfterPing = false;
     CallProtocolMessage(QStringLiteral("FTP: reconnecting"));
     Connect();
+    mResuming = true;
     return;
   }
   QString line;
@@ -782,8 +937,10 @@ void claFtpSocket::ControllerLogin() {
         // A greeting of several final lines: the login starts after the last.
         mCommand = Cmd::None;
         mAwaitingReply = true;
+        StartReplyTimeout();
         return;
       }
+      mGreeted = true;
       mSendPing.Start();
       if (UseSsl && mSslSupported) {
         mCommand = Cmd::AuthTls;

@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 
 #include "claFtpTimer.h"
@@ -44,6 +45,17 @@ class claSolvantoInfoFile;
 // current folder's manifest holds it with the same date: marks left by another attempt or
 // folder are dropped when the run starts. A transient refusal of one file (421, 425, 426, 450,
 // 451) is tried again a few times after a pause.
+//
+// Every wait on the server has the reply time-out as its bound, the greeting included: a host
+// that never takes the connection, a server that takes it and sends no greeting, or one that
+// closes it before greeting ends the run with that reason (Event_Error, LastError). A multi-line
+// reply ends only at its own code followed by a space (RFC 959). Any refusal of USER or PASS ends
+// the login; one that says the server wants TLS raises Event_FtpError(kFtpErrorTlsRequired).
+//
+// The remembered folder (WorkingDirectoryPath, with or without its closing "/") is entered after
+// the login; when the server lacks it the listing is that of the login folder, and the owner,
+// which compares the two, must not publish. A folder gone during a run ends the run. Every path
+// sent is built by JoinRemotePath.
 //
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
 // synchronously and the controller goes on when they return.
@@ -99,9 +111,14 @@ class claFtpSocket : public QObject {
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
     FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe, AskSize
+    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
+  // Event_FtpError's codes: 1 the login was refused, 2 a file was refused for want of permission,
+  // 3 the server aborted an upload, 4 the server refused the connection, 5 the server accepts
+  // only encrypted connections and refused the plain login (the client stops; with TLS
+  // wished no USER or PASS goes in plain text at all).
+  static constexpr int kFtpErrorTlsRequired = 5;
   // SFTP: the owner's answer when a key needs its passphrase. Not given: the login ends, with
   // `Refusal` as the reason when the owner says one.
   struct PassphraseAnswer {
@@ -148,6 +165,9 @@ class claFtpSocket : public QObject {
   // answered the probe's DELE and the QUIT or the connection is gone. False when the probe may
   // still be on the server.
   bool CancelAndWait(int ms);
+  // Runs the events (at most `ms`) until the connection is gone; false when the probe may still be
+  // on the server. Never from inside one of the client's own events.
+  bool WaitForClose(int ms);
   bool ProbeOnServer() const { return mProbeOnServer; }
   // The server path of this run's probe (from the login folder's root), to be named in LeftProbe
   // of the next client when this one could not remove it.
@@ -156,6 +176,11 @@ class claFtpSocket : public QObject {
   // Cleared once the server has removed it or says it is gone; kept when the server refuses.
   QString LeftProbe;
   void WorkingDirectoryChange(const QString& name);
+  // Makes `folder` (from the login folder, as WorkingDirectoryPath holds it; its parent must be
+  // there) on the server and enters it: Event_FileListReceived follows as after
+  // WorkingDirectoryChange, or a refusal ends the connection with LastError saying why. False
+  // when it cannot be asked: not connected, busy or publishing, or a path that may not be sent.
+  bool CreateWorkingFolder(const QString& folder);
   void WorkingDirectoryUp();
   void PublishWebsite();
   void SendNextFile(bool next);
@@ -183,6 +208,11 @@ class claFtpSocket : public QObject {
   bool IsConnected() const;
   bool IsSecure() const;
   QStringList FailedEntries() const { return mFailedEntries; }
+  // What a run passed over and the user should hear of although it is no failure: rows of the
+  // server's manifest that no server could take in a command (too long, unsafe) and removals the
+  // server refused. Each is logged and left out of the manifest the run leaves, so later runs do
+  // not meet it again.
+  QStringList Warnings() const { return mWarnings; }
   QString LastError() const { return mLastError; }
   QString PathPrefix() const { return mPathPrefix; }
   // During Event_FileListReceived: the server's listing was longer than the client keeps, and
@@ -191,6 +221,9 @@ class claFtpSocket : public QObject {
   // The control connection's last socket error: 102 the peer closed it, 103
   // the server name was not resolved, 104 + the socket's error otherwise.
   int LastErrorCode() const { return mLastErrorCode; }
+  // The control connection's last socket error in words ("the server refused the connection"),
+  // for messages; empty when there was none.
+  QString LastErrorText() const { return mLastErrorText; }
   // The client set itself to quit (a Cancel, a refused login or service, a stop after a refused
   // TLS); Canceled: the quit came from Cancel.
   bool QuitConnection() const { return mQuitConnection; }
@@ -201,6 +234,17 @@ class claFtpSocket : public QObject {
   // segment, no "\" or control character, also after percent-decoding. Answers the decoded path
   // (without a folder's closing "/"), or a null string when it must be skipped.
   static QString SafeRemotePath(const QString& urlFormPath);
+  // The longest remote path and the longest name in it that the client sends: more than common
+  // servers take in one command line or one file name (a row past them could never be removed).
+  static constexpr qsizetype kMaxRemotePathBytes = 1024;
+  static constexpr qsizetype kMaxRemoteNameBytes = 255;
+
+  // A remote path from its parts with exactly one "/" between two of them, whatever closing or
+  // opening "/" the parts bring; the first part's opening "/" and the last part's closing one
+  // stay. Both transports build every path they send with it.
+  static QString JoinRemotePath(std::initializer_list<QStringView> parts);
+  // A folder as WorkingDirectoryPath holds it: "/" first and last, no empty segment.
+  static QString RemoteFolder(QStringView folder);
 
   // For the data connection.
   void CallProtocolMessage(const QString& line);
@@ -277,6 +321,10 @@ class claFtpSocket : public QObject {
   void ActivateDataSocket();
   void TransferComplete();
   void DeleteNextFile();
+  // Warns of the remote manifest's rows to be removed that may not be sent.
+  void WarnUnsendableRemovals();
+  void RemovalRefused(const QString& key, const QString& reason);
+  static QString Shortened(const QString& path);
   void SizeReplied(int code);
   void AskedSizeReplied(int code);
   void LeftProbeReplied(int code);
@@ -300,11 +348,15 @@ class claFtpSocket : public QObject {
   void NewSocket();
   void CloseSocket();
   void Reconnect();
+  // The connection ended before the server greeted: the run fails with `reason`.
+  void NoGreeting(const QString& reason);
   bool IsProbe() const;
   bool IsFinalManifest(qsizetype pos) const;
   QString CurrentPath() const;  // the decoded remote path of FileListPos
   QString FolderName() const;
   static Reply ReplyOf(int code);
+  // A refusal of USER or PASS that says the server wants TLS first.
+  static bool DemandsTls(int code, const QString& line);
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
   // one to send), the file an entry's upload reads, the mode to set after it, and the remote
   // manifest's entries the build no longer has.
@@ -323,6 +375,7 @@ class claFtpSocket : public QObject {
   template <typename Result>
   void SftpLoginAnswered(Result result);
   void SftpEnter(const QString& folder);
+  void SftpMakeFolder(const QString& folder);
   void SftpRemovals();
   void SftpSendNext(bool next);
   void SftpSendEntry();
@@ -353,11 +406,13 @@ class claFtpSocket : public QObject {
   int mLastServerCode = 0;
   QString mLastServerAdditionalMessage;
   int mContinuationLines = 0;
+  int mOpenReplyCode = 0;  // the code of a multi-line reply whose last line has not come
   QString mPathPrefix;
   QString mFileListCommand = QStringLiteral("MLSD");
   QString mWorkingDirectoryPathTemp;
   QString mFileToDelete;
   QString mSizeAsked;  // the manifest key of AskFileSize
+  QString mFolderToMake;  // of CreateWorkingFolder
   qsizetype mRemotePos = -1;
   bool mRemoteFolderDelete = false;
   bool mPagesRemoved = false;  // the removal walk is past the pages
@@ -404,11 +459,19 @@ class claFtpSocket : public QObject {
   std::unique_ptr<class QTemporaryFile> mConfirmFile;
   int mResumes = 0;
   int mLastErrorCode = 0;
+  QString mLastErrorText;
+  bool mGreeted = false;  // the server's greeting of this connection has come
+  // This connection resumes a run, from the reconnection until it is back in the run's folder
+  // (Reconnect bounds its tries; a Cancel meanwhile waits for the folder).
+  bool mResuming = false;
+  bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   QStringList mFailedEntries;
+  QStringList mWarnings;
   QString mLastError;
   QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
   QHash<QString, QString> mFolderRefusals;
   QSet<QString> mRemoteFolders;       // the remote manifest's folders when the run began
+  QSet<QString> mPresentFolders;      // of those, the ones a final manifest shows as made
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;
   bool mIssuesTickets = false;

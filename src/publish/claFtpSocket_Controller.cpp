@@ -25,7 +25,7 @@ bool claFtpSocket::IsFinalManifest(qsizetype pos) const {
   return pos > 1 && pos == FileListPath.size() - 1 && FileListPath[pos] == kManifestName;
 }
 
-QString claFtpSocket::ProbePath() const { return mPathPrefix + WorkingDirectoryPath + kProbeName; }
+QString claFtpSocket::ProbePath() const { return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, kProbeName}); }
 
 QString claFtpSocket::FolderName() const { return WorkingDirectoryPath.section(u'/', -2, -2); }
 
@@ -51,6 +51,22 @@ void claFtpSocket::WorkingDirectoryChange(const QString& name) {
   DoNext();
 }
 
+bool claFtpSocket::CreateWorkingFolder(const QString& folder) {
+  const QString normal = RemoteFolder(folder);
+  if (normal == u"/" || SafeRemotePath(normal.mid(1)).isNull() || mPublishing || !IsConnected()) return false;
+  if (UseSftp) {
+    if (!mSftp || mSftpEnding) return false;
+    SftpMakeFolder(normal);
+    return true;
+  }
+  if (mAwaitingReply) return false;
+  mFolderToMake = normal;
+  mData->Mode = 0;
+  mCommand = Cmd::MakeWorkingFolder;
+  DoNext();
+  return true;
+}
+
 void claFtpSocket::WorkingDirectoryUp() {
   const QStringList fields = WorkingDirectoryPath.split(u'/');
   QString up;
@@ -66,6 +82,8 @@ void claFtpSocket::WorkingDirectoryUp() {
 }
 
 void claFtpSocket::AfterCurrentDir() {
+  // A stored folder may lack its closing "/"; every path of the run is built on this form.
+  WorkingDirectoryPath = RemoteFolder(WorkingDirectoryPath);
   const QString reply = mLastServerMessage;
   const qsizetype open = reply.indexOf(u'"');
   const qsizetype close = open < 0 ? -1 : reply.indexOf(u'"', open + 1);
@@ -88,6 +106,19 @@ void claFtpSocket::AfterCurrentDir() {
 }
 
 bool claFtpSocket::HasCommandAfterLogin() {
+  mResuming = false;  // the reconnection is back where the run was
+  if (mCancelAtLogin) {
+    // A Cancel came while reconnecting: back in the run's folder, the probe goes, then the
+    // connection; nothing of the run is resumed.
+    CallProtocolMessage(QStringLiteral("FTP: reconnected after a Cancel"));
+    mCancelAtLogin = false;
+    mQuitConnection = true;
+    mCommandAfterLogin = Cmd::None;
+    mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
+    mFileToDelete = kProbeName;
+    DoNext();
+    return true;
+  }
   if (FileListPos > 0 || mCommandAfterLogin != Cmd::None) CallProtocolMessage(QStringLiteral("FTP: reconnected"));
   if (FileListPos > 0) {
     mCommand = Cmd::None;
@@ -96,15 +127,15 @@ bool claFtpSocket::HasCommandAfterLogin() {
     mWorkingDirectoryPathTemp = mWorkingDirectoryPathTempAfterLogin;
     mWorkingDirectoryPathAfterLogin.clear();
     mWorkingDirectoryPathTempAfterLogin.clear();
-    if (mDeleting) {
-      mCommand = Cmd::DeleteInfoEntry;
-      DoNext();
-      return true;
-    }
     if (mFinished) {
       // Only the probe's deletion and QUIT were left.
       mCommand = Cmd::DeleteFile;
       mFileToDelete = kProbeName;
+      DoNext();
+      return true;
+    }
+    if (mDeleting) {
+      mCommand = Cmd::DeleteInfoEntry;
       DoNext();
       return true;
     }
@@ -225,12 +256,18 @@ void claFtpSocket::PublishWebsite() {
   mFinished = false;
   mRunFailed = false;
   mFailedEntries.clear();
+  mWarnings.clear();
   mLastError.clear();
   mUnconfirmedFolders.clear();
   mRemoteFolders.clear();
+  mPresentFolders.clear();
   if (RemoteSolvantoInfoFile)
     for (auto it = RemoteSolvantoInfoFile->Entries().cbegin(); it != RemoteSolvantoInfoFile->Entries().cend(); ++it)
-      if (it->IsFolder) mRemoteFolders.insert(it.key());
+      if (it->IsFolder) {
+        mRemoteFolders.insert(it.key());
+        // A final manifest lists what a whole run made; an "updating" one also what is to come.
+        if (!RemoteSolvantoInfoFile->Updating) mPresentFolders.insert(it.key());
+      }
   mFinishedEventFired = false;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
@@ -341,8 +378,38 @@ void claFtpSocket::MergeIntoTwin(bool mayAppend) {
   mMergedTwin = std::move(merged);
 }
 
+QString claFtpSocket::Shortened(const QString& path) {
+  constexpr qsizetype kShown = 80;
+  return path.size() <= kShown ? path : path.left(kShown / 2) + QStringLiteral("…") + path.right(kShown / 2 - 1);
+}
+
+void claFtpSocket::WarnUnsendableRemovals() {
+  if (!RemoteSolvantoInfoFile) return;
+  for (auto it = RemoteSolvantoInfoFile->Entries().cbegin(); it != RemoteSolvantoInfoFile->Entries().cend(); ++it) {
+    if ((SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(it.key())) || !SafeRemotePath(it.key()).isNull()) continue;
+    const QString warning =
+        QStringLiteral("The server's manifest names \"%1\", which cannot be sent to a server: left out of the manifest")
+            .arg(Shortened(it.key()));
+    CallProtocolMessage(QStringLiteral("FTP: ") + warning);
+    mWarnings.append(warning);
+  }
+}
+
+void claFtpSocket::RemovalRefused(const QString& key, const QString& reason) {
+  // Gone already is what the removal wanted; a folder that still holds files of somebody
+  // else's is meant to stay.
+  if (key.endsWith(u'/')) return;
+  for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
+    if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return;
+  const QString warning =
+      QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest").arg(Shortened(key), reason);
+  CallProtocolMessage(QStringLiteral("FTP: ") + warning);
+  mWarnings.append(warning);
+}
+
 void claFtpSocket::DeleteNextFile() {
   Event_StatusChanged(3, 0, 0, QString(), 0);
+  if (!mDeleting) WarnUnsendableRemovals();
   mDeleting = true;
   const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
   // Pages go first: a visitor may still open an old page, and it must find what it names until
@@ -360,10 +427,7 @@ void claFtpSocket::DeleteNextFile() {
     }
     const QString& key = keys[mRemotePos];
     if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
-    if (SafeRemotePath(key).isNull()) {
-      if (!mPagesRemoved) CallProtocolMessage(QStringLiteral("FTP: skipped an unsafe manifest entry"));
-      continue;
-    }
+    if (SafeRemotePath(key).isNull()) continue;
     if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
     if (claPublishUploadList::IsPage(key) == mPagesRemoved) continue;
     mCommand = Cmd::DeleteInfoEntry;
@@ -556,6 +620,11 @@ void claFtpSocket::SendNextFile(bool next) {
   }
   if (FileListPath[FileListPos].endsWith(u'/') || QFileInfo(local).isDir()) {
     mExpectedSize = -1;
+    if (mPresentFolders.contains(FileListPath[FileListPos])) {
+      // The server's final manifest shows the folder made: no MKD to be refused as existing.
+      CheckPermissions();
+      return;
+    }
     mCommand = Cmd::CreateFolder;
     DoNext();
     return;
@@ -754,6 +823,10 @@ bool claFtpSocket::ControllerWork() {
         AfterCurrentDir();
         return true;
       }
+      if (mCommand == Cmd::MakeWorkingFolder) {
+        WorkingDirectoryChange(mFolderToMake);
+        return true;
+      }
       CheckPermissions();
       return true;
     case Reply::FileOperationOk:
@@ -805,12 +878,28 @@ bool claFtpSocket::ControllerWork() {
       return true;
     case Reply::FileError:
       switch (mCommand) {
-        case Cmd::DeleteInfoEntry: DeleteNextFile(); return true;
+        case Cmd::DeleteInfoEntry:
+          RemovalRefused(RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos), mLastServerMessage);
+          DeleteNextFile();
+          return true;
         case Cmd::DeleteFile:
           mCommand = Cmd::Quit;
           DoNext();
           return true;
-        case Cmd::Cwd: PrepareDataFor(0); return true;
+        case Cmd::MakeWorkingFolder:
+          FailRun(QStringLiteral("The server did not make the folder %1: %2").arg(mFolderToMake, mLastServerMessage));
+          return true;
+        case Cmd::Cwd:
+          if (mPublishing || FileListPos > 0) {
+            // Back in after a lost connection, the run's folder is gone: nothing more may go up,
+            // least of all into the login folder.
+            FailRun(QStringLiteral("The folder %1 is no longer on the server: %2")
+                        .arg(mWorkingDirectoryPathTemp, mLastServerMessage));
+            return true;
+          }
+          // Browsing: the listing stays that of the current folder, which the owner tells apart.
+          PrepareDataFor(0);
+          return true;
         case Cmd::CreateFolder: {
           // "Exists" and "cannot be made" read alike on many servers: what is stored inside
           // tells them apart.
@@ -857,6 +946,12 @@ bool claFtpSocket::ControllerWork() {
       DoNext();
       return true;
     case Reply::BadCommand:
+      if (mCommand == Cmd::DeleteInfoEntry) {
+        // A server that takes no such command line for this row will never take it.
+        RemovalRefused(RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos), mLastServerMessage);
+        DeleteNextFile();
+        return true;
+      }
       if (mCommand == Cmd::Chmod) {
         if (mode == 2) AfterEntry();
         else DoNext();

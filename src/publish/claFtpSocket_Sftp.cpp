@@ -66,7 +66,8 @@ void AfterKeyLogin(claSftpClient& ssh, claSftpClient::KeyLogin login, const QStr
 }
 
 struct FolderResult : Status {
-  bool Exists = false;
+  bool Exists = false;    // below the login folder
+  bool Absolute = false;  // not there, but from the server's root
   QList<claSftpClient::Entry> Entries;
   bool HasManifest = false;
   bool ManifestTooLarge = false;
@@ -79,7 +80,7 @@ struct StoreResult : Status {
 };
 
 struct RemovalResult : Status {
-  QStringList Refusals;
+  QList<std::pair<QString, QString>> Refusals;  // the name as the removal list has it, and why
   QStringList Removed;  // as the removal list names them
 };
 }  // namespace
@@ -100,7 +101,9 @@ void claFtpSocket::SftpCall(Work work, Done done) {
   });
 }
 
-QString claFtpSocket::SftpPath(const QString& relative) const { return mPathPrefix + WorkingDirectoryPath + relative; }
+QString claFtpSocket::SftpPath(const QString& relative) const {
+  return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, relative});
+}
 
 void claFtpSocket::SftpDrop(int waitMs) {
   ++mSftpGeneration;
@@ -251,26 +254,33 @@ void claFtpSocket::SftpLoginAnswered(Result result) {
   SftpEnter(target);
 }
 
-void claFtpSocket::SftpEnter(const QString& folder) {
+void claFtpSocket::SftpEnter(const QString& wanted) {
   if (!mSftp || mSftpEnding) return;
+  // A folder is read from the login folder first, as the folders this client stores are; one
+  // that is not there below it is taken as the absolute path it reads as (a web root outside the
+  // home, "/var/www/"), and the paths of the run then start at the server's root.
+  const QString folder = RemoteFolder(wanted);
   SftpCall(
       [prefix = mPathPrefix, folder, current = WorkingDirectoryPath](claSftpClient& ssh) {
         FolderResult result;
-        result.Exists = ssh.IsFolder(prefix + folder);
-        const QString listed = prefix + (result.Exists ? folder : current);
+        result.Exists = ssh.IsFolder(JoinRemotePath({prefix, folder}));
+        result.Absolute = !result.Exists && !prefix.isEmpty() && ssh.IsFolder(folder);
+        const QString listed = result.Absolute ? folder : JoinRemotePath({prefix, result.Exists ? folder : current});
         const bool ok = ssh.List(listed, &result.Entries);
         result.Take(ssh, ok);
         if (!ok) return result;
         for (const claSftpClient::Entry& entry : std::as_const(result.Entries)) {
           if (entry.Folder || entry.Name != kManifestName) continue;
-          result.HasManifest = ssh.Download(listed + kManifestName, &result.Manifest, claFtpDataSocket::kMaxDownloadBytes);
+          result.HasManifest = ssh.Download(JoinRemotePath({listed, kManifestName}), &result.Manifest,
+                                            claFtpDataSocket::kMaxDownloadBytes);
           result.ManifestTooLarge = !result.HasManifest && entry.Size > claFtpDataSocket::kMaxDownloadBytes;
         }
         result.Connected = ssh.Connected();
         return result;
       },
       [this, folder](FolderResult result) {
-        if (result.Exists) WorkingDirectoryPath = folder;
+        if (result.Absolute) mPathPrefix.clear();
+        if (result.Exists || result.Absolute) WorkingDirectoryPath = folder;
         else CallProtocolMessage(QStringLiteral("SFTP: the folder %1 is not there").arg(folder));
         mLoginProcessFinished = true;
         if (!result.Ok) {
@@ -300,6 +310,23 @@ void claFtpSocket::SftpEnter(const QString& folder) {
         Event_FileListReceived(FolderName(), names, QString());
         if (!mSftp || mQuitConnection) return;
         Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+      });
+}
+
+void claFtpSocket::SftpMakeFolder(const QString& folder) {
+  SftpCall(
+      [path = JoinRemotePath({mPathPrefix, folder.chopped(1)})](claSftpClient& ssh) {
+        Status result;
+        result.Take(ssh, ssh.MakeFolder(path));
+        return result;
+      },
+      [this, folder](Status result) {
+        if (!result.Ok) {
+          SftpEnd(QStringLiteral("The server did not make the folder %1: %2").arg(folder, result.Error));
+          return;
+        }
+        CallProtocolMessage(QStringLiteral("SFTP: made the folder %1").arg(folder));
+        SftpEnter(folder);
       });
 }
 
@@ -442,6 +469,7 @@ void claFtpSocket::SftpRemovals() {
   // refuses (a folder that holds somebody else's files) leaves the entry.
   Event_StatusChanged(3, 0, 0, QString(), 0);
   if (!mSftp || mQuitConnection) return;
+  WarnUnsendableRemovals();
   const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
   // Paths relative to the current folder, folders with their closing "/".
   QStringList files;
@@ -454,12 +482,12 @@ void claFtpSocket::SftpRemovals() {
       [base = SftpPath(QString()), files, folders](claSftpClient& ssh) {
         RemovalResult result;
         for (const QString& file : files) {
-          if (ssh.Remove(base + file)) result.Removed.append(file);
-          else result.Refusals.append(ssh.LastError());
+          if (ssh.Remove(JoinRemotePath({base, file}))) result.Removed.append(file);
+          else result.Refusals.append({file, ssh.LastError()});
         }
         for (const QString& folder : folders) {
-          if (ssh.RemoveFolder(base + folder.chopped(1))) result.Removed.append(folder);
-          else result.Refusals.append(ssh.LastError());
+          if (ssh.RemoveFolder(JoinRemotePath({base, folder.chopped(1)}))) result.Removed.append(folder);
+          else result.Refusals.append({folder, ssh.LastError()});
         }
         result.Take(ssh, true);
         return result;
@@ -468,7 +496,10 @@ void claFtpSocket::SftpRemovals() {
         for (const QString& name : std::as_const(result.Removed))
           CallProtocolMessage(name.endsWith(u'/') ? QStringLiteral("SFTP: removed folder %1").arg(name.chopped(1))
                                                   : QStringLiteral("SFTP: removed %1").arg(name));
-        for (const QString& refusal : std::as_const(result.Refusals)) CallProtocolMessage(QStringLiteral("SFTP: ") + refusal);
+        for (const auto& [name, refusal] : std::as_const(result.Refusals)) {
+          CallProtocolMessage(QStringLiteral("SFTP: ") + refusal);
+          if (result.Connected) RemovalRefused(name, refusal);
+        }
         if (!result.Connected) {
           SftpEnd(result.Error);
           return;

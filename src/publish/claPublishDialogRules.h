@@ -121,10 +121,19 @@ claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port
 // The same question for an SSH host key the known hosts do not hold, by its "SHA256:..." fingerprint.
 claFtpSocket::CertificateAnswer AskHostKey(const QString& host, quint16 port, const QString& fingerprint);
 
-// The protocol a project remembers for its quick re-publish ("LastPublishProtocol"): "sftp", or
-// anything else (older projects have nothing) for FTP and FTPS.
+// The protocol a project remembers for its quick re-publish ("LastPublishProtocol"): "sftp",
+// "ftps" (FTP with TLS), "ftp" (plain), or nothing, as older projects have it: FTP with the TLS
+// choice of the preferences.
 inline constexpr char kProtocolSftp[] = "sftp";
+inline constexpr char kProtocolFtps[] = "ftps";
+inline constexpr char kProtocolFtp[] = "ftp";
 inline bool IsSftp(const QString& protocol) { return protocol.compare(QLatin1String(kProtocolSftp), Qt::CaseInsensitive) == 0; }
+// Whether a publish to a target remembered with `protocol` asks for TLS.
+inline bool WantsTls(const QString& protocol, bool preference) {
+  if (protocol.compare(QLatin1String(kProtocolFtps), Qt::CaseInsensitive) == 0) return true;
+  if (protocol.compare(QLatin1String(kProtocolFtp), Qt::CaseInsensitive) == 0) return false;
+  return !IsSftp(protocol) && preference;
+}
 constexpr quint16 kSftpPort = 22;
 
 }  // namespace claPublishDialogRules

@@ -89,7 +89,7 @@ void claPublishWindowServer::Event_SslStatusChanged(int state) {
 
 void claPublishWindowServer::Event_Error() {
   // The window tells a lost connection itself: the check just ends.
-  DropRepair(QStringLiteral("The connection was lost"));
+  DropRepair(LastError().isEmpty() ? QStringLiteral("The connection was lost") : LastError());
   if (Parent) Parent->tcpServer_Error();
 }
 

@@ -80,8 +80,8 @@ class claPublishWindowServer : public claFtpSocket {
   // Ends the check: fills the page addresses into the output files and resumes the upload; a file
   // that cannot be rewritten ends the run, named, since its pages would go online with tokens.
   void ContinuePublish();
-  // The check's route to the client's Cancel (the user declined to give a page address).
-  void CancelFromCheck() { Cancel(); }
+  // The check's route to end the run as failed (no page address was given), the probe removed.
+  void FailFromCheck(const QString& reason) { FailRun(reason); }
   // Connect after naming the account's left probe, if any, to the client.
   void ConnectAccount();
   // "Check the server" for the site shown (connected, its manifest loaded and of this website, no

@@ -73,10 +73,12 @@ void claServerCheck::AskAddress(int mode) {
   }
   if (mode == 0) {
     address = build->GetPageUrl(QString(), true, false);
-    if (build->CancelBuild) {
+    // No address given, by a cancel or by nobody there to ask: the probe cannot be checked and
+    // the pages' addresses cannot be filled in, so the run ends here, saying how to go on.
+    if (build->CancelBuild || address.isEmpty()) {
       mOver = true;
       mOutcome = Outcome::Cancelled;
-      mClient.CancelFromCheck();
+      mClient.FailFromCheck(Text("PublishErrorNoPageUrl"));
       return;
     }
   } else if (mode == 1) {

@@ -14,8 +14,9 @@ class claPublishWindowServer;
 // GET <page address>/solvantoServerCheck.php and read its JSON. The right test id goes on (after
 // a message when the server has no PHP or an old one); another reply or a failed request asks for
 // the page address again (the project's build context asks; Ignore goes on); no reply within the
-// give-up time goes on without a message. It ends in exactly one ContinuePublish or Cancel of its
-// client. Main thread.
+// give-up time goes on without a message. A project without an address that gets none when asked
+// (cancelled, or nobody to ask) fails the run at once. It ends in exactly one ContinuePublish or
+// FailFromCheck of its client. Main thread.
 class claServerCheck : public QObject {
  public:
   static constexpr int kStartDelayMs = 10;

@@ -14,7 +14,9 @@
 #include "winDocument.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 
 claTestUserInterface& TestUserInterface();
 
@@ -68,20 +70,52 @@ class CommandLine : public ::testing::Test {
   }
 
   // A project whose stored server is `server`'s SFTP, its pages seen at `web`.
-  void SaveSftpProject(const claSshd& server, const claPhpServer& web) {
+  void SaveSftpProject(const claSshd& server, const claPhpServer& web, const QString& folder = QStringLiteral("/www/")) {
     SaveProject([&](claProject& project) {
       project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
       project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
-      project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+      project.Dyn().Assign(u"LastPublishPath", folder);
       project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
       project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
     });
   }
 
-  // `terminal`: the program runs on a terminal of its own (script's pseudo-terminal), as when a
-  // user starts it by hand, so that a prompt that reads the terminal would show and wait.
-  Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}, bool terminal = false) {
-    QProcess process;
+  // A project whose stored target is the FTP server on `port`, folder `folder`; `pageUrl` empty:
+  // the project names no website address.
+  void SaveFtpProject(quint16 port, const QString& folder, const QString& pageUrl) {
+    SaveProject([&](claProject& project) {
+      project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(port));
+      project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+      project.Dyn().Assign(u"LastPublishPath", folder);
+      if (!pageUrl.isEmpty()) project.Dyn().SetValue(u"PageUrl", (pageUrl + u'/').toUtf8());
+    });
+  }
+
+  // The environment of a script for the pyftpdlib server's user: the password, and with
+  // `shortTimeout` a reply time-out short enough for the cases of a server that never answers.
+  static QProcessEnvironment FtpEnvironment(bool shortTimeout = true) {
+    QProcessEnvironment env;
+    env.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), claPyFtpd::Password());
+    if (shortTimeout) env.insert(QStringLiteral("SOLVANTO_FTP_REPLY_TIMEOUT_MS"), QStringLiteral("1500"));
+    return env;
+  }
+
+  // The user's ssh folder for `server`: its authorized key and its host key known.
+  QProcessEnvironment SftpUser(const claSshd& server) {
+    const QString user = mTemp.filePath(QStringLiteral("user"));
+    WriteAll(user + QStringLiteral("/.ssh/id_ed25519"), ReadAll(server.UserKey));
+    QFile::setPermissions(user + QStringLiteral("/.ssh/id_ed25519"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WriteAll(user + QStringLiteral("/.ssh/id_ed25519.pub"), ReadAll(server.UserKey + QStringLiteral(".pub")));
+    const QList<QByteArray> key = ReadAll(server.HostKey + QStringLiteral(".pub")).split(' ');
+    WriteAll(user + QStringLiteral("/.ssh/known_hosts"),
+             "[127.0.0.1]:" + QByteArray::number(server.Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), user);
+    env.insert(QStringLiteral("SSH_AUTH_SOCK"), mTemp.filePath(QStringLiteral("no-agent")));
+    return env;
+  }
+
+  QProcessEnvironment Environment(const QProcessEnvironment& extra) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The program's own settings folder, session and no display: a script's surroundings.
     env.insert("XDG_CONFIG_HOME", mTemp.filePath(QStringLiteral("config")));
@@ -92,7 +126,44 @@ class CommandLine : public ::testing::Test {
     env.remove("QT_QPA_PLATFORM");
     env.remove(QString::fromLatin1(claCommandLine::kPasswordVariable));
     for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-    process.setProcessEnvironment(env);
+    return env;
+  }
+
+  // Runs the program and sends it `signal` once `ready` holds (checked while it runs).
+  Outcome RunAndSignal(const QStringList& arguments, const QProcessEnvironment& extra,
+                       const std::function<bool()>& ready, int signal) {
+    QProcess process;
+    process.setProcessEnvironment(Environment(extra));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
+    if (!process.waitForStarted(10000)) return {};
+    const bool reached = WaitFor([&] { return process.state() == QProcess::NotRunning || ready(); }, 120000);
+    const bool running = process.state() != QProcess::NotRunning;
+    if (reached && running) ::kill(pid_t(process.processId()), signal);
+    Outcome outcome = Collect(process, WaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000),
+                      QStringLiteral("the program did not end within two minutes of the signal"));
+    if (!running) outcome.errors.prepend(QStringLiteral("(the run ended before the signal could be sent)\n"));
+    return outcome;
+  }
+
+  // The status and output of a run that `finished`; one that did not is killed and says `overdue`.
+  static Outcome Collect(QProcess& process, bool finished, const QString& overdue) {
+    Outcome outcome;
+    if (!finished) {
+      process.kill();
+      process.waitForFinished();
+      outcome.errors = overdue;
+      return outcome;
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    outcome.errors = QString::fromLocal8Bit(process.readAllStandardError()) + QString::fromLocal8Bit(process.readAllStandardOutput());
+    return outcome;
+  }
+
+  // `terminal`: the program runs on a terminal of its own (script's pseudo-terminal), as when a
+  // user starts it by hand, so that a prompt that reads the terminal would show and wait.
+  Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}, bool terminal = false) {
+    QProcess process;
+    process.setProcessEnvironment(Environment(extra));
     if (terminal) {
       QString command = QStringLiteral("exec '%1'").arg(QStringLiteral(SOLVANTO_EXECUTABLE));
       for (const QString& argument : arguments) command += QStringLiteral(" '%1'").arg(argument);
@@ -100,17 +171,8 @@ class CommandLine : public ::testing::Test {
     } else {
       process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
     }
-    Outcome outcome;
     // Waits while the test's own servers answer: they run in other processes.
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      outcome.errors = QStringLiteral("the program did not end within two minutes");
-      return outcome;
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    outcome.errors = QString::fromLocal8Bit(process.readAllStandardError()) + QString::fromLocal8Bit(process.readAllStandardOutput());
-    return outcome;
+    return Collect(process, process.waitForFinished(120000), QStringLiteral("the program did not end within two minutes"));
   }
 
   QTemporaryDir mTemp;
@@ -366,4 +428,230 @@ TEST_F(CommandLine, PublishOverSftpTakesALockedKeysPassphraseFromTheEnvironmentO
     EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
   EXPECT_TRUE(WaitFor([&] { return server.ReadLog().contains(QStringLiteral("Accepted publickey for site")); }, 10000))
       << server.Log.toStdString();
+}
+
+// A scheduled job must end: a server that never greets, closes before greeting or greets only
+// after 20 s ends the run with the reason (the reply time-out is 1.5 s here), and nothing is sent.
+TEST_F(CommandLine, PublishEndsWithTheReasonWhenTheServerDoesNotGreet) {
+  const struct {
+    const char* mode;
+    const char* says;
+  } cases[] = {
+      {"silent", "sent no greeting"},
+      {"close", "before it greeted"},
+      {"late", "sent no greeting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const QString log = mTemp.filePath(QStringLiteral("greeting-%1.log").arg(QString::fromLatin1(c.mode)));
+    const QString portFile = log + QStringLiteral(".port");
+    claTestProcess server;
+    server.Start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}),
+                 {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/greeting_server.py"), QString::fromLatin1(c.mode), portFile, log});
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << server.Output().toStdString();
+    SaveFtpProject(quint16(ReadAll(portFile).toInt()), QStringLiteral("/site/"), QStringLiteral("http://127.0.0.1:9"));
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QString::fromLatin1(c.says))) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("127.0.0.1"))) << outcome.errors.toStdString();
+    EXPECT_TRUE(ReadAll(log).contains("CONNECTED")) << ReadAll(log).toStdString();
+    EXPECT_FALSE(ReadAll(log).contains("CMD ")) << "no command before a greeting; " << ReadAll(log).toStdString();
+  }
+}
+
+// Without a website address and nobody to ask for one the run fails at once, says where to set
+// it, and leaves no server check file behind.
+TEST_F(CommandLine, PublishWithoutAWebsiteAddressFailsAtOnceSayingWhereToSetIt) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  claPyFtpd server(remote, mTemp.filePath(QStringLiteral("ftp.log")));
+  SaveFtpProject(server.Port, QStringLiteral("/site/"), QString());
+  ASSERT_FALSE(HasFatalFailure());
+  const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorNoPageUrl"))))
+      << outcome.errors.toStdString();
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/solvantoServerCheck.php")));
+  EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
+}
+
+// The remembered folder, with or without its closing "/", is where the site goes; one the
+// server lacks fails the run naming it, and nothing is written anywhere.
+TEST_F(CommandLine, PublishWritesOnlyIntoTheRememberedFtpFolder) {
+  const struct {
+    const char* name;
+    const char* folder;
+    bool present;
+  } cases[] = {
+      {"present, no closing slash", "/site", true},
+      {"present, closing slash", "/site/", true},
+      {"missing, no closing slash", "/gone", false},
+      {"missing, closing slash", "/gone/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    const QString remote = folder.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    claPyFtpd server(remote, folder.filePath(QStringLiteral("ftp.log")));
+    claPhpServer web(remote + QStringLiteral("/site"));
+    SaveFtpProject(server.Port, QString::fromLatin1(c.folder), web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    const QMap<QString, QByteArray> tree = Tree(remote);
+    if (c.present) {
+      ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+      for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        EXPECT_TRUE(it.key().startsWith(QStringLiteral("site/"))) << it.key().toStdString() << " is outside the folder";
+      EXPECT_TRUE(tree.contains(QStringLiteral("site/index.html")));
+      EXPECT_TRUE(tree.contains(QStringLiteral("site/solvanto_info.txt")));
+    } else {
+      EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+      EXPECT_TRUE(outcome.errors.contains(QStringLiteral("\"/gone/\""))) << outcome.errors.toStdString();
+      EXPECT_EQ(tree.keys(), QStringList{QStringLiteral("site/")}) << "nothing written anywhere";
+    }
+  }
+}
+
+// Over SFTP the folder is read from the login folder, with or without its closing "/", and an
+// absolute one that is not there below the home is taken from the server's root.
+TEST_F(CommandLine, PublishOverSftpWritesOnlyIntoTheRememberedFolder) {
+  SftpSite site(mTemp);
+  const QProcessEnvironment env = SftpUser(site.server);
+  const QString absolute = QDir(site.remote).absolutePath();
+  const QStringList folders{QStringLiteral("/www"), QStringLiteral("/www/"), absolute, absolute + u'/'};
+  for (const QString& folder : folders) {
+    SCOPED_TRACE(folder.toStdString());
+    QDir(site.home).removeRecursively();
+    QDir().mkpath(site.remote);
+    SaveSftpProject(site.server, site.web, folder);
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, env);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    const QMap<QString, QByteArray> tree = Tree(site.home);
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+      EXPECT_TRUE(it.key().startsWith(QStringLiteral("www/"))) << it.key().toStdString() << " is outside the folder";
+    EXPECT_TRUE(tree.contains(QStringLiteral("www/index.html")));
+    EXPECT_FALSE(tree.value(QStringLiteral("www/solvanto_info.txt")).left(200).contains("*updating*"));
+  }
+}
+
+// A signal during the upload stops it as the window's Stop does: no server check file is left,
+// the status says which signal, and the next publish leaves the server as a clean one does.
+TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes) {
+  const struct {
+    int signal;
+    int status;
+    const char* name;
+  } cases[] = {{SIGTERM, 143, "SIGTERM"}, {SIGINT, 130, "SIGINT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    const QString remote = folder.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    QDir().mkpath(remote + QStringLiteral("/clean"));
+    const QString log = folder.filePath(QStringLiteral("ftp.log"));
+    claPhpServer web(remote + QStringLiteral("/site"));
+    // The same server address for both runs: the project is not saved again in between, and the
+    // second run goes on from what the first left.
+    const quint16 port = FreePort();
+    {
+      // A slow server: the signal comes while the files after the server check are going up.
+      claPyFtpd slow(remote, log, {}, port,
+                     {QStringLiteral("--throttle"), QStringLiteral("3000"), QStringLiteral("--rcvbuf"), QStringLiteral("4096")});
+      SaveFtpProject(slow.Port, QStringLiteral("/site/"), web.Address());
+      ASSERT_FALSE(HasFatalFailure());
+      const Outcome stopped = RunAndSignal({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false), [&] {
+        const QStringList stored = StoredInServerLog(log);
+        const qsizetype probe = stored.indexOf(QStringLiteral("solvantoServerCheck.php"));
+        return probe >= 0 && stored.size() > probe + 1;
+      }, c.signal);
+      EXPECT_EQ(stopped.status, c.status) << stopped.errors.toStdString();
+      EXPECT_TRUE(stopped.errors.contains(QStringLiteral("Stopped by %1").arg(QString::fromLatin1(c.name))))
+          << stopped.errors.toStdString();
+      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/solvantoServerCheck.php"))) << stopped.errors.toStdString();
+      EXPECT_TRUE(ReadAll(log).contains("QUIT")) << ReadAll(log).toStdString() << stopped.errors.toStdString();
+    }
+    claPyFtpd server(remote, log, {}, port);
+    ASSERT_EQ(server.Port, port);
+    const Outcome resumed = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    ASSERT_EQ(resumed.status, 0) << resumed.errors.toStdString();
+    SaveFtpProject(server.Port, QStringLiteral("/clean/"), web.Address());
+    const Outcome clean = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    ASSERT_EQ(clean.status, 0) << clean.errors.toStdString();
+    // The style sheet's address carries the project's save time, which the second save moved.
+    const auto undated = [](const QString& root) {
+      QMap<QString, QByteArray> tree = Undated(root);
+      static const QRegularExpression stamp(QStringLiteral("cdate=[0-9]+"));
+      for (QByteArray& bytes : tree) bytes = QString::fromUtf8(bytes).replace(stamp, QStringLiteral("cdate=")).toUtf8();
+      return tree;
+    };
+    const QMap<QString, QByteArray> site = undated(remote + QStringLiteral("/site"));
+    const QMap<QString, QByteArray> cleanTree = undated(remote + QStringLiteral("/clean"));
+    EXPECT_EQ(site.keys(), cleanTree.keys());
+    for (auto it = cleanTree.cbegin(); it != cleanTree.cend(); ++it)
+      EXPECT_TRUE(site.value(it.key()) == it.value()) << it.key().toStdString() << " differs from a clean publish";
+    EXPECT_FALSE(site.contains(QStringLiteral("solvantoServerCheck.php")));
+  }
+}
+
+// A server that refuses to remove the server check file: the site is up, but the run says the
+// file is left and ends with its own status.
+TEST_F(CommandLine, ARefusedRemovalOfTheServerCheckIsReportedAsLeft) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString refuse = mTemp.filePath(QStringLiteral("refuse"));
+  WriteAll(refuse, "on");
+  claPyFtpd server(remote, mTemp.filePath(QStringLiteral("ftp.log")), {}, 0,
+                   {QStringLiteral("--refuse-dele"), QStringLiteral("site/solvantoServerCheck.php"), refuse});
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  const Outcome left = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  EXPECT_EQ(left.status, claCommandLine::kProbeLeft) << left.errors.toStdString();
+  EXPECT_TRUE(left.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft")))) << left.errors.toStdString();
+  EXPECT_TRUE(left.errors.contains(QStringLiteral("Published to"))) << left.errors.toStdString();
+  QFile::remove(refuse);
+  const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  EXPECT_EQ(next.status, 0) << next.errors.toStdString();
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/solvantoServerCheck.php")));
+}
+
+// A server that takes logins only over TLS, for a project that remembers plain FTP: the run says
+// the server wants TLS (never that the password is wrong), and nothing follows the refused USER.
+TEST_F(CommandLine, ATlsOnlyServerIsToldApartFromAWrongPassword) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log, MakeCertificate(mTemp.path()), 0, {QStringLiteral("--tls-required")});
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("ftp"));
+    project.Dyn().SetValue(u"PageUrl", QByteArray("http://127.0.0.1:9/"));
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorTlsRequired"))))
+      << outcome.errors.toStdString();
+  EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"))))
+      << outcome.errors.toStdString();
+  const QByteArray commands = ReadAll(log);
+  EXPECT_TRUE(commands.contains("USER ")) << commands.toStdString();
+  EXPECT_FALSE(commands.contains("PASS")) << "the password never goes in clear to a server that wants TLS";
+  EXPECT_FALSE(commands.contains("PASV")) << commands.toStdString();
+
+  // The same project remembering FTPS asks for TLS first, whatever the preference says.
+  QFile::resize(log, 0);
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("ftps"));
+  });
+  Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  EXPECT_TRUE(ReadAll(log).startsWith("AUTH TLS")) << ReadAll(log).toStdString();
 }

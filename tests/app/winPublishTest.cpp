@@ -430,21 +430,59 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
     QString path;
     QString password;
     const char* key;
+    QString named;  // what the message names
   } cases[] = {
-      {"folder gone", QStringLiteral("/gone/"), claPyFtpd::Password(), "PublishErrorFolderNotFound"},
-      {"password changed", QStringLiteral("/existing/"), QStringLiteral("old"), "PublishErrorUserPasswordIncorrect"},
+      {"folder gone", QStringLiteral("/gone/"), claPyFtpd::Password(), "PublishErrorFolderNotFound", QStringLiteral("/gone/")},
+      {"folder gone, no closing slash", QStringLiteral("/gone"), claPyFtpd::Password(), "PublishErrorFolderNotFound",
+       QStringLiteral("/gone/")},
+      {"password changed", QStringLiteral("/existing/"), QStringLiteral("old"), "PublishErrorUserPasswordIncorrect", {}},
   };
+  // A missing folder is offered to be made; the no ends the run with nothing sent.
+  TestUserInterface().SetQuestionAnswer(false);
   for (const Case& c : cases) {
-    const qsizetype before = TestUserInterface().Messages().size();
+    const bool folder = !c.named.isEmpty();
+    const auto shown = [&] { return folder ? TestUserInterface().Questions() : TestUserInterface().Messages(); };
+    const qsizetype before = shown().size();
     auto w = Quick(c.path, c.password);
     ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 30000)) << c.name;
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled) << c.name;
     // The error box comes up from the event loop.
-    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > before; }, 5000)) << c.name;
-    EXPECT_TRUE(TestUserInterface().Messages().last().contains(Multilingual::GetString(QString::fromLatin1(c.key))))
-        << c.name << ": " << TestUserInterface().Messages().last().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return shown().size() > before; }, 5000)) << c.name;
+    EXPECT_TRUE(shown().last().contains(Multilingual::GetString(QString::fromLatin1(c.key), c.named)))
+        << c.name << ": " << shown().last().toStdString();
   }
   EXPECT_TRUE(Stored().isEmpty());
+}
+
+// A remembered folder the server lacks is made on the user's yes, and the site goes into it.
+TEST_F(PublishDialog, QuickRepublishMakesAMissingFolderOnTheUsersYes) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  TestUserInterface().SetQuestionAnswer(true);
+  auto w = Quick(QStringLiteral("/new"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 30000)) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published);
+  EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("\"/new/\"")))
+      << TestUserInterface().Questions().last().toStdString();
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/new/index.html")), QByteArray("<html>home</html>"));
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/index.html"))) << "nothing in the login folder";
+}
+
+// "Go on without TLS" holds for the run, as in the publish dialog: a connection lost mid-upload is
+// resumed without the question coming up again.
+TEST_F(PublishDialog, QuickRepublishAsksForPlainTextOncePerRun) {
+  const QString drop = mTemp.filePath(QStringLiteral("drop"));
+  WriteAll(drop, "STOR page2.html\n");  // the connection is cut at that command, unanswered
+  StartServer(false, {QStringLiteral("--drop-once"), drop});
+  prefs.FtpSsl = true;
+  TestUserInterface().SetQuestionAnswer(true);
+  const qsizetype questions = TestUserInterface().Questions().size();
+  auto w = Quick(QStringLiteral("/existing/"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published);
+  EXPECT_FALSE(QFile::exists(drop)) << "the connection was cut and resumed";
+  EXPECT_EQ(TestUserInterface().Questions().size(), questions + 1) << "asked once for the run";
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
 }
 
 // A refused file in the quick re-publish asks Continue or Stop; Continue leaves it out and goes

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <random>
+#include <ctime>
+#include <utime.h>
 
 #include "claPublishTestSupport.h"
 
@@ -181,6 +183,27 @@ TEST_P(FtpPublish, AChangedPageStoresOnlyItsFileAndADeletedFileGoesOnlyWhenListe
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), "not ours");
 }
 
+// Folders the server's final manifest lists are there: a new build whose folders carry new dates
+// sends no MKD for them (each was answered "exists" before).
+TEST_P(FtpPublish, FoldersTheServersManifestShowsGetNoMkdAgain) {
+  MakeSite();
+  claRecordingWindow first = TrustingWindow();
+  ASSERT_TRUE(Publish(first)) << lastError.toStdString();
+  EXPECT_EQ(Commands(QStringLiteral("MKD")), (QStringList{"media", "support"}));
+  for (const char* folder : {"media", "support"}) {
+    const QByteArray path = QFile::encodeName(site.folder + u'/' + QString::fromLatin1(folder));
+    const struct utimbuf later{std::time(nullptr) + 5, std::time(nullptr) + 5};
+    ASSERT_EQ(::utime(path.constData(), &later), 0);
+  }
+  site.Write(QStringLiteral("media/new.txt"), "new");
+  site.Finish();
+  claRecordingWindow second = TrustingWindow();
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString();
+  EXPECT_TRUE(Commands(QStringLiteral("MKD")).isEmpty()) << Commands(QStringLiteral("MKD")).join(',').toStdString();
+  EXPECT_TRUE(Stored().contains(QStringLiteral("media/new.txt")));
+  ExpectRemoteIsTheBuild();
+}
+
 // The remote manifest is the server's text: entries that point out of the folder (a drive letter
 // included), or carry a line end that would make a second command, are never sent.
 TEST_P(FtpPublish, AHostileRemoteManifestDeletesNothingOutsideAndInjectsNothing) {
@@ -203,6 +226,45 @@ TEST_P(FtpPublish, AHostileRemoteManifestDeletesNothingOutsideAndInjectsNothing)
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/sub/keep.txt")), "keep");
   EXPECT_EQ(Commands(QStringLiteral("DELE")), QStringList{"solvantoServerCheck.php"});
   EXPECT_TRUE(Commands(QStringLiteral("RMD")).isEmpty());
+}
+
+// A row of the server's manifest that no server could take in a command, and a removal the
+// server refuses: the run warns of both, leaves them out of its manifest and succeeds; the next
+// run meets neither.
+TEST_P(FtpPublish, AManifestRowNoServerTakesIsWarnedOfOnceAndFailsNoRun) {
+  const QString refuse = mTemp.filePath(QStringLiteral("refuse"));
+  WriteAll(refuse, "on");
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{QStringLiteral("--refuse-dele"), QStringLiteral("old.html"), refuse});
+  MakeSite();
+  WriteAll(remote + QStringLiteral("/old.html"), "old");
+  const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
+  const QString longName = QString(4096, u'a') + QStringLiteral(".html");
+  WriteAll(remote + QStringLiteral("/solvanto_info.txt"),
+           (QStringLiteral("Solvanto 2.5\r4711\rTest site\r2020-01-01 00:00:00\r") + QStringLiteral("File\t") + longName + d +
+            QStringLiteral("File\told.html") + d)
+               .toUtf8());
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the run that meets the rows" : "the next run");
+    claRecordingWindow window = TrustingWindow();
+    std::unique_ptr<claPublishWindowServer> client;
+    ASSERT_TRUE(Publish(window, &client)) << lastError.toStdString() << Protocol(window);
+    const QStringList warnings = client->Warnings();
+    if (run == 0) {
+      ASSERT_EQ(warnings.size(), 2) << warnings.join(u'\n').toStdString();
+      EXPECT_TRUE(warnings.filter(QStringLiteral("aaaa")).size() == 1) << warnings.join(u'\n').toStdString();
+      EXPECT_TRUE(warnings.filter(QStringLiteral("old.html")).size() == 1) << warnings.join(u'\n').toStdString();
+      EXPECT_LT(warnings.join(QString()).size(), 1000) << "a warning names the row, shortened";
+    } else {
+      EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    }
+    for (const QString& line : Commands(QStringLiteral("DELE")))
+      EXPECT_LT(line.size(), 1000) << "the long row is never sent";
+    const QByteArray manifest = ReadAll(remote + QStringLiteral("/solvanto_info.txt"));
+    EXPECT_FALSE(manifest.contains("aaaa"));
+    EXPECT_FALSE(manifest.contains("old.html"));
+    EXPECT_FALSE(manifest.left(200).contains("*updating*"));
+  }
 }
 
 // A refused upload is no success: the entry is named, the server keeps the "updating" manifest.

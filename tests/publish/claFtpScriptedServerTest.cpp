@@ -232,6 +232,69 @@ TEST_F(Scripted, AMultiLineGreetingStartsTheLoginOnce) {
   EXPECT_FALSE(client.ListingCut());
 }
 
+// A reply opened by "220-" ends only at "220 ": a line inside it that reads like a final reply of
+// another code is text, also when the greeting reaches the client in two pieces cut inside it.
+TEST_F(Scripted, AMultiLineGreetingEndsOnlyAtItsOwnCode) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut inside the inner line" : "in one piece");
+    ScriptedFtp s;
+    claRecordingWindow w;
+    claPublishWindowServer c;
+    const QByteArray greeting = "220-Welcome to the server\r\n230 of the rules: no spam\r\n220 ready";
+    s.greeting = cut ? greeting.left(31) : greeting + "\r\n";
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    c.SetReplyTimeout(2000);
+    c.Connect();
+    if (cut) {
+      ASSERT_TRUE(WaitFor([&] { return s.connections > 0; }, 10000));
+      ASSERT_TRUE(WaitFor([&] { return w.protocol.contains(QStringLiteral("<- 220-Welcome to the server")); }, 10000));
+      s.Reply(greeting.mid(31));
+    }
+    ASSERT_TRUE(WaitFor([&] { return w.fileLists > 0 || w.finished; }, 10000)) << w.protocol.join('\n').toStdString();
+    EXPECT_EQ(w.fileLists, 1) << w.protocol.join('\n').toStdString();
+    EXPECT_TRUE(w.ftpErrors.isEmpty()) << "no login error";
+    EXPECT_EQ(s.Count(QStringLiteral("USER")), 1);
+    EXPECT_EQ(s.Count(QStringLiteral("PASS")), 1);
+  }
+}
+
+// A server that takes logins only over TLS says so in its refusal of USER: the client stops at
+// once (no PASS, no PASV) and says the server wants TLS, never that the password is wrong.
+TEST_F(Scripted, AServerDemandingTlsIsToldApartFromAWrongPassword) {
+  const struct {
+    const char* reply;
+    int ftpError;
+    const char* inError;
+  } rows[] = {
+      {"550 SSL/TLS required on the control channel", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
+      {"534 Policy requires SSL.", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
+      {"530 Non-anonymous sessions must use encryption.", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
+      {"530 Login incorrect.", 1, "530"},
+      {"550 No such user", 1, "550"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.reply);
+    ScriptedFtp s;
+    claRecordingWindow w;
+    claPublishWindowServer c;
+    s.hook = [&](ScriptedFtp& srv, const QString& verb, const QString&) {
+      if (verb != u"USER") return false;
+      srv.Reply(r.reply);
+      return true;
+    };
+    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    c.SetReplyTimeout(400);
+    c.Connect();
+    ASSERT_TRUE(WaitFor([&] { return w.finished; }, 10000)) << w.protocol.join('\n').toStdString();
+    EXPECT_FALSE(w.finishedOk);
+    EXPECT_EQ(w.ftpErrors, QList<int>{r.ftpError});
+    EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
+    EXPECT_EQ(s.Count(QStringLiteral("PASS")), 0);
+    EXPECT_EQ(s.Count(QStringLiteral("PASV")), 0);
+    EXPECT_EQ(w.fileLists, 0);
+  }
+}
+
 // A folder listing longer than the client keeps: its first whole lines are shown, the run goes
 // on, and the publish into the folder succeeds.
 TEST_F(Scripted, AListingLongerThanKeptIsCutAtALineAndTheRunGoesOn) {
@@ -351,6 +414,36 @@ TEST_F(Scripted, ThePassiveReplysAddressIsNotFollowed) {
 
 // The server drops the connection once, on the command of each row, before answering it: the
 // client logs in again and does that step again, and the run ends as a success.
+// A Cancel while the client reconnects after a drop: once back in the run's folder it removes
+// the probe and quits, and resumes nothing of the upload.
+TEST_F(Scripted, ACancelWhileReconnectingRemovesTheProbeAndResumesNothing) {
+  int drops = 0;
+  server.hook = [&](ScriptedFtp& srv, const QString& verb, const QString& arg) {
+    if (verb != u"STOR" || arg != u"b.html" || drops++ > 0) return false;
+    srv.greeting.clear();  // the next connection waits for its greeting
+    srv.Drop();
+    return true;
+  };
+  Start();
+  client.SetReplyTimeout(5000);
+  ASSERT_TRUE(Listed());
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return server.connections == 2; }, 15000)) << window.protocol.join('\n').toStdString();
+  const qsizetype before = server.commands.size();
+  client.Cancel();
+  server.Reply("220 ready again");
+  ASSERT_TRUE(WaitFor([&] { return !client.IsConnected() && server.Count(QStringLiteral("QUIT")) == 1; }, 15000))
+      << server.commands.join(u'|').toStdString();
+  const QStringList after = server.commands.mid(before);
+  EXPECT_TRUE(after.contains(QStringLiteral("DELE solvantoServerCheck.php"))) << after.join(u'|').toStdString();
+  EXPECT_GT(after.indexOf(QStringLiteral("DELE solvantoServerCheck.php")), after.indexOf(QStringLiteral("PASS secret")))
+      << "the probe is removed by a logged-in client in the run's folder; " << after.join(u'|').toStdString();
+  EXPECT_GE(after.indexOf(QStringLiteral("PASS secret")), 0) << after.join(u'|').toStdString();
+  EXPECT_EQ(after.filter(QStringLiteral("STOR ")).size(), 0) << after.join(u'|').toStdString();
+  EXPECT_EQ(after.filter(QStringLiteral("PASV")).size(), 0) << after.join(u'|').toStdString();
+  EXPECT_FALSE(client.ProbeOnServer());
+}
+
 TEST_F(Scripted, ADropIsResumedWithTheStepThatWasCutOff) {
   struct Row {
     const char* name;

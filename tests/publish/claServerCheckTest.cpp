@@ -147,6 +147,8 @@ TEST_F(ServerCheck, AMissingAddressCancelledEndsTheRunAndTakesTheProbeAlong) {
   Publish();  // the question is cancelled: no answer set
   EXPECT_FALSE(WaitFor([&] { return window.finishedOk; }, 500));
   EXPECT_EQ(host.reports, QStringList{Multilingual::GetString("ProjectErrorMissingPageUrl")});
+  EXPECT_TRUE(WaitFor([&] { return window.finished; }, 10000)) << "the run ends, failed, instead of waiting";
+  EXPECT_EQ(client.LastError(), Multilingual::GetString("PublishErrorNoPageUrl")) << "it says where to set the address";
   EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php")) << "the probe tells the PHP version: it goes";
   claSolvantoInfoFile onServer;
   onServer.SetData(QString::fromUtf8(ReadAll(remote + "/solvanto_info.txt")));

@@ -482,3 +482,26 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
   EXPECT_LE(WrittenSinceAged().size(), 300 - 200 + 20);
   ExpectRemoteIsTheBuild();
 }
+
+// A remembered folder the server lacks is listed as the login folder's; made on the owner's
+// word, it is entered, and the run publishes into it and nowhere else.
+TEST_F(SftpPublish, AMissingFolderIsMadeOnRequestAndPublishedInto) {
+  MakeSite();
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  claPublishWindowServer client;
+  Prepare(client, window, Login{true, {}, {}});
+  client.WorkingDirectoryPath = QStringLiteral("/www/made");
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+  EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/")) << "the login folder's listing";
+  ASSERT_TRUE(client.CreateWorkingFolder(QStringLiteral("/www/made")));
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 1 || window.finished; }, 20000)) << Protocol(window);
+  EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/www/made/"));
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/made/index.html")), QByteArray("<html>home</html>"));
+  for (const QString& name : Tree(home).keys())
+    EXPECT_TRUE(name.startsWith(QStringLiteral("www/"))) << name.toStdString() << " is outside the folder";
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/index.html")));
+}

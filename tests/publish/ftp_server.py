@@ -4,7 +4,7 @@
 ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--port PORT]
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
-              [--hide-dot-files] [--no-size] [--drop-once SWITCH]
+              [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -21,7 +21,8 @@ for every DELE of PATH while the file SWITCH exists (a test removes it to let th
 while they can still be read, stored and entered; --no-size answers SIZE with "502"; --drop-once
 closes the control connection at the first command that begins with the first line of the file
 SWITCH once that file exists, unanswered or after the reply its second line gives, and removes
-SWITCH (a connection lost at a chosen moment).
+SWITCH (a connection lost at a chosen moment); --tls-required (with --tls) refuses a login in plain text
+("550 SSL/TLS required on the control channel.", as pyftpdlib says it).
 """
 import argparse
 import logging
@@ -52,6 +53,7 @@ p.add_argument("--refuse-cwd")
 p.add_argument("--hide-dot-files", action="store_true")
 p.add_argument("--no-size", action="store_true")
 p.add_argument("--drop-once")
+p.add_argument("--tls-required", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -153,7 +155,7 @@ Handler.passive_ports = None
 Handler.permit_foreign_addresses = False
 if a.tls:
     Handler.certfile = a.tls
-    Handler.tls_control_required = False
+    Handler.tls_control_required = a.tls_required
     Handler.tls_data_required = False
 
 server = FTPServer(("127.0.0.1", a.port), Handler)
