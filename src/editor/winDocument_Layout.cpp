@@ -308,6 +308,15 @@ class winDocumentLayoutReport : public QObject {
       QJsonArray areas;
       for (size_t i = 1; i < page->Area.size(); ++i) {
         claPageArea& a = *page->Area[i];
+        // The selected items' boxes as their settings place them in the content.
+        QJsonArray selected;
+        for (size_t s = 1; s < a.Selected.size(); ++s)
+          if (const claPageItem* item = a.Selected[s]) {
+            const claDynamicVariables& d = item->Dyn();
+            selected.append(Box(mWindow->canEditor, QRect(int(a.DrawContentX + d.GetInt(u"Left")),
+                                                          int(a.DrawContentY + d.GetInt(u"Top")),
+                                                          int(d.GetInt(u"Width")), int(d.GetInt(u"Height")))));
+          }
         areas.append(QJsonObject{
             {"id", a.Dyn().GetInt(u"Id")},
             {"box", Box(mWindow->canEditor, QRect(int(a.DrawX), int(a.DrawY), int(a.DrawWidth), int(a.DrawHeight)))},
@@ -316,7 +325,8 @@ class winDocumentLayoutReport : public QObject {
             {"edited", a.Edit},
             // An item open in place (a text taking the keys) is drawn so, and the paint reports it.
             {"itemEdited", ItemEdited(a)},
-            {"items", a.Space.empty() ? 0 : std::max<qint64>(0, qint64(a.Item().size()) - 1)}});
+            {"items", a.Space.empty() ? 0 : std::max<qint64>(0, qint64(a.Item().size()) - 1)},
+            {"selected", selected}});
       }
       report.insert("areas", areas);
     }

@@ -91,6 +91,10 @@ void claPropertyEditFile::MouseUp(int, int) {
   if (!mPressed) return;
   mPressed = false;
   if (Parent()) Parent()->Refresh(false);
+  Choose();
+}
+
+void claPropertyEditFile::Choose() {
   const QString file = ChooseFile(StartFolder());
   if (file.isEmpty() || !mMedia || !Dyn()) return;
   const qint64 key = mMedia->AddMedia(file, false, mNonRetina, true);
