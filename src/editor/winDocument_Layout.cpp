@@ -15,7 +15,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QWindow>
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "claControlPictures.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
+#include "claFinishedNote.h"
 #include "claGraphicsLibrary.h"
 #include "claPageItem.h"
 #include "claMenuBar.h"
@@ -256,10 +259,18 @@ class winDocumentLayoutReport : public QObject {
     window->canToolsPalette->installEventFilter(this);
     window->canProjectList->installEventFilter(this);
     window->canProperties->installEventFilter(this);
+    window->installEventFilter(this);
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The status line comes with its first note, which says more when its button is pressed.
+    // (A child is whole only once polished: when it is added it is still being made.)
+    if (event->type() == QEvent::ChildPolished && (watched == mWindow || qobject_cast<QStatusBar*>(watched))) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (qobject_cast<QStatusBar*>(child) || qobject_cast<claFinishedNote*>(child)) child->installEventFilter(this);
+    }
+    if (watched == mWindow) return false;
     // The canvas lays the page out while it paints: the report follows the paint.
     if (event->type() == QEvent::Paint && !mPending) {
       mPending = true;
@@ -329,6 +340,12 @@ class winDocumentLayoutReport : public QObject {
             {"selected", selected}});
       }
       report.insert("areas", areas);
+    }
+    if (const auto* note = mWindow->findChild<claFinishedNote*>()) {
+      const auto* open = note->findChild<QPushButton*>(QStringLiteral("btnOpenFolder"));
+      report.insert("finished", QJsonObject{{"text", note->Text()},
+                                            {"folder", note->Folder()},
+                                            {"open", open ? Box(open, open->rect()) : QJsonArray()}});
     }
     report.insert("panel", Box(mWindow->canProperties, mWindow->canProperties->rect()));
     report.insert("sections", PanelSections());

@@ -141,6 +141,7 @@ class PaletteDragProgram : public ::testing::Test {
 
   QProcessEnvironment Environment() const {
     QProcessEnvironment environment = ReportingEnvironment(session);
+    if (!programPath.isEmpty()) environment.insert(QStringLiteral("PATH"), programPath);
     return environment;
   }
 
@@ -335,6 +336,7 @@ class PaletteDragProgram : public ::testing::Test {
   QString file;
   QByteArray saved;
   qint64 areaId = 0;
+  QString programPath;  // the program's PATH when set
   Program program;
   claX11Window window;
 };
@@ -1623,4 +1625,59 @@ TEST_F(PaletteDragProgram, AClickOnAPageInTheListShowsThePageAndTakesTheTitleTyp
   EXPECT_EQ(read->Page[1]->Dyn().GetString(u"Title"), QStringLiteral("About us"));
   EXPECT_EQ(read->Page[1]->Dyn().GetString(u"MenuTitle"), QStringLiteral("About us")) << "the menu title did not follow";
   EXPECT_EQ(read->Page[1]->Area[1]->Dyn().GetString(u"HtmlId"), QString()) << "the title went into the area";
+}
+
+namespace {
+
+// The menu bar's title box of the menu titled `title` in a layout report.
+QRect MenuTitle(const QJsonObject& layout, const QString& title) {
+  for (const QJsonValue& menu : layout["menus"].toArray())
+    if (menu["title"].toString().remove(u'&') == title) return Box(menu["box"]);
+  return {};
+}
+
+}  // namespace
+
+// Regression: a finished export said nothing; the folder's showing in a file manager was the only
+// sign, and a desktop without one showed none. File > Export > Website into a new folder: the
+// window's status line names the folder, and its "Open folder" button says that nothing could
+// open it where no file manager runs.
+TEST_F(PaletteDragProgram, AFinishedExportNamesItsFolderInTheWindow) {
+  WriteProject();
+  // A desktop with no opener for folders: the program finds no xdg-open on its path.
+  const QString bin = session.FilePath(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  programPath = bin;
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect file = MenuTitle(program.Last().json, Text("MenuFile"));
+  ASSERT_FALSE(file.isNull()) << QJsonDocument(program.Last().json["menus"].toArray()).toJson().toStdString();
+  ClickAt(file.center());
+  ASSERT_TRUE(Menu(true));
+  // The Export entry, fourth from the bottom, opens its submenu; Website is its second entry.
+  Key("Up Up Up Up Right");
+  Key("Down Down Return");
+  const std::optional<claX11Window> chooser = Chooser();
+  ASSERT_TRUE(chooser) << "the export opened no save dialog";
+  const QString folder = session.FilePath(QStringLiteral("exported-site"));
+  ASSERT_TRUE(session.Type(*chooser, folder)) << session.InputFailure().toStdString();
+  ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Return"))) << session.InputFailure().toStdString();
+  ASSERT_TRUE(Gone(chooser->id)) << "the save dialog stayed open";
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+    return l.json["finished"].toObject()["text"].toString().contains(folder);
+  }, 60000)) << "no word of the finished export; " << program.Errors().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("index.html"))));
+  Shot(QStringLiteral("xdo-export-finished"));
+
+  // Without a file manager the button says so, naming the folder.
+  const QString exported = program.Last().json["finished"].toObject()["text"].toString();
+  const QRect open = Box(program.Last().json["finished"].toObject()["open"]);
+  ASSERT_FALSE(open.isNull());
+  ClickAt(open.center());
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+    const QString text = l.json["finished"].toObject()["text"].toString();
+    return text != exported && text.contains(folder);
+  }, 60000)) << "the button said nothing; " << QJsonDocument(program.Last().json["finished"].toObject()).toJson().toStdString();
+  Shot(QStringLiteral("xdo-export-open-folder"));
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
