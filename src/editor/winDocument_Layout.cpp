@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -347,6 +348,7 @@ class winDocumentLayoutReport : public QObject {
                                             {"folder", note->Folder()},
                                             {"open", open ? Box(open, open->rect()) : QJsonArray()}});
     }
+    report.insert("menus", Menus());
     report.insert("panel", Box(mWindow->canProperties, mWindow->canProperties->rect()));
     report.insert("sections", PanelSections());
     const QByteArray line = "solvanto-layout " + QJsonDocument(report).toJson(QJsonDocument::Compact) + '\n';
@@ -354,6 +356,23 @@ class winDocumentLayoutReport : public QObject {
     mLast = line;
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+  }
+
+  // The menu bar's menus with their title boxes, and each entry's text and shortcut as the menu
+  // shows them (in the interface language).
+  QJsonArray Menus() const {
+    QJsonArray menus;
+    QMenuBar* bar = mWindow->menuBar();
+    for (QAction* title : bar->actions()) {
+      QJsonArray entries;
+      if (QMenu* menu = title->menu())
+        for (QAction* entry : menu->actions())
+          if (!entry->isSeparator())
+            entries.append(QJsonObject{{"text", entry->text()},
+                                       {"shortcut", entry->shortcut().toString(QKeySequence::NativeText)}});
+      menus.append(QJsonObject{{"title", title->text()}, {"box", Box(bar, bar->actionGeometry(title))}, {"entries", entries}});
+    }
+    return menus;
   }
 
   static bool ItemEdited(claPageArea& area) {

@@ -142,6 +142,7 @@ class PaletteDragProgram : public ::testing::Test {
   QProcessEnvironment Environment() const {
     QProcessEnvironment environment = ReportingEnvironment(session);
     if (!programPath.isEmpty()) environment.insert(QStringLiteral("PATH"), programPath);
+    for (const QString& key : extraEnvironment.keys()) environment.insert(key, extraEnvironment.value(key));
     return environment;
   }
 
@@ -337,6 +338,7 @@ class PaletteDragProgram : public ::testing::Test {
   QByteArray saved;
   qint64 areaId = 0;
   QString programPath;  // the program's PATH when set
+  QProcessEnvironment extraEnvironment;  // more for the program's environment
   Program program;
   claX11Window window;
 };
@@ -1679,5 +1681,23 @@ TEST_F(PaletteDragProgram, AFinishedExportNamesItsFolderInTheWindow) {
     return text != exported && text.contains(folder);
   }, 60000)) << "the button said nothing; " << QJsonDocument(program.Last().json["finished"].toObject()).toJson().toStdString();
   Shot(QStringLiteral("xdo-export-open-folder"));
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// Regression: in German the program's own texts were German but Qt's were English: every menu
+// shortcut read "Ctrl+...". With LANGUAGE=de the menus name the keys in German.
+TEST_F(PaletteDragProgram, InGermanTheMenusNameTheirKeysInGerman) {
+  WriteProject();
+  extraEnvironment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+  extraEnvironment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  QStringList shortcuts;
+  for (const QJsonValue& menu : program.Last().json["menus"].toArray())
+    for (const QJsonValue& entry : menu["entries"].toArray())
+      if (const QString keys = entry["shortcut"].toString(); !keys.isEmpty()) shortcuts << keys;
+  ASSERT_FALSE(shortcuts.isEmpty()) << QJsonDocument(program.Last().json["menus"].toArray()).toJson().toStdString();
+  EXPECT_TRUE(shortcuts.contains(QStringLiteral("Strg+N"))) << shortcuts.join(u' ').toStdString();
+  for (const QString& keys : shortcuts) EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl"))) << keys.toStdString();
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
