@@ -70,7 +70,11 @@ bool claPropertyEditFile::MouseDown(int x, int) {
   return false;
 }
 
-QString claPropertyEditFile::DocumentFile() const { return QString(); }
+QString claPropertyEditFile::DocumentFile() const {
+  // The project knows the file its window read it from or last saved it to.
+  if (claProject* project = Base() ? Base() : (mMedia ? mMedia->Project() : nullptr)) return project->File;
+  return QString();
+}
 
 QString claPropertyEditFile::StartFolder() const {
   // The user's last folder stands where the project kept one: a project file must not carry a

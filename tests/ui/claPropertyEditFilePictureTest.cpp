@@ -228,3 +228,19 @@ TEST(PropertyEditFilePicture, APicturePlacedByADropFitsItsAreaWhenItsFileArrives
   }
 }
 
+// The chooser starts in the folder of the project's file when the user has chosen from no other.
+TEST(PropertyEditFilePicture, TheChooserStartsInTheProjectsFolder) {
+  PictureOnAPage f;
+  const QString saved = claPropertyEditFile::PathLastComponent();
+  claPropertyEditFile::SetPathLastComponent(QString());
+  const QString projectFile = QDir(f.folder.path()).filePath(QStringLiteral("site.svp"));
+  ScriptedFilePicture row(&f.item->Dyn(), QStringLiteral("HasPicture"), QStringLiteral("Picture"),
+                          QStringLiteral("FileId"), &f.project.Media(), QString(), &f.project, f.item);
+  f.project.File = projectFile;
+  EXPECT_NE(row.StartFolder(), f.folder.path()) << "a project file not yet written";
+  QFile written(projectFile);
+  ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+  written.close();
+  EXPECT_EQ(row.StartFolder(), f.folder.path());
+  claPropertyEditFile::SetPathLastComponent(saved);
+}
