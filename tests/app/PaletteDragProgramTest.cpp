@@ -1461,6 +1461,24 @@ void WriteDropProject(const QString& file, qint64 width, qint64 height, qint64* 
   ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
 }
 
+// The project's first page exported and opened in Chromium a little wider than the page, answering
+// `script`.
+claBrowserProbe::Result ExportedPage(claProject& project, const QString& script) {
+  QTemporaryDir out;
+  const claExportedPages exported = claExportPages(project, out.path(), {project.Page[1].get()});
+  EXPECT_EQ(exported.files.size(), 1);
+  if (exported.files.isEmpty()) {
+    claBrowserProbe::Result none;
+    none.failure = QStringLiteral("the page was not exported");
+    return none;
+  }
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.width = int(kPageWidth) + 100;
+  options.script = script;
+  return probe.OpenFile(exported.files[0], options);
+}
+
 }  // namespace
 
 // Regression: an item dropped from the palette was centred on the pointer whatever lay there, so a
@@ -1550,19 +1568,12 @@ TEST_F(PaletteDragProgram, ADropAtAnAreasEdgeOrIntoASmallAreaLiesInsideTheArea) 
       EXPECT_GE(d.GetInt(u"FileId"), 1);
       // In the exported page the picture lies inside its area as well.
       SOLVANTO_REQUIRE_CHROMIUM();
-      QTemporaryDir out;
-      const claExportedPages exported = claExportPages(*read, out.path(), {read->Page[1].get()});
-      ASSERT_EQ(exported.files.size(), 1);
-      claBrowserProbe probe;
-      claBrowserProbe::Options options;
-      options.width = int(kPageWidth) + 100;
-      options.script = QStringLiteral(R"(
+      const claBrowserProbe::Result r = ExportedPage(*read, QStringLiteral(R"(
         const img = document.querySelector('.pageItem%1 img');
         await new Promise((done) => img.complete ? done() : img.addEventListener('load', done));
         return [box('.pageItem%1 img'), box('div[class^="pageAreaContent"]')];
       )")
-                           .arg(d.GetInt(u"Id"));
-      const claBrowserProbe::Result r = probe.OpenFile(exported.files[0], options);
+                                                                  .arg(d.GetInt(u"Id")));
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
       const QJsonArray boxes = r.value.toArray();
       ASSERT_EQ(boxes.size(), 2);
@@ -1578,14 +1589,7 @@ TEST_F(PaletteDragProgram, ADropAtAnAreasEdgeOrIntoASmallAreaLiesInsideTheArea) 
     if (QByteArray(c.tool) == "MenuToolMenu") {
       // Every entry of the menu in the exported page lies inside the page.
       SOLVANTO_REQUIRE_CHROMIUM();
-      QTemporaryDir out;
-      const claExportedPages exported = claExportPages(*read, out.path(), {read->Page[1].get()});
-      ASSERT_EQ(exported.files.size(), 1);
-      claBrowserProbe probe;
-      claBrowserProbe::Options options;
-      options.width = int(kPageWidth) + 100;
-      options.script = QStringLiteral("return boxes('a[href]');");
-      const claBrowserProbe::Result r = probe.OpenFile(exported.files[0], options);
+      const claBrowserProbe::Result r = ExportedPage(*read, QStringLiteral("return boxes('a[href]');"));
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
       const QJsonArray links = r.value.toArray();
       EXPECT_EQ(links.size(), 4) << r.dom.toStdString();
