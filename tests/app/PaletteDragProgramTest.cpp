@@ -1689,8 +1689,9 @@ TEST_F(PaletteDragProgram, AFinishedExportNamesItsFolderInTheWindow) {
 }
 
 // Regression: in German the program's own texts were German but Qt's were English: every menu
-// shortcut read "Ctrl+...". With LANGUAGE=de the menus name the keys in German.
-TEST_F(PaletteDragProgram, InGermanTheMenusNameTheirKeysInGerman) {
+// shortcut read "Ctrl+..." and the file dialogs were English. With LANGUAGE=de the menus name
+// the keys in German, and the open dialog's title and buttons are German.
+TEST_F(PaletteDragProgram, InGermanTheMenusAndTheFileDialogSpeakGerman) {
   WriteProject();
   extraEnvironment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
   extraEnvironment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
@@ -1703,5 +1704,16 @@ TEST_F(PaletteDragProgram, InGermanTheMenusNameTheirKeysInGerman) {
   ASSERT_FALSE(shortcuts.isEmpty()) << QJsonDocument(program.Last().json["menus"].toArray()).toJson().toStdString();
   EXPECT_TRUE(shortcuts.contains(QStringLiteral("Strg+N"))) << shortcuts.join(u' ').toStdString();
   for (const QString& keys : shortcuts) EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl"))) << keys.toStdString();
+
+  // The open dialog is Qt's: its title and its default button speak German too.
+  Key("ctrl+o");
+  const std::optional<claX11Window> chooser = Chooser();
+  ASSERT_TRUE(chooser) << "Strg+O opened no dialog";
+  Shot(QStringLiteral("xdo-german-open-dialog"));
+  const QJsonObject focus = program.LastFocus();
+  EXPECT_EQ(focus["default"].toString().remove(u'&'), QStringLiteral("Öffnen")) << QJsonDocument(focus).toJson().toStdString();
+  EXPECT_FALSE(chooser->name.contains(QStringLiteral("Open"))) << chooser->name.toStdString();
+  ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Escape"))) << session.InputFailure().toStdString();
+  ASSERT_TRUE(Gone(chooser->id)) << "the dialog stayed open";
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
