@@ -8,6 +8,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
+  # Qt's own texts (file dialogs, shortcut names, the web view's menus) in the interface language.
+  qt6-translations-l10n
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # The document window's preview pane and the in-place text editor with its channel to the page.
   qt6-webengine-dev qt6-webchannel-dev

@@ -387,6 +387,8 @@ Request Parse(const QStringList& arguments) {
   };
   if (option == u"--help" || option == u"-h") {
     request.mode = Request::Mode::Help;
+  } else if (option == u"--version") {
+    request.mode = Request::Mode::Version;
   } else if (option == u"--build") {
     if (rest.size() != 2) return usage(QStringLiteral("--build takes a project file and a folder."));
     request.mode = Request::Mode::Build;
@@ -400,44 +402,108 @@ Request Parse(const QStringList& arguments) {
   return request;
 }
 
-QString HelpText(const QString& program) {
-  return QStringLiteral(
-             "Usage:\n"
-             "  %1 [FILE...]                 open the project files in their windows\n"
-             "  %1 --build PROJECT FOLDER    build the website of PROJECT into FOLDER\n"
-             "  %1 --publish PROJECT         build the website of PROJECT and publish it to the\n"
-             "                               server, user and folder it was last published to\n"
-             "  %1 --help                    show this text\n"
-             "\n"
-             "--build and --publish need no display. Progress and messages go to stderr. Exit status:\n"
-             "  0    the website was built or published\n"
-             "  %2    it was not (the reason is printed)\n"
-             "  %3    the arguments are wrong\n"
-             "  %6    published, but the server check file solvantoServerCheck.php could not be\n"
-             "       removed from the server (the next publish removes it)\n"
-             "  130  stopped by SIGINT (Ctrl-C), 143 stopped by SIGTERM: the upload stops as the\n"
-             "       window's Stop does (the server check file removed, the connection closed, the\n"
-             "       server's manifest naming what is up, so the next publish sends the rest)\n"
-             "FOLDER must be empty, new, or hold an earlier build of the same website.\n"
-             "--publish takes the password from the environment variable %4 when it is set, else\n"
-             "from the keychain entry the program stored for that server and user.\n"
-             "A project published over SFTP publishes over SFTP again: the server's host key must be\n"
-             "in ~/.ssh/known_hosts (a key not there, or another one, is refused), and the login\n"
-             "tries the SSH agent's keys and those of ~/.ssh before the password. A key locked by a\n"
-             "passphrase takes it from the environment variable %5; without it the run fails\n"
-             "(nothing is asked on the terminal).\n"
-             "A file name after \"--\" always opens as a file.\n")
-      .arg(program)
-      .arg(kFailed)
-      .arg(kUsage)
-      .arg(QString::fromLatin1(kPasswordVariable), QString::fromLatin1(kPassphraseVariable))
-      .arg(kProbeLeft);
+namespace {
+
+// `text` broken at blanks into lines of at most `width` characters (a longer word keeps a line of
+// its own), each after `indent` blanks.
+QStringList Wrapped(const QString& text, int width, int indent) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+      lines << QString(indent, u' ') + line;
+      line.clear();
+    }
+    line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+  }
+  if (!line.isEmpty()) lines << QString(indent, u' ') + line;
+  return lines;
 }
+
+}  // namespace
+
+QString HelpText(const QString& program) {
+  const struct {
+    QString usage;
+    QString text;
+  } rows[] = {
+      {QStringLiteral("[FILE...]"), QStringLiteral("open the project files in their windows")},
+      {QStringLiteral("--build PROJECT FOLDER"), QStringLiteral("build the website of PROJECT into FOLDER")},
+      {QStringLiteral("--publish PROJECT"),
+       QStringLiteral("build the website of PROJECT and publish it to the server, user and folder it was last "
+                      "published to")},
+      {QStringLiteral("--help"), QStringLiteral("show this text")},
+      {QStringLiteral("--version"), QStringLiteral("show the program's version")},
+  };
+  qsizetype usageWidth = 0;
+  for (const auto& row : rows) usageWidth = std::max(usageWidth, 2 + program.size() + 1 + row.usage.size());
+  // The descriptions share one column; a program name so long that it leaves them too little room
+  // puts them below their usage instead.
+  const int column = int(usageWidth) + 2;
+  const bool below = column > kHelpWidth - 30;
+  QString text = QStringLiteral("Usage:\n");
+  for (const auto& row : rows) {
+    const QString usage = QStringLiteral("  ") + program + u' ' + row.usage;
+    const int indent = below ? 6 : column;
+    QStringList lines = Wrapped(row.text, kHelpWidth - indent, indent);
+    if (below)
+      text += usage + u'\n';
+    else if (!lines.isEmpty())
+      lines[0] = usage.leftJustified(column) + lines[0].mid(column);
+    for (const QString& line : lines) text += line + u'\n';
+  }
+  const QString notes[] = {
+      QStringLiteral("--build and --publish need no display. Progress and messages go to stderr."),
+      QStringLiteral("FOLDER must be empty, new, or hold an earlier build of the same website."),
+      QStringLiteral("--publish takes the password from the environment variable %1 when it is set, else from the "
+                     "keychain entry the program stored for that server and user.")
+          .arg(QString::fromLatin1(kPasswordVariable)),
+      QStringLiteral("A project published over SFTP publishes over SFTP again: the server's host key must be in "
+                     "~/.ssh/known_hosts (a key not there, or another one, is refused), and the login tries the "
+                     "SSH agent's keys and those of ~/.ssh before the password. A key locked by a passphrase takes "
+                     "it from the environment variable %1; without it the run fails (nothing is asked on the "
+                     "terminal).")
+          .arg(QString::fromLatin1(kPassphraseVariable)),
+      QStringLiteral("A file name after \"--\" always opens as a file."),
+  };
+  text += u'\n';
+  for (const QString& note : notes)
+    for (const QString& line : Wrapped(note, kHelpWidth, 0)) text += line + u'\n';
+  const struct {
+    QString status;
+    QString text;
+  } statuses[] = {
+      {QStringLiteral("0"), QStringLiteral("the website was built or published")},
+      {QString::number(kFailed), QStringLiteral("it was not (the reason is printed)")},
+      {QString::number(kUsage), QStringLiteral("the arguments are wrong")},
+      {QString::number(kProbeLeft),
+       QStringLiteral("published, but the server check file solvantoServerCheck.php could not be removed from the "
+                      "server (the next publish removes it)")},
+      {QStringLiteral("130, 143"),
+       QStringLiteral("stopped by SIGINT (Ctrl-C) or SIGTERM: the upload stops as the window's Stop does (the "
+                      "server check file removed, the connection closed, the server's manifest naming what is "
+                      "up, so the next publish sends the rest)")},
+  };
+  text += QStringLiteral("\nExit status:\n");
+  constexpr int kStatusColumn = 12;
+  for (const auto& row : statuses) {
+    QStringList lines = Wrapped(row.text, kHelpWidth - kStatusColumn, kStatusColumn);
+    if (!lines.isEmpty()) lines[0] = (QStringLiteral("  ") + row.status).leftJustified(kStatusColumn) + lines[0].mid(kStatusColumn);
+    for (const QString& line : lines) text += line + u'\n';
+  }
+  return text;
+}
+
+QString VersionText() { return QStringLiteral("Solvanto %1\n").arg(QStringLiteral(SOLVANTO_VERSION_TEXT)); }
 
 int Run(int& argc, char** argv, const Request& request) {
   const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("solvanto");
   if (request.mode == Request::Mode::Help) {
     std::fprintf(stdout, "%s", HelpText(program).toLocal8Bit().constData());
+    return 0;
+  }
+  if (request.mode == Request::Mode::Version) {
+    std::fprintf(stdout, "%s", VersionText().toLocal8Bit().constData());
     return 0;
   }
   if (request.mode == Request::Mode::Usage) {

@@ -26,7 +26,7 @@ inline constexpr int kProbeLeft = 3;
 // A publish stopped by SIGINT or SIGTERM ends with 128 and the signal's number (130, 143).
 
 struct Request {
-  enum class Mode { Window, Help, Build, Publish, Usage };
+  enum class Mode { Window, Help, Version, Build, Publish, Usage };
   Mode mode = Mode::Window;
   QString project;  // Build, Publish
   QString folder;   // Build
@@ -34,10 +34,15 @@ struct Request {
 };
 
 // Reads the arguments (the program's name first). Only a first argument of "--build",
-// "--publish" or "--help" asks for the command line; everything else is the window's (files).
+// "--publish", "--help" or "--version" asks for the command line; everything else is the
+// window's (files).
 Request Parse(const QStringList& arguments);
 QStringList Arguments(int argc, char** argv);
+// The help text fits a terminal of kHelpWidth columns, its descriptions in one column.
+inline constexpr int kHelpWidth = 80;
 QString HelpText(const QString& program);
+// "Solvanto" and the program's version, on one line.
+QString VersionText();
 
 // Runs a request other than Window with an application object of its own on the offscreen
 // platform; answers the exit status.

@@ -1,4 +1,5 @@
 #include "claStartUp.h"
+#include "claQtTranslations.h"
 
 #include "Multilingual.h"
 #include "claApplication.h"
@@ -345,6 +346,8 @@ int Run(claApplication& app) {
   } catch (const claException& e) {
     return Fail(app, e.Message(), 3);
   }
+  // Qt's dialogs and key names speak the language of the program's own texts.
+  claQtTranslations::Install(Multilingual::LanguageCode(QFileInfo(Multilingual::LanguageFolder()).fileName()));
   const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
   // A name that opens nothing is said once, by the process that was given it.
   for (const QString& refused : line.refused) Tell(app, RefusedArgumentMessage(refused));

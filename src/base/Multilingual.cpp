@@ -59,7 +59,8 @@ std::atomic<MultilingualChecks::LookupRecorder*> lookupRecorder{nullptr};
 
 const QString kPlatformPrefix = QStringLiteral("linux");
 
-// Calls `accept(key, value)` for each entry line of a language file, in file order.
+// Calls `accept(key, value, platformLine)` for each entry line of a language file, in file order;
+// `platformLine` says the key came after this platform's prefix.
 template <typename Accept>
 void ParseLines(QStringView text, Accept&& accept) {
   if (text.startsWith(QChar(0xFEFF))) text = text.mid(1);
@@ -88,13 +89,13 @@ void ParseLines(QStringView text, Accept&& accept) {
     const QStringView keyPart = line.left(colon);
     const QStringView value = line.mid(colon + 2);
     if (!keyPart.contains(QLatin1Char(' '))) {
-      accept(keyPart, value);
+      accept(keyPart, value, false);
       continue;
     }
     const QList<QStringView> words = keyPart.split(QLatin1Char(' '));
     if (words[0].compare(kPlatformPrefix, Qt::CaseInsensitive) != 0) continue;
     if (words.size() < 2 || words[1].isEmpty()) continue;
-    accept(words[1], value);
+    accept(words[1], value, true);
   }
 }
 
@@ -145,7 +146,7 @@ void Multilingual::Initialize(const QDir& multilingualFolder, const QString& lan
     if (file.open(QIODevice::ReadOnly)) {
       Table& fallback = FallbackTable();
       ParseLines(QString::fromUtf8(file.readAll()),
-                 [&fallback](QStringView key, QStringView value) { fallback.Append(key.toString(), value.toString()); });
+                 [&fallback](QStringView key, QStringView value, bool) { fallback.Append(key.toString(), value.toString()); });
     }
   }
   table.languageFolder = folder;
@@ -171,7 +172,7 @@ void Multilingual::LoadLanguageText(QStringView text) {
   Table& table = TheTable();
   table.Clear();
   FallbackTable().Clear();
-  ParseLines(text, [&table](QStringView key, QStringView value) { table.Append(key.toString(), value.toString()); });
+  ParseLines(text, [&table](QStringView key, QStringView value, bool) { table.Append(key.toString(), value.toString()); });
 }
 
 QString Multilingual::GetString(const QString& key, const QString& p1, const QString& p2, const QString& p3,
@@ -222,7 +223,7 @@ QHash<QString, QStringList> Multilingual::TextsInEveryLanguage(const QStringList
     if (!file.open(QIODevice::ReadOnly)) continue;
     const QString text = QString::fromUtf8(file.readAll());
     QSet<QString> seen;  // the line nearer the top wins, as in the table
-    ParseLines(text, [&](QStringView key, QStringView value) {
+    ParseLines(text, [&](QStringView key, QStringView value, bool) {
       const QString folded = claDynamicVariables::FoldKey(key.toString());
       const auto it = wanted.constFind(folded);
       if (it == wanted.constEnd() || seen.contains(folded)) return;
@@ -238,7 +239,7 @@ QString Multilingual::SystemLanguage(const QDir& multilingualFolder, const QStri
   QFile file(multilingualFolder.filePath(QStringLiteral("languages.txt")));
   if (file.open(QIODevice::ReadOnly)) {
     const QString text = QString::fromUtf8(file.readAll());
-    ParseLines(text, [&folders](QStringView code, QStringView folder) {
+    ParseLines(text, [&folders](QStringView code, QStringView folder, bool) {
       const QString folded = claDynamicVariables::FoldKey(code);
       if (!folders.contains(folded)) folders.insert(folded, folder.toString());
     });
@@ -265,6 +266,21 @@ QList<std::pair<QString, QString>> MultilingualChecks::Entries() {
     if (table.index.value(claDynamicVariables::FoldKey(e.key)) == qsizetype(i)) entries.append({e.key, e.value});
   }
   return entries;
+}
+
+QStringList MultilingualChecks::RepeatedKeys(QStringView text) {
+  // A platform's line stands above the plain line it replaces: the two are one key's two forms.
+  QSet<QString> plain, platform;
+  QStringList repeated;
+  ParseLines(text, [&](QStringView key, QStringView, bool platformLine) {
+    QString folded = claDynamicVariables::FoldKey(key.toString());
+    QSet<QString>& seen = platformLine ? platform : plain;
+    if (seen.contains(folded))
+      repeated << key.toString();
+    else
+      seen.insert(std::move(folded));
+  });
+  return repeated;
 }
 
 void MultilingualChecks::SetLookupRecorder(LookupRecorder* recorder) {

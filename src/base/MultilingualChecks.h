@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
+#include <QStringView>
 #include <QString>
 
 #include <utility>
@@ -12,6 +14,10 @@ namespace MultilingualChecks {
 // The entries of the current table in file order, each key once (at its first line), with values
 // as written: placeholders and "\n" unresolved.
 QList<std::pair<QString, QString>> Entries();
+
+// The keys that a language file's text defines more than once (each repetition once more): only
+// the first line of a key is read, so a later one is an edit without effect.
+QStringList RepeatedKeys(QStringView text);
 
 // Sees every key Multilingual::GetString is asked for.
 class LookupRecorder {

@@ -79,15 +79,22 @@ winMediaImport::winMediaImport(claMediaImportDialog& model, QWidget* parent)
   mRotate = Check(this, "cheRotate", "MediaImportRotate", {194, 242, 521, 20});
   mHeight = new QLineEdit(this);
   mHeight->setObjectName(QStringLiteral("txtResizeHeight"));
-  mHeight->setGeometry(218, 208, 68, 22);
+  mHeight->setGeometry(318, 208, 68, 22);
   mWidth = new QLineEdit(this);
   mWidth->setObjectName(QStringLiteral("txtResizeWidth"));
-  mWidth->setGeometry(218, 174, 68, 22);
+  mWidth->setGeometry(318, 174, 68, 22);
   mWidth->setValidator(new QIntValidator(1, 100000, mWidth));
   mHeight->setValidator(new QIntValidator(1, 100000, mHeight));
   mResize = Check(this, "cheResize", "MediaImportResize", {194, 142, 521, 20});
-  mWidthUnit = Label(this, "staResizeWidth", Text("MediaImportResizePixel"), {295, 176, 100, 20});
-  mHeightUnit = Label(this, "staResizeHeight", Text("MediaImportResizePixel"), {295, 210, 100, 20});
+  // The two fields look alike: each says which side it holds, also to a screen reader.
+  QLabel* widthCaption = Label(this, "staResizeWidthCaption", Text("MediaImportResizeWidth"), {218, 176, 96, 20});
+  QLabel* heightCaption = Label(this, "staResizeHeightCaption", Text("MediaImportResizeHeight"), {218, 210, 96, 20});
+  widthCaption->setBuddy(mWidth);
+  heightCaption->setBuddy(mHeight);
+  mWidth->setAccessibleName(widthCaption->text());
+  mHeight->setAccessibleName(heightCaption->text());
+  mWidthUnit = Label(this, "staResizeWidth", Text("MediaImportResizePixel"), {395, 176, 100, 20});
+  mHeightUnit = Label(this, "staResizeHeight", Text("MediaImportResizePixel"), {395, 210, 100, 20});
   // OK and Cancel get their captions from the dialog base when the dialog opens.
   mOK = new claDialogButton(this);
   mOK->setObjectName(QStringLiteral("pusOK"));

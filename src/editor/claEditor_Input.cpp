@@ -1,9 +1,14 @@
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claContextMenu.h"
+#include "claItemPicture.h"
 #include "claMenuBar.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claProperties.h"
+#include "claPropertiesEdit.h"
+#include "claPropertyEditFile.h"
+#include "claPropertyEditSection.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -11,6 +16,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -43,6 +49,33 @@ int WheelUnits(int angle) {
 
 // ---------------------------------------------------------------------------------------------
 // Routing
+
+namespace {
+
+// The one item a drop left selected, when it is a picture placed without its file.
+claItemPicture* PictureAwaitingFile(claPage* page, claPageArea* area) {
+  if (page) area = page->SelectedAreaObject();
+  if (!area || area->Selected.size() != 2) return nullptr;
+  auto* picture = dynamic_cast<claItemPicture*>(area->Selected[1]);
+  return picture && picture->AwaitsFile ? picture : nullptr;
+}
+
+// Runs the chooser of the panel's first enabled file row bound to `key`, its section opened.
+void ChooseFileOfRow(claPropertiesEdit& panel, const QString& key) {
+  claProperties& content = panel.Properties();
+  for (qsizetype i = 1; i <= content.SectionCount(); ++i) {
+    claPropertyEditSection* section = content.Section(i);
+    for (qsizetype r = 1; r <= section->RowCount(); ++r) {
+      auto* row = dynamic_cast<claPropertyEditFile*>(section->Row(r));
+      if (!row || !row->Enabled() || row->FileId().compare(key, Qt::CaseInsensitive) != 0) continue;
+      if (!content.IsOpen(i)) panel.OpenCloseSection(i);
+      row->Choose();
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 claEditorPart* claEditor::Receiver() const {
   if (!mPage) return mArea;
@@ -324,4 +357,10 @@ void claEditor::dropEvent(QDropEvent* event) {
   Event_DropObject(event->mimeData(), int(event->dropAction()));
   mDrag = nullptr;
   event->acceptProposedAction();
+  // A picture placed from the palette is of no use without its file: its chooser opens at once,
+  // once the drag has ended; a cancelled chooser leaves the placeholder as it was dropped.
+  if (PictureAwaitingFile(mPage, mArea))
+    QTimer::singleShot(0, this, [this] {
+      if (PictureAwaitingFile(mPage, mArea) && mProperties) ChooseFileOfRow(*mProperties, QStringLiteral("FileId"));
+    });
 }

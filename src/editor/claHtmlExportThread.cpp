@@ -5,12 +5,15 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claExportTarget.h"
+#include "claFinishedNote.h"
 #include "claHost.h"
 #include "claProject.h"
+#include "claSystemServices.h"
 #include "winDocument.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 claHtmlExportThread::claHtmlExportThread(winDocument* document, const QString& caption)
     : claPerformThread(document, caption), mWindow(document) {}
@@ -86,4 +89,18 @@ void claHtmlExportThread::Event_ThreadFinish() {
   if (!mInstalled) return;
   Host().RevealFolder(Folder);
   Host().SetPathLastProject(QFileInfo(Folder).absolutePath());
+  // The folder's showing in a file manager is not to be relied on (a desktop may have none): the
+  // window says that the export is done and where it went.
+  const QString shown = QDir::toNativeSeparators(Folder);
+  if (winDocument* window = mWindow.data())
+    claFinishedNote::Show(*window, Multilingual::GetString(QStringLiteral("ExportFinishedMessage"), shown), Folder);
+  const std::shared_ptr<claUserNotifications> notifications = Host().UserNotifications();
+  if (notifications && notifications->Available()) {
+    claUserNotification message;
+    message.Title = Multilingual::GetString(QStringLiteral("ExportFinishedNotificationTitle"));
+    message.Text = Multilingual::GetString(QStringLiteral("ExportFinishedMessage"), shown);
+    message.ActionCaption = Multilingual::GetString(QStringLiteral("FinishedNoteOpenFolder"));
+    message.ActionAddress = QUrl::fromLocalFile(Folder).toString();
+    notifications->SendNotification(message);
+  }
 }

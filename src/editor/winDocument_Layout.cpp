@@ -13,9 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QWindow>
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "claControlPictures.h"
 #include "claDynamicVariables.h"
 #include "claEditor.h"
+#include "claFinishedNote.h"
 #include "claGraphicsLibrary.h"
 #include "claPageItem.h"
 #include "claMenuBar.h"
@@ -256,10 +260,18 @@ class winDocumentLayoutReport : public QObject {
     window->canToolsPalette->installEventFilter(this);
     window->canProjectList->installEventFilter(this);
     window->canProperties->installEventFilter(this);
+    window->installEventFilter(this);
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The status line comes with its first note, which says more when its button is pressed.
+    // (A child is whole only once polished: when it is added it is still being made.)
+    if (event->type() == QEvent::ChildPolished && (watched == mWindow || qobject_cast<QStatusBar*>(watched))) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (qobject_cast<QStatusBar*>(child) || qobject_cast<claFinishedNote*>(child)) child->installEventFilter(this);
+    }
+    if (watched == mWindow) return false;
     // The canvas lays the page out while it paints: the report follows the paint.
     if (event->type() == QEvent::Paint && !mPending) {
       mPending = true;
@@ -308,6 +320,15 @@ class winDocumentLayoutReport : public QObject {
       QJsonArray areas;
       for (size_t i = 1; i < page->Area.size(); ++i) {
         claPageArea& a = *page->Area[i];
+        // The selected items' boxes as their settings place them in the content.
+        QJsonArray selected;
+        for (size_t s = 1; s < a.Selected.size(); ++s)
+          if (const claPageItem* item = a.Selected[s]) {
+            const claDynamicVariables& d = item->Dyn();
+            selected.append(Box(mWindow->canEditor, QRect(int(a.DrawContentX + d.GetInt(u"Left")),
+                                                          int(a.DrawContentY + d.GetInt(u"Top")),
+                                                          int(d.GetInt(u"Width")), int(d.GetInt(u"Height")))));
+          }
         areas.append(QJsonObject{
             {"id", a.Dyn().GetInt(u"Id")},
             {"box", Box(mWindow->canEditor, QRect(int(a.DrawX), int(a.DrawY), int(a.DrawWidth), int(a.DrawHeight)))},
@@ -316,10 +337,18 @@ class winDocumentLayoutReport : public QObject {
             {"edited", a.Edit},
             // An item open in place (a text taking the keys) is drawn so, and the paint reports it.
             {"itemEdited", ItemEdited(a)},
-            {"items", a.Space.empty() ? 0 : std::max<qint64>(0, qint64(a.Item().size()) - 1)}});
+            {"items", a.Space.empty() ? 0 : std::max<qint64>(0, qint64(a.Item().size()) - 1)},
+            {"selected", selected}});
       }
       report.insert("areas", areas);
     }
+    if (const auto* note = mWindow->findChild<claFinishedNote*>()) {
+      const auto* open = note->findChild<QPushButton*>(QStringLiteral("btnOpenFolder"));
+      report.insert("finished", QJsonObject{{"text", note->Text()},
+                                            {"folder", note->Folder()},
+                                            {"open", open ? Box(open, open->rect()) : QJsonArray()}});
+    }
+    report.insert("menus", Menus());
     report.insert("panel", Box(mWindow->canProperties, mWindow->canProperties->rect()));
     report.insert("sections", PanelSections());
     const QByteArray line = "solvanto-layout " + QJsonDocument(report).toJson(QJsonDocument::Compact) + '\n';
@@ -327,6 +356,23 @@ class winDocumentLayoutReport : public QObject {
     mLast = line;
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+  }
+
+  // The menu bar's menus with their title boxes, and each entry's text and shortcut as the menu
+  // shows them (in the interface language).
+  QJsonArray Menus() const {
+    QJsonArray menus;
+    QMenuBar* bar = mWindow->menuBar();
+    for (QAction* title : bar->actions()) {
+      QJsonArray entries;
+      if (QMenu* menu = title->menu())
+        for (QAction* entry : menu->actions())
+          if (!entry->isSeparator())
+            entries.append(QJsonObject{{"text", entry->text()},
+                                       {"shortcut", entry->shortcut().toString(QKeySequence::NativeText)}});
+      menus.append(QJsonObject{{"title", title->text()}, {"box", Box(bar, bar->actionGeometry(title))}, {"entries", entries}});
+    }
+    return menus;
   }
 
   static bool ItemEdited(claPageArea& area) {

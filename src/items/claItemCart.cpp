@@ -167,8 +167,10 @@ void claItemCart::Event_CalculateMinMax() {
   if (type == 0) {
     double width = 0, height = 0;
     CartPicture(settings, Base(), width, height);
-    MinWidth = qint64(std::ceil(width));
-    MinHeight = qint64(std::ceil(height));
+    // The size the drawing shows, truncated as there: a picture of odd pixels in a retina project
+    // is 150.5 wide and drawn 150, so it asks for 150.
+    MinWidth = qint64(width);
+    MinHeight = qint64(height);
     return;
   }
   // Measured in the button's whole style, bold and italic included; one measuring picture per

@@ -11,6 +11,9 @@
 #include "claFont.h"
 #include "claLink.h"
 #include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claDropFit.h"
 #include "claProject.h"
 #include "claPropertySections.h"
 #include "claUndoManager.h"
@@ -250,9 +253,35 @@ void claItemPicture::FitToPicture() {
       d.SetValue(u"SourceLeft", qint64(0));
       d.SetValue(u"SourceTop", qint64(0));
       if (svg || type == QLatin1String("gif")) d.SetValue(u"CalculatePicture", false);
+      if (AwaitsFile) {
+        AwaitsFile = false;
+        FitIntoShownArea();
+      }
     }
   }
   CallClearBuffer();
+}
+
+void claItemPicture::FitIntoShownArea() {
+  claProject* project = Base();
+  claCanvasView* view = project ? project->Editor : nullptr;
+  if (!view) return;
+  const claPageArea* area = view->Area() && claDropFit::Holds(*view->Area(), this) ? view->Area() : nullptr;
+  if (claPage* page = view->Page(); !area && page)
+    for (size_t i = 1; i < page->Area.size() && !area; ++i)
+      if (claDropFit::Holds(*page->Area[i], this)) area = page->Area[i].get();
+  if (!area) return;
+  claDynamicVariables& d = Dyn();
+  const QSize frame(int(d.GetInt(u"BorderLeftWidth") + d.GetInt(u"PaddingLeft") + d.GetInt(u"PaddingRight") +
+                        d.GetInt(u"BorderRightWidth")),
+                    int(d.GetInt(u"BorderTopWidth") + d.GetInt(u"PaddingTop") + d.GetInt(u"PaddingBottom") +
+                        d.GetInt(u"BorderBottomWidth")));
+  const claDropFit before{d.GetInt(u"Left"), d.GetInt(u"Top"), d.GetInt(u"Width"), d.GetInt(u"Height")};
+  const claDropFit fitted = claDropFit::Inside(*area, before, claDropFit::Ratio::Kept, frame);
+  if (fitted.left != before.left) d.SetValue(u"Left", fitted.left);
+  if (fitted.top != before.top) d.SetValue(u"Top", fitted.top);
+  if (fitted.width != before.width) d.SetValue(u"Width", fitted.width);
+  if (fitted.height != before.height) d.SetValue(u"Height", fitted.height);
 }
 
 QSize claItemPicture::SourcePictureSize() {

@@ -52,6 +52,9 @@ class claItemPicture : public claPageItem {
   // does not hold, or a file that does not decode as a picture, leaves every size as it was.
   // Drops the canvas cache either way.
   void FitToPicture();
+  // Placed by a drop without its file: the first file that arrives fits, besides, inside the
+  // content box of the area the canvas shows for editing, by the drop's rule. Not stored.
+  bool AwaitsFile = false;
 
   // The calculated main pictures of a build's picture items, decoded, scaled and encoded on a
   // thread pool while the build writes its pages: started by the build's thread before the pages
@@ -126,6 +129,8 @@ class claItemPicture : public claPageItem {
   void Event_ItemClearBuffer() override;
 
  private:
+  // The drop's rule for a picture whose file arrived after it was placed.
+  void FitIntoShownArea();
   friend class claPageItem;
   claItemPicture();
 

@@ -7,6 +7,7 @@
 #include "Multilingual.h"
 #include "claCanvasView.h"
 #include "claDragItemStore.h"
+#include "claDropFit.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claItemPicture.h"
@@ -141,25 +142,18 @@ class claPageArea::DropClosing {
   claPageArea& mArea;
 };
 
-// A new item dropped from the palette or from another program lies inside the area's content box,
-// where the user can see and reach it: one wider than the box is narrowed to its width (a picture,
-// or an item whose ratio is locked, keeps its ratio), and one placed across an edge moves in. An
-// item taller than the box starts at its top, and the area grows down to it as for every item.
+// The drop's rule (claDropFit) on an item's settings, as plain writes of the drop.
 void claPageArea::FitDropped(claDynamicVariables& d) const {
-  const qint64 boxWidth = DrawContentWidth > 0 ? DrawContentWidth : Width();
-  const qint64 boxHeight = DrawContentHeight > 0 ? DrawContentHeight : Height();
-  qint64 width = d.GetInt(u"Width"), height = d.GetInt(u"Height");
-  if (boxWidth > 0 && width > boxWidth) {
-    if (d.GetBool(u"KeepAspectRatio") && width > 0)
-      height = std::max<qint64>(1, qint64(std::llround(double(height) * double(boxWidth) / double(width))));
-    width = boxWidth;
-    d.Assign(u"Width", width);
-    d.Assign(u"Height", height);
+  const claDropFit fitted =
+      claDropFit::Inside(*this, {d.GetInt(u"Left"), d.GetInt(u"Top"), d.GetInt(u"Width"), d.GetInt(u"Height")},
+                         d.GetBool(u"KeepAspectRatio") ? claDropFit::Ratio::Kept : claDropFit::Ratio::Free);
+  // A box that keeps its size keeps its stored values as they were (a picture's fractional size).
+  if (fitted.width != d.GetInt(u"Width")) {
+    d.Assign(u"Width", fitted.width);
+    d.Assign(u"Height", fitted.height);
   }
-  const qint64 left = std::clamp(d.GetInt(u"Left"), qint64(0), std::max<qint64>(0, boxWidth - width));
-  const qint64 top = std::clamp(d.GetInt(u"Top"), qint64(0), std::max<qint64>(0, boxHeight - height));
-  d.Assign(u"Left", left);
-  d.Assign(u"Top", top);
+  d.Assign(u"Left", fitted.left);
+  d.Assign(u"Top", fitted.top);
 }
 
 void claPageArea::InsertDropped(std::unique_ptr<claPageItem> item, DropClosing& closing) {
@@ -209,7 +203,12 @@ void claPageArea::Event_DropObject(const QMimeData* drag, int action) {
       d.Assign(u"Height", qint64(box.height()));
     }
     // Items dragged out of a canvas keep their places to one another, as their outlines showed.
-    if (!fromCanvas) FitDropped(d);
+    if (!fromCanvas) {
+      FitDropped(d);
+      // A palette's picture comes without its file: the file the user chooses next fits here too.
+      if (auto* picture = dynamic_cast<claItemPicture*>(copy.get()); picture && d.GetInt(u"FileId") < 1)
+        picture->AwaitsFile = true;
+    }
     InsertDropped(std::move(copy), closing);
     store.RemoveItem(keys[i]);
     parked = true;

@@ -70,7 +70,11 @@ bool claPropertyEditFile::MouseDown(int x, int) {
   return false;
 }
 
-QString claPropertyEditFile::DocumentFile() const { return QString(); }
+QString claPropertyEditFile::DocumentFile() const {
+  // The project knows the file its window read it from or last saved it to.
+  if (claProject* project = Base() ? Base() : (mMedia ? mMedia->Project() : nullptr)) return project->File;
+  return QString();
+}
 
 QString claPropertyEditFile::StartFolder() const {
   // The user's last folder stands where the project kept one: a project file must not carry a
@@ -91,6 +95,10 @@ void claPropertyEditFile::MouseUp(int, int) {
   if (!mPressed) return;
   mPressed = false;
   if (Parent()) Parent()->Refresh(false);
+  Choose();
+}
+
+void claPropertyEditFile::Choose() {
   const QString file = ChooseFile(StartFolder());
   if (file.isEmpty() || !mMedia || !Dyn()) return;
   const qint64 key = mMedia->AddMedia(file, false, mNonRetina, true);

@@ -22,6 +22,9 @@ class claPropertyEditFile : public claPropertyEdit {
   static QString PathLastComponent();
   static void SetPathLastComponent(const QString& folder);
 
+  // Opens the chooser as a release on the row does, and takes the chosen file in.
+  void Choose();
+
   // Where the dialog starts: the user's last folder, else the document's folder.
   QString StartFolder() const;
 

@@ -139,7 +139,12 @@ class PaletteDragProgram : public ::testing::Test {
     saved = ReadAll(file);
   }
 
-  QProcessEnvironment Environment() const { return ReportingEnvironment(session); }
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment environment = ReportingEnvironment(session);
+    if (!programPath.isEmpty()) environment.insert(QStringLiteral("PATH"), programPath);
+    for (const QString& key : extraEnvironment.keys()) environment.insert(key, extraEnvironment.value(key));
+    return environment;
+  }
 
   // The pointer on the test's display, once the window holds the focus.
   void Pointer(const claXvfbSession::Gesture& gesture) {
@@ -249,6 +254,63 @@ class PaletteDragProgram : public ::testing::Test {
     Pointer(steps);
   }
 
+  // The program's dialog that a step opened, once the keyboard is in its widget `widget` accepts.
+  std::optional<claX11Window> Dialog(const std::function<bool(const QJsonObject&)>& widget = {}) {
+    const qint64 pid = program.Pid();
+    std::optional<claX11Window> dialog =
+        session.WaitForFocused([&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, 30000);
+    if (!dialog) {
+      ADD_FAILURE() << "no dialog; " << session.InputFailure().toStdString() << program.Errors().toStdString();
+      return std::nullopt;
+    }
+    const QString id = QString::number(dialog->id);
+    if (!program.WaitForFocus([&](const QJsonObject& focus) {
+          return focus["window"].toString() == id && (!widget || widget(focus));
+        }, 30000)) {
+      ADD_FAILURE() << "the dialog took no keys; " << QJsonDocument(program.LastFocus()).toJson().toStdString();
+      return std::nullopt;
+    }
+    return dialog;
+  }
+  // The file chooser that a step opened, once its name field has the keyboard: the window the
+  // program says the keys are in (a job's progress sheet may be open beside it).
+  std::optional<claX11Window> Chooser() {
+    const QString main = QString::number(window.id);
+    if (!program.WaitForFocus([&](const QJsonObject& focus) {
+          return focus["window"].toString() != main && focus["widget"].toString().contains(QLatin1String("LineEdit"));
+        }, 30000)) {
+      ADD_FAILURE() << "no chooser took the keys; " << QJsonDocument(program.LastFocus()).toJson().toStdString()
+                    << program.Errors().toStdString();
+      return std::nullopt;
+    }
+    const quint64 id = program.LastFocus()["window"].toString().toULongLong();
+    for (const claX11Window& w : session.Windows())
+      if (w.id == id && session.Focus(w)) return w;
+    ADD_FAILURE() << "the chooser is no window on the display: " << session.InputFailure().toStdString();
+    return std::nullopt;
+  }
+  // Waits until the window `id` is gone.
+  bool Gone(quint64 id) {
+    return session.WaitForWindows(
+        [&](const std::vector<claX11Window>& all) {
+          return std::none_of(all.begin(), all.end(), [&](const claX11Window& w) { return w.id == id; });
+        },
+        30000);
+  }
+  // The path typed into the open chooser, then OK on the library's import dialog.
+  void ChooseFile(const claX11Window& chooser, const QString& path) {
+    ASSERT_TRUE(session.Type(chooser, path)) << session.InputFailure().toStdString();
+    ASSERT_TRUE(session.Key(chooser, QStringLiteral("Return"))) << session.InputFailure().toStdString();
+    ASSERT_TRUE(Gone(chooser.id)) << "the chooser stayed open";
+    const std::optional<claX11Window> import = Dialog();
+    ASSERT_TRUE(import) << "no import dialog";
+    // The description field has the keys (Return is a line there): OK, at the bottom right.
+    const QSize size = session.Geometry(*import).size();
+    ASSERT_GT(size.width(), 100) << "the import dialog's size is unknown";
+    ASSERT_TRUE(session.Click(*import, size.width() - 70, size.height() - 32)) << session.InputFailure().toStdString();
+    ASSERT_TRUE(Gone(import->id)) << "the import dialog stayed open";
+  }
+
   void Shot(const QString& name) {
     const QString folder = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (folder.isEmpty()) return;
@@ -275,6 +337,8 @@ class PaletteDragProgram : public ::testing::Test {
   QString file;
   QByteArray saved;
   qint64 areaId = 0;
+  QString programPath;  // the program's PATH when set
+  QProcessEnvironment extraEnvironment;  // more for the program's environment
   Program program;
   claX11Window window;
 };
@@ -372,6 +436,13 @@ TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemA
     Drag(Text(c.caption), content.topLeft() + drop);
     ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["items"].toInteger() == 1; }))
         << "the drop added no item; " << program.Errors().toStdString();
+    if (QByteArray(c.caption) == "PictureToolPicture") {
+      // The placeholder's file chooser opens at once; Cancel leaves the placeholder as dropped.
+      const std::optional<claX11Window> chooser = Chooser();
+      ASSERT_TRUE(chooser);
+      ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Escape"))) << session.InputFailure().toStdString();
+      ASSERT_TRUE(Gone(chooser->id)) << "the chooser stayed open";
+    }
     Shot(QStringLiteral("xdo-area-") + QString::fromLatin1(c.caption));
     std::unique_ptr<claProject> read = SaveAndRead();
     ASSERT_TRUE(read);
@@ -1376,6 +1447,7 @@ namespace {
 // three more pages for the menu to list.
 void WriteDropProject(const QString& file, qint64 width, qint64 height, qint64* areaId) {
   claProject project;
+  project.Dyn().Assign(u"Retina", false);  // a chosen picture's natural size is its pixels
   *areaId = AddPageWithOneArea(project, kPageWidth, [&](claPageArea& area) {
     area.Dyn().Assign(u"Width", width);
     area.Dyn().Assign(u"Height", height);
@@ -1387,6 +1459,24 @@ void WriteDropProject(const QString& file, qint64 width, qint64 height, qint64* 
     project.Page.back()->Dyn().Assign(u"MenuTitle", QString::fromLatin1(name));
   }
   ASSERT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
+}
+
+// The project's first page exported and opened in Chromium a little wider than the page, answering
+// `script`.
+claBrowserProbe::Result ExportedPage(claProject& project, const QString& script) {
+  QTemporaryDir out;
+  const claExportedPages exported = claExportPages(project, out.path(), {project.Page[1].get()});
+  EXPECT_EQ(exported.files.size(), 1);
+  if (exported.files.isEmpty()) {
+    claBrowserProbe::Result none;
+    none.failure = QStringLiteral("the page was not exported");
+    return none;
+  }
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.width = int(kPageWidth) + 100;
+  options.script = script;
+  return probe.OpenFile(exported.files[0], options);
 }
 
 }  // namespace
@@ -1401,10 +1491,15 @@ TEST_F(PaletteDragProgram, ADropAtAnAreasEdgeOrIntoASmallAreaLiesInsideTheArea) 
     qint64 areaWidth, areaHeight;
     const char* tool;
     QPoint drop;  // from the area's content box's top left corner
+    QSize picture;  // the file chosen in the chooser that a dropped picture opens; none: Cancel
   } cases[] = {
-      {"a menu at the top edge", kPageWidth, 600, "MenuToolMenu", {300, 4}},
-      {"a text near the right edge", kPageWidth, 600, "TextToolText", {kPageWidth - 6, 300}},
-      {"a picture into a small area", 300, 80, "PictureToolPicture", {150, 40}},
+      {"a menu at the top edge", kPageWidth, 600, "MenuToolMenu", {300, 4}, {}},
+      {"a text near the right edge", kPageWidth, 600, "TextToolText", {kPageWidth - 6, 300}, {}},
+      {"a picture into a small area", 300, 80, "PictureToolPicture", {150, 40}, {}},
+      {"a picture near the right edge, its file narrower than the area", kPageWidth, 600, "PictureToolPicture",
+       {kPageWidth - 30, 150}, {400, 300}},
+      {"a picture near the right edge, its file wider than a small area", 300, 600, "PictureToolPicture",
+       {270, 150}, {480, 240}},
   };
   bool started = false;
   for (const auto& c : cases) {
@@ -1422,6 +1517,32 @@ TEST_F(PaletteDragProgram, ADropAtAnAreasEdgeOrIntoASmallAreaLiesInsideTheArea) 
     Drag(Text(c.tool), before.topLeft() + c.drop);
     ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["items"].toInteger() == 1; }))
         << "the drop added no item; " << program.Errors().toStdString();
+    if (QByteArray(c.tool) == "PictureToolPicture") {
+      const std::optional<claX11Window> chooser = Chooser();
+      ASSERT_TRUE(chooser) << "the dropped picture opened no chooser";
+      if (c.picture.isEmpty()) {
+        ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Escape"))) << session.InputFailure().toStdString();
+        ASSERT_TRUE(Gone(chooser->id)) << "the chooser stayed open";
+      } else {
+        const QString path = session.FilePath(QStringLiteral("wide-%1.png").arg(c.picture.width()));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(QColor(200, 60, 40));
+        ASSERT_TRUE(picture.save(&out, "PNG"));
+        out.close();
+        ChooseFile(*chooser, path);
+        if (HasFatalFailure()) return;
+        // The selected picture, as the editor shows it, lies inside the area's content box.
+        ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+          const QJsonArray selected = l.Area(areaId)["selected"].toArray();
+          const QRect box = selected.size() == 1 ? Box(selected[0]) : QRect();
+          return box.width() == std::min(c.picture.width(), int(c.areaWidth)) &&
+                 Box(l.Area(areaId)["content"]).contains(box.adjusted(0, 0, -1, -1));
+        })) << "the picture does not lie inside the area: "
+            << QJsonDocument(program.Last().Area(areaId)).toJson().toStdString();
+      }
+    }
     Shot(QStringLiteral("xdo-inside-") + QString::fromLatin1(c.tool));
     std::unique_ptr<claProject> read = SaveAndRead();
     ASSERT_TRUE(read);
@@ -1439,17 +1560,36 @@ TEST_F(PaletteDragProgram, ADropAtAnAreasEdgeOrIntoASmallAreaLiesInsideTheArea) 
     })) << "the area does not hold the item at " << item.x() << ", " << item.y() << " (" << item.width() << " x "
         << item.height() << "); " << QJsonDocument(program.Last().Area(areaId)).toJson().toStdString();
 
+    if (!c.picture.isEmpty()) {
+      // The file's picture, narrowed to the area with its ratio kept.
+      const qint64 width = std::min<qint64>(c.picture.width(), c.areaWidth);
+      EXPECT_EQ(item.width(), width);
+      EXPECT_EQ(item.height(), width * c.picture.height() / c.picture.width());
+      EXPECT_GE(d.GetInt(u"FileId"), 1);
+      // In the exported page the picture lies inside its area as well.
+      SOLVANTO_REQUIRE_CHROMIUM();
+      const claBrowserProbe::Result r = ExportedPage(*read, QStringLiteral(R"(
+        const img = document.querySelector('.pageItem%1 img');
+        await new Promise((done) => img.complete ? done() : img.addEventListener('load', done));
+        return [box('.pageItem%1 img'), box('div[class^="pageAreaContent"]')];
+      )")
+                                                                  .arg(d.GetInt(u"Id")));
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QJsonArray boxes = r.value.toArray();
+      ASSERT_EQ(boxes.size(), 2);
+      const QJsonObject picture = boxes[0].toObject(), area = boxes[1].toObject();
+      ASSERT_FALSE(picture.isEmpty()) << r.dom.toStdString();
+      ASSERT_FALSE(area.isEmpty()) << r.dom.toStdString();
+      EXPECT_NEAR(picture["width"].toDouble(), double(width), 0.5);
+      EXPECT_GE(picture["x"].toDouble(), area["x"].toDouble() - 0.5);
+      EXPECT_LE(picture["x"].toDouble() + picture["width"].toDouble(),
+                area["x"].toDouble() + area["width"].toDouble() + 0.5)
+          << "past the area's right edge in the page";
+    }
     if (QByteArray(c.tool) == "MenuToolMenu") {
       // Every entry of the menu in the exported page lies inside the page.
       SOLVANTO_REQUIRE_CHROMIUM();
-      QTemporaryDir out;
-      const claExportedPages exported = claExportPages(*read, out.path(), {read->Page[1].get()});
-      ASSERT_EQ(exported.files.size(), 1);
-      claBrowserProbe probe;
-      claBrowserProbe::Options options;
-      options.width = int(kPageWidth) + 100;
-      options.script = QStringLiteral("return boxes('a[href]');");
-      const claBrowserProbe::Result r = probe.OpenFile(exported.files[0], options);
+      const claBrowserProbe::Result r = ExportedPage(*read, QStringLiteral("return boxes('a[href]');"));
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
       const QJsonArray links = r.value.toArray();
       EXPECT_EQ(links.size(), 4) << r.dom.toStdString();
@@ -1491,4 +1631,89 @@ TEST_F(PaletteDragProgram, AClickOnAPageInTheListShowsThePageAndTakesTheTitleTyp
   EXPECT_EQ(read->Page[1]->Dyn().GetString(u"Title"), QStringLiteral("About us"));
   EXPECT_EQ(read->Page[1]->Dyn().GetString(u"MenuTitle"), QStringLiteral("About us")) << "the menu title did not follow";
   EXPECT_EQ(read->Page[1]->Area[1]->Dyn().GetString(u"HtmlId"), QString()) << "the title went into the area";
+}
+
+namespace {
+
+// The menu bar's title box of the menu titled `title` in a layout report.
+QRect MenuTitle(const QJsonObject& layout, const QString& title) {
+  for (const QJsonValue& menu : layout["menus"].toArray())
+    if (menu["title"].toString().remove(u'&') == title) return Box(menu["box"]);
+  return {};
+}
+
+}  // namespace
+
+// Regression: a finished export said nothing; the folder's showing in a file manager was the only
+// sign, and a desktop without one showed none. File > Export > Website into a new folder: the
+// window's status line names the folder, and its "Open folder" button says that nothing could
+// open it where no file manager runs.
+TEST_F(PaletteDragProgram, AFinishedExportNamesItsFolderInTheWindow) {
+  WriteProject();
+  // A desktop with no opener for folders: the program finds no xdg-open on its path.
+  const QString bin = session.FilePath(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  programPath = bin;
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect file = MenuTitle(program.Last().json, Text("MenuFile"));
+  ASSERT_FALSE(file.isNull()) << QJsonDocument(program.Last().json["menus"].toArray()).toJson().toStdString();
+  ClickAt(file.center());
+  ASSERT_TRUE(Menu(true));
+  // The Export entry, fourth from the bottom, opens its submenu; Website is its second entry.
+  Key("Up Up Up Up Right");
+  Key("Down Down Return");
+  const std::optional<claX11Window> chooser = Chooser();
+  ASSERT_TRUE(chooser) << "the export opened no save dialog";
+  const QString folder = session.FilePath(QStringLiteral("exported-site"));
+  ASSERT_TRUE(session.Type(*chooser, folder)) << session.InputFailure().toStdString();
+  ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Return"))) << session.InputFailure().toStdString();
+  ASSERT_TRUE(Gone(chooser->id)) << "the save dialog stayed open";
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+    return l.json["finished"].toObject()["text"].toString().contains(folder);
+  }, 60000)) << "no word of the finished export; " << program.Errors().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("index.html"))));
+  Shot(QStringLiteral("xdo-export-finished"));
+
+  // Without a file manager the button says so, naming the folder.
+  const QString exported = program.Last().json["finished"].toObject()["text"].toString();
+  const QRect open = Box(program.Last().json["finished"].toObject()["open"]);
+  ASSERT_FALSE(open.isNull());
+  ClickAt(open.center());
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+    const QString text = l.json["finished"].toObject()["text"].toString();
+    return text != exported && text.contains(folder);
+  }, 60000)) << "the button said nothing; " << QJsonDocument(program.Last().json["finished"].toObject()).toJson().toStdString();
+  Shot(QStringLiteral("xdo-export-open-folder"));
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// Regression: in German the program's own texts were German but Qt's were English: every menu
+// shortcut read "Ctrl+..." and the file dialogs were English. With LANGUAGE=de the menus name
+// the keys in German, and the open dialog's title and buttons are German.
+TEST_F(PaletteDragProgram, InGermanTheMenusAndTheFileDialogSpeakGerman) {
+  WriteProject();
+  extraEnvironment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+  extraEnvironment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  QStringList shortcuts;
+  for (const QJsonValue& menu : program.Last().json["menus"].toArray())
+    for (const QJsonValue& entry : menu["entries"].toArray())
+      if (const QString keys = entry["shortcut"].toString(); !keys.isEmpty()) shortcuts << keys;
+  ASSERT_FALSE(shortcuts.isEmpty()) << QJsonDocument(program.Last().json["menus"].toArray()).toJson().toStdString();
+  EXPECT_TRUE(shortcuts.contains(QStringLiteral("Strg+N"))) << shortcuts.join(u' ').toStdString();
+  for (const QString& keys : shortcuts) EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl"))) << keys.toStdString();
+
+  // The open dialog is Qt's: its title and its default button speak German too.
+  Key("ctrl+o");
+  const std::optional<claX11Window> chooser = Chooser();
+  ASSERT_TRUE(chooser) << "Strg+O opened no dialog";
+  Shot(QStringLiteral("xdo-german-open-dialog"));
+  const QJsonObject focus = program.LastFocus();
+  EXPECT_EQ(focus["default"].toString().remove(u'&'), QStringLiteral("Öffnen")) << QJsonDocument(focus).toJson().toStdString();
+  EXPECT_FALSE(chooser->name.contains(QStringLiteral("Open"))) << chooser->name.toStdString();
+  ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Escape"))) << session.InputFailure().toStdString();
+  ASSERT_TRUE(Gone(chooser->id)) << "the dialog stayed open";
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }

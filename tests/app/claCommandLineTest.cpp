@@ -281,6 +281,39 @@ TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
     EXPECT_TRUE(help.errors.contains(part)) << part.toStdString() << " in " << help.errors.toStdString();
 }
 
+// Regression: two continuation lines began left of their column, and lines ran past a terminal's
+// 80 columns. Every line fits; a description's later lines start where its first one does.
+TEST_F(CommandLine, HelpFitsEightyColumnsWithItsDescriptionsInOneColumn) {
+  for (const QString& program : {QStringLiteral("solvanto"), QStringLiteral("s"),
+                                 QStringLiteral("solvanto-with-a-name-far-too-long-for-one-column")}) {
+    SCOPED_TRACE(program.toStdString());
+    const QStringList lines = claCommandLine::HelpText(program).split(u'\n');
+    int column = -1;
+    for (const QString& line : lines) {
+      EXPECT_LE(line.size(), claCommandLine::kHelpWidth) << line.toStdString();
+      if (line.startsWith(QStringLiteral("  ") + program + u' ')) {
+        // A usage row: its description starts after the usage and two blanks, or on the next line.
+        const qsizetype usageEnd = line.indexOf(QStringLiteral("  "), 2 + program.size() + 1);
+        if (usageEnd < 0) continue;
+        const qsizetype start = line.indexOf(QRegularExpression(QStringLiteral("\\S")), usageEnd);
+        if (column >= 0) EXPECT_EQ(start, column) << line.toStdString();
+        column = int(start);
+      } else if (line.startsWith(u' ') && column >= 0) {
+        EXPECT_EQ(line.indexOf(QRegularExpression(QStringLiteral("\\S"))), column) << line.toStdString();
+      }
+    }
+  }
+  const QString help = claCommandLine::HelpText(QStringLiteral("solvanto"));
+  EXPECT_TRUE(help.contains(QStringLiteral("server, user and folder it was last")));
+  EXPECT_TRUE(help.contains(QStringLiteral("--version")));
+}
+
+TEST_F(CommandLine, VersionPrintsTheProgramsVersion) {
+  const Outcome version = Run({QStringLiteral("--version")});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.errors.trimmed(), QStringLiteral("Solvanto " SOLVANTO_VERSION_TEXT));
+}
+
 TEST_F(CommandLine, PublishSendsTheSiteToTheRememberedTargetAndFailsOnARefusedLogin) {
   const QString remote = mTemp.filePath(QStringLiteral("remote"));
   QDir().mkpath(remote + QStringLiteral("/existing"));

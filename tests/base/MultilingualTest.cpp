@@ -1,4 +1,5 @@
 #include "Multilingual.h"
+#include "MultilingualChecks.h"
 #include "claException.h"
 
 #include <QDir>
@@ -236,4 +237,31 @@ TEST(Multilingual, ShippedLanguagesHoldEveryKey) {
   }
   EXPECT_EQ(Multilingual::SystemLanguage(multilingual, "de_DE"), "02 de");
   EXPECT_EQ(Multilingual::SystemLanguage(multilingual, "en_GB"), "01 en");
+}
+
+// Only a key's first line is read: a second definition is an edit that changes nothing on screen.
+TEST(Multilingual, RepeatedKeysAreFoundAndNoShippedTableHasOne) {
+  const struct {
+    const char* name;
+    QString text;
+    QStringList repeated;
+  } cases[] = {
+      {"distinct keys", "A: 1\nB: 2\n", {}},
+      {"a key twice", "A: 1\nB: 2\nA: 3\n", {"A"}},
+      {"letter case aside", "Key: 1\nKEY: 2\n", {"KEY"}},
+      {"a platform's line above its plain line", "LINUX A: 1\nA: 2\n", {}},
+      {"a platform's line twice", "LINUX A: 1\nLINUX A: 2\nA: 3\n", {"A"}},
+      {"commented lines are no definitions", "A: 1\n// A: 2\n/*\nA: 3\n*/\n", {}},
+      {"a line without separator", "A: 1\nA 2\n", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MultilingualChecks::RepeatedKeys(c.text), c.repeated) << c.name;
+
+  const QDir multilingual(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual"));
+  for (const QString folder : {"01 en", "02 de"}) {
+    QFile file(multilingual.filePath(folder + "/strings.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << folder.toStdString();
+    EXPECT_EQ(MultilingualChecks::RepeatedKeys(QString::fromUtf8(file.readAll())), QStringList())
+        << folder.toStdString();
+  }
 }

@@ -1,3 +1,4 @@
+#include "Multilingual.h"
 #include "items/PictureFixture.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
@@ -59,6 +60,7 @@ void Prepare(claMediaImportDialog& model, const QImage& picture) {
 }  // namespace
 
 TEST(MediaImportWindow, ControlsAtTheirDesignedPlaces) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
   claProject project;
   claMediaImportDialog model(&project.Media());
   Prepare(model, QImage(40, 20, QImage::Format_RGB32));
@@ -68,7 +70,10 @@ TEST(MediaImportWindow, ControlsAtTheirDesignedPlaces) {
   EXPECT_EQ(w.size(), QSize(735, 412));
   const std::pair<QWidget*, QRect> places[] = {
       {w.txtComment(), {340, 49, 375, 52}},      {w.cheResize(), {194, 142, 521, 20}},
-      {w.txtResizeWidth(), {218, 174, 68, 22}},  {w.txtResizeHeight(), {218, 208, 68, 22}},
+      {w.txtResizeWidth(), {318, 174, 68, 22}},  {w.txtResizeHeight(), {318, 208, 68, 22}},
+      {w.findChild<QLabel*>(QStringLiteral("staResizeWidthCaption")), {218, 176, 96, 20}},
+      {w.findChild<QLabel*>(QStringLiteral("staResizeHeightCaption")), {218, 210, 96, 20}},
+      {w.findChild<QLabel*>(QStringLiteral("staResizeWidth")), {395, 176, 100, 20}},
       {w.cheRotate(), {194, 242, 521, 20}},      {w.canRotate(0), {218, 274, 22, 22}},
       {w.canRotate(1), {252, 274, 22, 22}},      {w.canRotate(2), {286, 274, 22, 22}},
       {w.cheFlipHorizontal(), {194, 308, 389, 20}}, {w.cheFlipVertical(), {194, 340, 389, 20}},
@@ -87,6 +92,11 @@ TEST(MediaImportWindow, ControlsAtTheirDesignedPlaces) {
       if (a < b && !a->isHidden() && !b->isHidden())
         EXPECT_FALSE(a->geometry().intersects(b->geometry()))
             << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+  // Regression: the two size fields had no caption; each names its side, for a screen reader too.
+  EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("staResizeWidthCaption"))->buddy(), w.txtResizeWidth());
+  EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("staResizeHeightCaption"))->buddy(), w.txtResizeHeight());
+  EXPECT_FALSE(w.txtResizeWidth()->accessibleName().isEmpty());
+  EXPECT_NE(w.txtResizeWidth()->accessibleName(), w.txtResizeHeight()->accessibleName());
   EXPECT_FALSE(static_cast<QWidget*>(w.canRetinaWarning())->isHidden());
   EXPECT_TRUE(static_cast<QWidget*>(w.canNameWarning())->isHidden());
   EXPECT_TRUE(w.StopButton()->isHidden());

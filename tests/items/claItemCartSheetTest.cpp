@@ -6,6 +6,10 @@
 #include "claPropertyRows.h"
 #include "claPropertySections.h"
 
+#include "claMedia.h"
+
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,4 +106,35 @@ TEST(CartSheet, TheTextsSectionHoldsTheStoreLookThenEveryInterfaceText) {
   EXPECT_EQ(texts.mid(33), (QStringList{"C CartPropertyCartBackgroundColor", "CartPropertyStringConditions",
                                         "CartPropertyStringAdditionalConditions", "CartPropertyStringContinuePaypal",
                                         "CartPropertyDiscount"}));
+}
+
+// Regression: a picture button asked for the picture's size rounded up (151 x 61 for a 301 x 121
+// picture in a retina project) while it drew it truncated (150 x 60), so the item stood a pixel
+// larger than what it showed. Both are truncated now.
+TEST(CartSheet, APictureButtonAsksForTheSizeItDraws) {
+  claShopFixture f;
+  claItemCart* cart = f.AddCart(f.AddPage(QStringLiteral("index")));
+  claCartProperties& shop = cart->GetCartProperties();
+  const struct {
+    bool retina;
+    int width, height;
+    qint64 minWidth, minHeight;
+  } cases[] = {{true, 301, 121, 150, 60}, {true, 300, 120, 150, 60}, {false, 301, 121, 301, 121}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    f.project->Dyn().Assign(u"Retina", c.retina);
+    QImage picture(c.width, c.height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const qint64 id = f.project->Media().InsertMedia(png, QStringLiteral("button.png"), picture, QString());
+    shop.Dyn()->Assign(shop.KeyOf(u"ButtonType"), qint64(0));
+    shop.Dyn()->Assign(shop.KeyOf(u"HasButtonPicture"), true);
+    shop.Dyn()->Assign(shop.KeyOf(u"ButtonPictureId"), id);
+    cart->CallCalculateMinMax();
+    EXPECT_EQ(cart->MinWidth, c.minWidth);
+    EXPECT_EQ(cart->MinHeight, c.minHeight);
+  }
 }

@@ -3,7 +3,14 @@
 #include "claPropertyEditText.h"
 #include "claPropertySeperator.h"
 
+#include "claDynamicVariables.h"
+#include "claPropertiesEdit.h"
+#include "claPropertiesOpen.h"
+
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QToolTip>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -171,4 +178,41 @@ TEST(PanelControl, ElementEditedReportsOnceAndIsHarmlessWithoutAPanel) {
   EXPECT_EQ(changed.count(), 1);
   ProbeRow loose(22);
   loose.ElementEdited();
+}
+
+// A caption its column cuts short shows whole in the row's tooltip; one that fits shows none.
+TEST(PanelControl, ACutCaptionShowsWholeInItsTooltip) {
+  QWidget window;
+  window.resize(400, 300);
+  claPropertiesEdit panel(&window);
+  panel.setGeometry(0, 0, 231, 300);
+  auto open = std::make_shared<claPropertiesOpen>(1);
+  panel.Properties().SetOpen(open);
+  claDynamicVariables record;
+  record.Assign(u"A", QStringLiteral("a"));
+  record.Assign(u"B", QStringLiteral("b"));
+  auto* section = panel.Properties().AddSection(QStringLiteral("S"));
+  const QString longCaption = QStringLiteral("Einträge sichtbarer Anker hervorheben, wenn die Maus darüber steht");
+  auto* cut = section->Append(std::make_unique<claPropertyEditText>(&record, longCaption, QStringLiteral("A"), 0,
+                                                                      nullptr, QString(), false));
+  auto* whole = section->Append(std::make_unique<claPropertyEditText>(&record, QStringLiteral("Breite"),
+                                                                        QStringLiteral("B"), 0, nullptr, QString(), false));
+  window.show();
+  QImage image(231, 300, QImage::Format_ARGB32_Premultiplied);
+  QPainter g(&image);
+  panel.Paint(g);  // places the rows
+  const struct {
+    const char* name;
+    claPropertyElement* row;
+    QString tip;
+  } cases[] = {{"a caption that fits", whole, QString()}, {"a cut caption", cut, longCaption}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // (A tip hides in its own time: the case that shows none comes first.)
+    const QPoint at(20, int(c.row->Top()) + 5);
+    QHelpEvent help(QEvent::ToolTip, at, panel.mapToGlobal(at));
+    QCoreApplication::sendEvent(&panel, &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+  }
+  QToolTip::hideText();
 }

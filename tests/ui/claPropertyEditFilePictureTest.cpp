@@ -1,4 +1,5 @@
 // The picture item's file row, from the panel's rows to a chosen file and its undo.
+#include "RecordingCanvasView.h"
 #include "ScriptedFileRow.h"
 #include "claControlTestSupport.h"
 #include "claDynamicVariables.h"
@@ -22,6 +23,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -167,4 +169,78 @@ TEST(PropertyEditFilePicture, TheChooserIsAskedForThePictureTypes) {
       << claFileTypes::NameFilter(services->openFileTypes[0]).toStdString();
   EXPECT_GE(f.item->Dyn().GetInt(u"FileId"), 1);
   EXPECT_EQ(f.item->Dyn().GetInt(u"OrginalWidth"), 40);
+}
+
+namespace {
+QString Geometry(const claDynamicVariables& d) {
+  return QStringLiteral("%1,%2 %3x%4")
+      .arg(d.GetInt(u"Left"))
+      .arg(d.GetInt(u"Top"))
+      .arg(d.GetInt(u"Width"))
+      .arg(d.GetInt(u"Height"));
+}
+}  // namespace
+
+// Regression: a picture placed from the palette near an area's right edge took its file's natural
+// size there, and half of it lay outside the area. Placed by a drop, its first file fits inside
+// the area's content box with its ratio, in the same undo step; later files and pictures not
+// placed by a drop take their natural size.
+TEST(PropertyEditFilePicture, APicturePlacedByADropFitsItsAreaWhenItsFileArrives) {
+  const struct {
+    const char* name;
+    bool placedByDrop;
+    int width, height;
+    qint64 padding;
+    const char* expected;
+  } cases[] = {
+      {"placed by a drop, a file as wide as the area", true, 300, 150, 0, "0,40 300x150"},
+      {"placed by a drop, a wider file", true, 400, 200, 0, "0,40 300x150"},
+      {"placed by a drop, a wider file in padding", true, 400, 200, 10, "0,40 300x160"},
+      {"placed by a drop, a narrow file moves in", true, 100, 50, 0, "200,40 100x50"},
+      {"not placed by a drop", false, 400, 200, 0, "250,40 400x200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureOnAPage f;
+    RecordingCanvasView view;
+    view.page = f.project.Page.back().get();
+    f.project.Editor = &view;
+    f.area->DrawContentWidth = 300;
+    f.area->DrawContentHeight = 600;
+    claDynamicVariables& d = f.item->Dyn();
+    d.Assign(u"Left", qint64(250));
+    d.Assign(u"Top", qint64(40));
+    d.Assign(u"Width", qint64(200));
+    d.Assign(u"Height", qint64(200));
+    for (const char16_t* side : {u"PaddingLeft", u"PaddingRight", u"PaddingTop", u"PaddingBottom"}) d.Assign(side, c.padding);
+    f.item->AwaitsFile = c.placedByDrop;
+    ScriptedFilePicture row(&d, QStringLiteral("HasPicture"), QStringLiteral("Picture"), QStringLiteral("FileId"),
+                            &f.project.Media(), QString(), &f.project, f.item);
+    row.SetWidth(240);
+    row.answer = f.WritePicture(QStringLiteral("wide.png"), c.width, c.height);
+    row.Choose();
+    ASSERT_GE(d.GetInt(u"FileId"), 1);
+    EXPECT_EQ(Geometry(d), QString::fromLatin1(c.expected));
+    EXPECT_EQ(d.GetInt(u"OrginalWidth"), c.width) << "the natural size stays the picture's";
+    f.project.UndoManager()->Undo();
+    EXPECT_EQ(Geometry(d), QStringLiteral("250,40 200x200")) << "one undo";
+    f.project.Editor = nullptr;
+  }
+}
+
+// The chooser starts in the folder of the project's file when the user has chosen from no other.
+TEST(PropertyEditFilePicture, TheChooserStartsInTheProjectsFolder) {
+  PictureOnAPage f;
+  const QString saved = claPropertyEditFile::PathLastComponent();
+  claPropertyEditFile::SetPathLastComponent(QString());
+  const QString projectFile = QDir(f.folder.path()).filePath(QStringLiteral("site.svp"));
+  ScriptedFilePicture row(&f.item->Dyn(), QStringLiteral("HasPicture"), QStringLiteral("Picture"),
+                          QStringLiteral("FileId"), &f.project.Media(), QString(), &f.project, f.item);
+  f.project.File = projectFile;
+  EXPECT_NE(row.StartFolder(), f.folder.path()) << "a project file not yet written";
+  QFile written(projectFile);
+  ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+  written.close();
+  EXPECT_EQ(row.StartFolder(), f.folder.path());
+  claPropertyEditFile::SetPathLastComponent(saved);
 }

@@ -1,0 +1,49 @@
+// Opening a folder for the user tells when nothing could: an opener that is missing or ends in an
+// error gives the reason naming the folder; one that ends well gives none.
+#include "Multilingual.h"
+#include "claFolderOpener.h"
+#include "JobTestSupport.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+TEST(claFolderOpener, SaysWhenNothingCouldOpenTheFolder) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const struct {
+    const char* name;
+    claFolderOpener opener;
+    bool opened;
+  } cases[] = {
+      {"an opener that ends well", claFolderOpener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 0"), QStringLiteral("sh")}), true},
+      {"an opener that finds no program", claFolderOpener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3"), QStringLiteral("sh")}), false},
+      {"no opener at all", claFolderOpener(QStringLiteral("/nonexistent/xdg-open")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QObject context;
+    std::optional<QString> failure;
+    c.opener.Open(folder.path(), &context, [&](const QString& reason) { failure = reason; });
+    ASSERT_TRUE(WaitUntil([&] { return failure.has_value(); }, 30000)) << "the opener never ended";
+    EXPECT_EQ(failure->isEmpty(), c.opened) << failure->toStdString();
+    if (!c.opened) EXPECT_TRUE(failure->contains(folder.path())) << failure->toStdString();
+  }
+
+  // The asker gone before the opener ends: nothing is told to it.
+  bool told = false;
+  {
+    auto context = std::make_unique<QObject>();
+    claFolderOpener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3"), QStringLiteral("sh")})
+        .Open(folder.path(), context.get(), [&](const QString&) { told = true; });
+  }
+  QObject probe;
+  std::optional<QString> later;
+  claFolderOpener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3"), QStringLiteral("sh")})
+      .Open(folder.path(), &probe, [&](const QString& reason) { later = reason; });
+  ASSERT_TRUE(WaitUntil([&] { return later.has_value(); }, 30000));
+  EXPECT_FALSE(told);
+}
