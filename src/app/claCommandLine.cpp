@@ -479,18 +479,15 @@ QString HelpText(const QString& program) {
       {QString::number(kProbeLeft),
        QStringLiteral("published, but the server check file solvantoServerCheck.php could not be removed from the "
                       "server (the next publish removes it)")},
-      {QStringLiteral("130, 143"),
+      {QStringLiteral("130 or 143"),
        QStringLiteral("stopped by SIGINT (Ctrl-C) or SIGTERM: the upload stops as the window's Stop does (the "
                       "server check file removed, the connection closed, the server's manifest naming what is "
                       "up, so the next publish sends the rest)")},
   };
-  text += QStringLiteral("\nExit status:\n");
-  constexpr int kStatusColumn = 12;
-  for (const auto& row : statuses) {
-    QStringList lines = Wrapped(row.text, kHelpWidth - kStatusColumn, kStatusColumn);
-    if (!lines.isEmpty()) lines[0] = (QStringLiteral("  ") + row.status).leftJustified(kStatusColumn) + lines[0].mid(kStatusColumn);
-    for (const QString& line : lines) text += line + u'\n';
-  }
+  text += u'\n';
+  for (const auto& row : statuses)
+    for (const QString& line : Wrapped(QStringLiteral("Exit status %1: %2.").arg(row.status, row.text), kHelpWidth, 0))
+      text += line + u'\n';
   return text;
 }
 
