@@ -177,8 +177,35 @@ class PhpTestSite {
   // One request; `body`, when given, is sent as a form. Headers like "User-Agent" come in `headers`.
   Response Request(const QByteArray& method, const QByteArray& path, const Headers& headers = {},
                    const QByteArray& body = {}) const {
+    return RequestFrom(QHostAddress(), method, path, headers, body);
+  }
+
+  // The n-th of many visitors' addresses, each its own IPv4 address of the loopback network
+  // (127.0.0.0/8 is this machine's whole), which PHP reports as REMOTE_ADDR.
+  static QHostAddress Visitor(int n) {
+    return QHostAddress(quint32((127u << 24) | (1u << 16) | quint32(n + 1)));
+  }
+
+  // Lets the test say which address a request comes from where the machine has no such address
+  // (the many IPv6 addresses of one /64): a file that only this server's command line loads
+  // takes REMOTE_ADDR from the request's "X-Test-Peer". A published site has no such file. Set
+  // before Start.
+  void AcceptTestPeerHeader() {
+    const QString prepend = mTemp.path() + QStringLiteral("/test-peer.php");
+    QFile f(prepend);
+    if (f.open(QIODevice::WriteOnly))
+      f.write("<?php if (isset($_SERVER['HTTP_X_TEST_PEER']) && is_string($_SERVER['HTTP_X_TEST_PEER'])) "
+              "$_SERVER['REMOTE_ADDR'] = $_SERVER['HTTP_X_TEST_PEER'];\n");
+    ExtraArguments << QStringLiteral("-d") << QStringLiteral("auto_prepend_file=") + prepend;
+  }
+
+  // One request from the local address `from` (any address of this machine; a null address lets
+  // the system choose).
+  Response RequestFrom(const QHostAddress& from, const QByteArray& method, const QByteArray& path,
+                       const Headers& headers = {}, const QByteArray& body = {}) const {
     Response r;
     QTcpSocket socket;
+    if (!from.isNull() && !socket.bind(from, 0)) return r;
     socket.connectToHost(QHostAddress::LocalHost, mPort);
     if (!socket.waitForConnected(5000)) return r;
     QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
