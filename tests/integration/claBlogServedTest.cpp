@@ -619,3 +619,27 @@ TEST_F(BlogServed, AFullGuestbookKeepsTakingTheNewestEntries) {
   site.Stop();
   EXPECT_EQ(site.ErrorLog(), QString());
 }
+
+// Behind a TLS proxy (which says so in X-Forwarded-Proto) the session cookie of the blog's and the
+// guestbook's pages is secure, as the members' pages' is; over plain http it is not.
+TEST_F(BlogServed, EverySessionCookieFollowsTheOneHttpsDecision) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  const struct {
+    const char* name;
+    PhpTestSite::Headers headers;
+    bool secure;
+  } cases[] = {{"plain http", {}, false},
+               {"behind a TLS proxy", {{"X-Forwarded-Proto", "https"}}, true},
+               {"behind a proxy that sets X-Forwarded-Ssl", {{"X-Forwarded-Ssl", "on"}}, true}};
+  for (const auto& c : cases) {
+    for (const QByteArray& path : {QByteArray("/index.php"), QByteArray("/guests.php")}) {
+      const auto r = site.Request("GET", path, c.headers);
+      const QByteArray line = r.CookieLine("PHPSESSID").toLower();
+      ASSERT_FALSE(line.isEmpty()) << c.name << ' ' << path.toStdString();
+      EXPECT_EQ(line.contains("; secure"), c.secure) << c.name << ' ' << path.toStdString() << ' ' << line.toStdString();
+    }
+  }
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
