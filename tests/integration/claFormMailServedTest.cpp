@@ -32,21 +32,7 @@
 
 namespace {
 
-struct Part {
-  QByteArray name, value, fileName;
-};
-
-QByteArray Multipart(const QList<Part>& parts, QByteArray* type) {
-  const QByteArray boundary = "----svboundary7d1";
-  *type = "multipart/form-data; boundary=" + boundary;
-  QByteArray body;
-  for (const Part& p : parts) {
-    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + p.name + '"';
-    if (!p.fileName.isNull()) body += "; filename=\"" + p.fileName + "\"\r\nContent-Type: application/octet-stream";
-    body += "\r\n\r\n" + p.value + "\r\n";
-  }
-  return body + "--" + boundary + "--\r\n";
-}
+using Part = PhpFormPart;
 
 class FormServed : public ::testing::Test {
  protected:
@@ -111,7 +97,7 @@ class FormServed : public ::testing::Test {
     if (!std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.name == "svStamp"; }))
       all.append({"svStamp", Stamp(target), {}});
     QByteArray type;
-    const QByteArray body = Multipart(all, &type);
+    const QByteArray body = PhpMultipart(all, &type);
     return target.RequestFrom(From, "POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
   }
   QHostAddress From;  // the visitor's address of the next posts; null: the system's own choice

@@ -199,27 +199,7 @@ class WebServer {
 
   PhpTestSite::Response Request(const QByteArray& method, const QByteArray& path, const PhpTestSite::Headers& headers = {},
                                 const QByteArray& body = {}) const {
-    PhpTestSite::Response r;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, mPort);
-    if (!socket.waitForConnected(5000)) return r;
-    QByteArray request = method + ' ' + path + " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(mPort) + "\r\n";
-    for (const auto& h : headers) request += h.first + ": " + h.second + "\r\n";
-    if (method == "POST") request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    socket.write(request + "\r\n" + body);
-    QByteArray answer;
-    QElapsedTimer timer;
-    timer.start();
-    while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < 30000) {
-      socket.waitForReadyRead(1000);
-      answer += socket.readAll();
-    }
-    answer += socket.readAll();
-    const qsizetype end = answer.indexOf("\r\n\r\n");
-    if (end < 0) return r;
-    r.status = answer.left(end).split('\n').value(0).split(' ').value(1).toInt();
-    r.body = answer.mid(end + 4);
-    return r;
+    return PhpTestSite::RequestTo(mPort, QHostAddress(), method, path, headers, body);
   }
 
  private:
@@ -250,21 +230,6 @@ class WebServer {
   QProcess mServer, mFpm;
   quint16 mPort = 0;
 };
-
-struct Part {
-  QByteArray name, value, fileName;
-};
-QByteArray Multipart(const QList<Part>& parts, QByteArray* type) {
-  const QByteArray boundary = "----svboundary9e2";
-  *type = "multipart/form-data; boundary=" + boundary;
-  QByteArray body;
-  for (const Part& p : parts) {
-    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + p.name + '"';
-    if (!p.fileName.isNull()) body += "; filename=\"" + p.fileName + "\"\r\nContent-Type: application/octet-stream";
-    body += "\r\n\r\n" + p.value + "\r\n";
-  }
-  return body + "--" + boundary + "--\r\n";
-}
 
 // A site of one page with a form that takes a file, built as the site build writes it.
 class WebServersServed : public ::testing::TestWithParam<HostSetup> {
@@ -309,10 +274,10 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
 
   static PhpTestSite::Response Send(const WebServer& server, const QByteArray& content) {
     const QByteArray stamp = server.Request("GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
-    QList<Part> parts = {{"name", "Ada", {}}, {"svStamp", stamp, {}}};
+    QList<PhpFormPart> parts = {{"name", "Ada", {}}, {"svStamp", stamp, {}}};
     if (!content.isNull()) parts.append({"upload[]", content, "photo.png"});
     QByteArray type;
-    const QByteArray body = Multipart(parts, &type);
+    const QByteArray body = PhpMultipart(parts, &type);
     return server.Request("POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
   }
 };
@@ -335,7 +300,7 @@ TEST_P(WebServersServed, UploadsReachOnlyTheOwnerAndAClosedFolderSaysSo) {
 
   // Nothing under the data folder lists the upload, shows a data file or answers 500; only its
   // name, which the owner's mail alone holds, fetches it.
-  for (const QByteArray path : {QByteArray("/support/saved/"), QByteArray("/support/saved"), QByteArray("/support/saved/index.html"),
+  for (const QByteArray& path : {QByteArray("/support/saved/"), QByteArray("/support/saved"), QByteArray("/support/saved/index.html"),
                                 QByteArray("/support/saved/visitors_secret.php"), QByteArray("/support/saved/.htaccess"),
                                 QByteArray("/support/saved/form_form_7_flood.php"), QByteArray("/support/saved/stamps_used.php"),
                                 QByteArray("/support/saved/form_7-0123456789abcdef0123456789abcdef.png"), QByteArray("/support/")}) {
