@@ -46,6 +46,8 @@ struct HostSetup {
   const char* allowOverride;  // Apache only
 };
 
+void PrintTo(const HostSetup& s, std::ostream* out) { *out << s.name; }
+
 const char* const kApacheModules = "/usr/lib/apache2/modules";
 
 QString PhpVersion() {
