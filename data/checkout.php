@@ -573,6 +573,10 @@ function shop_main() {
     $order = isset($_GET['token']) && is_string($_GET['token']) ? $_GET['token'] : '';
     // Only an order this checkout made goes to PayPal, and only so often from one address: a
     // made-up return costs PayPal's interface nothing and spends no credentials.
+    if (!sv_prepare_saved()) {
+      sv_cannot_store_page('utf-8', '', '', function ($body) use ($shop) { return shop_send($shop['mail'], 'The shop cannot store data', $body, ''); });
+      return;
+    }
     if (!sv_flood_ok('shop' . shop_cart_id(), 'paypalReturn', 20, 3600)) {
       shop_page($text['checkout'], '<p class="shopError">Too many requests came from your address. Please try again later.</p>', 429);
       return;

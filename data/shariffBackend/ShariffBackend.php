@@ -216,6 +216,10 @@ function shariff_backend_answer(array $config): void
         return;
     }
     require_once $kit;
+    if (!sv_prepare_saved()) {
+        shariff_backend_fail(503, 'Counts cannot be asked now: the site cannot store data.');
+        return;
+    }
     if (!sv_throttle('shariff_flood', 'miss|' . sv_client_key(), sv_limit('shareMisses'), 60, true)) {
         header('Retry-After: 60');
         shariff_backend_fail(429, 'Too many new pages asked from your address. Please try again in a minute.');
